@@ -1,0 +1,1 @@
+// Console layer of the engine built for the callable API.

@@ -1,0 +1,38 @@
+// Typed 1-based element access to block storage and process-heap arrays.
+// No checks: these sit in the innermost loops. Element I of an array of
+// element size E lies at byte (I - 1) * E from the array's first byte.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+inline void GET_INT_ELEMENT(const void* a, int32_t i, int32_t& v) {
+    std::memcpy(&v, static_cast<const char*>(a) + (i - 1) * 4, 4);
+}
+inline void PUT_INT_ELEMENT(void* a, int32_t i, int32_t v) {
+    std::memcpy(static_cast<char*>(a) + (i - 1) * 4, &v, 4);
+}
+inline void GET_DBL_ELEMENT(const void* a, int32_t i, double& v) {
+    std::memcpy(&v, static_cast<const char*>(a) + (int64_t)(i - 1) * 8, 8);
+}
+inline void PUT_DBL_ELEMENT(void* a, int32_t i, double v) {
+    std::memcpy(static_cast<char*>(a) + (int64_t)(i - 1) * 8, &v, 8);
+}
+inline void GET_CHAR_ELEMENT(const void* a, int32_t i, char& c) { c = static_cast<const char*>(a)[i - 1]; }
+inline void PUT_CHAR_ELEMENT(void* a, int32_t i, char c) { static_cast<char*>(a)[i - 1] = c; }
+inline void ADDRESS_ADD(intptr_t a, intptr_t b, intptr_t& out) { out = a + b; }
+inline void DEBUG_HOOK() {}
+
+// The _PTR twins take an integer variable holding the array's address.
+inline void GET_INT_ELEMENT_PTR(intptr_t p, int32_t i, int32_t& v) { GET_INT_ELEMENT(reinterpret_cast<void*>(p), i, v); }
+inline void PUT_INT_ELEMENT_PTR(intptr_t p, int32_t i, int32_t v) { PUT_INT_ELEMENT(reinterpret_cast<void*>(p), i, v); }
+inline void GET_DBL_ELEMENT_PTR(intptr_t p, int32_t i, double& v) { GET_DBL_ELEMENT(reinterpret_cast<void*>(p), i, v); }
+inline void PUT_DBL_ELEMENT_PTR(intptr_t p, int32_t i, double v) { PUT_DBL_ELEMENT(reinterpret_cast<void*>(p), i, v); }
+inline void GET_CHAR_ELEMENT_PTR(intptr_t p, int32_t i, char& c) { GET_CHAR_ELEMENT(reinterpret_cast<void*>(p), i, c); }
+inline void PUT_CHAR_ELEMENT_PTR(intptr_t p, int32_t i, char c) { PUT_CHAR_ELEMENT(reinterpret_cast<void*>(p), i, c); }
+inline void GET_WORD8_ELEMENT_PTR(intptr_t p, int32_t i, int64_t& v) {
+    std::memcpy(&v, reinterpret_cast<const char*>(p) + (int64_t)(i - 1) * 8, 8);
+}
+inline void PUT_WORD8_ELEMENT_PTR(intptr_t p, int32_t i, int64_t v) {
+    std::memcpy(reinterpret_cast<char*>(p) + (int64_t)(i - 1) * 8, &v, 8);
+}

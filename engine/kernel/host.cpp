@@ -1,0 +1,82 @@
+#include "engine/kernel/host.h"
+
+#include <cstdio>
+
+namespace {
+
+int default_printb() {
+    std::fflush(stdout);
+    return 1;
+}
+int default_textoutf(const char* text, int newline, int immediate) {
+    std::fputs(text, stdout);
+    if (newline) std::fputc('\n', stdout);
+    if (immediate) std::fflush(stdout);
+    return 1;
+}
+int default_more() { return 1; }
+int default_eventloop(char*, int, int* count, int* quit) {
+    *count = 0;
+    *quit = 1;
+    return 1;
+}
+int default_readcl(char* buffer, int length) {
+    if (length > 0) buffer[0] = '\0';
+    return 1;
+}
+int default_getrspc(const char*, char*, int* count) {
+    *count = 0;
+    return 1;
+}
+int default_paws(PRXTYPE*, const char*, int) { return 0; }
+int default_flag(int) { return 1; }
+int default_stsmem(int32_t, int32_t) { return 1; }
+int default_none() { return 1; }
+int default_userinterrupt(intptr_t, int* flag) {
+    *flag = 0;
+    return 1;
+}
+int default_record(PRXTYPE*, int) { return 1; }
+int default_sigboxf(const char*) { return 1; }
+
+const FrontEndCallbacks kDefaults = {
+    default_printb, default_textoutf,      default_more,   default_eventloop,
+    default_readcl, default_getrspc,       default_paws,   default_flag,
+    default_flag,   default_stsmem,        default_none,   default_userinterrupt,
+    default_record, default_flag,          default_flag,   default_none,
+    default_sigboxf,
+};
+
+FrontEndCallbacks g_table = kDefaults;
+
+template <typename F>
+void take(F& slot, F given) {
+    if (given) slot = given;
+}
+
+}  // namespace
+
+FrontEndCallbacks& host() { return g_table; }
+
+void set_frontend_callbacks(const FrontEndCallbacks& t) {
+    g_table = kDefaults;
+    take(g_table.PRINTB, t.PRINTB);
+    take(g_table.TEXTOUTF, t.TEXTOUTF);
+    take(g_table.MORE, t.MORE);
+    take(g_table.EVENTLOOP, t.EVENTLOOP);
+    take(g_table.READCL, t.READCL);
+    take(g_table.GETRSPC, t.GETRSPC);
+    take(g_table.PAWS, t.PAWS);
+    take(g_table.SETPRAXOSTABILITYFLAG, t.SETPRAXOSTABILITYFLAG);
+    take(g_table.CLRSTS, t.CLRSTS);
+    take(g_table.STSMEM, t.STSMEM);
+    take(g_table.NULLNAME, t.NULLNAME);
+    take(g_table.USERINTERRUPT, t.USERINTERRUPT);
+    take(g_table.RECORD, t.RECORD);
+    take(g_table.EBOX, t.EBOX);
+    take(g_table.GOTOLF, t.GOTOLF);
+    take(g_table.WINDOZ, t.WINDOZ);
+    take(g_table.SIGBOXF, t.SIGBOXF);
+}
+
+void reset_frontend_callbacks() { g_table = kDefaults; }

@@ -1,0 +1,48 @@
+// The engine reaches its host (the desktop program, or the callable API) only
+// through this table of callbacks. The host installs its table before its first
+// engine call; until then the defaults below are in force: output goes to
+// standard output, dialogs are answered as cancelled and the rest do nothing.
+// Callbacks never throw; most return 1 for "done". Worker threads never call
+// the host.
+#pragma once
+
+#include <cstdint>
+
+struct PRXTYPE;
+
+struct FrontEndCallbacks {
+    // Flush pending output into the command window (or log / record buffer).
+    int (*PRINTB)();
+    // Append a NUL-terminated text to the front end's output; newline adds a
+    // line end, immediate flushes and writes straight away.
+    int (*TEXTOUTF)(const char* text, int newline, int immediate);
+    // Page prompt: returns when the user continues.
+    int (*MORE)();
+    // Wait for the next command line; count = its length (0 none), quit != 0
+    // when the program is to end.
+    int (*EVENTLOOP)(char* buffer, int length, int* count, int* quit);
+    // Copy the last line of the command window (empty when none).
+    int (*READCL)(char* buffer, int length);
+    // Answer dialog: count in = room, out = answer length (0 = cancelled).
+    int (*GETRSPC)(const char* prompt, char* answer, int* count);
+    // Pause dialog: 0 after Resume, 1 when cancelled.
+    int (*PAWS)(PRXTYPE* state, const char* text, int count);
+    int (*SETPRAXOSTABILITYFLAG)(int flag);
+    int (*CLRSTS)(int flag);
+    int (*STSMEM)(int32_t free_words, int32_t total_words);
+    int (*NULLNAME)();
+    // Pump messages and return the interrupt flag in *flag (0, 1 or 4).
+    int (*USERINTERRUPT)(intptr_t link, int* flag);
+    int (*RECORD)(PRXTYPE* state, int on);
+    int (*EBOX)(int code);
+    int (*GOTOLF)(int line);
+    int (*WINDOZ)();
+    int (*SIGBOXF)(const char* text);
+};
+
+// The table in force.
+FrontEndCallbacks& host();
+// Installs a host's table; null entries keep the defaults.
+void set_frontend_callbacks(const FrontEndCallbacks& table);
+// Restores the defaults (tests use it between cases).
+void reset_frontend_callbacks();

@@ -1,0 +1,51 @@
+// Work-array memory manager: blocks of the caller's work array named by
+// descriptor numbers (BLOCK_HANDLE), and process-heap arrays for the few
+// tables that parallel code grows. Status: 0 ok, 1 smaller block than asked
+// (count lowered), 2 not enough memory, 3 no free descriptor.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/kernel/prxtype.h"
+
+// Allocates (handle 0), resizes (handle > 0) or releases (count <= 0) a block.
+void SETBLK(int32_t kind, int32_t& count, WORKWORD* work, PRXTYPE& st, BLOCK_HANDLE& handle,
+            int32_t& status);
+// Places a new block.
+void GETBLK(int32_t kind, int32_t& count, WORKWORD* work, PRXTYPE& st, BLOCK_HANDLE& handle,
+            int32_t& status);
+// Releases the block and sets the handle to 0; handle 0 does nothing.
+void RLSBLK(PRXTYPE& st, BLOCK_HANDLE& handle);
+// Slides all blocks down into one contiguous run from word 1.
+void CMPACT(WORKWORD* work, PRXTYPE& st);
+// Copies words upward in address order (target below source, or no overlap).
+void MOVBLK(WORKWORD* work, PRXTYPE& st, int32_t target, int32_t source, int32_t count);
+// Copies words from the end backwards (moving a run to higher words).
+void MOVE_WORDS_UP(WORKWORD* work, int32_t target_end, int32_t source_end, int32_t count);
+// True (-1) when both handles are nonzero, of equal size and all words equal.
+int32_t COMPB(WORKWORD* work, PRXTYPE& st, BLOCK_HANDLE a, BLOCK_HANDLE b);
+// Makes block b an integer copy of block a.
+void DUPLICATE_BLOCK(WORKWORD* work, PRXTYPE& st, BLOCK_HANDLE a, BLOCK_HANDLE& b, int32_t& status);
+// Empties the work array and clears every model handle.
+void INTMEM(WORKWORD* work, PRXTYPE& st);
+// Sets POOLSIZE (in words) for the next INTMEM from a byte count.
+void PRAXHEAPSZ(PRXTYPE& st, int64_t bytes);
+// Machine address of a block's first word.
+void GETBLKADDR(WORKWORD* work, PRXTYPE& st, BLOCK_HANDLE handle, intptr_t& address);
+// Debugging hook, no effect.
+void DEBUGMEMF();
+// The MEM command's usage report.
+void MEMORY_REPORT(PRXTYPE& st);
+// Next capacity of a growing table; true (-1) when it covers the need.
+int32_t GROW_CAPACITY(int32_t& capacity, int32_t need);
+// Doubles a capacity, capped at INTBIG.
+void DOUBLE_CAPPED(int32_t& capacity);
+// Process-heap arrays: allocate or resize (pointer 0 = new), and free.
+void ALLOC_HEAP_ARRAY(int32_t kind, int32_t& count, intptr_t& pointer, int32_t& failed);
+void FREE_HEAP_ARRAY(intptr_t& pointer);
+
+// Address of word 1 of a block. Blocks move when others are allocated: look the
+// address up again after any call that may allocate.
+inline WORKWORD* block_addr(WORKWORD* work, const PRXTYPE& st, BLOCK_HANDLE h) {
+    return work + (st.BLKSTART[h] - 1);
+}

@@ -1,0 +1,51 @@
+// Text utilities and the support layer (files, environment, user library,
+// sorting). Texts handed to these routines end with TXTSENTINEL (NUL).
+#pragma once
+
+#include <cstdint>
+
+#include "engine/kernel/prxtype.h"
+
+void UPPER_CHAR(char& out, char in);
+void NEXT_PRIME(int32_t n, int32_t& p);
+int32_t TEXT_LENGTH(const char* text);
+void UPPER_TEXT_COPY(const char* source, char* target, int32_t upper_flag);
+void COPY_CHARS(int32_t n, const char* source, char* target);
+void GET_NAME_ENTRY(const void* name_block, int32_t k, char* name /*64*/, int32_t& length);
+void BLANK_FILL(char* buffer, int32_t& length, int32_t n);
+void COPY_BLOCK_TEXT(WORKWORD* work, PRXTYPE& st, BLOCK_HANDLE handle, int32_t start, char* buffer,
+                     int32_t& length);
+
+void GET_ADDRESS(const void* item, intptr_t& address);
+void FORMAT_TRUNCATION_NOTE(int32_t count, double value, char* buffer);
+void APPEND_INT_TEXT(char* buffer, int32_t value);
+void APPEND_VERSION_4(char* buffer, int32_t a, int32_t b, int32_t c, int32_t d, const char* date);
+void APPEND_VERSION_3(char* buffer, int32_t a, int32_t b, int32_t c, const char* date);
+void FORMAT_REAL_16G(double value, char* buffer);
+void FORMAT_INT_LEFT(int32_t value, char* buffer, int32_t& length);
+int32_t GET_ENV_VALUE(const char* name, char* buffer, int32_t n);
+int32_t FILE_EXISTS(const char* name);
+char* FULL_PATH(char* target, const char* name, int32_t length);
+
+// File streams are UNIT values (a FILE* held as an integer); 0 = none.
+UNIT FILE_OPEN(const char* name, const char* mode);
+int32_t FILE_CLOSE(UNIT& unit);
+// Reads one line (LF, CRLF or CR ends it) of at most length-1 characters.
+char* FILE_READ_LINE(char* buffer, int32_t length, UNIT unit);
+int32_t FILE_AT_END(UNIT unit);
+int32_t FILE_WRITE_LINE(const char* text, UNIT unit);
+int32_t FILE_WRITE_TEXT(const char* text, UNIT unit);
+
+int32_t COMPARE_TEXT(const char* a, const char* b);
+int32_t COMPARE_TEXT_NOCASE(const char* a, const char* b);
+void CONSOLE_PUT_PAIR(char a, char b);
+void CONSOLE_PUT_STRING(const char* text);
+
+// Directory of the running program, with its trailing '/'; 1 ok, 0 failure.
+int32_t PROGRAM_DIRECTORY(char* buffer, int32_t& length);
+// The user function library beside the program (libmyuser.so).
+void LOAD_USER_DLL(intptr_t& module, intptr_t& function);
+int32_t CALL_USER_FUNCTION(intptr_t function, void* a, void* b, void* c);
+int32_t FREE_USER_DLL(intptr_t& module);
+void QSORT_TEXT_INDEX(int32_t n, const char* const* table, int32_t* index);
+int32_t COMPARE_INDEXED_TEXT(int32_t i, int32_t j, const char* const* table);

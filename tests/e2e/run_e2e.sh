@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Runs every command script in a cases folder through praxo and compares what
+# it prints with the expected file beside it.
+#   run_e2e.sh PRAXO CASES_DIR [NAME ...]
+# A case NAME has NAME.pxs (the script) and NAME.out (the expected output);
+# optional NAME.args holds extra praxo arguments, NAME.env lines of VAR=value.
+# Each case runs in a fresh scratch folder holding a copy of the cases folder,
+# so scripts may TAKE or write files by relative name.
+# Set PRAXO_E2E_UPDATE=1 to rewrite the expected files from the actual output.
+set -u
+praxo=$(realpath "$1"); cases=$(realpath "$2"); shift 2
+names=("$@")
+if [ ${#names[@]} -eq 0 ]; then
+  for f in "$cases"/*.pxs; do [ -e "$f" ] && names+=("$(basename "$f" .pxs)"); done
+fi
+passed=0; failed=0
+for name in "${names[@]}"; do
+  scratch=$(mktemp -d)
+  cp -r "$cases"/. "$scratch"/
+  args=()
+  [ -f "$cases/$name.args" ] && read -r -a args < "$cases/$name.args"
+  envs=()
+  [ -f "$cases/$name.env" ] && mapfile -t envs < <(sed "s#@SCRATCH@#$scratch#g" "$cases/$name.env")
+  (cd "$scratch" && env "${envs[@]}" timeout 120 "$praxo" "${args[@]}" "$name.pxs" < /dev/null > "$scratch/.actual" 2>&1)
+  if [ "${PRAXO_E2E_UPDATE:-0}" = 1 ]; then cp "$scratch/.actual" "$cases/$name.out"; fi
+  if diff -u "$cases/$name.out" "$scratch/.actual" > "$scratch/.diff"; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    echo "FAILED: $name"; cat "$scratch/.diff"
+  fi
+  rm -rf "$scratch"
+done
+echo "e2e: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
