@@ -1,23 +1,339 @@
-// Placeholder bodies: replaced by the real implementation.
+// Console line input and output of the engine bound to the front end: every
+// output line goes through WRITE_LINE (cut, paged, routed by unit), every
+// command or answer line through READ_COMMAND_LINE (front end or the command
+// file being taken).
 #include "engine/kernel/console.h"
-#include <cstdlib>
 
-void WRITE_LINE(PRXTYPE& st, UNIT unit, const char* text, int32_t length, int32_t newline) { std::abort(); }
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
 
-void WRITE_LINE(PRXTYPE& st, UNIT unit, const char* text, int32_t length) { std::abort(); }
+#include "engine/kernel/error_codes.h"
+#include "engine/kernel/errors.h"
+#include "engine/kernel/host.h"
+#include "engine/kernel/text_utils.h"
 
-void WRITE_BLANK_LINES(PRXTYPE& st, UNIT unit, int32_t count) { std::abort(); }
+namespace {
 
-void WRITE_ERROR_CODE(PRXTYPE& st, UNIT unit, int32_t code) { std::abort(); }
+constexpr UNIT MEMORY_SCRIPT_STREAM = -32000;  // command lines held by the front end
+constexpr int32_t DIALOG_ANSWER_ROOM = 800;
+constexpr int32_t WINDOW_LINE_ROOM = 808;
+constexpr int32_t ECHO_WITH_PROMPT_MAX = 198;
+
+bool is_blank(char c) { return c == ' '; }
+
+// Raised by WRITE_LINE when a file unit refuses a line. While the failure is
+// being reported, or once the current ERRMSH copy has failed, further failing
+// lines are dropped silently so that the report cannot feed itself.
+void report_write_failure(PRXTYPE& st) {
+    if (st.WRITEFAILING & WRITEFAIL_REPORTING) return;
+    if ((st.WRITEFAILING & WRITEFAIL_IN_COPY) && (st.WRITEFAILING & WRITEFAIL_COPY_REPORTED)) return;
+    if (st.WRITEFAILING & WRITEFAIL_IN_COPY) st.WRITEFAILING |= WRITEFAIL_COPY_REPORTED;
+    st.WRITEFAILING |= WRITEFAIL_REPORTING;
+    ERRMSH(nullptr, st, ERR_FILE_WRITE_FAILED);
+    st.WRITEFAILING &= ~WRITEFAIL_REPORTING;
+}
+
+// Moves position onto the first non-blank character of a fresh line.
+void first_word(const char* b, int32_t& position, int32_t length) {
+    int32_t p = 1;
+    while (p <= length && is_blank(b[p - 1])) ++p;
+    position = p;
+}
+
+// Removes a copy of the one-pair prompt that a line taken from the command
+// window carries in front of the command.
+void strip_window_prompt(char* b, int32_t& count, char prompt_first) {
+    int32_t i = 0;
+    while (i < count && is_blank(b[i])) ++i;
+    if (i >= count || b[i] != prompt_first) return;
+    int32_t removed = i + 1;
+    if (removed < count && is_blank(b[removed])) ++removed;
+    std::memmove(b, b + removed, static_cast<size_t>(count - removed));
+    std::memset(b + count - removed, ' ', static_cast<size_t>(removed));
+    count -= removed;
+}
+
+// Echo of a line read in batch or echo mode (to the screen unit).
+void echo_line(PRXTYPE& st, const char* prompt, int32_t prompt_length, const char* b,
+               int32_t length) {
+    int32_t c = 0;
+    while (c < length && is_blank(b[c])) ++c;
+    bool add_prompt = false;
+    if (prompt_length == 1) {
+        char first = c < length ? b[c] : ' ';
+        char second = c + 1 < length ? b[c + 1] : ' ';
+        add_prompt = !(first == prompt[0] && second == prompt[1]);
+    }
+    char* out = st.OUTLINE;
+    std::memset(out, ' ', OUTLINE_LEN);
+    int32_t n = 0;
+    if (st.ECHOSECRET) {
+        // A secret is never shown: the prompt and a fixed mask stand for it.
+        if (prompt_length == 1) {
+            out[n++] = prompt[0];
+            out[n++] = prompt[1];
+        }
+        std::memcpy(out + n, SECRET_ECHO_MASK, sizeof SECRET_ECHO_MASK - 1);
+        n += static_cast<int32_t>(sizeof SECRET_ECHO_MASK - 1);
+    } else if (add_prompt) {
+        out[n++] = prompt[0];
+        out[n++] = prompt[1];
+        int32_t k = std::min(length, ECHO_WITH_PROMPT_MAX);
+        std::memcpy(out + n, b, static_cast<size_t>(k));
+        n += k;
+    } else {
+        int32_t k = std::min(length, OUTLINE_LEN - 2);
+        std::memcpy(out, b, static_cast<size_t>(k));
+        n = k;
+    }
+    WRITE_LINE(st, st.SCRUNIT, out, n);
+}
+
+}  // namespace
+
+void WRITE_LINE(PRXTYPE& st, UNIT unit, const char* text, int32_t length, int32_t newline) {
+    if (console_hooks.write_line) {
+        console_hooks.write_line(st, unit, text, length, newline);
+        return;
+    }
+    if (st.NOOUTPUT > 0) return;
+    // The visible part: up to LINLEN characters (or the terminator), without
+    // trailing blanks.
+    int32_t n = std::min(length, st.LINLEN);
+    if (n < 0) n = 0;
+    const char* end = static_cast<const char*>(std::memchr(text, TXTSENTINEL, static_cast<size_t>(n)));
+    if (end) n = static_cast<int32_t>(end - text);
+    while (n > 0 && is_blank(text[n - 1])) --n;
+    char line[OUTLINE_LEN + 1024];
+    char* buf = line;
+    std::unique_ptr<char[]> big;
+    if (n >= static_cast<int32_t>(sizeof line)) {
+        big.reset(new char[static_cast<size_t>(n) + 1]);
+        buf = big.get();
+    }
+    std::memcpy(buf, text, static_cast<size_t>(n));
+    buf[n] = TXTSENTINEL;
+
+    if (unit == st.SCRUNIT && st.SCRUNIT != STDOUT_SCREEN_UNIT) {
+        if (newline && st.LENPAG != 0 && st.LINECOUNT >= st.LENPAG && st.SCRUNIT == st.OUTUNIT &&
+            st.BATCH < 1) {
+            host().PRINTB();
+            host().MORE();
+            st.LINECOUNT = 0;
+        }
+        st.LINECOUNT += 1;
+        host().TEXTOUTF(buf, newline ? 1 : 0, 0);
+        return;
+    }
+    if (unit == st.AUXUNIT) {
+        host().TEXTOUTF(buf, 0, 1);
+        return;
+    }
+    if (unit == STDOUT_SCREEN_UNIT && unit == st.SCRUNIT) {
+        std::fputs(buf, stdout);
+        if (newline) std::fputc('\n', stdout);
+        return;
+    }
+    int32_t r = newline ? FILE_WRITE_LINE(buf, unit) : FILE_WRITE_TEXT(buf, unit);
+    if (r < 0) report_write_failure(st);
+}
+
+void WRITE_LINE(PRXTYPE& st, UNIT unit, const char* text, int32_t length) {
+    WRITE_LINE(st, unit, text, length, 1);
+}
+
+void WRITE_BLANK_LINES(PRXTYPE& st, UNIT unit, int32_t count) {
+    if (count < 1) return;
+    std::memset(st.OUTLINE, ' ', OUTLINE_LEN);
+    for (int32_t i = 0; i < count; ++i) WRITE_LINE(st, unit, st.OUTLINE, OUTLINE_LEN);
+}
+
+void WRITE_ERROR_CODE(PRXTYPE& st, UNIT unit, int32_t code) {
+    if (console_hooks.write_error_code) {
+        console_hooks.write_error_code(st, unit, code);
+        return;
+    }
+    if (unit == st.SCRUNIT && st.ERRDLG != 0) return;
+    WRITE_BLANK_LINES(st, unit, 1);
+    char num[16];
+    if (code > 99999 || code < -9999)
+        std::snprintf(num, sizeof num, "*****");
+    else
+        std::snprintf(num, sizeof num, "%5d", code);
+    std::memset(st.OUTLINE, ' ', OUTLINE_LEN);
+    int32_t n = std::snprintf(st.OUTLINE, OUTLINE_LEN, " [Error Code:%s]", num);
+    WRITE_LINE(st, unit, st.OUTLINE, n);
+    WRITE_BLANK_LINES(st, unit, 1);
+}
 
 void READ_COMMAND_LINE(PRXTYPE& st, const char* prompt, int32_t prompt_length, char* buffer,
                        int32_t buffer_length, int32_t& position, int32_t& line_length,
-                       int32_t command_mode) { std::abort(); }
+                       int32_t command_mode) {
+    if (console_hooks.read_line) {
+        console_hooks.read_line(st, prompt, prompt_length, buffer, buffer_length, position,
+                                line_length, command_mode);
+        return;
+    }
+    char* b = buffer;
+    const int32_t w = std::clamp(buffer_length, 0, CMDBUF_LEN);
 
-void PROMPT_LINE(PRXTYPE& st, const char* prompt, int32_t prompt_length) { std::abort(); }
+    // Word step: the next word of the current line, if there is one (a
+    // position below 1 counts as 1, so the word there is stepped over too).
+    if (line_length > 0) {
+        int32_t p = std::max(position, 1);
+        while (p <= line_length && !is_blank(b[p - 1])) ++p;
+        while (p <= line_length && is_blank(b[p - 1])) ++p;
+        if (p <= line_length) {
+            position = p;
+            if (!(b[p - 1] == st.CMTCHAR && command_mode == 1)) return;
+        }
+    }
 
-void NEXT_ARGUMENT(PRXTYPE& st) { std::abort(); }
+    for (;;) {
+        // R1: the prompt (front end only).
+        int32_t count = 0;
+        bool from_dialog = false;
+        const int32_t pchars = std::max(0, prompt_length) * 2;
+        if (st.INSTREAM == st.AUXUNIT && st.INSTREAM == 0) {
+            host().PRINTB();
+            char ptext[CMDBUF_LEN + 2] = {};
+            std::memcpy(ptext, prompt, static_cast<size_t>(std::min(pchars, CMDBUF_LEN)));
+            if (is_true(st.PROMPTDIALOG) && !is_true(st.STABLEFLAG)) {
+                std::memset(b, ' ', static_cast<size_t>(w));
+                count = std::min(DIALOG_ANSWER_ROOM, w);
+                host().GETRSPC(ptext, b, &count);
+                count = std::clamp(count, 0, w);
+                from_dialog = true;
+            } else if (prompt_length > 1) {
+                host().TEXTOUTF(ptext, 1, 1);
+            } else {
+                char last[WINDOW_LINE_ROOM + 1] = {};
+                host().READCL(last, WINDOW_LINE_ROOM);
+                last[WINDOW_LINE_ROOM] = '\0';
+                char c = ' ';
+                FIRST_NONBLANK_CHAR(last, c);
+                if (c == ' ') host().TEXTOUTF(ptext, 0, 1);
+            }
+        }
+        if (!from_dialog) {
+            // R2
+            position = 0;
+            std::memset(b, ' ', static_cast<size_t>(w));
+            if (st.INSTREAM == st.AUXUNIT || st.INSTREAM == MEMORY_SCRIPT_STREAM) {
+                // R3: the front end's next line.
+                int quit = 0;
+                int got = 0;
+                host().EVENTLOOP(b, w, &got, &quit);
+                if (quit) {
+                    std::memcpy(b, "QUIT", 4);
+                    line_length = 4;
+                    position = 1;
+                    std::memcpy(st.CMDLINE, "QUIT", 4);
+                    clear_echo_secret(st);
+                    return;
+                }
+                count = std::clamp(got, 0, w);
+                if (prompt_length == 1 && count >= 1) strip_window_prompt(b, count, prompt[0]);
+            } else {
+                // R4: the command file being taken.
+                char* got = FILE_READ_LINE(b, w, st.INSTREAM);
+                if (!got) {
+                    if (!FILE_AT_END(st.INSTREAM)) ERRMSH(nullptr, st, ERR_UNEXPECTED);
+                    FILE_CLOSE(st.INSTREAM);
+                    st.TAKEDEPTH -= 1;
+                    if (st.TAKEDEPTH > 0) {
+                        st.INSTREAM = st.TAKESTACK[std::min(st.TAKEDEPTH, TAKE_STACK_SIZE)];
+                        continue;
+                    }
+                    st.TAKEDEPTH = 0;
+                    st.INSTREAM = st.AUXUNIT;
+                    std::memset(b, ' ', static_cast<size_t>(w));
+                    st.INLEN = 0;
+                    st.INPOS = 0;
+                    line_length = 0;
+                    position = 0;
+                    clear_echo_secret(st);
+                    return;
+                }
+                count = static_cast<int32_t>(strnlen(b, static_cast<size_t>(w)));
+                if (count < w) b[count] = ' ';
+                if (count > 0 && b[count - 1] == '\n') b[--count] = ' ';
+                if (count > 0 && b[count - 1] == '\r') b[--count] = ' ';
+            }
+        }
 
-void UPPER_CASE_TEXT(char* text, int32_t length, char* copy) { std::abort(); }
+        // R6: tabs become blanks; the line as read goes to CMDLINE too.
+        for (int32_t i = 0; i < count; ++i) {
+            if (b[i] == TABCHAR || b[i] == '\t') b[i] = ' ';
+            st.CMDLINE[i] = b[i];
+        }
+        if (count < CMDBUF_LEN) std::memset(st.CMDLINE + count, ' ', static_cast<size_t>(CMDBUF_LEN - count));
 
-void FIRST_NONBLANK_CHAR(const char* text, char& result) { std::abort(); }
+        // R7
+        position = 0;
+        int32_t l = count;
+        while (l > 0 && is_blank(b[l - 1])) --l;
+        line_length = l;
+        if (l == 0) {
+            clear_echo_secret(st);
+            return;
+        }
+
+        // R8: an overlong line may have lost characters.
+        if (l >= st.TXTWIDTH - 1) {
+            std::memset(st.ERRTXT2, ' ', sizeof st.ERRTXT2);
+            std::memcpy(st.ERRTXT2, b, static_cast<size_t>(std::min(40, l)));
+            st.ERRTXT2[40] = TXTSENTINEL;
+            ERRMSH(nullptr, st, ERR_OVERLENGTH_LINE);
+        }
+
+        // R9: echo in batch or echo mode (a secret only as a mask).
+        if (st.BATCH > 0 || st.ECHOIN > 0) echo_line(st, prompt, prompt_length, b, l);
+        clear_echo_secret(st);
+
+        // R10
+        if (command_mode > 0) UPPER_CASE_TEXT(b, l, st.CMDLINE);
+
+        // R11: onto the first word; a comment line is skipped in command mode.
+        first_word(b, position, l);
+        if (command_mode == 1 && b[position - 1] == st.CMTCHAR) continue;
+        return;
+    }
+}
+
+void PROMPT_LINE(PRXTYPE& st, const char* prompt, int32_t prompt_length) {
+    READ_COMMAND_LINE(st, prompt, prompt_length, st.CMDBUF, st.TXTWIDTH, st.INPOS, st.INLEN, 1);
+}
+
+void NEXT_ARGUMENT(PRXTYPE& st) {
+    st.INPOS += 1;
+    while (st.INPOS <= st.INLEN) {
+        char c = st.CMDBUF[st.INPOS - 1];
+        if (!is_blank(c)) {
+            if (c != st.CMTCHAR) return;
+            break;
+        }
+        st.INPOS += 1;
+    }
+    st.INLEN = 0;
+    READ_COMMAND_LINE(st, st.CURPROMPT, 1, st.CMDBUF, st.TXTWIDTH, st.INPOS, st.INLEN, 1);
+}
+
+void UPPER_CASE_TEXT(char* text, int32_t length, char* copy) {
+    for (int32_t i = 0; i < length; ++i) {
+        copy[i] = text[i];
+        if (text[i] >= 'a' && text[i] <= 'z') text[i] = static_cast<char>(text[i] - 'a' + 'A');
+    }
+}
+
+void FIRST_NONBLANK_CHAR(const char* text, char& result) {
+    result = ' ';
+    for (const char* p = text; *p != TXTSENTINEL && *p != '\r' && *p != '\n'; ++p) {
+        if (*p != ' ') {
+            result = *p;
+            return;
+        }
+    }
+}

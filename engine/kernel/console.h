@@ -1,13 +1,42 @@
 // Console line input and output: every engine output line goes through
 // WRITE_LINE; command lines come in through READ_COMMAND_LINE.
+//
+// Output units: SCRUNIT (0 after INIT) is the front end's command window, with
+// paging every LENPAG lines (MORE prompt; not in batch mode, not while output
+// is diverted); AUXUNIT is the front end without a line end; the value 13 of
+// SCRUNIT stands for the process's standard output (no paging, no front-end
+// calls); any other unit is an open file stream.
+//
+// Input echo and passwords: in batch mode (BATCH) or with ECHOIN set every
+// line read is echoed to SCRUNIT. A caller that is about to read a secret (a
+// password for a hidden model or the database) sets st.ECHOSECRET = 1 before
+// its PROMPT_LINE / READ_COMMAND_LINE call: the next line read is then echoed
+// as the prompt and a fixed mask "********" (the text and its length are never
+// shown) and ECHOSECRET is cleared again. A secret that is already on the
+// current line needs no read, so the flag must be cleared by the caller when
+// no line was read (clear_echo_secret below does it).
 #pragma once
 
 #include <cstdint>
 
 #include "engine/kernel/prxtype.h"
 
+// SCRUNIT value that sends screen output to standard output.
+constexpr UNIT STDOUT_SCREEN_UNIT = 13;
+// The mask echoed in place of a secret line.
+inline constexpr char SECRET_ECHO_MASK[] = "********";
+
+// Bits of PRXTYPE::WRITEFAILING (the guard against a failing file unit).
+constexpr int32_t WRITEFAIL_REPORTING = 1;      // message 195 is being written
+constexpr int32_t WRITEFAIL_COPY_REPORTED = 2;  // this block's copy already failed
+constexpr int32_t WRITEFAIL_IN_COPY = 4;        // ERRMSH writes its second copy
+
+inline void clear_echo_secret(PRXTYPE& st) { st.ECHOSECRET = 0; }
+
 // Writes one output line to unit (SCRUNIT: the front end with paging;
-// AUXUNIT: the front end without a line end; else a file stream).
+// AUXUNIT: the front end without a line end; else a file stream). The line is
+// cut at LINLEN and its trailing blanks dropped; text is not changed. A failed
+// file write reports message 195 and the line is lost.
 void WRITE_LINE(PRXTYPE& st, UNIT unit, const char* text, int32_t length, int32_t newline);
 // The entry without a newline flag: always ends the line.
 void WRITE_LINE(PRXTYPE& st, UNIT unit, const char* text, int32_t length);
@@ -28,3 +57,22 @@ void NEXT_ARGUMENT(PRXTYPE& st);
 void UPPER_CASE_TEXT(char* text, int32_t length, char* copy);
 // First non-blank character, stopping at TXTSENTINEL, CR or LF; blank when none.
 void FIRST_NONBLANK_CHAR(const char* text, char& result);
+
+// The console of the engine built for the callable API. Both engine builds
+// hold the same kernel; the API build's console layer (engine/apivariant)
+// installs these hooks when an API environment is set up. While a hook is
+// set, WRITE_LINE, READ_COMMAND_LINE and WRITE_ERROR_CODE hand their whole
+// work to it (same arguments) and do nothing themselves. api_build answers
+// IS_API_BUILD for shared engine code that must tell the builds apart.
+struct ConsoleHooks {
+    bool api_build = false;
+    void (*write_line)(PRXTYPE& st, UNIT unit, const char* text, int32_t length,
+                       int32_t newline) = nullptr;
+    void (*read_line)(PRXTYPE& st, const char* prompt, int32_t prompt_length, char* buffer,
+                      int32_t buffer_length, int32_t& position, int32_t& line_length,
+                      int32_t command_mode) = nullptr;
+    void (*write_error_code)(PRXTYPE& st, UNIT unit, int32_t code) = nullptr;
+};
+inline ConsoleHooks console_hooks;
+// True (-1) in the engine built for the callable API, else 0.
+inline int32_t IS_API_BUILD() { return console_hooks.api_build ? LTRUE : LFALSE; }

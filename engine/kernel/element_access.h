@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <cstring>
 
+// Offsets are computed in 64 bits: a pool of up to INTBIG words holds integer
+// and character blocks whose byte offsets pass 2^31.
 inline void GET_INT_ELEMENT(const void* a, int32_t i, int32_t& v) {
-    std::memcpy(&v, static_cast<const char*>(a) + (i - 1) * 4, 4);
+    std::memcpy(&v, static_cast<const char*>(a) + (int64_t)(i - 1) * 4, 4);
 }
 inline void PUT_INT_ELEMENT(void* a, int32_t i, int32_t v) {
-    std::memcpy(static_cast<char*>(a) + (i - 1) * 4, &v, 4);
+    std::memcpy(static_cast<char*>(a) + (int64_t)(i - 1) * 4, &v, 4);
 }
 inline void GET_DBL_ELEMENT(const void* a, int32_t i, double& v) {
     std::memcpy(&v, static_cast<const char*>(a) + (int64_t)(i - 1) * 8, 8);
@@ -18,8 +20,8 @@ inline void GET_DBL_ELEMENT(const void* a, int32_t i, double& v) {
 inline void PUT_DBL_ELEMENT(void* a, int32_t i, double v) {
     std::memcpy(static_cast<char*>(a) + (int64_t)(i - 1) * 8, &v, 8);
 }
-inline void GET_CHAR_ELEMENT(const void* a, int32_t i, char& c) { c = static_cast<const char*>(a)[i - 1]; }
-inline void PUT_CHAR_ELEMENT(void* a, int32_t i, char c) { static_cast<char*>(a)[i - 1] = c; }
+inline void GET_CHAR_ELEMENT(const void* a, int32_t i, char& c) { c = static_cast<const char*>(a)[(int64_t)i - 1]; }
+inline void PUT_CHAR_ELEMENT(void* a, int32_t i, char c) { static_cast<char*>(a)[(int64_t)i - 1] = c; }
 inline void ADDRESS_ADD(intptr_t a, intptr_t b, intptr_t& out) { out = a + b; }
 inline void DEBUG_HOOK() {}
 

@@ -44,7 +44,7 @@ const FrontEndCallbacks kDefaults = {
     default_readcl, default_getrspc,       default_paws,   default_flag,
     default_flag,   default_stsmem,        default_none,   default_userinterrupt,
     default_record, default_flag,          default_flag,   default_none,
-    default_sigboxf,
+    default_sigboxf, default_flag,          default_flag,
 };
 
 FrontEndCallbacks g_table = kDefaults;
@@ -77,6 +77,8 @@ void set_frontend_callbacks(const FrontEndCallbacks& t) {
     take(g_table.GOTOLF, t.GOTOLF);
     take(g_table.WINDOZ, t.WINDOZ);
     take(g_table.SIGBOXF, t.SIGBOXF);
+    take(g_table.SHOWSTATUSWINDOW, t.SHOWSTATUSWINDOW);
+    take(g_table.DISPLAYSTATUSBAR, t.DISPLAYSTATUSBAR);
 }
 
 void reset_frontend_callbacks() { g_table = kDefaults; }

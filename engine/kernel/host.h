@@ -38,6 +38,10 @@ struct FrontEndCallbacks {
     int (*GOTOLF)(int line);
     int (*WINDOZ)();
     int (*SIGBOXF)(const char* text);
+    // Show (nonzero) or hide (0) the solver status window when it exists.
+    int (*SHOWSTATUSWINDOW)(int show);
+    // Show (nonzero) or hide (0) the main frame's status bar.
+    int (*DISPLAYSTATUSBAR)(int on);
 };
 
 // The table in force.

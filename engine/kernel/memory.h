@@ -18,7 +18,8 @@ void GETBLK(int32_t kind, int32_t& count, WORKWORD* work, PRXTYPE& st, BLOCK_HAN
 void RLSBLK(PRXTYPE& st, BLOCK_HANDLE& handle);
 // Slides all blocks down into one contiguous run from word 1.
 void CMPACT(WORKWORD* work, PRXTYPE& st);
-// Copies words upward in address order (target below source, or no overlap).
+// Copies count words from source to target (ranges may overlap); large
+// non-overlapping copies run on several threads.
 void MOVBLK(WORKWORD* work, PRXTYPE& st, int32_t target, int32_t source, int32_t count);
 // Copies words from the end backwards (moving a run to higher words).
 void MOVE_WORDS_UP(WORKWORD* work, int32_t target_end, int32_t source_end, int32_t count);
@@ -28,12 +29,17 @@ int32_t COMPB(WORKWORD* work, PRXTYPE& st, BLOCK_HANDLE a, BLOCK_HANDLE b);
 void DUPLICATE_BLOCK(WORKWORD* work, PRXTYPE& st, BLOCK_HANDLE a, BLOCK_HANDLE& b, int32_t& status);
 // Empties the work array and clears every model handle.
 void INTMEM(WORKWORD* work, PRXTYPE& st);
-// Sets POOLSIZE (in words) for the next INTMEM from a byte count.
+// Sets POOLSIZE (in words) for the next INTMEM from a byte count. The pool
+// is addressed by 32-bit word numbers: larger counts are capped at INTBIG words.
 void PRAXHEAPSZ(PRXTYPE& st, int64_t bytes);
 // Machine address of a block's first word.
 void GETBLKADDR(WORKWORD* work, PRXTYPE& st, BLOCK_HANDLE handle, intptr_t& address);
 // Debugging hook, no effect.
 void DEBUGMEMF();
+// Ends the run after an unrecoverable internal error: writes the short tag
+// ("SETBLK", "RLSBLK", "TABLE FULL", ...) to the front end and exits with a
+// failure status.
+[[noreturn]] void STOP_RUN(const char* tag);
 // The MEM command's usage report.
 void MEMORY_REPORT(PRXTYPE& st);
 // Next capacity of a growing table; true (-1) when it covers the need.

@@ -20,7 +20,7 @@ struct PRXTYPE {
     int32_t SOLUTION_STATUS;   // 12 = no solution
     int32_t MODLINEH;          // handle: line-start index
     int32_t MODTEXTH;          // handle: model characters
-    int32_t MODTEXTCAP;        // capacity of the text block in characters
+    int32_t MODTEXTSIZE;       // size of the text block in characters
     int32_t MODLINECAP;        // capacity of the line-start index
     int32_t MODTITLEH;         // handle: the model title's characters
     int32_t MODTITLELEN;       // title length (engine item 83)
@@ -67,6 +67,11 @@ struct PRXTYPE {
     UNIT OUTUNIT;            // current unit of reports and listings
     UNIT DIVSTACK[DIVERT_STACK_SIZE + 1];  // saved output units
     UNIT SCRUNIT;            // the front end's command window (0)
+    int32_t ECHOSECRET;      // set by a caller about to read a password: the next
+                             // line read is not echoed (see console.h)
+    int32_t WRITEFAILING;    // nonzero while ERRMSH reports a failed file write
+    int32_t ERRCODE;         // code of the error block being written
+    int32_t ONCECOUNT;       // calls with the once-only codes since the last solve start
 
     // ---- include-file table ----
     int32_t INCCUR;            // current slot
@@ -146,6 +151,157 @@ struct PRXTYPE {
     int32_t NSETS;
     int32_t NSCLVARS;
     int32_t NVECVARS;
+    // per-variable arrays (entries 1..MAXVARS; scalars at the bottom, the
+    // attribute variables in the top NVECVARS entries)
+    int32_t VARSETH;           // int: how the value was set
+    int32_t VARSTATH;          // int: status code
+    int32_t VARTYPH;           // int: type (1 integer)
+    int32_t VARVALH;           // real: value
+    int32_t VARDJH;            // real: reduced cost
+    int32_t VARLBH;            // real: lower bound word
+    int32_t VARUBH;            // real: upper bound word
+    int32_t VARSTAGEH;         // int: stage (stochastic models only)
+    int32_t VARRVH;            // int: random-variable binding (stochastic only)
+    int32_t VARSP1H;           // int: third stochastic array
+    // per-row arrays (entries 1..MAXROWS; ROWBEGH has one more)
+    int32_t ROWBEGH;
+    int32_t ROWI1H;
+    int32_t ROWTYPH;
+    int32_t ROWI2H;
+    int32_t ROWI3H;
+    int32_t ROWNAMEH;
+    int32_t ROWI4H;
+    int32_t ROWI5H;
+    int32_t ROWSTAGEH;         // stochastic only
+    int32_t ROWSP1H;           // stochastic only
+    int32_t ROWSP2H;           // stochastic only
+    int32_t ROWSLKH;           // real: slack
+    int32_t ROWDUALH;          // real: dual value
+    int32_t SAROWH;            // generated rows' index frames
+    int32_t NSAROW;
+    int32_t MAXSAROW;
+    // set tables (every per-set table holds MAXSETS entries)
+    int32_t MAXSETS;
+    int32_t SETNAMEH;          // set names (packed name block)
+    int32_t SETHASHH;
+    int32_t SETHASHSZ;
+    int32_t SETIXBEGH;
+    int32_t SETATTRH;
+    int32_t SETELEMH;
+    int32_t SETI4H;            // -1 dense, 0 sparse, > 0 a block of the set
+    int32_t SETVARH;
+    int32_t SETCARDH;
+    int32_t SETDEPBEGH;
+    int32_t SETI5H;
+    int32_t SETCONDBEGH;
+    int32_t SETTUPH;
+    int32_t SETBKTH;
+    int32_t SETBKTSZH;
+    int32_t SETCAPH;
+    int32_t SETLATEH;
+    int32_t SETLATEVARH;
+    int32_t SETLATECAPH;
+    int32_t NLATEMEMB;         // late members over all sets (> 0: arrays out of order)
+    int32_t SETHCOLL;          // member-hash statistics
+    int32_t SETHLOOK;
+    int32_t SETHGROW;
+    int32_t IXSETLSTH;         // index sets of the derived sets
+    int32_t NIXSETLST;
+    int32_t MAXIXSETLST;
+    int32_t SETDEPH;           // parent sets as declared
+    int32_t NSETDEP;
+    int32_t MAXSETDEP;
+    int32_t SETCONDH;          // compiled membership conditions
+    int32_t NSETCOND;
+    int32_t MAXSETCOND;
+    // attribute and member-name tables
+    int32_t ATTRNAMEH;
+    int32_t NATTRS;
+    int32_t MAXATTRS;
+    int32_t ATTRHASHH;
+    int32_t ATTRHASHSZ;
+    int32_t ATTRSETH;          // owner set of each attribute
+    int32_t ELEMNAMEH;
+    int32_t NELEMS;
+    int32_t MAXELEMS;
+    int32_t ELEMHASHH;
+    int32_t ELEMHASHSZ;
+    // further name tables (names handle, count, capacity, hash handle, hash size)
+    int32_t SCLNAMEH;          // scalar variable names; count NSCLVARS
+    int32_t MAXSCLVARS;
+    int32_t SCLHASHH;
+    int32_t SCLHASHSZ;
+    int32_t RNAMEH;            // row names
+    int32_t NROWNAMES;
+    int32_t MAXRNAMES;
+    int32_t RNAMEHASHH;
+    int32_t RNAMEHASHSZ;
+    int32_t SUBMNAMEH;         // submodel names
+    int32_t NSUBMODELS;
+    int32_t MAXSUBMODELS;
+    int32_t SUBMHASHH;
+    int32_t SUBMHASHSZ;
+    int32_t PROCNAMEH;         // procedure names
+    int32_t NPROCS;
+    int32_t MAXPROCS;
+    int32_t PROCHASHH;
+    int32_t PROCHASHSZ;
+    int32_t PARNAMEH;          // parameter names of the procedure being compiled
+    int32_t NPARAMS;
+    int32_t MAXPARAMS;
+    int32_t PARHASHH;
+    int32_t PARHASHSZ;
+    int32_t SOSNAMEH;          // SOS and cardinality set names
+    int32_t NSOSSETS;
+    int32_t MAXSOSSETS;
+    int32_t SOSHASHH;
+    int32_t SOSHASHSZ;
+    int32_t ADNAMEH;           // all-different set names
+    int32_t NALLDIFF;
+    int32_t MAXALLDIFF;
+    int32_t ADHASHH;
+    int32_t ADHASHSZ;
+    int32_t DISTNAMEH;         // distribution names (stochastic models)
+    int32_t NDISTS;
+    int32_t MAXDISTS;
+    int32_t DISTHASHH;
+    int32_t DISTHASHSZ;
+    int32_t CCPNAMEH;          // chance-constraint set names
+    int32_t NCCPSETS;
+    int32_t MAXCCPSETS;
+    int32_t CCPHASHH;
+    int32_t CCPHASHSZ;
+    // run-time input lists (DATA '?' and INIT '?')
+    int32_t RTASKH;
+    int32_t NRTASK;
+    int32_t MAXRTASK;
+    int32_t RTINITH;
+    int32_t NRTINIT;
+    int32_t MAXRTINIT;
+    // primitive index sets of the row names
+    int32_t ROWNAMESETH;
+    int32_t NROWNAMESETS;
+    int32_t MAXROWNAMESETS;
+    // compile-time output lists (data-output operations)
+    int32_t OPENDH;
+    int32_t NOUTOPS;
+    int32_t MAXOUTOPS;
+    int32_t OPWORDH;
+    int32_t NOPWORDS;
+    int32_t MAXOPWORDS;
+    int32_t TXTLITH;
+    int32_t NTXTLIT;
+    int32_t MAXTXTLIT;
+    int32_t OUTPROGH;
+    int32_t OUTPROGBEGH;
+    int32_t NOUTPROG;
+    int32_t MAXOUTPROG;
+    // name tables
+    int32_t LDNAMEH;           // live distribution names (stochastic models)
+    int32_t NLIVEDIST;
+    int32_t MAXLIVEDIST;
+    int32_t LDHASHH;
+    int32_t LDHASHSZ;
 
     // ---- constants ----
     int32_t NWREAL;
@@ -184,8 +340,12 @@ struct PRXTYPE {
 
     // ---- callable-API link ----
     intptr_t APILINK;
-    int32_t IOBUFLEN;
-    char IOBUF[4096];
+    int32_t IOBUFLEN;          // record buffer capacity (4096)
+    char IOBUF[4096];          // record buffer: an error message's text for the caller
+    int32_t RECFLAG;           // above 0 while an error message is recorded
+    int32_t RECPOS;            // characters recorded so far
+    int32_t APIINPUTEND;       // 1 once the caller's script has no more lines
+    char APIPROMPT[4];         // one-pair prompt of the line being read, NUL-ended
 
     // ---- run flags and results ----
     int32_t MODCLASS;

@@ -69,6 +69,10 @@ void INIT(PRXTYPE& st) {
     st.AUXUNIT = 0;
     st.INSTREAM = 0;
     st.BATCH = 0;
+    st.ECHOSECRET = 0;
+    st.WRITEFAILING = 0;
+    st.ERRCODE = 0;
+    st.ONCECOUNT = 0;
     set_prompt(st.ARGPROMPT, "? ");
     set_prompt(st.CMDPROMPT, ": ");
     std::memcpy(st.CURPROMPT, st.CMDPROMPT, 2);

@@ -1,72 +1,365 @@
-// Placeholder bodies: replaced by the real implementation.
+// Text utilities on the engine's own text conventions, and the support layer
+// (formats, files, environment, the user function library, sorting).
 #include "engine/kernel/text_utils.h"
+
+#include <dlfcn.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
-void UPPER_CHAR(char& out, char in) { std::abort(); }
+#include "engine/kernel/element_access.h"
+#include "engine/kernel/host.h"
+#include "engine/kernel/memory.h"
 
-void NEXT_PRIME(int32_t n, int32_t& p) { std::abort(); }
+namespace {
 
-int32_t TEXT_LENGTH(const char* text) { std::abort(); }
+constexpr int32_t kMaxTextCopy = 799;  // TXTWIDTH - 1
 
-void UPPER_TEXT_COPY(const char* source, char* target, int32_t upper_flag) { std::abort(); }
+FILE* stream_of(UNIT unit) { return reinterpret_cast<FILE*>(unit); }
 
-void COPY_CHARS(int32_t n, const char* source, char* target) { std::abort(); }
+int sign_of(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 
-void GET_NAME_ENTRY(const void* name_block, int32_t k, char* name /*64*/, int32_t& length) { std::abort(); }
+}  // namespace
 
-void BLANK_FILL(char* buffer, int32_t& length, int32_t n) { std::abort(); }
+// ---- text utilities ----
+
+void UPPER_CHAR(char& out, char in) { out = (in >= 'a' && in <= 'z') ? static_cast<char>(in - 'a' + 'A') : in; }
+
+void NEXT_PRIME(int32_t n, int32_t& p) {
+    if (n <= 3) {
+        p = n;
+        return;
+    }
+    int64_t candidate = (n % 2 == 0) ? int64_t(n) + 1 : n;
+    for (;; candidate += 2) {
+        bool prime = true;
+        for (int64_t d = 3; d <= candidate / d; d += 2) {
+            if (candidate % d == 0) {
+                prime = false;
+                break;
+            }
+        }
+        if (prime) break;
+    }
+    p = static_cast<int32_t>(candidate);
+}
+
+int32_t TEXT_LENGTH(const char* text) {
+    int32_t n = 0;
+    while (text[n] != TXTSENTINEL) ++n;
+    return n;
+}
+
+void UPPER_TEXT_COPY(const char* source, char* target, int32_t upper_flag) {
+    // Source and target may be the same buffer: work on a copy.
+    char scratch[kMaxTextCopy + 1];
+    int32_t n = 0;
+    while (n < kMaxTextCopy && source[n] != TXTSENTINEL) {
+        scratch[n] = source[n];
+        ++n;
+    }
+    int32_t first = 0;
+    while (first < n && scratch[first] == ' ') ++first;
+    int32_t last = n;
+    while (last > first && scratch[last - 1] == ' ') --last;
+    int32_t out = 0;
+    for (int32_t i = first; i < last; ++i) {
+        char c = scratch[i];
+        if (is_true(upper_flag)) UPPER_CHAR(c, c);
+        target[out++] = c;
+    }
+    target[out] = TXTSENTINEL;
+}
+
+void COPY_CHARS(int32_t n, const char* source, char* target) {
+    if (n <= 0) return;
+    std::memmove(target, source, static_cast<std::size_t>(n));
+}
+
+void GET_NAME_ENTRY(const void* name_block, int32_t k, char* name, int32_t& length) {
+    length = 0;
+    int32_t base = (k - 1) * NAMELEN;
+    for (int32_t i = 1; i <= NAMELEN; ++i) {
+        GET_CHAR_ELEMENT(name_block, base + i, name[i - 1]);
+        if (name[i - 1] != ' ') length = i;
+    }
+}
+
+void BLANK_FILL(char* buffer, int32_t& length, int32_t n) {
+    if (n > 0) std::memset(buffer, ' ', static_cast<std::size_t>(n));
+    length = 0;
+}
 
 void COPY_BLOCK_TEXT(WORKWORD* work, PRXTYPE& st, BLOCK_HANDLE handle, int32_t start, char* buffer,
-                     int32_t& length) { std::abort(); }
+                     int32_t& length) {
+    const void* chars = block_addr(work, st, handle);
+    for (int32_t i = 0; i < kMaxTextCopy; ++i) {
+        char c;
+        GET_CHAR_ELEMENT(chars, start + i, c);
+        buffer[i] = c;
+        if (c == TXTSENTINEL) {
+            length = i;
+            return;
+        }
+    }
+    buffer[kMaxTextCopy] = TXTSENTINEL;
+    length = kMaxTextCopy;
+}
 
-void GET_ADDRESS(const void* item, intptr_t& address) { std::abort(); }
+// ---- support layer: formats ----
 
-void FORMAT_TRUNCATION_NOTE(int32_t count, double value, char* buffer) { std::abort(); }
+void GET_ADDRESS(const void* item, intptr_t& address) { address = reinterpret_cast<intptr_t>(item); }
 
-void APPEND_INT_TEXT(char* buffer, int32_t value) { std::abort(); }
+void FORMAT_TRUNCATION_NOTE(int32_t count, double value, char* buffer) {
+    std::sprintf(buffer, "%d large number(s) were truncated to a value of: %.3g", count, value);
+}
 
-void APPEND_VERSION_4(char* buffer, int32_t a, int32_t b, int32_t c, int32_t d, const char* date) { std::abort(); }
+void APPEND_INT_TEXT(char* buffer, int32_t value) {
+    std::size_t n = std::strlen(buffer);
+    std::sprintf(buffer + n, " %d", value);
+}
 
-void APPEND_VERSION_3(char* buffer, int32_t a, int32_t b, int32_t c, const char* date) { std::abort(); }
+void APPEND_VERSION_4(char* buffer, int32_t a, int32_t b, int32_t c, int32_t d, const char* date) {
+    std::size_t n = std::strlen(buffer);
+    std::sprintf(buffer + n, " %d.%d.%d.%d (%s)", a, b, c, d, date);
+}
 
-void FORMAT_REAL_16G(double value, char* buffer) { std::abort(); }
+void APPEND_VERSION_3(char* buffer, int32_t a, int32_t b, int32_t c, const char* date) {
+    std::size_t n = std::strlen(buffer);
+    std::sprintf(buffer + n, " %d.%d.%d (%s)", a, b, c, date);
+}
 
-void FORMAT_INT_LEFT(int32_t value, char* buffer, int32_t& length) { std::abort(); }
+void FORMAT_REAL_16G(double value, char* buffer) {
+    if (value == 0.0) {
+        std::strcpy(buffer, "0");
+        return;
+    }
+    std::sprintf(buffer, "%.16g", value);
+}
 
-int32_t GET_ENV_VALUE(const char* name, char* buffer, int32_t n) { std::abort(); }
+void FORMAT_INT_LEFT(int32_t value, char* buffer, int32_t& length) {
+    std::sprintf(buffer, "%-10d", value);
+    length = 10;
+    for (int32_t i = 0; i < 10; ++i) {
+        if (buffer[i] == ' ') {
+            length = i;
+            break;
+        }
+    }
+}
 
-int32_t FILE_EXISTS(const char* name) { std::abort(); }
+// ---- support layer: environment and files ----
 
-char* FULL_PATH(char* target, const char* name, int32_t length) { std::abort(); }
+int32_t GET_ENV_VALUE(const char* name, char* buffer, int32_t n) {
+    const char* value = std::getenv(name);
+    if (value == nullptr) return 1;
+    std::size_t len = std::strlen(value);
+    if (n <= 0 || len >= static_cast<std::size_t>(n)) return 1;
+    std::memcpy(buffer, value, len + 1);
+    return 0;
+}
 
-UNIT FILE_OPEN(const char* name, const char* mode) { std::abort(); }
+int32_t FILE_EXISTS(const char* name) {
+    struct stat info;
+    return ::stat(name, &info) == 0 ? 1 : 0;
+}
 
-int32_t FILE_CLOSE(UNIT& unit) { std::abort(); }
+char* FULL_PATH(char* target, const char* name, int32_t length) {
+    if (name == nullptr || length <= 0) return nullptr;
+    std::string raw;
+    if (name[0] == '/') {
+        raw = name;
+    } else {
+        char cwd[PATH_MAX];
+        if (::getcwd(cwd, sizeof cwd) == nullptr) return nullptr;
+        raw = std::string(cwd) + "/" + name;
+    }
+    // Resolve "." and ".." by the text alone: the file need not exist.
+    std::vector<std::string> parts;
+    std::size_t pos = 0;
+    while (pos <= raw.size()) {
+        std::size_t next = raw.find('/', pos);
+        if (next == std::string::npos) next = raw.size();
+        std::string part = raw.substr(pos, next - pos);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        pos = next + 1;
+    }
+    std::string path;
+    for (const auto& part : parts) path += "/" + part;
+    if (path.empty()) path = "/";
+    if (path.size() + 1 > static_cast<std::size_t>(length)) return nullptr;
+    std::memcpy(target, path.c_str(), path.size() + 1);
+    return target;
+}
 
-char* FILE_READ_LINE(char* buffer, int32_t length, UNIT unit) { std::abort(); }
+UNIT FILE_OPEN(const char* name, const char* mode) {
+    // The text-mode letter means nothing here: lines are read with any line end.
+    std::string m;
+    for (const char* p = mode; *p != '\0'; ++p) {
+        if (*p != 't') m += *p;
+    }
+    FILE* f = std::fopen(name, m.c_str());
+    return reinterpret_cast<UNIT>(f);
+}
 
-int32_t FILE_AT_END(UNIT unit) { std::abort(); }
+int32_t FILE_CLOSE(UNIT& unit) {
+    if (unit == 0) return -1;
+    int result = std::fclose(stream_of(unit));
+    if (result == 0) unit = 0;
+    return result;
+}
 
-int32_t FILE_WRITE_LINE(const char* text, UNIT unit) { std::abort(); }
+char* FILE_READ_LINE(char* buffer, int32_t length, UNIT unit) {
+    if (unit == 0 || length < 2) return nullptr;
+    FILE* f = stream_of(unit);
+    int32_t n = 0;
+    bool ended = false;
+    while (n < length - 1) {
+        int c = std::getc(f);
+        if (c == EOF) break;
+        if (c == '\n' || c == '\r') {
+            // LF, CRLF and CR all end a line; the line keeps one '\n'.
+            if (c == '\r') {
+                int next = std::getc(f);
+                if (next == EOF) {
+                    // Only looked ahead: the stream reaches its end with the
+                    // next read, as after a line ended by LF.
+                    std::clearerr(f);
+                } else if (next != '\n') {
+                    std::ungetc(next, f);
+                }
+            }
+            buffer[n++] = '\n';
+            ended = true;
+            break;
+        }
+        buffer[n++] = static_cast<char>(c);
+    }
+    if (n == 0 && !ended) return nullptr;
+    buffer[n] = '\0';
+    return buffer;
+}
 
-int32_t FILE_WRITE_TEXT(const char* text, UNIT unit) { std::abort(); }
+int32_t FILE_AT_END(UNIT unit) {
+    if (unit == 0) return 1;
+    return std::feof(stream_of(unit)) ? 1 : 0;
+}
 
-int32_t COMPARE_TEXT(const char* a, const char* b) { std::abort(); }
+int32_t FILE_WRITE_LINE(const char* text, UNIT unit) {
+    if (unit == 0) return -1;
+    FILE* f = stream_of(unit);
+    int r = std::fputs(text, f);
+    if (r < 0) return r;
+    r = std::fputc('\n', f);
+    if (r < 0) return r;
+    return 0;
+}
 
-int32_t COMPARE_TEXT_NOCASE(const char* a, const char* b) { std::abort(); }
+int32_t FILE_WRITE_TEXT(const char* text, UNIT unit) {
+    if (unit == 0) return -1;
+    int r = std::fputs(text, stream_of(unit));
+    return r < 0 ? r : 0;
+}
 
-void CONSOLE_PUT_PAIR(char a, char b) { std::abort(); }
+// ---- support layer: comparisons and console ----
 
-void CONSOLE_PUT_STRING(const char* text) { std::abort(); }
+int32_t COMPARE_TEXT(const char* a, const char* b) { return sign_of(std::strcmp(a, b)); }
 
-int32_t PROGRAM_DIRECTORY(char* buffer, int32_t& length) { std::abort(); }
+int32_t COMPARE_TEXT_NOCASE(const char* a, const char* b) { return ::strcasecmp(a, b); }
 
-void LOAD_USER_DLL(intptr_t& module, intptr_t& function) { std::abort(); }
+void CONSOLE_PUT_PAIR(char a, char b) {
+    std::putchar(static_cast<unsigned char>(a));
+    std::putchar(static_cast<unsigned char>(b));
+}
 
-int32_t CALL_USER_FUNCTION(intptr_t function, void* a, void* b, void* c) { std::abort(); }
+void CONSOLE_PUT_STRING(const char* text) {
+    for (const char* p = text; *p != '\0'; ++p) std::putchar(static_cast<unsigned char>(*p));
+}
 
-int32_t FREE_USER_DLL(intptr_t& module) { std::abort(); }
+// ---- support layer: program directory and the user function library ----
 
-void QSORT_TEXT_INDEX(int32_t n, const char* const* table, int32_t* index) { std::abort(); }
+int32_t PROGRAM_DIRECTORY(char* buffer, int32_t& length) {
+    char path[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) {
+        length = 0;
+        return 0;
+    }
+    path[n] = '\0';
+    char* slash = std::strrchr(path, '/');
+    if (slash == nullptr) {
+        length = 0;
+        return 0;
+    }
+    slash[1] = '\0';
+    length = static_cast<int32_t>(slash + 1 - path);
+    std::memcpy(buffer, path, static_cast<std::size_t>(length) + 1);
+    return 1;
+}
 
-int32_t COMPARE_INDEXED_TEXT(int32_t i, int32_t j, const char* const* table) { std::abort(); }
+void LOAD_USER_DLL_FROM(const char* directory, intptr_t& module, intptr_t& function) {
+    module = 0;
+    function = 0;
+    std::string path = std::string(directory) + USER_LIBRARY_FILE;
+    if (FILE_EXISTS(path.c_str()) == 0) return;  // @USER then asks for its values
+    // An absolute path: the library is never searched for elsewhere.
+    void* lib = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (lib == nullptr) return;
+    void* fn = ::dlsym(lib, USER_FUNCTION_EXPORT);
+    if (fn == nullptr) {
+        host().SIGBOXF("PRAXO was unable to locate exported function MYUSER in MYUSER.DLL.");
+        ::dlclose(lib);
+        return;
+    }
+    module = reinterpret_cast<intptr_t>(lib);
+    function = reinterpret_cast<intptr_t>(fn);
+}
+
+void LOAD_USER_DLL(intptr_t& module, intptr_t& function) {
+    module = 0;
+    function = 0;
+    char dir[PATH_MAX];
+    int32_t length = 0;
+    if (PROGRAM_DIRECTORY(dir, length) == 0) return;
+    LOAD_USER_DLL_FROM(dir, module, function);
+}
+
+int32_t CALL_USER_FUNCTION(intptr_t function, void* a, void* b, void* c) {
+    using UserFunction = int (*)(void*, void*, void*);
+    auto fn = reinterpret_cast<UserFunction>(function);
+    return fn(a, b, c);
+}
+
+int32_t FREE_USER_DLL(intptr_t& module) {
+    if (module == 0) return 0;
+    int result = ::dlclose(reinterpret_cast<void*>(module));
+    module = 0;
+    return result == 0 ? 1 : 0;
+}
+
+// ---- support layer: sorting ----
+
+int32_t COMPARE_INDEXED_TEXT(int32_t i, int32_t j, const char* const* table) {
+    return sign_of(std::strcmp(table[i - 1], table[j - 1]));
+}
+
+void QSORT_TEXT_INDEX(int32_t n, const char* const* table, int32_t* index) {
+    if (n <= 1) return;
+    // A stable sort: equal texts keep their order, and already sorted input
+    // costs n log n rather than the n^2 of a first-entry pivot.
+    std::stable_sort(index, index + n,
+                     [table](int32_t a, int32_t b) { return COMPARE_INDEXED_TEXT(a, b, table) < 0; });
+}

@@ -41,11 +41,19 @@ int32_t COMPARE_TEXT_NOCASE(const char* a, const char* b);
 void CONSOLE_PUT_PAIR(char a, char b);
 void CONSOLE_PUT_STRING(const char* text);
 
-// Directory of the running program, with its trailing '/'; 1 ok, 0 failure.
+// Directory of the running program (from /proc/self/exe), with its trailing
+// '/', NUL-terminated; the buffer must hold PATH_MAX (4096) characters.
+// 1 ok, 0 failure.
 int32_t PROGRAM_DIRECTORY(char* buffer, int32_t& length);
-// The user function library beside the program (libmyuser.so).
+// The user function library: USER_LIBRARY_FILE beside the program, exporting
+// USER_FUNCTION_EXPORT. Both outputs 0 when there is none.
+inline constexpr const char* USER_LIBRARY_FILE = "libmyuser.so";
+inline constexpr const char* USER_FUNCTION_EXPORT = "MYUSER";
 void LOAD_USER_DLL(intptr_t& module, intptr_t& function);
+// The same for the library in the given directory (ending in '/').
+void LOAD_USER_DLL_FROM(const char* directory, intptr_t& module, intptr_t& function);
 int32_t CALL_USER_FUNCTION(intptr_t function, void* a, void* b, void* c);
+// Frees the library (when nonzero) and clears the handle: 1 when it was freed, 0 otherwise.
 int32_t FREE_USER_DLL(intptr_t& module);
 void QSORT_TEXT_INDEX(int32_t n, const char* const* table, int32_t* index);
 int32_t COMPARE_INDEXED_TEXT(int32_t i, int32_t j, const char* const* table);

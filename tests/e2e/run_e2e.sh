@@ -3,7 +3,11 @@
 # it prints with the expected file beside it.
 #   run_e2e.sh PRAXO CASES_DIR [NAME ...]
 # A case NAME has NAME.pxs (the script) and NAME.out (the expected output);
-# optional NAME.args holds extra praxo arguments, NAME.env lines of VAR=value.
+# optional NAME.args holds extra praxo arguments, NAME.env lines of VAR=value,
+# NAME.show the names of files the script writes: each is shown after the
+# output under a line "==> FILE <==", so that NAME.out covers them too.
+# With NAME.stdin present the script is given on standard input instead of
+# as an argument. A nonzero exit status is shown as "==> exit status N <==".
 # Each case runs in a fresh scratch folder holding a copy of the cases folder,
 # so scripts may TAKE or write files by relative name.
 # Set PRAXO_E2E_UPDATE=1 to rewrite the expected files from the actual output.
@@ -21,7 +25,20 @@ for name in "${names[@]}"; do
   [ -f "$cases/$name.args" ] && read -r -a args < "$cases/$name.args"
   envs=()
   [ -f "$cases/$name.env" ] && mapfile -t envs < <(sed "s#@SCRATCH@#$scratch#g" "$cases/$name.env")
-  (cd "$scratch" && env "${envs[@]}" timeout 120 "$praxo" "${args[@]}" "$name.pxs" < /dev/null > "$scratch/.actual" 2>&1)
+  if [ -f "$cases/$name.stdin" ]; then
+    (cd "$scratch" && env "${envs[@]}" timeout 120 "$praxo" "${args[@]}" < "$name.pxs" > "$scratch/.actual" 2>&1)
+  else
+    (cd "$scratch" && env "${envs[@]}" timeout 120 "$praxo" "${args[@]}" "$name.pxs" < /dev/null > "$scratch/.actual" 2>&1)
+  fi
+  rc=$?
+  [ "$rc" -ne 0 ] && echo "==> exit status $rc <==" >> "$scratch/.actual"
+  if [ -f "$cases/$name.show" ]; then
+    while read -r shown; do
+      [ -n "$shown" ] || continue
+      echo "==> $shown <==" >> "$scratch/.actual"
+      cat "$scratch/$shown" >> "$scratch/.actual" 2>&1
+    done < "$cases/$name.show"
+  fi
   if [ "${PRAXO_E2E_UPDATE:-0}" = 1 ]; then cp "$scratch/.actual" "$cases/$name.out"; fi
   if diff -u "$cases/$name.out" "$scratch/.actual" > "$scratch/.diff"; then
     passed=$((passed + 1))

@@ -1,0 +1,299 @@
+// The callable library: environments, log files, script execution and the
+// engine callbacks through which a running script reaches its caller.
+#include "api/praxd.h"
+
+#include <cfenv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "api/praxd_internal.h"
+#include "engine/apivariant/api_console.h"
+#include "engine/commands/diversion.h"
+#include "engine/kernel/main_routine.h"
+#include "engine/kernel/prxtype.h"
+#include "engine/solver/korva_library.h"
+
+namespace {
+
+// Reads the environment through a callback handle (the address of the
+// engine's APILINK field).
+PrxEnv* env_of(intptr_t* handle) {
+    return handle == nullptr ? nullptr : reinterpret_cast<PrxEnv*>(*handle);
+}
+
+// Hands the engine this library's callbacks.
+void install_engine_callbacks() {
+    ApiHostCallbacks cb{};
+    cb.GETCALLINPUT = GETCALLINPUT;
+    cb.SIGERROR = SIGERROR;
+    cb.USERINTERRUPT = USERINTERRUPT;
+    cb.WINDOZ = WINDOZ;
+    cb.SIGBOXF = SIGBOXF;
+    cb.STATUPD = STATUPD;
+    cb.WATSUPGEN = WATSUPGEN;
+    cb.NWATSUPC = NWATSUPC;
+    cb.GETPTRVALS = GETPTRVALS;
+    cb.PUTPTRVALS = PUTPTRVALS;
+    cb.PUTPTRSET = PUTPTRSET;
+    cb.GETPTRNAMES = GETPTRNAMES;
+    INSTALL_API_VARIANT(cb);
+}
+
+// The text the engine reads next: the script copy, or the lines of a line
+// source gathered one at a time.
+struct InputText {
+    const char* data;
+    size_t size;
+};
+
+InputText current_text(const PrxEnv& env) {
+    if (env.input != nullptr) return {env.input_text.data(), env.input_text.size()};
+    if (env.script == nullptr) return {"", 0};
+    return {env.script, env.script_length};
+}
+
+// One run of the engine over the environment's input.
+int run_engine(PrxEnv* env) {
+    install_engine_callbacks();
+    env->state->APIINPUTEND = 0;
+    // Until the command loop takes the environment over, engine callbacks
+    // (errors in the configuration file) do not reach the caller.
+    env->state->APILINK = 0;
+    intptr_t link = reinterpret_cast<intptr_t>(env);
+    return PRAXO(*env->state, link) != 0 ? 0 : 1;
+}
+
+}  // namespace
+
+void CLEAR_FP_STATUS() {
+    if (std::fetestexcept(FE_ALL_EXCEPT) != 0) std::feclearexcept(FE_ALL_EXCEPT);
+}
+
+void PUMP_MESSAGES() {
+    // A terminal process has no window message queue to keep alive.
+}
+
+int GETCALLINPUT(intptr_t* handle, char* buffer, int32_t element_length, int32_t* length) {
+    PrxEnv* env = env_of(handle);
+    const int32_t capacity = *length;
+    *length = 0;
+    if (env == nullptr) return 1;
+    for (;;) {
+        InputText text = current_text(*env);
+        size_t& cursor = env->cursor;
+        while (cursor < text.size && (text.data[cursor] == '\r' || text.data[cursor] == '\n')) {
+            ++cursor;
+        }
+        if (cursor < text.size && text.data[cursor] != '\0') break;
+        // The text is used up: a line source may give the next line.
+        if (env->input == nullptr || env->input_ended) return 1;
+        const char* line = nullptr;
+        long count = 0;
+        const char* prompt = env->state->APIPROMPT;
+        if (env->input(env, env->input_data, prompt, &line, &count) != 0) {
+            env->input_ended = true;
+            return 1;
+        }
+        env->input_text.assign(line != nullptr ? line : "", line != nullptr && count > 0
+                                                                ? static_cast<size_t>(count)
+                                                                : 0);
+        env->input_text.push_back('\n');
+        env->cursor = 0;
+    }
+    InputText text = current_text(*env);
+    size_t& cursor = env->cursor;
+    while (*length < capacity && cursor < text.size && text.data[cursor] != '\r' &&
+           text.data[cursor] != '\n' && text.data[cursor] != '\0') {
+        buffer[(*length)++] = text.data[cursor++];
+    }
+    return 0;
+}
+
+extern "C" {
+
+pPrxEnv KScreateEnvPrx(void) {
+    PrxEnv* env = new (std::nothrow) PrxEnv{};
+    if (env == nullptr) return nullptr;
+    // Zeroed, so that the fields INIT leaves alone start cleared too.
+    env->state = static_cast<PRXTYPE*>(std::calloc(1, static_cast<size_t>(SIZEOFPRXTYPE())));
+    if (env->state == nullptr) {
+        delete env;
+        return nullptr;
+    }
+    env->objective_bound = 1e40;
+    env->best_objective = 1e40;
+    KSclearPointersPrx(env);
+    install_engine_callbacks();
+    INIT(*env->state);
+    CLEAR_FP_STATUS();
+    return env;
+}
+
+int KSdeleteEnvPrx(pPrxEnv env) {
+    if (env == nullptr) return 3;
+    KScloseLogFilePrx(env);
+    if (env->state != nullptr) {
+        DELETEKORVA(*env->state);
+        std::free(env->state);
+        env->state = nullptr;
+    }
+    KSclearPointersPrx(env);
+    delete env;
+    CLEAR_FP_STATUS();
+    return 0;
+}
+
+int KSopenLogFilePrx(pPrxEnv env, const char* file_name) {
+    if (env->log_open != 0) KScloseLogFilePrx(env);
+    if (file_name == nullptr) {
+        CLEAR_FP_STATUS();
+        return 3;
+    }
+    int32_t status = 0;
+    DVRTOUT(*env->state, file_name, status);
+    CLEAR_FP_STATUS();
+    if (status != 0) return 2;
+    env->log_open = 1;
+    return 0;
+}
+
+int KScloseLogFilePrx(pPrxEnv env) {
+    if (env->log_open != 0) {
+        RVRTOUT(*env->state);
+        env->log_open = 0;
+    }
+    CLEAR_FP_STATUS();
+    return 0;
+}
+
+int KSexecuteScriptPrx(pPrxEnv env, const char* script) {
+    if (env == nullptr) return 3;
+    int result = 3;
+    if (script != nullptr) {
+        const size_t n = std::strlen(script);
+        env->script = static_cast<char*>(std::malloc(n + 1));
+        if (env->script == nullptr) {
+            result = 1;
+        } else {
+            std::memcpy(env->script, script, n + 1);
+            env->script_length = n;
+            env->cursor = 0;
+            result = run_engine(env);
+        }
+    }
+    std::free(env->script);
+    env->script = nullptr;
+    env->script_length = 0;
+    env->cursor = 0;
+    CLEAR_FP_STATUS();
+    return result;
+}
+
+int KSexecuteInputPrx(pPrxEnv env, PrxInputCallback input, void* user_data) {
+    if (env == nullptr || input == nullptr) return 3;
+    env->input = input;
+    env->input_data = user_data;
+    env->input_ended = false;
+    env->input_text.clear();
+    env->cursor = 0;
+    const int result = run_engine(env);
+    env->input = nullptr;
+    env->input_data = nullptr;
+    env->input_text.clear();
+    env->cursor = 0;
+    CLEAR_FP_STATUS();
+    return result;
+}
+
+void PXCSCRIPT(void** arguments, int* count, int* status) {
+    if (arguments == nullptr || count == nullptr || *count < 1 || *count > 4 ||
+        arguments[0] == nullptr) {
+        *status = 1;
+        return;
+    }
+    pPrxEnv env = KScreateEnvPrx();
+    if (env == nullptr) {
+        *status = 2;
+        return;
+    }
+    KSclearPointersPrx(env);
+    const char* log = *count >= 2 ? static_cast<const char*>(arguments[1]) : nullptr;
+    if (log != nullptr && KSopenLogFilePrx(env, log) != 0) {
+        *status = 3;
+        KSdeleteEnvPrx(env);
+        return;
+    }
+    if (*count == 4 && arguments[3] != nullptr) {
+        void** addresses = static_cast<void**>(arguments[3]);
+        for (size_t i = 0; addresses[i] != nullptr; ++i) {
+            int n = 0;
+            if (KSsetPointerPrx(env, addresses[i], &n) != 0) {
+                *status = 2;
+                KSdeleteEnvPrx(env);
+                return;
+            }
+        }
+    }
+    if (KSexecuteScriptPrx(env, static_cast<const char*>(arguments[0])) != 0) {
+        *status = 2;
+        KSdeleteEnvPrx(env);
+        return;
+    }
+    if (log != nullptr) KScloseLogFilePrx(env);
+    *status = 0;
+    KSdeleteEnvPrx(env);
+}
+
+void PXVBSCRIPT(const char* script, const char* log_file, int* count, double* base,
+                const int* positions, int* status) {
+    if (script == nullptr) {
+        *status = 1;
+        return;
+    }
+    pPrxEnv env = KScreateEnvPrx();
+    if (env == nullptr) {
+        *status = 2;
+        return;
+    }
+    KSclearPointersPrx(env);
+    if (log_file != nullptr && KSopenLogFilePrx(env, log_file) != 0) {
+        *status = 2;
+        KSdeleteEnvPrx(env);
+        return;
+    }
+    if (positions != nullptr && positions[0] != 0) {
+        if (base == nullptr || count == nullptr) {
+            *status = 1;
+            KSdeleteEnvPrx(env);
+            return;
+        }
+        for (int i = 0; i < *count; ++i) {
+            int n = 0;
+            if (KSsetPointerPrx(env, base + (positions[i] - 1), &n) != 0) {
+                *status = 2;
+                KSdeleteEnvPrx(env);
+                return;
+            }
+        }
+    }
+    if (KSexecuteScriptPrx(env, script) != 0) {
+        *status = 2;
+        KSdeleteEnvPrx(env);
+        return;
+    }
+    if (log_file != nullptr) KScloseLogFilePrx(env);
+    *status = 0;
+    KSdeleteEnvPrx(env);
+}
+
+int KSgetVersionPrx(char* text, int size) {
+    if (text == nullptr || size < 1) return 3;
+    std::snprintf(text, static_cast<size_t>(size), "%d.%d.%d.%d", PRAXO_VERSION[0],
+                  PRAXO_VERSION[1], PRAXO_VERSION[2], PRAXO_VERSION[3]);
+    return 0;
+}
+
+}  // extern "C"

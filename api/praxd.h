@@ -1,0 +1,102 @@
+/* praxd: the callable library of the PRAXO modeling engine.
+ *
+ * A caller creates an environment, may divert the engine's output into a log
+ * file, registers the addresses of its own memory that models reach through
+ * @POINTER, runs scripts of engine commands and deletes the environment:
+ *
+ *     pPrxEnv env = KScreateEnvPrx();
+ *     KSsetCallbackErrorPrx(env, on_error, NULL);
+ *     KSexecuteScriptPrx(env, "MODEL:\n...\nEND\nGO\nQUIT\n");
+ *     KSdeleteEnvPrx(env);
+ *
+ * A script is one engine run: the banner, then its commands in order, one
+ * command line per script line (lines end with LF, CR LF or CR; empty lines
+ * are skipped); it should end with QUIT, and a script that runs out of lines
+ * ends as if QUIT followed. Engine output goes to standard output or to the
+ * log file.
+ *
+ * Result codes: 0 success, 1 out of memory or the engine could not start a
+ * run, 2 a log file could not be opened, 3 a NULL argument, 4 an information
+ * type outside 0..12, 5 a value that is not available, 8 a name that is not a
+ * variable of the model. Errors inside a script do not change the result of
+ * KSexecuteScriptPrx: they reach the error callback and the output.
+ *
+ * Environments are used by one thread at a time; every callback runs on the
+ * thread that runs the script, inside that call.
+ */
+#ifndef PRAXD_H
+#define PRAXD_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* An environment (opaque). */
+typedef struct PrxEnv* pPrxEnv;
+
+/* Status callback: called while the engine generates and solves; a nonzero
+ * answer asks the engine to interrupt the run. */
+typedef int (*PrxSolverCallback)(pPrxEnv env, int always_zero, void* user_data);
+/* Error callback: one call per error message the engine prints, with the
+ * message number and its text (lines separated by CR LF, without the code
+ * line). The text is valid during the call only. */
+typedef void (*PrxErrorCallback)(pPrxEnv env, void* user_data, int code, const char* text);
+/* Line source of KSexecuteInputPrx: the next command line for the engine.
+ * prompt is the short prompt the engine reads with (": " for a command, "? "
+ * for further input, "" for a question it has already written). Set *line to
+ * the text (without its line end; valid until the next call) and return 0, or
+ * return 1 when the input has ended. */
+typedef int (*PrxInputCallback)(pPrxEnv env, void* user_data, const char* prompt,
+                                const char** line, long* length);
+
+/* Environments. */
+pPrxEnv KScreateEnvPrx(void);
+int KSdeleteEnvPrx(pPrxEnv env);
+
+/* Log file: the engine's output of later scripts goes to the named file
+ * (created anew) instead of standard output. */
+int KSopenLogFilePrx(pPrxEnv env, const char* file_name);
+int KScloseLogFilePrx(pPrxEnv env);
+
+/* Runs a script (NUL-terminated text). */
+int KSexecuteScriptPrx(pPrxEnv env, const char* script);
+/* Runs the engine on lines from a line source instead of a script text: the
+ * terminal program's interactive loop and its script files use it. Lines
+ * longer than 802 characters reach the engine as several lines, as in
+ * scripts. */
+int KSexecuteInputPrx(pPrxEnv env, PrxInputCallback input, void* user_data);
+
+/* Caller memory reached by @POINTER(n): register in order from n = 1. */
+int KSsetPointerPrx(pPrxEnv env, void* address, int* count);
+int KSclearPointersPrx(pPrxEnv env);
+
+/* Callbacks (NULL removes one). */
+int KSsetCallbackSolverPrx(pPrxEnv env, PrxSolverCallback callback, void* user_data);
+int KSsetCallbackErrorPrx(pPrxEnv env, PrxErrorCallback callback, void* user_data);
+
+/* Status values stored by the last callbacks: types 0..8 write an int
+ * (variables, integer variables, nonlinear variables, constraints, nonlinear
+ * constraints, nonzeros, nonlinear nonzeros, iterations, steps), types 9..12 a
+ * double (infeasibility, objective, objective bound, best objective). */
+int KSgetCallbackInfoPrx(pPrxEnv env, int type, void* result);
+
+/* One-call runners. PXCSCRIPT: arguments[0] the script, [1] a log file name
+ * or NULL, [2] not read, [3] a NULL-ended list of caller addresses or NULL;
+ * *count is the number of entries given (1..4); *status 0 done, 1 bad
+ * arguments, 2 failure, 3 the log file could not be opened. */
+void PXCSCRIPT(void** arguments, int* count, int* status);
+/* PXVBSCRIPT: pointer i (from 1) is element positions[i-1] (1-based) of the
+ * caller's array of doubles at base; no pointer when positions[0] is 0.
+ * *status 0 done, 1 bad arguments, 2 failure. */
+void PXVBSCRIPT(const char* script, const char* log_file, int* count, double* base,
+                const int* positions, int* status);
+
+/* The engine's version text, for example "19.0.0.55" (NUL-terminated, cut
+ * to size characters). Returns 0. */
+int KSgetVersionPrx(char* text, int size);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,154 @@
+// praxo: the terminal program of the PRAXO modeling engine, a thin user of
+// the callable library. On a terminal it reads commands interactively with
+// line editing; given a file, or with standard input redirected, it runs the
+// commands as a script. The end of the input ends the run as QUIT does.
+#include <editline/readline.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "api/praxd.h"
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitEngine = 1;  // the engine could not start
+constexpr int kExitInput = 2;   // bad usage, or the script could not be read
+
+// Where the command lines come from.
+struct LineSource {
+    FILE* file = nullptr;      // script input (file or redirected standard input)
+    bool interactive = false;  // a terminal: read with line editing
+    const char* name = "";     // for messages
+    char* line = nullptr;      // the last line read
+    size_t capacity = 0;
+    int read_error = 0;        // errno of a failed read
+};
+
+int next_line(pPrxEnv, void* user_data, const char* prompt, const char** line, long* length) {
+    LineSource& source = *static_cast<LineSource*>(user_data);
+    if (source.interactive) {
+        std::free(source.line);
+        source.line = readline(prompt != nullptr ? prompt : "");
+        if (source.line == nullptr) {
+            std::fputc('\n', stdout);  // Ctrl-D leaves the cursor after the prompt
+            return 1;
+        }
+        if (source.line[0] != '\0') add_history(source.line);
+        *line = source.line;
+        *length = static_cast<long>(std::strlen(source.line));
+        return 0;
+    }
+    errno = 0;
+    const ssize_t n = getline(&source.line, &source.capacity, source.file);
+    if (n < 0) {
+        if (std::ferror(source.file)) source.read_error = errno != 0 ? errno : EIO;
+        return 1;
+    }
+    *line = source.line;
+    *length = static_cast<long>(n);
+    return 0;
+}
+
+void print_help() {
+    std::printf(
+        "Usage: praxo [OPTION] [FILE]\n"
+        "Run commands of the PRAXO modeling engine.\n"
+        "\n"
+        "With FILE, run the commands in FILE, then end. Without FILE (or with -),\n"
+        "read commands from standard input: interactively with line editing on a\n"
+        "terminal, otherwise as a script (praxo < FILE). The end of the input ends\n"
+        "the run as the QUIT command does.\n"
+        "\n"
+        "  -h, --help     display this help and exit\n"
+        "  -V, --version  output version information and exit\n"
+        "\n"
+        "Exit status: 0 after a normal end, 1 when the engine could not start,\n"
+        "2 when the script could not be read or the command line is wrong.\n");
+}
+
+void print_version() {
+    char version[64];
+    KSgetVersionPrx(version, sizeof version);
+    std::printf("praxo (PRAXO) %s\n", version);
+}
+
+int usage_error(const char* message, const char* argument) {
+    std::fprintf(stderr, "praxo: %s '%s'\n", message, argument);
+    std::fprintf(stderr, "Try 'praxo --help' for more information.\n");
+    return kExitInput;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* file_name = nullptr;
+    bool options_done = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (!options_done && std::strcmp(arg, "--") == 0) {
+            options_done = true;
+        } else if (!options_done && (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0)) {
+            print_help();
+            return kExitOk;
+        } else if (!options_done &&
+                   (std::strcmp(arg, "--version") == 0 || std::strcmp(arg, "-V") == 0)) {
+            print_version();
+            return kExitOk;
+        } else if (!options_done && arg[0] == '-' && arg[1] != '\0') {
+            return usage_error("unknown option", arg);
+        } else if (file_name != nullptr) {
+            return usage_error("extra operand", arg);
+        } else {
+            file_name = arg;
+        }
+    }
+
+    LineSource source;
+    if (file_name != nullptr && std::strcmp(file_name, "-") != 0) {
+        source.file = std::fopen(file_name, "r");
+        if (source.file == nullptr) {
+            std::fprintf(stderr, "praxo: cannot open '%s': %s\n", file_name, std::strerror(errno));
+            return kExitInput;
+        }
+        struct stat info {};
+        if (fstat(fileno(source.file), &info) == 0 && S_ISDIR(info.st_mode)) {
+            std::fprintf(stderr, "praxo: cannot read '%s': %s\n", file_name, std::strerror(EISDIR));
+            std::fclose(source.file);
+            return kExitInput;
+        }
+        source.name = file_name;
+    } else {
+        source.file = stdin;
+        source.name = "standard input";
+        source.interactive = isatty(STDIN_FILENO) != 0;
+    }
+
+    pPrxEnv env = KScreateEnvPrx();
+    int status = kExitOk;
+    if (env == nullptr) {
+        std::fprintf(stderr, "praxo: not enough memory to start the engine\n");
+        status = kExitEngine;
+    } else {
+        if (KSexecuteInputPrx(env, next_line, &source) != 0) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "praxo: the engine could not start (not enough memory)\n");
+            status = kExitEngine;
+        }
+        KSdeleteEnvPrx(env);
+    }
+    std::fflush(stdout);
+    if (status == kExitOk && source.read_error != 0) {
+        std::fprintf(stderr, "praxo: error reading %s: %s\n", source.name,
+                     std::strerror(source.read_error));
+        status = kExitInput;
+    }
+    std::free(source.line);
+    if (source.file != stdin) std::fclose(source.file);
+    return status;
+}

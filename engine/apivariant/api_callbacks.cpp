@@ -1,0 +1,108 @@
+// Callback replacements of the API build: the engine's host interface,
+// answered without windows. A few callbacks go on to the callable library
+// (interrupt poll, message pump, notices, script lines, error texts); the
+// rest either have console behaviour (api_console.cpp) or do nothing.
+#include <cstdio>
+#include <cstring>
+
+#include "engine/apivariant/api_console.h"
+#include "engine/kernel/console.h"
+#include "engine/kernel/host.h"
+
+namespace {
+
+ApiHostCallbacks g_api{};
+
+int api_nothing() { return 1; }
+int api_flag_nothing(int) { return 1; }
+int api_stsmem(int32_t, int32_t) { return 1; }
+
+// Never reached while the console layer is installed (WRITE_LINE and
+// READ_COMMAND_LINE no longer call them); answered safely all the same.
+int api_textoutf(const char* text, int newline, int) {
+    std::fputs(text, stdout);
+    if (newline) std::fputc('\n', stdout);
+    return 1;
+}
+int api_eventloop(char*, int, int* count, int* quit) {
+    *count = 0;
+    *quit = 1;
+    return 1;
+}
+int api_readcl(char* buffer, int length) {
+    if (length > 0) buffer[0] = '\0';
+    return 1;
+}
+int api_getrspc(const char*, char*, int* count) {
+    *count = 0;
+    return 1;
+}
+
+int api_paws(PRXTYPE* state, const char* text, int count) {
+    // The pause text need not be terminated: count characters of it are used.
+    int32_t n = text == nullptr ? 0 : count;
+    return PAWS_API(*state, text == nullptr ? "" : text, n, n);
+}
+
+int api_record(PRXTYPE* state, int on) {
+    SIGNAL_ERROR(*state, on);
+    return 1;
+}
+
+int api_userinterrupt(intptr_t link, int* flag) {
+    *flag = 0;
+    if (g_api.USERINTERRUPT != nullptr) {
+        intptr_t handle = link;
+        int32_t answer = 0;
+        g_api.USERINTERRUPT(&handle, &answer);
+        *flag = answer;
+    }
+    return 1;
+}
+
+int api_windoz() { return g_api.WINDOZ != nullptr ? g_api.WINDOZ() : 1; }
+
+int api_sigboxf(const char* text) {
+    if (g_api.SIGBOXF == nullptr) return 1;
+    return g_api.SIGBOXF(text, static_cast<int32_t>(std::strlen(text)));
+}
+
+}  // namespace
+
+const ApiHostCallbacks& api_host() { return g_api; }
+
+void INSTALL_API_VARIANT(const ApiHostCallbacks& callbacks) {
+    g_api = callbacks;
+    console_hooks.api_build = true;
+    console_hooks.write_line = CONSOLE_WRITE_LINE;
+    console_hooks.read_line = CONSOLE_READ_LINE;
+    console_hooks.write_error_code = API_WRITE_ERROR_CODE;
+
+    FrontEndCallbacks t{};
+    t.PRINTB = api_nothing;
+    t.TEXTOUTF = api_textoutf;
+    t.MORE = api_nothing;
+    t.EVENTLOOP = api_eventloop;
+    t.READCL = api_readcl;
+    t.GETRSPC = api_getrspc;
+    t.PAWS = api_paws;
+    t.SETPRAXOSTABILITYFLAG = api_flag_nothing;
+    t.CLRSTS = api_flag_nothing;
+    t.STSMEM = api_stsmem;
+    t.NULLNAME = api_nothing;
+    t.USERINTERRUPT = api_userinterrupt;
+    t.RECORD = api_record;
+    t.EBOX = api_flag_nothing;
+    t.GOTOLF = api_flag_nothing;
+    t.WINDOZ = api_windoz;
+    t.SIGBOXF = api_sigboxf;
+    t.SHOWSTATUSWINDOW = api_flag_nothing;
+    t.DISPLAYSTATUSBAR = api_flag_nothing;
+    set_frontend_callbacks(t);
+}
+
+void REMOVE_API_VARIANT() {
+    g_api = ApiHostCallbacks{};
+    console_hooks = ConsoleHooks{};
+    reset_frontend_callbacks();
+}

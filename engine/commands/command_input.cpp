@@ -1,0 +1,131 @@
+// The command-input stack: pushing command files (TAKE) and memory scripts,
+// dropping all levels, and the shared file-name prompt.
+#include "engine/commands/command_input.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/kernel/command_args.h"
+#include "engine/kernel/console.h"
+#include "engine/kernel/error_codes.h"
+#include "engine/kernel/errors.h"
+#include "engine/kernel/text_utils.h"
+
+namespace {
+
+// ERRTXT = the first n characters of text, blank padded to the field.
+void set_error_text(PRXTYPE& st, const char* text, int32_t n) {
+    n = std::clamp<int32_t>(n, 0, static_cast<int32_t>(sizeof st.ERRTXT));
+    std::memset(st.ERRTXT, ' ', sizeof st.ERRTXT);
+    std::memcpy(st.ERRTXT, text, static_cast<size_t>(n));
+}
+
+// Makes stream the new top level of the stack.
+void push_stream(PRXTYPE& st, UNIT stream) {
+    st.INSTREAM = stream;
+    st.TAKEDEPTH += 1;
+    st.TAKESTACK[st.TAKEDEPTH] = stream;
+}
+
+// Drops what is left of the current line.
+void drop_line(PRXTYPE& st) {
+    st.INLEN = 0;
+    st.INPOS = 1;
+}
+
+}  // namespace
+
+void TAKE(WORKWORD* work, PRXTYPE& st, const char* name, int32_t /*name_length*/) {
+    if (st.TAKEDEPTH >= st.TAKEMAX) {
+        ERRMSH(work, st, ERR_TOO_MANY_NESTED_TAKES);
+        return;
+    }
+    UNIT stream = FILE_OPEN(name, "rt");
+    if (stream != 0) {
+        push_stream(st, stream);
+    } else {
+        int32_t n = 0;
+        while (n < 256 && name[n] != TXTSENTINEL) ++n;
+        set_error_text(st, name, n);
+        ERRMSH(work, st, ERR_UNABLE_TO_OPEN_FILE);
+    }
+    drop_line(st);
+}
+
+void TAKE_COMMANDS(PRXTYPE& st) {
+    if (st.TAKEDEPTH >= st.TAKEMAX) {
+        ERRMSH(nullptr, st, ERR_TOO_MANY_NESTED_TAKES);
+        return;
+    }
+    UNIT stream = 0;
+    ASK_FILE_NAME(st, stream, 1);
+    if (stream == 0) return;
+    push_stream(st, stream);
+    drop_line(st);
+}
+
+void DOMEMTAKE(PRXTYPE& st, int32_t& status) {
+    if (st.TAKEDEPTH < st.TAKEMAX) {
+        // The slot keeps the stream to return to when the script ends.
+        st.TAKEDEPTH += 1;
+        st.TAKESTACK[st.TAKEDEPTH] = st.INSTREAM;
+        st.INSTREAM = MEMORY_INPUT;
+        drop_line(st);
+        status = 0;
+    } else {
+        ERRMSH(nullptr, st, ERR_TOO_MANY_NESTED_TAKES);
+        status = 1;
+    }
+}
+
+void UNDOMEMTAKE(PRXTYPE& st) {
+    if (st.TAKEDEPTH <= 0) return;
+    st.INSTREAM = st.TAKESTACK[st.TAKEDEPTH];
+    st.TAKEDEPTH -= 1;
+    drop_line(st);
+}
+
+void DROP_COMMAND_FILES(PRXTYPE& st) {
+    // A memory level's slot repeats the stream of the level below it, so a
+    // stream may appear twice: close each one once.
+    std::vector<UNIT> closed;
+    for (int32_t d = std::min(st.TAKEDEPTH, TAKE_STACK_SIZE); d >= 1; --d) {
+        UNIT stream = st.TAKESTACK[d];
+        if (stream == st.AUXUNIT || stream == MEMORY_INPUT) continue;
+        if (std::find(closed.begin(), closed.end(), stream) != closed.end()) continue;
+        closed.push_back(stream);
+        FILE_CLOSE(stream);
+    }
+    st.TAKEDEPTH = 0;
+    st.INSTREAM = st.AUXUNIT;
+}
+
+void RESET_COMMAND_INPUT(PRXTYPE& st) { DROP_COMMAND_FILES(st); }
+
+void ASK_FILE_NAME(PRXTYPE& st, UNIT& unit, int32_t mode) {
+    unit = 0;
+    SKIP_WORD(st, LTRUE);
+    PROMPT_LINE(st, "File name?", 5);
+    if (st.INLEN <= 0) return;
+
+    // The name is the rest of the line, inner blanks kept: as typed from
+    // CMDLINE, and in upper case from CMDBUF as the second try.
+    int32_t first = std::max(st.INPOS, 1);
+    int32_t last = std::min(st.INLEN, CMDBUF_LEN);
+    int32_t n = std::max(last - first + 1, 0);
+    std::string typed(st.CMDLINE + first - 1, static_cast<size_t>(n));
+    std::string upper(st.CMDBUF + first - 1, static_cast<size_t>(n));
+    // Callers take the typed name from CMDLINE at INPOS, ended by the terminator.
+    if (last < CMDBUF_LEN) st.CMDLINE[last] = TXTSENTINEL;
+    st.INLEN = 0;
+
+    const char* how = (mode == 1) ? "rt" : "wt";
+    unit = FILE_OPEN(typed.c_str(), how);
+    if (unit == 0) unit = FILE_OPEN(upper.c_str(), how);
+    if (unit == 0) {
+        set_error_text(st, typed.data(), n);
+        ERRMSH(nullptr, st, ERR_UNABLE_TO_OPEN_FILE);
+    }
+}

@@ -1,0 +1,396 @@
+// The callable library: environments, scripts, log files, the error
+// callback, caller pointers and status values.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "api/praxd.h"
+#include "api/praxd_internal.h"
+#include "engine/kernel/prxtype.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string temp_path(const char* name) {
+    return (fs::temp_directory_path() / (std::string("praxd_") + std::to_string(getpid()) + "_" + name))
+        .string();
+}
+
+struct ErrorLog {
+    std::vector<std::pair<int, std::string>> calls;
+    pPrxEnv env_seen = nullptr;
+};
+
+void record_error(pPrxEnv env, void* user, int code, const char* text) {
+    auto* log = static_cast<ErrorLog*>(user);
+    log->env_seen = env;
+    log->calls.emplace_back(code, text);
+}
+
+// An environment, deleted at the end of the test; stdout is captured while
+// scripts run.
+class PraxdTest : public ::testing::Test {
+protected:
+    void SetUp() override { env = KScreateEnvPrx(); }
+    void TearDown() override {
+        if (env != nullptr) {
+            EXPECT_EQ(KSdeleteEnvPrx(env), 0);
+        }
+    }
+    // Runs a script; returns its result code and keeps the output in out.
+    int run(const std::string& script) {
+        testing::internal::CaptureStdout();
+        const int rc = KSexecuteScriptPrx(env, script.c_str());
+        out = testing::internal::GetCapturedStdout();
+        return rc;
+    }
+    size_t count(const std::string& what) const {
+        size_t n = 0;
+        for (size_t p = out.find(what); p != std::string::npos; p = out.find(what, p + 1)) ++n;
+        return n;
+    }
+
+    pPrxEnv env = nullptr;
+    std::string out;
+};
+
+const char kBanner[] =
+    "  PRAXO/WIN32 19.0.0.55 (5 May 2022 )\n \n";
+
+TEST_F(PraxdTest, CreateGivesAnEnvironmentWithDefaults) {
+    ASSERT_NE(env, nullptr);
+    ASSERT_NE(env->state, nullptr);
+    EXPECT_EQ(env->state->APILINK, 0);
+    EXPECT_EQ(env->state->LINLEN, 85);
+    EXPECT_EQ(env->pointer_count, 0);
+    EXPECT_EQ(env->log_open, 0);
+}
+
+TEST_F(PraxdTest, DeleteOfNullIsRefused) { EXPECT_EQ(KSdeleteEnvPrx(nullptr), 3); }
+
+TEST_F(PraxdTest, QuitOnlyScriptWritesTheBanner) {
+    EXPECT_EQ(run("QUIT"), 0);
+    EXPECT_EQ(out.rfind(kBanner, 0), 0u);
+    EXPECT_NE(out.find("  KORVA API "), std::string::npos);
+}
+
+TEST_F(PraxdTest, NullArgumentsAreRefusedAndTheEnvironmentStaysUsable) {
+    EXPECT_EQ(KSexecuteScriptPrx(env, nullptr), 3);
+    EXPECT_EQ(KSexecuteScriptPrx(nullptr, "QUIT"), 3);
+    EXPECT_EQ(run("QUIT\n"), 0);
+    EXPECT_EQ(out.rfind(kBanner, 0), 0u);
+}
+
+TEST_F(PraxdTest, LineEndsAndBlankLinesDoNotMatter) {
+    const std::string body = "MODEL:\nMAX = X;\nX < 4;\nEND\nLOOK ALL\nQUIT\n";
+    ASSERT_EQ(run(body), 0);
+    const std::string expected = out;
+    ASSERT_EQ(run("MODEL:\r\n\r\nMAX = X;\rX < 4;\n\n\nEND\r\rLOOK ALL\r\nQUIT"), 0);
+    EXPECT_EQ(out, expected);
+}
+
+TEST_F(PraxdTest, ScriptWithoutQuitEndsAtItsEnd) {
+    EXPECT_EQ(run("MODEL:\nMAX = X;\n"), 0);  // ends inside model entry
+    EXPECT_EQ(run("LOOK ALL"), 0);
+}
+
+TEST_F(PraxdTest, ALongLineArrivesInPiecesOf802) {
+    // GETCALLINPUT itself: 802 characters, then the remaining 198.
+    const std::string line(1000, 'a');
+    env->script = const_cast<char*>(line.c_str());
+    env->script_length = line.size();
+    env->cursor = 0;
+    intptr_t handle = reinterpret_cast<intptr_t>(env);
+    char buffer[802];
+    int32_t length = 802;
+    EXPECT_EQ(GETCALLINPUT(&handle, buffer, 1, &length), 0);
+    EXPECT_EQ(length, 802);
+    length = 802;
+    EXPECT_EQ(GETCALLINPUT(&handle, buffer, 1, &length), 0);
+    EXPECT_EQ(length, 198);
+    length = 802;
+    EXPECT_EQ(GETCALLINPUT(&handle, buffer, 1, &length), 1);
+    EXPECT_EQ(length, 0);
+    env->script = nullptr;
+    env->script_length = 0;
+
+    // Through the engine: the first piece is reported as over-long.
+    ErrorLog log;
+    KSsetCallbackErrorPrx(env, record_error, &log);
+    EXPECT_EQ(run("!" + std::string(999, 'x') + "\nQUIT\n"), 0);
+    ASSERT_EQ(log.calls.size(), 2u);
+    EXPECT_EQ(log.calls[0].first, 3);
+    EXPECT_EQ(log.calls[1].first, 117);
+    EXPECT_NE(log.calls[1].second.find("Invalid command: " + std::string(64, 'X') + "\r\n"),
+              std::string::npos);
+}
+
+TEST_F(PraxdTest, ErrorCallbackGetsCodeAndText) {
+    ErrorLog log;
+    EXPECT_EQ(KSsetCallbackErrorPrx(env, record_error, &log), 0);
+    EXPECT_EQ(run("GE\nLOOK ALL\nQUIT\n"), 0);
+    ASSERT_EQ(log.calls.size(), 2u);
+    EXPECT_EQ(log.env_seen, env);
+    EXPECT_EQ(log.calls[0].first, 118);
+    EXPECT_EQ(log.calls[0].second,
+              "  Ambiguous command: GE\r\n  Type 'COM' to see valid commands.\r\n \r\n");
+    EXPECT_EQ(log.calls[1].first, 5);
+    EXPECT_EQ(log.calls[1].second, "  There is no current model.\r\n \r\n");
+    // The output still holds the code lines.
+    EXPECT_NE(out.find(" [Error Code:  118]"), std::string::npos);
+
+    KSsetCallbackErrorPrx(env, nullptr, nullptr);
+    EXPECT_EQ(run("GE\nQUIT\n"), 0);
+    EXPECT_EQ(log.calls.size(), 2u);
+}
+
+TEST_F(PraxdTest, ConfigurationErrorsDoNotReachTheErrorCallback) {
+    const std::string config = temp_path("bad.cnf");
+    std::ofstream(config) << "! PRAXO Custom Configuration Data:\nLINLEN=  abc\n";
+    setenv("PRAXO_19_CNF_FILE", config.c_str(), 1);
+    ErrorLog log;
+    KSsetCallbackErrorPrx(env, record_error, &log);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(run("GE\nQUIT\n"), 0);
+        EXPECT_NE(out.find(" [Error Code:  132]"), std::string::npos);
+    }
+    unsetenv("PRAXO_19_CNF_FILE");
+    std::remove(config.c_str());
+    ASSERT_EQ(log.calls.size(), 2u);
+    EXPECT_EQ(log.calls[0].first, 118);
+    EXPECT_EQ(log.calls[1].first, 118);
+}
+
+TEST_F(PraxdTest, EachScriptIsAFreshRun) {
+    ASSERT_EQ(run("MODEL:\nMAX = X;\nEND\nQUIT\n"), 0);
+    EXPECT_EQ(count("PRAXO/WIN32"), 1u);
+    ASSERT_EQ(run("LOOK ALL\nQUIT\n"), 0);
+    EXPECT_EQ(count("PRAXO/WIN32"), 1u);
+    EXPECT_NE(out.find("There is no current model."), std::string::npos);
+}
+
+TEST_F(PraxdTest, LogFileTakesTheOutput) {
+    const std::string first = temp_path("first.log");
+    const std::string second = temp_path("second.log");
+    EXPECT_EQ(KSopenLogFilePrx(env, nullptr), 3);
+    ASSERT_EQ(KSopenLogFilePrx(env, first.c_str()), 0);
+    ASSERT_EQ(run("TIME\nQUIT\n"), 0);
+    EXPECT_EQ(out, "");
+    // A second log closes the first, which keeps what was written.
+    ASSERT_EQ(KSopenLogFilePrx(env, second.c_str()), 0);
+    const std::string first_text = read_file(first);
+    EXPECT_EQ(first_text.rfind(kBanner, 0), 0u);
+    EXPECT_NE(first_text.find("Cumulative HR:MIN:SEC"), std::string::npos);
+    EXPECT_EQ(KScloseLogFilePrx(env), 0);
+    EXPECT_EQ(read_file(second), "");
+    ASSERT_EQ(run("QUIT\n"), 0);
+    EXPECT_EQ(out.rfind(kBanner, 0), 0u);
+    EXPECT_EQ(KSopenLogFilePrx(env, "/nonexistent-dir/x.log"), 2);
+    EXPECT_EQ(env->log_open, 0);
+    std::remove(first.c_str());
+    std::remove(second.c_str());
+}
+
+// A line source instead of a script.
+int lines_from_vector(pPrxEnv, void* user, const char* prompt, const char** line, long* length) {
+    auto* lines = static_cast<std::vector<std::string>*>(user);
+    if (lines->empty()) return 1;
+    static std::string current;
+    current = lines->front();
+    lines->erase(lines->begin());
+    *line = current.c_str();
+    *length = static_cast<long>(current.size());
+    return 0;
+}
+
+TEST_F(PraxdTest, LineSourceRunsLikeAScript) {
+    ASSERT_EQ(run("MODEL:\nMAX = X;\nEND\nLOOK ALL\nQUIT\n"), 0);
+    const std::string expected = out;
+    std::vector<std::string> lines = {"MODEL:", "", "MAX = X;", "END", "LOOK ALL"};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(KSexecuteInputPrx(env, lines_from_vector, &lines), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
+    EXPECT_EQ(KSexecuteInputPrx(env, nullptr, nullptr), 3);
+}
+
+TEST(PraxdOneCall, CountOutsideOneToFourIsRefused) {
+    const char* script = "QUIT";
+    void* args[4] = {const_cast<char*>(script), nullptr, nullptr, nullptr};
+    for (int count : {0, 5}) {
+        int status = -1;
+        PXCSCRIPT(args, &count, &status);
+        EXPECT_EQ(status, 1);
+    }
+}
+
+TEST(PraxdOneCall, RunsWithoutALogWhenItsNameIsNull) {
+    void* args[4] = {const_cast<char*>("QUIT\n"), nullptr, nullptr, nullptr};
+    int count = 2;
+    int status = -1;
+    testing::internal::CaptureStdout();
+    PXCSCRIPT(args, &count, &status);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(out.rfind(kBanner, 0), 0u);
+}
+
+TEST(PraxdOneCall, BadLogFileGivesStatusThree) {
+    void* args[4] = {const_cast<char*>("QUIT\n"), const_cast<char*>("/nonexistent-dir/x.log"),
+                     nullptr, nullptr};
+    int count = 2;
+    int status = -1;
+    PXCSCRIPT(args, &count, &status);
+    EXPECT_EQ(status, 3);
+}
+
+TEST(PraxdOneCall, VbPositionsAreOneBasedElements) {
+    double values[4] = {1.0, 2.0, 3.0, 4.0};
+    int positions[2] = {3, 1};
+    int count = 2;
+    int status = -1;
+    testing::internal::CaptureStdout();
+    PXVBSCRIPT("QUIT\n", nullptr, &count, values, positions, &status);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 0);
+    PXVBSCRIPT(nullptr, nullptr, &count, values, positions, &status);
+    EXPECT_EQ(status, 1);
+    int first_zero[1] = {0};
+    testing::internal::CaptureStdout();
+    PXVBSCRIPT("QUIT\n", nullptr, &count, nullptr, first_zero, &status);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 0);
+    PXVBSCRIPT("QUIT\n", nullptr, &count, nullptr, positions, &status);
+    EXPECT_EQ(status, 1);
+}
+
+TEST_F(PraxdTest, PointersAreRegisteredInOrder) {
+    double a[2] = {1.5, 2.5};
+    double b[1] = {7.0};
+    int n = 0;
+    EXPECT_EQ(KSsetPointerPrx(env, a, &n), 0);
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(KSsetPointerPrx(env, b, &n), 0);
+    EXPECT_EQ(n, 2);
+    intptr_t handle = reinterpret_cast<intptr_t>(env);
+    double got[2] = {};
+    int32_t pos = 1;
+    int32_t cnt = 2;
+    EXPECT_EQ(GETPTRVALS(&handle, &pos, &cnt, got), 0);
+    EXPECT_EQ(got[1], 2.5);
+    pos = 3;
+    cnt = 1;
+    got[0] = -1.0;
+    EXPECT_EQ(GETPTRVALS(&handle, &pos, &cnt, got), 1);
+    EXPECT_EQ(got[0], -1.0);
+    const double put[1] = {9.0};
+    pos = 2;
+    EXPECT_EQ(PUTPTRVALS(&handle, &pos, &cnt, put), 0);
+    EXPECT_EQ(b[0], 9.0);
+    EXPECT_EQ(KSclearPointersPrx(env), 0);
+    pos = 7;
+    EXPECT_EQ(GETPTRVALS(&handle, &pos, &cnt, got), 0);  // nothing registered: nothing moved
+}
+
+TEST_F(PraxdTest, PointerNamesAreReadLineByLine) {
+    const char text[] = "A B\nCD\r\n\r\n\r\nEFGHIJ";
+    int n = 0;
+    KSsetPointerPrx(env, const_cast<char*>(text), &n);
+    intptr_t handle = reinterpret_cast<intptr_t>(env);
+    int32_t pos = 1;
+    int32_t width = 4;
+    int32_t room = 2;
+    int32_t stored = -1;
+    int32_t found = -1;
+    char names[12];
+    std::memset(names, '#', sizeof names);
+    EXPECT_EQ(GETPTRNAMES(&handle, &pos, &room, &width, names, &stored, &found), 0);
+    EXPECT_EQ(std::string(names, 8), "AB  CD  ");
+    EXPECT_EQ(stored, 2);
+    EXPECT_EQ(found, 3);
+    room = 3;
+    EXPECT_EQ(GETPTRNAMES(&handle, &pos, &room, &width, names, &stored, &found), 0);
+    EXPECT_EQ(std::string(names, 12), "AB  CD  EFGH");
+    EXPECT_EQ(stored, 3);
+}
+
+int g_answer = 0;
+int solver_callback(pPrxEnv, int zero, void*) {
+    EXPECT_EQ(zero, 0);
+    return g_answer;
+}
+
+TEST_F(PraxdTest, StatusValues) {
+    int i = -1;
+    double d = -1.0;
+    EXPECT_EQ(KSgetCallbackInfoPrx(env, 11, &d), 5);
+    EXPECT_EQ(KSgetCallbackInfoPrx(env, 10, &d), 0);
+    EXPECT_EQ(d, 0.0);
+    EXPECT_EQ(KSgetCallbackInfoPrx(env, 13, &i), 4);
+    EXPECT_EQ(KSgetCallbackInfoPrx(env, -1, &i), 4);
+    EXPECT_EQ(KSgetCallbackInfoPrx(env, 0, nullptr), 3);
+
+    intptr_t handle = reinterpret_cast<intptr_t>(env);
+    int32_t code = -5;
+    double value = 40;
+    STATUPD(&handle, &code, &value);  // no solver callback: nothing stored
+    EXPECT_EQ(KSgetCallbackInfoPrx(env, 6, &i), 0);
+    EXPECT_EQ(i, 0);
+
+    KSsetCallbackSolverPrx(env, solver_callback, nullptr);
+    STATUPD(&handle, &code, &value);
+    EXPECT_EQ(KSgetCallbackInfoPrx(env, 6, &i), 0);
+    EXPECT_EQ(i, 40);
+    EXPECT_EQ(KSgetCallbackInfoPrx(env, 2, &i), 0);
+    EXPECT_EQ(i, 0);
+
+    // One interrupt answer lasts until the next solve starts.
+    int32_t flag = -1;
+    g_answer = 1;
+    code = 1024;
+    STATUPD(&handle, &code, &value);
+    g_answer = 0;
+    STATUPD(&handle, &code, &value);
+    USERINTERRUPT(&handle, &flag);
+    EXPECT_EQ(flag, 1);
+    code = 0;
+    value = 0;
+    STATUPD(&handle, &code, &value);
+    USERINTERRUPT(&handle, &flag);
+    EXPECT_EQ(flag, 0);
+
+    int32_t ints[16] = {};
+    double doubles[4] = {0.5, 12.0, 3e35, 11.0};
+    ints[3] = 77;
+    g_answer = 1;
+    NWATSUPC(&handle, ints, doubles);
+    EXPECT_EQ(ints[5], 1);
+    EXPECT_EQ(KSgetCallbackInfoPrx(env, 7, &i), 0);
+    EXPECT_EQ(i, 77);
+    EXPECT_EQ(KSgetCallbackInfoPrx(env, 10, &d), 0);
+    EXPECT_EQ(d, 12.0);
+    EXPECT_EQ(KSgetCallbackInfoPrx(env, 11, &d), 5);
+    g_answer = 0;
+}
+
+TEST(PraxdVersion, VersionText) {
+    char text[32];
+    EXPECT_EQ(KSgetVersionPrx(text, sizeof text), 0);
+    EXPECT_STREQ(text, "19.0.0.55");
+}
+
+}  // namespace
