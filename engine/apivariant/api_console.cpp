@@ -11,7 +11,7 @@
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
 #include "engine/kernel/memory.h"
-#include "engine/kernel/object_names_standin.h"
+#include "engine/kernel/object_names.h"
 #include "engine/kernel/text_utils.h"
 
 namespace {

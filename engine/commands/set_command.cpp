@@ -132,7 +132,6 @@ int32_t ask_parameter(WORKWORD* work, PRXTYPE& st) {
 
         if (status == 1) {
             // A keyword: the six characters where the number was tried.
-            st.INPOS = start;
             char key[6];
             for (int32_t i = 0; i < 6; ++i) key[i] = line_char(st, start + i);
             st.INPOS = start + 6;

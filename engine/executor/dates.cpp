@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/solver/date_library.h"
+#include "engine/solver/wrappers.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ int32_t DATE_TO_STM(PRXTYPE& st, int32_t year, int32_t month, int32_t day, int32
     }
     NORMALIZE_DATE_TIME(year, month, day, hour, minute, second);
     double seconds = 0.0;
-    if (W_KSdateDiffSecs(st.BASEYR, 1, 1, 0, 0, 0.0, year, month, day, hour, minute, second, seconds) != 0) {
+    if (W_KSdateDiffSecs(st.BASEYR, 1, 1, 0, 0, 0.0, year, month, day, hour, minute, second, &seconds) != 0) {
         value = STM_FAILURE_VALUE;
         return LFALSE;
     }
@@ -50,7 +50,7 @@ int32_t DATE_TO_STM(PRXTYPE& st, int32_t year, int32_t month, int32_t day, int32
 double TODAY_STM(PRXTYPE& st) {
     int32_t year = 1, month = 1, day = 1, hour = 1, minute = 1, weekday = 1;
     double second = 1.0;
-    W_KSdateToday(year, month, day, hour, minute, second, weekday);
+    W_KSdateToday(&year, &month, &day, &hour, &minute, &second, &weekday);
     double value = STM_FAILURE_VALUE;
     DATE_TO_STM(st, year, month, day, hour, minute, second, value);
     return value;
@@ -60,7 +60,7 @@ int32_t STM2DMY(PRXTYPE& st, double value, int32_t& year, int32_t& month, int32_
                 int32_t& minute, double& second, int32_t& weekday) {
     year = month = day = hour = minute = weekday = 1;
     second = 1.0;
-    if (W_KSdateYmdhms(value, st.BASEYR, 1, 1, 0, 0, 0.0, year, month, day, hour, minute, second, weekday) != 0) {
+    if (W_KSdateYmdhms(value, st.BASEYR, 1, 1, 0, 0, 0.0, &year, &month, &day, &hour, &minute, &second, &weekday) != 0) {
         return LFALSE;
     }
     weekday += 1;

@@ -13,7 +13,7 @@
 #include "engine/kernel/memory.h"
 #include "engine/kernel/number_fields.h"
 #include "engine/kernel/text_utils.h"
-#include "engine/solver/date_library.h"
+#include "engine/solver/wrappers.h"
 #include "engine/solver/time_limit.h"
 
 // ---- run clock ----
@@ -57,7 +57,7 @@ void CLOCK_SECONDS(double& seconds) {
 void TODAY(int32_t& day) {
     int32_t year = 1, month = 1, mday = 1, hour = 0, minute = 0, weekday = 0;
     double second = 0.0;
-    W_KSdateToday(year, month, mday, hour, minute, second, weekday);
+    W_KSdateToday(&year, &month, &mday, &hour, &minute, &second, &weekday);
     int32_t dow = 0;
     DAY_NUMBER(mday, month, year, day, dow);
 }

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/kernel/format.h"
 #include "engine/kernel/parameters.h"
@@ -253,14 +254,21 @@ int32_t candidates(const char* dir1, int32_t dir1_length, const char* dir2, int3
             out[n++] = path + config_file_name();
         }
     }
-    char joined[CFGLOC_LEN];
     const std::string name = config_file_name();
-    JOIN_CONFIG_PATH(dir2, std::min(dir2_length, dir_length > 0 ? dir_length : dir2_length),
-                     name.c_str(), joined);
-    out[n++] = fixed_text(joined, CFGLOC_LEN);
-    JOIN_CONFIG_PATH(dir1, std::min(dir1_length, dir_length > 0 ? dir_length : dir1_length),
-                     name.c_str(), joined);
-    out[n++] = fixed_text(joined, CFGLOC_LEN);
+    for (auto [text, length] : {std::pair{dir2, dir2_length}, std::pair{dir1, dir1_length}}) {
+        if (dir_length > 0 && dir_length < length) length = dir_length;
+        // A directory not given is the current one, named in full so that the
+        // location remembered stays right when the current directory changes.
+        std::string directory = fixed_text(text, length);
+        if (directory.empty()) {
+            char cwd[PATH_MAX];
+            if (getcwd(cwd, sizeof cwd)) directory = cwd;
+        }
+        char joined[CFGLOC_LEN];
+        JOIN_CONFIG_PATH(directory.c_str(), static_cast<int32_t>(directory.size()), name.c_str(),
+                         joined);
+        out[n++] = fixed_text(joined, CFGLOC_LEN);
+    }
     return n;
 }
 

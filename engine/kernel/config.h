@@ -10,7 +10,7 @@
 //   XSOLVR:   the integer line, a blank and the module name
 // Where it is looked for: $PRAXO_19_CNF_FILE (the file), $PRAXO_19_HOME (a
 // directory holding PRAXO.CNF), then the second and the first directory given
-// by the caller (an empty directory means the current directory).
+// by the caller (a directory not given means the current directory).
 #pragma once
 
 #include <cstdint>

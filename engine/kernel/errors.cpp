@@ -24,10 +24,11 @@
 #include "engine/kernel/model_text.h"
 #include "engine/kernel/name_tables.h"
 #include "engine/kernel/number_fields.h"
-#include "engine/kernel/object_names_standin.h"
+#include "engine/kernel/object_names.h"
 #include "engine/kernel/parameters.h"
 #include "engine/kernel/text_utils.h"
 #include "engine/solver/error_text_standin.h"
+#include "engine/solver/wrappers.h"
 
 namespace {
 
@@ -297,7 +298,7 @@ void position_picture(const Block& b) {
 void solver_library_text(const Block& b) {
     char buf[MESSAGE_LINE_MAX + 2];
     std::memset(buf, 0, sizeof buf);
-    if (W_KSgetErrorMessage(b.st.KSENV, b.st.ERRIA1, buf) != 0) return;
+    if (W_KSgetErrorMessage(&b.st.KSENV, b.st.ERRIA1, buf) != 0) return;
     buf[MESSAGE_LINE_MAX] = '\0';
     int32_t linlen = b.st.LINLEN;
     b.st.LINLEN = 200;

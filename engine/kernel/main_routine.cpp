@@ -17,7 +17,7 @@
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_arrays.h"
 #include "engine/kernel/text_utils.h"
-#include "engine/solver/korva_library.h"
+#include "engine/solver/wrappers.h"
 
 namespace {
 
@@ -133,7 +133,7 @@ int32_t PRAXO(PRXTYPE& st, intptr_t& link) {
     }
 
     if (st.KSMODEL != 0) {
-        W_KSdeleteModel(st.KSMODEL);
+        W_KSdeleteModel(&st.KSMODEL);
         st.KSMODEL = 0;
     }
     st.WORKADDR = 0;

@@ -23,7 +23,7 @@
 #include "engine/kernel/host.h"
 #include "engine/kernel/model_text.h"
 #include "engine/kernel/text_utils.h"
-#include "engine/solver/cmem.h"
+#include "engine/solver/support_routines.h"
 
 namespace {
 
@@ -244,6 +244,9 @@ void clear_model_handles(PRXTYPE& st) {
     // instruction list and statement index
     st.ILISTH = st.STMTH = st.THREADSAFEH = 0;
     st.NUMEXP = st.NUMINS = st.MAXINS = st.MAXSTMT = 0;
+    st.ILISTFULL = 0;
+    // procedure code
+    st.PROCCODEH = st.PROCBEGH = st.PROCWORDS = st.PROCCAP = 0;
     // scalar model
     st.SCCONH = st.SCINSH = st.SCROWBEGH = st.SCROWLENH = st.SCROWTYPH = 0;
     st.VTYPEH = st.SCVLBH = st.SCVUBH = st.SCROWMAPH = 0;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/compiler/compile_support.h"
 #include "engine/generator/scalar_model_release.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/error_codes.h"
@@ -415,12 +416,22 @@ void RLSCOMPANDGEN(WORKWORD* work, PRXTYPE& st) {
     st.ODBCLINKW = 0;
     release(st, st.ROWNAMESETH);
     st.NROWNAMESETS = st.MAXROWNAMESETS = 0;
+    release(st, st.ROWNAMESETBEGH);
+    release(st, st.ROWNAMEDIMH);
+    st.ROWCURSOR = 0;
+    RELEASE_SET_USAGE(work, st);
+    release(st, st.PROCNPARH);
+    release(st, st.PROCCODEH);
+    release(st, st.PROCBEGH);
+    st.PROCWORDS = st.PROCCAP = 0;
+    release(st, st.SUBMRANGEH);
     release_name_table(st, st.PROCNAMEH, st.NPROCS, st.MAXPROCS, st.PROCHASHH, st.PROCHASHSZ);
     release_name_table(st, st.PARNAMEH, st.NPARAMS, st.MAXPARAMS, st.PARHASHH, st.PARHASHSZ);
     DELETEOUTLINE(work, st);
 
     // The instruction list stays, emptied, with room for 1000 words.
     st.NUMINS = 0;
+    st.ILISTFULL = 0;
     int32_t words = kInitialIlistWords;
     SETBLK(BLKINT, words, work, st, st.ILISTH, status);
     if (status == 0) {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "engine/commands/hidden_model.h"
+#include "engine/compiler/compile_support.h"
 #include "engine/compiler/syntax_mode.h"
 #include "engine/generator/scalar_model_release.h"
 #include "engine/kernel/console.h"
@@ -641,6 +642,8 @@ void set_first_entry(WORKWORD* work, const PRXTYPE& st, BLOCK_HANDLE handle, int
 void RESET_MODEL_TABLES(WORKWORD* work, PRXTYPE& st, int32_t& status) {
     status = 0;
     RELEASE_SET_BLOCKS(work, st);
+    RELEASE_SET_USAGE(work, st);
+    st.ROWCURSOR = 0;
 
     // Counts of the compiled model.
     st.NSETS = 0;

@@ -11,6 +11,19 @@
 #include "engine/kernel/errors.h"
 #include "engine/kernel/host.h"
 
+namespace {
+
+// True when the first six characters of name equal the six of keyword. Stops
+// at the first difference, so a shorter zero-ended name is never read past
+// its end (keywords hold no zero byte).
+bool same_keyword(const char* name, const char* keyword) {
+    for (int i = 0; i < 6; ++i)
+        if (name[i] != keyword[i]) return false;
+    return true;
+}
+
+}  // namespace
+
 const ParameterDef PARAMETER_TABLE[NUM_PARAMETERS + 1] = {
 #include "engine/kernel/parameter_table.inc"
 };
@@ -61,7 +74,7 @@ void PUT_PARAMETERS(PRXTYPE& st) {
 void FIND_PARAMETER(PRXTYPE& /*st*/, const char* name, int32_t /*name_length*/, int32_t& k) {
     k = 0;
     for (int32_t i = 1; i <= NUM_PARAMETERS; ++i) {
-        if (std::memcmp(PARAMETER_TABLE[i].keyword, name, 6) == 0) {
+        if (same_keyword(name, PARAMETER_TABLE[i].keyword)) {
             k = i;
             return;
         }
@@ -91,7 +104,7 @@ void DEFPARAM(PRXTYPE& st) {
 void SET_PARAMETER(PRXTYPE& st, const char* keyword, int32_t int_value, double real_value,
                    int32_t& status) {
     // A word beginning DEFAUL (DEFAULT, DEFAULTS, ...) restores every default.
-    if (std::memcmp(keyword, "DEFAUL", 6) == 0) {
+    if (same_keyword(keyword, "DEFAUL")) {
         DEFPARAM(st);
         status = 0;
         return;
@@ -101,7 +114,7 @@ void SET_PARAMETER(PRXTYPE& st, const char* keyword, int32_t int_value, double r
     st.ERRIA1 = k;
     if (k == 0) {
         std::memset(st.ERRTXT2, ' ', sizeof st.ERRTXT2);
-        std::memcpy(st.ERRTXT2, keyword, 6);
+        for (int i = 0; i < 6 && keyword[i] != '\0'; ++i) st.ERRTXT2[i] = keyword[i];
         ERRMSH(nullptr, st, ERR_UNRECOGNIZED_PARAMETER_NAME);
         status = 1;
         return;

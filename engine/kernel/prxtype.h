@@ -125,6 +125,13 @@ struct PRXTYPE {
     int32_t MAXSTMT;
     int32_t THREADSAFEH;
 
+    // ---- compiler core (symbol reader and statement compiler) ----
+    int32_t NBIGNUMS;          // numbers read that overflowed and became PINF
+    int32_t LASTMARK;          // last source line recorded by a LINEMARK in this call
+    int32_t OUTWRITES;         // open write-style output items of the statement
+    int32_t COMPSECTION;       // section the compiler is in between calls (COMPILE_SECTION_*)
+    int32_t ILISTFULL;         // 1 once an append found the block full and could not grow it
+
     // ---- scalar model ----
     int32_t OBJSENSE;
     int32_t SCCONH;
@@ -241,11 +248,13 @@ struct PRXTYPE {
     int32_t MAXSUBMODELS;
     int32_t SUBMHASHH;
     int32_t SUBMHASHSZ;
+    int32_t SUBMRANGEH;        // per submodel k: first (entry 2k-1) and last (2k) statement number
     int32_t PROCNAMEH;         // procedure names
     int32_t NPROCS;
     int32_t MAXPROCS;
     int32_t PROCHASHH;
     int32_t PROCHASHSZ;
+    int32_t PROCNPARH;         // per procedure: its number of parameters
     int32_t PARNAMEH;          // parameter names of the procedure being compiled
     int32_t NPARAMS;
     int32_t MAXPARAMS;
@@ -282,6 +291,20 @@ struct PRXTYPE {
     int32_t ROWNAMESETH;
     int32_t NROWNAMESETS;
     int32_t MAXROWNAMESETS;
+    int32_t ROWNAMESETBEGH;    // per row name: its first entry in ROWNAMESETH
+    int32_t ROWNAMEDIMH;       // per row name: its number of index positions
+    // sets used by the main model (slot 1) and each submodel (slot k + 1):
+    // per slot the handle of a flag block (one entry per set) and its size
+    int32_t SETUSEH;
+    int32_t SETUSEN;
+    // generated-row lookup cursor and the widths of numbered solver-side names
+    int32_t ROWCURSOR;
+    int32_t COLNAMEWIDTH;
+    int32_t ROWNAMEWIDTH;
+    // the compiler's index stack: the index variables of the set loops in scope
+    int32_t NINDEX;
+    int32_t INDEXID[48];
+    char INDEXNAME[48][64];
     // compile-time output lists (data-output operations)
     int32_t OPENDH;
     int32_t NOUTOPS;
@@ -358,6 +381,11 @@ struct PRXTYPE {
     int32_t PARAMFORCE;
     double KSOBJ;
     int32_t INTERRUPT_STATUS;
+    // compiled procedures, moved out of the I-list (same word format)
+    int32_t PROCCODEH;         // the words of all procedures, one after the other
+    int32_t PROCBEGH;          // NPROCS + 1 entries: first word of each procedure, then one past the last
+    int32_t PROCWORDS;         // words in use in PROCCODEH
+    int32_t PROCCAP;           // size of the PROCCODEH block in words
 
     // ---- outline, K-best and stochastic data ----
     int32_t SOLVEDEPTH;

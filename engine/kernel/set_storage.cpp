@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "engine/compiler/set_member_text.h"
+#include "engine/compiler/set_members.h"
 #include "engine/generator/thread_count.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/memory.h"

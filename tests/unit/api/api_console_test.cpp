@@ -380,6 +380,7 @@ TEST_F(ApiConsoleTest, RuntimeInputStoresSignedNumbersAndAsksAgain) {
     int32_t status = 0;
     SETBLK(BLKREAL8, count, work.data(), st(), st().VARVALH, status);
     ASSERT_EQ(status, 0);
+    st().NVARS = count;  // three model variables (without names: they belong to no set)
     auto value = [&](int32_t i) {
         double v = 0.0;
         GET_DBL_ELEMENT(block_addr(work.data(), st(), st().VARVALH), i, v);

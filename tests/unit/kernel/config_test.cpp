@@ -410,6 +410,20 @@ TEST_F(Config, EmptyDirectoryMeansTheCurrentDirectory) {
     EXPECT_EQ(path[799], ' ');
 }
 
+TEST_F(Config, DirectoriesNotGivenMeanTheCurrentDirectory) {
+    const fs::path before = fs::current_path();
+    fs::current_path(work_dir);
+    write_file(work_dir / "PRAXO.CNF", std::string(kHeaderLine) + "\nLENPAG=  33\n");
+    char blank[800];
+    std::memset(blank, ' ', sizeof blank);
+    int32_t found = 0, error = 0;
+    GETCONFIG(*st, blank, 800, blank, 800, 260, found, error);
+    fs::current_path(before);
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(st->LENPAG, 33);
+    EXPECT_EQ(cfgloc(), (fs::canonical(work_dir) / "PRAXO.CNF").string());
+}
+
 TEST_F(Config, Getcfgloc) {
     std::memset(st->CFGLOC, ' ', sizeof st->CFGLOC);
     std::memcpy(st->CFGLOC, "/a/b\0xyz", 8);

@@ -190,7 +190,7 @@ TEST(Parameters, FindParameter) {
     };
     for (const Case& c : {Case{"LINLEN", 22}, Case{"linlen", 0}, Case{"LINLENGTH", 22},
                           Case{"LINLE ", 0}, Case{"ILFTOL", 1}, Case{"IPSTRT", 139},
-                          Case{"XSOLVR", 135}, Case{"DEFAUL", 0}}) {
+                          Case{"XSOLVR", 135}, Case{"DEFAUL", 0}, Case{"LIN", 0}, Case{"", 0}}) {
         int32_t k = -7;
         FIND_PARAMETER(*st, c.name, 6, k);
         EXPECT_EQ(k, c.k) << c.name;
@@ -332,6 +332,8 @@ TEST_F(SetParameter, UnknownKeywordReports130) {
     EXPECT_EQ(set("NOSUCH", 1, 1.0), 1);
     EXPECT_EQ(st->ERRIA1, 0);
     EXPECT_EQ(std::string(st->ERRTXT2, 7), "NOSUCH ");
+    EXPECT_EQ(set("AB", 1, 1.0), 1);  // a short name is read up to its end only
+    EXPECT_EQ(std::string(st->ERRTXT2, 7), "AB     ");
     EXPECT_NE(out.text().find("Error Code:  130]"), std::string::npos) << out.text();
     EXPECT_NE(out.text().find("The following parameter name was not recognized: NOSUCH"),
               std::string::npos);

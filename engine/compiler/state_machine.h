@@ -1,0 +1,208 @@
+// COMPILE_STATEMENTS: the compiler of the modeling language, a table-driven
+// state machine. In each step it asks the symbol reader to match the text at
+// BUFFPTR against the ordered token list of the current state, enters the
+// state that the matched entry names, and runs that state's action. Actions
+// append postfix code to the I-list, keep a stack of pending operators and
+// open constructs, and fill the model tables. One call compiles one unit (an
+// outer statement or a whole @FOR, a whole CALC section or procedure, one
+// item of a section) and returns; the compile driver calls again, carrying
+// the parse state, until the state is END_STATE or a status comes back.
+//
+// Every status is the message number of the error catalogue minus
+// COMPILE_STATUS_OFFSET: the driver adds the offset and reports it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/compiler/symbol_reader.h"
+#include "engine/kernel/error_codes.h"
+#include "engine/kernel/prxtype.h"
+
+// ---- the parse-state table ----
+
+constexpr int32_t PARSE_STATE_COUNT = 166;
+constexpr int32_t PARSE_ENTRY_COUNT = 4838;
+
+// First entry of state s (1..PARSE_STATE_COUNT + 1): state s owns the
+// entries PARSE_STATE_START(s) .. PARSE_STATE_START(s + 1) - 1.
+int32_t PARSE_STATE_START(int32_t s);
+// Token code and next state of entry e (1..PARSE_ENTRY_COUNT).
+int32_t PARSE_ENTRY_TOKEN(int32_t e);
+int32_t PARSE_ENTRY_NEXT(int32_t e);
+// The token codes of state s in trial order, and their number.
+const int16_t* PARSE_STATE_TOKENS(int32_t s, int32_t& count);
+
+constexpr int32_t STATEMENT_START_STATE = 1;  // after ';'
+constexpr int32_t END_STATE = 15;             // entered by END; the driver stops
+constexpr int32_t MODEL_START_STATE = 126;    // the driver's first state
+constexpr int32_t TITLE_TEXT_STATE = 60;      // after the text of TITLE
+
+// ---- compile statuses ----
+
+constexpr int32_t COMPILE_STATUS_OFFSET = 10;
+constexpr int32_t compile_status(int32_t message) { return message - COMPILE_STATUS_OFFSET; }
+
+constexpr int32_t CSTAT_SYNTAX = compile_status(ERR_SYNTAX_ERROR);                              // 1
+constexpr int32_t CSTAT_MISSING_RIGHT_PAREN = compile_status(ERR_MISSING_RIGHT_PARENTHESIS);    // 2
+constexpr int32_t CSTAT_OPSTACK_FULL = compile_status(ERR_NOT_ENOUGH_TEMPORARY_OPERATOR);       // 4
+constexpr int32_t CSTAT_NO_RELATION = compile_status(ERR_NO_RELATIONAL_OPERATOR_FOUND);         // 5
+constexpr int32_t CSTAT_TOO_MANY_RELATIONS = compile_status(ERR_TOO_MANY_INEQUALITY_EQUALITY);  // 12
+// The source reader's include-file status s (1..4) gives s + this (36..39).
+constexpr int32_t CSTAT_SOURCE_READER_BASE = compile_status(ERR_INADMISSABLE_FILE_NAME) - 1;    // 35
+constexpr int32_t CSTAT_OUT_OF_MEMORY = compile_status(ERR_RAN_OUT_GENERATOR_MEMORY);           // 41
+constexpr int32_t CSTAT_NOT_IN_MODEL_SECTION = compile_status(ERR_ATTEMPT_FUNCTION_NOT_VALID);  // 73
+constexpr int32_t CSTAT_NOT_SUPPORTED = compile_status(ERR_COMMAND_NOT_SUPPORTED);              // 142
+constexpr int32_t CSTAT_MISSING_LEFT_PAREN = compile_status(ERR_MISSING_LEFT_PARENTHESIS);      // 197
+// A fault inside the compiler (a state without an action, a state number out
+// of range): the driver reports the unexpected-error message.
+constexpr int32_t CSTAT_INTERNAL = compile_status(ERR_UNEXPECTED);                               // 132
+
+// ---- the per-call working state ----
+
+constexpr int32_t OPSTACK_LIMIT = 384;   // slots of the pending-operator stack
+constexpr int32_t MAX_LOOP_LEVELS = 31;  // nested set loops
+constexpr int32_t MAX_IFC_RECORDS = 63;  // open @IFC constructs
+
+constexpr int32_t ROW_KIND_NONE = -16;    // no relation, objective or declaration yet
+constexpr int32_t NO_OPCODE = -1024;      // nothing emitted yet
+
+// Where the compiler stands between calls (COMPSECTION).
+constexpr int32_t COMPILE_SECTION_MODEL = 0;
+constexpr int32_t COMPILE_SECTION_DATA = 1;
+constexpr int32_t COMPILE_SECTION_INIT = 2;
+constexpr int32_t COMPILE_SECTION_SETS = 3;
+
+// Tags of operator-stack slots.
+constexpr int32_t SLOT_OPERATOR = 0;    // an operator (value < FIRST_FRAME_TOKEN) or a frame token
+constexpr int32_t SLOT_SET = 1;         // subscript frame of a set
+constexpr int32_t SLOT_ATTRIBUTE = 2;   // subscript frame of an attribute
+constexpr int32_t SLOT_ROW_NAME = 3;    // subscript frame of a row name
+constexpr int32_t SLOT_WHOLE_ARGS = 4;  // argument context: attribute names stand for the whole attribute
+constexpr int32_t SLOT_PROCEDURE = 5;   // argument frame of a procedure
+
+struct OpSlot {
+    int32_t value;
+    int32_t tag;
+};
+
+// One open set loop.
+struct LoopLevel {
+    int32_t set = 0;
+    int32_t names_expected = 0;    // index names still expected
+    int32_t getnext_position = 0;  // of the GETNEXT operand word; negated while a condition is open
+    int32_t condition_exit = 0;    // position of the condition's exit jump
+    int32_t paren_count = 0;       // open parentheses when the loop began
+    int32_t bound_names = 0;       // index names bound to outer index variables
+    int32_t extra_levels = 0;      // levels created for that binding
+    std::vector<int32_t> break_jumps;  // @BREAK jumps to patch at the loop's end
+};
+
+// One open @IFC construct.
+struct IfcRecord {
+    int32_t phase = 0;          // 1 condition, 2 true branch, 3 after @ELSE
+    int32_t paren_count = 0;    // open parentheses when the @IFC began
+    int32_t pending_jump = 0;   // operand position to patch at the next @ELSE or ')'
+};
+
+struct CompileContext {
+    WORKWORD* work;
+    PRXTYPE& st;
+    // the call's arguments
+    int32_t& istate;
+    int32_t& errpos;
+    int32_t& section;
+    int32_t& procno;
+    int32_t& insubmodel;
+    int32_t outlinemode;
+    int32_t& threadsafe;
+    int32_t& status;
+
+    int32_t txtend = 0;        // last position of the model text
+    int32_t entry_numins = 0;  // NUMINS at entry
+    int32_t unary_minus_precedence = 7;
+
+    // the step
+    int32_t token = 0;         // token just read
+    int32_t prev_state = 0;    // state before the transition
+    SymbolValue symbol;        // its value (number, name, text)
+    bool first_step = true;
+    bool done = false;         // an action ended the call
+
+    // operators, parentheses, constructs
+    std::vector<OpSlot> opstack;
+    int32_t paren_count = 0;
+    int32_t loop_levels = 0;
+    LoopLevel loops[MAX_LOOP_LEVELS + 1];  // levels 1..loop_levels
+    int32_t open_loops = 0;
+    bool loop_header_open = false;         // a set-loop header waits for its ':'
+    int32_t open_ifc = 0;
+    IfcRecord ifc[MAX_IFC_RECORDS + 1];    // records 1..open_ifc
+    bool ifc_condition_open = false;
+
+    // the statement
+    int32_t row_kind = ROW_KIND_NONE;
+    int32_t last_opcode = NO_OPCODE;
+    bool statement_begun = false;
+    bool construct_flag = false;
+    int32_t statement_tokens = 0;          // tokens read since the statement began
+    int32_t outline_counter = 1;
+
+    // where the statement stands
+    bool in_calc = false;                  // CALC section or procedure body
+    int32_t link_calls_open = 0;           // open link-function calls
+
+    // temporary blocks released at the end of the call
+    std::vector<BLOCK_HANDLE> temp_blocks;
+
+    CompileContext(WORKWORD* w, PRXTYPE& s, int32_t& is, int32_t& ep, int32_t& sec, int32_t& pn,
+                   int32_t& ism, int32_t om, int32_t& ts, int32_t& stat)
+        : work(w), st(s), istate(is), errpos(ep), section(sec), procno(pn), insubmodel(ism),
+          outlinemode(om), threadsafe(ts), status(stat) {}
+
+    // Ends the call with the status.
+    void fail(int32_t s) {
+        status = s;
+        done = true;
+    }
+};
+
+// Compiles one unit.
+void COMPILE_STATEMENTS(WORKWORD* work, PRXTYPE& st, int32_t& istate, int32_t& errpos,
+                        int32_t& section, int32_t& procno, int32_t& insubmodel,
+                        int32_t outlinemode, int32_t& threadsafe, int32_t& status);
+
+// ---- helpers for the actions ----
+
+// Appends an instruction and notes it as the last opcode.
+void EMIT(CompileContext& cx, int32_t opcode);
+void EMIT(CompileContext& cx, int32_t opcode, int32_t operand);
+// Appends LINEMARK and CURLINE when the current line is not recorded yet.
+void MARK_LINE(CompileContext& cx);
+
+// Precedence of operator token t (3..18).
+int32_t OPERATOR_PRECEDENCE(const CompileContext& cx, int32_t t);
+// Opcode of operator token t.
+constexpr int32_t OPERATOR_OPCODE(int32_t t) { return t < 5 ? t + 18 : t + 26; }
+// Pops and emits the pending operators on top of the stack.
+void RELEASE_PENDING_OPERATORS(CompileContext& cx);
+// Parentheses at a statement end (or a relation) must match the count at the
+// start of the innermost open @IFC or set loop (0 at the outer level); false
+// after setting status 2 when they do not.
+bool CHECK_STATEMENT_PARENTHESES(CompileContext& cx);
+// Closes the statement's row: unless the last opcode is a statement of its
+// own, SUB for a constraint and ENDROW with the row kind; a model statement
+// without a row kind fails with status 5. (The ')' of an @FOR closes its last
+// body statement with it.)
+void CLOSE_ROW(CompileContext& cx);
+// The statement end of ';' and END: releases the operators, checks the
+// parentheses, closes the row and decides whether the call returns.
+void STATEMENT_END(CompileContext& cx, bool at_end_keyword);
+// The next significant character of SRCBUF, BUFFPTR left unchanged.
+char PEEK_SIGNIFICANT(CompileContext& cx);
+
+// Maps the run status of a CALC section to its message and reports it with
+// the model line shown.
+void REPORT_COMPILE_ERROR(WORKWORD* work, PRXTYPE& st, int32_t code);
+// The message REPORT_COMPILE_ERROR gives a run status.
+int32_t CALC_RUN_STATUS_MESSAGE(int32_t code);

@@ -1,0 +1,341 @@
+// Member positions, generated rows and object names.
+#include "engine/kernel/object_names.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/kernel/clock.h"
+#include "engine/kernel/element_access.h"
+#include "engine/kernel/memory.h"
+#include "engine/kernel/name_tables.h"
+#include "engine/kernel/set_storage.h"
+#include "engine/kernel/text_utils.h"
+
+namespace {
+
+int32_t word(WORKWORD* work, const PRXTYPE& st, BLOCK_HANDLE handle, int32_t i) {
+    int32_t v = 0;
+    GET_INT_ELEMENT(block_addr(work, st, handle), i, v);
+    return v;
+}
+
+// Number of index positions of s (0 for a primitive set).
+int32_t positions(WORKWORD* work, const PRXTYPE& st, int32_t s) {
+    return word(work, st, st.SETIXBEGH, s + 1) - word(work, st, st.SETIXBEGH, s);
+}
+
+// Primitive set of index position i (1-based) of derived set s.
+int32_t position_set(WORKWORD* work, const PRXTYPE& st, int32_t s, int32_t i) {
+    return word(work, st, st.IXSETLSTH, word(work, st, st.SETIXBEGH, s) + i - 1);
+}
+
+int32_t attribute_count(WORKWORD* work, const PRXTYPE& st, int32_t s) {
+    if (st.SETATTRH <= 0) return 0;
+    return word(work, st, st.SETATTRH, s + 1) - word(work, st, st.SETATTRH, s);
+}
+
+// Index values beyond this magnitude address no member of any set.
+constexpr double kIndexLimit = 2147483640.0;
+
+// Nearest integer, halves up; false when the value is far out of range.
+bool round_half_up(double v, int32_t& u) {
+    const double r = std::floor(v + 0.5);
+    if (!(std::fabs(r) <= kIndexLimit)) return false;
+    u = static_cast<int32_t>(r);
+    return true;
+}
+
+// Nearest integer, halves away from zero.
+bool round_half_away(double v, int32_t& u) {
+    const double r = std::round(v);
+    if (!(std::fabs(r) <= kIndexLimit)) return false;
+    u = static_cast<int32_t>(r);
+    return true;
+}
+
+// Appends characters to a name buffer while the length stays within the room.
+struct NameWriter {
+    char* buf;
+    int32_t room;
+    int32_t length = 0;
+    void put(const char* p, int32_t n) {
+        for (int32_t i = 0; i < n && length < room; ++i) buf[length++] = p[i];
+    }
+    void put(const char* p) { put(p, static_cast<int32_t>(std::strlen(p))); }
+};
+
+// Entry k of a packed name block without trailing blanks.
+void put_entry(WORKWORD* work, const PRXTYPE& st, BLOCK_HANDLE names, int32_t k, NameWriter& w) {
+    char name[NAMELEN];
+    int32_t len = 0;
+    GET_PACKED_NAME(block_addr(work, st, names), k, NAMELEN, name, len);
+    w.put(name, len);
+}
+
+// Name of primitive member j of set p.
+void put_member(WORKWORD* work, const PRXTYPE& st, int32_t p, int32_t j, NameWriter& w) {
+    put_entry(work, st, st.ELEMNAMEH, word(work, st, st.SETELEMH, p) + j - 1, w);
+}
+
+// "ATTR( M1, M2)" of attribute a at member j of set s.
+void put_attribute_at(WORKWORD* work, PRXTYPE& st, int32_t a, int32_t s, int32_t j, NameWriter& w) {
+    put_entry(work, st, st.ATTRNAMEH, a, w);
+    w.put("( ");
+    const int32_t n = positions(work, st, s);
+    if (n < 1) {
+        put_member(work, st, s, j, w);
+    } else {
+        int32_t tuple[MAX_SET_DIMENSION];
+        int32_t d = 0;
+        MEMBER_INDEX_TUPLE(work, st, s, j, d, tuple);
+        for (int32_t i = 1; i <= d; ++i) {
+            if (i > 1) w.put(", ");
+            put_member(work, st, position_set(work, st, s, i), tuple[i - 1], w);
+        }
+    }
+    w.put(")");
+}
+
+// prefix + number zero-padded to width characters in all (wider numbers are
+// written in full), cut to the room.
+void put_numbered(PRXTYPE& st, const char* prefix, int32_t width, int32_t number, NameWriter& w) {
+    char text[NAMELEN + 32];
+    NUMBERED_NAME(st, prefix, std::clamp<int32_t>(width, 0, NAMELEN), number, text);
+    w.put(text);
+}
+
+}  // namespace
+
+void SET_MEMBER_POSITION(WORKWORD* work, PRXTYPE& st, int32_t att, int32_t s, int32_t check,
+                         const double* values, const int32_t* objidx, int32_t top, int32_t& out) {
+    if (s > st.NSETS) {
+        out = 0;
+        return;
+    }
+    if (s < 1) {  // no such set: nothing to address
+        out = MEMBER_NOT_FOUND;
+        return;
+    }
+    const int32_t n = positions(work, st, s);
+    const bool derived = n >= 1;
+    int32_t j = 0;
+    if (derived && word(work, st, st.SETI4H, s) < 0) {
+        // Dense: mixed radix over the index sets, last position fastest.
+        if (n > MAX_SET_DIMENSION) {
+            out = MEMBER_NOT_FOUND;
+            return;
+        }
+        int64_t weight[MAX_SET_DIMENSION + 1];
+        int32_t card[MAX_SET_DIMENSION + 1];
+        weight[n] = 1;
+        for (int32_t i = n; i >= 1; --i) {
+            card[i] = word(work, st, st.SETCARDH, position_set(work, st, s, i));
+            if (i > 1) weight[i - 1] = weight[i] * card[i];
+        }
+        int64_t member = 1;
+        for (int32_t i = 1; i <= n; ++i) {
+            const int32_t k = top - n + i;  // 1-based stack position of index i
+            if (check == 1 && objidx[k - 1] >= 0) {
+                out = MEMBER_INDEX_VARIABLE;
+                return;
+            }
+            int32_t u = 0;
+            if (!round_half_up(values[k - 1], u) || u < 1 || u > card[i]) {
+                out = MEMBER_NOT_FOUND;
+                return;
+            }
+            member += static_cast<int64_t>(u - 1) * weight[i];
+        }
+        j = static_cast<int32_t>(member);
+    } else if (derived) {
+        // Sparse: one lookup in the member hash.
+        if (n > MAX_SET_DIMENSION) {
+            out = MEMBER_NOT_FOUND;
+            return;
+        }
+        int32_t tuple[MAX_SET_DIMENSION];
+        for (int32_t i = 1; i <= n; ++i) {
+            if (check == 1 && objidx[top - n + i - 1] >= 0) {
+                out = MEMBER_INDEX_VARIABLE;
+                return;
+            }
+        }
+        for (int32_t i = 1; i <= n; ++i) {
+            if (!round_half_up(values[top - n + i - 1], tuple[i - 1])) {
+                out = MEMBER_NOT_FOUND;
+                return;
+            }
+        }
+        int32_t found = 0;
+        if (!is_true(FIND_SET_MEMBER(work, st, s, tuple, found))) {
+            out = MEMBER_NOT_FOUND;
+            return;
+        }
+        j = found;
+    } else {
+        if (check == 1 && objidx[top - 1] >= 0) {
+            out = MEMBER_INDEX_VARIABLE;
+            return;
+        }
+        if (!round_half_away(values[top - 1], j) || j < 1 || j > word(work, st, st.SETCARDH, s)) {
+            out = MEMBER_NOT_FOUND;
+            return;
+        }
+    }
+
+    if (att <= 0) {
+        out = derived ? n * (j - 1) + 1 : word(work, st, st.SETELEMH, s) + j - 1;
+        return;
+    }
+    const int32_t card = word(work, st, st.SETCARDH, s);
+    const int32_t late = st.SETLATEH > 0 ? word(work, st, st.SETLATEH, s) : 0;
+    const BLOCK_HANDLE late_block = st.SETLATEVARH > 0 ? word(work, st, st.SETLATEVARH, s) : 0;
+    if (st.NLATEMEMB >= 1 && late_block > 0 && j > card - late) {
+        out = word(work, st, late_block, j - (card - late)) + att - 1;
+        return;
+    }
+    out = word(work, st, st.SETVARH, s) + (att - 1) + attribute_count(work, st, s) * (j - 1);
+}
+
+void FIND_GENERATED_ROW(WORKWORD* work, PRXTYPE& st, int32_t q, const int32_t* sets,
+                        const double* values, int32_t top, int32_t& row) {
+    row = 0;
+    if (st.NUMCON < 1 || st.ROWNAMEH <= 0) return;
+    const int32_t n = st.ROWNAMEDIMH > 0 ? word(work, st, st.ROWNAMEDIMH, q) : 0;
+    if (n >= 1 && st.SAROWH <= 0) return;
+    for (int32_t pass = 0; pass < st.NUMCON; ++pass) {
+        st.ROWCURSOR = (st.ROWCURSOR >= st.NUMCON || st.ROWCURSOR < 0) ? 1 : st.ROWCURSOR + 1;
+        const int32_t r = st.ROWCURSOR;
+        if (word(work, st, st.ROWNAMEH, r) != q) continue;
+        if (n >= 1) {
+            const int32_t first = word(work, st, st.ROWBEGH, r);
+            const int32_t end = word(work, st, st.ROWBEGH, r + 1);
+            if (end - first != 2 * n) continue;
+            bool same = true;
+            for (int32_t k = 1; k <= n && same; ++k) {
+                const double v = values[top - n + k - 1];
+                same = word(work, st, st.SAROWH, first + k - 1) == sets[k - 1] &&
+                       std::fabs(v) <= kIndexLimit &&
+                       word(work, st, st.SAROWH, first + n + k - 1) == static_cast<int32_t>(std::trunc(v));
+            }
+            if (!same) continue;
+        }
+        row = r;
+        return;
+    }
+}
+
+void VARIABLE_NAME(WORKWORD* work, PRXTYPE& st, int32_t k, char* buf, int32_t& len) {
+    const int32_t room = std::max<int32_t>(len, 0);
+    if (room > 0) std::memset(buf, ' ', static_cast<size_t>(room));
+    NameWriter w{buf, room};
+    if (k > st.NVARS) {
+        // A column the solver side added beyond the model's own.
+        put_numbered(st, "_C", st.COLNAMEWIDTH, k - st.NVARS, w);
+        len = w.length;
+        return;
+    }
+    if (k < 1) {
+        len = 0;
+        return;
+    }
+    if (k <= st.NSCLVARS) {
+        put_entry(work, st, st.SCLNAMEH, k, w);
+        len = w.length;
+        return;
+    }
+    // The set whose variable area holds k.
+    for (int32_t s = 1; s <= st.NSETS && st.SETVARH > 0; ++s) {
+        const int32_t na = attribute_count(work, st, s);
+        const int32_t first = word(work, st, st.SETVARH, s);
+        const int32_t card = word(work, st, st.SETCARDH, s);
+        if (na < 1 || first < 1 || card < 1) continue;
+        const int32_t late = st.NLATEMEMB >= 1 && st.SETLATEH > 0 ? word(work, st, st.SETLATEH, s) : 0;
+        const int64_t last = first + static_cast<int64_t>(card - late) * na - 1;
+        if (k < first || k > last) continue;
+        const int32_t d = k - first;
+        put_attribute_at(work, st, word(work, st, st.SETATTRH, s) + d % na, s, d / na + 1, w);
+        len = w.length;
+        return;
+    }
+    // The variables of late members lie outside every set's area: look them
+    // up through the late-member blocks.
+    if (st.NLATEMEMB >= 1 && st.SETLATEH > 0 && st.SETLATEVARH > 0) {
+        for (int32_t s = 1; s <= st.NSETS; ++s) {
+            const int32_t na = attribute_count(work, st, s);
+            const int32_t late = word(work, st, st.SETLATEH, s);
+            const BLOCK_HANDLE block = word(work, st, st.SETLATEVARH, s);
+            if (na < 1 || late < 1 || block <= 0) continue;
+            const int32_t card = word(work, st, st.SETCARDH, s);
+            for (int32_t m = 1; m <= late; ++m) {
+                const int32_t v = word(work, st, block, m);
+                if (k >= v && k < v + na) {
+                    put_attribute_at(work, st, word(work, st, st.SETATTRH, s) + (k - v), s,
+                                     card - late + m, w);
+                    len = w.length;
+                    return;
+                }
+            }
+        }
+    }
+    len = 0;  // no owner: no name
+}
+
+void ROW_NAME(WORKWORD* work, PRXTYPE& st, int32_t k, char* buf, int32_t& len) {
+    if (k < 1) {
+        len = 0;
+        return;
+    }
+    const int32_t room = std::max<int32_t>(len, 0);
+    NameWriter w{buf, room};
+    const int32_t q = (k <= st.NUMCON && st.ROWNAMEH > 0) ? word(work, st, st.ROWNAMEH, k) : 0;
+    if (k > st.NUMCON) {
+        put_numbered(st, "_R", st.ROWNAMEWIDTH, k - st.NUMCON, w);
+    } else if (q == 0) {
+        char digits[32];
+        FORMAT_REAL_16G(static_cast<double>(k), digits);
+        w.put(digits);
+    } else {
+        put_entry(work, st, st.RNAMEH, q, w);
+        if (st.SAROWH > 0 && st.ROWBEGH > 0) {
+            const int32_t first = word(work, st, st.ROWBEGH, k);
+            const int32_t m = (word(work, st, st.ROWBEGH, k + 1) - first) / 2;
+            if (m >= 1) {
+                w.put("( ");
+                for (int32_t i = 1; i <= m; ++i) {
+                    if (i > 1) w.put(", ");
+                    put_member(work, st, word(work, st, st.SAROWH, first + i - 1),
+                               word(work, st, st.SAROWH, first + m + i - 1), w);
+                }
+                w.put(")");
+            }
+        }
+    }
+    len = w.length;
+    if (room > len) std::memset(buf + len, ' ', static_cast<size_t>(room - len));
+}
+
+const void* OBJECT_NAME_BLOCK(WORKWORD* work, PRXTYPE& st, NameBlock which, int32_t& count) {
+    BLOCK_HANDLE h = 0;
+    count = 0;
+    switch (which) {
+        case NameBlock::Sets: h = st.SETNAMEH, count = st.NSETS; break;
+        case NameBlock::Attributes: h = st.ATTRNAMEH, count = st.NATTRS; break;
+        case NameBlock::RowNames: h = st.RNAMEH, count = st.NROWNAMES; break;
+        case NameBlock::Members: h = st.ELEMNAMEH, count = st.NELEMS; break;
+        case NameBlock::SosLabels: h = st.SOSNAMEH, count = st.NSOSSETS; break;
+        case NameBlock::ChanceSets: h = st.CCPNAMEH, count = st.NCCPSETS; break;
+    }
+    if (h <= 0 || work == nullptr) {
+        count = 0;
+        return nullptr;
+    }
+    return block_addr(work, st, h);
+}
+
+void SET_FIRST_ATTRIBUTE(WORKWORD* work, PRXTYPE& st, int32_t s, int32_t& first) {
+    first = 0;
+    if (work == nullptr || st.SETATTRH <= 0 || s < 1 || s > st.NSETS) return;
+    first = word(work, st, st.SETATTRH, s);
+}

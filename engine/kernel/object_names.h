@@ -1,0 +1,53 @@
+// Member positions, generated rows and object names: set positions to
+// numbers (members, name entries, attribute variables, generated rows) and
+// numbers to the printable names of variables and rows that reports and
+// messages use, e.g. X( A, B) for a variable and CAP( ONE) for a row.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/kernel/prxtype.h"
+
+// SET_MEMBER_POSITION results besides a position.
+constexpr int32_t MEMBER_NOT_FOUND = -1;     // out of range, or not a member
+constexpr int32_t MEMBER_INDEX_VARIABLE = -2;  // an index value came from a variable
+
+// Maps the index values values(top - n + 1) .. values(top) (1-based; n the
+// dimension of s, one value for a primitive set) to:
+//   att <= 0: the member itself: for a derived set its first word in the tuple
+//             layout, n * (j - 1) + 1; for a primitive set its name entry;
+//   att >= 1: the variable of attribute att (1-based within s) at the member.
+// check = 1 refuses values whose object index objidx(..) is >= 0 (out -2).
+// out = 0 when s > NSETS. Reads only: safe on several threads.
+void SET_MEMBER_POSITION(WORKWORD* work, PRXTYPE& st, int32_t att, int32_t s, int32_t check,
+                         const double* values, const int32_t* objidx, int32_t top, int32_t& out);
+
+// row = the generated row of row name q whose index frame has the sets
+// sets(1..n) and the member numbers trunc(values(top - n + 1 .. top)); 0 when
+// none. The scan resumes after the row found last (ROWCURSOR).
+void FIND_GENERATED_ROW(WORKWORD* work, PRXTYPE& st, int32_t q, const int32_t* sets,
+                        const double* values, int32_t top, int32_t& row);
+
+// Printable names of variable k and generated row k: buf receives the name,
+// len is the room on entry and the name's length on return (0: no name).
+// Nothing is written beyond the room given.
+void VARIABLE_NAME(WORKWORD* work, PRXTYPE& st, int32_t k, char* buf, int32_t& len);
+void ROW_NAME(WORKWORD* work, PRXTYPE& st, int32_t k, char* buf, int32_t& len);
+
+// The name blocks that messages print names from.
+enum class NameBlock : int32_t {
+    Sets,        // set names
+    Attributes,  // attribute names
+    RowNames,    // row names of the model (the row-name block)
+    Members,     // set member names
+    SosLabels,   // labels of SOS / cardinality sets
+    ChanceSets,  // names of chance-constrained sets
+};
+
+// Address of the first character of a name block (NAMELEN-wide entries) and
+// its entry count; nullptr (count 0) when the block does not exist.
+const void* OBJECT_NAME_BLOCK(WORKWORD* work, PRXTYPE& st, NameBlock which, int32_t& count);
+
+// Number of the first attribute of set s in the attribute-name block; 0 when
+// the set tables do not know the set.
+void SET_FIRST_ATTRIBUTE(WORKWORD* work, PRXTYPE& st, int32_t s, int32_t& first);

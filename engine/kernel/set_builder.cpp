@@ -1,0 +1,301 @@
+// The derived-set builder: computes the members of a derived set the first
+// time they are needed, after building every unbuilt set it depends on.
+//
+// Sets waiting to be built sit on a stack of 256 entries in a work-array
+// block; the set on top is built once none of its parents is still unbuilt.
+// The candidates of a set are the combinations of its parents' members,
+// enumerated by a counter odometer (last parent fastest); a membership
+// condition, when present, is evaluated once per candidate.
+#include "engine/kernel/set_builder.h"
+
+#include <algorithm>
+
+#include "engine/executor/eval_expression_standin.h"
+#include "engine/kernel/clock.h"
+#include "engine/kernel/element_access.h"
+#include "engine/kernel/error_codes.h"
+#include "engine/kernel/errors.h"
+#include "engine/kernel/host.h"
+#include "engine/kernel/memory.h"
+#include "engine/kernel/model_arrays.h"
+#include "engine/kernel/set_storage.h"
+#include "engine/solver/status_window_standin.h"
+
+namespace {
+
+constexpr int32_t kStackSize = 256;
+constexpr int32_t kMaxParents = 48;
+constexpr int32_t kMinVarGrowth = 256;
+
+// Evaluator statuses with a meaning of their own here.
+constexpr int32_t kEvalOutOfMemory = 7;
+constexpr int32_t kEvalQuiet = 9;  // reported already: no further message
+
+int32_t word(WORKWORD* work, const PRXTYPE& st, BLOCK_HANDLE handle, int32_t i) {
+    int32_t v = 0;
+    GET_INT_ELEMENT(block_addr(work, st, handle), i, v);
+    return v;
+}
+
+void set_word(WORKWORD* work, const PRXTYPE& st, BLOCK_HANDLE handle, int32_t i, int32_t v) {
+    PUT_INT_ELEMENT(block_addr(work, st, handle), i, v);
+}
+
+// Message for an evaluator status 1..18 (0: none but 43).
+int32_t eval_status_message(int32_t k) {
+    switch (k) {
+        case 1: return ERR_UNDEFINED_ARITHMETIC_OPERATION_ERROR;
+        case 2: return ERR_SUBSCRIPT_OUT_RANGE_ATTRIBUTE;
+        case 3: return ERR_PREFIX_FUNCTION_EXPECTED_TEXT;
+        case 4: return ERR_PREFIX_FUNCTION_EXPECTED_NUMERIC;
+        case 5: return ERR_UNDEFINED_ARITHMETIC_OPERATION_ERROR;
+        case 6: return ERR_TEXT_HANDLE_LIMIT_EXCEEDED;
+        case 8: return ERR_STACK_OVERFLOW_EXPRESSION_TOO;
+        case 10: return ERR_SUBSCRIPT_OUT_RANGE_SET;
+        case 11: return ERR_UNABLE_FIND_SPECIFIED_INSTANCE;
+        case 12: return ERR_VARIABLE_ROW_REFERENCE_ARGUMENT;
+        case 13: return ERR_DUAL_VALUE_REQUESTED_BUT;
+        case 14: return ERR_RANGE_VALUES_REQUESTED_ROW;
+        case 15: return ERR_UNSUPPORTED_STRING_ARITHMETIC_OPERATION;
+        case 16: return ERR_FORMAT_REQUIRES_TWO_ARGUMENTS;
+        case 17: return ERR_NOT_ENOUGH_VIRTUAL_SYSTEM;
+        case 18: return ERR_IMPROPER_IN_FUNCTION;
+        default: return -1;
+    }
+}
+
+class Builder {
+public:
+    Builder(WORKWORD* work, PRXTYPE& st) : work_(work), st_(st) {}
+    ~Builder() { RLSBLK(st_, stack_); }
+
+    // Builds s and the unbuilt sets below it; false after a failure (reported).
+    bool run(int32_t s) {
+        int32_t count = kStackSize, rc = 0;
+        SETBLK(BLKINT, count, work_, st_, stack_, rc);
+        if (rc != 0) return out_of_memory(s);
+        int32_t depth = 0;
+        if (!push(depth, s)) return false;
+        while (depth > 0) {
+            const int32_t x = word(work_, st_, stack_, depth);
+            bool pushed = false;
+            const int32_t first = word(work_, st_, st_.SETDEPBEGH, x);
+            const int32_t end = word(work_, st_, st_.SETDEPBEGH, x + 1);
+            for (int32_t k = first; k < end; ++k) {
+                const int32_t y = word(work_, st_, st_.SETDEPH, k);
+                if (word(work_, st_, st_.SETI5H, y) < 1) {
+                    if (!push(depth, y, x)) return false;
+                    pushed = true;
+                }
+            }
+            if (pushed) continue;  // the last parent pushed comes first
+            --depth;
+            if (!build(x)) return false;
+        }
+        return true;
+    }
+
+private:
+    bool push(int32_t& depth, int32_t set, int32_t waiting = 0) {
+        if (depth >= kStackSize) {
+            ERRMSH(work_, st_, ERR_STACK_OVERFLOW_EXPRESSION_TOO);
+            st_.ERRIA2 = waiting;
+            ERRMSH(work_, st_, ERR_EXECUTOR_ERROR_SET_CONDITION);
+            return false;
+        }
+        set_word(work_, st_, stack_, ++depth, set);
+        return true;
+    }
+
+    bool out_of_memory(int32_t x) {
+        ERRMSH(work_, st_, ERR_GENERATOR_OUT_OF_MEMORY);
+        st_.ERRIA2 = x;
+        ERRMSH(work_, st_, ERR_OUT_MEMORY_ALLOCATING_SET);
+        return false;
+    }
+
+    bool fail(int32_t x, int32_t code) {
+        st_.ERRIA2 = x;
+        ERRMSH(work_, st_, code);
+        return false;
+    }
+
+    // Members (when it has none yet), variables and the final mark of x.
+    bool build(int32_t x) {
+        if (word(work_, st_, st_.SETCARDH, x) < 1) {
+            if (host().WINDOZ != nullptr) host().WINDOZ();
+            const int32_t n = word(work_, st_, st_.SETIXBEGH, x + 1) - word(work_, st_, st_.SETIXBEGH, x);
+            if (n < 1) {  // a primitive set without members
+                set_word(work_, st_, st_.SETI5H, x, 1);
+                return true;
+            }
+            if (!members(x, n)) return false;
+        }
+        if (!variables(x)) return false;
+        set_word(work_, st_, st_.SETI5H, x, 1);
+        return true;
+    }
+
+    bool members(int32_t x, int32_t n) {
+        const int32_t first = word(work_, st_, st_.SETDEPBEGH, x);
+        const int32_t np = word(work_, st_, st_.SETDEPBEGH, x + 1) - first;
+        if (np < 1 || np > kMaxParents || n > MAX_SET_DIMENSION) {
+            // No parents to enumerate, or more than a tuple can hold.
+            ERRMSH(work_, st_, ERR_STACK_OVERFLOW_EXPRESSION_TOO);
+            return fail(x, ERR_EXECUTOR_ERROR_SET_CONDITION);
+        }
+        int32_t parent[kMaxParents], card[kMaxParents], dim[kMaxParents], counter[kMaxParents];
+        bool dense = true, empty = false;
+        int32_t width = 0;
+        for (int32_t p = 0; p < np; ++p) {
+            const int32_t y = word(work_, st_, st_.SETDEPH, first + p);
+            parent[p] = y;
+            card[p] = word(work_, st_, st_.SETCARDH, y);
+            dim[p] = SET_DIMENSION(work_, st_, y);
+            width += dim[p];
+            counter[p] = 1;
+            if (word(work_, st_, st_.SETI4H, y) >= 0) dense = false;
+            if (card[p] == 0) empty = true;
+        }
+        set_word(work_, st_, st_.SETI4H, x, dense ? -1 : 0);
+        if (empty) return true;
+        if (width != n) {
+            // The parents do not add up to the set's index positions.
+            ERRMSH(work_, st_, ERR_STACK_OVERFLOW_EXPRESSION_TOO);
+            return fail(x, ERR_EXECUTOR_ERROR_SET_CONDITION);
+        }
+
+        const int32_t cond_first = st_.SETCONDBEGH > 0 ? word(work_, st_, st_.SETCONDBEGH, x) : 0;
+        const int32_t cond_end = st_.SETCONDBEGH > 0 ? word(work_, st_, st_.SETCONDBEGH, x + 1) : 0;
+        const bool condition = cond_end > cond_first && st_.SETCONDH > 0;
+        int32_t count = 0;
+        int32_t tuple[MAX_SET_DIMENSION];
+        for (;;) {
+            // Candidate: primitive parents give their counter, derived ones
+            // the tuple of their member.
+            int32_t at = 0;
+            for (int32_t p = 0; p < np; ++p) {
+                if (is_true(IS_PRIMITIVE_SET(work_, st_, parent[p]))) {
+                    tuple[at++] = counter[p];
+                } else {
+                    int32_t d = 0;
+                    MEMBER_INDEX_TUPLE(work_, st_, parent[p], counter[p], d, tuple + at);
+                    at += dim[p];
+                }
+            }
+
+            bool accept = true;
+            if (condition) {
+                int32_t stop = 0, status = 0;
+                double aux = 0.0, value = 0.0;
+                const int32_t* code = block_addr(work_, st_, st_.SETCONDH);
+                const int32_t variable = EVAL_EXPRESSION(work_, st_, code, cond_first, cond_end - 1, nullptr,
+                                                         0, tuple, stop, LFALSE, status, aux, value);
+                REFRESH_STATUS_WINDOW(st_, 0);
+                const int32_t interrupt = CHECK_INTERRUPT(st_);
+                if (status == kEvalOutOfMemory) return out_of_memory(x);
+                if (status == kEvalQuiet) return false;
+                if (status >= 1) {
+                    const int32_t message = eval_status_message(status);
+                    if (message >= 0) ERRMSH(work_, st_, message);
+                    return fail(x, ERR_EXECUTOR_ERROR_SET_CONDITION);
+                }
+                if (is_true(variable)) return fail(x, ERR_EXPLICIT_VARIABLE_SET_CONDITION);
+                if (interrupt == 2) return fail(x, ERR_TIME_LIMIT_EXCEEDED);
+                if (interrupt != 0) return fail(x, ERR_USER_INTERRUPT);
+                if (value == 0.0) {
+                    accept = false;
+                    set_word(work_, st_, st_.SETI4H, x, 0);
+                }
+            }
+            if (accept) {
+                ++count;
+                int32_t rc = 0;
+                if (!condition && word(work_, st_, st_.SETI4H, x) < 0)
+                    SET_APPEND_MEMBER(work_, st_, x, tuple, rc);
+                else
+                    SET_HASH_ADD_MEMBER(work_, st_, x, tuple, rc);
+                if (rc != SET_ADD_OK) return out_of_memory(x);
+            }
+
+            // Next combination, last parent fastest.
+            int32_t p = np - 1;
+            while (p >= 0 && counter[p] >= card[p]) counter[p--] = 1;
+            if (p < 0) break;
+            ++counter[p];
+        }
+
+        set_word(work_, st_, st_.SETCARDH, x, count);
+        set_word(work_, st_, st_.SETELEMH, x, 0);
+        if (word(work_, st_, st_.SETI4H, x) < 0) {
+            // Dense: read by mixed radix only; keep just a trimmed tuple block.
+            set_word(work_, st_, st_.SETCAPH, x, count);
+            BLOCK_HANDLE tuples = word(work_, st_, st_.SETTUPH, x);
+            int32_t words = count * n, rc = 0;
+            if (tuples > 0) SETBLK(BLKINT, words, work_, st_, tuples, rc);
+            set_word(work_, st_, st_.SETTUPH, x, tuples);
+            for (BLOCK_HANDLE table : {st_.SETBKTH, st_.SETLATEVARH}) {
+                BLOCK_HANDLE h = word(work_, st_, table, x);
+                RLSBLK(st_, h);
+                set_word(work_, st_, table, x, 0);
+            }
+            set_word(work_, st_, st_.SETBKTSZH, x, 0);
+            set_word(work_, st_, st_.SETLATECAPH, x, 0);
+        }
+        return true;
+    }
+
+    // Lays out the attribute variables of x below those of the sets before it.
+    bool variables(int32_t x) {
+        if (word(work_, st_, st_.SETVARH, x) >= 1) return true;
+        const int32_t na = st_.SETATTRH > 0
+                               ? word(work_, st_, st_.SETATTRH, x + 1) - word(work_, st_, st_.SETATTRH, x)
+                               : 0;
+        const int64_t nv = static_cast<int64_t>(na) * word(work_, st_, st_.SETCARDH, x);
+        const int64_t need = static_cast<int64_t>(st_.NSCLVARS) + st_.NVECVARS + nv;
+        if (nv > INTBIG || need > INTBIG) return out_of_memory(x);
+        if (need >= st_.MAXVARS) {
+            set_word(work_, st_, st_.SETVARH, x, 0);
+            const int64_t grow = std::max<int64_t>({2 * (need - st_.MAXVARS), 2 * int64_t(st_.MAXVARS),
+                                                    kMinVarGrowth});
+            int32_t rc = 0;
+            GROW_VAR_ARRAYS(work_, st_, static_cast<int32_t>(std::min<int64_t>(grow, INTBIG)), rc);
+            if (rc != 0 || need >= st_.MAXVARS) return out_of_memory(x);
+        }
+        st_.NVECVARS += static_cast<int32_t>(nv);
+        st_.NVARS = st_.NSCLVARS + st_.NVECVARS;
+        set_word(work_, st_, st_.SETVARH, x, st_.MAXVARS - st_.NVECVARS + 1);
+        return true;
+    }
+
+    WORKWORD* work_;
+    PRXTYPE& st_;
+    BLOCK_HANDLE stack_ = 0;
+};
+
+}  // namespace
+
+void BUILD_SET(WORKWORD* work, PRXTYPE& st, int32_t s, int32_t& status) {
+    if (word(work, st, st.SETI5H, s) >= 1) {
+        status = 0;
+        return;
+    }
+    Builder builder(work, st);
+    status = builder.run(s) ? 0 : 1;
+}
+
+void BUILD_PARENT_SETS(WORKWORD* work, PRXTYPE& st, int32_t s, int32_t& status) {
+    status = 0;
+    const int32_t first = word(work, st, st.SETDEPBEGH, s);
+    const int32_t end = word(work, st, st.SETDEPBEGH, s + 1);
+    for (int32_t k = first; k < end; ++k) {
+        const int32_t parent = word(work, st, st.SETDEPH, k);
+        int32_t rc = 0;
+        BUILD_SET(work, st, parent, rc);
+        if (rc > 0) {
+            st.ERRIA2 = parent;
+            status = 1;
+            return;
+        }
+    }
+}

@@ -1,0 +1,456 @@
+// The korva functions that this build of the library does not provide yet.
+// Each checks nothing and does nothing: it returns KSERR_NOT_AVAILABLE (for a
+// function that creates a model, a null handle with that code through its
+// error address), so that no caller mistakes a missing feature for success.
+#include "korva.h"
+
+namespace {
+
+int not_available() { return KSERR_NOT_AVAILABLE; }
+
+pKSmodel no_model(int* error) {
+    if (error != nullptr) *error = KSERR_NOT_AVAILABLE;
+    return nullptr;
+}
+
+}  // namespace
+
+extern "C" int KSgetErrorRowIndex(pKSmodel model, int* row) {
+    return not_available();
+}
+
+extern "C" int KSgetFileError(pKSmodel model, int* line, char* text) {
+    return not_available();
+}
+
+extern "C" int KSgetCallbackInfo(pKSmodel model, int location, int item, void* result) {
+    return not_available();
+}
+
+extern "C" int KSgetQuickbackInfo(pKSmodel model, int location, int item, void* result) {
+    return not_available();
+}
+
+extern "C" int KSgetMIPCallbackInfo(pKSmodel model, int item, void* result) {
+    return not_available();
+}
+
+extern "C" int KSloadNLPCode(pKSmodel model, int constraints, int objectives, int variables, int constants, int* objective_senses, char* constraint_types, char* variable_types, int* code, int code_length, int* variable_index, double* constants_values, double* initial_values, int* objective_starts, int* objective_lengths, int* row_starts, int* row_lengths, double* lower_bounds, double* upper_bounds) {
+    return not_available();
+}
+
+extern "C" int KSloadLPInstRowWise(pKSmodel model, int constraints, int variables, int nonzeros, char* variable_types, int* reserved1, int* reserved2, double* lower_bounds, double* upper_bounds) {
+    return not_available();
+}
+
+extern "C" int KSaddLRWconstraint(pKSmodel model, char row_type, int count, int* columns, double* coefficients) {
+    return not_available();
+}
+
+extern "C" int KSaddLRWobjective(pKSmodel model, int sense, int count, int* columns, double* coefficients) {
+    return not_available();
+}
+
+extern "C" int KSaddLRWNumbers(pKSmodel model, int count, double* values, int* reserved) {
+    return not_available();
+}
+
+extern "C" int KSbuildLRWModel(pKSmodel model) {
+    return not_available();
+}
+
+extern "C" int KSloadNameData(pKSmodel model, char* title, char* objective_name, char* rhs_name, char* range_name, char* bound_name, char** constraint_names, char** variable_names, char** cone_names) {
+    return not_available();
+}
+
+extern "C" int KSloadVarPriorities(pKSmodel model, int* priorities) {
+    return not_available();
+}
+
+extern "C" int KSloadVarStartPoint(pKSmodel model, double* values) {
+    return not_available();
+}
+
+extern "C" int KSloadVarStartPointPartial(pKSmodel model, int count, int* columns, double* values) {
+    return not_available();
+}
+
+extern "C" int KSloadMIPVarStartPoint(pKSmodel model, double* values) {
+    return not_available();
+}
+
+extern "C" int KSloadMIPVarStartPointPartial(pKSmodel model, int count, int* columns, int* values) {
+    return not_available();
+}
+
+extern "C" int KSloadPrimalStartPoint(pKSmodel model, int count, int* columns, double* values) {
+    return not_available();
+}
+
+extern "C" int KSloadBlockStructure(pKSmodel model, int blocks, int* row_blocks, int* column_blocks, int structure_type) {
+    return not_available();
+}
+
+extern "C" int KSloadSemiContData(pKSmodel model, int count, int* columns, double* lower, double* upper) {
+    return not_available();
+}
+
+extern "C" int KSloadSETSData(pKSmodel model, int count, char* types, int* cardinalities, int* starts, int* columns) {
+    return not_available();
+}
+
+extern "C" int KSloadALLDIFFData(pKSmodel model, int count, int* sizes, int* lower, int* upper, int* starts, int* columns) {
+    return not_available();
+}
+
+extern "C" int KSsetConstraintProperty(pKSmodel model, int row, int property) {
+    return not_available();
+}
+
+extern "C" int KSmodifyUpperBounds(pKSmodel model, int count, int* columns, double* values) {
+    return not_available();
+}
+
+extern "C" int KSsetNumStages(pKSmodel model, int stages) {
+    return not_available();
+}
+
+extern "C" int KSloadVariableStages(pKSmodel model, int* stages) {
+    return not_available();
+}
+
+extern "C" int KSloadConstraintStages(pKSmodel model, int* stages) {
+    return not_available();
+}
+
+extern "C" int KSloadStocParData(pKSmodel model, int* stages, double* values) {
+    return not_available();
+}
+
+extern "C" int KSloadSampleSizes(pKSmodel model, int* sample_sizes) {
+    return not_available();
+}
+
+extern "C" int KSloadCorrelationMatrix(pKSmodel model, int dimension, int correlation_type, int nonzeros, int* first, int* second, double* values) {
+    return not_available();
+}
+
+extern "C" int KSaddParamDistIndep(pKSmodel model, int instruction, int position, int parameter, int distribution, int parameter_count, double* parameters, int kind) {
+    return not_available();
+}
+
+extern "C" int KSaddDiscreteBlocks(pKSmodel model, int instruction, int realizations, double* probabilities, int* starts, int* reserved1, int* reserved2, int* parameters, double* values, int kind) {
+    return not_available();
+}
+
+extern "C" int KSaddChanceConstraint(pKSmodel model, int sense, int count, int* rows, double probability, double weight) {
+    return not_available();
+}
+
+extern "C" int KSgetVariableStages(pKSmodel model, int* stages) {
+    return not_available();
+}
+
+extern "C" int KSgetConstraintStages(pKSmodel model, int* stages) {
+    return not_available();
+}
+
+extern "C" int KSgetStocParData(pKSmodel model, int* stages, double* values) {
+    return not_available();
+}
+
+extern "C" int KSgetStocParOutcomes(pKSmodel model, int scenario, double* values, double* probability) {
+    return not_available();
+}
+
+extern "C" int KSgetCorrelationMatrix(pKSmodel model, int which, int correlation_type, int* nonzeros, int* first, int* second, double* values) {
+    return not_available();
+}
+
+extern "C" int KSgetChanceConstraint(pKSmodel model, int set, int* sense, int* count, int* rows, double* probability, double* weight) {
+    return not_available();
+}
+
+extern "C" int KSgetStocInfo(pKSmodel model, int item, int index, void* result) {
+    return not_available();
+}
+
+extern "C" int KSgetStocCCPInfo(pKSmodel model, int item, int scenario, int set, void* result) {
+    return not_available();
+}
+
+extern "C" pKSmodel KSgetScenarioModel(pKSmodel model, int scenario, int* error) {
+    return no_model(error);
+}
+
+extern "C" pKSmodel KSgetDeteqModel(pKSmodel model, int kind, int* error) {
+    return no_model(error);
+}
+
+extern "C" pKSmodel KSgetDeteqModelPtr(pKSmodel model, int kind, int* error) {
+    return no_model(error);
+}
+
+extern "C" int KSgetScenarioPrimalSolution(pKSmodel model, int scenario, double* primal, double* objective) {
+    return not_available();
+}
+
+extern "C" int KSgetScenarioDualSolution(pKSmodel model, int scenario, double* duals) {
+    return not_available();
+}
+
+extern "C" int KSgetScenarioReducedCost(pKSmodel model, int scenario, double* reduced_costs) {
+    return not_available();
+}
+
+extern "C" int KSwriteScenarioSolutionFile(pKSmodel model, int scenario, const char* file_name) {
+    return not_available();
+}
+
+extern "C" int KSsolveSP(pKSmodel model, int* status) {
+    return not_available();
+}
+
+extern "C" int KSgetDimensions(pKSmodel model, int* variables, int* constraints, int* cones, int* nonzeros, int* quadratic_nonzeros, int* cone_nonzeros, int* nlp_constraint_nonzeros, int* nlp_objective_nonzeros, int* nlp_constraints, int* nlp_variables, int* integer_variables) {
+    return not_available();
+}
+
+extern "C" int KSgetLPData(pKSmodel model, int* objective_sense, double* objective_constant, double* objective, double* rhs, char* constraint_types, int* column_starts, int* column_lengths, double* coefficients, int* row_indices, double* lower_bounds, double* upper_bounds) {
+    return not_available();
+}
+
+extern "C" int KSgetLPConstraintDatai(pKSmodel model, int row, char* constraint_type, int* is_nonlinear, int* nonzeros, int* columns, double* coefficients) {
+    return not_available();
+}
+
+extern "C" int KSgetConstraintDatai(pKSmodel model, int row, char* constraint_type, char* is_nonlinear, double* rhs) {
+    return not_available();
+}
+
+extern "C" int KSgetConstraintNamei(pKSmodel model, int row, char* name) {
+    return not_available();
+}
+
+extern "C" int KSgetVariableNamej(pKSmodel model, int column, char* name) {
+    return not_available();
+}
+
+extern "C" int KSgetConeNamei(pKSmodel model, int cone, char* name) {
+    return not_available();
+}
+
+extern "C" int KSgetConeDatai(pKSmodel model, int cone, char* cone_type, double* parameter, int* count, int* columns) {
+    return not_available();
+}
+
+extern "C" int KSgetConstraintProperty(pKSmodel model, int row, int* property) {
+    return not_available();
+}
+
+extern "C" int KSgetNameData(pKSmodel model, char* title, char* objective_name, char* rhs_name, char* range_name, char* bound_name, char** constraint_names, char* constraint_text, char** variable_names, char* variable_text) {
+    return not_available();
+}
+
+extern "C" int KSgetNLPData(pKSmodel model, int* column_starts, int* column_nonlinear_counts, int* row_indices, int* objective_nonzeros, int* objective_count, int* objective_columns, double* objective_values, char* nonlinear_rows) {
+    return not_available();
+}
+
+extern "C" int KSgetNLPObjectiveData(pKSmodel model, int* count, int* columns, double* values) {
+    return not_available();
+}
+
+extern "C" int KSgetQCData(pKSmodel model, int* rows, int* first, int* second, double* values) {
+    return not_available();
+}
+
+extern "C" int KSgetQCDatai(pKSmodel model, int row, int* count, int* first, int* second, double* values) {
+    return not_available();
+}
+
+extern "C" int KSgetInstruct(pKSmodel model, int* objective_senses, char* constraint_types, char* variable_types, int* code, double* constants, double* initial_values, int* objective_starts, int* objective_lengths, int* row_starts, int* row_lengths, double* lower_bounds, double* upper_bounds) {
+    return not_available();
+}
+
+extern "C" int KSgetVarType(pKSmodel model, char* variable_types) {
+    return not_available();
+}
+
+extern "C" int KSgetSemiContData(pKSmodel model, int* count, int* columns, double* lower, double* upper) {
+    return not_available();
+}
+
+extern "C" int KSgetSETSData(pKSmodel model, int* count, int* nonzeros, char* types, int* cardinalities, int* starts, int* columns, double* weights) {
+    return not_available();
+}
+
+extern "C" int KSgetALLDIFFData(pKSmodel model, int* count, int* sizes, int* lower, int* upper, int* starts, int* columns) {
+    return not_available();
+}
+
+extern "C" int KSgetBlockStructure(pKSmodel model, int* blocks, int* row_blocks, int* column_blocks, int* structure_type) {
+    return not_available();
+}
+
+extern "C" int KSdisplayBlockStructure(pKSmodel model, int* blocks, int* column_order, int* row_order, int* column_inverse, int* row_inverse) {
+    return not_available();
+}
+
+extern "C" int KSfindLtf(pKSmodel model, int* column_order, int* row_order, int* column_inverse, int* row_inverse) {
+    return not_available();
+}
+
+extern "C" int KScheckConvexity(pKSmodel model) {
+    return not_available();
+}
+
+extern "C" int KSgetInfo(pKSmodel model, int item, void* result) {
+    return not_available();
+}
+
+extern "C" int KSreadMPSFile(pKSmodel model, const char* file_name, int format) {
+    return not_available();
+}
+
+extern "C" int KSreadLPFile(pKSmodel model, const char* file_name) {
+    return not_available();
+}
+
+extern "C" int KSreadMPIFile(pKSmodel model, const char* file_name) {
+    return not_available();
+}
+
+extern "C" int KSwriteMPSFile(pKSmodel model, const char* file_name, int format) {
+    return not_available();
+}
+
+extern "C" int KSwriteMPIFile(pKSmodel model, const char* file_name) {
+    return not_available();
+}
+
+extern "C" int KSwriteKORVAFile(pKSmodel model, const char* file_name) {
+    return not_available();
+}
+
+extern "C" int KSwriteSMPSFile(pKSmodel model, const char* core_file, const char* time_file, const char* stoc_file, int format) {
+    return not_available();
+}
+
+extern "C" int KSwriteSMPIFile(pKSmodel model, const char* core_file, const char* time_file, const char* stoc_file) {
+    return not_available();
+}
+
+extern "C" int KSoptimize(pKSmodel model, int method, int* status) {
+    return not_available();
+}
+
+extern "C" int KSoptimizeQP(pKSmodel model, int* status) {
+    return not_available();
+}
+
+extern "C" int KSsolveMIP(pKSmodel model, int* status) {
+    return not_available();
+}
+
+extern "C" int KSsolveGOP(pKSmodel model, int* status) {
+    return not_available();
+}
+
+extern "C" int KSsolveMipBnp(pKSmodel model, int blocks, char* reserved, int* status) {
+    return not_available();
+}
+
+extern "C" int KSsolveExternally(pKSmodel model, int solver, int* reserved1, int* reserved2, int* status) {
+    return not_available();
+}
+
+extern "C" int KSfindIIS(pKSmodel model, int level) {
+    return not_available();
+}
+
+extern "C" int KSgetIIS(pKSmodel model, int* sufficient_rows, int* necessary_rows, int* rows, int* sufficient_columns, int* necessary_columns, int* columns, int* bound_types) {
+    return not_available();
+}
+
+extern "C" int KSfindIUS(pKSmodel model, int level) {
+    return not_available();
+}
+
+extern "C" int KSgetIUS(pKSmodel model, int* sufficient_columns, int* necessary_columns, int* columns) {
+    return not_available();
+}
+
+extern "C" int KSgetSolutionStatus(pKSmodel model, int* status) {
+    return not_available();
+}
+
+extern "C" int KSgetMIPSolutionStatus(pKSmodel model, int* status) {
+    return not_available();
+}
+
+extern "C" int KSgetObjective(pKSmodel model, double* objective) {
+    return not_available();
+}
+
+extern "C" int KSgetPrimalSolution(pKSmodel model, double* primal) {
+    return not_available();
+}
+
+extern "C" int KSgetDualSolution(pKSmodel model, double* duals) {
+    return not_available();
+}
+
+extern "C" int KSgetReducedCosts(pKSmodel model, double* reduced_costs) {
+    return not_available();
+}
+
+extern "C" int KSgetSlacks(pKSmodel model, double* slacks) {
+    return not_available();
+}
+
+extern "C" int KSgetMIPSolution(pKSmodel model, double* objective, double* primal) {
+    return not_available();
+}
+
+extern "C" int KSgetMIPSlacks(pKSmodel model, double* slacks) {
+    return not_available();
+}
+
+extern "C" int KSgetDualMIPsolution(pKSmodel model, double* primal, double* duals, double* reduced_costs, int* constraint_status, int* variable_status) {
+    return not_available();
+}
+
+extern "C" int KSgetNextBestMIPSol(pKSmodel model, int* status) {
+    return not_available();
+}
+
+extern "C" int KSgetNodePrimalSolution(pKSmodel model, int node, int kind, double* primal) {
+    return not_available();
+}
+
+extern "C" int KSgetSolutionInfo(pKSmodel model, int* method, int* elapsed, int* simplex_iterations, int* barrier_iterations, int* nlp_iterations, int* primal_status, int* dual_status, int* basis_status, double* objective, double* primal_infeasibility, double* dual_infeasibility, double* gap) {
+    return not_available();
+}
+
+extern "C" int KSgetCurrentMIPSolutionInfo(pKSmodel model, double* best_bound, double* objective, double* infeasibility, double* gap, double* cutoff, double* elapsed, double* reserved1, double* reserved2, double* reserved3, double* reserved4, int* status, int* branches, int* simplex_iterations, int* barrier_iterations, int* nlp_iterations, int* active_nodes, int* new_integer_solutions, int* lp_count, int* cuts, int* reserved5, int* reserved6, int* reserved7, int* reserved8, int* reserved9, int* reserved10) {
+    return not_available();
+}
+
+extern "C" int KSgetObjectiveRanges(pKSmodel model, double* decrease, double* increase) {
+    return not_available();
+}
+
+extern "C" int KSgetConstraintRanges(pKSmodel model, double* decrease, double* increase) {
+    return not_available();
+}
+
+extern "C" int KSgetNLPRanges(pKSmodel model, int* work, double* rhs_decrease, double* rhs_increase, double* objective_decrease, double* objective_increase, double* bound_decrease, double* bound_increase) {
+    return not_available();
+}
+
+extern "C" int KSgetHistogram(pKSmodel model, int count, double* values, double* weights, double low, double high, int* bins, int* counts, double* bin_low, double* bin_high, double* bin_mean, double* bin_width, double* bin_share) {
+    return not_available();
+}
+
+extern "C" int KSgetDualModel(pKSmodel model, pKSmodel dual_model) {
+    return not_available();
+}

@@ -1,0 +1,263 @@
+#include "engine/kernel/set_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/executor/eval_expression_standin.h"
+#include "engine/kernel/error_codes.h"
+#include "tests/unit/kernel/capture.h"
+#include "tests/unit/kernel/set_tables_fixture.h"
+
+namespace {
+
+// A set condition as the tests write it: word 1 is the kind of test, the
+// rest its operands. The evaluator double below "runs" it on the candidate.
+constexpr int32_t kRejectTuple = 1;  // value 0 when the candidate is (w2, w3)
+constexpr int32_t kAcceptAll = 2;
+constexpr int32_t kFailWith = 3;     // status w2
+constexpr int32_t kUsesVariable = 4;
+
+int g_calls = 0;
+
+int32_t condition_double(WORKWORD*, PRXTYPE&, const int32_t* code, int32_t first, int32_t last,
+                         const int32_t*, int32_t nslots, const int32_t* atx, int32_t& stop, int32_t,
+                         int32_t& status, double&, double& result) {
+    ++g_calls;
+    EXPECT_EQ(nslots, 0);
+    stop = last;
+    status = 0;
+    result = 1.0;
+    const int32_t* w = code + first - 1;
+    switch (w[0]) {
+        case kRejectTuple:
+            if (atx[0] == w[1] && atx[1] == w[2]) result = 0.0;
+            return LFALSE;
+        case kFailWith: status = w[1]; return LFALSE;
+        case kUsesVariable: return LTRUE;
+        default: return LFALSE;
+    }
+}
+
+class SetBuilder : public SetTablesFixture {
+protected:
+    void SetUp() override {
+        SetTablesFixture::SetUp();
+        g_calls = 0;
+        set_eval_expression_standin(condition_double);
+        a_ = primitive("A", {"A1", "A2"});
+        b_ = primitive("B", {"B1", "B2", "B3"});
+    }
+    void TearDown() override { set_eval_expression_standin(nullptr); }
+
+    int32_t build(int32_t s) {
+        int32_t status = -1;
+        BUILD_SET(work(), st(), s, status);
+        return status;
+    }
+    std::vector<std::vector<int32_t>> tuples(int32_t s) {
+        std::vector<std::vector<int32_t>> all;
+        for (int32_t m = 1; m <= get(st().SETCARDH, s); ++m) all.push_back(tuple_of(s, m));
+        return all;
+    }
+
+    int32_t a_ = 0, b_ = 0;
+};
+
+using Tuples = std::vector<std::vector<int32_t>>;
+
+TEST_F(SetBuilder, DerivedSetOverTwoDenseSetsIsDense) {
+    const int32_t d = derived("D", {a_, b_});
+    EXPECT_EQ(build(d), 0);
+    EXPECT_EQ(get(st().SETCARDH, d), 6);
+    EXPECT_EQ(get(st().SETI4H, d), -1);
+    EXPECT_EQ(get(st().SETI5H, d), 1);
+    EXPECT_EQ(get(st().SETBKTH, d), 0);
+    EXPECT_EQ(get(st().SETBKTSZH, d), 0);
+    EXPECT_EQ(tuples(d), (Tuples{{1, 1}, {1, 2}, {1, 3}, {2, 1}, {2, 2}, {2, 3}}));
+}
+
+TEST_F(SetBuilder, ConditionRejectingOneCandidateLeavesASparseSet) {
+    const int32_t d = derived("D", {a_, b_});
+    condition(d, {kRejectTuple, 1, 2});
+    EXPECT_EQ(build(d), 0);
+    EXPECT_EQ(g_calls, 6);
+    EXPECT_EQ(get(st().SETCARDH, d), 5);
+    EXPECT_EQ(get(st().SETI4H, d), 0);
+    EXPECT_GT(get(st().SETBKTSZH, d), 0);  // found through its member hash
+    EXPECT_EQ(tuples(d), (Tuples{{1, 1}, {1, 3}, {2, 1}, {2, 2}, {2, 3}}));
+    std::vector<int32_t> probe = {2, 2};
+    int32_t member = 0;
+    EXPECT_TRUE(is_true(FIND_SET_MEMBER(work(), st(), d, probe.data(), member)));
+    EXPECT_EQ(member, 4);
+}
+
+TEST_F(SetBuilder, ConditionAcceptingEverythingKeepsTheSetDense) {
+    const int32_t d = derived("D", {a_, b_});
+    condition(d, {kAcceptAll});
+    EXPECT_EQ(build(d), 0);
+    EXPECT_EQ(get(st().SETCARDH, d), 6);
+    EXPECT_EQ(get(st().SETI4H, d), -1);
+    EXPECT_EQ(get(st().SETBKTH, d), 0);  // the hash filled during the run is gone
+    EXPECT_EQ(get(st().SETLATEVARH, d), 0);
+    EXPECT_EQ(get(st().SETCAPH, d), 6);
+    EXPECT_EQ(st().BLKSIZE[get(st().SETTUPH, d)], 12);  // trimmed to 6 pairs
+}
+
+TEST_F(SetBuilder, EmptyParentGivesAnEmptyBuiltSet) {
+    const int32_t e = primitive("E", {});
+    const int32_t d = derived("D", {a_, e}, {"COST"});
+    EXPECT_EQ(build(d), 0);
+    EXPECT_EQ(get(st().SETCARDH, d), 0);
+    EXPECT_EQ(get(st().SETI5H, d), 1);
+    EXPECT_EQ(get(st().SETI5H, e), 1);
+    EXPECT_EQ(st().NVECVARS, 0);  // an empty variable area
+}
+
+TEST_F(SetBuilder, SparseParentGivesItsMembersAsCandidates) {
+    const int32_t s = derived("S", {a_, b_});
+    condition(s, {kRejectTuple, 1, 2});
+    const int32_t t = derived("T", {s});
+    EXPECT_EQ(build(t), 0);  // builds S first
+    EXPECT_EQ(get(st().SETI5H, s), 1);
+    EXPECT_EQ(get(st().SETCARDH, t), 5);
+    EXPECT_EQ(get(st().SETI4H, t), 0);
+    EXPECT_EQ(tuples(t), (Tuples{{1, 1}, {1, 3}, {2, 1}, {2, 2}, {2, 3}}));
+}
+
+TEST_F(SetBuilder, BuiltSetIsLeftAlone) {
+    const int32_t d = derived("D", {a_, b_});
+    ASSERT_EQ(build(d), 0);
+    const int32_t vars = st().NVECVARS, first = get(st().SETVARH, d);
+    EXPECT_EQ(build(d), 0);
+    EXPECT_EQ(get(st().SETCARDH, d), 6);
+    EXPECT_EQ(st().NVECVARS, vars);
+    EXPECT_EQ(get(st().SETVARH, d), first);
+}
+
+TEST_F(SetBuilder, AttributeVariablesTakeTheNextAreaDownward) {
+    const int32_t d = derived("D", {a_, b_}, {"COST", "FLOW"});
+    const int32_t s = derived("S", {b_}, {"CAP"});
+    ASSERT_EQ(build(d), 0);
+    ASSERT_EQ(build(s), 0);
+    EXPECT_EQ(st().NVECVARS, 12 + 3);
+    EXPECT_EQ(st().NVARS, st().NSCLVARS + 15);
+    EXPECT_GE(st().MAXVARS, 256);
+    EXPECT_EQ(get(st().SETVARH, d), st().MAXVARS - 12 + 1);
+    EXPECT_EQ(get(st().SETVARH, s), st().MAXVARS - 15 + 1);
+}
+
+TEST_F(SetBuilder, ParentsAreBuiltBeforeTheirChildren) {
+    const int32_t s = derived("S", {a_, b_});
+    const int32_t t = derived("T", {s, a_});
+    EXPECT_EQ(build(t), 0);
+    EXPECT_EQ(get(st().SETCARDH, s), 6);
+    EXPECT_EQ(get(st().SETCARDH, t), 12);
+    EXPECT_EQ(get(st().SETI4H, t), -1);
+    EXPECT_EQ(tuple_of(t, 12), (std::vector<int32_t>{2, 3, 2}));
+}
+
+TEST_F(SetBuilder, ChainOf257UnbuiltSetsOverflowsTheSetStack) {
+    int32_t previous = primitive("P0", {});  // unbuilt: no members yet
+    for (int32_t k = 1; k < 257; ++k) previous = derived("C" + std::to_string(k), {previous});
+    OutputCapture out;
+    EXPECT_EQ(build(previous), 1);
+    EXPECT_NE(out.text().find("Stack overflow. Expression too complex."), std::string::npos) << out.text();
+    EXPECT_NE(out.text().find("Executor error in set condition for set:"), std::string::npos);
+    EXPECT_LT(out.text().find("Stack overflow"), out.text().find("Executor error"));
+    EXPECT_EQ(get(st().SETI5H, previous), 0);
+}
+
+TEST_F(SetBuilder, ChainOf256SetsStillBuilds) {
+    int32_t previous = primitive("P0", {});
+    for (int32_t k = 1; k < 256; ++k) previous = derived("C" + std::to_string(k), {previous});
+    EXPECT_EQ(build(previous), 0);
+    EXPECT_EQ(get(st().SETI5H, previous), 1);
+}
+
+TEST_F(SetBuilder, UserInterruptDuringTheConditionStopsTheBuild) {
+    const int32_t d = derived("D", {a_, b_});
+    condition(d, {kAcceptAll});
+    st().INTERRUPT_STATUS = 1;
+    OutputCapture out;
+    EXPECT_EQ(build(d), 1);
+    EXPECT_NE(out.text().find("A user interrupt occurred."), std::string::npos) << out.text();
+    EXPECT_EQ(get(st().SETI5H, d), 0);
+    EXPECT_EQ(st().ERRIA2, d);
+}
+
+TEST_F(SetBuilder, TimeLimitDuringTheConditionStopsTheBuild) {
+    const int32_t d = derived("D", {a_, b_});
+    condition(d, {kAcceptAll});
+    st().INTERRUPT_STATUS = 2;
+    OutputCapture out;
+    EXPECT_EQ(build(d), 1);
+    EXPECT_NE(out.text().find("The solver time limit was exceeded."), std::string::npos) << out.text();
+}
+
+TEST_F(SetBuilder, ConditionOnAnUnfixedVariableIsRefused) {
+    const int32_t d = derived("D", {a_, b_});
+    condition(d, {kUsesVariable});
+    OutputCapture out;
+    EXPECT_EQ(build(d), 1);
+    EXPECT_NE(out.text().find("Explicit variable in set condition for set:"), std::string::npos) << out.text();
+    EXPECT_NE(out.text().find("D"), std::string::npos);
+    EXPECT_EQ(get(st().SETI5H, d), 0);
+}
+
+struct EvalFailure {
+    int32_t status;
+    std::vector<std::string> texts;  // in order; empty: no message at all
+};
+
+class SetBuilderEvalFailure : public SetBuilder, public ::testing::WithParamInterface<EvalFailure> {};
+
+TEST_P(SetBuilderEvalFailure, PrintsTheMessagesOfTheStatus) {
+    const int32_t d = derived("D", {a_, b_});
+    condition(d, {kFailWith, GetParam().status});
+    OutputCapture out;
+    EXPECT_EQ(build(d), 1);
+    size_t at = 0;
+    for (const std::string& text : GetParam().texts) {
+        const size_t found = out.text().find(text, at);
+        EXPECT_NE(found, std::string::npos) << text << "\n" << out.text();
+        at = found == std::string::npos ? at : found;
+    }
+    if (GetParam().texts.empty()) {
+        EXPECT_EQ(out.text(), "");
+    }
+    EXPECT_EQ(get(st().SETI5H, d), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EvalStatuses, SetBuilderEvalFailure,
+    ::testing::Values(
+        EvalFailure{1, {"Undefined arithmetic operation.", "Executor error in set condition for set:"}},
+        EvalFailure{2, {"Subscript out of range on attribute:", "Executor error in set condition for set:"}},
+        EvalFailure{7, {"The model generator ran out of memory.", "Out of memory allocating set:"}},
+        EvalFailure{8, {"Stack overflow. Expression too complex.", "Executor error in set condition for set:"}},
+        EvalFailure{9, {}},
+        EvalFailure{25, {"Executor error in set condition for set:"}}));
+
+TEST_F(SetBuilder, WithoutAnEvaluatorAConditionCannotBeBuilt) {
+    set_eval_expression_standin(nullptr);
+    const int32_t d = derived("D", {a_, b_});
+    condition(d, {kAcceptAll});
+    OutputCapture out;
+    EXPECT_EQ(build(d), 1);
+    EXPECT_NE(out.text().find("Executor error in set condition for set:"), std::string::npos) << out.text();
+}
+
+TEST_F(SetBuilder, BuildParentSetsNamesTheFailingParent) {
+    const int32_t p = derived("P", {a_, b_});
+    condition(p, {kUsesVariable});
+    const int32_t c = derived("C", {p, a_});
+    OutputCapture out;
+    int32_t status = 0;
+    BUILD_PARENT_SETS(work(), st(), c, status);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(st().ERRIA2, p);
+}
+
+}  // namespace
