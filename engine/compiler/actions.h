@@ -37,18 +37,44 @@ void OPEN_PARENTHESIS_ACTION(CompileContext& cx);
 // FRAME_CLOSE_ACTION.
 void CLOSE_PARENTHESIS_ACTION(CompileContext& cx);
 
-// Not built yet: a name as an operand (by its kind in the model tables).
+// The actions below are in expression_actions.cpp.
+// A name as an operand, by its kind in the model tables (an unknown name
+// becomes a new scalar variable).
 void NAME_OPERAND_ACTION(CompileContext& cx);
-// Not built yet: a function or set-loop function call opens its frame.
+// A function call opens its frame (state 7, any token but '(').
 void FUNCTION_OPEN_ACTION(CompileContext& cx);
-// Not built yet: ')' closes a function, subscript, set-loop, @FOR, @IFC,
-// @WHILE, declaration or procedure frame (the top of the stack).
+// ')' closes a function, subscript, set-loop, @FOR, declaration or procedure
+// frame (the top of the stack).
 void FRAME_CLOSE_ACTION(CompileContext& cx);
-// Not built yet: set-loop heads, index lists and conditions (states 8 to 14,
-// 19, 20, 24), subscripts (16) and the argument separator (17).
+// Set-loop heads, index lists and conditions (states 8 to 14, 19, 20) and
+// @SIZE( (24); subscripts (16) and the argument separator (17).
 void SET_LOOP_ACTION(CompileContext& cx);
 void SUBSCRIPT_OPEN_ACTION(CompileContext& cx);
 void ARGUMENT_SEPARATOR_ACTION(CompileContext& cx);
+
+// The functions that read their first argument themselves: @IN( and
+// @INSERT( (state 59, a set name), @INDEX( (states 80 to 84 and 118, an
+// optional set and a member) and @DETERMINANT( (states 153 to 155, an attribute).
+void SPECIAL_FUNCTION_ACTION(CompileContext& cx);
+
+// The ')' of a declaration call (@GIN( .. @ALLDIFF(, @BLOCKROW(, @WARN( and
+// the stochastic declarations @SPSTGVAR( .. @SPDISTSMST(, token codes
+// 217-265, 270, 339): FRAME_CLOSE_ACTION has released the pending operators,
+// checked the argument count and removed the frame; this emits the
+// declaration and sets the row kind. arguments = the arguments given.
+// The declarations of variable domains and structure are handled at once;
+// the stochastic ones go to STOCHASTIC_DECLARATION_CLOSE_ACTION.
+void DECLARATION_CLOSE_ACTION(CompileContext& cx, int32_t token, int32_t arguments);
+// Not built yet: the close of a stochastic declaration (@SPSTGVAR( ..
+// @SPDISTSMST(, token codes 228-265).
+void STOCHASTIC_DECLARATION_CLOSE_ACTION(CompileContext& cx, int32_t token, int32_t arguments);
+// The opcode that the close of declaration token emits (GIN, BND, BIN, FREE,
+// SEMIC, SOS1-3, CARD, PRIORITY, ALLDIFF, BLOCKROW, WARN); 0 for any other
+// token.
+int32_t DECLARATION_OPCODE(int32_t token);
+// State 61: @WARN( opens its call like any function and reads its first
+// argument, the message, at once as a text (quoted or bare): PUSH STR.
+void WARN_OPEN_ACTION(CompileContext& cx);
 
 // ---- rows (states 5, 6, 21 to 23) ----
 
@@ -56,7 +82,8 @@ void ARGUMENT_SEPARATOR_ACTION(CompileContext& cx);
 void OBJECTIVE_ACTION(CompileContext& cx);
 // State 6: a relation sets the row kind and releases the left side.
 void RELATION_ACTION(CompileContext& cx);
-// Not built yet: a row name in square brackets.
+// States 21 to 23: a row name in square brackets, '[' name ']', as the first
+// thing of a statement.
 void ROW_NAME_ACTION(CompileContext& cx);
 
 // ---- sections and statements of their own ----

@@ -8,12 +8,6 @@ namespace {
 void not_built(CompileContext& cx) { cx.fail(CSTAT_NOT_SUPPORTED); }
 }  // namespace
 
-__attribute__((weak)) void NAME_OPERAND_ACTION(CompileContext& cx) { not_built(cx); }
-__attribute__((weak)) void FUNCTION_OPEN_ACTION(CompileContext& cx) { not_built(cx); }
-__attribute__((weak)) void FRAME_CLOSE_ACTION(CompileContext& cx) { not_built(cx); }
-__attribute__((weak)) void SET_LOOP_ACTION(CompileContext& cx) { not_built(cx); }
-__attribute__((weak)) void SUBSCRIPT_OPEN_ACTION(CompileContext& cx) { not_built(cx); }
-__attribute__((weak)) void ARGUMENT_SEPARATOR_ACTION(CompileContext& cx) { not_built(cx); }
-__attribute__((weak)) void ROW_NAME_ACTION(CompileContext& cx) { not_built(cx); }
+__attribute__((weak)) void STOCHASTIC_DECLARATION_CLOSE_ACTION(CompileContext& cx, int32_t, int32_t) { not_built(cx); }
 __attribute__((weak)) void SECTION_ACTION(CompileContext& cx) { not_built(cx); }
 __attribute__((weak)) int32_t DATA_CONTEXT_FLAG(CompileContext&) { return 0; }

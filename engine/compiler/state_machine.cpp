@@ -299,6 +299,9 @@ void RUN_STATE_ACTION(CompileContext& cx) {
         case 8: case 9: case 10: case 11: case 12: case 13: case 14: case 19: case 20: case 24:
             return SET_LOOP_ACTION(cx);
         case 21: case 22: case 23: return ROW_NAME_ACTION(cx);
+        case 59: case 80: case 81: case 82: case 83: case 84: case 118: case 153: case 154: case 155:
+            return SPECIAL_FUNCTION_ACTION(cx);
+        case 61: return WARN_OPEN_ACTION(cx);
         case MODEL_START_STATE: return;  // no action
         case 127: case 128: case 129: return model_header_action(cx);
         // States that no entry leads to and that have no action.
@@ -324,6 +327,7 @@ void COMPILE_STATEMENTS(WORKWORD* work, PRXTYPE& st, int32_t& istate, int32_t& e
     st.LASTMARK = 0;
     st.OUTWRITES = 0;
     st.NAMESTART = 11;
+    st.NINDEX = 0;  // empty between units, also after a unit that failed inside a set loop
     if (istate == MODEL_START_STATE) st.COMPSECTION = COMPILE_SECTION_MODEL;
     cx.opstack.reserve(OPSTACK_LIMIT + 8);
     cx.unary_minus_precedence = st.UNARYM == 1 ? 12 : 7;

@@ -96,6 +96,10 @@ struct LoopLevel {
     int32_t bound_names = 0;       // index names bound to outer index variables
     int32_t extra_levels = 0;      // levels created for that binding
     std::vector<int32_t> break_jumps;  // @BREAK jumps to patch at the loop's end
+    int32_t token = 0;             // the set-loop function (@SUM( .. @WRITEFOR(, @FOR()
+    int32_t first_index = 0;       // its first entry on the index stack
+    int32_t names_given = 0;       // index names read in its index list
+    bool body_started = false;     // its ':' was read
 };
 
 // One open @IFC construct.
@@ -151,6 +155,10 @@ struct CompileContext {
     // where the statement stands
     bool in_calc = false;                  // CALC section or procedure body
     int32_t link_calls_open = 0;           // open link-function calls
+
+    // operands
+    bool subscript_frame_open = false;     // a name pushed a subscript frame; '(' must follow
+    int32_t last_index_id = 0;             // last fresh index variable number (LOOPOP >= 1)
 
     // temporary blocks released at the end of the call
     std::vector<BLOCK_HANDLE> temp_blocks;

@@ -97,10 +97,17 @@ void INIT_INCLUDE_TABLE(PRXTYPE& st) {
     st.SRCREADPOS1 = 0;
     st.SRCREADPOS2 = 0;
     st.CURLINE = 1;
+    // The FILE() character source starts before the first model line.
+    st.INCDATA = 0;
+    st.CURMODLINE = 0;
+    st.PENDLEN = 0;
+    st.PENDCNT = 0;
+    st.QUOTESTATE = '\0';
 }
 
 void CLOSE_INCLUDE_LEVELS(PRXTYPE& st, int32_t level) {
     st.INCFLAG = 0;
+    st.INCDATA = 0;
     // A level that is not on the stack of open files closes them all: the
     // walk ends at the bottom of the stack (0) and never touches a slot 0.
     while (st.INCCUR != level && st.INCCUR > 0) {

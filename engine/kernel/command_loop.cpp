@@ -19,6 +19,7 @@
 #include "engine/kernel/format.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
+#include "engine/solver/solver_driver_standin.h"
 
 #include "engine/kernel/command_table.inc"
 
@@ -187,7 +188,10 @@ Next run_command(WORKWORD* work, PRXTYPE& st, CommandLoopLocals& loop, int32_t n
         case CMD_XDETEQ:
         case CMD_SCENE: needs_model_then_solver(work, st); break;
         case CMD_GO:
-        case CMD_GEN:
+            host().CLRSTS(1);
+            SOLVER(work, st, 0, 0, nullptr, 0, 0, " ", 1, 1);
+            break;
+        case CMD_GEN: SOLVER(work, st, 1, 0, nullptr, 0, 0, " ", 1, 1); break;
         case CMD_RANGE:
         case CMD_SMPS:
         case CMD_BIP:

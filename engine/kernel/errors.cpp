@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/compiler/big_numbers_standin.h"
+#include "engine/compiler/compile_driver.h"
 #include "engine/datalinks/r_link_standin.h"
 #include "engine/executor/element_name_standin.h"
 #include "engine/generator/non_unique_roots_standin.h"

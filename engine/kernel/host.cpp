@@ -38,6 +38,12 @@ int default_userinterrupt(intptr_t, int* flag) {
 }
 int default_record(PRXTYPE*, int) { return 1; }
 int default_sigboxf(const char*) { return 1; }
+int default_ksbpost(PRXTYPE*, const int32_t*, const char*) { return 1; }
+int default_ksbupdt(const int32_t*) { return 1; }
+int default_clrstat(const int32_t*) { return 1; }
+int default_statupd(intptr_t, int32_t, double) { return 1; }
+// Without a host to ask, a model is taken to be in the modeling language.
+int default_markaskorvamodel(PRXTYPE*) { return 0; }
 
 const FrontEndCallbacks kDefaults = {
     default_printb, default_textoutf,      default_more,   default_eventloop,
@@ -45,6 +51,8 @@ const FrontEndCallbacks kDefaults = {
     default_flag,   default_stsmem,        default_none,   default_userinterrupt,
     default_record, default_flag,          default_flag,   default_none,
     default_sigboxf, default_flag,          default_flag,
+    default_ksbpost, default_ksbupdt,       default_none,   default_clrstat,
+    default_statupd, default_markaskorvamodel,
 };
 
 FrontEndCallbacks g_table = kDefaults;
@@ -79,6 +87,12 @@ void set_frontend_callbacks(const FrontEndCallbacks& t) {
     take(g_table.SIGBOXF, t.SIGBOXF);
     take(g_table.SHOWSTATUSWINDOW, t.SHOWSTATUSWINDOW);
     take(g_table.DISPLAYSTATUSBAR, t.DISPLAYSTATUSBAR);
+    take(g_table.KSBPOST, t.KSBPOST);
+    take(g_table.KSBUPDT, t.KSBUPDT);
+    take(g_table.KSBREMV, t.KSBREMV);
+    take(g_table.CLRSTAT, t.CLRSTAT);
+    take(g_table.STATUPD, t.STATUPD);
+    take(g_table.MARKASKORVAMODEL, t.MARKASKORVAMODEL);
 }
 
 void reset_frontend_callbacks() { g_table = kDefaults; }

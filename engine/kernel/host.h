@@ -42,6 +42,19 @@ struct FrontEndCallbacks {
     int (*SHOWSTATUSWINDOW)(int show);
     // Show (nonzero) or hide (0) the main frame's status bar.
     int (*DISPLAYSTATUSBAR)(int on);
+    // Status-bar progress bar: create it for `maximum` steps with a NUL-ended
+    // text, move it to `position`, remove it.
+    int (*KSBPOST)(PRXTYPE* state, const int32_t* maximum, const char* text);
+    int (*KSBUPDT)(const int32_t* position);
+    int (*KSBREMV)();
+    // Reset the status window's values and timers (its size counters too when
+    // clear_counters is nonzero).
+    int (*CLRSTAT)(const int32_t* clear_counters);
+    // Set status-window counter |code| (1 = variables) to value; a negative
+    // code repaints at once.
+    int (*STATUPD)(intptr_t link, int32_t code, double value);
+    // Ask whether the model is in the classic solver syntax: 1 yes, 0 no.
+    int (*MARKASKORVAMODEL)(PRXTYPE* state);
 };
 
 // The table in force.

@@ -247,6 +247,9 @@ void clear_model_handles(PRXTYPE& st) {
     st.ILISTFULL = 0;
     // procedure code
     st.PROCCODEH = st.PROCBEGH = st.PROCWORDS = st.PROCCAP = 0;
+    // model-text snapshots of the compile and the generation
+    st.CMPTEXTH = st.CMPTEXTLEN = st.GENTEXTH = st.GENTEXTLEN = 0;
+    st.DSNAMEH = st.DSNAMELEN = 0;
     // scalar model
     st.SCCONH = st.SCINSH = st.SCROWBEGH = st.SCROWLENH = st.SCROWTYPH = 0;
     st.VTYPEH = st.SCVLBH = st.SCVUBH = st.SCROWMAPH = 0;

@@ -354,6 +354,10 @@ void RLSCOMPANDGEN(WORKWORD* work, PRXTYPE& st) {
     release(st, st.STMTH);
     release(st, st.THREADSAFEH);
     st.NUMEXP = st.MAXSTMT = 0;
+    // the model-text snapshots of the compile and the generation
+    release(st, st.CMPTEXTH);
+    release(st, st.GENTEXTH);
+    st.CMPTEXTLEN = st.GENTEXTLEN = 0;
     release_name_table(st, st.SCLNAMEH, st.NSCLVARS, st.MAXSCLVARS, st.SCLHASHH, st.SCLHASHSZ);
 
     // sets, attributes and member names; the member hashes go before the
@@ -418,6 +422,7 @@ void RLSCOMPANDGEN(WORKWORD* work, PRXTYPE& st) {
     st.NROWNAMESETS = st.MAXROWNAMESETS = 0;
     release(st, st.ROWNAMESETBEGH);
     release(st, st.ROWNAMEDIMH);
+    st.MAXROWNAMES = 0;
     st.ROWCURSOR = 0;
     RELEASE_SET_USAGE(work, st);
     release(st, st.PROCNPARH);

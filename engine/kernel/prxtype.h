@@ -85,6 +85,18 @@ struct PRXTYPE {
     int32_t INCBUFH[INCLUDE_SLOTS + 1];
     char INCNAME[INCLUDE_SLOTS + 1][512];
     UNIT INCSTREAM[INCLUDE_SLOTS + 1];
+    // the FILE() character source (INCCUR is the top of the open stack)
+    int32_t INCDATA;           // slot of the text data file read last (0 = none)
+    int32_t INCLINELEN[INCLUDE_SLOTS + 1];  // length of the line held for the slot
+    int32_t INCLINEPOS[INCLUDE_SLOTS + 1];  // last character consumed in it
+    int32_t INCCMTFLAG[INCLUDE_SLOTS + 1];  // data files: a comment goes on to the next line
+    char INCLINEBUF[CMDBUF_LEN];            // the included line being read
+    int32_t CURMODLINE;        // model-text line the character source is in
+    int32_t PENDLEN;           // characters queued in PENDCHARS
+    int32_t PENDCNT;           // of those, still to be delivered
+    char PENDCHARS[8];
+    char QUOTESTATE;           // quote open in the model text (0 = none)
+    int32_t PENDFROMFILE;      // 1 when the queued character came from an included file
 
     // ---- compiler source buffer ----
     int32_t SRCBUFSIZE;
@@ -293,6 +305,7 @@ struct PRXTYPE {
     int32_t MAXROWNAMESETS;
     int32_t ROWNAMESETBEGH;    // per row name: its first entry in ROWNAMESETH
     int32_t ROWNAMEDIMH;       // per row name: its number of index positions
+    int32_t MAXROWNAMES;       // entries of ROWNAMESETBEGH and ROWNAMEDIMH
     // sets used by the main model (slot 1) and each submodel (slot k + 1):
     // per slot the handle of a flag block (one entry per set) and its size
     int32_t SETUSEH;
@@ -304,6 +317,7 @@ struct PRXTYPE {
     // the compiler's index stack: the index variables of the set loops in scope
     int32_t NINDEX;
     int32_t INDEXID[48];
+    int32_t INDEXBIND[48];     // per entry: the entry of an enclosing loop it is bound to, 0 for none
     char INDEXNAME[48][64];
     // compile-time output lists (data-output operations)
     int32_t OPENDH;
@@ -386,6 +400,17 @@ struct PRXTYPE {
     int32_t PROCBEGH;          // NPROCS + 1 entries: first word of each procedure, then one past the last
     int32_t PROCWORDS;         // words in use in PROCCODEH
     int32_t PROCCAP;           // size of the PROCCODEH block in words
+    // the compile driver and the need tests (the expression table is STMTH,
+    // its thread-safety flags THREADSAFEH, its capacity MAXSTMT)
+    int32_t CMPTEXTH;          // copy of the model text of the last successful compile
+    int32_t CMPTEXTLEN;
+    int32_t GENTEXTH;          // copy of the model text of the last generation
+    int32_t GENTEXTLEN;
+    int32_t NEXTREFS;          // external-data references met by the compile
+    int32_t SOLVEPASS;         // solver driver's pass counter: generate only while 0
+    int32_t SECTKIND;          // section-kind marker of the outline (-1 = none)
+    int32_t DSNAMEH;           // data-source name kept open by the database link
+    int32_t DSNAMELEN;
 
     // ---- outline, K-best and stochastic data ----
     int32_t SOLVEDEPTH;

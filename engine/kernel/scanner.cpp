@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/datalinks/source_reader.h"
+#include "engine/datalinks/include_files.h"
 #include "engine/kernel/console.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/format.h"

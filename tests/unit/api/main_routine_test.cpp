@@ -13,6 +13,7 @@
 
 #include "api/praxd.h"
 #include "engine/kernel/main_routine.h"
+#include "tests/unit/test_files.h"
 
 namespace {
 
@@ -39,12 +40,7 @@ private:
     fs::path old_;
 };
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test_files::read_file;
 
 TEST(WorkArraySizing, WholeLimitWhenAvailable) {
     const int64_t words = WORK_ARRAY_WORDS(32, [](int64_t) { return true; });

@@ -14,17 +14,13 @@
 #include "api/praxd.h"
 #include "api/praxd_internal.h"
 #include "engine/kernel/prxtype.h"
+#include "tests/unit/test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test_files::read_file;
 
 std::string temp_path(const char* name) {
     return (fs::temp_directory_path() / (std::string("praxd_") + std::to_string(getpid()) + "_" + name))

@@ -88,9 +88,10 @@ TEST_F(CommandLoop, FreAndSAreAmbiguous) {
     EXPECT_EQ(count_lines(kAmbiguousHeader), 2);
 }
 
-TEST_F(CommandLoop, GoingRunsGoWhichThisBuildDisregards) {
+TEST_F(CommandLoop, GoingRunsGo) {
+    // Without a model GO has nothing to compile.
     run({"GOING", "go"});
-    EXPECT_EQ(count_lines(kDisregarded), 2);
+    EXPECT_EQ(count_lines("  There is no current model."), 2);
     EXPECT_EQ(count_lines(kInvalidHeader), 0);
 }
 

@@ -20,6 +20,7 @@
 #include "engine/kernel/model_text.h"
 #include "engine/kernel/prxtype.h"
 #include "tests/unit/kernel/capture.h"
+#include "tests/unit/test_files.h"
 
 class EngineFixture : public ::testing::Test {
 protected:
@@ -67,14 +68,9 @@ protected:
 
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
     void write_file(const std::string& name, const std::string& text) const {
-        std::ofstream(path(name), std::ios::binary) << text;
+        test_files::write_file(path(name), text);
     }
-    std::string read_file(const std::string& name) const {
-        std::ifstream in(path(name), std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string read_file(const std::string& name) const { return test_files::read_file(path(name)); }
 
     // Number of output lines equal to line. The capture does not see the
     // typed input, so a prompt (": " or "? ") shown before a line was read

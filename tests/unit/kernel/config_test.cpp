@@ -19,6 +19,7 @@
 #include "engine/kernel/parameters.h"
 #include "engine/kernel/prxtype.h"
 #include "tests/unit/kernel/capture.h"
+#include "tests/unit/test_files.h"
 
 namespace fs = std::filesystem;
 
@@ -26,17 +27,8 @@ namespace {
 
 const char kHeaderLine[] = "! PRAXO Custom Configuration Data:";
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void write_file(const fs::path& p, const std::string& text) {
-    std::ofstream out(p, std::ios::binary);
-    out << text;
-}
+using test_files::read_file;
+using test_files::write_file;
 
 std::vector<std::string> file_lines(const fs::path& p) {
     std::vector<std::string> lines;

@@ -13,21 +13,13 @@
 #include "engine/kernel/prxtype.h"
 #include "engine/kernel/text_utils.h"
 #include "tests/unit/kernel/capture.h"
+#include "tests/unit/test_files.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
 
-std::string read_file(const std::string& path) {
-    std::string s;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-        std::fclose(f);
-    }
-    return s;
-}
+using test_files::read_file;
 
 class Console : public ::testing::Test {
 protected:

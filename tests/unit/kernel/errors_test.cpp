@@ -19,6 +19,7 @@
 #include "engine/kernel/prxtype.h"
 #include "engine/kernel/text_utils.h"
 #include "tests/unit/kernel/capture.h"
+#include "tests/unit/test_files.h"
 
 namespace {
 
@@ -37,16 +38,7 @@ Lines block(const std::string& header, const Lines& body, const Lines& tail = {}
     return out;
 }
 
-std::string read_file(const std::string& path) {
-    std::string s;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-        std::fclose(f);
-    }
-    return s;
-}
+using test_files::read_file;
 
 int count_of(const std::string& text, const std::string& what) {
     int n = 0;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include <boost/math/distributions/beta.hpp>
@@ -307,6 +308,32 @@ TEST(MathSampler, CreateKnowsTheTypeCodes) {
     EXPECT_EQ(KSsampCreate(nullptr, 999, &error), nullptr);
     EXPECT_EQ(error, KSERR_INVALID_ARGUMENT);
     EXPECT_EQ(KSsampCreate(nullptr, 0, nullptr), nullptr);
+}
+
+// The executor's threads evaluate at the same time, each with its own sampler.
+TEST(MathSampler, ThreadsEvaluateIndependently) {
+    const double points[] = {-3.0, -0.5, 0.2, 1.1, 4.0, 9.0};
+    std::vector<double> serial;
+    for (double x : points) serial.push_back(value_of(820, {1.3, 0, 0}, KS_CDF, x));
+    std::vector<std::vector<double>> results(4);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 5; ++round) {
+                for (double x : points) {
+                    double value = 0;
+                    int error = 0;
+                    pKSsamp sampler = KSsampCreate(nullptr, 820, &error);
+                    KSsampSetDistrParam(sampler, 0, 1.3);
+                    KSsampEvalDistr(sampler, KS_CDF, x, &value);
+                    KSsampDelete(&sampler);
+                    if (round == 0) results[t].push_back(value);
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (const std::vector<double>& r : results) EXPECT_EQ(r, serial);
 }
 
 TEST(MathComputeFunction, LogMeanTemperatureDifference) {

@@ -1,0 +1,1050 @@
+// The actions of the expression states: names as operands, function calls
+// and their argument checks, subscripts, and the set loops (@SUM( @MAX(
+// @MIN( @PROD( @WRITEFOR( @FOR() with their index lists and conditions.
+//
+// Operands are emitted as soon as they are read; operators wait on the
+// operator stack. A call or subscript opens a frame of two slots on the same
+// stack: below, the count of arguments still allowed (ANY_ARGUMENTS counts
+// down without limit); above, the function token (tag 0) or the object of a
+// subscript (tags 1, 2, 3, 5). A set loop compiles into a SETUP/GETNEXT loop
+// over its set; its index variables live on the index stack of the state
+// record (NINDEX, INDEXID, INDEXBIND, INDEXNAME) while the loop is open.
+#include "engine/compiler/expression_actions.h"
+
+#include <array>
+#include <cstring>
+
+#include "engine/compiler/actions.h"
+#include "engine/compiler/compile_support.h"
+#include "engine/compiler/ilist.h"
+#include "engine/compiler/keywords.h"
+#include "engine/kernel/element_access.h"
+#include "engine/kernel/memory.h"
+#include "engine/kernel/model_arrays.h"
+#include "engine/kernel/name_lookup.h"
+#include "engine/kernel/name_tables.h"
+#include "engine/kernel/scanner.h"
+#include "engine/kernel/set_storage.h"
+
+namespace {
+
+// ---- statuses ----
+
+constexpr int32_t CSTAT_INDEX_STACK_FULL = compile_status(ERR_NOT_ENOUGH_INDEX_STACK);           // 7
+constexpr int32_t CSTAT_SET_STACK_FULL = compile_status(ERR_OUT_SET_STACK_SPACE);                // 8
+constexpr int32_t CSTAT_BAD_INDEX_CALL = compile_status(ERR_INVALID_INDEX_FUNCTION);             // 9
+constexpr int32_t CSTAT_BAD_ATTRIBUTE = compile_status(ERR_IMPROPER_ATTRIBUTE_NAME);             // 11
+constexpr int32_t CSTAT_ARGUMENT_COUNT = compile_status(ERR_IMPROPER_NUMBER_ARGUMENTS);          // 13
+constexpr int32_t CSTAT_BAD_SET = compile_status(ERR_INVALID_SET_NAME);                          // 14
+constexpr int32_t CSTAT_INDEX_COUNT = compile_status(ERR_IMPROPER_NUMBER_INDEX_VARIABLES);       // 16
+constexpr int32_t CSTAT_BAD_ROW_NAME = compile_status(ERR_INVALID_ROW_NAME);                     // 18
+constexpr int32_t CSTAT_OPEN_CONDITION = compile_status(ERR_UNTERMINATED_CONDITION);             // 34
+constexpr int32_t CSTAT_BAD_FOR = compile_status(ERR_IMPROPER_FOR_FUNCTION);                     // 40
+constexpr int32_t CSTAT_BAD_IN = compile_status(ERR_IMPROPER_IN_FUNCTION);                       // 42
+constexpr int32_t CSTAT_WRITE_IN_LINK = compile_status(ERR_ODBC_POINTER_NOT_USED);               // 74
+constexpr int32_t CSTAT_NO_USER_FUNCTION = compile_status(ERR_USER_FUNCTION_NOT_CURRENTLY);      // 115
+constexpr int32_t CSTAT_INDEX_NAME_TAKEN = compile_status(ERR_INDEX_VARIABLES_NOT_SHARE);        // 151
+constexpr int32_t CSTAT_WRITEFOR_PLACE = compile_status(ERR_WRITEFOR_APPEAR_DATA_CALC);          // 198
+constexpr int32_t CSTAT_BAD_SUBMODEL = compile_status(ERR_INVALID_SUBMODEL_NAME);                // 237
+constexpr int32_t CSTAT_BAD_SET_CALL = compile_status(ERR_INVALID_PARAMETER_ARGUMENT_SET);       // 244
+constexpr int32_t CSTAT_BREAK_PLACE = compile_status(ERR_BREAK_APPEAR_WHILE_FOR);                // 250
+constexpr int32_t CSTAT_BAD_SOLU = compile_status(ERR_INCORRECT_USAGE_SOLU_VALID);               // 276
+constexpr int32_t CSTAT_BAD_SPCHANCE = compile_status(ERR_INVALID_SPCHANCE_USAGE_SPCHANCE);      // 325
+constexpr int32_t CSTAT_BAD_PROCEDURE = compile_status(ERR_INVALID_PROCEDURE_REFERENCE);         // 350
+constexpr int32_t CSTAT_BAD_DETERMINANT = compile_status(ERR_INVALID_DETERMINANT_USAGE_CORRECT); // 362
+
+// ---- token codes ----
+
+constexpr int32_t TOK_MAX_LOOP = 40;   // @MAX(
+constexpr int32_t TOK_MIN_LOOP = 41;   // @MIN(
+constexpr int32_t TOK_PROD = 42;
+constexpr int32_t TOK_SMAX = 69;
+constexpr int32_t TOK_SMIN = 70;
+constexpr int32_t TOK_USER = 72;
+constexpr int32_t TOK_IN = 73;
+constexpr int32_t TOK_SYSTEM = 89;
+constexpr int32_t TOK_WRITE = 92;
+constexpr int32_t TOK_RIM = 93;
+constexpr int32_t TOK_SET = 98;
+constexpr int32_t TOK_STOP = 99;
+constexpr int32_t TOK_OKBOX = 100;
+constexpr int32_t TOK_PAUSE = 101;
+constexpr int32_t TOK_DIVERT = 102;
+constexpr int32_t TOK_APISET = 104;
+constexpr int32_t TOK_MULTINV = 117;
+constexpr int32_t TOK_YMD2STM = 125;
+constexpr int32_t TOK_STM2DWK = 132;
+constexpr int32_t TOK_SOLU = 213;
+constexpr int32_t TOK_FIRST_DECLARATION = 217;  // @GIN(
+constexpr int32_t TOK_LAST_DECLARATION = 265;   // @SPDISTSMST(
+constexpr int32_t TOK_SPSTGROW = 236;
+constexpr int32_t TOK_TABLE = 280;
+constexpr int32_t TOK_INDEX = 281;
+constexpr int32_t TOK_QRAND = 282;
+constexpr int32_t TOK_EIGEN = 285;
+constexpr int32_t TOK_DETERMINANT = 290;
+constexpr int32_t TOK_QRFACTOR = 292;
+constexpr int32_t TOK_CHART = 332;
+constexpr int32_t TOK_SPCHANCE = 333;
+constexpr int32_t TOK_BREAK_CALL = 334;  // @BREAK(
+constexpr int32_t TOK_INSERT = 337;
+constexpr int32_t TOK_BLOCKROW = 339;
+constexpr int32_t TOK_CHARTBAR = 340;
+constexpr int32_t TOK_CHARTSPACETIME = 356;
+constexpr int32_t TOK_CHARTGANTT = 359;
+constexpr int32_t TOK_SOLVERLOG = 363;
+
+// The position of a plain '(' in a NOP ) marker, and of @MAX( / @MIN( loops.
+constexpr int32_t NOP_MARK_SUM = TOK_LPAREN;  // 44
+constexpr int32_t NOP_MARK_MAX = 69;
+
+// Operator-stack tag of the object slot that @IN(, @INSERT(, @INDEX( and
+// @DETERMINANT( keep below their frame (never an operator, never a frame).
+constexpr int32_t SLOT_CALL_OBJECT = 6;
+
+// @INDEX( marks in its counter slot whether the member was given.
+constexpr int32_t INDEX_NO_MEMBER = -1;
+constexpr int32_t INDEX_HAS_MEMBER = -2;
+
+// ---- the per-token tables ----
+
+struct TokenTables {
+    std::array<int16_t, TOKEN_COUNT + 1> args{};
+    std::array<int16_t, TOKEN_COUNT + 1> opcode{};
+};
+
+TokenTables build_token_tables() {
+    TokenTables t;
+    t.args.fill(1);
+    t.opcode.fill(NO_TOKEN_OPCODE);
+    auto args = [&](std::initializer_list<int32_t> codes, int32_t n) {
+        for (int32_t c : codes) t.args[c] = static_cast<int16_t>(n);
+    };
+    auto arg_range = [&](int32_t from, int32_t to, int32_t n) {
+        for (int32_t c = from; c <= to; ++c) t.args[c] = static_cast<int16_t>(n);
+    };
+    auto op = [&](int32_t code, int32_t opcode) { t.opcode[code] = static_cast<int16_t>(opcode); };
+    auto op_range = [&](int32_t from, int32_t to, int32_t first_opcode) {
+        for (int32_t c = from; c <= to; ++c) t.opcode[c] = static_cast<int16_t>(first_opcode + c - from);
+    };
+
+    // Distribution functions: PDF 134..157, INV 158..181, CDF 182..205, in
+    // the order BETA CACY CHIS EXPO FDST GAMM GMBL LAPL LGST LOGN NORM PRTO
+    // STUT TRIA UNIF WEIB BINO GEOM HYPG LOGR NEGB POIS BTBN SMST.
+    constexpr int32_t kDistributionArgs[24] = {3, 3, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3,
+                                               2, 4, 3, 3, 3, 2, 4, 2, 3, 2, 4, 2};
+    for (int32_t form = 0; form < 3; ++form)
+        for (int32_t k = 0; k < 24; ++k) t.args[134 + 24 * form + k] = static_cast<int16_t>(kDistributionArgs[k]);
+
+    args({83, 90, 107, 133, 210, 211, 212, 215, 318, 334}, 0);
+    args({51, 52, 56, 57, 58, 59, 61, 62, 68, 73, 76, 78, 79, 80, 81, 86, 108, 115, 124, 207, 208, 209, 220,
+          223, 224, 225, 226, 270, 289, 291, 339},
+         2);
+    args({55, 60, 63, 74, 113, 116, 218, 222}, 3);
+    args({67, 114}, 4);
+    args({360}, 5);
+    args({125}, 6);
+    // Stochastic declarations.
+    args({228, 229, 233, 235, 236, 243, 244, 245, 247, 249, 251, 260, 262, 265}, 2);
+    args({230, 234, 237, 238, 239, 240, 242, 246, 250, 252, 253, 254, 255, 256, 257, 258, 259, 261}, 3);
+    args({241, 248, 264}, 4);
+    args({69, 70, 72, 92, 98, 99, 100, 101, 102, 104, 117, 213, 227, 231, 232, 263, 271, 272, 273, 274, 275, 276,
+          277, 279, 280, 281, 282, 305, 313, 314, 315, 316, 317, 322, 325, 326, 327, 328, 329, 330, 331, 332, 333,
+          337, 362, 363},
+         ANY_ARGUMENTS);
+    arg_range(340, 359, ANY_ARGUMENTS);
+    t.args[TOK_WRITEFOR] = static_cast<int16_t>(ANY_ARGUMENTS);
+
+    op_range(45, 78, 51);
+    op_range(79, 81, 330);
+    op_range(82, 88, 85);
+    op(89, 255);
+    op_range(90, 92, 92);
+    op(93, 95);
+    op_range(94, 104, 96);
+    op_range(105, 124, 107);
+    op_range(125, 133, 280);
+    op_range(134, 155, 171);
+    op(156, 237);
+    op(157, 240);
+    op_range(158, 179, 193);
+    op(180, 238);
+    op(181, 241);
+    op_range(182, 203, 215);
+    op(204, 239);
+    op(205, 242);
+    op_range(206, 209, 296);
+    op(210, 127);
+    op(211, 336);
+    op_range(212, 216, 128);
+    // Declarations of variable domains and structure, and the stochastic ones.
+    op(217, OP_GIN);
+    op(218, OP_BND);
+    op(219, OP_BIN);
+    op(220, OP_PRIORITY);
+    op(221, OP_FREE);
+    op(222, OP_SEMIC);
+    op(223, OP_SOS1);
+    op(224, OP_SOS2);
+    op(225, OP_SOS3);
+    op(226, OP_CARD);
+    op(227, OP_ALLDIFF);
+    for (int32_t c = 228; c <= 239; ++c) op(c, -23 - (c - 228));
+    for (int32_t c = 240; c <= 262; ++c) op(c, 205 - c);
+    op(263, OP_SPDISTTABLE);
+    op(264, OP_SPDSTBTBN);
+    op(265, OP_SPDSTSMST);
+    op(339, OP_BLOCKROW);
+    op_range(266, 269, 301);
+    op(270, OP_WARN);
+    op_range(273, 275, 141);
+    op(276, 324);
+    op(277, 325);
+    op(278, 335);
+    op(279, 329);
+    op(280, 294);
+    op(281, 95);
+    op(282, 319);
+    op(283, 311);
+    op(284, 311);
+    op_range(285, 288, 312);
+    op(289, 318);
+    op(290, 316);
+    op(291, 320);
+    op(292, 327);
+    op(305, 159);
+    op(313, 17);
+    op(314, 150);
+    op(315, 153);
+    op(327, 153);
+    op(328, 153);
+    op(316, 151);
+    op(317, 152);
+    op(329, 152);
+    op(318, 326);
+    op(325, 154);
+    op(326, 305);
+    op(331, 168);
+    op(332, 169);
+    op(333, 253);
+    op(334, 254);
+    op(337, 255);
+    op(338, 334);
+    op_range(340, 359, 256);
+    op(360, 295);
+    op(361, 300);
+    op(362, 328);
+    op(363, 333);
+    return t;
+}
+
+const TokenTables& token_tables() {
+    static const TokenTables tables = build_token_tables();
+    return tables;
+}
+
+// ---- small helpers ----
+
+bool in_model_section(const CompileContext& cx) {
+    return !cx.in_calc && cx.st.COMPSECTION == COMPILE_SECTION_MODEL;
+}
+
+const char* model_text(const CompileContext& cx) {
+    if (cx.st.MODTEXTH == 0) return nullptr;
+    return reinterpret_cast<const char*>(block_addr(cx.work, cx.st, cx.st.MODTEXTH));
+}
+
+int32_t table_word(const CompileContext& cx, BLOCK_HANDLE h, int32_t i) {
+    int32_t v = 0;
+    GET_INT_ELEMENT(block_addr(cx.work, cx.st, h), i, v);
+    return v;
+}
+
+// Reads one symbol of the given token code; true when it was there.
+bool read_token(CompileContext& cx, int16_t code, SymbolValue& value) {
+    const int16_t list[1] = {code};
+    int32_t ndxkod = 0, start = 0, s = 0;
+    GETSYM(cx.work, cx.st, model_text(cx), cx.st.MODPTR, cx.txtend, KEYWORD_TABLE(), list, 1, ndxkod, value,
+           TOK_END, start, 0, s);
+    if (s >= 1) {
+        cx.fail(s + CSTAT_SOURCE_READER_BASE);
+        return false;
+    }
+    if (ndxkod == 1) cx.errpos = start;
+    return ndxkod == 1;
+}
+
+// Records that the model section uses set s.
+bool mark_set_used(CompileContext& cx, int32_t s) {
+    if (!in_model_section(cx)) return true;
+    int32_t status = 0;
+    MARK_SET_USED(cx.work, cx.st, cx.insubmodel, s, status);
+    if (status != 0) {
+        cx.fail(CSTAT_OUT_OF_MEMORY);
+        return false;
+    }
+    return true;
+}
+
+// The set whose attributes include attribute a.
+int32_t owner_set(const CompileContext& cx, int32_t a) {
+    for (int32_t s = 1; s <= cx.st.NSETS; ++s)
+        if (a >= table_word(cx, cx.st.SETATTRH, s) && a < table_word(cx, cx.st.SETATTRH, s + 1)) return s;
+    return 0;
+}
+
+int32_t row_name_dimension(const CompileContext& cx, int32_t r) {
+    return cx.st.ROWNAMEDIMH > 0 ? table_word(cx, cx.st.ROWNAMEDIMH, r) : 0;
+}
+
+bool is_frame_token(const OpSlot& slot) { return slot.tag == SLOT_OPERATOR && slot.value >= FIRST_FRAME_TOKEN; }
+
+// Position (0-based) of the innermost frame's upper slot, -1 when there is none.
+int32_t innermost_frame(const CompileContext& cx) {
+    for (int32_t i = static_cast<int32_t>(cx.opstack.size()) - 1; i >= 1; --i) {
+        const OpSlot& s = cx.opstack[static_cast<size_t>(i)];
+        if (is_frame_token(s) || s.tag == SLOT_SET || s.tag == SLOT_ATTRIBUTE || s.tag == SLOT_ROW_NAME ||
+            s.tag == SLOT_PROCEDURE)
+            return i;
+    }
+    return -1;
+}
+
+// True when a call of one of the tokens is open anywhere on the stack.
+bool inside_call(const CompileContext& cx, std::initializer_list<int32_t> tokens) {
+    for (const OpSlot& s : cx.opstack)
+        if (is_frame_token(s))
+            for (int32_t t : tokens)
+                if (s.value == t) return true;
+    return false;
+}
+
+bool is_set_loop(int32_t t) { return t == TOK_FOR || (t >= TOK_SUM && t <= TOK_WRITEFOR); }
+bool is_declaration(int32_t t) {
+    return (t >= TOK_FIRST_DECLARATION && t <= TOK_LAST_DECLARATION) || t == TOK_WARN || t == TOK_BLOCKROW;
+}
+bool is_date_function(int32_t t) { return t >= TOK_YMD2STM && t <= TOK_STM2DWK; }
+bool is_write_item(int32_t t) { return t == TOK_WRITE || t == TOK_OKBOX || t == TOK_STOP || t == TOK_PAUSE; }
+bool is_chart_function(int32_t t) { return t >= TOK_CHARTBAR && t <= TOK_CHARTGANTT; }
+
+// Calls whose close writes operand words that only the CALC, DATA and
+// output-section compilers know (link directions and object lists, submodel
+// lists, rank lists, assignment target counts).
+bool closes_in_other_sections(int32_t t) {
+    switch (t) {
+        case 271: case 272: case 273: case 274: case 275: case 276: case 277: case 278: case 279:  // links
+        case 283: case 284: case 285: case 286: case 287: case 288: case 289: case 292:            // targets
+        case 305:                                                                                // @POINTER(
+        case 313: case 314: case 315: case 316: case 317: case 327: case 328: case 329: case 330:  // submodels
+        case 331: case 325: case 326:                                                            // stats, rank
+            return true;
+        default:
+            return false;
+    }
+}
+
+// A new entry on the index stack; false after failing with status 7.
+bool push_index(CompileContext& cx, const char* name, int32_t length, int32_t bind) {
+    PRXTYPE& st = cx.st;
+    if (st.NINDEX >= 48) {
+        cx.fail(CSTAT_INDEX_STACK_FULL);
+        return false;
+    }
+    const int32_t k = ++st.NINDEX;
+    std::memset(st.INDEXNAME[k - 1], ' ', sizeof st.INDEXNAME[k - 1]);
+    if (length > 0) std::memcpy(st.INDEXNAME[k - 1], name, static_cast<size_t>(length));
+    st.INDEXBIND[k - 1] = bind;
+    st.INDEXID[k - 1] = st.LOOPOP >= 1 ? ++cx.last_index_id : k;
+    return true;
+}
+
+// BEGSUBSCR, PUSHX of the innermost d index variables, ENDSUBSCR; false
+// after failing with status 16 when fewer are in scope.
+bool implicit_subscripts(CompileContext& cx, int32_t d) {
+    if (cx.st.NINDEX < d) {
+        cx.fail(CSTAT_INDEX_COUNT);
+        return false;
+    }
+    EMIT(cx, OP_BEGSUBSCR);
+    for (int32_t k = cx.st.NINDEX - d + 1; k <= cx.st.NINDEX; ++k) EMIT(cx, OP_PUSHX, cx.st.INDEXID[k - 1]);
+    EMIT(cx, OP_ENDSUBSCR);
+    return true;
+}
+
+void push_subscript_frame(CompileContext& cx, int32_t tag, int32_t count, int32_t object) {
+    cx.opstack.push_back({count, tag});
+    cx.opstack.push_back({object, tag});
+    cx.subscript_frame_open = true;
+}
+
+// A name the model does not know becomes a new scalar variable; its number.
+int32_t declare_scalar(CompileContext& cx) {
+    PRXTYPE& st = cx.st;
+    int32_t s = 0;
+    if (st.NSCLVARS + st.NVECVARS >= st.MAXVARS) {
+        GROW_VAR_ARRAYS(cx.work, st, st.MAXVARS, s);
+        if (s != 0 || st.NSCLVARS + st.NVECVARS >= st.MAXVARS) {
+            cx.fail(CSTAT_OUT_OF_MEMORY);
+            return 0;
+        }
+    }
+    NAME_TABLE_INSERT(cx.work, st, st.SCLNAMEH, st.NSCLVARS, st.MAXSCLVARS, cx.symbol.name,
+                      cx.symbol.name_length, st.SCLHASHH, st.SCLHASHSZ, s);
+    if (s != 0) {
+        cx.fail(CSTAT_OUT_OF_MEMORY);
+        return 0;
+    }
+    const int32_t v = st.NSCLVARS;
+    PUT_INT_ELEMENT(block_addr(cx.work, st, st.VARSTATH), v, 0);
+    st.NVARS = st.NSCLVARS + st.NVECVARS;
+    return v;
+}
+
+// The tests of a loop's bound index positions: each position's own index
+// equals the enclosing loop's (PUSHX outer, PUSHX own, CMPEQ), joined by AND.
+void emit_binding_tests(CompileContext& cx, const LoopLevel& level) {
+    int32_t tests = 0;
+    for (int32_t k = level.first_index; k <= cx.st.NINDEX; ++k) {
+        const int32_t outer = cx.st.INDEXBIND[k - 1];
+        if (outer == 0) continue;
+        EMIT(cx, OP_PUSHX, cx.st.INDEXID[outer - 1]);
+        EMIT(cx, OP_PUSHX, cx.st.INDEXID[k - 1]);
+        EMIT(cx, OP_CMPEQ);
+        if (++tests >= 2) EMIT(cx, OP_AND);
+    }
+}
+
+// A set-loop header (set, index list, condition) waits for its ':'.
+void update_header_open(CompileContext& cx) {
+    cx.loop_header_open = false;
+    for (int32_t l = 1; l <= cx.loop_levels; ++l)
+        if (!cx.loops[l].body_started) cx.loop_header_open = true;
+}
+
+// ---- names ----
+
+// PUSHS: attribute a's position within its set s, and s.
+void push_attribute(CompileContext& cx, int32_t a, int32_t s) {
+    APPEND_INSTRUCTION(cx.work, cx.st, OP_PUSHS, a - table_word(cx, cx.st.SETATTRH, s) + 1, s);
+    cx.last_opcode = OP_PUSHS;
+}
+
+// A set as an operand.
+void set_operand(CompileContext& cx, int32_t s) {
+    if (!mark_set_used(cx, s)) return;
+    const int32_t frame = innermost_frame(cx);
+    const int32_t t = frame >= 0 ? cx.opstack[static_cast<size_t>(frame)].value : 0;
+    const bool whole_argument = frame >= 0 && is_frame_token(cx.opstack[static_cast<size_t>(frame)]) &&
+                                frame == static_cast<int32_t>(cx.opstack.size()) - 1 &&
+                                (t == TOK_CHART || t == TOK_CHARTSPACETIME || t == TOK_TABLE);
+    if (whole_argument) return EMIT(cx, OP_PSHSTREF, s);
+    const int32_t d = SET_DIMENSION(cx.work, cx.st, s);
+    if (PEEK_SIGNIFICANT(cx) == '(') return push_subscript_frame(cx, SLOT_SET, d, s);
+    if (!implicit_subscripts(cx, d)) return;
+    EMIT(cx, OP_PUSHSETN, s);
+    cx.threadsafe = 0;
+}
+
+// An attribute as an operand.
+void attribute_operand(CompileContext& cx, int32_t a) {
+    const int32_t s = owner_set(cx, a);
+    if (s == 0) return cx.fail(CSTAT_BAD_ATTRIBUTE);
+    if (!mark_set_used(cx, s)) return;
+    const int32_t d = SET_DIMENSION(cx.work, cx.st, s);
+    if (PEEK_SIGNIFICANT(cx) == '(') return push_subscript_frame(cx, SLOT_ATTRIBUTE, d, a);
+    // The whole attribute: directly inside an argument context of its own,
+    // or as a whole argument of a matrix function in a CALC section.
+    if (!cx.opstack.empty() && cx.opstack.back().tag == SLOT_WHOLE_ARGS) return EMIT(cx, OP_PSHATREF, a);
+    if (cx.in_calc && !cx.opstack.empty() && is_frame_token(cx.opstack.back()) &&
+        cx.opstack.back().value >= TOK_EIGEN && cx.opstack.back().value <= TOK_QRFACTOR) {
+        const char next = PEEK_SIGNIFICANT(cx);
+        if (next == ')' || next == ',') return EMIT(cx, OP_PSHATREF, a);
+    }
+    if (cx.loop_levels == 0) return cx.fail(CSTAT_BAD_ATTRIBUTE);
+    if (!implicit_subscripts(cx, d)) return;
+    push_attribute(cx, a, s);
+}
+
+// A row name as an operand.
+void row_name_operand(CompileContext& cx, int32_t r) {
+    const bool allowed = cx.in_calc || cx.st.COMPSECTION == COMPILE_SECTION_SETS || cx.st.OUTWRITES > 0 ||
+                         inside_call(cx, {TOK_SPSTGROW, TOK_SPCHANCE, TOK_BLOCKROW});
+    if (!allowed) return cx.fail(CSTAT_BAD_ROW_NAME);
+    const int32_t d = row_name_dimension(cx, r);
+    if (PEEK_SIGNIFICANT(cx) == '(' && d >= 1) return push_subscript_frame(cx, SLOT_ROW_NAME, d, r);
+    if (d >= 1 && !implicit_subscripts(cx, d)) return;
+    EMIT(cx, OP_PUSHSR, r);
+}
+
+// A procedure name (CALC sections only).
+void procedure_operand(CompileContext& cx, int32_t p) {
+    if (!cx.in_calc) return cx.fail(CSTAT_BAD_PROCEDURE);
+    const int32_t parameters = cx.st.PROCNPARH > 0 ? table_word(cx, cx.st.PROCNPARH, p) : 0;
+    const bool open_paren = PEEK_SIGNIFICANT(cx) == '(';
+    if (cx.prev_state == 1 || cx.prev_state == 14 || cx.prev_state == 106) {
+        if (open_paren) return push_subscript_frame(cx, SLOT_PROCEDURE, parameters, p);
+        if (parameters > 0) return cx.fail(CSTAT_ARGUMENT_COUNT);
+        return EMIT(cx, OP_EXECPROC, p);
+    }
+    if (parameters > 0 && !open_paren) return cx.fail(CSTAT_ARGUMENT_COUNT);
+    EMIT(cx, OP_PROCPTR, p);
+}
+
+// ---- set loops ----
+
+// State 8 (@SUM( @MAX( @MIN( @PROD( @WRITEFOR() and state 19 (@FOR().
+void set_loop_open(CompileContext& cx) {
+    const int32_t t = cx.token;
+    int32_t counter = 1;
+    switch (t) {
+        case TOK_SUM: APPEND_INSTRUCTION(cx.work, cx.st, OP_PUSHZ, 1); cx.last_opcode = OP_PUSHZ; break;
+        case TOK_MAX_LOOP: EMIT(cx, OP_PUSH_INF); EMIT(cx, OP_NEGATE); break;
+        case TOK_MIN_LOOP: EMIT(cx, OP_PUSH_INF); break;
+        case TOK_PROD: APPEND_PUSHN(cx.work, cx.st, 1.0); cx.last_opcode = OP_PUSHN; break;
+        case TOK_WRITEFOR:
+            if (!cx.in_calc && cx.st.COMPSECTION != COMPILE_SECTION_DATA) return cx.fail(CSTAT_WRITEFOR_PLACE);
+            if (cx.in_calc && cx.link_calls_open > 0) return cx.fail(CSTAT_WRITE_IN_LINK);
+            ++cx.st.OUTWRITES;
+            counter = ANY_ARGUMENTS;
+            break;
+        case TOK_FOR:
+            // In the model section an @FOR( stands only inside other @FOR(s.
+            if (in_model_section(cx)) {
+                for (size_t i = cx.opstack.size(); i-- > 0;) {
+                    const OpSlot& s = cx.opstack[i];
+                    if (s.tag == SLOT_OPERATOR && s.value < FIRST_FRAME_TOKEN) continue;  // pending operator
+                    if (!is_frame_token(s) || s.value != TOK_FOR) return cx.fail(CSTAT_BAD_FOR);
+                    if (i == 0) break;
+                    --i;  // the frame's counter slot
+                }
+            }
+            EMIT(cx, OP_BEGFOR);
+            break;
+        default:
+            return cx.fail(CSTAT_SYNTAX);
+    }
+    cx.opstack.push_back({counter, SLOT_OPERATOR});
+    cx.opstack.push_back({t, SLOT_OPERATOR});
+    ++cx.paren_count;
+    ++cx.open_loops;
+    cx.loop_header_open = true;
+}
+
+// State 9: the loop's set.
+void set_loop_set(CompileContext& cx) {
+    int32_t kind = 0, s = 0;
+    FIND_MODEL_NAME(cx.work, cx.st, cx.symbol.name, kind, s);
+    if (kind != NAME_SET) return cx.fail(CSTAT_BAD_SET);
+    if (cx.loop_levels >= MAX_LOOP_LEVELS) return cx.fail(CSTAT_SET_STACK_FULL);
+    if (!mark_set_used(cx, s)) return;
+    LoopLevel& level = cx.loops[++cx.loop_levels];
+    level = LoopLevel{};
+    level.set = s;
+    level.token = cx.opstack.empty() ? 0 : cx.opstack.back().value;
+    level.paren_count = cx.paren_count;
+    level.first_index = cx.st.NINDEX + 1;
+    const int32_t getnext = APPEND_SET_LOOP_HEAD(cx.work, cx.st, s);
+    level.getnext_position = getnext + 1;
+    APPEND_LINEMARK(cx.work, cx.st, cx.st.CURLINE);
+    cx.st.LASTMARK = cx.st.CURLINE;
+    cx.last_opcode = OP_LINEMARK;
+    const int32_t d = SET_DIMENSION(cx.work, cx.st, s);
+    level.names_expected = d;
+    if (PEEK_SIGNIFICANT(cx) == '(') return;
+    // No index list: the set's positions become implicit index variables.
+    if (cx.st.NINDEX + d > 48) return cx.fail(CSTAT_INDEX_STACK_FULL);
+    for (int32_t k = 0; k < d; ++k)
+        if (!push_index(cx, nullptr, 0, 0)) return;
+    level.names_given = d;
+}
+
+// State 11: one name of the index list.
+void set_loop_index_name(CompileContext& cx) {
+    LoopLevel& level = cx.loops[cx.loop_levels];
+    int32_t kind = 0, index = 0;
+    FIND_MODEL_NAME(cx.work, cx.st, cx.symbol.name, kind, index);
+    if (kind != NAME_NOT_FOUND && kind != NAME_INDEX) return cx.fail(CSTAT_INDEX_NAME_TAKEN);
+    if (++level.names_given > level.names_expected) return cx.fail(CSTAT_INDEX_COUNT);
+    const int32_t bind = kind == NAME_INDEX ? index : 0;
+    if (!push_index(cx, cx.symbol.name, cx.symbol.name_length, bind)) return;
+    if (bind != 0) ++level.bound_names;
+}
+
+// State 20: '|' opens the loop's condition.
+void set_loop_condition(CompileContext& cx) {
+    LoopLevel& level = cx.loops[cx.loop_levels];
+    EMIT(cx, OP_BEGCND);
+    if (level.bound_names > 0) {
+        emit_binding_tests(cx, level);
+        EMIT(cx, OP_DUPETOS);
+        level.condition_exit = APPEND_FORWARD_JUMP(cx.work, cx.st, OP_IFGOTO, CONDITION_JUMP_PLACEHOLDER);
+        cx.last_opcode = OP_IFGOTO;
+    }
+    level.getnext_position = -level.getnext_position;
+}
+
+// State 14: ':' starts the loop's body.
+void set_loop_body(CompileContext& cx) {
+    if (cx.loop_levels == 0 || cx.loops[cx.loop_levels].body_started) return cx.fail(CSTAT_SYNTAX);
+    LoopLevel& level = cx.loops[cx.loop_levels];
+    RELEASE_PENDING_OPERATORS(cx);
+    if (cx.paren_count != level.paren_count) return cx.fail(CSTAT_MISSING_RIGHT_PAREN);
+    const int32_t getnext_opcode = (level.getnext_position < 0 ? -level.getnext_position : level.getnext_position) - 1;
+    if (level.getnext_position < 0) {
+        if (level.condition_exit != 0) EMIT(cx, OP_AND);
+        const int32_t endcnd = cx.st.NUMINS + 1;
+        EMIT(cx, OP_ENDCND);
+        if (level.condition_exit != 0) PATCH_JUMP(cx.work, cx.st, level.condition_exit, endcnd);
+        APPEND_JUMP(cx.work, cx.st, OP_IFGOTO, getnext_opcode);
+        cx.last_opcode = OP_IFGOTO;
+        level.getnext_position = getnext_opcode + 1;
+    } else if (level.bound_names > 0) {
+        EMIT(cx, OP_BEGCND);
+        emit_binding_tests(cx, level);
+        EMIT(cx, OP_ENDCND);
+        APPEND_JUMP(cx.work, cx.st, OP_IFGOTO, getnext_opcode);
+        cx.last_opcode = OP_IFGOTO;
+    }
+    level.body_started = true;
+    update_header_open(cx);
+    // The statements of an @FOR( body get frames of their own.
+    if (level.token == TOK_FOR) cx.construct_flag = false;
+}
+
+// ')' of a set loop; the frame is still on the stack, n = the body's items.
+void set_loop_close(CompileContext& cx, int32_t t, int32_t n) {
+    if (cx.loop_levels == 0 || cx.loops[cx.loop_levels].token != t) return cx.fail(CSTAT_SYNTAX);
+    LoopLevel& level = cx.loops[cx.loop_levels];
+    if (level.getnext_position < 0) return cx.fail(CSTAT_OPEN_CONDITION);
+    switch (t) {
+        case TOK_SUM: EMIT(cx, OP_ADD); break;
+        case TOK_MAX_LOOP: EMIT(cx, OP_MAX); break;
+        case TOK_MIN_LOOP: EMIT(cx, OP_MIN); break;
+        case TOK_PROD: EMIT(cx, OP_MUL); break;
+        case TOK_WRITEFOR: EMIT(cx, OP_WRITEFOR, n); break;
+        case TOK_FOR: {
+            // The ')' must end the construct: ')' or ';' follows.
+            int32_t p = cx.st.BUFFPTR;
+            const int32_t line = cx.st.CURLINE;
+            char next = ' ';
+            GETKX2(cx.st, ' ', cx.st.SRCBUF, p, cx.st.SRCBUFLEN, 0, next);
+            cx.st.CURLINE = line;
+            if (next != ')' && next != ';') {
+                cx.errpos = p;
+                return cx.fail(CSTAT_SYNTAX);
+            }
+            // Its last body statement ends here.
+            if (cx.statement_begun) {
+                CLOSE_ROW(cx);
+                if (cx.done) return;
+            }
+            cx.row_kind = ROW_KIND_NONE;
+            break;
+        }
+        default:
+            break;
+    }
+    APPEND_SET_LOOP_TAIL(cx.work, cx.st, level.getnext_position - 1);
+    cx.last_opcode = OP_POPSET;
+    const int32_t after_loop = cx.st.NUMINS + 1;
+    if (t == TOK_FOR) EMIT(cx, OP_ENDFOR);
+    if (t == TOK_SUM || t == TOK_PROD) APPEND_INSTRUCTION(cx.work, cx.st, OP_NOP_CLOSE, NOP_MARK_SUM);
+    if (t == TOK_MAX_LOOP || t == TOK_MIN_LOOP) APPEND_INSTRUCTION(cx.work, cx.st, OP_NOP_CLOSE, NOP_MARK_MAX);
+    if (t == TOK_WRITEFOR && cx.st.OUTWRITES > 0) --cx.st.OUTWRITES;
+    if (!level.break_jumps.empty()) {
+        if (!cx.in_calc) return cx.fail(CSTAT_BREAK_PLACE);
+        for (int32_t q : level.break_jumps) PATCH_JUMP(cx.work, cx.st, q, after_loop);
+        level.break_jumps.clear();
+    }
+    cx.st.NINDEX = level.first_index - 1;
+    --cx.loop_levels;
+    --cx.open_loops;
+    update_header_open(cx);
+    cx.opstack.resize(cx.opstack.size() - 2);
+    if (t == TOK_FOR) {
+        // The construct is a statement of its own, complete with its ENDFOR.
+        cx.statement_begun = true;
+        cx.statement_tokens = 2;
+    }
+}
+
+// ---- @SIZE(, @IN(, @INSERT(, @INDEX(, @DETERMINANT( ----
+
+// State 24: @SIZE( reads its set and its ')'.
+void size_call(CompileContext& cx) {
+    SymbolValue value;
+    if (!read_token(cx, TOK_NAME, value)) return cx.done ? void() : cx.fail(CSTAT_BAD_SET);
+    int32_t kind = 0, s = 0;
+    FIND_MODEL_NAME(cx.work, cx.st, value.name, kind, s);
+    if (kind != NAME_SET) return cx.fail(CSTAT_BAD_SET);
+    if (!read_token(cx, TOK_RPAREN, value)) return cx.done ? void() : cx.fail(CSTAT_SYNTAX);
+    if (!mark_set_used(cx, s)) return;
+    EMIT(cx, OP_SIZE, s);
+    cx.st.NAMESTART = 11;
+    cx.istate = 18;
+}
+
+// State 59: @IN( and @INSERT( read their set; one ',' per index follows.
+void in_call_open(CompileContext& cx) {
+    SymbolValue value;
+    if (!read_token(cx, TOK_NAME, value)) return cx.done ? void() : cx.fail(CSTAT_BAD_IN);
+    int32_t kind = 0, s = 0;
+    FIND_MODEL_NAME(cx.work, cx.st, value.name, kind, s);
+    if (kind != NAME_SET) return cx.fail(CSTAT_BAD_IN);
+    if (!mark_set_used(cx, s)) return;
+    cx.opstack.push_back({s, SLOT_CALL_OBJECT});
+    cx.opstack.push_back({SET_DIMENSION(cx.work, cx.st, s) + 1, SLOT_OPERATOR});
+    cx.opstack.push_back({cx.token, SLOT_OPERATOR});
+    ++cx.paren_count;
+    if (cx.token == TOK_IN) EMIT(cx, OP_STOPGEN);
+}
+
+// The member argument of @INDEX(: a member of a primitive set by its
+// position, any other name or text as a text.
+void index_member(CompileContext& cx) {
+    const size_t n = cx.opstack.size();
+    if (n < 3 || cx.opstack[n - 1].value != TOK_INDEX) return cx.fail(CSTAT_BAD_INDEX_CALL);
+    OpSlot& marker = cx.opstack[n - 2];
+    if (marker.value == INDEX_HAS_MEMBER) return cx.fail(CSTAT_BAD_INDEX_CALL);
+    const int32_t set = cx.opstack[n - 3].value;
+    if (cx.token == TOK_NAME) {
+        int32_t s = set > 0 && IS_PRIMITIVE_SET(cx.work, cx.st, set) ? set : 0;
+        int32_t pos = 0;
+        FIND_PRIMITIVE_MEMBER(cx.work, cx.st, cx.symbol.name, s, pos);
+        if (pos > 0) {
+            APPEND_PUSHN(cx.work, cx.st, pos);
+            cx.last_opcode = OP_PUSHN;
+        } else {
+            APPEND_PUSH_STR(cx.work, cx.st, cx.symbol.name, cx.symbol.name_length);
+            cx.last_opcode = OP_PUSH_STR;
+            cx.threadsafe = 0;
+        }
+    } else {
+        APPEND_PUSH_STR(cx.work, cx.st, cx.symbol.text, cx.symbol.text_length);
+        cx.last_opcode = OP_PUSH_STR;
+        cx.threadsafe = 0;
+    }
+    marker.value = INDEX_HAS_MEMBER;
+}
+
+void index_call(CompileContext& cx) {
+    const size_t n = cx.opstack.size();
+    switch (cx.istate) {
+        case 80:  // @INDEX(
+            EMIT(cx, OP_STOPGEN);
+            cx.opstack.push_back({0, SLOT_CALL_OBJECT});
+            cx.opstack.push_back({INDEX_NO_MEMBER, SLOT_OPERATOR});
+            cx.opstack.push_back({TOK_INDEX, SLOT_OPERATOR});
+            ++cx.paren_count;
+            return;
+        case 81: {  // the first argument: a set, or the member
+            if (cx.token == TOK_NAME) {
+                int32_t kind = 0, s = 0;
+                FIND_MODEL_NAME(cx.work, cx.st, cx.symbol.name, kind, s);
+                if (kind == NAME_SET && n >= 3) {
+                    if (!mark_set_used(cx, s)) return;
+                    cx.opstack[n - 3].value = s;
+                    return;
+                }
+            }
+            return index_member(cx);
+        }
+        case 82:  // ',' after the set
+            if (n < 3 || cx.opstack[n - 3].value == 0 || cx.opstack[n - 2].value == INDEX_HAS_MEMBER)
+                return cx.fail(CSTAT_BAD_INDEX_CALL);
+            return;
+        case 83: case 118:
+            return index_member(cx);
+        default:  // 84: nothing to do
+            return;
+    }
+}
+
+bool square_two_dimensional(const CompileContext& cx, int32_t s) {
+    const int32_t first = table_word(cx, cx.st.SETIXBEGH, s);
+    if (table_word(cx, cx.st.SETIXBEGH, s + 1) - first != 2) return false;
+    return table_word(cx, cx.st.IXSETLSTH, first) == table_word(cx, cx.st.IXSETLSTH, first + 1);
+}
+
+void determinant_call(CompileContext& cx) {
+    switch (cx.istate) {
+        case 153:
+            ++cx.paren_count;
+            return;
+        case 154: {
+            int32_t kind = 0, a = 0;
+            FIND_MODEL_NAME(cx.work, cx.st, cx.symbol.name, kind, a);
+            const int32_t s = kind == NAME_ATTRIBUTE ? owner_set(cx, a) : 0;
+            if (s == 0 || !square_two_dimensional(cx, s)) return cx.fail(CSTAT_BAD_DETERMINANT);
+            cx.opstack.push_back({a, SLOT_CALL_OBJECT});
+            return;
+        }
+        default: {  // 155, after ')'
+            --cx.paren_count;
+            if (cx.opstack.empty() || cx.opstack.back().tag != SLOT_CALL_OBJECT) return cx.fail(CSTAT_SYNTAX);
+            const int32_t a = cx.opstack.back().value;
+            cx.opstack.pop_back();
+            EMIT(cx, OP_DETERM_SCLR, a);
+            cx.st.NAMESTART = 11;
+            cx.istate = 18;
+            return;
+        }
+    }
+}
+
+// ---- closing calls ----
+
+// Argument-count check at ')'; n = the arguments given. False after failing.
+bool close_counter(CompileContext& cx, int32_t start, int32_t& n) {
+    static constexpr int32_t kNoArgumentStates[] = {7, 63, 105, 114, 116, 134, 135, 139};
+    int32_t counter = cx.opstack[cx.opstack.size() - 2].value;
+    bool empty_call = false;
+    if (counter == 1 || counter == -1)
+        for (int32_t s : kNoArgumentStates)
+            if (cx.prev_state == s) empty_call = true;
+    if (!empty_call) --counter;
+    if (counter >= 1) {
+        cx.fail(CSTAT_ARGUMENT_COUNT);
+        return false;
+    }
+    n = counter <= -1 ? -1 - counter : start;
+    return true;
+}
+
+// Step 6 of a call's close: the function's opcode with its count.
+void function_close(CompileContext& cx, int32_t t, int32_t n) {
+    if (closes_in_other_sections(t)) return cx.fail(CSTAT_NOT_SUPPORTED);
+    const int32_t opcode = TOKEN_OPCODE(t);
+    if (opcode == NO_TOKEN_OPCODE) return cx.fail(CSTAT_SYNTAX);
+    bool counted = false;
+    switch (t) {
+        case TOK_SMAX: case TOK_SMIN: case TOK_MULTINV:
+            if (n < 1) return cx.fail(CSTAT_SYNTAX);
+            counted = true;
+            break;
+        case TOK_USER:
+            if (n < 1) return cx.fail(CSTAT_SYNTAX);
+            if (cx.st.IFACECODE != 13 && cx.st.IFACECODE != 14) return cx.fail(CSTAT_NO_USER_FUNCTION);
+            ++cx.st.NEXTREFS;
+            counted = true;
+            break;
+        case TOK_SET:
+            if (n < 1 || n > 3) return cx.fail(CSTAT_BAD_SET_CALL);
+            counted = true;
+            break;
+        case TOK_APISET:
+            if (n < 1 || n > 3) return cx.fail(CSTAT_ARGUMENT_COUNT);
+            counted = true;
+            break;
+        case TOK_QRAND:
+            if (n > 1) return cx.fail(CSTAT_SYNTAX);
+            counted = true;
+            break;
+        case TOK_SOLU:
+            if (n > 3) return cx.fail(CSTAT_BAD_SOLU);
+            counted = true;
+            break;
+        case TOK_DIVERT:
+            if (n > 2) return cx.fail(CSTAT_ARGUMENT_COUNT);
+            counted = true;
+            break;
+        case TOK_SOLVERLOG:
+            if (n > 1) return cx.fail(CSTAT_ARGUMENT_COUNT);
+            counted = true;
+            break;
+        case TOK_SPCHANCE:
+            if (n < 2 || n > 4) return cx.fail(CSTAT_BAD_SPCHANCE);
+            counted = true;
+            break;
+        case TOK_WRITE: case TOK_OKBOX: case TOK_STOP: case TOK_PAUSE: case TOK_CHART: case TOK_TABLE:
+        case TOK_RCMD:
+            counted = true;
+            break;
+        default:
+            counted = is_chart_function(t);
+            break;
+    }
+    if (is_date_function(t)) EMIT(cx, OP_BEGINGEN);
+    if (counted) {
+        EMIT(cx, opcode, n);
+    } else {
+        EMIT(cx, opcode);
+    }
+    if (is_write_item(t) && cx.st.OUTWRITES > 0) --cx.st.OUTWRITES;
+    // In the model section a call's end is marked for the later passes.
+    if (in_model_section(cx)) APPEND_INSTRUCTION(cx.work, cx.st, OP_NOP_CLOSE, t);
+}
+
+}  // namespace
+
+// ---- the tables ----
+
+int32_t TOKEN_ARGS(int32_t code) {
+    return code >= 1 && code <= TOKEN_COUNT ? token_tables().args[static_cast<size_t>(code)] : 1;
+}
+
+int32_t TOKEN_OPCODE(int32_t code) {
+    return code >= 1 && code <= TOKEN_COUNT ? token_tables().opcode[static_cast<size_t>(code)] : NO_TOKEN_OPCODE;
+}
+
+// ---- the actions ----
+
+void NAME_OPERAND_ACTION(CompileContext& cx) {
+    if (cx.token != TOK_NAME) return cx.fail(CSTAT_SYNTAX);
+    PRXTYPE& st = cx.st;
+    int32_t kind = 0, index = 0;
+    FIND_MODEL_NAME(cx.work, st, cx.symbol.name, kind, index);
+    if (kind == NAME_NOT_FOUND) {
+        // A member of a primitive set may stand for its position.
+        if (st.USEPNM >= 1) {
+            int32_t s = 0, pos = 0;
+            FIND_PRIMITIVE_MEMBER(cx.work, st, cx.symbol.name, s, pos);
+            if (pos > 0) {
+                APPEND_PUSHN(cx.work, st, pos);
+                cx.last_opcode = OP_PUSHN;
+                return;
+            }
+        }
+        index = declare_scalar(cx);
+        if (cx.done) return;
+        kind = NAME_SCALAR;
+    }
+    switch (kind) {
+        case NAME_SCALAR: return EMIT(cx, OP_PUSHV, index);
+        case NAME_SET: return set_operand(cx, index);
+        case NAME_ATTRIBUTE: return attribute_operand(cx, index);
+        case NAME_INDEX: return EMIT(cx, OP_PUSHX, st.INDEXID[index - 1]);
+        case NAME_ROW: return row_name_operand(cx, index);
+        case NAME_SUBMODEL:
+            if (!cx.in_calc) return cx.fail(CSTAT_BAD_SUBMODEL);
+            return EMIT(cx, OP_PUSHSUBM, index);
+        case NAME_PROCEDURE: return procedure_operand(cx, index);
+        case NAME_PROC_PARAMETER:
+            if (!cx.in_calc) return cx.fail(CSTAT_SYNTAX);
+            return EMIT(cx, OP_PUSHDUMMYVAR, index);
+        default:
+            return cx.fail(CSTAT_SYNTAX);
+    }
+}
+
+void FUNCTION_OPEN_ACTION(CompileContext& cx) {
+    const int32_t t = cx.token;
+    // These map to opcodes that carry an operand word their close never
+    // writes, which would misalign the instruction list.
+    if (t == TOK_SYSTEM || t == TOK_RIM || t == TOK_BREAK_CALL) return cx.fail(CSTAT_SYNTAX);
+    if (closes_in_other_sections(t)) return cx.fail(CSTAT_NOT_SUPPORTED);
+    cx.opstack.push_back({TOKEN_ARGS(t), SLOT_OPERATOR});
+    cx.opstack.push_back({t, SLOT_OPERATOR});
+    ++cx.paren_count;
+    if (is_write_item(t)) ++cx.st.OUTWRITES;
+    // The date functions are evaluated whole by the generator.
+    if (is_date_function(t)) EMIT(cx, OP_STOPGEN);
+}
+
+void SUBSCRIPT_OPEN_ACTION(CompileContext& cx) {
+    if (!cx.subscript_frame_open) return cx.fail(CSTAT_SYNTAX);
+    cx.subscript_frame_open = false;
+    ++cx.paren_count;
+    EMIT(cx, OP_BEGSUBSCR);
+}
+
+void ARGUMENT_SEPARATOR_ACTION(CompileContext& cx) {
+    RELEASE_PENDING_OPERATORS(cx);
+    const size_t n = cx.opstack.size();
+    if (n < 2 || innermost_frame(cx) != static_cast<int32_t>(n) - 1) {
+        // Between the targets of a CALC multiple assignment.
+        return cx.fail(cx.in_calc ? CSTAT_NOT_SUPPORTED : CSTAT_SYNTAX);
+    }
+    OpSlot& counter = cx.opstack[n - 2];
+    if (counter.value == 1) return cx.fail(CSTAT_ARGUMENT_COUNT);
+    --counter.value;
+}
+
+void FRAME_CLOSE_ACTION(CompileContext& cx) {
+    const size_t n = cx.opstack.size();
+    if (n < 2 || innermost_frame(cx) != static_cast<int32_t>(n) - 1) return cx.fail(CSTAT_SYNTAX);
+    const OpSlot top = cx.opstack.back();
+
+    // Subscripts and procedure arguments.
+    if (top.tag != SLOT_OPERATOR) {
+        int32_t given = 0;
+        if (!close_counter(cx, 0, given)) return;
+        cx.opstack.resize(n - 2);
+        EMIT(cx, OP_ENDSUBSCR);
+        switch (top.tag) {
+            case SLOT_ATTRIBUTE: {
+                return push_attribute(cx, top.value, owner_set(cx, top.value));
+            }
+            case SLOT_SET:
+                EMIT(cx, OP_PUSHSETN, top.value);
+                cx.threadsafe = 0;
+                return;
+            case SLOT_ROW_NAME:
+                return EMIT(cx, OP_PUSHSR, top.value);
+            default:  // a procedure call is a statement
+                EMIT(cx, OP_EXECPROC, top.value);
+                cx.istate = STATEMENT_START_STATE;
+                return;
+        }
+    }
+
+    const int32_t t = top.value;
+    int32_t given = 0;
+    if (t == TOK_INDEX) {
+        // @INDEX( takes an optional set and exactly one member.
+        if (n < 3 || cx.opstack[n - 2].value != INDEX_HAS_MEMBER) return cx.fail(CSTAT_BAD_INDEX_CALL);
+        const int32_t set = cx.opstack[n - 3].value;
+        cx.opstack.resize(n - 3);
+        EMIT(cx, OP_BEGINGEN);
+        return EMIT(cx, OP_INDEX, set);
+    }
+    if (!close_counter(cx, TOKEN_ARGS(t), given)) return;
+    if (is_set_loop(t)) return set_loop_close(cx, t, given);
+    cx.opstack.resize(n - 2);
+    if (is_declaration(t)) return DECLARATION_CLOSE_ACTION(cx, t, given);
+    if (t == TOK_IN || t == TOK_INSERT) {
+        if (cx.opstack.empty() || cx.opstack.back().tag != SLOT_CALL_OBJECT) return cx.fail(CSTAT_BAD_IN);
+        const int32_t set = cx.opstack.back().value;
+        cx.opstack.pop_back();
+        if (t == TOK_IN) {
+            EMIT(cx, OP_BEGINGEN);
+            return EMIT(cx, OP_IN, set);
+        }
+        EMIT(cx, OP_INSERT, set);
+        if (in_model_section(cx)) APPEND_INSTRUCTION(cx.work, cx.st, OP_NOP_CLOSE, t);
+        return;
+    }
+    function_close(cx, t, given);
+}
+
+void SET_LOOP_ACTION(CompileContext& cx) {
+    switch (cx.istate) {
+        case 8: case 19: return set_loop_open(cx);
+        case 9: return set_loop_set(cx);
+        case 10: ++cx.paren_count; return;
+        case 11: return set_loop_index_name(cx);
+        case 12: {
+            const LoopLevel& level = cx.loops[cx.loop_levels];
+            if (level.names_given >= level.names_expected) return cx.fail(CSTAT_INDEX_COUNT);
+            return;
+        }
+        case 13: {
+            const LoopLevel& level = cx.loops[cx.loop_levels];
+            if (level.names_given != level.names_expected) return cx.fail(CSTAT_INDEX_COUNT);
+            --cx.paren_count;
+            return;
+        }
+        case 14: return set_loop_body(cx);
+        case 20: return set_loop_condition(cx);
+        case 24: return size_call(cx);
+        default: return cx.fail(CSTAT_INTERNAL);
+    }
+}
+
+void SPECIAL_FUNCTION_ACTION(CompileContext& cx) {
+    switch (cx.istate) {
+        case 59: return in_call_open(cx);
+        case 153: case 154: case 155: return determinant_call(cx);
+        default: return index_call(cx);
+    }
+}
