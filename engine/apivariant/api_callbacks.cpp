@@ -67,6 +67,9 @@ int api_sigboxf(const char* text) {
     return g_api.SIGBOXF(text, static_cast<int32_t>(std::strlen(text)));
 }
 
+// The classic-syntax question is asked on the console in this build.
+int api_markaskorvamodel(PRXTYPE* state) { return ASK_SOLVER_SYNTAX(*state); }
+
 }  // namespace
 
 const ApiHostCallbacks& api_host() { return g_api; }
@@ -98,6 +101,7 @@ void INSTALL_API_VARIANT(const ApiHostCallbacks& callbacks) {
     t.SIGBOXF = api_sigboxf;
     t.SHOWSTATUSWINDOW = api_flag_nothing;
     t.DISPLAYSTATUSBAR = api_flag_nothing;
+    t.MARKASKORVAMODEL = api_markaskorvamodel;
     set_frontend_callbacks(t);
 }
 

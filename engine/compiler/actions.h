@@ -65,9 +65,21 @@ void SPECIAL_FUNCTION_ACTION(CompileContext& cx);
 // The declarations of variable domains and structure are handled at once;
 // the stochastic ones go to STOCHASTIC_DECLARATION_CLOSE_ACTION.
 void DECLARATION_CLOSE_ACTION(CompileContext& cx, int32_t token, int32_t arguments);
-// Not built yet: the close of a stochastic declaration (@SPSTGVAR( ..
-// @SPDISTSMST(, token codes 228-265).
+// The close of a stochastic declaration (@SPSTGVAR( .. @SPDISTSMST(, token
+// codes 228-265; stochastic_actions.cpp).
 void STOCHASTIC_DECLARATION_CLOSE_ACTION(CompileContext& cx, int32_t token, int32_t arguments);
+// State 140: @SPDISTTABLE( opens its call; only a statement of the model
+// section of its own (stochastic_actions.cpp).
+void SPDISTTABLE_OPEN_ACTION(CompileContext& cx);
+// State 116: a statement function of a CALC section (@CHART( and the chart
+// kinds, @SET(, @APISET(, @DIVERT(, @SOLVERLOG(, @SOLU(, @TABLE() starts the
+// statement (chart_actions.cpp).
+void STATEMENT_FUNCTION_ACTION(CompileContext& cx);
+// The opcodes that may end a statement begun by a statement function (SET,
+// APISET, GEN, PICTURE, SMPI, SMPS, STOP, CHART, the chart kinds, DIVERT,
+// SPDISTTABLE); any other last opcode gives CSTAT_STATEMENT_FUNCTION_MISUSE.
+bool OUTPUT_STATEMENT_OPCODE(int32_t opcode);
+constexpr int32_t CSTAT_STATEMENT_FUNCTION_MISUSE = compile_status(ERR_IMPROPER_USAGE_CALC_COMMAND);  // 245
 // The opcode that the close of declaration token emits (GIN, BND, BIN, FREE,
 // SEMIC, SOS1-3, CARD, PRIORITY, ALLDIFF, BLOCKROW, WARN); 0 for any other
 // token.
@@ -98,3 +110,57 @@ void SECTION_ACTION(CompileContext& cx);
 // 28, 30, 32 and 85): 1 when the next value is a member name, so that
 // numbers are not tried.
 int32_t DATA_CONTEXT_FLAG(CompileContext& cx);
+
+// ---- CALC sections, procedures, submodels (calc_section.cpp) ----
+
+// The states of CALC:, ENDCALC, PROCEDURE heads and ENDPROCEDURE, SUBMODEL
+// and ENDSUBMODEL, TITLE, @POSD, @ELSE, @IFC(, @WHILE(, @BREAK, the submodel
+// commands (@SOLVE( ..) and the CALC-only statements that have states of
+// their own (33, 60, 99, 100, 105, 106, 108 to 113, 117, 122, 123, 125,
+// 130 to 135, 139, 143 to 150, 156 to 166). Not built yet (they end the
+// call with CSTAT_NOT_SUPPORTED): @RANK( / @SORT( (130 to 133, 150), input
+// link statements in CALC (134) and set ranges in CALC (161 to 165).
+bool IS_CALC_STATE(int32_t s);
+void CALC_SECTION_ACTION(CompileContext& cx);
+// ':' (state 14) that ends the condition of the innermost @IFC( or @WHILE(;
+// false (nothing done) when the ':' belongs to a set loop.
+bool CALC_CONDITION_END_ACTION(CompileContext& cx);
+// ')' (state 18) that closes the innermost @IFC( or @WHILE( construct, a
+// scenario call (@SMPI( @SMPS( @GENSCENE() or the link of a CALC output
+// statement; false (nothing done) when the innermost frame is another.
+bool CALC_CONSTRUCT_CLOSE_ACTION(CompileContext& cx);
+
+// ---- output operations of DATA sections (output_ops.cpp) ----
+
+// The states of an output item: the link and its texts (63 to 66), the right
+// side (68 to 71, 78, 86), status values (79), @TABLE( (101 to 104) and the
+// item's closing ';' (67).
+bool IS_OUTPUT_OP_STATE(int32_t s);
+void OUTPUT_OP_ACTION(CompileContext& cx);
+// The ';' (state 1) that ends a write-program output item (link = @WRITE(
+// ..): moves the program to OUTPROGH and writes its operation; false
+// (nothing done) when no such item is open.
+bool OUTPUT_PROGRAM_END_ACTION(CompileContext& cx);
+// ENDDATA / ENDINIT: the DATA/INIT section's end action calls this; it
+// appends the section-end operation (the single word 0) when the section
+// wrote output operations. status 51 - 10 when memory fails.
+void END_OUTPUT_SECTION(CompileContext& cx);
+// Appends a text literal of an output list to TXTLITH (its characters and
+// the terminator) and returns the position of its first character; 0 after
+// failing with the memory status.
+int32_t APPEND_OUTPUT_TEXT_LITERAL(CompileContext& cx, const char* text, int32_t length);
+
+// ---- SETS, DATA and INIT sections (sets_section.cpp, data_section.cpp) ----
+
+// True when cx.istate is a state of a SETS declaration (35 to 47, 49 to 52,
+// 55 to 57, 62, 87, 88, 136 to 138, and the link-text states 73 to 75 inside
+// a SETS section).
+bool IS_SETS_STATE(const CompileContext& cx);
+void SETS_SECTION_ACTION(CompileContext& cx);
+// The ';' (state 1) that ends a set's membership condition; false (nothing
+// done) outside a SETS section.
+bool SETS_CONDITION_END_ACTION(CompileContext& cx);
+// True when cx.istate is a state of a DATA or INIT item (25 to 28, 30 to 32,
+// 34, 58, 72 to 76, 85, 89 to 92, 95 to 97; 73 to 75 outside SETS).
+bool IS_DATA_STATE(const CompileContext& cx);
+void DATA_SECTION_ACTION(CompileContext& cx);

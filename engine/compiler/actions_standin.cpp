@@ -8,6 +8,4 @@ namespace {
 void not_built(CompileContext& cx) { cx.fail(CSTAT_NOT_SUPPORTED); }
 }  // namespace
 
-__attribute__((weak)) void STOCHASTIC_DECLARATION_CLOSE_ACTION(CompileContext& cx, int32_t, int32_t) { not_built(cx); }
 __attribute__((weak)) void SECTION_ACTION(CompileContext& cx) { not_built(cx); }
-__attribute__((weak)) int32_t DATA_CONTEXT_FLAG(CompileContext&) { return 0; }

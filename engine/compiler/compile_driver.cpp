@@ -10,7 +10,7 @@
 #include "engine/compiler/generation_trigger.h"
 #include "engine/compiler/listings.h"
 #include "engine/compiler/set_members.h"
-#include "engine/compiler/solver_syntax_standin.h"
+#include "engine/compiler/solver_syntax.h"
 #include "engine/compiler/state_machine.h"
 #include "engine/executor/numeric_execute_standin.h"
 #include "engine/kernel/clock.h"
@@ -82,11 +82,11 @@ void check_syntax_mode(WORKWORD* work, PRXTYPE& st, int32_t text_length) {
     const bool min_max = head[0] == 'M' &&
                          ((head[1] == 'I' && head[2] == 'N') || (head[1] == 'A' && head[2] == 'X'));
     if (min_max) {
-        if (next(quote, p) != '=' && host().MARKASKORVAMODEL(&st) == 1) SET_SYNTAX_MODE(st, 1);
+        if (next(quote, p) != '=' && (host().MARKASKORVAMODEL(&st) & 1) != 0) SET_SYNTAX_MODE(st, 1);
     } else {
         quote = '\0';
         p = 0;
-        if (next(quote, p) == ' ' && text_length > 3 && host().MARKASKORVAMODEL(&st) == 1)
+        if (next(quote, p) == ' ' && text_length > 3 && (host().MARKASKORVAMODEL(&st) & 1) != 0)
             SET_SYNTAX_MODE(st, 1);
     }
     st.MODPTR = 0;

@@ -86,6 +86,7 @@ constexpr int32_t TOK_DETERMINANT = 290;
 constexpr int32_t TOK_QRFACTOR = 292;
 constexpr int32_t TOK_CHART = 332;
 constexpr int32_t TOK_SPCHANCE = 333;
+constexpr int32_t TOK_SPDISTTABLE = 263;
 constexpr int32_t TOK_BREAK_CALL = 334;  // @BREAK(
 constexpr int32_t TOK_INSERT = 337;
 constexpr int32_t TOK_BLOCKROW = 339;
@@ -423,6 +424,17 @@ void update_header_open(CompileContext& cx) {
 
 // ---- names ----
 
+// A name given directly as an argument of a chart statement or of
+// @SPDISTTABLE( (the call is the innermost frame and the name is the whole
+// argument) stands for the whole object.
+bool whole_object_argument(CompileContext& cx) {
+    if (cx.opstack.empty() || !is_frame_token(cx.opstack.back())) return false;
+    const int32_t t = cx.opstack.back().value;
+    if (t != TOK_CHART && !is_chart_function(t) && t != TOK_SPDISTTABLE) return false;
+    const char next = PEEK_SIGNIFICANT(cx);
+    return next == ')' || next == ',';
+}
+
 // PUSHS: attribute a's position within its set s, and s.
 void push_attribute(CompileContext& cx, int32_t a, int32_t s) {
     APPEND_INSTRUCTION(cx.work, cx.st, OP_PUSHS, a - table_word(cx, cx.st.SETATTRH, s) + 1, s);
@@ -455,6 +467,7 @@ void attribute_operand(CompileContext& cx, int32_t a) {
     // The whole attribute: directly inside an argument context of its own,
     // or as a whole argument of a matrix function in a CALC section.
     if (!cx.opstack.empty() && cx.opstack.back().tag == SLOT_WHOLE_ARGS) return EMIT(cx, OP_PSHATREF, a);
+    if (whole_object_argument(cx)) return EMIT(cx, OP_PSHATREF, a);
     if (cx.in_calc && !cx.opstack.empty() && is_frame_token(cx.opstack.back()) &&
         cx.opstack.back().value >= TOK_EIGEN && cx.opstack.back().value <= TOK_QRFACTOR) {
         const char next = PEEK_SIGNIFICANT(cx);
@@ -467,6 +480,8 @@ void attribute_operand(CompileContext& cx, int32_t a) {
 
 // A row name as an operand.
 void row_name_operand(CompileContext& cx, int32_t r) {
+    // A chart argument names the whole row vector.
+    if (whole_object_argument(cx) && cx.opstack.back().value != TOK_SPDISTTABLE) return EMIT(cx, OP_ROWVEC, r);
     const bool allowed = cx.in_calc || cx.st.COMPSECTION == COMPILE_SECTION_SETS || cx.st.OUTWRITES > 0 ||
                          inside_call(cx, {TOK_SPSTGROW, TOK_SPCHANCE, TOK_BLOCKROW});
     if (!allowed) return cx.fail(CSTAT_BAD_ROW_NAME);
@@ -652,7 +667,8 @@ void set_loop_close(CompileContext& cx, int32_t t, int32_t n) {
     if (t == TOK_MAX_LOOP || t == TOK_MIN_LOOP) APPEND_INSTRUCTION(cx.work, cx.st, OP_NOP_CLOSE, NOP_MARK_MAX);
     if (t == TOK_WRITEFOR && cx.st.OUTWRITES > 0) --cx.st.OUTWRITES;
     if (!level.break_jumps.empty()) {
-        if (!cx.in_calc) return cx.fail(CSTAT_BREAK_PLACE);
+        // Only @FOR( (and @WHILE() may hold breaks, and only in CALC.
+        if (!cx.in_calc || t != TOK_FOR) return cx.fail(CSTAT_BREAK_PLACE);
         for (int32_t q : level.break_jumps) PATCH_JUMP(cx.work, cx.st, q, after_loop);
         level.break_jumps.clear();
     }

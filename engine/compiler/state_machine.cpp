@@ -242,6 +242,9 @@ char PEEK_SIGNIFICANT(CompileContext& cx) {
 void CLOSE_ROW(CompileContext& cx) {
     if (statement_like(cx.last_opcode)) return;
     const int32_t kind = cx.row_kind;
+    // A statement function must end the statement it began.
+    if (kind == ROW_KIND_OUTPUT && !OUTPUT_STATEMENT_OPCODE(cx.last_opcode))
+        return cx.fail(CSTAT_STATEMENT_FUNCTION_MISUSE);
     if (kind == ROW_KIND_EQUAL || kind == ROW_KIND_LESS || kind == ROW_KIND_GREATER) EMIT(cx, OP_SUB);
     if (kind != ROW_KIND_NONE) {
         EMIT(cx, OP_ENDROW, kind);
@@ -285,7 +288,10 @@ void STATEMENT_END(CompileContext& cx, bool at_end_keyword) {
 void RUN_STATE_ACTION(CompileContext& cx) {
     const int32_t s = cx.istate;
     switch (s) {
-        case 1: return STATEMENT_END(cx, false);
+        case 1:
+            if (OUTPUT_PROGRAM_END_ACTION(cx)) return;  // the ';' of a write-program output item
+            if (SETS_CONDITION_END_ACTION(cx)) return;  // the ';' after a set's membership condition
+            return STATEMENT_END(cx, false);
         case 2: return UNARY_OPERATOR_ACTION(cx);
         case 3: return OPERAND_ACTION(cx);
         case 4: return BINARY_OPERATOR_ACTION(cx);
@@ -295,13 +301,20 @@ void RUN_STATE_ACTION(CompileContext& cx) {
         case 15: return end_action(cx);
         case 16: return SUBSCRIPT_OPEN_ACTION(cx);
         case 17: return ARGUMENT_SEPARATOR_ACTION(cx);
-        case 18: return CLOSE_PARENTHESIS_ACTION(cx);
-        case 8: case 9: case 10: case 11: case 12: case 13: case 14: case 19: case 20: case 24:
+        case 18:
+            if (CALC_CONSTRUCT_CLOSE_ACTION(cx)) return;  // ')' of @IFC( or @WHILE(
+            return CLOSE_PARENTHESIS_ACTION(cx);
+        case 14:
+            if (CALC_CONDITION_END_ACTION(cx)) return;  // ':' of @IFC( or @WHILE(
+            return SET_LOOP_ACTION(cx);
+        case 8: case 9: case 10: case 11: case 12: case 13: case 19: case 20: case 24:
             return SET_LOOP_ACTION(cx);
         case 21: case 22: case 23: return ROW_NAME_ACTION(cx);
         case 59: case 80: case 81: case 82: case 83: case 84: case 118: case 153: case 154: case 155:
             return SPECIAL_FUNCTION_ACTION(cx);
         case 61: return WARN_OPEN_ACTION(cx);
+        case 116: return STATEMENT_FUNCTION_ACTION(cx);
+        case 140: return SPDISTTABLE_OPEN_ACTION(cx);
         case MODEL_START_STATE: return;  // no action
         case 127: case 128: case 129: return model_header_action(cx);
         // States that no entry leads to and that have no action.
@@ -310,6 +323,10 @@ void RUN_STATE_ACTION(CompileContext& cx) {
             return cx.fail(CSTAT_INTERNAL);
         default:
             if (s < 1 || s > PARSE_STATE_COUNT) return cx.fail(CSTAT_INTERNAL);
+            if (IS_SETS_STATE(cx)) return SETS_SECTION_ACTION(cx);
+            if (IS_DATA_STATE(cx)) return DATA_SECTION_ACTION(cx);
+            if (IS_CALC_STATE(s)) return CALC_SECTION_ACTION(cx);
+            if (IS_OUTPUT_OP_STATE(s)) return OUTPUT_OP_ACTION(cx);
             return SECTION_ACTION(cx);
     }
 }

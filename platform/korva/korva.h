@@ -39,12 +39,14 @@ typedef struct KSsampRec* pKSsamp;   /* a sampler of one distribution */
 #define KSERR_INDEX_OUT_OF_RANGE 2006    /* a row, column or scenario index out of range */
 #define KSERR_NO_DATA 2009               /* the requested data does not exist */
 #define KSERR_NO_PROPERTY 2010           /* the row has no property */
+#define KSERR_FILE_FORMAT 2012           /* a file's contents cannot be read (see KSgetFileError) */
 #define KSERR_CANNOT_OPEN_FILE 2013      /* a file cannot be opened or written */
 #define KSERR_LIMIT_REACHED 2016         /* a run stopped at an iteration or other limit */
 #define KSERR_TIME_LIMIT 2017            /* a run stopped at its time limit */
 #define KSERR_NOT_CONVEX 2018            /* not convex; for a matrix: not positive definite */
 #define KSERR_NUMERIC_ERROR 2019         /* a numeric error (see KSgetErrorRowIndex) */
 #define KSERR_INTERRUPTED 2023           /* a callback asked the run to stop */
+#define KSERR_ROW_NOT_LINEAR 2054        /* a row given to the linear loader is not linear */
 #define KSERR_NOT_AVAILABLE 2029         /* the function or the data is not available */
 
 /* ---- Solution status numbers ------------------------------------------------ */
@@ -122,10 +124,17 @@ KS_API int KSgetQuickbackInfo(pKSmodel model, int location, int item, void* resu
 KS_API int KSgetMIPCallbackInfo(pKSmodel model, int item, void* result);
 
 /* ---- Loading a model --------------------------------------------------------------- */
+/* Row-wise loading: KSloadLPInstRowWise sizes the model (constraints, 1 objective, variables;
+   column types 'C' 'I' 'B'; bounds, +-1e30 or beyond meaning none); KSaddLRWNumbers appends
+   numbers that PUSHNUM words index (0-based, counted over the whole load); each
+   KSaddLRWobjective / KSaddLRWconstraint gives one row as instruction words whose value f(x)
+   must be affine: the objective minimises (sense 1) or maximises (-1) f(x), a constraint
+   states f(x) <= 0 ('L'), >= 0 ('G') or = 0 ('E'). A row that is not affine: 2054.
+   KSbuildLRWModel completes the model. */
 KS_API int KSloadNLPCode(pKSmodel model, int constraints, int objectives, int variables, int constants, int* objective_senses, char* constraint_types, char* variable_types, int* code, int code_length, int* variable_index, double* constants_values, double* initial_values, int* objective_starts, int* objective_lengths, int* row_starts, int* row_lengths, double* lower_bounds, double* upper_bounds);
-KS_API int KSloadLPInstRowWise(pKSmodel model, int constraints, int variables, int nonzeros, char* variable_types, int* reserved1, int* reserved2, double* lower_bounds, double* upper_bounds);
-KS_API int KSaddLRWconstraint(pKSmodel model, char row_type, int count, int* columns, double* coefficients);
-KS_API int KSaddLRWobjective(pKSmodel model, int sense, int count, int* columns, double* coefficients);
+KS_API int KSloadLPInstRowWise(pKSmodel model, int constraints, int objectives, int variables, char* variable_types, int* reserved1, int* reserved2, double* lower_bounds, double* upper_bounds);
+KS_API int KSaddLRWconstraint(pKSmodel model, char row_type, int count, int* words, double* scratch);
+KS_API int KSaddLRWobjective(pKSmodel model, int sense, int count, int* words, double* scratch);
 KS_API int KSaddLRWNumbers(pKSmodel model, int count, double* values, int* reserved);
 KS_API int KSbuildLRWModel(pKSmodel model);
 KS_API int KSloadNameData(pKSmodel model, char* title, char* objective_name, char* rhs_name, char* range_name, char* bound_name, char** constraint_names, char** variable_names, char** cone_names);

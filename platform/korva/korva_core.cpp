@@ -6,6 +6,7 @@
 #include <new>
 
 #include "korva_internal.h"
+#include "korva_model_store.h"
 
 namespace korva {
 
@@ -84,7 +85,8 @@ Model::Model(std::shared_ptr<EnvironmentState> env) : environment(std::move(env)
 Model::Model(const Model& other)
     : parameters(other.parameters),
       stochastic_parameters(other.stochastic_parameters),
-      environment(other.environment) {}
+      environment(other.environment),
+      store(other.store ? std::make_shared<ModelStore>(*other.store) : nullptr) {}
 
 int Model::int_parameter(int id) const {
     int value = 0;
@@ -141,12 +143,14 @@ const char* error_text(int code) {
         case KSERR_INDEX_OUT_OF_RANGE: return "An index is out of range.";
         case KSERR_NO_DATA: return "The requested data is not available.";
         case KSERR_NO_PROPERTY: return "The constraint has no property.";
+        case KSERR_FILE_FORMAT: return "The file's contents cannot be read.";
         case KSERR_CANNOT_OPEN_FILE: return "Unable to open the file.";
         case KSERR_LIMIT_REACHED: return "The solver stopped at a limit.";
         case KSERR_TIME_LIMIT: return "The solver time limit was reached.";
         case KSERR_NOT_CONVEX: return "The model or matrix is not convex (not positive definite).";
         case KSERR_NUMERIC_ERROR: return "A numeric error occurred.";
         case KSERR_INTERRUPTED: return "The run was interrupted by a callback.";
+        case KSERR_ROW_NOT_LINEAR: return "A row is not linear.";
         case KSERR_NOT_AVAILABLE: return "The function or the requested information is not available in this library.";
         default: return nullptr;
     }

@@ -17,6 +17,8 @@
 
 namespace korva {
 
+struct ModelStore;  // korva_model_store.h
+
 // Numbered integer and double parameters. Any id is accepted and kept; an id
 // that was never set reads as 0. An integer set through the double function
 // (or the other way round) reads back converted, so the two functions of one
@@ -90,6 +92,10 @@ public:
     Registration<KS_MIP_CALLBACK> gop_callback;
     Registration<KS_LOGFUNC> log;
     Registration<KS_USERCALC> usercalc;
+
+    // The loaded model and its last solution (korva_model_store.h); a copy
+    // gets its own copy of it.
+    std::shared_ptr<ModelStore> store;
 
     // Sends one line of log text to the model's log function, or else to the
     // environment's.

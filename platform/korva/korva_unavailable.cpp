@@ -19,47 +19,11 @@ extern "C" int KSgetErrorRowIndex(pKSmodel model, int* row) {
     return not_available();
 }
 
-extern "C" int KSgetFileError(pKSmodel model, int* line, char* text) {
-    return not_available();
-}
-
-extern "C" int KSgetCallbackInfo(pKSmodel model, int location, int item, void* result) {
-    return not_available();
-}
-
-extern "C" int KSgetQuickbackInfo(pKSmodel model, int location, int item, void* result) {
-    return not_available();
-}
-
 extern "C" int KSgetMIPCallbackInfo(pKSmodel model, int item, void* result) {
     return not_available();
 }
 
 extern "C" int KSloadNLPCode(pKSmodel model, int constraints, int objectives, int variables, int constants, int* objective_senses, char* constraint_types, char* variable_types, int* code, int code_length, int* variable_index, double* constants_values, double* initial_values, int* objective_starts, int* objective_lengths, int* row_starts, int* row_lengths, double* lower_bounds, double* upper_bounds) {
-    return not_available();
-}
-
-extern "C" int KSloadLPInstRowWise(pKSmodel model, int constraints, int variables, int nonzeros, char* variable_types, int* reserved1, int* reserved2, double* lower_bounds, double* upper_bounds) {
-    return not_available();
-}
-
-extern "C" int KSaddLRWconstraint(pKSmodel model, char row_type, int count, int* columns, double* coefficients) {
-    return not_available();
-}
-
-extern "C" int KSaddLRWobjective(pKSmodel model, int sense, int count, int* columns, double* coefficients) {
-    return not_available();
-}
-
-extern "C" int KSaddLRWNumbers(pKSmodel model, int count, double* values, int* reserved) {
-    return not_available();
-}
-
-extern "C" int KSbuildLRWModel(pKSmodel model) {
-    return not_available();
-}
-
-extern "C" int KSloadNameData(pKSmodel model, char* title, char* objective_name, char* rhs_name, char* range_name, char* bound_name, char** constraint_names, char** variable_names, char** cone_names) {
     return not_available();
 }
 
@@ -104,10 +68,6 @@ extern "C" int KSloadALLDIFFData(pKSmodel model, int count, int* sizes, int* low
 }
 
 extern "C" int KSsetConstraintProperty(pKSmodel model, int row, int property) {
-    return not_available();
-}
-
-extern "C" int KSmodifyUpperBounds(pKSmodel model, int count, int* columns, double* values) {
     return not_available();
 }
 
@@ -211,27 +171,11 @@ extern "C" int KSsolveSP(pKSmodel model, int* status) {
     return not_available();
 }
 
-extern "C" int KSgetDimensions(pKSmodel model, int* variables, int* constraints, int* cones, int* nonzeros, int* quadratic_nonzeros, int* cone_nonzeros, int* nlp_constraint_nonzeros, int* nlp_objective_nonzeros, int* nlp_constraints, int* nlp_variables, int* integer_variables) {
-    return not_available();
-}
-
-extern "C" int KSgetLPData(pKSmodel model, int* objective_sense, double* objective_constant, double* objective, double* rhs, char* constraint_types, int* column_starts, int* column_lengths, double* coefficients, int* row_indices, double* lower_bounds, double* upper_bounds) {
-    return not_available();
-}
-
 extern "C" int KSgetLPConstraintDatai(pKSmodel model, int row, char* constraint_type, int* is_nonlinear, int* nonzeros, int* columns, double* coefficients) {
     return not_available();
 }
 
 extern "C" int KSgetConstraintDatai(pKSmodel model, int row, char* constraint_type, char* is_nonlinear, double* rhs) {
-    return not_available();
-}
-
-extern "C" int KSgetConstraintNamei(pKSmodel model, int row, char* name) {
-    return not_available();
-}
-
-extern "C" int KSgetVariableNamej(pKSmodel model, int column, char* name) {
     return not_available();
 }
 
@@ -271,10 +215,6 @@ extern "C" int KSgetInstruct(pKSmodel model, int* objective_senses, char* constr
     return not_available();
 }
 
-extern "C" int KSgetVarType(pKSmodel model, char* variable_types) {
-    return not_available();
-}
-
 extern "C" int KSgetSemiContData(pKSmodel model, int* count, int* columns, double* lower, double* upper) {
     return not_available();
 }
@@ -303,23 +243,7 @@ extern "C" int KScheckConvexity(pKSmodel model) {
     return not_available();
 }
 
-extern "C" int KSgetInfo(pKSmodel model, int item, void* result) {
-    return not_available();
-}
-
-extern "C" int KSreadMPSFile(pKSmodel model, const char* file_name, int format) {
-    return not_available();
-}
-
-extern "C" int KSreadLPFile(pKSmodel model, const char* file_name) {
-    return not_available();
-}
-
 extern "C" int KSreadMPIFile(pKSmodel model, const char* file_name) {
-    return not_available();
-}
-
-extern "C" int KSwriteMPSFile(pKSmodel model, const char* file_name, int format) {
     return not_available();
 }
 
@@ -339,15 +263,7 @@ extern "C" int KSwriteSMPIFile(pKSmodel model, const char* core_file, const char
     return not_available();
 }
 
-extern "C" int KSoptimize(pKSmodel model, int method, int* status) {
-    return not_available();
-}
-
 extern "C" int KSoptimizeQP(pKSmodel model, int* status) {
-    return not_available();
-}
-
-extern "C" int KSsolveMIP(pKSmodel model, int* status) {
     return not_available();
 }
 
@@ -379,46 +295,6 @@ extern "C" int KSgetIUS(pKSmodel model, int* sufficient_columns, int* necessary_
     return not_available();
 }
 
-extern "C" int KSgetSolutionStatus(pKSmodel model, int* status) {
-    return not_available();
-}
-
-extern "C" int KSgetMIPSolutionStatus(pKSmodel model, int* status) {
-    return not_available();
-}
-
-extern "C" int KSgetObjective(pKSmodel model, double* objective) {
-    return not_available();
-}
-
-extern "C" int KSgetPrimalSolution(pKSmodel model, double* primal) {
-    return not_available();
-}
-
-extern "C" int KSgetDualSolution(pKSmodel model, double* duals) {
-    return not_available();
-}
-
-extern "C" int KSgetReducedCosts(pKSmodel model, double* reduced_costs) {
-    return not_available();
-}
-
-extern "C" int KSgetSlacks(pKSmodel model, double* slacks) {
-    return not_available();
-}
-
-extern "C" int KSgetMIPSolution(pKSmodel model, double* objective, double* primal) {
-    return not_available();
-}
-
-extern "C" int KSgetMIPSlacks(pKSmodel model, double* slacks) {
-    return not_available();
-}
-
-extern "C" int KSgetDualMIPsolution(pKSmodel model, double* primal, double* duals, double* reduced_costs, int* constraint_status, int* variable_status) {
-    return not_available();
-}
-
 extern "C" int KSgetNextBestMIPSol(pKSmodel model, int* status) {
     return not_available();
 }
@@ -428,18 +304,6 @@ extern "C" int KSgetNodePrimalSolution(pKSmodel model, int node, int kind, doubl
 }
 
 extern "C" int KSgetSolutionInfo(pKSmodel model, int* method, int* elapsed, int* simplex_iterations, int* barrier_iterations, int* nlp_iterations, int* primal_status, int* dual_status, int* basis_status, double* objective, double* primal_infeasibility, double* dual_infeasibility, double* gap) {
-    return not_available();
-}
-
-extern "C" int KSgetCurrentMIPSolutionInfo(pKSmodel model, double* best_bound, double* objective, double* infeasibility, double* gap, double* cutoff, double* elapsed, double* reserved1, double* reserved2, double* reserved3, double* reserved4, int* status, int* branches, int* simplex_iterations, int* barrier_iterations, int* nlp_iterations, int* active_nodes, int* new_integer_solutions, int* lp_count, int* cuts, int* reserved5, int* reserved6, int* reserved7, int* reserved8, int* reserved9, int* reserved10) {
-    return not_available();
-}
-
-extern "C" int KSgetObjectiveRanges(pKSmodel model, double* decrease, double* increase) {
-    return not_available();
-}
-
-extern "C" int KSgetConstraintRanges(pKSmodel model, double* decrease, double* increase) {
     return not_available();
 }
 

@@ -105,11 +105,12 @@ TEST_F(Declarations, CloseAfterARelationOrObjectiveGivesMessage22) {
 }
 
 TEST_F(Declarations, StochasticDeclarationsAreNotTakenForDomainDeclarations) {
+    EXPECT_EQ(DECLARATION_OPCODE(228), 0);  // @SPSTGVAR( closes with the stochastic declarations
     ActionCall a(work(), st());
-    DECLARATION_CLOSE_ACTION(a.cx, 228, 2);  // @SPSTGVAR(
-    EXPECT_TRUE(a.cx.done);
-    EXPECT_NE(a.status, 0);
-    EXPECT_NE(a.cx.row_kind, ROW_KIND_DECLARATION);
+    DECLARATION_CLOSE_ACTION(a.cx, 228, 2);
+    EXPECT_FALSE(a.cx.done);
+    EXPECT_EQ(a.cx.row_kind, ROW_KIND_DECLARATION);
+    EXPECT_EQ(a.cx.last_opcode, OP_SPSTGVAR);
 }
 
 TEST_F(Declarations, WarnReadsItsMessageAsText) {

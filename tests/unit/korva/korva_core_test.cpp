@@ -233,14 +233,12 @@ TEST_F(KorvaCore, ParameterFileRoundTrip) {
 TEST_F(KorvaCore, FunctionsNotProvidedAnswerNotAvailable) {
     int status = -1, count = -1, error = 0;
     double real = 0;
-    EXPECT_EQ(KSoptimize(model_, 0, &status), KSERR_NOT_AVAILABLE);
-    EXPECT_EQ(KSsolveMIP(model_, &status), KSERR_NOT_AVAILABLE);
-    EXPECT_EQ(KSgetDimensions(model_, &count, &count, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                              nullptr, nullptr),
+    EXPECT_EQ(KSoptimizeQP(model_, &status), KSERR_NOT_AVAILABLE);
+    EXPECT_EQ(KSsolveGOP(model_, &status), KSERR_NOT_AVAILABLE);
+    EXPECT_EQ(KSgetNLPData(model_, &count, &count, &count, &count, &count, &count, &real, nullptr),
               KSERR_NOT_AVAILABLE);
-    EXPECT_EQ(KSgetInfo(model_, 11011, &count), KSERR_NOT_AVAILABLE);
-    EXPECT_EQ(KSgetPrimalSolution(model_, &real), KSERR_NOT_AVAILABLE);
-    EXPECT_EQ(KSreadMPSFile(model_, "x.mps", 0), KSERR_NOT_AVAILABLE);
+    EXPECT_EQ(KSgetInfo(model_, 11600, &real), KSERR_NOT_AVAILABLE);
+    EXPECT_EQ(KSreadMPIFile(model_, "x.mpi"), KSERR_NOT_AVAILABLE);
     EXPECT_EQ(KSfindIIS(model_, 1), KSERR_NOT_AVAILABLE);
     EXPECT_EQ(KSgetScenarioModel(model_, 0, &error), nullptr);
     EXPECT_EQ(error, KSERR_NOT_AVAILABLE);

@@ -1,0 +1,897 @@
+// DATA and INIT sections: each item gives values to the variables of its
+// targets (scalars and attributes), may define or size a set, and is one
+// compile unit. Nothing of an item goes into the I-list: the values are
+// stored in the variable arrays while the model is compiled.
+//
+// Values go to the targets' columns row-wise: value k (from 0) goes to column
+// (k mod NCOL) + 1. An item that defines or sizes its set is deferred: its
+// values wait in per-column lists until the item's end knows the set's size.
+#include "engine/compiler/data_section.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/compiler/actions.h"
+#include "engine/compiler/compile_support.h"
+#include "engine/compiler/keywords.h"
+#include "engine/compiler/set_members.h"
+#include "engine/compiler/sets_section.h"
+#include "engine/datalinks/link_calls_standin.h"
+#include "engine/kernel/element_access.h"
+#include "engine/kernel/error_codes.h"
+#include "engine/kernel/memory.h"
+#include "engine/kernel/model_arrays.h"
+#include "engine/kernel/name_lookup.h"
+#include "engine/kernel/name_tables.h"
+#include "engine/kernel/number_fields.h"
+#include "engine/kernel/set_builder.h"
+#include "engine/kernel/set_storage.h"
+
+using namespace section_support;
+
+namespace {
+
+// Column kinds.
+constexpr int32_t COL_VALUE_SET = 1;     // value column that received a value
+constexpr int32_t COL_VALUE_ASK = 2;     // value column that received '?'
+constexpr int32_t COL_VALUE = 3;         // value column, nothing stored yet
+constexpr int32_t COL_MEMBER = 4;        // member column of a primitive set
+constexpr int32_t COL_INDEX = 5;         // index column of a derived set
+
+// Variable statuses written here.
+constexpr int32_t VAR_ASKED = 5;
+constexpr int32_t VAR_FIXED = 6;
+
+struct Target {
+    std::string name;  // NAMELEN characters
+    int32_t kind = 0;  // model-name kind
+    int32_t index = 0;
+};
+
+struct Column {
+    int32_t object = 0;     // attribute, scalar or (index columns) primitive set
+    int32_t kind = COL_VALUE;
+    int32_t position = 0;   // variable of the next value (1-based entry while deferred)
+    int32_t step = 1;
+    bool empty_value = false;
+    std::vector<double> values;    // deferred values, entry = member
+    std::vector<int32_t> statuses; // deferred statuses (0 unchanged, 5 asked, 6 fixed)
+};
+
+struct Item {
+    std::vector<Target> targets;
+    int32_t set = -1;        // -1 none yet, 0 scalars only, else the item's set
+    bool mixed = false;
+    int32_t set_count = 0;   // sets named (>= 1: deferred)
+    bool numbered = false;
+    int32_t nval = 0;
+    int32_t nexpect = 0;
+    std::vector<Column> columns;
+    int32_t index_set = 0;   // the derived set an index column belongs to
+    int32_t tuple[MAX_SET_DIMENSION] = {};
+    int32_t minus_signs = 0;
+    bool ranged = false;     // a member range ended the list
+    std::string last_member;
+    int32_t link_token = 0;
+    std::vector<std::string> link_texts;
+    // A pair list: rows of a member name of the first target's set followed
+    // by row_width values of the two-index attribute.
+    bool pair = false;
+    int32_t row_width = 0;
+    int32_t row_pos = 0;     // 0: a row's name comes next
+    int32_t names = 0;
+    int32_t pair_set = 0;
+    bool deferred() const { return set_count >= 1; }
+    int32_t ncol() const { return static_cast<int32_t>(columns.size()); }
+};
+thread_local Item g_item;
+
+bool in_data(const CompileContext& cx) { return cx.st.COMPSECTION == COMPILE_SECTION_DATA; }
+
+int32_t attrs_of(CompileContext& cx, int32_t s) {
+    return word(cx, cx.st.SETATTRH, s + 1) - word(cx, cx.st.SETATTRH, s);
+}
+
+// Appends variable v to a run-time input list.
+bool join_runtime_list(CompileContext& cx, int32_t v) {
+    PRXTYPE& st = cx.st;
+    if (in_data(cx)) {
+        if (!ensure_int_block(cx, st.RTASKH, st.MAXRTASK, st.NRTASK + 1, 64)) return false;
+        put_word(cx, st.RTASKH, ++st.NRTASK, v);
+    } else {
+        if (!ensure_int_block(cx, st.RTINITH, st.MAXRTINIT, st.NRTINIT + 1, 64)) return false;
+        put_word(cx, st.RTINITH, ++st.NRTINIT, v);
+    }
+    return true;
+}
+
+// A value fixed by DATA; false (message 214) when it was given before.
+bool fix_value(CompileContext& cx, int32_t v, double value) {
+    PRXTYPE& st = cx.st;
+    const int32_t status = word(cx, st.VARSTATH, v);
+    if (in_data(cx)) {
+        if (status == VAR_ASKED || status == VAR_FIXED) {
+            st.ERRIA2 = v;
+            fail_message(cx, ERR_DUPLICATE_INITIALIZATION_VARIABLE);
+            return false;
+        }
+        put_real(cx, st.VARVALH, v, value);
+        put_word(cx, st.VARSTATH, v, VAR_FIXED);
+        put_word(cx, st.VARSETH, v, 0);
+    } else if (status < 4) {
+        put_real(cx, st.VARVALH, v, value);
+    }
+    return true;
+}
+
+// A value asked for at run time.
+bool ask_value(CompileContext& cx, int32_t v) {
+    PRXTYPE& st = cx.st;
+    if (!join_runtime_list(cx, v)) return false;
+    if (in_data(cx)) {
+        put_word(cx, st.VARSTATH, v, VAR_ASKED);
+        put_word(cx, st.VARSETH, v, 0);
+    }
+    put_real(cx, st.VARVALH, v, st.PINF);
+    return true;
+}
+
+// A new scalar variable named name; its number, 0 after a failure.
+int32_t new_scalar(CompileContext& cx, const std::string& name) {
+    PRXTYPE& st = cx.st;
+    int32_t s = 0;
+    if (st.NSCLVARS + st.NVECVARS >= st.MAXVARS) {
+        GROW_VAR_ARRAYS(cx.work, st, std::max(st.MAXVARS, 1), s);
+        if (s != 0 || st.NSCLVARS + st.NVECVARS >= st.MAXVARS) {
+            cx.fail(CSTAT_OUT_OF_MEMORY);
+            return 0;
+        }
+    }
+    int32_t n = static_cast<int32_t>(name.find_last_not_of(' ') + 1);
+    NAME_TABLE_INSERT(cx.work, st, st.SCLNAMEH, st.NSCLVARS, st.MAXSCLVARS, name.data(), n, st.SCLHASHH,
+                      st.SCLHASHSZ, s);
+    if (s != 0) {
+        cx.fail(CSTAT_OUT_OF_MEMORY);
+        return 0;
+    }
+    const int32_t v = st.NSCLVARS;
+    put_word(cx, st.VARSTATH, v, 0);
+    if (st.NSTAGES >= 0 && st.VARSTAGEH > 0) {
+        put_word(cx, st.VARSTAGEH, v, INTBIG);
+        if (st.VARRVH > 0) put_word(cx, st.VARRVH, v, 0);
+    }
+    st.NVARS = st.NSCLVARS + st.NVECVARS;
+    return v;
+}
+
+void clear_item(CompileContext& cx) {
+    g_item = Item{};
+    cx.st.NAMESTART = 11;
+}
+
+// ---- section start and end ----
+
+void section_start(CompileContext& cx) {
+    PRXTYPE& st = cx.st;
+    if (cx.in_calc || cx.insubmodel != 0 || st.COMPSECTION == COMPILE_SECTION_DATA ||
+        st.COMPSECTION == COMPILE_SECTION_INIT || !cx.opstack.empty())
+        return fail_message(cx, ERR_SYNTAX_ERROR);
+    if (cx.paren_count != 0) return fail_message(cx, ERR_MISSING_RIGHT_PARENTHESIS);
+    const int32_t t = cx.token;
+    if (t == TOK_DATA_BLANK || t == 302) {  // the keyword with a separator: a section name and ':'
+        if (cx.outlinemode == 0) return fail_message(cx, ERR_SYNTAX_ERROR);
+        SymbolValue v;
+        int32_t k = read_symbol(cx, {TOK_NAME, TOK_COLON}, v);
+        if (cx.done) return;
+        if (k == 1) k = read_symbol(cx, {TOK_COLON}, v) == 1 ? 2 : 0;
+        if (cx.done) return;
+        if (k != 2) return fail_message(cx, ERR_SYNTAX_ERROR);
+    }
+    st.COMPSECTION = (t == TOK_DATA_COLON || t == TOK_DATA_BLANK) ? COMPILE_SECTION_DATA : COMPILE_SECTION_INIT;
+    clear_item(cx);
+}
+
+// ENDDATA or ENDINIT: the output operations get their section end.
+void section_end(CompileContext& cx) {
+    PRXTYPE& st = cx.st;
+    clear_item(cx);
+    END_OUTPUT_SECTION(cx);
+    if (cx.done) return;
+    st.COMPSECTION = COMPILE_SECTION_MODEL;
+    cx.done = true;
+}
+
+// ---- targets ----
+
+void target_name(CompileContext& cx) {
+    PRXTYPE& st = cx.st;
+    if (cx.prev_state != 26 && cx.prev_state != 76) clear_item(cx);
+    Target t;
+    t.name = padded_name(cx.symbol);
+    FIND_MODEL_NAME(cx.work, st, t.name.data(), t.kind, t.index);
+    Item& it = g_item;
+    switch (t.kind) {
+        case NAME_NOT_FOUND:
+        case NAME_SCALAR:
+            if (it.set > 0) it.mixed = true;
+            if (it.set < 0) it.set = 0;
+            break;
+        case NAME_SET:
+            if (st.COMPSECTION == COMPILE_SECTION_INIT) return fail_message(cx, ERR_SET_DEFINITIONS_NOT_ALLOWED);
+            if (word(cx, st.SETI5H, t.index) == 1) return fail_message(cx, ERR_ATTEMPT_REDEFINE_PREVIOUSLY_DEFINED);
+            ++it.set_count;
+            if (it.set >= 0 && it.set != t.index) it.mixed = true;
+            it.set = t.index;
+            break;
+        case NAME_ATTRIBUTE: {
+            const int32_t s = word(cx, st.ATTRSETH, t.index);
+            if (it.set < 0) {
+                it.set = s;
+            } else if (it.set != s) {
+                it.set = 0;
+                it.mixed = true;
+            }
+            break;
+        }
+        case NAME_ROW: return fail_message(cx, ERR_INVALID_ROW_NAME);
+        case NAME_SUBMODEL: return fail_message(cx, ERR_INVALID_SUBMODEL_NAME);
+        default: return fail_message(cx, ERR_SYNTAX_ERROR);  // not a data target
+    }
+    it.targets.push_back(t);
+}
+
+bool add_value_columns_for_attribute(CompileContext& cx, const Target& t) {
+    PRXTYPE& st = cx.st;
+    Item& it = g_item;
+    const int32_t s = word(cx, st.ATTRSETH, t.index);
+    if (!it.deferred()) {
+        int32_t status = 0;
+        BUILD_SET(cx.work, st, s, status);
+        if (status != 0) {
+            st.ERRIA2 = s;
+            fail_message(cx, ERR_OUT_MEMORY_ALLOCATING_SET);
+            return false;
+        }
+        if (word(cx, st.SETCARDH, s) == 0) {
+            it.set_count = std::max(it.set_count, 1);
+            it.numbered = true;
+        }
+    }
+    Column c;
+    c.object = t.index;
+    const int32_t card = word(cx, st.SETCARDH, s);
+    if (card == 0) {
+        it.nexpect = INTBIG;
+        c.position = 1;
+        c.step = 1;
+    } else {
+        c.position = word(cx, st.SETVARH, s) + (t.index - word(cx, st.SETATTRH, s));
+        c.step = attrs_of(cx, s);
+        if (it.nexpect != INTBIG) it.nexpect += card;
+    }
+    it.columns.push_back(c);
+    return true;
+}
+
+void store_deferred(Column& c, double value, int32_t status) {
+    const size_t at = static_cast<size_t>(c.position);
+    if (c.values.size() < at) {
+        c.values.resize(std::max<size_t>(at, 2 * c.values.size() + 64), 0.0);
+        c.statuses.resize(c.values.size(), 0);
+    }
+    c.values[at - 1] = value;
+    c.statuses[at - 1] = status;
+}
+
+// A pair list: a primitive set p and an attribute of the two-index set s
+// over p and q; each row is a new member of p and the values of its q row.
+void pair_list_build(CompileContext& cx, int32_t s) {
+    PRXTYPE& st = cx.st;
+    Item& it = g_item;
+    const int32_t p = it.targets[0].index;
+    const int32_t first = word(cx, st.IXSETLSTH, word(cx, st.SETIXBEGH, s));
+    const int32_t q = word(cx, st.IXSETLSTH, word(cx, st.SETIXBEGH, s) + 1);
+    if (first != p) return fail_message(cx, ERR_INVALID_DATA_FRAME_INPUT);
+    if (word(cx, st.SETCARDH, s) != 0 || word(cx, st.SETCARDH, q) == 0 || word(cx, st.SETCARDH, p) != 0)
+        return fail_message(cx, ERR_SYNTAX_ERROR);
+    Column names;
+    names.object = p;
+    names.kind = COL_MEMBER;
+    Column values;
+    values.object = it.targets[1].index;
+    values.position = 1;
+    values.step = 1;
+    it.columns = {names, values};
+    it.pair = true;
+    it.pair_set = p;
+    it.set = s;
+    it.nexpect = INTBIG;
+    it.row_width = word(cx, st.SETCARDH, q);
+    it.row_pos = 0;
+}
+
+// One entry of a pair list: a row's name (name != nullptr) or one of its
+// values (status 6 a number, 5 '?', 0 empty).
+void pair_entry(CompileContext& cx, const char* name, int32_t length, double value, int32_t status) {
+    PRXTYPE& st = cx.st;
+    Item& it = g_item;
+    if (name != nullptr) {
+        if (it.row_pos != 0) return fail_message(cx, ERR_SYNTAX_ERROR);
+        it.mixed = false;
+        it.numbered = false;
+        if (!add_member_name(cx, name, length)) return;
+        if (word(cx, st.SETELEMH, it.pair_set) == 0) put_word(cx, st.SETELEMH, it.pair_set, st.NELEMS);
+        ++it.names;
+        ++it.nval;
+        it.row_pos = 1;
+        return;
+    }
+    if (it.row_pos == 0) return fail_message(cx, it.mixed ? ERR_ALL_MODEL_OBJECTS_MUST : ERR_SYNTAX_ERROR);
+    Column& c = it.columns[1];
+    c.position = (it.names - 1) * it.row_width + it.row_pos;
+    store_deferred(c, value, status);
+    c.kind = COL_VALUE_SET;
+    ++it.nval;
+    it.row_pos = it.row_pos == it.row_width ? 0 : it.row_pos + 1;
+}
+
+// '=': the targets become columns.
+void column_build(CompileContext& cx) {
+    PRXTYPE& st = cx.st;
+    Item& it = g_item;
+    st.NAMESTART = 1;
+    it.nval = 0;
+    it.columns.clear();
+    if (it.targets.size() == 2 && it.targets[0].kind == NAME_SET && it.targets[1].kind == NAME_ATTRIBUTE &&
+        is_true(IS_PRIMITIVE_SET(cx.work, st, it.targets[0].index))) {
+        const int32_t s = word(cx, st.ATTRSETH, it.targets[1].index);
+        if (word(cx, st.SETIXBEGH, s + 1) - word(cx, st.SETIXBEGH, s) == 2) return pair_list_build(cx, s);
+    }
+    for (const Target& t : it.targets) {
+        if (t.kind == NAME_ATTRIBUTE) {
+            if (!add_value_columns_for_attribute(cx, t)) return;
+        } else if (t.kind == NAME_SET) {
+            const int32_t s = t.index;
+            it.nexpect = INTBIG;
+            if (is_true(IS_PRIMITIVE_SET(cx.work, st, s))) {
+                Column c;
+                c.object = s;
+                c.kind = COL_MEMBER;
+                it.columns.push_back(c);
+            } else {
+                int32_t status = 0;
+                BUILD_PARENT_SETS(cx.work, st, s, status);
+                if (status != 0) {
+                    st.ERRIA2 = s;
+                    return fail_message(cx, ERR_OUT_MEMORY_ALLOCATING_SET);
+                }
+                put_word(cx, st.SETI4H, s, 0);
+                it.index_set = s;
+                const int32_t first = word(cx, st.SETIXBEGH, s);
+                const int32_t end = word(cx, st.SETIXBEGH, s + 1);
+                for (int32_t k = first; k < end; ++k) {
+                    Column c;
+                    c.object = word(cx, st.IXSETLSTH, k);
+                    c.kind = COL_INDEX;
+                    it.columns.push_back(c);
+                }
+            }
+        } else {
+            int32_t v = t.index;
+            if (t.kind == NAME_NOT_FOUND) {
+                v = new_scalar(cx, t.name);
+                if (cx.done) return;
+            }
+            Column c;
+            c.object = v;
+            c.position = v;
+            c.step = 1;
+            if (it.nexpect != INTBIG) it.nexpect += 1;
+            it.columns.push_back(c);
+        }
+    }
+}
+
+// ---- values ----
+
+// The column of the next value; nullptr after failing the call (message 29).
+Column* next_column(CompileContext& cx) {
+    Item& it = g_item;
+    if (it.ncol() == 0) {
+        fail_message(cx, ERR_SYNTAX_ERROR);
+        return nullptr;
+    }
+    if (it.nval == it.nexpect) {
+        cx.st.ERRIA2 = it.nexpect;
+        fail_message(cx, ERR_INVALID_NUMBER_INITIALIZATION_VALUES);
+        return nullptr;
+    }
+    return &it.columns[static_cast<size_t>(it.nval % it.ncol())];
+}
+
+bool is_value_column(const Column& c) { return c.kind <= COL_VALUE; }
+
+
+// A member name for a member or index column.
+void member_value(CompileContext& cx, Column& c, const char* name, int32_t length) {
+    PRXTYPE& st = cx.st;
+    Item& it = g_item;
+    if (c.kind == COL_MEMBER) {
+        if (!add_member_name(cx, name, length)) return;
+        if (word(cx, st.SETELEMH, c.object) == 0) put_word(cx, st.SETELEMH, c.object, st.NELEMS);
+        it.last_member.assign(name, static_cast<size_t>(length));
+        ++it.nval;
+        return;
+    }
+    // An index column: the name must be a member of that position's set.
+    const int32_t p = c.object;
+    const int32_t lo = word(cx, st.SETELEMH, p);
+    const int32_t hi = lo + word(cx, st.SETCARDH, p) - 1;
+    int32_t found = 0;
+    if (lo >= 1 && hi >= lo)
+        NAME_TABLE_FIND_IN_RANGE(cx.work, st, st.ELEMNAMEH, name, length, st.ELEMHASHH, st.ELEMHASHSZ, lo, hi, found);
+    if (found <= 0) {
+        set_errtxt2(cx, name, length);
+        return fail_message(cx, ERR_SET_ELEMENT_NOT_DERIVED);
+    }
+    // Positions of the set's index columns: its columns are consecutive.
+    int32_t first = 0;
+    while (first < it.ncol() && it.columns[first].kind != COL_INDEX) ++first;
+    const int32_t pos = it.nval % it.ncol() - first;
+    const int32_t dim = word(cx, st.SETIXBEGH, it.index_set + 1) - word(cx, st.SETIXBEGH, it.index_set);
+    it.tuple[pos] = found - lo + 1;
+    ++it.nval;
+    if (pos + 1 < dim) return;
+    int32_t status = 0;
+    SET_HASH_ADD_MEMBER(cx.work, st, it.index_set, it.tuple, status);
+    if (status == SET_ADD_OK) return;
+    st.ERRIA2 = it.index_set;
+    switch (status) {
+        case SET_ADD_NO_MEMORY: return fail_message(cx, ERR_RAN_OUT_GENERATOR_MEMORY);
+        case SET_ADD_DUPLICATE: return fail_message(cx, ERR_SET_MEMBER_APPEARS_MORE);
+        case SET_ADD_PARENT_FAILED: return fail_message(cx, ERR_OUT_MEMORY_ALLOCATING_SET);
+        default: return fail_message(cx, ERR_DERIVED_SET_MEMBER_NOT);
+    }
+}
+
+void number_value(CompileContext& cx) {
+    Item& it = g_item;
+    Column* c = next_column(cx);
+    if (!c) return;
+    if (it.mixed && !it.pair) return fail_message(cx, ERR_ALL_MODEL_OBJECTS_MUST);
+    double value = cx.symbol.real_value;
+    if (it.minus_signs % 2 == 1) value = -value;
+    it.minus_signs = 0;
+    if (it.pair) return pair_entry(cx, nullptr, 0, value, in_data(cx) ? VAR_FIXED : 0);
+    if (!is_value_column(*c)) {
+        int32_t whole = 0;
+        if (!(value >= 1 && value <= INTBIG && value == std::floor(value) && is_true(IS_INTEGRAL(value, whole))))
+            return fail_message(cx, ERR_SET_MEMBER_NAME_EXPECTED);
+        char field[24];
+        int32_t length = 0;
+        const int32_t start = REAL_TO_FIELD24(cx.st, value, field, length);
+        return member_value(cx, *c, field + start, length);
+    }
+    if (it.deferred()) {
+        store_deferred(*c, value, in_data(cx) ? VAR_FIXED : 0);
+    } else if (!fix_value(cx, c->position, value)) {
+        return;
+    }
+    c->position += c->step;
+    c->kind = COL_VALUE_SET;
+    ++it.nval;
+}
+
+void name_value(CompileContext& cx) {
+    Item& it = g_item;
+    Column* c = next_column(cx);
+    if (!c) return;
+    if (it.pair) return pair_entry(cx, cx.symbol.name, cx.symbol.name_length, 0.0, 0);
+    if (it.mixed) return fail_message(cx, ERR_ALL_MODEL_OBJECTS_MUST);
+    if (is_value_column(*c)) return fail_message(cx, ERR_SYNTAX_ERROR);
+    member_value(cx, *c, cx.symbol.name, cx.symbol.name_length);
+}
+
+void question_value(CompileContext& cx) {
+    Item& it = g_item;
+    ++cx.st.NEXTREFS;
+    Column* c = next_column(cx);
+    if (!c) return;
+    if (it.pair) {
+        if (it.row_pos == 0) return fail_message(cx, ERR_RUNTIME_INPUT_SET_MEMBERS);
+        return pair_entry(cx, nullptr, 0, cx.st.PINF, VAR_ASKED);
+    }
+    if (it.mixed) return fail_message(cx, ERR_ALL_MODEL_OBJECTS_MUST);
+    if (!is_value_column(*c)) return fail_message(cx, ERR_RUNTIME_INPUT_SET_MEMBERS);
+    if (it.deferred()) {
+        store_deferred(*c, cx.st.PINF, VAR_ASKED);
+    } else if (!ask_value(cx, c->position)) {
+        return;
+    }
+    c->position += c->step;
+    c->kind = COL_VALUE_ASK;
+    ++it.nval;
+}
+
+// An empty entry: one value that leaves its variable unchanged.
+void empty_value(CompileContext& cx) {
+    Item& it = g_item;
+    Column* c = next_column(cx);
+    if (!c) return;
+    if (it.pair) {
+        if (it.row_pos == 0) return fail_message(cx, ERR_RUNTIME_INPUT_SET_MEMBERS);
+        return pair_entry(cx, nullptr, 0, 0.0, 0);
+    }
+    if (!is_value_column(*c)) return fail_message(cx, ERR_RUNTIME_INPUT_SET_MEMBERS);
+    if (it.deferred()) store_deferred(*c, 0.0, 0);
+    c->position += c->step;
+    c->empty_value = true;
+    ++it.nval;
+}
+
+// ',' between values: right after '=' or another ',' it is an empty entry.
+void comma(CompileContext& cx) {
+    if (cx.prev_state == 28 || cx.prev_state == 32) empty_value(cx);
+}
+
+// A member range: name .. name.
+void range_end(CompileContext& cx) {
+    Item& it = g_item;
+    int32_t s = it.set;
+    if (s <= 0 || !is_true(IS_PRIMITIVE_SET(cx.work, cx.st, s)) || it.last_member.empty())
+        return fail_message(cx, ERR_INVALID_IMPLICIT_SET_DEFINITION);
+    int32_t status = 0;
+    EXPAND_MEMBER_RANGE(cx.work, cx.st, s, 1, it.last_member.data(), static_cast<int32_t>(it.last_member.size()),
+                        cx.symbol.name, cx.symbol.name_length, status);
+    switch (status) {
+        case RANGE_OK: it.ranged = true; return;
+        case RANGE_BAD: return fail_message(cx, ERR_INVALID_IMPLICIT_SET_DEFINITION);
+        case RANGE_NO_MEMORY: return fail_message(cx, ERR_RAN_OUT_GENERATOR_MEMORY);
+        default: return fail_message(cx, ERR_BLOCK_TOO_LARGE);
+    }
+}
+
+// ---- item end ----
+
+bool build_item_set(CompileContext& cx) {
+    const int32_t s = g_item.set;
+    if (s <= 0) return true;
+    int32_t status = 0;
+    BUILD_SET(cx.work, cx.st, s, status);
+    if (status == 0) return true;
+    cx.st.ERRIA2 = s;
+    fail_message(cx, ERR_OUT_MEMORY_ALLOCATING_SET);
+    return false;
+}
+
+// One value per column given for a set with members: every member gets it.
+bool broadcast(CompileContext& cx) {
+    PRXTYPE& st = cx.st;
+    Item& it = g_item;
+    if (!build_item_set(cx)) return false;
+    const int32_t s = it.set;
+    const int32_t card = s > 0 ? word(cx, st.SETCARDH, s) : 1;
+    for (Column& c : it.columns) {
+        if (c.empty_value || !is_value_column(c)) continue;
+        const int32_t first = c.position - c.step;  // the variable that got the value
+        for (int32_t m = 2; m <= card; ++m) {
+            const int32_t v = first + (m - 1) * c.step;
+            if (c.kind == COL_VALUE_SET) {
+                if (!fix_value(cx, v, real(cx, st.VARVALH, first))) return false;
+            } else if (c.kind == COL_VALUE_ASK) {
+                if (!ask_value(cx, v)) return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The item sized its set: variables for count members, filled from the
+// deferred values.
+bool size_set(CompileContext& cx, int32_t count) {
+    PRXTYPE& st = cx.st;
+    Item& it = g_item;
+    const int32_t s = it.set;
+    put_word(cx, st.SETCARDH, s, count);
+    if (count == 0) {
+        put_word(cx, st.SETVARH, s, st.MAXVARS - st.NVECVARS + 1);
+        put_word(cx, st.SETI4H, s, 0);
+        put_word(cx, st.SETI5H, s, 1);
+        return true;
+    }
+    const int32_t na = attrs_of(cx, s);
+    const int64_t nv = int64_t(na) * count;
+    const int64_t need = int64_t(st.NSCLVARS) + st.NVECVARS + nv;
+    if (need > INTBIG) {
+        fail_message(cx, ERR_RAN_OUT_GENERATOR_MEMORY);
+        return false;
+    }
+    if (need >= st.MAXVARS) {
+        const int64_t grow = std::max<int64_t>(2 * int64_t(st.MAXVARS), 2 * need - 2 * int64_t(st.MAXVARS));
+        int32_t status = 0;
+        GROW_VAR_ARRAYS(cx.work, st, static_cast<int32_t>(std::min<int64_t>(grow, INTBIG)), status);
+        if (status != 0 || need >= st.MAXVARS) {
+            fail_message(cx, ERR_RAN_OUT_GENERATOR_MEMORY);
+            return false;
+        }
+    }
+    st.NVECVARS += static_cast<int32_t>(nv);
+    st.NVARS = st.NSCLVARS + st.NVECVARS;
+    const int32_t base = st.MAXVARS - st.NVECVARS + 1;
+    put_word(cx, st.SETVARH, s, base);
+    for (int32_t v = base; v < base + nv; ++v) {
+        put_word(cx, st.VARSTATH, v, 0);
+        put_word(cx, st.VARSETH, v, 0);
+        put_real(cx, st.VARVALH, v, 0.0);
+        INIT_VAR_BOUNDS(cx.work, st, v);
+    }
+    for (Column& c : it.columns) {
+        if (!is_value_column(c)) continue;
+        const int32_t a = c.object - word(cx, st.SETATTRH, s);
+        for (int32_t m = 1; m <= count; ++m) {
+            const size_t e = static_cast<size_t>(m - 1);
+            const int32_t status = e < c.statuses.size() ? c.statuses[e] : 0;
+            const int32_t v = base + a + (m - 1) * na;
+            if (status == VAR_FIXED) {
+                put_real(cx, st.VARVALH, v, c.values[e]);
+                put_word(cx, st.VARSTATH, v, VAR_FIXED);
+            } else if (status == VAR_ASKED) {
+                put_real(cx, st.VARVALH, v, st.PINF);
+                put_word(cx, st.VARSTATH, v, VAR_ASKED);
+                if (!join_runtime_list(cx, v)) return false;
+            } else if (!in_data(cx) && e < c.values.size() && c.kind != COL_VALUE) {
+                put_real(cx, st.VARVALH, v, c.values[e]);  // an INIT starting value
+            }
+        }
+        c.values.clear();
+        c.statuses.clear();
+    }
+    put_word(cx, st.SETI5H, s, 1);
+    return true;
+}
+
+// The numbered flag: the sized set's members are "1" .. count.
+bool number_members(CompileContext& cx, int32_t count) {
+    PRXTYPE& st = cx.st;
+    const int32_t s = g_item.set;
+    int32_t status = 0;
+    if (is_true(IS_PRIMITIVE_SET(cx.work, st, s))) {
+        MAKE_NUMBERED_MEMBERS(cx.work, st, s, count, status);
+        if (status != 0) {
+            st.ERRIA2 = s;
+            fail_message(cx, ERR_OUT_MEMORY_ALLOCATING_SET);
+            return false;
+        }
+        return true;
+    }
+    // A derived set: exactly one parent without members takes the rest.
+    const int32_t first = word(cx, st.SETDEPBEGH, s);
+    const int32_t end = word(cx, st.SETDEPBEGH, s + 1);
+    int32_t open = 0, open_count = 0;
+    int64_t product = 1;
+    for (int32_t k = first; k < end; ++k) {
+        const int32_t p = word(cx, st.SETDEPH, k);
+        const int32_t card = word(cx, st.SETCARDH, p);
+        if (card == 0) {
+            open = p;
+            ++open_count;
+        } else {
+            product *= card;
+        }
+    }
+    if (open_count != 1 || product <= 0 || count % product != 0 || !is_true(IS_PRIMITIVE_SET(cx.work, st, open))) {
+        st.ERRIA2 = s;
+        fail_message(cx, ERR_ERROR_DYNAMIC_SET_DEFINITION);
+        return false;
+    }
+    MAKE_NUMBERED_MEMBERS(cx.work, st, open, static_cast<int32_t>(count / product), status);
+    if (status == 0) BUILD_SET(cx.work, st, s, status);
+    if (status != 0) {
+        st.ERRIA2 = s;
+        fail_message(cx, ERR_OUT_MEMORY_ALLOCATING_SET);
+        return false;
+    }
+    return true;
+}
+
+void item_end(CompileContext& cx) {
+    Item& it = g_item;
+    // A ',' right before the ';' is one more empty entry.
+    if (cx.prev_state == 32) {
+        empty_value(cx);
+        if (cx.done) return;
+    }
+    if (it.pair) {
+        const int32_t count = it.nval - it.names;
+        if (count != it.names * it.row_width) {
+            cx.st.ERRIA2 = it.ncol();
+            cx.st.ERRIA3 = it.nval;
+            cx.st.ERRIA4 = it.set;
+            return fail_message(cx, ERR_INCORRECT_NUMBER_ARGUMENTS_DATA);
+        }
+        const int32_t p = it.pair_set;
+        put_word(cx, cx.st.SETCARDH, p, it.names);
+        int32_t status = 0;
+        BUILD_SET(cx.work, cx.st, p, status);
+        if (status != 0) {
+            cx.st.ERRIA2 = p;
+            return fail_message(cx, ERR_OUT_MEMORY_ALLOCATING_SET);
+        }
+        if (!size_set(cx, count)) return;
+        clear_item(cx);
+        g_item = Item{};
+        cx.done = true;
+        return;
+    }
+    if (it.ranged) {
+        build_item_set(cx);
+        if (!cx.done) clear_item(cx);
+        cx.done = true;
+        return;
+    }
+    if (!(it.nval == it.nexpect && !it.deferred())) {
+        if (!it.deferred()) {
+            if (it.nval != it.ncol()) {
+                cx.st.ERRIA2 = it.nexpect;
+                return fail_message(cx, ERR_INVALID_NUMBER_INITIALIZATION_VALUES);
+            }
+            if (!broadcast(cx)) return;
+        } else {
+            const int32_t ncol = it.ncol();
+            if (ncol == 0 || it.set <= 0 || it.nval % ncol != 0) {
+                cx.st.ERRIA2 = ncol;
+                cx.st.ERRIA3 = it.nval;
+                cx.st.ERRIA4 = std::max(it.set, 0);
+                return fail_message(cx, ERR_INCORRECT_NUMBER_ARGUMENTS_DATA);
+            }
+            const int32_t count = it.nval / ncol;
+            const bool numbered = it.numbered && it.set_count == 1 &&
+                                  std::none_of(it.columns.begin(), it.columns.end(),
+                                               [](const Column& c) { return !is_value_column(c); });
+            if (!size_set(cx, count)) return;
+            if (numbered && count > 0 && !number_members(cx, count)) return;
+        }
+    }
+    const int32_t s = it.set;
+    clear_item(cx);
+    g_item.set = s;
+    build_item_set(cx);
+    g_item = Item{};
+    cx.done = true;
+}
+
+// ---- link calls on the right side ----
+
+void link_open(CompileContext& cx) {
+    PRXTYPE& st = cx.st;
+    const int32_t t = cx.token;
+    g_item.link_token = t;
+    g_item.link_texts.clear();
+    switch (t) {
+        case 272: return fail_message(cx, ERR_WKX_NO_LONGER_SUPPORTED);  // @WKX(
+        case 273:  // @OLE(
+            if (!(st.IFACECODE >= 11 && st.IFACECODE <= 14)) return fail_message(cx, ERR_OLE_FUNCTION_NOT_SUPPORTED);
+            break;
+        case 274:  // @ODBC(
+            if (!(st.IFACECODE >= 11 && st.IFACECODE <= 14))
+                return fail_message(cx, ERR_ODBC_INTERFACE_NOT_SUPPORTED);
+            if (g_item.set_count >= 2) return fail_message(cx, ERR_SET_DEFINED_EACH_DATA);
+            if (g_item.mixed) return fail_message(cx, ERR_ALL_MODEL_OBJECTS_MUST);
+            break;
+        case 275:  // @TEXT(
+            if (g_item.set_count >= 2) return fail_message(cx, ERR_SET_DEFINED_EACH_DATA);
+            if (g_item.mixed) return fail_message(cx, ERR_ALL_MODEL_OBJECTS_MUST);
+            break;
+        case 305:  // @POINTER(
+            if (!(st.IFACECODE >= 7 && st.IFACECODE <= 14))
+                return fail_message(cx, ERR_POINTER_NOT_SUPPORTED_PLATFORM);
+            if (g_item.mixed && g_item.deferred()) return fail_message(cx, ERR_ALL_MODEL_OBJECTS_MUST);
+            break;
+        default: break;  // @IMPORT(
+    }
+    ++cx.link_calls_open;
+}
+
+void link_close(CompileContext& cx) {
+    PRXTYPE& st = cx.st;
+    --cx.link_calls_open;
+    ++st.NEXTREFS;
+    const auto& texts = g_item.link_texts;
+    switch (g_item.link_token) {
+        case 275: {  // @TEXT( file )
+            if (texts.size() != 1) return fail_message(cx, ERR_FILE_NAME_REQUIRED_TEXT);
+            int32_t status = 0;
+            FILE_DATA_INPUT(cx.work, st, texts[0].data(), static_cast<int32_t>(texts[0].size()), status);
+            switch (status) {
+                case 0: return cx.fail(CSTAT_NOT_SUPPORTED);  // storing the values arrives with the link
+                case 1: return fail_message(cx, ERR_UNABLE_OPEN_TEXT_DATA);
+                case 2: return fail_message(cx, ERR_ERROR_READING_TEXT_DATA);
+                case 3: return fail_message(cx, ERR_INVALID_INPUT_ENCOUNTERED_TEXT);
+                case 5:
+                    st.ERRIA2 = g_item.nexpect;
+                    return fail_message(cx, ERR_TOO_MANY_VALUES_ENCOUNTERED);
+                case 6: return fail_message(cx, ERR_RAN_OUT_GENERATOR_MEMORY);
+                default:
+                    return fail_message(cx, g_item.nexpect == INTBIG ? ERR_INCORRECT_NUMBER_ARGUMENTS_DATA
+                                                                     : ERR_INVALID_NUMBER_INITIALIZATION_VALUES);
+            }
+        }
+        case 273:  // @OLE(
+            if (XLXINIT() == 0) return fail_message(cx, ERR_GENERAL_FAILURE_ATTEMPTING_LINK);
+            return cx.fail(CSTAT_NOT_SUPPORTED);
+        case 274: {  // @ODBC(
+            int32_t status = 0;
+            ODBC_OPEN(cx.work, st, texts.empty() ? "" : texts[0].data(),
+                      texts.empty() ? 0 : static_cast<int32_t>(texts[0].size()), status);
+            if (status == 1) return fail_message(cx, ERR_RAN_OUT_GENERATOR_MEMORY);
+            if (status == 2) return fail_message(cx, ERR_ODBC_SERVER_RETURNED_ERROR);
+            return cx.fail(CSTAT_NOT_SUPPORTED);
+        }
+        case 305: {  // @POINTER( n )
+            int32_t status = 0;
+            POINTER_INPUT_DATA(cx.work, st, 0, status);
+            if (status == 1) return fail_message(cx, ERR_INVALID_ARGUMENT_LIST_POINTER);
+            if (status == 2) return fail_message(cx, ERR_RAN_OUT_GENERATOR_MEMORY);
+            if (status == 3) return fail_message(cx, ERR_ALL_MODEL_OBJECTS_MUST);
+            return cx.fail(CSTAT_NOT_SUPPORTED);
+        }
+        default:  // @IMPORT( ... ): accepted, nothing is fetched
+            g_item.nval = g_item.nexpect;
+            g_item.set_count = 0;
+            g_item.ranged = true;
+            return;
+    }
+}
+
+void link_text(CompileContext& cx) {
+    g_item.link_texts.emplace_back(cx.symbol.text, static_cast<size_t>(std::max(cx.symbol.text_length, 0)));
+}
+
+}  // namespace
+
+void DATA_SECTION_ACTION(CompileContext& cx) {
+    switch (cx.istate) {
+        case 25: return section_start(cx);
+        case 26: return target_name(cx);
+        case 76: return;  // ',' between targets
+        case 27: return section_end(cx);
+        case 28: return column_build(cx);
+        case 58:  // a leading sign
+            if (cx.token == TOK_MINUS) ++g_item.minus_signs;
+            return;
+        case 30: return number_value(cx);
+        case 85: return name_value(cx);
+        case 31: return question_value(cx);
+        case 32: return comma(cx);
+        case 34: return item_end(cx);
+        case 95: return item_end(cx);
+        case 96: return;  // '..'
+        case 97: return range_end(cx);
+        case 72: return link_open(cx);
+        case 73: return link_text(cx);
+        case 74: return;
+        case 75: return link_close(cx);
+        case 89: case 90: case 91: case 92:
+            return cx.fail(CSTAT_NOT_SUPPORTED);  // @QRAND( samples arrive with the sampler
+        default: return cx.fail(CSTAT_INTERNAL);
+    }
+}
+
+bool IS_DATA_STATE(const CompileContext& cx) {
+    const int32_t s = cx.istate;
+    if ((s >= 25 && s <= 28) || (s >= 30 && s <= 32) || s == 34 || s == 58 || s == 72 || s == 76) return true;
+    if (s == 85 || (s >= 89 && s <= 92) || (s >= 95 && s <= 97)) return true;
+    return s >= 73 && s <= 75 && cx.st.COMPSECTION != COMPILE_SECTION_SETS;
+}
+
+int32_t DATA_CONTEXT_FLAG(CompileContext& cx) {
+    if (!in_data(cx)) return 0;
+    const Item& it = g_item;
+    if (it.pair) return it.row_pos == 0 ? 1 : 0;
+    if (it.ncol() == 0) return 0;
+    const Column& c = it.columns[static_cast<size_t>(it.nval % it.ncol())];
+    return c.kind == COL_MEMBER || c.kind == COL_INDEX ? 1 : 0;
+}

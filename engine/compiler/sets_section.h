@@ -1,0 +1,49 @@
+// The SETS section (declarations of sets, their parents, members and
+// attributes) and small helpers that the DATA and INIT sections share with it.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+#include "engine/compiler/state_machine.h"
+
+// Actions of the SETS states (35 to 47, 49 to 52, 55 to 57, 62, 73 to 75 in a
+// SETS section, 87, 88, 136 to 138).
+void SETS_SECTION_ACTION(CompileContext& cx);
+// The ';' that ends a membership condition (state 1 inside a SETS section):
+// the statement end of the expression, then the declaration end.
+void SETS_CONDITION_END(CompileContext& cx);
+
+// A spreadsheet cell that holds a numbered range "1..n" (blanks around it
+// allowed): true with n = the number; false when the text is no such range.
+bool NUMBERED_RANGE_CELL(const char* text, int32_t length, int64_t& n);
+// Gives primitive set s the members "1" .. "n" read from a numbered-range
+// cell. A member table that could never hold them is refused before any is
+// made, as for member ranges. Returns the compile status (0, or message 11
+// for n < 1, 386 for too many, 51 for memory, each less 10).
+int32_t MAKE_CELL_RANGE_MEMBERS(WORKWORD* work, PRXTYPE& st, int32_t s, int64_t n);
+
+// ---- shared by the section actions ----
+namespace section_support {
+
+int32_t word(CompileContext& cx, BLOCK_HANDLE h, int32_t i);
+void put_word(CompileContext& cx, BLOCK_HANDLE h, int32_t i, int32_t v);
+double real(CompileContext& cx, BLOCK_HANDLE h, int32_t i);
+void put_real(CompileContext& cx, BLOCK_HANDLE h, int32_t i, double v);
+// Fails the call with the message (status = message - 10).
+void fail_message(CompileContext& cx, int32_t message);
+// ERRTXT2 := text up to its first blank, at most LINLEN characters.
+void set_errtxt2(CompileContext& cx, const char* text, int32_t length);
+// The symbol's name as a NAMELEN-character blank-padded field.
+std::string padded_name(const SymbolValue& v);
+// Reads one symbol from the given token codes; the 1-based position of the
+// matching code, 0 when none matched (status set by the caller).
+int32_t read_symbol(CompileContext& cx, std::initializer_list<int16_t> tokens, SymbolValue& out);
+// Inserts a member name; false (status 41 set) when memory runs out.
+bool add_member_name(CompileContext& cx, const char* name, int32_t length);
+// Makes sure the integer block h holds at least n entries (doubling, at least
+// minimum); false after failing the call with status 41.
+bool ensure_int_block(CompileContext& cx, BLOCK_HANDLE& h, int32_t& capacity, int32_t n, int32_t minimum);
+
+}  // namespace section_support

@@ -1,0 +1,31 @@
+// Stand-ins until the data links exist (see link_calls_standin.h): weak, so
+// the real links replace them.
+#include "engine/datalinks/link_calls_standin.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+void put_text(char* field, size_t room, const char* text, size_t n) {
+    std::memset(field, ' ', room);
+    n = std::min(n, room - 1);
+    std::memcpy(field, text, n);
+    field[n] = TXTSENTINEL;
+}
+}  // namespace
+
+__attribute__((weak)) int32_t XLXINIT() { return 0; }
+
+__attribute__((weak)) void ODBC_OPEN(WORKWORD*, PRXTYPE& st, const char*, int32_t, int32_t& status) {
+    static const char kText[] = "No database link is available in this build.";
+    put_text(st.ERRTXT2, sizeof st.ERRTXT2, kText, sizeof kText - 1);
+    status = 2;
+}
+
+__attribute__((weak)) void FILE_DATA_INPUT(WORKWORD*, PRXTYPE& st, const char* file, int32_t length,
+                                           int32_t& status) {
+    put_text(st.ERRTXT, sizeof st.ERRTXT, file, static_cast<size_t>(std::max(length, 0)));
+    status = 2;
+}
+
+__attribute__((weak)) void POINTER_INPUT_DATA(WORKWORD*, PRXTYPE&, int32_t, int32_t& status) { status = 1; }

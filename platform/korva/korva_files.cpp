@@ -1,0 +1,300 @@
+// Model files: MPS (fixed or free format, also gzip-compressed) read and
+// written through CoinUtils' MPS reader and writer, and the CPLEX-style LP
+// format read through its LP reader.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <coin/CoinLpIO.hpp>
+#include <coin/CoinMessageHandler.hpp>
+#include <coin/CoinMpsIO.hpp>
+#include <coin/CoinPackedMatrix.hpp>
+
+#include "korva_lp_support.h"
+
+namespace korva {
+namespace {
+
+bool file_exists(const char* name) {
+    struct stat info {};
+    return ::stat(name, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Keeps the reader's messages (they name the line of a fault) instead of
+// printing them.
+class CaptureMessages : public CoinMessageHandler {
+public:
+    int print() override {
+        if (!first_error.empty()) return 0;
+        const char* text = messageBuffer();
+        const int severity = currentMessage().externalNumber();
+        if (severity >= 6000) first_error = text;  // errors and worse (3000-5999 are warnings)
+        return 0;
+    }
+    std::string first_error;
+};
+
+// The line number a CoinUtils message names ("... line 17 ..."), or 0.
+int line_in(const std::string& text) {
+    const size_t at = text.find("line ");
+    if (at == std::string::npos) return 0;
+    return std::atoi(text.c_str() + at + 5);
+}
+
+// Fills a store from a reader's problem (CoinMpsIO and CoinLpIO share these
+// accessors).
+template <class Reader>
+void load_from(ModelStore& s, const Reader& r, double constant) {
+    const int n = r.getNumCols(), m = r.getNumRows();
+    const CoinPackedMatrix* by_row = r.getMatrixByRow();
+    std::vector<Triple> triples;
+    triples.reserve(by_row->getNumElements());
+    const CoinBigIndex* starts = by_row->getVectorStarts();
+    const int* lengths = by_row->getVectorLengths();
+    const int* indices = by_row->getIndices();
+    const double* values = by_row->getElements();
+    for (int i = 0; i < m; ++i)
+        for (CoinBigIndex k = starts[i]; k < starts[i] + lengths[i]; ++k) triples.push_back({i, indices[k], values[k]});
+    std::vector<char> types(n, 'C');
+    for (int j = 0; j < n; ++j)
+        if (r.isInteger(j)) types[j] = 'I';
+    set_linear_program(s, 1, constant, std::vector<double>(r.getObjCoefficients(), r.getObjCoefficients() + n),
+                       std::vector<double>(r.getRowLower(), r.getRowLower() + m),
+                       std::vector<double>(r.getRowUpper(), r.getRowUpper() + m), triples,
+                       std::vector<double>(r.getColLower(), r.getColLower() + n),
+                       std::vector<double>(r.getColUpper(), r.getColUpper() + n), std::move(types));
+    s.row_names.assign(m, std::string());
+    s.column_names.assign(n, std::string());
+    for (int i = 0; i < m; ++i) s.row_names[i] = r.rowName(i);
+    for (int j = 0; j < n; ++j) s.column_names[j] = r.columnName(j);
+}
+
+// The header of an MPS file (the lines before ROWS) and whether it states
+// OBJSENSE MAX. The MPS reader underneath does not act on OBJSENSE, so the
+// section is taken out here and the sense set from it.
+struct MpsHeader {
+    bool maximise = false;
+    bool has_objsense = false;
+    std::string rest;  // the whole file without the OBJSENSE section (only when has_objsense)
+};
+
+bool is_section(const std::string& line) { return !line.empty() && line[0] != ' ' && line[0] != '\t' && line[0] != '*'; }
+
+std::string upper_trimmed(const std::string& text) {
+    size_t a = text.find_first_not_of(" \t\r"), b = text.find_last_not_of(" \t\r");
+    std::string out = a == std::string::npos ? "" : text.substr(a, b - a + 1);
+    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool scan_mps_header(const char* file_name, MpsHeader& header) {
+    gzFile in = gzopen(file_name, "rb");
+    if (in == nullptr) return false;
+    std::string text;
+    char buffer[65536];
+    int n;
+    while ((n = gzread(in, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+    gzclose(in);
+    // Lines end with LF, CRLF or CR.
+    std::string kept;
+    size_t pos = 0;
+    bool in_objsense = false, header_done = false;
+    while (pos < text.size()) {
+        size_t end = text.find_first_of("\r\n", pos);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(pos, end - pos);
+        size_t next = end + 1;
+        if (end < text.size() && text[end] == '\r' && next < text.size() && text[next] == '\n') ++next;
+        if (!header_done) {
+            const std::string word = upper_trimmed(line);
+            if (is_section(line) && word.rfind("ROWS", 0) == 0) {
+                header_done = true;
+                in_objsense = false;
+            } else if (is_section(line) && word.rfind("OBJSENSE", 0) == 0) {
+                header.has_objsense = true;
+                in_objsense = true;
+                const std::string tail = upper_trimmed(word.substr(8));  // free format: OBJSENSE MAX
+                if (tail == "MAX" || tail == "MAXIMIZE") header.maximise = true;
+                pos = next;
+                continue;
+            } else if (in_objsense && !is_section(line)) {
+                const std::string value = upper_trimmed(line);
+                if (value == "MAX" || value == "MAXIMIZE") header.maximise = true;
+                pos = next;
+                continue;
+            } else if (is_section(line)) {
+                in_objsense = false;
+            }
+        }
+        if (!header.has_objsense && header_done) break;  // nothing to take out
+        kept.append(line).push_back('\n');
+        pos = next;
+    }
+    if (header.has_objsense) header.rest = std::move(kept);
+    return true;
+}
+
+}  // namespace
+}  // namespace korva
+
+using namespace korva;
+
+// format: 0 fixed, 1 free MPS (the reader recognises either; a file whose
+// name ends in .gz is decompressed while read).
+extern "C" int KSreadMPSFile(pKSmodel model, const char* file_name, int format) {
+    Model* m = find_model(model);
+    if (m == nullptr) return KSERR_INVALID_HANDLE;
+    if (file_name == nullptr || (format != 0 && format != 1)) return KSERR_INVALID_ARGUMENT;
+    ModelStore& s = store_of(*m);
+    if (!file_exists(file_name)) return KSERR_FILE_NOT_FOUND;
+    MpsHeader header;
+    if (!scan_mps_header(file_name, header)) return KSERR_CANNOT_OPEN_FILE;
+    // A file with an OBJSENSE section is read from a copy without it.
+    std::string copy;
+    if (header.has_objsense) {
+        std::string pattern = "/tmp/korva-mps-XXXXXX";
+        const int fd = ::mkstemp(pattern.data());
+        if (fd < 0) return KSERR_CANNOT_OPEN_FILE;
+        const bool written = ::write(fd, header.rest.data(), header.rest.size()) ==
+                             static_cast<ssize_t>(header.rest.size());
+        ::close(fd);
+        copy = pattern;
+        if (!written) {
+            std::remove(copy.c_str());
+            return KSERR_CANNOT_OPEN_FILE;
+        }
+    }
+    CoinMpsIO reader;
+    CaptureMessages messages;
+    reader.passInMessageHandler(&messages);
+    reader.setInfinity(kInfinity);
+    int errors;
+    try {
+        errors = reader.readMps(copy.empty() ? file_name : copy.c_str(), "");
+    } catch (...) {  // the reader throws on some malformed cards
+        errors = 1;
+    }
+    if (!copy.empty()) std::remove(copy.c_str());
+    if (errors != 0) {
+        s.file_error_text = messages.first_error.empty() ? "The MPS file has errors." : messages.first_error;
+        s.file_error_line = line_in(s.file_error_text);
+        return errors < 0 ? KSERR_CANNOT_OPEN_FILE : KSERR_FILE_FORMAT;
+    }
+    // The right-hand side of the objective row is minus the objective's constant.
+    ModelStore loaded;
+    load_from(loaded, reader, -reader.objectiveOffset());
+    loaded.title = reader.getProblemName();
+    loaded.objective_name = reader.getObjectiveName();
+    if (header.maximise) loaded.sense = -1;
+    s = std::move(loaded);
+    return KSERR_NONE;
+}
+
+extern "C" int KSreadLPFile(pKSmodel model, const char* file_name) {
+    Model* m = find_model(model);
+    if (m == nullptr) return KSERR_INVALID_HANDLE;
+    if (file_name == nullptr) return KSERR_INVALID_ARGUMENT;
+    ModelStore& s = store_of(*m);
+    if (!file_exists(file_name)) return KSERR_FILE_NOT_FOUND;
+    CoinLpIO reader;
+    CaptureMessages messages;
+    reader.passInMessageHandler(&messages);
+    reader.setInfinity(kInfinity);
+    try {
+        reader.readLp(file_name);
+    } catch (...) {  // the LP reader throws on malformed input
+        s.file_error_text = messages.first_error.empty() ? "The LP file has errors." : messages.first_error;
+        s.file_error_line = line_in(s.file_error_text);
+        return KSERR_FILE_FORMAT;
+    }
+    if (!messages.first_error.empty()) {
+        s.file_error_text = messages.first_error;
+        s.file_error_line = line_in(s.file_error_text);
+        return KSERR_FILE_FORMAT;
+    }
+    ModelStore loaded;
+    load_from(loaded, reader, -reader.objectiveOffset());
+    if (reader.wasMaximization()) {
+        // The reader turned the maximisation into a minimisation: undo it.
+        loaded.sense = -1;
+        for (double& c : loaded.objective) c = -c;
+        loaded.objective_constant = -loaded.objective_constant;
+    }
+    loaded.title = reader.getProblemName() != nullptr ? reader.getProblemName() : "";
+    s = std::move(loaded);
+    return KSERR_NONE;
+}
+
+// format: 0 fixed, 1 free MPS. A maximisation gets the section OBJSENSE MAX.
+static int KSwriteMPSFile_body(pKSmodel model, const char* file_name, int format) {
+    Model* m = find_model(model);
+    if (m == nullptr) return KSERR_INVALID_HANDLE;
+    if (file_name == nullptr || (format != 0 && format != 1)) return KSERR_INVALID_ARGUMENT;
+    ModelStore& s = store_of(*m);
+    if (!s.loaded) return KSERR_NO_DATA;
+    const int n = s.columns(), rows = s.rows();
+    CoinPackedMatrix matrix(true, rows, n, s.nonzeros(), s.coefficients.data(), s.row_indices.data(),
+                            s.column_starts.data(), nullptr);
+    std::vector<double> objective(s.objective);
+    std::vector<char> integrality(n, 0);
+    for (int j = 0; j < n; ++j) integrality[j] = s.column_types[j] != 'C' ? 1 : 0;
+    std::vector<std::string> row_names(rows), column_names(n);
+    for (int i = 0; i < rows; ++i) {
+        row_names[i] = i < static_cast<int>(s.row_names.size()) && !s.row_names[i].empty() ? s.row_names[i]
+                                                                                           : "R" + std::to_string(i + 1);
+    }
+    for (int j = 0; j < n; ++j)
+        column_names[j] = j < static_cast<int>(s.column_names.size()) && !s.column_names[j].empty()
+                              ? s.column_names[j]
+                              : "C" + std::to_string(j + 1);
+    CoinMpsIO writer;
+    writer.messageHandler()->setLogLevel(0);
+    writer.setInfinity(kInfinity);
+    writer.setMpsData(matrix, kInfinity, s.column_lower.data(), s.column_upper.data(), objective.data(),
+                      integrality.data(), s.row_lower.data(), s.row_upper.data(), column_names, row_names);
+    writer.setProblemName(s.title.empty() ? "KORVA" : s.title.c_str());
+    if (!s.objective_name.empty()) writer.setObjectiveName(s.objective_name.c_str());
+    writer.setObjectiveOffset(-s.objective_constant);
+    // Values are written with full precision; the writer turns to free
+    // format by itself when a name does not fit the fixed columns.
+    if (writer.writeMps(file_name, 0, 1, 2) != 0) return KSERR_CANNOT_OPEN_FILE;
+    if (s.sense == 1) return KSERR_NONE;
+    // Add the sense after the NAME line.
+    std::FILE* in = std::fopen(file_name, "rb");
+    if (in == nullptr) return KSERR_CANNOT_OPEN_FILE;
+    std::string text;
+    char buffer[65536];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, got);
+    std::fclose(in);
+    const size_t name_end = text.find('\n');
+    text.insert(name_end == std::string::npos ? 0 : name_end + 1, "OBJSENSE\n    MAX\n");
+    std::FILE* out = std::fopen(file_name, "wb");
+    if (out == nullptr) return KSERR_CANNOT_OPEN_FILE;
+    const bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    return std::fclose(out) == 0 && ok ? KSERR_NONE : KSERR_CANNOT_OPEN_FILE;
+}
+
+extern "C" int KSgetFileError(pKSmodel model, int* line, char* text) {
+    Model* m = find_model(model);
+    if (m == nullptr) return KSERR_INVALID_HANDLE;
+    const ModelStore& s = store_of(*m);
+    if (s.file_error_text.empty()) return KSERR_NO_DATA;
+    if (line != nullptr) *line = s.file_error_line;
+    if (text != nullptr) {
+        const size_t n = std::min<size_t>(s.file_error_text.size(), KS_MAX_ERROR_MESSAGE_LENGTH - 1);
+        std::memcpy(text, s.file_error_text.data(), n);
+        text[n] = 0;
+    }
+    return KSERR_NONE;
+}
+
+extern "C" int KSwriteMPSFile(pKSmodel model, const char* file_name, int format) {
+    return guarded([&] { return KSwriteMPSFile_body(model, file_name, format); }, KSERR_CANNOT_OPEN_FILE);
+}

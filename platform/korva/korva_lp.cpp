@@ -1,0 +1,412 @@
+// Linear programs on CLP: KSoptimize with the primal or dual simplex or the
+// barrier (with crossover), the solution getters, cost and right-hand-side
+// ranging, the solution status and the information items.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+
+#include <coin/ClpEventHandler.hpp>
+#include <coin/ClpSimplex.hpp>
+#include <coin/ClpSolve.hpp>
+#include <coin/CoinPackedMatrix.hpp>
+
+#include "korva_lp_support.h"
+
+namespace korva {
+
+std::unique_ptr<ClpSimplex> make_clp(const ModelStore& s) {
+    auto clp = std::make_unique<ClpSimplex>();
+    clp->setLogLevel(0);
+    CoinPackedMatrix matrix(true, s.rows(), s.columns(), s.nonzeros(), s.coefficients.data(), s.row_indices.data(),
+                            s.column_starts.data(), nullptr);
+    auto bound = [](double v) { return is_infinite(v) ? (v > 0 ? COIN_DBL_MAX : -COIN_DBL_MAX) : v; };
+    std::vector<double> cl(s.columns()), cu(s.columns()), rl(s.rows()), ru(s.rows());
+    for (int j = 0; j < s.columns(); ++j) cl[j] = bound(s.column_lower[j]), cu[j] = bound(s.column_upper[j]);
+    for (int i = 0; i < s.rows(); ++i) rl[i] = bound(s.row_lower[i]), ru[i] = bound(s.row_upper[i]);
+    clp->loadProblem(matrix, cl.data(), cu.data(), s.objective.data(), rl.data(), ru.data());
+    clp->setOptimizationDirection(s.sense);
+    return clp;
+}
+
+double time_limit_seconds(const Model& m, std::initializer_list<int> ids) {
+    for (int id : ids) {
+        const double v = m.double_parameter(id);
+        if (v > 0.0) return v;
+    }
+    return 0.0;
+}
+
+namespace {
+
+// Calls the model's progress callback after every simplex iteration and
+// stops the run when it answers nonzero.
+class CallbackEvents : public ClpEventHandler {
+public:
+    CallbackEvents(pKSmodel handle, Registration<KS_CALLBACK> callback, int location, Progress* progress)
+        : handle_(handle), callback_(callback), location_(location), progress_(progress) {}
+    CallbackEvents(const CallbackEvents& other) = default;
+    ClpEventHandler* clone() const override { return new CallbackEvents(*this); }
+    int event(Event which) override {
+        if (which != endOfIteration || callback_.function == nullptr) return -1;
+        if (model_ != nullptr) {
+            progress_->iterations = model_->numberIterations();
+            progress_->objective = model_->objectiveValue();
+            progress_->infeasibility = model_->sumPrimalInfeasibilities();
+            progress_->status = KS_STATUS_UNKNOWN;
+        }
+        if (callback_.function(handle_, location_, callback_.user_data) != 0) {
+            *stopped_ = true;
+            return 0;  // stop
+        }
+        return -1;
+    }
+    bool stopped() const { return *stopped_; }
+
+private:
+    pKSmodel handle_;
+    Registration<KS_CALLBACK> callback_;
+    int location_;
+    Progress* progress_;
+    std::shared_ptr<bool> stopped_ = std::make_shared<bool>(false);  // shared with clones
+};
+
+}  // namespace
+
+}  // namespace korva
+
+using namespace korva;
+
+static int KSoptimize_body(pKSmodel model, int method, int* status) {
+    Model* m = find_model(model);
+    if (m == nullptr) return KSERR_INVALID_HANDLE;
+    if (method < -1 || method > 4) return KSERR_INVALID_ARGUMENT;
+    ModelStore& s = store_of(*m);
+    if (!s.loaded) {
+        if (status != nullptr) *status = KS_STATUS_UNLOADED;
+        return KSERR_NO_DATA;
+    }
+    s.clear_solution();
+    Solution& sol = s.solution;
+    auto clp = make_clp(s);
+    const double seconds = time_limit_seconds(*m, {kParamSolverTimeLimit, kParamOtherTimeLimits[0], kParamOtherTimeLimits[1]});
+    if (seconds > 0.0) clp->setMaximumSeconds(seconds);
+    const int iterations = m->int_parameter(kParamIterationLimit);
+    if (iterations > 0) clp->setMaximumIterations(iterations);
+
+    Registration<KS_CALLBACK> callback;
+    {
+        std::lock_guard<std::mutex> lock(m->mutex);
+        callback = m->callback;
+    }
+    const int location = method == 1 ? kLocationPrimal : method == 3 ? kLocationBarrier : kLocationDual;
+    s.progress = Progress{};
+    CallbackEvents events(model, callback, location, &s.progress);
+    if (callback.function != nullptr) clp->passInEventHandler(&events);
+
+    const auto start = std::chrono::steady_clock::now();
+    switch (method) {
+        case 1: clp->initialPrimalSolve(); break;
+        case 2: clp->initialDualSolve(); break;
+        case 3: clp->initialBarrierSolve(); break;
+        default: clp->initialSolve(); break;  // the library chooses
+    }
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    const int n = s.columns(), rows = s.rows();
+    sol.has_lp = true;
+    sol.primal.assign(clp->primalColumnSolution(), clp->primalColumnSolution() + n);
+    sol.duals.assign(clp->dualRowSolution(), clp->dualRowSolution() + rows);
+    sol.reduced_costs.assign(clp->dualColumnSolution(), clp->dualColumnSolution() + n);
+    sol.lp_infeasibility = max_violation(s, sol.primal, sol.activity, false);
+    double objective = s.objective_constant;
+    for (int j = 0; j < n; ++j) objective += s.objective[j] * sol.primal[j];
+    sol.lp_objective = objective;
+    sol.simplex_iterations = clp->numberIterations();
+    sol.barrier_iterations = method == 3 ? clp->numberIterations() : 0;
+
+    int rc = KSERR_NONE;
+    switch (clp->status()) {
+        case 0: sol.lp_status = KS_STATUS_BASIC_OPTIMAL; break;  // every method ends with a basis
+        case 1: sol.lp_status = KS_STATUS_INFEASIBLE; break;
+        case 2: sol.lp_status = KS_STATUS_UNBOUNDED; break;
+        case 3:  // stopped at a limit
+            sol.lp_status = sol.lp_infeasibility <= 1e-6 ? KS_STATUS_FEASIBLE : KS_STATUS_UNKNOWN;
+            rc = clp->hitMaximumIterations() && !(seconds > 0.0 && elapsed >= seconds) ? KSERR_LIMIT_REACHED
+                                                                                         : KSERR_TIME_LIMIT;
+            break;
+        case 5:  // stopped by the callback
+            sol.lp_status = sol.lp_infeasibility <= 1e-6 ? KS_STATUS_FEASIBLE : KS_STATUS_UNKNOWN;
+            rc = KSERR_INTERRUPTED;
+            break;
+        default: sol.lp_status = KS_STATUS_NUMERICAL_ERROR; break;
+    }
+    if (events.stopped() && rc == KSERR_NONE) rc = KSERR_INTERRUPTED;
+    if (status != nullptr) *status = sol.lp_status;
+    return rc;
+}
+
+// ---- Solution getters ------------------------------------------------------------------------
+
+namespace {
+
+// The store of a model with a continuous solution, or the code why not.
+ModelStore* solved_store(pKSmodel model, int& rc) {
+    Model* m = find_model(model);
+    if (m == nullptr) {
+        rc = KSERR_INVALID_HANDLE;
+        return nullptr;
+    }
+    ModelStore& s = store_of(*m);
+    if (!s.solution.has_lp) {
+        rc = KSERR_NO_DATA;
+        return nullptr;
+    }
+    rc = KSERR_NONE;
+    return &s;
+}
+
+int copy_out(pKSmodel model, double* target, std::vector<double> Solution::*field) {
+    int rc;
+    ModelStore* s = solved_store(model, rc);
+    if (s == nullptr) return rc;
+    if (target == nullptr) return KSERR_INVALID_ARGUMENT;
+    const auto& values = s->solution.*field;
+    std::copy(values.begin(), values.end(), target);
+    return KSERR_NONE;
+}
+
+}  // namespace
+
+namespace korva {
+
+void compute_slacks(const ModelStore& s, const std::vector<double>& activity, double* slacks) {
+    for (int i = 0; i < s.rows(); ++i) {
+        const double a = activity[i];
+        switch (s.row_types[i]) {
+            case 'G': slacks[i] = a - s.row_lower[i]; break;
+            case 'R': slacks[i] = std::min(a - s.row_lower[i], s.row_upper[i] - a); break;
+            case 'N': slacks[i] = a; break;
+            default: slacks[i] = s.row_upper[i] - a; break;  // 'L', 'E'
+        }
+    }
+}
+
+}  // namespace korva
+
+extern "C" int KSgetPrimalSolution(pKSmodel model, double* primal) {
+    return copy_out(model, primal, &Solution::primal);
+}
+
+extern "C" int KSgetDualSolution(pKSmodel model, double* duals) {
+    return copy_out(model, duals, &Solution::duals);
+}
+
+extern "C" int KSgetReducedCosts(pKSmodel model, double* reduced_costs) {
+    return copy_out(model, reduced_costs, &Solution::reduced_costs);
+}
+
+// Slack or surplus of each row: right-hand side less activity for 'L' and
+// 'E' rows, activity less right-hand side for 'G' rows, so that a satisfied
+// inequality has a slack of zero or more.
+extern "C" int KSgetSlacks(pKSmodel model, double* slacks) {
+    int rc;
+    ModelStore* s = solved_store(model, rc);
+    if (s == nullptr) return rc;
+    if (slacks == nullptr) return KSERR_INVALID_ARGUMENT;
+    compute_slacks(*s, s->solution.activity, slacks);
+    return KSERR_NONE;
+}
+
+extern "C" int KSgetSolutionStatus(pKSmodel model, int* status) {
+    Model* m = find_model(model);
+    if (m == nullptr) return KSERR_INVALID_HANDLE;
+    if (status == nullptr) return KSERR_INVALID_ARGUMENT;
+    const ModelStore& s = store_of(*m);
+    *status = !s.loaded ? KS_STATUS_UNLOADED : s.solution.has_lp ? s.solution.lp_status : KS_STATUS_LOADED;
+    return KSERR_NONE;
+}
+
+extern "C" int KSgetObjective(pKSmodel model, double* objective) {
+    int rc;
+    ModelStore* s = solved_store(model, rc);
+    if (s == nullptr) return rc;
+    if (objective == nullptr) return KSERR_INVALID_ARGUMENT;
+    *objective = s->solution.lp_objective;
+    return KSERR_NONE;
+}
+
+// ---- Ranging -----------------------------------------------------------------------------------
+//
+// Computed on the first request from a fresh simplex solve of the model (the
+// ranging needs the optimal basis and its factorization), then kept.
+
+namespace {
+
+double range_value(double v) {
+    v = std::fabs(v);
+    if (v >= 1e29) return kInfinity;
+    return v < 1e-9 ? 0.0 : v;
+}
+
+int compute_ranges(ModelStore& s) {
+    Solution& sol = s.solution;
+    if (sol.has_ranges) return KSERR_NONE;
+    if (sol.lp_status != KS_STATUS_OPTIMAL && sol.lp_status != KS_STATUS_BASIC_OPTIMAL) return KSERR_NO_DATA;
+    auto clp = make_clp(s);
+    clp->setLogLevel(0);
+    clp->dual();
+    if (clp->status() != 0) return KSERR_NO_DATA;
+    const int n = s.columns(), m = s.rows();
+    sol.cost_decrease.assign(n, 0.0);
+    sol.cost_increase.assign(n, 0.0);
+    sol.rhs_decrease.assign(m, 0.0);
+    sol.rhs_increase.assign(m, 0.0);
+    std::vector<int> which(n), seq_inc(std::max(n, m)), seq_dec(std::max(n, m));
+    for (int j = 0; j < n; ++j) which[j] = j;
+    if (n > 0 && clp->dualRanging(n, which.data(), sol.cost_increase.data(), seq_inc.data(),
+                                  sol.cost_decrease.data(), seq_dec.data()) != 0)
+        return KSERR_NO_DATA;
+    for (int j = 0; j < n; ++j) {
+        sol.cost_increase[j] = range_value(sol.cost_increase[j]);
+        sol.cost_decrease[j] = range_value(sol.cost_decrease[j]);
+    }
+    const double* activity = clp->primalRowSolution();
+    for (int i = 0; i < m; ++i) {
+        if (clp->getRowStatus(i) == ClpSimplex::basic) {
+            // A row that does not bind: its bound may move freely away from
+            // the activity and towards it up to the activity.
+            const char t = s.row_types[i];
+            const double up = is_infinite(s.row_upper[i]) ? 0.0 : s.row_upper[i] - activity[i];
+            const double low = is_infinite(s.row_lower[i]) ? 0.0 : activity[i] - s.row_lower[i];
+            if (t == 'L') sol.rhs_decrease[i] = range_value(up), sol.rhs_increase[i] = kInfinity;
+            else if (t == 'G') sol.rhs_increase[i] = range_value(low), sol.rhs_decrease[i] = kInfinity;
+            else sol.rhs_increase[i] = sol.rhs_decrease[i] = kInfinity;
+            continue;
+        }
+        int sequence = n + i;
+        double inc = 0.0, dec = 0.0;
+        int si = 0, sd = 0;
+        if (clp->primalRanging(1, &sequence, &inc, &si, &dec, &sd) != 0) return KSERR_NO_DATA;
+        sol.rhs_increase[i] = range_value(inc);
+        sol.rhs_decrease[i] = range_value(dec);
+    }
+    sol.has_ranges = true;
+    return KSERR_NONE;
+}
+
+int get_ranges(pKSmodel model, double* decrease, double* increase, bool costs) {
+    int rc;
+    ModelStore* s = solved_store(model, rc);
+    if (s == nullptr) return rc;
+    if (s->integer_columns() > 0) return KSERR_NO_DATA;
+    if ((rc = guarded([s] { return compute_ranges(*s); })) != KSERR_NONE) return rc;
+    const Solution& sol = s->solution;
+    const auto& dec = costs ? sol.cost_decrease : sol.rhs_decrease;
+    const auto& inc = costs ? sol.cost_increase : sol.rhs_increase;
+    if (decrease != nullptr) std::copy(dec.begin(), dec.end(), decrease);
+    if (increase != nullptr) std::copy(inc.begin(), inc.end(), increase);
+    return KSERR_NONE;
+}
+
+}  // namespace
+
+// Allowable decrease and increase of each objective coefficient that keep the
+// basis optimal (amounts, zero or more; 1e30: no limit).
+extern "C" int KSgetObjectiveRanges(pKSmodel model, double* decrease, double* increase) {
+    return get_ranges(model, decrease, increase, true);
+}
+
+// Allowable decrease and increase of each right-hand side that keep the basis
+// optimal (amounts, zero or more; 1e30: no limit).
+extern "C" int KSgetConstraintRanges(pKSmodel model, double* decrease, double* increase) {
+    return get_ranges(model, decrease, increase, false);
+}
+
+// ---- Information items -------------------------------------------------------------------------
+
+extern "C" int KSgetInfo(pKSmodel model, int which, void* result) {
+    Model* m = find_model(model);
+    if (m == nullptr) return KSERR_INVALID_HANDLE;
+    if (result == nullptr) return KSERR_INVALID_ARGUMENT;
+    const ModelStore& s = store_of(*m);
+    const Solution& sol = s.solution;
+    auto put_int = [result](int v) { *static_cast<int*>(result) = v; return KSERR_NONE; };
+    auto put_double = [result](double v) { *static_cast<double*>(result) = v; return KSERR_NONE; };
+    switch (which) {
+        case item::VARIABLES: return put_int(s.columns());
+        case item::CONSTRAINTS: return put_int(s.rows());
+        case item::NONZEROS: return put_int(s.nonzeros());
+        case item::INTEGER_VARIABLES: return put_int(s.integer_columns());
+        case item::LP_STATUS:
+            return put_int(!s.loaded ? KS_STATUS_UNLOADED : sol.has_lp ? sol.lp_status : KS_STATUS_LOADED);
+        case item::MIP_STATUS:
+            return put_int(!s.loaded ? KS_STATUS_UNLOADED : sol.has_mip ? sol.mip_status : KS_STATUS_LOADED);
+        default: break;
+    }
+    static const int kSolutionItems[] = {item::LP_OBJECTIVE, item::LP_INFEASIBILITY, item::LP_SIMPLEX_ITERATIONS,
+                                         item::LP_BARRIER_ITERATIONS, item::MIP_OBJECTIVE, item::MIP_BOUND,
+                                         item::MIP_BRANCH_COUNT, item::MIP_PRIMAL_INFEASIBILITY,
+                                         item::MIP_INTEGER_INFEASIBILITY};
+    if (std::find(std::begin(kSolutionItems), std::end(kSolutionItems), which) == std::end(kSolutionItems))
+        return KSERR_NOT_AVAILABLE;
+    if (!s.loaded) return KSERR_NO_DATA;
+    switch (which) {
+        case item::LP_OBJECTIVE: return sol.has_lp ? put_double(sol.lp_objective) : KSERR_NO_DATA;
+        case item::LP_INFEASIBILITY: return sol.has_lp ? put_double(sol.lp_infeasibility) : KSERR_NO_DATA;
+        case item::LP_SIMPLEX_ITERATIONS: return put_int(sol.simplex_iterations);
+        case item::LP_BARRIER_ITERATIONS: return put_int(sol.barrier_iterations);
+        case item::MIP_OBJECTIVE: return sol.has_incumbent ? put_double(sol.mip_objective) : KSERR_NO_DATA;
+        case item::MIP_BOUND: return sol.has_mip ? put_double(sol.mip_bound) : KSERR_NO_DATA;
+        case item::MIP_BRANCH_COUNT: return put_int(sol.mip_nodes);
+        case item::MIP_PRIMAL_INFEASIBILITY:
+        case item::MIP_INTEGER_INFEASIBILITY: {
+            if (!sol.has_incumbent) return KSERR_NO_DATA;
+            std::vector<double> activity;
+            double integer_part = 0.0;
+            const double rows = max_violation(s, sol.mip_primal, activity, true, &integer_part);
+            return put_double(which == item::MIP_PRIMAL_INFEASIBILITY ? rows : integer_part);
+        }
+        default: return KSERR_NOT_AVAILABLE;
+    }
+}
+
+extern "C" int KSoptimize(pKSmodel model, int method, int* status) {
+    return guarded([&] { return KSoptimize_body(model, method, status); }, KSERR_NUMERIC_ERROR);
+}
+
+// ---- Information inside callbacks ---------------------------------------------------------------
+
+namespace {
+
+int progress_item(pKSmodel model, int which, void* result) {
+    Model* m = find_model(model);
+    if (m == nullptr) return KSERR_INVALID_HANDLE;
+    if (result == nullptr) return KSERR_INVALID_ARGUMENT;
+    const Progress& p = store_of(*m).progress;
+    auto put_int = [result](int v) { *static_cast<int*>(result) = v; return KSERR_NONE; };
+    auto put_double = [result](double v) { *static_cast<double*>(result) = v; return KSERR_NONE; };
+    switch (which) {
+        case item::CB_OBJECTIVE: return put_double(p.objective);
+        case item::CB_INFEASIBILITY: return put_double(p.infeasibility);
+        case item::CB_BEST: return put_double(p.best);
+        case item::CB_ITERATIONS: return put_int(p.iterations);
+        case item::CB_BOUND: return put_double(p.bound);
+        case item::CB_STATUS: return put_int(p.status);
+        case item::CB_NODES: return put_int(p.nodes);
+        case item::CB_ACTIVE: return put_int(p.active_nodes);
+        default: return KSERR_NOT_AVAILABLE;
+    }
+}
+
+}  // namespace
+
+extern "C" int KSgetCallbackInfo(pKSmodel model, int location, int which, void* result) {
+    (void)location;
+    return progress_item(model, which, result);
+}
+
+extern "C" int KSgetQuickbackInfo(pKSmodel model, int location, int which, void* result) {
+    (void)location;
+    return progress_item(model, which, result);
+}

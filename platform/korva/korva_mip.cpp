@@ -1,0 +1,323 @@
+// Mixed-integer programs on CBC with its full default strategy (cuts,
+// heuristics, presolve): KSsolveMIP, the incumbent and the best bound, time
+// limits, the progress and incumbent callbacks, and the MIP solution getters.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <coin/CbcEventHandler.hpp>
+#include <coin/CbcModel.hpp>
+#include <coin/CbcSolver.hpp>
+#include <coin/CbcTree.hpp>
+#include <coin/ClpSimplex.hpp>
+#include <coin/CoinPackedMatrix.hpp>
+#include <coin/OsiClpSolverInterface.hpp>
+
+#include "korva_lp_support.h"
+
+namespace korva {
+namespace {
+
+// What the event handler and all its clones share (CBC clones the handler
+// into the sub-MIPs of its heuristics, so members are copied).
+struct RunShared {
+    pKSmodel handle = nullptr;
+    Registration<KS_CALLBACK> callback;
+    Registration<KS_MIP_CALLBACK> mip_callback;
+    int columns = 0;
+    Progress* progress = nullptr;
+    double constant = 0.0;  // the objective's constant, which CBC does not see
+    bool stopped = false;
+    bool has_reported = false;
+    double last_reported = 0.0;
+};
+
+class MipEvents : public CbcEventHandler {
+public:
+    explicit MipEvents(std::shared_ptr<RunShared> shared) : shared_(std::move(shared)) {}
+    MipEvents(const MipEvents& other) = default;
+    CbcEventHandler* clone() const override { return new MipEvents(*this); }
+
+    CbcAction event(CbcEvent which) override {
+        RunShared& run = *shared_;
+        if (run.stopped) return stop;
+        // Sub-MIPs of heuristics report through clones: only the main search counts.
+        if (model_ == nullptr || model_->parentModel() != nullptr) return noAction;
+        if ((which == solution || which == heuristicSolution) && run.mip_callback.function != nullptr) {
+            const double objective = model_->getObjValue();
+            // The same incumbent can be announced twice: report each value once.
+            if (!run.has_reported || objective != run.last_reported) {
+                run.has_reported = true;
+                run.last_reported = objective;
+                double* primal = model_->getNumCols() == run.columns ? model_->bestSolution() : nullptr;
+                run.mip_callback.function(run.handle, run.mip_callback.user_data, objective, primal, kLocationMip);
+            }
+        }
+        if (run.callback.function != nullptr) {
+            Progress& p = *run.progress;
+            const bool has_incumbent = model_->bestSolution() != nullptr;
+            p.status = has_incumbent ? KS_STATUS_FEASIBLE : KS_STATUS_UNKNOWN;
+            p.nodes = model_->getNodeCount();
+            p.active_nodes = model_->tree() != nullptr ? model_->tree()->size() : 0;
+            p.iterations = model_->getIterationCount();
+            p.best = has_incumbent ? model_->getObjValue() + run.constant : model_->getObjSense() * kInfinity;
+            p.bound = model_->getBestPossibleObjValue() + run.constant;
+            p.objective = p.best;
+        }
+        if (run.callback.function != nullptr &&
+            run.callback.function(run.handle, kLocationMip, run.callback.user_data) != 0) {
+            run.stopped = true;
+            return stop;
+        }
+        return noAction;
+    }
+
+private:
+    std::shared_ptr<RunShared> shared_;
+};
+
+std::string number_text(double v) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.6g", v);
+    return buffer;
+}
+
+}  // namespace
+}  // namespace korva
+
+using namespace korva;
+
+static int KSsolveMIP_body(pKSmodel model, int* status) {
+    Model* m = find_model(model);
+    if (m == nullptr) return KSERR_INVALID_HANDLE;
+    ModelStore& s = store_of(*m);
+    if (!s.loaded) {
+        if (status != nullptr) *status = KS_STATUS_UNLOADED;
+        return KSERR_NO_DATA;
+    }
+    s.clear_solution();
+    Solution& sol = s.solution;
+    const int n = s.columns();
+
+    OsiClpSolverInterface solver;
+    {
+        auto clp = make_clp(s);
+        solver.loadProblem(*clp->matrix(), clp->columnLower(), clp->columnUpper(), clp->objective(),
+                           clp->rowLower(), clp->rowUpper());
+    }
+    solver.setObjSense(s.sense);
+    for (int j = 0; j < n; ++j)
+        if (s.column_types[j] != 'C') solver.setInteger(j);
+    solver.messageHandler()->setLogLevel(0);
+    solver.getModelPtr()->setLogLevel(0);
+
+    CbcModel cbc(solver);
+    cbc.messageHandler()->setLogLevel(0);
+    CbcSolverUsefulData data;
+    data.noPrinting_ = true;
+    CbcMain0(cbc, data);
+
+    auto shared = std::make_shared<RunShared>();
+    shared->handle = model;
+    shared->columns = n;
+    s.progress = Progress{};
+    shared->progress = &s.progress;
+    shared->constant = s.objective_constant;
+    {
+        std::lock_guard<std::mutex> lock(m->mutex);
+        shared->callback = m->callback;
+        shared->mip_callback = m->mip_callback;
+    }
+    MipEvents events(shared);
+    cbc.passInEventHandler(&events);
+
+    // The time limit counts wall-clock seconds, not processor time.
+    const double seconds = time_limit_seconds(*m, {kParamMipTimeLimit, kParamSolverTimeLimit,
+                                                   kParamOtherTimeLimits[0], kParamOtherTimeLimits[1]});
+    std::vector<std::string> args = {"korva", "-log", "0", "-timeMode", "elapsed"};
+    if (seconds > 0.0) {
+        args.push_back("-sec");
+        args.push_back(number_text(seconds));
+    }
+    args.push_back("-solve");
+    args.push_back("-quit");
+    std::vector<const char*> argv;
+    for (const auto& a : args) argv.push_back(a.c_str());
+    CbcMain1(static_cast<int>(argv.size()), argv.data(), cbc, [](CbcModel*, int) { return 0; }, data);
+
+    sol.has_mip = true;
+    sol.mip_nodes = cbc.getNodeCount();
+    const double* best = cbc.bestSolution();
+    if (best != nullptr && cbc.getNumCols() == n) {
+        sol.has_incumbent = true;
+        sol.mip_primal.assign(best, best + n);
+        // Integer columns take their exact integer values.
+        for (int j = 0; j < n; ++j)
+            if (s.column_types[j] != 'C') sol.mip_primal[j] = std::round(sol.mip_primal[j]);
+        double objective = s.objective_constant;
+        for (int j = 0; j < n; ++j) objective += s.objective[j] * sol.mip_primal[j];
+        sol.mip_objective = objective;
+        max_violation(s, sol.mip_primal, sol.mip_activity, true);
+    }
+    double bound = cbc.getBestPossibleObjValue();
+    if (!std::isfinite(bound) || std::fabs(bound) >= 1e29) bound = s.sense * -kInfinity;
+    else bound += s.objective_constant;
+    // The bound can never be better than a proven optimum's value.
+    sol.mip_bound = bound;
+
+    int rc = KSERR_NONE;
+    const int secondary = cbc.secondaryStatus();
+    const int partial = sol.has_incumbent ? KS_STATUS_FEASIBLE : KS_STATUS_UNKNOWN;
+    if (shared->stopped || cbc.status() == 5 || secondary == 5) {
+        sol.mip_status = partial;
+        rc = KSERR_INTERRUPTED;
+    } else if (cbc.isProvenInfeasible() || secondary == 1) {
+        sol.mip_status = KS_STATUS_INFEASIBLE;
+    } else if (cbc.isContinuousUnbounded() || cbc.isProvenDualInfeasible() || secondary == 7) {
+        sol.mip_status = KS_STATUS_UNBOUNDED;
+    } else if (secondary == 4 || cbc.isSecondsLimitReached()) {
+        sol.mip_status = partial;
+        rc = KSERR_TIME_LIMIT;
+    } else if (cbc.status() == 1 && secondary != 2) {
+        sol.mip_status = partial;
+        rc = KSERR_LIMIT_REACHED;
+    } else if (cbc.status() == 2) {
+        sol.mip_status = KS_STATUS_NUMERICAL_ERROR;
+    } else if (sol.has_incumbent) {
+        sol.mip_status = KS_STATUS_OPTIMAL;
+        if (cbc.isProvenOptimal() && secondary == 0) sol.mip_bound = sol.mip_objective;
+    } else {
+        sol.mip_status = KS_STATUS_UNKNOWN;
+    }
+    if (status != nullptr) *status = sol.mip_status;
+    return rc;
+}
+
+// ---- MIP solution getters ---------------------------------------------------------------------
+
+namespace {
+
+ModelStore* mip_store(pKSmodel model, int& rc) {
+    Model* m = find_model(model);
+    if (m == nullptr) {
+        rc = KSERR_INVALID_HANDLE;
+        return nullptr;
+    }
+    ModelStore& s = store_of(*m);
+    if (!s.solution.has_incumbent) {
+        rc = KSERR_NO_DATA;
+        return nullptr;
+    }
+    rc = KSERR_NONE;
+    return &s;
+}
+
+}  // namespace
+
+extern "C" int KSgetMIPSolution(pKSmodel model, double* objective, double* primal) {
+    int rc;
+    ModelStore* s = mip_store(model, rc);
+    if (s == nullptr) return rc;
+    if (objective != nullptr) *objective = s->solution.mip_objective;
+    if (primal != nullptr) std::copy(s->solution.mip_primal.begin(), s->solution.mip_primal.end(), primal);
+    return KSERR_NONE;
+}
+
+extern "C" int KSgetMIPSlacks(pKSmodel model, double* slacks) {
+    int rc;
+    ModelStore* s = mip_store(model, rc);
+    if (s == nullptr) return rc;
+    if (slacks == nullptr) return KSERR_INVALID_ARGUMENT;
+    compute_slacks(*s, s->solution.mip_activity, slacks);
+    return KSERR_NONE;
+}
+
+extern "C" int KSgetMIPSolutionStatus(pKSmodel model, int* status) {
+    Model* m = find_model(model);
+    if (m == nullptr) return KSERR_INVALID_HANDLE;
+    if (status == nullptr) return KSERR_INVALID_ARGUMENT;
+    const ModelStore& s = store_of(*m);
+    *status = !s.loaded ? KS_STATUS_UNLOADED : s.solution.has_mip ? s.solution.mip_status : KS_STATUS_LOADED;
+    return KSERR_NONE;
+}
+
+// The duals of the incumbent: the linear program with every integer column
+// fixed at its incumbent value, solved by the dual simplex.
+static int KSgetDualMIPsolution_body(pKSmodel model, double* primal, double* duals, double* reduced_costs,
+                                     int* constraint_status, int* variable_status) {
+    int rc;
+    ModelStore* s = mip_store(model, rc);
+    if (s == nullptr) return rc;
+    ModelStore fixed = *s;
+    for (int j = 0; j < fixed.columns(); ++j)
+        if (fixed.column_types[j] != 'C') {
+            fixed.column_lower[j] = fixed.column_upper[j] = s->solution.mip_primal[j];
+            fixed.column_types[j] = 'C';
+        }
+    auto clp = make_clp(fixed);
+    clp->dual();
+    if (clp->status() != 0) return KSERR_NUMERIC_ERROR;
+    const int n = fixed.columns(), m = fixed.rows();
+    if (primal != nullptr) std::copy(clp->primalColumnSolution(), clp->primalColumnSolution() + n, primal);
+    if (duals != nullptr) std::copy(clp->dualRowSolution(), clp->dualRowSolution() + m, duals);
+    if (reduced_costs != nullptr) std::copy(clp->dualColumnSolution(), clp->dualColumnSolution() + n, reduced_costs);
+    // Basis status: 1 basic, 0 nonbasic.
+    for (int i = 0; constraint_status != nullptr && i < m; ++i)
+        constraint_status[i] = clp->getRowStatus(i) == ClpSimplex::basic ? 1 : 0;
+    for (int j = 0; variable_status != nullptr && j < n; ++j)
+        variable_status[j] = clp->getColumnStatus(j) == ClpSimplex::basic ? 1 : 0;
+    return KSERR_NONE;
+}
+
+extern "C" int KSgetCurrentMIPSolutionInfo(pKSmodel model, double* best_bound, double* objective,
+                                           double* infeasibility, double* gap, double* cutoff, double* elapsed,
+                                           double* reserved1, double* reserved2, double* reserved3, double* reserved4,
+                                           int* status, int* branches, int* simplex_iterations,
+                                           int* barrier_iterations, int* nlp_iterations, int* active_nodes,
+                                           int* new_integer_solutions, int* lp_count, int* cuts, int* reserved5,
+                                           int* reserved6, int* reserved7, int* reserved8, int* reserved9,
+                                           int* reserved10) {
+    Model* m = find_model(model);
+    if (m == nullptr) return KSERR_INVALID_HANDLE;
+    const ModelStore& s = store_of(*m);
+    if (!s.solution.has_mip) return KSERR_NO_DATA;
+    const Solution& sol = s.solution;
+    double violation = 0.0;
+    if (sol.has_incumbent) {
+        std::vector<double> activity;
+        double integer_part = 0.0;
+        violation = max_violation(s, sol.mip_primal, activity, true, &integer_part);
+        violation = std::max(violation, integer_part);
+    }
+    auto put_d = [](double* p, double v) { if (p != nullptr) *p = v; };
+    auto put_i = [](int* p, int v) { if (p != nullptr) *p = v; };
+    put_d(best_bound, sol.mip_bound);
+    put_d(objective, sol.has_incumbent ? sol.mip_objective : s.sense * kInfinity);
+    put_d(infeasibility, violation);
+    const double g = sol.has_incumbent ? std::fabs(sol.mip_objective - sol.mip_bound) /
+                                             std::max(1e-10, std::fabs(sol.mip_objective))
+                                       : kInfinity;
+    put_d(gap, g);
+    put_d(cutoff, sol.has_incumbent ? sol.mip_objective : s.sense * kInfinity);
+    for (double* p : {elapsed, reserved1, reserved2, reserved3, reserved4}) put_d(p, 0.0);
+    put_i(status, sol.mip_status);
+    put_i(branches, sol.mip_nodes);
+    for (int* p : {simplex_iterations, barrier_iterations, nlp_iterations, active_nodes, lp_count, cuts, reserved5,
+                   reserved6, reserved7, reserved8, reserved9, reserved10})
+        put_i(p, 0);
+    put_i(new_integer_solutions, sol.has_incumbent ? 1 : 0);
+    return KSERR_NONE;
+}
+
+extern "C" int KSsolveMIP(pKSmodel model, int* status) {
+    return guarded([&] { return KSsolveMIP_body(model, status); }, KSERR_NUMERIC_ERROR);
+}
+
+extern "C" int KSgetDualMIPsolution(pKSmodel model, double* primal, double* duals, double* reduced_costs,
+                                    int* constraint_status, int* variable_status) {
+    return guarded([&] {
+        return KSgetDualMIPsolution_body(model, primal, duals, reduced_costs, constraint_status, variable_status);
+    });
+}

@@ -1,0 +1,457 @@
+// The model store: row-wise loading of linear programs from instruction
+// code, names, column types and bounds, and the read-back of what was loaded.
+#include "korva_model_store.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+
+namespace korva {
+
+ModelStore& store_of(Model& model) {
+    if (!model.store) model.store = std::make_shared<ModelStore>();
+    return *model.store;
+}
+
+int ModelStore::integer_columns() const {
+    return static_cast<int>(std::count_if(column_types.begin(), column_types.end(),
+                                          [](char t) { return t == 'I' || t == 'B'; }));
+}
+
+double ModelStore::rhs(int row) const {
+    switch (row_types[row]) {
+        case 'G': return row_lower[row];
+        case 'N': return 0.0;
+        default: return row_upper[row];  // 'L', 'E', 'R'
+    }
+}
+
+namespace {
+
+char type_of_row(double lower, double upper) {
+    bool has_lower = !is_infinite(lower), has_upper = !is_infinite(upper);
+    if (has_lower && has_upper) return lower == upper ? 'E' : 'R';
+    if (has_lower) return 'G';
+    if (has_upper) return 'L';
+    return 'N';
+}
+
+double clamp_bound(double v) {
+    if (v >= kInfinity) return kInfinity;
+    if (v <= -kInfinity) return -kInfinity;
+    return v;
+}
+
+}  // namespace
+
+void set_linear_program(ModelStore& s, int sense, double constant, std::vector<double> objective,
+                        std::vector<double> row_lower, std::vector<double> row_upper,
+                        const std::vector<Triple>& triples, std::vector<double> column_lower,
+                        std::vector<double> column_upper, std::vector<char> column_types) {
+    const int n = static_cast<int>(objective.size());
+    const int m = static_cast<int>(row_lower.size());
+    s.sense = sense;
+    s.objective_constant = constant;
+    s.objective = std::move(objective);
+    for (auto& v : row_lower) v = clamp_bound(v);
+    for (auto& v : row_upper) v = clamp_bound(v);
+    for (auto& v : column_lower) v = clamp_bound(v);
+    for (auto& v : column_upper) v = clamp_bound(v);
+    s.row_lower = std::move(row_lower);
+    s.row_upper = std::move(row_upper);
+    s.row_types.assign(m, 'N');
+    for (int i = 0; i < m; ++i) s.row_types[i] = type_of_row(s.row_lower[i], s.row_upper[i]);
+    // Column-ordered matrix: count, place, then merge duplicates.
+    std::vector<std::map<int, double>> columns(n);
+    for (const auto& t : triples)
+        if (t.value != 0.0) columns[t.column][t.row] += t.value;
+    s.column_starts.assign(n + 1, 0);
+    s.row_indices.clear();
+    s.coefficients.clear();
+    for (int j = 0; j < n; ++j) {
+        for (const auto& [row, value] : columns[j]) {
+            if (value == 0.0) continue;
+            s.row_indices.push_back(row);
+            s.coefficients.push_back(value);
+        }
+        s.column_starts[j + 1] = static_cast<int>(s.row_indices.size());
+    }
+    s.column_lower = std::move(column_lower);
+    s.column_upper = std::move(column_upper);
+    s.column_types = std::move(column_types);
+    for (int j = 0; j < n; ++j)
+        if (s.column_types[j] == 'B') {
+            s.column_lower[j] = std::max(s.column_lower[j], 0.0);
+            s.column_upper[j] = std::min(s.column_upper[j], 1.0);
+        }
+    s.loaded = true;
+    s.clear_solution();
+}
+
+int extract_linear(const int* words, int count, const std::vector<double>& numbers, int columns,
+                    LinearForm& out) {
+    // A stack of affine forms; each is a constant and sparse terms.
+    struct Affine {
+        double constant = 0.0;
+        std::map<int, double> terms;
+        bool is_constant() const { return terms.empty(); }
+    };
+    std::vector<Affine> stack;
+    for (int k = 0; k < count; ++k) {
+        const int w = words[k];
+        switch (w) {
+            case opcode::MARKER:
+                ++k;  // its marker code
+                break;
+            case opcode::PUSHNUM: {
+                if (++k >= count) return KSERR_INDEX_OUT_OF_RANGE;
+                const int index = words[k];
+                if (index < 0 || index >= static_cast<int>(numbers.size())) return KSERR_INDEX_OUT_OF_RANGE;
+                Affine a;
+                a.constant = numbers[index];
+                stack.push_back(std::move(a));
+                break;
+            }
+            case opcode::PUSHVAR: {
+                if (++k >= count) return KSERR_INDEX_OUT_OF_RANGE;
+                const int column = words[k];
+                if (column < 0 || column >= columns) return KSERR_INDEX_OUT_OF_RANGE;
+                Affine a;
+                a.terms[column] = 1.0;
+                stack.push_back(std::move(a));
+                break;
+            }
+            case opcode::NEGATE: {
+                if (stack.empty()) return KSERR_INDEX_OUT_OF_RANGE;
+                Affine& a = stack.back();
+                a.constant = -a.constant;
+                for (auto& [c, v] : a.terms) v = -v;
+                break;
+            }
+            case opcode::PLUS:
+            case opcode::MINUS:
+            case opcode::MULTIPLY:
+            case opcode::DIVIDE: {
+                if (stack.size() < 2) return KSERR_INDEX_OUT_OF_RANGE;
+                Affine b = std::move(stack.back());
+                stack.pop_back();
+                Affine& a = stack.back();
+                if (w == opcode::PLUS || w == opcode::MINUS) {
+                    const double s = w == opcode::PLUS ? 1.0 : -1.0;
+                    a.constant += s * b.constant;
+                    for (const auto& [c, v] : b.terms) a.terms[c] += s * v;
+                } else if (w == opcode::MULTIPLY) {
+                    if (!a.is_constant() && !b.is_constant()) return KSERR_ROW_NOT_LINEAR;  // product of variables
+                    if (a.is_constant()) std::swap(a, b);
+                    const double f = b.constant;
+                    a.constant *= f;
+                    for (auto& [c, v] : a.terms) v *= f;
+                } else {
+                    if (!b.is_constant()) return KSERR_ROW_NOT_LINEAR;
+                    if (b.constant == 0.0) return KSERR_NUMERIC_ERROR;
+                    a.constant /= b.constant;
+                    for (auto& [c, v] : a.terms) v /= b.constant;
+                }
+                break;
+            }
+            default:
+                return KSERR_ROW_NOT_LINEAR;  // any other opcode makes the row nonlinear (or unknown)
+        }
+    }
+    if (stack.size() != 1) return KSERR_INDEX_OUT_OF_RANGE;
+    out.constant = stack.back().constant;
+    out.terms.clear();
+    for (const auto& [c, v] : stack.back().terms)
+        if (v != 0.0) out.terms.emplace_back(c, v);
+    if (!std::isfinite(out.constant)) return KSERR_NUMERIC_ERROR;
+    for (const auto& term : out.terms)
+        if (!std::isfinite(term.second)) return KSERR_NUMERIC_ERROR;
+    return KSERR_NONE;
+}
+
+double max_violation(const ModelStore& s, const std::vector<double>& x, std::vector<double>& activity,
+                     bool integers, double* integer_part) {
+    const int n = s.columns(), m = s.rows();
+    activity.assign(m, 0.0);
+    for (int j = 0; j < n; ++j)
+        for (int k = s.column_starts[j]; k < s.column_starts[j + 1]; ++k)
+            activity[s.row_indices[k]] += s.coefficients[k] * x[j];
+    double worst = 0.0, worst_integer = 0.0;
+    for (int i = 0; i < m; ++i) {
+        if (!is_infinite(s.row_lower[i])) worst = std::max(worst, s.row_lower[i] - activity[i]);
+        if (!is_infinite(s.row_upper[i])) worst = std::max(worst, activity[i] - s.row_upper[i]);
+    }
+    for (int j = 0; j < n; ++j) {
+        if (!is_infinite(s.column_lower[j])) worst = std::max(worst, s.column_lower[j] - x[j]);
+        if (!is_infinite(s.column_upper[j])) worst = std::max(worst, x[j] - s.column_upper[j]);
+        if (integers && s.column_types[j] != 'C')
+            worst_integer = std::max(worst_integer, std::fabs(x[j] - std::round(x[j])));
+    }
+    if (integer_part != nullptr) *integer_part = worst_integer;
+    return worst;
+}
+
+}  // namespace korva
+
+using namespace korva;
+
+// ---- Row-wise loading ---------------------------------------------------------------------
+
+extern "C" int KSloadLPInstRowWise(pKSmodel model, int constraints, int objectives, int variables,
+                                   char* variable_types, int* reserved1, int* reserved2,
+                                   double* lower_bounds, double* upper_bounds) {
+    (void)reserved1;
+    (void)reserved2;
+    Model* m = find_model(model);
+    if (m == nullptr) return KSERR_INVALID_HANDLE;
+    if (constraints < 0 || variables < 0 || objectives != 1) return KSERR_INVALID_ARGUMENT;
+    for (int j = 0; variable_types != nullptr && j < variables; ++j) {
+        const char t = variable_types[j];
+        if (t != 'C' && t != 'I' && t != 'B') return KSERR_INVALID_ARGUMENT;
+    }
+    ModelStore& s = store_of(*m);
+    s = ModelStore{};
+    s.rowwise.active = true;
+    s.rowwise.declared_rows = constraints;
+    s.rowwise.declared_columns = variables;
+    s.column_types.assign(variables, 'C');
+    if (variable_types != nullptr) s.column_types.assign(variable_types, variable_types + variables);
+    s.column_lower.assign(variables, 0.0);
+    s.column_upper.assign(variables, kInfinity);
+    if (lower_bounds != nullptr) s.column_lower.assign(lower_bounds, lower_bounds + variables);
+    if (upper_bounds != nullptr) s.column_upper.assign(upper_bounds, upper_bounds + variables);
+    s.objective.assign(variables, 0.0);
+    return KSERR_NONE;
+}
+
+namespace {
+
+ModelStore* rowwise_store(pKSmodel model, int& rc) {
+    Model* m = find_model(model);
+    if (m == nullptr) {
+        rc = KSERR_INVALID_HANDLE;
+        return nullptr;
+    }
+    ModelStore& s = store_of(*m);
+    if (!s.rowwise.active) {
+        rc = KSERR_NO_DATA;  // no KSloadLPInstRowWise before
+        return nullptr;
+    }
+    rc = KSERR_NONE;
+    return &s;
+}
+
+}  // namespace
+
+extern "C" int KSaddLRWNumbers(pKSmodel model, int count, double* values, int* reserved) {
+    (void)reserved;
+    int rc;
+    ModelStore* s = rowwise_store(model, rc);
+    if (s == nullptr) return rc;
+    if (count < 0 || (count > 0 && values == nullptr)) return KSERR_INVALID_ARGUMENT;
+    s->rowwise.numbers.insert(s->rowwise.numbers.end(), values, values + count);
+    return KSERR_NONE;
+}
+
+extern "C" int KSaddLRWobjective(pKSmodel model, int sense, int count, int* words, double* scratch) {
+    (void)scratch;
+    int rc;
+    ModelStore* s = rowwise_store(model, rc);
+    if (s == nullptr) return rc;
+    if (count < 0 || (count > 0 && words == nullptr) || (sense != 1 && sense != -1)) return KSERR_INVALID_ARGUMENT;
+    if (s->rowwise.has_objective) return KSERR_INVALID_ARGUMENT;  // one objective only
+    LinearForm form;
+    if ((rc = extract_linear(words, count, s->rowwise.numbers, s->rowwise.declared_columns, form)) != KSERR_NONE)
+        return rc;
+    s->sense = sense;
+    s->objective_constant = form.constant;
+    for (const auto& [c, v] : form.terms) s->objective[c] = v;
+    s->rowwise.has_objective = true;
+    return KSERR_NONE;
+}
+
+extern "C" int KSaddLRWconstraint(pKSmodel model, char row_type, int count, int* words, double* scratch) {
+    (void)scratch;
+    int rc;
+    ModelStore* s = rowwise_store(model, rc);
+    if (s == nullptr) return rc;
+    if (count < 0 || (count > 0 && words == nullptr)) return KSERR_INVALID_ARGUMENT;
+    if (row_type != 'L' && row_type != 'G' && row_type != 'E' && row_type != 'N') return KSERR_INVALID_ARGUMENT;
+    if (static_cast<int>(s->rowwise.rows.size()) >= s->rowwise.declared_rows) return KSERR_INDEX_OUT_OF_RANGE;
+    LinearForm form;
+    if ((rc = extract_linear(words, count, s->rowwise.numbers, s->rowwise.declared_columns, form)) != KSERR_NONE)
+        return rc;
+    // f(x) = constant + a'x  <type>  0   becomes   a'x <type> -constant.
+    const double rhs = -form.constant;
+    s->row_lower.push_back(row_type == 'G' || row_type == 'E' ? rhs : -kInfinity);
+    s->row_upper.push_back(row_type == 'L' || row_type == 'E' ? rhs : kInfinity);
+    s->rowwise.rows.push_back(std::move(form.terms));
+    return KSERR_NONE;
+}
+
+extern "C" int KSbuildLRWModel(pKSmodel model) {
+    int rc;
+    ModelStore* s = rowwise_store(model, rc);
+    if (s == nullptr) return rc;
+    // Every declared row must have arrived; a missing objective is zero.
+    if (static_cast<int>(s->rowwise.rows.size()) != s->rowwise.declared_rows) return KSERR_NO_DATA;
+    std::vector<Triple> triples;
+    for (int i = 0; i < s->rowwise.declared_rows; ++i)
+        for (const auto& [c, v] : s->rowwise.rows[i]) triples.push_back({i, c, v});
+    s->rowwise = ModelStore::RowWise{};
+    set_linear_program(*s, s->sense, s->objective_constant, std::move(s->objective), std::move(s->row_lower),
+                       std::move(s->row_upper), triples, std::move(s->column_lower), std::move(s->column_upper),
+                       std::move(s->column_types));
+    return KSERR_NONE;
+}
+
+// ---- Names ------------------------------------------------------------------------------
+
+extern "C" int KSloadNameData(pKSmodel model, char* title, char* objective_name, char* rhs_name, char* range_name,
+                              char* bound_name, char** constraint_names, char** variable_names, char** cone_names) {
+    (void)cone_names;
+    Model* m = find_model(model);
+    if (m == nullptr) return KSERR_INVALID_HANDLE;
+    ModelStore& s = store_of(*m);
+    if (!s.loaded) return KSERR_NO_DATA;
+    auto text = [](const char* p) { return p != nullptr ? std::string(p) : std::string(); };
+    if (title != nullptr) s.title = text(title);
+    if (objective_name != nullptr) s.objective_name = text(objective_name);
+    if (rhs_name != nullptr) s.rhs_name = text(rhs_name);
+    if (range_name != nullptr) s.range_name = text(range_name);
+    if (bound_name != nullptr) s.bound_name = text(bound_name);
+    if (constraint_names != nullptr) {
+        s.row_names.assign(s.rows(), std::string());
+        for (int i = 0; i < s.rows(); ++i) s.row_names[i] = text(constraint_names[i]);
+    }
+    if (variable_names != nullptr) {
+        s.column_names.assign(s.columns(), std::string());
+        for (int j = 0; j < s.columns(); ++j) s.column_names[j] = text(variable_names[j]);
+    }
+    return KSERR_NONE;
+}
+
+// ---- Changes ------------------------------------------------------------------------------
+
+extern "C" int KSmodifyUpperBounds(pKSmodel model, int count, int* columns, double* values) {
+    Model* m = find_model(model);
+    if (m == nullptr) return KSERR_INVALID_HANDLE;
+    ModelStore& s = store_of(*m);
+    if (!s.loaded) return KSERR_NO_DATA;
+    if (count < 0 || (count > 0 && (columns == nullptr || values == nullptr))) return KSERR_INVALID_ARGUMENT;
+    for (int k = 0; k < count; ++k)
+        if (columns[k] < 0 || columns[k] >= s.columns()) return KSERR_INDEX_OUT_OF_RANGE;
+    for (int k = 0; k < count; ++k) s.column_upper[columns[k]] = clamp_bound(values[k]);
+    s.clear_solution();
+    return KSERR_NONE;
+}
+
+// ---- Read-back --------------------------------------------------------------------------
+
+namespace {
+
+ModelStore* loaded_store(pKSmodel model, int& rc) {
+    Model* m = find_model(model);
+    if (m == nullptr) {
+        rc = KSERR_INVALID_HANDLE;
+        return nullptr;
+    }
+    ModelStore& s = store_of(*m);
+    if (!s.loaded) {
+        rc = KSERR_NO_DATA;
+        return nullptr;
+    }
+    rc = KSERR_NONE;
+    return &s;
+}
+
+template <class T>
+void put(T* target, T value) {
+    if (target != nullptr) *target = value;
+}
+
+}  // namespace
+
+extern "C" int KSgetDimensions(pKSmodel model, int* variables, int* constraints, int* cones, int* nonzeros,
+                               int* quadratic_nonzeros, int* cone_nonzeros, int* nlp_constraint_nonzeros,
+                               int* nlp_objective_nonzeros, int* nlp_constraints, int* nlp_variables,
+                               int* integer_variables) {
+    int rc;
+    ModelStore* s = loaded_store(model, rc);
+    if (s == nullptr) return rc;
+    put(variables, s->columns());
+    put(constraints, s->rows());
+    put(cones, 0);
+    put(nonzeros, s->nonzeros());
+    put(quadratic_nonzeros, 0);
+    put(cone_nonzeros, 0);
+    put(nlp_constraint_nonzeros, 0);
+    put(nlp_objective_nonzeros, 0);
+    put(nlp_constraints, 0);
+    put(nlp_variables, 0);
+    put(integer_variables, s->integer_columns());
+    return KSERR_NONE;
+}
+
+extern "C" int KSgetLPData(pKSmodel model, int* objective_sense, double* objective_constant, double* objective,
+                           double* rhs, char* constraint_types, int* column_starts, int* column_lengths,
+                           double* coefficients, int* row_indices, double* lower_bounds, double* upper_bounds) {
+    int rc;
+    ModelStore* s = loaded_store(model, rc);
+    if (s == nullptr) return rc;
+    put(objective_sense, s->sense);
+    put(objective_constant, s->objective_constant);
+    if (objective != nullptr) std::copy(s->objective.begin(), s->objective.end(), objective);
+    for (int i = 0; rhs != nullptr && i < s->rows(); ++i) rhs[i] = s->rhs(i);
+    if (constraint_types != nullptr) std::copy(s->row_types.begin(), s->row_types.end(), constraint_types);
+    if (column_starts != nullptr) std::copy(s->column_starts.begin(), s->column_starts.end(), column_starts);
+    for (int j = 0; column_lengths != nullptr && j < s->columns(); ++j)
+        column_lengths[j] = s->column_starts[j + 1] - s->column_starts[j];
+    if (coefficients != nullptr) std::copy(s->coefficients.begin(), s->coefficients.end(), coefficients);
+    if (row_indices != nullptr) std::copy(s->row_indices.begin(), s->row_indices.end(), row_indices);
+    if (lower_bounds != nullptr) std::copy(s->column_lower.begin(), s->column_lower.end(), lower_bounds);
+    if (upper_bounds != nullptr) std::copy(s->column_upper.begin(), s->column_upper.end(), upper_bounds);
+    return KSERR_NONE;
+}
+
+extern "C" int KSgetVarType(pKSmodel model, char* variable_types) {
+    int rc;
+    ModelStore* s = loaded_store(model, rc);
+    if (s == nullptr) return rc;
+    if (variable_types == nullptr) return KSERR_INVALID_ARGUMENT;
+    std::copy(s->column_types.begin(), s->column_types.end(), variable_types);
+    return KSERR_NONE;
+}
+
+namespace {
+
+// A generated name for an unnamed row or column: R1.., C1.. (1-based).
+std::string name_or_default(const std::vector<std::string>& names, int index, char prefix) {
+    if (index < static_cast<int>(names.size()) && !names[index].empty()) return names[index];
+    return std::string(1, prefix) + std::to_string(index + 1);
+}
+
+}  // namespace
+
+extern "C" int KSgetConstraintNamei(pKSmodel model, int row, char* name) {
+    int rc;
+    ModelStore* s = loaded_store(model, rc);
+    if (s == nullptr) return rc;
+    if (name == nullptr) return KSERR_INVALID_ARGUMENT;
+    if (row < 0 || row >= s->rows()) return KSERR_INDEX_OUT_OF_RANGE;
+    std::string text = name_or_default(s->row_names, row, 'R');
+    std::memcpy(name, text.c_str(), text.size() + 1);
+    return KSERR_NONE;
+}
+
+extern "C" int KSgetVariableNamej(pKSmodel model, int column, char* name) {
+    int rc;
+    ModelStore* s = loaded_store(model, rc);
+    if (s == nullptr) return rc;
+    if (name == nullptr) return KSERR_INVALID_ARGUMENT;
+    if (column < 0 || column >= s->columns()) return KSERR_INDEX_OUT_OF_RANGE;
+    std::string text = name_or_default(s->column_names, column, 'C');
+    std::memcpy(name, text.c_str(), text.size() + 1);
+    return KSERR_NONE;
+}

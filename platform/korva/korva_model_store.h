@@ -1,0 +1,177 @@
+// What a korva model holds once it is loaded: the linear program (objective,
+// rows with their bounds, a column-ordered matrix), the column types, the
+// names, and what the last solve left behind. The row-wise loader
+// (KSloadLPInstRowWise .. KSbuildLRWModel) and the file readers fill it; the
+// LP and MIP solvers read it and store their results in it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "korva_internal.h"
+
+namespace korva {
+
+// Bounds at or beyond this magnitude mean "no bound".
+constexpr double kInfinity = 1e30;
+inline bool is_infinite(double v) { return v >= kInfinity || v <= -kInfinity; }
+
+// The words of the row-wise instruction code that the linear loader reads.
+namespace opcode {
+constexpr int PLUS = 1001;
+constexpr int MINUS = 1002;
+constexpr int MULTIPLY = 1003;
+constexpr int DIVIDE = 1004;
+constexpr int NEGATE = 1017;
+constexpr int PUSHNUM = 1062;
+constexpr int PUSHVAR = 1063;
+constexpr int MARKER = 1070;  // followed by one marker code
+}  // namespace opcode
+
+// Parameter ids the solvers honour (seconds; -1 or 0: none).
+constexpr int kParamMipTimeLimit = 5300;
+constexpr int kParamSolverTimeLimit = 1252;
+constexpr int kParamOtherTimeLimits[] = {6406, 1559};
+// Simplex iteration limit of KSoptimize (-1 or 0: none).
+constexpr int kParamIterationLimit = 4030;
+
+// Information items of KSgetInfo.
+namespace item {
+constexpr int VARIABLES = 11011;         // int: columns
+constexpr int CONSTRAINTS = 11012;       // int: rows
+constexpr int NONZEROS = 11013;          // int: matrix nonzeros
+constexpr int INTEGER_VARIABLES = 11014; // int
+constexpr int LP_OBJECTIVE = 11201;      // double
+constexpr int LP_INFEASIBILITY = 11203;  // double: largest primal violation
+constexpr int LP_STATUS = 11205;         // int: solution status
+constexpr int LP_BARRIER_ITERATIONS = 11209;  // int
+constexpr int LP_SIMPLEX_ITERATIONS = 11210;  // int
+constexpr int MIP_STATUS = 11300;        // int
+constexpr int MIP_OBJECTIVE = 11301;     // double: incumbent
+constexpr int MIP_BOUND = 11302;         // double: best bound
+constexpr int MIP_BRANCH_COUNT = 11303;  // int: nodes
+constexpr int MIP_PRIMAL_INFEASIBILITY = 11353;  // double: largest row violation of the incumbent
+constexpr int MIP_INTEGER_INFEASIBILITY = 11354; // double: largest distance to an integer
+}  // namespace item
+
+struct Solution {
+    // Continuous solve
+    bool has_lp = false;
+    int lp_status = KS_STATUS_UNLOADED;
+    double lp_objective = 0.0;
+    double lp_infeasibility = 0.0;
+    int simplex_iterations = 0;
+    int barrier_iterations = 0;
+    std::vector<double> primal, duals, reduced_costs, activity;
+    bool has_ranges = false;
+    std::vector<double> cost_decrease, cost_increase, rhs_decrease, rhs_increase;
+    // Integer solve
+    bool has_mip = false;
+    int mip_status = KS_STATUS_UNLOADED;
+    bool has_incumbent = false;
+    double mip_objective = 0.0;
+    double mip_bound = 0.0;
+    int mip_nodes = 0;
+    std::vector<double> mip_primal, mip_activity;
+};
+
+// What a running solve shows its callbacks (KSgetCallbackInfo and
+// KSgetQuickbackInfo); written on the solving thread before each callback.
+struct Progress {
+    int status = KS_STATUS_UNKNOWN;
+    int iterations = 0;
+    int nodes = 0;         // branch-and-bound nodes so far
+    int active_nodes = 0;  // nodes still open
+    double objective = 0.0;
+    double infeasibility = 0.0;
+    double best = 0.0;     // incumbent objective
+    double bound = 0.0;    // best bound
+};
+
+// Items of KSgetCallbackInfo and KSgetQuickbackInfo.
+namespace item {
+constexpr int CB_OBJECTIVE = 11700;      // double
+constexpr int CB_INFEASIBILITY = 11701;  // double
+constexpr int CB_BEST = 11702;           // double: incumbent (MIP)
+constexpr int CB_ITERATIONS = 11703;     // int
+constexpr int CB_BOUND = 11704;          // double: best bound (MIP)
+constexpr int CB_STATUS = 11705;         // int
+constexpr int CB_NODES = 11707;          // int: nodes (MIP)
+constexpr int CB_ACTIVE = 11708;         // int: open nodes (MIP)
+}  // namespace item
+
+struct ModelStore {
+    Progress progress;
+    bool loaded = false;
+    int sense = 1;  // 1 minimise, -1 maximise
+    double objective_constant = 0.0;
+    std::vector<double> objective;                  // per column
+    std::vector<double> row_lower, row_upper;       // per row; +-kInfinity: none
+    std::vector<char> row_types;                    // 'L', 'G', 'E', 'N' (free), 'R' (ranged)
+    // Column-ordered matrix.
+    std::vector<int> column_starts;                 // columns + 1
+    std::vector<int> row_indices;
+    std::vector<double> coefficients;
+    std::vector<double> column_lower, column_upper;
+    std::vector<char> column_types;                 // 'C', 'I', 'B'
+    // Names; empty vectors: none loaded.
+    std::string title, objective_name, rhs_name, range_name, bound_name;
+    std::vector<std::string> row_names, column_names;
+
+    Solution solution;
+
+    // The last file error (KSgetFileError): line (0: none known) and text.
+    int file_error_line = 0;
+    std::string file_error_text;
+
+    int rows() const { return static_cast<int>(row_lower.size()); }
+    int columns() const { return static_cast<int>(objective.size()); }
+    int nonzeros() const { return column_starts.empty() ? 0 : column_starts.back(); }
+    int integer_columns() const;
+    // The right-hand side reported for a row: the finite bound its type names.
+    double rhs(int row) const;
+    // Drops the solution (after any change of the model).
+    void clear_solution() { solution = Solution{}; }
+
+    // Row-wise loading in progress (KSloadLPInstRowWise .. KSbuildLRWModel).
+    struct RowWise {
+        bool active = false;
+        int declared_rows = 0;
+        int declared_columns = 0;
+        std::vector<double> numbers;
+        bool has_objective = false;
+        std::vector<std::vector<std::pair<int, double>>> rows;  // terms per row
+    } rowwise;
+};
+
+// The store of a live model, made on first use.
+ModelStore& store_of(Model& model);
+
+// Sets a model's contents from a row-ordered description: row bounds and
+// a list of (row, column, value) triples. Used by the loaders.
+struct Triple { int row, column; double value; };
+void set_linear_program(ModelStore& s, int sense, double constant, std::vector<double> objective,
+                        std::vector<double> row_lower, std::vector<double> row_upper,
+                        const std::vector<Triple>& triples, std::vector<double> column_lower,
+                        std::vector<double> column_upper, std::vector<char> column_types);
+
+// Reads a linear row of instruction code: value = constant + sum(coef * x).
+// Returns 0, KSERR_ROW_NOT_LINEAR (an opcode other than + - * / negation, or
+// a product of variables, or a division by one), KSERR_NUMERIC_ERROR (a
+// division by zero or a value that is not finite) or KSERR_INDEX_OUT_OF_RANGE
+// (a number or variable index outside the load, or words that do not leave
+// exactly one value).
+struct LinearForm {
+    double constant = 0.0;
+    std::vector<std::pair<int, double>> terms;  // merged, by column
+};
+int extract_linear(const int* words, int count, const std::vector<double>& numbers, int columns,
+                    LinearForm& out);
+
+// The largest violation of row bounds, column bounds and (when integers is
+// true) integrality by the point x; activity receives the row activities.
+double max_violation(const ModelStore& s, const std::vector<double>& x, std::vector<double>& activity,
+                     bool integers, double* integer_part = nullptr);
+
+}  // namespace korva
