@@ -30,91 +30,12 @@
 
 namespace {
 
-// ---- statuses ----
-
-constexpr int32_t CSTAT_SET_STACK_FULL = compile_status(ERR_OUT_SET_STACK_SPACE);                 // 8
-constexpr int32_t CSTAT_OPEN_CONDITION = compile_status(ERR_UNTERMINATED_CONDITION);              // 34
-constexpr int32_t CSTAT_IFC_TOO_DEEP = compile_status(ERR_IFC_STRUCTURE_TOO_DEEPLY);              // 231
-constexpr int32_t CSTAT_BAD_IFC = compile_status(ERR_INVALID_IFC_CONSTRUCT);                      // 232
-constexpr int32_t CSTAT_OPEN_IFC = compile_status(ERR_UNTERMINATED_IFC_STRUCTURE_FOUND);          // 235
-constexpr int32_t CSTAT_COMMAND_OUTSIDE_CALC = compile_status(ERR_SOLVE_FUNCTION_VALID_CALC);     // 236
-constexpr int32_t CSTAT_NAME_NOT_UNIQUE = compile_status(ERR_SUBMODEL_NAMES_MUST_UNIQUE);         // 238
-constexpr int32_t CSTAT_SUBMODEL_HERE = compile_status(ERR_SUBMODEL_NOT_VALID_HERE);              // 239
-constexpr int32_t CSTAT_NO_SUBMODEL = compile_status(ERR_SUBMODEL_NOT_DEFINED_YET);               // 240
-// @WHILE( and @IFC( outside CALC (the model section refuses them earlier).
-constexpr int32_t CSTAT_WHILE_OUTSIDE_CALC = compile_status(ERR_WHILE_ALLOWED_CALC_SECTIONS);     // 246
-constexpr int32_t CSTAT_BREAK_PLACE = compile_status(ERR_BREAK_APPEAR_WHILE_FOR);                 // 250
-constexpr int32_t CSTAT_NESTED_CALC = compile_status(ERR_NESTED_CALC_PROCEDURE_SECTIONS);         // 342
-constexpr int32_t CSTAT_BAD_POSD = compile_status(ERR_INVALID_POSD_CORRECT_USAGE);                // 352
-constexpr int32_t CSTAT_NO_OLE = compile_status(ERR_OLE_FUNCTION_NOT_SUPPORTED);                  // 138
-constexpr int32_t CSTAT_NO_ODBC = compile_status(ERR_ODBC_INTERFACE_NOT_SUPPORTED);               // 140
-constexpr int32_t CSTAT_TEXT_LITERAL = compile_status(ERR_TEXT_LITERALS_NOT_ALLOWED);             // 93
-constexpr int32_t CSTAT_UNKNOWN_OUTPUT_NAME = compile_status(ERR_UNRECOGNIZED_NAME_OUTPUT_FUNCTION); // 25
-constexpr int32_t CSTAT_MODIFIER_ON_SET = compile_status(ERR_OUTPUT_MODIFIERS_NOT_ALLOWED);       // 158
-constexpr int32_t CSTAT_BAD_SUBMODEL = compile_status(ERR_INVALID_SUBMODEL_NAME);                 // 237
-constexpr int32_t CSTAT_AFTER_RELATION = compile_status(ERR_TOO_MANY_INEQUALITY_EQUALITY);         // 12
-
-// ---- token codes ----
-
-constexpr int32_t TOK_ENDCALC = 311;
-constexpr int32_t TOK_SOLVE = 313;
-constexpr int32_t TOK_DEBUG = 314;
-constexpr int32_t TOK_GEN = 315;
-constexpr int32_t TOK_PIC = 316;
-constexpr int32_t TOK_GENDUAL = 327;
-constexpr int32_t TOK_GENXDET = 328;
-constexpr int32_t TOK_STATS = 331;
-constexpr int32_t TOK_SMPI = 317;
-constexpr int32_t TOK_SMPS = 329;
-constexpr int32_t TOK_GENSCENE = 330;
-constexpr int32_t TOK_DUAL = 82;
-constexpr int32_t TOK_STATUS = 83;
-constexpr int32_t TOK_RANGEU = 84;
-constexpr int32_t TOK_RANGED = 85;
-constexpr int32_t TOK_ITERS = 90;
-constexpr int32_t TOK_TIME = 210;
-constexpr int32_t TOK_VERSION = 211;
-constexpr int32_t TOK_OBJBND = 212;
-constexpr int32_t TOK_OLE = 273;
-constexpr int32_t TOK_ODBC = 274;
-constexpr int32_t TOK_TEXT_LINK = 275;
-constexpr int32_t TOK_POINTER = 305;
-
 // Operator-stack tag of the submodel numbers of a command list (never an
 // operator, never a frame) and of the slot below them that holds the
 // position of the list's count word.
 constexpr int32_t SLOT_SUBMODEL_LIST = 7;
 
 // ---- small helpers ----
-
-const char* model_text(const CompileContext& cx) {
-    if (cx.st.MODTEXTH == 0) return nullptr;
-    return reinterpret_cast<const char*>(block_addr(cx.work, cx.st, cx.st.MODTEXTH));
-}
-
-// Reads one symbol of the given token code; true when it was there.
-bool read_token(CompileContext& cx, int16_t code, SymbolValue& value) {
-    const int16_t list[1] = {code};
-    int32_t ndxkod = 0, start = 0, s = 0;
-    GETSYM(cx.work, cx.st, model_text(cx), cx.st.MODPTR, cx.txtend, KEYWORD_TABLE(), list, 1, ndxkod, value,
-           TOK_END, start, 0, s);
-    if (s >= 1) {
-        cx.fail(s + CSTAT_SOURCE_READER_BASE);
-        return false;
-    }
-    if (ndxkod == 1) cx.errpos = start;
-    return ndxkod == 1;
-}
-
-int32_t int_word(const CompileContext& cx, BLOCK_HANDLE h, int32_t i) {
-    int32_t v = 0;
-    GET_INT_ELEMENT(block_addr(cx.work, cx.st, h), i, v);
-    return v;
-}
-
-void put_int_word(CompileContext& cx, BLOCK_HANDLE h, int32_t i, int32_t v) {
-    PUT_INT_ELEMENT(block_addr(cx.work, cx.st, h), i, v);
-}
 
 // Makes int block h hold at least n words (new words 0); false after
 // failing with the memory status.
@@ -471,7 +392,7 @@ void scenario_call_close(CompileContext& cx, int32_t t) {
     // The ')' right after the call's '(' (read with the list of state 7).
     const bool empty = cx.prev_state == 7;
     const int32_t given = empty ? 0 : -cx.opstack[n - 2].value;
-    if (t == TOK_GENSCENE && cx.row_kind != ROW_KIND_NONE) return cx.fail(CSTAT_AFTER_RELATION);
+    if (t == TOK_GENSCENE && cx.row_kind != ROW_KIND_NONE) return cx.fail(CSTAT_TOO_MANY_RELATIONS);
     if (given < 1) return cx.fail(CSTAT_SYNTAX);
     cx.opstack.resize(n - 2);
     --cx.paren_count;
@@ -797,7 +718,6 @@ void posd_end(CompileContext& cx) {
 // State 166: "@NULLSET(" set ")" ";" empties a derived set; the action reads
 // the rest of the statement itself.
 void nullset(CompileContext& cx) {
-    constexpr int32_t CSTAT_BAD_NULLSET = compile_status(ERR_INVALID_NULLSET_USAGE_PROPER);  // 375
     if (!cx.in_calc) return cx.fail(CSTAT_BAD_NULLSET);
     SymbolValue value;
     if (!read_token(cx, TOK_NAME, value)) return cx.done ? void() : cx.fail(CSTAT_BAD_NULLSET);

@@ -10,19 +10,9 @@
 #include "engine/compiler/actions.h"
 #include "engine/compiler/chart_actions.h"
 #include "engine/compiler/ilist.h"
+#include "engine/compiler/keywords.h"
 #include "engine/kernel/console.h"
 #include "engine/kernel/error_codes.h"
-
-namespace {
-
-constexpr int32_t TOK_CHART = 332;
-constexpr int32_t TOK_CHARTBAR = 340;
-constexpr int32_t TOK_CHARTGANTT = 359;
-
-constexpr int32_t CSTAT_CALC_ONLY = compile_status(ERR_OPERATION_ALLOWED_CALC_SECTIONS);        // 243
-constexpr int32_t CSTAT_CHARTS_NOT_IN_API = compile_status(ERR_CHART_FUNCTIONS_NOT_SUPPORTED);  // 322
-
-}  // namespace
 
 bool IS_CHART_TOKEN(int32_t token) {
     return token == TOK_CHART || (token >= TOK_CHARTBAR && token <= TOK_CHARTGANTT);

@@ -92,7 +92,7 @@ thread_local Item g_item;
 bool in_data(const CompileContext& cx) { return cx.st.COMPSECTION == COMPILE_SECTION_DATA; }
 
 int32_t attrs_of(CompileContext& cx, int32_t s) {
-    return word(cx, cx.st.SETATTRH, s + 1) - word(cx, cx.st.SETATTRH, s);
+    return int_word(cx, cx.st.SETATTRH, s + 1) - int_word(cx, cx.st.SETATTRH, s);
 }
 
 // Appends variable v to a run-time input list.
@@ -100,10 +100,10 @@ bool join_runtime_list(CompileContext& cx, int32_t v) {
     PRXTYPE& st = cx.st;
     if (in_data(cx)) {
         if (!ensure_int_block(cx, st.RTASKH, st.MAXRTASK, st.NRTASK + 1, 64)) return false;
-        put_word(cx, st.RTASKH, ++st.NRTASK, v);
+        put_int_word(cx, st.RTASKH, ++st.NRTASK, v);
     } else {
         if (!ensure_int_block(cx, st.RTINITH, st.MAXRTINIT, st.NRTINIT + 1, 64)) return false;
-        put_word(cx, st.RTINITH, ++st.NRTINIT, v);
+        put_int_word(cx, st.RTINITH, ++st.NRTINIT, v);
     }
     return true;
 }
@@ -111,7 +111,7 @@ bool join_runtime_list(CompileContext& cx, int32_t v) {
 // A value fixed by DATA; false (message 214) when it was given before.
 bool fix_value(CompileContext& cx, int32_t v, double value) {
     PRXTYPE& st = cx.st;
-    const int32_t status = word(cx, st.VARSTATH, v);
+    const int32_t status = int_word(cx, st.VARSTATH, v);
     if (in_data(cx)) {
         if (status == VAR_ASKED || status == VAR_FIXED) {
             st.ERRIA2 = v;
@@ -119,8 +119,8 @@ bool fix_value(CompileContext& cx, int32_t v, double value) {
             return false;
         }
         put_real(cx, st.VARVALH, v, value);
-        put_word(cx, st.VARSTATH, v, VAR_FIXED);
-        put_word(cx, st.VARSETH, v, 0);
+        put_int_word(cx, st.VARSTATH, v, VAR_FIXED);
+        put_int_word(cx, st.VARSETH, v, 0);
     } else if (status < 4) {
         put_real(cx, st.VARVALH, v, value);
     }
@@ -132,8 +132,8 @@ bool ask_value(CompileContext& cx, int32_t v) {
     PRXTYPE& st = cx.st;
     if (!join_runtime_list(cx, v)) return false;
     if (in_data(cx)) {
-        put_word(cx, st.VARSTATH, v, VAR_ASKED);
-        put_word(cx, st.VARSETH, v, 0);
+        put_int_word(cx, st.VARSTATH, v, VAR_ASKED);
+        put_int_word(cx, st.VARSETH, v, 0);
     }
     put_real(cx, st.VARVALH, v, st.PINF);
     return true;
@@ -158,10 +158,10 @@ int32_t new_scalar(CompileContext& cx, const std::string& name) {
         return 0;
     }
     const int32_t v = st.NSCLVARS;
-    put_word(cx, st.VARSTATH, v, 0);
+    put_int_word(cx, st.VARSTATH, v, 0);
     if (st.NSTAGES >= 0 && st.VARSTAGEH > 0) {
-        put_word(cx, st.VARSTAGEH, v, INTBIG);
-        if (st.VARRVH > 0) put_word(cx, st.VARRVH, v, 0);
+        put_int_word(cx, st.VARSTAGEH, v, INTBIG);
+        if (st.VARRVH > 0) put_int_word(cx, st.VARRVH, v, 0);
     }
     st.NVARS = st.NSCLVARS + st.NVECVARS;
     return v;
@@ -182,13 +182,7 @@ void section_start(CompileContext& cx) {
     if (cx.paren_count != 0) return fail_message(cx, ERR_MISSING_RIGHT_PARENTHESIS);
     const int32_t t = cx.token;
     if (t == TOK_DATA_BLANK || t == 302) {  // the keyword with a separator: a section name and ':'
-        if (cx.outlinemode == 0) return fail_message(cx, ERR_SYNTAX_ERROR);
-        SymbolValue v;
-        int32_t k = read_symbol(cx, {TOK_NAME, TOK_COLON}, v);
-        if (cx.done) return;
-        if (k == 1) k = read_symbol(cx, {TOK_COLON}, v) == 1 ? 2 : 0;
-        if (cx.done) return;
-        if (k != 2) return fail_message(cx, ERR_SYNTAX_ERROR);
+        if (!read_section_label(cx)) return;
     }
     st.COMPSECTION = (t == TOK_DATA_COLON || t == TOK_DATA_BLANK) ? COMPILE_SECTION_DATA : COMPILE_SECTION_INIT;
     clear_item(cx);
@@ -221,13 +215,13 @@ void target_name(CompileContext& cx) {
             break;
         case NAME_SET:
             if (st.COMPSECTION == COMPILE_SECTION_INIT) return fail_message(cx, ERR_SET_DEFINITIONS_NOT_ALLOWED);
-            if (word(cx, st.SETI5H, t.index) == 1) return fail_message(cx, ERR_ATTEMPT_REDEFINE_PREVIOUSLY_DEFINED);
+            if (int_word(cx, st.SETI5H, t.index) == 1) return fail_message(cx, ERR_ATTEMPT_REDEFINE_PREVIOUSLY_DEFINED);
             ++it.set_count;
             if (it.set >= 0 && it.set != t.index) it.mixed = true;
             it.set = t.index;
             break;
         case NAME_ATTRIBUTE: {
-            const int32_t s = word(cx, st.ATTRSETH, t.index);
+            const int32_t s = int_word(cx, st.ATTRSETH, t.index);
             if (it.set < 0) {
                 it.set = s;
             } else if (it.set != s) {
@@ -246,7 +240,7 @@ void target_name(CompileContext& cx) {
 bool add_value_columns_for_attribute(CompileContext& cx, const Target& t) {
     PRXTYPE& st = cx.st;
     Item& it = g_item;
-    const int32_t s = word(cx, st.ATTRSETH, t.index);
+    const int32_t s = int_word(cx, st.ATTRSETH, t.index);
     if (!it.deferred()) {
         int32_t status = 0;
         BUILD_SET(cx.work, st, s, status);
@@ -255,20 +249,20 @@ bool add_value_columns_for_attribute(CompileContext& cx, const Target& t) {
             fail_message(cx, ERR_OUT_MEMORY_ALLOCATING_SET);
             return false;
         }
-        if (word(cx, st.SETCARDH, s) == 0) {
+        if (int_word(cx, st.SETCARDH, s) == 0) {
             it.set_count = std::max(it.set_count, 1);
             it.numbered = true;
         }
     }
     Column c;
     c.object = t.index;
-    const int32_t card = word(cx, st.SETCARDH, s);
+    const int32_t card = int_word(cx, st.SETCARDH, s);
     if (card == 0) {
         it.nexpect = INTBIG;
         c.position = 1;
         c.step = 1;
     } else {
-        c.position = word(cx, st.SETVARH, s) + (t.index - word(cx, st.SETATTRH, s));
+        c.position = int_word(cx, st.SETVARH, s) + (t.index - int_word(cx, st.SETATTRH, s));
         c.step = attrs_of(cx, s);
         if (it.nexpect != INTBIG) it.nexpect += card;
     }
@@ -292,10 +286,10 @@ void pair_list_build(CompileContext& cx, int32_t s) {
     PRXTYPE& st = cx.st;
     Item& it = g_item;
     const int32_t p = it.targets[0].index;
-    const int32_t first = word(cx, st.IXSETLSTH, word(cx, st.SETIXBEGH, s));
-    const int32_t q = word(cx, st.IXSETLSTH, word(cx, st.SETIXBEGH, s) + 1);
+    const int32_t first = int_word(cx, st.IXSETLSTH, int_word(cx, st.SETIXBEGH, s));
+    const int32_t q = int_word(cx, st.IXSETLSTH, int_word(cx, st.SETIXBEGH, s) + 1);
     if (first != p) return fail_message(cx, ERR_INVALID_DATA_FRAME_INPUT);
-    if (word(cx, st.SETCARDH, s) != 0 || word(cx, st.SETCARDH, q) == 0 || word(cx, st.SETCARDH, p) != 0)
+    if (int_word(cx, st.SETCARDH, s) != 0 || int_word(cx, st.SETCARDH, q) == 0 || int_word(cx, st.SETCARDH, p) != 0)
         return fail_message(cx, ERR_SYNTAX_ERROR);
     Column names;
     names.object = p;
@@ -309,7 +303,7 @@ void pair_list_build(CompileContext& cx, int32_t s) {
     it.pair_set = p;
     it.set = s;
     it.nexpect = INTBIG;
-    it.row_width = word(cx, st.SETCARDH, q);
+    it.row_width = int_word(cx, st.SETCARDH, q);
     it.row_pos = 0;
 }
 
@@ -323,7 +317,7 @@ void pair_entry(CompileContext& cx, const char* name, int32_t length, double val
         it.mixed = false;
         it.numbered = false;
         if (!add_member_name(cx, name, length)) return;
-        if (word(cx, st.SETELEMH, it.pair_set) == 0) put_word(cx, st.SETELEMH, it.pair_set, st.NELEMS);
+        if (int_word(cx, st.SETELEMH, it.pair_set) == 0) put_int_word(cx, st.SETELEMH, it.pair_set, st.NELEMS);
         ++it.names;
         ++it.nval;
         it.row_pos = 1;
@@ -347,8 +341,8 @@ void column_build(CompileContext& cx) {
     it.columns.clear();
     if (it.targets.size() == 2 && it.targets[0].kind == NAME_SET && it.targets[1].kind == NAME_ATTRIBUTE &&
         is_true(IS_PRIMITIVE_SET(cx.work, st, it.targets[0].index))) {
-        const int32_t s = word(cx, st.ATTRSETH, it.targets[1].index);
-        if (word(cx, st.SETIXBEGH, s + 1) - word(cx, st.SETIXBEGH, s) == 2) return pair_list_build(cx, s);
+        const int32_t s = int_word(cx, st.ATTRSETH, it.targets[1].index);
+        if (int_word(cx, st.SETIXBEGH, s + 1) - int_word(cx, st.SETIXBEGH, s) == 2) return pair_list_build(cx, s);
     }
     for (const Target& t : it.targets) {
         if (t.kind == NAME_ATTRIBUTE) {
@@ -368,13 +362,13 @@ void column_build(CompileContext& cx) {
                     st.ERRIA2 = s;
                     return fail_message(cx, ERR_OUT_MEMORY_ALLOCATING_SET);
                 }
-                put_word(cx, st.SETI4H, s, 0);
+                put_int_word(cx, st.SETI4H, s, 0);
                 it.index_set = s;
-                const int32_t first = word(cx, st.SETIXBEGH, s);
-                const int32_t end = word(cx, st.SETIXBEGH, s + 1);
+                const int32_t first = int_word(cx, st.SETIXBEGH, s);
+                const int32_t end = int_word(cx, st.SETIXBEGH, s + 1);
                 for (int32_t k = first; k < end; ++k) {
                     Column c;
-                    c.object = word(cx, st.IXSETLSTH, k);
+                    c.object = int_word(cx, st.IXSETLSTH, k);
                     c.kind = COL_INDEX;
                     it.columns.push_back(c);
                 }
@@ -421,15 +415,15 @@ void member_value(CompileContext& cx, Column& c, const char* name, int32_t lengt
     Item& it = g_item;
     if (c.kind == COL_MEMBER) {
         if (!add_member_name(cx, name, length)) return;
-        if (word(cx, st.SETELEMH, c.object) == 0) put_word(cx, st.SETELEMH, c.object, st.NELEMS);
+        if (int_word(cx, st.SETELEMH, c.object) == 0) put_int_word(cx, st.SETELEMH, c.object, st.NELEMS);
         it.last_member.assign(name, static_cast<size_t>(length));
         ++it.nval;
         return;
     }
     // An index column: the name must be a member of that position's set.
     const int32_t p = c.object;
-    const int32_t lo = word(cx, st.SETELEMH, p);
-    const int32_t hi = lo + word(cx, st.SETCARDH, p) - 1;
+    const int32_t lo = int_word(cx, st.SETELEMH, p);
+    const int32_t hi = lo + int_word(cx, st.SETCARDH, p) - 1;
     int32_t found = 0;
     if (lo >= 1 && hi >= lo)
         NAME_TABLE_FIND_IN_RANGE(cx.work, st, st.ELEMNAMEH, name, length, st.ELEMHASHH, st.ELEMHASHSZ, lo, hi, found);
@@ -441,7 +435,7 @@ void member_value(CompileContext& cx, Column& c, const char* name, int32_t lengt
     int32_t first = 0;
     while (first < it.ncol() && it.columns[first].kind != COL_INDEX) ++first;
     const int32_t pos = it.nval % it.ncol() - first;
-    const int32_t dim = word(cx, st.SETIXBEGH, it.index_set + 1) - word(cx, st.SETIXBEGH, it.index_set);
+    const int32_t dim = int_word(cx, st.SETIXBEGH, it.index_set + 1) - int_word(cx, st.SETIXBEGH, it.index_set);
     it.tuple[pos] = found - lo + 1;
     ++it.nval;
     if (pos + 1 < dim) return;
@@ -573,7 +567,7 @@ bool broadcast(CompileContext& cx) {
     Item& it = g_item;
     if (!build_item_set(cx)) return false;
     const int32_t s = it.set;
-    const int32_t card = s > 0 ? word(cx, st.SETCARDH, s) : 1;
+    const int32_t card = s > 0 ? int_word(cx, st.SETCARDH, s) : 1;
     for (Column& c : it.columns) {
         if (c.empty_value || !is_value_column(c)) continue;
         const int32_t first = c.position - c.step;  // the variable that got the value
@@ -595,11 +589,11 @@ bool size_set(CompileContext& cx, int32_t count) {
     PRXTYPE& st = cx.st;
     Item& it = g_item;
     const int32_t s = it.set;
-    put_word(cx, st.SETCARDH, s, count);
+    put_int_word(cx, st.SETCARDH, s, count);
     if (count == 0) {
-        put_word(cx, st.SETVARH, s, st.MAXVARS - st.NVECVARS + 1);
-        put_word(cx, st.SETI4H, s, 0);
-        put_word(cx, st.SETI5H, s, 1);
+        put_int_word(cx, st.SETVARH, s, st.MAXVARS - st.NVECVARS + 1);
+        put_int_word(cx, st.SETI4H, s, 0);
+        put_int_word(cx, st.SETI5H, s, 1);
         return true;
     }
     const int32_t na = attrs_of(cx, s);
@@ -621,26 +615,26 @@ bool size_set(CompileContext& cx, int32_t count) {
     st.NVECVARS += static_cast<int32_t>(nv);
     st.NVARS = st.NSCLVARS + st.NVECVARS;
     const int32_t base = st.MAXVARS - st.NVECVARS + 1;
-    put_word(cx, st.SETVARH, s, base);
+    put_int_word(cx, st.SETVARH, s, base);
     for (int32_t v = base; v < base + nv; ++v) {
-        put_word(cx, st.VARSTATH, v, 0);
-        put_word(cx, st.VARSETH, v, 0);
+        put_int_word(cx, st.VARSTATH, v, 0);
+        put_int_word(cx, st.VARSETH, v, 0);
         put_real(cx, st.VARVALH, v, 0.0);
         INIT_VAR_BOUNDS(cx.work, st, v);
     }
     for (Column& c : it.columns) {
         if (!is_value_column(c)) continue;
-        const int32_t a = c.object - word(cx, st.SETATTRH, s);
+        const int32_t a = c.object - int_word(cx, st.SETATTRH, s);
         for (int32_t m = 1; m <= count; ++m) {
             const size_t e = static_cast<size_t>(m - 1);
             const int32_t status = e < c.statuses.size() ? c.statuses[e] : 0;
             const int32_t v = base + a + (m - 1) * na;
             if (status == VAR_FIXED) {
                 put_real(cx, st.VARVALH, v, c.values[e]);
-                put_word(cx, st.VARSTATH, v, VAR_FIXED);
+                put_int_word(cx, st.VARSTATH, v, VAR_FIXED);
             } else if (status == VAR_ASKED) {
                 put_real(cx, st.VARVALH, v, st.PINF);
-                put_word(cx, st.VARSTATH, v, VAR_ASKED);
+                put_int_word(cx, st.VARSTATH, v, VAR_ASKED);
                 if (!join_runtime_list(cx, v)) return false;
             } else if (!in_data(cx) && e < c.values.size() && c.kind != COL_VALUE) {
                 put_real(cx, st.VARVALH, v, c.values[e]);  // an INIT starting value
@@ -649,7 +643,7 @@ bool size_set(CompileContext& cx, int32_t count) {
         c.values.clear();
         c.statuses.clear();
     }
-    put_word(cx, st.SETI5H, s, 1);
+    put_int_word(cx, st.SETI5H, s, 1);
     return true;
 }
 
@@ -668,13 +662,13 @@ bool number_members(CompileContext& cx, int32_t count) {
         return true;
     }
     // A derived set: exactly one parent without members takes the rest.
-    const int32_t first = word(cx, st.SETDEPBEGH, s);
-    const int32_t end = word(cx, st.SETDEPBEGH, s + 1);
+    const int32_t first = int_word(cx, st.SETDEPBEGH, s);
+    const int32_t end = int_word(cx, st.SETDEPBEGH, s + 1);
     int32_t open = 0, open_count = 0;
     int64_t product = 1;
     for (int32_t k = first; k < end; ++k) {
-        const int32_t p = word(cx, st.SETDEPH, k);
-        const int32_t card = word(cx, st.SETCARDH, p);
+        const int32_t p = int_word(cx, st.SETDEPH, k);
+        const int32_t card = int_word(cx, st.SETCARDH, p);
         if (card == 0) {
             open = p;
             ++open_count;
@@ -713,7 +707,7 @@ void item_end(CompileContext& cx) {
             return fail_message(cx, ERR_INCORRECT_NUMBER_ARGUMENTS_DATA);
         }
         const int32_t p = it.pair_set;
-        put_word(cx, cx.st.SETCARDH, p, it.names);
+        put_int_word(cx, cx.st.SETCARDH, p, it.names);
         int32_t status = 0;
         BUILD_SET(cx.work, cx.st, p, status);
         if (status != 0) {

@@ -14,20 +14,10 @@
 
 namespace {
 
-// Token codes of the declarations: @GIN( .. @ALLDIFF( (including
-// @PRIORITY(), @BLOCKROW( and @WARN(.
-constexpr int32_t TOK_GIN = 217;
-constexpr int32_t TOK_ALLDIFF = 227;
-constexpr int32_t TOK_BLOCKROW = 339;
-static_assert(TOK_WARN == 270);
-
+// The domain declarations are @GIN( .. @ALLDIFF( (including @PRIORITY(),
+// @BLOCKROW( and @WARN(.
 bool domain_declaration(int32_t token) {
     return (token >= TOK_GIN && token <= TOK_ALLDIFF) || token == TOK_BLOCKROW || token == TOK_WARN;
-}
-
-const char* model_text_address(const CompileContext& cx) {
-    if (cx.st.MODTEXTH == 0) return nullptr;
-    return reinterpret_cast<const char*>(block_addr(cx.work, cx.st, cx.st.MODTEXTH));
 }
 
 }  // namespace
@@ -53,7 +43,7 @@ void WARN_OPEN_ACTION(CompileContext& cx) {
     // The message, quoted or bare, is the first argument.
     char text[SYMBOL_TEXT_LEN];
     int32_t length = 0;
-    READ_TEXT_SYMBOL(cx.work, cx.st, model_text_address(cx), cx.st.MODPTR, cx.txtend, text, length);
+    READ_TEXT_SYMBOL(cx.work, cx.st, model_text(cx), cx.st.MODPTR, cx.txtend, text, length);
     APPEND_PUSH_STR(cx.work, cx.st, text, length);
     cx.last_opcode = OP_PUSH_STR;
     cx.threadsafe = 0;

@@ -28,73 +28,6 @@
 
 namespace {
 
-// ---- statuses ----
-
-constexpr int32_t CSTAT_INDEX_STACK_FULL = compile_status(ERR_NOT_ENOUGH_INDEX_STACK);           // 7
-constexpr int32_t CSTAT_SET_STACK_FULL = compile_status(ERR_OUT_SET_STACK_SPACE);                // 8
-constexpr int32_t CSTAT_BAD_INDEX_CALL = compile_status(ERR_INVALID_INDEX_FUNCTION);             // 9
-constexpr int32_t CSTAT_BAD_ATTRIBUTE = compile_status(ERR_IMPROPER_ATTRIBUTE_NAME);             // 11
-constexpr int32_t CSTAT_ARGUMENT_COUNT = compile_status(ERR_IMPROPER_NUMBER_ARGUMENTS);          // 13
-constexpr int32_t CSTAT_BAD_SET = compile_status(ERR_INVALID_SET_NAME);                          // 14
-constexpr int32_t CSTAT_INDEX_COUNT = compile_status(ERR_IMPROPER_NUMBER_INDEX_VARIABLES);       // 16
-constexpr int32_t CSTAT_BAD_ROW_NAME = compile_status(ERR_INVALID_ROW_NAME);                     // 18
-constexpr int32_t CSTAT_OPEN_CONDITION = compile_status(ERR_UNTERMINATED_CONDITION);             // 34
-constexpr int32_t CSTAT_BAD_FOR = compile_status(ERR_IMPROPER_FOR_FUNCTION);                     // 40
-constexpr int32_t CSTAT_BAD_IN = compile_status(ERR_IMPROPER_IN_FUNCTION);                       // 42
-constexpr int32_t CSTAT_WRITE_IN_LINK = compile_status(ERR_ODBC_POINTER_NOT_USED);               // 74
-constexpr int32_t CSTAT_NO_USER_FUNCTION = compile_status(ERR_USER_FUNCTION_NOT_CURRENTLY);      // 115
-constexpr int32_t CSTAT_INDEX_NAME_TAKEN = compile_status(ERR_INDEX_VARIABLES_NOT_SHARE);        // 151
-constexpr int32_t CSTAT_WRITEFOR_PLACE = compile_status(ERR_WRITEFOR_APPEAR_DATA_CALC);          // 198
-constexpr int32_t CSTAT_BAD_SUBMODEL = compile_status(ERR_INVALID_SUBMODEL_NAME);                // 237
-constexpr int32_t CSTAT_BAD_SET_CALL = compile_status(ERR_INVALID_PARAMETER_ARGUMENT_SET);       // 244
-constexpr int32_t CSTAT_BREAK_PLACE = compile_status(ERR_BREAK_APPEAR_WHILE_FOR);                // 250
-constexpr int32_t CSTAT_BAD_SOLU = compile_status(ERR_INCORRECT_USAGE_SOLU_VALID);               // 276
-constexpr int32_t CSTAT_BAD_SPCHANCE = compile_status(ERR_INVALID_SPCHANCE_USAGE_SPCHANCE);      // 325
-constexpr int32_t CSTAT_BAD_PROCEDURE = compile_status(ERR_INVALID_PROCEDURE_REFERENCE);         // 350
-constexpr int32_t CSTAT_BAD_DETERMINANT = compile_status(ERR_INVALID_DETERMINANT_USAGE_CORRECT); // 362
-
-// ---- token codes ----
-
-constexpr int32_t TOK_MAX_LOOP = 40;   // @MAX(
-constexpr int32_t TOK_MIN_LOOP = 41;   // @MIN(
-constexpr int32_t TOK_PROD = 42;
-constexpr int32_t TOK_SMAX = 69;
-constexpr int32_t TOK_SMIN = 70;
-constexpr int32_t TOK_USER = 72;
-constexpr int32_t TOK_IN = 73;
-constexpr int32_t TOK_SYSTEM = 89;
-constexpr int32_t TOK_WRITE = 92;
-constexpr int32_t TOK_RIM = 93;
-constexpr int32_t TOK_SET = 98;
-constexpr int32_t TOK_STOP = 99;
-constexpr int32_t TOK_OKBOX = 100;
-constexpr int32_t TOK_PAUSE = 101;
-constexpr int32_t TOK_DIVERT = 102;
-constexpr int32_t TOK_APISET = 104;
-constexpr int32_t TOK_MULTINV = 117;
-constexpr int32_t TOK_YMD2STM = 125;
-constexpr int32_t TOK_STM2DWK = 132;
-constexpr int32_t TOK_SOLU = 213;
-constexpr int32_t TOK_FIRST_DECLARATION = 217;  // @GIN(
-constexpr int32_t TOK_LAST_DECLARATION = 265;   // @SPDISTSMST(
-constexpr int32_t TOK_SPSTGROW = 236;
-constexpr int32_t TOK_TABLE = 280;
-constexpr int32_t TOK_INDEX = 281;
-constexpr int32_t TOK_QRAND = 282;
-constexpr int32_t TOK_EIGEN = 285;
-constexpr int32_t TOK_DETERMINANT = 290;
-constexpr int32_t TOK_QRFACTOR = 292;
-constexpr int32_t TOK_CHART = 332;
-constexpr int32_t TOK_SPCHANCE = 333;
-constexpr int32_t TOK_SPDISTTABLE = 263;
-constexpr int32_t TOK_BREAK_CALL = 334;  // @BREAK(
-constexpr int32_t TOK_INSERT = 337;
-constexpr int32_t TOK_BLOCKROW = 339;
-constexpr int32_t TOK_CHARTBAR = 340;
-constexpr int32_t TOK_CHARTSPACETIME = 356;
-constexpr int32_t TOK_CHARTGANTT = 359;
-constexpr int32_t TOK_SOLVERLOG = 363;
-
 // The position of a plain '(' in a NOP ) marker, and of @MAX( / @MIN( loops.
 constexpr int32_t NOP_MARK_SUM = TOK_LPAREN;  // 44
 constexpr int32_t NOP_MARK_MAX = 69;
@@ -250,31 +183,6 @@ bool in_model_section(const CompileContext& cx) {
     return !cx.in_calc && cx.st.COMPSECTION == COMPILE_SECTION_MODEL;
 }
 
-const char* model_text(const CompileContext& cx) {
-    if (cx.st.MODTEXTH == 0) return nullptr;
-    return reinterpret_cast<const char*>(block_addr(cx.work, cx.st, cx.st.MODTEXTH));
-}
-
-int32_t table_word(const CompileContext& cx, BLOCK_HANDLE h, int32_t i) {
-    int32_t v = 0;
-    GET_INT_ELEMENT(block_addr(cx.work, cx.st, h), i, v);
-    return v;
-}
-
-// Reads one symbol of the given token code; true when it was there.
-bool read_token(CompileContext& cx, int16_t code, SymbolValue& value) {
-    const int16_t list[1] = {code};
-    int32_t ndxkod = 0, start = 0, s = 0;
-    GETSYM(cx.work, cx.st, model_text(cx), cx.st.MODPTR, cx.txtend, KEYWORD_TABLE(), list, 1, ndxkod, value,
-           TOK_END, start, 0, s);
-    if (s >= 1) {
-        cx.fail(s + CSTAT_SOURCE_READER_BASE);
-        return false;
-    }
-    if (ndxkod == 1) cx.errpos = start;
-    return ndxkod == 1;
-}
-
 // Records that the model section uses set s.
 bool mark_set_used(CompileContext& cx, int32_t s) {
     if (!in_model_section(cx)) return true;
@@ -290,12 +198,12 @@ bool mark_set_used(CompileContext& cx, int32_t s) {
 // The set whose attributes include attribute a.
 int32_t owner_set(const CompileContext& cx, int32_t a) {
     for (int32_t s = 1; s <= cx.st.NSETS; ++s)
-        if (a >= table_word(cx, cx.st.SETATTRH, s) && a < table_word(cx, cx.st.SETATTRH, s + 1)) return s;
+        if (a >= int_word(cx, cx.st.SETATTRH, s) && a < int_word(cx, cx.st.SETATTRH, s + 1)) return s;
     return 0;
 }
 
 int32_t row_name_dimension(const CompileContext& cx, int32_t r) {
-    return cx.st.ROWNAMEDIMH > 0 ? table_word(cx, cx.st.ROWNAMEDIMH, r) : 0;
+    return cx.st.ROWNAMEDIMH > 0 ? int_word(cx, cx.st.ROWNAMEDIMH, r) : 0;
 }
 
 bool is_frame_token(const OpSlot& slot) { return slot.tag == SLOT_OPERATOR && slot.value >= FIRST_FRAME_TOKEN; }
@@ -322,7 +230,7 @@ bool inside_call(const CompileContext& cx, std::initializer_list<int32_t> tokens
 
 bool is_set_loop(int32_t t) { return t == TOK_FOR || (t >= TOK_SUM && t <= TOK_WRITEFOR); }
 bool is_declaration(int32_t t) {
-    return (t >= TOK_FIRST_DECLARATION && t <= TOK_LAST_DECLARATION) || t == TOK_WARN || t == TOK_BLOCKROW;
+    return (t >= FIRST_DECLARATION_TOKEN && t <= LAST_DECLARATION_TOKEN) || t == TOK_WARN || t == TOK_BLOCKROW;
 }
 bool is_date_function(int32_t t) { return t >= TOK_YMD2STM && t <= TOK_STM2DWK; }
 bool is_write_item(int32_t t) { return t == TOK_WRITE || t == TOK_OKBOX || t == TOK_STOP || t == TOK_PAUSE; }
@@ -437,7 +345,7 @@ bool whole_object_argument(CompileContext& cx) {
 
 // PUSHS: attribute a's position within its set s, and s.
 void push_attribute(CompileContext& cx, int32_t a, int32_t s) {
-    APPEND_INSTRUCTION(cx.work, cx.st, OP_PUSHS, a - table_word(cx, cx.st.SETATTRH, s) + 1, s);
+    APPEND_INSTRUCTION(cx.work, cx.st, OP_PUSHS, a - int_word(cx, cx.st.SETATTRH, s) + 1, s);
     cx.last_opcode = OP_PUSHS;
 }
 
@@ -494,7 +402,7 @@ void row_name_operand(CompileContext& cx, int32_t r) {
 // A procedure name (CALC sections only).
 void procedure_operand(CompileContext& cx, int32_t p) {
     if (!cx.in_calc) return cx.fail(CSTAT_BAD_PROCEDURE);
-    const int32_t parameters = cx.st.PROCNPARH > 0 ? table_word(cx, cx.st.PROCNPARH, p) : 0;
+    const int32_t parameters = cx.st.PROCNPARH > 0 ? int_word(cx, cx.st.PROCNPARH, p) : 0;
     const bool open_paren = PEEK_SIGNIFICANT(cx) == '(';
     if (cx.prev_state == 1 || cx.prev_state == 14 || cx.prev_state == 106) {
         if (open_paren) return push_subscript_frame(cx, SLOT_PROCEDURE, parameters, p);
@@ -777,9 +685,9 @@ void index_call(CompileContext& cx) {
 }
 
 bool square_two_dimensional(const CompileContext& cx, int32_t s) {
-    const int32_t first = table_word(cx, cx.st.SETIXBEGH, s);
-    if (table_word(cx, cx.st.SETIXBEGH, s + 1) - first != 2) return false;
-    return table_word(cx, cx.st.IXSETLSTH, first) == table_word(cx, cx.st.IXSETLSTH, first + 1);
+    const int32_t first = int_word(cx, cx.st.SETIXBEGH, s);
+    if (int_word(cx, cx.st.SETIXBEGH, s + 1) - first != 2) return false;
+    return int_word(cx, cx.st.IXSETLSTH, first) == int_word(cx, cx.st.IXSETLSTH, first + 1);
 }
 
 void determinant_call(CompileContext& cx) {

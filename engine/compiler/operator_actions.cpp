@@ -9,9 +9,6 @@
 
 namespace {
 
-constexpr int32_t CSTAT_CALC_FORMAT = compile_status(ERR_INVALID_FORMAT_CALC_EXPRESSION);       // 215
-constexpr int32_t CSTAT_RELATION_IN_WRITE = compile_status(ERR_RELATIONAL_OPERATORS_NOT_ALLOWED);  // 199
-
 // Argument counter of a plain parenthesis frame: one expression.
 constexpr int32_t kParenthesisArguments = 1;
 

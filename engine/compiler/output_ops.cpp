@@ -31,38 +31,6 @@
 
 namespace {
 
-// ---- statuses ----
-
-constexpr int32_t CSTAT_BAD_TEXT_ARGS = compile_status(ERR_INVALID_ARGUMENT_LIST_TEXT);            // 21
-constexpr int32_t CSTAT_BAD_OLE_ARGS = compile_status(ERR_INVALID_ARGUMENT_LIST_OLE);              // 23
-constexpr int32_t CSTAT_UNKNOWN_OUTPUT_NAME = compile_status(ERR_UNRECOGNIZED_NAME_OUTPUT_FUNCTION); // 25
-constexpr int32_t CSTAT_BAD_ODBC_ARGS = compile_status(ERR_INVALID_ARGUMENT_LIST_ODBC);            // 35
-constexpr int32_t CSTAT_TEXT_LITERAL = compile_status(ERR_TEXT_LITERALS_NOT_ALLOWED);             // 93
-constexpr int32_t CSTAT_BAD_POINTER_ARGS = compile_status(ERR_INVALID_ARGUMENT_LIST_POINTER);     // 134
-constexpr int32_t CSTAT_NO_OLE = compile_status(ERR_OLE_FUNCTION_NOT_SUPPORTED);                  // 138
-constexpr int32_t CSTAT_NO_ODBC = compile_status(ERR_ODBC_INTERFACE_NOT_SUPPORTED);               // 140
-constexpr int32_t CSTAT_NO_POINTER = compile_status(ERR_POINTER_NOT_SUPPORTED_PLATFORM);          // 141
-constexpr int32_t CSTAT_MODIFIER_ON_SET = compile_status(ERR_OUTPUT_MODIFIERS_NOT_ALLOWED);       // 158
-constexpr int32_t CSTAT_WKX = compile_status(ERR_WKX_NO_LONGER_SUPPORTED);                        // 182
-constexpr int32_t CSTAT_BAD_TABLE = compile_status(ERR_INVALID_TABLE_OUTPUT_FUNCTION);            // 230
-constexpr int32_t CSTAT_BAD_SUBMODEL = compile_status(ERR_INVALID_SUBMODEL_NAME);                 // 237
-
-// ---- token codes ----
-
-constexpr int32_t TOK_DUAL = 82;
-constexpr int32_t TOK_STATUS = 83;
-constexpr int32_t TOK_RANGEU = 84;
-constexpr int32_t TOK_RANGED = 85;
-constexpr int32_t TOK_ITERS = 90;
-constexpr int32_t TOK_TIME = 210;
-constexpr int32_t TOK_VERSION = 211;
-constexpr int32_t TOK_OBJBND = 212;
-constexpr int32_t TOK_WKX = 272;
-constexpr int32_t TOK_OLE = 273;
-constexpr int32_t TOK_ODBC = 274;
-constexpr int32_t TOK_TEXT_LINK = 275;
-constexpr int32_t TOK_POINTER = 305;
-
 // ---- link kinds and value codes ----
 
 constexpr int32_t KIND_SECTION_END = 0;
@@ -102,16 +70,6 @@ struct OutputItem {
 thread_local OutputItem item;
 
 // ---- the operation list ----
-
-int32_t int_word(const CompileContext& cx, BLOCK_HANDLE h, int32_t i) {
-    int32_t v = 0;
-    GET_INT_ELEMENT(block_addr(cx.work, cx.st, h), i, v);
-    return v;
-}
-
-void put_int_word(CompileContext& cx, BLOCK_HANDLE h, int32_t i, int32_t v) {
-    PUT_INT_ELEMENT(block_addr(cx.work, cx.st, h), i, v);
-}
 
 // Makes int block h hold at least need words; capacity follows.
 bool grow_int_block(CompileContext& cx, BLOCK_HANDLE& h, int32_t& capacity, int32_t need, int32_t grown) {
@@ -476,8 +434,7 @@ void status_value(CompileContext& cx) {
         case TOK_VERSION: c = LINK_OBJECT_VERSION; break;
         default: return cx.fail(CSTAT_INTERNAL);
     }
-    const char* text = cx.st.MODTEXTH != 0 ? reinterpret_cast<const char*>(block_addr(cx.work, cx.st, cx.st.MODTEXTH))
-                                           : nullptr;
+    const char* text = model_text(cx);
     for (int16_t code : {static_cast<int16_t>(TOK_RPAREN), static_cast<int16_t>(TOK_SEMICOLON)}) {
         const int16_t list[1] = {code};
         int32_t ndxkod = 0, start = 0, s = 0;

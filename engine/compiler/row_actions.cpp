@@ -18,9 +18,6 @@
 
 namespace {
 
-constexpr int32_t CSTAT_INVALID_ROW_NAME = compile_status(ERR_INVALID_ROW_NAME);     // 18
-constexpr int32_t CSTAT_NAME_IN_USE = compile_status(ERR_NAME_ALREADY_IN_USE);       // 27
-
 // The per-name blocks start with this many entries and then double.
 constexpr int32_t kFirstRowNameCapacity = 64;
 
@@ -51,14 +48,10 @@ bool grow_row_name_blocks(CompileContext& cx) {
     return true;
 }
 
-void put_word(CompileContext& cx, BLOCK_HANDLE h, int32_t i, int32_t v) {
-    PUT_INT_ELEMENT(block_addr(cx.work, cx.st, h), i, v);
-}
-
 // '[': only right after the statement's BEGROW (LINEMARK words may stand
 // between them).
 void open_bracket(CompileContext& cx) {
-    if (cx.last_opcode != OP_BEGROW) cx.fail(CSTAT_INVALID_ROW_NAME);
+    if (cx.last_opcode != OP_BEGROW) cx.fail(CSTAT_BAD_ROW_NAME);
 }
 
 // The name: a new row name, numbered NROWNAMES, with the index sets of every
@@ -88,14 +81,14 @@ void row_name(CompileContext& cx) {
         if (status != 0) return cx.fail(CSTAT_OUT_OF_MEMORY);
     }
 
-    put_word(cx, st.ROWNAMESETBEGH, number, st.NROWNAMESETS + 1);
+    put_int_word(cx, st.ROWNAMESETBEGH, number, st.NROWNAMESETS + 1);
     int32_t sets[MAX_LOOP_LEVELS];
     const int32_t levels = std::clamp<int32_t>(cx.loop_levels, 0, MAX_LOOP_LEVELS);
     for (int32_t l = 1; l <= levels; ++l) sets[l - 1] = cx.loops[l].set;
     int32_t dimension = 0;
     APPEND_INDEX_SETS(cx.work, st, levels, sets, dimension, status);
     if (status != 0) return cx.fail(CSTAT_OUT_OF_MEMORY);
-    put_word(cx, st.ROWNAMEDIMH, number, dimension);
+    put_int_word(cx, st.ROWNAMEDIMH, number, dimension);
 
     EMIT(cx, OP_ROWNAME, number);
 }

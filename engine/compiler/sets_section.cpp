@@ -30,14 +30,6 @@
 
 namespace section_support {
 
-int32_t word(CompileContext& cx, BLOCK_HANDLE h, int32_t i) {
-    int32_t v = 0;
-    GET_INT_ELEMENT(block_addr(cx.work, cx.st, h), i, v);
-    return v;
-}
-void put_word(CompileContext& cx, BLOCK_HANDLE h, int32_t i, int32_t v) {
-    PUT_INT_ELEMENT(block_addr(cx.work, cx.st, h), i, v);
-}
 double real(CompileContext& cx, BLOCK_HANDLE h, int32_t i) {
     double v = 0.0;
     GET_DBL_ELEMENT(block_addr(cx.work, cx.st, h), i, v);
@@ -65,8 +57,7 @@ std::string padded_name(const SymbolValue& v) {
 
 int32_t read_symbol(CompileContext& cx, std::initializer_list<int16_t> tokens, SymbolValue& out) {
     std::vector<int16_t> list(tokens);
-    const char* text =
-        cx.st.MODTEXTH == 0 ? nullptr : reinterpret_cast<const char*>(block_addr(cx.work, cx.st, cx.st.MODTEXTH));
+    const char* text = model_text(cx);
     int32_t ndxkod = 0, start = 0, status = 0;
     GETSYM(cx.work, cx.st, text, cx.st.MODPTR, cx.txtend, KEYWORD_TABLE(), list.data(),
            static_cast<int32_t>(list.size()), ndxkod, out, TOK_END, start, 0, status);
@@ -98,6 +89,33 @@ bool ensure_int_block(CompileContext& cx, BLOCK_HANDLE& h, int32_t& capacity, in
     return true;
 }
 
+bool read_section_label(CompileContext& cx) {
+    if (cx.outlinemode == 0) {
+        fail_message(cx, ERR_SYNTAX_ERROR);
+        return false;
+    }
+    SymbolValue v;
+    int32_t k = read_symbol(cx, {TOK_NAME, TOK_COLON}, v);
+    if (cx.done) return false;
+    if (k == 1) k = read_symbol(cx, {TOK_COLON}, v) == 1 ? 2 : 0;
+    if (cx.done) return false;
+    if (k != 2) {
+        fail_message(cx, ERR_SYNTAX_ERROR);
+        return false;
+    }
+    return true;
+}
+
+bool new_name_is_free(CompileContext& cx) {
+    const std::string name = padded_name(cx.symbol);
+    int32_t kind = 0, index = 0;
+    FIND_MODEL_NAME(cx.work, cx.st, name.data(), kind, index);
+    if (kind == NAME_NOT_FOUND) return true;
+    set_errtxt2(cx, cx.symbol.name, cx.symbol.name_length);
+    fail_message(cx, ERR_NAME_ALREADY_IN_USE);
+    return false;
+}
+
 }  // namespace section_support
 
 using namespace section_support;
@@ -123,7 +141,7 @@ struct Declaration {
 thread_local Declaration g_decl;
 
 int32_t dimension_of(CompileContext& cx, int32_t s) {
-    return word(cx, cx.st.SETIXBEGH, s + 1) - word(cx, cx.st.SETIXBEGH, s);
+    return int_word(cx, cx.st.SETIXBEGH, s + 1) - int_word(cx, cx.st.SETIXBEGH, s);
 }
 
 }  // namespace
@@ -134,13 +152,7 @@ namespace {
 void section_start(CompileContext& cx) {
     if (cx.in_calc) return fail_message(cx, ERR_SYNTAX_ERROR);
     if (cx.token == 298) {  // SETS written with a separator
-        if (cx.outlinemode == 0) return fail_message(cx, ERR_SYNTAX_ERROR);
-        SymbolValue v;
-        int32_t k = read_symbol(cx, {TOK_NAME, TOK_COLON}, v);
-        if (cx.done) return;
-        if (k == 1) k = read_symbol(cx, {TOK_COLON}, v) == 1 ? 2 : 0;
-        if (cx.done) return;
-        if (k != 2) return fail_message(cx, ERR_SYNTAX_ERROR);
+        if (!read_section_label(cx)) return;
     }
     if (cx.paren_count != 0) return fail_message(cx, ERR_MISSING_RIGHT_PARENTHESIS);
     if (!cx.opstack.empty()) return fail_message(cx, ERR_SYNTAX_ERROR);
@@ -151,13 +163,7 @@ void section_start(CompileContext& cx) {
 // A new set: its name must be free.
 void set_name(CompileContext& cx) {
     PRXTYPE& st = cx.st;
-    const std::string name = padded_name(cx.symbol);
-    int32_t kind = 0, index = 0;
-    FIND_MODEL_NAME(cx.work, st, name.data(), kind, index);
-    if (kind != NAME_NOT_FOUND) {
-        set_errtxt2(cx, cx.symbol.name, cx.symbol.name_length);
-        return fail_message(cx, ERR_NAME_ALREADY_IN_USE);
-    }
+    if (!new_name_is_free(cx)) return;
     int32_t status = 0;
     if (st.NSETS >= st.MAXSETS - 1) {
         GROW_ATTR_TABLES(cx.work, st, status);
@@ -168,20 +174,20 @@ void set_name(CompileContext& cx) {
     if (status != 0) return fail_message(cx, ERR_RAN_OUT_GENERATOR_MEMORY);
     const int32_t s = st.NSETS;
     if (s == 1) {
-        put_word(cx, st.SETIXBEGH, 1, st.NIXSETLST + 1);
-        put_word(cx, st.SETATTRH, 1, st.NATTRS + 1);
-        put_word(cx, st.SETCONDBEGH, 1, 1);
+        put_int_word(cx, st.SETIXBEGH, 1, st.NIXSETLST + 1);
+        put_int_word(cx, st.SETATTRH, 1, st.NATTRS + 1);
+        put_int_word(cx, st.SETCONDBEGH, 1, 1);
     }
-    put_word(cx, st.SETI4H, s, -1);
-    put_word(cx, st.SETI5H, s, 0);
-    put_word(cx, st.SETIXBEGH, s + 1, st.NIXSETLST + 1);
-    put_word(cx, st.SETATTRH, s + 1, st.NATTRS + 1);
-    put_word(cx, st.SETDEPBEGH, s, st.NSETDEP + 1);
-    put_word(cx, st.SETDEPBEGH, s + 1, st.NSETDEP + 1);
+    put_int_word(cx, st.SETI4H, s, -1);
+    put_int_word(cx, st.SETI5H, s, 0);
+    put_int_word(cx, st.SETIXBEGH, s + 1, st.NIXSETLST + 1);
+    put_int_word(cx, st.SETATTRH, s + 1, st.NATTRS + 1);
+    put_int_word(cx, st.SETDEPBEGH, s, st.NSETDEP + 1);
+    put_int_word(cx, st.SETDEPBEGH, s + 1, st.NSETDEP + 1);
     for (BLOCK_HANDLE h : {st.SETELEMH, st.SETVARH, st.SETCARDH, st.SETTUPH, st.SETCAPH, st.SETBKTH,
                            st.SETBKTSZH, st.SETLATEH, st.SETLATEVARH, st.SETLATECAPH})
-        put_word(cx, h, s, 0);
-    put_word(cx, st.SETCONDBEGH, s + 1, word(cx, st.SETCONDBEGH, s));
+        put_int_word(cx, h, s, 0);
+    put_int_word(cx, st.SETCONDBEGH, s + 1, int_word(cx, st.SETCONDBEGH, s));
     g_decl = Declaration{};
     g_decl.set = s;
 }
@@ -201,11 +207,11 @@ void parent_name(CompileContext& cx) {
     }
     ++g_decl.parents;
     if (!ensure_int_block(cx, st.SETDEPH, st.MAXSETDEP, st.NSETDEP + 1, 64)) return;
-    put_word(cx, st.SETDEPH, ++st.NSETDEP, p);
-    put_word(cx, st.SETDEPBEGH, s + 1, st.NSETDEP + 1);
+    put_int_word(cx, st.SETDEPH, ++st.NSETDEP, p);
+    put_int_word(cx, st.SETDEPBEGH, s + 1, st.NSETDEP + 1);
 
-    const int32_t first = word(cx, st.SETIXBEGH, p);
-    const int32_t added = std::max(1, word(cx, st.SETIXBEGH, p + 1) - first);
+    const int32_t first = int_word(cx, st.SETIXBEGH, p);
+    const int32_t added = std::max(1, int_word(cx, st.SETIXBEGH, p + 1) - first);
     if (st.NIXSETLST + added > st.MAXIXSETLST) {
         int32_t cap = st.MAXIXSETLST;
         const int32_t need = std::max(2 * (st.NIXSETLST + st.MAXIXSETLST + added), 64);
@@ -213,12 +219,12 @@ void parent_name(CompileContext& cx) {
         st.MAXIXSETLST = cap;
     }
     if (is_true(IS_PRIMITIVE_SET(cx.work, st, p))) {
-        put_word(cx, st.IXSETLSTH, ++st.NIXSETLST, p);
+        put_int_word(cx, st.IXSETLSTH, ++st.NIXSETLST, p);
     } else {
         for (int32_t k = first; k < first + added; ++k)
-            put_word(cx, st.IXSETLSTH, ++st.NIXSETLST, word(cx, st.IXSETLSTH, k));
+            put_int_word(cx, st.IXSETLSTH, ++st.NIXSETLST, int_word(cx, st.IXSETLSTH, k));
     }
-    put_word(cx, st.SETIXBEGH, s + 1, st.NIXSETLST + 1);
+    put_int_word(cx, st.SETIXBEGH, s + 1, st.NIXSETLST + 1);
     if (dimension_of(cx, s) > MAX_SET_DIMENSION) {
         st.ERRIA2 = MAX_SET_DIMENSION;
         return fail_message(cx, ERR_SET_DIMENSION_EXCEEDS_LIMIT);
@@ -228,13 +234,7 @@ void parent_name(CompileContext& cx) {
 // An attribute of the set being declared.
 void attribute_name(CompileContext& cx) {
     PRXTYPE& st = cx.st;
-    const std::string name = padded_name(cx.symbol);
-    int32_t kind = 0, index = 0;
-    FIND_MODEL_NAME(cx.work, st, name.data(), kind, index);
-    if (kind != NAME_NOT_FOUND) {
-        set_errtxt2(cx, cx.symbol.name, cx.symbol.name_length);
-        return fail_message(cx, ERR_NAME_ALREADY_IN_USE);
-    }
+    if (!new_name_is_free(cx)) return;
     int32_t status = 0;
     NAME_TABLE_INSERT(cx.work, st, st.ATTRNAMEH, st.NATTRS, st.MAXATTRS, cx.symbol.name, cx.symbol.name_length,
                       st.ATTRHASHH, st.ATTRHASHSZ, status);
@@ -243,8 +243,8 @@ void attribute_name(CompileContext& cx) {
     int32_t count = std::max(st.MAXATTRS, st.NATTRS);
     SETBLK(BLKINT, count, cx.work, st, st.ATTRSETH, status);
     if (status != 0) return fail_message(cx, ERR_RAN_OUT_GENERATOR_MEMORY);
-    put_word(cx, st.ATTRSETH, st.NATTRS, g_decl.set);
-    put_word(cx, st.SETATTRH, g_decl.set + 1, st.NATTRS + 1);
+    put_int_word(cx, st.ATTRSETH, st.NATTRS, g_decl.set);
+    put_int_word(cx, st.SETATTRH, g_decl.set + 1, st.NATTRS + 1);
 }
 
 // A member name of a primitive list.
@@ -257,8 +257,8 @@ void primitive_member(CompileContext& cx) {
     }
     const int32_t s = g_decl.set;
     if (!add_member_name(cx, cx.symbol.name, cx.symbol.name_length)) return;
-    if (word(cx, st.SETELEMH, s) == 0) put_word(cx, st.SETELEMH, s, st.NELEMS);
-    put_word(cx, st.SETCARDH, s, word(cx, st.SETCARDH, s) + 1);
+    if (int_word(cx, st.SETELEMH, s) == 0) put_int_word(cx, st.SETELEMH, s, st.NELEMS);
+    put_int_word(cx, st.SETCARDH, s, int_word(cx, st.SETCARDH, s) + 1);
     g_decl.last_member.assign(cx.symbol.name, static_cast<size_t>(cx.symbol.name_length));
 }
 
@@ -289,8 +289,8 @@ void derived_list_open(CompileContext& cx) {
         st.ERRIA2 = s;
         return fail_message(cx, ERR_OUT_MEMORY_ALLOCATING_SET);
     }
-    put_word(cx, st.SETELEMH, s, 0);
-    put_word(cx, st.SETI4H, s, 0);
+    put_int_word(cx, st.SETELEMH, s, 0);
+    put_int_word(cx, st.SETI4H, s, 0);
     g_decl.position = 0;
     g_decl.derived_list = true;
     st.NAMESTART = 1;
@@ -311,9 +311,9 @@ void derived_member(CompileContext& cx) {
     const int32_t s = g_decl.set;
     const int32_t dim = dimension_of(cx, s);
     const int32_t pos = ++g_decl.position;
-    const int32_t p = word(cx, st.IXSETLSTH, word(cx, st.SETIXBEGH, s) + pos - 1);
-    const int32_t lo = word(cx, st.SETELEMH, p);
-    const int32_t hi = lo + word(cx, st.SETCARDH, p) - 1;
+    const int32_t p = int_word(cx, st.IXSETLSTH, int_word(cx, st.SETIXBEGH, s) + pos - 1);
+    const int32_t lo = int_word(cx, st.SETELEMH, p);
+    const int32_t hi = lo + int_word(cx, st.SETCARDH, p) - 1;
     int32_t found = 0;
     if (lo >= 1 && hi >= lo)
         NAME_TABLE_FIND_IN_RANGE(cx.work, st, st.ELEMNAMEH, cx.symbol.name, cx.symbol.name_length, st.ELEMHASHH,
@@ -340,11 +340,11 @@ void list_close(CompileContext& cx) {
     st.NAMESTART = 11;
     if (!g_decl.derived_list) return;
     if (g_decl.position != 0) return fail_message(cx, ERR_INVALID_NUMBER_DERIVED_SET);
-    put_word(cx, st.SETI4H, s, 0);
-    if (word(cx, st.SETCARDH, s) == 0) {
+    put_int_word(cx, st.SETI4H, s, 0);
+    if (int_word(cx, st.SETCARDH, s) == 0) {
         // An empty list: the set is empty and final.
-        put_word(cx, st.SETVARH, s, st.MAXVARS - st.NVECVARS + 1);
-        put_word(cx, st.SETI5H, s, 1);
+        put_int_word(cx, st.SETVARH, s, st.MAXVARS - st.NVECVARS + 1);
+        put_int_word(cx, st.SETI5H, s, 1);
     }
 }
 
@@ -357,26 +357,26 @@ void declaration_end(CompileContext& cx) {
         cx.done = true;  // an empty declaration
         return;
     }
-    const bool final_empty = word(cx, st.SETI5H, s) == 1;
-    if (!final_empty) put_word(cx, st.SETVARH, s, 0);
+    const bool final_empty = int_word(cx, st.SETI5H, s) == 1;
+    if (!final_empty) put_int_word(cx, st.SETVARH, s, 0);
     if (g_decl.condition) {
         const int32_t first = g_decl.condition_mark + 1;
         const int32_t n = std::max(0, st.NUMINS - g_decl.condition_mark);
-        const int32_t at = word(cx, st.SETCONDBEGH, s);
+        const int32_t at = int_word(cx, st.SETCONDBEGH, s);
         int32_t count = at + n - 1;
         if (n > 0) {
             int32_t status = 0;
             SETBLK(BLKINT, count, cx.work, st, st.SETCONDH, status);
             if (status != 0) return fail_message(cx, ERR_RAN_OUT_GENERATOR_MEMORY);
             st.MAXSETCOND = count;
-            for (int32_t k = 0; k < n; ++k) put_word(cx, st.SETCONDH, at + k, GET_ILIST_WORD(cx.work, st, first + k));
+            for (int32_t k = 0; k < n; ++k) put_int_word(cx, st.SETCONDH, at + k, GET_ILIST_WORD(cx.work, st, first + k));
         }
         st.NSETCOND = at + n - 1;
-        put_word(cx, st.SETCONDBEGH, s + 1, at + n);
+        put_int_word(cx, st.SETCONDBEGH, s + 1, at + n);
         st.NUMINS = g_decl.condition_mark;
     }
     if (!final_empty && !g_decl.link_list) {
-        if (word(cx, st.SETCARDH, s) >= 1) {
+        if (int_word(cx, st.SETCARDH, s) >= 1) {
             int32_t status = 0;
             BUILD_SET(cx.work, st, s, status);
             if (status != 0) {
@@ -384,8 +384,8 @@ void declaration_end(CompileContext& cx) {
                 return fail_message(cx, ERR_OUT_MEMORY_ALLOCATING_SET);
             }
         } else {
-            put_word(cx, st.SETCARDH, s, 0);
-            put_word(cx, st.SETELEMH, s, 0);
+            put_int_word(cx, st.SETCARDH, s, 0);
+            put_int_word(cx, st.SETELEMH, s, 0);
         }
     }
     g_decl = Declaration{};

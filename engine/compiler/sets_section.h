@@ -27,8 +27,7 @@ int32_t MAKE_CELL_RANGE_MEMBERS(WORKWORD* work, PRXTYPE& st, int32_t s, int64_t 
 // ---- shared by the section actions ----
 namespace section_support {
 
-int32_t word(CompileContext& cx, BLOCK_HANDLE h, int32_t i);
-void put_word(CompileContext& cx, BLOCK_HANDLE h, int32_t i, int32_t v);
+// Integer words: int_word and put_int_word (state_machine.h).
 double real(CompileContext& cx, BLOCK_HANDLE h, int32_t i);
 void put_real(CompileContext& cx, BLOCK_HANDLE h, int32_t i, double v);
 // Fails the call with the message (status = message - 10).
@@ -45,5 +44,12 @@ bool add_member_name(CompileContext& cx, const char* name, int32_t length);
 // Makes sure the integer block h holds at least n entries (doubling, at least
 // minimum); false after failing the call with status 41.
 bool ensure_int_block(CompileContext& cx, BLOCK_HANDLE& h, int32_t& capacity, int32_t n, int32_t minimum);
+// After a section keyword written with a separator: an optional section name
+// and ':' (only in outline mode). False when the action must stop: the call
+// failed with a syntax error or is done.
+bool read_section_label(CompileContext& cx);
+// The symbol just read names nothing yet; false after failing the call with
+// "name already in use" (the name in ERRTXT2).
+bool new_name_is_free(CompileContext& cx);
 
 }  // namespace section_support

@@ -115,25 +115,12 @@ bool skips_rest_of_word(int32_t token) {
            token == STOK_SLB;
 }
 
-constexpr int32_t CSTAT_NAME_IN_USE = compile_status(ERR_NAME_ALREADY_IN_USE);  // 27
 constexpr double kIntegerTolerance = 1e-8;
 constexpr int32_t kTitleLimit = 800;
 constexpr int32_t kFirstRowNameCapacity = 64;
 
 void trace(PRXTYPE& st, std::string_view line) {
     WRITE_LINE(st, st.OUTUNIT, line.data(), static_cast<int32_t>(line.size()));
-}
-
-int32_t model_text_end(WORKWORD* work, const PRXTYPE& st) {
-    if (st.MODLINEH == 0 || st.MODLINES <= 0) return 0;
-    int32_t next = 0;
-    GET_INT_ELEMENT(block_addr(work, st, st.MODLINEH), st.MODLINES + 1, next);
-    return std::max(0, next - 1);
-}
-
-const char* model_text_address(WORKWORD* work, const PRXTYPE& st) {
-    if (st.MODTEXTH == 0) return nullptr;
-    return reinterpret_cast<const char*>(block_addr(work, st, st.MODTEXTH));
 }
 
 bool is_integer(double v) { return std::fabs(v - std::nearbyint(v)) <= kIntegerTolerance; }

@@ -62,19 +62,6 @@ void trace(PRXTYPE& st, const std::string& line) {
     WRITE_LINE(st, st.OUTUNIT, line.data(), static_cast<int32_t>(line.size()));
 }
 
-// Last position of the model text: the start of the line after the last, less 1.
-int32_t model_text_end(WORKWORD* work, const PRXTYPE& st) {
-    if (st.MODLINEH == 0 || st.MODLINES <= 0) return 0;
-    int32_t next = 0;
-    GET_INT_ELEMENT(block_addr(work, st, st.MODLINEH), st.MODLINES + 1, next);
-    return std::max(0, next - 1);
-}
-
-const char* model_text_address(WORKWORD* work, const PRXTYPE& st) {
-    if (st.MODTEXTH == 0) return nullptr;
-    return reinterpret_cast<const char*>(block_addr(work, st, st.MODTEXTH));
-}
-
 bool model_section_check_applies(const CompileContext& cx) {
     return !cx.in_calc && cx.st.COMPSECTION == COMPILE_SECTION_MODEL && cx.link_calls_open == 0 &&
            cx.st.OUTWRITES == 0;
@@ -158,6 +145,47 @@ void end_of_call(CompileContext& cx) {
 }
 
 }  // namespace
+
+// ---- the model text ----
+
+const char* model_text_address(WORKWORD* work, const PRXTYPE& st) {
+    if (st.MODTEXTH == 0) return nullptr;
+    return reinterpret_cast<const char*>(block_addr(work, st, st.MODTEXTH));
+}
+
+const char* model_text(const CompileContext& cx) { return model_text_address(cx.work, cx.st); }
+
+int32_t model_text_end(WORKWORD* work, const PRXTYPE& st) {
+    if (st.MODLINEH == 0 || st.MODLINES <= 0) return 0;
+    int32_t next = 0;
+    GET_INT_ELEMENT(block_addr(work, st, st.MODLINEH), st.MODLINES + 1, next);
+    return std::max(0, next - 1);
+}
+
+// Reads one symbol of the given token code; true when it was there.
+bool read_token(CompileContext& cx, int16_t code, SymbolValue& value) {
+    const int16_t list[1] = {code};
+    int32_t ndxkod = 0, start = 0, s = 0;
+    GETSYM(cx.work, cx.st, model_text(cx), cx.st.MODPTR, cx.txtend, KEYWORD_TABLE(), list, 1, ndxkod, value,
+           TOK_END, start, 0, s);
+    if (s >= 1) {
+        cx.fail(s + CSTAT_SOURCE_READER_BASE);
+        return false;
+    }
+    if (ndxkod == 1) cx.errpos = start;
+    return ndxkod == 1;
+}
+
+// Word i of integer block h, and its store.
+int32_t int_word(const CompileContext& cx, BLOCK_HANDLE h, int32_t i) {
+    int32_t v = 0;
+    GET_INT_ELEMENT(block_addr(cx.work, cx.st, h), i, v);
+    return v;
+}
+
+void put_int_word(CompileContext& cx, BLOCK_HANDLE h, int32_t i, int32_t v) {
+    PUT_INT_ELEMENT(block_addr(cx.work, cx.st, h), i, v);
+}
 
 // ---- the table ----
 

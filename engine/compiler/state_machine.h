@@ -58,6 +58,59 @@ constexpr int32_t CSTAT_MISSING_LEFT_PAREN = compile_status(ERR_MISSING_LEFT_PAR
 // of range): the driver reports the unexpected-error message.
 constexpr int32_t CSTAT_INTERNAL = compile_status(ERR_UNEXPECTED);                               // 132
 
+// Statuses of the section compilers and the statement actions.
+constexpr int32_t CSTAT_INDEX_STACK_FULL = compile_status(ERR_NOT_ENOUGH_INDEX_STACK);          // 7
+constexpr int32_t CSTAT_SET_STACK_FULL = compile_status(ERR_OUT_SET_STACK_SPACE);               // 8
+constexpr int32_t CSTAT_BAD_INDEX_CALL = compile_status(ERR_INVALID_INDEX_FUNCTION);            // 9
+constexpr int32_t CSTAT_BAD_ATTRIBUTE = compile_status(ERR_IMPROPER_ATTRIBUTE_NAME);            // 11
+constexpr int32_t CSTAT_ARGUMENT_COUNT = compile_status(ERR_IMPROPER_NUMBER_ARGUMENTS);         // 13
+constexpr int32_t CSTAT_BAD_SET = compile_status(ERR_INVALID_SET_NAME);                         // 14
+constexpr int32_t CSTAT_INDEX_COUNT = compile_status(ERR_IMPROPER_NUMBER_INDEX_VARIABLES);      // 16
+constexpr int32_t CSTAT_BAD_ROW_NAME = compile_status(ERR_INVALID_ROW_NAME);                    // 18
+constexpr int32_t CSTAT_BAD_TEXT_ARGS = compile_status(ERR_INVALID_ARGUMENT_LIST_TEXT);         // 21
+constexpr int32_t CSTAT_BAD_OLE_ARGS = compile_status(ERR_INVALID_ARGUMENT_LIST_OLE);           // 23
+constexpr int32_t CSTAT_UNKNOWN_OUTPUT_NAME = compile_status(ERR_UNRECOGNIZED_NAME_OUTPUT_FUNCTION); // 25
+constexpr int32_t CSTAT_NAME_IN_USE = compile_status(ERR_NAME_ALREADY_IN_USE);                  // 27
+constexpr int32_t CSTAT_OPEN_CONDITION = compile_status(ERR_UNTERMINATED_CONDITION);            // 34
+constexpr int32_t CSTAT_BAD_ODBC_ARGS = compile_status(ERR_INVALID_ARGUMENT_LIST_ODBC);         // 35
+constexpr int32_t CSTAT_BAD_FOR = compile_status(ERR_IMPROPER_FOR_FUNCTION);                    // 40
+constexpr int32_t CSTAT_BAD_IN = compile_status(ERR_IMPROPER_IN_FUNCTION);                      // 42
+constexpr int32_t CSTAT_WRITE_IN_LINK = compile_status(ERR_ODBC_POINTER_NOT_USED);              // 74
+constexpr int32_t CSTAT_TEXT_LITERAL = compile_status(ERR_TEXT_LITERALS_NOT_ALLOWED);           // 93
+constexpr int32_t CSTAT_NO_USER_FUNCTION = compile_status(ERR_USER_FUNCTION_NOT_CURRENTLY);     // 115
+constexpr int32_t CSTAT_BAD_POINTER_ARGS = compile_status(ERR_INVALID_ARGUMENT_LIST_POINTER);   // 134
+constexpr int32_t CSTAT_NO_OLE = compile_status(ERR_OLE_FUNCTION_NOT_SUPPORTED);                // 138
+constexpr int32_t CSTAT_NO_ODBC = compile_status(ERR_ODBC_INTERFACE_NOT_SUPPORTED);             // 140
+constexpr int32_t CSTAT_NO_POINTER = compile_status(ERR_POINTER_NOT_SUPPORTED_PLATFORM);        // 141
+constexpr int32_t CSTAT_INDEX_NAME_TAKEN = compile_status(ERR_INDEX_VARIABLES_NOT_SHARE);       // 151
+constexpr int32_t CSTAT_MODIFIER_ON_SET = compile_status(ERR_OUTPUT_MODIFIERS_NOT_ALLOWED);     // 158
+constexpr int32_t CSTAT_WKX = compile_status(ERR_WKX_NO_LONGER_SUPPORTED);                      // 182
+constexpr int32_t CSTAT_WRITEFOR_PLACE = compile_status(ERR_WRITEFOR_APPEAR_DATA_CALC);         // 198
+constexpr int32_t CSTAT_RELATION_IN_WRITE = compile_status(ERR_RELATIONAL_OPERATORS_NOT_ALLOWED); // 199
+constexpr int32_t CSTAT_CALC_FORMAT = compile_status(ERR_INVALID_FORMAT_CALC_EXPRESSION);       // 215
+constexpr int32_t CSTAT_BAD_TABLE = compile_status(ERR_INVALID_TABLE_OUTPUT_FUNCTION);          // 230
+constexpr int32_t CSTAT_IFC_TOO_DEEP = compile_status(ERR_IFC_STRUCTURE_TOO_DEEPLY);            // 231
+constexpr int32_t CSTAT_BAD_IFC = compile_status(ERR_INVALID_IFC_CONSTRUCT);                    // 232
+constexpr int32_t CSTAT_OPEN_IFC = compile_status(ERR_UNTERMINATED_IFC_STRUCTURE_FOUND);        // 235
+constexpr int32_t CSTAT_COMMAND_OUTSIDE_CALC = compile_status(ERR_SOLVE_FUNCTION_VALID_CALC);   // 236
+constexpr int32_t CSTAT_BAD_SUBMODEL = compile_status(ERR_INVALID_SUBMODEL_NAME);               // 237
+constexpr int32_t CSTAT_NAME_NOT_UNIQUE = compile_status(ERR_SUBMODEL_NAMES_MUST_UNIQUE);       // 238
+constexpr int32_t CSTAT_SUBMODEL_HERE = compile_status(ERR_SUBMODEL_NOT_VALID_HERE);            // 239
+constexpr int32_t CSTAT_NO_SUBMODEL = compile_status(ERR_SUBMODEL_NOT_DEFINED_YET);             // 240
+constexpr int32_t CSTAT_CALC_ONLY = compile_status(ERR_OPERATION_ALLOWED_CALC_SECTIONS);        // 243
+constexpr int32_t CSTAT_BAD_SET_CALL = compile_status(ERR_INVALID_PARAMETER_ARGUMENT_SET);      // 244
+// @WHILE( and @IFC( outside CALC (the model section refuses them earlier).
+constexpr int32_t CSTAT_WHILE_OUTSIDE_CALC = compile_status(ERR_WHILE_ALLOWED_CALC_SECTIONS);   // 246
+constexpr int32_t CSTAT_BREAK_PLACE = compile_status(ERR_BREAK_APPEAR_WHILE_FOR);               // 250
+constexpr int32_t CSTAT_BAD_SOLU = compile_status(ERR_INCORRECT_USAGE_SOLU_VALID);              // 276
+constexpr int32_t CSTAT_CHARTS_NOT_IN_API = compile_status(ERR_CHART_FUNCTIONS_NOT_SUPPORTED);  // 322
+constexpr int32_t CSTAT_BAD_SPCHANCE = compile_status(ERR_INVALID_SPCHANCE_USAGE_SPCHANCE);     // 325
+constexpr int32_t CSTAT_NESTED_CALC = compile_status(ERR_NESTED_CALC_PROCEDURE_SECTIONS);       // 342
+constexpr int32_t CSTAT_BAD_PROCEDURE = compile_status(ERR_INVALID_PROCEDURE_REFERENCE);        // 350
+constexpr int32_t CSTAT_BAD_POSD = compile_status(ERR_INVALID_POSD_CORRECT_USAGE);              // 352
+constexpr int32_t CSTAT_BAD_DETERMINANT = compile_status(ERR_INVALID_DETERMINANT_USAGE_CORRECT); // 362
+constexpr int32_t CSTAT_BAD_NULLSET = compile_status(ERR_INVALID_NULLSET_USAGE_PROPER);         // 375
+
 // ---- the per-call working state ----
 
 constexpr int32_t OPSTACK_LIMIT = 384;   // slots of the pending-operator stack
@@ -181,6 +234,19 @@ void COMPILE_STATEMENTS(WORKWORD* work, PRXTYPE& st, int32_t& istate, int32_t& e
                         int32_t outlinemode, int32_t& threadsafe, int32_t& status);
 
 // ---- helpers for the actions ----
+
+// The characters of the model text; nullptr when there is none.
+const char* model_text_address(WORKWORD* work, const PRXTYPE& st);
+const char* model_text(const CompileContext& cx);
+// Last position of the model text: the start of the line after the last, less 1.
+int32_t model_text_end(WORKWORD* work, const PRXTYPE& st);
+// Word i of integer block h, and its store.
+int32_t int_word(const CompileContext& cx, BLOCK_HANDLE h, int32_t i);
+void put_int_word(CompileContext& cx, BLOCK_HANDLE h, int32_t i, int32_t v);
+// Reads one symbol of the given token code from the model text at MODPTR;
+// true when it was there (ERRPOS then marks it). A source-reader fault sets
+// the call's status and gives false.
+bool read_token(CompileContext& cx, int16_t code, SymbolValue& value);
 
 // Appends an instruction and notes it as the last opcode.
 void EMIT(CompileContext& cx, int32_t opcode);

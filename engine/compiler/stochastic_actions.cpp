@@ -7,12 +7,10 @@
 #include "engine/compiler/actions.h"
 #include "engine/compiler/expression_actions.h"
 #include "engine/compiler/ilist.h"
+#include "engine/compiler/keywords.h"
 
 namespace {
 
-constexpr int32_t TOK_SPSTGVAR = 228;
-constexpr int32_t TOK_SPDISTTABLE = 263;
-constexpr int32_t TOK_SPDISTSMST = 265;
 constexpr int32_t kCallState = 7;  // a call was opened: its arguments follow
 
 }  // namespace

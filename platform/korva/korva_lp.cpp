@@ -150,20 +150,8 @@ static int KSoptimize_body(pKSmodel model, int method, int* status) {
 
 namespace {
 
-// The store of a model with a continuous solution, or the code why not.
 ModelStore* solved_store(pKSmodel model, int& rc) {
-    Model* m = find_model(model);
-    if (m == nullptr) {
-        rc = KSERR_INVALID_HANDLE;
-        return nullptr;
-    }
-    ModelStore& s = store_of(*m);
-    if (!s.solution.has_lp) {
-        rc = KSERR_NO_DATA;
-        return nullptr;
-    }
-    rc = KSERR_NONE;
-    return &s;
+    return store_with_solution(model, &Solution::has_lp, rc);
 }
 
 int copy_out(pKSmodel model, double* target, std::vector<double> Solution::*field) {
@@ -410,3 +398,22 @@ extern "C" int KSgetQuickbackInfo(pKSmodel model, int location, int which, void*
     (void)location;
     return progress_item(model, which, result);
 }
+
+namespace korva {
+
+ModelStore* store_with_solution(pKSmodel model, bool Solution::*has, int& rc) {
+    Model* m = find_model(model);
+    if (m == nullptr) {
+        rc = KSERR_INVALID_HANDLE;
+        return nullptr;
+    }
+    ModelStore& s = store_of(*m);
+    if (!(s.solution.*has)) {
+        rc = KSERR_NO_DATA;
+        return nullptr;
+    }
+    rc = KSERR_NONE;
+    return &s;
+}
+
+}  // namespace korva

@@ -25,6 +25,10 @@ double time_limit_seconds(const Model& m, std::initializer_list<int> ids);
 // Slack or surplus of each row for the activities (KSgetSlacks).
 void compute_slacks(const ModelStore& s, const std::vector<double>& activity, double* slacks);
 
+// The store of a model that holds the solution the flag names
+// (&Solution::has_lp or &Solution::has_incumbent), or null with the code why not.
+ModelStore* store_with_solution(pKSmodel model, bool Solution::*has, int& rc);
+
 }  // namespace korva
 
 #include <new>

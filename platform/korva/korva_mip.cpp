@@ -200,18 +200,7 @@ static int KSsolveMIP_body(pKSmodel model, int* status) {
 namespace {
 
 ModelStore* mip_store(pKSmodel model, int& rc) {
-    Model* m = find_model(model);
-    if (m == nullptr) {
-        rc = KSERR_INVALID_HANDLE;
-        return nullptr;
-    }
-    ModelStore& s = store_of(*m);
-    if (!s.solution.has_incumbent) {
-        rc = KSERR_NO_DATA;
-        return nullptr;
-    }
-    rc = KSERR_NONE;
-    return &s;
+    return store_with_solution(model, &Solution::has_incumbent, rc);
 }
 
 }  // namespace

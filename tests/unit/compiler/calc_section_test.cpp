@@ -2,8 +2,6 @@
 // @ELSE, @WHILE(, @BREAK, the submodel commands, and the procedure store.
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +14,7 @@
 #include "engine/kernel/name_lookup.h"
 #include "engine/kernel/name_tables.h"
 #include "tests/unit/compiler/rows_test_support.h"
+#include "tests/unit/compiler/section_test_support.h"
 #include "tests/unit/kernel/capture.h"
 
 namespace {
@@ -380,34 +379,7 @@ TEST_F(CalcSection, PosdRecordsTheAttribute) {
 
 // ---- through the compile driver ----
 
-class CalcDriver : public ::testing::Test {
-protected:
-    void SetUp() override {
-        st_ = std::make_unique<PRXTYPE>();
-        std::memset(st_.get(), 0, sizeof(PRXTYPE));
-        INIT(*st_);
-        work_.assign(1 << 20, 0);
-        PRAXHEAPSZ(*st_, (1 << 20) * 4);
-        INTMEM(work_.data(), *st_);
-        st_->ERRDLG = 0;
-        out_ = std::make_unique<OutputCapture>();
-    }
-    void TearDown() override { out_.reset(); }
-    PRXTYPE& st() { return *st_; }
-    WORKWORD* work() { return work_.data(); }
-    int32_t entry(BLOCK_HANDLE h, int32_t i) {
-        int32_t v = 0;
-        GET_INT_ELEMENT(block_addr(work(), st(), h), i, v);
-        return v;
-    }
-    bool compile(const std::string& text) {
-        LOADMODEL(work(), st(), text.data(), static_cast<int32_t>(text.size()));
-        return is_true(COMPILE(work(), st(), 0));
-    }
-    std::unique_ptr<PRXTYPE> st_;
-    std::vector<WORKWORD> work_;
-    std::unique_ptr<OutputCapture> out_;
-};
+using CalcDriver = DriverEngine;
 
 TEST_F(CalcDriver, ProceduresMoveToTheProcedureStore) {
     // P: BEGROW, LINEMARK 1, BEGROW (an empty statement), ENDPROC.
@@ -415,16 +387,16 @@ TEST_F(CalcDriver, ProceduresMoveToTheProcedureStore) {
     ASSERT_TRUE(compile("PROCEDURE P: ; ENDPROCEDURE\n"
                         "PROCEDURE Q: P; ENDPROCEDURE\n"
                         "X >= 1;\nEND"))
-        << out_->text();
+        << output();
     EXPECT_EQ(st().NPROCS, 2);
-    EXPECT_EQ(entry(st().PROCBEGH, 1), 1);
-    EXPECT_EQ(entry(st().PROCBEGH, 2), 6);
-    EXPECT_EQ(entry(st().PROCBEGH, 3), 13);
+    EXPECT_EQ(int_entry(st().PROCBEGH, 1), 1);
+    EXPECT_EQ(int_entry(st().PROCBEGH, 2), 6);
+    EXPECT_EQ(int_entry(st().PROCBEGH, 3), 13);
     EXPECT_EQ(st().PROCWORDS, 12);
-    EXPECT_EQ(entry(st().PROCCODEH, 5), OP_ENDPROC);
-    EXPECT_EQ(entry(st().PROCCODEH, 12), OP_ENDPROC);
-    EXPECT_EQ(entry(st().PROCCODEH, 10), OP_EXECPROC);
-    EXPECT_EQ(entry(st().PROCCODEH, 11), 1);
+    EXPECT_EQ(int_entry(st().PROCCODEH, 5), OP_ENDPROC);
+    EXPECT_EQ(int_entry(st().PROCCODEH, 12), OP_ENDPROC);
+    EXPECT_EQ(int_entry(st().PROCCODEH, 10), OP_EXECPROC);
+    EXPECT_EQ(int_entry(st().PROCCODEH, 11), 1);
     // The I-list keeps only the model statement.
     EXPECT_EQ(st().NUMEXP, 1);
 }
@@ -433,7 +405,7 @@ TEST_F(CalcDriver, ACalcSectionRunsAtOnce) {
     // The driver hands the compiled section to the executor at once; until
     // the executor exists that run reports that it is not supported.
     EXPECT_FALSE(compile("X >= 1;\nCALC: X = 2; ENDCALC\nEND"));
-    EXPECT_NE(out_->text().find("[Error Code:  152]"), std::string::npos) << out_->text();
+    EXPECT_NE(output().find("[Error Code:  152]"), std::string::npos) << output();
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -45,16 +44,6 @@ protected:
         return std::search(all.begin(), all.end(), part.begin(), part.end()) != all.end();
     }
 };
-
-Words& push_str(Words& w, const std::string& text) {
-    w.op(OP_PUSH_STR, static_cast<int32_t>(text.size()));
-    for (size_t k = 0; k < text.size(); k += 4) {
-        int32_t word = 0;
-        std::memcpy(&word, text.data() + k, std::min<size_t>(4, text.size() - k));
-        w.op(word);
-    }
-    return w;
-}
 
 TEST(ChartTokens, ChartAndTheTwentyKinds) {
     EXPECT_TRUE(IS_CHART_TOKEN(332));

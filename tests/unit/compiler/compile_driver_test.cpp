@@ -6,7 +6,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_text.h"
 #include "engine/kernel/prxtype.h"
+#include "tests/unit/compiler/section_test_support.h"
 #include "tests/unit/kernel/capture.h"
 
 namespace {
@@ -55,17 +55,10 @@ int userinterrupt(intptr_t, int* flag) {
     return 1;
 }
 
-class CompileDriver : public ::testing::Test {
+class CompileDriver : public DriverEngine {
 protected:
     void SetUp() override {
-        st_ = std::make_unique<PRXTYPE>();
-        std::memset(st_.get(), 0, sizeof(PRXTYPE));
-        INIT(*st_);
-        work_.assign(1 << 20, 0);
-        PRAXHEAPSZ(*st_, (1 << 20) * 4);
-        INTMEM(work_.data(), *st_);
-        st_->ERRDLG = 0;
-        out_ = std::make_unique<OutputCapture>();
+        DriverEngine::SetUp();
         g_log = &log_;
         host().KSBPOST = ksbpost;
         host().KSBREMV = ksbremv;
@@ -73,37 +66,14 @@ protected:
         host().USERINTERRUPT = userinterrupt;
     }
     void TearDown() override {
-        CLOSE_INCLUDE_LEVELS(st(), 0);
-        out_.reset();
+        DriverEngine::TearDown();
         g_log = nullptr;
     }
 
-    PRXTYPE& st() { return *st_; }
-    WORKWORD* work() { return work_.data(); }
-    OutputCapture& out() { return *out_; }
-
-    void model(const std::string& text) {
-        LOADMODEL(work(), st(), text.data(), static_cast<int32_t>(text.size()));
-    }
+    // Compiles the model loaded with the given option.
     bool compile(int32_t option = 0) { return is_true(COMPILE(work(), st(), option)); }
 
-    int32_t table(BLOCK_HANDLE h, int32_t i) {
-        int32_t v = 0;
-        GET_INT_ELEMENT(block_addr(work(), st(), h), i, v);
-        return v;
-    }
-    std::vector<int32_t> ilist() {
-        std::vector<int32_t> w;
-        for (int32_t i = 1; i <= st().NUMINS; ++i) w.push_back(GET_ILIST_WORD(work(), st(), i));
-        return w;
-    }
-
     FrontEndLog log_;
-
-private:
-    std::unique_ptr<PRXTYPE> st_;
-    std::vector<WORKWORD> work_;
-    std::unique_ptr<OutputCapture> out_;
 };
 
 // ---- compiling ----
@@ -113,11 +83,11 @@ TEST_F(CompileDriver, EachStatementBecomesAnExpression) {
     ASSERT_TRUE(compile()) << out().text();
     EXPECT_EQ(out().text(), "");
     EXPECT_EQ(st().NUMEXP, 2);
-    EXPECT_EQ(table(st().STMTH, 1), 1);
-    const int32_t second = table(st().STMTH, 2);
+    EXPECT_EQ(int_entry(st().STMTH, 1), 1);
+    const int32_t second = int_entry(st().STMTH, 2);
     EXPECT_GT(second, 1);
-    EXPECT_EQ(table(st().STMTH, 3), st().NUMINS + 1);
-    EXPECT_EQ(table(st().THREADSAFEH, 1), 1);
+    EXPECT_EQ(int_entry(st().STMTH, 3), st().NUMINS + 1);
+    EXPECT_EQ(int_entry(st().THREADSAFEH, 1), 1);
     EXPECT_EQ(st().MAXSTMT, 64);
     // The I-list keeps at least 1000 words; the text is kept for the need test.
     EXPECT_EQ(st().MAXINS, 1000);
@@ -163,13 +133,13 @@ TEST_F(CompileDriver, UnchangedModelCompilesOnceUnderMregen0) {
     st().MREGEN = 0;
     model("1 + 2 <= 3;");
     ASSERT_TRUE(compile());
-    const std::vector<int32_t> words = ilist();
+    const std::vector<int32_t> first = words();
     // Marks that a second compile would overwrite.
     st().NUMEXP = 99;
     ASSERT_TRUE(compile());
     EXPECT_EQ(st().NUMEXP, 99);
     EXPECT_EQ(log_.posts.size(), 1u);
-    EXPECT_EQ(ilist(), words);
+    EXPECT_EQ(words(), first);
 
     // One blank more is another text.
     st().NUMEXP = 99;
@@ -252,10 +222,10 @@ TEST_F(CompileDriver, The64thExpressionDoublesTheTable) {
         EXPECT_EQ(st().MAXSTMT, k < 64 ? 64 : 128) << k;
     }
     EXPECT_EQ(st().NUMEXP, 64);
-    EXPECT_EQ(table(st().STMTH, 64), 127);
-    EXPECT_EQ(table(st().STMTH, 65), 129);
-    EXPECT_EQ(table(st().THREADSAFEH, 63), 1);
-    EXPECT_EQ(table(st().THREADSAFEH, 64), 0);
+    EXPECT_EQ(int_entry(st().STMTH, 64), 127);
+    EXPECT_EQ(int_entry(st().STMTH, 65), 129);
+    EXPECT_EQ(int_entry(st().THREADSAFEH, 63), 1);
+    EXPECT_EQ(int_entry(st().THREADSAFEH, 64), 0);
 }
 
 TEST_F(CompileDriver, ProceduresOf5And7Words) {
@@ -276,15 +246,15 @@ TEST_F(CompileDriver, ProceduresOf5And7Words) {
     st().NUMINS = 3;  // words of statements before the procedures
     append(5, 100);
     append(7, 200);
-    EXPECT_EQ(table(st().PROCBEGH, 1), 1);
-    EXPECT_EQ(table(st().PROCBEGH, 2), 6);
-    EXPECT_EQ(table(st().PROCBEGH, 3), 13);
+    EXPECT_EQ(int_entry(st().PROCBEGH, 1), 1);
+    EXPECT_EQ(int_entry(st().PROCBEGH, 2), 6);
+    EXPECT_EQ(int_entry(st().PROCBEGH, 3), 13);
     EXPECT_EQ(st().PROCWORDS, 12);
     EXPECT_EQ(st().PROCCAP, 12);
     EXPECT_EQ(st().NUMINS, 3);
-    EXPECT_EQ(table(st().PROCCODEH, 5), 104);
-    EXPECT_EQ(table(st().PROCCODEH, 6), 200);
-    EXPECT_EQ(table(st().PROCCODEH, 12), 206);
+    EXPECT_EQ(int_entry(st().PROCCODEH, 5), 104);
+    EXPECT_EQ(int_entry(st().PROCCODEH, 6), 200);
+    EXPECT_EQ(int_entry(st().PROCCODEH, 12), 206);
 }
 
 // ---- the need tests and the trigger ----
@@ -369,12 +339,12 @@ TEST_F(CompileIncludes, AnIncludedFileCompilesLikeItsText) {
     // Included lines make no line marks of their own: all is model line 1.
     model("1 + 2 <= 3; 4 >= 5;");
     ASSERT_TRUE(compile());
-    const std::vector<int32_t> expected = ilist();
+    const std::vector<int32_t> expected = words();
     for (const char* eol : {"\n", "\r\n", "\r"}) {
         std::ofstream("part.txt", std::ios::binary) << "1 +" << eol << " 2 <= 3;" << eol << "4 >=" << eol;
         model("@FILE('part.txt') 5;");
         ASSERT_TRUE(compile()) << out().text();
-        EXPECT_EQ(ilist(), expected) << "line end " << static_cast<int>(eol[0]);
+        EXPECT_EQ(words(), expected) << "line end " << static_cast<int>(eol[0]);
         EXPECT_EQ(st().NEXTREFS, 1);
     }
 }

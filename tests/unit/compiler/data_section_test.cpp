@@ -60,7 +60,7 @@ TEST_F(DataSection, QuestionMarkInInitJoinsTheInitList) {
     ASSERT_TRUE(compile("INIT: P = ?; ENDINIT")) << output();
     const int32_t v = scalar_var("P");
     ASSERT_EQ(st().NRTINIT, 1);
-    EXPECT_EQ(table(st().RTINITH, 1), v);
+    EXPECT_EQ(int_entry(st().RTINITH, 1), v);
     EXPECT_EQ(st().NRTASK, 0);
     EXPECT_NE(status_of(v), 5);
 }
@@ -108,7 +108,7 @@ TEST_F(DataSection, QuestionMarkAsksAtRunTime) {
     EXPECT_EQ(status_of(v), 5);
     EXPECT_EQ(real(st().VARVALH, v), st().PINF);
     ASSERT_EQ(st().NRTASK, 1);
-    EXPECT_EQ(table(st().RTASKH, 1), v);
+    EXPECT_EQ(int_entry(st().RTASKH, 1), v);
     EXPECT_EQ(st().NEXTREFS, 1);
 }
 

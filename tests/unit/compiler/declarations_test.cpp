@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,17 +15,6 @@
 namespace {
 
 using Declarations = RowsEngine;
-
-// The words of PUSH STR and an inline text.
-Words& push_str(Words& w, const std::string& text) {
-    w.op(OP_PUSH_STR, static_cast<int32_t>(text.size()));
-    for (size_t k = 0; k < text.size(); k += 4) {
-        int32_t word = 0;
-        std::memcpy(&word, text.data() + k, std::min<size_t>(4, text.size() - k));
-        w.op(word);
-    }
-    return w;
-}
 
 // ---- the declaration table ----
 
@@ -68,10 +56,7 @@ TEST_P(DeclarationStatements, ArgumentsThenTheOpcodeThenTheDeclarationRow) {
     const DeclarationCase& d = GetParam();
     const Call c = statement({d.call});
     ASSERT_EQ(c.status, 0) << d.call;
-    Words w = statement_head(1);
-    for (int32_t k = 1; k <= d.arguments; ++k) w.pushn(k);
-    w.op(d.opcode).op(OP_ENDROW, ROW_KIND_DECLARATION);
-    EXPECT_EQ(words(), static_cast<std::vector<int32_t>>(w)) << d.call;
+    EXPECT_EQ(words(), static_cast<std::vector<int32_t>>(declaration_words(d.arguments, d.opcode))) << d.call;
     EXPECT_EQ(c.threadsafe, d.threadsafe) << d.call;
 }
 

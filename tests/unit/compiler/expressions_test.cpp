@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -40,25 +39,7 @@ protected:
         st().UNARYM = 1;
     }
 
-    void source(const std::vector<std::string>& lines) {
-        std::string buf;
-        int32_t n = 1;
-        for (const auto& l : lines) {
-            char marker[6];
-            marker[0] = TXTSENTINEL;
-            WRITE_INT_BYTES(n++, marker + 1);
-            marker[5] = TXTSENTINEL;
-            buf.append(marker, 6);
-            buf += ' ';
-            buf += l;
-        }
-        ASSERT_LT(buf.size(), static_cast<size_t>(SRCBUF_LEN));
-        std::memcpy(st().SRCBUF, buf.data(), buf.size());
-        st().SRCBUFLEN = static_cast<int32_t>(buf.size());
-        st().BUFFPTR = 0;
-        st().CURLINE = 0;
-        st().MODPTR = 1;  // the model text is used up: no refill
-    }
+    void source(const std::vector<std::string>& lines) { load_source_lines(st(), lines); }
 
     struct Call {
         int32_t istate;
@@ -80,24 +61,12 @@ protected:
         return message(compile());
     }
 
-    std::vector<int32_t> words(int32_t from = 1) {
-        std::vector<int32_t> w;
-        for (int32_t i = from; i <= st().NUMINS; ++i) w.push_back(GET_ILIST_WORD(work(), st(), i));
-        return w;
-    }
-    std::vector<std::string> listing() {
-        OutputCapture cap;
-        TRANSLATE_ILIST(work(), st(), st().ILISTH, 1, st().NUMINS);
-        return cap.lines();
-    }
+    std::vector<int32_t> words(int32_t from = 1) { return ilist_words(work(), st(), from); }
+    std::vector<std::string> listing() { return ilist_listing(work(), st()); }
 
     // The number of scalar variable name, 0 when it is not one.
     int32_t scalar(const std::string& name) {
-        char buf[NAMELEN];
-        std::memset(buf, ' ', sizeof buf);
-        std::memcpy(buf, name.data(), name.size());
-        int32_t kind = 0, index = 0;
-        FIND_MODEL_NAME(work(), st(), buf, kind, index);
+        auto [kind, index] = find_model_name(work(), st(), name);
         return kind == NAME_SCALAR ? index : 0;
     }
 

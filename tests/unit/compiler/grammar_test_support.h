@@ -6,51 +6,47 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/compiler/ilist.h"
 #include "engine/compiler/state_machine.h"
 #include "engine/compiler/symbol_reader.h"
-#include "engine/kernel/memory.h"
 #include "engine/kernel/prxtype.h"
 #include "engine/kernel/scanner.h"
+#include "tests/unit/compiler/engine_test_support.h"
 
-class GrammarEngine : public ::testing::Test {
-protected:
-    void SetUp() override {
-        st_ = std::make_unique<PRXTYPE>();
-        std::memset(st_.get(), 0, sizeof(PRXTYPE));
-        INIT(*st_);
-        work_.assign(1 << 18, 0);
-        PRAXHEAPSZ(*st_, (1 << 18) * 4);
-        INTMEM(work_.data(), *st_);
+// SRCBUF := the lines, numbered from first_line, each as the source reader
+// lays it out; the model text counts as used up, so nothing is refilled.
+inline void load_source_lines(PRXTYPE& st, const std::vector<std::string>& lines, int32_t first_line = 1) {
+    std::string buf;
+    int32_t n = first_line;
+    for (const auto& l : lines) {
+        char marker[6];
+        marker[0] = TXTSENTINEL;
+        WRITE_INT_BYTES(n++, marker + 1);
+        marker[5] = TXTSENTINEL;
+        buf.append(marker, 6);
+        buf += ' ';
+        buf += l;
     }
+    ASSERT_LT(buf.size(), static_cast<size_t>(SRCBUF_LEN));
+    std::memcpy(st.SRCBUF, buf.data(), buf.size());
+    st.SRCBUFLEN = static_cast<int32_t>(buf.size());
+    st.BUFFPTR = 0;
+    st.CURLINE = 0;
+    st.MODPTR = 1;  // beyond the (empty) model text: no refill
+}
 
-    PRXTYPE& st() { return *st_; }
-    WORKWORD* work() { return work_.data(); }
+class GrammarEngine : public CompilerEngine {
+protected:
+    void SetUp() override { start(1 << 18); }
 
     // SRCBUF := the lines, numbered from first_line.
     void source(const std::vector<std::string>& lines, int32_t first_line = 1) {
-        std::string buf;
-        int32_t n = first_line;
-        for (const auto& l : lines) {
-            char marker[6];
-            marker[0] = TXTSENTINEL;
-            WRITE_INT_BYTES(n++, marker + 1);
-            marker[5] = TXTSENTINEL;
-            buf.append(marker, 6);
-            buf += ' ';
-            buf += l;
-        }
-        ASSERT_LT(buf.size(), static_cast<size_t>(SRCBUF_LEN));
-        std::memcpy(st().SRCBUF, buf.data(), buf.size());
-        st().SRCBUFLEN = static_cast<int32_t>(buf.size());
-        st().BUFFPTR = 0;
-        st().CURLINE = 0;
-        st().MODPTR = 1;  // beyond the (empty) model text: no refill
+        load_source_lines(st(), lines, first_line);
     }
 
     // One GETSYM over the given token codes.
@@ -92,16 +88,7 @@ protected:
     // The message the compile driver reports for a compile status.
     static int32_t message(const Call& c) { return c.status + COMPILE_STATUS_OFFSET; }
 
-    // Words from..NUMINS of the I-list.
-    std::vector<int32_t> words(int32_t from = 1) {
-        std::vector<int32_t> w;
-        for (int32_t i = from; i <= st().NUMINS; ++i) w.push_back(GET_ILIST_WORD(work(), st(), i));
-        return w;
-    }
-
 private:
-    std::unique_ptr<PRXTYPE> st_;
-    std::vector<WORKWORD> work_;
     SymbolValue value_;
 };
 
@@ -130,3 +117,14 @@ public:
 private:
     std::vector<int32_t> w_;
 };
+
+// The words of PUSH STR and an inline text.
+inline Words& push_str(Words& w, const std::string& text) {
+    w.op(OP_PUSH_STR, static_cast<int32_t>(text.size()));
+    for (size_t k = 0; k < text.size(); k += 4) {
+        int32_t word = 0;
+        std::memcpy(&word, text.data() + k, std::min<size_t>(4, text.size() - k));
+        w.op(word);
+    }
+    return w;
+}

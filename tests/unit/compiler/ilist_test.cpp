@@ -132,7 +132,7 @@ TEST_F(IlistWriter, ExampleRowHasTheCompilersWords) {
     const std::vector<int32_t> expected = {OP_BEGROW, OP_LINEMARK, 1, OP_ROWNAME, 1, OP_LINEMARK, 1, OP_PUSHV, 1,
                                            OP_PUSHV,  2,           OP_ADD, OP_PUSHN, ten[0], ten[1], OP_SUB,
                                            OP_ENDROW, ROW_KIND_LESS};
-    EXPECT_EQ(ilist(), expected);
+    EXPECT_EQ(words(), expected);
     EXPECT_EQ(st().NUMINS, 18);
     EXPECT_EQ(CODE_INLINE_REAL(st(), code(), 14), 10.0);
 }
@@ -212,7 +212,7 @@ TEST_F(IlistWriter, ForFrameLoopsBackToGetnextAndExitsToPopset) {
     APPEND_SET_LOOP_TAIL(work(), st(), getnext);
     APPEND_INSTRUCTION(work(), st(), OP_ENDFOR);
 
-    const std::vector<int32_t> w = ilist();
+    const std::vector<int32_t> w = words();
     ASSERT_EQ(w.size(), 18u);
     EXPECT_EQ(getnext, 4);
     EXPECT_EQ(w[0], OP_BEGFOR);

@@ -22,23 +22,6 @@ class RowsEngine : public GrammarEngine {
 protected:
     // ---- model tables ----
 
-    int32_t add_name(BLOCK_HANDLE& names, int32_t& count, int32_t& cap, BLOCK_HANDLE& hash, int32_t& hsize,
-                     const std::string& name) {
-        int32_t status = -1;
-        NAME_TABLE_INSERT(work(), st(), names, count, cap, name.data(), static_cast<int32_t>(name.size()), hash,
-                          hsize, status);
-        EXPECT_EQ(status, 0);
-        return count;
-    }
-    int32_t add_scalar(const std::string& n) {
-        auto& s = st();
-        return add_name(s.SCLNAMEH, s.NSCLVARS, s.MAXSCLVARS, s.SCLHASHH, s.SCLHASHSZ, n);
-    }
-    int32_t add_row_name(const std::string& n) {
-        auto& s = st();
-        return add_name(s.RNAMEH, s.NROWNAMES, s.MAXRNAMES, s.RNAMEHASHH, s.RNAMEHASHSZ, n);
-    }
-
     // A set over the given primitive index sets (none: a primitive set), with
     // attributes named as given. Call tables() once all sets are declared.
     int32_t add_set(const std::string& n, const std::vector<int32_t>& index_sets = {},
@@ -75,37 +58,10 @@ protected:
         int_table(s.ATTRSETH, owner);
     }
 
-    void int_table(BLOCK_HANDLE& handle, const std::vector<int32_t>& values) {
-        int32_t count = std::max<int32_t>(1, static_cast<int32_t>(values.size()));
-        int32_t status = -1;
-        SETBLK(BLKINT, count, work(), st(), handle, status);
-        ASSERT_EQ(status, 0);
-        for (size_t k = 0; k < values.size(); ++k)
-            PUT_INT_ELEMENT(block_addr(work(), st(), handle), static_cast<int32_t>(k) + 1, values[k]);
-    }
-    int32_t int_entry(BLOCK_HANDLE handle, int32_t i) {
-        int32_t v = 0;
-        GET_INT_ELEMENT(block_addr(work(), st(), handle), i, v);
-        return v;
-    }
-
-    // Kind and number of a model name.
-    std::pair<int32_t, int32_t> lookup(const std::string& n) {
-        std::string padded = n;
-        padded.resize(NAMELEN, ' ');
-        int32_t kind = 0, index = 0;
-        FIND_MODEL_NAME(work(), st(), padded.data(), kind, index);
-        return {kind, index};
-    }
-
     // ---- results ----
 
     // The listing of I-list words from..NUMINS.
-    std::vector<std::string> listing(int32_t from = 1) {
-        OutputCapture cap;
-        TRANSLATE_ILIST(work(), st(), st().ILISTH, from, st().NUMINS);
-        return cap.lines();
-    }
+    std::vector<std::string> listing(int32_t from = 1) { return ilist_listing(work(), st(), from); }
 
     // The opcodes of the instructions in words from..NUMINS, in order.
     std::vector<int32_t> opcodes(int32_t from = 1) {
@@ -163,5 +119,15 @@ struct ActionCall {
 inline Words statement_head(int32_t line = 1) {
     Words w;
     w.op(OP_BEGROW).op(OP_LINEMARK, line);
+    return w;
+}
+
+// The words of a declaration statement on line 1 whose arguments are the
+// constants 1..arguments: the arguments, the declaration's opcode and the
+// end of the declaration row.
+inline Words declaration_words(int32_t arguments, int32_t opcode) {
+    Words w = statement_head(1);
+    for (int32_t k = 1; k <= arguments; ++k) w.pushn(k);
+    w.op(opcode).op(OP_ENDROW, ROW_KIND_DECLARATION);
     return w;
 }

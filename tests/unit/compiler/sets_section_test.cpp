@@ -15,8 +15,8 @@ class SetsSection : public SectionEngine {};
 TEST_F(SetsSection, PrimitiveListWithBlanksAndCommas) {
     ASSERT_TRUE(compile("SETS: S /A B,C/: X, Y; ENDSETS")) << output();
     EXPECT_EQ(members("S"), (std::vector<std::string>{"A", "B", "C"}));
-    EXPECT_EQ(table(st().SETI5H, set_number("S")), 1);  // built at once
-    EXPECT_GE(table(st().SETVARH, set_number("S")), 1);
+    EXPECT_EQ(int_entry(st().SETI5H, set_number("S")), 1);  // built at once
+    EXPECT_GE(int_entry(st().SETVARH, set_number("S")), 1);
     EXPECT_EQ(lookup("X").first, NAME_ATTRIBUTE);
     EXPECT_EQ(lookup("Y").first, NAME_ATTRIBUTE);
     EXPECT_EQ(st().COMPSECTION, 0);
@@ -36,16 +36,16 @@ TEST_F(SetsSection, EmptyListLeavesTheSetToBeSized) {
 TEST_F(SetsSection, DerivedTupleListIsBuilt) {
     ASSERT_TRUE(compile("SETS: A /1 2/; B /X Y/; C(A, B) /1 X 2 Y/: Z; ENDSETS")) << output();
     const int32_t c = set_number("C");
-    EXPECT_EQ(table(st().SETCARDH, c), 2);
-    EXPECT_EQ(table(st().SETI4H, c), 0);
-    EXPECT_EQ(table(st().SETIXBEGH, c + 1) - table(st().SETIXBEGH, c), 2);
+    EXPECT_EQ(int_entry(st().SETCARDH, c), 2);
+    EXPECT_EQ(int_entry(st().SETI4H, c), 0);
+    EXPECT_EQ(int_entry(st().SETIXBEGH, c + 1) - int_entry(st().SETIXBEGH, c), 2);
 }
 
 TEST_F(SetsSection, DenseDerivedSetWaitsForTheBuilder) {
     ASSERT_TRUE(compile("SETS: A /1 2/; B /X Y Z/; C(A, B): W; ENDSETS")) << output();
     const int32_t c = set_number("C");
-    EXPECT_EQ(table(st().SETI4H, c), -1);
-    EXPECT_EQ(table(st().SETDEPBEGH, c + 1) - table(st().SETDEPBEGH, c), 2);
+    EXPECT_EQ(int_entry(st().SETI4H, c), -1);
+    EXPECT_EQ(int_entry(st().SETDEPBEGH, c + 1) - int_entry(st().SETDEPBEGH, c), 2);
 }
 
 // Evaluates the one condition of the test below, &1 #GT# &2, from its code:
@@ -67,10 +67,10 @@ TEST_F(SetsSection, ConditionMovesToTheSetsConditionTable) {
     } reset;
     ASSERT_TRUE(compile("SETS: A /1 2 3/; C(A, A) | &1 #GT# &2; ENDSETS")) << output();
     const int32_t c = set_number("C");
-    const int32_t first = table(st().SETCONDBEGH, c), end = table(st().SETCONDBEGH, c + 1);
+    const int32_t first = int_entry(st().SETCONDBEGH, c), end = int_entry(st().SETCONDBEGH, c + 1);
     ASSERT_GT(end, first);
     std::vector<int32_t> words;
-    for (int32_t k = first; k < end; ++k) words.push_back(table(st().SETCONDH, k));
+    for (int32_t k = first; k < end; ++k) words.push_back(int_entry(st().SETCONDH, k));
     // PUSH ATX 1, PUSH ATX 2 and the comparison; nothing stays in the I-list.
     EXPECT_EQ(words[0], OP_PUSH_ATX);
     EXPECT_EQ(words[1], 1);
@@ -143,7 +143,7 @@ TEST_F(SetsSection, ConditionMaySubscriptAnAttribute) {
     ASSERT_TRUE(compile("SETS: A /1 2/: X; C(A) | X(&1) #GT# 6; ENDSETS"))
         << output();
     const int32_t c = set_number("C");
-    EXPECT_GT(table(st().SETCONDBEGH, c + 1), table(st().SETCONDBEGH, c));
+    EXPECT_GT(int_entry(st().SETCONDBEGH, c + 1), int_entry(st().SETCONDBEGH, c));
 }
 
 TEST_F(SetsSection, FortyEightParentsCompile) {

@@ -3,8 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
-#include <memory>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include "engine/kernel/model_text.h"
 #include "engine/kernel/name_lookup.h"
 #include "engine/kernel/prxtype.h"
+#include "tests/unit/compiler/section_test_support.h"
 #include "tests/unit/kernel/capture.h"
 
 namespace {
@@ -31,32 +31,16 @@ int no_interrupt(intptr_t, int* flag) {
     return 1;
 }
 
-class SolverSyntax : public ::testing::Test {
+class SolverSyntax : public DriverEngine {
 protected:
     void SetUp() override {
-        st_ = std::make_unique<PRXTYPE>();
-        std::memset(st_.get(), 0, sizeof(PRXTYPE));
-        INIT(*st_);
-        work_.assign(1 << 20, 0);
-        PRAXHEAPSZ(*st_, (1 << 20) * 4);
-        INTMEM(work_.data(), *st_);
-        st_->ERRDLG = 0;
-        out_ = std::make_unique<OutputCapture>();
+        DriverEngine::SetUp();
         host().KSBPOST = ksbpost;
         host().KSBREMV = ksbremv;
         host().USERINTERRUPT = no_interrupt;
-        SET_SYNTAX_MODE(*st_, 1);
+        SET_SYNTAX_MODE(st(), 1);
     }
-    void TearDown() override { out_.reset(); }
 
-    PRXTYPE& st() { return *st_; }
-    WORKWORD* work() { return work_.data(); }
-    OutputCapture& out() { return *out_; }
-
-    bool compile(const std::string& text) {
-        LOADMODEL(work(), st(), text.data(), static_cast<int32_t>(text.size()));
-        return is_true(COMPILE(work(), st(), 0));
-    }
     bool reports(int32_t code) {
         char head[32];
         std::snprintf(head, sizeof head, " [Error Code:%5d]", code);
@@ -66,9 +50,7 @@ protected:
     int32_t word(int32_t i) { return GET_ILIST_WORD(work(), st(), i); }
     // The words of expression k (1-based) with LINEMARK pairs left out.
     std::vector<int32_t> statement(int32_t k) {
-        int32_t a = 0, b = 0;
-        GET_INT_ELEMENT(block_addr(work(), st(), st().STMTH), k, a);
-        GET_INT_ELEMENT(block_addr(work(), st(), st().STMTH), k + 1, b);
+        const int32_t a = int_entry(st().STMTH, k), b = int_entry(st().STMTH, k + 1);
         std::vector<int32_t> w;
         for (int32_t i = a; i < b; ++i) {
             if (word(i) == OP_LINEMARK) {
@@ -87,24 +69,11 @@ protected:
         for (int32_t i = 0; i < st().NWREAL; ++i) w.push_back(words[i]);
         return w;
     }
-    int32_t variable(const std::string& n) {
-        std::string padded = n;
-        padded.resize(NAMELEN, ' ');
-        int32_t kind = 0, index = 0;
-        FIND_MODEL_NAME(work(), st(), padded.data(), kind, index);
-        EXPECT_EQ(kind, NAME_SCALAR) << n;
-        return index;
-    }
     static std::vector<int32_t> cat(std::initializer_list<std::vector<int32_t>> parts) {
         std::vector<int32_t> all;
         for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
         return all;
     }
-
-private:
-    std::unique_ptr<PRXTYPE> st_;
-    std::vector<WORKWORD> work_;
-    std::unique_ptr<OutputCapture> out_;
 };
 
 TEST(SolverKeywords, TheTwentyThreeTokens) {
@@ -125,7 +94,7 @@ TEST(SolverKeywords, TheTwentyThreeTokens) {
 TEST_F(SolverSyntax, ObjectiveAndOneRowAreTwoStatements) {
     ASSERT_TRUE(compile("MAX X + Y\nST\nX + Y <= 10\nEND\n")) << out().text();
     ASSERT_EQ(st().NUMEXP, 2);
-    const int32_t x = variable("X"), y = variable("Y");
+    const int32_t x = scalar_var("X"), y = scalar_var("Y");
     EXPECT_EQ(statement(1), (std::vector<int32_t>{OP_BEGROW, OP_PUSHV, x, OP_PUSHV, y, OP_ADD, OP_ENDROW, 2}));
     EXPECT_EQ(statement(2), cat({{OP_BEGROW, OP_PUSHV, x, OP_PUSHV, y, OP_ADD}, pushn(10),
                                  {OP_SUB, OP_ENDROW, ROW_KIND_LESS}}));
@@ -143,7 +112,7 @@ TEST_F(SolverSyntax, ObjectiveAndOneRowAreTwoStatements) {
 
 TEST_F(SolverSyntax, ScaledObjective) {
     ASSERT_TRUE(compile("MAX 3 X + Y ST\nX <= 1\nEND")) << out().text();
-    const int32_t x = variable("X"), y = variable("Y");
+    const int32_t x = scalar_var("X"), y = scalar_var("Y");
     EXPECT_EQ(statement(1),
               cat({{OP_BEGROW}, pushn(3), {OP_PUSHV, x, OP_MUL, OP_PUSHV, y, OP_ADD, OP_ENDROW, 2}}));
 }
@@ -151,7 +120,7 @@ TEST_F(SolverSyntax, ScaledObjective) {
 TEST_F(SolverSyntax, LabelledRowWithNegativeRightHandSide) {
     ASSERT_TRUE(compile("MIN X\nST\nC1) X - 2 Y >= -4\nEND")) << out().text();
     ASSERT_EQ(st().NUMEXP, 2);
-    const int32_t x = variable("X"), y = variable("Y");
+    const int32_t x = scalar_var("X"), y = scalar_var("Y");
     EXPECT_EQ(statement(2), cat({{OP_BEGROW, OP_ROWNAME, 1, OP_PUSHV, x}, pushn(2),
                                  {OP_PUSHV, y, OP_MUL, OP_SUB}, pushn(4),
                                  {OP_NEGATE, OP_SUB, OP_ENDROW, ROW_KIND_GREATER}}));
@@ -217,7 +186,7 @@ TEST_F(SolverSyntax, ARowEndsAtItsRightHandSide) {
 
 TEST_F(SolverSyntax, SignsCancelAndZeroTermsAreDropped) {
     ASSERT_TRUE(compile("X - - Y <= 2\n0 Z + Y >= 1\nEND")) << out().text();
-    const int32_t x = variable("X"), y = variable("Y");
+    const int32_t x = scalar_var("X"), y = scalar_var("Y");
     EXPECT_EQ(statement(1),
               cat({{OP_BEGROW, OP_PUSHV, x, OP_PUSHV, y, OP_ADD}, pushn(2), {OP_SUB, OP_ENDROW, 1}}));
     EXPECT_EQ(statement(2), cat({{OP_BEGROW, OP_PUSHV, y}, pushn(1), {OP_SUB, OP_ENDROW, -1}}));
@@ -231,19 +200,19 @@ TEST_F(SolverSyntax, SignsCancelAndZeroTermsAreDropped) {
 TEST_F(SolverSyntax, ANameThatBeginsWithEndIsAVariable) {
     ASSERT_TRUE(compile("MAX X ST\nENDING + X <= 5\nEND")) << out().text();
     EXPECT_EQ(st().NUMEXP, 2);
-    EXPECT_GT(variable("ENDING"), 0);
+    EXPECT_GT(scalar_var("ENDING"), 0);
 }
 
 TEST_F(SolverSyntax, NumberedRowKeepsNoName) {
     ASSERT_TRUE(compile("5) X >= 2\nEND")) << out().text();
-    EXPECT_EQ(statement(1), cat({{OP_BEGROW, OP_PUSHV, variable("X")}, pushn(2), {OP_SUB, OP_ENDROW, -1}}));
+    EXPECT_EQ(statement(1), cat({{OP_BEGROW, OP_PUSHV, scalar_var("X")}, pushn(2), {OP_SUB, OP_ENDROW, -1}}));
     EXPECT_EQ(st().NROWNAMES, 0);
 }
 
 TEST_F(SolverSyntax, Declarations) {
     ASSERT_TRUE(compile("MAX X + Y + Z ST\nX + Y + Z <= 3\nEND\nGIN X\nSUB Y 10\nSLB Z -5\nFREE Z\nINTEGER Y"))
         << out().text();
-    const int32_t x = variable("X"), y = variable("Y"), z = variable("Z");
+    const int32_t x = scalar_var("X"), y = scalar_var("Y"), z = scalar_var("Z");
     ASSERT_EQ(st().NUMEXP, 7);
     EXPECT_EQ(statement(3), (std::vector<int32_t>{OP_BEGROW, OP_PUSHV, x, OP_GIN, OP_ENDROW, 3}));
     EXPECT_EQ(statement(4), cat({{OP_BEGROW, OP_PUSHV, y}, pushn(10), {OP_SUBND, OP_ENDROW, 3}}));
