@@ -19,6 +19,8 @@ import pathlib
 import re
 import sys
 
+from generated import emit
+
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 DATA = ROOT / "engine/kernel/data/commands.tsv"
 HEADER = ROOT / "engine/kernel/command_loop.h"
@@ -101,15 +103,7 @@ def render(categories, commands):
 def main():
     categories, commands = read_rows()
     check_enum(commands)
-    text = render(categories, commands)
-    if "--check" in sys.argv[1:]:
-        if OUTPUT.read_text() != text:
-            print(f"gen_commands: {OUTPUT} is out of date", file=sys.stderr)
-            return 1
-        return 0
-    OUTPUT.write_text(text)
-    return 0
-
+    emit({OUTPUT: render(categories, commands)}, "gen_commands.py")
 
 if __name__ == "__main__":
-    sys.exit(main())
+    main()

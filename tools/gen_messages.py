@@ -12,6 +12,8 @@ import os
 import re
 import sys
 
+from generated import emit
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DATA = os.path.join(ROOT, "engine/kernel/data/messages.txt")
 INC = os.path.join(ROOT, "engine/kernel/messages.inc")
@@ -267,19 +269,7 @@ def generate(entries):
 def main():
     entries = parse(DATA)
     inc, codes = generate(entries)
-    if "--check" in sys.argv:
-        ok = True
-        for path, text in ((INC, inc), (CODES, codes)):
-            with open(path, encoding="utf-8") as f:
-                if f.read() != text:
-                    print(f"{path} is out of date")
-                    ok = False
-        sys.exit(0 if ok else 1)
-    for path, text in ((INC, inc), (CODES, codes)):
-        with open(path, "w", encoding="utf-8") as f:
-            f.write(text)
-    print(f"{len([e for e in entries if e['code'] >= 0])} messages")
-
+    emit({INC: inc, CODES: codes}, "gen_messages.py")
 
 if __name__ == "__main__":
     main()

@@ -23,6 +23,8 @@ import pathlib
 import re
 import sys
 
+from generated import emit
+
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 DATA = ROOT / "engine/compiler/data/opcodes.tsv"
 OUTPUT = ROOT / "engine/compiler/opcodes.inc"
@@ -154,15 +156,7 @@ def render(rows):
 
 
 def main():
-    text = render(read_rows())
-    if "--check" in sys.argv[1:]:
-        if not OUTPUT.exists() or OUTPUT.read_text() != text:
-            print(f"gen_opcodes: {OUTPUT} is out of date", file=sys.stderr)
-            return 1
-        return 0
-    OUTPUT.write_text(text)
-    return 0
-
+    emit({OUTPUT: render(read_rows())}, "gen_opcodes.py")
 
 if __name__ == "__main__":
-    sys.exit(main())
+    main()

@@ -21,6 +21,8 @@ import pathlib
 import re
 import sys
 
+from generated import emit
+
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 DATA = ROOT / "engine/kernel/data/parameters.tsv"
 FIELDS = ROOT / "engine/kernel/parameter_fields.inc"
@@ -158,15 +160,7 @@ def build():
 
 
 def main():
-    files = build()
-    if "--check" in sys.argv[1:]:
-        for path, text in files.items():
-            if not path.exists() or path.read_text() != text:
-                fail(f"{path.relative_to(ROOT)} is out of date")
-        return
-    for path, text in files.items():
-        path.write_text(text)
-
+    emit(build(), "gen_parameters.py")
 
 if __name__ == "__main__":
     main()

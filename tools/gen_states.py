@@ -16,6 +16,8 @@ Usage: tools/gen_states.py [--check]
 import os
 import sys
 
+from generated import emit
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DATA = os.path.join(ROOT, "engine/compiler/data/states.tsv")
 INC = os.path.join(ROOT, "engine/compiler/state_table.inc")
@@ -83,15 +85,7 @@ def render(states):
 
 
 def main():
-    text = render(read_states())
-    if "--check" in sys.argv:
-        with open(INC, encoding="utf-8") as f:
-            if f.read() != text:
-                sys.exit(f"{INC} is out of date: run tools/gen_states.py")
-        return
-    with open(INC, "w", encoding="utf-8") as f:
-        f.write(text)
-
+    emit({INC: render(read_states())}, "gen_states.py")
 
 if __name__ == "__main__":
     main()

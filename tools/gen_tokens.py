@@ -16,6 +16,8 @@ output differs from what the data file gives)
 import os
 import sys
 
+from generated import emit
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DATA = os.path.join(ROOT, "engine/compiler/data/tokens.tsv")
 INC = os.path.join(ROOT, "engine/compiler/keyword_table.inc")
@@ -90,15 +92,7 @@ def render(tokens):
 
 
 def main():
-    text = render(read_tokens())
-    if "--check" in sys.argv:
-        with open(INC, encoding="utf-8") as f:
-            if f.read() != text:
-                sys.exit(f"{INC} is out of date: run tools/gen_tokens.py")
-        return
-    with open(INC, "w", encoding="utf-8") as f:
-        f.write(text)
-
+    emit({INC: render(read_tokens())}, "gen_tokens.py")
 
 if __name__ == "__main__":
     main()

@@ -45,6 +45,8 @@ import pathlib
 import re
 import sys
 
+from generated import emit
+
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 TABLE = ROOT / "engine/solver/data/wrappers.tsv"
 DIRECT = ROOT / "engine/solver/data/direct_imports.tsv"
@@ -276,15 +278,7 @@ def generate():
 
 
 def main():
-    outputs = generate()
-    if "--check" in sys.argv[1:]:
-        stale = [p for p, text in outputs.items() if not p.exists() or p.read_text() != text]
-        for p in stale:
-            print(f"out of date: {p.relative_to(ROOT)}")
-        sys.exit(1 if stale else 0)
-    for p, text in outputs.items():
-        p.write_text(text)
-
+    emit(generate(), "gen_wrappers.py")
 
 if __name__ == "__main__":
     main()
