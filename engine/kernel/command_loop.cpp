@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/commands/bip_range.h"
 #include "engine/commands/command_input.h"
 #include "engine/commands/diversion.h"
 #include "engine/commands/help_text.h"
@@ -19,6 +20,9 @@
 #include "engine/kernel/format.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
+#include "engine/reports/result_summary_standin.h"
+#include "engine/reports/solution_report.h"
+#include "engine/reports/version_banner.h"
 #include "engine/solver/solver_driver_standin.h"
 
 #include "engine/kernel/command_table.inc"
@@ -113,14 +117,41 @@ void listing_command(WORKWORD* work, PRXTYPE& st, int32_t mode) {
     if (st.OUTUNIT != st.SCRUNIT) HELP_LISTING(work, st, st.OUTUNIT, mode);
 }
 
-void solution_report_command(WORKWORD* work, PRXTYPE& st) {
+// SOLU (all true) and NONZ (all false): an optional quoted heading, then a
+// name pattern from the rest of the line. Without a heading the result
+// summary comes first and the report gives its warnings.
+void solution_report_command(WORKWORD* work, PRXTYPE& st, int32_t all) {
     if (!REQUIRE_MODEL(work, st)) return;
     if (st.NUMCON == 0 && st.NVARS == 0) {
         ERRMSH(work, st, ERR_MODEL_NOT_SOLVED_YET);
         st.INLEN = 0;
         return;
     }
-    not_in_this_build(work, st);
+    char heading[CMDBUF_LEN];
+    char pattern[CMDBUF_LEN];
+    int32_t heading_len = 0;
+    int32_t pattern_len = 0;
+    QUOTED_ARGUMENT(st, heading, heading_len);
+    REST_OF_LINE(st, pattern, pattern_len);
+    const int32_t whole = heading_len == 0 ? LTRUE : LFALSE;
+    if (is_true(whole)) RESULTSUMMARY(work, st);
+    if (st.SOLUTION_STATUS == 12) return;
+    const int32_t fixed_only = 0;
+    OUTSOL(work, st, all, heading, 1, heading_len, pattern, 1, pattern_len, whole, fixed_only);
+}
+
+// Solver modes of the commands the solver driver carries out.
+constexpr int32_t SOLVER_MODE_STATS = 4;
+constexpr int32_t SOLVER_MODE_LISTFIX = 26;
+
+void solver_mode_command(WORKWORD* work, PRXTYPE& st, int32_t mode) {
+    SOLVER(work, st, mode, 0, nullptr, 0, 0, " ", 1, 1);
+}
+
+// VERSION: a blank line, then the banner.
+void version_command(WORKWORD* work, PRXTYPE& st) {
+    WRITE_BLANK_LINES(st, st.OUTUNIT, 1);
+    VERSION_BANNER(work, st);
 }
 
 Next run_command(WORKWORD* work, PRXTYPE& st, CommandLoopLocals& loop, int32_t n) {
@@ -154,8 +185,8 @@ Next run_command(WORKWORD* work, PRXTYPE& st, CommandLoopLocals& loop, int32_t n
         case CMD_REV: DORVRT(st); break;
         case CMD_TRACE: TRACE_COMMAND(work, st); break;
         case CMD_EDIT: return command_error(work, st, loop, ERR_INVALID_COMMAND);
-        case CMD_SOLU:
-        case CMD_NONZ: solution_report_command(work, st); break;
+        case CMD_SOLU: solution_report_command(work, st, LTRUE); break;
+        case CMD_NONZ: solution_report_command(work, st, LFALSE); break;
         case CMD_SAVE: SAVE_COMMAND(work, st, loop); break;
         case CMD_GENL: DISREGARD_COMMAND(work, st); break;
         case CMD_HELP: return help_command(work, st, loop);
@@ -192,10 +223,12 @@ Next run_command(WORKWORD* work, PRXTYPE& st, CommandLoopLocals& loop, int32_t n
             SOLVER(work, st, 0, 0, nullptr, 0, 0, " ", 1, 1);
             break;
         case CMD_GEN: SOLVER(work, st, 1, 0, nullptr, 0, 0, " ", 1, 1); break;
-        case CMD_RANGE:
+        case CMD_RANGE: DORANGE(work, st); break;
+        case CMD_BIP: BIP_COMMAND(work, st); break;
+        case CMD_STATS: solver_mode_command(work, st, SOLVER_MODE_STATS); break;
+        case CMD_LISTFIX: solver_mode_command(work, st, SOLVER_MODE_LISTFIX); break;
+        case CMD_VERSION: version_command(work, st); break;
         case CMD_SMPS:
-        case CMD_BIP:
-        case CMD_STATS:
         case CMD_PICTURE:
         case CMD_RMPS:
         case CMD_FRMPS:
@@ -207,9 +240,7 @@ Next run_command(WORKWORD* work, PRXTYPE& st, CommandLoopLocals& loop, int32_t n
         case CMD_SLPF:
         case CMD_RLPF:
         case CMD_SOLVERLOG:
-        case CMD_SOLVERPAR:
-        case CMD_LISTFIX:
-        case CMD_VERSION: not_in_this_build(work, st); break;
+        case CMD_SOLVERPAR: not_in_this_build(work, st); break;
         default: break;  // the unused numbers do nothing
     }
     return Next::Line;

@@ -266,6 +266,12 @@ void clear_model_handles(PRXTYPE& st) {
     st.ODBCLINKW = st.XLLINKW = st.DUMMYROW = 0;
     // positive-definiteness data
     st.NPOSD = st.MAXPOSD = st.POSDH = st.POSDCOUNT = st.POSD2H = 0;
+    // solution availability, solver read-back copy and ranging data
+    {
+        char* from = reinterpret_cast<char*>(&st.HASPRIMAL);
+        char* to = reinterpret_cast<char*>(&st.RHSRNGDECH) + sizeof st.RHSRNGDECH;
+        std::memset(from, 0, static_cast<size_t>(to - from));
+    }
 }
 
 void report_line(PRXTYPE& st, const FmtLine& line) {

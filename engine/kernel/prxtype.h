@@ -470,6 +470,33 @@ struct PRXTYPE {
     intptr_t RLINK;
     intptr_t RLINKLIB;
     double RLINKREAL;
+
+    // ---- solution availability, solver-model copy and ranging data ----
+    // Filled by the solver driver and the model loader after a generation or
+    // a solve; read by the solution, statistics and range reports.
+    int32_t HASPRIMAL;         // logical: a primal solution of the current model is held
+    int32_t HASDUAL;           // logical: a dual solution is held
+    int32_t NKBEST;            // solutions held in the K-best store
+    int32_t NNONUNIQ;          // rows that fixed a variable by a non-unique root
+    int32_t NEXPVARS;          // explicit (generated) columns
+    int32_t SPCOUNT1;          // random variables of a stochastic model (the last columns)
+    int32_t NQUADTERMS;        // quadratic entries of the model in the solver library
+    int32_t SOLVTEXTH;         // handle: copy of the model text at the last solve
+    int32_t SOLVTEXTLEN;       // its length (0 = none)
+    // read-back copy of the loaded model (row 1 is the objective)
+    int32_t SMABEGH;           // int: column starts, SMCOLS + 1 entries
+    int32_t SMAROWH;           // int: row of each entry, negated when nonlinear
+    int32_t SMAVALH;           // real: coefficient of each entry
+    int32_t SMRHSH;            // real: objective constant, then right-hand sides
+    int32_t SMSENSEH;          // int: objective sense, then +1 <=, 0 =, -1 >=
+    int32_t SMNLROWH;          // int: positive for a nonlinear row
+    int32_t SMOBJCH;           // real: objective coefficient per column
+    int32_t SMNLCOLH;          // int: 1 for a nonlinear column
+    // ranging data: all four present means ranges are available
+    int32_t OBJRNGINCH;        // real: allowable increase per column
+    int32_t OBJRNGDECH;        // real: allowable decrease per column
+    int32_t RHSRNGINCH;        // real: allowable increase per read-back row
+    int32_t RHSRNGDECH;        // real: allowable decrease per read-back row
 };
 
 // Process-wide tables written by INIT (one copy per loaded engine).

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
+#include "engine/kernel/console.h"
 #include "engine/kernel/memory.h"
 
 void STORE_TITLE(WORKWORD* work, PRXTYPE& st, const char* text, int32_t length, int32_t& status) {
@@ -19,4 +21,26 @@ void STORE_TITLE(WORKWORD* work, PRXTYPE& st, const char* text, int32_t length, 
     char* dst = reinterpret_cast<char*>(block_addr(work, st, st.MODTITLEH));
     if (length > 0) std::memcpy(dst, text, static_cast<size_t>(length));
     st.MODTITLELEN = length;
+}
+
+int32_t GETTITLE(WORKWORD* work, PRXTYPE& st, char* buffer, int32_t /*buffer_char_len*/) {
+    if (st.MODTITLELEN < 1 || st.MODTITLEH <= 0) return 1;
+    std::memcpy(buffer, block_addr(work, st, st.MODTITLEH), static_cast<size_t>(st.MODTITLELEN));
+    return st.MODTITLELEN + 1;
+}
+
+void PRINT_TITLE(WORKWORD* work, PRXTYPE& st, UNIT unit, int32_t form) {
+    if (st.MODTITLELEN < 1 || st.MODTITLEH <= 0) return;
+    const int32_t n = std::min(st.MODTITLELEN, CMDBUF_LEN);
+    std::memcpy(st.CMDBUF, block_addr(work, st, st.MODTITLEH), static_cast<size_t>(n));
+    std::string line = " ";
+    if (form == TITLE_FORM_STATEMENT) {
+        line += "TITLE ";
+        line.append(st.CMDBUF, static_cast<size_t>(std::clamp(st.LINLEN - 7, 0, n)));
+        line += ";";
+    } else {
+        line += " Model Title: ";
+        line.append(st.CMDBUF, static_cast<size_t>(std::clamp(st.LINLEN - 14, 0, n)));
+    }
+    WRITE_LINE(st, unit, line.data(), static_cast<int32_t>(line.size()));
 }

@@ -10,3 +10,14 @@
 // replacing an earlier title. status: 0, or the memory manager's nonzero
 // status when the block cannot be had (the old title is then dropped).
 void STORE_TITLE(WORKWORD* work, PRXTYPE& st, const char* text, int32_t length, int32_t& status);
+
+// Copies the title into buffer(1..MODTITLELEN) and returns MODTITLELEN + 1
+// (1 when there is no title). The buffer must hold the title.
+int32_t GETTITLE(WORKWORD* work, PRXTYPE& st, char* buffer, int32_t buffer_char_len);
+
+// Title line forms: the head of a solution report, and the TITLE statement
+// of a generated model text.
+constexpr int32_t TITLE_FORM_REPORT = 1;
+constexpr int32_t TITLE_FORM_STATEMENT = 3;
+// Writes the title line to the unit; nothing when there is no title.
+void PRINT_TITLE(WORKWORD* work, PRXTYPE& st, UNIT unit, int32_t form);

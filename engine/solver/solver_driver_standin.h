@@ -10,8 +10,9 @@
 // stand-in handles modes 0 (GO) and 1 (GEN) as far as the engine can today:
 // it brings the compiled model up to date through GENERATE_IF_NEEDED, so
 // that compile errors reach the user, and the generation stand-in then says
-// that generation is not available. Other modes give message 61 ("Command
-// disregarded."). Returns true (-1) or false (0).
+// that generation is not available; modes 4 (STATS) and 26 (LISTFIX) do the
+// same and then write the statistics block or the fixed variable report.
+// Other modes give message 61 ("Command disregarded."). Returns true (-1) or false (0).
 int32_t SOLVER(WORKWORD* work, PRXTYPE& st, int32_t mode, int32_t count, const int32_t* list,
                int32_t a6, int32_t a7, const char* text, int32_t text_length, int32_t flags);
 

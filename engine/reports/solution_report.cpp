@@ -1,0 +1,251 @@
+#include "engine/reports/solution_report.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "engine/generator/generation_standin.h"
+#include "engine/kernel/console.h"
+#include "engine/kernel/element_access.h"
+#include "engine/kernel/error_codes.h"
+#include "engine/kernel/errors.h"
+#include "engine/kernel/host.h"
+#include "engine/kernel/memory.h"
+#include "engine/kernel/name_lookup.h"
+#include "engine/kernel/object_names.h"
+#include "engine/reports/model_statistics.h"
+#include "engine/reports/model_title.h"
+#include "engine/reports/range_report.h"
+#include "engine/reports/report_lines.h"
+#include "engine/reports/stochastic_report_standin.h"
+
+namespace {
+
+// The interrupt poll runs once per this many variables or rows.
+constexpr int32_t kPollEvery = 100;
+
+int32_t int_at(WORKWORD* work, PRXTYPE& st, BLOCK_HANDLE h, int32_t i) {
+    int32_t v = 0;
+    GET_INT_ELEMENT(block_addr(work, st, h), i, v);
+    return v;
+}
+
+// Progress display and interrupt poll of one report run. The display is
+// removed and INTERRUPT_STATUS restored when the run object goes away, on
+// every way out of the report.
+class ReportRun {
+public:
+    explicit ReportRun(PRXTYPE& st) : st_(st), saved_interrupt_(st.INTERRUPT_STATUS) { st.INTERRUPT_STATUS = 0; }
+    ~ReportRun() {
+        if (posted_) host().KSBREMV();
+        st_.INTERRUPT_STATUS = saved_interrupt_;
+    }
+    ReportRun(const ReportRun&) = delete;
+    ReportRun& operator=(const ReportRun&) = delete;
+
+    void post(int32_t maximum, const char* text) {
+        if (posted_) host().KSBREMV();
+        maximum_ = maximum;
+        host().KSBPOST(&st_, &maximum_, text);
+        posted_ = true;
+    }
+    void step() {
+        ++position_;
+        host().KSBUPDT(&position_);
+    }
+    // True when the user asked to stop; the report's closing lines and
+    // error 73 are then written.
+    bool interrupted(WORKWORD* work) {
+        int flag = 0;
+        host().USERINTERRUPT(st_.APILINK, &flag);
+        if (flag <= 0) return false;
+        WRITE_BLANK_LINES(st_, st_.OUTUNIT, 1);
+        const char* mark = "<...truncated...>";
+        WRITE_LINE(st_, st_.OUTUNIT, mark, static_cast<int32_t>(std::strlen(mark)));
+        WRITE_BLANK_LINES(st_, st_.OUTUNIT, 1);
+        ERRMSH(work, st_, ERR_USER_INTERRUPT);
+        return true;
+    }
+    int32_t maximum() const { return maximum_; }
+
+private:
+    PRXTYPE& st_;
+    int32_t saved_interrupt_;
+    int32_t maximum_ = 0;
+    int32_t position_ = 0;
+    bool posted_ = false;
+};
+
+// The variables a report lists, in order: one attribute or one scalar when
+// the pattern names it, else every variable of the model.
+struct VariableChoice {
+    bool single_object = false;
+    int32_t first = 0;
+    int32_t step = 1;
+    int32_t count = 0;
+};
+
+VariableChoice choose_variables(WORKWORD* work, PRXTYPE& st, const char* pattern, int32_t pattern_len) {
+    VariableChoice c;
+    if (pattern_len <= 0) return c;
+    int32_t word_len = 0;
+    while (word_len < pattern_len && pattern[word_len] != ' ' && pattern[word_len] != TXTSENTINEL) ++word_len;
+    if (word_len != pattern_len || word_len > NAMELEN) return c;
+    char name[NAMELEN + 1];
+    std::memset(name, ' ', sizeof name);
+    std::memcpy(name, pattern, static_cast<size_t>(word_len));
+    int32_t kind = 0;
+    int32_t index = 0;
+    FIND_MODEL_NAME(work, st, name, kind, index);
+    if (kind == NAME_ATTRIBUTE && st.ATTRSETH > 0 && st.SETATTRH > 0 && st.SETVARH > 0) {
+        const int32_t s = int_at(work, st, st.ATTRSETH, index);
+        const int32_t first_attr = int_at(work, st, st.SETATTRH, s);
+        c.single_object = true;
+        c.first = int_at(work, st, st.SETVARH, s) + (index - first_attr);
+        c.step = int_at(work, st, st.SETATTRH, s + 1) - first_attr;
+        c.count = int_at(work, st, st.SETCARDH, s);
+    } else if (kind == NAME_SCALAR) {
+        c.single_object = true;
+        c.first = index;
+        c.count = 1;
+    }
+    return c;
+}
+
+// Lists the chosen variables; false when the report ended early.
+bool variable_pass(WORKWORD* work, PRXTYPE& st, ReportRun& run, int32_t all, const char* pattern,
+                   int32_t pattern_len, int32_t messages, int32_t dual_flag, int32_t& header_done,
+                   int32_t show_names) {
+    VariableChoice choice = choose_variables(work, st, pattern, pattern_len);
+    auto one = [&](int32_t var) {
+        VARIABLE_SECTION(work, st, var, dual_flag, pattern, pattern_len, header_done, show_names, "", 0, 0, all,
+                         LTRUE);
+        run.step();
+    };
+    if (choice.single_object) {
+        run.post(run.maximum(), "      Building solution report ...");
+        for (int32_t j = 1; j <= choice.count; ++j) {
+            one(choice.first + (j - 1) * choice.step);
+            if (j % kPollEvery == 0 && run.interrupted(work)) return false;
+        }
+        return true;
+    }
+    for (int32_t v = 1; v <= st.NSCLVARS; ++v) {
+        one(v);
+        if (v % kPollEvery == 0 && run.interrupted(work)) return false;
+    }
+    if (st.NSETS <= 0) return true;
+    if (st.SETATTRH <= 0 || st.SETVARH <= 0) {
+        if (is_true(messages)) ERRMSH(work, st, ERR_SOLUTION_CURRENTLY_UNDEFINED);
+        return false;
+    }
+    int32_t running = 0;
+    for (int32_t s = 1; s <= st.NSETS; ++s) {
+        const int32_t first_attr = int_at(work, st, st.SETATTRH, s);
+        const int32_t na = int_at(work, st, st.SETATTRH, s + 1) - first_attr;
+        const int32_t first_var = int_at(work, st, st.SETVARH, s);
+        const int32_t card = int_at(work, st, st.SETCARDH, s);
+        for (int32_t a = 0; a < na; ++a) {
+            for (int32_t j = 1; j <= card; ++j) {
+                one(first_var + a + (j - 1) * na);
+                if (++running % kPollEvery == 0 && run.interrupted(work)) return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Lists the rows; false when the report ended early.
+bool row_pass(WORKWORD* work, PRXTYPE& st, ReportRun& run, int32_t all, const char* pattern, int32_t pattern_len,
+              bool duals, bool show_names) {
+    const int32_t namew = SOLUTION_NAME_WIDTH(st, duals);
+    bool header_done = !show_names;
+    for (int32_t r = 1; r <= st.NUMCON; ++r) {
+        double slack = 0.0;
+        double dual = 0.0;
+        GET_ROW_SOLUTION(work, st, r, slack, dual, LTRUE);
+        if (is_true(all) || slack == 0.0) {
+            int32_t len = std::min(namew, CMDBUF_LEN);
+            std::memset(st.CMDBUF, ' ', sizeof st.CMDBUF);
+            ROW_NAME(work, st, r, st.CMDBUF, len);
+            int32_t selected = LFALSE;
+            MATCH_NAME_PATTERN(pattern, st.CMDBUF, pattern_len, len, selected);
+            if (is_true(selected)) {
+                if (!header_done) {
+                    WRITE_ROW_HEADER(st, duals);
+                    header_done = true;
+                }
+                WRITE_ROW_LINE(work, st, r, slack, dual, duals, show_names, st.CMDBUF, len);
+            }
+        }
+        run.step();
+        if (r % kPollEvery == 0 && run.interrupted(work)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void OUTSOL(WORKWORD* work, PRXTYPE& st, const int32_t& all, const char* text, int32_t /*text_char_len*/,
+            const int32_t& text_len, const char* pattern, int32_t /*pattern_char_len*/, const int32_t& pattern_len,
+            const int32_t& messages, const int32_t& fixed_only) {
+    if (st.NSTAGES < 0) {
+        SOLUTION_REPORT_PLAIN(work, st, all, text, text_len, pattern, pattern_len, messages);
+    } else {
+        SOLUTION_REPORT(work, st, all, text, text_len, pattern, pattern_len, messages, fixed_only);
+    }
+}
+
+void SOLUTION_REPORT_PLAIN(WORKWORD* work, PRXTYPE& st, int32_t all, const char* text, int32_t text_len,
+                           const char* pattern, int32_t pattern_len, int32_t messages) {
+    ReportRun run(st);
+    const bool whole_model = pattern_len <= 0 || (pattern_len == 1 && pattern[0] == '*');
+    if (whole_model) MODEL_STATISTICS_REPORT(work, st, st.OUTUNIT);
+    if (pattern_len > 0 && PATTERN_HAS_DOUBLE_WILDCARD(pattern, pattern_len)) {
+        ERRMSH(work, st, ERR_MULTIPLE_WILDCARD_NOT_SUPPORTED);
+        return;
+    }
+    const bool duals_wanted = st.DUALCO > 0 && st.NKBEST <= 0;
+    const bool duals = st.OBJROW != 0 && duals_wanted && is_true(st.HASDUAL);
+    if (SOLUTION_NAME_WIDTH(st, duals) == 0) {
+        ERRMSH(work, st, ERR_REPORT_TOO_WIDE_DISPLAY);
+        return;
+    }
+    if (!is_true(st.HASPRIMAL)) {
+        if (is_true(messages)) ERRMSH(work, st, ERR_SOLUTION_NOT_AVAILABLE_MODEL);
+        return;
+    }
+    if (duals_wanted && !is_true(st.HASDUAL) && is_true(messages)) ERRMSH(work, st, ERR_DUAL_SOLUTION_DOES_NOT);
+    if (st.SOLUTION_STATUS == 12 && st.NVARS == 0) return;
+    if (is_true(messages)) {
+        int32_t optimal = LFALSE;
+        TSTOPT(work, st, optimal);
+        if (!is_true(optimal)) {
+            ERRMSH(work, st, ERR_WARNING_CURRENT_SOLUTION_NONOPTIMAL);
+        } else if (st.NNONUNIQ > 0) {
+            ERRMSH(work, st, ERR_NON_UNIQUE_ROOTS);
+        }
+    }
+    run.post(st.NVARS + st.NUMCON, " Building solution report ...");
+
+    const bool text_mode = text_len > 0;
+    if (text_mode) {
+        std::string line = " ";
+        line.append(text, static_cast<size_t>(text_len));
+        WRITE_LINE(st, st.OUTUNIT, line.data(), static_cast<int32_t>(line.size()));
+    } else if (st.MODTITLELEN > 0) {
+        WRITE_BLANK_LINES(st, st.OUTUNIT, 1);
+        PRINT_TITLE(work, st, st.OUTUNIT, TITLE_FORM_REPORT);
+    }
+    int32_t header_done = text_mode ? LTRUE : LFALSE;
+    const int32_t show_names = text_mode ? LFALSE : LTRUE;
+    if (st.VARVALH > 0) {
+        SLIDE_VECTORS(work, st);
+        if (!variable_pass(work, st, run, all, pattern, pattern_len, messages, duals ? st.DUALCO : 0, header_done,
+                           show_names))
+            return;
+    }
+    if (!row_pass(work, st, run, all, pattern, pattern_len, duals, is_true(show_names))) return;
+    WRITE_BLANK_LINES(st, st.OUTUNIT, 1);
+    host().PRINTB();
+}
