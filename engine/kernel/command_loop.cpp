@@ -101,8 +101,8 @@ Next help_command(WORKWORD* work, PRXTYPE& st, CommandLoopLocals& loop) {
 }
 
 // Commands whose work is done by subsystems that this build does not contain
-// yet (solver driver, reports, model files, ranging, ALTER, BIP, hidden-model
-// writing) are recognised and refused with "Command disregarded.".
+// yet (solver driver, model files, ALTER, hidden-model writing) are
+// recognised and refused with "Command disregarded.".
 void not_in_this_build(WORKWORD* work, PRXTYPE& st) { DISREGARD_COMMAND(work, st); }
 
 // Commands of the solver driver that first need a model.

@@ -38,10 +38,15 @@ std::string expand_word(const std::string& p, size_t star, size_t n) {
     return e;
 }
 
+// A right-justified number has an exponent when the fourth column from the
+// field's end holds its letter, or the sign of a three-digit exponent (a
+// sign there in a text of four characters or less is the number's own).
 bool is_exponent_form(const char* field, int32_t width) {
     if (width < 4) return false;
-    const char c = field[width - 4];  // the fourth column from the field's end
-    return c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == '+' || c == '-';
+    const char c = field[width - 4];
+    if (c == 'E' || c == 'e' || c == 'D' || c == 'd') return true;
+    const bool longer_than_four = width > 4 && field[width - 5] != ' ';
+    return (c == '+' || c == '-') && longer_than_four;
 }
 
 void write(PRXTYPE& st, const std::string& line) {

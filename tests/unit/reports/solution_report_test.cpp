@@ -1,3 +1,5 @@
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -264,6 +266,34 @@ TEST(ReportText, JustifyAndZeroExponents) {
     char line[] = " 0.0E+00 1.0E+00 2.E+00";
     BLANK_ZERO_EXPONENTS(line, 23, 12);
     EXPECT_EQ(std::string(line), " 0.0     1.0E+00 2.E+00");
+}
+
+TEST(ReportText, NumberFieldsEndFourColumnsBeforeTheEndUnlessInExponentForm) {
+    auto st = std::make_unique<PRXTYPE>();
+    st->PRECIS = 7;
+    st->CUTOFF = 1e-9;
+    const struct {
+        int32_t precis;
+        double value;
+        int32_t width;
+        const char* text;
+        int end;  // 1-based column of the text's last character
+    } cases[] = {
+        {7, 5.0, 20, "5.000000", 16},           {7, -0.25, 20, "-0.2500000", 16},
+        {7, 1e10, 20, "0.1000000E+11", 20},     {7, 1e307, 20, "0.1000000+308", 20},
+        {7, 0.0, 20, "0.0000000E+00", 20},      {7, 5e-10, 20, "0.0000000E+00", 20},
+        {2, -12.0, 15, "-12.", 11},             {2, -1e-5, 15, "-0.10E-04", 15},
+        {7, 1234567.0, 17, "1234567.", 13},
+    };
+    for (const auto& c : cases) {
+        st->PRECIS = c.precis;
+        std::string field(static_cast<size_t>(c.width), '#');
+        REPORT_NUMBER_FIELD(*st, c.value, field.data(), c.width);
+        const size_t at = field.find(c.text);
+        ASSERT_NE(at, std::string::npos) << c.value << " [" << field << "]";
+        EXPECT_EQ(static_cast<int>(at + std::strlen(c.text)), c.end) << c.value << " [" << field << "]";
+        EXPECT_EQ(field.find_first_not_of(' '), at) << c.value;
+    }
 }
 
 }  // namespace
