@@ -7,13 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
-
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
 
 #include "engine/kernel/clock.h"
 #include "engine/kernel/element_access.h"
@@ -38,6 +38,7 @@ protected:
         add_scalar("F");
         links_ = primitive("LINKS", {"A", "B"}, {"FLOW"});
         put(s.SETVARH, links_, 3);
+        ints(s.ATTRSETH, {links_});
         variables(4);
         rows({"OBJ", "CAP", "DEM"});
         s.OBJROW = 1;

@@ -109,8 +109,19 @@ TEST_F(SolutionReport, LowerCaseNameSelectsTheAttributeMembers) {
     EXPECT_TRUE(lines_naming("F").empty());
 }
 
+std::vector<std::string> g_progress_texts;
+int record_progress(PRXTYPE*, const int32_t*, const char* text) {
+    g_progress_texts.emplace_back(text);
+    return 1;
+}
+
 TEST_F(SolutionReport, AttributeNameListsItsMembersOnly) {
+    g_progress_texts.clear();
+    host().KSBPOST = &record_progress;
     report(LTRUE, "FLOW");
+    // The attribute was found by name: the progress display is posted again.
+    EXPECT_EQ(g_progress_texts,
+              (std::vector<std::string>{" Building solution report ...", "      Building solution report ..."}));
     EXPECT_EQ(lines_naming("FLOW( A)").size(), 1u);
     EXPECT_TRUE(lines_naming("X").empty());
     EXPECT_EQ(find("Slack or Surplus"), -1);
