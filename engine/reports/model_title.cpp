@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/kernel/console.h"
+#include "engine/kernel/element_access.h"
 #include "engine/kernel/memory.h"
 
 void STORE_TITLE(WORKWORD* work, PRXTYPE& st, const char* text, int32_t length, int32_t& status) {
@@ -43,4 +44,25 @@ void PRINT_TITLE(WORKWORD* work, PRXTYPE& st, UNIT unit, int32_t form) {
         line.append(st.CMDBUF, static_cast<size_t>(std::clamp(st.LINLEN - 14, 0, n)));
     }
     WRITE_LINE(st, unit, line.data(), static_cast<int32_t>(line.size()));
+}
+
+void APPEND_UNTIL_END(WORKWORD* work, PRXTYPE& st, BLOCK_HANDLE source, int32_t& source_pos, BLOCK_HANDLE& target,
+                      int32_t& target_len, int32_t& target_cap, int32_t& status) {
+    // Growth step of the target block.
+    constexpr int32_t kGrowBy = 256;
+    status = 0;
+    for (;;) {
+        ++source_pos;
+        char c = 0;
+        GET_CHAR_ELEMENT(block_addr(work, st, source), source_pos, c);
+        ++target_len;
+        if (target_len >= target_cap) {
+            target_cap += kGrowBy;
+            int32_t count = target_cap;
+            SETBLK(BLKINT, count, work, st, target, status);
+            if (status > 0) return;
+        }
+        PUT_INT_ELEMENT(block_addr(work, st, target), target_len, static_cast<unsigned char>(c));
+        if (c == TXTSENTINEL) return;
+    }
 }

@@ -21,3 +21,12 @@ constexpr int32_t TITLE_FORM_REPORT = 1;
 constexpr int32_t TITLE_FORM_STATEMENT = 3;
 // Writes the title line to the unit; nothing when there is no title.
 void PRINT_TITLE(WORKWORD* work, PRXTYPE& st, UNIT unit, int32_t form);
+
+// Copies the characters of a character block from source_pos + 1 onward,
+// up to and including the text terminator, onto the end of an integer block
+// (one character code per element): target_len counts the elements, and the
+// block grows by 256 elements whenever the length reaches target_cap. status
+// 0, or the memory manager's status when the target could not grow (the
+// characters stored so far stay).
+void APPEND_UNTIL_END(WORKWORD* work, PRXTYPE& st, BLOCK_HANDLE source, int32_t& source_pos, BLOCK_HANDLE& target,
+                      int32_t& target_len, int32_t& target_cap, int32_t& status);

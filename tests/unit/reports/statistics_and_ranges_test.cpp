@@ -314,4 +314,22 @@ TEST_F(Title, FormsAndCopy) {
     EXPECT_EQ(GETTITLE(work(), st(), buffer, 8), 1);
 }
 
+TEST_F(Title, AppendUntilEndCopiesTheTerminatorAndGrowsEarly) {
+    BLOCK_HANDLE source = 0;
+    int32_t count = 6, status = 0;
+    SETBLK(BLKCHAR, count, work(), st(), source, status);
+    ASSERT_EQ(status, 0);
+    std::memcpy(block_addr(work(), st(), source), "xABC\0z", 6);
+    BLOCK_HANDLE target = 0;
+    ints(target, {7, 0});
+    int32_t pos = 1, len = 1, cap = 2;
+    APPEND_UNTIL_END(work(), st(), source, pos, target, len, cap, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(pos, 5);
+    EXPECT_EQ(len, 5);
+    EXPECT_EQ(cap, 258);  // grown as soon as the length reached the capacity
+    const std::vector<int32_t> expected = {7, 'A', 'B', 'C', 0};
+    for (int32_t i = 1; i <= len; ++i) EXPECT_EQ(get(target, i), expected[i - 1]) << i;
+}
+
 }  // namespace
