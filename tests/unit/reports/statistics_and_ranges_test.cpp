@@ -54,6 +54,29 @@ TEST_F(Statistics, LinearBlockOfASingleNonzero) {
     EXPECT_EQ(out(), expected);
 }
 
+TEST_F(Statistics, UnitCoefficientsDensityAndGubEstimate) {
+    single_nonzero();
+    PRXTYPE& s = st();
+    // Column 1 in rows 2, 3 and 4 (all 1); column 2 in the objective (2) and row 2 (1).
+    s.SMROWS = 4;
+    s.SMCOLS = s.NEXPVARS = 2;
+    s.NUMCON = 4;
+    ints(s.SMABEGH, {1, 4, 6});
+    ints(s.SMAROWH, {2, 3, 4, 1, 2});
+    reals(s.SMAVALH, {1.0, 1.0, 1.0, 2.0, 1.0});
+    reals(s.SMRHSH, {0.0, 0.0, 0.0, 0.0});
+    ints(s.SMSENSEH, {1, 1, 0, -1});
+    ints(s.SMNLROWH, {0, 0, 0, 0});
+    ints(s.ROWI2H, {1, 2, 3, 4});
+    SHOW_MODEL_STATISTICS(work(), s);
+    EXPECT_NE(find("  Nonzeros=        5 Const nonz=        4(        4 are +- 1) Density= 0.417"), -1);
+    EXPECT_NE(find("  Smallest and largest elements in abs value=    1.00000        2.00000"), -1);
+    // Column 1 adds (3 - 1) x 2 = 4 to the fill and 2 to each of its rows:
+    // two rows are removed, one of the three constraint rows is left.
+    EXPECT_NE(find("  No. < :       1 No. =:       1 No. > :       1 Obj= MIN, GUBs <=       1"), -1);
+    EXPECT_NE(find("  Single cols=       0"), -1);
+}
+
 TEST_F(Statistics, NoObjectiveShowsNotAvailableAndOneRowFewer) {
     single_nonzero();
     st().OBJROW = 0;
