@@ -117,9 +117,10 @@ int32_t DATA_CONTEXT_FLAG(CompileContext& cx);
 // and ENDSUBMODEL, TITLE, @POSD, @ELSE, @IFC(, @WHILE(, @BREAK, the submodel
 // commands (@SOLVE( ..) and the CALC-only statements that have states of
 // their own (33, 60, 99, 100, 105, 106, 108 to 113, 117, 122, 123, 125,
-// 130 to 135, 139, 143 to 150, 156 to 166). Not built yet (they end the
-// call with CSTAT_NOT_SUPPORTED): @RANK( / @SORT( (130 to 133, 150), input
-// link statements in CALC (134) and set ranges in CALC (161 to 165).
+// 130 to 135, 139, 141, 142, 143 to 152, 156 to 166): @RANK( / @SORT(
+// (130 to 133, 150), the calls that take an assignment's targets (134,
+// 151), omitted targets and arguments (141, 142, 152) and member ranges
+// (161 to 165).
 bool IS_CALC_STATE(int32_t s);
 void CALC_SECTION_ACTION(CompileContext& cx);
 // ':' (state 14) that ends the condition of the innermost @IFC( or @WHILE(;
@@ -129,6 +130,31 @@ bool CALC_CONDITION_END_ACTION(CompileContext& cx);
 // scenario call (@SMPI( @SMPS( @GENSCENE() or the link of a CALC output
 // statement; false (nothing done) when the innermost frame is another.
 bool CALC_CONSTRUCT_CLOSE_ACTION(CompileContext& cx);
+
+// CALC assignments with several targets: "A, B, err = @CHOLESKY(M);". The
+// targets are whole attributes (PSHATREF), scalars (PUSHV), sets (PSHSTREF)
+// or omitted (PUSHDEFARG), separated by ','; the call after the '=' records
+// their number.
+// True when the name just read stands where a target stands (in CALC, at
+// the statement's start or after a target's ',', at the statement's level).
+bool CALC_TARGET_POSITION(const CompileContext& cx);
+// Counts the operand just read as a target.
+void COUNT_CALC_TARGET(CompileContext& cx, int32_t kind, int32_t object);
+// A ',' right after a target separates it from the next (true; nothing is
+// emitted); false when the ',' is no target separator.
+bool CALC_TARGET_SEPARATOR(CompileContext& cx);
+// True when '=' and one of the calls that take targets come next: the
+// attribute before them is a whole target.
+bool CALC_CALL_AFTER_EQUALS(CompileContext& cx);
+// The calls opened right after a CALC assignment's '=' whose ')' writes
+// words of their own: the link inputs, the text inputs, @QRAND( and the
+// date and matrix calls.
+bool IS_CALC_INPUT_CALL(int32_t t);
+// The ')' of such a call with n arguments: the opcode and, by call, the
+// direction 0, the targets and the argument count (links and text inputs),
+// the number of targets (date and matrix calls), the argument count
+// (@QRAND(, 0 or 1) or nothing (@MTXMUL().
+void CALC_INPUT_CALL_CLOSE(CompileContext& cx, int32_t t, int32_t n);
 
 // ---- output operations of DATA sections (output_ops.cpp) ----
 
