@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,9 @@
 #include "engine/compiler/keywords.h"
 #include "engine/compiler/set_members.h"
 #include "engine/compiler/sets_section.h"
+#include "engine/compiler/random_seed_standin.h"
 #include "engine/datalinks/link_calls_standin.h"
+#include "engine/kernel/clock.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/memory.h"
@@ -29,6 +32,7 @@
 #include "engine/kernel/number_fields.h"
 #include "engine/kernel/set_builder.h"
 #include "engine/kernel/set_storage.h"
+#include "engine/solver/support_routines.h"
 
 using namespace section_support;
 
@@ -84,6 +88,9 @@ struct Item {
     int32_t row_pos = 0;     // 0: a row's name comes next
     int32_t names = 0;
     int32_t pair_set = 0;
+    // @QRAND( [seed] ): the seed given, or none (the clock's).
+    bool qrand_seed_given = false;
+    int32_t qrand_seed = 0;
     bool deferred() const { return set_count >= 1; }
     int32_t ncol() const { return static_cast<int32_t>(columns.size()); }
 };
@@ -195,6 +202,9 @@ void section_end(CompileContext& cx) {
     END_OUTPUT_SECTION(cx);
     if (cx.done) return;
     st.COMPSECTION = COMPILE_SECTION_MODEL;
+    // The next statement is read from the statement start (the table's own
+    // list after ENDDATA and ENDINIT has no SETS keyword).
+    cx.istate = STATEMENT_START_STATE;
     cx.done = true;
 }
 
@@ -844,6 +854,73 @@ void link_text(CompileContext& cx) {
     g_item.link_texts.emplace_back(cx.symbol.text, static_cast<size_t>(std::max(cx.symbol.text_length, 0)));
 }
 
+// ---- @QRAND( [seed] ): a quasi-random sample for one attribute ----
+
+// State 89: allowed for one attribute of a dense set that has members.
+void qrand_open(CompileContext& cx) {
+    PRXTYPE& st = cx.st;
+    const Item& it = g_item;
+    for (const Target& t : it.targets) {
+        if (t.kind == NAME_SET) return fail_message(cx, ERR_ATTRIBUTES_INTIALIZED_QRAND);
+        if (t.kind == NAME_ATTRIBUTE && int_word(cx, st.SETCARDH, int_word(cx, st.ATTRSETH, t.index)) == 0)
+            return fail_message(cx, ERR_ATTRIBUTES_INTIALIZED_QRAND);
+    }
+    if (it.targets.size() >= 2) return fail_message(cx, ERR_LHS_ATTRIBUTE_INTITIALIZED_QRAND);
+    if (it.targets.empty() || it.targets[0].kind != NAME_ATTRIBUTE)
+        return fail_message(cx, ERR_ATTRIBUTES_INTIALIZED_QRAND);
+    if (int_word(cx, st.SETI4H, int_word(cx, st.ATTRSETH, it.targets[0].index)) >= 0)
+        return fail_message(cx, ERR_ATTRIBUTES_INITIALIZED_QRAND_MUST);
+}
+
+// States 91 and 92: the seed, an unsigned integer or a scalar fixed by DATA.
+void qrand_seed(CompileContext& cx) {
+    Item& it = g_item;
+    if (cx.token == TOK_UNSIGNED) {
+        it.qrand_seed = cx.symbol.unsigned_value;
+    } else {
+        int32_t kind = 0, v = 0;
+        FIND_MODEL_NAME(cx.work, cx.st, cx.symbol.name, kind, v);
+        if (kind != NAME_SCALAR || int_word(cx, cx.st.VARSTATH, v) != VAR_FIXED)
+            return fail_message(cx, ERR_INVALID_SEED);
+        const double x = std::clamp(real(cx, cx.st.VARVALH, v), -double(INTBIG), double(INTBIG));
+        it.qrand_seed = static_cast<int32_t>(x);
+    }
+    it.qrand_seed_given = true;
+}
+
+// State 90: ')' draws the sample, R rows of K values (a derived set: R the
+// size of its first index set), and stores it member by member.
+void qrand_close(CompileContext& cx) {
+    PRXTYPE& st = cx.st;
+    Item& it = g_item;
+    ++st.NEXTREFS;
+    const int32_t s = int_word(cx, st.ATTRSETH, it.targets[0].index);
+    const int32_t card = int_word(cx, st.SETCARDH, s);
+    int32_t rows = card, per_row = 1;
+    if (!is_true(IS_PRIMITIVE_SET(cx.work, st, s))) {
+        rows = int_word(cx, st.SETCARDH, int_word(cx, st.IXSETLSTH, int_word(cx, st.SETIXBEGH, s)));
+        if (rows < 1 || card % rows != 0) return fail_message(cx, ERR_SYNTAX_ERROR);
+        per_row = card / rows;
+    }
+    int32_t seed = it.qrand_seed;
+    if (!it.qrand_seed_given) CLOCK_HUNDREDTHS(seed);
+    int32_t state = RANDOM_SEED_OF(seed);
+    std::vector<double> sample, candidates;
+    std::vector<int32_t> strata;
+    try {
+        sample.resize(static_cast<size_t>(card));
+        candidates.resize(static_cast<size_t>(rows));
+        strata.resize(static_cast<size_t>(per_row));
+    } catch (const std::bad_alloc&) {
+        return fail_message(cx, ERR_SYNTAX_ERROR);
+    }
+    QRAND_SAMPLE(rows, per_row, sample.data(), state, strata.data(), candidates.data());
+    const Column& c = it.columns.front();
+    for (int32_t m = 1; m <= card; ++m)
+        if (!fix_value(cx, c.position + (m - 1) * c.step, sample[static_cast<size_t>(m - 1)])) return;
+    it.nval = it.nexpect;
+}
+
 }  // namespace
 
 void DATA_SECTION_ACTION(CompileContext& cx) {
@@ -868,8 +945,9 @@ void DATA_SECTION_ACTION(CompileContext& cx) {
         case 73: return link_text(cx);
         case 74: return;
         case 75: return link_close(cx);
-        case 89: case 90: case 91: case 92:
-            return cx.fail(CSTAT_NOT_SUPPORTED);  // @QRAND( samples arrive with the sampler
+        case 89: return qrand_open(cx);
+        case 90: return qrand_close(cx);
+        case 91: case 92: return qrand_seed(cx);
         default: return cx.fail(CSTAT_INTERNAL);
     }
 }
