@@ -21,6 +21,7 @@
 #include "engine/compiler/set_members.h"
 #include "engine/compiler/sets_section.h"
 #include "engine/compiler/random_seed_standin.h"
+#include "engine/datalinks/link_arguments.h"
 #include "engine/datalinks/link_calls_standin.h"
 #include "engine/kernel/clock.h"
 #include "engine/kernel/element_access.h"
@@ -61,6 +62,7 @@ struct Column {
     int32_t position = 0;   // variable of the next value (1-based entry while deferred)
     int32_t step = 1;
     bool empty_value = false;
+    bool attribute = false;        // a value column of an attribute (not of a scalar)
     std::vector<double> values;    // deferred values, entry = member
     std::vector<int32_t> statuses; // deferred statuses (0 unchanged, 5 asked, 6 fixed)
 };
@@ -266,6 +268,7 @@ bool add_value_columns_for_attribute(CompileContext& cx, const Target& t) {
     }
     Column c;
     c.object = t.index;
+    c.attribute = true;
     const int32_t card = int_word(cx, st.SETCARDH, s);
     if (card == 0) {
         it.nexpect = INTBIG;
@@ -799,6 +802,8 @@ void link_open(CompileContext& cx) {
     ++cx.link_calls_open;
 }
 
+bool workbook_input_arguments(CompileContext& cx);
+
 void link_close(CompileContext& cx) {
     PRXTYPE& st = cx.st;
     --cx.link_calls_open;
@@ -824,6 +829,7 @@ void link_close(CompileContext& cx) {
             }
         }
         case 273:  // @OLE(
+            if (!workbook_input_arguments(cx)) return;
             if (XLXINIT() == 0) return fail_message(cx, ERR_GENERAL_FAILURE_ATTEMPTING_LINK);
             return cx.fail(CSTAT_NOT_SUPPORTED);
         case 274: {  // @ODBC(
@@ -852,6 +858,84 @@ void link_close(CompileContext& cx) {
 
 void link_text(CompileContext& cx) {
     g_item.link_texts.emplace_back(cx.symbol.text, static_cast<size_t>(std::max(cx.symbol.text_length, 0)));
+}
+
+// State 74: ',' between texts. Right after the '(' it leaves the first
+// argument out: for @OLE( the active workbook, for the other links an error.
+void link_comma(CompileContext& cx) {
+    if (cx.prev_state != 72) return;
+    if (g_item.link_token != TOK_OLE) return fail_message(cx, ERR_SYNTAX_ERROR);
+    char name[801];
+    if (!is_true(ACTIVE_WORKBOOK_NAME(cx.st, name))) return fail_message(cx, ERR_DEFAULT_WORKBOOK_NOT_OPEN);
+    g_item.link_texts.emplace_back(name);
+}
+
+// The workbook input's arguments, checked against the item's columns before
+// the workbook is read: the workbook and one range per target or per column.
+// False after failing with the resolver's message.
+bool workbook_input_arguments(CompileContext& cx) {
+    PRXTYPE& st = cx.st;
+    const Item& it = g_item;
+    BLOCK_HANDLE litend = 0, littext = 0;
+    int32_t ntxtlit = 0, litend_capacity = 0, littext_capacity = 0, used = 0, status = 0;
+    LINK_OBJECT_LIST list;
+    auto release = [&]() {
+        for (BLOCK_HANDLE* h : {&litend, &littext, &list.obj, &list.kind, &list.owner, &list.coltype})
+            RLSBLK(st, *h);
+    };
+    auto fail = [&](int32_t message) {
+        release();
+        fail_message(cx, message);
+        return false;
+    };
+    for (const std::string& t : it.link_texts) {
+        APPEND_TEXT_LITERAL(cx.work, st, littext, used, littext_capacity, t.data(), static_cast<int32_t>(t.size()),
+                            status);
+        if (status == 2) return fail(ERR_RAN_OUT_GENERATOR_MEMORY);
+        ++ntxtlit;
+        if (!ensure_int_block(cx, litend, litend_capacity, ntxtlit, 64)) return fail(ERR_RAN_OUT_GENERATOR_MEMORY);
+        put_int_word(cx, litend, ntxtlit, used);
+    }
+    // One entry per column: values (scalar 0, attribute 4), the members of a
+    // primitive set, the index positions of a derived set.
+    const int32_t n = it.ncol();
+    int32_t capacity = 0;
+    for (BLOCK_HANDLE* h : {&list.obj, &list.kind, &list.owner, &list.coltype}) {
+        capacity = 0;
+        if (!ensure_int_block(cx, *h, capacity, std::max(n, 1), 8)) return fail(ERR_RAN_OUT_GENERATOR_MEMORY);
+    }
+    for (int32_t i = 1; i <= n; ++i) {
+        const Column& c = it.columns[static_cast<size_t>(i - 1)];
+        int32_t kind = LINK_KIND_SET, owner = c.object, type = LINK_COLUMN_PRIMITIVE_SET;
+        if (is_value_column(c)) {
+            kind = c.attribute ? 4 : 0;
+            type = 3;
+        } else if (c.kind == COL_INDEX) {
+            owner = it.index_set;
+            type = LINK_COLUMN_DERIVED_SET;
+        }
+        put_int_word(cx, list.obj, i, c.object);
+        put_int_word(cx, list.kind, i, kind);
+        put_int_word(cx, list.owner, i, owner);
+        put_int_word(cx, list.coltype, i, type);
+    }
+    int32_t groups = 0;
+    SSARGS(cx.work, st, LTRUE, n, litend, littext, ntxtlit, litend_capacity, littext_capacity, list, groups, status);
+    static constexpr int32_t kMessages[10] = {0,
+                                              ERR_RAN_OUT_GENERATOR_MEMORY,
+                                              ERR_INVALID_ARGUMENT_LIST_OLE,
+                                              ERR_OUTPUT_OPERATION_FAILED_MODEL,
+                                              ERR_DEFAULT_WORKBOOK_NOT_OPEN,
+                                              ERR_SYNTAX_ERROR,
+                                              ERR_GENERAL_FAILURE_ATTEMPTING_LINK,
+                                              ERR_UNABLE_TO_OPEN_FILE_2,
+                                              ERR_UNABLE_LOCATE_RANGE_NAME,
+                                              ERR_RANGE_MUST_COLUMN_COUNT};
+    if (status != 0) return fail(status >= 1 && status <= 9 ? kMessages[status] : ERR_UNEXPECTED);
+    // One range per target or one per column.
+    if (ntxtlit != groups + 1 && ntxtlit != n + 1) return fail(ERR_INVALID_ARGUMENT_LIST_OLE);
+    release();
+    return true;
 }
 
 // ---- @QRAND( [seed] ): a quasi-random sample for one attribute ----
@@ -943,7 +1027,7 @@ void DATA_SECTION_ACTION(CompileContext& cx) {
         case 97: return range_end(cx);
         case 72: return link_open(cx);
         case 73: return link_text(cx);
-        case 74: return;
+        case 74: return link_comma(cx);
         case 75: return link_close(cx);
         case 89: return qrand_open(cx);
         case 90: return qrand_close(cx);

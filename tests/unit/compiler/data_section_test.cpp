@@ -228,6 +228,24 @@ TEST_F(DataSection, LinksReportTheirOwnFailure) {
     EXPECT_EQ(error_code(), 144) << output();
 }
 
+TEST_F(DataSection, WorkbookInputArgumentsAreCheckedBeforeTheLink) {
+    struct Case {
+        const char* item;
+        int32_t code;
+    };
+    for (const Case& k : {
+             Case{"X, Y = @OLE('b.xlsx', 'RX', 'RY');", 30},  // one range per target: the link is needed
+             Case{"X, Y = @OLE('b.xlsx');", 30},              // ranges named after the targets
+             Case{"X, Y = @OLE('b.xlsx', 'R1', 'R2', 'R3');", 33},
+             Case{"X = @OLE(, 'R');", 226},                   // the active workbook: none is open
+             Case{"X = @TEXT(, 'f');", 11},
+         }) {
+        st().IFACECODE = 12;
+        EXPECT_FALSE(compile(kThreeMembers + "DATA: " + k.item + " ENDDATA")) << k.item;
+        EXPECT_EQ(error_code(), k.code) << k.item << output();
+    }
+}
+
 TEST_F(DataSection, ImportIsAcceptedAndCounted) {
     ASSERT_TRUE(compile("DATA: P = @IMPORT('x'); ENDDATA")) << output();
     EXPECT_EQ(st().NEXTREFS, 1);
