@@ -787,6 +787,7 @@ void link_open(CompileContext& cx) {
                 return fail_message(cx, ERR_ODBC_INTERFACE_NOT_SUPPORTED);
             if (g_item.set_count >= 2) return fail_message(cx, ERR_SET_DEFINED_EACH_DATA);
             if (g_item.mixed) return fail_message(cx, ERR_ALL_MODEL_OBJECTS_MUST);
+            if (g_item.numbered) return fail_message(cx, ERR_ATTEMPT_INITIALIZE_ATTRIBUTE_NULL);
             break;
         case 275:  // @TEXT(
             if (g_item.set_count >= 2) return fail_message(cx, ERR_SET_DEFINED_EACH_DATA);
@@ -803,6 +804,7 @@ void link_open(CompileContext& cx) {
 }
 
 bool workbook_input_arguments(CompileContext& cx);
+bool database_input(CompileContext& cx);
 
 void link_close(CompileContext& cx) {
     PRXTYPE& st = cx.st;
@@ -832,14 +834,9 @@ void link_close(CompileContext& cx) {
             if (!workbook_input_arguments(cx)) return;
             if (XLXINIT() == 0) return fail_message(cx, ERR_GENERAL_FAILURE_ATTEMPTING_LINK);
             return cx.fail(CSTAT_NOT_SUPPORTED);
-        case 274: {  // @ODBC(
-            int32_t status = 0;
-            ODBC_OPEN(cx.work, st, texts.empty() ? "" : texts[0].data(),
-                      texts.empty() ? 0 : static_cast<int32_t>(texts[0].size()), status);
-            if (status == 1) return fail_message(cx, ERR_RAN_OUT_GENERATOR_MEMORY);
-            if (status == 2) return fail_message(cx, ERR_ODBC_SERVER_RETURNED_ERROR);
-            return cx.fail(CSTAT_NOT_SUPPORTED);
-        }
+        case 274:  // @ODBC(
+            if (!database_input(cx)) return;
+            return cx.fail(CSTAT_NOT_SUPPORTED);  // reading the columns arrives with the link
         case 305: {  // @POINTER( n )
             int32_t status = 0;
             POINTER_INPUT_DATA(cx.work, st, 0, status);
@@ -870,57 +867,94 @@ void link_comma(CompileContext& cx) {
     g_item.link_texts.emplace_back(name);
 }
 
+// The literal blocks and object list of an input link, as the argument
+// resolvers take them; released with the record.
+struct InputLinkArguments {
+    CompileContext& cx;
+    BLOCK_HANDLE litend = 0, littext = 0;
+    int32_t ntxtlit = 0, litend_capacity = 0, littext_capacity = 0, used = 0, objects = 0;
+    LINK_OBJECT_LIST list;
+
+    explicit InputLinkArguments(CompileContext& c) : cx(c) {}
+    ~InputLinkArguments() {
+        for (BLOCK_HANDLE* h : {&litend, &littext, &list.obj, &list.kind, &list.owner, &list.coltype})
+            RLSBLK(cx.st, *h);
+    }
+    bool fail(int32_t message) {
+        fail_message(cx, message);
+        return false;
+    }
+
+    // The link's texts.
+    bool collect_texts() {
+        for (const std::string& t : g_item.link_texts) {
+            int32_t status = 0;
+            APPEND_TEXT_LITERAL(cx.work, cx.st, littext, used, littext_capacity, t.data(),
+                                static_cast<int32_t>(t.size()), status);
+            if (status == 2) return fail(ERR_RAN_OUT_GENERATOR_MEMORY);
+            ++ntxtlit;
+            if (!ensure_int_block(cx, litend, litend_capacity, ntxtlit, 64)) return false;
+            put_int_word(cx, litend, ntxtlit, used);
+        }
+        return true;
+    }
+
+    // One object per column: values (scalar 0, attribute 4), the members of
+    // a primitive set, the index positions of a derived set (kind 12).
+    bool collect_objects() {
+        const Item& it = g_item;
+        objects = it.ncol();
+        for (BLOCK_HANDLE* h : {&list.obj, &list.kind, &list.owner, &list.coltype}) {
+            int32_t capacity = 0;
+            if (!ensure_int_block(cx, *h, capacity, std::max(objects, 1), 8)) return false;
+        }
+        for (int32_t i = 1; i <= objects; ++i) {
+            const Column& c = it.columns[static_cast<size_t>(i - 1)];
+            int32_t kind = LINK_KIND_SET, owner = c.object, type = LINK_COLUMN_PRIMITIVE_SET;
+            if (is_value_column(c)) {
+                kind = c.attribute ? 4 : 0;
+                type = 3;
+            } else if (c.kind == COL_INDEX) {
+                owner = it.index_set;
+                type = LINK_COLUMN_DERIVED_SET;
+            }
+            put_int_word(cx, list.obj, i, c.object);
+            put_int_word(cx, list.kind, i, kind);
+            put_int_word(cx, list.owner, i, owner);
+            put_int_word(cx, list.coltype, i, type);
+        }
+        return true;
+    }
+
+    // A copy of the literal blocks and the object and kind lists, for a
+    // resolver that replaces what it is given.
+    bool copy_into(InputLinkArguments& to) {
+        to.ntxtlit = ntxtlit;
+        to.objects = objects;
+        to.used = used;
+        int32_t s = 0;
+        for (auto [from, into] : {std::pair{litend, &to.litend}, std::pair{littext, &to.littext},
+                                  std::pair{list.obj, &to.list.obj}, std::pair{list.kind, &to.list.kind}}) {
+            if (from == 0) continue;
+            DUPLICATE_BLOCK(cx.work, cx.st, from, *into, s);
+            if (s != 0) return fail(ERR_RAN_OUT_GENERATOR_MEMORY);
+        }
+        to.litend_capacity = litend_capacity;
+        to.littext_capacity = littext_capacity;
+        return true;
+    }
+};
+
 // The workbook input's arguments, checked against the item's columns before
 // the workbook is read: the workbook and one range per target or per column.
 // False after failing with the resolver's message.
 bool workbook_input_arguments(CompileContext& cx) {
-    PRXTYPE& st = cx.st;
-    const Item& it = g_item;
-    BLOCK_HANDLE litend = 0, littext = 0;
-    int32_t ntxtlit = 0, litend_capacity = 0, littext_capacity = 0, used = 0, status = 0;
-    LINK_OBJECT_LIST list;
-    auto release = [&]() {
-        for (BLOCK_HANDLE* h : {&litend, &littext, &list.obj, &list.kind, &list.owner, &list.coltype})
-            RLSBLK(st, *h);
-    };
-    auto fail = [&](int32_t message) {
-        release();
-        fail_message(cx, message);
-        return false;
-    };
-    for (const std::string& t : it.link_texts) {
-        APPEND_TEXT_LITERAL(cx.work, st, littext, used, littext_capacity, t.data(), static_cast<int32_t>(t.size()),
-                            status);
-        if (status == 2) return fail(ERR_RAN_OUT_GENERATOR_MEMORY);
-        ++ntxtlit;
-        if (!ensure_int_block(cx, litend, litend_capacity, ntxtlit, 64)) return fail(ERR_RAN_OUT_GENERATOR_MEMORY);
-        put_int_word(cx, litend, ntxtlit, used);
-    }
-    // One entry per column: values (scalar 0, attribute 4), the members of a
-    // primitive set, the index positions of a derived set.
-    const int32_t n = it.ncol();
-    int32_t capacity = 0;
-    for (BLOCK_HANDLE* h : {&list.obj, &list.kind, &list.owner, &list.coltype}) {
-        capacity = 0;
-        if (!ensure_int_block(cx, *h, capacity, std::max(n, 1), 8)) return fail(ERR_RAN_OUT_GENERATOR_MEMORY);
-    }
-    for (int32_t i = 1; i <= n; ++i) {
-        const Column& c = it.columns[static_cast<size_t>(i - 1)];
-        int32_t kind = LINK_KIND_SET, owner = c.object, type = LINK_COLUMN_PRIMITIVE_SET;
-        if (is_value_column(c)) {
-            kind = c.attribute ? 4 : 0;
-            type = 3;
-        } else if (c.kind == COL_INDEX) {
-            owner = it.index_set;
-            type = LINK_COLUMN_DERIVED_SET;
-        }
-        put_int_word(cx, list.obj, i, c.object);
-        put_int_word(cx, list.kind, i, kind);
-        put_int_word(cx, list.owner, i, owner);
-        put_int_word(cx, list.coltype, i, type);
-    }
-    int32_t groups = 0;
-    SSARGS(cx.work, st, LTRUE, n, litend, littext, ntxtlit, litend_capacity, littext_capacity, list, groups, status);
+    InputLinkArguments args(cx);
+    if (!args.collect_texts() || !args.collect_objects()) return false;
+    const int32_t n = args.objects;
+    int32_t groups = 0, status = 0;
+    SSARGS(cx.work, cx.st, LTRUE, n, args.litend, args.littext, args.ntxtlit, args.litend_capacity,
+           args.littext_capacity, args.list, groups, status);
     static constexpr int32_t kMessages[10] = {0,
                                               ERR_RAN_OUT_GENERATOR_MEMORY,
                                               ERR_INVALID_ARGUMENT_LIST_OLE,
@@ -931,10 +965,36 @@ bool workbook_input_arguments(CompileContext& cx) {
                                               ERR_UNABLE_TO_OPEN_FILE_2,
                                               ERR_UNABLE_LOCATE_RANGE_NAME,
                                               ERR_RANGE_MUST_COLUMN_COUNT};
-    if (status != 0) return fail(status >= 1 && status <= 9 ? kMessages[status] : ERR_UNEXPECTED);
+    if (status != 0) return args.fail(status >= 1 && status <= 9 ? kMessages[status] : ERR_UNEXPECTED);
     // One range per target or one per column.
-    if (ntxtlit != groups + 1 && ntxtlit != n + 1) return fail(ERR_INVALID_ARGUMENT_LIST_OLE);
-    release();
+    if (args.ntxtlit != groups + 1 && args.ntxtlit != n + 1) return args.fail(ERR_INVALID_ARGUMENT_LIST_OLE);
+    return true;
+}
+
+// The database input's arguments: the set members' columns (pass 2) and the
+// values' columns (pass 0), each resolved on a copy of the statement's
+// texts and objects; then the data source is opened. False after failing.
+bool database_input(CompileContext& cx) {
+    InputLinkArguments args(cx);
+    if (!args.collect_texts() || !args.collect_objects()) return false;
+    const int32_t tgtset = std::max(g_item.set, 0);
+    std::string source;
+    for (int32_t pass : {2, 0}) {
+        InputLinkArguments copy(cx);
+        if (!args.copy_into(copy)) return false;
+        int32_t capacity = copy.objects, dsn = 0, table = 0, columns = 0, status = 0;
+        ODBCARGS(cx.work, cx.st, tgtset, pass, copy.objects, capacity, copy.litend, copy.littext, copy.ntxtlit,
+                 copy.litend_capacity, copy.littext_capacity, copy.list.obj, copy.list.kind, dsn, table, columns,
+                 status);
+        if (status == 1) return args.fail(ERR_INVALID_ARGUMENT_LIST_ODBC);
+        if (status != 0) return args.fail(ERR_RAN_OUT_GENERATOR_MEMORY);
+        const char* text = reinterpret_cast<const char*>(block_addr(cx.work, cx.st, copy.littext));
+        source.assign(text, static_cast<size_t>(std::max(int_word(cx, copy.litend, 1) - 1, 0)));
+    }
+    int32_t status = 0;
+    ODBC_OPEN(cx.work, cx.st, source.data(), static_cast<int32_t>(source.size()), status);
+    if (status == 1) return args.fail(ERR_RAN_OUT_GENERATOR_MEMORY);
+    if (status == 2) return args.fail(ERR_ODBC_SERVER_RETURNED_ERROR);
     return true;
 }
 

@@ -316,6 +316,85 @@ void SSARGS(WORKWORD* work, PRXTYPE& st, int32_t input, int32_t n, BLOCK_HANDLE&
     finish(0);
 }
 
+void ODBCARGS(WORKWORD* work, PRXTYPE& st, int32_t tgtset, int32_t pass, int32_t& n, int32_t& capacity,
+              BLOCK_HANDLE& litend, BLOCK_HANDLE& littext, int32_t& ntxtlit, int32_t& litend_capacity,
+              int32_t& littext_capacity, BLOCK_HANDLE& linkobj, BLOCK_HANDLE& linkkind, int32_t& dsn, int32_t& table,
+              int32_t& columns, int32_t& status) {
+    status = 0;
+    dsn = table = columns = 0;
+    const Literals lits = read_literals(work, st, litend, littext, ntxtlit);
+    Literals result;
+    auto finish = [&](int32_t s) {
+        status = s;
+        if (st.TRACELV >= 4) trace_literals(st, " LEAVING ODBCARGS, NTXTLIT = ", s == 0 ? result : lits);
+    };
+    const int32_t count = static_cast<int32_t>(lits.size());
+    if (count > 2 && count != n + 2) return finish(1);
+
+    // The data source (an empty literal stays empty) and the table.
+    if (count >= 1) {
+        result.push_back(lits[0]);
+    } else {
+        std::string title;
+        if (st.MODTITLEH != 0 && st.MODTITLELEN > 0)
+            title.assign(reinterpret_cast<const char*>(block_addr(work, st, st.MODTITLEH)),
+                         static_cast<size_t>(st.MODTITLELEN));
+        result.push_back(title);
+    }
+    if (given(lits, 1)) {
+        result.push_back(lits[1]);
+    } else {
+        // Without a set to name it after, the table stays empty and the
+        // database refuses it when the statement reads.
+        result.push_back(tgtset > 0 ? model_name(work, st, st.SETNAMEH, tgtset) : std::string());
+    }
+
+    // Object i owns literal i + 2, kept or not.
+    std::vector<int32_t> kept_obj, kept_kind;
+    const int32_t first_kind = n >= 1 ? int_at(work, st, linkkind, 1) : 0;
+    int32_t defaulted = 0;
+    for (int32_t i = 1; i <= n; ++i) {
+        const int32_t kind = int_at(work, st, linkkind, i);
+        const int32_t object = int_at(work, st, linkobj, i);
+        if ((pass == 2) != (kind == LINK_KIND_SET)) continue;
+        kept_obj.push_back(object);
+        kept_kind.push_back(kind);
+        if (given(lits, static_cast<size_t>(i + 1))) {
+            result.push_back(lits[static_cast<size_t>(i + 1)]);
+        } else if (pass == 2) {
+            ++defaulted;
+            const int32_t s = tgtset > 0 && index_positions(work, st, tgtset) > 0 ? index_set(work, st, tgtset, defaulted)
+                                                                                   : tgtset;
+            result.push_back(model_name(work, st, st.SETNAMEH, s));
+        } else {
+            result.push_back(model_name(work, st, first_kind <= 3 ? st.SCLNAMEH : st.ATTRNAMEH, object));
+        }
+    }
+    if (!store_literals(work, st, result, n + 2, litend, littext, ntxtlit, litend_capacity, littext_capacity))
+        return finish(2);
+
+    // The object lists keep the objects of this pass.
+    const int32_t kept = static_cast<int32_t>(kept_obj.size());
+    BLOCK_HANDLE* lists[2] = {&linkobj, &linkkind};
+    const std::vector<int32_t>* values[2] = {&kept_obj, &kept_kind};
+    for (int32_t l = 0; l < 2; ++l) {
+        if (kept == 0) {
+            RLSBLK(st, *lists[l]);
+            continue;
+        }
+        int32_t size = kept, s = 0;
+        SETBLK(BLKINT, size, work, st, *lists[l], s);
+        if (s != 0 || size < kept) return finish(2);
+        for (int32_t i = 1; i <= kept; ++i)
+            PUT_INT_ELEMENT(block_addr(work, st, *lists[l]), i, (*values[l])[static_cast<size_t>(i - 1)]);
+    }
+    n = capacity = kept;
+    dsn = 1;
+    table = int_at(work, st, litend, 1) + 1;
+    columns = int_at(work, st, litend, 2) + 1;
+    finish(0);
+}
+
 void ODBCARG3(WORKWORD* work, PRXTYPE& st, int32_t n, BLOCK_HANDLE& litend, BLOCK_HANDLE& littext,
               int32_t& ntxtlit, int32_t& litend_capacity, int32_t& littext_capacity, const LINK_OBJECT_LIST& list,
               int32_t& dsn, int32_t& table, int32_t& columns, int32_t& nlitout, int32_t& status) {

@@ -69,6 +69,22 @@ void SSARGS(WORKWORD* work, PRXTYPE& st, int32_t input, int32_t n, BLOCK_HANDLE&
             int32_t& ntxtlit, int32_t& litend_capacity, int32_t& littext_capacity, const LINK_OBJECT_LIST& list,
             int32_t& groups, int32_t& status);
 
+// Resolves a database input statement (DATA, INIT or CALC) over its n
+// objects, all defined over set tgtset (0: none): data source (the model
+// title when left out), table (the name of tgtset; empty when tgtset is 0),
+// one column per object.
+// Pass 2 keeps only the set objects (their default column names: tgtset's
+// own name for a primitive set, else its index sets in turn), pass 0 the
+// others (named after the objects). On success the literal blocks hold the
+// data source, the table and the kept objects' columns (and one more
+// terminator), the object lists hold the kept objects (n and capacity their
+// number) and dsn, table and columns the positions of the first three
+// literals in LITTEXT. status: 0; 1 bad argument list, 2 memory.
+void ODBCARGS(WORKWORD* work, PRXTYPE& st, int32_t tgtset, int32_t pass, int32_t& n, int32_t& capacity,
+              BLOCK_HANDLE& litend, BLOCK_HANDLE& littext, int32_t& ntxtlit, int32_t& litend_capacity,
+              int32_t& littext_capacity, BLOCK_HANDLE& linkobj, BLOCK_HANDLE& linkkind, int32_t& dsn, int32_t& table,
+              int32_t& columns, int32_t& status);
+
 // Resolves a database output statement over its n objects: data source
 // (the model title when left out), table (the name of the set of the first
 // set or attribute object), one column per value (the object's name; a set

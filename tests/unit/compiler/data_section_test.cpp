@@ -246,6 +246,23 @@ TEST_F(DataSection, WorkbookInputArgumentsAreCheckedBeforeTheLink) {
     }
 }
 
+TEST_F(DataSection, DatabaseInputArgumentsAreCheckedBeforeTheLink) {
+    struct Case {
+        std::string model;
+        int32_t code;
+    };
+    for (const Case& k : {
+             Case{kThreeMembers + "DATA: X, Y = @ODBC('src');", 38},  // resolved: the link is needed
+             Case{kThreeMembers + "DATA: X, Y = @ODBC('src', 'T', 'CX', 'CY');", 38},
+             Case{kThreeMembers + "DATA: X, Y = @ODBC('src', 'T', 'CX');", 45},
+             Case{"SETS: S: X; ENDSETS DATA: X = @ODBC('src');", 124},  // the set has no members
+         }) {
+        st().IFACECODE = 12;
+        EXPECT_FALSE(compile(k.model + " ENDDATA")) << k.model;
+        EXPECT_EQ(error_code(), k.code) << k.model << output();
+    }
+}
+
 TEST_F(DataSection, ImportIsAcceptedAndCounted) {
     ASSERT_TRUE(compile("DATA: P = @IMPORT('x'); ENDDATA")) << output();
     EXPECT_EQ(st().NEXTREFS, 1);
