@@ -7,9 +7,7 @@
 //
 // The statement framing, the statement end (';' and END), the model header
 // and the operator mechanics live with the machine; the actions of the
-// language's constructs are grouped by construct below. Routines marked
-// "not built yet" are stand-ins (weak definitions in actions_standin.cpp)
-// that end the call with CSTAT_NOT_SUPPORTED until their construct is built.
+// language's constructs are grouped by construct below.
 #pragma once
 
 #include "engine/compiler/state_machine.h"
@@ -100,15 +98,14 @@ void ROW_NAME_ACTION(CompileContext& cx);
 
 // ---- sections and statements of their own ----
 
-// Not built yet: declarations and stochastic declarations that have states
-// of their own, chart statements, the SETS, DATA and INIT sections, output
-// operations, CALC sections, procedures, submodels and TITLE (every state
-// not named above or in RUN_STATE_ACTION).
+// Every state that none of the groups below claims: the states that no
+// entry of the table leads to (29, 54, 94, 98, 124). A weak stand-in ends
+// the call with CSTAT_NOT_SUPPORTED should one be entered.
 void SECTION_ACTION(CompileContext& cx);
 
-// Not built yet: the data-context flag of a DATA or INIT value list (states
-// 28, 30, 32 and 85): 1 when the next value is a member name, so that
-// numbers are not tried.
+// The data-context flag of a DATA or INIT value list (states 28, 30, 32 and
+// 85): 1 when the next value is a member name, so that numbers are not tried
+// (data_section.cpp).
 int32_t DATA_CONTEXT_FLAG(CompileContext& cx);
 
 // ---- CALC sections, procedures, submodels (calc_section.cpp) ----
