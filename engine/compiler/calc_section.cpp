@@ -1118,6 +1118,7 @@ bool IS_CALC_INPUT_CALL(int32_t t) {
 }
 
 void CALC_INPUT_CALL_CLOSE(CompileContext& cx, int32_t t, int32_t n) {
+    cx.target_call_closed = true;
     const int32_t opcode = TOKEN_OPCODE(t);
     const int32_t targets = cx.assignment_targets;
     switch (t) {

@@ -78,6 +78,7 @@ void reset_assignment(CompileContext& cx) {
     cx.target_object = 0;
     cx.target_tokens = 0;
     cx.after_target_comma = false;
+    cx.target_call_closed = false;
     cx.range_first.clear();
     cx.range_last.clear();
 }
@@ -281,8 +282,9 @@ char PEEK_SIGNIFICANT(CompileContext& cx) {
 
 void CLOSE_ROW(CompileContext& cx) {
     if (statement_like(cx.last_opcode)) return;
-    // Several targets need a call that takes them.
-    if (cx.in_calc && cx.assignment_targets > 1) return cx.fail(CSTAT_SYNTAX);
+    // Several targets need a call that takes them, and such a call ends the
+    // statement.
+    if (cx.in_calc && (cx.assignment_targets > 1 || cx.target_call_closed)) return cx.fail(CSTAT_SYNTAX);
     const int32_t kind = cx.row_kind;
     // A statement function must end the statement it began.
     if (kind == ROW_KIND_OUTPUT && !OUTPUT_STATEMENT_OPCODE(cx.last_opcode))

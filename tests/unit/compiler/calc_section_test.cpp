@@ -542,6 +542,7 @@ TEST_F(CalcTargets, MisusedTargetsAndCallsGiveTheirMessages) {
              Case{"CALC: P + 1 = @TEXT(); ENDCALC", ERR_SYNTAX_ERROR},
              Case{"CALC: P = 1 + @TEXT(); ENDCALC", ERR_SYNTAX_ERROR},                // not after the '='
              Case{"CALC: P, Q = 1; ENDCALC", ERR_SYNTAX_ERROR},                       // two targets, no call
+             Case{"CALC: P = @READLN() + 1; ENDCALC", ERR_SYNTAX_ERROR},              // the call ends it
              Case{"CALC: X = @QRAND(1, 2); ENDCALC", ERR_SYNTAX_ERROR},
              Case{"P = @TEXT();", ERR_ATTEMPT_FUNCTION_NOT_VALID},                    // model section
          }) {
