@@ -7,9 +7,7 @@
 //
 // The statement framing, the statement end (';' and END), the model header
 // and the operator mechanics live with the machine; the actions of the
-// language's constructs are grouped by construct below. Routines marked
-// "not built yet" are stand-ins (weak definitions in actions_standin.cpp)
-// that end the call with CSTAT_NOT_SUPPORTED until their construct is built.
+// language's constructs are grouped by construct below.
 #pragma once
 
 #include "engine/compiler/state_machine.h"
@@ -100,15 +98,14 @@ void ROW_NAME_ACTION(CompileContext& cx);
 
 // ---- sections and statements of their own ----
 
-// Not built yet: declarations and stochastic declarations that have states
-// of their own, chart statements, the SETS, DATA and INIT sections, output
-// operations, CALC sections, procedures, submodels and TITLE (every state
-// not named above or in RUN_STATE_ACTION).
+// Every state that none of the groups below claims: the states that no
+// entry of the table leads to (29, 54, 94, 98, 124). A weak stand-in ends
+// the call with CSTAT_NOT_SUPPORTED should one be entered.
 void SECTION_ACTION(CompileContext& cx);
 
-// Not built yet: the data-context flag of a DATA or INIT value list (states
-// 28, 30, 32 and 85): 1 when the next value is a member name, so that
-// numbers are not tried.
+// The data-context flag of a DATA or INIT value list (states 28, 30, 32 and
+// 85): 1 when the next value is a member name, so that numbers are not tried
+// (data_section.cpp).
 int32_t DATA_CONTEXT_FLAG(CompileContext& cx);
 
 // ---- CALC sections, procedures, submodels (calc_section.cpp) ----
@@ -117,9 +114,10 @@ int32_t DATA_CONTEXT_FLAG(CompileContext& cx);
 // and ENDSUBMODEL, TITLE, @POSD, @ELSE, @IFC(, @WHILE(, @BREAK, the submodel
 // commands (@SOLVE( ..) and the CALC-only statements that have states of
 // their own (33, 60, 99, 100, 105, 106, 108 to 113, 117, 122, 123, 125,
-// 130 to 135, 139, 143 to 150, 156 to 166). Not built yet (they end the
-// call with CSTAT_NOT_SUPPORTED): @RANK( / @SORT( (130 to 133, 150), input
-// link statements in CALC (134) and set ranges in CALC (161 to 165).
+// 130 to 135, 139, 141, 142, 143 to 152, 156 to 166): @RANK( / @SORT(
+// (130 to 133, 150), the calls that take an assignment's targets (134,
+// 151), omitted targets and arguments (141, 142, 152) and member ranges
+// (161 to 165).
 bool IS_CALC_STATE(int32_t s);
 void CALC_SECTION_ACTION(CompileContext& cx);
 // ':' (state 14) that ends the condition of the innermost @IFC( or @WHILE(;
@@ -129,6 +127,31 @@ bool CALC_CONDITION_END_ACTION(CompileContext& cx);
 // scenario call (@SMPI( @SMPS( @GENSCENE() or the link of a CALC output
 // statement; false (nothing done) when the innermost frame is another.
 bool CALC_CONSTRUCT_CLOSE_ACTION(CompileContext& cx);
+
+// CALC assignments with several targets: "A, B, err = @CHOLESKY(M);". The
+// targets are whole attributes (PSHATREF), scalars (PUSHV), sets (PSHSTREF)
+// or omitted (PUSHDEFARG), separated by ','; the call after the '=' records
+// their number.
+// True when the name just read stands where a target stands (in CALC, at
+// the statement's start or after a target's ',', at the statement's level).
+bool CALC_TARGET_POSITION(const CompileContext& cx);
+// Counts the operand just read as a target.
+void COUNT_CALC_TARGET(CompileContext& cx, int32_t kind, int32_t object);
+// A ',' right after a target separates it from the next (true; nothing is
+// emitted); false when the ',' is no target separator.
+bool CALC_TARGET_SEPARATOR(CompileContext& cx);
+// True when '=' and one of the calls that take targets come next: the
+// attribute before them is a whole target.
+bool CALC_CALL_AFTER_EQUALS(CompileContext& cx);
+// The calls opened right after a CALC assignment's '=' whose ')' writes
+// words of their own: the link inputs, the text inputs, @QRAND( and the
+// date and matrix calls.
+bool IS_CALC_INPUT_CALL(int32_t t);
+// The ')' of such a call with n arguments: the opcode and, by call, the
+// direction 0, the targets and the argument count (links and text inputs),
+// the number of targets (date and matrix calls), the argument count
+// (@QRAND(, 0 or 1) or nothing (@MTXMUL().
+void CALC_INPUT_CALL_CLOSE(CompileContext& cx, int32_t t, int32_t n);
 
 // ---- output operations of DATA sections (output_ops.cpp) ----
 

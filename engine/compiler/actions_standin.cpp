@@ -1,7 +1,6 @@
-// Stand-ins for the compiler actions of constructs that are not built yet:
-// each ends the compile call with CSTAT_NOT_SUPPORTED, so a model that uses
-// such a construct fails with a message instead of compiling wrongly. Weak:
-// the real actions replace them.
+// The action of the states that no table entry leads to: should one be
+// entered, the compile call ends with CSTAT_NOT_SUPPORTED instead of
+// compiling wrongly. Weak, so a real action would replace it.
 #include "engine/compiler/actions.h"
 
 namespace {

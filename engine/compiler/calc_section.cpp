@@ -13,6 +13,7 @@
 // the target position minus the operand's own position:
 //   @IFC( c : T @ELSE F )   BEGCND c ENDCND IFGOTO ->F  T  GOTO ->end  F
 //   @WHILE( c : B )         BEGCND c ENDCND IFGOTO ->end  B  GOTO ->BEGCND
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "engine/kernel/memory.h"
 #include "engine/kernel/name_lookup.h"
 #include "engine/kernel/name_tables.h"
+#include "engine/kernel/scanner.h"
 #include "engine/kernel/set_storage.h"
 #include "engine/reports/model_title.h"
 
@@ -314,6 +316,239 @@ void break_statement(CompileContext& cx) {
     const int32_t q = APPEND_FORWARD_JUMP(cx.work, cx.st, OP_GOTO, -1);
     cx.last_opcode = OP_GOTO;
     cx.loops[cx.loop_levels].break_jumps.push_back(q);
+}
+
+// ---- assignment targets ----
+
+// The statement's own level: nothing open but an enclosing @FOR(, @IFC(
+// (also after its @ELSE) or @WHILE( whose body holds the statement.
+bool at_statement_level(const CompileContext& cx) {
+    if (cx.opstack.empty()) return true;
+    const OpSlot& top = cx.opstack.back();
+    return top.tag == SLOT_OPERATOR && (top.value == TOK_FOR || top.value == TOK_IFC || top.value == TOK_WHILE);
+}
+
+// The calls that take the statement's targets (link inputs, matrix and
+// date calls, samples, rank lists): a whole attribute before their '='
+// is a target.
+constexpr int16_t kTargetCalls[] = {TOK_OLE,      TOK_ODBC,    TOK_TEXT_LINK, TOK_READLN,   TOK_READRM,
+                                    TOK_INPUT,    TOK_R,       TOK_POINTER,   TOK_QRAND,    TOK_STM2YMDHMS,
+                                    TOK_STM2YMD,  TOK_EIGEN,   TOK_CHOLESKY,  TOK_INVERSE,  TOK_TRANSPOSE,
+                                    TOK_REGRESS,  TOK_MTXMUL,  TOK_QRFACTOR,  TOK_RANK,     TOK_SORT};
+
+bool is_link_input(int32_t t) { return t == TOK_OLE || t == TOK_ODBC || t == TOK_R || t == TOK_POINTER; }
+
+// The most targets a call takes; 0 when it has no limit.
+int32_t target_limit(int32_t t) {
+    switch (t) {
+        case TOK_STM2YMDHMS: case TOK_STM2YMD: case TOK_REGRESS: return 7;
+        case TOK_EIGEN: return 5;
+        case TOK_CHOLESKY: case TOK_INVERSE: return 2;
+        case TOK_TRANSPOSE: return 1;
+        case TOK_QRFACTOR: return 3;
+        default: return 0;
+    }
+}
+
+void count_target(CompileContext& cx, int32_t kind, int32_t object) {
+    ++cx.assignment_targets;
+    cx.target_kind = kind;
+    cx.target_object = object;
+    cx.target_tokens = cx.statement_tokens;
+}
+
+// An omitted target or argument stands for the default.
+void push_default(CompileContext& cx) { EMIT(cx, OP_PUSHDEFARG); }
+
+// State 141: ',' at a statement start or right after ',' (or after the '('
+// of a statement function): an omitted target of a CALC assignment, or an
+// omitted argument of a call.
+void empty_entry(CompileContext& cx) {
+    if (!cx.in_calc) return cx.fail(CSTAT_SYNTAX);
+    cx.istate = 17;
+    if (cx.row_kind == ROW_KIND_NONE && (cx.statement_tokens == 1 || cx.after_target_comma) &&
+        at_statement_level(cx)) {
+        push_default(cx);
+        count_target(cx, 0, 0);
+        cx.after_target_comma = true;
+        return;
+    }
+    push_default(cx);
+    ARGUMENT_SEPARATOR_ACTION(cx);
+}
+
+// State 142: ')' right after ',': the call's last argument is omitted.
+void empty_last_argument(CompileContext& cx) {
+    if (!cx.in_calc) return cx.fail(CSTAT_SYNTAX);
+    push_default(cx);
+    cx.istate = 18;
+    if (CALC_CONSTRUCT_CLOSE_ACTION(cx)) return;
+    CLOSE_PARENTHESIS_ACTION(cx);
+}
+
+// State 152: '=' right after a target's ',': the last target is omitted.
+void empty_last_target(CompileContext& cx) {
+    if (!cx.in_calc || !cx.after_target_comma) return cx.fail(CSTAT_SYNTAX);
+    push_default(cx);
+    count_target(cx, 0, 0);
+    cx.after_target_comma = false;
+    cx.istate = 6;
+    RELATION_ACTION(cx);
+}
+
+// ---- calls on the right of a CALC assignment ----
+
+// States 134 and 151: a link input, a matrix or date call, or @QRAND( right
+// after the '=' of an assignment. Its ')' writes the words that follow the
+// opcode (CALC_INPUT_CALL_CLOSE).
+void input_call_open(CompileContext& cx) {
+    const int32_t t = cx.token;
+    const bool link = is_link_input(t);
+    if (!cx.in_calc) return cx.fail(link ? compile_status(ERR_I_O_OPERATIONS_APPEAR) : CSTAT_SYNTAX);
+    const int32_t iface = cx.st.IFACECODE;
+    if (t == TOK_OLE && (iface < 11 || iface > 14)) return cx.fail(CSTAT_NO_OLE);
+    if (t == TOK_ODBC && (iface < 11 || iface > 14)) return cx.fail(CSTAT_NO_ODBC);
+    if (cx.prev_state != 6 || cx.assignment_targets == 0)
+        return cx.fail(link ? compile_status(ERR_INVALID_SYNTAX_CALC_SECTION) : CSTAT_SYNTAX);
+    const int32_t limit = target_limit(t);
+    if (limit > 0 && cx.assignment_targets > limit) return cx.fail(CSTAT_SYNTAX);
+    if (link) ++cx.st.NEXTREFS;
+    cx.opstack.push_back({TOKEN_ARGS(t), SLOT_OPERATOR});
+    cx.opstack.push_back({t, SLOT_OPERATOR});
+    ++cx.paren_count;
+    cx.istate = 7;  // the arguments, as after any function's '('
+    // A first argument left empty: an empty workbook name for @OLE(, the
+    // default for the text inputs (counted as an argument).
+    const char next = PEEK_SIGNIFICANT(cx);
+    if (t == TOK_OLE && next == ',') {
+        APPEND_PUSH_STR(cx.work, cx.st, "", 0);
+        cx.last_opcode = OP_PUSH_STR;
+        cx.istate = 3;
+    } else if ((t == TOK_TEXT_LINK || t == TOK_READLN || t == TOK_READRM) && (next == ',' || next == ')')) {
+        push_default(cx);
+        cx.istate = 3;
+    }
+}
+
+// ---- @RANK( @SORT( ----
+
+// Operator-stack tags of a rank list: the list's head (its token), one
+// key (two slots: the object, then its kind code), and a '-' waiting for
+// its key.
+constexpr int32_t SLOT_RANK_HEAD = 8;
+constexpr int32_t SLOT_RANK_KEY = 9;
+constexpr int32_t SLOT_RANK_MINUS = 10;
+
+bool fail_rank(CompileContext& cx) {
+    cx.fail(compile_status(ERR_INCORRECT_USAGE_RANK_SORT));
+    return false;
+}
+
+// The slot of the list's head (0-based), -1 when none is open.
+int32_t rank_head(const CompileContext& cx) {
+    for (int32_t i = static_cast<int32_t>(cx.opstack.size()) - 1; i >= 0; --i)
+        if (cx.opstack[static_cast<size_t>(i)].tag == SLOT_RANK_HEAD) return i;
+    return -1;
+}
+
+// State 130: @RANK( or @SORT(, the right side of an assignment with one
+// whole attribute as its target.
+void rank_open(CompileContext& cx) {
+    if (!cx.in_calc || cx.prev_state != 6 || cx.assignment_targets != 1 || cx.target_kind != NAME_ATTRIBUTE)
+        return void(fail_rank(cx));
+    // No key at all.
+    if (PEEK_SIGNIFICANT(cx) == ')') return void(fail_rank(cx));
+    cx.opstack.push_back({cx.token, SLOT_RANK_HEAD});
+    ++cx.paren_count;
+}
+
+// State 150: '-' before a key: descending.
+void rank_minus(CompileContext& cx) { cx.opstack.push_back({1, SLOT_RANK_MINUS}); }
+
+// State 131: a key: an attribute of the target's set, or that set itself as
+// the only key.
+void rank_key(CompileContext& cx) {
+    const int32_t head = rank_head(cx);
+    if (head < 0) return void(fail_rank(cx));
+    int32_t sign = 1;
+    if (cx.opstack.back().tag == SLOT_RANK_MINUS) {
+        sign = -1;
+        cx.opstack.pop_back();
+    }
+    const size_t keys = (cx.opstack.size() - static_cast<size_t>(head) - 1) / 2;
+    // A set key must stand alone.
+    if (keys >= 1 && std::abs(cx.opstack.back().value) == RANK_KIND_SET) return void(fail_rank(cx));
+    int32_t kind = 0, object = 0;
+    FIND_MODEL_NAME(cx.work, cx.st, cx.symbol.name, kind, object);
+    const int32_t target_set = int_word(cx, cx.st.ATTRSETH, cx.target_object);
+    int32_t code = 0;
+    if (kind == NAME_ATTRIBUTE) {
+        if (int_word(cx, cx.st.ATTRSETH, object) != target_set)
+            return cx.fail(compile_status(ERR_ALL_MODEL_OBJECTS_MUST));
+        code = RANK_KIND_ATTRIBUTE;
+    } else if (kind == NAME_SET && object == target_set && keys == 0) {
+        code = RANK_KIND_SET;
+    } else {
+        return void(fail_rank(cx));
+    }
+    cx.opstack.push_back({object, SLOT_RANK_KEY});
+    cx.opstack.push_back({sign * code, SLOT_RANK_KEY});
+}
+
+// State 132: ',' between keys; a set key takes no other.
+void rank_comma(CompileContext& cx) {
+    if (!cx.opstack.empty() && std::abs(cx.opstack.back().value) == RANK_KIND_SET &&
+        cx.opstack.back().tag == SLOT_RANK_KEY)
+        fail_rank(cx);
+}
+
+// State 133: ')' writes RANK or SORT, the key count and the keys.
+void rank_close(CompileContext& cx) {
+    const int32_t head = rank_head(cx);
+    if (head < 0) return void(fail_rank(cx));
+    const size_t first = static_cast<size_t>(head) + 1;
+    const int32_t n = static_cast<int32_t>((cx.opstack.size() - first) / 2);
+    if (n == 0) return void(fail_rank(cx));
+    const int32_t opcode = cx.opstack[static_cast<size_t>(head)].value == TOK_RANK ? OP_RANK : OP_SORT;
+    EMIT(cx, opcode, n);
+    for (size_t i = first; i < cx.opstack.size(); ++i) APPEND_ILIST_WORD(cx.work, cx.st, cx.opstack[i].value);
+    cx.opstack.resize(static_cast<size_t>(head));
+    --cx.paren_count;
+}
+
+// ---- member ranges: "S = 1..N;" and "S = A .. B;" ----
+
+bool range_target_ok(const CompileContext& cx) {
+    return cx.in_calc && cx.assignment_targets == 1 && cx.target_kind == NAME_SET;
+}
+
+// State 161: '1..' right after the '=': the second end may begin with a digit.
+void numbered_range_start(CompileContext& cx) {
+    if (!range_target_ok(cx) || cx.prev_state != 6) return cx.fail(CSTAT_SYNTAX);
+    cx.range_first = "1";
+    cx.st.NAMESTART = 1;
+}
+
+// State 165: '..' after the first end, which the operand kept.
+void member_range_start(CompileContext& cx) {
+    if (!range_target_ok(cx) || cx.range_first.empty()) return cx.fail(CSTAT_SYNTAX);
+}
+
+// States 162 and 164: the last end.
+void range_last(CompileContext& cx) {
+    cx.range_last.assign(cx.symbol.name, static_cast<size_t>(std::max(cx.symbol.name_length, 0)));
+    cx.st.NAMESTART = 11;
+}
+
+// State 163: the ';' ends the statement: ITERATESET, the set and both ends.
+void range_end(CompileContext& cx) {
+    if (cx.range_first.empty() || cx.range_last.empty()) return cx.fail(CSTAT_SYNTAX);
+    EMIT(cx, OP_ITERATESET, cx.target_object);
+    APPEND_ILIST_TEXT(cx.work, cx.st, cx.range_first.data(), static_cast<int32_t>(cx.range_first.size()));
+    APPEND_ILIST_TEXT(cx.work, cx.st, cx.range_last.data(), static_cast<int32_t>(cx.range_last.size()));
+    cx.last_opcode = OP_ITERATESET;
+    statement_done(cx);
+    cx.istate = STATEMENT_START_STATE;
 }
 
 // ---- @SOLVE( and the other submodel commands ----
@@ -738,8 +973,8 @@ bool IS_CALC_STATE(int32_t s) {
         case 33: case 60: case 99: case 100: case 105: case 106: case 108: case 109: case 110: case 111:
         case 112: case 113: case 117: case 122: case 123: case 125: case 130: case 131: case 132: case 133:
         case 134: case 135: case 139: case 143: case 144: case 145: case 146: case 147: case 148: case 149:
-        case 150: case 156: case 157: case 158: case 159: case 160: case 161: case 162: case 163: case 164:
-        case 165: case 166:
+        case 150: case 151: case 152: case 156: case 157: case 158: case 159: case 160: case 161: case 162:
+        case 163: case 164: case 165: case 166: case 141: case 142:
             return true;
         default:
             return false;
@@ -781,10 +1016,20 @@ void CALC_SECTION_ACTION(CompileContext& cx) {
         case 166: return nullset(cx);
         case 117: case 139: return scenario_call_open(cx);
         case 135: return output_statement_open(cx);
-        default:
-            // Not built yet: @RANK( @SORT( (130 to 133, 150), input link
-            // statements in CALC (134) and set ranges (161 to 165).
-            return cx.fail(CSTAT_NOT_SUPPORTED);
+        case 130: return rank_open(cx);
+        case 131: return rank_key(cx);
+        case 132: return rank_comma(cx);
+        case 133: return rank_close(cx);
+        case 150: return rank_minus(cx);
+        case 134: case 151: return input_call_open(cx);
+        case 141: return empty_entry(cx);
+        case 142: return empty_last_argument(cx);
+        case 152: return empty_last_target(cx);
+        case 161: return numbered_range_start(cx);
+        case 162: case 164: return range_last(cx);
+        case 163: return range_end(cx);
+        case 165: return member_range_start(cx);
+        default: return cx.fail(CSTAT_INTERNAL);
     }
 }
 
@@ -829,4 +1074,77 @@ bool CALC_CONSTRUCT_CLOSE_ACTION(CompileContext& cx) {
         return true;
     }
     return false;
+}
+
+// ---- assignment targets and the calls that take them ----
+
+bool CALC_TARGET_POSITION(const CompileContext& cx) {
+    if (!cx.in_calc || cx.row_kind != ROW_KIND_NONE) return false;
+    if (cx.statement_tokens != 1 && !cx.after_target_comma) return false;
+    return at_statement_level(cx);
+}
+
+void COUNT_CALC_TARGET(CompileContext& cx, int32_t kind, int32_t object) {
+    count_target(cx, kind, object);
+    cx.after_target_comma = false;
+}
+
+bool CALC_TARGET_SEPARATOR(CompileContext& cx) {
+    if (!cx.in_calc || cx.row_kind != ROW_KIND_NONE || cx.assignment_targets < 1 ||
+        cx.target_tokens != cx.statement_tokens - 1 || !at_statement_level(cx))
+        return false;
+    cx.after_target_comma = true;
+    return true;
+}
+
+bool CALC_CALL_AFTER_EQUALS(CompileContext& cx) {
+    PRXTYPE& st = cx.st;
+    int32_t p = st.BUFFPTR;
+    const int32_t line = st.CURLINE;
+    char c = ' ';
+    GETKX2(st, ' ', st.SRCBUF, p, st.SRCBUFLEN, 0, c);
+    st.CURLINE = line;
+    if (c != '=') return false;
+    for (int16_t t : kTargetCalls)
+        if (is_true(KEYWORD_AHEAD(st, t, p))) return true;
+    return false;
+}
+
+bool IS_CALC_INPUT_CALL(int32_t t) {
+    if (t == TOK_RANK || t == TOK_SORT) return false;
+    for (int16_t c : kTargetCalls)
+        if (c == t) return true;
+    return false;
+}
+
+void CALC_INPUT_CALL_CLOSE(CompileContext& cx, int32_t t, int32_t n) {
+    cx.target_call_closed = true;
+    const int32_t opcode = TOKEN_OPCODE(t);
+    const int32_t targets = cx.assignment_targets;
+    switch (t) {
+        case TOK_QRAND:
+            if (n > 1) return cx.fail(CSTAT_SYNTAX);
+            EMIT(cx, opcode, n);
+            return;
+        case TOK_MTXMUL:
+            EMIT(cx, opcode);
+            return;
+        case TOK_INPUT: n = 1; [[fallthrough]];
+        case TOK_OLE: case TOK_ODBC: case TOK_R: case TOK_POINTER: case TOK_TEXT_LINK: case TOK_READLN:
+        case TOK_READRM:
+            APPEND_INSTRUCTION(cx.work, cx.st, opcode, LINK_DIRECTION_INPUT, targets);
+            APPEND_ILIST_WORD(cx.work, cx.st, n);
+            cx.last_opcode = opcode;
+            break;
+        default:  // the date and matrix calls: the number of targets
+            EMIT(cx, opcode, targets);
+            break;
+    }
+    // These statements end with their call, or with the ')' of an enclosing
+    // @FOR( that holds them directly.
+    const bool must_end = t == TOK_READLN || t == TOK_READRM || t == TOK_INPUT || target_limit(t) > 0;
+    if (must_end && PEEK_SIGNIFICANT(cx) == ')') {
+        if (cx.opstack.empty() || cx.opstack.back().tag != SLOT_OPERATOR || cx.opstack.back().value != TOK_FOR)
+            cx.fail(CSTAT_SYNTAX);
+    }
 }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,10 @@
 #include "engine/compiler/keywords.h"
 #include "engine/compiler/set_members.h"
 #include "engine/compiler/sets_section.h"
+#include "engine/compiler/random_seed_standin.h"
+#include "engine/datalinks/link_arguments.h"
 #include "engine/datalinks/link_calls_standin.h"
+#include "engine/kernel/clock.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/memory.h"
@@ -29,6 +33,7 @@
 #include "engine/kernel/number_fields.h"
 #include "engine/kernel/set_builder.h"
 #include "engine/kernel/set_storage.h"
+#include "engine/solver/support_routines.h"
 
 using namespace section_support;
 
@@ -57,6 +62,7 @@ struct Column {
     int32_t position = 0;   // variable of the next value (1-based entry while deferred)
     int32_t step = 1;
     bool empty_value = false;
+    bool attribute = false;        // a value column of an attribute (not of a scalar)
     std::vector<double> values;    // deferred values, entry = member
     std::vector<int32_t> statuses; // deferred statuses (0 unchanged, 5 asked, 6 fixed)
 };
@@ -84,6 +90,9 @@ struct Item {
     int32_t row_pos = 0;     // 0: a row's name comes next
     int32_t names = 0;
     int32_t pair_set = 0;
+    // @QRAND( [seed] ): the seed given, or none (the clock's).
+    bool qrand_seed_given = false;
+    int32_t qrand_seed = 0;
     bool deferred() const { return set_count >= 1; }
     int32_t ncol() const { return static_cast<int32_t>(columns.size()); }
 };
@@ -195,6 +204,9 @@ void section_end(CompileContext& cx) {
     END_OUTPUT_SECTION(cx);
     if (cx.done) return;
     st.COMPSECTION = COMPILE_SECTION_MODEL;
+    // The next statement is read from the statement start (the table's own
+    // list after ENDDATA and ENDINIT has no SETS keyword).
+    cx.istate = STATEMENT_START_STATE;
     cx.done = true;
 }
 
@@ -256,6 +268,7 @@ bool add_value_columns_for_attribute(CompileContext& cx, const Target& t) {
     }
     Column c;
     c.object = t.index;
+    c.attribute = true;
     const int32_t card = int_word(cx, st.SETCARDH, s);
     if (card == 0) {
         it.nexpect = INTBIG;
@@ -774,6 +787,7 @@ void link_open(CompileContext& cx) {
                 return fail_message(cx, ERR_ODBC_INTERFACE_NOT_SUPPORTED);
             if (g_item.set_count >= 2) return fail_message(cx, ERR_SET_DEFINED_EACH_DATA);
             if (g_item.mixed) return fail_message(cx, ERR_ALL_MODEL_OBJECTS_MUST);
+            if (g_item.numbered) return fail_message(cx, ERR_ATTEMPT_INITIALIZE_ATTRIBUTE_NULL);
             break;
         case 275:  // @TEXT(
             if (g_item.set_count >= 2) return fail_message(cx, ERR_SET_DEFINED_EACH_DATA);
@@ -788,6 +802,9 @@ void link_open(CompileContext& cx) {
     }
     ++cx.link_calls_open;
 }
+
+bool workbook_input_arguments(CompileContext& cx);
+bool database_input(CompileContext& cx);
 
 void link_close(CompileContext& cx) {
     PRXTYPE& st = cx.st;
@@ -814,16 +831,12 @@ void link_close(CompileContext& cx) {
             }
         }
         case 273:  // @OLE(
+            if (!workbook_input_arguments(cx)) return;
             if (XLXINIT() == 0) return fail_message(cx, ERR_GENERAL_FAILURE_ATTEMPTING_LINK);
             return cx.fail(CSTAT_NOT_SUPPORTED);
-        case 274: {  // @ODBC(
-            int32_t status = 0;
-            ODBC_OPEN(cx.work, st, texts.empty() ? "" : texts[0].data(),
-                      texts.empty() ? 0 : static_cast<int32_t>(texts[0].size()), status);
-            if (status == 1) return fail_message(cx, ERR_RAN_OUT_GENERATOR_MEMORY);
-            if (status == 2) return fail_message(cx, ERR_ODBC_SERVER_RETURNED_ERROR);
-            return cx.fail(CSTAT_NOT_SUPPORTED);
-        }
+        case 274:  // @ODBC(
+            if (!database_input(cx)) return;
+            return cx.fail(CSTAT_NOT_SUPPORTED);  // reading the columns arrives with the link
         case 305: {  // @POINTER( n )
             int32_t status = 0;
             POINTER_INPUT_DATA(cx.work, st, 0, status);
@@ -842,6 +855,214 @@ void link_close(CompileContext& cx) {
 
 void link_text(CompileContext& cx) {
     g_item.link_texts.emplace_back(cx.symbol.text, static_cast<size_t>(std::max(cx.symbol.text_length, 0)));
+}
+
+// State 74: ',' between texts. Right after the '(' it leaves the first
+// argument out: for @OLE( the active workbook, for the other links an error.
+void link_comma(CompileContext& cx) {
+    if (cx.prev_state != 72) return;
+    if (g_item.link_token != TOK_OLE) return fail_message(cx, ERR_SYNTAX_ERROR);
+    char name[801];
+    if (!is_true(ACTIVE_WORKBOOK_NAME(cx.st, name))) return fail_message(cx, ERR_DEFAULT_WORKBOOK_NOT_OPEN);
+    g_item.link_texts.emplace_back(name);
+}
+
+// The literal blocks and object list of an input link, as the argument
+// resolvers take them; released with the record.
+struct InputLinkArguments {
+    CompileContext& cx;
+    BLOCK_HANDLE litend = 0, littext = 0;
+    int32_t ntxtlit = 0, litend_capacity = 0, littext_capacity = 0, used = 0, objects = 0;
+    LINK_OBJECT_LIST list;
+
+    explicit InputLinkArguments(CompileContext& c) : cx(c) {}
+    ~InputLinkArguments() {
+        for (BLOCK_HANDLE* h : {&litend, &littext, &list.obj, &list.kind, &list.owner, &list.coltype})
+            RLSBLK(cx.st, *h);
+    }
+    bool fail(int32_t message) {
+        fail_message(cx, message);
+        return false;
+    }
+
+    // The link's texts.
+    bool collect_texts() {
+        for (const std::string& t : g_item.link_texts) {
+            int32_t status = 0;
+            APPEND_TEXT_LITERAL(cx.work, cx.st, littext, used, littext_capacity, t.data(),
+                                static_cast<int32_t>(t.size()), status);
+            if (status == 2) return fail(ERR_RAN_OUT_GENERATOR_MEMORY);
+            ++ntxtlit;
+            if (!ensure_int_block(cx, litend, litend_capacity, ntxtlit, 64)) return false;
+            put_int_word(cx, litend, ntxtlit, used);
+        }
+        return true;
+    }
+
+    // One object per column: values (scalar 0, attribute 4), the members of
+    // a primitive set, the index positions of a derived set (kind 12).
+    bool collect_objects() {
+        const Item& it = g_item;
+        objects = it.ncol();
+        for (BLOCK_HANDLE* h : {&list.obj, &list.kind, &list.owner, &list.coltype}) {
+            int32_t capacity = 0;
+            if (!ensure_int_block(cx, *h, capacity, std::max(objects, 1), 8)) return false;
+        }
+        for (int32_t i = 1; i <= objects; ++i) {
+            const Column& c = it.columns[static_cast<size_t>(i - 1)];
+            int32_t kind = LINK_KIND_SET, owner = c.object, type = LINK_COLUMN_PRIMITIVE_SET;
+            if (is_value_column(c)) {
+                kind = c.attribute ? 4 : 0;
+                type = 3;
+            } else if (c.kind == COL_INDEX) {
+                owner = it.index_set;
+                type = LINK_COLUMN_DERIVED_SET;
+            }
+            put_int_word(cx, list.obj, i, c.object);
+            put_int_word(cx, list.kind, i, kind);
+            put_int_word(cx, list.owner, i, owner);
+            put_int_word(cx, list.coltype, i, type);
+        }
+        return true;
+    }
+
+    // A copy of the literal blocks and the object and kind lists, for a
+    // resolver that replaces what it is given.
+    bool copy_into(InputLinkArguments& to) {
+        to.ntxtlit = ntxtlit;
+        to.objects = objects;
+        to.used = used;
+        int32_t s = 0;
+        for (auto [from, into] : {std::pair{litend, &to.litend}, std::pair{littext, &to.littext},
+                                  std::pair{list.obj, &to.list.obj}, std::pair{list.kind, &to.list.kind}}) {
+            if (from == 0) continue;
+            DUPLICATE_BLOCK(cx.work, cx.st, from, *into, s);
+            if (s != 0) return fail(ERR_RAN_OUT_GENERATOR_MEMORY);
+        }
+        to.litend_capacity = litend_capacity;
+        to.littext_capacity = littext_capacity;
+        return true;
+    }
+};
+
+// The workbook input's arguments, checked against the item's columns before
+// the workbook is read: the workbook and one range per target or per column.
+// False after failing with the resolver's message.
+bool workbook_input_arguments(CompileContext& cx) {
+    InputLinkArguments args(cx);
+    if (!args.collect_texts() || !args.collect_objects()) return false;
+    const int32_t n = args.objects;
+    int32_t groups = 0, status = 0;
+    SSARGS(cx.work, cx.st, LTRUE, n, args.litend, args.littext, args.ntxtlit, args.litend_capacity,
+           args.littext_capacity, args.list, groups, status);
+    static constexpr int32_t kMessages[10] = {0,
+                                              ERR_RAN_OUT_GENERATOR_MEMORY,
+                                              ERR_INVALID_ARGUMENT_LIST_OLE,
+                                              ERR_OUTPUT_OPERATION_FAILED_MODEL,
+                                              ERR_DEFAULT_WORKBOOK_NOT_OPEN,
+                                              ERR_SYNTAX_ERROR,
+                                              ERR_GENERAL_FAILURE_ATTEMPTING_LINK,
+                                              ERR_UNABLE_TO_OPEN_FILE_2,
+                                              ERR_UNABLE_LOCATE_RANGE_NAME,
+                                              ERR_RANGE_MUST_COLUMN_COUNT};
+    if (status != 0) return args.fail(status >= 1 && status <= 9 ? kMessages[status] : ERR_UNEXPECTED);
+    // One range per target or one per column.
+    if (args.ntxtlit != groups + 1 && args.ntxtlit != n + 1) return args.fail(ERR_INVALID_ARGUMENT_LIST_OLE);
+    return true;
+}
+
+// The database input's arguments: the set members' columns (pass 2) and the
+// values' columns (pass 0), each resolved on a copy of the statement's
+// texts and objects; then the data source is opened. False after failing.
+bool database_input(CompileContext& cx) {
+    InputLinkArguments args(cx);
+    if (!args.collect_texts() || !args.collect_objects()) return false;
+    const int32_t tgtset = std::max(g_item.set, 0);
+    std::string source;
+    for (int32_t pass : {2, 0}) {
+        InputLinkArguments copy(cx);
+        if (!args.copy_into(copy)) return false;
+        int32_t capacity = copy.objects, dsn = 0, table = 0, columns = 0, status = 0;
+        ODBCARGS(cx.work, cx.st, tgtset, pass, copy.objects, capacity, copy.litend, copy.littext, copy.ntxtlit,
+                 copy.litend_capacity, copy.littext_capacity, copy.list.obj, copy.list.kind, dsn, table, columns,
+                 status);
+        if (status == 1) return args.fail(ERR_INVALID_ARGUMENT_LIST_ODBC);
+        if (status != 0) return args.fail(ERR_RAN_OUT_GENERATOR_MEMORY);
+        const char* text = reinterpret_cast<const char*>(block_addr(cx.work, cx.st, copy.littext));
+        source.assign(text, static_cast<size_t>(std::max(int_word(cx, copy.litend, 1) - 1, 0)));
+    }
+    int32_t status = 0;
+    ODBC_OPEN(cx.work, cx.st, source.data(), static_cast<int32_t>(source.size()), status);
+    if (status == 1) return args.fail(ERR_RAN_OUT_GENERATOR_MEMORY);
+    if (status == 2) return args.fail(ERR_ODBC_SERVER_RETURNED_ERROR);
+    return true;
+}
+
+// ---- @QRAND( [seed] ): a quasi-random sample for one attribute ----
+
+// State 89: allowed for one attribute of a dense set that has members.
+void qrand_open(CompileContext& cx) {
+    PRXTYPE& st = cx.st;
+    const Item& it = g_item;
+    for (const Target& t : it.targets) {
+        if (t.kind == NAME_SET) return fail_message(cx, ERR_ATTRIBUTES_INTIALIZED_QRAND);
+        if (t.kind == NAME_ATTRIBUTE && int_word(cx, st.SETCARDH, int_word(cx, st.ATTRSETH, t.index)) == 0)
+            return fail_message(cx, ERR_ATTRIBUTES_INTIALIZED_QRAND);
+    }
+    if (it.targets.size() >= 2) return fail_message(cx, ERR_LHS_ATTRIBUTE_INTITIALIZED_QRAND);
+    if (it.targets.empty() || it.targets[0].kind != NAME_ATTRIBUTE)
+        return fail_message(cx, ERR_ATTRIBUTES_INTIALIZED_QRAND);
+    if (int_word(cx, st.SETI4H, int_word(cx, st.ATTRSETH, it.targets[0].index)) >= 0)
+        return fail_message(cx, ERR_ATTRIBUTES_INITIALIZED_QRAND_MUST);
+}
+
+// States 91 and 92: the seed, an unsigned integer or a scalar fixed by DATA.
+void qrand_seed(CompileContext& cx) {
+    Item& it = g_item;
+    if (cx.token == TOK_UNSIGNED) {
+        it.qrand_seed = cx.symbol.unsigned_value;
+    } else {
+        int32_t kind = 0, v = 0;
+        FIND_MODEL_NAME(cx.work, cx.st, cx.symbol.name, kind, v);
+        if (kind != NAME_SCALAR || int_word(cx, cx.st.VARSTATH, v) != VAR_FIXED)
+            return fail_message(cx, ERR_INVALID_SEED);
+        const double x = std::clamp(real(cx, cx.st.VARVALH, v), -double(INTBIG), double(INTBIG));
+        it.qrand_seed = static_cast<int32_t>(x);
+    }
+    it.qrand_seed_given = true;
+}
+
+// State 90: ')' draws the sample, R rows of K values (a derived set: R the
+// size of its first index set), and stores it member by member.
+void qrand_close(CompileContext& cx) {
+    PRXTYPE& st = cx.st;
+    Item& it = g_item;
+    ++st.NEXTREFS;
+    const int32_t s = int_word(cx, st.ATTRSETH, it.targets[0].index);
+    const int32_t card = int_word(cx, st.SETCARDH, s);
+    int32_t rows = card, per_row = 1;
+    if (!is_true(IS_PRIMITIVE_SET(cx.work, st, s))) {
+        rows = int_word(cx, st.SETCARDH, int_word(cx, st.IXSETLSTH, int_word(cx, st.SETIXBEGH, s)));
+        if (rows < 1 || card % rows != 0) return fail_message(cx, ERR_SYNTAX_ERROR);
+        per_row = card / rows;
+    }
+    int32_t seed = it.qrand_seed;
+    if (!it.qrand_seed_given) CLOCK_HUNDREDTHS(seed);
+    int32_t state = RANDOM_SEED_OF(seed);
+    std::vector<double> sample, candidates;
+    std::vector<int32_t> strata;
+    try {
+        sample.resize(static_cast<size_t>(card));
+        candidates.resize(static_cast<size_t>(rows));
+        strata.resize(static_cast<size_t>(per_row));
+    } catch (const std::bad_alloc&) {
+        return fail_message(cx, ERR_SYNTAX_ERROR);
+    }
+    QRAND_SAMPLE(rows, per_row, sample.data(), state, strata.data(), candidates.data());
+    const Column& c = it.columns.front();
+    for (int32_t m = 1; m <= card; ++m)
+        if (!fix_value(cx, c.position + (m - 1) * c.step, sample[static_cast<size_t>(m - 1)])) return;
+    it.nval = it.nexpect;
 }
 
 }  // namespace
@@ -866,10 +1087,11 @@ void DATA_SECTION_ACTION(CompileContext& cx) {
         case 97: return range_end(cx);
         case 72: return link_open(cx);
         case 73: return link_text(cx);
-        case 74: return;
+        case 74: return link_comma(cx);
         case 75: return link_close(cx);
-        case 89: case 90: case 91: case 92:
-            return cx.fail(CSTAT_NOT_SUPPORTED);  // @QRAND( samples arrive with the sampler
+        case 89: return qrand_open(cx);
+        case 90: return qrand_close(cx);
+        case 91: case 92: return qrand_seed(cx);
         default: return cx.fail(CSTAT_INTERNAL);
     }
 }

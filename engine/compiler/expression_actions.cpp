@@ -11,6 +11,7 @@
 // record (NINDEX, INDEXID, INDEXBIND, INDEXNAME) while the loop is open.
 #include "engine/compiler/expression_actions.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -737,6 +738,7 @@ bool close_counter(CompileContext& cx, int32_t start, int32_t& n) {
 
 // Step 6 of a call's close: the function's opcode with its count.
 void function_close(CompileContext& cx, int32_t t, int32_t n) {
+    if (cx.in_calc && IS_CALC_INPUT_CALL(t)) return CALC_INPUT_CALL_CLOSE(cx, t, n);
     if (closes_in_other_sections(t)) return cx.fail(CSTAT_NOT_SUPPORTED);
     const int32_t opcode = TOKEN_OPCODE(t);
     if (opcode == NO_TOKEN_OPCODE) return cx.fail(CSTAT_SYNTAX);
@@ -818,6 +820,14 @@ void NAME_OPERAND_ACTION(CompileContext& cx) {
     PRXTYPE& st = cx.st;
     int32_t kind = 0, index = 0;
     FIND_MODEL_NAME(cx.work, st, cx.symbol.name, kind, index);
+    const bool target = CALC_TARGET_POSITION(cx);
+    cx.after_target_comma = false;
+    if (kind == NAME_NOT_FOUND && cx.in_calc && cx.prev_state == 6 &&
+        is_true(KEYWORD_AHEAD(st, TOK_DOTDOT, st.BUFFPTR))) {
+        // The first end of a member range "S = A .. B;": kept for the range.
+        cx.range_first.assign(cx.symbol.name, static_cast<size_t>(std::max(cx.symbol.name_length, 0)));
+        return;
+    }
     if (kind == NAME_NOT_FOUND) {
         // A member of a primitive set may stand for its position.
         if (st.USEPNM >= 1) {
@@ -832,6 +842,30 @@ void NAME_OPERAND_ACTION(CompileContext& cx) {
         index = declare_scalar(cx);
         if (cx.done) return;
         kind = NAME_SCALAR;
+    }
+    if (target) {
+        // A CALC assignment's target: a scalar, a set, or a whole attribute
+        // before ',' or before '=' and a call that takes targets.
+        const char next = PEEK_SIGNIFICANT(cx);
+        const bool counted = next == ',' || next == '=';
+        switch (kind) {
+            case NAME_SCALAR:
+                EMIT(cx, OP_PUSHV, index);
+                if (counted) COUNT_CALC_TARGET(cx, kind, index);
+                return;
+            case NAME_SET:
+                if (next == '(') break;
+                EMIT(cx, OP_PSHSTREF, index);
+                if (counted) COUNT_CALC_TARGET(cx, kind, index);
+                return;
+            case NAME_ATTRIBUTE:
+                if (next != ',' && !(next == '=' && CALC_CALL_AFTER_EQUALS(cx))) break;
+                EMIT(cx, OP_PSHATREF, index);
+                COUNT_CALC_TARGET(cx, kind, index);
+                return;
+            default:
+                break;
+        }
     }
     switch (kind) {
         case NAME_SCALAR: return EMIT(cx, OP_PUSHV, index);
@@ -875,10 +909,9 @@ void SUBSCRIPT_OPEN_ACTION(CompileContext& cx) {
 void ARGUMENT_SEPARATOR_ACTION(CompileContext& cx) {
     RELEASE_PENDING_OPERATORS(cx);
     const size_t n = cx.opstack.size();
-    if (n < 2 || innermost_frame(cx) != static_cast<int32_t>(n) - 1) {
-        // Between the targets of a CALC multiple assignment.
-        return cx.fail(cx.in_calc ? CSTAT_NOT_SUPPORTED : CSTAT_SYNTAX);
-    }
+    // Between the targets of a CALC assignment.
+    if (CALC_TARGET_SEPARATOR(cx)) return;
+    if (n < 2 || innermost_frame(cx) != static_cast<int32_t>(n) - 1) return cx.fail(CSTAT_SYNTAX);
     OpSlot& counter = cx.opstack[n - 2];
     if (counter.value == 1) return cx.fail(CSTAT_ARGUMENT_COUNT);
     --counter.value;

@@ -29,6 +29,7 @@ void UNARY_OPERATOR_ACTION(CompileContext& cx) {
 }
 
 void OPERAND_ACTION(CompileContext& cx) {
+    if (cx.token != TOK_NAME) cx.after_target_comma = false;
     switch (cx.token) {
         case TOK_NUMBER:
             APPEND_PUSHN(cx.work, cx.st, cx.symbol.real_value);

@@ -17,6 +17,7 @@
 //
 // An item is compiled in one call: the per-item record below lives from the
 // link (state 63) to the item's ';'.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "engine/compiler/compile_support.h"
 #include "engine/compiler/ilist.h"
 #include "engine/compiler/keywords.h"
+#include "engine/datalinks/link_arguments.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/name_lookup.h"
@@ -178,12 +180,16 @@ void link_open(CompileContext& cx) {
 void link_text(CompileContext& cx) { item.texts.emplace_back(cx.symbol.text, static_cast<size_t>(cx.symbol.text_length)); }
 
 // State 65: ',' between the texts; right after the '(' it leaves the first
-// argument empty.
+// argument empty, which for @OLE names the active workbook.
 void link_comma(CompileContext& cx) {
     if (cx.prev_state != 63) return;
-    // An empty workbook argument of @OLE would name the active workbook,
-    // which the workbook link supplies; it does not exist yet.
-    if (item.kind == KIND_OLE) return cx.fail(CSTAT_NOT_SUPPORTED);
+    if (item.kind == KIND_OLE) {
+        char name[801];
+        if (!is_true(ACTIVE_WORKBOOK_NAME(cx.st, name)))
+            return cx.fail(compile_status(ERR_DEFAULT_WORKBOOK_NOT_OPEN));
+        item.texts.emplace_back(name);
+        return;
+    }
     item.texts.emplace_back();
 }
 
@@ -254,6 +260,121 @@ void object_text(CompileContext& cx) {
     item.codes.push_back(CODE_TEXT);
 }
 
+// ---- resolving workbook and database arguments ----
+
+// The literal blocks and object lists handed to the argument resolvers,
+// released when the item's operation is written (or has failed).
+struct LinkArguments {
+    CompileContext& cx;
+    BLOCK_HANDLE litend = 0, littext = 0;
+    int32_t ntxtlit = 0, litend_capacity = 0, littext_capacity = 0, used = 0;
+    LINK_OBJECT_LIST list, expanded;
+
+    explicit LinkArguments(CompileContext& c) : cx(c) {}
+    ~LinkArguments() {
+        for (BLOCK_HANDLE* h : {&litend, &littext, &list.obj, &list.kind, &list.owner, &list.coltype, &expanded.obj,
+                                &expanded.kind, &expanded.owner, &expanded.coltype})
+            RLSBLK(cx.st, *h);
+    }
+
+    // The link's texts as literals; false after failing with the memory status.
+    bool collect_texts() {
+        for (const std::string& t : item.texts) {
+            int32_t s = 0;
+            APPEND_TEXT_LITERAL(cx.work, cx.st, littext, used, littext_capacity, t.data(),
+                                static_cast<int32_t>(t.size()), s);
+            if (s == 2) return fail(CSTAT_OUT_OF_MEMORY);
+            ++ntxtlit;
+            if (litend_capacity < ntxtlit && !grow_int_block(cx, litend, litend_capacity, ntxtlit,
+                                                             std::max(64, 2 * litend_capacity)))
+                return false;
+            put_int_word(cx, litend, ntxtlit, used);
+        }
+        return true;
+    }
+
+    // The object list: each object with its value code; a set's column
+    // type tells a primitive set (its members) from a derived one.
+    bool collect_objects() {
+        const int32_t n = static_cast<int32_t>(item.objects.size());
+        for (BLOCK_HANDLE* h : {&list.obj, &list.kind, &list.owner, &list.coltype}) {
+            int32_t capacity = 0;
+            if (!grow_int_block(cx, *h, capacity, n, n)) return false;
+        }
+        for (int32_t i = 1; i <= n; ++i) {
+            const int32_t object = item.objects[static_cast<size_t>(i - 1)];
+            const int32_t code = item.codes[static_cast<size_t>(i - 1)];
+            int32_t type = LINK_COLUMN_VALUE;
+            if (code == CODE_SET)
+                type = is_true(IS_PRIMITIVE_SET(cx.work, cx.st, object)) ? LINK_COLUMN_PRIMITIVE_SET
+                                                                         : LINK_COLUMN_DERIVED_SET;
+            put_int_word(cx, list.obj, i, object);
+            put_int_word(cx, list.kind, i, code);
+            put_int_word(cx, list.owner, i, object);
+            put_int_word(cx, list.coltype, i, type);
+        }
+        return true;
+    }
+
+    // The resolved texts, each ended by its terminator word, then 0.
+    void append_texts(std::vector<int32_t>& words) {
+        const int32_t end = ntxtlit >= 1 ? int_word(cx, litend, ntxtlit) : 0;
+        const char* text = reinterpret_cast<const char*>(block_addr(cx.work, cx.st, littext));
+        for (int32_t i = 0; i < end; ++i) words.push_back(static_cast<unsigned char>(text[i]));
+        words.push_back(TXTSENTINEL);
+    }
+
+    bool fail(int32_t status) {
+        cx.fail(status);
+        return false;
+    }
+};
+
+// An @OLE object list: the workbook and one range per object (or per
+// column), as the workbook resolver completes them.
+bool workbook_arguments(CompileContext& cx, std::vector<int32_t>& words) {
+    LinkArguments args(cx);
+    if (!args.collect_texts() || !args.collect_objects()) return false;
+    int32_t count = 0, s = 0, groups = 0;
+    EXPAND_OBJECT_LIST(cx.work, cx.st, static_cast<int32_t>(item.objects.size()), count, args.list, args.expanded, s);
+    if (s != 0) return args.fail(CSTAT_OUT_OF_MEMORY);
+    SSARGS(cx.work, cx.st, LFALSE, count, args.litend, args.littext, args.ntxtlit, args.litend_capacity,
+           args.littext_capacity, args.expanded, groups, s);
+    static constexpr int32_t kMessages[10] = {0,
+                                              ERR_RAN_OUT_GENERATOR_MEMORY,
+                                              ERR_INVALID_ARGUMENT_LIST_OLE,
+                                              ERR_OUTPUT_OPERATION_FAILED_MODEL,
+                                              ERR_DEFAULT_WORKBOOK_NOT_OPEN,
+                                              ERR_SYNTAX_ERROR,
+                                              ERR_GENERAL_FAILURE_ATTEMPTING_LINK,
+                                              ERR_UNABLE_TO_OPEN_FILE_2,
+                                              ERR_UNABLE_LOCATE_RANGE_NAME,
+                                              ERR_RANGE_MUST_COLUMN_COUNT};
+    if (s != 0) return args.fail(compile_status(s >= 1 && s <= 9 ? kMessages[s] : ERR_UNEXPECTED));
+    args.append_texts(words);
+    return true;
+}
+
+// An @ODBC object list: data source, table and one column per value, as the
+// database resolver completes them.
+bool database_arguments(CompileContext& cx, std::vector<int32_t>& words) {
+    LinkArguments args(cx);
+    if (!args.collect_texts() || !args.collect_objects()) return false;
+    int32_t dsn = 0, table = 0, columns = 0, nlitout = 0, s = 0;
+    ODBCARG3(cx.work, cx.st, static_cast<int32_t>(item.objects.size()), args.litend, args.littext, args.ntxtlit,
+             args.litend_capacity, args.littext_capacity, args.list, dsn, table, columns, nlitout, s);
+    switch (s) {
+        case 0: break;
+        case 1: return args.fail(CSTAT_BAD_ODBC_ARGS);
+        case 2: return args.fail(CSTAT_OUT_OF_MEMORY);
+        case 3: return args.fail(compile_status(ERR_OUTPUT_OPERATION_FAILED_MODEL));
+        case 4: return args.fail(CSTAT_SYNTAX);
+        default: return args.fail(compile_status(ERR_UNEXPECTED));
+    }
+    args.append_texts(words);
+    return true;
+}
+
 // The argument part of an object list or a status value, for the links
 // other than @TEXT.
 bool link_argument_part(CompileContext& cx, std::vector<int32_t>& words, bool status_form) {
@@ -263,6 +384,15 @@ bool link_argument_part(CompileContext& cx, std::vector<int32_t>& words, bool st
             append_text_words(words, item.texts.front());
             return true;
         case KIND_OLE:
+            if (status_form && item.texts.empty()) {
+                // No workbook named: the active one.
+                char name[801];
+                if (!is_true(ACTIVE_WORKBOOK_NAME(cx.st, name))) {
+                    cx.fail(compile_status(ERR_DEFAULT_WORKBOOK_NOT_OPEN));
+                    return false;
+                }
+                item.texts.emplace_back(name);
+            }
             if (status_form && item.texts.size() == 1) {
                 append_text_words(words, item.texts[0]);
                 append_text_words(words, "PRAXO_STATUS");
@@ -272,14 +402,11 @@ bool link_argument_part(CompileContext& cx, std::vector<int32_t>& words, bool st
                 for (const auto& t : item.texts) append_text_words(words, t);
                 return true;
             }
-            if (status_form && item.texts.size() > 2) {
+            if (status_form) {
                 cx.fail(CSTAT_BAD_OLE_ARGS);
                 return false;
             }
-            // The workbook link checks the ranges against the objects and
-            // names the active workbook; it does not exist yet.
-            cx.fail(CSTAT_NOT_SUPPORTED);
-            return false;
+            return workbook_arguments(cx, words);
         case KIND_ODBC:
             if (status_form) {
                 if (item.texts.size() != 3) {
@@ -290,10 +417,7 @@ bool link_argument_part(CompileContext& cx, std::vector<int32_t>& words, bool st
                 words.push_back(TXTSENTINEL);
                 return true;
             }
-            // The database link resolves the table and columns; it does not
-            // exist yet.
-            cx.fail(CSTAT_NOT_SUPPORTED);
-            return false;
+            return database_arguments(cx, words);
         default:
             cx.fail(CSTAT_INTERNAL);
             return false;

@@ -399,6 +399,8 @@ void section_end(CompileContext& cx) {
     if (!cx.opstack.empty() || cx.open_loops > 0 || cx.open_ifc > 0) return fail_message(cx, ERR_SYNTAX_ERROR);
     cx.st.COMPSECTION = COMPILE_SECTION_MODEL;
     g_decl = Declaration{};
+    // The next statement is read from the statement start.
+    cx.istate = STATEMENT_START_STATE;
     cx.done = true;
 }
 

@@ -71,9 +71,22 @@ bool in_data_or_init(const PRXTYPE& st) {
     return st.COMPSECTION == COMPILE_SECTION_DATA || st.COMPSECTION == COMPILE_SECTION_INIT;
 }
 
+// A new statement has no assignment targets yet.
+void reset_assignment(CompileContext& cx) {
+    cx.assignment_targets = 0;
+    cx.target_kind = 0;
+    cx.target_object = 0;
+    cx.target_tokens = 0;
+    cx.after_target_comma = false;
+    cx.target_call_closed = false;
+    cx.range_first.clear();
+    cx.range_last.clear();
+}
+
 // The frame of a statement, given at its first token: BEGROW and the line.
 void begin_statement(CompileContext& cx) {
     if (cx.statement_begun) return;
+    reset_assignment(cx);
     const int32_t s = cx.istate;
     const int32_t t = cx.token;
     if (s == 25 || s == 35 || s == 105) {  // DATA or INIT, SETS, a CALC command
@@ -269,6 +282,9 @@ char PEEK_SIGNIFICANT(CompileContext& cx) {
 
 void CLOSE_ROW(CompileContext& cx) {
     if (statement_like(cx.last_opcode)) return;
+    // Several targets need a call that takes them, and such a call ends the
+    // statement.
+    if (cx.in_calc && (cx.assignment_targets > 1 || cx.target_call_closed)) return cx.fail(CSTAT_SYNTAX);
     const int32_t kind = cx.row_kind;
     // A statement function must end the statement it began.
     if (kind == ROW_KIND_OUTPUT && !OUTPUT_STATEMENT_OPCODE(cx.last_opcode))

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/compiler/symbol_reader.h"
@@ -208,6 +209,16 @@ struct CompileContext {
     // where the statement stands
     bool in_calc = false;                  // CALC section or procedure body
     int32_t link_calls_open = 0;           // open link-function calls
+
+    // CALC assignments: the targets before '=' (whole attributes, scalars,
+    // sets, omitted targets) and a member range's ends
+    int32_t assignment_targets = 0;
+    int32_t target_kind = 0;               // model-name kind of the last target (0 omitted)
+    int32_t target_object = 0;             // its number
+    int32_t target_tokens = 0;             // statement_tokens when it was read
+    bool after_target_comma = false;       // the last token separated two targets
+    bool target_call_closed = false;       // a call that takes the targets was closed
+    std::string range_first, range_last;   // "S = first .. last;"
 
     // operands
     bool subscript_frame_open = false;     // a name pushed a subscript frame; '(' must follow

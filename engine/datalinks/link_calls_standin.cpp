@@ -16,6 +16,24 @@ void put_text(char* field, size_t room, const char* text, size_t n) {
 
 __attribute__((weak)) int32_t XLXINIT() { return 0; }
 
+__attribute__((weak)) int32_t XLXGETNAMEOFACTIVEWORKBOOK(int32_t&, char* name) {
+    name[0] = TXTSENTINEL;
+    return 0;
+}
+
+__attribute__((weak)) int32_t XLXOPENFILE(int32_t&, const char*, int32_t) { return 0; }
+
+__attribute__((weak)) int32_t XLXGETRANGEINFO(int32_t&, const char*, int32_t, const char*, int32_t, int32_t&,
+                                              int32_t&, int32_t&, int32_t&) {
+    return 1;
+}
+
+__attribute__((weak)) int32_t XLXBUILDRANGE(int32_t&, const char*, int32_t, int32_t, int32_t, int32_t, int32_t,
+                                            char* name) {
+    name[0] = TXTSENTINEL;
+    return 0;
+}
+
 __attribute__((weak)) void ODBC_OPEN(WORKWORD*, PRXTYPE& st, const char*, int32_t, int32_t& status) {
     static const char kText[] = "No database link is available in this build.";
     put_text(st.ERRTXT2, sizeof st.ERRTXT2, kText, sizeof kText - 1);

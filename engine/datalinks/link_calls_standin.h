@@ -12,6 +12,24 @@
 // Initialises the spreadsheet link: nonzero when it is usable (the stand-in
 // gives 0, the link's general failure).
 int32_t XLXINIT();
+// The spreadsheet link's calls that resolve workbook arguments; link is the
+// state record's link word XLLINKW. Stand-ins: no workbook is active, none
+// opens, no range is known or built.
+// The active workbook's name into name (room for 800 characters, ended by
+// TXTSENTINEL; empty when none); nonzero when the call worked.
+int32_t XLXGETNAMEOFACTIVEWORKBOOK(int32_t& link, char* name);
+// Opens the workbook file(1..length): bit 0 of the result set when open.
+int32_t XLXOPENFILE(int32_t& link, const char* file, int32_t length);
+// The geometry of a named range of the workbook: 0 known (columns = its
+// column count, b its first column, a and c the link's own), 5 unknown,
+// other values a failure.
+int32_t XLXGETRANGEINFO(int32_t& link, const char* range, int32_t range_length, const char* workbook,
+                        int32_t workbook_length, int32_t& a, int32_t& b, int32_t& c, int32_t& columns);
+// Names in name (room for 800 characters, ended by TXTSENTINEL) a range of
+// width columns from column b with the rows of the range a, b, c describe;
+// bit 0 of the result set on success.
+int32_t XLXBUILDRANGE(int32_t& link, const char* workbook, int32_t workbook_length, int32_t a, int32_t b,
+                      int32_t c, int32_t width, char* name);
 // Opens a database link for data source text(1..length): status 0 opened,
 // 1 memory, 2 the server refused (its text in ERRTXT2).
 void ODBC_OPEN(WORKWORD* work, PRXTYPE& st, const char* text, int32_t length, int32_t& status);

@@ -409,3 +409,214 @@ TEST_F(CalcDriver, ACalcSectionRunsAtOnce) {
 }
 
 }  // namespace
+
+// ---- assignments with several targets, and the calls that take them ----
+
+namespace {
+
+// Words of an inline text: its length, then four characters to a word.
+Words& inline_text(Words& w, const std::string& text) {
+    w.op(static_cast<int32_t>(text.size()));
+    for (size_t k = 0; k < text.size(); k += 4) {
+        int32_t word = 0;
+        std::memcpy(&word, text.data() + k, std::min<size_t>(4, text.size() - k));
+        w.op(word);
+    }
+    return w;
+}
+
+// The words every one-statement CALC section below starts with.
+Words calc_head() {
+    Words w;
+    w.op(OP_LINEMARK, 1).op(OP_BEGROW);
+    return w;
+}
+
+}  // namespace
+
+class CalcTargets : public CalcSection {
+protected:
+    void SetUp() override {
+        CalcSection::SetUp();
+        s_ = add_set("S", {}, {"X", "Y", "R"});
+        t_ = add_set("T", {}, {"Z"});
+        m_ = add_set("M", {s_, s_}, {"A", "L", "AI"});
+        tables();
+        p_ = add_scalar("P");
+        st().IFACECODE = 11;
+    }
+    int32_t attr(const std::string& n) { return lookup(n).second; }
+    int32_t s_ = 0, t_ = 0, m_ = 0, p_ = 0;
+};
+
+TEST_F(CalcTargets, LinkInputTakesWholeAttributeTargets) {
+    ASSERT_EQ(calc("CALC: X, Y = @TEXT('d.txt'); ENDCALC").status, 0);
+    Words w = calc_head();
+    w.op(OP_PSHATREF, attr("X")).op(OP_PSHATREF, attr("Y"));
+    push_str(w, "d.txt").op(OP_TEXT, LINK_DIRECTION_INPUT).op(2).op(1);
+    EXPECT_EQ(words(), std::vector<int32_t>(w));
+}
+
+TEST_F(CalcTargets, ScalarAndSetTargetsAndTheLinkCount) {
+    const int32_t refs = st().NEXTREFS;
+    ASSERT_EQ(calc("CALC: S, P = @ODBC(); ENDCALC").status, 0);
+    Words w = calc_head();
+    w.op(OP_PSHSTREF, s_).op(OP_PUSHV, p_).op(OP_ODBC, LINK_DIRECTION_INPUT).op(2).op(0);
+    EXPECT_EQ(words(), std::vector<int32_t>(w));
+    EXPECT_EQ(st().NEXTREFS, refs + 1);
+}
+
+TEST_F(CalcTargets, LeftOutFirstArgumentsOfTextAndWorkbookInputs) {
+    ASSERT_EQ(calc("CALC: X = @TEXT(); ENDCALC").status, 0);
+    Words w = calc_head();
+    w.op(OP_PSHATREF, attr("X")).op(OP_PUSHDEFARG).op(OP_TEXT, LINK_DIRECTION_INPUT).op(1).op(1);
+    EXPECT_EQ(words(), std::vector<int32_t>(w));
+    SetUp();
+    ASSERT_EQ(calc("CALC: P = @READLN(, 2); ENDCALC").status, 0);
+    w = calc_head();
+    w.op(OP_PUSHV, p_).op(OP_PUSHDEFARG).pushn(2).op(OP_READLN, LINK_DIRECTION_INPUT).op(1).op(2);
+    EXPECT_EQ(words(), std::vector<int32_t>(w));
+    SetUp();
+    ASSERT_EQ(calc("CALC: X = @OLE(, 'R'); ENDCALC").status, 0);
+    w = calc_head();
+    w.op(OP_PSHATREF, attr("X"));
+    push_str(w, "");
+    push_str(w, "R").op(OP_OLE, LINK_DIRECTION_INPUT).op(1).op(2);
+    EXPECT_EQ(words(), std::vector<int32_t>(w));
+}
+
+TEST_F(CalcTargets, MatrixCallsCountTheirTargets) {
+    ASSERT_EQ(calc("CALC: L, P = @CHOLESKY(A); ENDCALC").status, 0);
+    Words w = calc_head();
+    w.op(OP_PSHATREF, attr("L")).op(OP_PUSHV, p_).op(OP_PSHATREF, attr("A")).op(OP_CHOLESKY, 2);
+    EXPECT_EQ(words(), std::vector<int32_t>(w));
+    SetUp();
+    ASSERT_EQ(calc("CALC: AI = @TRANSPOSE(A); L = @MTXMUL(A, AI); ENDCALC").status, 0);
+    w = calc_head();
+    w.op(OP_PSHATREF, attr("AI")).op(OP_PSHATREF, attr("A")).op(OP_TRANSPOSE, 1);
+    w.op(OP_BEGROW).op(OP_PSHATREF, attr("L")).op(OP_PSHATREF, attr("A")).op(OP_PSHATREF, attr("AI"));
+    w.op(OP_MTXMUL);
+    EXPECT_EQ(words(), std::vector<int32_t>(w));
+}
+
+TEST_F(CalcTargets, LeftOutTargetsStandForTheDefault) {
+    ASSERT_EQ(calc("CALC: X, , Y = @REGRESS(X, A); ENDCALC").status, 0);
+    Words w = calc_head();
+    w.op(OP_PSHATREF, attr("X")).op(OP_PUSHDEFARG).op(OP_PSHATREF, attr("Y"));
+    w.op(OP_PSHATREF, attr("X")).op(OP_PSHATREF, attr("A")).op(OP_REGRESS, 3);
+    EXPECT_EQ(words(), std::vector<int32_t>(w));
+    SetUp();
+    // (A ',' starts a statement only after a ';'.)
+    ASSERT_EQ(calc("CALC: P = 1; , P = @INVERSE(A); ENDCALC").status, 0);
+    w = calc_head();
+    w.op(OP_PUSHV, p_).pushn(1).op(OP_SUB).op(OP_ENDROW, ROW_KIND_EQUAL).op(OP_BEGROW).op(OP_PUSHDEFARG).op(OP_PUSHV, p_).op(OP_PSHATREF, attr("A")).op(OP_INVERT, 2);
+    EXPECT_EQ(words(), std::vector<int32_t>(w));
+    SetUp();
+    ASSERT_EQ(calc("CALC: L, = @CHOLESKY(A); ENDCALC").status, 0);
+    EXPECT_EQ(operands_of(OP_CHOLESKY), std::vector<int32_t>{2});
+}
+
+TEST_F(CalcTargets, QrandFillsItsTarget) {
+    ASSERT_EQ(calc("CALC: X = @QRAND(5); ENDCALC").status, 0);
+    Words w = calc_head();
+    w.op(OP_PSHATREF, attr("X")).pushn(5).op(OP_QRAND, 1);
+    EXPECT_EQ(words(), std::vector<int32_t>(w));
+}
+
+TEST_F(CalcTargets, InputCallsInsideAForLoop) {
+    ASSERT_EQ(calc("CALC: @FOR(S: P = @READLN()); ENDCALC").status, 0);
+    EXPECT_EQ(find(OP_READLN) + 4, find(OP_GOTO));
+    SetUp();
+    // The call must end the statement: only the @FOR('s ')' may follow it.
+    EXPECT_EQ(message(calc("CALC: @IFC(1: P = @READLN()); ENDCALC")), ERR_SYNTAX_ERROR);
+}
+
+TEST_F(CalcTargets, MisusedTargetsAndCallsGiveTheirMessages) {
+    struct Case {
+        const char* text;
+        int32_t message;
+    };
+    for (const Case& k : {
+             Case{"CALC: L, X, P = @CHOLESKY(A); ENDCALC", ERR_SYNTAX_ERROR},        // too many targets
+             Case{"CALC: P + 1 = @ODBC(); ENDCALC", ERR_INVALID_SYNTAX_CALC_SECTION},  // link without target
+             Case{"CALC: P + 1 = @TEXT(); ENDCALC", ERR_SYNTAX_ERROR},
+             Case{"CALC: P = 1 + @TEXT(); ENDCALC", ERR_SYNTAX_ERROR},                // not after the '='
+             Case{"CALC: P, Q = 1; ENDCALC", ERR_SYNTAX_ERROR},                       // two targets, no call
+             Case{"CALC: P = @READLN() + 1; ENDCALC", ERR_SYNTAX_ERROR},              // the call ends it
+             Case{"CALC: X = @QRAND(1, 2); ENDCALC", ERR_SYNTAX_ERROR},
+             Case{"P = @TEXT();", ERR_ATTEMPT_FUNCTION_NOT_VALID},                    // model section
+         }) {
+        SetUp();
+        EXPECT_EQ(message(calc(k.text)), k.message) << k.text;
+    }
+    SetUp();
+    st().IFACECODE = 0;
+    EXPECT_EQ(message(calc("CALC: X = @OLE('b.xlsx'); ENDCALC")), ERR_OLE_FUNCTION_NOT_SUPPORTED);
+    SetUp();
+    st().IFACECODE = 0;
+    EXPECT_EQ(message(calc("CALC: X = @ODBC(); ENDCALC")), ERR_ODBC_INTERFACE_NOT_SUPPORTED);
+}
+
+// ---- @RANK( @SORT( ----
+
+TEST_F(CalcTargets, RankListsItsKeys) {
+    ASSERT_EQ(calc("CALC: R = @RANK(X, -Y); ENDCALC").status, 0);
+    Words w = calc_head();
+    w.op(OP_PSHATREF, attr("R")).op(OP_RANK, 2).op(attr("X")).op(RANK_KIND_ATTRIBUTE);
+    w.op(attr("Y")).op(-RANK_KIND_ATTRIBUTE);
+    EXPECT_EQ(words(), std::vector<int32_t>(w));
+    SetUp();
+    ASSERT_EQ(calc("CALC: R = @SORT(-S); ENDCALC").status, 0);
+    w = calc_head();
+    w.op(OP_PSHATREF, attr("R")).op(OP_SORT, 1).op(s_).op(-RANK_KIND_SET);
+    EXPECT_EQ(words(), std::vector<int32_t>(w));
+}
+
+TEST_F(CalcTargets, RankMisuseGivesItsMessages) {
+    struct Case {
+        const char* text;
+        int32_t message;
+    };
+    for (const Case& k : {
+             Case{"CALC: R = @RANK(); ENDCALC", ERR_INCORRECT_USAGE_RANK_SORT},
+             Case{"CALC: R = @RANK(S, X); ENDCALC", ERR_INCORRECT_USAGE_RANK_SORT},  // the set stands alone
+             Case{"CALC: R = @RANK(X, S); ENDCALC", ERR_INCORRECT_USAGE_RANK_SORT},
+             Case{"CALC: R = @RANK(P); ENDCALC", ERR_INCORRECT_USAGE_RANK_SORT},     // not an attribute
+             Case{"CALC: P = @RANK(X); ENDCALC", ERR_INCORRECT_USAGE_RANK_SORT},     // target not an attribute
+             Case{"CALC: R, Y = @SORT(X); ENDCALC", ERR_INCORRECT_USAGE_RANK_SORT},  // two targets
+             Case{"CALC: R = @RANK(Z); ENDCALC", ERR_ALL_MODEL_OBJECTS_MUST},        // another set
+             Case{"CALC: @IFC(1: @SORT(X)); ENDCALC", ERR_INCORRECT_USAGE_RANK_SORT},  // no target
+             Case{"P = @RANK(X);", ERR_ATTEMPT_FUNCTION_NOT_VALID},                  // model section
+         }) {
+        SetUp();
+        EXPECT_EQ(message(calc(k.text)), k.message) << k.text;
+    }
+}
+
+// ---- member ranges ----
+
+TEST_F(CalcTargets, SetRangesGiveIterateset) {
+    ASSERT_EQ(calc("CALC: S = 1..P; ENDCALC").status, 0);
+    Words w = calc_head();
+    w.op(OP_PSHSTREF, s_).op(OP_ITERATESET, s_);
+    inline_text(w, "1");
+    inline_text(w, "P");
+    EXPECT_EQ(words(), std::vector<int32_t>(w));
+    SetUp();
+    ASSERT_EQ(calc("CALC: S = 1..12; T = JAN .. MAR; ENDCALC").status, 0);
+    w = calc_head();
+    w.op(OP_PSHSTREF, s_).op(OP_ITERATESET, s_);
+    inline_text(w, "1");
+    inline_text(w, "12").op(OP_BEGROW).op(OP_PSHSTREF, t_).op(OP_ITERATESET, t_);
+    inline_text(w, "JAN");
+    inline_text(w, "MAR");
+    EXPECT_EQ(words(), std::vector<int32_t>(w));
+}
+
+TEST_F(CalcTargets, SetRangeMisuseIsASyntaxError) {
+    for (const char* text : {"CALC: P = 1..3; ENDCALC", "CALC: S, T = 1..3; ENDCALC", "CALC: P = JAN .. MAR; ENDCALC",
+                             "P = 1..3;"}) {
+        SetUp();
+        EXPECT_EQ(message(calc(text)), ERR_SYNTAX_ERROR) << text;
+    }
+}

@@ -1,6 +1,7 @@
 // DATA and INIT sections: values placed row-wise into the targets' columns,
 // broadcasts, sets sized or defined by an item, run-time input, and the
 // failures of items.
+#include <algorithm>
 #include <string>
 
 #include "engine/kernel/error_codes.h"
@@ -133,6 +134,39 @@ TEST_F(DataSection, DerivedSetDefinedByTuples) {
     EXPECT_EQ(values("Z", 2), (std::vector<double>{7, 8}));
 }
 
+TEST_F(DataSection, SetsMayFollowADataSection) {
+    ASSERT_TRUE(compile("DATA: P = 1; ENDDATA SETS: S /A/: X; ENDSETS INIT: Q = 2; ENDINIT SETS: T; ENDSETS"))
+        << output();
+    EXPECT_EQ(card("S"), 1);
+    EXPECT_EQ(st().NSETS, 2);
+}
+
+TEST_F(DataSection, QrandDrawsAStratifiedSample) {
+    ASSERT_TRUE(compile("SETS: S /A B C D/: X; ENDSETS DATA: X = @QRAND(7); ENDDATA")) << output();
+    std::vector<double> v = values("X", 4);
+    for (int32_t m = 1; m <= 4; ++m) EXPECT_EQ(status_of(attr_var("X", m)), 6);
+    // One value in each quarter of (0, 1).
+    std::sort(v.begin(), v.end());
+    for (size_t k = 0; k < v.size(); ++k) {
+        EXPECT_GT(v[k], 0.25 * static_cast<double>(k));
+        EXPECT_LT(v[k], 0.25 * static_cast<double>(k + 1));
+    }
+    EXPECT_EQ(st().NEXTREFS, 1);
+    // The same seed, given by a scalar fixed in DATA, draws the same sample.
+    const std::vector<double> first = values("X", 4);
+    ASSERT_TRUE(compile("SETS: S /A B C D/: X; ENDSETS DATA: N = 7; ENDDATA DATA: X = @QRAND(N); ENDDATA"))
+        << output();
+    EXPECT_EQ(values("X", 4), first);
+}
+
+TEST_F(DataSection, QrandFillsATwoIndexAttribute) {
+    ASSERT_TRUE(compile("SETS: A /1 2/; B /U V W/; C(A, B): Z; ENDSETS DATA: Z = @QRAND(); ENDDATA")) << output();
+    for (double x : values("Z", 6)) {
+        EXPECT_GT(x, 0.0);
+        EXPECT_LT(x, 1.0);
+    }
+}
+
 struct DataFailure {
     const char* name;
     std::string model;
@@ -164,7 +198,14 @@ INSTANTIATE_TEST_SUITE_P(
         DataFailure{"WkxIsGone", "DATA: P = @WKX('f'); ENDDATA", 192},
         DataFailure{"TextLinkReportsItsReadError", "DATA: P = @TEXT('values.txt'); ENDDATA", 56},
         DataFailure{"TextLinkNeedsOneFile", "DATA: P = @TEXT('a', 'b'); ENDDATA", 60},
-        DataFailure{"DataInsideData", "DATA: DATA: ENDDATA", 11}),
+        DataFailure{"DataInsideData", "DATA: DATA: ENDDATA", 11},
+        DataFailure{"QrandForASet", "SETS: S: X; ENDSETS DATA: S = @QRAND(); ENDDATA", 186},
+        DataFailure{"QrandForAMemberlessSet", "SETS: S: X; ENDSETS DATA: X = @QRAND(); ENDDATA", 186},
+        DataFailure{"QrandForAScalar", "DATA: P = @QRAND(); ENDDATA", 186},
+        DataFailure{"QrandForTwoTargets", kThreeMembers + "DATA: X, Y = @QRAND(); ENDDATA", 187},
+        DataFailure{"QrandForASparseSet",
+                    "SETS: A /1 2/; B /U V/; C(A, B) /1 U 2 V/: Z; ENDSETS DATA: Z = @QRAND(); ENDDATA", 188},
+        DataFailure{"QrandWithAnUnknownSeed", kThreeMembers + "DATA: X = @QRAND(Q); ENDDATA", 189}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DataSection, LinksNeedTheirEnvironment) {
@@ -185,6 +226,41 @@ TEST_F(DataSection, LinksReportTheirOwnFailure) {
     EXPECT_EQ(error_code(), 38) << output();
     EXPECT_FALSE(compile("DATA: P = @POINTER(1); ENDDATA"));
     EXPECT_EQ(error_code(), 144) << output();
+}
+
+TEST_F(DataSection, WorkbookInputArgumentsAreCheckedBeforeTheLink) {
+    struct Case {
+        const char* item;
+        int32_t code;
+    };
+    for (const Case& k : {
+             Case{"X, Y = @OLE('b.xlsx', 'RX', 'RY');", 30},  // one range per target: the link is needed
+             Case{"X, Y = @OLE('b.xlsx');", 30},              // ranges named after the targets
+             Case{"X, Y = @OLE('b.xlsx', 'R1', 'R2', 'R3');", 33},
+             Case{"X = @OLE(, 'R');", 226},                   // the active workbook: none is open
+             Case{"X = @TEXT(, 'f');", 11},
+         }) {
+        st().IFACECODE = 12;
+        EXPECT_FALSE(compile(kThreeMembers + "DATA: " + k.item + " ENDDATA")) << k.item;
+        EXPECT_EQ(error_code(), k.code) << k.item << output();
+    }
+}
+
+TEST_F(DataSection, DatabaseInputArgumentsAreCheckedBeforeTheLink) {
+    struct Case {
+        std::string model;
+        int32_t code;
+    };
+    for (const Case& k : {
+             Case{kThreeMembers + "DATA: X, Y = @ODBC('src');", 38},  // resolved: the link is needed
+             Case{kThreeMembers + "DATA: X, Y = @ODBC('src', 'T', 'CX', 'CY');", 38},
+             Case{kThreeMembers + "DATA: X, Y = @ODBC('src', 'T', 'CX');", 45},
+             Case{"SETS: S: X; ENDSETS DATA: X = @ODBC('src');", 124},  // the set has no members
+         }) {
+        st().IFACECODE = 12;
+        EXPECT_FALSE(compile(k.model + " ENDDATA")) << k.model;
+        EXPECT_EQ(error_code(), k.code) << k.model << output();
+    }
 }
 
 TEST_F(DataSection, ImportIsAcceptedAndCounted) {

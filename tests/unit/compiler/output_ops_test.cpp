@@ -8,6 +8,7 @@
 #include "engine/compiler/ilist.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/error_codes.h"
+#include "engine/reports/model_title.h"
 #include "tests/unit/compiler/rows_test_support.h"
 
 namespace {
@@ -134,6 +135,102 @@ TEST_F(OutputOps, PointerItemKeepsItsOneText) {
     std::vector<int32_t> want{5, 1, x, 0};
     text(want, "1");
     EXPECT_EQ(operation(1), want);
+}
+
+// ---- workbook and database object lists ----
+
+class LinkObjectLists : public OutputOps {
+protected:
+    void SetUp() override {
+        OutputOps::SetUp();
+        x_ = add_scalar("X");
+        y_ = add_scalar("Y");
+        z_ = add_scalar("Z");
+        a_ = add_set("A");
+        b_ = add_set("B");
+        s_ = add_set("S", {}, {"V", "W"});
+        c_ = add_set("C", {a_, b_});
+        tables();
+        st().IFACECODE = 11;
+    }
+    // The operation of an object list: kind, count, objects, codes, texts, 0.
+    std::vector<int32_t> object_list(int32_t kind, const std::vector<std::pair<int32_t, int32_t>>& objects,
+                                     const std::vector<std::string>& texts) {
+        std::vector<int32_t> w{kind, static_cast<int32_t>(objects.size())};
+        for (const auto& o : objects) w.push_back(o.first);
+        for (const auto& o : objects) w.push_back(o.second);
+        for (const auto& t : texts) text(w, t);
+        w.push_back(0);
+        return w;
+    }
+    int32_t attr(const std::string& n) { return lookup(n).second; }
+    int32_t x_ = 0, y_ = 0, z_ = 0, a_ = 0, b_ = 0, s_ = 0, c_ = 0;
+};
+
+TEST_F(LinkObjectLists, WorkbookRangesDefaultToTheObjectNames) {
+    ASSERT_EQ(data("DATA: @OLE('book.xlsx') = X, Y; ENDDATA").status, 0);
+    EXPECT_EQ(operation(1), object_list(2, {{x_, 0}, {y_, 0}}, {"book.xlsx", "X", "Y"}));
+    SetUp();
+    ASSERT_EQ(data("DATA: @OLE('book.xlsx', 'R1', '', 'R3') = X, Y, @DUAL(Z); ENDDATA").status, 0);
+    EXPECT_EQ(operation(1), object_list(2, {{x_, 0}, {y_, 0}, {z_, 1}}, {"book.xlsx", "R1", "Y", "R3"}));
+}
+
+TEST_F(LinkObjectLists, ADerivedSetTakesOneRangeOrOnePerColumn) {
+    ASSERT_EQ(data("DATA: @OLE('b.xlsx') = C; ENDDATA").status, 0);
+    EXPECT_EQ(operation(1), object_list(2, {{c_, 12}}, {"b.xlsx", "C"}));
+    SetUp();
+    ASSERT_EQ(data("DATA: @OLE('b.xlsx', 'RA', 'RB') = C; ENDDATA").status, 0);
+    EXPECT_EQ(operation(1), object_list(2, {{c_, 12}}, {"b.xlsx", "RA", "RB"}));
+    SetUp();
+    EXPECT_EQ(message(data("DATA: @OLE('b.xlsx', 'R1', 'R2', 'R3') = C; ENDDATA")), ERR_INVALID_ARGUMENT_LIST_OLE);
+}
+
+TEST_F(LinkObjectLists, WorkbookStatementsThatNeedTheLinkReportItsFailure) {
+    struct Case {
+        const char* text;
+        int32_t message;
+    };
+    for (const Case& k : {
+             // One range shared by two objects is split through the open workbook.
+             Case{"DATA: @OLE('b.xlsx', 'R') = X, Y; ENDDATA", ERR_GENERAL_FAILURE_ATTEMPTING_LINK},
+             // No workbook named: the active one.
+             Case{"DATA: @OLE() = X; ENDDATA", ERR_DEFAULT_WORKBOOK_NOT_OPEN},
+             Case{"DATA: @OLE(, 'R') = X; ENDDATA", ERR_DEFAULT_WORKBOOK_NOT_OPEN},
+             Case{"DATA: @OLE() = @STATUS(); ENDDATA", ERR_DEFAULT_WORKBOOK_NOT_OPEN},
+         }) {
+        SetUp();
+        EXPECT_EQ(message(data(k.text)), k.message) << k.text;
+        EXPECT_EQ(st().NOUTOPS, 0) << k.text;
+    }
+}
+
+TEST_F(LinkObjectLists, DatabaseColumnsDefaultToTheObjectNames) {
+    ASSERT_EQ(data("DATA: @ODBC('src') = V, W; ENDDATA").status, 0);
+    EXPECT_EQ(operation(1), object_list(3, {{attr("V"), 4}, {attr("W"), 4}}, {"src", "S", "V", "W"}));
+    SetUp();
+    int32_t status = 0;
+    STORE_TITLE(work(), st(), "SHOP", 4, status);
+    ASSERT_EQ(data("DATA: @ODBC() = C, @DUAL(V); ENDDATA").status, 0);
+    EXPECT_EQ(operation(1), object_list(3, {{c_, 12}, {attr("V"), 5}}, {"SHOP", "C", "A", "B", "V"}));
+    SetUp();
+    ASSERT_EQ(data("DATA: @ODBC('src', 'T', 'c1', 'c2') = X, V; ENDDATA").status, 0);
+    EXPECT_EQ(operation(1), object_list(3, {{x_, 0}, {attr("V"), 4}}, {"src", "T", "c1", "c2"}));
+}
+
+TEST_F(LinkObjectLists, DatabaseArgumentErrors) {
+    struct Case {
+        const char* text;
+        int32_t message;
+    };
+    for (const Case& k : {
+             Case{"DATA: @ODBC() = V; ENDDATA", ERR_INVALID_ARGUMENT_LIST_ODBC},            // no title
+             Case{"DATA: @ODBC('src') = X; ENDDATA", ERR_INVALID_ARGUMENT_LIST_ODBC},       // no table
+             Case{"DATA: @ODBC('s', 'T', 'c1', 'c2') = V; ENDDATA", ERR_INVALID_ARGUMENT_LIST_ODBC},
+             Case{"DATA: @ODBC('src') = X, V; ENDDATA", ERR_OUTPUT_OPERATION_FAILED_MODEL},  // 1 and 3 rows
+         }) {
+        SetUp();
+        EXPECT_EQ(message(data(k.text)), k.message) << k.text;
+    }
 }
 
 // ---- status values ----
