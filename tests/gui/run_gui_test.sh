@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Starts praxo-gui under a virtual X server with a model file, types a
+# command into the Command Window, waits for its output and saves a
+# screenshot (gui_test/screenshot.png). Exit 77 (skipped) without xvfb-run.
+#   run_gui_test.sh PRAXO_GUI DATA_DIR OUT_DIR
+set -u
+prog=$1 data=$2 out=$3
+if ! command -v xvfb-run > /dev/null || ! command -v xauth > /dev/null; then
+  echo "xvfb-run or xauth not installed: skipped"; exit 77
+fi
+rm -rf "$out" && mkdir -p "$out" && cd "$out" || exit 1
+cp "$data/transport.prx" .
+shooter=import; command -v import > /dev/null || shooter=""
+
+cat > session.sh <<'INNER'
+#!/usr/bin/env bash
+set -u
+PRAXO_GUI_NO_DIALOGS=1 PRAXO_GUI_TYPE="COM" PRAXO_GUI_READY_FILE=$PWD/command_window.txt \
+  "$1" -O "$PWD/transport.prx" > app.log 2>&1 &
+pid=$!
+for _ in $(seq 1 200); do
+  [ -s command_window.txt ] && break
+  kill -0 $pid 2> /dev/null || break
+  sleep 0.2
+done
+sleep 1
+[ -n "$2" ] && import -window root screenshot.png
+kill $pid 2> /dev/null
+wait $pid 2> /dev/null
+exit 0
+INNER
+chmod +x session.sh
+timeout -k 5 90 xvfb-run -a -s "-screen 0 1024x768x24" ./session.sh "$prog" "$shooter"
+status=0
+if [ ! -s command_window.txt ]; then
+  echo "FAIL: the typed command produced no Command Window output"; cat app.log; status=1
+elif ! grep -q "COM" command_window.txt || ! grep -qi "TAKE" command_window.txt; then
+  echo "FAIL: unexpected Command Window text:"; cat command_window.txt; status=1
+fi
+if [ -n "$shooter" ] && [ ! -s screenshot.png ]; then echo "FAIL: no screenshot"; status=1; fi
+[ $status -eq 0 ] && echo "ok: Command Window output and $out/screenshot.png"
+exit $status
