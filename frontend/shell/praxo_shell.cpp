@@ -49,10 +49,14 @@ int cb_more() { return 1; }
 // is typed into the Command Window once the engine waits; once the engine
 // waits again, the Command Window's text is written to PRAXO_GUI_READY_FILE.
 int g_lines_handed = 0;
+void StartEditCheck();
 void WriteReadyFile() {
     const char* path = std::getenv("PRAXO_GUI_READY_FILE");
     CTextDoc* cw = theApp->FindCommandWindow();
     if (path == nullptr || g_lines_handed == 0 || cw == nullptr) return;
+    static bool first = true;
+    if (first && std::getenv("PRAXO_GUI_EDIT_CHECK") != nullptr) StartEditCheck();
+    first = false;
     std::string text = cw->GetPlainText();
     std::string temp = std::string(path) + ".tmp";
     if (FILE* f = std::fopen(temp.c_str(), "wb")) {
@@ -161,6 +165,77 @@ int cb_clrstat(const int32_t*) { return 1; }
 int cb_statupd(intptr_t, int32_t, double) { return 1; }
 int cb_markaskorvamodel(PRXTYPE*) {
     return theApp->AskYesNo("Is this model written in the classic solver syntax?");
+}
+
+// Unattended check of a model window (PRAXO_GUI_EDIT_CHECK names the result
+// file): three characters typed through the X server undo in one step, and
+// Ctrl+P selects the parenthesis nearest the caret, then its partner.
+struct EditCheck {
+    wxTimer timer;
+    int step = 0;
+    std::string original, report;
+    CTextView* view = nullptr;
+    wxUIActionSimulator sim;
+
+    void Next() {
+        CTextDoc* model = nullptr;
+        for (CTextDoc* d : theApp->documents)
+            if (IsModelKind(d->kind)) model = d;
+        if (model == nullptr || model->GetEditView() == nullptr) return Finish("no model window");
+        view = model->GetEditView();
+        switch (step++) {
+        case 0:
+            model->frame->Activate();
+            view->SetFocus();
+            original = model->GetPlainText();
+            break;
+        case 1:
+            sim.MouseMove(view->GetScreenRect().GetLeft() + 300, view->GetScreenRect().GetTop() + 5);
+            sim.MouseClick();
+            break;
+        case 2:
+            view->GotoPos(view->GetLength());
+            sim.Text("xyz");
+            break;
+        case 3:
+            report += "typed=" + std::string(view->GetPlainText() == original + "xyz" ? "yes" : "no") + "\n";
+            sim.Char('z', wxMOD_CONTROL);
+            break;
+        case 4: {
+            report += "undone=" + std::string(view->GetPlainText() == original ? "yes" : "no") + "\n";
+            const int sum = static_cast<int>(original.find("@SUM( ROUTES"));
+            view->GotoPos(sum + 8);  // inside "@SUM( ROUTES: ..."
+            sim.Char('p', wxMOD_CONTROL);
+            break;
+        }
+        case 5:
+            report += "first=" + std::to_string(view->GetSelectionStart()) + "\n";
+            sim.Char('p', wxMOD_CONTROL);
+            break;
+        case 6: {
+            report += "partner=" + std::to_string(view->GetSelectionStart()) + "\n";
+            const int sum = static_cast<int>(original.find("@SUM( ROUTES"));
+            report += "expected=" + std::to_string(sum + 4) + "," +
+                      std::to_string(static_cast<int>(original.find(");", sum))) + "\n";
+            return Finish("");
+        }
+        }
+        timer.StartOnce(600);
+    }
+    void Finish(const std::string& problem) {
+        report += problem;
+        if (FILE* f = std::fopen(std::getenv("PRAXO_GUI_EDIT_CHECK"), "wb")) {
+            std::fputs(report.c_str(), f);
+            std::fclose(f);
+        }
+    }
+};
+
+void StartEditCheck() {
+    // Lives until the process ends (its timer must not outlive the toolkit).
+    static EditCheck* check = new EditCheck;
+    check->timer.Bind(wxEVT_TIMER, [](wxTimerEvent&) { check->Next(); });
+    check->timer.StartOnce(2500);
 }
 
 // ------------------------------------------------------------ message pump

@@ -16,6 +16,7 @@ cat > session.sh <<'INNER'
 #!/usr/bin/env bash
 set -u
 PRAXO_GUI_NO_DIALOGS=1 PRAXO_GUI_TYPE="COM" PRAXO_GUI_READY_FILE=$PWD/command_window.txt \
+  PRAXO_GUI_EDIT_CHECK=$PWD/edit_check.txt \
   "$1" -O "$PWD/transport.prx" > app.log 2>&1 &
 pid=$!
 for _ in $(seq 1 200); do
@@ -25,6 +26,12 @@ for _ in $(seq 1 200); do
 done
 sleep 1
 [ -n "$2" ] && import -window root screenshot.png
+for _ in $(seq 1 100); do
+  [ -s edit_check.txt ] && break
+  kill -0 $pid 2> /dev/null || break
+  sleep 0.2
+done
+[ -n "$2" ] && import -window root screenshot_model.png
 kill $pid 2> /dev/null
 wait $pid 2> /dev/null
 exit 0
@@ -36,6 +43,15 @@ if [ ! -s command_window.txt ]; then
   echo "FAIL: the typed command produced no Command Window output"; cat app.log; status=1
 elif ! grep -q "COM" command_window.txt || ! grep -qi "TAKE" command_window.txt; then
   echo "FAIL: unexpected Command Window text:"; cat command_window.txt; status=1
+fi
+# Three typed characters undo in one step; Ctrl+P selects the nearest
+# parenthesis and then its partner.
+if ! grep -qx "typed=yes" edit_check.txt 2> /dev/null || ! grep -qx "undone=yes" edit_check.txt; then
+  echo "FAIL: typing and undo in the model window:"; cat edit_check.txt 2> /dev/null; status=1
+else
+  exp=$(sed -n 's/^expected=//p' edit_check.txt)
+  got="$(sed -n 's/^first=//p' edit_check.txt),$(sed -n 's/^partner=//p' edit_check.txt)"
+  [ "$exp" = "$got" ] || { echo "FAIL: Ctrl+P selected $got, expected $exp"; status=1; }
 fi
 if [ -n "$shooter" ] && [ ! -s screenshot.png ]; then echo "FAIL: no screenshot"; status=1; fi
 [ $status -eq 0 ] && echo "ok: Command Window output and $out/screenshot.png"
