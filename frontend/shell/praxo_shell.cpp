@@ -176,6 +176,21 @@ struct EditCheck {
     std::string original, report;
     CTextView* view = nullptr;
     wxUIActionSimulator sim;
+    int waits = 0;
+    int first = -1;
+
+    // Simulated keys arrive through the X server: a step whose effect has
+    // not shown yet is repeated a little later (for at most ten seconds).
+    bool Await(bool done) {
+        if (done || waits >= 25) {
+            waits = 0;
+            return false;
+        }
+        ++waits;
+        --step;
+        timer.StartOnce(400);
+        return true;
+    }
 
     void Next() {
         CTextDoc* model = nullptr;
@@ -190,18 +205,21 @@ struct EditCheck {
             original = model->GetPlainText();
             break;
         case 1:
+            // Keys go to the window under the pointer when no window
+            // manager gives the focus.
             sim.MouseMove(view->GetScreenRect().GetLeft() + 300, view->GetScreenRect().GetTop() + 5);
-            sim.MouseClick();
             break;
         case 2:
             view->GotoPos(view->GetLength());
             sim.Text("xyz");
             break;
         case 3:
+            if (Await(view->GetPlainText() == original + "xyz")) return;
             report += "typed=" + std::string(view->GetPlainText() == original + "xyz" ? "yes" : "no") + "\n";
             sim.Char('z', wxMOD_CONTROL);
             break;
         case 4: {
+            if (Await(view->GetPlainText() == original)) return;
             report += "undone=" + std::string(view->GetPlainText() == original ? "yes" : "no") + "\n";
             const int sum = static_cast<int>(original.find("@SUM( ROUTES"));
             view->GotoPos(sum + 8);  // inside "@SUM( ROUTES: ..."
@@ -209,14 +227,26 @@ struct EditCheck {
             break;
         }
         case 5:
-            report += "first=" + std::to_string(view->GetSelectionStart()) + "\n";
+            if (Await(view->GetSelectionEnd() - view->GetSelectionStart() == 1)) return;
+            first = view->GetSelectionStart();
+            report += "first=" + std::to_string(first) + "\n";
             sim.Char('p', wxMOD_CONTROL);
             break;
         case 6: {
+            if (Await(view->GetSelectionStart() != first)) return;
             report += "partner=" + std::to_string(view->GetSelectionStart()) + "\n";
             const int sum = static_cast<int>(original.find("@SUM( ROUTES"));
             report += "expected=" + std::to_string(sum + 4) + "," +
                       std::to_string(static_cast<int>(original.find(");", sum))) + "\n";
+            // Command Window limit: past WNLINE lines exactly WNTRIM remain.
+            double r = 0;
+            int32_t most = 20, kept = 10;
+            LINKTOPRAX(theApp->work, *theApp->state, 1, ITEM_WNLINE, r, most);
+            LINKTOPRAX(theApp->work, *theApp->state, 1, ITEM_WNTRIM, r, kept);
+            std::string block;
+            for (int i = 0; i < 30; ++i) block += "line " + std::to_string(i) + "\r\n";
+            theApp->AppendOutput(block);
+            report += "trimmed=" + std::to_string(theApp->FindCommandWindow()->GetEditView()->GetLineCount()) + "\n";
             return Finish("");
         }
         }
@@ -641,6 +671,8 @@ bool CPRAXOApp::SaveAllModified() {
     std::vector<CTextDoc*> docs = documents;
     for (CTextDoc* d : docs)
         if (!d->SaveModified()) return false;
+    // Answered for every window: the program's end does not ask again.
+    for (CTextDoc* d : docs) d->SetModified(false);
     return true;
 }
 
@@ -703,7 +735,7 @@ CMainFrame::CMainFrame()
     file->Append(ID_FILE_SAVE, "&Save\tCtrl+S");
     file->Append(ID_FILE_SAVE_AS, "Save &As...\tF5");
     file->AppendSeparator();
-    file->Append(ID_LOG_OUTPUT, "&Log Output...\tF9");
+    file->AppendCheckItem(ID_LOG_OUTPUT, "&Log Output...\tF9");
     file->Append(ID_TAKE_COMMANDS, "&Take Commands...");
     file->AppendSeparator();
     file->Append(ID_APP_EXIT, "E&xit\tF10");
@@ -718,6 +750,8 @@ CMainFrame::CMainFrame()
     edit->AppendSeparator();
     edit->Append(ID_GOTO_LINE, "&Go To Line...\tCtrl+T");
     edit->Append(ID_MATCH_PAREN, "&Match Parenthesis\tCtrl+P");
+    edit->AppendSeparator();
+    edit->AppendCheckItem(ID_BROWSER, "&Browser\tF4");
     wxMenu* window = new wxMenu;
     window->Append(ID_COMMAND_WINDOW, "&Command Window\tCtrl+1");
     window->Append(ID_CLOSE_ALL, "Close &All\tCtrl+3");
@@ -899,6 +933,10 @@ void CMainFrame::OnUpdateUI(wxUpdateUIEvent& event) {
     case ID_FILE_SAVE: event.Enable(CountMDIChildren() > 0); break;
     case ID_SEND_TO_BACK: event.Enable(CountMDIChildren() > 1); break;
     case ID_LOG_OUTPUT: event.Check(theApp->output.LogOpen()); break;
+    case ID_BROWSER:
+        event.Enable(v != nullptr && IsLanguageModelKind(v->document->kind));
+        event.Check(v != nullptr && v->document->frame->splitter->hiddenColumn == -1);
+        break;
     default: event.Skip();
     }
 }
@@ -961,6 +999,16 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
         break;
     case ID_COMMAND_WINDOW:
         if (!theApp->OpenCommandWindow(1)) theApp->ShowError(FE_ERROR_NO_COMMAND_WINDOW);
+        break;
+    case ID_BROWSER:
+        // Only models in the modeling language have an outline column.
+        if (d != nullptr && IsLanguageModelKind(d->kind)) {
+            CSplitterWndEx* sp = d->frame->splitter;
+            if (sp->hiddenColumn == 1)
+                sp->ShowColumn();
+            else
+                sp->HideColumn(1);
+        }
         break;
     case ID_CLOSE_ALL: CloseAll(); break;
     case ID_SEND_TO_BACK: SendToBack(); break;

@@ -38,6 +38,8 @@ std::string FilterExtension(const std::string& filter, int index) {
 CTextDoc::CTextDoc() { theApp->documents.push_back(this); }
 
 CTextDoc::~CTextDoc() {
+    // Frames may outlive the application object at program end.
+    if (theApp == nullptr) return;
     auto& docs = theApp->documents;
     docs.erase(std::remove(docs.begin(), docs.end(), this), docs.end());
     if (theApp->outputDocument == this) theApp->outputDocument = nullptr;

@@ -53,6 +53,7 @@ else
   got="$(sed -n 's/^first=//p' edit_check.txt),$(sed -n 's/^partner=//p' edit_check.txt)"
   [ "$exp" = "$got" ] || { echo "FAIL: Ctrl+P selected $got, expected $exp"; status=1; }
 fi
+grep -qx "trimmed=10" edit_check.txt || { echo "FAIL: Command Window trimming"; cat edit_check.txt; status=1; }
 if [ -n "$shooter" ] && [ ! -s screenshot.png ]; then echo "FAIL: no screenshot"; status=1; fi
 [ $status -eq 0 ] && echo "ok: Command Window output and $out/screenshot.png"
 exit $status

@@ -320,7 +320,7 @@ TEST(Clock, Text) {
 }
 
 TEST(Startup, TraceCheckpoints) {
-    const std::string dir = testing::TempDir() + "praxo_trace/";
+    const std::string dir = testing::TempDir() + "praxo_trace_" + std::to_string(getpid()) + "/";
     std::filesystem::create_directories(dir);
     std::ofstream(dir + "praxo.trc") << "";
     StartupTrace t;
@@ -339,7 +339,8 @@ TEST(Startup, TraceCheckpoints) {
 }
 
 TEST(Startup, FirstMissingLibraryIsNamed) {
-    const std::string dir = testing::TempDir() + "praxo_libs/";
+    const std::string dir = testing::TempDir() + "praxo_libs_" + std::to_string(getpid()) + "/";
+    std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     std::vector<void*> handles;
     EXPECT_EQ(CheckRuntimeFiles(dir, {"liba.so", "libb.so"}, handles), dir + "liba.so");

@@ -1,6 +1,7 @@
 // Text services of the text windows and the px4 document format.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -67,7 +68,7 @@ TEST(Parentheses, MatchAndNearest) {
 }
 
 TEST(PlainFiles, WrittenWithOneNulAndReplacedWhole) {
-    const std::string dir = testing::TempDir() + "praxo_plain/";
+    const std::string dir = testing::TempDir() + "praxo_plain_" + std::to_string(getpid()) + "/";
     std::filesystem::create_directories(dir);
     const std::string path = dir + "m.prx";
     std::ofstream(path) << "old content that is longer";
@@ -85,7 +86,7 @@ TEST(PlainFiles, FailureIsReportedAndOldFileKept) {
     EXPECT_EQ(WritePlainTextFile("/nonexistent-dir/m.prx", "x", error), -1);
     EXPECT_FALSE(error.empty());
     if (geteuid() == 0) return;  // root writes anywhere
-    const std::string dir = testing::TempDir() + "praxo_ro/";
+    const std::string dir = testing::TempDir() + "praxo_ro_" + std::to_string(getpid()) + "/";
     std::filesystem::create_directories(dir);
     std::ofstream(dir + "m.pxd") << "keep";
     chmod(dir.c_str(), 0555);
