@@ -348,11 +348,6 @@ std::string CheckRuntimeFiles(const std::string& directory, const std::vector<st
     return "";
 }
 
-void FreeRuntimeFiles(std::vector<void*>& handles) {
-    for (auto it = handles.rbegin(); it != handles.rend(); ++it) dlclose(*it);
-    handles.clear();
-}
-
 int64_t SizeEngineMemory(int64_t request, void** block, const Allocator& allocate,
                          const std::function<void(void*)>& release) {
     constexpr int64_t kProbe = 64000;

@@ -209,7 +209,6 @@ private:
 // failing to load. handles receives the loaded libraries.
 std::string CheckRuntimeFiles(const std::string& directory, const std::vector<std::string>& names,
                               std::vector<void*>& handles);
-void FreeRuntimeFiles(std::vector<void*>& handles);
 
 // The work memory: the whole request when it can be had, else the largest
 // block found by bisection less a reserve of 512,000 bytes (a multiple of

@@ -11,7 +11,6 @@
 #include <wx/numdlg.h>
 #include <wx/textdlg.h>
 #include <wx/toolbar.h>
-#include <wx/uiaction.h>
 
 #include <climits>
 #include <cstring>
@@ -26,6 +25,7 @@
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_arrays.h"
 #include "engine/solver/wrappers.h"
+#include "frontend/shell/unattended.h"
 #include "frontend/views/text_logic.h"
 #include "frontend/views/text_views.h"
 
@@ -45,35 +45,14 @@ int cb_textoutf(const char* text, int newline, int immediate) {
     return theApp != nullptr ? theApp->output.TEXTOUTF(text, newline, immediate) : 1;
 }
 int cb_more() { return 1; }
-// Unattended runs (the screenshot test): PRAXO_GUI_TYPE names a command that
-// is typed into the Command Window once the engine waits; once the engine
-// waits again, the Command Window's text is written to PRAXO_GUI_READY_FILE.
-int g_lines_handed = 0;
-void StartEditCheck();
-void WriteReadyFile() {
-    const char* path = std::getenv("PRAXO_GUI_READY_FILE");
-    CTextDoc* cw = theApp->FindCommandWindow();
-    if (path == nullptr || g_lines_handed == 0 || cw == nullptr) return;
-    static bool first = true;
-    if (first && std::getenv("PRAXO_GUI_EDIT_CHECK") != nullptr) StartEditCheck();
-    first = false;
-    std::string text = cw->GetPlainText();
-    std::string temp = std::string(path) + ".tmp";
-    if (FILE* f = std::fopen(temp.c_str(), "wb")) {
-        std::fwrite(text.data(), 1, text.size(), f);
-        std::fclose(f);
-        std::rename(temp.c_str(), path);
-    }
-}
-
 int cb_eventloop(char* buffer, int length, int* count, int* quit) {
-    WriteReadyFile();
+    UnattendedEngineWaits();
     int c = 0, q = 0;
     theApp->EventLoop(buffer, std::min(length, COMMAND_LINE_WIDTH), c, q);
     *count = c;
     *quit = q;
     theApp->output.EchoCommandLine(buffer, c);
-    ++g_lines_handed;
+    UnattendedLineHanded();
     return 1;
 }
 int cb_readcl(char* buffer, int length) {
@@ -165,107 +144,6 @@ int cb_clrstat(const int32_t*) { return 1; }
 int cb_statupd(intptr_t, int32_t, double) { return 1; }
 int cb_markaskorvamodel(PRXTYPE*) {
     return theApp->AskYesNo("Is this model written in the classic solver syntax?");
-}
-
-// Unattended check of a model window (PRAXO_GUI_EDIT_CHECK names the result
-// file): three characters typed through the X server undo in one step, and
-// Ctrl+P selects the parenthesis nearest the caret, then its partner.
-struct EditCheck {
-    wxTimer timer;
-    int step = 0;
-    std::string original, report;
-    CTextView* view = nullptr;
-    wxUIActionSimulator sim;
-    int waits = 0;
-    int first = -1;
-
-    // Simulated keys arrive through the X server: a step whose effect has
-    // not shown yet is repeated a little later (for at most ten seconds).
-    bool Await(bool done) {
-        if (done || waits >= 25) {
-            waits = 0;
-            return false;
-        }
-        ++waits;
-        --step;
-        timer.StartOnce(400);
-        return true;
-    }
-
-    void Next() {
-        CTextDoc* model = nullptr;
-        for (CTextDoc* d : theApp->documents)
-            if (IsModelKind(d->kind)) model = d;
-        if (model == nullptr || model->GetEditView() == nullptr) return Finish("no model window");
-        view = model->GetEditView();
-        switch (step++) {
-        case 0:
-            model->frame->Activate();
-            view->SetFocus();
-            original = model->GetPlainText();
-            break;
-        case 1:
-            // Keys go to the window under the pointer when no window
-            // manager gives the focus.
-            sim.MouseMove(view->GetScreenRect().GetLeft() + 300, view->GetScreenRect().GetTop() + 5);
-            break;
-        case 2:
-            view->GotoPos(view->GetLength());
-            sim.Text("xyz");
-            break;
-        case 3:
-            if (Await(view->GetPlainText() == original + "xyz")) return;
-            report += "typed=" + std::string(view->GetPlainText() == original + "xyz" ? "yes" : "no") + "\n";
-            sim.Char('z', wxMOD_CONTROL);
-            break;
-        case 4: {
-            if (Await(view->GetPlainText() == original)) return;
-            report += "undone=" + std::string(view->GetPlainText() == original ? "yes" : "no") + "\n";
-            const int sum = static_cast<int>(original.find("@SUM( ROUTES"));
-            view->GotoPos(sum + 8);  // inside "@SUM( ROUTES: ..."
-            sim.Char('p', wxMOD_CONTROL);
-            break;
-        }
-        case 5:
-            if (Await(view->GetSelectionEnd() - view->GetSelectionStart() == 1)) return;
-            first = view->GetSelectionStart();
-            report += "first=" + std::to_string(first) + "\n";
-            sim.Char('p', wxMOD_CONTROL);
-            break;
-        case 6: {
-            if (Await(view->GetSelectionStart() != first)) return;
-            report += "partner=" + std::to_string(view->GetSelectionStart()) + "\n";
-            const int sum = static_cast<int>(original.find("@SUM( ROUTES"));
-            report += "expected=" + std::to_string(sum + 4) + "," +
-                      std::to_string(static_cast<int>(original.find(");", sum))) + "\n";
-            // Command Window limit: past WNLINE lines exactly WNTRIM remain.
-            double r = 0;
-            int32_t most = 20, kept = 10;
-            LINKTOPRAX(theApp->work, *theApp->state, 1, ITEM_WNLINE, r, most);
-            LINKTOPRAX(theApp->work, *theApp->state, 1, ITEM_WNTRIM, r, kept);
-            std::string block;
-            for (int i = 0; i < 30; ++i) block += "line " + std::to_string(i) + "\r\n";
-            theApp->AppendOutput(block);
-            report += "trimmed=" + std::to_string(theApp->FindCommandWindow()->GetEditView()->GetLineCount()) + "\n";
-            return Finish("");
-        }
-        }
-        timer.StartOnce(600);
-    }
-    void Finish(const std::string& problem) {
-        report += problem;
-        if (FILE* f = std::fopen(std::getenv("PRAXO_GUI_EDIT_CHECK"), "wb")) {
-            std::fputs(report.c_str(), f);
-            std::fclose(f);
-        }
-    }
-};
-
-void StartEditCheck() {
-    // Lives until the process ends (its timer must not outlive the toolkit).
-    static EditCheck* check = new EditCheck;
-    check->timer.Bind(wxEVT_TIMER, [](wxTimerEvent&) { check->Next(); });
-    check->timer.StartOnce(2500);
 }
 
 // ------------------------------------------------------------ message pump
@@ -536,30 +414,9 @@ void CPRAXOApp::StartCommandLoop() {
     int other = 0;
     CTextDoc* d = frame != nullptr ? frame->FindActiveDocument(other) : nullptr;
     if (d != nullptr) d->UpdateTitle();
-    if (const char* typed = std::getenv("PRAXO_GUI_TYPE")) TypeIntoCommandWindow(typed);
+    UnattendedStart();
     COMMND(work, *state, 0);
     OnExit();
-}
-
-void CPRAXOApp::TypeIntoCommandWindow(const std::string& command) {
-    // Typed through the X server's test extension as a user would type, a
-    // moment after the engine started waiting.
-    auto* timer = new wxTimer();
-    timer->Bind(wxEVT_TIMER, [timer, command](wxTimerEvent&) {
-        timer->Stop();
-        if (theApp == nullptr || theApp->frame == nullptr) return;
-        theApp->OpenCommandWindow(1);
-        CTextView* v = theApp->FindCommandWindow()->GetEditView();
-        v->SetFocus();
-        wxUIActionSimulator sim;
-        sim.MouseMove(v->GetScreenRect().GetLeft() + 200, v->GetScreenRect().GetTop() + 10);
-        sim.MouseClick();
-        v->GotoPos(v->GetLength());
-        sim.Text(command.c_str());
-        sim.Char(WXK_RETURN);
-        timer->CallAfter([timer] { delete timer; });
-    });
-    timer->StartOnce(1500);
 }
 
 void CPRAXOApp::OnExit() {
@@ -690,6 +547,7 @@ int CPRAXOApp::AskYesNo(const std::string& text) {
 }
 
 void CPRAXOApp::ShowError(int code, const std::string& path) {
+    lastError = code;
     std::string text = FrontEndErrorText(code);
     size_t s = text.find("%s");
     if (s != std::string::npos) text.replace(s, 2, path);
@@ -847,9 +705,11 @@ void CMainFrame::OnTimer(wxTimerEvent&) {
 }
 
 int CMainFrame::CountMDIChildren() {
+    // The child frames belong to the MDI client window (a notebook on GTK).
     int n = 0;
-    for (wxWindow* w : GetChildren())
-        if (wxDynamicCast(w, wxMDIChildFrame) != nullptr) ++n;
+    wxWindow* client = GetClientWindow();
+    for (wxWindow* w : (client != nullptr ? client : this)->GetChildren())
+        if (wxDynamicCast(w, wxMDIChildFrame) != nullptr && !w->IsBeingDeleted()) ++n;
     return n;
 }
 

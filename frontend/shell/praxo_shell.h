@@ -85,7 +85,6 @@ public:
     void ChangeBusyCount(int release) { ::ChangeBusyCount(busyCount, release); }
     void UpdateSolveButton(int delta);
     void StartCommandLoop();
-    void TypeIntoCommandWindow(const std::string& command);
 
     // Windows and documents.
     std::vector<CTextDoc*> documents;  // the text template's documents
@@ -99,6 +98,7 @@ public:
     void Message(const std::string& text, const std::string& title, long style);
     int AskYesNo(const std::string& text);
     bool noDialogs = false;
+    int lastError = 0;  // the last front-end error shown
     int textSaveWarning = 1;
 
     // CommandWindowSink.

@@ -318,10 +318,11 @@ bool BuildModelDocument(const std::string& text, std::string& file, std::string&
     return WriteCompoundFile("CONTENTS", stream, file, error);
 }
 
-bool ReadModelDocument(const std::string& file, std::string& text, std::string& error) {
+bool ReadModelDocument(const std::string& file, std::string& text, bool& rich, std::string& error) {
     std::string stream;
     if (!ReadCompoundFileStream(file, "CONTENTS", stream, error)) return false;
-    if (stream.size() >= 16 && get32(stream, 0) == static_cast<uint32_t>(MODEL_DOCUMENT_MARKER)) {
+    rich = stream.size() >= 16 && get32(stream, 0) == static_cast<uint32_t>(MODEL_DOCUMENT_MARKER);
+    if (rich) {
         text = RichTextToText(stream.substr(4));
     } else {
         text = PlainFileText(stream);

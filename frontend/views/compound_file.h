@@ -19,8 +19,9 @@ std::string TextToRichText(const std::string& text);
 std::string RichTextToText(const std::string& rtf);
 
 // The whole document: marker + rich text in a compound file. A stream that
-// is shorter than 16 bytes or lacks the marker is taken as plain text.
+// is shorter than 16 bytes or lacks the marker is taken as plain text (rich
+// tells which).
 bool BuildModelDocument(const std::string& text, std::string& file, std::string& error);
-bool ReadModelDocument(const std::string& file, std::string& text, std::string& error);
+bool ReadModelDocument(const std::string& file, std::string& text, bool& rich, std::string& error);
 // Builds the document and writes it beside path, renamed over it when complete.
 bool WriteModelDocument(const std::string& path, const std::string& text, std::string& error);

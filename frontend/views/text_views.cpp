@@ -95,16 +95,18 @@ void CTextDoc::NormalizeLineBreaks() {
 
 bool CTextDoc::LoadFile(const std::string& path, const std::string& bytes) {
     std::string text;
+    bool rich = false;
     if (!bytes.empty() && static_cast<unsigned char>(bytes[0]) == 0xD0) {
         std::string error;
-        if (!ReadModelDocument(bytes, text, error)) {
+        if (!ReadModelDocument(bytes, text, rich, error)) {
             theApp->Message(path + ": " + error, "Error", wxOK | wxICON_INFORMATION);
             return false;
         }
     } else {
         text = PlainFileText(bytes);
     }
-    SetWindowText(StripListingLineNumbers(text));
+    // Plain text may be a numbered listing written by the engine.
+    SetWindowText(rich ? text : StripListingLineNumbers(text));
     pathName = path;
     kind = DocumentKindFromExtension(path);
     UpdateTitle();

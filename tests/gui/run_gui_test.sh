@@ -53,6 +53,11 @@ else
   got="$(sed -n 's/^first=//p' edit_check.txt),$(sed -n 's/^partner=//p' edit_check.txt)"
   [ "$exp" = "$got" ] || { echo "FAIL: Ctrl+P selected $got, expected $exp"; status=1; }
 fi
+grep -qx "no_match_error=1001" edit_check.txt || { echo "FAIL: Ctrl+P without parentheses"; status=1; }
+for item in saved_prx=yes px4_roundtrip=yes line_ends=yes "data_title=Praxo Data - ends" listing=yes \
+            "new_title=Praxo Model - Praxo6"; do
+  grep -qx "$item" edit_check.txt || { echo "FAIL: expected \"$item\" in the window checks"; status=1; }
+done
 grep -qx "trimmed=10" edit_check.txt || { echo "FAIL: Command Window trimming"; cat edit_check.txt; status=1; }
 if [ -n "$shooter" ] && [ ! -s screenshot.png ]; then echo "FAIL: no screenshot"; status=1; fi
 [ $status -eq 0 ] && echo "ok: Command Window output and $out/screenshot.png"

@@ -103,20 +103,24 @@ TEST(ModelDocument, RoundTripsSmallAndLarge) {
         for (size_t i = 0; text.size() < size; ++i) text += "X" + std::to_string(i) + " <= {10}; \\ !c;\r\n";
         text += "\tend";
         std::string file, error, back;
+        bool rich = false;
         ASSERT_TRUE(BuildModelDocument(text, file, error));
         EXPECT_EQ(static_cast<unsigned char>(file[0]), 0xD0);
-        ASSERT_TRUE(ReadModelDocument(file, back, error)) << error;
+        ASSERT_TRUE(ReadModelDocument(file, back, rich, error)) << error;
+        EXPECT_TRUE(rich);
         EXPECT_EQ(back, text);
     }
 }
 
 TEST(ModelDocument, StreamWithoutMarkerIsPlainText) {
     std::string file, error, text;
+    bool rich = true;
     ASSERT_TRUE(WriteCompoundFile("CONTENTS", "short text", file, error));
-    ASSERT_TRUE(ReadModelDocument(file, text, error));
+    ASSERT_TRUE(ReadModelDocument(file, text, rich, error));
+    EXPECT_FALSE(rich);
     EXPECT_EQ(text, "short text");
-    EXPECT_FALSE(ReadModelDocument(std::string(600, '\xD0'), text, error));
-    EXPECT_FALSE(ReadModelDocument(file.substr(0, 700), text, error));
+    EXPECT_FALSE(ReadModelDocument(std::string(600, '\xD0'), text, rich, error));
+    EXPECT_FALSE(ReadModelDocument(file.substr(0, 700), text, rich, error));
 }
 
 TEST(ModelDocument, RichTextSubset) {
