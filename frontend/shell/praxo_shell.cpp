@@ -507,6 +507,7 @@ void CPRAXOApp::MarkCommandWindowNotModified() {
 }
 
 CTextDoc* CPRAXOApp::OpenDocumentFile(const std::string& path) {
+    if (frame != nullptr) frame->CloseEmptyUntitled();
     std::string bytes, error;
     if (!ReadWholeFile(path, bytes, error)) {
         ShowError(FE_ERROR_OPEN_FILE, path);
@@ -558,7 +559,7 @@ void CPRAXOApp::ShowError(int code, const std::string& path) {
 
 namespace {
 const int kPaneWidths[9] = {-1, -2, 40, 40, 40, 40, 55, 110, 75};
-constexpr int kPaneProgress = 1, kPaneOvr = 4, kPaneMod = 5, kPaneSolve = 6, kPaneLine = 7, kPaneClock = 8;
+constexpr int kPaneProgress = 1, kPaneCap = 2, kPaneNum = 3, kPaneOvr = 4, kPaneMod = 5, kPaneSolve = 6, kPaneLine = 7, kPaneClock = 8;
 }  // namespace
 
 CPRAXOStatBar::CPRAXOStatBar(wxWindow* parent) : wxStatusBar(parent, wxID_ANY) {
@@ -741,6 +742,14 @@ void CMainFrame::CloseAll() {
     }
 }
 
+void CMainFrame::CloseEmptyUntitled() {
+    // The lone empty window of a fresh start makes way for the file opened.
+    if (CountMDIChildren() != 1) return;
+    int other = 0;
+    CTextDoc* d = FindActiveDocument(other);
+    if (d != nullptr && d->pathName.empty() && d->IsEmpty() && d->kind != KIND_COMMAND_WINDOW) d->frame->Close(true);
+}
+
 void CMainFrame::SendToBack() {
     if (GetActiveChild() != nullptr) ActivateNext();
 }
@@ -769,6 +778,8 @@ void CMainFrame::OnIdle(wxIdleEvent& event) {
     int other = 0;
     CTextView* v = FindActiveView(other);
     const bool text = v != nullptr;
+    statusBar->SetStatusText(wxGetKeyState(WXK_CAPITAL) ? "CAP" : "", kPaneCap);
+    statusBar->SetStatusText(wxGetKeyState(WXK_NUMLOCK) ? "NUM" : "", kPaneNum);
     statusBar->SetStatusText(text && v->insertMode == 0 ? "OVR" : "", kPaneOvr);
     statusBar->SetStatusText(text && v->document->IsModified() ? "MOD" : "", kPaneMod);
     statusBar->SetStatusText(theApp->solveCounter > 0 ? "SOLVE" : "", kPaneSolve);

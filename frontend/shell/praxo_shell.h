@@ -149,6 +149,7 @@ public:
     CTextDoc* FindActiveDocument(int& isOther);
     void CloseAll();
     void SendToBack();
+    void CloseEmptyUntitled();
     void HideToolWindows(int closeStatus) {}
     void DoGiveHelp(const wxString& text, bool show) override;
 

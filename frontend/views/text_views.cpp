@@ -340,6 +340,12 @@ CSplitterFrame::CSplitterFrame(CMainFrame* parent, CTextDoc* doc)
     splitter->SetMinimumPaneSize(0);
     splitter->HideColumn(1);
     Bind(wxEVT_CLOSE_WINDOW, &CSplitterFrame::OnClose, this);
+    Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
+        // Typed commands may have changed the engine's model.
+        if (!event.GetActive() && document != nullptr && document->kind == KIND_COMMAND_WINDOW)
+            CTextDoc::MarkAllModelsUnsent();
+        event.Skip();
+    });
 }
 
 CSplitterFrame::~CSplitterFrame() {
