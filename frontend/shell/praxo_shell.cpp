@@ -585,7 +585,7 @@ void CPRAXOStatBar::UnlockPane0(const wxString& text) {
 // ================================================================ main frame
 
 CMainFrame::CMainFrame()
-    : wxMDIParentFrame(nullptr, wxID_ANY, "Praxo 19.0", wxDefaultPosition, wxSize(1024, 720)),
+    : wxAuiMDIParentFrame(nullptr, wxID_ANY, "Praxo 19.0", wxDefaultPosition, wxSize(1024, 720)),
       clockTimer_(this, 0) {
     wxMenu* file = new wxMenu;
     file->Append(ID_FILE_NEW, "&New\tCtrl+N");
@@ -615,6 +615,8 @@ CMainFrame::CMainFrame()
     window->Append(ID_COMMAND_WINDOW, "&Command Window\tCtrl+1");
     window->Append(ID_CLOSE_ALL, "Close &All\tCtrl+3");
     window->Append(ID_SEND_TO_BACK, "&Previous\tCtrl+B");
+    window->Append(ID_WINDOW_TILE, "&Tile");
+    SetWindowMenu(nullptr);  // the program's own Window menu only
     wxMenuBar* bar = new wxMenuBar;
     bar->Append(file, "&File");
     bar->Append(edit, "&Edit");
@@ -661,7 +663,7 @@ CMainFrame::~CMainFrame() {
 
 void CMainFrame::DoGiveHelp(const wxString& text, bool show) {
     if (statusBar != nullptr && statusBar->locked) return;
-    wxMDIParentFrame::DoGiveHelp(text, show);
+    wxAuiMDIParentFrame::DoGiveHelp(text, show);
 }
 
 int CMainFrame::BeginProgress(int maximum, const wxString& text) {
@@ -706,11 +708,11 @@ void CMainFrame::OnTimer(wxTimerEvent&) {
 }
 
 int CMainFrame::CountMDIChildren() {
-    // The child frames belong to the MDI client window (a notebook on GTK).
+    // The child frames are pages of the MDI client window (a notebook).
     int n = 0;
     wxWindow* client = GetClientWindow();
     for (wxWindow* w : (client != nullptr ? client : this)->GetChildren())
-        if (wxDynamicCast(w, wxMDIChildFrame) != nullptr && !w->IsBeingDeleted()) ++n;
+        if (wxDynamicCast(w, wxAuiMDIChildFrame) != nullptr && !w->IsBeingDeleted()) ++n;
     return n;
 }
 
@@ -732,9 +734,9 @@ CTextDoc* CMainFrame::FindActiveDocument(int& isOther) {
 void CMainFrame::CloseAll() {
     HideToolWindows(1);
     if (CTextDoc* cw = theApp->FindCommandWindow()) cw->SetModified(false);
-    wxMDIChildFrame* last = nullptr;
+    wxAuiMDIChildFrame* last = nullptr;
     for (;;) {
-        wxMDIChildFrame* active = GetActiveChild();
+        wxAuiMDIChildFrame* active = GetActiveChild();
         if (active == nullptr || active == last) break;
         last = active;
         active->Close();
@@ -748,6 +750,13 @@ void CMainFrame::CloseEmptyUntitled() {
     int other = 0;
     CTextDoc* d = FindActiveDocument(other);
     if (d != nullptr && d->pathName.empty() && d->IsEmpty() && d->kind != KIND_COMMAND_WINDOW) d->frame->Close(true);
+}
+
+void CMainFrame::Tile() {
+    // Every window after the first gets a pane of its own beside the others.
+    wxAuiNotebook* book = GetNotebook();
+    if (book == nullptr) return;
+    for (size_t i = book->GetPageCount(); i-- > 1;) book->Split(i, i % 2 == 1 ? wxRIGHT : wxBOTTOM);
 }
 
 void CMainFrame::SendToBack() {
@@ -802,7 +811,8 @@ void CMainFrame::OnUpdateUI(wxUpdateUIEvent& event) {
     case ID_EDIT_UNDO: event.Enable(v != nullptr && v->CanUndo()); break;
     case ID_EDIT_REDO: event.Enable(v != nullptr && v->CanRedo()); break;
     case ID_FILE_SAVE: event.Enable(CountMDIChildren() > 0); break;
-    case ID_SEND_TO_BACK: event.Enable(CountMDIChildren() > 1); break;
+    case ID_SEND_TO_BACK:
+    case ID_WINDOW_TILE: event.Enable(CountMDIChildren() > 1); break;
     case ID_LOG_OUTPUT: event.Check(theApp->output.LogOpen()); break;
     case ID_BROWSER:
         event.Enable(v != nullptr && IsLanguageModelKind(v->document->kind));
@@ -883,6 +893,7 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
         break;
     case ID_CLOSE_ALL: CloseAll(); break;
     case ID_SEND_TO_BACK: SendToBack(); break;
+    case ID_WINDOW_TILE: Tile(); break;
     default: event.Skip();
     }
 }

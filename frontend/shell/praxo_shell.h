@@ -5,11 +5,12 @@
 // styled text control.
 #pragma once
 
+#include <wx/wx.h>
+// After wx.h: the AUI header tests the library's feature switches.
+#include <wx/aui/tabmdi.h>
 #include <wx/gauge.h>
-#include <wx/mdi.h>
 #include <wx/statusbr.h>
 #include <wx/timer.h>
-#include <wx/wx.h>
 
 #include <cstdint>
 #include <memory>
@@ -49,6 +50,7 @@ enum CommandId : int {
     ID_SEND_TO_BACK = 32843,
     ID_MATCH_PAREN = 40022,
     ID_BROWSER = 40089,
+    ID_WINDOW_TILE = 57651,
 };
 
 class CPRAXOApp : public CommandWindowSink {
@@ -135,7 +137,8 @@ public:
     int locked = 0;
 };
 
-class CMainFrame : public wxMDIParentFrame {
+// The child windows are tabs that Tile can place side by side.
+class CMainFrame : public wxAuiMDIParentFrame {
 public:
     CMainFrame();
     ~CMainFrame() override;
@@ -149,6 +152,7 @@ public:
     CTextDoc* FindActiveDocument(int& isOther);
     void CloseAll();
     void SendToBack();
+    void Tile();
     void CloseEmptyUntitled();
     void HideToolWindows(int closeStatus) {}
     void DoGiveHelp(const wxString& text, bool show) override;

@@ -27,7 +27,12 @@ void WriteReadyFile() {
     CTextDoc* cw = theApp->FindCommandWindow();
     if (path == nullptr || g_lines_handed == 0 || cw == nullptr) return;
     static bool first = true;
-    if (first && std::getenv("PRAXO_GUI_EDIT_CHECK") != nullptr) StartEditCheck();
+    if (first && theApp->frame != nullptr) {
+        // Window | Tile: the model window and the Command Window side by side.
+        wxCommandEvent tile(wxEVT_MENU, ID_WINDOW_TILE);
+        theApp->frame->ProcessWindowEvent(tile);
+        if (std::getenv("PRAXO_GUI_EDIT_CHECK") != nullptr) StartEditCheck();
+    }
     first = false;
     std::string text = cw->GetPlainText();
     std::string temp = std::string(path) + ".tmp";

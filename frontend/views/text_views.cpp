@@ -328,7 +328,7 @@ void CSplitterWndEx::ShowColumn() {
 }
 
 CSplitterFrame::CSplitterFrame(CMainFrame* parent, CTextDoc* doc)
-    : wxMDIChildFrame(parent, wxID_ANY, ""), document(doc) {
+    : wxAuiMDIChildFrame(parent, wxID_ANY, ""), document(doc) {
     doc->frame = this;
     splitter = new CSplitterWndEx(this);
     view = new CTextView(splitter, doc);

@@ -81,7 +81,7 @@ public:
     void ShowColumn();
 };
 
-class CSplitterFrame : public wxMDIChildFrame {
+class CSplitterFrame : public wxAuiMDIChildFrame {
 public:
     CSplitterFrame(CMainFrame* parent, CTextDoc* doc);
     ~CSplitterFrame() override;
