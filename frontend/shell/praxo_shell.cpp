@@ -429,6 +429,10 @@ void CPRAXOApp::OnExit() {
     flags.exiting = 1;
     if (frame != nullptr) {
         CMainFrame* f = frame;
+        // The child windows go first, while the frame's notebook still holds them.
+        std::vector<CTextDoc*> docs = documents;
+        for (CTextDoc* d : docs)
+            if (d->frame != nullptr) d->frame->Destroy();
         frame = nullptr;
         f->Destroy();
     }

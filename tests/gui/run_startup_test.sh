@@ -4,7 +4,8 @@
 #  1. with praxo.trc beside the program, praxo.log gets the start-up
 #     checkpoints in order;
 #  2. with -T x.pxs and AUTOPX.DAT in the current folder, AUTOPX.DAT runs first;
-#  3. a library missing from lib/ is named: "Unable to load: " + full path.
+#  3. QUIT ends the program with status 0;
+#  4. a library missing from lib/ is named: "Unable to load: " + full path.
 # Exit 77 (skipped) without xvfb-run.
 #   run_startup_test.sh PRAXO_GUI LIB_DIR OUT_DIR
 set -u
@@ -23,6 +24,9 @@ status=0
 run() { timeout -k 5 60 xvfb-run -a -s "-screen 0 1024x768x24" env PRAXO_GUI_NO_DIALOGS=1 "$@"; }
 
 run "$out/app/bin/praxo-gui" -L "$out/work/out.log" -T "$out/work/x.pxs" > app.log 2>&1
+rc=$?
+# QUIT in the command file ends the program cleanly.
+[ $rc -eq 0 ] || { echo "FAIL: praxo-gui ended with status $rc after QUIT"; status=1; }
 expected="100 142 250 120 175 120 150 160 170 180 207 260 270 280 290 300 310 320 330 340 348 344 350 360 370 380 390 400 402 420 430 440 442 540 490 500 520 550 580 600"
 got=$(tr '\n' ' ' < "$out/app/bin/praxo.log" 2> /dev/null | sed 's/ $//')
 if [ "$got" != "$expected" ]; then
