@@ -1,0 +1,54 @@
+// Shared tables and small utilities of the desktop program: window kinds,
+// their names and file filters, file-name handling, parsing of dialog fields
+// and the reals-differ test of the option pages. No widgets here, so all of
+// it is checked headless.
+#pragma once
+
+#include <string>
+
+// Window kind of a front-end document (0..23).
+using DocumentKind = int;
+constexpr int DOCUMENT_KIND_COUNT = 24;
+constexpr DocumentKind KIND_UNKNOWN = 0;
+constexpr DocumentKind KIND_MODEL = 1;
+constexpr DocumentKind KIND_REPORT = 2;
+constexpr DocumentKind KIND_COMMAND_WINDOW = 3;
+constexpr DocumentKind KIND_DATA = 9;
+constexpr DocumentKind KIND_SCRIPT = 10;
+constexpr DocumentKind KIND_MODEL_TEXT = 11;
+constexpr DocumentKind KIND_GRAPH = 12;
+constexpr DocumentKind KIND_CLASSIC_MODEL = 16;
+
+extern const char* const WindowKindNames[DOCUMENT_KIND_COUNT];
+constexpr int FILE_FILTER_COUNT = 11;
+constexpr int FILTER_ALL_FILES = 10;
+extern const char* const FileFilterTable[FILE_FILTER_COUNT];
+extern const int KindToFilter[DOCUMENT_KIND_COUNT];
+
+// Shown for a value that is not available, and by option fields meaning "no limit".
+extern const char NOT_AVAILABLE_TEXT[];  // ". . ."
+extern const char NONE_TEXT[];           // "None"
+
+// The program's own file-kind extensions, without dots.
+extern const char* const FILE_KIND_EXTENSIONS[6];
+
+DocumentKind DocumentKindFromExtension(const std::string& path);
+std::string BuildSaveFilter(DocumentKind kind);
+std::string BuildOpenFilter(DocumentKind kind, int excluded);
+std::string GetBaseFileName(const std::string& path);
+void GetFileExtension(const std::string& path, std::string& extension);
+// extension includes its dot.
+void ReplaceExtension(std::string& path, const std::string& extension);
+void MakeTextModelPath(std::string& path);
+int FileExists(const char* path);
+
+int IsNoneText(const std::string& text);
+int ParseIntField(const std::string& text, int& isNone, int& error);
+double ParseRealField(const std::string& text, int& isNone, int& error);
+int RealsDiffer(double stored, double entered);
+int IsNonBlank(const std::string& text);
+
+// A model window in the modeling language (kinds 1 and 11), or one the
+// model commands take (also 16).
+inline bool IsLanguageModelKind(DocumentKind k) { return k == KIND_MODEL || k == KIND_MODEL_TEXT; }
+inline bool IsModelKind(DocumentKind k) { return IsLanguageModelKind(k) || k == KIND_CLASSIC_MODEL; }

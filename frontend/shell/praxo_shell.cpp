@@ -1,0 +1,921 @@
+// The application object (start-up, engine binding, output and command-loop
+// host), the callbacks the engine calls, and the main frame with its status
+// bar and progress bar.
+#include "frontend/shell/praxo_shell.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+#include <wx/artprov.h>
+#include <wx/evtloop.h>
+#include <wx/filedlg.h>
+#include <wx/numdlg.h>
+#include <wx/textdlg.h>
+#include <wx/toolbar.h>
+
+#include <climits>
+#include <cstring>
+#include <ctime>
+
+#include "engine/commands/command_input.h"
+#include "engine/kernel/clock.h"
+#include "engine/kernel/command_loop.h"
+#include "engine/kernel/config.h"
+#include "engine/kernel/host.h"
+#include "engine/kernel/item_accessor.h"
+#include "engine/kernel/memory.h"
+#include "engine/kernel/model_arrays.h"
+#include "engine/solver/wrappers.h"
+#include "frontend/shell/unattended.h"
+#include "frontend/views/text_logic.h"
+#include "frontend/views/text_views.h"
+
+CPRAXOApp* theApp = nullptr;
+
+namespace {
+
+std::string Narrow(const wxString& s) { return std::string(s.utf8_str()); }
+
+// ------------------------------------------------------------ callbacks
+
+int cb_printb() {
+    if (theApp != nullptr) theApp->output.FlushOutput();
+    return 1;
+}
+int cb_textoutf(const char* text, int newline, int immediate) {
+    return theApp != nullptr ? theApp->output.TEXTOUTF(text, newline, immediate) : 1;
+}
+int cb_more() { return 1; }
+int cb_eventloop(char* buffer, int length, int* count, int* quit) {
+    UnattendedEngineWaits();
+    int c = 0, q = 0;
+    theApp->EventLoop(buffer, std::min(length, COMMAND_LINE_WIDTH), c, q);
+    *count = c;
+    *quit = q;
+    theApp->output.EchoCommandLine(buffer, c);
+    UnattendedLineHanded();
+    return 1;
+}
+int cb_readcl(char* buffer, int length) {
+    if (theApp == nullptr || theApp->state == nullptr || buffer == nullptr || length <= 0) return 1;
+    buffer[0] = '\0';
+    CTextDoc* cw = theApp->FindCommandWindow();
+    if (cw == nullptr || cw->GetEditView() == nullptr) return 1;
+    std::string last = cw->GetEditView()->LastLine();
+    if (last.empty()) {
+        buffer[0] = ' ';
+        return 1;
+    }
+    const size_t n = std::min<size_t>({last.size(), static_cast<size_t>(COMMAND_LINE_WIDTH),
+                                       static_cast<size_t>(length)});
+    std::memcpy(buffer, last.data(), n);
+    return 1;
+}
+int cb_getrspc(const char* prompt, char* answer, int* count) {
+    const int room = *count;
+    *count = 0;
+    if (theApp->noDialogs) return 1;
+    wxTextEntryDialog dlg(theApp->frame, wxString::FromUTF8(prompt), "Praxo");
+    if (dlg.ShowModal() != wxID_OK) return 1;
+    std::string a = Narrow(dlg.GetValue());
+    const int n = std::min(static_cast<int>(a.size()), room);
+    std::memcpy(answer, a.data(), static_cast<size_t>(n));
+    *count = n;
+    return 1;
+}
+int cb_paws(PRXTYPE*, const char* text, int count) {
+    if (theApp->noDialogs) return 0;
+    std::string t(text, static_cast<size_t>(std::max(count, 0)));
+    wxMessageDialog dlg(theApp->frame, wxString::FromUTF8(t), "Pause", wxOK | wxCANCEL);
+    dlg.SetOKCancelLabels("&Resume", "&Interrupt");
+    return dlg.ShowModal() == wxID_OK ? 0 : 1;
+}
+int cb_stability(int stable) {
+    theApp->ChangeBusyCount(stable != 0 ? 1 : 0);
+    return 1;
+}
+int cb_flag(int) { return 1; }
+int cb_stsmem(int32_t, int32_t) { return 1; }
+int cb_none() { return 1; }
+int cb_userinterrupt(intptr_t, int* flag) {
+    theApp->PumpWaiting();
+    *flag = 0;
+    return 1;
+}
+int cb_record(PRXTYPE*, int on) { return theApp->output.RECORD(on); }
+int cb_ebox(int code) {
+    if (theApp->EngineItem(ITEM_ERRDLG) == 0) return 1;
+    theApp->Message("Error code: " + std::to_string(code) + "\n\n" + theApp->output.NewestRecordText(),
+                    "Praxo Error Message", wxOK | wxICON_ERROR);
+    return 1;
+}
+int cb_gotolf(int line) {
+    int other = 0;
+    CTextView* v = theApp->frame != nullptr ? theApp->frame->FindActiveView(other) : nullptr;
+    if (v != nullptr) v->GoToLine(line);
+    return 1;
+}
+int cb_windoz() {
+    theApp->PumpWaiting();
+    return 1;
+}
+int cb_sigboxf(const char* text) {
+    theApp->Message(text, "Praxo", wxOK | wxICON_INFORMATION);
+    return 1;
+}
+int cb_displaystatusbar(int on) {
+    if (theApp->frame != nullptr && theApp->frame->GetStatusBar() != nullptr) {
+        theApp->frame->GetStatusBar()->Show(on != 0);
+        theApp->frame->SendSizeEvent();
+    }
+    return 1;
+}
+int cb_ksbpost(PRXTYPE*, const int32_t* maximum, const char* text) {
+    return theApp->frame != nullptr ? theApp->frame->BeginProgress(*maximum, wxString::FromUTF8(text)) : 1;
+}
+int cb_ksbupdt(const int32_t* position) {
+    if (theApp->frame != nullptr) theApp->frame->StepProgress(*position);
+    return 1;
+}
+int cb_ksbremv() {
+    if (theApp->frame != nullptr) theApp->frame->EndProgress();
+    return 1;
+}
+int cb_clrstat(const int32_t*) { return 1; }
+int cb_statupd(intptr_t, int32_t, double) { return 1; }
+int cb_markaskorvamodel(PRXTYPE*) {
+    return theApp->AskYesNo("Is this model written in the classic solver syntax?");
+}
+
+// ------------------------------------------------------------ message pump
+
+// The toolkit's main context (wxGTK runs on it). Its three calls are taken
+// from the process, where the toolkit has loaded them already.
+struct MainContext {
+    using Iteration = int (*)(void* context, int may_block);
+    using TimeoutAdd = unsigned (*)(unsigned ms, int (*fn)(void*), void* data);
+    using SourceRemove = int (*)(unsigned id);
+    Iteration iteration = reinterpret_cast<Iteration>(dlsym(RTLD_DEFAULT, "g_main_context_iteration"));
+    TimeoutAdd timeout_add = reinterpret_cast<TimeoutAdd>(dlsym(RTLD_DEFAULT, "g_timeout_add"));
+    SourceRemove source_remove = reinterpret_cast<SourceRemove>(dlsym(RTLD_DEFAULT, "g_source_remove"));
+    bool usable() const { return iteration && timeout_add && source_remove; }
+};
+const MainContext& main_context() {
+    static const MainContext context;
+    return context;
+}
+
+class WxPump : public MessagePump {
+public:
+    bool MessageWaiting() override {
+        wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+        return (loop != nullptr && loop->Pending()) || wxTheApp->HasPendingEvents();
+    }
+    bool OnIdle(int count) override {
+        // Idle handlers that keep asking for more would spin: a few rounds
+        // are enough between messages.
+        return wxTheApp->ProcessIdle() && count < 20;
+    }
+    bool PumpMessage(bool& idle_message) override {
+        idle_message = false;
+        if (wxTheApp->HasPendingEvents()) {
+            wxTheApp->ProcessPendingEvents();
+            idle_message = true;
+            return true;
+        }
+        wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+        // No running main loop any more: the program is being ended.
+        if (loop == nullptr || !wxTheApp->IsMainLoopRunning()) return false;
+        // Waits for one event source of the toolkit's main context, at most
+        // a quarter second, so that the loop's flags are looked at again.
+        const MainContext& mc = main_context();
+        if (!mc.usable()) {
+            const int r = loop->DispatchTimeout(250);
+            idle_message = r > 0;
+            return r >= 0;
+        }
+        bool timed_out = false;
+        const unsigned timer = mc.timeout_add(250, [](void* flag) -> int {
+            *static_cast<bool*>(flag) = true;
+            return 0;  // remove the source
+        }, &timed_out);
+        mc.iteration(nullptr, 1);
+        if (!timed_out) mc.source_remove(timer);
+        idle_message = !timed_out;
+        return true;
+    }
+    void ExitInstance() override {}
+    bool TakeCommandLine(char* buffer, int width, int& count) override {
+        if (theApp->FindCommandWindow() == nullptr && !theApp->script.held) return false;
+        int other = 0;
+        CTextView* v = theApp->frame != nullptr ? theApp->frame->FindActiveView(other) : nullptr;
+        if (v == nullptr || (!v->pending.linePending && !theApp->script.held)) return false;
+        ::GetNextCommandLine(v->pending, theApp->script, buffer, width, count,
+                             [] { UNDOMEMTAKE(*theApp->state); });
+        return true;
+    }
+};
+
+}  // namespace
+
+// ================================================================ CPRAXOApp
+
+CPRAXOApp::CPRAXOApp() : output(*this, [this](int item) { return EngineItem(item); }) {}
+
+CPRAXOApp::~CPRAXOApp() {
+    output.CloseLog();
+    std::free(work);
+    work = nullptr;
+    if (state != nullptr) {
+        FREELIBRARY(*state);
+        DELETEKORVA(*state);
+        std::free(state);
+        state = nullptr;
+    }
+    reset_frontend_callbacks();
+}
+
+int CPRAXOApp::EngineItem(int item) {
+    if (state == nullptr) return 0;
+    double r = 0;
+    int32_t i = 0;
+    LINKTOPRAX(work, *state, 0, item, r, i);
+    return i;
+}
+
+void CPRAXOApp::InstallCallbacks() {
+    FrontEndCallbacks t{};
+    t.PRINTB = cb_printb;
+    t.TEXTOUTF = cb_textoutf;
+    t.MORE = cb_more;
+    t.EVENTLOOP = cb_eventloop;
+    t.READCL = cb_readcl;
+    t.GETRSPC = cb_getrspc;
+    t.PAWS = cb_paws;
+    t.SETPRAXOSTABILITYFLAG = cb_stability;
+    t.CLRSTS = cb_flag;
+    t.STSMEM = cb_stsmem;
+    t.NULLNAME = cb_none;
+    t.USERINTERRUPT = cb_userinterrupt;
+    t.RECORD = cb_record;
+    t.EBOX = cb_ebox;
+    t.GOTOLF = cb_gotolf;
+    t.WINDOZ = cb_windoz;
+    t.SIGBOXF = cb_sigboxf;
+    t.SHOWSTATUSWINDOW = cb_flag;
+    t.DISPLAYSTATUSBAR = cb_displaystatusbar;
+    t.KSBPOST = cb_ksbpost;
+    t.KSBUPDT = cb_ksbupdt;
+    t.KSBREMV = cb_ksbremv;
+    t.CLRSTAT = cb_clrstat;
+    t.STATUPD = cb_statupd;
+    t.MARKASKORVAMODEL = cb_markaskorvamodel;
+    set_frontend_callbacks(t);
+}
+
+void CPRAXOApp::ParseCommandLine(const LaunchInfo& info) {
+    for (int i = 1; i < info.argc; ++i) {
+        std::string a = info.argv[i];
+        if (a.size() == 2 && (a[0] == '-' || a[0] == '/')) {
+            const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(a[1])));
+            std::string* target = letter == 'O' ? &openPath : letter == 'L' ? &logPath
+                                : letter == 'T' ? &takePath : nullptr;
+            if (target != nullptr && i + 1 < info.argc) *target = info.argv[++i];
+        } else if (a == "/Embedding" || a == "-Embedding" || a == "/Automation" || a == "-Automation") {
+            embedded = 1;
+        } else if (openPath.empty() && !a.empty() && a[0] != '-') {
+            openPath = a;  // a plain file argument opens like -O
+        }
+    }
+}
+
+bool CPRAXOApp::InitInstance(const LaunchInfo& info) {
+    theApp = this;
+    trace_ = info.trace;
+    noDialogs = info.noDialogs;
+    moduleDirectory = info.moduleDirectory;
+    // The host's callbacks are in force before the first engine call.
+    InstallCallbacks();
+    Checkpoint(250);
+
+    const size_t size = static_cast<size_t>(SIZEOFPRXTYPE());
+    state = static_cast<PRXTYPE*>(std::calloc(1, size));
+    if (state == nullptr) {
+        Message(StartupFailureText(1), "Praxo", wxOK | wxICON_ERROR);
+        return false;
+    }
+    Checkpoint(120);
+    INIT(*state);
+    Checkpoint(175);
+    lastKeystrokeTime = -2147483647;
+    Checkpoint(120);
+
+    char cwd[PATH_MAX];
+    startupDirectory = getcwd(cwd, sizeof cwd) != nullptr ? cwd : "";
+    programDirectory = info.programPath.substr(0, info.programPath.find_last_of('/') + 1);
+    WNDPARAM(*state);
+    Checkpoint(150);
+    {
+        int32_t found = 0, status = 0;
+        GETCONFIG(*state, moduleDirectory.c_str(), static_cast<int32_t>(moduleDirectory.size()),
+                  startupDirectory.c_str(), static_cast<int32_t>(startupDirectory.size()), 260, found,
+                  status);
+        savedOptions.LoadFromEngine(*state);
+    }
+    Checkpoint(160);
+    helpFilePath = moduleDirectory + "Praxo_19_Users_Manual.chm";
+    if (!FileExists(helpFilePath.c_str())) helpFilePath = programDirectory + "Praxo_19_Users_Manual.chm";
+
+    Checkpoint(170);
+    // A limit of 0 ("None") means the default; limits of 2048 MB and more
+    // are sized in 64 bits.
+    const int32_t limit = savedOptions.currentInt[CPRAXOTolerances::SLOT_MXMEMB];
+    const int32_t defaultLimit = savedOptions.defaultInt[CPRAXOTolerances::SLOT_MXMEMB];
+    void* block = nullptr;
+    workBytes = SizeEngineMemory(
+        MemoryRequestBytes(limit, defaultLimit), &block,
+        [](int64_t bytes) { return std::calloc(static_cast<size_t>(bytes), 1); }, [](void* p) { std::free(p); });
+    work = static_cast<WORKWORD*>(block);
+    Checkpoint(180);
+    PRAXHEAPSZ(*state, workBytes);
+    if (workBytes == 0) {
+        Message(StartupFailureText(6), "Praxo", wxOK | wxICON_ERROR);
+        return false;
+    }
+    memoryLimitInEffect = limit > 0 ? limit : defaultLimit;
+    INTMEM(work, *state);
+    state->WORKADDR = reinterpret_cast<intptr_t>(work);
+    state->INSTREAM = state->AUXUNIT;
+    Checkpoint(207);
+    Checkpoint(260);
+    // No OLE on this platform: the checkpoints keep their places.
+    Checkpoint(270);
+    Checkpoint(280);
+    Checkpoint(290);
+    Checkpoint(300);
+    Checkpoint(310);
+    Checkpoint(320);
+    Checkpoint(330);
+    Checkpoint(340);
+    Checkpoint(348);
+    Checkpoint(344);
+    Checkpoint(350);
+    Checkpoint(360);
+    Checkpoint(370);
+
+    frame = new CMainFrame();
+    Checkpoint(380);
+    Checkpoint(390);
+    Checkpoint(400);
+    Checkpoint(402);
+    ParseCommandLine(info);
+    Checkpoint(420);
+    Checkpoint(430);
+    Checkpoint(440);
+    Checkpoint(442);
+
+    // Maximized; without a window manager (a virtual X server) maximizing
+    // does nothing, so the frame is first given the whole work area.
+    frame->SetSize(wxGetClientDisplayRect());
+    frame->Maximize(true);
+    frame->Show(true);
+    Checkpoint(540);
+    Checkpoint(490);
+    if (!openPath.empty()) {
+        if (!FileExists(openPath.c_str()) || OpenDocumentFile(openPath) == nullptr) ShowError(FE_ERROR_OPEN_FILE, openPath);
+    }
+    Checkpoint(500);
+    if (!logPath.empty() && !output.OpenLog(logPath, false)) ShowError(FE_ERROR_LOG_OPEN);
+    Checkpoint(520);
+    if (!takePath.empty()) QueueTake(takePath);
+    // Queued after -T, so the engine's take stack reads it first.
+    if (FileExists("AUTOPX.DAT")) QueueTake("AUTOPX.DAT");
+    Checkpoint(550);
+    if (openPath.empty() && logPath.empty() && takePath.empty() && frame->CountMDIChildren() == 0) {
+        CTextDoc* d = OpenNewWindow(KIND_MODEL);
+        if (d != nullptr && d->GetEditView() != nullptr) d->GetEditView()->SetFocus();
+    }
+    Checkpoint(580);
+    wxTheApp->CallAfter([] {
+        if (theApp != nullptr) theApp->StartCommandLoop();
+    });
+    Checkpoint(600);
+    return true;
+}
+
+void CPRAXOApp::StartCommandLoop() {
+    // Start-up may pump events before the main loop runs; the engine's
+    // waiting loop needs the running main loop, so the start waits for it.
+    if (!wxTheApp->IsMainLoopRunning() || wxEventLoopBase::GetActive() == nullptr) {
+        wxTheApp->CallAfter([] {
+            if (theApp != nullptr) theApp->StartCommandLoop();
+        });
+        return;
+    }
+    int other = 0;
+    CTextDoc* d = frame != nullptr ? frame->FindActiveDocument(other) : nullptr;
+    if (d != nullptr) d->UpdateTitle();
+    UnattendedStart();
+    COMMND(work, *state, 0);
+    OnExit();
+}
+
+void CPRAXOApp::OnExit() {
+    if (busyCount > 0) {
+        ShowError(FE_ERROR_BUSY);
+        return;
+    }
+    if (!SaveAllModified()) return;
+    RLSCOMPANDGEN(work, *state);
+    flags.exiting = 1;
+    if (frame != nullptr) {
+        CMainFrame* f = frame;
+        // The child windows go first, while the frame's notebook still holds them.
+        std::vector<CTextDoc*> docs = documents;
+        for (CTextDoc* d : docs)
+            if (d->frame != nullptr) d->frame->Destroy();
+        frame = nullptr;
+        f->Destroy();
+    }
+    wxTheApp->ExitMainLoop();
+}
+
+int CPRAXOApp::EventLoop(char* buffer, int width, int& count, int& quit) {
+    WxPump pump;
+    return ::EventLoop(pump, flags, buffer, width, count, quit);
+}
+
+void CPRAXOApp::PumpWaiting() {
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    while (loop != nullptr && loop->Pending()) loop->Dispatch();
+    if (wxTheApp->HasPendingEvents()) wxTheApp->ProcessPendingEvents();
+}
+
+void CPRAXOApp::QueueTake(const std::string& path) {
+    lastTakenPath = path;
+    TAKE(work, *state, path.c_str(), static_cast<int32_t>(path.size() + 1));
+    flags.takeQueued = 1;
+}
+
+void CPRAXOApp::UpdateSolveButton(int delta) {
+    PumpWaiting();
+    solveCounter = NextSolveCounter(solveCounter, delta);
+}
+
+CTextDoc* CPRAXOApp::FindCommandWindow() {
+    for (CTextDoc* d : documents)
+        if (d->kind == KIND_COMMAND_WINDOW) return d;
+    return nullptr;
+}
+
+CTextDoc* CPRAXOApp::OpenNewWindow(DocumentKind kind) {
+    if (frame == nullptr) return nullptr;
+    CTextDoc* d = new CTextDoc();
+    d->frame = new CSplitterFrame(frame, d);
+    d->OnNewDocument();
+    d->kind = kind;
+    d->UpdateTitle();
+    d->frame->Show();
+    d->frame->Activate();
+    return d;
+}
+
+bool CPRAXOApp::OpenCommandWindow(int fill) {
+    if (frame == nullptr) return false;
+    CTextDoc* cw = FindCommandWindow();
+    if (cw != nullptr) {
+        cw->frame->Activate();
+        outputDocument = cw;
+        return true;
+    }
+    cw = OpenNewWindow(KIND_COMMAND_WINDOW);
+    if (cw == nullptr) return false;
+    cw->windowName = "Command";
+    cw->UpdateTitle();
+    CTextView* v = cw->GetEditView();
+    if (fill) v->SetText(wxString::FromUTF8(commandWindowInitialText));
+    v->GotoPos(v->GetLength());
+    v->EmptyUndoBuffer();
+    v->SetSavePoint();
+    outputDocument = cw;
+    return true;
+}
+
+void CPRAXOApp::AppendOutput(const std::string& text) {
+    CTextDoc* cw = FindCommandWindow();
+    if (cw != nullptr && cw->GetEditView() != nullptr) cw->GetEditView()->AppendOutput(text);
+}
+
+void CPRAXOApp::MarkCommandWindowNotModified() {
+    CTextDoc* cw = FindCommandWindow();
+    if (cw != nullptr) cw->SetModified(false);
+}
+
+CTextDoc* CPRAXOApp::OpenDocumentFile(const std::string& path) {
+    if (frame != nullptr) frame->CloseEmptyUntitled();
+    std::string bytes, error;
+    if (!ReadWholeFile(path, bytes, error)) {
+        ShowError(FE_ERROR_OPEN_FILE, path);
+        return nullptr;
+    }
+    CTextDoc* d = OpenNewWindow(KIND_MODEL);
+    if (d == nullptr) {
+        ShowError(FE_ERROR_NO_COMMAND_WINDOW);
+        return nullptr;
+    }
+    if (!d->LoadFile(path, bytes)) {
+        d->frame->Destroy();
+        return nullptr;
+    }
+    return d;
+}
+
+bool CPRAXOApp::SaveAllModified() {
+    std::vector<CTextDoc*> docs = documents;
+    for (CTextDoc* d : docs)
+        if (!d->SaveModified()) return false;
+    // Answered for every window: the program's end does not ask again.
+    for (CTextDoc* d : docs) d->SetModified(false);
+    return true;
+}
+
+void CPRAXOApp::Message(const std::string& text, const std::string& title, long style) {
+    if (noDialogs || frame == nullptr) {
+        std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+        return;
+    }
+    wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(title), style, frame);
+}
+
+int CPRAXOApp::AskYesNo(const std::string& text) {
+    if (noDialogs || frame == nullptr) return 0;
+    return wxMessageBox(wxString::FromUTF8(text), "Praxo", wxYES_NO | wxICON_QUESTION, frame) == wxYES ? 1 : 0;
+}
+
+void CPRAXOApp::ShowError(int code, const std::string& path) {
+    lastError = code;
+    std::string text = FrontEndErrorText(code);
+    size_t s = text.find("%s");
+    if (s != std::string::npos) text.replace(s, 2, path);
+    Message("Error code: " + std::to_string(code) + "\n\n" + text, "Praxo Error Message", wxOK | wxICON_ERROR);
+}
+
+// ================================================================ status bar
+
+namespace {
+const int kPaneWidths[9] = {-1, -2, 40, 40, 40, 40, 55, 110, 75};
+constexpr int kPaneProgress = 1, kPaneCap = 2, kPaneNum = 3, kPaneOvr = 4, kPaneMod = 5, kPaneSolve = 6, kPaneLine = 7, kPaneClock = 8;
+}  // namespace
+
+CPRAXOStatBar::CPRAXOStatBar(wxWindow* parent) : wxStatusBar(parent, wxID_ANY) {
+    int widths[9];
+    std::copy(std::begin(kPaneWidths), std::end(kPaneWidths), widths);
+    widths[0] = 3 * 96;
+    SetFieldsCount(9, widths);
+}
+
+void CPRAXOStatBar::LockPane0(const wxString& text) {
+    locked = 0;
+    SetStatusText(text, 0);
+    Update();
+    locked = 1;
+}
+
+void CPRAXOStatBar::UnlockPane0(const wxString& text) {
+    locked = 0;
+    SetStatusText(text, 0);
+    Update();
+}
+
+// ================================================================ main frame
+
+CMainFrame::CMainFrame()
+    : wxAuiMDIParentFrame(nullptr, wxID_ANY, "Praxo 19.0", wxDefaultPosition, wxSize(1024, 720)),
+      clockTimer_(this, 0) {
+    wxMenu* file = new wxMenu;
+    file->Append(ID_FILE_NEW, "&New\tCtrl+N");
+    file->Append(ID_FILE_OPEN, "&Open...\tCtrl+O");
+    file->Append(ID_FILE_CLOSE, "&Close");
+    file->Append(ID_FILE_SAVE, "&Save\tCtrl+S");
+    file->Append(ID_FILE_SAVE_AS, "Save &As...\tF5");
+    file->AppendSeparator();
+    file->AppendCheckItem(ID_LOG_OUTPUT, "&Log Output...\tF9");
+    file->Append(ID_TAKE_COMMANDS, "&Take Commands...");
+    file->AppendSeparator();
+    file->Append(ID_APP_EXIT, "E&xit\tF10");
+    wxMenu* edit = new wxMenu;
+    edit->Append(ID_EDIT_UNDO, "&Undo\tCtrl+Z");
+    edit->Append(ID_EDIT_REDO, "&Redo\tCtrl+Y");
+    edit->AppendSeparator();
+    edit->Append(ID_EDIT_CUT, "Cu&t\tCtrl+X");
+    edit->Append(ID_EDIT_COPY, "&Copy\tCtrl+C");
+    edit->Append(ID_EDIT_PASTE, "&Paste\tCtrl+V");
+    edit->Append(ID_EDIT_SELECT_ALL, "Select A&ll");
+    edit->AppendSeparator();
+    edit->Append(ID_GOTO_LINE, "&Go To Line...\tCtrl+T");
+    edit->Append(ID_MATCH_PAREN, "&Match Parenthesis\tCtrl+P");
+    edit->AppendSeparator();
+    edit->AppendCheckItem(ID_BROWSER, "&Browser\tF4");
+    wxMenu* window = new wxMenu;
+    window->Append(ID_COMMAND_WINDOW, "&Command Window\tCtrl+1");
+    window->Append(ID_CLOSE_ALL, "Close &All\tCtrl+3");
+    window->Append(ID_SEND_TO_BACK, "&Previous\tCtrl+B");
+    window->Append(ID_WINDOW_TILE, "&Tile");
+    SetWindowMenu(nullptr);  // the program's own Window menu only
+    wxMenuBar* bar = new wxMenuBar;
+    bar->Append(file, "&File");
+    bar->Append(edit, "&Edit");
+    bar->Append(window, "&Window");
+    SetMenuBar(bar);
+
+    wxToolBar* tb = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT);
+    tb->AddTool(ID_FILE_NEW, "New", wxArtProvider::GetBitmap(wxART_NEW, wxART_TOOLBAR));
+    tb->AddTool(ID_FILE_OPEN, "Open", wxArtProvider::GetBitmap(wxART_FILE_OPEN, wxART_TOOLBAR));
+    tb->AddTool(ID_FILE_SAVE, "Save", wxArtProvider::GetBitmap(wxART_FILE_SAVE, wxART_TOOLBAR));
+    tb->AddSeparator();
+    tb->AddTool(ID_EDIT_CUT, "Cut", wxArtProvider::GetBitmap(wxART_CUT, wxART_TOOLBAR));
+    tb->AddTool(ID_EDIT_COPY, "Copy", wxArtProvider::GetBitmap(wxART_COPY, wxART_TOOLBAR));
+    tb->AddTool(ID_EDIT_PASTE, "Paste", wxArtProvider::GetBitmap(wxART_PASTE, wxART_TOOLBAR));
+    tb->AddSeparator();
+    tb->AddTool(ID_EDIT_UNDO, "Undo", wxArtProvider::GetBitmap(wxART_UNDO, wxART_TOOLBAR));
+    tb->AddTool(ID_EDIT_REDO, "Redo", wxArtProvider::GetBitmap(wxART_REDO, wxART_TOOLBAR));
+    tb->Realize();
+    // The TOOLBR and STABAR parameters of the options snapshot.
+    if (theApp->savedOptions.Filled() && theApp->savedOptions.currentInt[30] == 0) tb->Hide();
+
+    statusBar = new CPRAXOStatBar(this);
+    SetStatusBar(statusBar);
+    if (theApp->savedOptions.Filled() && theApp->savedOptions.currentInt[28] == 0) statusBar->Hide();
+
+    Bind(wxEVT_TIMER, &CMainFrame::OnTimer, this);
+    Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+    Bind(wxEVT_IDLE, &CMainFrame::OnIdle, this);
+    Bind(wxEVT_MENU, &CMainFrame::OnCommand, this);
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUI, this);
+    clockTimer_.Start(30000);
+    UpdateClock();
+}
+
+CMainFrame::~CMainFrame() {
+    clockTimer_.Stop();
+    EndProgress();
+    if (theApp != nullptr) {
+        if (theApp->frame == this) theApp->frame = nullptr;
+        // The waiting command loop ends with a quit request.
+        theApp->flags.exiting = 1;
+    }
+}
+
+void CMainFrame::DoGiveHelp(const wxString& text, bool show) {
+    if (statusBar != nullptr && statusBar->locked) return;
+    wxAuiMDIParentFrame::DoGiveHelp(text, show);
+}
+
+int CMainFrame::BeginProgress(int maximum, const wxString& text) {
+    if (progress.exists) return 0;
+    wxRect r;
+    if (!statusBar->GetFieldRect(kPaneProgress, r)) return 0;
+    ::BeginProgress(progress, maximum);
+    progressCtrl = new wxGauge(statusBar, 1, std::max(progress.rangeEnd, 1), r.GetPosition(), r.GetSize());
+    progressCtrl->SetValue(0);
+    statusBar->LockPane0(text);
+    return 1;
+}
+
+void CMainFrame::StepProgress(int position) {
+    theApp->PumpWaiting();
+    if (progressCtrl == nullptr) return;
+    if (::StepProgress(progress, position)) progressCtrl->SetValue(std::min(progress.position, progressCtrl->GetRange()));
+}
+
+void CMainFrame::EndProgress() {
+    if (progressCtrl == nullptr) return;
+    ::EndProgress(progress);
+    progressCtrl->SetValue(std::min(progress.position, progressCtrl->GetRange()));
+    progressCtrl->Destroy();
+    progressCtrl = nullptr;
+    statusBar->UnlockPane0("");
+}
+
+void CMainFrame::UpdateClock() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    if (local.tm_hour == clockHour_ && local.tm_min == clockMinute_) return;
+    clockHour_ = local.tm_hour;
+    clockMinute_ = local.tm_min;
+    statusBar->SetStatusText(ClockText(clockHour_, clockMinute_), kPaneClock);
+}
+
+void CMainFrame::OnTimer(wxTimerEvent&) {
+    UpdateClock();
+    firstTimerTick_ = 1;
+}
+
+int CMainFrame::CountMDIChildren() {
+    // The child frames are pages of the MDI client window (a notebook).
+    int n = 0;
+    wxWindow* client = GetClientWindow();
+    for (wxWindow* w : (client != nullptr ? client : this)->GetChildren())
+        if (wxDynamicCast(w, wxAuiMDIChildFrame) != nullptr && !w->IsBeingDeleted()) ++n;
+    return n;
+}
+
+CTextView* CMainFrame::FindActiveView(int& isOther) {
+    isOther = 0;
+    auto* child = dynamic_cast<CSplitterFrame*>(GetActiveChild());
+    if (child == nullptr) {
+        isOther = GetActiveChild() != nullptr ? 1 : 0;
+        return nullptr;
+    }
+    return child->view;
+}
+
+CTextDoc* CMainFrame::FindActiveDocument(int& isOther) {
+    CTextView* v = FindActiveView(isOther);
+    return v != nullptr ? v->document : nullptr;
+}
+
+void CMainFrame::CloseAll() {
+    HideToolWindows(1);
+    if (CTextDoc* cw = theApp->FindCommandWindow()) cw->SetModified(false);
+    wxAuiMDIChildFrame* last = nullptr;
+    for (;;) {
+        wxAuiMDIChildFrame* active = GetActiveChild();
+        if (active == nullptr || active == last) break;
+        last = active;
+        active->Close();
+        theApp->PumpWaiting();
+    }
+}
+
+void CMainFrame::CloseEmptyUntitled() {
+    // The lone empty window of a fresh start makes way for the file opened.
+    if (CountMDIChildren() != 1) return;
+    int other = 0;
+    CTextDoc* d = FindActiveDocument(other);
+    if (d != nullptr && d->pathName.empty() && d->IsEmpty() && d->kind != KIND_COMMAND_WINDOW) d->frame->Close(true);
+}
+
+void CMainFrame::Tile() {
+    // Every window after the first gets a pane of its own beside the others.
+    wxAuiNotebook* book = GetNotebook();
+    if (book == nullptr) return;
+    for (size_t i = book->GetPageCount(); i-- > 1;) book->Split(i, i % 2 == 1 ? wxRIGHT : wxBOTTOM);
+}
+
+void CMainFrame::SendToBack() {
+    if (GetActiveChild() != nullptr) ActivateNext();
+}
+
+void CMainFrame::OnClose(wxCloseEvent& event) {
+    if (!theApp->IsEngineIdle()) {
+        theApp->ShowError(FE_ERROR_BUSY);
+        event.Veto();
+        return;
+    }
+    if (!theApp->SaveAllModified()) {
+        event.Veto();
+        return;
+    }
+    if (theApp->flags.loopStarted) {
+        // The waiting command loop ends with QUIT and then closes the frame.
+        theApp->flags.exiting = 1;
+        event.Veto();
+        return;
+    }
+    Destroy();
+}
+
+void CMainFrame::OnIdle(wxIdleEvent& event) {
+    event.Skip();
+    int other = 0;
+    CTextView* v = FindActiveView(other);
+    const bool text = v != nullptr;
+    statusBar->SetStatusText(wxGetKeyState(WXK_CAPITAL) ? "CAP" : "", kPaneCap);
+    statusBar->SetStatusText(wxGetKeyState(WXK_NUMLOCK) ? "NUM" : "", kPaneNum);
+    statusBar->SetStatusText(text && v->insertMode == 0 ? "OVR" : "", kPaneOvr);
+    statusBar->SetStatusText(text && v->document->IsModified() ? "MOD" : "", kPaneMod);
+    statusBar->SetStatusText(theApp->solveCounter > 0 ? "SOLVE" : "", kPaneSolve);
+    wxString lc;
+    if (text && v->GetSelectionStart() == v->GetSelectionEnd()) {
+        const int pos = v->GetCurrentPos();
+        const int line = v->LineFromPosition(pos);
+        lc.Printf("Ln %d, Col %d", line + 1, pos - v->PositionFromLine(line) + 1);
+    }
+    if (statusBar->GetStatusText(kPaneLine) != lc) statusBar->SetStatusText(lc, kPaneLine);
+}
+
+void CMainFrame::OnUpdateUI(wxUpdateUIEvent& event) {
+    int other = 0;
+    CTextView* v = FindActiveView(other);
+    switch (event.GetId()) {
+    case ID_TAKE_COMMANDS: event.Enable(theApp->IsEngineIdle() == 1); break;
+    case ID_GOTO_LINE:
+    case ID_MATCH_PAREN: event.Enable(v != nullptr && v->GetLength() > 0); break;
+    case ID_EDIT_UNDO: event.Enable(v != nullptr && v->CanUndo()); break;
+    case ID_EDIT_REDO: event.Enable(v != nullptr && v->CanRedo()); break;
+    case ID_FILE_SAVE: event.Enable(CountMDIChildren() > 0); break;
+    case ID_SEND_TO_BACK:
+    case ID_WINDOW_TILE: event.Enable(CountMDIChildren() > 1); break;
+    case ID_LOG_OUTPUT: event.Check(theApp->output.LogOpen()); break;
+    case ID_BROWSER:
+        event.Enable(v != nullptr && IsLanguageModelKind(v->document->kind));
+        event.Check(v != nullptr && v->document->frame->splitter->hiddenColumn == -1);
+        break;
+    default: event.Skip();
+    }
+}
+
+void CMainFrame::OnCommand(wxCommandEvent& event) {
+    int other = 0;
+    CTextView* v = FindActiveView(other);
+    CTextDoc* d = v != nullptr ? v->document : nullptr;
+    switch (event.GetId()) {
+    case ID_FILE_NEW: theApp->OpenNewWindow(KIND_MODEL); break;
+    case ID_FILE_OPEN: {
+        wxFileDialog dlg(this, "File Open ...", "", "", "Praxo Models (*.px4)|*.px4|Praxo Text Models (*.prx)|*.prx|Praxo Data (*.pxd)|*.pxd|Praxo Script (*.pxs)|*.pxs|Praxo Report (*.pxr)|*.pxr|All Files (*.*)|*.*",
+                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+        if (dlg.ShowModal() == wxID_OK) theApp->OpenDocumentFile(Narrow(dlg.GetPath()));
+        break;
+    }
+    case ID_FILE_CLOSE:
+        if (GetActiveChild() != nullptr) GetActiveChild()->Close();
+        break;
+    case ID_FILE_SAVE:
+        if (d != nullptr && !d->Save()) theApp->ShowError(FE_ERROR_SAVE);
+        break;
+    case ID_FILE_SAVE_AS:
+        if (d != nullptr && !d->SaveAs()) theApp->ShowError(FE_ERROR_SAVE);
+        break;
+    case ID_LOG_OUTPUT:
+        if (theApp->output.LogOpen()) {
+            theApp->output.CloseLog();
+        } else {
+            wxFileDialog dlg(this, "Log Output...", "", "", "All Files (*.*)|*.*", wxFD_SAVE);
+            if (dlg.ShowModal() == wxID_OK && !theApp->output.OpenLog(Narrow(dlg.GetPath()), false))
+                theApp->ShowError(FE_ERROR_LOG_OPEN);
+        }
+        break;
+    case ID_TAKE_COMMANDS: {
+        if (!theApp->IsEngineIdle()) break;
+        wxFileDialog dlg(this, "Take Commands", "", "", "Praxo Script (*.pxs)|*.pxs|All Files (*.*)|*.*",
+                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+        if (dlg.ShowModal() == wxID_OK) theApp->QueueTake(Narrow(dlg.GetPath()));
+        break;
+    }
+    case ID_APP_EXIT:
+        if (theApp->flags.loopStarted && theApp->IsEngineIdle() && theApp->SaveAllModified())
+            theApp->flags.exiting = 1;
+        else if (!theApp->flags.loopStarted)
+            theApp->OnExit();
+        break;
+    case ID_EDIT_UNDO: if (v) v->Undo(); break;
+    case ID_EDIT_REDO: if (v) v->Redo(); break;
+    case ID_EDIT_CUT: if (v) v->Cut(); break;
+    case ID_EDIT_COPY: if (v) v->Copy(); break;
+    case ID_EDIT_PASTE: if (v) v->Paste(); break;
+    case ID_EDIT_SELECT_ALL: if (v) v->SelectAll(); break;
+    case ID_MATCH_PAREN: if (v) v->MatchParenthesisCommand(); break;
+    case ID_GOTO_LINE:
+        if (v != nullptr) {
+            long line = wxGetNumberFromUser("Go to line:", "", "Go To Line", 1, 0, v->GetLineCount(), this);
+            if (line >= 0) v->GoToLine(static_cast<int>(line));
+        }
+        break;
+    case ID_COMMAND_WINDOW:
+        if (!theApp->OpenCommandWindow(1)) theApp->ShowError(FE_ERROR_NO_COMMAND_WINDOW);
+        break;
+    case ID_BROWSER:
+        // Only models in the modeling language have an outline column.
+        if (d != nullptr && IsLanguageModelKind(d->kind)) {
+            CSplitterWndEx* sp = d->frame->splitter;
+            if (sp->hiddenColumn == 1)
+                sp->ShowColumn();
+            else
+                sp->HideColumn(1);
+        }
+        break;
+    case ID_CLOSE_ALL: CloseAll(); break;
+    case ID_SEND_TO_BACK: SendToBack(); break;
+    case ID_WINDOW_TILE: Tile(); break;
+    default: event.Skip();
+    }
+}
+
+// ================================================================ exports
+
+extern "C" __attribute__((visibility("default"))) bool praxo_gui_start(const LaunchInfo* info) {
+    auto* app = new CPRAXOApp();
+    if (!app->InitInstance(*info)) {
+        if (app->frame != nullptr) app->frame->Destroy();
+        delete app;
+        theApp = nullptr;
+        return false;
+    }
+    return true;
+}
+
+extern "C" __attribute__((visibility("default"))) void praxo_gui_end() {
+    delete theApp;
+    theApp = nullptr;
+}

@@ -1,0 +1,173 @@
+// The desktop program's application object, main frame and the classes the
+// text windows share with them. MFC's place is taken by a thin layer over
+// wxWidgets: one MDI main frame, one child frame per document, a document
+// object that owns the window's kind, name and path, and views on the
+// styled text control.
+#pragma once
+
+#include <wx/wx.h>
+// After wx.h: the AUI header tests the library's feature switches.
+#include <wx/aui/tabmdi.h>
+#include <wx/gauge.h>
+#include <wx/statusbr.h>
+#include <wx/timer.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/kernel/prxtype.h"
+#include "frontend/shell/front_tables.h"
+#include "frontend/shell/host_logic.h"
+#include "frontend/shell/launch.h"
+#include "frontend/shell/tolerances.h"
+
+class CTextDoc;
+class CTextView;
+class CSplitterFrame;
+class CMainFrame;
+
+// Command identifiers (the program's own numbering).
+enum CommandId : int {
+    ID_FILE_NEW = 57600,
+    ID_FILE_OPEN = 57601,
+    ID_FILE_CLOSE = 57602,
+    ID_FILE_SAVE = 57603,
+    ID_FILE_SAVE_AS = 57604,
+    ID_EDIT_COPY = 57634,
+    ID_EDIT_CUT = 57635,
+    ID_EDIT_PASTE = 57637,
+    ID_EDIT_SELECT_ALL = 57642,
+    ID_EDIT_UNDO = 57643,
+    ID_EDIT_REDO = 57644,
+    ID_APP_EXIT = 57665,
+    ID_GOTO_LINE = 32773,
+    ID_COMMAND_WINDOW = 32775,
+    ID_TAKE_COMMANDS = 32776,
+    ID_LOG_OUTPUT = 32832,
+    ID_CLOSE_ALL = 32842,
+    ID_SEND_TO_BACK = 32843,
+    ID_MATCH_PAREN = 40022,
+    ID_BROWSER = 40089,
+    ID_WINDOW_TILE = 57651,
+};
+
+class CPRAXOApp : public CommandWindowSink {
+public:
+    CPRAXOApp();
+    ~CPRAXOApp() override;
+
+    bool InitInstance(const LaunchInfo& info);
+    void OnExit();
+
+    // Engine binding.
+    PRXTYPE* state = nullptr;
+    WORKWORD* work = nullptr;
+    int64_t workBytes = 0;
+    int memoryLimitInEffect = 0;
+    CPRAXOTolerances savedOptions;
+    int EngineItem(int item);
+
+    // Output host, command loop host.
+    OutputHost output;
+    LoopFlags flags;
+    ScriptInput script;
+    int busyCount = 0;
+    int solveCounter = 0;
+    int embedded = 0;
+    int quietGeneration = 0;
+    int64_t lastKeystrokeTime = -2147483647;
+    std::string lastTakenPath;
+
+    int EventLoop(char* buffer, int width, int& count, int& quit);
+    void PumpWaiting();
+    void QueueTake(const std::string& path);
+    int IsEngineIdle() const { return busyCount <= 0 ? 1 : 0; }
+    void ChangeBusyCount(int release) { ::ChangeBusyCount(busyCount, release); }
+    void UpdateSolveButton(int delta);
+    void StartCommandLoop();
+
+    // Windows and documents.
+    std::vector<CTextDoc*> documents;  // the text template's documents
+    CMainFrame* frame = nullptr;
+    CTextDoc* outputDocument = nullptr;
+    CTextDoc* FindCommandWindow();
+    CTextDoc* OpenNewWindow(DocumentKind kind);
+    CTextDoc* OpenDocumentFile(const std::string& path);
+    bool SaveAllModified();
+    void ShowError(int code, const std::string& path);
+    void Message(const std::string& text, const std::string& title, long style);
+    int AskYesNo(const std::string& text);
+    bool noDialogs = false;
+    int lastError = 0;  // the last front-end error shown
+    int textSaveWarning = 1;
+
+    // CommandWindowSink.
+    bool CommandWindowExists() override { return FindCommandWindow() != nullptr; }
+    bool OpenCommandWindow(int fill) override;
+    void AppendOutput(const std::string& text) override;
+    void MarkCommandWindowNotModified() override;
+    void ShowError(int code) override { ShowError(code, std::string()); }
+
+    // Paths and names.
+    std::string moduleDirectory, programDirectory, startupDirectory, helpFilePath;
+    std::string applicationName = "Praxo";
+    std::string commandWindowInitialText = ": ";
+    std::string openPath, logPath, takePath;  // -O, -L, -T
+
+private:
+    StartupTrace* trace_ = nullptr;
+    void Checkpoint(int n) {
+        if (trace_ != nullptr) trace_->Checkpoint(n);
+    }
+    void InstallCallbacks();
+    void ParseCommandLine(const LaunchInfo& info);
+};
+
+extern CPRAXOApp* theApp;
+
+// Status bar: pane 0 can be locked so that menu help cannot overwrite an
+// engine phase text.
+class CPRAXOStatBar : public wxStatusBar {
+public:
+    explicit CPRAXOStatBar(wxWindow* parent);
+    void LockPane0(const wxString& text);
+    void UnlockPane0(const wxString& text);
+    int locked = 0;
+};
+
+// The child windows are tabs that Tile can place side by side.
+class CMainFrame : public wxAuiMDIParentFrame {
+public:
+    CMainFrame();
+    ~CMainFrame() override;
+
+    int BeginProgress(int maximum, const wxString& text);
+    void StepProgress(int position);
+    void EndProgress();
+    void UpdateClock();
+    int CountMDIChildren();
+    CTextView* FindActiveView(int& isOther);
+    CTextDoc* FindActiveDocument(int& isOther);
+    void CloseAll();
+    void SendToBack();
+    void Tile();
+    void CloseEmptyUntitled();
+    void HideToolWindows(int closeStatus) {}
+    void DoGiveHelp(const wxString& text, bool show) override;
+
+    CPRAXOStatBar* statusBar = nullptr;
+    wxGauge* progressCtrl = nullptr;
+    ProgressState progress;
+
+private:
+    void OnTimer(wxTimerEvent&);
+    void OnClose(wxCloseEvent&);
+    void OnIdle(wxIdleEvent&);
+    void OnCommand(wxCommandEvent&);
+    void OnUpdateUI(wxUpdateUIEvent&);
+    wxTimer clockTimer_;
+    int clockHour_ = -1, clockMinute_ = -1;
+    int firstTimerTick_ = 0;
+};

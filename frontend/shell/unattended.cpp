@@ -1,0 +1,222 @@
+// Unattended runs of the desktop program, used by the screenshot test:
+//   PRAXO_GUI_TYPE        a command typed into the Command Window (through
+//                         the X server's test extension) once the engine waits;
+//   PRAXO_GUI_READY_FILE  receives the Command Window's text when the engine
+//                         waits again after that line;
+//   PRAXO_GUI_EDIT_CHECK  receives the results of typing, undo, Ctrl+P and
+//                         Command Window trimming checked on the model window.
+// Without these variables nothing here acts.
+#include "frontend/shell/unattended.h"
+
+#include <wx/uiaction.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/kernel/item_accessor.h"
+#include "frontend/shell/praxo_shell.h"
+#include "frontend/views/text_logic.h"
+#include "frontend/views/text_views.h"
+
+namespace {
+
+int g_lines_handed = 0;
+void StartEditCheck();
+void WriteReadyFile() {
+    const char* path = std::getenv("PRAXO_GUI_READY_FILE");
+    CTextDoc* cw = theApp->FindCommandWindow();
+    if (path == nullptr || g_lines_handed == 0 || cw == nullptr) return;
+    static bool first = true;
+    if (first && theApp->frame != nullptr) {
+        // Window | Tile: the model window and the Command Window side by side.
+        wxCommandEvent tile(wxEVT_MENU, ID_WINDOW_TILE);
+        theApp->frame->ProcessWindowEvent(tile);
+        if (std::getenv("PRAXO_GUI_EDIT_CHECK") != nullptr) StartEditCheck();
+    }
+    first = false;
+    std::string text = cw->GetPlainText();
+    std::string temp = std::string(path) + ".tmp";
+    if (FILE* f = std::fopen(temp.c_str(), "wb")) {
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+        std::rename(temp.c_str(), path);
+    }
+}
+
+// Unattended check of a model window (PRAXO_GUI_EDIT_CHECK names the result
+// file): three characters typed through the X server undo in one step, and
+// Ctrl+P selects the parenthesis nearest the caret, then its partner.
+struct EditCheck {
+    wxTimer timer;
+    int step = 0;
+    std::string original, report;
+    CTextView* view = nullptr;
+    wxUIActionSimulator sim;
+    int waits = 0;
+    int first = -1;
+
+    // Simulated keys arrive through the X server: a step whose effect has
+    // not shown yet is repeated a little later (for at most ten seconds).
+    bool Await(bool done) {
+        if (done || waits >= 25) {
+            waits = 0;
+            return false;
+        }
+        ++waits;
+        --step;
+        timer.StartOnce(400);
+        return true;
+    }
+
+    void Next() {
+        CTextDoc* model = nullptr;
+        for (CTextDoc* d : theApp->documents)
+            if (IsModelKind(d->kind)) model = d;
+        if (model == nullptr || model->GetEditView() == nullptr) return Finish("no model window");
+        view = model->GetEditView();
+        switch (step++) {
+        case 0:
+            model->frame->Activate();
+            view->SetFocus();
+            original = model->GetPlainText();
+            break;
+        case 1:
+            // Keys go to the window under the pointer when no window
+            // manager gives the focus.
+            sim.MouseMove(view->GetScreenRect().GetLeft() + 300, view->GetScreenRect().GetTop() + 5);
+            break;
+        case 2:
+            view->GotoPos(view->GetLength());
+            sim.Text("xyz");
+            break;
+        case 3:
+            if (Await(view->GetPlainText() == original + "xyz")) return;
+            report += "typed=" + std::string(view->GetPlainText() == original + "xyz" ? "yes" : "no") + "\n";
+            sim.Char('z', wxMOD_CONTROL);
+            break;
+        case 4: {
+            if (Await(view->GetPlainText() == original)) return;
+            report += "undone=" + std::string(view->GetPlainText() == original ? "yes" : "no") + "\n";
+            const int sum = static_cast<int>(original.find("@SUM( ROUTES"));
+            view->GotoPos(sum + 8);  // inside "@SUM( ROUTES: ..."
+            sim.Char('p', wxMOD_CONTROL);
+            break;
+        }
+        case 5:
+            if (Await(view->GetSelectionEnd() - view->GetSelectionStart() == 1)) return;
+            first = view->GetSelectionStart();
+            report += "first=" + std::to_string(first) + "\n";
+            sim.Char('p', wxMOD_CONTROL);
+            break;
+        case 6: {
+            if (Await(view->GetSelectionStart() != first)) return;
+            report += "partner=" + std::to_string(view->GetSelectionStart()) + "\n";
+            const int sum = static_cast<int>(original.find("@SUM( ROUTES"));
+            report += "expected=" + std::to_string(sum + 4) + "," +
+                      std::to_string(static_cast<int>(original.find(");", sum))) + "\n";
+            // Command Window limit: past WNLINE lines exactly WNTRIM remain.
+            double r = 0;
+            int32_t most = 20, kept = 10;
+            LINKTOPRAX(theApp->work, *theApp->state, 1, ITEM_WNLINE, r, most);
+            LINKTOPRAX(theApp->work, *theApp->state, 1, ITEM_WNTRIM, r, kept);
+            std::string block;
+            for (int i = 0; i < 30; ++i) block += "line " + std::to_string(i) + "\r\n";
+            theApp->AppendOutput(block);
+            report += "trimmed=" + std::to_string(theApp->FindCommandWindow()->GetEditView()->GetLineCount()) + "\n";
+            break;
+        }
+        case 7:
+            // A text without parentheses: Ctrl+P shows error 1001.
+            view->SetText("no parentheses here");
+            view->GotoPos(3);
+            sim.Char('p', wxMOD_CONTROL);
+            break;
+        case 8:
+            if (Await(theApp->lastError == FE_ERROR_NO_MATCHING_PARENTHESIS)) return;
+            report += "no_match_error=" + std::to_string(theApp->lastError) + "\n";
+            view->SetText(wxString::FromUTF8(original));
+            FileChecks(model);
+            return Finish("");
+        }
+        timer.StartOnce(600);
+    }
+    // Saving and opening through the windows: plain text with one NUL byte,
+    // the px4 document read back, line ends of a data file, a listing.
+    void FileChecks(CTextDoc* model) {
+        auto read = [](const std::string& path) {
+            std::string bytes, error;
+            ReadWholeFile(path, bytes, error);
+            return bytes;
+        };
+        const std::string text = model->GetPlainText();
+        model->OnSaveDocument("saved.prx");
+        report += std::string("saved_prx=") + (read("saved.prx") == text + std::string(1, '\0') ? "yes" : "no") + "\n";
+        model->OnSaveDocument("saved.px4");
+        CTextDoc* px4 = theApp->OpenDocumentFile("saved.px4");
+        report += std::string("px4_roundtrip=") + (px4 != nullptr && px4->GetPlainText() == text ? "yes" : "no") + "\n";
+        if (FILE* f = std::fopen("ends.pxd", "wb")) {
+            std::fputs("a\r\r\nb\nc\rd", f);
+            std::fclose(f);
+        }
+        CTextDoc* data = theApp->OpenDocumentFile("ends.pxd");
+        report += std::string("line_ends=") +
+                  (data != nullptr && data->GetPlainText() == "a\r\nb\r\nc\rd" && !data->IsModified() ? "yes" : "no") + "\n";
+        if (data != nullptr) report += "data_title=" + std::string(data->frame->GetTitle().utf8_str()) + "\n";
+        if (FILE* f = std::fopen("listing.prx", "wb")) {
+            std::fputs("   1]MODEL:\r\n  12 ]MAX = X;\r\n  13 ]END\r\n", f);
+            std::fclose(f);
+        }
+        CTextDoc* listing = theApp->OpenDocumentFile("listing.prx");
+        report += std::string("listing=") +
+                  (listing != nullptr && listing->GetPlainText() == "MODEL:\r\nMAX = X;\r\nEND\r\n" ? "yes" : "no") + "\n";
+        CTextDoc* fresh = theApp->OpenNewWindow(KIND_MODEL);
+        report += "new_title=" + std::string(fresh->frame->GetTitle().utf8_str()) + "\n";
+    }
+
+    void Finish(const std::string& problem) {
+        report += problem;
+        if (FILE* f = std::fopen(std::getenv("PRAXO_GUI_EDIT_CHECK"), "wb")) {
+            std::fputs(report.c_str(), f);
+            std::fclose(f);
+        }
+    }
+};
+
+void StartEditCheck() {
+    // Lives until the process ends (its timer must not outlive the toolkit).
+    static EditCheck* check = new EditCheck;
+    check->timer.Bind(wxEVT_TIMER, [](wxTimerEvent&) { check->Next(); });
+    check->timer.StartOnce(2500);
+}
+
+
+}  // namespace
+
+void UnattendedLineHanded() { ++g_lines_handed; }
+
+void UnattendedEngineWaits() { WriteReadyFile(); }
+
+static void TypeIntoCommandWindow(const std::string& command) {
+    // Typed through the X server's test extension as a user would type, a
+    // moment after the engine started waiting.
+    auto* timer = new wxTimer();
+    timer->Bind(wxEVT_TIMER, [timer, command](wxTimerEvent&) {
+        timer->Stop();
+        if (theApp == nullptr || theApp->frame == nullptr) return;
+        theApp->OpenCommandWindow(1);
+        CTextView* v = theApp->FindCommandWindow()->GetEditView();
+        v->SetFocus();
+        wxUIActionSimulator sim;
+        sim.MouseMove(v->GetScreenRect().GetLeft() + 200, v->GetScreenRect().GetTop() + 10);
+        sim.MouseClick();
+        v->GotoPos(v->GetLength());
+        sim.Text(command.c_str());
+        sim.Char(WXK_RETURN);
+        timer->CallAfter([timer] { delete timer; });
+    });
+    timer->StartOnce(1500);
+}
+
+void UnattendedStart() {
+    if (const char* typed = std::getenv("PRAXO_GUI_TYPE")) TypeIntoCommandWindow(typed);
+}

@@ -1,0 +1,9 @@
+// Hooks for unattended runs of the desktop program (see unattended.cpp).
+#pragma once
+
+// The command loop is about to start.
+void UnattendedStart();
+// The engine waits for its next command line.
+void UnattendedEngineWaits();
+// A command line was handed to the engine.
+void UnattendedLineHanded();

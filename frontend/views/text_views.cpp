@@ -1,0 +1,366 @@
+// Text windows: document, editor view and splitter frame.
+#include "frontend/views/text_views.h"
+
+#include <wx/filedlg.h>
+#include <wx/richmsgdlg.h>
+
+#include <ctime>
+
+#include "frontend/views/compound_file.h"
+#include "frontend/views/text_logic.h"
+
+namespace {
+std::string Narrow(const wxString& s) { return std::string(s.utf8_str()); }
+
+// The MFC-style filter "A|*.a|B|*.b||" as a wx wildcard (no trailing bars).
+wxString Wildcard(std::string filter) {
+    while (!filter.empty() && filter.back() == '|') filter.pop_back();
+    return wxString::FromUTF8(filter);
+}
+
+// The extension (with its dot) of the pattern of entry `index` of a wildcard.
+std::string FilterExtension(const std::string& filter, int index) {
+    size_t pos = 0;
+    for (int i = 0; i < index * 2 + 1; ++i) {
+        pos = filter.find('|', pos);
+        if (pos == std::string::npos) return "";
+        ++pos;
+    }
+    std::string pattern = filter.substr(pos, filter.find('|', pos) - pos);
+    size_t dot = pattern.find('.');
+    if (dot == std::string::npos || pattern.find('*', dot) != std::string::npos) return "";
+    return pattern.substr(dot);
+}
+}  // namespace
+
+// ================================================================ CTextDoc
+
+CTextDoc::CTextDoc() { theApp->documents.push_back(this); }
+
+CTextDoc::~CTextDoc() {
+    // Frames may outlive the application object at program end.
+    if (theApp == nullptr) return;
+    auto& docs = theApp->documents;
+    docs.erase(std::remove(docs.begin(), docs.end(), this), docs.end());
+    if (theApp->outputDocument == this) theApp->outputDocument = nullptr;
+}
+
+CTextView* CTextDoc::GetEditView() { return frame != nullptr ? frame->view : nullptr; }
+
+bool CTextDoc::IsEmpty() { return GetEditView() == nullptr || GetEditView()->GetLength() == 0; }
+
+bool CTextDoc::IsModified() { return GetEditView() != nullptr && GetEditView()->GetModify(); }
+
+void CTextDoc::SetModified(bool modified) {
+    CTextView* v = GetEditView();
+    if (v == nullptr) return;
+    if (!modified) v->SetSavePoint();
+}
+
+std::string CTextDoc::GetPlainText() {
+    return GetEditView() != nullptr ? Narrow(GetEditView()->GetText()) : std::string();
+}
+
+void CTextDoc::SetWindowText(const std::string& text) {
+    CTextView* v = GetEditView();
+    v->SetText(wxString::FromUTF8(text));
+    v->ResetFormat();
+}
+
+void CTextDoc::OnNewDocument() {
+    GetEditView()->ResetFormat();
+    windowName = NewWindowName(theApp->frame->CountMDIChildren());
+    kind = KIND_MODEL;
+    UpdateTitle();
+}
+
+void CTextDoc::UpdateTitle() {
+    if (!pathName.empty()) windowName = GetBaseFileName(pathName);
+    if (frame == nullptr) return;
+    frame->SetTitle(wxString::FromUTF8(TextWindowTitle(kind, windowName)));
+    // Only models in the modeling language show the outline column.
+    if (!IsLanguageModelKind(kind)) frame->splitter->HideColumn(1);
+}
+
+void CTextDoc::NormalizeLineBreaks() {
+    std::string out;
+    if (::NormalizeLineBreaks(GetPlainText(), out)) {
+        CTextView* v = GetEditView();
+        const int pos = v->GetCurrentPos();
+        v->SetText(wxString::FromUTF8(out));
+        v->GotoPos(std::min(pos, v->GetLength()));
+    }
+    SetModified(false);
+}
+
+bool CTextDoc::LoadFile(const std::string& path, const std::string& bytes) {
+    std::string text;
+    bool rich = false;
+    if (!bytes.empty() && static_cast<unsigned char>(bytes[0]) == 0xD0) {
+        std::string error;
+        if (!ReadModelDocument(bytes, text, rich, error)) {
+            theApp->Message(path + ": " + error, "Error", wxOK | wxICON_INFORMATION);
+            return false;
+        }
+    } else {
+        text = PlainFileText(bytes);
+    }
+    // Plain text may be a numbered listing written by the engine.
+    SetWindowText(rich ? text : StripListingLineNumbers(text));
+    pathName = path;
+    kind = DocumentKindFromExtension(path);
+    UpdateTitle();
+    if (kind != KIND_MODEL) NormalizeLineBreaks();
+    SetModified(false);
+    return true;
+}
+
+bool CTextDoc::SavePlainText() {
+    std::string error;
+    const int64_t written = WritePlainTextFile(pathName, GetPlainText(), error);
+    if (written < 0) {
+        savedPlainLength = 0;
+        theApp->Message(error, "Error", wxOK | wxICON_INFORMATION);
+        return false;
+    }
+    savedPlainLength = static_cast<int>(written);
+    return true;
+}
+
+bool CTextDoc::OnSaveDocument(const std::string& path) {
+    wxBusyCursor wait;
+    CPRAXOStatBar* bar = theApp->frame != nullptr ? theApp->frame->statusBar : nullptr;
+    if (bar != nullptr) bar->LockPane0("Saving document...");
+    bool ok;
+    const std::string target = path.empty() ? pathName : path;
+    if (DocumentKindFromExtension(target) != KIND_MODEL) {
+        // Written beside the target and renamed over it: the old file is
+        // never deleted before the new one is complete.
+        pathName = target;
+        ok = SavePlainText();
+    } else {
+        std::string error;
+        ok = WriteModelDocument(target, GetPlainText(), error);
+        if (!ok) theApp->Message(error, "Error", wxOK | wxICON_INFORMATION);
+        savedPlainLength = 0;
+    }
+    SetModified(!ok);
+    if (ok) GetEditView()->SetSavePoint();
+    if (bar != nullptr) bar->UnlockPane0("");
+    return ok;
+}
+
+bool CTextDoc::Save() {
+    bool ok = pathName.empty() ? SaveAs() : OnSaveDocument(pathName);
+    UpdateTitle();
+    return ok;
+}
+
+bool CTextDoc::SaveAs() {
+    if (kind == KIND_GRAPH) return false;
+    if (pathName.empty()) UpdateTitle();
+    const std::string filter = BuildSaveFilter(kind);
+    std::string start = pathName.empty() ? windowName : pathName;
+    if (theApp->noDialogs) return false;
+    wxFileDialog dlg(theApp->frame, "File Save As ...", "", wxString::FromUTF8(start), Wildcard(filter),
+                     wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    dlg.SetFilterIndex(0);
+    if (dlg.ShowModal() != wxID_OK || dlg.GetPath().empty()) return false;
+    std::string path = Narrow(dlg.GetPath());
+    std::string ext;
+    GetFileExtension(path, ext);
+    // A name typed without an extension takes the chosen filter's.
+    if (ext.empty()) path += FilterExtension(filter, dlg.GetFilterIndex());
+    const DocumentKind n = DocumentKindFromExtension(path);
+    if (n != kind) {
+        if (kind == KIND_MODEL && theApp->textSaveWarning) {
+            wxRichMessageDialog warn(theApp->frame,
+                                     "Saving a document in ASCII text format will result in the loss of any "
+                                     "special formatting and external links!",
+                                     "Text Format Warning", wxOK | wxCANCEL | wxICON_WARNING);
+            warn.SetOKCancelLabels("&Save As Text", "&Cancel");
+            warn.ShowCheckBox("&Don't display this message again this session");
+            if (warn.ShowModal() != wxID_OK) return false;
+            if (warn.IsCheckBoxChecked()) theApp->textSaveWarning = 0;
+        }
+        kind = n;
+    }
+    if (!OnSaveDocument(path)) return false;
+    pathName = path;
+    UpdateTitle();
+    return true;
+}
+
+bool CTextDoc::SaveModified() {
+    static const int kAsking[] = {0, 1, 9, 10, 11, 16};
+    if (std::find(std::begin(kAsking), std::end(kAsking), kind) == std::end(kAsking) || !IsModified()) return true;
+    if (theApp->noDialogs) return true;
+    const std::string name = pathName.empty() ? Narrow(frame->GetTitle()) : pathName;
+    const int answer = wxMessageBox(wxString::FromUTF8("Save changes to " + name + "?"), "Praxo",
+                                    wxYES_NO | wxCANCEL | wxICON_QUESTION, theApp->frame);
+    if (answer == wxCANCEL) return false;
+    if (answer == wxYES) return Save();
+    return true;
+}
+
+void CTextDoc::MarkAllModelsUnsent() {
+    for (CTextDoc* d : theApp->documents) d->needsSend = 1;
+}
+
+// ================================================================ CTextView
+
+CTextView::CTextView(wxWindow* parent, CTextDoc* doc) : wxStyledTextCtrl(parent, wxID_ANY), document(doc) {
+    SetEOLMode(wxSTC_EOL_CRLF);
+    SetWrapMode(wxSTC_WRAP_NONE);
+    SetMarginWidth(1, 0);
+    SetUseHorizontalScrollBar(true);
+    Bind(wxEVT_STC_CHARADDED, &CTextView::OnCharAdded, this);
+    Bind(wxEVT_KEY_DOWN, &CTextView::OnKeyDown, this);
+    Bind(wxEVT_STC_UPDATEUI, &CTextView::OnUpdateUI, this);
+    Bind(wxEVT_STC_MODIFIED, &CTextView::OnModified, this);
+    ResetFormat();
+}
+
+void CTextView::ResetFormat() {
+    wxFont font(wxFontInfo(10).Family(wxFONTFAMILY_MODERN).FaceName("Courier New"));
+    StyleSetFont(wxSTC_STYLE_DEFAULT, font);
+    StyleSetForeground(wxSTC_STYLE_DEFAULT, *wxBLACK);
+    StyleClearAll();
+    StyleSetForeground(wxSTC_STYLE_BRACELIGHT, wxColour(255, 0, 0));
+    StyleSetBold(wxSTC_STYLE_BRACELIGHT, false);
+    GotoPos(0);
+    EmptyUndoBuffer();
+    SetSavePoint();
+}
+
+void CTextView::GoToLine(int line) {
+    line = std::clamp(line, 1, std::max(GetLineCount(), 1));
+    GotoLine(line - 1);
+}
+
+std::string CTextView::LastLine() {
+    const int n = GetLineCount();
+    std::string line = Narrow(GetLine(n - 1));
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+    return line;
+}
+
+void CTextView::AppendOutput(const std::string& text) {
+    SetUndoCollection(false);
+    AppendText(wxString::FromUTF8(text));
+    SetUndoCollection(true);
+    const int maximum = theApp->EngineItem(ITEM_WNLINE);
+    const int minimum = theApp->EngineItem(ITEM_WNTRIM);
+    const int lines = CountLines(GetPlainText(), "\r\n");
+    if (maximum > 0 && lines > maximum) {
+        SetUndoCollection(false);
+        SetText(wxString::FromUTF8(DropLeadingLines(GetPlainText(), lines - minimum, "\r\n")));
+        SetUndoCollection(true);
+    }
+    GotoPos(GetLength());
+}
+
+std::string CTextView::GetPlainText() { return Narrow(GetText()); }
+
+void CTextView::MatchParenthesisCommand() {
+    std::string blanked = Narrow(GetText());
+    BlankCommentsAndQuotes(blanked);
+    int target = -1;
+    if (blanked.empty() || !MatchParenthesis(blanked, GetSelectionStart(), GetSelectionEnd(), target)) {
+        theApp->ShowError(FE_ERROR_NO_MATCHING_PARENTHESIS);
+        return;
+    }
+    SetSelection(target, target + 1);
+}
+
+void CTextView::HighlightParentheses() {
+    BraceHighlight(wxSTC_INVALID_POSITION, wxSTC_INVALID_POSITION);
+    if (theApp->EngineItem(ITEM_PRNCLR) <= 0 || !IsModelKind(document->kind)) return;
+    if (GetSelectionStart() != GetSelectionEnd()) return;
+    std::string blanked = Narrow(GetText());
+    BlankCommentsAndQuotes(blanked);
+    int open = -1, close = -1;
+    if (FindMatchingParentheses(blanked, GetCurrentPos(), open, close)) BraceHighlight(open, close);
+}
+
+void CTextView::OnCharAdded(wxStyledTextEvent& event) {
+    const int c = event.GetKey();
+    if (document->kind == KIND_COMMAND_WINDOW && (c == '\n' || c == '\r') && !pending.linePending) {
+        const int line = LineFromPosition(GetCurrentPos());
+        if (line > 0) EnterCommandLine(pending, Narrow(GetLine(line - 1)), COMMAND_LINE_WIDTH);
+    }
+}
+
+void CTextView::OnKeyDown(wxKeyEvent& event) {
+    if (event.GetKeyCode() == WXK_INSERT) insertMode = insertMode ? 0 : 1;
+    theApp->lastKeystrokeTime = static_cast<int64_t>(std::time(nullptr));
+    event.Skip();
+}
+
+void CTextView::OnUpdateUI(wxStyledTextEvent& event) {
+    HighlightParentheses();
+    event.Skip();
+}
+
+void CTextView::OnModified(wxStyledTextEvent& event) {
+    if (event.GetModificationType() & (wxSTC_MOD_INSERTTEXT | wxSTC_MOD_DELETETEXT)) {
+        document->needsSend = 1;
+        needsColoring = 1;
+    }
+    event.Skip();
+}
+
+// ================================================================ splitter
+
+void CSplitterWndEx::HideColumn(int column) {
+    if (hiddenColumn != -1 || column != 1 || !IsSplit()) return;
+    hiddenColumn = column;
+    idealWidth = GetWindow2() != nullptr ? GetWindow2()->GetSize().GetWidth() : 0;
+    Unsplit(GetWindow2());
+    if (panes[0] != nullptr) panes[0]->SetFocus();
+}
+
+void CSplitterWndEx::ShowColumn() {
+    if (hiddenColumn == -1) return;
+    hiddenColumn = -1;
+    const int width = GetClientSize().GetWidth();
+    SplitVertically(panes[0], panes[1], idealWidth > 0 ? width - idealWidth : width * 4 / 5);
+}
+
+CSplitterFrame::CSplitterFrame(CMainFrame* parent, CTextDoc* doc)
+    : wxAuiMDIChildFrame(parent, wxID_ANY, ""), document(doc) {
+    doc->frame = this;
+    splitter = new CSplitterWndEx(this);
+    view = new CTextView(splitter, doc);
+    auto* outline = new COutlineView(splitter);
+    splitter->panes[0] = view;
+    splitter->panes[1] = outline;
+    const int width = parent->GetClientSize().GetWidth();
+    splitter->SplitVertically(view, outline, static_cast<int>(0.8 * width));
+    splitter->SetMinimumPaneSize(0);
+    splitter->HideColumn(1);
+    Bind(wxEVT_CLOSE_WINDOW, &CSplitterFrame::OnClose, this);
+    Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
+        // Typed commands may have changed the engine's model.
+        if (!event.GetActive() && document != nullptr && document->kind == KIND_COMMAND_WINDOW)
+            CTextDoc::MarkAllModelsUnsent();
+        event.Skip();
+    });
+}
+
+CSplitterFrame::~CSplitterFrame() {
+    if (document != nullptr) {
+        document->frame = nullptr;
+        delete document;
+    }
+}
+
+void CSplitterFrame::OnClose(wxCloseEvent& event) {
+    // Closing the Command Window never asks to save it.
+    if (document->kind == KIND_COMMAND_WINDOW) document->SetModified(false);
+    if (event.CanVeto() && !document->SaveModified()) {
+        event.Veto();
+        return;
+    }
+    Destroy();
+}
