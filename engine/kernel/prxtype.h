@@ -470,6 +470,39 @@ struct PRXTYPE {
     intptr_t RLINK;
     intptr_t RLINKLIB;
     double RLINKREAL;
+
+    // ---- executor declarations and services ----
+    // Declaration lists that symbolic runs fill and the generator hands to
+    // the solver library (all 1-based work-array blocks; emptied with the
+    // model tables).
+    int32_t NSEMIC;            // semicontinuous entries
+    int32_t MAXSEMIC;
+    int32_t SEMICVARH;         // int: variable
+    int32_t SEMICLBH;          // real: lower bound
+    int32_t SEMICUBH;          // real: upper bound
+    int32_t SOSTYPEH;          // int per SOS/CARD set: 1..3 SOS1..SOS3, 4 CARD
+    int32_t SOSCARDH;          // int per SOS/CARD set: cardinality, -1 = not given
+    int32_t NSOSMEMB;          // SOS/CARD members
+    int32_t MAXSOSMEMB;
+    int32_t SOSMVARH;          // int: variable
+    int32_t SOSMSETH;          // int: set number
+    int32_t ADLOH;             // int per ALLDIFF set: lowest value, INTBIG = not given
+    int32_t ADHIH;             // int per ALLDIFF set: highest value, -INTBIG = not given
+    int32_t NADMEMB;           // ALLDIFF members
+    int32_t MAXADMEMB;
+    int32_t ADMVARH;           // int: variable
+    int32_t ADMFIXH;           // int: 1 when fixed at declaration
+    int32_t ADMSETH;           // int: set number
+    int32_t NPRIOR;            // branching priorities
+    int32_t MAXPRIOR;
+    int32_t PRIORVARH;         // int: variable
+    int32_t PRIORVALH;         // int: priority 0..INTBIG
+    int32_t NEGPRIOR;          // -1 once a negative priority was replaced by 0
+    int32_t SAMPSIZEH;         // int per stage s (entry s + 1): sample size, -1 = none
+    int32_t MODSTATW;          // model status word (12 after a set was emptied)
+    int32_t PRIMALSOL;         // 1 while the solution arrays hold a primal solution
+    double SCENPROB;           // probability of the scenario loaded last
+    int32_t NSCEN;             // scenarios of the solved stochastic program
 };
 
 // Process-wide tables written by INIT (one copy per loaded engine).
