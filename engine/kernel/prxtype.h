@@ -503,6 +503,10 @@ struct PRXTYPE {
     int32_t PRIMALSOL;         // 1 while the solution arrays hold a primal solution
     double SCENPROB;           // probability of the scenario loaded last
     int32_t NSCEN;             // scenarios of the solved stochastic program
+
+    // ---- @function library: the @USER answer asked without a user library ----
+    int32_t USERANSWERSET;     // true (-1) once an answer was given; later calls return it
+    double USERANSWER;
 };
 
 // Process-wide tables written by INIT (one copy per loaded engine).
