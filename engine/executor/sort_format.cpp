@@ -6,6 +6,9 @@
 #include <new>
 #include <vector>
 
+#include "engine/executor/operand_tags.h"
+#include "engine/kernel/types.h"
+
 namespace {
 
 // Quicksort of row numbers with the first entry as pivot; the recursion goes
@@ -59,8 +62,6 @@ int32_t sort_rows(int32_t n, double* order, const Compare& compare) {
     return 1;
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 }  // namespace
 
 int32_t SORT_INDEX_REAL(int32_t n, int32_t k, const double* keys, double* order) {
@@ -100,29 +101,6 @@ int32_t SORT_INDEX_TEXT(int32_t n, int32_t k, const char* texts, double* order) 
     return sort_rows(n, order, compare);
 }
 
-bool CHECK_FORMAT_SPEC(char* spec, bool numeric) {
-    if (spec[0] != '%') return false;
-    char* p = spec + 1;
-    auto lower = [](char* c) {
-        if (*c == 'F') *c = 'f';
-        if (*c == 'S') *c = 's';
-    };
-    lower(p);
-    if (*p == ' ' || *p == '-' || *p == '+' || *p == '#') ++p;
-    int width = 0, precision = 0;
-    for (; is_digit(*p); ++p) ++width;
-    if (*p == '.') ++p;
-    for (; is_digit(*p); ++p) ++precision;
-    lower(p);
-    const char c = *p;
-    const bool letter_ok = numeric ? (c == 'f' || c == 'e' || c == 'E' || c == 'g' || c == 'G') : c == 's';
-    // A text ending before its conversion letter is refused: it would reach
-    // the C formatter without a conversion.
-    if (!letter_ok) return false;
-    if (p[1] != '\0') return false;
-    return width <= 2 && precision <= 2;
-}
-
 int32_t FORMAT_REAL_C(char* buffer, const char* format, double x) {
     if (x == 0.0) x = 0.0;  // never a minus sign on zero
     return std::sprintf(buffer, format, x);
@@ -145,7 +123,7 @@ bool FORMAT_WITH_TEMPLATE(const char* templ, int32_t templ_length, bool numeric,
     spec[n++] = '%';
     for (int32_t i = from; i < m && n <= 30 && templ[i] != '\0'; ++i) spec[n++] = templ[i];
     spec[n] = '\0';
-    if (!CHECK_FORMAT_SPEC(spec, numeric)) return false;
+    if (!is_true(CHECK_FORMAT_SPEC(spec, numeric ? LTRUE : LFALSE))) return false;
     // Widths and precisions have at most two digits: 99 characters plus the
     // longest number or a text of 799 characters fit.
     char buffer[1024];

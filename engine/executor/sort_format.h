@@ -15,13 +15,6 @@ int32_t SORT_INDEX_REAL(int32_t n, int32_t k, const double* keys, double* order)
 // row and key by key, compared byte by byte as unsigned characters.
 int32_t SORT_INDEX_TEXT(int32_t n, int32_t k, const char* texts, double* order);
 
-// True when spec (NUL-terminated, starting with '%') is one conversion of
-// the accepted form: at most one flag (blank - + #), at most two width
-// digits, an optional point with at most two precision digits, and one
-// conversion letter ending the text: f e E g G for a number, s for a text.
-// An upper-case F or S is lowered in place.
-bool CHECK_FORMAT_SPEC(char* spec, bool numeric);
-
 // Writes x with the checked format into buffer (negative zero as zero);
 // returns the number of characters written.
 int32_t FORMAT_REAL_C(char* buffer, const char* format, double x);
@@ -30,7 +23,8 @@ int32_t FORMAT_TEXT_C(char* buffer, const char* format, const char* text);
 
 // The whole @FORMAT step after the operands are chosen: builds the C format
 // from the model's template (its first 32 characters; leading blanks before a
-// '%' skipped; a '%' put in front), checks it and formats the number (numeric
+// '%' skipped; a '%' put in front), checks it with CHECK_FORMAT_SPEC (only
+// its accepted forms reach the C formatter) and formats the number (numeric
 // true) or the text. False, with result empty, when the template is refused.
 bool FORMAT_WITH_TEMPLATE(const char* templ, int32_t templ_length, bool numeric, double number,
                           const char* text, std::string& result);

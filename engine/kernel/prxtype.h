@@ -503,6 +503,20 @@ struct PRXTYPE {
     int32_t PRIMALSOL;         // 1 while the solution arrays hold a primal solution
     double SCENPROB;           // probability of the scenario loaded last
     int32_t NSCEN;             // scenarios of the solved stochastic program
+    // Items that @WRITE and @WRITEFOR collect in the evaluator for the
+    // data-output code: per item its kind (0 number, 1 text) and reference
+    // (number position, or first pool character).
+    int32_t WRTITEMCNT;
+    int32_t WRTITEMCAP;
+    int32_t WRTKINDH;          // int per item
+    int32_t WRTREFH;           // int per item
+    int32_t WRTNUMH;           // real: the numeric items
+    int32_t WRTNUMCNT;
+    int32_t WRTNUMCAP;
+    int32_t WRTCHARH;          // characters: the text items, each with its terminator
+    int32_t WRTCHARLEN;
+    int32_t WRTCHARCAP;
+    int32_t WRTPERREC;         // items written by the last @WRITE or @WRITEFOR
 
     // ---- @function library: the @USER answer asked without a user library ----
     int32_t USERANSWERSET;     // true (-1) once an answer was given; later calls return it

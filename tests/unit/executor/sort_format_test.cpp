@@ -1,5 +1,8 @@
 #include "engine/executor/sort_format.h"
 
+#include "engine/executor/operand_tags.h"
+#include "engine/kernel/types.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -25,13 +28,13 @@ TEST(CheckFormatSpec, AcceptsOnlyTheCheckedForms) {
     };
     for (const SpecCase& c : cases) {
         std::string spec = c.spec;
-        EXPECT_EQ(CHECK_FORMAT_SPEC(spec.data(), c.numeric), c.accepted) << c.spec;
+        EXPECT_EQ(is_true(CHECK_FORMAT_SPEC(spec.data(), c.numeric ? LTRUE : LFALSE)), c.accepted) << c.spec;
     }
 }
 
 TEST(CheckFormatSpec, LowersTheConversionLetter) {
     std::string spec = "%10.4F";
-    ASSERT_TRUE(CHECK_FORMAT_SPEC(spec.data(), true));
+    ASSERT_TRUE(is_true(CHECK_FORMAT_SPEC(spec.data(), LTRUE)));
     EXPECT_EQ(spec, "%10.4f");
 }
 
