@@ -31,7 +31,8 @@ protected:
     }
     void TearDown() override {
         for (int32_t k = 1; k <= f().ntexts; ++k) RLSBLK(st(), f().text[k]);
-        if (f().BLOCK_ROW_LIST.ptr) FREE_HEAP_ARRAY(f().BLOCK_ROW_LIST.ptr);
+        for (intptr_t* p : {&f().BLOCK_ROW_LIST.ptr, &f().frame_ints, &f().frame_reals})
+            if (*p) FREE_HEAP_ARRAY(*p);
     }
 
     // Runs the instruction at the start of words through the family; returns
