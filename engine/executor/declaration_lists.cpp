@@ -67,12 +67,6 @@ void padded(const char* label, int32_t n, char* name) {
     std::memcpy(name, label, static_cast<size_t>(std::clamp(n, 0, NAMELEN)));
 }
 
-void label_in_use(PRXTYPE& st, const char* label, int32_t n) {
-    std::memset(st.ERRTXT2, ' ', sizeof st.ERRTXT2);
-    std::memcpy(st.ERRTXT2, label, static_cast<size_t>(std::clamp(n, 0, NAMELEN)));
-    st.ERRTXT2[std::clamp(n, 0, NAMELEN)] = '\0';
-}
-
 }  // namespace
 
 int32_t SOS_LABEL(const char* text, int32_t length, char* label, int32_t& n) {
@@ -142,7 +136,6 @@ int32_t FIND_OR_ADD_SOS_SET(WORKWORD* work, PRXTYPE& st, const char* label, int3
             set = index;
             if (get_int(work, st, st.SOSTYPEH, set) != type) status = DECL_LABEL_OTHER_TYPE;
         } else {
-            label_in_use(st, label, n);
             status = DECL_LABEL_IN_USE;
         }
     }
@@ -208,7 +201,6 @@ int32_t FIND_OR_ADD_ALLDIFF_SET(WORKWORD* work, PRXTYPE& st, const char* label, 
         } else if (kind == NAME_ALLDIFF_SET) {
             set = index;
         } else {
-            label_in_use(st, label, used);
             status = DECL_LABEL_IN_USE;
         }
     }

@@ -42,7 +42,7 @@ void DECLARE_INTEGER(WORKWORD* work, PRXTYPE& st, int32_t v);
 
 // The SOS/CARD set of the label (n characters), made when new with the given
 // type and cardinality -1; an existing one must have that type (36); a label
-// naming another model object gives 85 with the label in ERRTXT2.
+// naming another model object gives 85 (the caller names the label).
 int32_t FIND_OR_ADD_SOS_SET(WORKWORD* work, PRXTYPE& st, const char* label, int32_t n,
                             int32_t type, int32_t& set);
 int32_t ADD_SOS_MEMBER(WORKWORD* work, PRXTYPE& st, int32_t v, int32_t set);

@@ -148,10 +148,15 @@ int32_t run_range(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode) {
     return 0;
 }
 
-void label_in_use(PRXTYPE& st, ExecFrame& f) {
+// Message 292 names the label: it goes into the run's record, never into
+// the state record that runs on other threads share.
+void label_in_use(ExecFrame& f, const char* label, int32_t n) {
     if (f.runstat == nullptr) return;
-    std::memcpy(f.runstat->text1, st.ERRTXT2, sizeof f.runstat->text1);
-    std::memcpy(f.runstat->text2, st.ERRTXT2, sizeof f.runstat->text2);
+    const size_t length = static_cast<size_t>(std::clamp(n, 0, NAMELEN));
+    for (char* text : {f.runstat->text1, f.runstat->text2}) {
+        std::memset(text, ' ', sizeof f.runstat->text1);
+        std::memcpy(text, label, length);
+    }
 }
 
 // @SOS1..3 and @CARD (label, member or cardinality).
@@ -179,11 +184,7 @@ int32_t run_sos(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode) {
             cardinality = true;
         }
     }
-    if (any_frame(f, 1, 2)) {
-        f.top = 0;
-        skip_endrow(f);
-        return 0;
-    }
+    if (any_frame(f, 1, 2)) return 0;  // no declaration; ENDROW runs next
     const std::string text = take_text(work, st, f, 1);
     char label[NAMELEN];
     int32_t n = 0;
@@ -192,7 +193,7 @@ int32_t run_sos(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode) {
     int32_t set = 0;
     status = FIND_OR_ADD_SOS_SET(work, st, label, n, type, set);
     refresh_code(work, st, f);
-    if (status == DECL_LABEL_IN_USE) label_in_use(st, f);
+    if (status == DECL_LABEL_IN_USE) label_in_use(f, label, n);
     if (status != 0) return status;
     status = cardinality ? SET_SOS_CARDINALITY(work, st, set, f.value[2]) : ADD_SOS_MEMBER(work, st, v, set);
     refresh_code(work, st, f);
@@ -216,17 +217,17 @@ int32_t run_alldiff(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
     const bool member = f.top == 2;
     if (member ? f.tag[2] != TAG_VARIABLE : (f.tag[2] != TAG_VALUE || f.tag[3] != TAG_VALUE))
         return DECL_IMPROPER_USE;
-    if (any_frame(f, 1, f.top)) {
-        f.top = 0;
-        skip_endrow(f);
-        return 0;
-    }
+    if (any_frame(f, 1, f.top)) return 0;  // no declaration; ENDROW runs next
     std::string label = take_text(work, st, f, 1);
     for (char& c : label) UPPER_CHAR(c, c);
     int32_t set = 0;
     int32_t status = FIND_OR_ADD_ALLDIFF_SET(work, st, label.data(), static_cast<int32_t>(label.size()), set);
     refresh_code(work, st, f);
-    if (status == DECL_LABEL_IN_USE) label_in_use(st, f);
+    if (status == DECL_LABEL_IN_USE) {
+        int32_t used = 0;
+        while (used < static_cast<int32_t>(label.size()) && label[used] != ' ') ++used;
+        label_in_use(f, label.data(), used);
+    }
     if (status != 0) return status;
     if (member) {
         status = ADD_ALLDIFF_MEMBER(work, st, f.index[2], set);

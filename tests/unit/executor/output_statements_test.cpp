@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "engine/commands/diversion.h"
+#include "engine/executor/references.h"
 #include "engine/kernel/parameters.h"
 #include "tests/unit/executor/frame_fixture.h"
 #include "tests/unit/kernel/capture.h"
@@ -227,6 +228,9 @@ protected:
     void SetUp() override {
         FrameFixture::SetUp();
         s_ = primitive("S", {"E", "B", "D", "A", "C"}, {"V", "R"});
+        table(st().ATTRSETH, 2);
+        put(st().ATTRSETH, 1, s_);
+        put(st().ATTRSETH, 2, s_);
         variables(10);
         put(st().SETVARH, s_, 1);
         put(st().SETI5H, s_, 1);
@@ -277,6 +281,32 @@ TEST_F(ReferencesTest, PushesSizeAndDuplicate) {
     EXPECT_EQ(f().tag[5], TAG_DEFAULT_ARG);
     f().evaluator = true;
     EXPECT_EQ(run(dispatch_references, {OP_PSHSTREF, 1}), -1);
+}
+
+TEST_F(ReferencesTest, ResolveReferenceOperands) {
+    f().nslots = 1;
+    f().slot[1] = 3;
+    push(0, TAG_ATTRIBUTE, 1);
+    ASSERT_EQ(RESOLVE_REFERENCE_ARG(work(), st(), f(), 1), 0);
+    EXPECT_EQ(f().value[1], 2);  // V of member 3
+    EXPECT_EQ(f().tag[1], TAG_VALUE);
+    EXPECT_EQ(f().index[1], -1);
+    push(0, TAG_SET, s_);
+    ASSERT_EQ(RESOLVE_REFERENCE_ARG(work(), st(), f(), 2), 0);
+    EXPECT_EQ(f().value[2], 1);  // the name D
+    EXPECT_EQ(std::string(text_chars(work(), st(), f().text[f().ntexts])), "D");
+    push(7);
+    EXPECT_EQ(RESOLVE_REFERENCE_ARG(work(), st(), f(), 3), 0);
+    EXPECT_EQ(f().value[3], 7);
+    f().nslots = 0;
+    push(0, TAG_ATTRIBUTE, 2);
+    EXPECT_EQ(RESOLVE_REFERENCE_ARG(work(), st(), f(), 4), REFERENCE_TOO_FEW_INDEXES);
+    EXPECT_EQ(runstat().ints[0], s_);
+    EXPECT_EQ(runstat().ints[1], 2);
+    EXPECT_EQ(f().tag[4], TAG_ATTRIBUTE);
+    f().nslots = 1;
+    f().slot[1] = 6;
+    EXPECT_EQ(RESOLVE_REFERENCE_ARG(work(), st(), f(), 4), REFERENCE_UNRESOLVED);
 }
 
 }  // namespace
