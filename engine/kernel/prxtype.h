@@ -421,6 +421,10 @@ struct PRXTYPE {
     int32_t NSTAGES;
     int32_t NOOUTPUT;
 
+    // ---- model executor ----
+    int32_t CALCSETCNT;        // variable values stored by CALC assignments
+    int32_t NUMEXECFLAG;       // 1 while a numeric run of the executor is active (engine item 89)
+
     // ---- text buffers ----
     char CMDBUF[CMDBUF_LEN];
     char CMDLINE[CMDBUF_LEN];

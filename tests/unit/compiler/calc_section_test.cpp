@@ -402,10 +402,23 @@ TEST_F(CalcDriver, ProceduresMoveToTheProcedureStore) {
 }
 
 TEST_F(CalcDriver, ACalcSectionRunsAtOnce) {
-    // The driver hands the compiled section to the executor at once; until
-    // the executor exists that run reports that it is not supported.
-    EXPECT_FALSE(compile("X >= 1;\nCALC: X = 2; ENDCALC\nEND"));
-    EXPECT_NE(output().find("[Error Code:  152]"), std::string::npos) << output();
+    // The driver hands the compiled section to the executor at once: the
+    // assignment is stored and the CALC code leaves nothing in the I-list.
+    ASSERT_TRUE(compile("X >= 1;\nCALC: X = 2; ENDCALC\nEND")) << output();
+    const int32_t x = scalar_var("X");
+    double v = 0.0;
+    GET_DBL_ELEMENT(block_addr(work(), st(), st().VARVALH), x, v);
+    EXPECT_EQ(v, 2.0);
+    EXPECT_EQ(int_entry(st().VARSTATH, x), 6);
+    EXPECT_EQ(int_entry(st().VARSETH, x), 0);
+    EXPECT_EQ(st().CALCSETCNT, 1);
+    EXPECT_EQ(st().NUMEXP, 1);
+}
+
+TEST_F(CalcDriver, ACalcRowThatIsNoAssignmentEndsTheCompile) {
+    EXPECT_FALSE(compile("X >= 1;\nCALC: X*2 = 4; ENDCALC\nEND"));
+    EXPECT_NE(output().find("[Error Code:  225]"), std::string::npos) << output();
+    EXPECT_NE(output().find("must be simple assignments"), std::string::npos) << output();
 }
 
 }  // namespace
