@@ -2,7 +2,7 @@
 // is loaded; without it the engine shows the call once, asks the user for a
 // value and returns that value for every later call of the same state record.
 // @WARN shows its message; this engine has no warning dialog, so the message
-// is written as an output line and the run continues, as in the engine built
+// is written as output lines and the run continues, as in the engine built
 // for the callable API.
 #include <algorithm>
 #include <cstring>
@@ -84,6 +84,14 @@ void WARN_BOX(PRXTYPE& st, const char* text, int32_t start, int32_t length, int3
         message.assign(text + (start - 1), static_cast<size_t>(count));
     } else {
         message = WARN_DEFAULT_TEXT;
+    }
+    // Written as output lines no wider than the page, broken at blanks.
+    const size_t width = static_cast<size_t>(std::max(st.LINLEN - 1, 1));
+    while (message.size() > width) {
+        size_t cut = message.rfind(' ', width);
+        if (cut == std::string::npos || cut == 0) cut = width;
+        write_text(st, message.substr(0, cut));
+        message.erase(0, message[cut] == ' ' ? cut + 1 : cut);
     }
     write_text(st, message);
     cancel = 0;
