@@ -50,9 +50,10 @@ int32_t index_set(WORKWORD* work, const PRXTYPE& st, int32_t s, int32_t j) {
 
 void membership(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode, int32_t s, int32_t& status) {
     if (s <= 0) {
-        // A member name looked up among the members of every primitive set.
+        // A member name looked up among the members of every primitive set;
+        // a name the compiler already resolved arrives as its position.
         const int32_t pos = f.top;
-        f.value[pos] = is_text(f, pos) ? find_member(work, st, f, pos, 0) : 0.0;
+        if (is_text(f, pos)) f.value[pos] = find_member(work, st, f, pos, 0);
         f.tag[pos] = TAG_VALUE;
         f.index[pos] = -1;
         return;
