@@ -4,6 +4,8 @@
 
 #include "engine/compiler/ilist.h"
 #include "engine/executor/interpreter.h"
+#include "engine/executor/member_names.h"
+#include "engine/executor/solution_fetchers.h"
 #include "engine/executor/operand_tags.h"
 #include "engine/kernel/clock.h"
 #include "engine/kernel/element_access.h"
@@ -231,6 +233,47 @@ int32_t push_text(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
     return 0;
 }
 
+int32_t pushsetn(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
+    const int32_t s = code_word(f, f.IP + 1);
+    ++f.IP;
+    const int32_t built = build_set_on_demand(work, st, f, s);
+    const int32_t d = SET_DIMENSION(work, st, s);
+    const int32_t pos = f.top - d + 1;
+    if (built != 0) {
+        if (!f.evaluator) return built;
+        collapse_to(f, pos, 0.0, TAG_UNDEFINED, 0, 0);
+        return raise_error(work, st, f, pos, built, true);
+    }
+    const int32_t limit = f.evaluator ? EVAL_TEMP_TEXT_LIMIT : EXEC_TEMP_TEXT_LIMIT;
+    if (f.ntexts >= limit) {
+        if (!f.evaluator) set_message_int(st, f, 1, f.IP - 1);
+        return f.evaluator ? EVAL_TEXT_LIMIT : RUN_TEXT_LIMIT;
+    }
+    BLOCK_HANDLE h = 0;
+    int32_t length = 0, status = 0;
+    SET_MEMBER_NAME_TEXT(work, st, s, f.value + 1, f.index + 1, f.top, 0, h, length, status);
+    refresh_code(work, st, f);
+    if (h > 0) f.text[++f.ntexts] = h;
+    if (const int32_t k = carried_frame(f, pos, d); k > 0) {
+        collapse_to(f, pos, f.value[pos], TAG_UNDEFINED, -1, k);
+        return 0;
+    }
+    switch (status) {
+        case 0: collapse_to(f, pos, length, TAG_TEXT, h, 0); return 0;
+        case MEMBER_NAME_NO_MEMORY: return f.evaluator ? EVAL_OUT_OF_MEMORY : RUN_OUT_OF_MEMORY;
+        case MEMBER_NAME_OUT_OF_SET:
+        case MEMBER_NAME_VARIABLE_INDEX:
+            collapse_to(f, pos, 0.0, TAG_UNDEFINED, 0, 0);
+            if (f.evaluator) {
+                st.ERRIA1 = s;
+                return raise_error(work, st, f, pos, EVAL_MEMBER_NAME, true);
+            }
+            set_message_int(st, f, 1, s);
+            return raise_error(work, st, f, pos, RUN_MEMBER_NAME, true);
+        default: collapse_to(f, pos, 0.0, TAG_UNDEFINED, -1, 0); return 0;
+    }
+}
+
 int32_t pushsr(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
     const int32_t at = f.IP;
     const int32_t c = code_word(f, at + 1);
@@ -266,8 +309,8 @@ int32_t pushsr(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
     int32_t row = 0;
     if (n == 0 || sets != nullptr) FIND_GENERATED_ROW(work, st, c, sets, f.value + 1, f.top, row);
     if (row > 0) {
-        double v = 0.0;
-        if (st.ROWSLKH > 0) GET_DBL_ELEMENT(block_addr(work, st, st.ROWSLKH), row, v);
+        double v = 0.0, dual = 0.0;
+        GET_ROW_SOLUTION(work, st, row, v, dual, 0);
         collapse_to(f, pos, v, TAG_ROW, row, 0);
         return 0;
     }
@@ -368,6 +411,7 @@ bool run_stack_instruction(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t op
             return true;
         }
         case OP_PUSH_STR: status = push_text(work, st, f); return true;
+        case OP_PUSHSETN: status = pushsetn(work, st, f); return true;
         case OP_PUSHSR: status = pushsr(work, st, f); return true;
         default: return false;
     }

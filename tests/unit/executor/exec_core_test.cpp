@@ -365,6 +365,16 @@ TEST_F(ExecCore, IfGotoJumpsOnFalse) {
     EXPECT_EQ(execute(cat({text("a"), {OP_IFGOTO, 2}})).status, 4);
 }
 
+TEST_F(ExecCore, MemberNamesBecomeTexts) {
+    const int32_t s = primitive("S", {"S1", "TWO"});
+    ASSERT_EQ(evaluate(cat({pushn(2), {OP_PUSHSETN, s}, text("two"), {OP_CMPEQ}})).result, 1.0);
+    EXPECT_DOUBLE_EQ(execute(cat({pushn(2), {OP_PUSHSETN, s}})).result, 3.0);
+    // No member 5: deferred, and it surfaces where the entry ends up.
+    EXPECT_EQ(evaluate(cat({pushn(5), {OP_PUSHSETN, s}})).status, 10);
+    EXPECT_EQ(execute(cat({pushn(5), {OP_PUSHSETN, s}})).status, 0);
+    EXPECT_EQ(execute(cat({pushn(5), {OP_PUSHSETN, s, OP_IFGOTO, 2}})).status, 28);
+}
+
 // ---- opcodes that are not run ----
 
 TEST_F(ExecCore, UnsupportedOpcodesReturnAnInternalErrorStatus) {
