@@ -485,6 +485,63 @@ TEST_F(ExecCore, SecondObjectiveAndDeepForNestingFail) {
     EXPECT_EQ(execute(deep, false).status, 13);
 }
 
+TEST_F(ExecCore, ParallelSymbolicRunsGiveTheSameRows) {
+    const int32_t s = primitive("S", {"S1", "S2", "S3"});
+    const Code c = {OP_SETUP, s, OP_GETNEXT, 14, OP_BEGROW, OP_PUSHV, 1, OP_PUSHV, 2, OP_ADD, OP_PUSHX, 1, OP_SUB,
+                    OP_ENDROW, 1, OP_GOTO, -14, OP_POPSET};
+    load(c);
+    constexpr int kRuns = 16;
+    std::vector<std::vector<int32_t>> got(kRuns);
+#pragma omp parallel for num_threads(4)
+    for (int k = 0; k < kRuns; ++k) {
+        std::vector<int32_t> marks(8, 0), list(8, 0);
+        RUN_STATUS_RECORD rs;
+        CLEAR_RUN_STATUS(rs);
+        int32_t notfin = 0, numdef = 0, newobj = 0, warnlate = 0, name = 0, line = 0, status = -1;
+        double result = 0.0;
+        intptr_t a[10] = {};
+        XECUTES_P(work(), st(), work(), 1, static_cast<int32_t>(c.size()), LFALSE, notfin, numdef,
+                  reinterpret_cast<intptr_t>(marks.data()), reinterpret_cast<intptr_t>(list.data()), newobj,
+                  warnlate, 1, result, name, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], line, rs,
+                  status);
+        got[k] = {status, numdef, notfin};
+        for (int32_t j = 1; j <= numdef; ++j) {
+            int32_t v = 0;
+            GET_INT_ELEMENT_PTR(a[3], j, v);
+            got[k].push_back(v);
+            GET_INT_ELEMENT_PTR(a[6], 2 * j, v);
+            got[k].push_back(v);
+        }
+        for (intptr_t& p : a) FREE_HEAP_ARRAY(p);
+    }
+    const std::vector<int32_t> expected = {0, 3, 0, 1, 2, 2, 2, 3, 2};
+    for (int k = 0; k < kRuns; ++k) EXPECT_EQ(got[k], expected) << k;
+}
+
+TEST_F(ExecCore, ProcedureRunsFromTheProcedureStore) {
+    // Procedure 1 assigns X = 9; procedure 2 is a row that is no assignment.
+    const Code one = assign(x_, pushn(9));
+    const Code two = cat({{OP_BEGROW}, pushn(3), {OP_PUSHV, x_, OP_SUB, OP_ENDROW, 0}});
+    const Code store = cat({one, two});
+    int32_t n = static_cast<int32_t>(store.size()), status = 0, entries = 3;
+    SETBLK(BLKINT, n, work(), st(), st().PROCCODEH, status);
+    std::copy(store.begin(), store.end(), block_addr(work(), st(), st().PROCCODEH));
+    SETBLK(BLKINT, entries, work(), st(), st().PROCBEGH, status);
+    put(st().PROCBEGH, 1, 1);
+    put(st().PROCBEGH, 2, static_cast<int32_t>(one.size()) + 1);
+    put(st().PROCBEGH, 3, static_cast<int32_t>(store.size()) + 1);
+    st().NPROCS = 2;
+    load({OP_PUSH_INF});
+    const BLOCK_HANDLE ilist = st().ILISTH;
+    EVAL_ROW_NUMERIC(work(), st(), 1, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_DOUBLE_EQ(getr(st().VARVALH, x_), 9.0);
+    EXPECT_EQ(st().ILISTH, ilist);
+    EVAL_ROW_NUMERIC(work(), st(), 2, status);
+    EXPECT_EQ(status, 18);
+    EXPECT_EQ(st().ILISTH, ilist);
+}
+
 // ---- error frames and small routines ----
 
 TEST_F(ExecCore, ErrorFramesGrowByTheCapacityRule) {
