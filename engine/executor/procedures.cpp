@@ -132,7 +132,8 @@ int32_t subscript_member(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t pos,
     const int32_t card = get_int(work, st, st.SETCARDH, p);
     if (f.tag[pos] == TAG_TEXT) {
         const BLOCK_HANDLE h = f.index[pos];
-        std::string name(static_cast<size_t>(std::clamp<double>(f.value[pos], 0, NAMELEN)), ' ');
+        const int32_t length = h > 0 ? BLOCK_TEXT_LENGTH(work, st, h) : 0;
+        std::string name(static_cast<size_t>(std::min(length, NAMELEN)), ' ');
         const char* chars = text_chars(work, st, h);
         for (size_t i = 0; i < name.size(); ++i) UPPER_CHAR(name[i], chars[i]);
         if (f.ntexts > 0 && f.text[f.ntexts] == h) {
@@ -140,8 +141,10 @@ int32_t subscript_member(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t pos,
             --f.ntexts;
         }
         int32_t q = 0;
-        NAME_TABLE_FIND_IN_RANGE(work, st, st.ELEMNAMEH, name.data(), static_cast<int32_t>(name.size()),
-                                 st.ELEMHASHH, st.ELEMHASHSZ, first, first + card - 1, q);
+        // A name longer than any member name is no member.
+        if (length <= NAMELEN)
+            NAME_TABLE_FIND_IN_RANGE(work, st, st.ELEMNAMEH, name.data(), static_cast<int32_t>(name.size()),
+                                     st.ELEMHASHH, st.ELEMHASHSZ, first, first + card - 1, q);
         if (q <= 0) {
             status = invalid_member(work, st, f, s, true);
             return 0;
