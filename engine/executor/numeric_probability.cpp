@@ -138,7 +138,9 @@ void BINOMIAL_CDF(double N, double P, double X, double& r, double& hint) {
         NORMAL_CDF((X - m) / std::sqrt(V), r, hint);
         return;
     }
-    const double NI = N < TWO_POW_30 ? std::trunc(N) : N;
+    // A number of trials between -1 and 0 is refused like any negative one
+    // (truncated to 0 it would pass as a valid count).
+    const double NI = N < 0.0 ? N : N < TWO_POW_30 ? std::trunc(N) : N;
     BINOMIAL_TERMS(NI, P, X, r);
     if (NI < N) {
         double rb = 0.0;
@@ -293,7 +295,8 @@ void HYPERGEOMETRIC_CDF(double POP, double G, double N, double X, double& r, dou
         r = 2147483646.0 - N;
         return;
     }
-    const double K = std::trunc(N);
+    // A sample size between -1 and 0 is refused like any negative one.
+    const double K = N < 0.0 ? N : std::trunc(N);
     HYPERGEOMETRIC_TERMS(POP, G, K, X, r, hint);
     if (K == N) return;
     double ra = 0.0, rh = 0.0;
