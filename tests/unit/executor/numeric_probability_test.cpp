@@ -245,6 +245,9 @@ TEST(NumericProbability, ErlangLossAndDelay) {
     const double s = 2147483648.0, a = s - 3.0 * std::sqrt(s);
     EXPECT_NEAR(peb(a, s) / 0.0014767, 1.0, 1e-3);
     EXPECT_NEAR(peb(a, s - 1.0) / 0.0014767, 1.0, 1e-3);
+    EXPECT_NEAR(pel(a, s) / pel(a, s - 1.0), 1.0, 2e-4);
+    // Numbers of trials from 2^30 up are used whole: Poisson-like counts.
+    EXPECT_NEAR(pbn(1e-9, 3e9, 2), 0.42319008, 1e-7);
 }
 
 TEST(NumericProbability, FiniteSourceQueue) {
