@@ -290,6 +290,13 @@ int32_t run_name(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
 }  // namespace
 
 bool dispatch_output(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode, int32_t& status) {
+    // The functions of one argument need it on the stack: a code without it
+    // is an internal error, never a read below the stack.
+    const bool one_argument = opcode == OP_NEWLINE || opcode == OP_STRLEN || opcode == OP_NAME;
+    if (one_argument && f.top < 1) {
+        status = f.evaluator ? EVAL_UNSUPPORTED_OPCODE : RUN_UNSUPPORTED_OPCODE;
+        return true;
+    }
     switch (opcode) {
         case OP_WRITE: case OP_WRITEFOR:
             status = f.evaluator ? collect_items(work, st, f) : write_items(work, st, f);

@@ -94,6 +94,7 @@ int32_t run_rank_sort(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode)
         keys.push_back({code_word(f, f.IP + 2 + 2 * j), std::abs(o), o < 0});
     }
     f.IP += 1 + 2 * k;
+    if (f.top < 1 || f.tag[f.top] != TAG_ATTRIBUTE) return RUN_UNSUPPORTED_OPCODE;
     const int32_t result = f.index[f.top];
     pop_entries(f);
     const int32_t s = get_int(work, st, st.ATTRSETH, result);
@@ -135,6 +136,10 @@ int32_t run_rank_sort(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode)
             for (int32_t r = 1; r <= n; ++r)
                 table[static_cast<size_t>(order[r - 1] - 1) * columns + j] = sign * r;
         } else {
+            // A key attribute of another set has no value per member here.
+            if (keys[j].attribute < 1 || keys[j].attribute > st.NATTRS ||
+                get_int(work, st, st.ATTRSETH, keys[j].attribute) != s)
+                return RUN_UNSUPPORTED_OPCODE;
             for (int32_t i = 1; i <= n; ++i)
                 table[static_cast<size_t>(i - 1) * columns + j] =
                     sign * get_real(work, st, st.VARVALH, variable(keys[j].attribute, i));
@@ -227,6 +232,10 @@ bool dispatch_references(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opco
     switch (opcode) {
         case OP_SIZE: status = run_size(work, st, f); return true;
         case OP_DUPETOS:
+            if (f.top < 1) {
+                status = f.evaluator ? EVAL_UNSUPPORTED_OPCODE : RUN_UNSUPPORTED_OPCODE;
+                return true;
+            }
             push_entry(f, f.value[f.top], f.tag[f.top], f.index[f.top], f.flag[f.top]);
             return true;
         case OP_PROCPTR: case OP_PSHATREF: case OP_PSHSTREF: case OP_ROWVEC: case OP_PUSHSUBM:
