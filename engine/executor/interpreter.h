@@ -16,6 +16,11 @@ bool run_operator(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode, int
 bool run_row_instruction(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode, int32_t& status);
 // The opcode families built elsewhere, in dispatch order.
 bool run_opcode_family(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode, int32_t& status);
+// The internal-error status of a run whose code reads below the bottom of
+// the value stack (code the compiler does not write).
+inline int32_t stack_underflow(const ExecFrame& f) {
+    return f.evaluator ? EVAL_UNSUPPORTED_OPCODE : RUN_UNSUPPORTED_OPCODE;
+}
 // Message 85; the run's stack-overflow status.
 int32_t stack_overflow(WORKWORD* work, PRXTYPE& st, ExecFrame& f);
 // Jumps to target. The executor counts the jump and polls for an interrupt

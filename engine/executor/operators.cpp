@@ -300,6 +300,7 @@ int32_t unary(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode, int32_t
 
 int32_t power_of_top_two(WORKWORD* work, PRXTYPE& st, ExecFrame& f, bool sign_power) {
     const int32_t at = f.IP;
+    if (f.top < 2) return stack_underflow(f);
     const int32_t r = f.top;
     const int32_t l = r - 1;
     f.top = l;
@@ -322,10 +323,14 @@ int32_t power_of_top_two(WORKWORD* work, PRXTYPE& st, ExecFrame& f, bool sign_po
 bool run_operator(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode, int32_t& status) {
     const int32_t at = f.IP;
     if (opcode == OP_NEGATE || opcode == OP_NOT) {
-        status = unary(work, st, f, opcode, at);
+        status = f.top < 1 ? stack_underflow(f) : unary(work, st, f, opcode, at);
         return true;
     }
     if (opcode < OP_ADD || opcode > OP_MIN) return false;
+    if (f.top < 2) {
+        status = stack_underflow(f);
+        return true;
+    }
     status = f.evaluator ? evaluator_binary(work, st, f, opcode, at) : executor_binary(work, st, f, opcode, at);
     return true;
 }

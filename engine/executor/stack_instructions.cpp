@@ -98,6 +98,7 @@ int32_t pushs(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
     const int32_t built = build_set_on_demand(work, st, f, s);
     const int32_t d = SET_DIMENSION(work, st, s);
     const int32_t pos = f.top - d + 1;
+    if (pos < 1 || d > MAX_SET_DIMENSION) return stack_underflow(f);
     if (built != 0) {
         if (!f.evaluator) return built;
         collapse_to(f, pos, 0.0, TAG_UNDEFINED, 0, 0);
@@ -200,6 +201,7 @@ int32_t popset(ExecFrame& f) {
 int32_t ifgoto(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
     const int32_t offset_at = f.IP + 1;
     if (!f.evaluator && f.numeric) host().STATUPD(st.APILINK, 1024, 0.0);
+    if (f.top < 1) return stack_underflow(f);
     if (has_frame(f, f.top)) {
         if (f.evaluator) {
             f.finish = true;
@@ -239,6 +241,7 @@ int32_t pushsetn(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
     const int32_t built = build_set_on_demand(work, st, f, s);
     const int32_t d = SET_DIMENSION(work, st, s);
     const int32_t pos = f.top - d + 1;
+    if (pos < 1) return stack_underflow(f);
     if (built != 0) {
         if (!f.evaluator) return built;
         collapse_to(f, pos, 0.0, TAG_UNDEFINED, 0, 0);
@@ -281,6 +284,7 @@ int32_t pushsr(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
     int32_t n = 0;
     if (st.ROWNAMEDIMH > 0 && c >= 1) n = int_element(work, st, st.ROWNAMEDIMH, c);
     const int32_t pos = f.top - n + 1;
+    if (pos < 1 || n > MAX_SET_DIMENSION) return stack_underflow(f);
     if (n > 0) {
         if (const int32_t k = carried_frame(f, pos, n); k > 0) {
             collapse_to(f, pos, f.value[pos], TAG_UNDEFINED, -1, k);

@@ -390,6 +390,13 @@ TEST_F(ExecCore, UnsupportedOpcodesReturnAnInternalErrorStatus) {
     EXPECT_EQ(evaluate({400}).status, EVAL_UNSUPPORTED_OPCODE);
 }
 
+TEST_F(ExecCore, CodeReadingBelowTheStackIsAnInternalError) {
+    EXPECT_EQ(execute({OP_ADD}).status, 58);
+    EXPECT_EQ(execute({OP_PUSH_INF, OP_NOT, OP_MUL}).status, 58);
+    EXPECT_EQ(evaluate({OP_NEGATE}).status, EVAL_UNSUPPORTED_OPCODE);
+    EXPECT_EQ(execute({OP_IFGOTO, 2}).status, 58);
+}
+
 TEST_F(ExecCore, EmptyRangeRunsNothing) {
     const RunResult& r = execute({OP_PUSH_INF}, true, 1, 2);
     EXPECT_EQ(r.status, 0);
