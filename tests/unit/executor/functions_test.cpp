@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/executor/numeric_functions.h"
+#include "engine/kernel/text_utils.h"
 #include "tests/unit/executor/frame_fixture.h"
 
 namespace {
@@ -310,6 +311,25 @@ TEST_F(Functions, TagsAndSlopeHints) {
     EXPECT_EQ(call({OP_PSN}, {1}, false), 0);
     EXPECT_EQ(f().aux, 0);
 }
+
+#ifdef PRAXO_TEST_USERLIB_DIR
+TEST_F(Functions, UserCallsTheUserLibraryWithTheArgumentsInPlace) {
+    LOAD_USER_DLL_FROM(PRAXO_TEST_USERLIB_DIR "with_export/", st().USERLIB, st().USERFUNC);
+    ASSERT_NE(st().USERFUNC, 0);
+    for (bool evaluator : {false, true}) {
+        EXPECT_EQ(call({OP_USER, 3}, {1.5, 2.0, -0.25}, evaluator), 0);
+        EXPECT_EQ(f().top, 1);
+        EXPECT_EQ(result(), 3.25);
+        EXPECT_EQ(f().IP, 2);
+    }
+    // Without arguments the result is pushed.
+    EXPECT_EQ(call({OP_USER, 0}, {7.0}), 0);
+    EXPECT_EQ(f().top, 2);
+    EXPECT_EQ(f().value[2], 0.0);
+    FREE_USER_DLL(st().USERLIB);
+    st().USERFUNC = 0;
+}
+#endif
 
 TEST_F(Functions, PushingFunctions) {
     f().top = 0;
