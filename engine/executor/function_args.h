@@ -32,6 +32,15 @@ inline void mark_undefined(ExecFrame& f, int32_t pos) {
     f.index[pos] = -1;
 }
 
+// True when the stack holds at least k entries; else status becomes the
+// internal-error status of code that reads below the stack's bottom (code
+// the compiler does not write).
+inline bool has_operands(const ExecFrame& f, int32_t k, int32_t& status) {
+    if (k >= 0 && f.top >= k) return true;
+    status = f.evaluator ? EVAL_UNSUPPORTED_OPCODE : RUN_UNSUPPORTED_OPCODE;
+    return false;
+}
+
 // Takes the k arguments of a function: the top is lowered to the first one,
 // whose position pos receives. Returns false when the instruction ends here:
 // a text argument (status set; misuse_text: the evaluator's deferred status

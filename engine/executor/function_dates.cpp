@@ -30,6 +30,7 @@ bool split_time(PRXTYPE& st, double value, double fields[DATE_FIELD_COUNT]) {
 
 void ymd2stm(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t& status) {
     const int32_t at = f.IP;
+    if (!has_operands(f, 6, status)) return;
     const int32_t pos = f.top - 5;
     f.top = pos;
     if (merge_flags(f, pos, 6)) {
@@ -56,6 +57,7 @@ void ymd2stm(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t& status) {
 
 void stm_field(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode, int32_t& status) {
     const int32_t at = f.IP;
+    if (!has_operands(f, 1, status)) return;
     const int32_t pos = f.top;
     if (is_text(f, pos)) {
         status = text_status(f);
@@ -82,6 +84,10 @@ void stm_field(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode, int32_
 // yr, mo, da, dwk, hr, mn, sc = @STM2YMD( time); with m targets below the time.
 void stm2ymdhms(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t m, int32_t& status) {
     const int32_t at = f.IP;
+    if (m < 1 || !has_operands(f, m + 1, status)) {
+        if (status == 0) status = RUN_UNSUPPORTED_OPCODE;
+        return;
+    }
     const int32_t top = f.top;
     if (is_text(f, top)) {
         status = RUN_TEXT_IN_ARITHMETIC;

@@ -18,6 +18,7 @@ namespace function_args {
 bool take_args(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t k, int32_t& pos, int32_t& status,
                bool misuse_text) {
     const int32_t at = f.IP;
+    if (!has_operands(f, k < 0 ? k : std::max(k, 1), status)) return false;
     pos = f.top - k + 1;
     f.top = pos;
     if (k <= 1) {
@@ -423,6 +424,7 @@ bool inverse_distributions(Call& c, int32_t opcode) {
 // probability the running sum first reaches p.
 void multinv(Call& c, int32_t n) {
     ExecFrame& f = c.f;
+    if (!has_operands(f, n >= 1 ? n : -1, c.status)) return;
     const int32_t pos = f.top - n + 1;
     const int32_t m = (n - 1) / 2;
     c.pos = pos;
@@ -477,7 +479,7 @@ void multinv(Call& c, int32_t n) {
 // @SMAX, @SMIN and @USER over n arguments.
 void list_function(Call& c, int32_t opcode, int32_t n) {
     ExecFrame& f = c.f;
-    if (opcode == OP_USER && n <= 0) {
+    if (opcode == OP_USER && n == 0) {
         push_value(f, USER_FUNCTION(c.st, 0, nullptr));
         return;
     }
@@ -496,6 +498,7 @@ void list_function(Call& c, int32_t opcode, int32_t n) {
 // @IF(cond, a, b): the selected branch is copied whole; the other is never examined.
 void if_function(Call& c) {
     ExecFrame& f = c.f;
+    if (!has_operands(f, 3, c.status)) return;
     const int32_t pos = f.top - 2;
     f.top = pos;
     if (is_text(f, pos)) {
@@ -517,6 +520,7 @@ void if_function(Call& c) {
 void lmtd(Call& c, int32_t opcode) {
     ExecFrame& f = c.f;
     if (!f.evaluator) {
+        if (!has_operands(f, 2, c.status)) return;
         const int32_t pos = f.top - 1;
         c.pos = pos;
         f.top = pos;
@@ -546,6 +550,7 @@ void lmtd(Call& c, int32_t opcode) {
 void power_functions(Call& c, int32_t opcode) {
     ExecFrame& f = c.f;
     if (opcode == OP_SQR) {
+        if (!has_operands(f, 1, c.status)) return;
         const int32_t t = f.top;
         push_entry(f, f.value[t], f.tag[t], f.index[t], f.flag[t]);
         run_operator(c.work, c.st, f, OP_MUL, c.status);
@@ -553,7 +558,7 @@ void power_functions(Call& c, int32_t opcode) {
     }
     bool negative_base = false;
     const int32_t base = f.top - 1;
-    if (opcode == OP_SIGNPOWER && !is_text(f, base) && f.value[base] < 0.0) {
+    if (opcode == OP_SIGNPOWER && base >= 1 && !is_text(f, base) && f.value[base] < 0.0) {
         f.value[base] = -f.value[base];
         negative_base = true;
     }

@@ -165,6 +165,7 @@ bool dispatch_distribution_functions(WORKWORD* work, PRXTYPE& st, ExecFrame& f, 
     if (!decode(opcode, def, kind)) return false;
     const int32_t at = f.IP;
     const int32_t n = def.parameters + 1;
+    if (!has_operands(f, n, status)) return true;
     const int32_t pos = f.top - n + 1;
     const double x = f.value[f.top];
     bool domain_x_below_low = false;

@@ -52,6 +52,7 @@ void membership(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode, int32
     if (s <= 0) {
         // A member name looked up among the members of every primitive set;
         // a name the compiler already resolved arrives as its position.
+        if (!has_operands(f, 1, status)) return;
         const int32_t pos = f.top;
         if (is_text(f, pos)) f.value[pos] = find_member(work, st, f, pos, 0);
         f.tag[pos] = TAG_VALUE;
@@ -60,7 +61,12 @@ void membership(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode, int32
     }
     status = build_set_on_demand(work, st, f, s);
     if (status != 0) return;
+    if (s > st.NSETS) {
+        status = f.evaluator ? EVAL_UNSUPPORTED_OPCODE : RUN_UNSUPPORTED_OPCODE;
+        return;
+    }
     const int32_t k = SET_DIMENSION(work, st, s);
+    if (!has_operands(f, k, status)) return;
     const int32_t pos = f.top - k + 1;
     for (int32_t j = 1; j <= k; ++j) {
         const int32_t e = pos + j - 1;

@@ -331,6 +331,25 @@ TEST_F(Functions, UserCallsTheUserLibraryWithTheArgumentsInPlace) {
 }
 #endif
 
+TEST_F(Functions, CodeReadingBelowTheStackIsAnInternalError) {
+    const std::vector<std::vector<int32_t>> codes = {
+        {OP_ABS},       {OP_ROUND},     {OP_PHG},        {OP_IF},           {OP_LMTD},
+        {OP_SQR},       {OP_SIGNPOWER}, {OP_SMAX, 3},    {OP_USER, -1},     {OP_MULTINV, 0},
+        {OP_PNORMCDF},  {OP_YMD2STM},   {OP_STM2YR},     {OP_STM2YMDHMS, 2}, {OP_INDEX, 0},
+        {OP_PFD},
+    };
+    for (bool evaluator : {false, true}) {
+        for (const auto& words : codes) {
+            if (evaluator && words[0] == OP_STM2YMDHMS) continue;
+            f().top = 0;
+            f().evaluator = evaluator;
+            EXPECT_EQ(run(dispatch_functions, words), evaluator ? EVAL_UNSUPPORTED_OPCODE : RUN_UNSUPPORTED_OPCODE)
+                << "opcode " << words[0];
+        }
+    }
+    f().evaluator = false;
+}
+
 TEST_F(Functions, PushingFunctions) {
     f().top = 0;
     EXPECT_EQ(run(dispatch_functions, {OP_PI}), 0);
