@@ -11,6 +11,7 @@
 #include "engine/executor/api_params.h"
 #include "engine/executor/exec_frame.h"
 #include "engine/executor/references.h"
+#include "engine/executor/service_texts.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
@@ -31,25 +32,6 @@ constexpr int32_t RUN_DIVERT_FAILED = 74;
 constexpr int32_t kMessageLength = 799;
 constexpr int32_t kFileNameLength = 798;
 constexpr int32_t kModeLength = 16;
-
-std::string entry_text(WORKWORD* work, PRXTYPE& st, const ExecFrame& f, int32_t pos) {
-    if (f.index[pos] <= 0) return std::string();
-    return std::string(text_chars(work, st, f.index[pos]),
-                       static_cast<size_t>(BLOCK_TEXT_LENGTH(work, st, f.index[pos])));
-}
-
-// Releases the run's newest temporary text when it is h.
-void release_newest(PRXTYPE& st, ExecFrame& f, BLOCK_HANDLE h) {
-    if (h > 0 && f.ntexts > 0 && f.text[f.ntexts] == h) {
-        RLSBLK(st, f.text[f.ntexts]);
-        --f.ntexts;
-    }
-}
-
-void release_all_texts(PRXTYPE& st, ExecFrame& f) {
-    for (int32_t k = f.ntexts; k >= 1; --k) RLSBLK(st, f.text[k]);
-    f.ntexts = 0;
-}
 
 // Resolves the n arguments below the top, from the top down.
 int32_t resolve_arguments(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t n, int32_t other_failure) {
@@ -80,7 +62,7 @@ int32_t set_with_value(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t n, int
         std::string module;
         if (n == 3) {
             if (!is_text(f, f.top)) return RUN_SET_ARGUMENT;
-            module = entry_text(work, st, f, f.top);
+            module = ENTRY_TEXT(work, st, f, f.top);
             if (static_cast<int32_t>(module.size()) > kMessageLength) return RUN_SET_ARGUMENT;
         }
         SET_PARAMETER(st, keyword, code, v, status);
@@ -112,13 +94,13 @@ int32_t run_set(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
     const int32_t first = f.top - n + 1;
     if (!is_text(f, first)) return RUN_SET_ARGUMENT;
     std::string name;
-    for (char c : entry_text(work, st, f, first)) {
+    for (char c : ENTRY_TEXT(work, st, f, first)) {
         if (c == ' ') continue;
         UPPER_CHAR(c, c);
         name += c;
     }
     if (name.size() < 6 || name.size() > 7) return RUN_SET_ARGUMENT;
-    release_newest(st, f, f.index[first]);
+    RELEASE_NEWEST_TEXT(st, f, f.index[first]);
     if (n == 1 && name == "DEFAULT") {
         DEFPARAM(st);
     } else {
@@ -146,7 +128,7 @@ int32_t run_message_statement(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t
     for (int32_t pos = f.top - n + 1; pos <= f.top; ++pos) {
         if (has_frame(f, pos)) return consume_error(work, st, f, pos);
         if (is_text(f, pos)) {
-            message += entry_text(work, st, f, pos);
+            message += ENTRY_TEXT(work, st, f, pos);
         } else {
             char number[40];
             FORMAT_REAL_16G(f.value[pos], number);
@@ -167,7 +149,7 @@ int32_t run_message_statement(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t
         return RUN_USER_INTERRUPT;
     }
     pop_entries(f, n);
-    release_all_texts(st, f);
+    RELEASE_ALL_TEXTS(st, f);
     return 0;
 }
 
@@ -183,14 +165,14 @@ int32_t run_divert(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
     if (f.top < n) return RUN_DIVERT_ARGUMENT;
     const int32_t first = f.top - n + 1;
     if (!is_text(f, first) || (n >= 2 && !is_text(f, first + 1))) return RUN_DIVERT_ARGUMENT;
-    std::string name = entry_text(work, st, f, first);
+    std::string name = ENTRY_TEXT(work, st, f, first);
     if (static_cast<int32_t>(name.size()) > kFileNameLength) name.resize(kFileNameLength);
     std::string mode;
     if (n >= 2) {
-        mode = entry_text(work, st, f, first + 1).substr(0, kModeLength);
-        release_newest(st, f, f.index[first + 1]);
+        mode = ENTRY_TEXT(work, st, f, first + 1).substr(0, kModeLength);
+        RELEASE_NEWEST_TEXT(st, f, f.index[first + 1]);
     }
-    release_newest(st, f, f.index[first]);
+    RELEASE_NEWEST_TEXT(st, f, f.index[first]);
     const char* open_mode = (mode.size() == 1 && (mode[0] == 'A' || mode[0] == 'a')) ? "a+" : "w+";
     int32_t status = 0;
     DODIVE(st, static_cast<int32_t>(name.size()), name.c_str(), open_mode, status);
@@ -229,7 +211,7 @@ int32_t run_apiset(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
     f.IP += 1;
     if (n == 1) {
         if (f.top < 1 || resolve_arguments(work, st, f, 1, RUN_APISET_ARGUMENT) != 0) return RUN_APISET_ARGUMENT;
-        if (!is_text(f, f.top) || upper_text(entry_text(work, st, f, f.top)) != "DEFAULT") return RUN_APISET_ARGUMENT;
+        if (!is_text(f, f.top) || upper_text(ENTRY_TEXT(work, st, f, f.top)) != "DEFAULT") return RUN_APISET_ARGUMENT;
         CLEAR_API_PARAMS(st);
         pop_entries(f);
         return 0;
@@ -248,7 +230,7 @@ int32_t run_apiset(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
     if (resolve_arguments(work, st, f, 3, RUN_APISET_ARGUMENT) != 0) return RUN_APISET_ARGUMENT;
     // A set reference resolves to the length of its member's name: not a type.
     if (!is_text(f, type)) return RUN_APISET_ARGUMENT;
-    const std::string kind = upper_text(entry_text(work, st, f, type));
+    const std::string kind = upper_text(ENTRY_TEXT(work, st, f, type));
     if (kind != "INT" && kind != "DOUBLE") return RUN_APISET_ARGUMENT;
     int32_t status = 0;
     SET_API_PARAM_ENTRY(work, st, static_cast<int32_t>(std::round(f.value[id])), kind == "INT" ? 0 : 1,

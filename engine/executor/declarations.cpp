@@ -10,6 +10,7 @@
 #include "engine/compiler/ilist.h"
 #include "engine/executor/declaration_lists.h"
 #include "engine/executor/exec_frame.h"
+#include "engine/executor/service_texts.h"
 #include "engine/executor/var_bounds.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/memory.h"
@@ -56,16 +57,8 @@ int32_t bounds_failed(PRXTYPE& st, ExecFrame& f, int32_t status, int32_t v) {
 // The characters of the text entry at pos; releases the run's newest
 // temporary text when it is this one.
 std::string take_text(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t pos) {
-    const BLOCK_HANDLE h = f.index[pos];
-    std::string text;
-    if (h > 0) {
-        const char* chars = text_chars(work, st, h);
-        for (int32_t i = 0; chars[i] != TXTSENTINEL && i < 100000; ++i) text += chars[i];
-    }
-    if (f.ntexts > 0 && f.text[f.ntexts] == h && h > 0) {
-        RLSBLK(st, f.text[f.ntexts]);
-        --f.ntexts;
-    }
+    std::string text = ENTRY_TEXT(work, st, f, pos);
+    RELEASE_NEWEST_TEXT(st, f, f.index[pos]);
     return text;
 }
 

@@ -8,6 +8,7 @@
 
 #include "engine/compiler/ilist.h"
 #include "engine/executor/exec_frame.h"
+#include "engine/executor/service_texts.h"
 #include "engine/executor/solution_fetchers.h"
 #include "engine/executor/sort_format.h"
 #include "engine/kernel/console.h"
@@ -29,18 +30,6 @@ constexpr int32_t NAME_FUNCTION_NUMBER = 4;
 constexpr int32_t kItemBuffer = 800;
 constexpr int32_t kNameRoom = 399;
 
-// Releases the temporary text block h when the run's list holds it.
-void release_temp_text(PRXTYPE& st, ExecFrame& f, BLOCK_HANDLE h) {
-    if (h <= 0) return;
-    for (int32_t k = f.ntexts; k >= 1; --k) {
-        if (f.text[k] != h) continue;
-        RLSBLK(st, f.text[k]);
-        for (int32_t j = k; j < f.ntexts; ++j) f.text[j] = f.text[j + 1];
-        --f.ntexts;
-        return;
-    }
-}
-
 // The entry at pos becomes a new temporary text holding s.
 int32_t make_text_entry(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t pos, const std::string& s) {
     BLOCK_HANDLE h = 0;
@@ -52,12 +41,6 @@ int32_t make_text_entry(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t pos, 
     f.index[pos] = h;
     f.flag[pos] = 0;
     return 0;
-}
-
-std::string entry_text(WORKWORD* work, PRXTYPE& st, const ExecFrame& f, int32_t pos) {
-    if (f.index[pos] <= 0) return std::string();
-    const char* c = text_chars(work, st, f.index[pos]);
-    return std::string(c, static_cast<size_t>(BLOCK_TEXT_LENGTH(work, st, f.index[pos])));
 }
 
 std::string number_text(double x) {
@@ -88,7 +71,7 @@ int32_t write_items(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
         }
         int32_t used = 0;
         if (f.tag[pos] == TAG_TEXT) {
-            const std::string text = entry_text(work, st, f, pos);
+            const std::string text = ENTRY_TEXT(work, st, f, pos);
             for (const char c : text) {
                 buffer[used++] = c;
                 if (used == kItemBuffer - 1) flush_item(st, buffer, used);
@@ -103,8 +86,7 @@ int32_t write_items(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
     st.LINLEN = saved_linlen;
     st.WRTPERREC = n;
     pop_entries(f, n);
-    for (int32_t k = f.ntexts; k >= 1; --k) RLSBLK(st, f.text[k]);
-    f.ntexts = 0;
+    RELEASE_ALL_TEXTS(st, f);
     if (st.OROUTE >= 1) host().PRINTB();
     return 0;
 }
@@ -143,7 +125,7 @@ int32_t collect_items(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
             }
             st.WRTITEMCNT = item;
             if (f.tag[pos] == TAG_TEXT) {
-                const std::string text = entry_text(work, st, f, pos);
+                const std::string text = ENTRY_TEXT(work, st, f, pos);
                 const int32_t need = st.WRTCHARLEN + static_cast<int32_t>(text.size()) + 1;
                 if (!ensure(work, st, BLKCHAR, st.WRTCHARH, st.WRTCHARCAP, need, 2, status)) return status;
                 char* pool = text_chars(work, st, st.WRTCHARH);
@@ -165,8 +147,7 @@ int32_t collect_items(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
     refresh_code(work, st, f);
     st.WRTPERREC = f.top;
     f.top = 0;
-    for (int32_t k = f.ntexts; k >= 1; --k) RLSBLK(st, f.text[k]);
-    f.ntexts = 0;
+    RELEASE_ALL_TEXTS(st, f);
     return 0;
 }
 
@@ -217,7 +198,7 @@ int32_t run_format(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
     if (f.evaluator && has_frame(f, templ)) return EVAL_FORMAT_ARGUMENTS;
     std::string result;
     if (low_text && high_text) {
-        const std::string first = entry_text(work, st, f, low), second = entry_text(work, st, f, high);
+        const std::string first = ENTRY_TEXT(work, st, f, low), second = ENTRY_TEXT(work, st, f, high);
         std::string shown = first.substr(0, 799);
         if (!FORMAT_WITH_TEMPLATE(second.data(), static_cast<int32_t>(second.size()), false, 0.0,
                                   shown.c_str(), result)) {
@@ -237,13 +218,13 @@ int32_t run_format(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
             f.flag[f.top] = flag;
             return 0;
         }
-        const std::string t = entry_text(work, st, f, templ);
+        const std::string t = ENTRY_TEXT(work, st, f, templ);
         if (!FORMAT_WITH_TEMPLATE(t.data(), static_cast<int32_t>(t.size()), true, format_value(work, st, f, value),
                                   "", result))
             return format_refused(work, st, f);
     }
-    release_temp_text(st, f, f.index[templ]);
-    if (is_text(f, value)) release_temp_text(st, f, f.index[value]);
+    RELEASE_TEMP_TEXT(st, f, f.index[templ]);
+    if (is_text(f, value)) RELEASE_TEMP_TEXT(st, f, f.index[value]);
     pop_entries(f);
     return make_text_entry(work, st, f, f.top, result);
 }

@@ -12,6 +12,7 @@
 #include "engine/compiler/ilist.h"
 #include "engine/compiler/set_members.h"
 #include "engine/executor/exec_frame.h"
+#include "engine/executor/service_texts.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
@@ -136,10 +137,7 @@ int32_t subscript_member(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t pos,
         std::string name(static_cast<size_t>(std::min(length, NAMELEN)), ' ');
         const char* chars = text_chars(work, st, h);
         for (size_t i = 0; i < name.size(); ++i) UPPER_CHAR(name[i], chars[i]);
-        if (f.ntexts > 0 && f.text[f.ntexts] == h) {
-            RLSBLK(st, f.text[f.ntexts]);
-            --f.ntexts;
-        }
+        RELEASE_NEWEST_TEXT(st, f, h);
         int32_t q = 0;
         // A name longer than any member name is no member.
         if (length <= NAMELEN)
