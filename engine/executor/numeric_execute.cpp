@@ -13,11 +13,11 @@ void NUMERIC_EXECUTE(WORKWORD* work, PRXTYPE& st, int32_t first, int32_t last, i
     int32_t notfin = 0, numdef = 0, newobj = 0, warnlate = 0, rownameidx = 0, line = 0;
     double result = 0.0;
     intptr_t arrays[10] = {};
-    st.NUMEXECFLAG = 1;
+    st.CALCRUNNING = 1;
     XECUTES_P(work, st, work, first, last, LTRUE, notfin, numdef, 0, 0, newobj, warnlate, 1, result, rownameidx,
               arrays[0], arrays[1], arrays[2], arrays[3], arrays[4], arrays[5], arrays[6], arrays[7], arrays[8],
               arrays[9], line, record, status);
-    st.NUMEXECFLAG = 0;
+    st.CALCRUNNING = 0;
     if (status != 0) MERGE_RUN_STATUS(work, st, record);
     st.ERRLINE = line;
     for (intptr_t& a : arrays) FREE_HEAP_ARRAY(a);

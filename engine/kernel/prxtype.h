@@ -423,7 +423,7 @@ struct PRXTYPE {
 
     // ---- model executor ----
     int32_t CALCSETCNT;        // variable values stored by CALC assignments
-    int32_t NUMEXECFLAG;       // 1 while a numeric run of the executor is active (engine item 89)
+    int32_t CALCRUNNING;       // 1 while a numeric run of the executor is active (engine item 89)
 
     // ---- text buffers ----
     char CMDBUF[CMDBUF_LEN];

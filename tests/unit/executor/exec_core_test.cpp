@@ -433,7 +433,7 @@ TEST_F(ExecCore, NumericExecuteReportsTheLineAndMessageArguments) {
     EXPECT_EQ(status, 5);
     EXPECT_NE(st().ERRIA1, 77);  // the operator's position
     EXPECT_EQ(st().ERRIA2, 55);  // left as it was: the run gave none
-    EXPECT_EQ(st().NUMEXECFLAG, 0);
+    EXPECT_EQ(st().CALCRUNNING, 0);
 }
 
 // ---- symbolic runs ----
