@@ -479,6 +479,26 @@ TEST_F(ExecCore, SymbolicRunWaitsForAnUndecidedCondition) {
     EXPECT_EQ(later.numdef, 1);
 }
 
+TEST_F(ExecCore, NamedRowsRecordTheirPrimitiveSets) {
+    const int32_t a = primitive("A", {"A1", "A2"});
+    const int32_t b = primitive("B", {"B1", "B2", "B3"});
+    const int32_t d = derived("D", {a, b});
+    const Code c = {OP_SETUP, d, OP_GETNEXT, 10, OP_BEGROW, OP_ROWNAME, 7, OP_PUSHV, 1, OP_ENDROW, 1, OP_GOTO, -10,
+                    OP_POPSET};
+    const RunResult& r = execute(c, false);
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.numdef, 6);
+    EXPECT_EQ(array(r, 0, 1), 8);  // the row starts after its name
+    EXPECT_EQ(array(r, 1, 1), 7);
+    EXPECT_EQ(array(r, 4, 1), 4);  // two sets and two members per row
+    EXPECT_EQ(array(r, 4, 6), 24);
+    const std::vector<int32_t> second = {array(r, 3, 5), array(r, 3, 6), array(r, 3, 7), array(r, 3, 8)};
+    EXPECT_EQ(second, (std::vector<int32_t>{a, b, 1, 2}));
+    // Unnamed, the same rows keep only the members.
+    Code unnamed = {OP_SETUP, d, OP_GETNEXT, 8, OP_BEGROW, OP_PUSHV, 1, OP_ENDROW, 1, OP_GOTO, -8, OP_POPSET};
+    EXPECT_EQ(array(execute(unnamed, false), 4, 6), 12);
+}
+
 TEST_F(ExecCore, SecondObjectiveAndDeepForNestingFail) {
     const Code two = {OP_BEGROW, OP_PUSHV, 1, OP_ENDROW, 2, OP_BEGROW, OP_PUSHV, 2, OP_ENDROW, -2};
     const RunResult& r = execute(two, false);
