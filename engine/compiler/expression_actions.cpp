@@ -466,6 +466,7 @@ void set_loop_set(CompileContext& cx) {
     level.token = cx.opstack.empty() ? 0 : cx.opstack.back().value;
     level.paren_count = cx.paren_count;
     level.first_index = cx.st.NINDEX + 1;
+    level.first_index_id = cx.last_index_id;
     const int32_t getnext = APPEND_SET_LOOP_HEAD(cx.work, cx.st, s);
     level.getnext_position = getnext + 1;
     APPEND_LINEMARK(cx.work, cx.st, cx.st.CURLINE);
@@ -581,6 +582,10 @@ void set_loop_close(CompileContext& cx, int32_t t, int32_t n) {
         level.break_jumps.clear();
     }
     cx.st.NINDEX = level.first_index - 1;
+    // A loop's index numbers name its slots of the run's loop-index slots,
+    // which the loop gives back when it ends: a loop that follows it uses
+    // the same numbers again.
+    cx.last_index_id = level.first_index_id;
     --cx.loop_levels;
     --cx.open_loops;
     update_header_open(cx);

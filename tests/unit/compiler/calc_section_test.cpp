@@ -225,6 +225,18 @@ TEST_F(CalcSection, BreakInsideASumGives260WhenTheSumCloses) {
     EXPECT_EQ(message(calc("CALC: X = @SUM(S(I): @BREAK); ENDCALC")), ERR_BREAK_APPEAR_WHILE_FOR);
 }
 
+TEST_F(CalcSection, LoopsOneAfterTheOtherUseTheSameIndexSlot) {
+    add_set("S", {}, {"V"});
+    tables();
+    add_scalar("X");
+    ASSERT_EQ(calc("CALC: @FOR(S(I): X = I); @FOR(S(J): X = J); X = @SUM(S(K): @SUM(S(L): K + L)); ENDCALC").status,
+              0);
+    std::vector<int32_t> slots;
+    for (int32_t p = find(OP_PUSHX); p > 0; p = find(OP_PUSHX, p + 2)) slots.push_back(word(p + 1));
+    // I and J are slot 1; K and L are slots 1 and 2.
+    EXPECT_EQ(slots, (std::vector<int32_t>{1, 1, 1, 2}));
+}
+
 TEST_F(CalcSection, WhileWithAnOpenConditionGives44) {
     add_scalar("X");
     EXPECT_EQ(message(calc("CALC: @WHILE(X #LT# 5); ENDCALC")), ERR_UNTERMINATED_CONDITION);
