@@ -404,7 +404,10 @@ void procedure_operand(CompileContext& cx, int32_t p) {
     if (!cx.in_calc) return cx.fail(CSTAT_BAD_PROCEDURE);
     const int32_t parameters = cx.st.PROCNPARH > 0 ? int_word(cx, cx.st.PROCNPARH, p) : 0;
     const bool open_paren = PEEK_SIGNIFICANT(cx) == '(';
-    if (cx.prev_state == 1 || cx.prev_state == 14 || cx.prev_state == 106) {
+    // A statement start: after ';' (1), a ':' (14), CALC: (99), @ELSE (106)
+    // or a procedure head (160).
+    const int32_t from = cx.prev_state;
+    if (from == 1 || from == 14 || from == 99 || from == 106 || from == 160) {
         if (open_paren) return push_subscript_frame(cx, SLOT_PROCEDURE, parameters, p);
         if (parameters > 0) return cx.fail(CSTAT_ARGUMENT_COUNT);
         return EMIT(cx, OP_EXECPROC, p);
