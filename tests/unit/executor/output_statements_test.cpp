@@ -30,6 +30,15 @@ TEST_F(OutputTest, WriteJoinsItemsWithoutLineEnd) {
     EXPECT_EQ(st().LINLEN, PARAMETER_TABLE[PARAM_LINLEN].int_default);
 }
 
+TEST_F(OutputTest, TrailingBlanksOfATextAreWritten) {
+    OutputCapture cap;
+    push_text("A  ");
+    push_text("B");
+    push_text("C ");
+    ASSERT_EQ(out({OP_WRITE, 3}), 0);
+    EXPECT_EQ(cap.text(), "A  BC ");
+}
+
 TEST_F(OutputTest, LongTextArrivesInPieces) {
     OutputCapture cap;
     push_text(std::string(2000, 'x'));
