@@ -112,10 +112,13 @@ void CONSOLE_WRITE_LINE(PRXTYPE& st, UNIT unit, const char* text, int32_t length
     const int32_t limit = std::max(std::min(length, st.LINLEN), 0);
     int32_t end = 0;
     while (end < limit && text[end] != '\0') ++end;
+    // Trailing blanks are dropped, except that a text ended by its terminator
+    // and written without a line end keeps them (the line goes on after it).
+    const bool keep_blanks = end < limit && newline == 0;
     int32_t n = end;
-    while (n > 0 && is_blank(text[n - 1])) --n;
+    while (!keep_blanks && n > 0 && is_blank(text[n - 1])) --n;
     const char* line = text;
-    if (n == 0 && !(end == 0 && limit > 0 && text[0] == '\0')) {
+    if (!keep_blanks && n == 0 && !(end == 0 && limit > 0 && text[0] == '\0')) {
         line = " ";  // an all-blank line is written as one blank
         n = 1;
     }

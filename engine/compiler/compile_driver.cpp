@@ -12,7 +12,7 @@
 #include "engine/compiler/set_members.h"
 #include "engine/compiler/solver_syntax.h"
 #include "engine/compiler/state_machine.h"
-#include "engine/executor/numeric_execute_standin.h"
+#include "engine/executor/numeric_execute.h"
 #include "engine/kernel/clock.h"
 #include "engine/kernel/console.h"
 #include "engine/kernel/element_access.h"

@@ -405,7 +405,10 @@ void procedure_operand(CompileContext& cx, int32_t p) {
     if (!cx.in_calc) return cx.fail(CSTAT_BAD_PROCEDURE);
     const int32_t parameters = cx.st.PROCNPARH > 0 ? int_word(cx, cx.st.PROCNPARH, p) : 0;
     const bool open_paren = PEEK_SIGNIFICANT(cx) == '(';
-    if (cx.prev_state == 1 || cx.prev_state == 14 || cx.prev_state == 106) {
+    // A statement start: after ';' (1), a ':' (14), CALC: (99), @ELSE (106)
+    // or a procedure head (160).
+    const int32_t from = cx.prev_state;
+    if (from == 1 || from == 14 || from == 99 || from == 106 || from == 160) {
         if (open_paren) return push_subscript_frame(cx, SLOT_PROCEDURE, parameters, p);
         if (parameters > 0) return cx.fail(CSTAT_ARGUMENT_COUNT);
         return EMIT(cx, OP_EXECPROC, p);
@@ -467,6 +470,7 @@ void set_loop_set(CompileContext& cx) {
     level.token = cx.opstack.empty() ? 0 : cx.opstack.back().value;
     level.paren_count = cx.paren_count;
     level.first_index = cx.st.NINDEX + 1;
+    level.first_index_id = cx.last_index_id;
     const int32_t getnext = APPEND_SET_LOOP_HEAD(cx.work, cx.st, s);
     level.getnext_position = getnext + 1;
     APPEND_LINEMARK(cx.work, cx.st, cx.st.CURLINE);
@@ -582,6 +586,10 @@ void set_loop_close(CompileContext& cx, int32_t t, int32_t n) {
         level.break_jumps.clear();
     }
     cx.st.NINDEX = level.first_index - 1;
+    // A loop's index numbers name its slots of the run's loop-index slots,
+    // which the loop gives back when it ends: a loop that follows it uses
+    // the same numbers again.
+    cx.last_index_id = level.first_index_id;
     --cx.loop_levels;
     --cx.open_loops;
     update_header_open(cx);

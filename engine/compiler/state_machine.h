@@ -152,6 +152,7 @@ struct LoopLevel {
     std::vector<int32_t> break_jumps;  // @BREAK jumps to patch at the loop's end
     int32_t token = 0;             // the set-loop function (@SUM( .. @WRITEFOR(, @FOR()
     int32_t first_index = 0;       // its first entry on the index stack
+    int32_t first_index_id = 0;    // the index-number counter when it opened (LOOPOP >= 1)
     int32_t names_given = 0;       // index names read in its index list
     bool body_started = false;     // its ':' was read
 };

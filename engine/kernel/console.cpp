@@ -100,12 +100,14 @@ void WRITE_LINE(PRXTYPE& st, UNIT unit, const char* text, int32_t length, int32_
     }
     if (st.NOOUTPUT > 0) return;
     // The visible part: up to LINLEN characters (or the terminator), without
-    // trailing blanks.
+    // trailing blanks. A text ended by its terminator and written without a
+    // line end keeps them: the line goes on after it.
     int32_t n = std::min(length, st.LINLEN);
     if (n < 0) n = 0;
     const char* end = static_cast<const char*>(std::memchr(text, TXTSENTINEL, static_cast<size_t>(n)));
     if (end) n = static_cast<int32_t>(end - text);
-    while (n > 0 && is_blank(text[n - 1])) --n;
+    const bool keep_blanks = end != nullptr && newline == 0;
+    while (!keep_blanks && n > 0 && is_blank(text[n - 1])) --n;
     char line[OUTLINE_LEN + 1024];
     char* buf = line;
     std::unique_ptr<char[]> big;

@@ -35,7 +35,9 @@ inline void clear_echo_secret(PRXTYPE& st) { st.ECHOSECRET = 0; }
 
 // Writes one output line to unit (SCRUNIT: the front end with paging;
 // AUXUNIT: the front end without a line end; else a file stream). The line is
-// cut at LINLEN and its trailing blanks dropped; text is not changed. A failed
+// cut at LINLEN and its trailing blanks dropped, except that a text ended by
+// TXTSENTINEL within length and written without a line end (newline 0) keeps
+// them, as more text follows on the line; text is not changed. A failed
 // file write reports message 195 and the line is lost.
 void WRITE_LINE(PRXTYPE& st, UNIT unit, const char* text, int32_t length, int32_t newline);
 // The entry without a newline flag: always ends the line.

@@ -12,7 +12,7 @@
 
 #include "engine/compiler/compile_driver.h"
 #include "engine/datalinks/r_link_standin.h"
-#include "engine/executor/element_name_standin.h"
+#include "engine/executor/member_names.h"
 #include "engine/generator/non_unique_roots_standin.h"
 #include "engine/kernel/console.h"
 #include "engine/kernel/element_access.h"
@@ -407,7 +407,9 @@ void write_subscript_out_of_range(const Block& b, const MessageEntry& e) {
     if (st.ERRIA4 == 1 && b.work) {
         char buf[MESSAGE_LINE_MAX + 1] = {};
         int32_t len = 0;
-        ELEMENT_NAME_TEXT(b.work, st, st.ERRIA2, st.ERRIA1, st.ERRRA1, buf, len);
+        // The subscript values travel in the real message arguments.
+        const double values[3] = {st.ERRRA1, st.ERRRA2, st.ERRRA3};
+        ELEMENT_NAME_TEXT(b.work, st, st.ERRIA2, st.ERRIA1, values, buf, MESSAGE_LINE_MAX, len);
         text = std::string(buf, static_cast<size_t>(std::clamp(len, 0, MESSAGE_LINE_MAX)));
     }
     if (text.empty()) {

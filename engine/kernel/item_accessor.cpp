@@ -180,12 +180,15 @@ void LINKTOPRAX(WORKWORD* work, PRXTYPE& st, int32_t direction, int32_t item, do
             if (set) st.STABLEFLAG = int_value != 0 ? LTRUE : LFALSE;
             else int_value = is_true(st.STABLEFLAG) ? 1 : 0;
             return;
+        case 89:  // 1 while the executor runs code numerically
+            if (set) st.CALCRUNNING = int_value;
+            else int_value = st.CALCRUNNING;
+            return;
         // Items 28 (variables fixed beforehand), 52-54 (the solver read-back
         // blocks), 61 (the structural analyzer's pair count), 79 (stored K-best
-        // solutions) and 89 (numeric execution running) name state of the
-        // generator, the solver driver and the executor, which keep no such
-        // fields yet: until they do, these items answer like an item that does
-        // not exist.
+        // solutions) name state of the generator and the solver driver,
+        // which keep no such fields yet: until they do, these items answer
+        // like an item that does not exist.
         default:
             if (direction == 0) {
                 int_value = -1;

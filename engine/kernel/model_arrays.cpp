@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/compiler/compile_support.h"
+#include "engine/executor/declaration_lists.h"
 #include "engine/generator/scalar_model_release.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/error_codes.h"
@@ -339,6 +340,7 @@ void RLSGENERATED(WORKWORD* work, PRXTYPE& st) {
     RESET_SOLUTION_BLOCKS(st);
     release_name_table(st, st.SOSNAMEH, st.NSOSSETS, st.MAXSOSSETS, st.SOSHASHH, st.SOSHASHSZ);
     release_name_table(st, st.ADNAMEH, st.NALLDIFF, st.MAXALLDIFF, st.ADHASHH, st.ADHASHSZ);
+    RELEASE_DECLARATION_LISTS(st);
     FREE_CONVEX_ROW_LIST(st);
 
     st.ROWBLOCKFLAG = 0;

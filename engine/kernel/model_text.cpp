@@ -658,6 +658,8 @@ void RESET_MODEL_TABLES(WORKWORD* work, PRXTYPE& st, int32_t& status) {
     st.NSOSSETS = 0;
     st.NDISTS = 0;
     st.NSUBMODELS = 0;
+    st.CALCSETCNT = 0;
+    st.CALCRUNNING = 0;
     // Counts of the generated model.
     st.SMROWS = 0;
     st.SMCOLS = 0;

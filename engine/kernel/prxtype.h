@@ -421,6 +421,10 @@ struct PRXTYPE {
     int32_t NSTAGES;
     int32_t NOOUTPUT;
 
+    // ---- model executor ----
+    int32_t CALCSETCNT;        // variable values stored by CALC assignments
+    int32_t CALCRUNNING;       // 1 while a numeric run of the executor is active (engine item 89)
+
     // ---- text buffers ----
     char CMDBUF[CMDBUF_LEN];
     char CMDLINE[CMDBUF_LEN];
@@ -497,6 +501,56 @@ struct PRXTYPE {
     int32_t OBJRNGDECH;        // real: allowable decrease per column
     int32_t RHSRNGINCH;        // real: allowable increase per read-back row
     int32_t RHSRNGDECH;        // real: allowable decrease per read-back row
+
+    // ---- executor declarations and services ----
+    // Declaration lists that symbolic runs fill and the generator hands to
+    // the solver library (all 1-based work-array blocks; emptied with the
+    // model tables).
+    int32_t NSEMIC;            // semicontinuous entries
+    int32_t MAXSEMIC;
+    int32_t SEMICVARH;         // int: variable
+    int32_t SEMICLBH;          // real: lower bound
+    int32_t SEMICUBH;          // real: upper bound
+    int32_t SOSTYPEH;          // int per SOS/CARD set: 1..3 SOS1..SOS3, 4 CARD
+    int32_t SOSCARDH;          // int per SOS/CARD set: cardinality, -1 = not given
+    int32_t NSOSMEMB;          // SOS/CARD members
+    int32_t MAXSOSMEMB;
+    int32_t SOSMVARH;          // int: variable
+    int32_t SOSMSETH;          // int: set number
+    int32_t ADLOH;             // int per ALLDIFF set: lowest value, INTBIG = not given
+    int32_t ADHIH;             // int per ALLDIFF set: highest value, -INTBIG = not given
+    int32_t NADMEMB;           // ALLDIFF members
+    int32_t MAXADMEMB;
+    int32_t ADMVARH;           // int: variable
+    int32_t ADMFIXH;           // int: 1 when fixed at declaration
+    int32_t ADMSETH;           // int: set number
+    int32_t NPRIOR;            // branching priorities
+    int32_t MAXPRIOR;
+    int32_t PRIORVARH;         // int: variable
+    int32_t PRIORVALH;         // int: priority 0..INTBIG
+    int32_t NEGPRIOR;          // -1 once a negative priority was replaced by 0
+    int32_t SAMPSIZEH;         // int per stage s (entry s + 1): sample size, -1 = none
+    int32_t MODSTATW;          // model status word (12 after a set was emptied)
+    double SCENPROB;           // probability of the scenario loaded last
+    int32_t NSCEN;             // scenarios of the solved stochastic program
+    // Items that @WRITE and @WRITEFOR collect in the evaluator for the
+    // data-output code: per item its kind (0 number, 1 text) and reference
+    // (number position, or first pool character).
+    int32_t WRTITEMCNT;
+    int32_t WRTITEMCAP;
+    int32_t WRTKINDH;          // int per item
+    int32_t WRTREFH;           // int per item
+    int32_t WRTNUMH;           // real: the numeric items
+    int32_t WRTNUMCNT;
+    int32_t WRTNUMCAP;
+    int32_t WRTCHARH;          // characters: the text items, each with its terminator
+    int32_t WRTCHARLEN;
+    int32_t WRTCHARCAP;
+    int32_t WRTPERREC;         // items written by the last @WRITE or @WRITEFOR
+
+    // ---- @function library: the @USER answer asked without a user library ----
+    int32_t USERANSWERSET;     // true (-1) once an answer was given; later calls return it
+    double USERANSWER;
 };
 
 // Process-wide tables written by INIT (one copy per loaded engine).

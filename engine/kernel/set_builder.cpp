@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-#include "engine/executor/eval_expression_standin.h"
+#include "engine/executor/eval_expression.h"
 #include "engine/kernel/clock.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/error_codes.h"

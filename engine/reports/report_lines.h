@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/executor/solution_fetchers.h"
 #include "engine/kernel/prxtype.h"
 
 // Width of a report line buffer handed to WRITE_LINE.
@@ -43,14 +44,6 @@ void REPORT_NUMBER_FIELD(PRXTYPE& st, double value, char* field, int32_t width);
 // Widths of the solution report: the name column (0 or more) and the number field.
 int32_t SOLUTION_NAME_WIDTH(const PRXTYPE& st, bool two_numbers);
 inline int32_t SOLUTION_NUMBER_WIDTH(const PRXTYPE& st) { return st.PRECIS + 13; }
-
-// The current value and reduced cost of a variable, and the slack and dual
-// price of a row, from the solution arrays; with snap true magnitudes not
-// above CUTOFF come back as 0. (The model executor owns these readers; the
-// reports carry definitions until it is linked in.)
-void GET_VAR_SOLUTION(WORKWORD* work, PRXTYPE& st, int32_t var, double& value, double& reduced_cost,
-                      int32_t snap);
-void GET_ROW_SOLUTION(WORKWORD* work, PRXTYPE& st, int32_t row, double& slack, double& dual, int32_t snap);
 
 // One variable of the solution report: applies the pattern and the NONZ
 // rule, writes the column header once (header_done) and the line. dual_flag

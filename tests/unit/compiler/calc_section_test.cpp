@@ -225,6 +225,18 @@ TEST_F(CalcSection, BreakInsideASumGives260WhenTheSumCloses) {
     EXPECT_EQ(message(calc("CALC: X = @SUM(S(I): @BREAK); ENDCALC")), ERR_BREAK_APPEAR_WHILE_FOR);
 }
 
+TEST_F(CalcSection, LoopsOneAfterTheOtherUseTheSameIndexSlot) {
+    add_set("S", {}, {"V"});
+    tables();
+    add_scalar("X");
+    ASSERT_EQ(calc("CALC: @FOR(S(I): X = I); @FOR(S(J): X = J); X = @SUM(S(K): @SUM(S(L): K + L)); ENDCALC").status,
+              0);
+    std::vector<int32_t> slots;
+    for (int32_t p = find(OP_PUSHX); p > 0; p = find(OP_PUSHX, p + 2)) slots.push_back(word(p + 1));
+    // I and J are slot 1; K and L are slots 1 and 2.
+    EXPECT_EQ(slots, (std::vector<int32_t>{1, 1, 1, 2}));
+}
+
 TEST_F(CalcSection, WhileWithAnOpenConditionGives44) {
     add_scalar("X");
     EXPECT_EQ(message(calc("CALC: @WHILE(X #LT# 5); ENDCALC")), ERR_UNTERMINATED_CONDITION);
@@ -402,10 +414,23 @@ TEST_F(CalcDriver, ProceduresMoveToTheProcedureStore) {
 }
 
 TEST_F(CalcDriver, ACalcSectionRunsAtOnce) {
-    // The driver hands the compiled section to the executor at once; until
-    // the executor exists that run reports that it is not supported.
-    EXPECT_FALSE(compile("X >= 1;\nCALC: X = 2; ENDCALC\nEND"));
-    EXPECT_NE(output().find("[Error Code:  152]"), std::string::npos) << output();
+    // The driver hands the compiled section to the executor at once: the
+    // assignment is stored and the CALC code leaves nothing in the I-list.
+    ASSERT_TRUE(compile("X >= 1;\nCALC: X = 2; ENDCALC\nEND")) << output();
+    const int32_t x = scalar_var("X");
+    double v = 0.0;
+    GET_DBL_ELEMENT(block_addr(work(), st(), st().VARVALH), x, v);
+    EXPECT_EQ(v, 2.0);
+    EXPECT_EQ(int_entry(st().VARSTATH, x), 6);
+    EXPECT_EQ(int_entry(st().VARSETH, x), 0);
+    EXPECT_EQ(st().CALCSETCNT, 1);
+    EXPECT_EQ(st().NUMEXP, 1);
+}
+
+TEST_F(CalcDriver, ACalcRowThatIsNoAssignmentEndsTheCompile) {
+    EXPECT_FALSE(compile("X >= 1;\nCALC: X*2 = 4; ENDCALC\nEND"));
+    EXPECT_NE(output().find("[Error Code:  225]"), std::string::npos) << output();
+    EXPECT_NE(output().find("must be simple assignments"), std::string::npos) << output();
 }
 
 }  // namespace

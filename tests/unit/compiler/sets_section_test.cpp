@@ -4,7 +4,6 @@
 
 #include "engine/compiler/sets_section.h"
 #include "engine/compiler/set_members.h"
-#include "engine/executor/eval_expression_standin.h"
 #include "engine/kernel/error_codes.h"
 #include "tests/unit/compiler/section_test_support.h"
 
@@ -48,23 +47,7 @@ TEST_F(SetsSection, DenseDerivedSetWaitsForTheBuilder) {
     EXPECT_EQ(int_entry(st().SETDEPBEGH, c + 1) - int_entry(st().SETDEPBEGH, c), 2);
 }
 
-// Evaluates the one condition of the test below, &1 #GT# &2, from its code:
-// the two PUSH ATX words name the tuple positions.
-int32_t greater_than(WORKWORD*, PRXTYPE&, const int32_t* code, int32_t first, int32_t last, const int32_t*,
-                     int32_t, const int32_t* atx, int32_t& stop, int32_t, int32_t& status, double& aux,
-                     double& result) {
-    stop = last;
-    status = 0;
-    aux = 0.0;
-    result = atx[code[first] - 1] > atx[code[first + 2] - 1] ? 1.0 : 0.0;
-    return 0;
-}
-
 TEST_F(SetsSection, ConditionMovesToTheSetsConditionTable) {
-    set_eval_expression_standin(greater_than);
-    struct Reset {
-        ~Reset() { set_eval_expression_standin(nullptr); }
-    } reset;
     ASSERT_TRUE(compile("SETS: A /1 2 3/; C(A, A) | &1 #GT# &2; ENDSETS")) << output();
     const int32_t c = set_number("C");
     const int32_t first = int_entry(st().SETCONDBEGH, c), end = int_entry(st().SETCONDBEGH, c + 1);
@@ -127,23 +110,12 @@ TEST_F(SetsSection, NameInUseShowsTheName) {
 }
 
 TEST_F(SetsSection, ConditionMaySubscriptAnAttribute) {
-    // The builder runs the condition after compilation: accept every tuple.
-    set_eval_expression_standin([](WORKWORD*, PRXTYPE&, const int32_t*, int32_t, int32_t last, const int32_t*,
-                                   int32_t, const int32_t*, int32_t& stop, int32_t, int32_t& status, double& aux,
-                                   double& result) {
-        stop = last;
-        status = 0;
-        aux = 0.0;
-        result = 1.0;
-        return 0;
-    });
-    struct Reset {
-        ~Reset() { set_eval_expression_standin(nullptr); }
-    } reset;
-    ASSERT_TRUE(compile("SETS: A /1 2/: X; C(A) | X(&1) #GT# 6; ENDSETS"))
+    // The builder runs the condition after compilation, on the data of X.
+    ASSERT_TRUE(compile("SETS: A /1 2/: X; C(A) | X(&1) #GT# 6; ENDSETS DATA: X = 5 7; ENDDATA"))
         << output();
     const int32_t c = set_number("C");
     EXPECT_GT(int_entry(st().SETCONDBEGH, c + 1), int_entry(st().SETCONDBEGH, c));
+    EXPECT_EQ(card("C"), 1);
 }
 
 TEST_F(SetsSection, FortyEightParentsCompile) {

@@ -71,6 +71,13 @@ TEST_F(ItemAccessor, UnknownItems) {
     }
 }
 
+TEST_F(ItemAccessor, NumericRunFlag) {
+    EXPECT_EQ(get_int(89), 0);
+    set_int(89, 1);
+    EXPECT_EQ(st->CALCRUNNING, 1);
+    EXPECT_EQ(get_int(89), 1);
+}
+
 TEST_F(ItemAccessor, ParameterWorkingFields) {
     EXPECT_EQ(get_int(16), 85);
     set_int(16, 120);

@@ -5,51 +5,22 @@
 #include <string>
 #include <vector>
 
-#include "engine/executor/eval_expression_standin.h"
+#include "engine/compiler/ilist.h"
+#include "engine/kernel/clock.h"
 #include "engine/kernel/error_codes.h"
 #include "tests/unit/kernel/capture.h"
 #include "tests/unit/kernel/set_tables_fixture.h"
 
 namespace {
 
-// A set condition as the tests write it: word 1 is the kind of test, the
-// rest its operands. The evaluator double below "runs" it on the candidate.
-constexpr int32_t kRejectTuple = 1;  // value 0 when the candidate is (w2, w3)
-constexpr int32_t kAcceptAll = 2;
-constexpr int32_t kFailWith = 3;     // status w2
-constexpr int32_t kUsesVariable = 4;
-
-int g_calls = 0;
-
-int32_t condition_double(WORKWORD*, PRXTYPE&, const int32_t* code, int32_t first, int32_t last,
-                         const int32_t*, int32_t nslots, const int32_t* atx, int32_t& stop, int32_t,
-                         int32_t& status, double&, double& result) {
-    ++g_calls;
-    EXPECT_EQ(nslots, 0);
-    stop = last;
-    status = 0;
-    result = 1.0;
-    const int32_t* w = code + first - 1;
-    switch (w[0]) {
-        case kRejectTuple:
-            if (atx[0] == w[1] && atx[1] == w[2]) result = 0.0;
-            return LFALSE;
-        case kFailWith: status = w[1]; return LFALSE;
-        case kUsesVariable: return LTRUE;
-        default: return LFALSE;
-    }
-}
-
+// Set conditions as the compiler writes them, run by the real evaluator.
 class SetBuilder : public SetTablesFixture {
 protected:
     void SetUp() override {
         SetTablesFixture::SetUp();
-        g_calls = 0;
-        set_eval_expression_standin(condition_double);
         a_ = primitive("A", {"A1", "A2"});
         b_ = primitive("B", {"B1", "B2", "B3"});
     }
-    void TearDown() override { set_eval_expression_standin(nullptr); }
 
     int32_t build(int32_t s) {
         int32_t status = -1;
@@ -61,6 +32,24 @@ protected:
         for (int32_t m = 1; m <= get(st().SETCARDH, s); ++m) all.push_back(tuple_of(s, m));
         return all;
     }
+
+    using Code = std::vector<int32_t>;
+    Code pushn(double v) {
+        Code w(1 + st().NWREAL, 0);
+        w[0] = OP_PUSHN;
+        PUT_INLINE_REAL(st(), v, w.data() + 1);
+        return w;
+    }
+    static Code cat(std::initializer_list<Code> parts) {
+        Code all;
+        for (const Code& p : parts) all.insert(all.end(), p.begin(), p.end());
+        return all;
+    }
+    // False for the candidate (i, j): #NOT#(&1 #EQ# i #AND# &2 #EQ# j).
+    Code reject_tuple(int32_t i, int32_t j) {
+        return cat({{OP_PUSH_ATX, 1}, pushn(i), {OP_CMPEQ, OP_PUSH_ATX, 2}, pushn(j), {OP_CMPEQ, OP_AND, OP_NOT}});
+    }
+    Code accept_all() { return pushn(1); }
 
     int32_t a_ = 0, b_ = 0;
 };
@@ -80,9 +69,8 @@ TEST_F(SetBuilder, DerivedSetOverTwoDenseSetsIsDense) {
 
 TEST_F(SetBuilder, ConditionRejectingOneCandidateLeavesASparseSet) {
     const int32_t d = derived("D", {a_, b_});
-    condition(d, {kRejectTuple, 1, 2});
+    condition(d, reject_tuple(1, 2));
     EXPECT_EQ(build(d), 0);
-    EXPECT_EQ(g_calls, 6);
     EXPECT_EQ(get(st().SETCARDH, d), 5);
     EXPECT_EQ(get(st().SETI4H, d), 0);
     EXPECT_GT(get(st().SETBKTSZH, d), 0);  // found through its member hash
@@ -95,7 +83,7 @@ TEST_F(SetBuilder, ConditionRejectingOneCandidateLeavesASparseSet) {
 
 TEST_F(SetBuilder, ConditionAcceptingEverythingKeepsTheSetDense) {
     const int32_t d = derived("D", {a_, b_});
-    condition(d, {kAcceptAll});
+    condition(d, accept_all());
     EXPECT_EQ(build(d), 0);
     EXPECT_EQ(get(st().SETCARDH, d), 6);
     EXPECT_EQ(get(st().SETI4H, d), -1);
@@ -117,7 +105,7 @@ TEST_F(SetBuilder, EmptyParentGivesAnEmptyBuiltSet) {
 
 TEST_F(SetBuilder, SparseParentGivesItsMembersAsCandidates) {
     const int32_t s = derived("S", {a_, b_});
-    condition(s, {kRejectTuple, 1, 2});
+    condition(s, reject_tuple(1, 2));
     const int32_t t = derived("T", {s});
     EXPECT_EQ(build(t), 0);  // builds S first
     EXPECT_EQ(get(st().SETI5H, s), 1);
@@ -178,7 +166,7 @@ TEST_F(SetBuilder, ChainOf256SetsStillBuilds) {
 
 TEST_F(SetBuilder, UserInterruptDuringTheConditionStopsTheBuild) {
     const int32_t d = derived("D", {a_, b_});
-    condition(d, {kAcceptAll});
+    condition(d, accept_all());
     st().INTERRUPT_STATUS = 1;
     OutputCapture out;
     EXPECT_EQ(build(d), 1);
@@ -189,7 +177,7 @@ TEST_F(SetBuilder, UserInterruptDuringTheConditionStopsTheBuild) {
 
 TEST_F(SetBuilder, TimeLimitDuringTheConditionStopsTheBuild) {
     const int32_t d = derived("D", {a_, b_});
-    condition(d, {kAcceptAll});
+    condition(d, accept_all());
     st().INTERRUPT_STATUS = 2;
     OutputCapture out;
     EXPECT_EQ(build(d), 1);
@@ -197,8 +185,9 @@ TEST_F(SetBuilder, TimeLimitDuringTheConditionStopsTheBuild) {
 }
 
 TEST_F(SetBuilder, ConditionOnAnUnfixedVariableIsRefused) {
-    const int32_t d = derived("D", {a_, b_});
-    condition(d, {kUsesVariable});
+    const int32_t v = primitive("V", {"V1"}, {"X"});
+    const int32_t d = derived("D", {v, b_});
+    condition(d, cat({pushn(1), {OP_PUSHS, 1, v}}));  // X(1): a variable without a value
     OutputCapture out;
     EXPECT_EQ(build(d), 1);
     EXPECT_NE(out.text().find("Explicit variable in set condition for set:"), std::string::npos) << out.text();
@@ -206,16 +195,32 @@ TEST_F(SetBuilder, ConditionOnAnUnfixedVariableIsRefused) {
     EXPECT_EQ(get(st().SETI5H, d), 0);
 }
 
+enum class Failing { DivisionByZero, TextComparedWithNumber, SubscriptOutOfRange, StackOverflow, Unsupported };
+
 struct EvalFailure {
-    int32_t status;
-    std::vector<std::string> texts;  // in order; empty: no message at all
+    const char* name;
+    Failing kind;
+    std::vector<std::string> texts;  // in order
 };
 
-class SetBuilderEvalFailure : public SetBuilder, public ::testing::WithParamInterface<EvalFailure> {};
+class SetBuilderEvalFailure : public SetBuilder, public ::testing::WithParamInterface<EvalFailure> {
+protected:
+    Code failing(Failing kind, int32_t v) {
+        switch (kind) {
+            case Failing::DivisionByZero: return cat({pushn(1), pushn(0), {OP_DIV}});
+            case Failing::TextComparedWithNumber: return cat({{OP_PUSH_STR, 1, 'A'}, pushn(1), {OP_CMPEQ}});
+            case Failing::SubscriptOutOfRange: return cat({pushn(5), {OP_PUSHS, 1, v}});
+            case Failing::StackOverflow: return {OP_PUSHZ, 600};
+            case Failing::Unsupported: return {OP_SOLVE, 0};
+        }
+        return {};
+    }
+};
 
 TEST_P(SetBuilderEvalFailure, PrintsTheMessagesOfTheStatus) {
-    const int32_t d = derived("D", {a_, b_});
-    condition(d, {kFailWith, GetParam().status});
+    const int32_t v = primitive("V", {"V1"}, {"X"});
+    const int32_t d = derived("D", {v, b_});
+    condition(d, failing(GetParam().kind, v));
     OutputCapture out;
     EXPECT_EQ(build(d), 1);
     size_t at = 0;
@@ -224,34 +229,42 @@ TEST_P(SetBuilderEvalFailure, PrintsTheMessagesOfTheStatus) {
         EXPECT_NE(found, std::string::npos) << text << "\n" << out.text();
         at = found == std::string::npos ? at : found;
     }
-    if (GetParam().texts.empty()) {
-        EXPECT_EQ(out.text(), "");
-    }
     EXPECT_EQ(get(st().SETI5H, d), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EvalStatuses, SetBuilderEvalFailure,
     ::testing::Values(
-        EvalFailure{1, {"Undefined arithmetic operation.", "Executor error in set condition for set:"}},
-        EvalFailure{2, {"Subscript out of range on attribute:", "Executor error in set condition for set:"}},
-        EvalFailure{7, {"The model generator ran out of memory.", "Out of memory allocating set:"}},
-        EvalFailure{8, {"Stack overflow. Expression too complex.", "Executor error in set condition for set:"}},
-        EvalFailure{9, {}},
-        EvalFailure{25, {"Executor error in set condition for set:"}}));
+        EvalFailure{"DivisionByZero", Failing::DivisionByZero,
+                    {"Undefined arithmetic operation.", "Executor error in set condition for set:"}},
+        EvalFailure{"TextComparedWithNumber", Failing::TextComparedWithNumber,
+                    {"Unsupported string arithmetic operation.", "Executor error in set condition for set:"}},
+        EvalFailure{"SubscriptOutOfRange", Failing::SubscriptOutOfRange,
+                    {"Subscript out of range on attribute:", "Executor error in set condition for set:"}},
+        EvalFailure{"StackOverflow", Failing::StackOverflow,
+                    {"Stack overflow. Expression too complex.", "Executor error in set condition for set:"}},
+        EvalFailure{"Unsupported", Failing::Unsupported,
+                    {"UNSUPPORTED FUNCTION:", "Executor error in set condition for set:"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SetBuilder, WithoutAnEvaluatorAConditionCannotBeBuilt) {
-    set_eval_expression_standin(nullptr);
+TEST_F(SetBuilder, ConditionLoopingOverASetThatCannotBeBuiltFailsQuietly) {
+    const int32_t v = primitive("V", {"V1"}, {"X"});
+    const int32_t p = derived("P", {v, b_});
+    condition(p, cat({pushn(1), {OP_PUSHS, 1, v}}));  // P cannot be built
     const int32_t d = derived("D", {a_, b_});
-    condition(d, {kAcceptAll});
+    condition(d, {OP_SETUP, p});
     OutputCapture out;
     EXPECT_EQ(build(d), 1);
-    EXPECT_NE(out.text().find("Executor error in set condition for set:"), std::string::npos) << out.text();
+    // Only P's own failure is reported.
+    EXPECT_NE(out.text().find("Explicit variable in set condition for set:"), std::string::npos) << out.text();
+    EXPECT_EQ(out.text().find("Executor error in set condition"), std::string::npos) << out.text();
+    EXPECT_EQ(get(st().SETI5H, d), 0);
 }
 
 TEST_F(SetBuilder, BuildParentSetsNamesTheFailingParent) {
-    const int32_t p = derived("P", {a_, b_});
-    condition(p, {kUsesVariable});
+    const int32_t v = primitive("V", {"V1"}, {"X"});
+    const int32_t p = derived("P", {v, b_});
+    condition(p, cat({pushn(1), {OP_PUSHS, 1, v}}));
     const int32_t c = derived("C", {p, a_});
     OutputCapture out;
     int32_t status = 0;

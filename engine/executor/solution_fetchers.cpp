@@ -1,0 +1,80 @@
+// Solution fetchers and scenario statistics.
+#include "engine/executor/solution_fetchers.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/kernel/element_access.h"
+#include "engine/kernel/memory.h"
+
+namespace {
+
+double get_real(WORKWORD* work, const PRXTYPE& st, BLOCK_HANDLE h, int32_t i) {
+    double v = 0.0;
+    GET_DBL_ELEMENT(block_addr(work, st, h), i, v);
+    return v;
+}
+
+}  // namespace
+
+void SNAP_TO_ZERO(const PRXTYPE& st, double& x) {
+    if (std::fabs(x) <= st.CUTOFF) x = 0.0;
+}
+
+void GET_VAR_SOLUTION(WORKWORD* work, const PRXTYPE& st, int32_t j, double& value,
+                      double& reduced_cost, int32_t snap) {
+    value = st.VARVALH > 0 ? get_real(work, st, st.VARVALH, j) : 0.0;
+    reduced_cost = st.VARDJH > 0 ? get_real(work, st, st.VARDJH, j) : 0.0;
+    if (snap & 1) {
+        SNAP_TO_ZERO(st, value);
+        SNAP_TO_ZERO(st, reduced_cost);
+    }
+}
+
+void GET_ROW_SOLUTION(WORKWORD* work, const PRXTYPE& st, int32_t i, double& value, double& dual,
+                      int32_t snap) {
+    value = 0.0;
+    if (st.ROWSLKH >= 1) {
+        value = get_real(work, st, st.ROWSLKH, i);
+        if (snap & 1) SNAP_TO_ZERO(st, value);
+    }
+    if (is_true(st.HASPRIMAL) && st.ROWTYPH > 0) {
+        int32_t type = 0;
+        GET_INT_ELEMENT(block_addr(work, st, st.ROWTYPH), i, type);
+        if (type == 0 && value != 0.0) value = -std::fabs(value);
+        if (type == -1) value = -value;
+    }
+    dual = 0.0;
+    if (st.DUALCO > 0 && st.ROWDUALH != 0) {
+        dual = get_real(work, st, st.ROWDUALH, i);
+        if (snap & 1) SNAP_TO_ZERO(st, dual);
+    }
+}
+
+void SP_STATISTICS(WORKWORD* work, PRXTYPE& st, int32_t kind, int32_t index, int32_t snap,
+                   double* results, int32_t& status) {
+    double sum = 0.0, squares = 0.0, low = 1e307, high = -1e307;
+    if (st.NSTAGES >= 0 && st.NSCEN > 0) {
+        for (int32_t s = 1; s <= st.NSCEN; ++s) {
+            int32_t undefined = 0;
+            GET_SCENARIO_SOLUTIONS(work, st, s, undefined, status);
+            if (status != 0) break;
+            double v = 0.0, other = 0.0;
+            if (kind == 1) {
+                GET_VAR_SOLUTION(work, st, index, v, other, snap);
+            } else {
+                GET_ROW_SOLUTION(work, st, index, v, other, snap);
+            }
+            const double w = st.SCENPROB;
+            sum += v * w;
+            squares += v * v * w;
+            low = std::min(low, v);
+            high = std::max(high, v);
+        }
+    }
+    results[0] = sum;
+    // Rounding can leave a tiny negative variance for a constant value.
+    results[1] = std::sqrt(std::max(0.0, squares - sum * sum));
+    results[2] = low;
+    results[3] = high;
+}

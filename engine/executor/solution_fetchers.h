@@ -1,0 +1,29 @@
+// Solution values as every report, export and @function reads them: tiny
+// magnitudes snapped to zero and row values in one sign convention; and the
+// statistics of a value over the scenarios of a stochastic program.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/kernel/prxtype.h"
+
+// x = 0 when |x| <= CUTOFF.
+void SNAP_TO_ZERO(const PRXTYPE& st, double& x);
+// Value and reduced cost of variable j; bit 0 of snap snaps both.
+void GET_VAR_SOLUTION(WORKWORD* work, const PRXTYPE& st, int32_t j, double& value,
+                      double& reduced_cost, int32_t snap);
+// Slack value (sign by the row's relation while a primal solution is held)
+// and dual price (0 unless DUALCO > 0) of row i; bit 0 of snap snaps both.
+void GET_ROW_SOLUTION(WORKWORD* work, const PRXTYPE& st, int32_t i, double& value, double& dual,
+                      int32_t snap);
+// Mean, standard deviation, minimum and maximum (results[0..3]) of variable
+// (kind 1) or row (other kinds) index over the scenarios; status is the
+// scenario loader's and is left alone when there are no scenarios.
+void SP_STATISTICS(WORKWORD* work, PRXTYPE& st, int32_t kind, int32_t index, int32_t snap,
+                   double* results, int32_t& status);
+
+// Loads scenario s of the solved stochastic program into the solution arrays
+// (the solver driver's). Status 0 done, 1 no memory, 2 a library call
+// failed, 3 a row evaluation failed.
+void GET_SCENARIO_SOLUTIONS(WORKWORD* work, PRXTYPE& st, int32_t s, int32_t& undefined,
+                            int32_t& status);

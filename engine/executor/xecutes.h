@@ -1,0 +1,23 @@
+// The executor: the stack machine that runs a stretch of the I-list, in
+// numeric mode (CALC sections, procedures, row values) or symbolically for
+// the structural analyzer (rows and declarations of the generated model).
+#pragma once
+
+#include <cstdint>
+
+#include "engine/executor/run_status.h"
+#include "engine/kernel/prxtype.h"
+
+// Runs code words ipstart..iend of the I-list (ILISTH; code is the work
+// array). numeric: true (-1) for a numeric run. Outputs as the names say;
+// the ten heap arrays rowstarts .. ccp_row_list are set at entry and handed
+// to the caller, who frees them (FREE_HEAP_ARRAY). varmark/varlist: addresses
+// of the caller's per-variable mark array and marked-variable list (symbolic
+// runs). status 0 success, else the run's failure status (message:
+// CALC_RUN_STATUS_MESSAGE); the message arguments are in runstat.
+void XECUTES_P(WORKWORD* work, PRXTYPE& st, WORKWORD* code, int32_t ipstart, int32_t iend, int32_t numeric,
+               int32_t& notfin, int32_t& numdef, intptr_t varmark, intptr_t varlist, int32_t& newobj,
+               int32_t& warnlate, int32_t ipass, double& result, int32_t& rownameidx, intptr_t& rowstarts,
+               intptr_t& rownames, intptr_t& rowkinds, intptr_t& framevals, intptr_t& frameends,
+               intptr_t& varends, intptr_t& rowvars, intptr_t& block_row_list, intptr_t& row_stage_list,
+               intptr_t& ccp_row_list, int32_t& line, RUN_STATUS_RECORD& runstat, int32_t& status);
