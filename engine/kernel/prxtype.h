@@ -189,16 +189,16 @@ struct PRXTYPE {
     int32_t ROWI2H;
     int32_t ROWI3H;
     int32_t ROWNAMEH;
-    int32_t ROWI4H;
-    int32_t ROWI5H;
+    int32_t ROWVARBEGH;        // first entry of each row in ROWVARH
+    int32_t ROWNVARH;          // variable count of each equality row
     int32_t ROWSTAGEH;         // stochastic only
     int32_t ROWSP1H;           // stochastic only
     int32_t ROWSP2H;           // stochastic only
     int32_t ROWSLKH;           // real: slack
     int32_t ROWDUALH;          // real: dual value
     int32_t SAROWH;            // generated rows' index frames
-    int32_t NSAROW;
-    int32_t MAXSAROW;
+    int32_t NFRAMEVALS;        // frame values used in SAROWH
+    int32_t MAXFRAMEVALS;      // capacity of SAROWH
     // set tables (every per-set table holds MAXSETS entries)
     int32_t MAXSETS;
     int32_t SETNAMEH;          // set names (packed name block)
@@ -470,6 +470,30 @@ struct PRXTYPE {
     intptr_t RLINK;
     intptr_t RLINKLIB;
     double RLINKREAL;
+
+    // ---- row generator: generated model and its run state ----
+    // Per-row variable lists of the generated rows: ROWVARBEGH (NUMCON + 1
+    // starts into ROWVARH) and ROWNVARH (variable count of an equality, 0
+    // otherwise) are per-row blocks sized with the others by SET_ROW_ARRAYS.
+    int32_t ROWVARH;           // variables of all rows, row after row
+    int32_t NROWVARS;          // entries used in ROWVARH
+    int32_t MAXROWVARS;        // capacity of ROWVARH
+    int32_t NEXPVARS;          // explicit columns after compaction
+    int32_t NPARAMVARS;        // parameter columns placed behind them
+    int32_t NNONUNIQUE;        // fixed rows whose root was not unique
+    int32_t ROOTPAIRH;         // their (row, variable) pairs
+    int32_t NOSUBINDH;         // one byte per variable: 1 = keep it a variable
+    int32_t NNOSUBVARS;        // variables flagged in NOSUBINDH
+    int32_t POSDINDH;          // one byte per variable: member of a @POSD matrix
+    int32_t ALLDIFFINDH;       // one byte per variable: member of an ALLDIFF list
+    int32_t ADVARLSTH;         // variables of all ALLDIFF declarations, concatenated
+    int32_t NADVARLST;         // entries used in ADVARLSTH
+    int32_t NEGPRIORITY;       // -1 once a negative branching priority became 0
+    int32_t SPCOUNT1;          // stochastic parameters among the explicit columns
+    int32_t JSLIDE;            // distance of the vector slide while it runs
+    int32_t APIPARCHANGED;     // bit 0: the custom solver-parameter list changed
+    int32_t GENPARINT[20];     // settings that shaped the last generation
+    double GENPARREAL[20];
 };
 
 // Process-wide tables written by INIT (one copy per loaded engine).
