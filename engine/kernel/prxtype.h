@@ -491,8 +491,10 @@ struct PRXTYPE {
     int32_t NEGPRIORITY;       // -1 once a negative branching priority became 0
     int32_t SPCOUNT1;          // stochastic parameters among the explicit columns
     int32_t JSLIDE;            // distance of the vector slide while it runs
-    int32_t APIPARCHANGED;     // bit 0: the custom solver-parameter list changed
-    int32_t GENPARINT[20];     // settings that shaped the last generation
+    // settings that shaped the last generation (the regeneration test);
+    // GENPARSAVED is 1 once SAVE_PARAMS has taken them
+    int32_t GENPARSAVED;
+    int32_t GENPARINT[20];
     double GENPARREAL[20];
 };
 
