@@ -44,3 +44,7 @@ constexpr int32_t EXECUTOR_NOT_LINKED = 58;
 // arguments lie outside the function's domain (the result is invalid).
 void SYMBOLIC_LIBRARY_FOLD(WORKWORD* work, PRXTYPE& st, int32_t op, int32_t n, const double* args,
                            double& value, int32_t& status);
+
+// Makes stage s known to a stochastic model (the per-stage arrays grow);
+// status 0 on success.
+void SET_STAGE_COUNT(WORKWORD* work, PRXTYPE& st, int32_t s, int32_t& status);

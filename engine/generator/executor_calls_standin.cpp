@@ -33,3 +33,5 @@ __attribute__((weak)) void SYMBOLIC_LIBRARY_FOLD(WORKWORD*, PRXTYPE&, int32_t, i
     value = 0.0;
     status = 1;
 }
+
+__attribute__((weak)) void SET_STAGE_COUNT(WORKWORD*, PRXTYPE&, int32_t, int32_t& status) { status = 1; }

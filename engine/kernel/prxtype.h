@@ -491,6 +491,10 @@ struct PRXTYPE {
     int32_t NEGPRIORITY;       // -1 once a negative branching priority became 0
     int32_t SPCOUNT1;          // stochastic parameters among the explicit columns
     int32_t JSLIDE;            // distance of the vector slide while it runs
+    int32_t CCPROWH;           // chance-constraint rows: the row ...
+    int32_t CCPSETH;           // ... and its chance-constraint set
+    int32_t NCCPROWS;
+    int32_t MAXCCPROWS;
     // settings that shaped the last generation (the regeneration test);
     // GENPARSAVED is 1 once SAVE_PARAMS has taken them
     int32_t GENPARSAVED;
