@@ -113,6 +113,7 @@ private:
     std::atomic<bool> unfinished_{false};
     std::atomic<bool> warn_in_rerun_{false};
     int32_t unfinished_rec_[3] = {0, 0, 0};
+    const char* stop_tag_ = nullptr;
 };
 
 int32_t Analyzer::start() {
@@ -192,7 +193,8 @@ void Analyzer::run_expression(int32_t k, int32_t slot) {
                    r.framevals, r.frameends, r.varends, r.rowvars, r.blockrows, r.stagerows,
                    r.chancerows, line, record, code);
     } catch (const EngineStop& stop) {
-        std::strncpy(record.text1, stop.tag, sizeof record.text1 - 1);
+#pragma omp critical(ANALYZER_ERROR)
+        if (stop_tag_ == nullptr) stop_tag_ = stop.tag;
         code = -1;
         notfin = LTRUE;
     }
@@ -241,7 +243,6 @@ void Analyzer::run_expression(int32_t k, int32_t slot) {
             if (error_ == 0) {
                 if (code < 0) {
                     error_ = kInternalStop;
-                    std::memcpy(st_.ERRTXT, record.text1, sizeof st_.ERRTXT);
                 } else {
                     error_ = code > 36 ? code + 5 : code + 2;
                     st_.ERRIA1 = record.ints[0];
@@ -327,6 +328,8 @@ int32_t Analyzer::symbolic_pass(bool serial, int32_t threads) {
 
 // Steps 6 to 8 after a run of the loop; a nonzero status ends the analysis.
 int32_t Analyzer::after_pass(bool) {
+    // An internal stop in a worker is raised again on this thread.
+    if (error_ == kInternalStop && stop_tag_ != nullptr) STOP_RUN(stop_tag_);
     if (error_ != 0) return error_;
     const int32_t code = interrupt_.load() != 0 ? interrupt_.load() : CHECK_INTERRUPT(st_);
     if (const int32_t s = INTERRUPT_TO_ANALYZER_STATUS(code)) return s;

@@ -22,8 +22,12 @@ struct GenModel {
     PRXTYPE& st = *rec;
     std::vector<int32_t> code;  // the I-list being built (word k is code[k - 1])
 
-    explicit GenModel(int32_t pool_words = 400000) {
+    explicit GenModel(int32_t pool_words = 400000) { reset(pool_words); }
+    // A fresh engine state in the same record and work array.
+    void reset(int32_t pool_words = 400000) {
         reset_frontend_callbacks();
+        *rec = PRXTYPE{};
+        code.clear();
         INIT(st);
         words.assign(static_cast<size_t>(pool_words), 0);
         PRAXHEAPSZ(st, int64_t(pool_words) * 4);
