@@ -35,6 +35,7 @@ struct GenModel {
         st.NONNEG = 1;
         st.TRACELV = 0;
         st.INTERRUPT_STATUS = 0;
+        st.ERRDLG = 0;  // messages show their code line in the output
     }
     ~GenModel() { reset_frontend_callbacks(); }
     WORKWORD* work() { return words.data(); }

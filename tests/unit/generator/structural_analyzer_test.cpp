@@ -281,3 +281,112 @@ TEST_F(AnalyzerTest, GenerationPhasesCompactTheModel) {
 }
 
 }  // namespace
+
+namespace {
+
+// The generation phases report the analyzer's failures by message number.
+TEST_F(AnalyzerTest, PhasesReportAnalyzerMessages) {
+    struct Case {
+        std::vector<FakeExpr> exprs;
+        const char* header;
+    };
+    FakeExpr obj1, obj2, plain, never;
+    obj1.rows = {{{}, {1}, -2}};
+    obj1.objective = 1;
+    obj2 = obj1;
+    plain.rows = {{{}, {1}, 1}};
+    never.never = true;
+    const Case cases[] = {
+        {{obj1, obj2}, "[Error Code:   68]"},
+        {{plain, never}, "[Error Code:   63]"},
+    };
+    for (const Case& c : cases) {
+        m.reset();
+        m.variables(3);
+        model(c.exprs);
+        SET_ANALYZER_SERVICES(fake_execute, RowEvaluation());
+        OutputCapture out;
+        EXPECT_EQ(GENERATE_MODEL(m.work(), m.st, 0, nullptr), LFALSE);
+        EXPECT_NE(out.text().find(c.header), std::string::npos) << "[" << out.text() << "]";
+        EXPECT_EQ(m.st.ERRLINE, 0);
+    }
+}
+
+// The run-time dialog answers from a script; 0 cancels.
+std::vector<double> g_answers;
+int32_t g_asked = 0;
+int scripted_getrtic(const char*, const int32_t*, double* value, int32_t* cancel) {
+    const double a = g_asked < static_cast<int32_t>(g_answers.size()) ? g_answers[g_asked] : 0.0;
+    ++g_asked;
+    *value = a;
+    *cancel = a == 0.0 ? 1 : 0;
+    return 1;
+}
+
+TEST_F(AnalyzerTest, RuntimeValuesAreAskedBeforeGeneration) {
+    FakeExpr a;
+    a.rows = {{{}, {1, 3}, 1}};
+    model({a});
+    m.putd(m.st.VARVALH, 2, m.st.PINF);
+    m.putd(m.st.VARVALH, 3, m.st.PINF);
+    m.puti(m.st.VARSTATH, 2, 5);
+    m.puti(m.st.VARSTATH, 3, 5);
+    m.st.RTASKH = m.int_block({2, 3});
+    m.st.NRTASK = m.st.MAXRTASK = 2;
+    SET_ANALYZER_SERVICES(fake_execute, RowEvaluation());
+
+    // A cancel at the second value: message 73, nothing stored, list kept.
+    g_answers = {4.0, 0.0};
+    g_asked = 0;
+    {
+        OutputCapture out;
+        FrontEndCallbacks cb = host();
+        cb.GETRTIC = scripted_getrtic;
+        set_frontend_callbacks(cb);
+        EXPECT_EQ(GENERATE_MODEL(m.work(), m.st, 0, nullptr), LFALSE);
+        EXPECT_NE(out.text().find("[Error Code:   73]"), std::string::npos) << out.text();
+    }
+    EXPECT_EQ(g_runs[1].load(), 0);  // nothing generated
+    EXPECT_EQ(m.getd(m.st.VARVALH, 2), m.st.PINF);
+    EXPECT_EQ(m.getd(m.st.VARVALH, 3), m.st.PINF);
+    EXPECT_EQ(m.st.NRTASK, 2);
+
+    // Answered: stored, the list released, then generated; not asked again.
+    g_answers = {4.0, 5.0};
+    g_asked = 0;
+    FrontEndCallbacks cb{};
+    cb.GETRTIC = scripted_getrtic;
+    set_frontend_callbacks(cb);
+    EXPECT_EQ(GENERATE_MODEL(m.work(), m.st, 0, nullptr), LTRUE);
+    EXPECT_EQ(m.getd(m.st.VARVALH, 2), 4.0);
+    EXPECT_EQ(m.getd(m.st.VARVALH, 3), 5.0);
+    EXPECT_EQ(m.st.NRTASK, 0);
+    EXPECT_EQ(g_runs[1].load(), 1);
+    EXPECT_EQ(GENERATE_MODEL(m.work(), m.st, 0, nullptr), LTRUE);
+    EXPECT_EQ(g_asked, 2);
+}
+
+TEST_F(AnalyzerTest, NonUniqueRootRestartsWithTheVariableKept) {
+    // A flat row around x = 5 fixes x with a non-unique root; the restart
+    // keeps x a variable.
+    FakeExpr a;
+    a.rows = {{{}, {1}, 0}};
+    model({a});
+    m.st.SUBOUT = 1;
+    m.putd(m.st.VARVALH, 1, 5.0);
+    SET_ANALYZER_SERVICES(fake_execute, [&](WORKWORD*, PRXTYPE& st, int32_t, double& f, int32_t& s, double& h) {
+        double x;
+        GET_DBL_ELEMENT(block_addr(m.work(), st, st.VARVALH), 1, x);
+        f = std::fabs(x - 5.0) <= 2.0 ? 0.0 : 1.0;
+        s = 0;
+        h = 0.0;
+    });
+    OutputCapture out;
+    EXPECT_EQ(GENERATE_MODEL(m.work(), m.st, 0, nullptr), LTRUE);
+    EXPECT_EQ(g_runs[1].load(), 2);  // analysed twice
+    EXPECT_EQ(m.st.COLMAPOFF, 0);
+    EXPECT_EQ(m.st.NNOSUBVARS, 0);  // released on exit
+    EXPECT_EQ(m.st.NOSUBINDH, 0);
+}
+
+}  // namespace
