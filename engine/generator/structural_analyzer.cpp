@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,19 @@
 #include "engine/kernel/model_arrays.h"
 #include "engine/kernel/number_fields.h"
 #include "engine/kernel/object_names.h"
+
+// The OpenMP runtime is not built for the race detector, which therefore
+// cannot see the order that a parallel region's fork and join impose; these
+// marks tell it (they compile to nothing in other builds).
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* address);
+extern "C" void __tsan_release(void* address);
+#define RACE_DETECTOR_RELEASE(p) __tsan_release(p)
+#define RACE_DETECTOR_ACQUIRE(p) __tsan_acquire(p)
+#else
+#define RACE_DETECTOR_RELEASE(p) ((void)(p))
+#define RACE_DETECTOR_ACQUIRE(p) ((void)(p))
+#endif
 
 namespace {
 
@@ -114,6 +128,11 @@ private:
     std::atomic<bool> warn_in_rerun_{false};
     int32_t unfinished_rec_[3] = {0, 0, 0};
     const char* stop_tag_ = nullptr;
+    // The named critical sections of the loop: last line, objective, error
+    // record (with the stop tag) and the unfinished record. No thread holds
+    // two at once.
+    std::mutex line_lock_, objective_lock_, error_lock_, unfinished_lock_;
+    char fork_mark_ = 0, join_mark_ = 0;  // addresses for the race detector's marks
 };
 
 int32_t Analyzer::start() {
@@ -193,13 +212,15 @@ void Analyzer::run_expression(int32_t k, int32_t slot) {
                    r.framevals, r.frameends, r.varends, r.rowvars, r.blockrows, r.stagerows,
                    r.chancerows, line, record, code);
     } catch (const EngineStop& stop) {
-#pragma omp critical(ANALYZER_ERROR)
+        std::lock_guard<std::mutex> hold(error_lock_);
         if (stop_tag_ == nullptr) stop_tag_ = stop.tag;
         code = -1;
         notfin = LTRUE;
     }
-#pragma omp critical(ANALYZER_LINE)
-    last_line_ = line;
+    {
+        std::lock_guard<std::mutex> hold(line_lock_);
+        last_line_ = line;
+    }
     if (st_.TRACELV >= 1) {
         r.trace.push_back(ListLine().text("BACK FROM XECUTES_P, NEXP, NERR2, NUMDEF=").integer(k).text(" ").integer(code).integer(numdef).str());
         for (int32_t j = 1; j <= numdef && r.frameends != 0; ++j) {
@@ -218,8 +239,8 @@ void Analyzer::run_expression(int32_t k, int32_t slot) {
     if (r.chancerows != 0) has_list_[2] = true;
     r.numdef = numdef;
     if (newobj != 0) {
-#pragma omp critical(ANALYZER_OBJECTIVE)
         {
+            std::lock_guard<std::mutex> hold(objective_lock_);
             if (st_.OBJROW != 0) {
                 code = 15;
             } else {
@@ -238,8 +259,8 @@ void Analyzer::run_expression(int32_t k, int32_t slot) {
     }
     if (code == 25) code = 0;
     if (code != 0) {
-#pragma omp critical(ANALYZER_ERROR)
         {
+            std::lock_guard<std::mutex> hold(error_lock_);
             if (error_ == 0) {
                 if (code < 0) {
                     error_ = kInternalStop;
@@ -261,8 +282,8 @@ void Analyzer::run_expression(int32_t k, int32_t slot) {
     if (is_true(notfin)) {
         if (st_.TRACELV >= 1) r.trace.emplace_back("EXPRESSION NOT FINISHED, REQUIRES ANOTHER PASS...");
         unfinished_ = true;
-#pragma omp critical(ANALYZER_UNFINISHED)
         {
+            std::lock_guard<std::mutex> hold(unfinished_lock_);
             unfinished_rec_[0] = k;
             unfinished_rec_[1] = record.ints[1];
             unfinished_rec_[2] = record.ints[2];
@@ -288,9 +309,13 @@ int32_t Analyzer::symbolic_pass(bool serial, int32_t threads) {
         safe_[k] = st_.THREADSAFEH > 0 ? I(st_.THREADSAFEH, k) : 1;
     }
     const bool parallel = threads > 1;
+    // Fork: this thread's setup before every iteration (workers acquire the
+    // fork mark only, so iterations stay unordered among themselves).
+    RACE_DETECTOR_RELEASE(&fork_mark_);
 #pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
     for (int32_t k = 1; k <= nexp; ++k) {
-        started_.fetch_add(1);
+        RACE_DETECTOR_ACQUIRE(&fork_mark_);
+        started_.fetch_add(1, std::memory_order_acq_rel);
         bool skip = false;
         if (serial && safe_[k] != 0) skip = true;
         if (!serial && parallel && safe_[k] == 0) {
@@ -300,8 +325,10 @@ int32_t Analyzer::symbolic_pass(bool serial, int32_t threads) {
         if (!skip) {
             const int32_t t = omp_get_thread_num();
             bool stop = false;
-#pragma omp critical(ANALYZER_ERROR)
-            stop = error_ != 0;
+            {
+                std::lock_guard<std::mutex> hold(error_lock_);
+                stop = error_ != 0;
+            }
             if (!stop && interrupt_.load() == 0) {
                 std::vector<std::string>& lines = results_[k].trace;
                 if (st_.TRACELV >= 1) lines.push_back(ListLine().text("PERFORM SYM EXEC FOR EXP:").integer(k).str());
@@ -310,7 +337,8 @@ int32_t Analyzer::symbolic_pass(bool serial, int32_t threads) {
                 else if (st_.TRACELV >= 1)
                     lines.emplace_back("THIS EXPRESSION IS ALREADY DONE. SKIPPING...");
             }
-            const int32_t step = processed_.fetch_add(1) + 1;
+            const int32_t step = processed_.fetch_add(1, std::memory_order_acq_rel) + 1;
+            RACE_DETECTOR_RELEASE(&join_mark_);
             if (t == 0) {
                 int32_t rows = 0;
 #pragma omp atomic read
@@ -320,6 +348,7 @@ int32_t Analyzer::symbolic_pass(bool serial, int32_t threads) {
             }
         }
     }
+    RACE_DETECTOR_ACQUIRE(&join_mark_);  // join: every iteration before this
     for (int32_t k = 1; k <= nexp; ++k) {
         if (done_[k]) set_pending(k, false);
     }
