@@ -221,3 +221,23 @@ TEST_F(SecslvTest, CrossingBoundsEvaluateNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EvaluateRow, FrameOfMoreThanSixtyValuesIsRefused) {
+    GenModel m;
+    m.variables(1);
+    m.rows({{1, 0, {1}}});
+    int32_t frames = 130, status = 0;
+    SETBLK(BLKINT, frames, m.work(), m.st, m.st.SAROWH, status);
+    m.puti(m.st.ROWBEGH, 2, 62);  // 61 frame values
+    double value = 42.0, hint = 1.0;
+    EVALUATE_ROW(m.work(), m.st, 1, value, status, hint);
+    EXPECT_EQ(status, 8);
+    EXPECT_EQ(value, 42.0);
+    m.puti(m.st.ROWBEGH, 2, 122);  // 121 values: an unnamed row uses them all
+    EVALUATE_ROW(m.work(), m.st, 1, value, status, hint);
+    EXPECT_EQ(status, 8);
+}
+
+}  // namespace
