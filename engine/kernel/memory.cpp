@@ -266,6 +266,10 @@ void clear_model_handles(PRXTYPE& st) {
     st.ODBCLINKW = st.XLLINKW = st.DUMMYROW = 0;
     // positive-definiteness data
     st.NPOSD = st.MAXPOSD = st.POSDH = st.POSDCOUNT = st.POSD2H = 0;
+    // the row generator's group: generated-model lists, indicators, run state
+    char* gen_first = reinterpret_cast<char*>(&st.ROWVARH);
+    char* gen_last = reinterpret_cast<char*>(&st.GENPARREAL[19]) + sizeof st.GENPARREAL[19];
+    std::memset(gen_first, 0, static_cast<size_t>(gen_last - gen_first));
 }
 
 void report_line(PRXTYPE& st, const FmtLine& line) {

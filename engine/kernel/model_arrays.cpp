@@ -389,6 +389,13 @@ void RLSCOMPANDGEN(WORKWORD* work, PRXTYPE& st) {
     release_name_table(st, st.RNAMEH, st.NROWNAMES, st.MAXRNAMES, st.RNAMEHASHH, st.RNAMEHASHSZ);
     release(st, st.SAROWH);
     st.NFRAMEVALS = st.MAXFRAMEVALS = 0;
+    // the row generator's lists and indicators
+    for (int32_t* h : {&st.ROWVARH, &st.ROOTPAIRH, &st.NOSUBINDH, &st.POSDINDH, &st.ALLDIFFINDH,
+                       &st.ADVARLSTH, &st.CCPROWH, &st.CCPSETH}) {
+        release(st, *h);
+    }
+    st.NROWVARS = st.MAXROWVARS = st.NNONUNIQUE = st.NNOSUBVARS = 0;
+    st.NADVARLST = st.NCCPROWS = st.MAXCCPROWS = st.NEXPVARS = st.NPARAMVARS = 0;
 
     // run-time input lists, the remaining name tables, positive-definiteness data
     release(st, st.RTINITH);
