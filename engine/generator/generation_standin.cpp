@@ -9,11 +9,3 @@ __attribute__((weak)) int32_t GENERATE_AND_LOAD_MODEL(WORKWORD* work, PRXTYPE& s
     ERRMSH(work, st, ERR_COMMAND_NOT_SUPPORTED);
     return LFALSE;
 }
-
-__attribute__((weak)) int32_t PARAMS_CHANGED(PRXTYPE& st) {
-    return is_true(st.PARAMFORCE) ? LTRUE : LFALSE;
-}
-
-__attribute__((weak)) void SAVE_PARAMS(WORKWORD*, PRXTYPE&) {}
-
-__attribute__((weak)) void SLIDE_VECTORS(WORKWORD*, PRXTYPE&) {}

@@ -2,6 +2,7 @@
 // small utilities.
 #include "engine/kernel/clock.h"
 
+#include <omp.h>
 #include <time.h>
 
 #include <cstring>
@@ -63,18 +64,23 @@ void TODAY(int32_t& day) {
 }
 
 int32_t CHECK_INTERRUPT(PRXTYPE& st) {
-    if (st.INTERRUPT_STATUS > 0) return st.INTERRUPT_STATUS;
+    // The status is read and written atomically: worker threads of a parallel
+    // region only read it, and only the caller's thread (thread 0) asks the
+    // front end, whose callbacks must not run on other threads.
+    const int32_t known = __atomic_load_n(&st.INTERRUPT_STATUS, __ATOMIC_ACQUIRE);
+    if (known > 0) return known;
+    if (omp_in_parallel() && omp_get_thread_num() != 0) return known;
     int answer = 0;
     host().USERINTERRUPT(st.APILINK, &answer);
     if (answer > 0) {
-        st.INTERRUPT_STATUS = answer;
+        __atomic_store_n(&st.INTERRUPT_STATUS, answer, __ATOMIC_RELEASE);
         return answer;
     }
     if (is_true(TIME_LIMIT_REACHED(st))) {
-        st.INTERRUPT_STATUS = 2;
+        __atomic_store_n(&st.INTERRUPT_STATUS, 2, __ATOMIC_RELEASE);
         return 2;
     }
-    return st.INTERRUPT_STATUS;
+    return __atomic_load_n(&st.INTERRUPT_STATUS, __ATOMIC_ACQUIRE);
 }
 
 // ---- include-file table ----

@@ -44,6 +44,12 @@ int default_clrstat(const int32_t*) { return 1; }
 int default_statupd(intptr_t, int32_t, double) { return 1; }
 // Without a host to ask, a model is taken to be in the modeling language.
 int default_markaskorvamodel(PRXTYPE*) { return 0; }
+// Without a host to ask, a run-time value dialog counts as cancelled.
+int default_getrtic(const char*, const int32_t*, double* value, int32_t* cancel) {
+    *value = 0.0;
+    *cancel = 1;
+    return 1;
+}
 
 const FrontEndCallbacks kDefaults = {
     default_printb, default_textoutf,      default_more,   default_eventloop,
@@ -52,7 +58,7 @@ const FrontEndCallbacks kDefaults = {
     default_record, default_flag,          default_flag,   default_none,
     default_sigboxf, default_flag,          default_flag,
     default_ksbpost, default_ksbupdt,       default_none,   default_clrstat,
-    default_statupd, default_markaskorvamodel,
+    default_statupd, default_markaskorvamodel, default_getrtic,
 };
 
 FrontEndCallbacks g_table = kDefaults;
@@ -93,6 +99,7 @@ void set_frontend_callbacks(const FrontEndCallbacks& t) {
     take(g_table.CLRSTAT, t.CLRSTAT);
     take(g_table.STATUPD, t.STATUPD);
     take(g_table.MARKASKORVAMODEL, t.MARKASKORVAMODEL);
+    take(g_table.GETRTIC, t.GETRTIC);
 }
 
 void reset_frontend_callbacks() { g_table = kDefaults; }

@@ -55,6 +55,9 @@ struct FrontEndCallbacks {
     int (*STATUPD)(intptr_t link, int32_t code, double value);
     // Ask whether the model is in the classic solver syntax: 1 yes, 0 no.
     int (*MARKASKORVAMODEL)(PRXTYPE* state);
+    // Run-time value dialog for the NUL-ended name (mode 2: an initial
+    // value); value and cancel (0 answered, 1 cancelled; value 0 then).
+    int (*GETRTIC)(const char* name, const int32_t* mode, double* value, int32_t* cancel);
 };
 
 // The table in force.

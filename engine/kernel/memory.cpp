@@ -272,6 +272,10 @@ void clear_model_handles(PRXTYPE& st) {
         char* to = reinterpret_cast<char*>(&st.RHSRNGDECH) + sizeof st.RHSRNGDECH;
         std::memset(from, 0, static_cast<size_t>(to - from));
     }
+    // the row generator's group: generated-model lists, indicators, run state
+    char* gen_first = reinterpret_cast<char*>(&st.ROWVARH);
+    char* gen_last = reinterpret_cast<char*>(&st.GENPARREAL[19]) + sizeof st.GENPARREAL[19];
+    std::memset(gen_first, 0, static_cast<size_t>(gen_last - gen_first));
 }
 
 void report_line(PRXTYPE& st, const FmtLine& line) {
@@ -280,7 +284,15 @@ void report_line(PRXTYPE& st, const FmtLine& line) {
 
 }  // namespace
 
+namespace {
+thread_local int t_stop_guards = 0;
+}
+
+StopRunGuard::StopRunGuard() { ++t_stop_guards; }
+StopRunGuard::~StopRunGuard() { --t_stop_guards; }
+
 [[noreturn]] void STOP_RUN(const char* tag) {
+    if (t_stop_guards > 0) throw EngineStop{tag};
     host().TEXTOUTF(tag, 1, 1);
     host().PRINTB();
     std::exit(EXIT_FAILURE);
@@ -305,17 +317,24 @@ void GETBLK(int32_t kind, int32_t& count, WORKWORD* work, PRXTYPE& st, BLOCK_HAN
 
 void SETBLK(int32_t kind, int32_t& count, WORKWORD* work, PRXTYPE& st, BLOCK_HANDLE& handle,
             int32_t& status) {
+    // An internal stop must not leave the critical section by an exception.
+    const char* stopped = nullptr;
 #pragma omp critical(SETBLK)
     {
-        bool low_water = true;
-        if (!kind_is_valid(kind) && count > 0) {
-            status = 2;
-        } else {
-            low_water = setblk_locked(kind, count, work, st, handle, status);
+        try {
+            bool low_water = true;
+            if (!kind_is_valid(kind) && count > 0) {
+                status = 2;
+            } else {
+                low_water = setblk_locked(kind, count, work, st, handle, status);
+            }
+            if (low_water) note_low_water(st);
+            report_usage(st);
+        } catch (const EngineStop& stop) {
+            stopped = stop.tag;
         }
-        if (low_water) note_low_water(st);
-        report_usage(st);
     }
+    if (stopped != nullptr) STOP_RUN(stopped);
 }
 
 void RLSBLK(PRXTYPE& st, BLOCK_HANDLE& handle) {

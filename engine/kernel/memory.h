@@ -36,10 +36,24 @@ void PRAXHEAPSZ(PRXTYPE& st, int64_t bytes);
 void GETBLKADDR(WORKWORD* work, PRXTYPE& st, BLOCK_HANDLE handle, intptr_t& address);
 // Debugging hook, no effect.
 void DEBUGMEMF();
-// Ends the run after an unrecoverable internal error: writes the short tag
-// ("SETBLK", "RLSBLK", "TABLE FULL", ...) to the front end and exits with a
-// failure status.
+// Ends the run after an unrecoverable internal error ("SETBLK", "RLSBLK",
+// "TABLE FULL", ...). While a StopRunGuard lives on the calling thread it
+// throws EngineStop with the tag, so that the guarded run can end with a
+// fatal error reported to the host while the process (the callable library's
+// caller) survives; without a guard it writes the tag to the front end and
+// exits with a failure status.
 [[noreturn]] void STOP_RUN(const char* tag);
+struct EngineStop {
+    const char* tag;
+};
+// Turns STOP_RUN on this thread into an EngineStop exception while it lives.
+class StopRunGuard {
+public:
+    StopRunGuard();
+    ~StopRunGuard();
+    StopRunGuard(const StopRunGuard&) = delete;
+    StopRunGuard& operator=(const StopRunGuard&) = delete;
+};
 // The MEM command's usage report.
 void MEMORY_REPORT(PRXTYPE& st);
 // Next capacity of a growing table; true (-1) when it covers the need.

@@ -286,7 +286,7 @@ void SET_ROW_ARRAYS(WORKWORD* work, PRXTYPE& st, int32_t n, int32_t& status) {
     if (status != 0) return;
     std::vector<ArrayRef> arrays = {
         {&st.ROWI1H, BLKINT}, {&st.ROWTYPH, BLKINT}, {&st.ROWI2H, BLKINT}, {&st.ROWI3H, BLKINT},
-        {&st.ROWNAMEH, BLKINT}, {&st.ROWI4H, BLKINT}, {&st.ROWI5H, BLKINT},
+        {&st.ROWNAMEH, BLKINT}, {&st.ROWVARBEGH, BLKINT}, {&st.ROWNVARH, BLKINT},
     };
     if (stochastic(st)) {
         arrays.push_back({&st.ROWSTAGEH, BLKINT});
@@ -383,14 +383,21 @@ void RLSCOMPANDGEN(WORKWORD* work, PRXTYPE& st) {
     st.COLMAPOFF = 0;
     st.NVARS = st.MAXVARS = st.NVECVARS = 0;
     for (int32_t* h : {&st.ROWBEGH, &st.ROWI1H, &st.ROWTYPH, &st.ROWI2H, &st.ROWI3H, &st.ROWNAMEH,
-                       &st.ROWI4H, &st.ROWI5H, &st.ROWSTAGEH, &st.ROWSP1H, &st.ROWSP2H,
+                       &st.ROWVARBEGH, &st.ROWNVARH, &st.ROWSTAGEH, &st.ROWSP1H, &st.ROWSP2H,
                        &st.ROWBLOCKH, &st.ROWSLKH, &st.ROWDUALH}) {
         release(st, *h);
     }
     st.NUMCON = st.MAXROWS = st.OBJROW = 0;
     release_name_table(st, st.RNAMEH, st.NROWNAMES, st.MAXRNAMES, st.RNAMEHASHH, st.RNAMEHASHSZ);
     release(st, st.SAROWH);
-    st.NSAROW = st.MAXSAROW = 0;
+    st.NFRAMEVALS = st.MAXFRAMEVALS = 0;
+    // the row generator's lists and indicators
+    for (int32_t* h : {&st.ROWVARH, &st.ROOTPAIRH, &st.NOSUBINDH, &st.POSDINDH, &st.ALLDIFFINDH,
+                       &st.CCPROWH, &st.CCPSETH}) {
+        release(st, *h);
+    }
+    st.NROWVARS = st.MAXROWVARS = st.NNONUNIQUE = st.NNOSUBVARS = 0;
+    st.NCCPROWS = st.MAXCCPROWS = st.NEXPVARS = st.NPARAMVARS = 0;
 
     // run-time input lists, the remaining name tables, positive-definiteness data
     release(st, st.RTINITH);

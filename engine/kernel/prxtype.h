@@ -189,16 +189,16 @@ struct PRXTYPE {
     int32_t ROWI2H;
     int32_t ROWI3H;
     int32_t ROWNAMEH;
-    int32_t ROWI4H;
-    int32_t ROWI5H;
+    int32_t ROWVARBEGH;        // first entry of each row in ROWVARH
+    int32_t ROWNVARH;          // variable count of each equality row
     int32_t ROWSTAGEH;         // stochastic only
     int32_t ROWSP1H;           // stochastic only
     int32_t ROWSP2H;           // stochastic only
     int32_t ROWSLKH;           // real: slack
     int32_t ROWDUALH;          // real: dual value
     int32_t SAROWH;            // generated rows' index frames
-    int32_t NSAROW;
-    int32_t MAXSAROW;
+    int32_t NFRAMEVALS;        // frame values used in SAROWH
+    int32_t MAXFRAMEVALS;      // capacity of SAROWH
     // set tables (every per-set table holds MAXSETS entries)
     int32_t MAXSETS;
     int32_t SETNAMEH;          // set names (packed name block)
@@ -482,8 +482,6 @@ struct PRXTYPE {
     int32_t HASDUAL;           // logical: a dual solution is held
     int32_t NKBEST;            // solutions held in the K-best store
     int32_t NNONUNIQ;          // rows that fixed a variable by a non-unique root
-    int32_t NEXPVARS;          // explicit (generated) columns
-    int32_t SPCOUNT1;          // random variables of a stochastic model (the last columns)
     int32_t NQUADTERMS;        // quadratic entries of the model in the solver library
     int32_t SOLVTEXTH;         // handle: copy of the model text at the last solve
     int32_t SOLVTEXTLEN;       // its length (0 = none)
@@ -551,6 +549,32 @@ struct PRXTYPE {
     // ---- @function library: the @USER answer asked without a user library ----
     int32_t USERANSWERSET;     // true (-1) once an answer was given; later calls return it
     double USERANSWER;
+    // ---- row generator: generated model and its run state ----
+    // Per-row variable lists of the generated rows: ROWVARBEGH (NUMCON + 1
+    // starts into ROWVARH) and ROWNVARH (variable count of an equality, 0
+    // otherwise) are per-row blocks sized with the others by SET_ROW_ARRAYS.
+    int32_t ROWVARH;           // variables of all rows, row after row
+    int32_t NROWVARS;          // entries used in ROWVARH
+    int32_t MAXROWVARS;        // capacity of ROWVARH
+    int32_t NEXPVARS;          // explicit columns after compaction
+    int32_t NPARAMVARS;        // parameter columns placed behind them
+    int32_t NNONUNIQUE;        // fixed rows whose root was not unique
+    int32_t ROOTPAIRH;         // their (row, variable) pairs
+    int32_t NOSUBINDH;         // one byte per variable: 1 = keep it a variable
+    int32_t NNOSUBVARS;        // variables flagged in NOSUBINDH
+    int32_t POSDINDH;          // one byte per variable: member of a @POSD matrix
+    int32_t ALLDIFFINDH;       // one byte per variable: member of an ALLDIFF list
+    int32_t SPCOUNT1;          // stochastic parameters among the explicit columns
+    int32_t JSLIDE;            // distance of the vector slide while it runs
+    int32_t CCPROWH;           // chance-constraint rows: the row ...
+    int32_t CCPSETH;           // ... and its chance-constraint set
+    int32_t NCCPROWS;
+    int32_t MAXCCPROWS;
+    // settings that shaped the last generation (the regeneration test);
+    // GENPARSAVED is 1 once SAVE_PARAMS has taken them
+    int32_t GENPARSAVED;
+    int32_t GENPARINT[20];
+    double GENPARREAL[20];
 };
 
 // Process-wide tables written by INIT (one copy per loaded engine).

@@ -117,6 +117,7 @@ void INIT(PRXTYPE& st) {
     st.MODCLASS = 0;
     st.ALLOCMODE = -1;  // every bit on: bit 0 selects process-heap arrays
     st.PARAMFORCE = 0;
+    st.GENPARSAVED = 0;  // no generation settings kept yet
     st.INTERRUPT_STATUS = 0;
     st.STABLEFLAG = LTRUE;
     st.SOLVEDEPTH = 0;

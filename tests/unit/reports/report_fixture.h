@@ -64,6 +64,8 @@ protected:
         ASSERT_EQ(status, 0);
         st().NVARS = n;
         st().MAXVARS = n;
+        // the attribute variables sit right after the scalars, as after generation
+        st().NVECVARS = n - st().NSCLVARS;
         for (int32_t i = 1; i <= n; ++i) var(i, 0.0, 0.0);
     }
     // Rows with the given names (one name each), all slack 0, type <=.

@@ -1,0 +1,268 @@
+#include "engine/generator/generation_driver.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/compiler/listings.h"
+#include "engine/generator/duplicate_names.h"
+#include "engine/generator/generator_support.h"
+#include "engine/generator/params_changed.h"
+#include "engine/generator/runtime_values.h"
+#include "engine/generator/structural_analyzer.h"
+#include "engine/kernel/clock.h"
+#include "engine/kernel/error_codes.h"
+#include "engine/kernel/errors.h"
+#include "engine/kernel/host.h"
+#include "engine/kernel/model_arrays.h"
+#include "engine/kernel/name_tables.h"
+#include "engine/kernel/set_builder.h"
+#include "engine/solver/solver_driver_standin.h"
+
+namespace {
+
+constexpr int32_t kNonUniqueRoots = 41;
+
+// Analyzer statuses 1..152 and their messages (0 = the unexpected-error text).
+int32_t table_message(int32_t s) {
+    static const int32_t kMessages[153] = {
+        0,                                                    // 0
+        62, 63, 65, 70, 269, 67, 69, 142, 353, 71,            // 1-10
+        279, 73, 74, 75, 64, 142, 68, 87, 142, 225,           // 11-20
+        175, 121, 221, 0, 217, 184, 222, 236, 216, 212,       // 21-30
+        257, 258, 261, 90, 109, 262, 267, 268, 72, 147,       // 31-40
+        66, 33, 143, 226, 149, 30, 48, 53, 227, 54,           // 41-50
+        164, 34, 36, 27, 163, 177, 154, 40, 159, 102,         // 51-60
+        133, 141, 142, 167, 162, 166, 126, 38, 45, 124,       // 61-70
+        16, 55, 56, 57, 29, 156, 59, 138, 139, 7,             // 71-80
+        144, 107, 283, 286, 287, 288, 289, 290, 291, 292,     // 81-90
+        293, 294, 295, 296, 297, 298, 299, 300, 301, 302,     // 91-100
+        312, 313, 314, 320, 85, 255, 306, 183, 224, 105,      // 101-110
+        149, 47, 329, 330, 331, 335, 338, 339, 100, 247,      // 111-120
+        315, 355, 356, 358, 361, 191, 94, 365, 366, 238,      // 121-130
+        239, 240, 368, 369, 370, 371, 186, 187, 188, 373,     // 131-140
+        360, 154, 154, 376, 377, 379, 380, 381, 382, 384,     // 141-150
+        383, 386,                                             // 151-152
+    };
+    if (s < 1 || s > 152) return ERR_UNEXPECTED;
+    return kMessages[s];
+}
+
+class Driver {
+public:
+    Driver(WORKWORD* work, PRXTYPE& st, int32_t nsub, const int32_t* sublist)
+        : work_(work), st_(st), nsub_(nsub), sublist_(sublist) {}
+    bool run();
+    void exit();
+
+private:
+    int32_t I(BLOCK_HANDLE h, int32_t i) const { return gen::geti(work_, st_, h, i); }
+    bool fail(int32_t message) {
+        ERRMSH(work_, st_, message);
+        return false;
+    }
+    // A driver poll; false after the interrupt's message.
+    bool poll() {
+        const int32_t m = INTERRUPT_MESSAGE(CHECK_INTERRUPT(st_));
+        return m == 0 || fail(m);
+    }
+    bool renew();
+    bool prepare();
+    bool build_derived_sets();
+    bool analyze(bool& restart);
+
+    WORKWORD* work_;
+    PRXTYPE& st_;
+    int32_t nsub_;
+    const int32_t* sublist_;
+};
+
+bool Driver::renew() {
+    RLSGENERATED(work_, st_);
+    const int32_t s = RECREATE_SOLVER_MODEL(st_);
+    if (s > 0) {
+        st_.ERRIA1 = s;
+        return fail(ERR_KORVA_API_ERROR);
+    }
+    return true;
+}
+
+bool Driver::build_derived_sets() {
+    for (int32_t k = 0; k <= nsub_; ++k) {
+        const int32_t e = k == 0 ? 1 : sublist_[k - 1] + 1;
+        if (st_.SETUSEH <= 0 || st_.SETUSEN <= 0 || e > st_.BLKSIZE[st_.SETUSEH]) continue;
+        const BLOCK_HANDLE flags = I(st_.SETUSEH, e);
+        const int32_t n = flags > 0 ? I(st_.SETUSEN, e) : 0;
+        for (int32_t i = 1; i <= n; ++i) {
+            if (I(flags, i) < 1) continue;
+            if (st_.TRACELV >= 2) {
+                char name[NAMELEN + 1] = {};
+                int32_t len = 0;
+                GET_PACKED_NAME(block_addr(work_, st_, st_.SETNAMEH), i, NAMELEN, name, len);
+                gen::trace(st_, ListLine()
+                                    .text("FOR SUBM: ")
+                                    .integer(k - 1)
+                                    .text(" ALLOCATING SET IN GENERATOR: ")
+                                    .integer(k - 1)
+                                    .text(std::string(name, static_cast<size_t>(std::max(len, 0)))));
+            }
+            int32_t status = 0;
+            BUILD_SET(work_, st_, i, status);
+            if (status >= 1) {
+                st_.ERRIA2 = i;
+                return fail(ERR_OUT_MEMORY_ALLOCATING_SET);
+            }
+        }
+    }
+    return true;
+}
+
+bool Driver::prepare() {
+    if (!build_derived_sets()) return false;
+    SLIDE_VECTORS(work_, st_);
+    if (!gen::size_block(work_, st_, BLKINT, st_.NVARS, st_.COLMAPH) ||
+        !gen::size_block(work_, st_, BLKINT, st_.NVARS, st_.ROWMAPH))
+        return fail(ERR_GENERATOR_OUT_OF_MEMORY);
+    for (int32_t v = 1; v <= st_.NVARS; ++v) {
+        gen::puti(work_, st_, st_.COLMAPH, v, v);
+        gen::puti(work_, st_, st_.ROWMAPH, v, v);
+        if (I(st_.VARSTATH, v) == 4) gen::puti(work_, st_, st_.VARSTATH, v, 0);
+        gen::puti(work_, st_, st_.VARTYPH, v, 0);
+        INIT_VAR_BOUNDS(work_, st_, v);
+    }
+    if (st_.NRTASK >= 1) {
+        int32_t status = 0;
+        PROMPT_RUNTIME_VALUES(work_, st_, 1, status);
+        // A cancelled prompt keeps the list: nothing was stored, and the
+        // next generation asks again.
+        if (status >= 1) return fail(ERR_USER_INTERRUPT);
+        RLSBLK(st_, st_.RTASKH);
+        st_.NRTASK = st_.MAXRTASK = 0;
+    }
+    if (st_.TRACELV >= 1) {
+        DUMP_DERIVED_SETS(work_, st_);
+        DUMP_SUBMODEL(work_, st_);
+        DUMP_PROCEDURES(work_, st_);
+        gen::trace_blank(st_);
+        host().PRINTB();
+    }
+    if (st_.TRACELV >= 2) {
+        gen::trace_blank(st_);
+        gen::trace(st_, FmtLine()
+                            .text("  SET HASH COLLISIONS=")
+                            .I(st_.SETHCOLL, 10)
+                            .text("   TOTAL LOOKUPS=")
+                            .I(st_.SETHLOOK, 12)
+                            .text("   SET REHASHSES=")
+                            .I(st_.SETHGROW, 6));
+        gen::trace_blank(st_);
+    }
+    if (st_.CHKDUP == 1) {
+        if (st_.TRACELV >= 2) gen::trace(st_, "CHECK FOR DUPE NAMES...");
+        DUPLICATE_NAME_CHECK(work_, st_);
+    }
+    if (st_.TRACELV >= 2) gen::trace(st_, "CALL STRUCTURAL ANALYZER...");
+    return true;
+}
+
+bool Driver::analyze(bool& restart) {
+    restart = false;
+    int32_t scratch = 0, status = 0;
+    STRUCK_P(work_, st_, nsub_, sublist_, scratch, status);
+    if (status == kNonUniqueRoots && st_.NNONUNIQUE >= 1 && st_.SUBOUT >= 1) {
+        if (st_.TRACELV >= 1) gen::trace(st_, "NON-UNIQUE ROOTS FOUND...RESTARTING REDUCTION...");
+        if (st_.NNOSUBVARS < 1) {
+            if (!gen::size_block(work_, st_, BLKCHAR, st_.NVARS, st_.NOSUBINDH))
+                return fail(ERR_GENERATOR_OUT_OF_MEMORY);
+            for (int32_t v = 1; v <= st_.NVARS; ++v) gen::putc(work_, st_, st_.NOSUBINDH, v, 0);
+        }
+        for (int32_t k = 1; k <= st_.NNONUNIQUE; ++k) {
+            const int32_t v = I(st_.ROOTPAIRH, 2 * k);
+            gen::putc(work_, st_, st_.NOSUBINDH, v, 1);
+            if (st_.TRACELV >= 1)
+                gen::trace(st_, "UNABLE TO SUB OUT " + gen::variable_name(work_, st_, v, 200) +
+                                    " DUE TO NON-UNIQUE ROOTS...");
+        }
+        st_.NNOSUBVARS += st_.NNONUNIQUE;
+        st_.NNONUNIQUE = 0;
+        restart = true;
+        return true;
+    }
+    if (st_.TRACELV >= 2) {
+        gen::trace(st_, ListLine().text("BACK FROM STRUCTURAL ANALYZER, NERR:").integer(status));
+        gen::trace(st_, ListLine().text("FIXED VARIABLE COUNT:").integer(st_.COLMAPOFF));
+    }
+    if (!poll()) return false;
+    if (status < 1) return true;
+    st_.SHOWERRLIN = 1;
+    ERRMSH(work_, st_, ANALYZER_STATUS_MESSAGE(status));
+    if (status == kNonUniqueRoots) {
+        st_.SHOWERRLIN = 0;
+        return true;
+    }
+    if (status == 39 && st_.ERRIA3 >= 1) ERRMSH(work_, st_, ERR_UNABLE_EVALUATE_ALL_WARN);
+    return false;
+}
+
+bool Driver::run() {
+    st_.NNOSUBVARS = 0;
+    while (true) {
+        st_.SOLUTION_STATUS = 12;
+        st_.NEGPRIOR = 0;
+        if (!poll()) return false;
+        if (!renew()) return false;
+        if (!prepare()) return false;
+        bool restart = false;
+        if (!analyze(restart)) return false;
+        if (!restart) break;
+    }
+    if (!is_true(COMPACT_GENERATED_MODEL(work_, st_))) return false;
+    host().WINDOZ();
+    return poll();
+}
+
+void Driver::exit() {
+    RLSBLK(st_, st_.NOSUBINDH);
+    st_.NNOSUBVARS = 0;
+    host().KSBREMV();
+    host().WINDOZ();
+    st_.ERRLINE = 0;
+    st_.SHOWERRLIN = 0;
+}
+
+}  // namespace
+
+int32_t ANALYZER_STATUS_MESSAGE(int32_t s) {
+    if (s >= 85 && s <= 100) return s + 202;
+    return table_message(s);
+}
+
+int32_t INTERRUPT_MESSAGE(int32_t code) {
+    switch (code) {
+    case 1:
+    case 4:
+        return ERR_USER_INTERRUPT;
+    case 2:
+        return ERR_TIME_LIMIT_EXCEEDED;
+    case 3:
+        return ERR_ITERATION_LIMIT_EXCEEDED;
+    default:
+        return 0;
+    }
+}
+
+int32_t GENERATE_MODEL(WORKWORD* work, PRXTYPE& st, int32_t nsub, const int32_t* sublist) {
+    Driver driver(work, st, std::max(nsub, 0), sublist);
+    bool ok = false;
+    try {
+        StopRunGuard guard;
+        ok = driver.run();
+    } catch (const EngineStop& stop) {
+        // An internal stop ends this run, not the process.
+        host().TEXTOUTF(stop.tag, 1, 1);
+        ERRMSH(work, st, ERR_UNEXPECTED);
+        ok = false;
+    }
+    driver.exit();
+    return ok ? LTRUE : LFALSE;
+}

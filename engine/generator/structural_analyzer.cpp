@@ -1,0 +1,682 @@
+// One analysis is a sequence of passes. Each pass runs every pending
+// expression through the symbolic executor in an OpenMP loop (thread-unsafe
+// expressions in a second, one-thread run), merges the rows on this thread in
+// expression order, classifies them and, when equalities allow it, solves
+// out fixed variables. The expressions' results wait in per-expression
+// records until the merge, so row numbers never depend on thread timing.
+#include "engine/generator/structural_analyzer.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/generator/fixed_reduction.h"
+#include "engine/generator/generator_support.h"
+#include "engine/generator/thread_count.h"
+#include "engine/kernel/clock.h"
+#include "engine/kernel/host.h"
+#include "engine/kernel/model_arrays.h"
+#include "engine/kernel/number_fields.h"
+#include "engine/kernel/object_names.h"
+
+// The OpenMP runtime is not built for the race detector, which therefore
+// cannot see the order that a parallel region's fork and join impose; these
+// marks tell it (they compile to nothing in other builds).
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* address);
+extern "C" void __tsan_release(void* address);
+#define RACE_DETECTOR_RELEASE(p) __tsan_release(p)
+#define RACE_DETECTOR_ACQUIRE(p) __tsan_acquire(p)
+#else
+#define RACE_DETECTOR_RELEASE(p) ((void)(p))
+#define RACE_DETECTOR_ACQUIRE(p) ((void)(p))
+#endif
+
+namespace {
+
+SymbolicExecutor g_executor = nullptr;
+RowEvaluation g_evaluate;
+
+// Status for an internal stop ("TABLE FULL", ...) inside an expression's run;
+// the driver reports it as the unexpected-error message.
+constexpr int32_t kInternalStop = 16;
+
+// What the symbolic run of one expression left for the merge.
+struct ExprResult {
+    intptr_t framevals = 0, frameends = 0, rowstarts = 0, rownames = 0, rowkinds = 0;
+    intptr_t varends = 0, rowvars = 0, blockrows = 0, stagerows = 0, chancerows = 0;
+    int32_t numdef = 0;
+    // Trace lines of the run, written by the merge: worker threads never
+    // call the front end.
+    std::vector<std::string> trace;
+
+    void free_rows() {
+        for (intptr_t* p : {&framevals, &frameends, &rowstarts, &rownames, &rowkinds, &varends, &rowvars})
+            FREE_HEAP_ARRAY(*p);
+    }
+    void free_all() {
+        free_rows();
+        for (intptr_t* p : {&blockrows, &stagerows, &chancerows}) FREE_HEAP_ARRAY(*p);
+        numdef = 0;
+    }
+};
+
+int32_t heap_int(intptr_t a, int32_t i) {
+    int32_t v;
+    GET_INT_ELEMENT_PTR(a, i, v);
+    return v;
+}
+
+class Analyzer {
+public:
+    Analyzer(WORKWORD* work, PRXTYPE& st, int32_t nsub, const int32_t* sublist)
+        : work_(work), st_(st), nsub_(nsub), sublist_(sublist) {}
+    ~Analyzer() {
+        for (ExprResult& r : results_) r.free_all();
+    }
+    int32_t run();
+
+private:
+    int32_t I(BLOCK_HANDLE h, int32_t i) const { return gen::geti(work_, st_, h, i); }
+    void set(BLOCK_HANDLE h, int32_t i, int32_t v) { gen::puti(work_, st_, h, i, v); }
+    int32_t start();
+    void activate();
+    void set_pending(int32_t k, bool pending) {
+        const int32_t a = std::abs(I(st_.STMTH, k));
+        set(st_.STMTH, k, pending ? -a : a);
+    }
+    void show_pass();
+    int32_t symbolic_pass(bool serial, int32_t threads);
+    void run_expression(int32_t k, int32_t slot);
+    int32_t after_pass(bool serial);
+    int32_t merge();
+    int32_t resolve_references();
+    int32_t resolve_list(int kind, intptr_t list);
+    void classify();
+    void finish();
+    void exit(bool failed);
+
+    WORKWORD* work_;
+    PRXTYPE& st_;
+    int32_t nsub_;
+    const int32_t* sublist_;
+    int32_t status_ = 0;
+    int32_t pass_ = 0;
+    int32_t slots_ = 1;
+    int32_t ndfsav_ = 0;
+    int32_t inequalities_ = 0, singletons_ = 0, others_ = 0;
+    int32_t end_reached_ = 0;
+    // Per expression, read on every thread: copied out of the work array
+    // before the loop, so that the loop reads no block that could move.
+    std::vector<int32_t> first_, last_, safe_;
+    std::vector<char> pending_, done_, warned_;
+    std::vector<ExprResult> results_;
+    std::vector<std::vector<int32_t>> marks_, lists_;
+    // Shared state of one parallel run.
+    std::atomic<int32_t> started_{0}, skipped_{0}, processed_{0}, warn_count_{0};
+    std::atomic<int32_t> interrupt_{0};
+    int32_t error_ = 0;
+    int32_t last_line_ = 0;
+    int32_t obj_expr_ = 0, obj_local_ = 0;
+    std::atomic<bool> has_list_[3] = {false, false, false};
+    std::atomic<bool> unfinished_{false};
+    std::atomic<bool> warn_in_rerun_{false};
+    int32_t unfinished_rec_[3] = {0, 0, 0};
+    const char* stop_tag_ = nullptr;
+    // The named critical sections of the loop: last line, objective, error
+    // record (with the stop tag) and the unfinished record. No thread holds
+    // two at once.
+    std::mutex line_lock_, objective_lock_, error_lock_, unfinished_lock_;
+    char fork_mark_ = 0, join_mark_ = 0;  // addresses for the race detector's marks
+};
+
+int32_t Analyzer::start() {
+    slots_ = std::max(GET_THREAD_COUNT(st_), 1);
+    if (st_.TRACELV >= 1) gen::trace(st_, "ENTER STRUCTURAL ANALYZER...");
+    st_.NFRAMEVALS = st_.NUMCON = st_.COLMAPOFF = st_.NROWVARS = 0;
+    st_.ROWBLOCKFLAG = st_.OBJROW = st_.NNONUNIQUE = 0;
+    const int32_t nexp = std::max(st_.NUMEXP, 0);
+    try {
+        results_.assign(static_cast<size_t>(std::max(nexp, 16)) + 1, ExprResult{});
+        marks_.assign(static_cast<size_t>(slots_), std::vector<int32_t>(static_cast<size_t>(st_.NVARS) + 1, 0));
+        lists_.assign(static_cast<size_t>(slots_), std::vector<int32_t>(static_cast<size_t>(st_.NVARS) + 1, 0));
+        first_.assign(nexp + 2, 0);
+        last_.assign(nexp + 2, 0);
+        safe_.assign(nexp + 2, 1);
+        pending_.assign(nexp + 2, 0);
+        done_.assign(nexp + 2, 0);
+        warned_.assign(nexp + 2, 0);
+    } catch (const std::bad_alloc&) {
+        return 21;
+    }
+    st_.MAXROWVARS = 512;
+    if (!gen::size_block(work_, st_, BLKINT, st_.MAXROWVARS, st_.ROWVARH)) return 1;
+    // The column maps hold every variable.
+    if (!gen::size_block(work_, st_, BLKINT, st_.NVARS, st_.COLMAPH) ||
+        !gen::size_block(work_, st_, BLKINT, st_.NVARS, st_.ROWMAPH))
+        return 1;
+    activate();
+    return 0;
+}
+
+void Analyzer::activate() {
+    const bool main_model = nsub_ < 1;
+    for (int32_t k = 1; k <= st_.NUMEXP; ++k) set_pending(k, main_model);
+    auto submodel_range = [&](int32_t s, bool pending) {
+        if (s < 1 || s > st_.NSUBMODELS || st_.SUBMRANGEH <= 0) return;
+        const int32_t a = I(st_.SUBMRANGEH, 2 * s - 1), b = I(st_.SUBMRANGEH, 2 * s);
+        for (int32_t k = std::max(a, 1); k <= std::min(b, st_.NUMEXP); ++k) set_pending(k, pending);
+    };
+    if (main_model) {
+        for (int32_t s = 1; s <= st_.NSUBMODELS; ++s) submodel_range(s, false);
+    } else {
+        for (int32_t i = 0; i < nsub_; ++i) submodel_range(sublist_[i], true);
+    }
+}
+
+void Analyzer::show_pass() {
+    char field[24];
+    int32_t len = 0;
+    REAL_TO_FIELD24(st_, static_cast<double>(pass_), field, len);
+    std::string text = "Structural analysis, pass " + std::string(field + 24 - len, static_cast<size_t>(len)) + " ...";
+    host().KSBREMV();
+    const int32_t steps = st_.NUMEXP;
+    host().KSBPOST(&st_, &steps, text.c_str());
+    if (st_.TRACELV >= 1) {
+        gen::trace_blank(st_);
+        gen::trace(st_, std::string(78, '-'));
+        gen::trace(st_, FmtLine().text("BEGIN S.A. PASS:").I(pass_, 6));
+        gen::trace(st_, std::string(78, '-'));
+    }
+}
+
+// One expression's symbolic run (on any thread).
+void Analyzer::run_expression(int32_t k, int32_t slot) {
+    ExprResult& r = results_[k];
+    int32_t ipstart = first_[k], iend = last_[k], numeric = 0, notfin = 0, numdef = 0;
+    intptr_t varmark = reinterpret_cast<intptr_t>(marks_[slot].data());
+    intptr_t varlist = reinterpret_cast<intptr_t>(lists_[slot].data());
+    int32_t newobj = 0, warnlate = 0, ipass = pass_, rownameidx = 0, line = 0, code = 0;
+    double result = 0.0;
+    RUN_STATUS_RECORD record;
+    CLEAR_RUN_STATUS(record);
+    try {
+        StopRunGuard guard;
+        g_executor(work_, st_, work_, ipstart, iend, numeric, notfin, numdef, varmark, varlist, newobj,
+                   warnlate, ipass, result, rownameidx, r.rowstarts, r.rownames, r.rowkinds,
+                   r.framevals, r.frameends, r.varends, r.rowvars, r.blockrows, r.stagerows,
+                   r.chancerows, line, record, code);
+    } catch (const EngineStop& stop) {
+        std::lock_guard<std::mutex> hold(error_lock_);
+        if (stop_tag_ == nullptr) stop_tag_ = stop.tag;
+        code = -1;
+        notfin = LTRUE;
+    }
+    {
+        std::lock_guard<std::mutex> hold(line_lock_);
+        last_line_ = line;
+    }
+    if (st_.TRACELV >= 1) {
+        r.trace.push_back(ListLine().text("BACK FROM XECUTES_P, NEXP, NERR2, NUMDEF=").integer(k).text(" ").integer(code).integer(numdef).str());
+        for (int32_t j = 1; j <= numdef && r.frameends != 0; ++j) {
+            r.trace.push_back(ListLine().text("FRAME FOR NEWLY DEFINED ROW: ").integer(j).str());
+            for (int32_t v = j == 1 ? 1 : heap_int(r.frameends, j - 1) + 1; v <= heap_int(r.frameends, j); ++v)
+                r.trace.push_back(ListLine().integer(heap_int(r.framevals, v)).str());
+        }
+    }
+    if (is_true(warnlate)) {
+        if (end_reached_ > 0) warn_in_rerun_ = true;
+        warned_[k] = 1;
+        warn_count_.fetch_add(1);
+    }
+    if (r.blockrows != 0) has_list_[0] = true;
+    if (r.stagerows != 0) has_list_[1] = true;
+    if (r.chancerows != 0) has_list_[2] = true;
+    r.numdef = numdef;
+    if (newobj != 0) {
+        {
+            std::lock_guard<std::mutex> hold(objective_lock_);
+            if (st_.OBJROW != 0) {
+                code = 15;
+            } else {
+                obj_expr_ = k;
+                obj_local_ = newobj;
+                st_.OBJROW = newobj;
+            }
+        }
+    }
+#pragma omp atomic
+    st_.NUMCON += numdef;
+    // Only the caller's thread asks the front end; the others read the flag.
+    if (omp_get_thread_num() == 0 && interrupt_.load() == 0) {
+        const int32_t answer = CHECK_INTERRUPT(st_);
+        if (answer != 0) interrupt_.store(answer);
+    }
+    if (code == 25) code = 0;
+    if (code != 0) {
+        {
+            std::lock_guard<std::mutex> hold(error_lock_);
+            if (error_ == 0) {
+                if (code < 0) {
+                    error_ = kInternalStop;
+                } else {
+                    error_ = code > 36 ? code + 5 : code + 2;
+                    st_.ERRIA1 = record.ints[0];
+                    st_.ERRIA2 = record.ints[1];
+                    st_.ERRIA3 = record.ints[2];
+                    st_.ERRIA4 = record.ints[3];
+                    st_.ERRRA1 = record.reals[0];
+                    st_.ERRRA2 = record.reals[1];
+                    st_.ERRRA3 = record.reals[2];
+                    std::memcpy(st_.ERRTXT2, record.text2, sizeof st_.ERRTXT2);
+                }
+            }
+        }
+    }
+    if (is_true(notfin)) {
+        if (st_.TRACELV >= 1) r.trace.emplace_back("EXPRESSION NOT FINISHED, REQUIRES ANOTHER PASS...");
+        unfinished_ = true;
+        {
+            std::lock_guard<std::mutex> hold(unfinished_lock_);
+            unfinished_rec_[0] = k;
+            unfinished_rec_[1] = record.ints[1];
+            unfinished_rec_[2] = record.ints[2];
+        }
+    } else {
+        if (st_.TRACELV >= 1) r.trace.emplace_back("MARKING EXPRESSION AS DONE...");
+        done_[k] = 1;
+    }
+}
+
+int32_t Analyzer::symbolic_pass(bool serial, int32_t threads) {
+    const int32_t nexp = st_.NUMEXP;
+    if (nexp < 1) return 0;
+    // Blocks are packed before the loop: allocations during it then find the
+    // free space at the end without compacting (moving) other blocks.
+    CMPACT(work_, st_);
+    for (int32_t k = 1; k <= nexp; ++k) {
+        const int32_t a = I(st_.STMTH, k);
+        first_[k] = std::abs(a);
+        last_[k] = std::abs(I(st_.STMTH, k + 1)) - 1;
+        pending_[k] = a < 0 ? 1 : 0;
+        done_[k] = 0;
+        safe_[k] = st_.THREADSAFEH > 0 ? I(st_.THREADSAFEH, k) : 1;
+    }
+    const bool parallel = threads > 1;
+    // Fork: this thread's setup before every iteration (workers acquire the
+    // fork mark only, so iterations stay unordered among themselves).
+    RACE_DETECTOR_RELEASE(&fork_mark_);
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+    for (int32_t k = 1; k <= nexp; ++k) {
+        RACE_DETECTOR_ACQUIRE(&fork_mark_);
+        started_.fetch_add(1, std::memory_order_acq_rel);
+        bool skip = false;
+        if (serial && safe_[k] != 0) skip = true;
+        if (!serial && parallel && safe_[k] == 0) {
+            skipped_.fetch_add(1);
+            skip = true;
+        }
+        if (!skip) {
+            const int32_t t = omp_get_thread_num();
+            bool stop = false;
+            {
+                std::lock_guard<std::mutex> hold(error_lock_);
+                stop = error_ != 0;
+            }
+            if (!stop && interrupt_.load() == 0) {
+                std::vector<std::string>& lines = results_[k].trace;
+                if (st_.TRACELV >= 1) lines.push_back(ListLine().text("PERFORM SYM EXEC FOR EXP:").integer(k).str());
+                if (pending_[k])
+                    run_expression(k, std::min(t, slots_ - 1));
+                else if (st_.TRACELV >= 1)
+                    lines.emplace_back("THIS EXPRESSION IS ALREADY DONE. SKIPPING...");
+            }
+            const int32_t step = processed_.fetch_add(1, std::memory_order_acq_rel) + 1;
+            RACE_DETECTOR_RELEASE(&join_mark_);
+            if (t == 0) {
+                int32_t rows = 0;
+#pragma omp atomic read
+                rows = st_.NUMCON;
+                host().KSBUPDT(&step);
+                host().STATUPD(st_.APILINK, 2, rows);
+            }
+        }
+    }
+    RACE_DETECTOR_ACQUIRE(&join_mark_);  // join: every iteration before this
+    for (int32_t k = 1; k <= nexp; ++k) {
+        if (done_[k]) set_pending(k, false);
+    }
+    return 0;
+}
+
+// Steps 6 to 8 after a run of the loop; a nonzero status ends the analysis.
+int32_t Analyzer::after_pass(bool) {
+    // An internal stop in a worker is raised again on this thread.
+    if (error_ == kInternalStop && stop_tag_ != nullptr) STOP_RUN(stop_tag_);
+    if (error_ != 0) return error_;
+    const int32_t code = interrupt_.load() != 0 ? interrupt_.load() : CHECK_INTERRUPT(st_);
+    if (const int32_t s = INTERRUPT_TO_ANALYZER_STATUS(code)) return s;
+    host().STATUPD(st_.APILINK, -2, st_.NUMCON);
+    if (st_.TRACELV >= 1) {
+        gen::trace(st_, FmtLine()
+                            .text(" NUMBER OF NEW ROWS DEFINED:")
+                            .I(st_.NUMCON - ndfsav_, 6)
+                            .text("   TOTAL ROWS DEFINED:")
+                            .I(st_.NUMCON, 6));
+        gen::trace(st_, FmtLine().text(" INDEX OF OBJECTIVE (0 IF NONE) =").I(st_.OBJROW, 5));
+    }
+    return 0;
+}
+
+int32_t Analyzer::merge() {
+    int32_t r0 = ndfsav_;
+    if (r0 == 0) {
+        set(st_.ROWBEGH, 1, 1);
+        set(st_.ROWVARBEGH, 1, 1);
+    }
+    for (int32_t k = 1; k <= st_.NUMEXP; ++k) {
+        host().WINDOZ();
+        ExprResult& r = results_[k];
+        for (const std::string& line : r.trace) gen::trace(st_, line);
+        if (!r.trace.empty()) host().PRINTB();
+        r.trace.clear();
+        const int32_t n = r.numdef;
+        if (n >= 1) {
+            if (k == obj_expr_) st_.OBJROW = r0 + obj_local_;
+            r.numdef = 0;
+            const int32_t R = r.frameends ? heap_int(r.frameends, n) : 0;
+            if (st_.NFRAMEVALS + R >= st_.MAXFRAMEVALS) {
+                st_.MAXFRAMEVALS = std::max(2 * R + 2 * st_.MAXFRAMEVALS, 512);
+                if (!gen::size_block(work_, st_, BLKINT, st_.MAXFRAMEVALS, st_.SAROWH)) return 1;
+            }
+            const int32_t S = r.varends ? heap_int(r.varends, n) : 0;
+            if (st_.NROWVARS + S >= st_.MAXROWVARS) {
+                int32_t capacity = st_.MAXROWVARS;
+                if (!is_true(GROW_CAPACITY(capacity, S))) return 127;
+                st_.MAXROWVARS = std::max(capacity, 512);
+                if (!gen::size_block(work_, st_, BLKINT, st_.MAXROWVARS, st_.ROWVARH)) return 1;
+            }
+            int32_t fv = 1, vv = 1;
+            for (int32_t i = 1; i <= n; ++i) {
+                const int32_t row = r0 + i;
+                const int32_t fend = r.frameends ? heap_int(r.frameends, i) : 0;
+                for (; fv <= fend; ++fv) set(st_.SAROWH, ++st_.NFRAMEVALS, heap_int(r.framevals, fv));
+                const int32_t vend = r.varends ? heap_int(r.varends, i) : 0;
+                for (; vv <= vend; ++vv) set(st_.ROWVARH, ++st_.NROWVARS, heap_int(r.rowvars, vv));
+                set(st_.ROWBEGH, row + 1, st_.NFRAMEVALS + 1);
+                set(st_.ROWVARBEGH, row + 1, st_.NROWVARS + 1);
+                set(st_.ROWI1H, row, heap_int(r.rowstarts, i));
+                set(st_.ROWNAMEH, row, r.rownames ? heap_int(r.rownames, i) : 0);
+                set(st_.ROWTYPH, row, heap_int(r.rowkinds, i));
+            }
+            r0 += n;
+        }
+        r.free_rows();
+    }
+    return 0;
+}
+
+// One reference list of an expression: kind 0 @BLOCKROW, 1 @SPSTGROW,
+// 2 @SPCHANCE.
+int32_t Analyzer::resolve_list(int kind, intptr_t list) {
+    int32_t pos = 1;
+    while (true) {
+        const int32_t d = heap_int(list, pos);
+        if (d < 1) return 0;
+        const int32_t value = heap_int(list, pos + 1);
+        const int32_t n = st_.ROWNAMEDIMH > 0 && d <= st_.MAXROWNAMES ? I(st_.ROWNAMEDIMH, d) : 0;
+        std::vector<double> members(static_cast<size_t>(std::max(n, 1)));
+        std::vector<int32_t> sets(static_cast<size_t>(std::max(n, 1)));
+        const int32_t first_set = n > 0 ? I(st_.ROWNAMESETBEGH, d) : 0;
+        for (int32_t i = 0; i < n; ++i) {
+            members[i] = heap_int(list, pos + 2 + i);
+            sets[i] = I(st_.ROWNAMESETH, first_set + i);
+        }
+        st_.ERRLINE = heap_int(list, pos + 2 + n);
+        pos += 3 + n;
+        if (kind == 1) {
+            int32_t s = 0;
+            SET_STAGE_COUNT(work_, st_, value, s);
+            if (s != 0) return 1;
+        }
+        int32_t row = 0;
+        FIND_GENERATED_ROW(work_, st_, d, sets.data(), members.data(), n, row);
+        if (kind == 0) {
+            if (row == 0) return 123;
+            if (++st_.ROWBLOCKFLAG == 1) {
+                int32_t s = 0;
+                SET_ROW_ARRAYS(work_, st_, st_.MAXROWS, s);
+                if (s != 0) return 1;
+                for (int32_t i = 1; i <= st_.MAXROWS; ++i) set(st_.ROWBLOCKH, i, 0);
+            }
+            set(st_.ROWBLOCKH, row, value);
+        } else if (kind == 1) {
+            if (row == 0) return 85;
+            if (I(st_.ROWSTAGEH, row) != INTBIG) return 87;
+            set(st_.ROWSTAGEH, row, value);
+            set(st_.ROWSP1H, row, 1);  // the row's stage was declared
+        } else {
+            if (row == 0) return 116;
+            if (++st_.NCCPROWS > st_.MAXCCPROWS) {
+                st_.MAXCCPROWS = 2 * st_.NCCPROWS + 64;
+                if (!gen::size_block(work_, st_, BLKINT, st_.MAXCCPROWS, st_.CCPROWH) ||
+                    !gen::size_block(work_, st_, BLKINT, st_.MAXCCPROWS, st_.CCPSETH))
+                    return 1;
+            }
+            set(st_.CCPROWH, st_.NCCPROWS, row);
+            set(st_.CCPSETH, st_.NCCPROWS, value);
+        }
+    }
+}
+
+int32_t Analyzer::resolve_references() {
+    for (int kind = 0; kind < 3; ++kind) {
+        if (!has_list_[kind]) continue;
+        has_list_[kind] = false;
+        for (int32_t k = 1; k <= st_.NUMEXP; ++k) {
+            intptr_t& list = kind == 0 ? results_[k].blockrows
+                                       : (kind == 1 ? results_[k].stagerows : results_[k].chancerows);
+            if (list == 0) continue;
+            const int32_t s = resolve_list(kind, list);
+            FREE_HEAP_ARRAY(list);
+            if (s != 0) return s;
+        }
+    }
+    return 0;
+}
+
+void Analyzer::classify() {
+    if (st_.NUMCON <= ndfsav_) return;
+    if (st_.TRACELV >= 1) {
+        gen::trace(st_, "BUILDING COLUMN LISTS FOR NEWLY DEFINED ROWS...");
+        gen::trace(st_, ListLine().text("NDFSAV, NUMCON=").integer(ndfsav_).integer(st_.NUMCON));
+    }
+    for (int32_t i = ndfsav_ + 1; i <= st_.NUMCON; ++i) {
+        const int32_t c = I(st_.ROWTYPH, i);
+        const int32_t v = c != 0 ? 0 : I(st_.ROWVARBEGH, i + 1) - I(st_.ROWVARBEGH, i);
+        set(st_.ROWNVARH, i, v);
+        const char* what = nullptr;
+        int32_t count = 0;
+        if (v == 0) {
+            count = ++inequalities_;
+            what = "   INEQUALITY:";
+        } else if (v == 1) {
+            count = ++singletons_;
+            what = "   SINGLETON EQUALITY:";
+        } else {
+            count = ++others_;
+            what = "   NON-SINGLETON EQUALITY:";
+        }
+        if (st_.TRACELV >= 2) {
+            gen::trace(st_, ListLine().text("   I, NRTYPE( I):").integer(i).integer(c));
+            gen::trace(st_, ListLine().text("   NUMBER OF VARS IN THE ROW:").integer(v));
+            gen::trace(st_, ListLine().text(what).integer(count));
+        }
+    }
+}
+
+void Analyzer::finish() {
+    for (int32_t v = 1; v <= st_.NVARS; ++v) set(st_.ROWMAPH, v, 0);
+    for (int32_t r = 1; r <= st_.NUMCON; ++r) set(st_.ROWI3H, r, 0);
+    for (int32_t p = 1; p <= st_.COLMAPOFF; ++p) {
+        set(st_.ROWI3H, I(st_.ROWI2H, p), p);
+        set(st_.ROWMAPH, I(st_.COLMAPH, p), p);
+    }
+    int32_t q = st_.COLMAPOFF;
+    for (int32_t v = 1; v <= st_.NVARS; ++v) {
+        if (I(st_.ROWMAPH, v) != 0) continue;
+        set(st_.ROWMAPH, v, ++q);
+        set(st_.COLMAPH, q, v);
+    }
+    q = st_.COLMAPOFF;
+    for (int32_t r = 1; r <= st_.NUMCON; ++r) {
+        if (I(st_.ROWI3H, r) != 0) continue;
+        set(st_.ROWI3H, r, ++q);
+        set(st_.ROWI2H, q, r);
+    }
+    if (st_.NSTAGES >= 0 && st_.VARSTAGEH > 0) {
+        // Random variables (negative stage) behind the other explicit columns.
+        std::vector<int32_t> firsts, lasts;
+        for (int32_t p = st_.COLMAPOFF + 1; p <= st_.NVARS; ++p) {
+            const int32_t v = I(st_.COLMAPH, p);
+            (I(st_.VARSTAGEH, v) >= 0 ? firsts : lasts).push_back(v);
+        }
+        st_.SPCOUNT1 = static_cast<int32_t>(lasts.size());
+        firsts.insert(firsts.end(), lasts.begin(), lasts.end());
+        int32_t p = st_.COLMAPOFF;
+        for (int32_t v : firsts) {
+            set(st_.COLMAPH, ++p, v);
+            set(st_.ROWMAPH, v, p);
+        }
+    }
+    if (status_ == 0 && st_.NNONUNIQUE >= 1) status_ = 41;
+}
+
+void Analyzer::exit(bool) {
+    for (ExprResult& r : results_) r.free_all();
+    st_.MAXFRAMEVALS = st_.NFRAMEVALS + 1;
+    if (st_.SAROWH > 0 || st_.MAXFRAMEVALS > 0) gen::size_block(work_, st_, BLKINT, st_.MAXFRAMEVALS, st_.SAROWH);
+    host().KSBREMV();
+    if (st_.TRACELV >= 1) gen::trace(st_, "EXIT SYMBOLIC EXECUTOR");
+}
+
+int32_t Analyzer::run() {
+    if (const int32_t s = start()) {
+        exit(true);
+        return s;
+    }
+    while (true) {
+        ++pass_;
+        const int32_t colmap_at_start = st_.COLMAPOFF;
+        show_pass();
+        ndfsav_ = st_.NUMCON;
+        if (st_.MAXROWS < 1) {
+            int32_t s = 0;
+            GROW_ROW_ARRAYS(work_, st_, 8, s);
+            if (s != 0) {
+                exit(true);
+                return 1;
+            }
+        }
+        set(st_.ROWBEGH, 1, 1);
+        status_ = 0;
+        unfinished_ = false;
+        started_ = skipped_ = processed_ = 0;
+        interrupt_ = 0;
+        st_.ERRLINE = 0;
+        const int32_t threads = std::min(std::max(GET_THREAD_COUNT(st_), 1), slots_);
+        int32_t s = symbolic_pass(false, threads);
+        st_.ERRLINE = last_line_;
+        if (st_.TRACELV >= 1) gen::trace(st_, "EXIT FROM SYM EXEC LOOP...");
+        if (!s) s = after_pass(false);
+        if (!s && threads > 1 && started_.load() > processed_.load()) {
+            started_ = skipped_ = 0;
+            s = symbolic_pass(true, 1);
+            st_.ERRLINE = last_line_;
+            if (!s) s = after_pass(true);
+        }
+        if (!s && st_.NUMCON == ndfsav_ && unfinished_) {
+            if (st_.TRACELV >= 1) gen::trace(st_, "MODEL IS ILL-DEFINED.  EXITING...");
+            if (unfinished_rec_[1] == -1) {
+                st_.ERRIA1 = st_.ERRIA2 = 0;
+                st_.ERRIA3 = unfinished_rec_[2];
+                s = 10;
+            } else {
+                st_.ERRIA1 = unfinished_rec_[0];
+                st_.ERRIA2 = unfinished_rec_[1];
+                st_.ERRIA3 = unfinished_rec_[2];
+                s = 2;
+            }
+        }
+        if (!s && st_.NUMCON >= st_.MAXROWS) {
+            int32_t g = 0;
+            GROW_ROW_ARRAYS(work_, st_, 2 * st_.NUMCON, g);
+            if (g != 0) s = 1;
+        }
+        if (!s) s = merge();
+        if (!s) s = resolve_references();
+        if (s) {
+            exit(true);
+            return s;
+        }
+        classify();
+        const int32_t e = singletons_ + others_;
+        if (st_.TRACELV >= 1)
+            gen::trace(st_, ListLine().text("EQUALITIES, SNF EQ, INEQUALITIES:").integer(e).integer(singletons_).integer(inequalities_));
+        int32_t undecided = 0;
+        if (e >= 1 && st_.SUBOUT != 0) {
+            if (st_.TRACELV >= 1) gen::trace(st_, "MODEL HAS EQUALITIES, SOLVE FOR FIXED VARS...");
+            int32_t r = 0;
+            REDUCE_FIXED_VARIABLES_WITH(work_, st_, pass_, undecided, r, g_evaluate);
+            if (r != 0) {
+                exit(true);
+                return r;
+            }
+        } else if (e >= 1 && st_.TRACELV >= 1) {
+            gen::trace(st_, "SKIPPING REDUCTION DUE TO SUBOUT OPTION...");
+        }
+        if (unfinished_) {
+            if (st_.TRACELV >= 1) gen::trace(st_, "UNDEFINED EXPRESSIONS REMAIN.  TRY AGAIN...");
+            if (const int32_t i = INTERRUPT_TO_ANALYZER_STATUS(CHECK_INTERRUPT(st_))) {
+                exit(true);
+                return i;
+            }
+            continue;
+        }
+        if (is_true(undecided) && st_.COLMAPOFF > colmap_at_start) {
+            if (st_.TRACELV >= 1) gen::trace(st_, "ADDITIONAL FIXED VARS FOUND IN LINEAR RED MODE...TRY AGAIN...");
+            continue;
+        }
+        if (end_reached_++ == 0 && warn_count_.load() >= 1) {
+            for (int32_t k = 1; k <= st_.NUMEXP; ++k) set_pending(k, warned_[k] != 0);
+            warn_count_ = 0;
+            continue;
+        }
+        if (st_.TRACELV >= 1) gen::trace(st_, "ALL EXPRESSIONS NOW DEFINED...RE-PERMUTING...");
+        break;
+    }
+    if (warn_in_rerun_) status_ = 40;
+    finish();
+    exit(false);
+    return status_;
+}
+
+}  // namespace
+
+void SET_ANALYZER_SERVICES(SymbolicExecutor executor, const RowEvaluation& evaluate) {
+    g_executor = executor;
+    g_evaluate = evaluate;
+}
+
+void STRUCK_P(WORKWORD* work, PRXTYPE& st, int32_t nsub, const int32_t* sublist, int32_t&,
+              int32_t& status) {
+    if (g_executor == nullptr) g_executor = XECUTES_P;
+    if (!g_evaluate) g_evaluate = EVALUATE_ROW;
+    Analyzer analyzer(work, st, nsub, sublist);
+    status = analyzer.run();
+}
