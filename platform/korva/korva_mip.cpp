@@ -16,6 +16,7 @@
 #include <coin/OsiClpSolverInterface.hpp>
 
 #include "korva_lp_support.h"
+#include "korva_nlp_support.h"
 
 namespace korva {
 namespace {
@@ -97,8 +98,10 @@ static int KSsolveMIP_body(pKSmodel model, int* status) {
         if (status != nullptr) *status = KS_STATUS_UNLOADED;
         return KSERR_NO_DATA;
     }
+    if (is_nonlinear_model(s)) return solve_mixed_integer_nonlinear(*m, model, s, status);
     s.clear_solution();
     Solution& sol = s.solution;
+    sol.method = kSolvedByBranchAndBound;
     const int n = s.columns();
 
     OsiClpSolverInterface solver;

@@ -1,6 +1,7 @@
 // The model store: row-wise loading of linear programs from instruction
 // code, names, column types and bounds, and the read-back of what was loaded.
 #include "korva_model_store.h"
+#include "korva_nlp_support.h"
 
 #include <algorithm>
 #include <cmath>
@@ -383,13 +384,14 @@ extern "C" int KSgetDimensions(pKSmodel model, int* variables, int* constraints,
     put(variables, s->columns());
     put(constraints, s->rows());
     put(cones, 0);
+    const NonlinearCounts counts = nonlinear_counts(*s);
     put(nonzeros, s->nonzeros());
-    put(quadratic_nonzeros, 0);
+    put(quadratic_nonzeros, counts.quadratic_terms);
     put(cone_nonzeros, 0);
-    put(nlp_constraint_nonzeros, 0);
-    put(nlp_objective_nonzeros, 0);
-    put(nlp_constraints, 0);
-    put(nlp_variables, 0);
+    put(nlp_constraint_nonzeros, counts.constraint_nonzeros);
+    put(nlp_objective_nonzeros, counts.objective_nonzeros);
+    put(nlp_constraints, counts.constraints);
+    put(nlp_variables, counts.variables);
     put(integer_variables, s->integer_columns());
     return KSERR_NONE;
 }

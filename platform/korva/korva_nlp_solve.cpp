@@ -1,0 +1,420 @@
+// Quadratic and nonlinear models loaded as instruction code.
+//
+// Routing: a quadratic objective over linear rows goes to CLP's QP simplex
+// when the problem is safely bounded (the quadratic part is positive definite
+// on its columns and every other column has two finite bounds), because that
+// simplex never returns on an unbounded QP. Everything else continuous goes
+// to Ipopt, with exact gradients from the instruction code's reverse sweep and
+// a limited-memory Hessian.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <map>
+
+#include <lapacke.h>
+
+#include <coin/ClpSimplex.hpp>
+#include <coin/CoinPackedMatrix.hpp>
+#include <coin/IpIpoptApplication.hpp>
+#include <coin/IpSolveStatistics.hpp>
+#include <coin/IpTNLP.hpp>
+
+#include "korva_instruction.h"
+#include "korva_nlp_support.h"
+
+namespace korva {
+
+bool is_nonlinear_model(const ModelStore& s) {
+    const InstructionModel* im = s.instructions.get();
+    return im != nullptr && (im->has_nonlinear() || im->has_quadratic() || im->has_cone());
+}
+
+namespace {
+
+constexpr double kIpoptInfinity = 2e19;  // Ipopt takes 1e19 and beyond as no bound
+
+EvalContext context_of(Model& m, pKSmodel handle) {
+    EvalContext c;
+    c.handle = handle;
+    std::lock_guard<std::mutex> lock(m.mutex);
+    c.usercalc = m.usercalc;
+    return c;
+}
+
+// The value of the objective (with its constant) at x, and the activity of
+// each row (its value less the row's constant, comparable with the row bounds).
+int evaluate_model(const ModelStore& s, const EvalContext& context, const std::vector<double>& x, double& objective,
+                   std::vector<double>& activity) {
+    const InstructionModel& im = *s.instructions;
+    int rc = im.objective.evaluate(x.data(), objective, &context);
+    if (rc != KSERR_NONE) return rc;
+    activity.assign(s.rows(), 0.0);
+    for (int i = 0; i < s.rows(); ++i) {
+        double v = 0.0;
+        if ((rc = im.rows[i].evaluate(x.data(), v, &context)) != KSERR_NONE) return rc;
+        activity[i] = v - im.row_parts[i].constant;
+    }
+    return KSERR_NONE;
+}
+
+double violation_of(const ModelStore& s, const std::vector<double>& x, const std::vector<double>& activity) {
+    double worst = 0.0;
+    for (int i = 0; i < s.rows(); ++i) {
+        if (!is_infinite(s.row_lower[i])) worst = std::max(worst, s.row_lower[i] - activity[i]);
+        if (!is_infinite(s.row_upper[i])) worst = std::max(worst, activity[i] - s.row_upper[i]);
+    }
+    for (int j = 0; j < s.columns(); ++j) {
+        if (!is_infinite(s.column_lower[j])) worst = std::max(worst, s.column_lower[j] - x[j]);
+        if (!is_infinite(s.column_upper[j])) worst = std::max(worst, x[j] - s.column_upper[j]);
+    }
+    return worst;
+}
+
+// ---- Convex QP on CLP ------------------------------------------------------------------------------
+
+// The curvature of the minimised objective (a maximised one negated) on the
+// columns its quadratic terms touch, from the eigenvalues of Q.
+enum class Curvature { PositiveDefinite, PositiveSemidefinite, Indefinite, Unknown };
+
+Curvature curvature_of(const RowAnalysis& objective, int sense, std::vector<int>& support) {
+    std::map<int, int> at;
+    for (const auto& [pair, c] : objective.quadratic) at[pair.first], at[pair.second];
+    support.clear();
+    for (auto& [column, index] : at) {
+        index = static_cast<int>(support.size());
+        support.push_back(column);
+    }
+    const int k = static_cast<int>(support.size());
+    if (k == 0) return Curvature::PositiveSemidefinite;
+    if (k > 3000) return Curvature::Unknown;  // too large for a dense test
+    std::vector<double> q(static_cast<size_t>(k) * k, 0.0);
+    for (const auto& [pair, c] : objective.quadratic) {
+        const int a = at[pair.first], b = at[pair.second];
+        const double v = sense * c;
+        if (a == b) q[a * k + a] += 2 * v;
+        else q[a * k + b] += v, q[b * k + a] += v;
+    }
+    std::vector<double> eigenvalues(k);
+    if (LAPACKE_dsyev(LAPACK_ROW_MAJOR, 'N', 'L', k, q.data(), k, eigenvalues.data()) != 0) return Curvature::Unknown;
+    // A margin, since rounding leaves a singular matrix's zero eigenvalue a little off zero.
+    const double margin = 1e-9 * std::max({1.0, std::fabs(eigenvalues.front()), std::fabs(eigenvalues.back())});
+    if (eigenvalues.front() > margin) return Curvature::PositiveDefinite;
+    if (eigenvalues.front() >= -margin) return Curvature::PositiveSemidefinite;
+    return Curvature::Indefinite;
+}
+
+bool clp_qp_is_safe(const ModelStore& s) {
+    const InstructionModel& im = *s.instructions;
+    if (im.quadratic_constraints() || im.objective_parts.kind != RowAnalysis::Quadratic) return false;
+    std::vector<int> support;
+    if (curvature_of(im.objective_parts, s.sense, support) != Curvature::PositiveDefinite) return false;
+    std::vector<bool> in_support(s.columns(), false);
+    for (int c : support) in_support[c] = true;
+    for (int j = 0; j < s.columns(); ++j)
+        if (!in_support[j] && (is_infinite(s.column_lower[j]) || is_infinite(s.column_upper[j]))) return false;
+    return true;
+}
+
+int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
+    const InstructionModel& im = *s.instructions;
+    auto clp = make_clp(s);
+    // CLP minimises c'x + 1/2 x'Qx with Q given as one triangle; a maximised
+    // objective is negated first.
+    const int sense = s.sense;
+    clp->setOptimizationDirection(1);
+    for (int j = 0; j < s.columns(); ++j) clp->setObjectiveCoefficient(j, sense * s.objective[j]);
+    std::vector<int> rows, cols;
+    std::vector<double> values;
+    for (const auto& [pair, c] : im.objective_parts.quadratic) {
+        cols.push_back(pair.first);   // column i, row j >= i: the lower triangle
+        rows.push_back(pair.second);
+        values.push_back(sense * (pair.first == pair.second ? 2 * c : c));
+    }
+    CoinPackedMatrix q(true, rows.data(), cols.data(), values.data(), static_cast<int>(values.size()));
+    q.setDimensions(s.columns(), s.columns());
+    clp->loadQuadraticObjective(q);
+    const double seconds = time_limit_seconds(m, {kParamSolverTimeLimit, kParamOtherTimeLimits[0],
+                                                  kParamOtherTimeLimits[1]});
+    if (seconds > 0.0) clp->setMaximumSeconds(seconds);
+    if (!s.start_point.empty()) std::copy(s.start_point.begin(), s.start_point.end(), clp->primalColumnSolution());
+    clp->primal();
+
+    Solution& sol = s.solution;
+    const int n = s.columns(), rows_count = s.rows();
+    sol.has_lp = true;
+    sol.primal.assign(clp->primalColumnSolution(), clp->primalColumnSolution() + n);
+    sol.duals.assign(clp->dualRowSolution(), clp->dualRowSolution() + rows_count);
+    sol.reduced_costs.assign(clp->dualColumnSolution(), clp->dualColumnSolution() + n);
+    for (double& v : sol.duals) v *= sense;
+    for (double& v : sol.reduced_costs) v *= sense;
+    sol.simplex_iterations = clp->numberIterations();
+    const EvalContext context = context_of(m, handle);
+    double objective = 0.0;
+    if (evaluate_model(s, context, sol.primal, objective, sol.activity) != KSERR_NONE) objective = 0.0;
+    sol.lp_objective = objective;
+    sol.lp_infeasibility = violation_of(s, sol.primal, sol.activity);
+    sol.method = kSolvedByQuadraticSimplex;
+    int rc = KSERR_NONE;
+    switch (clp->status()) {
+        case 0: sol.lp_status = KS_STATUS_OPTIMAL; break;  // convex: the local optimum is global
+        case 1: sol.lp_status = KS_STATUS_INFEASIBLE; break;
+        case 2: sol.lp_status = KS_STATUS_UNBOUNDED; break;
+        case 3:
+            sol.lp_status = sol.lp_infeasibility <= 1e-6 ? KS_STATUS_FEASIBLE : KS_STATUS_UNKNOWN;
+            rc = clp->hitMaximumIterations() ? KSERR_LIMIT_REACHED : KSERR_TIME_LIMIT;
+            break;
+        default: sol.lp_status = KS_STATUS_NUMERICAL_ERROR; break;
+    }
+    if (status != nullptr) *status = sol.lp_status;
+    return rc;
+}
+
+// ---- NLP on Ipopt ------------------------------------------------------------------------------------
+
+using Ipopt::Index;
+using Ipopt::Number;
+
+class InstructionNlp : public Ipopt::TNLP {
+public:
+    InstructionNlp(Model& m, pKSmodel handle, ModelStore& s)
+        : store_(s), im_(*s.instructions), context_(context_of(m, handle)), handle_(handle) {
+        std::lock_guard<std::mutex> lock(m.mutex);
+        callback_ = m.callback;
+    }
+
+    bool get_nlp_info(Index& n, Index& m, Index& nnz_jac, Index& nnz_h, IndexStyleEnum& style) override {
+        n = store_.columns();
+        m = store_.rows();
+        nnz_jac = 0;
+        for (const auto& row : im_.rows) nnz_jac += static_cast<Index>(row.columns.size());
+        nnz_h = 0;  // limited-memory Hessian
+        style = C_STYLE;
+        return true;
+    }
+
+    bool get_bounds_info(Index n, Number* xl, Number* xu, Index m, Number* gl, Number* gu) override {
+        auto bound = [](double v) { return is_infinite(v) ? (v > 0 ? kIpoptInfinity : -kIpoptInfinity) : v; };
+        for (Index j = 0; j < n; ++j) xl[j] = bound(store_.column_lower[j]), xu[j] = bound(store_.column_upper[j]);
+        // Rows are evaluated whole (constant included) and compared with 0.
+        for (Index i = 0; i < m; ++i) {
+            const char t = im_.row_types[i];
+            gl[i] = t == 'L' ? -kIpoptInfinity : 0.0;
+            gu[i] = t == 'G' ? kIpoptInfinity : 0.0;
+        }
+        return true;
+    }
+
+    bool get_starting_point(Index n, bool init_x, Number* x, bool, Number*, Number*, Index, bool, Number*) override {
+        if (!init_x) return true;
+        for (Index j = 0; j < n; ++j) {
+            double v = j < static_cast<Index>(store_.start_point.size()) ? store_.start_point[j] : 0.0;
+            if (!is_infinite(store_.column_lower[j])) v = std::max(v, store_.column_lower[j]);
+            if (!is_infinite(store_.column_upper[j])) v = std::min(v, store_.column_upper[j]);
+            x[j] = v;
+        }
+        return true;
+    }
+
+    bool eval_f(Index, const Number* x, bool, Number& value) override {
+        double v = 0.0;
+        if (im_.objective.evaluate(x, v, &context_) != KSERR_NONE) return false;
+        value = store_.sense * v;
+        return true;
+    }
+
+    bool eval_grad_f(Index n, const Number* x, bool, Number* grad) override {
+        double v = 0.0;
+        std::vector<double> g;
+        if (im_.objective.gradient(x, v, g, &context_) != KSERR_NONE) return false;
+        std::fill(grad, grad + n, 0.0);
+        for (size_t k = 0; k < g.size(); ++k) grad[im_.objective.columns[k]] = store_.sense * g[k];
+        return true;
+    }
+
+    bool eval_g(Index, const Number* x, bool, Index m, Number* g) override {
+        for (Index i = 0; i < m; ++i)
+            if (im_.rows[i].evaluate(x, g[i], &context_) != KSERR_NONE) return false;
+        return true;
+    }
+
+    bool eval_jac_g(Index, const Number* x, bool, Index m, Index, Index* rows, Index* cols, Number* values) override {
+        Index at = 0;
+        std::vector<double> g;
+        for (Index i = 0; i < m; ++i) {
+            const Expression& row = im_.rows[i];
+            if (values == nullptr) {
+                for (int c : row.columns) rows[at] = i, cols[at] = c, ++at;
+                continue;
+            }
+            double v = 0.0;
+            if (row.gradient(x, v, g, &context_) != KSERR_NONE) return false;
+            for (double d : g) values[at++] = d;
+        }
+        return true;
+    }
+
+    bool intermediate_callback(Ipopt::AlgorithmMode, Index iteration, Number objective, Number primal_infeasibility,
+                               Number, Number, Number, Number, Number, Number, Index, const Ipopt::IpoptData*,
+                               Ipopt::IpoptCalculatedQuantities*) override {
+        Progress& p = store_.progress;
+        p.iterations = iteration;
+        p.objective = store_.sense * objective;
+        p.infeasibility = primal_infeasibility;
+        p.status = KS_STATUS_UNKNOWN;
+        if (callback_.function != nullptr && callback_.function(handle_, kLocationNonlinear, callback_.user_data) != 0) {
+            stopped_ = true;
+            return false;
+        }
+        return true;
+    }
+
+    void finalize_solution(Ipopt::SolverReturn status, Index n, const Number* x, const Number*, const Number*, Index m,
+                           const Number*, const Number* lambda, Number, const Ipopt::IpoptData*,
+                           Ipopt::IpoptCalculatedQuantities*) override {
+        result_ = status;
+        x_.assign(x, x + n);
+        lambda_.assign(lambda, lambda + m);
+    }
+
+    Ipopt::SolverReturn result() const { return result_; }
+    bool stopped() const { return stopped_; }
+    const std::vector<double>& x() const { return x_; }
+    const std::vector<double>& lambda() const { return lambda_; }
+    const EvalContext& context() const { return context_; }
+
+private:
+    ModelStore& store_;
+    const InstructionModel& im_;
+    EvalContext context_;
+    pKSmodel handle_;
+    Registration<KS_CALLBACK> callback_;
+    bool stopped_ = false;
+    Ipopt::SolverReturn result_ = Ipopt::INTERNAL_ERROR;
+    std::vector<double> x_, lambda_;
+};
+
+// Duals in the sense of the objective (the rate at which it changes with each
+// row's right-hand side) and reduced costs: gradient less the rows' share.
+void store_multipliers(ModelStore& s, const InstructionNlp& nlp) {
+    Solution& sol = s.solution;
+    const InstructionModel& im = *s.instructions;
+    sol.duals.assign(s.rows(), 0.0);
+    for (int i = 0; i < s.rows() && i < static_cast<int>(nlp.lambda().size()); ++i)
+        sol.duals[i] = -s.sense * nlp.lambda()[i];
+    sol.reduced_costs.assign(s.columns(), 0.0);
+    double v = 0.0;
+    std::vector<double> g;
+    if (im.objective.gradient(sol.primal.data(), v, g, &nlp.context()) == KSERR_NONE)
+        for (size_t k = 0; k < g.size(); ++k) sol.reduced_costs[im.objective.columns[k]] += g[k];
+    for (int i = 0; i < s.rows(); ++i) {
+        if (sol.duals[i] == 0.0) continue;
+        if (im.rows[i].gradient(sol.primal.data(), v, g, &nlp.context()) != KSERR_NONE) continue;
+        for (size_t k = 0; k < g.size(); ++k) sol.reduced_costs[im.rows[i].columns[k]] -= sol.duals[i] * g[k];
+    }
+}
+
+bool convex_quadratic(const ModelStore& s) {
+    const InstructionModel& im = *s.instructions;
+    if (im.quadratic_constraints() || im.objective_parts.kind == RowAnalysis::Nonlinear) return false;
+    std::vector<int> support;
+    const Curvature c = curvature_of(im.objective_parts, s.sense, support);
+    return c == Curvature::PositiveDefinite || c == Curvature::PositiveSemidefinite;
+}
+
+int solve_on_ipopt(Model& m, pKSmodel handle, ModelStore& s, int* status) {
+    Ipopt::SmartPtr<InstructionNlp> nlp = new InstructionNlp(m, handle, s);
+    Ipopt::SmartPtr<Ipopt::IpoptApplication> app = new Ipopt::IpoptApplication(false);
+    auto options = app->Options();
+    options->SetIntegerValue("print_level", 0);
+    options->SetStringValue("sb", "yes");
+    options->SetStringValue("hessian_approximation", "limited-memory");
+    options->SetNumericValue("tol", 1e-9);
+    const int iterations = m.int_parameter(kParamIterationLimit);
+    options->SetIntegerValue("max_iter", iterations > 0 ? iterations : 3000);
+    const double seconds = time_limit_seconds(m, {kParamSolverTimeLimit, kParamOtherTimeLimits[0],
+                                                  kParamOtherTimeLimits[1]});
+    if (seconds > 0.0) options->SetNumericValue("max_cpu_time", seconds);
+    // An empty name: no option file is read from the working folder.
+    if (app->Initialize("") != Ipopt::Solve_Succeeded) return KSERR_NUMERIC_ERROR;
+    s.progress = Progress{};
+    const Ipopt::ApplicationReturnStatus outcome = app->OptimizeTNLP(Ipopt::GetRawPtr(nlp));
+
+    Solution& sol = s.solution;
+    sol.has_lp = true;
+    sol.method = kSolvedByIpopt;
+    sol.primal = nlp->x();
+    if (sol.primal.size() != static_cast<size_t>(s.columns())) sol.primal.assign(s.columns(), 0.0);
+    double objective = 0.0;
+    const int evaluated = evaluate_model(s, nlp->context(), sol.primal, objective, sol.activity);
+    if (evaluated != KSERR_NONE) sol.activity.assign(s.rows(), 0.0);
+    sol.lp_objective = objective;
+    sol.lp_infeasibility = violation_of(s, sol.primal, sol.activity);
+    store_multipliers(s, *nlp);
+    if (Ipopt::IsValid(app->Statistics())) sol.nlp_iterations = app->Statistics()->IterationCount();
+    const bool feasible = evaluated == KSERR_NONE && sol.lp_infeasibility <= 1e-6;
+    int rc = KSERR_NONE;
+    switch (outcome) {
+        case Ipopt::Solve_Succeeded:
+        case Ipopt::Solved_To_Acceptable_Level:
+            sol.lp_status = convex_quadratic(s) ? KS_STATUS_OPTIMAL : KS_STATUS_LOCAL_OPTIMAL;
+            break;
+        case Ipopt::Infeasible_Problem_Detected: sol.lp_status = KS_STATUS_LOCAL_INFEASIBLE; break;
+        case Ipopt::Diverging_Iterates: sol.lp_status = KS_STATUS_UNBOUNDED; break;
+        case Ipopt::Maximum_Iterations_Exceeded:
+            sol.lp_status = feasible ? KS_STATUS_FEASIBLE : KS_STATUS_UNKNOWN;
+            rc = KSERR_LIMIT_REACHED;
+            break;
+        case Ipopt::Maximum_CpuTime_Exceeded:
+            sol.lp_status = feasible ? KS_STATUS_FEASIBLE : KS_STATUS_UNKNOWN;
+            rc = KSERR_TIME_LIMIT;
+            break;
+        case Ipopt::User_Requested_Stop:
+            sol.lp_status = feasible ? KS_STATUS_FEASIBLE : KS_STATUS_UNKNOWN;
+            rc = KSERR_INTERRUPTED;
+            break;
+        default: sol.lp_status = KS_STATUS_NUMERICAL_ERROR; break;
+    }
+    if (nlp->stopped()) rc = KSERR_INTERRUPTED;
+    if (status != nullptr) *status = sol.lp_status;
+    return rc;
+}
+
+}  // namespace
+
+int solve_continuous_nonlinear(Model& m, pKSmodel handle, ModelStore& s, int* status) {
+    if (s.instructions->has_cone()) return KSERR_NOT_AVAILABLE;  // no cone solver here
+    s.clear_solution();
+    const auto start = std::chrono::steady_clock::now();
+    const int rc = clp_qp_is_safe(s) ? solve_qp_on_clp(m, handle, s, status) : solve_on_ipopt(m, handle, s, status);
+    s.solution.elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return rc;
+}
+
+}  // namespace korva
+
+namespace korva {
+
+// Until the Bonmin path lands: a model with integer columns and nonlinear
+// rows is refused; one without integer columns is solved as it stands and
+// reported as its own integer solution.
+int solve_mixed_integer_nonlinear(Model& m, pKSmodel handle, ModelStore& s, int* status) {
+    if (s.integer_columns() > 0 || !s.semicontinuous.empty() || !s.ordered_sets.empty()) return KSERR_NOT_AVAILABLE;
+    const int rc = solve_continuous_nonlinear(m, handle, s, status);
+    Solution& sol = s.solution;
+    if (!sol.has_lp) return rc;
+    sol.has_mip = true;
+    sol.mip_status = sol.lp_status;
+    const bool solved = sol.lp_status == KS_STATUS_OPTIMAL || sol.lp_status == KS_STATUS_LOCAL_OPTIMAL ||
+                        sol.lp_status == KS_STATUS_FEASIBLE;
+    sol.has_incumbent = solved;
+    if (solved) {
+        sol.mip_primal = sol.primal;
+        sol.mip_activity = sol.activity;
+        sol.mip_objective = sol.lp_objective;
+        sol.mip_bound = sol.lp_status == KS_STATUS_OPTIMAL ? sol.lp_objective : s.sense * -kInfinity;
+        sol.mip_infeasibility = sol.lp_infeasibility;
+    }
+    return rc;
+}
+
+}  // namespace korva
