@@ -36,6 +36,13 @@ constexpr int kParamSolverTimeLimit = 1252;
 constexpr int kParamOtherTimeLimits[] = {6406, 1559};
 // Simplex iteration limit of KSoptimize (-1 or 0: none).
 constexpr int kParamIterationLimit = 4030;
+// Branch-and-bound: iteration limit (double), node limit, relative and
+// absolute optimality tolerances, absolute integrality tolerance.
+constexpr int kParamMipIterationLimit = 5342;
+constexpr int kParamMipNodeLimit = 5302;
+constexpr int kParamMipRelativeGap = 5308;
+constexpr int kParamMipAbsoluteGap = 5347;
+constexpr int kParamMipIntegerTolerance = 5305;
 
 // Information items of KSgetInfo.
 namespace item {
@@ -149,6 +156,9 @@ struct ModelStore {
     // Special ordered sets: type '1' or '2', the member columns in order.
     struct OrderedSet { char type; int cardinality; std::vector<int> columns; };
     std::vector<OrderedSet> ordered_sets;
+    // 0-1 assignments of the integer columns that KSgetNextBestMIPSol has
+    // already reported; each is cut off in the next integer solve.
+    std::vector<std::vector<double>> excluded_assignments;
 
     Solution solution;
 

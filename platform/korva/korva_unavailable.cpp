@@ -19,10 +19,6 @@ extern "C" int KSgetErrorRowIndex(pKSmodel model, int* row) {
     return not_available();
 }
 
-extern "C" int KSgetMIPCallbackInfo(pKSmodel model, int item, void* result) {
-    return not_available();
-}
-
 extern "C" int KSloadBlockStructure(pKSmodel model, int blocks, int* row_blocks, int* column_blocks, int structure_type) {
     return not_available();
 }
@@ -155,10 +151,6 @@ extern "C" int KSgetConstraintProperty(pKSmodel model, int row, int* property) {
     return not_available();
 }
 
-extern "C" int KSgetNameData(pKSmodel model, char* title, char* objective_name, char* rhs_name, char* range_name, char* bound_name, char** constraint_names, char* constraint_text, char** variable_names, char* variable_text) {
-    return not_available();
-}
-
 extern "C" int KSgetALLDIFFData(pKSmodel model, int* count, int* sizes, int* lower, int* upper, int* starts, int* columns) {
     return not_available();
 }
@@ -224,10 +216,6 @@ extern "C" int KSfindIUS(pKSmodel model, int level) {
 }
 
 extern "C" int KSgetIUS(pKSmodel model, int* sufficient_columns, int* necessary_columns, int* columns) {
-    return not_available();
-}
-
-extern "C" int KSgetNextBestMIPSol(pKSmodel model, int* status) {
     return not_available();
 }
 
