@@ -18,6 +18,9 @@
 #include <coin/IpIpoptApplication.hpp>
 #include <coin/IpSolveStatistics.hpp>
 #include <coin/IpTNLP.hpp>
+#include <coin/BonBonminSetup.hpp>
+#include <coin/BonCbc.hpp>
+#include <coin/BonTMINLP.hpp>
 
 #include "korva_instruction.h"
 #include "korva_nlp_support.h"
@@ -174,76 +177,65 @@ int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
 using Ipopt::Index;
 using Ipopt::Number;
 
-class InstructionNlp : public Ipopt::TNLP {
+// The model as the nonlinear solvers see it: columns with bounds, rows
+// evaluated whole (constant included) and compared with 0, the objective
+// minimised (a maximised one negated), exact gradients from the reverse sweep.
+class ModelFunctions {
 public:
-    InstructionNlp(Model& m, pKSmodel handle, ModelStore& s)
-        : store_(s), im_(*s.instructions), context_(context_of(m, handle)), handle_(handle) {
-        std::lock_guard<std::mutex> lock(m.mutex);
-        callback_ = m.callback;
-    }
+    ModelFunctions(Model& m, pKSmodel handle, const ModelStore& s)
+        : store_(s), im_(*s.instructions), context_(context_of(m, handle)) {}
 
-    bool get_nlp_info(Index& n, Index& m, Index& nnz_jac, Index& nnz_h, IndexStyleEnum& style) override {
-        n = store_.columns();
-        m = store_.rows();
-        nnz_jac = 0;
-        for (const auto& row : im_.rows) nnz_jac += static_cast<Index>(row.columns.size());
-        nnz_h = 0;  // limited-memory Hessian
-        style = C_STYLE;
-        return true;
+    int columns() const { return store_.columns(); }
+    int rows() const { return store_.rows(); }
+    int jacobian_nonzeros() const {
+        int count = 0;
+        for (const auto& row : im_.rows) count += static_cast<int>(row.columns.size());
+        return count;
     }
-
-    bool get_bounds_info(Index n, Number* xl, Number* xu, Index m, Number* gl, Number* gu) override {
+    void bounds(double* xl, double* xu, double* gl, double* gu) const {
         auto bound = [](double v) { return is_infinite(v) ? (v > 0 ? kIpoptInfinity : -kIpoptInfinity) : v; };
-        for (Index j = 0; j < n; ++j) xl[j] = bound(store_.column_lower[j]), xu[j] = bound(store_.column_upper[j]);
-        // Rows are evaluated whole (constant included) and compared with 0.
-        for (Index i = 0; i < m; ++i) {
+        for (int j = 0; j < columns(); ++j) xl[j] = bound(store_.column_lower[j]), xu[j] = bound(store_.column_upper[j]);
+        for (int i = 0; i < rows(); ++i) {
             const char t = im_.row_types[i];
             gl[i] = t == 'L' ? -kIpoptInfinity : 0.0;
             gu[i] = t == 'G' ? kIpoptInfinity : 0.0;
         }
-        return true;
     }
-
-    bool get_starting_point(Index n, bool init_x, Number* x, bool, Number*, Number*, Index, bool, Number*) override {
-        if (!init_x) return true;
-        for (Index j = 0; j < n; ++j) {
-            double v = j < static_cast<Index>(store_.start_point.size()) ? store_.start_point[j] : 0.0;
+    // The start point given, else 0, moved inside the column bounds.
+    void start(double* x) const {
+        for (int j = 0; j < columns(); ++j) {
+            double v = j < static_cast<int>(store_.start_point.size()) ? store_.start_point[j] : 0.0;
             if (!is_infinite(store_.column_lower[j])) v = std::max(v, store_.column_lower[j]);
             if (!is_infinite(store_.column_upper[j])) v = std::min(v, store_.column_upper[j]);
             x[j] = v;
         }
-        return true;
     }
-
-    bool eval_f(Index, const Number* x, bool, Number& value) override {
+    bool objective(const double* x, double& value) const {
         double v = 0.0;
         if (im_.objective.evaluate(x, v, &context_) != KSERR_NONE) return false;
         value = store_.sense * v;
         return true;
     }
-
-    bool eval_grad_f(Index n, const Number* x, bool, Number* grad) override {
+    bool objective_gradient(const double* x, double* grad) const {
         double v = 0.0;
         std::vector<double> g;
         if (im_.objective.gradient(x, v, g, &context_) != KSERR_NONE) return false;
-        std::fill(grad, grad + n, 0.0);
+        std::fill(grad, grad + columns(), 0.0);
         for (size_t k = 0; k < g.size(); ++k) grad[im_.objective.columns[k]] = store_.sense * g[k];
         return true;
     }
-
-    bool eval_g(Index, const Number* x, bool, Index m, Number* g) override {
-        for (Index i = 0; i < m; ++i)
+    bool constraints(const double* x, double* g) const {
+        for (int i = 0; i < rows(); ++i)
             if (im_.rows[i].evaluate(x, g[i], &context_) != KSERR_NONE) return false;
         return true;
     }
-
-    bool eval_jac_g(Index, const Number* x, bool, Index m, Index, Index* rows, Index* cols, Number* values) override {
-        Index at = 0;
+    bool jacobian(const double* x, int* row_of, int* column_of, double* values) const {
+        int at = 0;
         std::vector<double> g;
-        for (Index i = 0; i < m; ++i) {
+        for (int i = 0; i < rows(); ++i) {
             const Expression& row = im_.rows[i];
             if (values == nullptr) {
-                for (int c : row.columns) rows[at] = i, cols[at] = c, ++at;
+                for (int c : row.columns) row_of[at] = i, column_of[at] = c, ++at;
                 continue;
             }
             double v = 0.0;
@@ -251,6 +243,43 @@ public:
             for (double d : g) values[at++] = d;
         }
         return true;
+    }
+    const EvalContext& context() const { return context_; }
+
+private:
+    const ModelStore& store_;
+    const InstructionModel& im_;
+    EvalContext context_;
+};
+
+class InstructionNlp : public Ipopt::TNLP {
+public:
+    InstructionNlp(Model& m, pKSmodel handle, ModelStore& s) : f_(m, handle, s), store_(s), handle_(handle) {
+        std::lock_guard<std::mutex> lock(m.mutex);
+        callback_ = m.callback;
+    }
+
+    bool get_nlp_info(Index& n, Index& m, Index& nnz_jac, Index& nnz_h, IndexStyleEnum& style) override {
+        n = f_.columns();
+        m = f_.rows();
+        nnz_jac = f_.jacobian_nonzeros();
+        nnz_h = 0;  // limited-memory Hessian
+        style = C_STYLE;
+        return true;
+    }
+    bool get_bounds_info(Index, Number* xl, Number* xu, Index, Number* gl, Number* gu) override {
+        f_.bounds(xl, xu, gl, gu);
+        return true;
+    }
+    bool get_starting_point(Index, bool init_x, Number* x, bool, Number*, Number*, Index, bool, Number*) override {
+        if (init_x) f_.start(x);
+        return true;
+    }
+    bool eval_f(Index, const Number* x, bool, Number& value) override { return f_.objective(x, value); }
+    bool eval_grad_f(Index, const Number* x, bool, Number* grad) override { return f_.objective_gradient(x, grad); }
+    bool eval_g(Index, const Number* x, bool, Index, Number* g) override { return f_.constraints(x, g); }
+    bool eval_jac_g(Index, const Number* x, bool, Index, Index, Index* rows, Index* cols, Number* values) override {
+        return f_.jacobian(x, rows, cols, values);
     }
 
     bool intermediate_callback(Ipopt::AlgorithmMode, Index iteration, Number objective, Number primal_infeasibility,
@@ -268,28 +297,24 @@ public:
         return true;
     }
 
-    void finalize_solution(Ipopt::SolverReturn status, Index n, const Number* x, const Number*, const Number*, Index m,
+    void finalize_solution(Ipopt::SolverReturn, Index n, const Number* x, const Number*, const Number*, Index m,
                            const Number*, const Number* lambda, Number, const Ipopt::IpoptData*,
                            Ipopt::IpoptCalculatedQuantities*) override {
-        result_ = status;
         x_.assign(x, x + n);
         lambda_.assign(lambda, lambda + m);
     }
 
-    Ipopt::SolverReturn result() const { return result_; }
     bool stopped() const { return stopped_; }
     const std::vector<double>& x() const { return x_; }
     const std::vector<double>& lambda() const { return lambda_; }
-    const EvalContext& context() const { return context_; }
+    const EvalContext& context() const { return f_.context(); }
 
 private:
+    ModelFunctions f_;
     ModelStore& store_;
-    const InstructionModel& im_;
-    EvalContext context_;
     pKSmodel handle_;
     Registration<KS_CALLBACK> callback_;
     bool stopped_ = false;
-    Ipopt::SolverReturn result_ = Ipopt::INTERNAL_ERROR;
     std::vector<double> x_, lambda_;
 };
 
@@ -393,27 +418,184 @@ int solve_continuous_nonlinear(Model& m, pKSmodel handle, ModelStore& s, int* st
 }  // namespace korva
 
 namespace korva {
+namespace {
 
-// Until the Bonmin path lands: a model with integer columns and nonlinear
-// rows is refused; one without integer columns is solved as it stands and
-// reported as its own integer solution.
-int solve_mixed_integer_nonlinear(Model& m, pKSmodel handle, ModelStore& s, int* status) {
-    if (s.integer_columns() > 0 || !s.semicontinuous.empty() || !s.ordered_sets.empty()) return KSERR_NOT_AVAILABLE;
+// The model for Bonmin: the same functions, with column types and which
+// rows are linear.
+class InstructionMinlp : public Bonmin::TMINLP {
+public:
+    InstructionMinlp(Model& m, pKSmodel handle, const ModelStore& s) : f_(m, handle, s), store_(s) {}
+
+    bool get_variables_types(Index n, VariableType* types) override {
+        for (Index j = 0; j < n; ++j) {
+            const char t = store_.column_types[j];
+            types[j] = t == 'B' ? BINARY : t == 'I' ? INTEGER : CONTINUOUS;
+        }
+        return true;
+    }
+    bool get_variables_linearity(Index n, Ipopt::TNLP::LinearityType* types) override {
+        std::vector<bool> nonlinear(n, false);
+        auto mark = [&](const RowAnalysis& r) {
+            for (int c : r.nonlinear_columns) nonlinear[c] = true;
+        };
+        mark(store_.instructions->objective_parts);
+        for (const auto& r : store_.instructions->row_parts) mark(r);
+        for (Index j = 0; j < n; ++j) types[j] = nonlinear[j] ? Ipopt::TNLP::NON_LINEAR : Ipopt::TNLP::LINEAR;
+        return true;
+    }
+    bool get_constraints_linearity(Index m, Ipopt::TNLP::LinearityType* types) override {
+        for (Index i = 0; i < m; ++i)
+            types[i] = store_.instructions->row_parts[i].kind == RowAnalysis::Linear ? Ipopt::TNLP::LINEAR
+                                                                                       : Ipopt::TNLP::NON_LINEAR;
+        return true;
+    }
+    bool get_nlp_info(Index& n, Index& m, Index& nnz_jac, Index& nnz_h,
+                      Ipopt::TNLP::IndexStyleEnum& style) override {
+        n = f_.columns();
+        m = f_.rows();
+        nnz_jac = f_.jacobian_nonzeros();
+        nnz_h = 0;  // limited-memory Hessian
+        style = Ipopt::TNLP::C_STYLE;
+        return true;
+    }
+    bool get_bounds_info(Index, Number* xl, Number* xu, Index, Number* gl, Number* gu) override {
+        f_.bounds(xl, xu, gl, gu);
+        return true;
+    }
+    bool get_starting_point(Index, bool init_x, Number* x, bool, Number*, Number*, Index, bool, Number*) override {
+        if (init_x) f_.start(x);
+        return true;
+    }
+    bool eval_f(Index, const Number* x, bool, Number& value) override { return f_.objective(x, value); }
+    bool eval_grad_f(Index, const Number* x, bool, Number* grad) override { return f_.objective_gradient(x, grad); }
+    bool eval_g(Index, const Number* x, bool, Index, Number* g) override { return f_.constraints(x, g); }
+    bool eval_jac_g(Index, const Number* x, bool, Index, Index, Index* rows, Index* cols, Number* values) override {
+        return f_.jacobian(x, rows, cols, values);
+    }
+    bool eval_h(Index, const Number*, bool, Number, Index, const Number*, bool, Index, Index*, Index*,
+                Number*) override {
+        return false;  // the Hessian is approximated
+    }
+    void finalize_solution(Bonmin::TMINLP::SolverReturn status, Index n, const Number* x, Number) override {
+        result_ = status;
+        if (x != nullptr) x_.assign(x, x + n);
+    }
+    const BranchingInfo* branchingInfo() const override { return nullptr; }
+    const SosInfo* sosConstraints() const override { return nullptr; }
+
+    const std::vector<double>& x() const { return x_; }
+    Bonmin::TMINLP::SolverReturn result() const { return result_; }
+    const EvalContext& context() const { return f_.context(); }
+
+private:
+    ModelFunctions f_;
+    const ModelStore& store_;
+    Bonmin::TMINLP::SolverReturn result_ = Bonmin::TMINLP::MINLP_ERROR;
+    std::vector<double> x_;
+};
+
+double parameter_or_zero(const Model& m, int id) { return std::max(0.0, m.double_parameter(id)); }
+
+// Without integer columns there is nothing to branch on: the continuous
+// solve, reported as the integer solution too.
+int solve_as_continuous(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     const int rc = solve_continuous_nonlinear(m, handle, s, status);
     Solution& sol = s.solution;
     if (!sol.has_lp) return rc;
     sol.has_mip = true;
     sol.mip_status = sol.lp_status;
-    const bool solved = sol.lp_status == KS_STATUS_OPTIMAL || sol.lp_status == KS_STATUS_LOCAL_OPTIMAL ||
+    sol.has_incumbent = sol.lp_status == KS_STATUS_OPTIMAL || sol.lp_status == KS_STATUS_LOCAL_OPTIMAL ||
                         sol.lp_status == KS_STATUS_FEASIBLE;
-    sol.has_incumbent = solved;
-    if (solved) {
+    if (sol.has_incumbent) {
         sol.mip_primal = sol.primal;
         sol.mip_activity = sol.activity;
         sol.mip_objective = sol.lp_objective;
         sol.mip_bound = sol.lp_status == KS_STATUS_OPTIMAL ? sol.lp_objective : s.sense * -kInfinity;
         sol.mip_infeasibility = sol.lp_infeasibility;
     }
+    return rc;
+}
+
+}  // namespace
+
+// Branch-and-bound over Ipopt's relaxations (Bonmin's B-BB). Ordered sets and
+// semicontinuous columns are not taken here; priorities do not steer it.
+int solve_mixed_integer_nonlinear(Model& m, pKSmodel handle, ModelStore& s, int* status) {
+    if (s.instructions->has_cone() || !s.semicontinuous.empty() || !s.ordered_sets.empty())
+        return KSERR_NOT_AVAILABLE;
+    if (s.integer_columns() == 0) return solve_as_continuous(m, handle, s, status);
+    s.clear_solution();
+    Solution& sol = s.solution;
+    sol.method = kSolvedByBonmin;
+    const auto start = std::chrono::steady_clock::now();
+    Ipopt::SmartPtr<InstructionMinlp> minlp = new InstructionMinlp(m, handle, s);
+    Bonmin::BonminSetup bonmin;
+    bonmin.initializeOptionsAndJournalist();
+    auto options = bonmin.options();
+    options->SetStringValue("bonmin.algorithm", "B-BB");
+    options->SetIntegerValue("bonmin.bb_log_level", 0);
+    options->SetIntegerValue("bonmin.nlp_log_level", 0);
+    options->SetIntegerValue("bonmin.lp_log_level", 0);
+    options->SetIntegerValue("print_level", 0);
+    options->SetStringValue("sb", "yes");
+    options->SetStringValue("hessian_approximation", "limited-memory");
+    const double seconds = time_limit_seconds(m, {kParamMipTimeLimit, kParamSolverTimeLimit, kParamOtherTimeLimits[0],
+                                                  kParamOtherTimeLimits[1]});
+    if (seconds > 0.0) options->SetNumericValue("bonmin.time_limit", seconds);
+    const int nodes = m.int_parameter(kParamMipNodeLimit);
+    if (nodes > 0) options->SetIntegerValue("bonmin.node_limit", nodes);
+    const double relative = parameter_or_zero(m, kParamMipRelativeGap);
+    if (relative > 0.0) options->SetNumericValue("bonmin.allowable_fraction_gap", relative);
+    const double absolute = parameter_or_zero(m, kParamMipAbsoluteGap);
+    if (absolute > 0.0) options->SetNumericValue("bonmin.allowable_gap", absolute);
+    // An empty name: no option file is read from the working folder.
+    bonmin.readOptionsFile("");
+    bonmin.initialize(Ipopt::GetRawPtr(minlp));
+    Bonmin::Bab bb;
+    bb(bonmin);
+    sol.elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    const int n = s.columns();
+    sol.has_mip = true;
+    sol.mip_nodes = bb.numNodes();
+    sol.nlp_iterations = bb.iterationCount();
+    const double* best = bb.bestSolution();
+    if (best != nullptr) {
+        sol.has_incumbent = true;
+        sol.mip_primal.assign(best, best + n);
+        for (int j = 0; j < n; ++j)
+            if (s.column_types[j] != 'C') sol.mip_primal[j] = std::round(sol.mip_primal[j]);
+        double objective = 0.0;
+        if (evaluate_model(s, minlp->context(), sol.mip_primal, objective, sol.mip_activity) != KSERR_NONE)
+            sol.mip_activity.assign(s.rows(), 0.0);
+        sol.mip_objective = objective;
+        sol.mip_infeasibility = violation_of(s, sol.mip_primal, sol.mip_activity);
+    }
+    const double bound = bb.bestBound();
+    sol.mip_bound = std::isfinite(bound) && std::fabs(bound) < 1e29 ? s.sense * bound : s.sense * -kInfinity;
+    const bool limit_hit = (seconds > 0.0 && sol.elapsed >= seconds) || (nodes > 0 && sol.mip_nodes >= nodes);
+    const int limit_code = seconds > 0.0 && sol.elapsed >= seconds ? KSERR_TIME_LIMIT : KSERR_LIMIT_REACHED;
+    int rc = KSERR_NONE;
+    switch (bb.mipStatus()) {
+        case Bonmin::Bab::FeasibleOptimal:
+            // Proven for a convex model; otherwise the search was over local optima.
+            sol.mip_status = convex_quadratic(s) ? KS_STATUS_OPTIMAL : KS_STATUS_LOCAL_OPTIMAL;
+            if (sol.mip_status == KS_STATUS_OPTIMAL) sol.mip_bound = sol.mip_objective;
+            break;
+        case Bonmin::Bab::ProvenInfeasible:
+            sol.mip_status = convex_quadratic(s) ? KS_STATUS_INFEASIBLE : KS_STATUS_LOCAL_INFEASIBLE;
+            break;
+        case Bonmin::Bab::UnboundedOrInfeasible: sol.mip_status = KS_STATUS_INFORUNB; break;
+        case Bonmin::Bab::Feasible:
+            sol.mip_status = KS_STATUS_FEASIBLE;
+            rc = limit_code;
+            break;
+        default:
+            sol.mip_status = KS_STATUS_UNKNOWN;
+            if (limit_hit) rc = limit_code;
+            break;
+    }
+    if (status != nullptr) *status = sol.mip_status;
     return rc;
 }
 

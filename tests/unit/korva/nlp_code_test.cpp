@@ -435,3 +435,85 @@ TEST_F(NlpCode, LoadErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+using korva_test::Code;
+using korva_test::kMethodBonmin;
+using MinlpCode = korva_test::InstructionModelTest;
+
+// min (x - 1.4)^2 + (y - 2.2)^2  s.t.  x + y <= 3, x integer: 0.2 at (1, 2)
+// (the continuous optimum is (1.1, 1.9)).
+void integer_model(Code& c, bool through_abs) {
+    c.row().var(0).num(1.4).op(KSOP_MINUS);
+    if (through_abs) c.op(KSOP_ABS);
+    c.num(2).op(KSOP_POWER).var(1).num(2.2).op(KSOP_MINUS).op(KSOP_SQR).op(KSOP_PLUS);
+    c.linear_row({{1, 0}, {1, 1}}, 3);
+}
+
+TEST_F(MinlpCode, IntegerQuadraticAndNonlinearModelsSolveOnBonmin) {
+    for (bool through_abs : {false, true}) {
+        SCOPED_TRACE(through_abs ? "nonlinear" : "quadratic");
+        Code c;
+        integer_model(c, through_abs);
+        ASSERT_EQ(load(c, 2, "L", 1, {'I', 'C'}, {0, 0}, {10, 10}), KSERR_NONE);
+        EXPECT_EQ(model_type(), through_abs ? korva::kModelTypeMINLP : korva::kModelTypeMIQP);
+        int status = -1;
+        ASSERT_EQ(KSsolveMIP(model_, &status), KSERR_NONE);
+        EXPECT_EQ(method(), kMethodBonmin);
+        EXPECT_EQ(status, through_abs ? KS_STATUS_LOCAL_OPTIMAL : KS_STATUS_OPTIMAL);
+        double objective = 0.0, x[2];
+        ASSERT_EQ(KSgetMIPSolution(model_, &objective, x), KSERR_NONE);
+        EXPECT_NEAR(objective, 0.2, 1e-6);
+        EXPECT_EQ(x[0], 1.0);
+        EXPECT_NEAR(x[1], 2.0, 1e-5);
+        // The relaxation, through KSoptimize.
+        ASSERT_EQ(KSoptimize(model_, 0, &status), KSERR_NONE);
+        ASSERT_EQ(KSgetPrimalSolution(model_, x), KSERR_NONE);
+        EXPECT_NEAR(x[0], 1.1, 1e-5);
+    }
+}
+
+TEST_F(MinlpCode, ContinuousNonlinearModelThroughTheIntegerSolve) {
+    Code c;
+    integer_model(c, true);
+    ASSERT_EQ(load(c, 2, "L", 1, {'C', 'C'}, {0, 0}, {10, 10}), KSERR_NONE);
+    int status = -1;
+    ASSERT_EQ(KSsolveMIP(model_, &status), KSERR_NONE);
+    EXPECT_EQ(method(), korva_test::kMethodIpopt);
+    double objective = 0.0;
+    ASSERT_EQ(KSgetMIPSolution(model_, &objective, nullptr), KSERR_NONE);
+    EXPECT_NEAR(objective, 0.18, 1e-6);  // 0.3^2 + 0.3^2
+}
+
+}  // namespace
+
+namespace {
+
+// Option files that Ipopt and Bonmin would read from the working folder are
+// never read: a run behaves the same wherever it is started.
+TEST_F(MinlpCode, OptionFilesInTheWorkingFolderAreIgnored) {
+    lp_test::TempDir dir;
+    for (const char* name : {"ipopt.opt", "bonmin.opt"}) {
+        std::ofstream out(dir.file(name));
+        out << "max_iter 1\nbonmin.node_limit 0\nprint_level 12\n";
+    }
+    const auto here = std::filesystem::current_path();
+    std::filesystem::current_path(dir.file(""));
+    Code c;
+    integer_model(c, true);
+    int status = -1, rc_integer = -1, rc_continuous = -1;
+    double objective = 0.0;
+    if (load(c, 2, "L", 1, {'I', 'C'}, {0, 0}, {10, 10}) == KSERR_NONE) {
+        rc_integer = KSsolveMIP(model_, &status);
+        KSgetMIPSolution(model_, &objective, nullptr);
+        rc_continuous = KSoptimize(model_, 0, &status);
+    }
+    std::filesystem::current_path(here);
+    EXPECT_EQ(rc_integer, KSERR_NONE);
+    EXPECT_NEAR(objective, 0.2, 1e-6);
+    EXPECT_EQ(rc_continuous, KSERR_NONE);
+    EXPECT_EQ(status, KS_STATUS_LOCAL_OPTIMAL);
+}
+
+}  // namespace
