@@ -475,3 +475,47 @@ extern "C" int KSgetSolutionInfo(pKSmodel model, int* method, int* elapsed, int*
     put(gap, g);
     return KSERR_NONE;
 }
+
+// ---- One constraint read back -------------------------------------------------------------------
+
+namespace {
+
+bool row_is_nonlinear(const ModelStore& s, int row) {
+    const InstructionModel* im = s.instructions.get();
+    return im != nullptr && (im->cone_row[row] || im->row_parts[row].kind != RowAnalysis::Linear);
+}
+
+}  // namespace
+
+// The linear part of one constraint: its type, whether it has quadratic or
+// nonlinear terms besides, and its coefficients by column.
+extern "C" int KSgetLPConstraintDatai(pKSmodel model, int row, char* constraint_type, int* is_nonlinear,
+                                      int* nonzeros, int* columns, double* coefficients) {
+    int rc;
+    ModelStore* s = loaded(model, rc);
+    if (s == nullptr) return rc;
+    if (row < 0 || row >= s->rows()) return KSERR_INDEX_OUT_OF_RANGE;
+    if (constraint_type != nullptr) *constraint_type = s->row_types[row];
+    if (is_nonlinear != nullptr) *is_nonlinear = row_is_nonlinear(*s, row) ? 1 : 0;
+    int count = 0;
+    for (int j = 0; j < s->columns(); ++j)
+        for (int k = s->column_starts[j]; k < s->column_starts[j + 1]; ++k)
+            if (s->row_indices[k] == row) {
+                if (columns != nullptr) columns[count] = j;
+                if (coefficients != nullptr) coefficients[count] = s->coefficients[k];
+                ++count;
+            }
+    if (nonzeros != nullptr) *nonzeros = count;
+    return KSERR_NONE;
+}
+
+extern "C" int KSgetConstraintDatai(pKSmodel model, int row, char* constraint_type, char* is_nonlinear, double* rhs) {
+    int rc;
+    ModelStore* s = loaded(model, rc);
+    if (s == nullptr) return rc;
+    if (row < 0 || row >= s->rows()) return KSERR_INDEX_OUT_OF_RANGE;
+    if (constraint_type != nullptr) *constraint_type = s->row_types[row];
+    if (is_nonlinear != nullptr) *is_nonlinear = row_is_nonlinear(*s, row) ? 1 : 0;
+    if (rhs != nullptr) *rhs = s->rhs(row);
+    return KSERR_NONE;
+}

@@ -34,7 +34,6 @@ bool unsupported(int opcode) {
     switch (opcode) {
         case KSOP_PEL:
         case KSOP_PEB:
-        case KSOP_PPL:
         case KSOP_PFS:
         case KSOP_RAND:
         case KSOP_PUSHRNDV:
@@ -70,9 +69,32 @@ double round_digits(double a, double digits, int mode) {
     return r / scale;
 }
 
+// The Poisson count K with mean a at a real point x: the cumulative
+// probability, linear between the integers around x, or the linear loss
+// E[max(K - x, 0)], exact for every real x.
+int poisson_cumulative_or_loss(double mean, double x, bool loss, double& v) {
+    if (!(mean > 0.0) || !std::isfinite(x)) return KSERR_NUMERIC_ERROR;
+    if (x < 0.0) {
+        v = loss ? mean - x : 0.0;
+        return KSERR_NONE;
+    }
+    const double whole = std::floor(x);
+    if (whole > 1e7) return KSERR_NUMERIC_ERROR;
+    double p = std::exp(-mean), cumulative = 0.0, below = 0.0;  // below: sum over k <= x of (x - k) p_k
+    for (int k = 0; k <= static_cast<int>(whole); ++k) {
+        cumulative += p;
+        below += (x - k) * p;
+        p *= mean / (k + 1);
+    }
+    // p is now the probability of whole + 1.
+    v = loss ? mean - x + below : std::min(1.0, cumulative + (x - whole) * p);
+    return KSERR_NONE;
+}
+
 // Value only; partials of the functions without closed-form derivatives
 // come from central differences of this.
 int value_only(int opcode, const double* a, int n, double& v, const EvalContext* context) {
+    if (opcode == KSOP_PPS || opcode == KSOP_PPL) return poisson_cumulative_or_loss(a[0], a[1], opcode == KSOP_PPL, v);
     const ScalarOpcodeInfo* info = info_of(opcode);
     if (info != nullptr && info->distribution != 0) return distribution_value(*info, a, n, v);
     switch (opcode) {

@@ -131,14 +131,6 @@ extern "C" int KSsolveSP(pKSmodel model, int* status) {
     return not_available();
 }
 
-extern "C" int KSgetLPConstraintDatai(pKSmodel model, int row, char* constraint_type, int* is_nonlinear, int* nonzeros, int* columns, double* coefficients) {
-    return not_available();
-}
-
-extern "C" int KSgetConstraintDatai(pKSmodel model, int row, char* constraint_type, char* is_nonlinear, double* rhs) {
-    return not_available();
-}
-
 extern "C" int KSgetConeNamei(pKSmodel model, int cone, char* name) {
     return not_available();
 }

@@ -76,7 +76,8 @@ const std::vector<OpcodeCase>& opcode_cases() {
         {KSOP_UNIFINV, {0.3, 1.0, 4.0}}, {KSOP_SQR, {-1.3}}, {KSOP_SINH, {0.4}}, {KSOP_COSH, {0.4}},
         {KSOP_TANH, {0.4}}, {KSOP_ASINH, {0.4}}, {KSOP_ACOSH, {1.4}}, {KSOP_ATANH, {0.4}},
         {KSOP_LOGB, {8.0, 2.5}}, {KSOP_NORMSINV, {0.3}}, {KSOP_EP_LMTD, {3.0, 1.5}}, {KSOP_EP_RLMTD, {3.0, 1.5}},
-        {KSOP_EP_SIGNPOWER, {-1.7, 2.3}}, {KSOP_EP_SIGNPOWER, {1.7, 2.3}},
+        {KSOP_EP_SIGNPOWER, {-1.7, 2.3}}, {KSOP_EP_SIGNPOWER, {1.7, 2.3}}, {KSOP_PPS, {3.0, 2.5}},
+        {KSOP_PPL, {3.0, 2.5}},
         // Continuous distributions: parameters, then the point (or the probability).
         {KSOP_EP_BTDENS, {2.0, 3.0, 0.4}}, {KSOP_EP_PBT, {2.0, 3.0, 0.4}}, {KSOP_EP_PBTINV, {2.0, 3.0, 0.4}},
         {KSOP_EP_CCDENS, {1.0, 2.0, 0.5}}, {KSOP_EP_PCC, {1.0, 2.0, 0.5}}, {KSOP_EP_PCCINV, {1.0, 2.0, 0.4}},
@@ -134,6 +135,19 @@ TEST(OpcodeGradients, FlatOpcodesHaveZeroPartials) {
         EXPECT_NEAR(v, values[i], 1e-12) << flat[i].opcode;
         for (size_t k = 0; k < flat[i].args.size(); ++k) EXPECT_EQ(d[k], 0.0);
     }
+}
+
+TEST(OpcodeGradients, PoissonCumulativeAndLoss) {
+    double v = 0.0;
+    const double between[] = {3.0, 2.5}, at_zero[] = {0.5, 0.0};
+    ASSERT_EQ(korva::apply_opcode(KSOP_PPS, between, 2, v, nullptr, nullptr), KSERR_NONE);
+    EXPECT_NEAR(v, 0.53521098500, 1e-10);  // halfway between the values at 2 and 3
+    ASSERT_EQ(korva::apply_opcode(KSOP_PPL, between, 2, v, nullptr, nullptr), KSERR_NONE);
+    EXPECT_NEAR(v, 0.96053038244, 1e-10);
+    ASSERT_EQ(korva::apply_opcode(KSOP_PPS, at_zero, 2, v, nullptr, nullptr), KSERR_NONE);
+    EXPECT_NEAR(v, std::exp(-0.5), 1e-12);
+    ASSERT_EQ(korva::apply_opcode(KSOP_PPL, at_zero, 2, v, nullptr, nullptr), KSERR_NONE);
+    EXPECT_NEAR(v, 0.5, 1e-12);
 }
 
 TEST(OpcodeGradients, DomainErrorsAndUnsupportedCodes) {
@@ -418,6 +432,21 @@ TEST_F(NlpCode, ReadBackOfANonlinearModel) {
     EXPECT_EQ(objective_columns[0], 0);
     EXPECT_EQ(flags[0], 1);
     EXPECT_EQ(flags[1], 0);
+    // One row at a time: its linear part and whether more stands beside it.
+    char type = 0, nonlinear_flag = 0;
+    int is_nonlinear = -1, count = 0, columns[3];
+    double coefficients[3], rhs = 0.0;
+    ASSERT_EQ(KSgetLPConstraintDatai(model_, 0, &type, &is_nonlinear, &count, columns, coefficients), KSERR_NONE);
+    EXPECT_EQ(type, 'L');
+    EXPECT_EQ(is_nonlinear, 1);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(columns[0], 2);
+    EXPECT_EQ(coefficients[0], 1.0);
+    ASSERT_EQ(KSgetConstraintDatai(model_, 1, &type, &nonlinear_flag, &rhs), KSERR_NONE);
+    EXPECT_EQ(type, 'E');
+    EXPECT_EQ(nonlinear_flag, 0);
+    EXPECT_EQ(rhs, 1.0);
+    EXPECT_EQ(KSgetConstraintDatai(model_, 2, &type, &nonlinear_flag, &rhs), KSERR_INDEX_OUT_OF_RANGE);
 }
 
 TEST_F(NlpCode, LoadErrors) {
