@@ -133,6 +133,73 @@ int Expression::gradient(const double* x, double& value, std::vector<double>& gr
     return KSERR_NONE;
 }
 
+int Expression::hessian(const double* x, const std::vector<int>& over, std::vector<double>& hessian,
+                        const EvalContext* context) const {
+    const size_t k = over.size(), n = nodes.size();
+    hessian.assign(k * k, 0.0);
+    if (k == 0) return KSERR_NONE;
+    std::vector<double> values, partials;
+    int rc = forward(*this, x, values, &partials, context);
+    if (rc != KSERR_NONE) return rc;
+    // First-order adjoints, and each operator's second partials at this point.
+    std::vector<double> adjoint(n, 0.0);
+    adjoint.back() = 1.0;
+    std::vector<size_t> second_at(n, 0);
+    std::vector<double> second;
+    std::vector<double> arguments;
+    for (size_t i = n; i-- > 0;) {
+        const Node& node = nodes[i];
+        if (node.opcode == KSOP_PUSHNUM || node.opcode == KSOP_PUSHVAR) continue;
+        for (int a = 0; a < node.arg_count; ++a)
+            adjoint[args[node.first_arg + a]] += adjoint[i] * partials[node.first_arg + a];
+        second_at[i] = second.size();
+        second.resize(second.size() + static_cast<size_t>(node.arg_count) * node.arg_count);
+        arguments.resize(node.arg_count);
+        for (int a = 0; a < node.arg_count; ++a) arguments[a] = values[args[node.first_arg + a]];
+        if (node.arg_count > 0 &&
+            (rc = apply_opcode_second(node.opcode, arguments.data(), node.arg_count, second.data() + second_at[i],
+                                      context)) != KSERR_NONE)
+            return rc;
+    }
+    std::vector<double> tangent(n), tangent_adjoint(n);
+    for (size_t j = 0; j < k; ++j) {
+        // Forward: the derivative of every node along column over[j].
+        for (size_t i = 0; i < n; ++i) {
+            const Node& node = nodes[i];
+            if (node.opcode == KSOP_PUSHNUM) tangent[i] = 0.0;
+            else if (node.opcode == KSOP_PUSHVAR) tangent[i] = node.column == over[j] ? 1.0 : 0.0;
+            else {
+                double t = 0.0;
+                for (int a = 0; a < node.arg_count; ++a)
+                    t += partials[node.first_arg + a] * tangent[args[node.first_arg + a]];
+                tangent[i] = t;
+            }
+        }
+        // Reverse: the derivative of every adjoint along the same column.
+        std::fill(tangent_adjoint.begin(), tangent_adjoint.end(), 0.0);
+        for (size_t i = n; i-- > 0;) {
+            const Node& node = nodes[i];
+            if (node.opcode == KSOP_PUSHVAR) {
+                const auto at = std::lower_bound(over.begin(), over.end(), node.column);
+                if (at != over.end() && *at == node.column) hessian[(at - over.begin()) * k + j] += tangent_adjoint[i];
+                continue;
+            }
+            if (node.opcode == KSOP_PUSHNUM) continue;
+            const int m = node.arg_count;
+            const double* s = second.data() + second_at[i];
+            for (int a = 0; a < m; ++a) {
+                double curvature = 0.0;
+                for (int b = 0; b < m; ++b) curvature += s[a * m + b] * tangent[args[node.first_arg + b]];
+                tangent_adjoint[args[node.first_arg + a]] +=
+                    tangent_adjoint[i] * partials[node.first_arg + a] + adjoint[i] * curvature;
+            }
+        }
+    }
+    for (double h : hessian)
+        if (!std::isfinite(h)) return KSERR_NUMERIC_ERROR;
+    return KSERR_NONE;
+}
+
 // ---- Splitting a row into its parts ------------------------------------------------------------
 
 namespace {

@@ -35,6 +35,11 @@ bool opcode_evaluable(int opcode);
 // without a registered user function).
 int apply_opcode(int opcode, const double* args, int n, double& value, double* partials, const EvalContext* context);
 
+// The second partial derivatives of one opcode (n x n, row by row, symmetric):
+// exact for the arithmetic operators, powers, exp, ln, sqrt, sin and cos;
+// central differences of the exact first partials for the rest.
+int apply_opcode_second(int opcode, const double* args, int n, double* second, const EvalContext* context);
+
 // One row compiled: nodes in evaluation order; a node's arguments are earlier nodes.
 struct Expression {
     struct Node {
@@ -52,6 +57,11 @@ struct Expression {
     int evaluate(const double* x, double& value, const EvalContext* context) const;
     // Value and gradient at x; gradient[k] is the partial derivative for columns[k].
     int gradient(const double* x, double& value, std::vector<double>& gradient, const EvalContext* context) const;
+    // The Hessian over the given columns (ascending, a subset of columns; the
+    // row is linear in the others): k x k, row by row, by forward-over-reverse
+    // sweeps, one per column.
+    int hessian(const double* x, const std::vector<int>& over, std::vector<double>& hessian,
+                const EvalContext* context) const;
 };
 
 // Compiles the words of one row. Marker pairs are skipped. Returns 0,

@@ -4,8 +4,9 @@
 // when the problem is safely bounded (the quadratic part is positive definite
 // on its columns and every other column has two finite bounds), because that
 // simplex never returns on an unbounded QP. Everything else continuous goes
-// to Ipopt, with exact gradients from the instruction code's reverse sweep and
-// a limited-memory Hessian.
+// to Ipopt, integer models to Bonmin, with exact gradients from the
+// instruction code's reverse sweep and Hessians from forward-over-reverse
+// sweeps (a limited-memory approximation when the exact one would be too large).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -183,7 +184,27 @@ using Ipopt::Number;
 class ModelFunctions {
 public:
     ModelFunctions(Model& m, pKSmodel handle, const ModelStore& s)
-        : store_(s), im_(*s.instructions), context_(context_of(m, handle)) {}
+        : store_(s), im_(*s.instructions), context_(context_of(m, handle)) {
+        hessian_structure();
+    }
+
+    // The Hessian of the Lagrangian is computed exactly (forward-over-reverse)
+    // unless it would be too large; then Ipopt approximates it.
+    bool exact_hessian() const { return exact_hessian_; }
+    int hessian_nonzeros() const { return exact_hessian_ ? static_cast<int>(hessian_entries_.size()) : 0; }
+
+    bool hessian(const double* x, double objective_factor, const double* lambda, int* row_of, int* column_of,
+                 double* values) const {
+        if (values == nullptr) {
+            for (const auto& [pair, at] : hessian_entries_) row_of[at] = pair.first, column_of[at] = pair.second;
+            return true;
+        }
+        std::fill(values, values + hessian_entries_.size(), 0.0);
+        if (!add_hessian(im_.objective, im_.objective_parts, x, objective_factor * store_.sense, values)) return false;
+        for (int i = 0; i < rows(); ++i)
+            if (lambda[i] != 0.0 && !add_hessian(im_.rows[i], im_.row_parts[i], x, lambda[i], values)) return false;
+        return true;
+    }
 
     int columns() const { return store_.columns(); }
     int rows() const { return store_.rows(); }
@@ -247,9 +268,55 @@ public:
     const EvalContext& context() const { return context_; }
 
 private:
+    static constexpr size_t kMostHessianEntries = 2000000;
+    static constexpr size_t kMostColumnsPerRow = 400;
+
+    // Lower-triangle entries (row >= column) of every row's and the objective's curvature.
+    void hessian_structure() {
+        auto add = [this](int a, int b) {
+            const std::pair<int, int> key{std::max(a, b), std::min(a, b)};
+            if (hessian_entries_.count(key) == 0) {
+                const int at = static_cast<int>(hessian_entries_.size());
+                hessian_entries_[key] = at;
+            }
+        };
+        auto add_row = [&](const RowAnalysis& r) {
+            if (r.kind == RowAnalysis::Quadratic) {
+                for (const auto& [pair, c] : r.quadratic) add(pair.first, pair.second);
+            } else if (r.kind == RowAnalysis::Nonlinear) {
+                if (r.nonlinear_columns.size() > kMostColumnsPerRow) exact_hessian_ = false;
+                for (size_t a = 0; exact_hessian_ && a < r.nonlinear_columns.size(); ++a)
+                    for (size_t b = 0; b <= a; ++b) add(r.nonlinear_columns[a], r.nonlinear_columns[b]);
+            }
+            if (hessian_entries_.size() > kMostHessianEntries) exact_hessian_ = false;
+        };
+        add_row(im_.objective_parts);
+        for (int i = 0; exact_hessian_ && i < rows(); ++i) add_row(im_.row_parts[i]);
+        if (!exact_hessian_) hessian_entries_.clear();
+    }
+
+    // Adds factor times the row's Hessian (lower triangle) to values.
+    bool add_hessian(const Expression& e, const RowAnalysis& r, const double* x, double factor, double* values) const {
+        if (factor == 0.0 || r.kind == RowAnalysis::Linear) return true;
+        if (r.kind == RowAnalysis::Quadratic) {
+            for (const auto& [pair, c] : r.quadratic)
+                values[hessian_entries_.at({pair.second, pair.first})] += factor * (pair.first == pair.second ? 2 * c : c);
+            return true;
+        }
+        std::vector<double> h;
+        if (e.hessian(x, r.nonlinear_columns, h, &context_) != KSERR_NONE) return false;
+        const auto& over = r.nonlinear_columns;
+        for (size_t a = 0; a < over.size(); ++a)
+            for (size_t b = 0; b <= a; ++b)
+                values[hessian_entries_.at({over[a], over[b]})] += factor * h[a * over.size() + b];
+        return true;
+    }
+
     const ModelStore& store_;
     const InstructionModel& im_;
     EvalContext context_;
+    bool exact_hessian_ = true;
+    std::map<std::pair<int, int>, int> hessian_entries_;
 };
 
 class InstructionNlp : public Ipopt::TNLP {
@@ -263,10 +330,15 @@ public:
         n = f_.columns();
         m = f_.rows();
         nnz_jac = f_.jacobian_nonzeros();
-        nnz_h = 0;  // limited-memory Hessian
+        nnz_h = f_.hessian_nonzeros();
         style = C_STYLE;
         return true;
     }
+    bool eval_h(Index, const Number* x, bool, Number objective_factor, Index, const Number* lambda, bool, Index,
+                Index* rows, Index* cols, Number* values) override {
+        return f_.hessian(x, objective_factor, lambda, rows, cols, values);
+    }
+    bool exact_hessian() const { return f_.exact_hessian(); }
     bool get_bounds_info(Index, Number* xl, Number* xu, Index, Number* gl, Number* gu) override {
         f_.bounds(xl, xu, gl, gu);
         return true;
@@ -352,7 +424,7 @@ int solve_on_ipopt(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     auto options = app->Options();
     options->SetIntegerValue("print_level", 0);
     options->SetStringValue("sb", "yes");
-    options->SetStringValue("hessian_approximation", "limited-memory");
+    options->SetStringValue("hessian_approximation", nlp->exact_hessian() ? "exact" : "limited-memory");
     options->SetNumericValue("tol", 1e-9);
     const int iterations = m.int_parameter(kParamIterationLimit);
     options->SetIntegerValue("max_iter", iterations > 0 ? iterations : 3000);
@@ -454,10 +526,11 @@ public:
         n = f_.columns();
         m = f_.rows();
         nnz_jac = f_.jacobian_nonzeros();
-        nnz_h = 0;  // limited-memory Hessian
+        nnz_h = f_.hessian_nonzeros();
         style = Ipopt::TNLP::C_STYLE;
         return true;
     }
+    bool exact_hessian() const { return f_.exact_hessian(); }
     bool get_bounds_info(Index, Number* xl, Number* xu, Index, Number* gl, Number* gu) override {
         f_.bounds(xl, xu, gl, gu);
         return true;
@@ -472,9 +545,9 @@ public:
     bool eval_jac_g(Index, const Number* x, bool, Index, Index, Index* rows, Index* cols, Number* values) override {
         return f_.jacobian(x, rows, cols, values);
     }
-    bool eval_h(Index, const Number*, bool, Number, Index, const Number*, bool, Index, Index*, Index*,
-                Number*) override {
-        return false;  // the Hessian is approximated
+    bool eval_h(Index, const Number* x, bool, Number objective_factor, Index, const Number* lambda, bool, Index,
+                Index* rows, Index* cols, Number* values) override {
+        return f_.hessian(x, objective_factor, lambda, rows, cols, values);
     }
     void finalize_solution(Bonmin::TMINLP::SolverReturn status, Index n, const Number* x, Number) override {
         result_ = status;
@@ -538,7 +611,7 @@ int solve_mixed_integer_nonlinear(Model& m, pKSmodel handle, ModelStore& s, int*
     options->SetIntegerValue("bonmin.lp_log_level", 0);
     options->SetIntegerValue("print_level", 0);
     options->SetStringValue("sb", "yes");
-    options->SetStringValue("hessian_approximation", "limited-memory");
+    options->SetStringValue("hessian_approximation", minlp->exact_hessian() ? "exact" : "limited-memory");
     const double seconds = time_limit_seconds(m, {kParamMipTimeLimit, kParamSolverTimeLimit, kParamOtherTimeLimits[0],
                                                   kParamOtherTimeLimits[1]});
     if (seconds > 0.0) options->SetNumericValue("bonmin.time_limit", seconds);

@@ -425,3 +425,63 @@ int apply_opcode(int opcode, const double* a, int n, double& v, double* d, const
 }
 
 }  // namespace korva
+
+namespace korva {
+
+int apply_opcode_second(int opcode, const double* a, int n, double* s, const EvalContext* context) {
+    std::fill(s, s + n * n, 0.0);
+    double v = 0.0;
+    std::vector<double> d(std::max(n, 1));
+    int rc = apply_opcode(opcode, a, n, v, d.data(), context);  // the domain checks of the first partials
+    if (rc != KSERR_NONE) return rc;
+    if (flat(opcode)) return KSERR_NONE;
+    switch (opcode) {
+        case KSOP_PLUS: case KSOP_MINUS: case KSOP_NEGATE: case KSOP_ABS: case KSOP_IF: case KSOP_MIN:
+        case KSOP_MAX: case KSOP_MULTINV: case KSOP_PI:
+            return KSERR_NONE;  // piecewise linear in each argument
+        case KSOP_MULTIPLY: s[1] = s[2] = 1.0; return KSERR_NONE;
+        case KSOP_DIVIDE: {
+            const double b = a[1];
+            s[1] = s[2] = -1.0 / (b * b);
+            s[3] = 2.0 * a[0] / (b * b * b);
+            return KSERR_NONE;
+        }
+        case KSOP_SQR: s[0] = 2.0; return KSERR_NONE;
+        case KSOP_EXP: s[0] = v; return KSERR_NONE;
+        case KSOP_LN: s[0] = -1.0 / (a[0] * a[0]); return KSERR_NONE;
+        case KSOP_SQRT: s[0] = -0.25 / (a[0] * v); return KSERR_NONE;
+        case KSOP_SIN: s[0] = -v; return KSERR_NONE;
+        case KSOP_COS: s[0] = -v; return KSERR_NONE;
+        case KSOP_POWER:
+            if (a[0] > 0.0) {
+                const double x = a[0], b = a[1], l = std::log(x);
+                s[0] = b * (b - 1.0) * std::pow(x, b - 2.0);
+                s[1] = s[2] = std::pow(x, b - 1.0) * (1.0 + b * l);
+                s[3] = v * l * l;
+                return KSERR_NONE;
+            }
+            break;
+        default: break;
+    }
+    // Central differences of the exact first partials.
+    std::vector<double> x(a, a + n), up(n), down(n);
+    for (int k = 0; k < n; ++k) {
+        const double h = 1e-6 * std::max(1.0, std::fabs(a[k]));
+        double fu = 0.0, fd = 0.0;
+        x[k] = a[k] + h;
+        const bool has_up = apply_opcode(opcode, x.data(), n, fu, up.data(), context) == KSERR_NONE;
+        x[k] = a[k] - h;
+        const bool has_down = apply_opcode(opcode, x.data(), n, fd, down.data(), context) == KSERR_NONE;
+        x[k] = a[k];
+        for (int l = 0; l < n; ++l) {
+            if (has_up && has_down) s[k * n + l] = (up[l] - down[l]) / (2 * h);
+            else if (has_up) s[k * n + l] = (up[l] - d[l]) / h;
+            else if (has_down) s[k * n + l] = (d[l] - down[l]) / h;
+        }
+    }
+    for (int k = 0; k < n; ++k)  // symmetric
+        for (int l = k + 1; l < n; ++l) s[k * n + l] = s[l * n + k] = 0.5 * (s[k * n + l] + s[l * n + k]);
+    return KSERR_NONE;
+}
+
+}  // namespace korva

@@ -194,6 +194,58 @@ TEST(Expression, ReverseSweepGradientMatchesFiniteDifferences) {
     }
 }
 
+TEST(Expression, ForwardOverReverseHessianMatchesDifferencesOfTheGradient) {
+    // f = sin(x0 * x1) + exp(x2) / (1 + x0^2) - ln(x1) * x2 + sqrt(x1) * atan(x2)
+    Code c;
+    c.row().var(0).var(1).op(KSOP_MULTIPLY).op(KSOP_SIN);
+    c.var(2).op(KSOP_EXP).num(1).var(0).num(2).op(KSOP_POWER).op(KSOP_PLUS).op(KSOP_DIVIDE).op(KSOP_PLUS);
+    c.var(1).op(KSOP_LN).var(2).op(KSOP_MULTIPLY).op(KSOP_MINUS);
+    c.var(1).op(KSOP_SQRT).var(2).op(KSOP_ATAN).op(KSOP_MULTIPLY).op(KSOP_PLUS);
+    korva::Expression e;
+    ASSERT_EQ(korva::compile_expression(c.words_.data(), c.length(0), c.constants_, 3, e), KSERR_NONE);
+    const double x[] = {0.7, 1.3, -0.4};
+    std::vector<double> h;
+    ASSERT_EQ(e.hessian(x, {0, 1, 2}, h, nullptr), KSERR_NONE);
+    for (int j = 0; j < 3; ++j) {
+        double up[3] = {x[0], x[1], x[2]}, down[3] = {x[0], x[1], x[2]};
+        up[j] += 1e-6;
+        down[j] -= 1e-6;
+        double v = 0.0;
+        std::vector<double> gu, gd;
+        ASSERT_EQ(e.gradient(up, v, gu, nullptr), KSERR_NONE);
+        ASSERT_EQ(e.gradient(down, v, gd, nullptr), KSERR_NONE);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(h[i * 3 + j], (gu[i] - gd[i]) / 2e-6, 1e-6) << i << "," << j;
+    }
+    // Over a subset of the columns: the same entries.
+    std::vector<double> sub;
+    ASSERT_EQ(e.hessian(x, {0, 2}, sub, nullptr), KSERR_NONE);
+    EXPECT_NEAR(sub[1], h[2], 1e-12);
+    EXPECT_NEAR(sub[3], h[8], 1e-12);
+}
+
+TEST(OpcodeGradients, SecondPartialsMatchDifferencesOfTheFirst) {
+    for (const auto& c : opcode_cases()) {
+        SCOPED_TRACE(testing::Message() << "opcode " << c.opcode);
+        const int n = static_cast<int>(c.args.size()), checked = c.checked >= 0 ? c.checked : n;
+        if (n == 0) continue;
+        std::vector<double> second(n * n), up(n), down(n);
+        ASSERT_EQ(korva::apply_opcode_second(c.opcode, c.args.data(), n, second.data(), nullptr), KSERR_NONE);
+        for (int k = 0; k < checked; ++k) {
+            std::vector<double> x = c.args;
+            const double h = 1e-4 * std::max(1.0, std::fabs(x[k]));
+            double v = 0.0;
+            x[k] = c.args[k] + h;
+            ASSERT_EQ(korva::apply_opcode(c.opcode, x.data(), n, v, up.data(), nullptr), KSERR_NONE);
+            x[k] = c.args[k] - h;
+            ASSERT_EQ(korva::apply_opcode(c.opcode, x.data(), n, v, down.data(), nullptr), KSERR_NONE);
+            for (int l = 0; l < checked; ++l) {
+                const double expected = (up[l] - down[l]) / (2 * h);
+                EXPECT_NEAR(second[k * n + l], expected, 1e-3 * std::max(1.0, std::fabs(expected))) << k << "," << l;
+            }
+        }
+    }
+}
+
 TEST(Expression, CompileErrors) {
     korva::Expression e;
     const std::vector<double> constants = {1.0};
@@ -543,6 +595,60 @@ TEST_F(MinlpCode, OptionFilesInTheWorkingFolderAreIgnored) {
     EXPECT_NEAR(objective, 0.2, 1e-6);
     EXPECT_EQ(rc_continuous, KSERR_NONE);
     EXPECT_EQ(status, KS_STATUS_LOCAL_OPTIMAL);
+}
+
+}  // namespace
+
+namespace {
+
+// A row nonlinear in many columns has a dense Hessian too large to form:
+// Ipopt then approximates it, with the same optimum.
+TEST_F(MinlpCode, WideNonlinearRowsFallBackToTheApproximateHessian) {
+    for (int n : {5, 450}) {
+        SCOPED_TRACE(n);
+        Code c;  // min exp(sum x) + sum x_j / n  s.t.  sum x >= 1, 0 <= x <= 1
+        c.row();
+        for (int j = 0; j < n; ++j) {
+            c.var(j);
+            if (j > 0) c.op(KSOP_PLUS);
+        }
+        c.op(KSOP_EXP);
+        for (int j = 0; j < n; ++j) c.num(1.0 / n).var(j).op(KSOP_MULTIPLY).op(KSOP_PLUS);
+        c.row();
+        for (int j = 0; j < n; ++j) {
+            c.var(j);
+            if (j > 0) c.op(KSOP_PLUS);
+        }
+        c.num(1).op(KSOP_MINUS);
+        ASSERT_EQ(load(c, n, "G", 1, {}, std::vector<double>(n, 0.0), std::vector<double>(n, 1.0)), KSERR_NONE);
+        int status = -1;
+        ASSERT_EQ(KSoptimize(model_, 0, &status), KSERR_NONE);
+        EXPECT_EQ(status, KS_STATUS_LOCAL_OPTIMAL);
+        double objective = 0.0;
+        ASSERT_EQ(KSgetObjective(model_, &objective), KSERR_NONE);
+        EXPECT_NEAR(objective, std::exp(1.0) + 1.0 / n, 1e-6);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+int stop_at_once(pKSmodel, int location, void* seen) {
+    *static_cast<int*>(seen) = location;
+    return 1;
+}
+
+TEST_F(MinlpCode, CallbackStopsTheNonlinearSolver) {
+    Code c;
+    integer_model(c, true);
+    ASSERT_EQ(load(c, 2, "L", 1, {'C', 'C'}, {0, 0}, {10, 10}), KSERR_NONE);
+    int location = 0;
+    ASSERT_EQ(KSsetCallback(model_, stop_at_once, &location), KSERR_NONE);
+    int status = -1;
+    EXPECT_EQ(KSoptimize(model_, 0, &status), KSERR_INTERRUPTED);
+    EXPECT_EQ(location, 4);  // the nonlinear solver's location
+    EXPECT_NE(status, KS_STATUS_LOCAL_OPTIMAL);
 }
 
 }  // namespace
