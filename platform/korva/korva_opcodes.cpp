@@ -27,15 +27,10 @@ const ScalarOpcodeInfo* info_of(int opcode) {
     return &SCALAR_OPCODE_INFO[opcode - KSOP_FIRST];
 }
 
-// Codes whose value the library does not compute: queueing functions with
-// their own interpolation rules, random numbers, and the codes the engine
-// never writes.
+// Codes that are no function of stack values: the random variables of a
+// stochastic model, the marker word and cone rows.
 bool unsupported(int opcode) {
     switch (opcode) {
-        case KSOP_PEL:
-        case KSOP_PEB:
-        case KSOP_PFS:
-        case KSOP_RAND:
         case KSOP_PUSHRNDV:
         case KSOP_MARKER:
         case KSOP_EP_POSD:
@@ -91,10 +86,158 @@ int poisson_cumulative_or_loss(double mean, double x, bool loss, double& v) {
     return KSERR_NONE;
 }
 
+// ---- Queueing functions ----------------------------------------------------------------------
+
+constexpr double kQueueCutoff = 9.9999998245167e-15;  // 1e-14 in single precision
+constexpr double kHuge = 2147483648.0;                // 2^31
+
+// Poisson terms A^k/k! relative to a reference, summed up to N = floor(S):
+// total receives the sum, at_n the term of N. False when the climb from the
+// mode dies out before N (the loss or delay is then 0).
+bool erlang_terms(double a, double s, double& total, double& at_n) {
+    const double m = std::floor(a), n = std::floor(s);
+    double start = n;
+    total = 1.0;
+    at_n = 1.0;
+    if (m < n) {
+        double t = 1.0;
+        for (double k = m + 1; k <= n; ++k) {
+            t = t * a / k;
+            total += t;
+            if (t <= kQueueCutoff && k < n) return false;
+        }
+        at_n = t;
+        start = m;
+    }
+    double t = 1.0;
+    for (double k = start; k >= 1 && t > kQueueCutoff; --k) {
+        t = t * k / a;
+        total += t;
+    }
+    return true;
+}
+
+// Erlang's loss (B) formula for a load a and s servers, linear between whole server counts.
+int erlang_loss(double a, double s, double& v) {
+    if (a < 0 || s < 0) return KSERR_NUMERIC_ERROR;
+    if (a == 0) return v = 0.0, KSERR_NONE;
+    if (s > 6 || a >= kHuge) {
+        const double z = (s - a) / std::sqrt(a);
+        if (z >= 6) return v = 0.0, KSERR_NONE;
+        if (s >= kHuge || a >= kHuge) {
+            const double phi = normal_cdf(z);
+            v = phi <= kQueueCutoff ? 1.0 : std::exp(-z * z / 2) / (std::sqrt(a) * 2.5066282749176025 * phi);
+            return KSERR_NONE;
+        }
+    }
+    double total = 0.0, tn = 0.0;
+    if (!erlang_terms(a, s, total, tn)) return v = 0.0, KSERR_NONE;
+    const double n = std::floor(s), f = s - n, next = tn * a / (n + 1);
+    v = (1 - f) * tn / total + f * next / (total + next);
+    return KSERR_NONE;
+}
+
+// Erlang's delay (C) formula, continuous in s.
+int erlang_busy(double a, double s, double& v) {
+    if (a < 0 || s < 0) return KSERR_NUMERIC_ERROR;
+    if (a >= s) return v = 1.0, KSERR_NONE;
+    if (s > 6) {
+        if (a <= 0) return v = 0.0, KSERR_NONE;
+        const double z = (s - a) / std::sqrt(a);
+        if (z >= 6) return v = 0.0, KSERR_NONE;
+        if (s >= kHuge) {
+            const double g = 1 / (1 - a / s);
+            const double h = std::sqrt(a) * normal_cdf(z) * 2.5066282749176025 * std::exp(z * z / 2);
+            return v = g / (h + g), KSERR_NONE;
+        }
+    }
+    double total = 0.0, tn = 0.0;
+    if (!erlang_terms(a, s, total, tn)) return v = 0.0, KSERR_NONE;
+    const double n = std::floor(s), rho = a / s, waiting = tn * rho / (1 - rho);
+    v = ((n + 1 - s) * tn + waiting) / (total + waiting);
+    return KSERR_NONE;
+}
+
+// The expected number in a finite-source queue with si (whole) servers and
+// ct customers of total load a, from the stationary distribution around a start state.
+double finite_source_terms(double si, double ct, double a, double start) {
+    const double k0 = ct < start ? std::floor(ct) : start;
+    double num = k0, total = 1.0;
+    if (ct > k0) {
+        float b = static_cast<float>(std::min(k0, si));
+        const double top = ct >= 32767 ? 32766 : std::floor(ct - 1);
+        double t = 1.0;
+        for (double k = k0; k <= top; ++k) {
+            if (b < si) b = b + 1;
+            t = t * a * (1 - k / ct) / b;
+            total += t;
+            num += (k + 1) * t;
+            if (t < 1e-12) break;
+        }
+    }
+    if (k0 > 0) {
+        float b = static_cast<float>(std::min(k0, si));
+        double t = 1.0;
+        for (double k = k0 - 1; k >= 0; --k) {
+            t = t * b / ((1 - k / ct) * a);
+            num += k * t;
+            total += t;
+            if (k < si) b = b - 1;
+            if (t < 1e-12) break;
+        }
+    }
+    return num / total;
+}
+
+// The expected number in system of the machine-repair model: load a of c
+// customers, s servers; linear over fractional servers and customers.
+int finite_source_queue(double a, double s, double c, double& v) {
+    if (s < 1 || c < 0 || a < 0) return KSERR_NUMERIC_ERROR;
+    const double e = a / (a / c + 1);
+    if (s >= c) return v = e, KSERR_NONE;
+    const double saturated = a > 0 ? c * (1 - s / a) : 0.0, e0 = std::max(e, saturated);
+    if (e0 > s) {
+        if (e0 > s + 25 && a * (1 / s - 1 / c) > 15) return v = e0, KSERR_NONE;
+    } else if (s >= e0 + 4 * static_cast<float>(std::sqrt(static_cast<float>(e0)))) {
+        return v = e0, KSERR_NONE;
+    }
+    if (s > 32700) return v = e0, KSERR_NONE;
+    const double start = std::floor(e0 + 1), si = std::floor(s);
+    const double fs = static_cast<float>(s - si);
+    const double ci = c > 32700 ? c : std::floor(c), fc = c > 32700 ? 0.0 : static_cast<float>(c - ci);
+    const double r00 = finite_source_terms(si, ci, a, start);
+    const double r11 = fs > 0 && fc > 0 ? finite_source_terms(si + 1, ci + 1, a, start) : 0.0;
+    if (fs >= fc) {
+        const double r10 = fs > 0 ? finite_source_terms(si + 1, ci, a, start) : 0.0;
+        v = r00 + fs * (r10 - r00) + fc * (r11 - r10);
+    } else {
+        const double r01 = finite_source_terms(si, ci + 1, a, start);
+        v = r00 + fc * (r01 - r00) + fs * (r11 - r01);
+    }
+    return KSERR_NONE;
+}
+
+// The pseudo-random number of a seed: a pure function of the seed's fraction.
+double random_of_seed(double seed) {
+    const double f = std::fabs(seed) - std::floor(std::fabs(seed));
+    long long c = static_cast<long long>(f * 2147483648.0);
+    if (c < 1 || c == 2147483647) c = 1;
+    c = 21309 * c % 2147483647;
+    c = 34865 * c % 2147483647;
+    return c / 2147483648.0;
+}
+
 // Value only; partials of the functions without closed-form derivatives
 // come from central differences of this.
 int value_only(int opcode, const double* a, int n, double& v, const EvalContext* context) {
-    if (opcode == KSOP_PPS || opcode == KSOP_PPL) return poisson_cumulative_or_loss(a[0], a[1], opcode == KSOP_PPL, v);
+    switch (opcode) {
+        case KSOP_PPS:
+        case KSOP_PPL: return poisson_cumulative_or_loss(a[0], a[1], opcode == KSOP_PPL, v);
+        case KSOP_PEL: return erlang_loss(a[0], a[1], v);
+        case KSOP_PEB: return erlang_busy(a[0], a[1], v);
+        case KSOP_PFS: return finite_source_queue(a[0], a[1], a[2], v);
+        default: break;
+    }
     const ScalarOpcodeInfo* info = info_of(opcode);
     if (info != nullptr && info->distribution != 0) return distribution_value(*info, a, n, v);
     switch (opcode) {
@@ -129,8 +272,10 @@ int value_only(int opcode, const double* a, int n, double& v, const EvalContext*
 // the function cannot be evaluated on either side).
 void difference_partials(int opcode, const double* a, int n, double value, double* d, const EvalContext* context) {
     std::vector<double> x(a, a + n);
+    // The finite-source queue interpolates in single precision: a wider step.
+    const double step = opcode == KSOP_PFS ? 1e-3 : 1e-6;
     for (int k = 0; k < n; ++k) {
-        const double h = 1e-6 * std::max(1.0, std::fabs(a[k]));
+        const double h = step * std::max(1.0, std::fabs(a[k]));
         double up = 0.0, down = 0.0;
         x[k] = a[k] + h;
         const bool has_up = value_only(opcode, x.data(), n, up, context) == KSERR_NONE;
@@ -177,7 +322,7 @@ bool flat(int opcode) {
     switch (opcode) {
         case KSOP_EQUAL: case KSOP_NOTEQUAL: case KSOP_LTOREQ: case KSOP_GTOREQ: case KSOP_LTHAN:
         case KSOP_GTHAN: case KSOP_AND: case KSOP_OR: case KSOP_NOT: case KSOP_SIGN: case KSOP_FLOOR:
-        case KSOP_INT: case KSOP_EP_ROUND: case KSOP_EP_ROUNDUP: case KSOP_EP_ROUNDDOWN:
+        case KSOP_INT: case KSOP_EP_ROUND: case KSOP_EP_ROUNDUP: case KSOP_EP_ROUNDDOWN: case KSOP_RAND:
             return true;
         default: return false;
     }
@@ -199,6 +344,7 @@ double flat_value(int opcode, const double* a) {
         case KSOP_INT: return std::trunc(a[0]) - (a[0] < 0 ? 1.0 : 0.0);
         case KSOP_EP_ROUND: return round_digits(a[0], a[1], 0);
         case KSOP_EP_ROUNDUP: return round_digits(a[0], a[1], 1);
+        case KSOP_RAND: return random_of_seed(a[0]);
         default: return round_digits(a[0], a[1], 2);  // KSOP_EP_ROUNDDOWN
     }
 }

@@ -77,7 +77,7 @@ const std::vector<OpcodeCase>& opcode_cases() {
         {KSOP_TANH, {0.4}}, {KSOP_ASINH, {0.4}}, {KSOP_ACOSH, {1.4}}, {KSOP_ATANH, {0.4}},
         {KSOP_LOGB, {8.0, 2.5}}, {KSOP_NORMSINV, {0.3}}, {KSOP_EP_LMTD, {3.0, 1.5}}, {KSOP_EP_RLMTD, {3.0, 1.5}},
         {KSOP_EP_SIGNPOWER, {-1.7, 2.3}}, {KSOP_EP_SIGNPOWER, {1.7, 2.3}}, {KSOP_PPS, {3.0, 2.5}},
-        {KSOP_PPL, {3.0, 2.5}},
+        {KSOP_PPL, {3.0, 2.5}}, {KSOP_PEL, {5.0, 3.5}}, {KSOP_PEB, {2.0, 2.5}},
         // Continuous distributions: parameters, then the point (or the probability).
         {KSOP_EP_BTDENS, {2.0, 3.0, 0.4}}, {KSOP_EP_PBT, {2.0, 3.0, 0.4}}, {KSOP_EP_PBTINV, {2.0, 3.0, 0.4}},
         {KSOP_EP_CCDENS, {1.0, 2.0, 0.5}}, {KSOP_EP_PCC, {1.0, 2.0, 0.5}}, {KSOP_EP_PCCINV, {1.0, 2.0, 0.4}},
@@ -150,13 +150,47 @@ TEST(OpcodeGradients, PoissonCumulativeAndLoss) {
     EXPECT_NEAR(v, 0.5, 1e-12);
 }
 
+TEST(OpcodeGradients, QueueingFunctionsAndRandomNumbers) {
+    struct Case {
+        int opcode;
+        std::vector<double> args;
+        double expected;
+    };
+    const Case cases[] = {
+        {KSOP_PEL, {5, 3}, 0.52966101695},  {KSOP_PEL, {5, 3.5}, 0.46400195526}, {KSOP_PEL, {5, 8}, 0.07004785221},
+        {KSOP_PEL, {10, 10}, 0.21458234311}, {KSOP_PEL, {3, 0}, 1.0},             {KSOP_PEL, {0, 4}, 0.0},
+        {KSOP_PEL, {1, 50}, 0.0},            {KSOP_PEB, {2, 3}, 0.44444444444},   {KSOP_PEB, {9, 10}, 0.66873152411},
+        {KSOP_PEB, {2, 2.5}, 0.69230769231}, {KSOP_PEB, {3, 3}, 1.0},             {KSOP_PEB, {0, 4}, 0.0},
+        {KSOP_PEB, {0, 0.5}, 0.5},           {KSOP_PFS, {2, 2, 10}, 2.4037215301}, {KSOP_PFS, {30, 10, 40}, 26.666711663},
+        {KSOP_PFS, {5, 3, 20}, 8.2194587905}, {KSOP_PFS, {5, 4, 20}, 5.6864487185},
+    };
+    for (const auto& c : cases) {
+        double v = -1.0;
+        ASSERT_EQ(korva::apply_opcode(c.opcode, c.args.data(), static_cast<int>(c.args.size()), v, nullptr, nullptr),
+                  KSERR_NONE);
+        EXPECT_NEAR(v, c.expected, 1e-9) << c.opcode << " " << c.args[0] << " " << c.args[1];
+    }
+    const double bad[] = {-1, 2};
+    double ignored = 0.0;
+    EXPECT_EQ(korva::apply_opcode(KSOP_PEL, bad, 2, ignored, nullptr, nullptr), KSERR_NUMERIC_ERROR);
+    // A random number depends on its seed alone and has no slope.
+    const double seed[] = {0.25}, same_fraction[] = {7.25};
+    double r1 = 0.0, r2 = 0.0, d = 9.0;
+    ASSERT_EQ(korva::apply_opcode(KSOP_RAND, seed, 1, r1, &d, nullptr), KSERR_NONE);
+    ASSERT_EQ(korva::apply_opcode(KSOP_RAND, same_fraction, 1, r2, nullptr, nullptr), KSERR_NONE);
+    EXPECT_GT(r1, 0.0);
+    EXPECT_LT(r1, 1.0);
+    EXPECT_EQ(r1, r2);
+    EXPECT_EQ(d, 0.0);
+}
+
 TEST(OpcodeGradients, DomainErrorsAndUnsupportedCodes) {
     double v = 0.0, d[3];
     const double negative[] = {-1.0}, zero_pair[] = {1.0, 0.0};
     EXPECT_EQ(korva::apply_opcode(KSOP_LN, negative, 1, v, d, nullptr), KSERR_NUMERIC_ERROR);
     EXPECT_EQ(korva::apply_opcode(KSOP_SQRT, negative, 1, v, nullptr, nullptr), KSERR_NUMERIC_ERROR);
     EXPECT_EQ(korva::apply_opcode(KSOP_DIVIDE, zero_pair, 2, v, d, nullptr), KSERR_NUMERIC_ERROR);
-    EXPECT_EQ(korva::apply_opcode(KSOP_PEL, zero_pair, 2, v, d, nullptr), KSERR_NOT_AVAILABLE);
+    EXPECT_EQ(korva::apply_opcode(KSOP_PUSHRNDV, zero_pair, 0, v, d, nullptr), KSERR_NOT_AVAILABLE);
     EXPECT_EQ(korva::apply_opcode(KSOP_USER, negative, 1, v, d, nullptr), KSERR_NOT_AVAILABLE);
     const double three[] = {5.0, 1.0, 7.0};
     ASSERT_EQ(korva::apply_opcode(KSOP_MAX, three, 3, v, d, nullptr), KSERR_NONE);
@@ -259,8 +293,8 @@ TEST(Expression, CompileErrors) {
     EXPECT_EQ(korva::compile_expression(two_left, 4, constants, 2, e), KSERR_INDEX_OUT_OF_RANGE);
     const int not_opcode[] = {KSOP_PUSHVAR, 0, 999};
     EXPECT_EQ(korva::compile_expression(not_opcode, 3, constants, 2, e), KSERR_INVALID_ARGUMENT);
-    const int random[] = {KSOP_PUSHVAR, 0, KSOP_RAND};
-    EXPECT_EQ(korva::compile_expression(random, 3, constants, 2, e), KSERR_NOT_AVAILABLE);
+    const int random_variable[] = {KSOP_PUSHRNDV, 0};
+    EXPECT_EQ(korva::compile_expression(random_variable, 2, constants, 2, e), KSERR_NOT_AVAILABLE);
     // Markers of every kind are skipped; code 0 carries two more words.
     const int markers[] = {KSOP_MARKER, KSOP_MARK_ROW, KSOP_PUSHVAR, 0, KSOP_MARKER, 0, 7, 8, KSOP_PUSHVAR, 1,
                            KSOP_POWER, KSOP_MARKER, KSOP_MARK_POWER_FUNCTION};
@@ -507,10 +541,11 @@ TEST_F(NlpCode, LoadErrors) {
     EXPECT_EQ(load(c, 2, "X"), KSERR_INVALID_ARGUMENT);
     c.words_[3] = 7;  // a variable beyond the two declared
     EXPECT_EQ(load(c, 2, "G"), KSERR_INDEX_OUT_OF_RANGE);
-    Code queue;
-    queue.row().var(0).var(1).op(KSOP_PEL);
-    queue.row().var(0).var(1).op(KSOP_PLUS);
-    EXPECT_EQ(load(queue, 2, "G"), KSERR_NOT_AVAILABLE);
+    Code stochastic;
+    stochastic.row().var(0).var(1).op(KSOP_PLUS);
+    stochastic.row().var(0);
+    stochastic.words_.insert(stochastic.words_.end(), {KSOP_PUSHRNDV, 0, KSOP_PLUS});
+    EXPECT_EQ(load(stochastic, 2, "G"), KSERR_NOT_AVAILABLE);
     int status = 0;
     EXPECT_EQ(KSoptimize(model_, 0, &status), KSERR_NO_DATA);  // nothing half-loaded stays behind
 }
