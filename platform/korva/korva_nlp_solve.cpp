@@ -107,15 +107,22 @@ Curvature curvature_of(const RowAnalysis& objective, int sense, std::vector<int>
     return Curvature::Indefinite;
 }
 
+// CLP's QP simplex is given a convex objective only when the problem cannot
+// be unbounded: Q positive definite on its columns, or positive semidefinite
+// with those columns bounded; every other column bounded on both sides.
 bool clp_qp_is_safe(const ModelStore& s) {
     const InstructionModel& im = *s.instructions;
     if (im.quadratic_constraints() || im.objective_parts.kind != RowAnalysis::Quadratic) return false;
     std::vector<int> support;
-    if (curvature_of(im.objective_parts, s.sense, support) != Curvature::PositiveDefinite) return false;
+    const Curvature curvature = curvature_of(im.objective_parts, s.sense, support);
+    if (curvature != Curvature::PositiveDefinite && curvature != Curvature::PositiveSemidefinite) return false;
+    auto bounded = [&s](int j) { return !is_infinite(s.column_lower[j]) && !is_infinite(s.column_upper[j]); };
     std::vector<bool> in_support(s.columns(), false);
     for (int c : support) in_support[c] = true;
-    for (int j = 0; j < s.columns(); ++j)
-        if (!in_support[j] && (is_infinite(s.column_lower[j]) || is_infinite(s.column_upper[j]))) return false;
+    for (int j = 0; j < s.columns(); ++j) {
+        if (in_support[j] && curvature == Curvature::PositiveDefinite) continue;
+        if (!bounded(j)) return false;
+    }
     return true;
 }
 

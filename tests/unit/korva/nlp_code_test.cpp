@@ -445,6 +445,34 @@ TEST_F(NlpCode, UnboundedConvexQpIsNeverHandedToTheQpSimplex) {
     EXPECT_NE(status, KS_STATUS_OPTIMAL);
 }
 
+TEST_F(NlpCode, MaximisedConcaveAndBoundedSemidefiniteQpsUseTheQpSimplex) {
+    // max -((x-1)^2 + (y-2)^2 + x*y)  s.t.  x + y >= 4: -4 at (1, 3); the dual changes sign.
+    Code maximised;
+    maximised.row().var(0).num(1).op(KSOP_MINUS).num(2).op(KSOP_POWER).var(1).num(2).op(KSOP_MINUS).num(2);
+    maximised.op(KSOP_POWER).op(KSOP_PLUS).var(0).var(1).op(KSOP_MULTIPLY).op(KSOP_PLUS).op(KSOP_NEGATE);
+    maximised.linear_row({{1, 0}, {1, 1}}, 4);
+    ASSERT_EQ(load(maximised, 2, "G", -1), KSERR_NONE);
+    int status = -1;
+    ASSERT_EQ(KSoptimize(model_, 0, &status), KSERR_NONE);
+    EXPECT_EQ(method(), korva_test::kMethodQuadraticSimplex);
+    EXPECT_EQ(status, KS_STATUS_OPTIMAL);
+    double objective = 0.0, dual = 0.0;
+    ASSERT_EQ(KSgetObjective(model_, &objective), KSERR_NONE);
+    ASSERT_EQ(KSgetDualSolution(model_, &dual), KSERR_NONE);
+    EXPECT_NEAR(objective, -4.0, 1e-7);
+    EXPECT_NEAR(dual, -3.0, 1e-6);
+
+    // min (x - y)^2 + x  with 0 <= x, y <= 2: semidefinite but bounded; 0 at x = y = 0.
+    Code semidefinite;
+    semidefinite.row().var(0).var(1).op(KSOP_MINUS).op(KSOP_SQR).var(0).op(KSOP_PLUS);
+    semidefinite.linear_row({{1, 0}, {1, 1}}, 4);
+    ASSERT_EQ(load(semidefinite, 2, "L", 1, {}, {0, 0}, {2, 2}), KSERR_NONE);
+    ASSERT_EQ(KSoptimize(model_, 0, &status), KSERR_NONE);
+    EXPECT_EQ(method(), korva_test::kMethodQuadraticSimplex);
+    ASSERT_EQ(KSgetObjective(model_, &objective), KSERR_NONE);
+    EXPECT_NEAR(objective, 0.0, 1e-7);
+}
+
 TEST_F(NlpCode, ReadBackOfAQuadraticModel) {
     Code c;
     acceptance_model(c, false);
