@@ -329,7 +329,8 @@ extern "C" int KSgetInfo(pKSmodel model, int which, void* result) {
         case item::VARIABLES: return put_int(s.columns());
         case item::CONSTRAINTS: return put_int(s.rows());
         case item::NONZEROS: return put_int(s.nonzeros());
-        case item::INTEGER_VARIABLES: return put_int(s.integer_columns());
+        case item::BINARY_VARIABLES: return put_int(s.binary_columns());
+        case item::GENERAL_INTEGERS: return put_int(s.integer_columns() - s.binary_columns());
         case item::LP_STATUS:
             return put_int(!s.loaded ? KS_STATUS_UNLOADED : sol.has_lp ? sol.lp_status : KS_STATUS_LOADED);
         case item::MIP_STATUS:

@@ -20,6 +20,14 @@ int ModelStore::integer_columns() const {
                                           [](char t) { return t == 'I' || t == 'B'; }));
 }
 
+int ModelStore::binary_columns() const {
+    int count = 0;
+    for (int j = 0; j < columns(); ++j)
+        if (column_types[j] == 'B' || (column_types[j] == 'I' && column_lower[j] >= 0.0 && column_upper[j] <= 1.0))
+            ++count;
+    return count;
+}
+
 double ModelStore::rhs(int row) const {
     switch (row_types[row]) {
         case 'G': return row_lower[row];

@@ -46,10 +46,11 @@ constexpr int kParamMipIntegerTolerance = 5305;
 
 // Information items of KSgetInfo.
 namespace item {
+constexpr int CONSTRAINTS = 11010;       // int: rows
 constexpr int VARIABLES = 11011;         // int: columns
-constexpr int CONSTRAINTS = 11012;       // int: rows
-constexpr int NONZEROS = 11013;          // int: matrix nonzeros
-constexpr int INTEGER_VARIABLES = 11014; // int
+constexpr int NONZEROS = 11012;          // int: matrix nonzeros
+constexpr int BINARY_VARIABLES = 11013;  // int: 0-1 columns
+constexpr int GENERAL_INTEGERS = 11014;  // int: other integer columns (the two sum to the integer columns)
 constexpr int LP_OBJECTIVE = 11201;      // double
 constexpr int LP_INFEASIBILITY = 11203;  // double: largest primal violation
 constexpr int LP_STATUS = 11205;         // int: solution status
@@ -170,6 +171,8 @@ struct ModelStore {
     int columns() const { return static_cast<int>(objective.size()); }
     int nonzeros() const { return column_starts.empty() ? 0 : column_starts.back(); }
     int integer_columns() const;
+    // Integer columns of type 'B', or of type 'I' with bounds within 0 and 1.
+    int binary_columns() const;
     // The right-hand side reported for a row: the finite bound its type names.
     double rhs(int row) const;
     // Drops the solution (after any change of the model).

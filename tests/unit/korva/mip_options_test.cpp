@@ -107,6 +107,22 @@ TEST_F(MipOptions, NextBestSolutionsOfA01Model) {
     EXPECT_NEAR(mip_objective(model_), 9.0, 1e-9);
 }
 
+// The count items: the engine adds 11013 and 11014 for its integer count.
+TEST_F(MipOptions, CountItems) {
+    Code c;
+    c.linear_row({{1, 0}, {1, 1}, {1, 2}, {1, 3}});
+    c.linear_row({{1, 0}, {2, 1}, {3, 2}}, 4);
+    c.linear_row({{1, 3}}, 1);
+    ASSERT_EQ(load(c, 4, "LG", 1, {'B', 'I', 'I', 'C'}, {0, 0, 0, 0}, {1, 1, 5, 9}), KSERR_NONE);
+    const int items[] = {11010, 11011, 11012, 11013, 11014};
+    const int expected[] = {2, 4, 4, 2, 1};
+    for (int k = 0; k < 5; ++k) {
+        int value = -1;
+        ASSERT_EQ(KSgetInfo(model_, items[k], &value), KSERR_NONE);
+        EXPECT_EQ(value, expected[k]) << items[k];
+    }
+}
+
 TEST_F(MipOptions, NextBestNeedsAnIncumbentAnd01Columns) {
     Code c;
     c.linear_row({{1, 0}});
