@@ -148,6 +148,14 @@ int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
                                                   kParamOtherTimeLimits[1]});
     if (seconds > 0.0) clp->setMaximumSeconds(seconds);
     if (!s.start_point.empty()) std::copy(s.start_point.begin(), s.start_point.end(), clp->primalColumnSolution());
+    Registration<KS_CALLBACK> callback;
+    {
+        std::lock_guard<std::mutex> lock(m.mutex);
+        callback = m.callback;
+    }
+    s.progress = Progress{};
+    CallbackEvents events(handle, callback, kLocationPrimal, &s.progress);
+    if (callback.function != nullptr) clp->passInEventHandler(&events);
     clp->primal();
 
     Solution& sol = s.solution;
@@ -175,6 +183,10 @@ int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
             rc = clp->hitMaximumIterations() ? KSERR_LIMIT_REACHED : KSERR_TIME_LIMIT;
             break;
         default: sol.lp_status = KS_STATUS_NUMERICAL_ERROR; break;
+    }
+    if (events.stopped()) {
+        sol.lp_status = sol.lp_infeasibility <= 1e-6 ? KS_STATUS_FEASIBLE : KS_STATUS_UNKNOWN;
+        rc = KSERR_INTERRUPTED;
     }
     if (status != nullptr) *status = sol.lp_status;
     return rc;

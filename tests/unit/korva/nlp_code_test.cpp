@@ -712,6 +712,14 @@ TEST_F(MinlpCode, CallbackStopsTheNonlinearSolver) {
     EXPECT_EQ(KSoptimize(model_, 0, &status), KSERR_INTERRUPTED);
     EXPECT_EQ(location, 4);  // the nonlinear solver's location
     EXPECT_NE(status, KS_STATUS_LOCAL_OPTIMAL);
+    // The QP simplex stops the same way.
+    Code quadratic;
+    acceptance_model(quadratic, false);
+    ASSERT_EQ(load(quadratic, 2, "G"), KSERR_NONE);
+    ASSERT_EQ(KSsetCallback(model_, stop_at_once, &location), KSERR_NONE);
+    EXPECT_EQ(KSoptimize(model_, 0, &status), KSERR_INTERRUPTED);
+    EXPECT_EQ(method(), korva_test::kMethodQuadraticSimplex);
+    EXPECT_EQ(location, 1);
 }
 
 }  // namespace
