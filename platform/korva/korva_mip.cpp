@@ -33,6 +33,7 @@ struct RunShared {
     int columns = 0;
     Progress* progress = nullptr;
     double constant = 0.0;  // the objective's constant, which CBC does not see
+    const std::vector<double>* objective = nullptr;  // the store's coefficients, in the model's own sense
     bool stopped = false;
     bool has_reported = false;
     double last_reported = 0.0;
@@ -44,15 +45,31 @@ public:
     MipEvents(const MipEvents& other) = default;
     CbcEventHandler* clone() const override { return new MipEvents(*this); }
 
+    // The incumbent's objective in the model's own sense, constant included
+    // (CBC works with the minimised objective internally).
+    double incumbent_objective() const {
+        const RunShared& run = *shared_;
+        const double* x = model_->bestSolution();
+        if (x != nullptr && model_->getNumCols() == run.columns && run.objective != nullptr) {
+            double value = run.constant;
+            for (size_t j = 0; j < run.objective->size(); ++j) value += (*run.objective)[j] * x[j];
+            return value;
+        }
+        return model_->getMinimizationObjValue() * model_->getObjSense() + run.constant;
+    }
+
     CbcAction event(CbcEvent which) override {
         RunShared& run = *shared_;
         if (run.stopped) return stop;
         // Sub-MIPs of heuristics report through clones: only the main search counts.
         if (model_ == nullptr || model_->parentModel() != nullptr) return noAction;
         if ((which == solution || which == heuristicSolution) && run.mip_callback.function != nullptr) {
-            const double objective = model_->getObjValue();
+            const double objective = incumbent_objective();
             // The same incumbent can be announced twice: report each value once.
-            if (!run.has_reported || objective != run.last_reported) {
+            // A candidate announced before CBC stores it shows no incumbent yet:
+            // it is reported at a later event or when the run ends.
+            const bool known = model_->bestSolution() != nullptr && std::fabs(objective) < 1e300;
+            if (known && (!run.has_reported || objective != run.last_reported)) {
                 run.has_reported = true;
                 run.last_reported = objective;
                 double* primal = model_->getNumCols() == run.columns ? model_->bestSolution() : nullptr;
@@ -66,7 +83,7 @@ public:
             p.nodes = model_->getNodeCount();
             p.active_nodes = model_->tree() != nullptr ? model_->tree()->size() : 0;
             p.iterations = model_->getIterationCount();
-            p.best = has_incumbent ? model_->getObjValue() + run.constant : model_->getObjSense() * kInfinity;
+            p.best = has_incumbent ? incumbent_objective() : model_->getObjSense() * kInfinity;
             p.bound = model_->getBestPossibleObjValue() + run.constant;
             p.objective = p.best;
         }
@@ -201,16 +218,25 @@ static int KSsolveMIP_body(pKSmodel model, int* status) {
     int rc = load_mip_solver(s, solver);
     if (rc != KSERR_NONE) return rc;
     const int total = solver.getNumCols();  // the model's columns and any helper columns after them
+    // Ordered sets and priorities are branching objects of CBC's own search;
+    // its full strategy (presolve, cuts) rebuilds the objects, so such models
+    // take the plain branch-and-bound search.
+    const bool plain = !s.ordered_sets.empty() || !s.priorities.empty();
+    // The full strategy takes a start point by column name.
+    std::vector<std::pair<std::string, double>> start;
+    if (!plain && !s.start_point.empty())
+        for (int j = 0; j < n; ++j) {
+            std::string name = "x" + std::to_string(j);
+            solver.setColName(j, name);
+            start.emplace_back(std::move(name), s.start_point[j]);
+        }
 
     CbcModel cbc(solver);
     cbc.messageHandler()->setLogLevel(0);
     CbcSolverUsefulData data;
     data.noPrinting_ = true;
-    // Ordered sets and priorities are branching objects of CBC's own search;
-    // its full strategy (presolve, cuts) rebuilds the objects, so such models
-    // take the plain branch-and-bound search.
-    const bool plain = !s.ordered_sets.empty() || !s.priorities.empty();
     if (!plain) CbcMain0(cbc, data);
+    if (!start.empty()) cbc.setMIPStart(start);
 
     auto shared = std::make_shared<RunShared>();
     shared->handle = model;
@@ -218,6 +244,7 @@ static int KSsolveMIP_body(pKSmodel model, int* status) {
     s.progress = Progress{};
     shared->progress = &s.progress;
     shared->constant = s.objective_constant;
+    shared->objective = &s.objective;
     {
         std::lock_guard<std::mutex> lock(m->mutex);
         shared->callback = m->callback;
@@ -276,6 +303,14 @@ static int KSsolveMIP_body(pKSmodel model, int* status) {
         for (int j = 0; j < n; ++j) objective += s.objective[j] * sol.mip_primal[j];
         sol.mip_objective = objective;
         max_violation(s, sol.mip_primal, sol.mip_activity, true);
+    }
+    // The final incumbent reaches the MIP callback even when CBC announced it
+    // only before storing it.
+    if (sol.has_incumbent && shared->mip_callback.function != nullptr &&
+        (!shared->has_reported ||
+         std::fabs(shared->last_reported - sol.mip_objective) > 1e-9 * std::max(1.0, std::fabs(sol.mip_objective)))) {
+        shared->mip_callback.function(model, shared->mip_callback.user_data, sol.mip_objective, sol.mip_primal.data(),
+                                      kLocationMip);
     }
     double bound = cbc.getBestPossibleObjValue();
     if (!std::isfinite(bound) || std::fabs(bound) >= 1e29) bound = s.sense * -kInfinity;

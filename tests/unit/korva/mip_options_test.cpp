@@ -168,6 +168,44 @@ int read_mip_items(pKSmodel model, int, void* data) {
     return 0;
 }
 
+struct Incumbents {
+    std::vector<double> objectives;
+};
+
+int note_incumbent(pKSmodel, void* data, double objective, double*, int) {
+    static_cast<Incumbents*>(data)->objectives.push_back(objective);
+    return 0;
+}
+
+// Each incumbent reaches the MIP callback with its objective in the model's
+// own sense (a maximisation here, with a constant); a start point leaves the
+// optimum as it is, with either search.
+TEST_F(MipOptions, IncumbentsAndStartPoints) {
+    for (bool with_priorities : {false, true}) {
+        SCOPED_TRACE(with_priorities ? "plain search" : "full strategy");
+        Code c;  // max 5a + 4b + 3c + 10  s.t.  2a + 3b + c <= 5, binary; the start (0, 1, 1) is worth 17
+        c.linear_row({{5, 0}, {4, 1}, {3, 2}});
+        c.num(10).op(KSOP_PLUS);
+        c.linear_row({{2, 0}, {3, 1}, {1, 2}}, 5);
+        ASSERT_EQ(load(c, 3, "L", -1, {'B', 'B', 'B'}, {0, 0, 0}, {1, 1, 1}), KSERR_NONE);
+        double start[] = {0, 1, 1};
+        ASSERT_EQ(KSloadMIPVarStartPoint(model_, start), KSERR_NONE);
+        int priorities[] = {1, 1, 1};
+        if (with_priorities) ASSERT_EQ(KSloadVarPriorities(model_, priorities), KSERR_NONE);
+        Incumbents seen;
+        ASSERT_EQ(KSsetMIPCallback(model_, note_incumbent, &seen), KSERR_NONE);
+        int status = -1;
+        ASSERT_EQ(KSsolveMIP(model_, &status), KSERR_NONE);
+        EXPECT_NEAR(mip_objective(model_), 19.0, 1e-9);
+        ASSERT_FALSE(seen.objectives.empty());
+        for (double v : seen.objectives) {
+            EXPECT_GE(v, 10.0 - 1e-9);
+            EXPECT_LE(v, 19.0 + 1e-9);
+        }
+        EXPECT_NEAR(seen.objectives.back(), 19.0, 1e-9);
+    }
+}
+
 TEST_F(MipOptions, MipCallbackReadsTheSearchItems) {
     Code c;
     c.linear_row({{5, 0}, {4, 1}, {3, 2}});
