@@ -107,6 +107,28 @@ Curvature curvature_of(const RowAnalysis& objective, int sense, std::vector<int>
     return Curvature::Indefinite;
 }
 
+// 0 when a linear or quadratic model is convex: the minimised objective
+// positive semidefinite, 'L' rows convex, 'G' rows concave, 'E' rows linear;
+// else KSERR_NOT_CONVEX. General nonlinear rows are not analysed (2029).
+int convexity_code(const ModelStore& s) {
+    const InstructionModel* im = s.instructions.get();
+    if (im == nullptr) return KSERR_NONE;
+    if (im->has_nonlinear() || im->has_cone()) return KSERR_NOT_AVAILABLE;
+    auto convex = [](const RowAnalysis& r, int sign) {
+        if (r.kind == RowAnalysis::Linear) return true;
+        std::vector<int> support;
+        const Curvature c = curvature_of(r, sign, support);
+        return c == Curvature::PositiveDefinite || c == Curvature::PositiveSemidefinite;
+    };
+    if (!convex(im->objective_parts, s.sense)) return KSERR_NOT_CONVEX;
+    for (int i = 0; i < im->constraints; ++i) {
+        const RowAnalysis& r = im->row_parts[i];
+        if (r.kind == RowAnalysis::Linear) continue;
+        if (im->row_types[i] == 'E' || !convex(r, im->row_types[i] == 'L' ? 1 : -1)) return KSERR_NOT_CONVEX;
+    }
+    return KSERR_NONE;
+}
+
 // CLP's QP simplex is given a convex objective only when the problem cannot
 // be unbounded: Q positive definite on its columns, or positive semidefinite
 // with those columns bounded; every other column bounded on both sides.
@@ -429,13 +451,8 @@ void store_multipliers(ModelStore& s, const InstructionNlp& nlp) {
     }
 }
 
-bool convex_quadratic(const ModelStore& s) {
-    const InstructionModel& im = *s.instructions;
-    if (im.quadratic_constraints() || im.objective_parts.kind == RowAnalysis::Nonlinear) return false;
-    std::vector<int> support;
-    const Curvature c = curvature_of(im.objective_parts, s.sense, support);
-    return c == Curvature::PositiveDefinite || c == Curvature::PositiveSemidefinite;
-}
+// A convex model: every local optimum is global.
+bool is_convex(const ModelStore& s) { return convexity_code(s) == KSERR_NONE; }
 
 int solve_on_ipopt(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     Ipopt::SmartPtr<InstructionNlp> nlp = new InstructionNlp(m, handle, s);
@@ -472,7 +489,7 @@ int solve_on_ipopt(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     switch (outcome) {
         case Ipopt::Solve_Succeeded:
         case Ipopt::Solved_To_Acceptable_Level:
-            sol.lp_status = convex_quadratic(s) ? KS_STATUS_OPTIMAL : KS_STATUS_LOCAL_OPTIMAL;
+            sol.lp_status = is_convex(s) ? KS_STATUS_OPTIMAL : KS_STATUS_LOCAL_OPTIMAL;
             break;
         case Ipopt::Infeasible_Problem_Detected: sol.lp_status = KS_STATUS_LOCAL_INFEASIBLE; break;
         case Ipopt::Diverging_Iterates: sol.lp_status = KS_STATUS_UNBOUNDED; break;
@@ -671,11 +688,11 @@ int solve_mixed_integer_nonlinear(Model& m, pKSmodel handle, ModelStore& s, int*
     switch (bb.mipStatus()) {
         case Bonmin::Bab::FeasibleOptimal:
             // Proven for a convex model; otherwise the search was over local optima.
-            sol.mip_status = convex_quadratic(s) ? KS_STATUS_OPTIMAL : KS_STATUS_LOCAL_OPTIMAL;
+            sol.mip_status = is_convex(s) ? KS_STATUS_OPTIMAL : KS_STATUS_LOCAL_OPTIMAL;
             if (sol.mip_status == KS_STATUS_OPTIMAL) sol.mip_bound = sol.mip_objective;
             break;
         case Bonmin::Bab::ProvenInfeasible:
-            sol.mip_status = convex_quadratic(s) ? KS_STATUS_INFEASIBLE : KS_STATUS_LOCAL_INFEASIBLE;
+            sol.mip_status = is_convex(s) ? KS_STATUS_INFEASIBLE : KS_STATUS_LOCAL_INFEASIBLE;
             break;
         case Bonmin::Bab::UnboundedOrInfeasible: sol.mip_status = KS_STATUS_INFORUNB; break;
         case Bonmin::Bab::Feasible:
@@ -692,3 +709,17 @@ int solve_mixed_integer_nonlinear(Model& m, pKSmodel handle, ModelStore& s, int*
 }
 
 }  // namespace korva
+
+using namespace korva;
+
+// 0 when the model is convex: a linear model, or a quadratic one whose
+// minimised objective is positive semidefinite, whose 'L' rows are convex,
+// 'G' rows concave and 'E' rows linear; KSERR_NOT_CONVEX when one of them is
+// not; 2029 for a model with general nonlinear rows, which are not analysed.
+extern "C" int KScheckConvexity(pKSmodel model) {
+    Model* m = find_model(model);
+    if (m == nullptr) return KSERR_INVALID_HANDLE;
+    const ModelStore& s = store_of(*m);
+    if (!s.loaded) return KSERR_NO_DATA;
+    return guarded([&] { return convexity_code(s); });
+}

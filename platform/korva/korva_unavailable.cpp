@@ -159,10 +159,6 @@ extern "C" int KSfindLtf(pKSmodel model, int* column_order, int* row_order, int*
     return not_available();
 }
 
-extern "C" int KScheckConvexity(pKSmodel model) {
-    return not_available();
-}
-
 extern "C" int KSreadMPIFile(pKSmodel model, const char* file_name) {
     return not_available();
 }

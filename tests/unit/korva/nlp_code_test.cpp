@@ -473,6 +473,54 @@ TEST_F(NlpCode, MaximisedConcaveAndBoundedSemidefiniteQpsUseTheQpSimplex) {
     EXPECT_NEAR(objective, 0.0, 1e-7);
 }
 
+TEST_F(NlpCode, ConvexityOfQuadraticModels) {
+    struct Case {
+        int sense;
+        bool concave_objective;
+        std::string row_type;
+        int expected;
+    };
+    // Objective +-((x-1)^2 + (y-2)^2 + x*y); row x^2 + y^2 - 4 compared with 0.
+    const Case cases[] = {
+        {1, false, "L", KSERR_NONE},       {1, false, "G", KSERR_NOT_CONVEX}, {1, false, "E", KSERR_NOT_CONVEX},
+        {-1, true, "L", KSERR_NONE},       {-1, false, "L", KSERR_NOT_CONVEX}, {1, true, "L", KSERR_NOT_CONVEX},
+    };
+    for (const auto& k : cases) {
+        Code c;
+        c.row().var(0).num(1).op(KSOP_MINUS).num(2).op(KSOP_POWER).var(1).num(2).op(KSOP_MINUS).num(2);
+        c.op(KSOP_POWER).op(KSOP_PLUS).var(0).var(1).op(KSOP_MULTIPLY).op(KSOP_PLUS);
+        if (k.concave_objective) c.op(KSOP_NEGATE);
+        c.row().var(0).op(KSOP_SQR).var(1).op(KSOP_SQR).op(KSOP_PLUS).num(4).op(KSOP_MINUS);
+        ASSERT_EQ(load(c, 2, k.row_type, k.sense), KSERR_NONE);
+        EXPECT_EQ(KScheckConvexity(model_), k.expected) << k.sense << k.concave_objective << k.row_type;
+    }
+    Code nonlinear;
+    nonlinear.row().var(0).op(KSOP_EXP);
+    nonlinear.linear_row({{1, 0}}, 1);
+    ASSERT_EQ(load(nonlinear, 1, "L"), KSERR_NONE);
+    EXPECT_EQ(KScheckConvexity(model_), KSERR_NOT_AVAILABLE);
+}
+
+// A convex quadratic constraint goes to Ipopt, whose local optimum is then global.
+TEST_F(NlpCode, ConvexQuadraticConstraintSolvesToAProvenOptimum) {
+    Code c;  // min x + y  s.t.  x^2 + y^2 <= 2: -2 at (-1, -1)
+    c.linear_row({{1, 0}, {1, 1}});
+    c.row().var(0).op(KSOP_SQR).var(1).op(KSOP_SQR).op(KSOP_PLUS).num(2).op(KSOP_MINUS);
+    ASSERT_EQ(load(c, 2, "L"), KSERR_NONE);
+    EXPECT_EQ(model_type(), korva::kModelTypeQP);
+    int status = -1;
+    ASSERT_EQ(KSoptimize(model_, 0, &status), KSERR_NONE);
+    EXPECT_EQ(method(), korva_test::kMethodIpopt);
+    EXPECT_EQ(status, KS_STATUS_OPTIMAL);
+    double objective = 0.0, x[2], dual = 0.0;
+    ASSERT_EQ(KSgetObjective(model_, &objective), KSERR_NONE);
+    ASSERT_EQ(KSgetPrimalSolution(model_, x), KSERR_NONE);
+    ASSERT_EQ(KSgetDualSolution(model_, &dual), KSERR_NONE);
+    EXPECT_NEAR(objective, -2.0, 1e-7);
+    EXPECT_NEAR(x[0], -1.0, 1e-6);
+    EXPECT_NEAR(dual, -0.5, 1e-6);  // loosening the row by one lowers the minimum by a half
+}
+
 TEST_F(NlpCode, ReadBackOfAQuadraticModel) {
     Code c;
     acceptance_model(c, false);
