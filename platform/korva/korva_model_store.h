@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,11 @@
 #include "korva_internal.h"
 
 namespace korva {
+
+// Constraint properties: a convex row (f convex in f <= 0), a concave one
+// (f concave in f >= 0); any other value is kept and read back.
+constexpr int kPropertyConvex = 3;
+constexpr int kPropertyConcave = 4;
 
 // Bounds at or beyond this magnitude mean "no bound".
 constexpr double kInfinity = 1e30;
@@ -157,6 +163,8 @@ struct ModelStore {
     // Special ordered sets: type '1' or '2', the member columns in order.
     struct OrderedSet { char type; int cardinality; std::vector<int> columns; };
     std::vector<OrderedSet> ordered_sets;
+    // Constraint properties (KSsetConstraintProperty): row -> property.
+    std::map<int, int> constraint_properties;
     // 0-1 assignments of the integer columns that KSgetNextBestMIPSol has
     // already reported; each is cut off in the next integer solve.
     std::vector<std::vector<double>> excluded_assignments;

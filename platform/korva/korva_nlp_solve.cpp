@@ -107,13 +107,15 @@ Curvature curvature_of(const RowAnalysis& objective, int sense, std::vector<int>
     return Curvature::Indefinite;
 }
 
-// 0 when a linear or quadratic model is convex: the minimised objective
-// positive semidefinite, 'L' rows convex, 'G' rows concave, 'E' rows linear;
-// else KSERR_NOT_CONVEX. General nonlinear rows are not analysed (2029).
+// 0 when a model is convex: the minimised objective linear or a positive
+// semidefinite quadratic, 'L' rows convex, 'G' rows concave, 'E' rows linear;
+// else KSERR_NOT_CONVEX. A general nonlinear row counts when the model
+// declares it so (its constraint property); a general nonlinear objective or
+// an undeclared nonlinear row is not analysed (2029).
 int convexity_code(const ModelStore& s) {
     const InstructionModel* im = s.instructions.get();
     if (im == nullptr) return KSERR_NONE;
-    if (im->has_nonlinear() || im->has_cone()) return KSERR_NOT_AVAILABLE;
+    if (im->has_cone() || im->objective_parts.kind == RowAnalysis::Nonlinear) return KSERR_NOT_AVAILABLE;
     auto convex = [](const RowAnalysis& r, int sign) {
         if (r.kind == RowAnalysis::Linear) return true;
         std::vector<int> support;
@@ -121,12 +123,22 @@ int convexity_code(const ModelStore& s) {
         return c == Curvature::PositiveDefinite || c == Curvature::PositiveSemidefinite;
     };
     if (!convex(im->objective_parts, s.sense)) return KSERR_NOT_CONVEX;
+    int undecided = KSERR_NONE;
     for (int i = 0; i < im->constraints; ++i) {
         const RowAnalysis& r = im->row_parts[i];
+        const char t = im->row_types[i];
         if (r.kind == RowAnalysis::Linear) continue;
-        if (im->row_types[i] == 'E' || !convex(r, im->row_types[i] == 'L' ? 1 : -1)) return KSERR_NOT_CONVEX;
+        if (t == 'E') return KSERR_NOT_CONVEX;
+        if (r.kind == RowAnalysis::Nonlinear) {
+            const auto at = s.constraint_properties.find(i);
+            const int declared = at != s.constraint_properties.end() ? at->second : 0;
+            if ((t == 'L' && declared == kPropertyConvex) || (t == 'G' && declared == kPropertyConcave)) continue;
+            undecided = KSERR_NOT_AVAILABLE;
+            continue;
+        }
+        if (!convex(r, t == 'L' ? 1 : -1)) return KSERR_NOT_CONVEX;
     }
-    return KSERR_NONE;
+    return undecided;
 }
 
 // CLP's QP simplex is given a convex objective only when the problem cannot

@@ -519,3 +519,28 @@ extern "C" int KSgetConstraintDatai(pKSmodel model, int row, char* constraint_ty
     if (rhs != nullptr) *rhs = s->rhs(row);
     return KSERR_NONE;
 }
+
+// ---- Constraint properties -----------------------------------------------------------------------
+
+// Marks a row: 3 convex, 4 concave (the model's own declaration, which the
+// convexity check trusts for a row it cannot analyse); other values are kept.
+extern "C" int KSsetConstraintProperty(pKSmodel model, int row, int property) {
+    int rc;
+    ModelStore* s = loaded(model, rc);
+    if (s == nullptr) return rc;
+    if (row < 0 || row >= s->rows()) return KSERR_INDEX_OUT_OF_RANGE;
+    s->constraint_properties[row] = property;
+    return KSERR_NONE;
+}
+
+extern "C" int KSgetConstraintProperty(pKSmodel model, int row, int* property) {
+    int rc;
+    ModelStore* s = loaded(model, rc);
+    if (s == nullptr) return rc;
+    if (property == nullptr) return KSERR_INVALID_ARGUMENT;
+    if (row < 0 || row >= s->rows()) return KSERR_INDEX_OUT_OF_RANGE;
+    const auto at = s->constraint_properties.find(row);
+    if (at == s->constraint_properties.end()) return KSERR_NO_PROPERTY;
+    *property = at->second;
+    return KSERR_NONE;
+}

@@ -27,10 +27,6 @@ extern "C" int KSloadALLDIFFData(pKSmodel model, int count, int* sizes, int* low
     return not_available();
 }
 
-extern "C" int KSsetConstraintProperty(pKSmodel model, int row, int property) {
-    return not_available();
-}
-
 extern "C" int KSsetNumStages(pKSmodel model, int stages) {
     return not_available();
 }
@@ -136,10 +132,6 @@ extern "C" int KSgetConeNamei(pKSmodel model, int cone, char* name) {
 }
 
 extern "C" int KSgetConeDatai(pKSmodel model, int cone, char* cone_type, double* parameter, int* count, int* columns) {
-    return not_available();
-}
-
-extern "C" int KSgetConstraintProperty(pKSmodel model, int row, int* property) {
     return not_available();
 }
 

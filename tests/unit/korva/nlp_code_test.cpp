@@ -501,6 +501,31 @@ TEST_F(NlpCode, ConvexityOfQuadraticModels) {
     EXPECT_EQ(KScheckConvexity(model_), KSERR_NOT_AVAILABLE);
 }
 
+// A nonlinear row the model declares convex makes a convex model: Ipopt's
+// optimum is then reported as proven.
+TEST_F(NlpCode, DeclaredConvexRowsCount) {
+    Code c;  // max x + y  s.t.  exp(x) + exp(y) <= 2: 0 at x = y = 0
+    c.linear_row({{1, 0}, {1, 1}});
+    c.row().var(0).op(KSOP_EXP).var(1).op(KSOP_EXP).op(KSOP_PLUS).num(2).op(KSOP_MINUS);
+    ASSERT_EQ(load(c, 2, "L", -1, {}, {-5, -5}, {5, 5}), KSERR_NONE);  // maximise x + y
+    int property = 0;
+    EXPECT_EQ(KSgetConstraintProperty(model_, 0, &property), KSERR_NO_PROPERTY);
+    EXPECT_EQ(KScheckConvexity(model_), KSERR_NOT_AVAILABLE);
+    int status = -1;
+    ASSERT_EQ(KSoptimize(model_, 0, &status), KSERR_NONE);
+    EXPECT_EQ(status, KS_STATUS_LOCAL_OPTIMAL);
+    ASSERT_EQ(KSsetConstraintProperty(model_, 0, 3), KSERR_NONE);
+    ASSERT_EQ(KSgetConstraintProperty(model_, 0, &property), KSERR_NONE);
+    EXPECT_EQ(property, 3);
+    EXPECT_EQ(KSsetConstraintProperty(model_, 1, 3), KSERR_INDEX_OUT_OF_RANGE);
+    EXPECT_EQ(KScheckConvexity(model_), KSERR_NONE);
+    ASSERT_EQ(KSoptimize(model_, 0, &status), KSERR_NONE);
+    EXPECT_EQ(status, KS_STATUS_OPTIMAL);
+    double objective = 0.0;
+    ASSERT_EQ(KSgetObjective(model_, &objective), KSERR_NONE);
+    EXPECT_NEAR(objective, 0.0, 1e-7);  // x = y = 0
+}
+
 // A convex quadratic constraint goes to Ipopt, whose local optimum is then global.
 TEST_F(NlpCode, ConvexQuadraticConstraintSolvesToAProvenOptimum) {
     Code c;  // min x + y  s.t.  x^2 + y^2 <= 2: -2 at (-1, -1)
