@@ -155,6 +155,33 @@ int load_mip_solver(const ModelStore& s, OsiClpSolverInterface& solver) {
         solver.addRow(CoinPackedVector(2, columns, upper_row), -COIN_DBL_MAX, 0.0);
         solver.addRow(CoinPackedVector(2, columns, lower_row), 0.0, COIN_DBL_MAX);
     }
+    // All-different sets: a binary y(j, v) per member j and value v, with
+    // sum over v of y(j, v) = 1, x_j = sum over v of v y(j, v), and each
+    // value taken by one member at most.
+    for (const auto& set : s.all_different) {
+        const int values = set.upper - set.lower + 1;
+        std::vector<int> first(set.columns.size());
+        for (size_t m = 0; m < set.columns.size(); ++m) {
+            const int x = set.columns[m];
+            first[m] = solver.getNumCols();
+            CoinPackedVector one, link;
+            for (int v = 0; v < values; ++v) {
+                const int y = solver.getNumCols();
+                solver.addCol(0, nullptr, nullptr, 0.0, 1.0, 0.0);
+                solver.setInteger(y);
+                one.insert(y, 1.0);
+                link.insert(y, -(set.lower + v));
+            }
+            solver.addRow(one, 1.0, 1.0);
+            link.insert(x, 1.0);
+            solver.addRow(link, 0.0, 0.0);
+        }
+        for (int v = 0; v < values; ++v) {
+            CoinPackedVector taken;
+            for (size_t m = 0; m < set.columns.size(); ++m) taken.insert(first[m] + v, 1.0);
+            solver.addRow(taken, -COIN_DBL_MAX, 1.0);
+        }
+    }
     for (const auto& pattern : s.excluded_assignments) {
         // sum over ones (1 - x) + sum over zeros x >= 1
         CoinPackedVector row;

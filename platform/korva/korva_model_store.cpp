@@ -68,6 +68,7 @@ void set_linear_program(ModelStore& s, int sense, double constant, std::vector<d
     s.ordered_sets.clear();
     s.excluded_assignments.clear();
     s.constraint_properties.clear();
+    s.all_different.clear();
     s.sense = sense;
     s.objective_constant = constant;
     s.objective = std::move(objective);

@@ -163,6 +163,10 @@ struct ModelStore {
     // Special ordered sets: type '1' or '2', the member columns in order.
     struct OrderedSet { char type; int cardinality; std::vector<int> columns; };
     std::vector<OrderedSet> ordered_sets;
+    // All-different sets: the member columns take pairwise different whole
+    // values within lower .. upper.
+    struct AllDifferent { int lower, upper; std::vector<int> columns; };
+    std::vector<AllDifferent> all_different;
     // Constraint properties (KSsetConstraintProperty): row -> property.
     std::map<int, int> constraint_properties;
     // 0-1 assignments of the integer columns that KSgetNextBestMIPSol has

@@ -16,7 +16,8 @@ namespace korva {
 
 int model_type(const ModelStore& s) {
     const InstructionModel* im = s.instructions.get();
-    const bool integers = s.integer_columns() > 0 || !s.semicontinuous.empty() || !s.ordered_sets.empty();
+    const bool integers = s.integer_columns() > 0 || !s.semicontinuous.empty() || !s.ordered_sets.empty() ||
+                          !s.all_different.empty();
     const bool cone = im != nullptr && im->has_cone();
     if (im != nullptr && im->has_nonlinear())
         return cone ? kModelTypeMINLPCone - (integers ? 0 : 2) : integers ? kModelTypeMINLP : kModelTypeNLP;
@@ -542,5 +543,55 @@ extern "C" int KSgetConstraintProperty(pKSmodel model, int row, int* property) {
     const auto at = s->constraint_properties.find(row);
     if (at == s->constraint_properties.end()) return KSERR_NO_PROPERTY;
     *property = at->second;
+    return KSERR_NONE;
+}
+
+// ---- All-different sets --------------------------------------------------------------------------
+
+// Set k: sizes[k] members columns[starts[k] ..], taking pairwise different
+// whole values within lower[k] .. upper[k] (at most 10000 values).
+extern "C" int KSloadALLDIFFData(pKSmodel model, int count, int* sizes, int* lower, int* upper, int* starts,
+                                 int* columns) {
+    int rc;
+    ModelStore* s = loaded(model, rc);
+    if (s == nullptr) return rc;
+    if (count < 0 || (count > 0 && (sizes == nullptr || lower == nullptr || upper == nullptr || starts == nullptr ||
+                                    columns == nullptr)))
+        return KSERR_INVALID_ARGUMENT;
+    std::vector<ModelStore::AllDifferent> sets;
+    for (int k = 0; k < count; ++k) {
+        if (sizes[k] < 0 || starts[k] < 0 || upper[k] < lower[k] ||
+            static_cast<long long>(upper[k]) - lower[k] >= 10000)
+            return KSERR_INVALID_ARGUMENT;
+        ModelStore::AllDifferent set{lower[k], upper[k], {}};
+        for (int p = starts[k]; p < starts[k] + sizes[k]; ++p) {
+            if (columns[p] < 0 || columns[p] >= s->columns()) return KSERR_INDEX_OUT_OF_RANGE;
+            set.columns.push_back(columns[p]);
+        }
+        sets.push_back(std::move(set));
+    }
+    s->all_different = std::move(sets);
+    s->clear_solution();
+    return KSERR_NONE;
+}
+
+extern "C" int KSgetALLDIFFData(pKSmodel model, int* count, int* sizes, int* lower, int* upper, int* starts,
+                                int* columns) {
+    int rc;
+    ModelStore* s = loaded(model, rc);
+    if (s == nullptr) return rc;
+    int at = 0;
+    for (size_t k = 0; k < s->all_different.size(); ++k) {
+        const auto& set = s->all_different[k];
+        if (sizes != nullptr) sizes[k] = static_cast<int>(set.columns.size());
+        if (lower != nullptr) lower[k] = set.lower;
+        if (upper != nullptr) upper[k] = set.upper;
+        if (starts != nullptr) starts[k] = at;
+        for (int c : set.columns) {
+            if (columns != nullptr) columns[at] = c;
+            ++at;
+        }
+    }
+    if (count != nullptr) *count = static_cast<int>(s->all_different.size());
     return KSERR_NONE;
 }

@@ -23,10 +23,6 @@ extern "C" int KSloadBlockStructure(pKSmodel model, int blocks, int* row_blocks,
     return not_available();
 }
 
-extern "C" int KSloadALLDIFFData(pKSmodel model, int count, int* sizes, int* lower, int* upper, int* starts, int* columns) {
-    return not_available();
-}
-
 extern "C" int KSsetNumStages(pKSmodel model, int stages) {
     return not_available();
 }
@@ -132,10 +128,6 @@ extern "C" int KSgetConeNamei(pKSmodel model, int cone, char* name) {
 }
 
 extern "C" int KSgetConeDatai(pKSmodel model, int cone, char* cone_type, double* parameter, int* count, int* columns) {
-    return not_available();
-}
-
-extern "C" int KSgetALLDIFFData(pKSmodel model, int* count, int* sizes, int* lower, int* upper, int* starts, int* columns) {
     return not_available();
 }
 

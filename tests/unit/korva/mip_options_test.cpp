@@ -86,6 +86,31 @@ TEST_F(MipOptions, SemicontinuousColumnIsZeroOrWithinItsRange) {
     EXPECT_EQ(KSloadSemiContData(model_, 1, &column, &lower, &upper), KSERR_INVALID_ARGUMENT);
 }
 
+TEST_F(MipOptions, AllDifferentSetsTakeDistinctValues) {
+    // min 3 x0 + 2 x1 + x2 with 1 <= x <= 3 integer: 6 when equal values are allowed,
+    // 10 at (1, 2, 3) when they must differ.
+    Code c;
+    c.linear_row({{3, 0}, {2, 1}, {1, 2}});
+    c.linear_row({{1, 0}}, 0);
+    ASSERT_EQ(load(c, 3, "G", 1, {'I', 'I', 'I'}, {1, 1, 1}, {3, 3, 3}), KSERR_NONE);
+    int status = -1;
+    ASSERT_EQ(KSsolveMIP(model_, &status), KSERR_NONE);
+    EXPECT_NEAR(mip_objective(model_), 6.0, 1e-9);
+    int size = 3, lower = 1, upper = 3, start = 0, columns[] = {0, 1, 2};
+    ASSERT_EQ(KSloadALLDIFFData(model_, 1, &size, &lower, &upper, &start, columns), KSERR_NONE);
+    ASSERT_EQ(KSsolveMIP(model_, &status), KSERR_NONE);
+    double x[3];
+    ASSERT_EQ(KSgetMIPSolution(model_, nullptr, x), KSERR_NONE);
+    EXPECT_NEAR(mip_objective(model_), 10.0, 1e-9);
+    EXPECT_EQ(std::vector<double>(x, x + 3), (std::vector<double>{1, 2, 3}));
+    int count = 0, read_columns[3] = {-1, -1, -1};
+    ASSERT_EQ(KSgetALLDIFFData(model_, &count, &size, &lower, &upper, &start, read_columns), KSERR_NONE);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(read_columns[2], 2);
+    lower = 5;
+    EXPECT_EQ(KSloadALLDIFFData(model_, 1, &size, &lower, &upper, &start, columns), KSERR_INVALID_ARGUMENT);
+}
+
 // max 5a + 4b + 3c  s.t.  2a + 3b + c <= 5, binary: 9 (a, b), then 8 (a, c), then 7 (b, c).
 TEST_F(MipOptions, NextBestSolutionsOfA01Model) {
     Code c;
