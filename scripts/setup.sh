@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libedit-dev
           liblapacke-dev libopenblas-dev libboost-dev coinor-libclp-dev coinor-libcbc-dev
-          libwxgtk3.2-dev xvfb xauth)
+          coinor-libipopt-dev coinor-libbonmin-dev libwxgtk3.2-dev xvfb xauth)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")

@@ -131,6 +131,10 @@ KS_API int KSgetMIPCallbackInfo(pKSmodel model, int item, void* result);
    must be affine: the objective minimises (sense 1) or maximises (-1) f(x), a constraint
    states f(x) <= 0 ('L'), >= 0 ('G') or = 0 ('E'). A row that is not affine: 2054.
    KSbuildLRWModel completes the model. */
+/* The whole model as instruction code (scalar_opcodes.h): one objective (sense 1 minimise, -1 maximise)
+   and each constraint a slice (0-based start, length) of code whose value f(x) is compared with 0
+   ('L' f <= 0, 'G' f >= 0, 'E' f = 0); PUSHNUM indexes constants_values, PUSHVAR the columns;
+   variable_index must be null. 2029 for an opcode the library does not evaluate (random variables). */
 KS_API int KSloadNLPCode(pKSmodel model, int constraints, int objectives, int variables, int constants, int* objective_senses, char* constraint_types, char* variable_types, int* code, int code_length, int* variable_index, double* constants_values, double* initial_values, int* objective_starts, int* objective_lengths, int* row_starts, int* row_lengths, double* lower_bounds, double* upper_bounds);
 KS_API int KSloadLPInstRowWise(pKSmodel model, int constraints, int objectives, int variables, char* variable_types, int* reserved1, int* reserved2, double* lower_bounds, double* upper_bounds);
 KS_API int KSaddLRWconstraint(pKSmodel model, char row_type, int count, int* words, double* scratch);
@@ -138,6 +142,7 @@ KS_API int KSaddLRWobjective(pKSmodel model, int sense, int count, int* words, d
 KS_API int KSaddLRWNumbers(pKSmodel model, int count, double* values, int* reserved);
 KS_API int KSbuildLRWModel(pKSmodel model);
 KS_API int KSloadNameData(pKSmodel model, char* title, char* objective_name, char* rhs_name, char* range_name, char* bound_name, char** constraint_names, char** variable_names, char** cone_names);
+/* Branching priorities, one per column: a larger number is branched on first. */
 KS_API int KSloadVarPriorities(pKSmodel model, int* priorities);
 KS_API int KSloadVarStartPoint(pKSmodel model, double* values);
 KS_API int KSloadVarStartPointPartial(pKSmodel model, int count, int* columns, double* values);
@@ -145,7 +150,9 @@ KS_API int KSloadMIPVarStartPoint(pKSmodel model, double* values);
 KS_API int KSloadMIPVarStartPointPartial(pKSmodel model, int count, int* columns, int* values);
 KS_API int KSloadPrimalStartPoint(pKSmodel model, int count, int* columns, double* values);
 KS_API int KSloadBlockStructure(pKSmodel model, int blocks, int* row_blocks, int* column_blocks, int structure_type);
+/* Semicontinuous columns: x = 0 or lower <= x <= upper (0 <= lower <= upper; solving needs a finite upper). */
 KS_API int KSloadSemiContData(pKSmodel model, int count, int* columns, double* lower, double* upper);
+/* Ordered sets of type '1' or '2'; set k has the columns starts[k] .. starts[k+1]-1 (count + 1 starts). */
 KS_API int KSloadSETSData(pKSmodel model, int count, char* types, int* cardinalities, int* starts, int* columns);
 /* All-different sets: per set its member count, its value range and the start of its members in columns. */
 KS_API int KSloadALLDIFFData(pKSmodel model, int count, int* sizes, int* lower, int* upper, int* starts, int* columns);
@@ -190,9 +197,13 @@ KS_API int KSgetVariableNamej(pKSmodel model, int column, char* name);
 KS_API int KSgetConeNamei(pKSmodel model, int cone, char* name);
 KS_API int KSgetConeDatai(pKSmodel model, int cone, char* cone_type, double* parameter, int* count, int* columns);
 KS_API int KSgetConstraintProperty(pKSmodel model, int row, int* property);
+/* Names: each row and column name NUL-ended one after another into the texts, a pointer to each
+   into the pointer arrays (which need their text); unnamed rows and columns read R1.., C1... */
 KS_API int KSgetNameData(pKSmodel model, char* title, char* objective_name, char* rhs_name, char* range_name, char* bound_name, char** constraint_names, char* constraint_text, char** variable_names, char* variable_text);
 KS_API int KSgetNLPData(pKSmodel model, int* column_starts, int* column_nonlinear_counts, int* row_indices, int* objective_nonzeros, int* objective_count, int* objective_columns, double* objective_values, char* nonlinear_rows);
 KS_API int KSgetNLPObjectiveData(pKSmodel model, int* count, int* columns, double* values);
+/* Quadratic terms (a model with no general nonlinear row): row (-1 the objective), columns i <= j,
+   and the entry of Q in 1/2 x'Qx (2c for c*x_i^2, c for c*x_i*x_j). */
 KS_API int KSgetQCData(pKSmodel model, int* rows, int* first, int* second, double* values);
 KS_API int KSgetQCDatai(pKSmodel model, int row, int* count, int* first, int* second, double* values);
 KS_API int KSgetInstruct(pKSmodel model, int* objective_senses, char* constraint_types, char* variable_types, int* code, double* constants, double* initial_values, int* objective_starts, int* objective_lengths, int* row_starts, int* row_lengths, double* lower_bounds, double* upper_bounds);
@@ -239,8 +250,10 @@ KS_API int KSgetSlacks(pKSmodel model, double* slacks);
 KS_API int KSgetMIPSolution(pKSmodel model, double* objective, double* primal);
 KS_API int KSgetMIPSlacks(pKSmodel model, double* slacks);
 KS_API int KSgetDualMIPsolution(pKSmodel model, double* primal, double* duals, double* reduced_costs, int* constraint_status, int* variable_status);
+/* The next best solution of a model whose integer columns are 0-1 (earlier ones cut off); 2029 otherwise. */
 KS_API int KSgetNextBestMIPSol(pKSmodel model, int* status);
 KS_API int KSgetNodePrimalSolution(pKSmodel model, int node, int kind, double* primal);
+/* Method: 1 primal, 2 dual, 3 barrier, 4 Ipopt, 5 QP simplex, 6 branch-and-bound (CBC), 7 Bonmin. */
 KS_API int KSgetSolutionInfo(pKSmodel model, int* method, int* elapsed, int* simplex_iterations, int* barrier_iterations, int* nlp_iterations, int* primal_status, int* dual_status, int* basis_status, double* objective, double* primal_infeasibility, double* dual_infeasibility, double* gap);
 KS_API int KSgetCurrentMIPSolutionInfo(pKSmodel model, double* best_bound, double* objective, double* infeasibility, double* gap, double* cutoff, double* elapsed, double* reserved1, double* reserved2, double* reserved3, double* reserved4, int* status, int* branches, int* simplex_iterations, int* barrier_iterations, int* nlp_iterations, int* active_nodes, int* new_integer_solutions, int* lp_count, int* cuts, int* reserved5, int* reserved6, int* reserved7, int* reserved8, int* reserved9, int* reserved10);
 KS_API int KSgetObjectiveRanges(pKSmodel model, double* decrease, double* increase);

@@ -4,9 +4,10 @@
 #include <initializer_list>
 #include <memory>
 
-#include "korva_model_store.h"
+#include <coin/ClpEventHandler.hpp>
+#include <coin/ClpSimplex.hpp>
 
-class ClpSimplex;
+#include "korva_model_store.h"
 
 namespace korva {
 
@@ -15,6 +16,38 @@ constexpr int kLocationPrimal = 1;
 constexpr int kLocationDual = 2;
 constexpr int kLocationBarrier = 3;
 constexpr int kLocationMip = 5;
+
+// Calls the model's progress callback after every simplex iteration and
+// stops the run when it answers nonzero.
+class CallbackEvents : public ClpEventHandler {
+public:
+    CallbackEvents(pKSmodel handle, Registration<KS_CALLBACK> callback, int location, Progress* progress)
+        : handle_(handle), callback_(callback), location_(location), progress_(progress) {}
+    CallbackEvents(const CallbackEvents& other) = default;
+    ClpEventHandler* clone() const override { return new CallbackEvents(*this); }
+    int event(Event which) override {
+        if (which != endOfIteration || callback_.function == nullptr) return -1;
+        if (model_ != nullptr) {
+            progress_->iterations = model_->numberIterations();
+            progress_->objective = model_->objectiveValue();
+            progress_->infeasibility = model_->sumPrimalInfeasibilities();
+            progress_->status = KS_STATUS_UNKNOWN;
+        }
+        if (callback_.function(handle_, location_, callback_.user_data) != 0) {
+            *stopped_ = true;
+            return 0;  // stop
+        }
+        return -1;
+    }
+    bool stopped() const { return *stopped_; }
+
+private:
+    pKSmodel handle_;
+    Registration<KS_CALLBACK> callback_;
+    int location_;
+    Progress* progress_;
+    std::shared_ptr<bool> stopped_ = std::make_shared<bool>(false);  // shared with clones
+};
 
 // A CLP model of the store's linear program.
 std::unique_ptr<ClpSimplex> make_clp(const ModelStore& s);
