@@ -7,7 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libedit-dev
-          liblapacke-dev libopenblas-dev libboost-dev coinor-libclp-dev coinor-libcbc-dev)
+          liblapacke-dev libopenblas-dev libboost-dev coinor-libclp-dev coinor-libcbc-dev
+          coinor-libipopt-dev coinor-libbonmin-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")

@@ -17,6 +17,7 @@
 #include <coin/CoinPackedMatrix.hpp>
 
 #include "korva_lp_support.h"
+#include "korva_nlp_support.h"
 
 namespace korva {
 namespace {
@@ -238,6 +239,9 @@ static int KSwriteMPSFile_body(pKSmodel model, const char* file_name, int format
     if (file_name == nullptr || (format != 0 && format != 1)) return KSERR_INVALID_ARGUMENT;
     ModelStore& s = store_of(*m);
     if (!s.loaded) return KSERR_NO_DATA;
+    // The file holds a linear model only: quadratic and nonlinear rows,
+    // ordered sets and semicontinuous columns would be lost.
+    if (is_nonlinear_model(s) || !s.ordered_sets.empty() || !s.semicontinuous.empty()) return KSERR_NOT_AVAILABLE;
     const int n = s.columns(), rows = s.rows();
     CoinPackedMatrix matrix(true, rows, n, s.nonzeros(), s.coefficients.data(), s.row_indices.data(),
                             s.column_starts.data(), nullptr);

@@ -12,6 +12,7 @@
 #include <coin/CoinPackedMatrix.hpp>
 
 #include "korva_lp_support.h"
+#include "korva_nlp_support.h"
 
 namespace korva {
 
@@ -86,8 +87,10 @@ static int KSoptimize_body(pKSmodel model, int method, int* status) {
         if (status != nullptr) *status = KS_STATUS_UNLOADED;
         return KSERR_NO_DATA;
     }
+    if (is_nonlinear_model(s)) return solve_continuous_nonlinear(*m, model, s, status);
     s.clear_solution();
     Solution& sol = s.solution;
+    sol.method = method == 1 ? kSolvedByPrimal : method == 3 ? kSolvedByBarrier : kSolvedByDual;
     auto clp = make_clp(s);
     const double seconds = time_limit_seconds(*m, {kParamSolverTimeLimit, kParamOtherTimeLimits[0], kParamOtherTimeLimits[1]});
     if (seconds > 0.0) clp->setMaximumSeconds(seconds);
@@ -112,6 +115,7 @@ static int KSoptimize_body(pKSmodel model, int method, int* status) {
         default: clp->initialSolve(); break;  // the library chooses
     }
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    sol.elapsed = elapsed;
 
     const int n = s.columns(), rows = s.rows();
     sol.has_lp = true;
@@ -330,6 +334,9 @@ extern "C" int KSgetInfo(pKSmodel model, int which, void* result) {
             return put_int(!s.loaded ? KS_STATUS_UNLOADED : sol.has_lp ? sol.lp_status : KS_STATUS_LOADED);
         case item::MIP_STATUS:
             return put_int(!s.loaded ? KS_STATUS_UNLOADED : sol.has_mip ? sol.mip_status : KS_STATUS_LOADED);
+        case item::QUADRATIC_TERMS: return put_int(nonlinear_counts(s).quadratic_terms);
+        case item::MODEL_TYPE: return s.loaded ? put_int(model_type(s)) : KSERR_NO_DATA;
+        case item::NLP_ITERATIONS: return put_int(sol.nlp_iterations);
         default: break;
     }
     static const int kSolutionItems[] = {item::LP_OBJECTIVE, item::LP_INFEASIBILITY, item::LP_SIMPLEX_ITERATIONS,
@@ -352,7 +359,8 @@ extern "C" int KSgetInfo(pKSmodel model, int which, void* result) {
             if (!sol.has_incumbent) return KSERR_NO_DATA;
             std::vector<double> activity;
             double integer_part = 0.0;
-            const double rows = max_violation(s, sol.mip_primal, activity, true, &integer_part);
+            double rows = max_violation(s, sol.mip_primal, activity, true, &integer_part);
+            if (is_nonlinear_model(s)) rows = sol.mip_infeasibility;  // rows evaluated whole at the solve
             return put_double(which == item::MIP_PRIMAL_INFEASIBILITY ? rows : integer_part);
         }
         default: return KSERR_NOT_AVAILABLE;
@@ -361,6 +369,12 @@ extern "C" int KSgetInfo(pKSmodel model, int which, void* result) {
 
 extern "C" int KSoptimize(pKSmodel model, int method, int* status) {
     return guarded([&] { return KSoptimize_body(model, method, status); }, KSERR_NUMERIC_ERROR);
+}
+
+// Quadratic (and nonlinear) models: the same routing as KSoptimize; a linear
+// model is solved as an LP with the library's choice of method.
+extern "C" int KSoptimizeQP(pKSmodel model, int* status) {
+    return KSoptimize(model, 0, status);
 }
 
 // ---- Information inside callbacks ---------------------------------------------------------------

@@ -9,6 +9,9 @@
 
 #include <coin/CbcEventHandler.hpp>
 #include <coin/CbcModel.hpp>
+#include <coin/CbcSOS.hpp>
+#include <coin/CbcSimpleInteger.hpp>
+#include <coin/CoinPackedVector.hpp>
 #include <coin/CbcSolver.hpp>
 #include <coin/CbcTree.hpp>
 #include <coin/ClpSimplex.hpp>
@@ -16,6 +19,7 @@
 #include <coin/OsiClpSolverInterface.hpp>
 
 #include "korva_lp_support.h"
+#include "korva_nlp_support.h"
 
 namespace korva {
 namespace {
@@ -84,6 +88,96 @@ std::string number_text(double v) {
     return buffer;
 }
 
+// Limits and tolerances of a MIP run (model parameters, else the environment's).
+struct MipLimits {
+    double seconds = 0.0;
+    int nodes = 0;
+    int iterations = 0;
+    double relative_gap = -1.0;  // below 0: CBC's own
+    double absolute_gap = 0.0;
+    double integer_tolerance = 0.0;
+};
+
+MipLimits mip_limits(const Model& m) {
+    MipLimits l;
+    l.seconds = time_limit_seconds(m, {kParamMipTimeLimit, kParamSolverTimeLimit, kParamOtherTimeLimits[0],
+                                       kParamOtherTimeLimits[1]});
+    l.nodes = m.int_parameter(kParamMipNodeLimit);
+    const double iterations = m.double_parameter(kParamMipIterationLimit);
+    l.iterations = iterations > 0 ? static_cast<int>(std::min(iterations, 2e9)) : std::max(0, m.int_parameter(kParamIterationLimit));
+    const double relative = m.double_parameter(kParamMipRelativeGap);
+    if (relative > 0.0) l.relative_gap = std::max(relative, 1e-10);
+    l.absolute_gap = std::max(0.0, m.double_parameter(kParamMipAbsoluteGap));
+    l.integer_tolerance = std::max(0.0, m.double_parameter(kParamMipIntegerTolerance));
+    return l;
+}
+
+// The store's linear program in CBC's solver, with its integer columns; each
+// semicontinuous column x (x = 0 or l <= x <= u) gets a binary z and the rows
+// x - u z <= 0 and x - l z >= 0; each excluded 0-1 assignment (the solutions
+// already reported by KSgetNextBestMIPSol) a row that cuts it off.
+int load_mip_solver(const ModelStore& s, OsiClpSolverInterface& solver) {
+    const int n = s.columns();
+    {
+        auto clp = make_clp(s);
+        solver.loadProblem(*clp->matrix(), clp->columnLower(), clp->columnUpper(), clp->objective(),
+                           clp->rowLower(), clp->rowUpper());
+    }
+    solver.setObjSense(s.sense);
+    for (int j = 0; j < n; ++j)
+        if (s.column_types[j] != 'C') solver.setInteger(j);
+    for (const auto& sc : s.semicontinuous) {
+        if (is_infinite(sc.upper)) return KSERR_NOT_AVAILABLE;  // needs a finite upper bound
+        const int z = solver.getNumCols();
+        solver.addCol(0, nullptr, nullptr, 0.0, 1.0, 0.0);
+        solver.setInteger(z);
+        solver.setColLower(sc.column, std::min(0.0, sc.lower));
+        solver.setColUpper(sc.column, sc.upper);
+        const int columns[] = {sc.column, z};
+        const double upper_row[] = {1.0, -sc.upper}, lower_row[] = {1.0, -sc.lower};
+        solver.addRow(CoinPackedVector(2, columns, upper_row), -COIN_DBL_MAX, 0.0);
+        solver.addRow(CoinPackedVector(2, columns, lower_row), 0.0, COIN_DBL_MAX);
+    }
+    for (const auto& pattern : s.excluded_assignments) {
+        // sum over ones (1 - x) + sum over zeros x >= 1
+        CoinPackedVector row;
+        double ones = 0.0;
+        for (int j = 0; j < n; ++j) {
+            if (s.column_types[j] == 'C') continue;
+            if (pattern[j] > 0.5) row.insert(j, -1.0), ones += 1.0;
+            else row.insert(j, 1.0);
+        }
+        solver.addRow(row, 1.0 - ones, COIN_DBL_MAX);
+    }
+    solver.messageHandler()->setLogLevel(0);
+    solver.getModelPtr()->setLogLevel(0);
+    return KSERR_NONE;
+}
+
+// Special ordered sets and branching priorities as CBC objects. A larger
+// priority number is branched on first.
+void add_branching_objects(const ModelStore& s, CbcModel& cbc) {
+    cbc.findIntegers(false);
+    if (!s.priorities.empty()) {
+        const int highest = *std::max_element(s.priorities.begin(), s.priorities.end());
+        for (int k = 0; k < cbc.numberObjects(); ++k) {
+            auto* integer = dynamic_cast<CbcSimpleInteger*>(cbc.modifiableObject(k));
+            if (integer != nullptr && integer->columnNumber() < static_cast<int>(s.priorities.size()))
+                integer->setPriority(1 + highest - s.priorities[integer->columnNumber()]);
+        }
+    }
+    std::vector<CbcObject*> sets;
+    for (size_t k = 0; k < s.ordered_sets.size(); ++k) {
+        const auto& set = s.ordered_sets[k];
+        std::vector<double> weights(set.columns.size());
+        for (size_t p = 0; p < weights.size(); ++p) weights[p] = static_cast<double>(p + 1);
+        sets.push_back(new CbcSOS(&cbc, static_cast<int>(set.columns.size()), set.columns.data(), weights.data(),
+                                  static_cast<int>(k), set.type == '1' ? 1 : 2));
+    }
+    if (!sets.empty()) cbc.addObjects(static_cast<int>(sets.size()), sets.data());
+    for (CbcObject* o : sets) delete o;  // addObjects keeps clones
+}
+
 }  // namespace
 }  // namespace korva
 
@@ -97,31 +191,30 @@ static int KSsolveMIP_body(pKSmodel model, int* status) {
         if (status != nullptr) *status = KS_STATUS_UNLOADED;
         return KSERR_NO_DATA;
     }
+    if (is_nonlinear_model(s)) return solve_mixed_integer_nonlinear(*m, model, s, status);
     s.clear_solution();
     Solution& sol = s.solution;
+    sol.method = kSolvedByBranchAndBound;
     const int n = s.columns();
 
     OsiClpSolverInterface solver;
-    {
-        auto clp = make_clp(s);
-        solver.loadProblem(*clp->matrix(), clp->columnLower(), clp->columnUpper(), clp->objective(),
-                           clp->rowLower(), clp->rowUpper());
-    }
-    solver.setObjSense(s.sense);
-    for (int j = 0; j < n; ++j)
-        if (s.column_types[j] != 'C') solver.setInteger(j);
-    solver.messageHandler()->setLogLevel(0);
-    solver.getModelPtr()->setLogLevel(0);
+    int rc = load_mip_solver(s, solver);
+    if (rc != KSERR_NONE) return rc;
+    const int total = solver.getNumCols();  // the model's columns and any helper columns after them
 
     CbcModel cbc(solver);
     cbc.messageHandler()->setLogLevel(0);
     CbcSolverUsefulData data;
     data.noPrinting_ = true;
-    CbcMain0(cbc, data);
+    // Ordered sets and priorities are branching objects of CBC's own search;
+    // its full strategy (presolve, cuts) rebuilds the objects, so such models
+    // take the plain branch-and-bound search.
+    const bool plain = !s.ordered_sets.empty() || !s.priorities.empty();
+    if (!plain) CbcMain0(cbc, data);
 
     auto shared = std::make_shared<RunShared>();
     shared->handle = model;
-    shared->columns = n;
+    shared->columns = total;
     s.progress = Progress{};
     shared->progress = &s.progress;
     shared->constant = s.objective_constant;
@@ -133,24 +226,47 @@ static int KSsolveMIP_body(pKSmodel model, int* status) {
     MipEvents events(shared);
     cbc.passInEventHandler(&events);
 
-    // The time limit counts wall-clock seconds, not processor time.
-    const double seconds = time_limit_seconds(*m, {kParamMipTimeLimit, kParamSolverTimeLimit,
-                                                   kParamOtherTimeLimits[0], kParamOtherTimeLimits[1]});
-    std::vector<std::string> args = {"korva", "-log", "0", "-timeMode", "elapsed"};
-    if (seconds > 0.0) {
-        args.push_back("-sec");
-        args.push_back(number_text(seconds));
+    const MipLimits limits = mip_limits(*m);
+    if (plain) {
+        add_branching_objects(s, cbc);
+        if (!s.start_point.empty()) {
+            std::vector<double> start(total, 0.0);
+            std::copy(s.start_point.begin(), s.start_point.end(), start.begin());
+            cbc.setBestSolution(start.data(), total, COIN_DBL_MAX, true);
+        }
+        cbc.setUseElapsedTime(true);
+        if (limits.seconds > 0.0) cbc.setMaximumSeconds(limits.seconds);
+        if (limits.nodes > 0) cbc.setMaximumNodes(limits.nodes);
+        if (limits.iterations > 0) cbc.setMaximumNumberIterations(limits.iterations);
+        if (limits.relative_gap >= 0.0) cbc.setAllowableFractionGap(limits.relative_gap);
+        if (limits.absolute_gap > 0.0) cbc.setAllowableGap(limits.absolute_gap);
+        if (limits.integer_tolerance > 0.0) cbc.setIntegerTolerance(limits.integer_tolerance);
+        cbc.initialSolve();
+        cbc.branchAndBound();
+    } else {
+        // The time limit counts wall-clock seconds, not processor time.
+        std::vector<std::string> args = {"korva", "-log", "0", "-timeMode", "elapsed"};
+        auto option = [&args](const char* name, double value) {
+            args.push_back(name);
+            args.push_back(number_text(value));
+        };
+        if (limits.seconds > 0.0) option("-sec", limits.seconds);
+        if (limits.nodes > 0) option("-maxNodes", limits.nodes);
+        if (limits.iterations > 0) option("-maxIterations", limits.iterations);
+        if (limits.relative_gap >= 0.0) option("-ratioGap", limits.relative_gap);
+        if (limits.absolute_gap > 0.0) option("-allowableGap", limits.absolute_gap);
+        if (limits.integer_tolerance > 0.0) option("-integerTolerance", limits.integer_tolerance);
+        args.push_back("-solve");
+        args.push_back("-quit");
+        std::vector<const char*> argv;
+        for (const auto& a : args) argv.push_back(a.c_str());
+        CbcMain1(static_cast<int>(argv.size()), argv.data(), cbc, [](CbcModel*, int) { return 0; }, data);
     }
-    args.push_back("-solve");
-    args.push_back("-quit");
-    std::vector<const char*> argv;
-    for (const auto& a : args) argv.push_back(a.c_str());
-    CbcMain1(static_cast<int>(argv.size()), argv.data(), cbc, [](CbcModel*, int) { return 0; }, data);
 
     sol.has_mip = true;
     sol.mip_nodes = cbc.getNodeCount();
     const double* best = cbc.bestSolution();
-    if (best != nullptr && cbc.getNumCols() == n) {
+    if (best != nullptr && cbc.getNumCols() == total) {
         sol.has_incumbent = true;
         sol.mip_primal.assign(best, best + n);
         // Integer columns take their exact integer values.
@@ -167,7 +283,6 @@ static int KSsolveMIP_body(pKSmodel model, int* status) {
     // The bound can never be better than a proven optimum's value.
     sol.mip_bound = bound;
 
-    int rc = KSERR_NONE;
     const int secondary = cbc.secondaryStatus();
     const int partial = sol.has_incumbent ? KS_STATUS_FEASIBLE : KS_STATUS_UNKNOWN;
     if (shared->stopped || cbc.status() == 5 || secondary == 5) {
@@ -301,7 +416,29 @@ extern "C" int KSgetCurrentMIPSolutionInfo(pKSmodel model, double* best_bound, d
 }
 
 extern "C" int KSsolveMIP(pKSmodel model, int* status) {
+    Model* m = find_model(model);
+    if (m != nullptr) store_of(*m).excluded_assignments.clear();  // a fresh search
     return guarded([&] { return KSsolveMIP_body(model, status); }, KSERR_NUMERIC_ERROR);
+}
+
+// The next best solution of a model whose integer columns are all 0-1: the
+// current incumbent's assignment is cut off (with every one reported before)
+// and the model solved again. Infeasible when no other assignment remains.
+extern "C" int KSgetNextBestMIPSol(pKSmodel model, int* status) {
+    int rc;
+    ModelStore* s = store_with_solution(model, &Solution::has_incumbent, rc);
+    if (s == nullptr) return rc;
+    if (is_nonlinear_model(*s)) return KSERR_NOT_AVAILABLE;
+    for (int j = 0; j < s->columns(); ++j)
+        if (s->column_types[j] != 'C' && (s->column_lower[j] < 0.0 || s->column_upper[j] > 1.0))
+            return KSERR_NOT_AVAILABLE;  // general integers: no cut for one assignment
+    s->excluded_assignments.push_back(s->solution.mip_primal);
+    return guarded([&] { return KSsolveMIP_body(model, status); }, KSERR_NUMERIC_ERROR);
+}
+
+// Inside a MIP callback: the same items as KSgetCallbackInfo.
+extern "C" int KSgetMIPCallbackInfo(pKSmodel model, int which, void* result) {
+    return KSgetCallbackInfo(model, kLocationMip, which, result);
 }
 
 extern "C" int KSgetDualMIPsolution(pKSmodel model, double* primal, double* duals, double* reduced_costs,

@@ -1,6 +1,7 @@
 // The model store: row-wise loading of linear programs from instruction
 // code, names, column types and bounds, and the read-back of what was loaded.
 #include "korva_model_store.h"
+#include "korva_nlp_support.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,6 +52,13 @@ void set_linear_program(ModelStore& s, int sense, double constant, std::vector<d
                         std::vector<double> column_upper, std::vector<char> column_types) {
     const int n = static_cast<int>(objective.size());
     const int m = static_cast<int>(row_lower.size());
+    // A new model: nothing of an earlier one stays.
+    s.instructions.reset();
+    s.start_point.clear();
+    s.priorities.clear();
+    s.semicontinuous.clear();
+    s.ordered_sets.clear();
+    s.excluded_assignments.clear();
     s.sense = sense;
     s.objective_constant = constant;
     s.objective = std::move(objective);
@@ -383,13 +391,14 @@ extern "C" int KSgetDimensions(pKSmodel model, int* variables, int* constraints,
     put(variables, s->columns());
     put(constraints, s->rows());
     put(cones, 0);
+    const NonlinearCounts counts = nonlinear_counts(*s);
     put(nonzeros, s->nonzeros());
-    put(quadratic_nonzeros, 0);
+    put(quadratic_nonzeros, counts.quadratic_terms);
     put(cone_nonzeros, 0);
-    put(nlp_constraint_nonzeros, 0);
-    put(nlp_objective_nonzeros, 0);
-    put(nlp_constraints, 0);
-    put(nlp_variables, 0);
+    put(nlp_constraint_nonzeros, counts.constraint_nonzeros);
+    put(nlp_objective_nonzeros, counts.objective_nonzeros);
+    put(nlp_constraints, counts.constraints);
+    put(nlp_variables, counts.variables);
     put(integer_variables, s->integer_columns());
     return KSERR_NONE;
 }
@@ -453,5 +462,39 @@ extern "C" int KSgetVariableNamej(pKSmodel model, int column, char* name) {
     if (column < 0 || column >= s->columns()) return KSERR_INDEX_OUT_OF_RANGE;
     std::string text = name_or_default(s->column_names, column, 'C');
     std::memcpy(name, text.c_str(), text.size() + 1);
+    return KSERR_NONE;
+}
+
+// The names of the model: each text into its buffer (when given); the row and
+// column names one after another, each ended by a NUL, into the two texts,
+// with a pointer to each name in the two pointer arrays (which need the texts).
+extern "C" int KSgetNameData(pKSmodel model, char* title, char* objective_name, char* rhs_name, char* range_name,
+                             char* bound_name, char** constraint_names, char* constraint_text, char** variable_names,
+                             char* variable_text) {
+    int rc;
+    ModelStore* s = loaded_store(model, rc);
+    if (s == nullptr) return rc;
+    if ((constraint_names != nullptr && constraint_text == nullptr) ||
+        (variable_names != nullptr && variable_text == nullptr))
+        return KSERR_INVALID_ARGUMENT;
+    auto copy = [](char* target, const std::string& text) {
+        if (target != nullptr) std::memcpy(target, text.c_str(), text.size() + 1);
+    };
+    copy(title, s->title);
+    copy(objective_name, s->objective_name);
+    copy(rhs_name, s->rhs_name);
+    copy(range_name, s->range_name);
+    copy(bound_name, s->bound_name);
+    auto names = [](const std::vector<std::string>& given, int count, char prefix, char** pointers, char* text) {
+        if (text == nullptr) return;
+        for (int k = 0; k < count; ++k) {
+            const std::string name = name_or_default(given, k, prefix);
+            if (pointers != nullptr) pointers[k] = text;
+            std::memcpy(text, name.c_str(), name.size() + 1);
+            text += name.size() + 1;
+        }
+    };
+    names(s->row_names, s->rows(), 'R', constraint_names, constraint_text);
+    names(s->column_names, s->columns(), 'C', variable_names, variable_text);
     return KSERR_NONE;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,13 @@ constexpr int kParamSolverTimeLimit = 1252;
 constexpr int kParamOtherTimeLimits[] = {6406, 1559};
 // Simplex iteration limit of KSoptimize (-1 or 0: none).
 constexpr int kParamIterationLimit = 4030;
+// Branch-and-bound: iteration limit (double), node limit, relative and
+// absolute optimality tolerances, absolute integrality tolerance.
+constexpr int kParamMipIterationLimit = 5342;
+constexpr int kParamMipNodeLimit = 5302;
+constexpr int kParamMipRelativeGap = 5308;
+constexpr int kParamMipAbsoluteGap = 5347;
+constexpr int kParamMipIntegerTolerance = 5305;
 
 // Information items of KSgetInfo.
 namespace item {
@@ -55,7 +63,19 @@ constexpr int MIP_PRIMAL_INFEASIBILITY = 11353;  // double: largest row violatio
 constexpr int MIP_INTEGER_INFEASIBILITY = 11354; // double: largest distance to an integer
 }  // namespace item
 
+// How the last solve was made (KSgetSolutionInfo).
+constexpr int kSolvedByPrimal = 1;
+constexpr int kSolvedByDual = 2;
+constexpr int kSolvedByBarrier = 3;
+constexpr int kSolvedByIpopt = 4;
+constexpr int kSolvedByQuadraticSimplex = 5;
+constexpr int kSolvedByBranchAndBound = 6;
+constexpr int kSolvedByBonmin = 7;
+
 struct Solution {
+    int method = 0;        // kSolvedBy*, 0: not solved
+    double elapsed = 0.0;  // seconds
+    int nlp_iterations = 0;
     // Continuous solve
     bool has_lp = false;
     int lp_status = KS_STATUS_UNLOADED;
@@ -74,6 +94,7 @@ struct Solution {
     double mip_bound = 0.0;
     int mip_nodes = 0;
     std::vector<double> mip_primal, mip_activity;
+    double mip_infeasibility = 0.0;  // largest row or bound violation of the incumbent
 };
 
 // What a running solve shows its callbacks (KSgetCallbackInfo and
@@ -101,6 +122,8 @@ constexpr int CB_NODES = 11707;          // int: nodes (MIP)
 constexpr int CB_ACTIVE = 11708;         // int: open nodes (MIP)
 }  // namespace item
 
+struct InstructionModel;  // korva_instruction.h
+
 struct ModelStore {
     Progress progress;
     bool loaded = false;
@@ -118,6 +141,24 @@ struct ModelStore {
     // Names; empty vectors: none loaded.
     std::string title, objective_name, rhs_name, range_name, bound_name;
     std::vector<std::string> row_names, column_names;
+
+    // A model loaded as instruction code (KSloadNLPCode): the programs of its
+    // rows; the linear part above holds each row's linear terms. Null for a
+    // model loaded otherwise.
+    std::shared_ptr<const InstructionModel> instructions;
+    // Start values (KSloadVarStartPoint and its variants); empty: none given.
+    std::vector<double> start_point;
+    // Branching priorities (KSloadVarPriorities); empty: none given.
+    std::vector<int> priorities;
+    // Semicontinuous columns: x = 0 or lower <= x <= upper.
+    struct SemiContinuous { int column; double lower, upper; };
+    std::vector<SemiContinuous> semicontinuous;
+    // Special ordered sets: type '1' or '2', the member columns in order.
+    struct OrderedSet { char type; int cardinality; std::vector<int> columns; };
+    std::vector<OrderedSet> ordered_sets;
+    // 0-1 assignments of the integer columns that KSgetNextBestMIPSol has
+    // already reported; each is cut off in the next integer solve.
+    std::vector<std::vector<double>> excluded_assignments;
 
     Solution solution;
 

@@ -19,47 +19,7 @@ extern "C" int KSgetErrorRowIndex(pKSmodel model, int* row) {
     return not_available();
 }
 
-extern "C" int KSgetMIPCallbackInfo(pKSmodel model, int item, void* result) {
-    return not_available();
-}
-
-extern "C" int KSloadNLPCode(pKSmodel model, int constraints, int objectives, int variables, int constants, int* objective_senses, char* constraint_types, char* variable_types, int* code, int code_length, int* variable_index, double* constants_values, double* initial_values, int* objective_starts, int* objective_lengths, int* row_starts, int* row_lengths, double* lower_bounds, double* upper_bounds) {
-    return not_available();
-}
-
-extern "C" int KSloadVarPriorities(pKSmodel model, int* priorities) {
-    return not_available();
-}
-
-extern "C" int KSloadVarStartPoint(pKSmodel model, double* values) {
-    return not_available();
-}
-
-extern "C" int KSloadVarStartPointPartial(pKSmodel model, int count, int* columns, double* values) {
-    return not_available();
-}
-
-extern "C" int KSloadMIPVarStartPoint(pKSmodel model, double* values) {
-    return not_available();
-}
-
-extern "C" int KSloadMIPVarStartPointPartial(pKSmodel model, int count, int* columns, int* values) {
-    return not_available();
-}
-
-extern "C" int KSloadPrimalStartPoint(pKSmodel model, int count, int* columns, double* values) {
-    return not_available();
-}
-
 extern "C" int KSloadBlockStructure(pKSmodel model, int blocks, int* row_blocks, int* column_blocks, int structure_type) {
-    return not_available();
-}
-
-extern "C" int KSloadSemiContData(pKSmodel model, int count, int* columns, double* lower, double* upper) {
-    return not_available();
-}
-
-extern "C" int KSloadSETSData(pKSmodel model, int count, char* types, int* cardinalities, int* starts, int* columns) {
     return not_available();
 }
 
@@ -171,14 +131,6 @@ extern "C" int KSsolveSP(pKSmodel model, int* status) {
     return not_available();
 }
 
-extern "C" int KSgetLPConstraintDatai(pKSmodel model, int row, char* constraint_type, int* is_nonlinear, int* nonzeros, int* columns, double* coefficients) {
-    return not_available();
-}
-
-extern "C" int KSgetConstraintDatai(pKSmodel model, int row, char* constraint_type, char* is_nonlinear, double* rhs) {
-    return not_available();
-}
-
 extern "C" int KSgetConeNamei(pKSmodel model, int cone, char* name) {
     return not_available();
 }
@@ -188,38 +140,6 @@ extern "C" int KSgetConeDatai(pKSmodel model, int cone, char* cone_type, double*
 }
 
 extern "C" int KSgetConstraintProperty(pKSmodel model, int row, int* property) {
-    return not_available();
-}
-
-extern "C" int KSgetNameData(pKSmodel model, char* title, char* objective_name, char* rhs_name, char* range_name, char* bound_name, char** constraint_names, char* constraint_text, char** variable_names, char* variable_text) {
-    return not_available();
-}
-
-extern "C" int KSgetNLPData(pKSmodel model, int* column_starts, int* column_nonlinear_counts, int* row_indices, int* objective_nonzeros, int* objective_count, int* objective_columns, double* objective_values, char* nonlinear_rows) {
-    return not_available();
-}
-
-extern "C" int KSgetNLPObjectiveData(pKSmodel model, int* count, int* columns, double* values) {
-    return not_available();
-}
-
-extern "C" int KSgetQCData(pKSmodel model, int* rows, int* first, int* second, double* values) {
-    return not_available();
-}
-
-extern "C" int KSgetQCDatai(pKSmodel model, int row, int* count, int* first, int* second, double* values) {
-    return not_available();
-}
-
-extern "C" int KSgetInstruct(pKSmodel model, int* objective_senses, char* constraint_types, char* variable_types, int* code, double* constants, double* initial_values, int* objective_starts, int* objective_lengths, int* row_starts, int* row_lengths, double* lower_bounds, double* upper_bounds) {
-    return not_available();
-}
-
-extern "C" int KSgetSemiContData(pKSmodel model, int* count, int* columns, double* lower, double* upper) {
-    return not_available();
-}
-
-extern "C" int KSgetSETSData(pKSmodel model, int* count, int* nonzeros, char* types, int* cardinalities, int* starts, int* columns, double* weights) {
     return not_available();
 }
 
@@ -263,10 +183,6 @@ extern "C" int KSwriteSMPIFile(pKSmodel model, const char* core_file, const char
     return not_available();
 }
 
-extern "C" int KSoptimizeQP(pKSmodel model, int* status) {
-    return not_available();
-}
-
 extern "C" int KSsolveGOP(pKSmodel model, int* status) {
     return not_available();
 }
@@ -295,15 +211,7 @@ extern "C" int KSgetIUS(pKSmodel model, int* sufficient_columns, int* necessary_
     return not_available();
 }
 
-extern "C" int KSgetNextBestMIPSol(pKSmodel model, int* status) {
-    return not_available();
-}
-
 extern "C" int KSgetNodePrimalSolution(pKSmodel model, int node, int kind, double* primal) {
-    return not_available();
-}
-
-extern "C" int KSgetSolutionInfo(pKSmodel model, int* method, int* elapsed, int* simplex_iterations, int* barrier_iterations, int* nlp_iterations, int* primal_status, int* dual_status, int* basis_status, double* objective, double* primal_infeasibility, double* dual_infeasibility, double* gap) {
     return not_available();
 }
 

@@ -233,10 +233,9 @@ TEST_F(KorvaCore, ParameterFileRoundTrip) {
 TEST_F(KorvaCore, FunctionsNotProvidedAnswerNotAvailable) {
     int status = -1, count = -1, error = 0;
     double real = 0;
-    EXPECT_EQ(KSoptimizeQP(model_, &status), KSERR_NOT_AVAILABLE);
+    EXPECT_EQ(KSsolveSP(model_, &status), KSERR_NOT_AVAILABLE);
     EXPECT_EQ(KSsolveGOP(model_, &status), KSERR_NOT_AVAILABLE);
-    EXPECT_EQ(KSgetNLPData(model_, &count, &count, &count, &count, &count, &count, &real, nullptr),
-              KSERR_NOT_AVAILABLE);
+    EXPECT_EQ(KSgetNLPRanges(model_, &count, &real, &real, &real, &real, &real, &real), KSERR_NOT_AVAILABLE);
     EXPECT_EQ(KSgetInfo(model_, 11600, &real), KSERR_NOT_AVAILABLE);
     EXPECT_EQ(KSreadMPIFile(model_, "x.mpi"), KSERR_NOT_AVAILABLE);
     EXPECT_EQ(KSfindIIS(model_, 1), KSERR_NOT_AVAILABLE);

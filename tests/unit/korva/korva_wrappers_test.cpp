@@ -306,7 +306,7 @@ TEST(KorvaWrappersLibrary, NotAvailableIsTheLibrarysCode) {
     intptr_t env = W_KScreateEnvProdCode(&error, nullptr, nullptr, nullptr);
     intptr_t model = W_KScreateModel(&env, &error);
     int status = -1;
-    EXPECT_EQ(W_KSoptimizeQP(&model, &status), 2029);
+    EXPECT_EQ(W_KSsolveSP(&model, &status), 2029);
     W_KSdeleteModel(&model);
     W_KSdeleteEnv(&env);
 }

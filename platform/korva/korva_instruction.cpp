@@ -1,0 +1,430 @@
+// Scalar instruction code: compiling a row's words into an expression tape,
+// evaluating it, its reverse-mode gradient, and the split of a row into its
+// constant, linear, quadratic and nonlinear parts.
+#include "korva_instruction.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "scalar_opcodes.h"
+
+namespace korva {
+
+// ---- Compiling ------------------------------------------------------------------------------
+
+int compile_expression(const int* words, int count, const std::vector<double>& constants, int columns,
+                       Expression& out) {
+    out = Expression{};
+    std::vector<int> stack;  // node indices
+    std::set<int> used;
+    for (int k = 0; k < count; ++k) {
+        const int op = words[k];
+        if (op == KSOP_MARKER) {
+            if (++k >= count) return KSERR_INDEX_OUT_OF_RANGE;
+            if (words[k] == KSOP_MARK_OPEN) k += 2;  // two more words follow code 0
+            continue;
+        }
+        if (op < KSOP_FIRST || op > KSOP_LAST) return KSERR_INVALID_ARGUMENT;
+        const ScalarOpcodeInfo& info = SCALAR_OPCODE_INFO[op - KSOP_FIRST];
+        Expression::Node node;
+        node.opcode = op;
+        if (op == KSOP_PUSHNUM || op == KSOP_PUSHVAR) {
+            if (++k >= count) return KSERR_INDEX_OUT_OF_RANGE;
+            const int operand = words[k];
+            if (op == KSOP_PUSHNUM) {
+                if (operand < 0 || operand >= static_cast<int>(constants.size())) return KSERR_INDEX_OUT_OF_RANGE;
+                node.value = constants[operand];
+            } else {
+                if (operand < 0 || operand >= columns) return KSERR_INDEX_OUT_OF_RANGE;
+                node.column = operand;
+                used.insert(operand);
+            }
+        } else {
+            if (!opcode_evaluable(op)) return KSERR_NOT_AVAILABLE;
+            int n = info.arguments;
+            if (info.operands == ScalarOperands::Count) {
+                if (++k >= count) return KSERR_INDEX_OUT_OF_RANGE;
+                n = words[k];
+                if (n < 1) return KSERR_INVALID_ARGUMENT;
+            }
+            if (n > static_cast<int>(stack.size())) return KSERR_INDEX_OUT_OF_RANGE;
+            node.first_arg = static_cast<int>(out.args.size());
+            node.arg_count = n;
+            out.args.insert(out.args.end(), stack.end() - n, stack.end());
+            stack.resize(stack.size() - n);
+        }
+        stack.push_back(static_cast<int>(out.nodes.size()));
+        out.nodes.push_back(node);
+    }
+    if (stack.size() != 1) return KSERR_INDEX_OUT_OF_RANGE;
+    out.columns.assign(used.begin(), used.end());
+    return KSERR_NONE;
+}
+
+// ---- Evaluating and differentiating ---------------------------------------------------------
+
+namespace {
+
+// The forward sweep: node values, and (when partials is not null) each
+// argument's partial derivative, stored beside the argument list.
+int forward(const Expression& e, const double* x, std::vector<double>& values, std::vector<double>* partials,
+            const EvalContext* context) {
+    values.resize(e.nodes.size());
+    if (partials != nullptr) partials->assign(e.args.size(), 0.0);
+    double arguments[64];
+    std::vector<double> many;
+    for (size_t i = 0; i < e.nodes.size(); ++i) {
+        const Expression::Node& node = e.nodes[i];
+        if (node.opcode == KSOP_PUSHNUM) {
+            values[i] = node.value;
+            continue;
+        }
+        if (node.opcode == KSOP_PUSHVAR) {
+            values[i] = x[node.column];
+            continue;
+        }
+        double* a = arguments;
+        if (node.arg_count > 64) {
+            many.resize(node.arg_count);
+            a = many.data();
+        }
+        for (int k = 0; k < node.arg_count; ++k) a[k] = values[e.args[node.first_arg + k]];
+        double* d = partials != nullptr ? partials->data() + node.first_arg : nullptr;
+        const int rc = apply_opcode(node.opcode, a, node.arg_count, values[i], d, context);
+        if (rc != KSERR_NONE) return rc;
+    }
+    return KSERR_NONE;
+}
+
+}  // namespace
+
+int Expression::evaluate(const double* x, double& value, const EvalContext* context) const {
+    std::vector<double> values;
+    const int rc = forward(*this, x, values, nullptr, context);
+    if (rc != KSERR_NONE) return rc;
+    value = values.back();
+    return KSERR_NONE;
+}
+
+int Expression::gradient(const double* x, double& value, std::vector<double>& gradient,
+                         const EvalContext* context) const {
+    std::vector<double> values, partials;
+    const int rc = forward(*this, x, values, &partials, context);
+    if (rc != KSERR_NONE) return rc;
+    value = values.back();
+    // The reverse sweep: adjoints flow from each node to its arguments.
+    std::vector<double> adjoint(nodes.size(), 0.0);
+    adjoint.back() = 1.0;
+    gradient.assign(columns.size(), 0.0);
+    for (size_t i = nodes.size(); i-- > 0;) {
+        const Node& node = nodes[i];
+        if (adjoint[i] == 0.0) continue;
+        if (node.opcode == KSOP_PUSHVAR) {
+            const auto at = std::lower_bound(columns.begin(), columns.end(), node.column);
+            gradient[at - columns.begin()] += adjoint[i];
+            continue;
+        }
+        for (int k = 0; k < node.arg_count; ++k)
+            adjoint[args[node.first_arg + k]] += adjoint[i] * partials[node.first_arg + k];
+    }
+    for (double g : gradient)
+        if (!std::isfinite(g)) return KSERR_NUMERIC_ERROR;
+    return KSERR_NONE;
+}
+
+int Expression::hessian(const double* x, const std::vector<int>& over, std::vector<double>& hessian,
+                        const EvalContext* context) const {
+    const size_t k = over.size(), n = nodes.size();
+    hessian.assign(k * k, 0.0);
+    if (k == 0) return KSERR_NONE;
+    std::vector<double> values, partials;
+    int rc = forward(*this, x, values, &partials, context);
+    if (rc != KSERR_NONE) return rc;
+    // First-order adjoints, and each operator's second partials at this point.
+    std::vector<double> adjoint(n, 0.0);
+    adjoint.back() = 1.0;
+    std::vector<size_t> second_at(n, 0);
+    std::vector<double> second;
+    std::vector<double> arguments;
+    for (size_t i = n; i-- > 0;) {
+        const Node& node = nodes[i];
+        if (node.opcode == KSOP_PUSHNUM || node.opcode == KSOP_PUSHVAR) continue;
+        for (int a = 0; a < node.arg_count; ++a)
+            adjoint[args[node.first_arg + a]] += adjoint[i] * partials[node.first_arg + a];
+        second_at[i] = second.size();
+        second.resize(second.size() + static_cast<size_t>(node.arg_count) * node.arg_count);
+        arguments.resize(node.arg_count);
+        for (int a = 0; a < node.arg_count; ++a) arguments[a] = values[args[node.first_arg + a]];
+        if (node.arg_count > 0 &&
+            (rc = apply_opcode_second(node.opcode, arguments.data(), node.arg_count, second.data() + second_at[i],
+                                      context)) != KSERR_NONE)
+            return rc;
+    }
+    std::vector<double> tangent(n), tangent_adjoint(n);
+    for (size_t j = 0; j < k; ++j) {
+        // Forward: the derivative of every node along column over[j].
+        for (size_t i = 0; i < n; ++i) {
+            const Node& node = nodes[i];
+            if (node.opcode == KSOP_PUSHNUM) tangent[i] = 0.0;
+            else if (node.opcode == KSOP_PUSHVAR) tangent[i] = node.column == over[j] ? 1.0 : 0.0;
+            else {
+                double t = 0.0;
+                for (int a = 0; a < node.arg_count; ++a)
+                    t += partials[node.first_arg + a] * tangent[args[node.first_arg + a]];
+                tangent[i] = t;
+            }
+        }
+        // Reverse: the derivative of every adjoint along the same column.
+        std::fill(tangent_adjoint.begin(), tangent_adjoint.end(), 0.0);
+        for (size_t i = n; i-- > 0;) {
+            const Node& node = nodes[i];
+            if (node.opcode == KSOP_PUSHVAR) {
+                const auto at = std::lower_bound(over.begin(), over.end(), node.column);
+                if (at != over.end() && *at == node.column) hessian[(at - over.begin()) * k + j] += tangent_adjoint[i];
+                continue;
+            }
+            if (node.opcode == KSOP_PUSHNUM) continue;
+            const int m = node.arg_count;
+            const double* s = second.data() + second_at[i];
+            for (int a = 0; a < m; ++a) {
+                double curvature = 0.0;
+                for (int b = 0; b < m; ++b) curvature += s[a * m + b] * tangent[args[node.first_arg + b]];
+                tangent_adjoint[args[node.first_arg + a]] +=
+                    tangent_adjoint[i] * partials[node.first_arg + a] + adjoint[i] * curvature;
+            }
+        }
+    }
+    for (double h : hessian)
+        if (!std::isfinite(h)) return KSERR_NUMERIC_ERROR;
+    return KSERR_NONE;
+}
+
+// ---- Splitting a row into its parts ------------------------------------------------------------
+
+namespace {
+
+constexpr int kNonlinear = 3;  // a degree above 2, or no polynomial at all
+
+// A polynomial of degree 2 at most.
+struct Poly {
+    double constant = 0.0;
+    std::map<int, double> linear;
+    std::map<std::pair<int, int>, double> quadratic;
+
+    void scale(double f) {
+        constant *= f;
+        for (auto& t : linear) t.second *= f;
+        for (auto& t : quadratic) t.second *= f;
+    }
+    void add(const Poly& other, double sign) {
+        constant += sign * other.constant;
+        for (const auto& [c, v] : other.linear) linear[c] += sign * v;
+        for (const auto& [c, v] : other.quadratic) quadratic[c] += sign * v;
+    }
+    bool is_constant() const { return linear.empty() && quadratic.empty(); }
+};
+
+Poly multiply(const Poly& a, const Poly& b) {
+    if (a.is_constant()) {
+        Poly r = b;
+        r.scale(a.constant);
+        return r;
+    }
+    if (b.is_constant()) {
+        Poly r = a;
+        r.scale(b.constant);
+        return r;
+    }
+    // Two affine forms (the degree pass allows nothing else here).
+    Poly r;
+    r.constant = a.constant * b.constant;
+    for (const auto& [c, v] : a.linear) r.linear[c] += v * b.constant;
+    for (const auto& [c, v] : b.linear) r.linear[c] += v * a.constant;
+    for (const auto& [i, u] : a.linear)
+        for (const auto& [j, v] : b.linear) r.quadratic[{std::min(i, j), std::max(i, j)}] += u * v;
+    return r;
+}
+
+// Degree of every node (0, 1, 2 or kNonlinear) and the value of the constant ones.
+struct Degrees {
+    std::vector<int> degree;
+    std::vector<double> value;
+    std::vector<int> first;  // first node of each node's subtree
+};
+
+Degrees degrees_of(const Expression& e, const EvalContext* context) {
+    Degrees r;
+    const size_t n = e.nodes.size();
+    r.degree.assign(n, kNonlinear);
+    r.value.assign(n, 0.0);
+    r.first.assign(n, 0);
+    for (size_t i = 0; i < n; ++i) {
+        const Expression::Node& node = e.nodes[i];
+        r.first[i] = static_cast<int>(i);
+        if (node.opcode == KSOP_PUSHNUM) {
+            r.degree[i] = 0;
+            r.value[i] = node.value;
+            continue;
+        }
+        if (node.opcode == KSOP_PUSHVAR) {
+            r.degree[i] = 1;
+            continue;
+        }
+        const int* a = e.args.data() + node.first_arg;
+        bool all_constant = true;
+        for (int k = 0; k < node.arg_count; ++k) {
+            r.first[i] = std::min(r.first[i], r.first[a[k]]);
+            all_constant = all_constant && r.degree[a[k]] == 0;
+        }
+        if (all_constant) {  // fold
+            std::vector<double> values(node.arg_count);
+            for (int k = 0; k < node.arg_count; ++k) values[k] = r.value[a[k]];
+            double v = 0.0;
+            if (apply_opcode(node.opcode, values.data(), node.arg_count, v, nullptr, context) == KSERR_NONE) {
+                r.degree[i] = 0;
+                r.value[i] = v;
+            }
+            continue;
+        }
+        const int d0 = r.degree[a[0]], d1 = node.arg_count > 1 ? r.degree[a[1]] : 0;
+        int d = kNonlinear;
+        switch (node.opcode) {
+            case KSOP_PLUS:
+            case KSOP_MINUS: d = std::max(d0, d1); break;
+            case KSOP_NEGATE: d = d0; break;
+            case KSOP_MULTIPLY: d = d0 + d1 <= 2 ? d0 + d1 : kNonlinear; break;
+            case KSOP_DIVIDE:
+                if (d1 == 0 && r.value[a[1]] != 0.0) d = d0;
+                break;
+            case KSOP_SQR: d = d0 <= 1 ? 2 * d0 : kNonlinear; break;
+            case KSOP_POWER:
+                if (d1 == 0) {
+                    const double p = r.value[a[1]];
+                    if (p == 1.0) d = d0;
+                    else if (p == 2.0 && d0 <= 1) d = 2 * d0;
+                }
+                break;
+            default: break;
+        }
+        r.degree[i] = std::min(d, kNonlinear);
+    }
+    return r;
+}
+
+// The polynomial of the subtree ending at node `last` (its degree is 2 at most).
+Poly poly_of(const Expression& e, const Degrees& deg, int last) {
+    std::vector<Poly> stack;
+    for (int i = deg.first[last]; i <= last; ++i) {
+        const Expression::Node& node = e.nodes[i];
+        const int n = node.opcode == KSOP_PUSHNUM || node.opcode == KSOP_PUSHVAR ? 0 : node.arg_count;
+        Poly p;
+        if (deg.degree[i] == 0) {
+            p.constant = deg.value[i];
+        } else if (node.opcode == KSOP_PUSHVAR) {
+            p.linear[node.column] = 1.0;
+        } else {
+            Poly* a = &stack[stack.size() - n];
+            switch (node.opcode) {
+                case KSOP_PLUS: p = std::move(a[0]); p.add(a[1], 1.0); break;
+                case KSOP_MINUS: p = std::move(a[0]); p.add(a[1], -1.0); break;
+                case KSOP_NEGATE: p = std::move(a[0]); p.scale(-1.0); break;
+                case KSOP_MULTIPLY: p = multiply(a[0], a[1]); break;
+                case KSOP_DIVIDE: p = std::move(a[0]); p.scale(1.0 / a[1].constant); break;
+                case KSOP_SQR: p = multiply(a[0], a[0]); break;
+                default:  // POWER with exponent 1 or 2
+                    p = a[1].constant == 1.0 ? std::move(a[0]) : multiply(a[0], a[0]);
+                    break;
+            }
+        }
+        stack.resize(stack.size() - n);
+        stack.push_back(std::move(p));
+    }
+    return std::move(stack.back());
+}
+
+}  // namespace
+
+RowAnalysis analyse_expression(const Expression& e, const EvalContext* context) {
+    RowAnalysis r;
+    const Degrees deg = degrees_of(e, context);
+    Poly sum;
+    std::set<int> nonlinear;
+    bool has_nonlinear_term = false;
+    // Walk down through sums, negations and scalings by constants; each term
+    // reached below them is polynomial (kept) or nonlinear (its columns noted).
+    std::vector<std::pair<int, double>> pending = {{static_cast<int>(e.nodes.size()) - 1, 1.0}};
+    while (!pending.empty()) {
+        auto [i, s] = pending.back();
+        pending.pop_back();
+        const Expression::Node& node = e.nodes[i];
+        const int* a = e.args.data() + node.first_arg;
+        if (deg.degree[i] > 2) {
+            switch (node.opcode) {
+                case KSOP_PLUS: pending.push_back({a[0], s}); pending.push_back({a[1], s}); continue;
+                case KSOP_MINUS: pending.push_back({a[0], s}); pending.push_back({a[1], -s}); continue;
+                case KSOP_NEGATE: pending.push_back({a[0], -s}); continue;
+                case KSOP_MULTIPLY:
+                    if (deg.degree[a[0]] == 0) { pending.push_back({a[1], s * deg.value[a[0]]}); continue; }
+                    if (deg.degree[a[1]] == 0) { pending.push_back({a[0], s * deg.value[a[1]]}); continue; }
+                    break;
+                case KSOP_DIVIDE:
+                    if (deg.degree[a[1]] == 0 && deg.value[a[1]] != 0.0) {
+                        pending.push_back({a[0], s / deg.value[a[1]]});
+                        continue;
+                    }
+                    break;
+                default: break;
+            }
+            has_nonlinear_term = true;
+            for (int k = deg.first[i]; k <= i; ++k)
+                if (e.nodes[k].opcode == KSOP_PUSHVAR) nonlinear.insert(e.nodes[k].column);
+            continue;
+        }
+        Poly p = poly_of(e, deg, i);
+        sum.add(p, s);
+    }
+    r.constant = sum.constant;
+    for (const auto& [c, v] : sum.linear)
+        if (v != 0.0) r.linear[c] = v;
+    for (const auto& [c, v] : sum.quadratic) {
+        if (v == 0.0) continue;
+        nonlinear.insert(c.first);
+        nonlinear.insert(c.second);
+        if (!has_nonlinear_term) r.quadratic[c] = v;
+    }
+    r.kind = has_nonlinear_term ? RowAnalysis::Nonlinear
+             : r.quadratic.empty() ? RowAnalysis::Linear
+                                   : RowAnalysis::Quadratic;
+    r.nonlinear_columns.assign(nonlinear.begin(), nonlinear.end());
+    return r;
+}
+
+// ---- The model ------------------------------------------------------------------------------------
+
+bool InstructionModel::has_nonlinear() const {
+    if (objective_parts.kind == RowAnalysis::Nonlinear) return true;
+    for (const auto& r : row_parts)
+        if (r.kind == RowAnalysis::Nonlinear) return true;
+    return false;
+}
+
+bool InstructionModel::has_quadratic() const {
+    if (has_nonlinear()) return false;
+    if (objective_parts.kind == RowAnalysis::Quadratic) return true;
+    for (const auto& r : row_parts)
+        if (r.kind == RowAnalysis::Quadratic) return true;
+    return false;
+}
+
+bool InstructionModel::has_cone() const {
+    return std::find(cone_row.begin(), cone_row.end(), true) != cone_row.end();
+}
+
+bool InstructionModel::quadratic_constraints() const {
+    for (const auto& r : row_parts)
+        if (r.kind != RowAnalysis::Linear) return true;
+    return false;
+}
+
+}  // namespace korva

@@ -1,0 +1,122 @@
+// Inside the korva library: models loaded as scalar instruction code.
+//
+// Each row (and the objective) is a postfix program over the opcodes of
+// scalar_opcodes.h. It is compiled once into an expression tape (operands
+// before their operator), which is evaluated forward and differentiated in
+// reverse mode for exact gradients. The loader also splits every row into its
+// linear part, its quadratic terms and a general nonlinear remainder, so a
+// linear model reaches CLP or CBC as a sparse matrix and a quadratic one
+// reaches the QP path. Not part of the public interface (korva.h).
+#pragma once
+
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "korva_internal.h"
+
+namespace korva {
+
+// What an opcode needs beyond its arguments: the model's user function.
+struct EvalContext {
+    pKSmodel handle = nullptr;
+    Registration<KS_USERCALC> usercalc;
+};
+
+// True when the library evaluates the opcode (its value and its partials).
+bool opcode_evaluable(int opcode);
+
+// Applies one opcode to its n arguments (in program order, the last one was on
+// top). value receives the result; partials, when not null, the n partial
+// derivatives. Returns 0, KSERR_NUMERIC_ERROR (an argument outside the
+// function's domain, or a derivative that is infinite there), or
+// KSERR_NOT_AVAILABLE (an opcode the library does not evaluate, or USER
+// without a registered user function).
+int apply_opcode(int opcode, const double* args, int n, double& value, double* partials, const EvalContext* context);
+
+// The second partial derivatives of one opcode (n x n, row by row, symmetric):
+// exact for the arithmetic operators, powers, exp, ln, sqrt, sin and cos;
+// central differences of the exact first partials for the rest.
+int apply_opcode_second(int opcode, const double* args, int n, double* second, const EvalContext* context);
+
+// One row compiled: nodes in evaluation order; a node's arguments are earlier nodes.
+struct Expression {
+    struct Node {
+        int opcode = 0;      // KSOP_PUSHNUM (value), KSOP_PUSHVAR (column) or an operator
+        int first_arg = 0;   // into args
+        int arg_count = 0;
+        double value = 0.0;  // of a constant
+        int column = -1;     // of a variable
+    };
+    std::vector<Node> nodes;
+    std::vector<int> args;
+    std::vector<int> columns;  // the distinct columns the row uses, ascending
+
+    // Value at x (all columns of the model).
+    int evaluate(const double* x, double& value, const EvalContext* context) const;
+    // Value and gradient at x; gradient[k] is the partial derivative for columns[k].
+    int gradient(const double* x, double& value, std::vector<double>& gradient, const EvalContext* context) const;
+    // The Hessian over the given columns (ascending, a subset of columns; the
+    // row is linear in the others): k x k, row by row, by forward-over-reverse
+    // sweeps, one per column.
+    int hessian(const double* x, const std::vector<int>& over, std::vector<double>& hessian,
+                const EvalContext* context) const;
+};
+
+// Compiles the words of one row. Marker pairs are skipped. Returns 0,
+// KSERR_INDEX_OUT_OF_RANGE (an operand outside the constants or columns, a
+// missing operand word, or words that do not leave exactly one value),
+// KSERR_INVALID_ARGUMENT (a word that is no opcode) or KSERR_NOT_AVAILABLE
+// (an opcode the library does not evaluate, random variables, a cone row).
+int compile_expression(const int* words, int count, const std::vector<double>& constants, int columns,
+                       Expression& out);
+
+// The row split into parts: value = constant + linear + quadratic + nonlinear.
+struct RowAnalysis {
+    enum Kind { Linear = 0, Quadratic = 1, Nonlinear = 2 };
+    Kind kind = Linear;
+    double constant = 0.0;
+    std::map<int, double> linear;                   // column -> coefficient
+    std::map<std::pair<int, int>, double> quadratic;  // (i <= j) -> coefficient of x_i * x_j
+    std::vector<int> nonlinear_columns;             // columns in quadratic or nonlinear terms, ascending
+};
+
+// Splits a compiled row. In a row with a general nonlinear term the quadratic
+// terms count as nonlinear (quadratic stays empty).
+RowAnalysis analyse_expression(const Expression& e, const EvalContext* context);
+
+// Everything KSloadNLPCode received, compiled and analysed.
+struct InstructionModel {
+    int constraints = 0, objectives = 0, variables = 0;
+    std::vector<int> senses;
+    std::vector<char> row_types, variable_types;
+    std::vector<int> code;
+    std::vector<double> constants, initial_values;
+    std::vector<int> objective_starts, objective_lengths, row_starts, row_lengths;
+
+    Expression objective;  // a constant 0 when there is none
+    std::vector<Expression> rows;
+    RowAnalysis objective_parts;
+    std::vector<RowAnalysis> row_parts;
+    std::vector<bool> cone_row;  // rows given as cone (EP_POSD) words, which no solver here takes
+
+    bool has_nonlinear() const;   // a general nonlinear row or objective
+    bool has_quadratic() const;   // a quadratic row or objective (and no general nonlinear one)
+    bool has_cone() const;
+    bool quadratic_constraints() const;  // a constraint row with quadratic or nonlinear terms
+};
+
+// Library model types (KSgetInfo item 12956).
+constexpr int kModelTypeLP = 10;
+constexpr int kModelTypeQP = 11;
+constexpr int kModelTypeNLP = 14;
+constexpr int kModelTypeMILP = 15;
+constexpr int kModelTypeMIQP = 16;
+constexpr int kModelTypeMINLP = 19;
+constexpr int kModelTypeQPCone = 20;
+constexpr int kModelTypeNLPCone = 21;
+constexpr int kModelTypeMIQPCone = 22;
+constexpr int kModelTypeMINLPCone = 23;
+
+}  // namespace korva

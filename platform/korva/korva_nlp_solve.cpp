@@ -1,0 +1,675 @@
+// Quadratic and nonlinear models loaded as instruction code.
+//
+// Routing: a quadratic objective over linear rows goes to CLP's QP simplex
+// when the problem is safely bounded (the quadratic part is positive definite
+// on its columns and every other column has two finite bounds), because that
+// simplex never returns on an unbounded QP. Everything else continuous goes
+// to Ipopt, integer models to Bonmin, with exact gradients from the
+// instruction code's reverse sweep and Hessians from forward-over-reverse
+// sweeps (a limited-memory approximation when the exact one would be too large).
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <map>
+
+#include <lapacke.h>
+
+#include <coin/ClpSimplex.hpp>
+#include <coin/CoinPackedMatrix.hpp>
+#include <coin/IpIpoptApplication.hpp>
+#include <coin/IpSolveStatistics.hpp>
+#include <coin/IpTNLP.hpp>
+#include <coin/BonBonminSetup.hpp>
+#include <coin/BonCbc.hpp>
+#include <coin/BonTMINLP.hpp>
+
+#include "korva_instruction.h"
+#include "korva_nlp_support.h"
+
+namespace korva {
+
+bool is_nonlinear_model(const ModelStore& s) {
+    const InstructionModel* im = s.instructions.get();
+    return im != nullptr && (im->has_nonlinear() || im->has_quadratic() || im->has_cone());
+}
+
+namespace {
+
+constexpr double kIpoptInfinity = 2e19;  // Ipopt takes 1e19 and beyond as no bound
+
+EvalContext context_of(Model& m, pKSmodel handle) {
+    EvalContext c;
+    c.handle = handle;
+    std::lock_guard<std::mutex> lock(m.mutex);
+    c.usercalc = m.usercalc;
+    return c;
+}
+
+// The value of the objective (with its constant) at x, and the activity of
+// each row (its value less the row's constant, comparable with the row bounds).
+int evaluate_model(const ModelStore& s, const EvalContext& context, const std::vector<double>& x, double& objective,
+                   std::vector<double>& activity) {
+    const InstructionModel& im = *s.instructions;
+    int rc = im.objective.evaluate(x.data(), objective, &context);
+    if (rc != KSERR_NONE) return rc;
+    activity.assign(s.rows(), 0.0);
+    for (int i = 0; i < s.rows(); ++i) {
+        double v = 0.0;
+        if ((rc = im.rows[i].evaluate(x.data(), v, &context)) != KSERR_NONE) return rc;
+        activity[i] = v - im.row_parts[i].constant;
+    }
+    return KSERR_NONE;
+}
+
+double violation_of(const ModelStore& s, const std::vector<double>& x, const std::vector<double>& activity) {
+    double worst = 0.0;
+    for (int i = 0; i < s.rows(); ++i) {
+        if (!is_infinite(s.row_lower[i])) worst = std::max(worst, s.row_lower[i] - activity[i]);
+        if (!is_infinite(s.row_upper[i])) worst = std::max(worst, activity[i] - s.row_upper[i]);
+    }
+    for (int j = 0; j < s.columns(); ++j) {
+        if (!is_infinite(s.column_lower[j])) worst = std::max(worst, s.column_lower[j] - x[j]);
+        if (!is_infinite(s.column_upper[j])) worst = std::max(worst, x[j] - s.column_upper[j]);
+    }
+    return worst;
+}
+
+// ---- Convex QP on CLP ------------------------------------------------------------------------------
+
+// The curvature of the minimised objective (a maximised one negated) on the
+// columns its quadratic terms touch, from the eigenvalues of Q.
+enum class Curvature { PositiveDefinite, PositiveSemidefinite, Indefinite, Unknown };
+
+Curvature curvature_of(const RowAnalysis& objective, int sense, std::vector<int>& support) {
+    std::map<int, int> at;
+    for (const auto& [pair, c] : objective.quadratic) at[pair.first], at[pair.second];
+    support.clear();
+    for (auto& [column, index] : at) {
+        index = static_cast<int>(support.size());
+        support.push_back(column);
+    }
+    const int k = static_cast<int>(support.size());
+    if (k == 0) return Curvature::PositiveSemidefinite;
+    if (k > 3000) return Curvature::Unknown;  // too large for a dense test
+    std::vector<double> q(static_cast<size_t>(k) * k, 0.0);
+    for (const auto& [pair, c] : objective.quadratic) {
+        const int a = at[pair.first], b = at[pair.second];
+        const double v = sense * c;
+        if (a == b) q[a * k + a] += 2 * v;
+        else q[a * k + b] += v, q[b * k + a] += v;
+    }
+    std::vector<double> eigenvalues(k);
+    if (LAPACKE_dsyev(LAPACK_ROW_MAJOR, 'N', 'L', k, q.data(), k, eigenvalues.data()) != 0) return Curvature::Unknown;
+    // A margin, since rounding leaves a singular matrix's zero eigenvalue a little off zero.
+    const double margin = 1e-9 * std::max({1.0, std::fabs(eigenvalues.front()), std::fabs(eigenvalues.back())});
+    if (eigenvalues.front() > margin) return Curvature::PositiveDefinite;
+    if (eigenvalues.front() >= -margin) return Curvature::PositiveSemidefinite;
+    return Curvature::Indefinite;
+}
+
+bool clp_qp_is_safe(const ModelStore& s) {
+    const InstructionModel& im = *s.instructions;
+    if (im.quadratic_constraints() || im.objective_parts.kind != RowAnalysis::Quadratic) return false;
+    std::vector<int> support;
+    if (curvature_of(im.objective_parts, s.sense, support) != Curvature::PositiveDefinite) return false;
+    std::vector<bool> in_support(s.columns(), false);
+    for (int c : support) in_support[c] = true;
+    for (int j = 0; j < s.columns(); ++j)
+        if (!in_support[j] && (is_infinite(s.column_lower[j]) || is_infinite(s.column_upper[j]))) return false;
+    return true;
+}
+
+int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
+    const InstructionModel& im = *s.instructions;
+    auto clp = make_clp(s);
+    // CLP minimises c'x + 1/2 x'Qx with Q given as one triangle; a maximised
+    // objective is negated first.
+    const int sense = s.sense;
+    clp->setOptimizationDirection(1);
+    for (int j = 0; j < s.columns(); ++j) clp->setObjectiveCoefficient(j, sense * s.objective[j]);
+    std::vector<int> rows, cols;
+    std::vector<double> values;
+    for (const auto& [pair, c] : im.objective_parts.quadratic) {
+        cols.push_back(pair.first);   // column i, row j >= i: the lower triangle
+        rows.push_back(pair.second);
+        values.push_back(sense * (pair.first == pair.second ? 2 * c : c));
+    }
+    CoinPackedMatrix q(true, rows.data(), cols.data(), values.data(), static_cast<int>(values.size()));
+    q.setDimensions(s.columns(), s.columns());
+    clp->loadQuadraticObjective(q);
+    const double seconds = time_limit_seconds(m, {kParamSolverTimeLimit, kParamOtherTimeLimits[0],
+                                                  kParamOtherTimeLimits[1]});
+    if (seconds > 0.0) clp->setMaximumSeconds(seconds);
+    if (!s.start_point.empty()) std::copy(s.start_point.begin(), s.start_point.end(), clp->primalColumnSolution());
+    clp->primal();
+
+    Solution& sol = s.solution;
+    const int n = s.columns(), rows_count = s.rows();
+    sol.has_lp = true;
+    sol.primal.assign(clp->primalColumnSolution(), clp->primalColumnSolution() + n);
+    sol.duals.assign(clp->dualRowSolution(), clp->dualRowSolution() + rows_count);
+    sol.reduced_costs.assign(clp->dualColumnSolution(), clp->dualColumnSolution() + n);
+    for (double& v : sol.duals) v *= sense;
+    for (double& v : sol.reduced_costs) v *= sense;
+    sol.simplex_iterations = clp->numberIterations();
+    const EvalContext context = context_of(m, handle);
+    double objective = 0.0;
+    if (evaluate_model(s, context, sol.primal, objective, sol.activity) != KSERR_NONE) objective = 0.0;
+    sol.lp_objective = objective;
+    sol.lp_infeasibility = violation_of(s, sol.primal, sol.activity);
+    sol.method = kSolvedByQuadraticSimplex;
+    int rc = KSERR_NONE;
+    switch (clp->status()) {
+        case 0: sol.lp_status = KS_STATUS_OPTIMAL; break;  // convex: the local optimum is global
+        case 1: sol.lp_status = KS_STATUS_INFEASIBLE; break;
+        case 2: sol.lp_status = KS_STATUS_UNBOUNDED; break;
+        case 3:
+            sol.lp_status = sol.lp_infeasibility <= 1e-6 ? KS_STATUS_FEASIBLE : KS_STATUS_UNKNOWN;
+            rc = clp->hitMaximumIterations() ? KSERR_LIMIT_REACHED : KSERR_TIME_LIMIT;
+            break;
+        default: sol.lp_status = KS_STATUS_NUMERICAL_ERROR; break;
+    }
+    if (status != nullptr) *status = sol.lp_status;
+    return rc;
+}
+
+// ---- NLP on Ipopt ------------------------------------------------------------------------------------
+
+using Ipopt::Index;
+using Ipopt::Number;
+
+// The model as the nonlinear solvers see it: columns with bounds, rows
+// evaluated whole (constant included) and compared with 0, the objective
+// minimised (a maximised one negated), exact gradients from the reverse sweep.
+class ModelFunctions {
+public:
+    ModelFunctions(Model& m, pKSmodel handle, const ModelStore& s)
+        : store_(s), im_(*s.instructions), context_(context_of(m, handle)) {
+        hessian_structure();
+    }
+
+    // The Hessian of the Lagrangian is computed exactly (forward-over-reverse)
+    // unless it would be too large; then Ipopt approximates it.
+    bool exact_hessian() const { return exact_hessian_; }
+    int hessian_nonzeros() const { return exact_hessian_ ? static_cast<int>(hessian_entries_.size()) : 0; }
+
+    bool hessian(const double* x, double objective_factor, const double* lambda, int* row_of, int* column_of,
+                 double* values) const {
+        if (values == nullptr) {
+            for (const auto& [pair, at] : hessian_entries_) row_of[at] = pair.first, column_of[at] = pair.second;
+            return true;
+        }
+        std::fill(values, values + hessian_entries_.size(), 0.0);
+        if (!add_hessian(im_.objective, im_.objective_parts, x, objective_factor * store_.sense, values)) return false;
+        for (int i = 0; i < rows(); ++i)
+            if (lambda[i] != 0.0 && !add_hessian(im_.rows[i], im_.row_parts[i], x, lambda[i], values)) return false;
+        return true;
+    }
+
+    int columns() const { return store_.columns(); }
+    int rows() const { return store_.rows(); }
+    int jacobian_nonzeros() const {
+        int count = 0;
+        for (const auto& row : im_.rows) count += static_cast<int>(row.columns.size());
+        return count;
+    }
+    void bounds(double* xl, double* xu, double* gl, double* gu) const {
+        auto bound = [](double v) { return is_infinite(v) ? (v > 0 ? kIpoptInfinity : -kIpoptInfinity) : v; };
+        for (int j = 0; j < columns(); ++j) xl[j] = bound(store_.column_lower[j]), xu[j] = bound(store_.column_upper[j]);
+        for (int i = 0; i < rows(); ++i) {
+            const char t = im_.row_types[i];
+            gl[i] = t == 'L' ? -kIpoptInfinity : 0.0;
+            gu[i] = t == 'G' ? kIpoptInfinity : 0.0;
+        }
+    }
+    // The start point given, else 0, moved inside the column bounds.
+    void start(double* x) const {
+        for (int j = 0; j < columns(); ++j) {
+            double v = j < static_cast<int>(store_.start_point.size()) ? store_.start_point[j] : 0.0;
+            if (!is_infinite(store_.column_lower[j])) v = std::max(v, store_.column_lower[j]);
+            if (!is_infinite(store_.column_upper[j])) v = std::min(v, store_.column_upper[j]);
+            x[j] = v;
+        }
+    }
+    bool objective(const double* x, double& value) const {
+        double v = 0.0;
+        if (im_.objective.evaluate(x, v, &context_) != KSERR_NONE) return false;
+        value = store_.sense * v;
+        return true;
+    }
+    bool objective_gradient(const double* x, double* grad) const {
+        double v = 0.0;
+        std::vector<double> g;
+        if (im_.objective.gradient(x, v, g, &context_) != KSERR_NONE) return false;
+        std::fill(grad, grad + columns(), 0.0);
+        for (size_t k = 0; k < g.size(); ++k) grad[im_.objective.columns[k]] = store_.sense * g[k];
+        return true;
+    }
+    bool constraints(const double* x, double* g) const {
+        for (int i = 0; i < rows(); ++i)
+            if (im_.rows[i].evaluate(x, g[i], &context_) != KSERR_NONE) return false;
+        return true;
+    }
+    bool jacobian(const double* x, int* row_of, int* column_of, double* values) const {
+        int at = 0;
+        std::vector<double> g;
+        for (int i = 0; i < rows(); ++i) {
+            const Expression& row = im_.rows[i];
+            if (values == nullptr) {
+                for (int c : row.columns) row_of[at] = i, column_of[at] = c, ++at;
+                continue;
+            }
+            double v = 0.0;
+            if (row.gradient(x, v, g, &context_) != KSERR_NONE) return false;
+            for (double d : g) values[at++] = d;
+        }
+        return true;
+    }
+    const EvalContext& context() const { return context_; }
+
+private:
+    static constexpr size_t kMostHessianEntries = 2000000;
+    static constexpr size_t kMostColumnsPerRow = 400;
+
+    // Lower-triangle entries (row >= column) of every row's and the objective's curvature.
+    void hessian_structure() {
+        auto add = [this](int a, int b) {
+            const std::pair<int, int> key{std::max(a, b), std::min(a, b)};
+            if (hessian_entries_.count(key) == 0) {
+                const int at = static_cast<int>(hessian_entries_.size());
+                hessian_entries_[key] = at;
+            }
+        };
+        auto add_row = [&](const RowAnalysis& r) {
+            if (r.kind == RowAnalysis::Quadratic) {
+                for (const auto& [pair, c] : r.quadratic) add(pair.first, pair.second);
+            } else if (r.kind == RowAnalysis::Nonlinear) {
+                if (r.nonlinear_columns.size() > kMostColumnsPerRow) exact_hessian_ = false;
+                for (size_t a = 0; exact_hessian_ && a < r.nonlinear_columns.size(); ++a)
+                    for (size_t b = 0; b <= a; ++b) add(r.nonlinear_columns[a], r.nonlinear_columns[b]);
+            }
+            if (hessian_entries_.size() > kMostHessianEntries) exact_hessian_ = false;
+        };
+        add_row(im_.objective_parts);
+        for (int i = 0; exact_hessian_ && i < rows(); ++i) add_row(im_.row_parts[i]);
+        if (!exact_hessian_) hessian_entries_.clear();
+    }
+
+    // Adds factor times the row's Hessian (lower triangle) to values.
+    bool add_hessian(const Expression& e, const RowAnalysis& r, const double* x, double factor, double* values) const {
+        if (factor == 0.0 || r.kind == RowAnalysis::Linear) return true;
+        if (r.kind == RowAnalysis::Quadratic) {
+            for (const auto& [pair, c] : r.quadratic)
+                values[hessian_entries_.at({pair.second, pair.first})] += factor * (pair.first == pair.second ? 2 * c : c);
+            return true;
+        }
+        std::vector<double> h;
+        if (e.hessian(x, r.nonlinear_columns, h, &context_) != KSERR_NONE) return false;
+        const auto& over = r.nonlinear_columns;
+        for (size_t a = 0; a < over.size(); ++a)
+            for (size_t b = 0; b <= a; ++b)
+                values[hessian_entries_.at({over[a], over[b]})] += factor * h[a * over.size() + b];
+        return true;
+    }
+
+    const ModelStore& store_;
+    const InstructionModel& im_;
+    EvalContext context_;
+    bool exact_hessian_ = true;
+    std::map<std::pair<int, int>, int> hessian_entries_;
+};
+
+class InstructionNlp : public Ipopt::TNLP {
+public:
+    InstructionNlp(Model& m, pKSmodel handle, ModelStore& s) : f_(m, handle, s), store_(s), handle_(handle) {
+        std::lock_guard<std::mutex> lock(m.mutex);
+        callback_ = m.callback;
+    }
+
+    bool get_nlp_info(Index& n, Index& m, Index& nnz_jac, Index& nnz_h, IndexStyleEnum& style) override {
+        n = f_.columns();
+        m = f_.rows();
+        nnz_jac = f_.jacobian_nonzeros();
+        nnz_h = f_.hessian_nonzeros();
+        style = C_STYLE;
+        return true;
+    }
+    bool eval_h(Index, const Number* x, bool, Number objective_factor, Index, const Number* lambda, bool, Index,
+                Index* rows, Index* cols, Number* values) override {
+        return f_.hessian(x, objective_factor, lambda, rows, cols, values);
+    }
+    bool exact_hessian() const { return f_.exact_hessian(); }
+    bool get_bounds_info(Index, Number* xl, Number* xu, Index, Number* gl, Number* gu) override {
+        f_.bounds(xl, xu, gl, gu);
+        return true;
+    }
+    bool get_starting_point(Index, bool init_x, Number* x, bool, Number*, Number*, Index, bool, Number*) override {
+        if (init_x) f_.start(x);
+        return true;
+    }
+    bool eval_f(Index, const Number* x, bool, Number& value) override { return f_.objective(x, value); }
+    bool eval_grad_f(Index, const Number* x, bool, Number* grad) override { return f_.objective_gradient(x, grad); }
+    bool eval_g(Index, const Number* x, bool, Index, Number* g) override { return f_.constraints(x, g); }
+    bool eval_jac_g(Index, const Number* x, bool, Index, Index, Index* rows, Index* cols, Number* values) override {
+        return f_.jacobian(x, rows, cols, values);
+    }
+
+    bool intermediate_callback(Ipopt::AlgorithmMode, Index iteration, Number objective, Number primal_infeasibility,
+                               Number, Number, Number, Number, Number, Number, Index, const Ipopt::IpoptData*,
+                               Ipopt::IpoptCalculatedQuantities*) override {
+        Progress& p = store_.progress;
+        p.iterations = iteration;
+        p.objective = store_.sense * objective;
+        p.infeasibility = primal_infeasibility;
+        p.status = KS_STATUS_UNKNOWN;
+        if (callback_.function != nullptr && callback_.function(handle_, kLocationNonlinear, callback_.user_data) != 0) {
+            stopped_ = true;
+            return false;
+        }
+        return true;
+    }
+
+    void finalize_solution(Ipopt::SolverReturn, Index n, const Number* x, const Number*, const Number*, Index m,
+                           const Number*, const Number* lambda, Number, const Ipopt::IpoptData*,
+                           Ipopt::IpoptCalculatedQuantities*) override {
+        x_.assign(x, x + n);
+        lambda_.assign(lambda, lambda + m);
+    }
+
+    bool stopped() const { return stopped_; }
+    const std::vector<double>& x() const { return x_; }
+    const std::vector<double>& lambda() const { return lambda_; }
+    const EvalContext& context() const { return f_.context(); }
+
+private:
+    ModelFunctions f_;
+    ModelStore& store_;
+    pKSmodel handle_;
+    Registration<KS_CALLBACK> callback_;
+    bool stopped_ = false;
+    std::vector<double> x_, lambda_;
+};
+
+// Duals in the sense of the objective (the rate at which it changes with each
+// row's right-hand side) and reduced costs: gradient less the rows' share.
+void store_multipliers(ModelStore& s, const InstructionNlp& nlp) {
+    Solution& sol = s.solution;
+    const InstructionModel& im = *s.instructions;
+    sol.duals.assign(s.rows(), 0.0);
+    for (int i = 0; i < s.rows() && i < static_cast<int>(nlp.lambda().size()); ++i)
+        sol.duals[i] = -s.sense * nlp.lambda()[i];
+    sol.reduced_costs.assign(s.columns(), 0.0);
+    double v = 0.0;
+    std::vector<double> g;
+    if (im.objective.gradient(sol.primal.data(), v, g, &nlp.context()) == KSERR_NONE)
+        for (size_t k = 0; k < g.size(); ++k) sol.reduced_costs[im.objective.columns[k]] += g[k];
+    for (int i = 0; i < s.rows(); ++i) {
+        if (sol.duals[i] == 0.0) continue;
+        if (im.rows[i].gradient(sol.primal.data(), v, g, &nlp.context()) != KSERR_NONE) continue;
+        for (size_t k = 0; k < g.size(); ++k) sol.reduced_costs[im.rows[i].columns[k]] -= sol.duals[i] * g[k];
+    }
+}
+
+bool convex_quadratic(const ModelStore& s) {
+    const InstructionModel& im = *s.instructions;
+    if (im.quadratic_constraints() || im.objective_parts.kind == RowAnalysis::Nonlinear) return false;
+    std::vector<int> support;
+    const Curvature c = curvature_of(im.objective_parts, s.sense, support);
+    return c == Curvature::PositiveDefinite || c == Curvature::PositiveSemidefinite;
+}
+
+int solve_on_ipopt(Model& m, pKSmodel handle, ModelStore& s, int* status) {
+    Ipopt::SmartPtr<InstructionNlp> nlp = new InstructionNlp(m, handle, s);
+    Ipopt::SmartPtr<Ipopt::IpoptApplication> app = new Ipopt::IpoptApplication(false);
+    auto options = app->Options();
+    options->SetIntegerValue("print_level", 0);
+    options->SetStringValue("sb", "yes");
+    options->SetStringValue("hessian_approximation", nlp->exact_hessian() ? "exact" : "limited-memory");
+    options->SetNumericValue("tol", 1e-9);
+    const int iterations = m.int_parameter(kParamIterationLimit);
+    options->SetIntegerValue("max_iter", iterations > 0 ? iterations : 3000);
+    const double seconds = time_limit_seconds(m, {kParamSolverTimeLimit, kParamOtherTimeLimits[0],
+                                                  kParamOtherTimeLimits[1]});
+    if (seconds > 0.0) options->SetNumericValue("max_cpu_time", seconds);
+    // An empty name: no option file is read from the working folder.
+    if (app->Initialize("") != Ipopt::Solve_Succeeded) return KSERR_NUMERIC_ERROR;
+    s.progress = Progress{};
+    const Ipopt::ApplicationReturnStatus outcome = app->OptimizeTNLP(Ipopt::GetRawPtr(nlp));
+
+    Solution& sol = s.solution;
+    sol.has_lp = true;
+    sol.method = kSolvedByIpopt;
+    sol.primal = nlp->x();
+    if (sol.primal.size() != static_cast<size_t>(s.columns())) sol.primal.assign(s.columns(), 0.0);
+    double objective = 0.0;
+    const int evaluated = evaluate_model(s, nlp->context(), sol.primal, objective, sol.activity);
+    if (evaluated != KSERR_NONE) sol.activity.assign(s.rows(), 0.0);
+    sol.lp_objective = objective;
+    sol.lp_infeasibility = violation_of(s, sol.primal, sol.activity);
+    store_multipliers(s, *nlp);
+    if (Ipopt::IsValid(app->Statistics())) sol.nlp_iterations = app->Statistics()->IterationCount();
+    const bool feasible = evaluated == KSERR_NONE && sol.lp_infeasibility <= 1e-6;
+    int rc = KSERR_NONE;
+    switch (outcome) {
+        case Ipopt::Solve_Succeeded:
+        case Ipopt::Solved_To_Acceptable_Level:
+            sol.lp_status = convex_quadratic(s) ? KS_STATUS_OPTIMAL : KS_STATUS_LOCAL_OPTIMAL;
+            break;
+        case Ipopt::Infeasible_Problem_Detected: sol.lp_status = KS_STATUS_LOCAL_INFEASIBLE; break;
+        case Ipopt::Diverging_Iterates: sol.lp_status = KS_STATUS_UNBOUNDED; break;
+        case Ipopt::Maximum_Iterations_Exceeded:
+            sol.lp_status = feasible ? KS_STATUS_FEASIBLE : KS_STATUS_UNKNOWN;
+            rc = KSERR_LIMIT_REACHED;
+            break;
+        case Ipopt::Maximum_CpuTime_Exceeded:
+            sol.lp_status = feasible ? KS_STATUS_FEASIBLE : KS_STATUS_UNKNOWN;
+            rc = KSERR_TIME_LIMIT;
+            break;
+        case Ipopt::User_Requested_Stop:
+            sol.lp_status = feasible ? KS_STATUS_FEASIBLE : KS_STATUS_UNKNOWN;
+            rc = KSERR_INTERRUPTED;
+            break;
+        default: sol.lp_status = KS_STATUS_NUMERICAL_ERROR; break;
+    }
+    if (nlp->stopped()) rc = KSERR_INTERRUPTED;
+    if (status != nullptr) *status = sol.lp_status;
+    return rc;
+}
+
+}  // namespace
+
+int solve_continuous_nonlinear(Model& m, pKSmodel handle, ModelStore& s, int* status) {
+    if (s.instructions->has_cone()) return KSERR_NOT_AVAILABLE;  // no cone solver here
+    s.clear_solution();
+    const auto start = std::chrono::steady_clock::now();
+    const int rc = clp_qp_is_safe(s) ? solve_qp_on_clp(m, handle, s, status) : solve_on_ipopt(m, handle, s, status);
+    s.solution.elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return rc;
+}
+
+}  // namespace korva
+
+namespace korva {
+namespace {
+
+// The model for Bonmin: the same functions, with column types and which
+// rows are linear.
+class InstructionMinlp : public Bonmin::TMINLP {
+public:
+    InstructionMinlp(Model& m, pKSmodel handle, const ModelStore& s) : f_(m, handle, s), store_(s) {}
+
+    bool get_variables_types(Index n, VariableType* types) override {
+        for (Index j = 0; j < n; ++j) {
+            const char t = store_.column_types[j];
+            types[j] = t == 'B' ? BINARY : t == 'I' ? INTEGER : CONTINUOUS;
+        }
+        return true;
+    }
+    bool get_variables_linearity(Index n, Ipopt::TNLP::LinearityType* types) override {
+        std::vector<bool> nonlinear(n, false);
+        auto mark = [&](const RowAnalysis& r) {
+            for (int c : r.nonlinear_columns) nonlinear[c] = true;
+        };
+        mark(store_.instructions->objective_parts);
+        for (const auto& r : store_.instructions->row_parts) mark(r);
+        for (Index j = 0; j < n; ++j) types[j] = nonlinear[j] ? Ipopt::TNLP::NON_LINEAR : Ipopt::TNLP::LINEAR;
+        return true;
+    }
+    bool get_constraints_linearity(Index m, Ipopt::TNLP::LinearityType* types) override {
+        for (Index i = 0; i < m; ++i)
+            types[i] = store_.instructions->row_parts[i].kind == RowAnalysis::Linear ? Ipopt::TNLP::LINEAR
+                                                                                       : Ipopt::TNLP::NON_LINEAR;
+        return true;
+    }
+    bool get_nlp_info(Index& n, Index& m, Index& nnz_jac, Index& nnz_h,
+                      Ipopt::TNLP::IndexStyleEnum& style) override {
+        n = f_.columns();
+        m = f_.rows();
+        nnz_jac = f_.jacobian_nonzeros();
+        nnz_h = f_.hessian_nonzeros();
+        style = Ipopt::TNLP::C_STYLE;
+        return true;
+    }
+    bool exact_hessian() const { return f_.exact_hessian(); }
+    bool get_bounds_info(Index, Number* xl, Number* xu, Index, Number* gl, Number* gu) override {
+        f_.bounds(xl, xu, gl, gu);
+        return true;
+    }
+    bool get_starting_point(Index, bool init_x, Number* x, bool, Number*, Number*, Index, bool, Number*) override {
+        if (init_x) f_.start(x);
+        return true;
+    }
+    bool eval_f(Index, const Number* x, bool, Number& value) override { return f_.objective(x, value); }
+    bool eval_grad_f(Index, const Number* x, bool, Number* grad) override { return f_.objective_gradient(x, grad); }
+    bool eval_g(Index, const Number* x, bool, Index, Number* g) override { return f_.constraints(x, g); }
+    bool eval_jac_g(Index, const Number* x, bool, Index, Index, Index* rows, Index* cols, Number* values) override {
+        return f_.jacobian(x, rows, cols, values);
+    }
+    bool eval_h(Index, const Number* x, bool, Number objective_factor, Index, const Number* lambda, bool, Index,
+                Index* rows, Index* cols, Number* values) override {
+        return f_.hessian(x, objective_factor, lambda, rows, cols, values);
+    }
+    void finalize_solution(Bonmin::TMINLP::SolverReturn status, Index n, const Number* x, Number) override {
+        result_ = status;
+        if (x != nullptr) x_.assign(x, x + n);
+    }
+    const BranchingInfo* branchingInfo() const override { return nullptr; }
+    const SosInfo* sosConstraints() const override { return nullptr; }
+
+    const std::vector<double>& x() const { return x_; }
+    Bonmin::TMINLP::SolverReturn result() const { return result_; }
+    const EvalContext& context() const { return f_.context(); }
+
+private:
+    ModelFunctions f_;
+    const ModelStore& store_;
+    Bonmin::TMINLP::SolverReturn result_ = Bonmin::TMINLP::MINLP_ERROR;
+    std::vector<double> x_;
+};
+
+double parameter_or_zero(const Model& m, int id) { return std::max(0.0, m.double_parameter(id)); }
+
+// Without integer columns there is nothing to branch on: the continuous
+// solve, reported as the integer solution too.
+int solve_as_continuous(Model& m, pKSmodel handle, ModelStore& s, int* status) {
+    const int rc = solve_continuous_nonlinear(m, handle, s, status);
+    Solution& sol = s.solution;
+    if (!sol.has_lp) return rc;
+    sol.has_mip = true;
+    sol.mip_status = sol.lp_status;
+    sol.has_incumbent = sol.lp_status == KS_STATUS_OPTIMAL || sol.lp_status == KS_STATUS_LOCAL_OPTIMAL ||
+                        sol.lp_status == KS_STATUS_FEASIBLE;
+    if (sol.has_incumbent) {
+        sol.mip_primal = sol.primal;
+        sol.mip_activity = sol.activity;
+        sol.mip_objective = sol.lp_objective;
+        sol.mip_bound = sol.lp_status == KS_STATUS_OPTIMAL ? sol.lp_objective : s.sense * -kInfinity;
+        sol.mip_infeasibility = sol.lp_infeasibility;
+    }
+    return rc;
+}
+
+}  // namespace
+
+// Branch-and-bound over Ipopt's relaxations (Bonmin's B-BB). Ordered sets and
+// semicontinuous columns are not taken here; priorities do not steer it.
+int solve_mixed_integer_nonlinear(Model& m, pKSmodel handle, ModelStore& s, int* status) {
+    if (s.instructions->has_cone() || !s.semicontinuous.empty() || !s.ordered_sets.empty())
+        return KSERR_NOT_AVAILABLE;
+    if (s.integer_columns() == 0) return solve_as_continuous(m, handle, s, status);
+    s.clear_solution();
+    Solution& sol = s.solution;
+    sol.method = kSolvedByBonmin;
+    const auto start = std::chrono::steady_clock::now();
+    Ipopt::SmartPtr<InstructionMinlp> minlp = new InstructionMinlp(m, handle, s);
+    Bonmin::BonminSetup bonmin;
+    bonmin.initializeOptionsAndJournalist();
+    auto options = bonmin.options();
+    options->SetStringValue("bonmin.algorithm", "B-BB");
+    options->SetIntegerValue("bonmin.bb_log_level", 0);
+    options->SetIntegerValue("bonmin.nlp_log_level", 0);
+    options->SetIntegerValue("bonmin.lp_log_level", 0);
+    options->SetIntegerValue("print_level", 0);
+    options->SetStringValue("sb", "yes");
+    options->SetStringValue("hessian_approximation", minlp->exact_hessian() ? "exact" : "limited-memory");
+    const double seconds = time_limit_seconds(m, {kParamMipTimeLimit, kParamSolverTimeLimit, kParamOtherTimeLimits[0],
+                                                  kParamOtherTimeLimits[1]});
+    if (seconds > 0.0) options->SetNumericValue("bonmin.time_limit", seconds);
+    const int nodes = m.int_parameter(kParamMipNodeLimit);
+    if (nodes > 0) options->SetIntegerValue("bonmin.node_limit", nodes);
+    const double relative = parameter_or_zero(m, kParamMipRelativeGap);
+    if (relative > 0.0) options->SetNumericValue("bonmin.allowable_fraction_gap", relative);
+    const double absolute = parameter_or_zero(m, kParamMipAbsoluteGap);
+    if (absolute > 0.0) options->SetNumericValue("bonmin.allowable_gap", absolute);
+    // An empty name: no option file is read from the working folder.
+    bonmin.readOptionsFile("");
+    bonmin.initialize(Ipopt::GetRawPtr(minlp));
+    Bonmin::Bab bb;
+    bb(bonmin);
+    sol.elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    const int n = s.columns();
+    sol.has_mip = true;
+    sol.mip_nodes = bb.numNodes();
+    sol.nlp_iterations = bb.iterationCount();
+    const double* best = bb.bestSolution();
+    if (best != nullptr) {
+        sol.has_incumbent = true;
+        sol.mip_primal.assign(best, best + n);
+        for (int j = 0; j < n; ++j)
+            if (s.column_types[j] != 'C') sol.mip_primal[j] = std::round(sol.mip_primal[j]);
+        double objective = 0.0;
+        if (evaluate_model(s, minlp->context(), sol.mip_primal, objective, sol.mip_activity) != KSERR_NONE)
+            sol.mip_activity.assign(s.rows(), 0.0);
+        sol.mip_objective = objective;
+        sol.mip_infeasibility = violation_of(s, sol.mip_primal, sol.mip_activity);
+    }
+    const double bound = bb.bestBound();
+    sol.mip_bound = std::isfinite(bound) && std::fabs(bound) < 1e29 ? s.sense * bound : s.sense * -kInfinity;
+    const bool limit_hit = (seconds > 0.0 && sol.elapsed >= seconds) || (nodes > 0 && sol.mip_nodes >= nodes);
+    const int limit_code = seconds > 0.0 && sol.elapsed >= seconds ? KSERR_TIME_LIMIT : KSERR_LIMIT_REACHED;
+    int rc = KSERR_NONE;
+    switch (bb.mipStatus()) {
+        case Bonmin::Bab::FeasibleOptimal:
+            // Proven for a convex model; otherwise the search was over local optima.
+            sol.mip_status = convex_quadratic(s) ? KS_STATUS_OPTIMAL : KS_STATUS_LOCAL_OPTIMAL;
+            if (sol.mip_status == KS_STATUS_OPTIMAL) sol.mip_bound = sol.mip_objective;
+            break;
+        case Bonmin::Bab::ProvenInfeasible:
+            sol.mip_status = convex_quadratic(s) ? KS_STATUS_INFEASIBLE : KS_STATUS_LOCAL_INFEASIBLE;
+            break;
+        case Bonmin::Bab::UnboundedOrInfeasible: sol.mip_status = KS_STATUS_INFORUNB; break;
+        case Bonmin::Bab::Feasible:
+            sol.mip_status = KS_STATUS_FEASIBLE;
+            rc = limit_code;
+            break;
+        default:
+            sol.mip_status = KS_STATUS_UNKNOWN;
+            if (limit_hit) rc = limit_code;
+            break;
+    }
+    if (status != nullptr) *status = sol.mip_status;
+    return rc;
+}
+
+}  // namespace korva

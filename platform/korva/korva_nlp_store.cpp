@@ -1,0 +1,521 @@
+// Models loaded as instruction code (KSloadNLPCode) and their read-back:
+// the nonlinear structure, the quadratic terms, the instruction code itself,
+// the model type, and the start points, priorities, semicontinuous columns
+// and ordered sets that go with a model.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <set>
+
+#include "korva_instruction.h"
+#include "korva_model_store.h"
+#include "korva_nlp_support.h"
+#include "scalar_opcodes.h"
+
+namespace korva {
+
+int model_type(const ModelStore& s) {
+    const InstructionModel* im = s.instructions.get();
+    const bool integers = s.integer_columns() > 0 || !s.semicontinuous.empty() || !s.ordered_sets.empty();
+    const bool cone = im != nullptr && im->has_cone();
+    if (im != nullptr && im->has_nonlinear())
+        return cone ? kModelTypeMINLPCone - (integers ? 0 : 2) : integers ? kModelTypeMINLP : kModelTypeNLP;
+    if (im != nullptr && im->has_quadratic())
+        return cone ? (integers ? kModelTypeMIQPCone : kModelTypeQPCone) : integers ? kModelTypeMIQP : kModelTypeQP;
+    if (cone) return integers ? kModelTypeMIQPCone : kModelTypeQPCone;
+    return integers ? kModelTypeMILP : kModelTypeLP;
+}
+
+NonlinearCounts nonlinear_counts(const ModelStore& s) {
+    NonlinearCounts c;
+    const InstructionModel* im = s.instructions.get();
+    if (im == nullptr) return c;
+    std::set<int> columns;
+    auto count_row = [&](const RowAnalysis& r, bool objective) {
+        if (r.kind == RowAnalysis::Linear) return;
+        (objective ? c.objective_nonzeros : c.constraint_nonzeros) += static_cast<int>(r.nonlinear_columns.size());
+        if (!objective) ++c.constraints;
+        columns.insert(r.nonlinear_columns.begin(), r.nonlinear_columns.end());
+    };
+    count_row(im->objective_parts, true);
+    for (const auto& r : im->row_parts) count_row(r, false);
+    c.variables = static_cast<int>(columns.size());
+    if (im->has_quadratic()) {
+        c.quadratic_terms = static_cast<int>(im->objective_parts.quadratic.size());
+        for (const auto& r : im->row_parts) c.quadratic_terms += static_cast<int>(r.quadratic.size());
+    }
+    return c;
+}
+
+}  // namespace korva
+
+using namespace korva;
+
+namespace {
+
+Model* model_of(pKSmodel handle, int& rc) {
+    Model* m = find_model(handle);
+    rc = m == nullptr ? KSERR_INVALID_HANDLE : KSERR_NONE;
+    return m;
+}
+
+ModelStore* loaded(pKSmodel handle, int& rc) {
+    Model* m = model_of(handle, rc);
+    if (m == nullptr) return nullptr;
+    ModelStore& s = store_of(*m);
+    if (!s.loaded) {
+        rc = KSERR_NO_DATA;
+        return nullptr;
+    }
+    return &s;
+}
+
+bool slice_ok(int start, int length, int code_length) {
+    return start >= 0 && length >= 0 && static_cast<long long>(start) + length <= code_length;
+}
+
+// The first word of a row that is not part of a marker pair.
+int first_opcode(const int* words, int length) {
+    for (int k = 0; k < length; ++k) {
+        if (words[k] != KSOP_MARKER) return words[k];
+        if (++k < length && words[k] == KSOP_MARK_OPEN) k += 2;
+    }
+    return 0;
+}
+
+// Checks and copies the arguments of KSloadNLPCode, then compiles and analyses every row.
+int build_instruction_model(InstructionModel& im, int constraints, int objectives, int variables, int constants,
+                            const int* senses, const char* row_types, const char* variable_types, const int* code,
+                            int code_length, const double* constant_values, const double* initial_values,
+                            const int* objective_starts, const int* objective_lengths, const int* row_starts,
+                            const int* row_lengths, const EvalContext& context) {
+    if (constraints < 0 || variables < 0 || constants < 0 || code_length < 0 || objectives < 0 || objectives > 1)
+        return KSERR_INVALID_ARGUMENT;
+    if ((code_length > 0 && code == nullptr) || (constants > 0 && constant_values == nullptr) ||
+        (constraints > 0 && (row_types == nullptr || row_starts == nullptr || row_lengths == nullptr)) ||
+        (objectives > 0 && (objective_starts == nullptr || objective_lengths == nullptr)))
+        return KSERR_INVALID_ARGUMENT;
+    im.constraints = constraints;
+    im.objectives = objectives;
+    im.variables = variables;
+    im.senses.assign(1, 1);
+    if (objectives > 0 && senses != nullptr) {
+        if (senses[0] != 1 && senses[0] != -1 && senses[0] != 0) return KSERR_INVALID_ARGUMENT;
+        im.senses[0] = senses[0] == -1 ? -1 : 1;
+    }
+    im.row_types.assign(row_types, row_types + constraints);
+    for (char t : im.row_types)
+        if (t != 'L' && t != 'G' && t != 'E') return KSERR_INVALID_ARGUMENT;
+    im.variable_types.assign(variables, 'C');
+    if (variable_types != nullptr) im.variable_types.assign(variable_types, variable_types + variables);
+    for (char t : im.variable_types)
+        if (t != 'C' && t != 'I' && t != 'B') return KSERR_INVALID_ARGUMENT;
+    im.code.assign(code, code + code_length);
+    im.constants.assign(constant_values, constant_values + constants);
+    if (initial_values != nullptr) im.initial_values.assign(initial_values, initial_values + variables);
+    int rc;
+    if (objectives > 0) {
+        im.objective_starts.assign(objective_starts, objective_starts + 1);
+        im.objective_lengths.assign(objective_lengths, objective_lengths + 1);
+        if (!slice_ok(im.objective_starts[0], im.objective_lengths[0], code_length)) return KSERR_INDEX_OUT_OF_RANGE;
+        if ((rc = compile_expression(code + im.objective_starts[0], im.objective_lengths[0], im.constants, variables,
+                                     im.objective)) != KSERR_NONE)
+            return rc;
+    } else {
+        const int zero[] = {KSOP_PUSHNUM, 0};
+        compile_expression(zero, 2, {0.0}, variables, im.objective);
+    }
+    im.objective_parts = analyse_expression(im.objective, &context);
+    im.row_starts.assign(row_starts, row_starts + constraints);
+    im.row_lengths.assign(row_lengths, row_lengths + constraints);
+    im.rows.resize(constraints);
+    im.row_parts.resize(constraints);
+    im.cone_row.assign(constraints, false);
+    for (int i = 0; i < constraints; ++i) {
+        if (!slice_ok(row_starts[i], row_lengths[i], code_length)) return KSERR_INDEX_OUT_OF_RANGE;
+        const int* words = code + row_starts[i];
+        if (first_opcode(words, row_lengths[i]) == KSOP_EP_POSD) {
+            im.cone_row[i] = true;  // kept for the read-back; no solver here takes it
+            continue;
+        }
+        if ((rc = compile_expression(words, row_lengths[i], im.constants, variables, im.rows[i])) != KSERR_NONE)
+            return rc;
+        im.row_parts[i] = analyse_expression(im.rows[i], &context);
+    }
+    return KSERR_NONE;
+}
+
+}  // namespace
+
+extern "C" int KSloadNLPCode(pKSmodel model, int constraints, int objectives, int variables, int constants,
+                             int* objective_senses, char* constraint_types, char* variable_types, int* code,
+                             int code_length, int* variable_index, double* constants_values, double* initial_values,
+                             int* objective_starts, int* objective_lengths, int* row_starts, int* row_lengths,
+                             double* lower_bounds, double* upper_bounds) {
+    int rc;
+    Model* m = model_of(model, rc);
+    if (m == nullptr) return rc;
+    if (variable_index != nullptr) return KSERR_NOT_AVAILABLE;  // a column list is not taken
+    EvalContext context;
+    context.handle = model;
+    {
+        std::lock_guard<std::mutex> lock(m->mutex);
+        context.usercalc = m->usercalc;
+    }
+    auto im = std::make_shared<InstructionModel>();
+    rc = guarded([&] {
+        return build_instruction_model(*im, constraints, objectives, variables, constants, objective_senses,
+                                       constraint_types, variable_types, code, code_length, constants_values,
+                                       initial_values, objective_starts, objective_lengths, row_starts, row_lengths,
+                                       context);
+    });
+    if (rc != KSERR_NONE) return rc;
+
+    // The linear part of every row goes into the store's matrix: a row
+    // f(x) = c + a'x + rest(x) compared with 0 becomes a'x + rest(x) against -c.
+    std::vector<double> objective(variables, 0.0);
+    for (const auto& [c, v] : im->objective_parts.linear) objective[c] = v;
+    std::vector<double> row_lower(constraints), row_upper(constraints);
+    std::vector<Triple> triples;
+    for (int i = 0; i < constraints; ++i) {
+        const RowAnalysis& r = im->row_parts[i];
+        const char t = im->row_types[i];
+        row_lower[i] = t == 'L' ? -kInfinity : -r.constant;
+        row_upper[i] = t == 'G' ? kInfinity : -r.constant;
+        for (const auto& [c, v] : r.linear) triples.push_back({i, c, v});
+    }
+    std::vector<double> lower(variables, 0.0), upper(variables, kInfinity);
+    if (lower_bounds != nullptr) lower.assign(lower_bounds, lower_bounds + variables);
+    if (upper_bounds != nullptr) upper.assign(upper_bounds, upper_bounds + variables);
+    ModelStore& s = store_of(*m);
+    s = ModelStore{};
+    set_linear_program(s, im->senses[0], im->objective_parts.constant, std::move(objective), std::move(row_lower),
+                       std::move(row_upper), triples, std::move(lower), std::move(upper), im->variable_types);
+    s.start_point = im->initial_values;
+    s.instructions = std::move(im);
+    return KSERR_NONE;
+}
+
+// ---- Read-back of the nonlinear structure ------------------------------------------------------
+
+// Per column, the constraint rows in which it has quadratic or nonlinear
+// terms; per constraint a flag byte; the columns of the nonlinear objective.
+extern "C" int KSgetNLPData(pKSmodel model, int* column_starts, int* column_nonlinear_counts, int* row_indices,
+                            int* objective_nonzeros, int* objective_count, int* objective_columns,
+                            double* objective_values, char* nonlinear_rows) {
+    int rc;
+    ModelStore* s = loaded(model, rc);
+    if (s == nullptr) return rc;
+    const int n = s->columns(), m = s->rows();
+    std::vector<std::vector<int>> rows_of(n);
+    const InstructionModel* im = s->instructions.get();
+    for (int i = 0; im != nullptr && i < m; ++i)
+        for (int c : im->row_parts[i].nonlinear_columns) rows_of[c].push_back(i);
+    int offset = 0;
+    for (int j = 0; j < n; ++j) {
+        if (column_starts != nullptr) column_starts[j] = offset;
+        if (column_nonlinear_counts != nullptr) column_nonlinear_counts[j] = static_cast<int>(rows_of[j].size());
+        if (row_indices != nullptr) std::copy(rows_of[j].begin(), rows_of[j].end(), row_indices + offset);
+        offset += static_cast<int>(rows_of[j].size());
+    }
+    if (column_starts != nullptr) column_starts[n] = offset;
+    const std::vector<int> none;
+    const auto& objective = im != nullptr ? im->objective_parts.nonlinear_columns : none;
+    const int count = static_cast<int>(objective.size());
+    if (objective_nonzeros != nullptr) *objective_nonzeros = count;
+    if (objective_count != nullptr) *objective_count = count;
+    if (objective_columns != nullptr) std::copy(objective.begin(), objective.end(), objective_columns);
+    for (int k = 0; objective_values != nullptr && k < count; ++k) objective_values[k] = 1.0;  // placeholders
+    for (int i = 0; nonlinear_rows != nullptr && i < m; ++i)
+        nonlinear_rows[i] = im != nullptr && im->row_parts[i].kind != RowAnalysis::Linear ? 1 : 0;
+    return KSERR_NONE;
+}
+
+// The objective's nonlinear columns with their placeholder values.
+extern "C" int KSgetNLPObjectiveData(pKSmodel model, int* count, int* columns, double* values) {
+    return KSgetNLPData(model, nullptr, nullptr, nullptr, nullptr, count, columns, values, nullptr);
+}
+
+namespace {
+
+// Quadratic terms as entries of the symmetric matrix Q of 1/2 x'Qx: a term
+// c*x_i^2 is Q_ii = 2c, a term c*x_i*x_j (i < j) is Q_ij = c; each pair once, i <= j.
+int quadratic_entries(const RowAnalysis& r, int row, int* rows, int* first, int* second, double* values, int at) {
+    for (const auto& [pair, c] : r.quadratic) {
+        if (rows != nullptr) rows[at] = row;
+        if (first != nullptr) first[at] = pair.first;
+        if (second != nullptr) second[at] = pair.second;
+        if (values != nullptr) values[at] = pair.first == pair.second ? 2.0 * c : c;
+        ++at;
+    }
+    return at;
+}
+
+}  // namespace
+
+// Every quadratic term: its row (-1 the objective), its two columns and its value.
+extern "C" int KSgetQCData(pKSmodel model, int* rows, int* first, int* second, double* values) {
+    int rc;
+    ModelStore* s = loaded(model, rc);
+    if (s == nullptr) return rc;
+    const InstructionModel* im = s->instructions.get();
+    if (im == nullptr || !im->has_quadratic()) return KSERR_NONE;  // no terms
+    int at = quadratic_entries(im->objective_parts, -1, rows, first, second, values, 0);
+    for (int i = 0; i < im->constraints; ++i) at = quadratic_entries(im->row_parts[i], i, rows, first, second, values, at);
+    return KSERR_NONE;
+}
+
+extern "C" int KSgetQCDatai(pKSmodel model, int row, int* count, int* first, int* second, double* values) {
+    int rc;
+    ModelStore* s = loaded(model, rc);
+    if (s == nullptr) return rc;
+    if (row < -1 || row >= s->rows()) return KSERR_INDEX_OUT_OF_RANGE;
+    const InstructionModel* im = s->instructions.get();
+    int n = 0;
+    if (im != nullptr && im->has_quadratic())
+        n = quadratic_entries(row < 0 ? im->objective_parts : im->row_parts[row], row, nullptr, first, second, values, 0);
+    if (count != nullptr) *count = n;
+    return KSERR_NONE;
+}
+
+// The instruction code as it was loaded; the bounds as they are now.
+extern "C" int KSgetInstruct(pKSmodel model, int* objective_senses, char* constraint_types, char* variable_types,
+                             int* code, double* constants, double* initial_values, int* objective_starts,
+                             int* objective_lengths, int* row_starts, int* row_lengths, double* lower_bounds,
+                             double* upper_bounds) {
+    int rc;
+    ModelStore* s = loaded(model, rc);
+    if (s == nullptr) return rc;
+    const InstructionModel* im = s->instructions.get();
+    if (im == nullptr) return KSERR_NOT_AVAILABLE;  // loaded from a file or row by row: no code kept
+    auto copy = [](const auto& from, auto* to) {
+        if (to != nullptr) std::copy(from.begin(), from.end(), to);
+    };
+    if (objective_senses != nullptr && im->objectives > 0) objective_senses[0] = im->senses[0];
+    copy(im->row_types, constraint_types);
+    copy(s->column_types, variable_types);
+    copy(im->code, code);
+    copy(im->constants, constants);
+    copy(im->initial_values, initial_values);
+    copy(im->objective_starts, objective_starts);
+    copy(im->objective_lengths, objective_lengths);
+    copy(im->row_starts, row_starts);
+    copy(im->row_lengths, row_lengths);
+    copy(s->column_lower, lower_bounds);
+    copy(s->column_upper, upper_bounds);
+    return KSERR_NONE;
+}
+
+// ---- Start points, priorities, semicontinuous columns, ordered sets ------------------------------
+
+namespace {
+
+int set_start(pKSmodel model, int count, const int* columns, const double* values, const int* int_values) {
+    int rc;
+    ModelStore* s = loaded(model, rc);
+    if (s == nullptr) return rc;
+    const int n = s->columns();
+    if (columns == nullptr) count = n;
+    if (count < 0 || (values == nullptr && int_values == nullptr)) return KSERR_INVALID_ARGUMENT;
+    for (int k = 0; columns != nullptr && k < count; ++k)
+        if (columns[k] < 0 || columns[k] >= n) return KSERR_INDEX_OUT_OF_RANGE;
+    if (s->start_point.size() != static_cast<size_t>(n)) s->start_point.assign(n, 0.0);
+    for (int k = 0; k < count; ++k) {
+        const int j = columns != nullptr ? columns[k] : k;
+        s->start_point[j] = values != nullptr ? values[k] : int_values[k];
+    }
+    return KSERR_NONE;
+}
+
+}  // namespace
+
+extern "C" int KSloadVarStartPoint(pKSmodel model, double* values) {
+    return set_start(model, 0, nullptr, values, nullptr);
+}
+
+extern "C" int KSloadVarStartPointPartial(pKSmodel model, int count, int* columns, double* values) {
+    if (columns == nullptr) return KSERR_INVALID_ARGUMENT;
+    return set_start(model, count, columns, values, nullptr);
+}
+
+extern "C" int KSloadMIPVarStartPoint(pKSmodel model, double* values) {
+    return set_start(model, 0, nullptr, values, nullptr);
+}
+
+extern "C" int KSloadMIPVarStartPointPartial(pKSmodel model, int count, int* columns, int* values) {
+    if (columns == nullptr) return KSERR_INVALID_ARGUMENT;
+    return set_start(model, count, columns, nullptr, values);
+}
+
+extern "C" int KSloadPrimalStartPoint(pKSmodel model, int count, int* columns, double* values) {
+    return KSloadVarStartPointPartial(model, count, columns, values);
+}
+
+extern "C" int KSloadVarPriorities(pKSmodel model, int* priorities) {
+    int rc;
+    ModelStore* s = loaded(model, rc);
+    if (s == nullptr) return rc;
+    if (priorities == nullptr) return KSERR_INVALID_ARGUMENT;
+    s->priorities.assign(priorities, priorities + s->columns());
+    return KSERR_NONE;
+}
+
+extern "C" int KSloadSemiContData(pKSmodel model, int count, int* columns, double* lower, double* upper) {
+    int rc;
+    ModelStore* s = loaded(model, rc);
+    if (s == nullptr) return rc;
+    if (count < 0 || (count > 0 && (columns == nullptr || lower == nullptr || upper == nullptr)))
+        return KSERR_INVALID_ARGUMENT;
+    std::vector<ModelStore::SemiContinuous> list;
+    for (int k = 0; k < count; ++k) {
+        if (columns[k] < 0 || columns[k] >= s->columns()) return KSERR_INDEX_OUT_OF_RANGE;
+        if (lower[k] < 0 || upper[k] < lower[k]) return KSERR_INVALID_ARGUMENT;
+        list.push_back({columns[k], lower[k], upper[k]});
+    }
+    s->semicontinuous = std::move(list);
+    s->clear_solution();
+    return KSERR_NONE;
+}
+
+extern "C" int KSgetSemiContData(pKSmodel model, int* count, int* columns, double* lower, double* upper) {
+    int rc;
+    ModelStore* s = loaded(model, rc);
+    if (s == nullptr) return rc;
+    if (count != nullptr) *count = static_cast<int>(s->semicontinuous.size());
+    for (size_t k = 0; k < s->semicontinuous.size(); ++k) {
+        const auto& sc = s->semicontinuous[k];
+        if (columns != nullptr) columns[k] = sc.column;
+        if (lower != nullptr) lower[k] = sc.lower;
+        if (upper != nullptr) upper[k] = sc.upper;
+    }
+    return KSERR_NONE;
+}
+
+// Sets of type '1' (at most one member nonzero) or '2' (at most two adjacent
+// members nonzero); set k has members columns[starts[k] .. starts[k+1]-1].
+extern "C" int KSloadSETSData(pKSmodel model, int count, char* types, int* cardinalities, int* starts, int* columns) {
+    int rc;
+    ModelStore* s = loaded(model, rc);
+    if (s == nullptr) return rc;
+    if (count < 0 || (count > 0 && (types == nullptr || starts == nullptr || columns == nullptr)))
+        return KSERR_INVALID_ARGUMENT;
+    std::vector<ModelStore::OrderedSet> sets;
+    for (int k = 0; k < count; ++k) {
+        if (types[k] != '1' && types[k] != '2') return KSERR_NOT_AVAILABLE;  // other set types are not solved here
+        if (starts[k] < 0 || starts[k + 1] < starts[k]) return KSERR_INVALID_ARGUMENT;
+        ModelStore::OrderedSet set{types[k], cardinalities != nullptr ? cardinalities[k] : 0, {}};
+        for (int p = starts[k]; p < starts[k + 1]; ++p) {
+            if (columns[p] < 0 || columns[p] >= s->columns()) return KSERR_INDEX_OUT_OF_RANGE;
+            set.columns.push_back(columns[p]);
+        }
+        sets.push_back(std::move(set));
+    }
+    s->ordered_sets = std::move(sets);
+    s->clear_solution();
+    return KSERR_NONE;
+}
+
+extern "C" int KSgetSETSData(pKSmodel model, int* count, int* nonzeros, char* types, int* cardinalities, int* starts,
+                             int* columns, double* weights) {
+    int rc;
+    ModelStore* s = loaded(model, rc);
+    if (s == nullptr) return rc;
+    int at = 0;
+    for (size_t k = 0; k < s->ordered_sets.size(); ++k) {
+        const auto& set = s->ordered_sets[k];
+        if (types != nullptr) types[k] = set.type;
+        if (cardinalities != nullptr) cardinalities[k] = set.cardinality;
+        if (starts != nullptr) starts[k] = at;
+        for (size_t p = 0; p < set.columns.size(); ++p, ++at) {
+            if (columns != nullptr) columns[at] = set.columns[p];
+            if (weights != nullptr) weights[at] = static_cast<double>(p + 1);
+        }
+    }
+    if (starts != nullptr) starts[s->ordered_sets.size()] = at;
+    if (count != nullptr) *count = static_cast<int>(s->ordered_sets.size());
+    if (nonzeros != nullptr) *nonzeros = at;
+    return KSERR_NONE;
+}
+
+// ---- Summary of the last solve -------------------------------------------------------------------
+
+// How the last solve went: the method (kSolvedBy*), whole seconds, iteration
+// counts, the status of the primal and of the dual solution, 1 when a simplex
+// basis stands behind it, the objective, the largest violation, and the
+// relative gap to the bound (0 for a continuous model).
+extern "C" int KSgetSolutionInfo(pKSmodel model, int* method, int* elapsed, int* simplex_iterations,
+                                 int* barrier_iterations, int* nlp_iterations, int* primal_status, int* dual_status,
+                                 int* basis_status, double* objective, double* primal_infeasibility,
+                                 double* dual_infeasibility, double* gap) {
+    int rc;
+    ModelStore* s = loaded(model, rc);
+    if (s == nullptr) return rc;
+    const Solution& sol = s->solution;
+    if (!sol.has_lp && !sol.has_mip) return KSERR_NO_DATA;
+    auto put = [](auto* target, auto value) {
+        if (target != nullptr) *target = value;
+    };
+    const bool continuous = sol.has_lp && !sol.has_mip;
+    put(method, sol.method);
+    put(elapsed, static_cast<int>(sol.elapsed));
+    put(simplex_iterations, sol.simplex_iterations);
+    put(barrier_iterations, sol.barrier_iterations);
+    put(nlp_iterations, sol.nlp_iterations);
+    put(primal_status, continuous ? sol.lp_status : sol.mip_status);
+    put(dual_status, continuous ? sol.lp_status : KS_STATUS_UNKNOWN);
+    put(basis_status, sol.method == kSolvedByPrimal || sol.method == kSolvedByDual || sol.method == kSolvedByBarrier
+                          ? 1 : 0);
+    put(objective, continuous ? sol.lp_objective : sol.mip_objective);
+    put(primal_infeasibility, continuous ? sol.lp_infeasibility : sol.mip_infeasibility);
+    put(dual_infeasibility, 0.0);
+    double g = 0.0;
+    if (!continuous)
+        g = sol.has_incumbent ? std::fabs(sol.mip_objective - sol.mip_bound) / std::max(1e-10, std::fabs(sol.mip_objective))
+                              : kInfinity;
+    put(gap, g);
+    return KSERR_NONE;
+}
+
+// ---- One constraint read back -------------------------------------------------------------------
+
+namespace {
+
+bool row_is_nonlinear(const ModelStore& s, int row) {
+    const InstructionModel* im = s.instructions.get();
+    return im != nullptr && (im->cone_row[row] || im->row_parts[row].kind != RowAnalysis::Linear);
+}
+
+}  // namespace
+
+// The linear part of one constraint: its type, whether it has quadratic or
+// nonlinear terms besides, and its coefficients by column.
+extern "C" int KSgetLPConstraintDatai(pKSmodel model, int row, char* constraint_type, int* is_nonlinear,
+                                      int* nonzeros, int* columns, double* coefficients) {
+    int rc;
+    ModelStore* s = loaded(model, rc);
+    if (s == nullptr) return rc;
+    if (row < 0 || row >= s->rows()) return KSERR_INDEX_OUT_OF_RANGE;
+    if (constraint_type != nullptr) *constraint_type = s->row_types[row];
+    if (is_nonlinear != nullptr) *is_nonlinear = row_is_nonlinear(*s, row) ? 1 : 0;
+    int count = 0;
+    for (int j = 0; j < s->columns(); ++j)
+        for (int k = s->column_starts[j]; k < s->column_starts[j + 1]; ++k)
+            if (s->row_indices[k] == row) {
+                if (columns != nullptr) columns[count] = j;
+                if (coefficients != nullptr) coefficients[count] = s->coefficients[k];
+                ++count;
+            }
+    if (nonzeros != nullptr) *nonzeros = count;
+    return KSERR_NONE;
+}
+
+extern "C" int KSgetConstraintDatai(pKSmodel model, int row, char* constraint_type, char* is_nonlinear, double* rhs) {
+    int rc;
+    ModelStore* s = loaded(model, rc);
+    if (s == nullptr) return rc;
+    if (row < 0 || row >= s->rows()) return KSERR_INDEX_OUT_OF_RANGE;
+    if (constraint_type != nullptr) *constraint_type = s->row_types[row];
+    if (is_nonlinear != nullptr) *is_nonlinear = row_is_nonlinear(*s, row) ? 1 : 0;
+    if (rhs != nullptr) *rhs = s->rhs(row);
+    return KSERR_NONE;
+}

@@ -1,0 +1,43 @@
+// What the instruction-code loader, the read-back and the QP and NLP solvers
+// of the korva library share. Not part of the public interface (korva.h).
+#pragma once
+
+#include "korva_lp_support.h"
+
+namespace korva {
+
+// Callback location of the nonlinear solvers (KS_CALLBACK).
+constexpr int kLocationNonlinear = 4;
+
+// Information items beyond those of korva_model_store.h.
+namespace item {
+constexpr int QUADRATIC_TERMS = 11016;  // int: quadratic terms of the loaded model
+constexpr int NLP_ITERATIONS = 11211;   // int: iterations of the nonlinear solver
+constexpr int MODEL_TYPE = 12956;       // int: the library's model type (kModelType*)
+}  // namespace item
+
+// Counts of the nonlinear structure (KSgetDimensions).
+struct NonlinearCounts {
+    int constraint_nonzeros = 0;  // (row, column) pairs with a nonlinear or quadratic term
+    int objective_nonzeros = 0;   // columns nonlinear in the objective
+    int constraints = 0;          // rows with a nonlinear or quadratic term
+    int variables = 0;            // columns with a nonlinear or quadratic term anywhere
+    int quadratic_terms = 0;      // quadratic terms of a quadratic model (0 for a general nonlinear one)
+};
+NonlinearCounts nonlinear_counts(const ModelStore& s);
+
+// The model type: kModelTypeLP, kModelTypeMILP, kModelTypeQP, ... (korva_instruction.h).
+int model_type(const ModelStore& s);
+
+// True when the store holds quadratic or nonlinear rows (loaded as instruction code).
+bool is_nonlinear_model(const ModelStore& s);
+
+// Solves a quadratic or nonlinear model without its integrality: a convex
+// quadratic objective over linear rows on CLP when that is safe, else Ipopt.
+// Fills s.solution as an LP solve does; returns 0 or a KSERR_* code.
+int solve_continuous_nonlinear(Model& m, pKSmodel handle, ModelStore& s, int* status);
+
+// A quadratic or nonlinear model with integer columns, on Bonmin.
+int solve_mixed_integer_nonlinear(Model& m, pKSmodel handle, ModelStore& s, int* status);
+
+}  // namespace korva

@@ -1,0 +1,689 @@
+// Models loaded as instruction code: the opcode table, the evaluator and its
+// exact gradients, the split into linear, quadratic and nonlinear parts, the
+// read-back, and where each kind of model is solved (CLP, CBC, the QP
+// simplex or Ipopt).
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "instruction_code_support.h"
+#include "platform/korva/korva_instruction.h"
+#include "platform/korva/scalar_opcodes.h"
+
+namespace {
+
+using lp_test::KorvaModel;
+
+// ---- The opcode table ---------------------------------------------------------------------------
+
+TEST(ScalarOpcodes, TableHas183CodesFromTheDataFile) {
+    EXPECT_EQ(KSOP_COUNT, 183);
+    EXPECT_EQ(KSOP_LAST - KSOP_FIRST + 1, KSOP_COUNT);
+    EXPECT_EQ(sizeof(SCALAR_OPCODE_NAMES), static_cast<size_t>(183 * 16 + 1));
+    EXPECT_EQ(sizeof(SCALAR_OPCODE_INFO) / sizeof(SCALAR_OPCODE_INFO[0]), 183u);
+    const auto data =
+        (std::filesystem::path(PRAXO_TEST_DATA) / "../../../../platform/korva/data/scalar_opcodes.tsv").lexically_normal();
+    std::ifstream in(data);
+    ASSERT_TRUE(in) << data;
+    int rows = 0;
+    std::string line;
+    while (std::getline(in, line))
+        if (!line.empty() && line[0] != '#' && line.rfind("code\t", 0) != 0) ++rows;
+    EXPECT_EQ(rows, 183);
+}
+
+TEST(ScalarOpcodes, NamesAndCodesTheEngineWrites) {
+    auto name = [](int code) {
+        std::string n(SCALAR_OPCODE_NAMES + (code - KSOP_FIRST) * KSOP_NAME_WIDTH, KSOP_NAME_WIDTH);
+        return n.substr(0, n.find_last_not_of(' ') + 1);
+    };
+    EXPECT_EQ(name(1000), "NOOP");
+    EXPECT_EQ(name(KSOP_PUSHNUM), "PUSHNUM");
+    EXPECT_EQ(KSOP_PUSHNUM, 1062);
+    EXPECT_EQ(KSOP_PUSHVAR, 1063);
+    EXPECT_EQ(KSOP_MARKER, 1070);
+    EXPECT_EQ(name(KSOP_MARKER), "USER");  // the marker word shares the name of 1054
+    EXPECT_EQ(name(1074), "PUSHNUM");
+    EXPECT_EQ(name(1182), "EP_SIGNPOWER");
+    EXPECT_EQ(KSOP_EP_POSD, 1174);
+    EXPECT_TRUE(SCALAR_OPCODE_INFO[KSOP_PCX - KSOP_FIRST].written);
+    EXPECT_FALSE(SCALAR_OPCODE_INFO[1074 - KSOP_FIRST].written);
+    EXPECT_EQ(SCALAR_OPCODE_INFO[KSOP_MAX - KSOP_FIRST].arguments, KSOP_ARGS_FROM_COUNT);
+}
+
+// ---- Gradients of every opcode against finite differences -----------------------------------------
+
+struct OpcodeCase {
+    int opcode;
+    std::vector<double> args;
+    int checked = -1;  // the leading arguments checked; -1: all
+};
+
+// A point inside the domain of each opcode that has a derivative there.
+const std::vector<OpcodeCase>& opcode_cases() {
+    static const std::vector<OpcodeCase> cases = {
+        {KSOP_PLUS, {1.5, -2.0}}, {KSOP_MINUS, {1.5, -2.0}}, {KSOP_MULTIPLY, {1.5, -2.0}},
+        {KSOP_DIVIDE, {1.5, -2.0}}, {KSOP_POWER, {1.7, 2.3}}, {KSOP_POWER, {-1.5, 3.0}, 1},  // a negative base needs a whole exponent
+        {KSOP_NEGATE, {0.7}}, {KSOP_ABS, {-0.7}}, {KSOP_SQRT, {2.5}}, {KSOP_LOG10, {2.5}}, {KSOP_LN, {2.5}},
+        {KSOP_PI, {}}, {KSOP_SIN, {0.4}}, {KSOP_COS, {0.4}}, {KSOP_TAN, {0.4}}, {KSOP_ATAN2, {0.6, -1.3}},
+        {KSOP_ATAN, {0.4}}, {KSOP_ASIN, {0.4}}, {KSOP_ACOS, {0.4}}, {KSOP_EXP, {0.4}}, {KSOP_MOD, {7.3, 2.1}},
+        {KSOP_IF, {1.0, 2.0, 3.0}}, {KSOP_IF, {0.0, 2.0, 3.0}}, {KSOP_PSN, {0.3}}, {KSOP_PSL, {0.3}},
+        {KSOP_LGM, {2.7}}, {KSOP_FPA, {0.05, 10.0}}, {KSOP_FPL, {0.05, 10.0}}, {KSOP_PTD, {5.0, 0.7}},
+        {KSOP_PCX, {4.0, 2.5}}, {KSOP_WRAP, {7.5, 3.0}}, {KSOP_PFD, {4.0, 6.0, 1.3}}, {KSOP_NORMSDENS, {0.3}},
+        {KSOP_NORMINV, {0.3, 10.0, 2.0}}, {KSOP_TRIAINV, {0.3, 1.0, 2.0, 4.0}}, {KSOP_EXPOINV, {0.3, 2.0}},
+        {KSOP_UNIFINV, {0.3, 1.0, 4.0}}, {KSOP_SQR, {-1.3}}, {KSOP_SINH, {0.4}}, {KSOP_COSH, {0.4}},
+        {KSOP_TANH, {0.4}}, {KSOP_ASINH, {0.4}}, {KSOP_ACOSH, {1.4}}, {KSOP_ATANH, {0.4}},
+        {KSOP_LOGB, {8.0, 2.5}}, {KSOP_NORMSINV, {0.3}}, {KSOP_EP_LMTD, {3.0, 1.5}}, {KSOP_EP_RLMTD, {3.0, 1.5}},
+        {KSOP_EP_SIGNPOWER, {-1.7, 2.3}}, {KSOP_EP_SIGNPOWER, {1.7, 2.3}}, {KSOP_PPS, {3.0, 2.5}},
+        {KSOP_PPL, {3.0, 2.5}}, {KSOP_PEL, {5.0, 3.5}}, {KSOP_PEB, {2.0, 2.5}},
+        // Continuous distributions: parameters, then the point (or the probability).
+        {KSOP_EP_BTDENS, {2.0, 3.0, 0.4}}, {KSOP_EP_PBT, {2.0, 3.0, 0.4}}, {KSOP_EP_PBTINV, {2.0, 3.0, 0.4}},
+        {KSOP_EP_CCDENS, {1.0, 2.0, 0.5}}, {KSOP_EP_PCC, {1.0, 2.0, 0.5}}, {KSOP_EP_PCCINV, {1.0, 2.0, 0.4}},
+        {KSOP_EP_CXDENS, {4.0, 2.5}}, {KSOP_EP_PCXINV, {4.0, 0.4}}, {KSOP_EP_EXPDENS, {2.0, 0.7}},
+        {KSOP_EP_EXPN, {2.0, 0.7}}, {KSOP_EP_EXPNINV, {2.0, 0.4}}, {KSOP_EP_FDENS, {4.0, 6.0, 1.3}},
+        {KSOP_EP_PFDINV, {4.0, 6.0, 0.4}}, {KSOP_EP_GADENS, {2.0, 3.0, 2.5}}, {KSOP_EP_PGA, {2.0, 3.0, 2.5}},
+        {KSOP_EP_PGAINV, {2.0, 3.0, 0.4}}, {KSOP_EP_GUDENS, {1.0, 2.0, 0.5}}, {KSOP_EP_PGU, {1.0, 2.0, 0.5}},
+        {KSOP_EP_PGUINV, {1.0, 2.0, 0.4}}, {KSOP_EP_LADENS, {1.0, 2.0, 0.5}}, {KSOP_EP_PLA, {1.0, 2.0, 0.5}},
+        {KSOP_EP_PLAINV, {1.0, 2.0, 0.4}}, {KSOP_EP_LGTDENS, {1.0, 2.0, 0.5}}, {KSOP_EP_LGT, {1.0, 2.0, 0.5}},
+        {KSOP_EP_LGTINV, {1.0, 2.0, 0.4}}, {KSOP_EP_LGNMDENS, {0.5, 0.8, 1.5}}, {KSOP_EP_LGNM, {0.5, 0.8, 1.5}},
+        {KSOP_EP_LGNMINV, {0.5, 0.8, 0.4}}, {KSOP_EP_NRMDENS, {1.0, 2.0, 0.5}}, {KSOP_EP_NRM, {1.0, 2.0, 0.5}},
+        {KSOP_EP_NRMINV, {1.0, 2.0, 0.4}}, {KSOP_EP_PTDENS, {1.0, 3.0, 1.5}}, {KSOP_EP_PPT, {1.0, 3.0, 1.5}},
+        {KSOP_EP_PPTINV, {1.0, 3.0, 0.4}}, {KSOP_EP_TDENS, {5.0, 0.7}}, {KSOP_EP_PTDINV, {5.0, 0.4}},
+        {KSOP_EP_TRIADENS, {1.0, 4.0, 2.0, 2.5}}, {KSOP_EP_TRIAN, {1.0, 4.0, 2.0, 2.5}},
+        {KSOP_EP_TRIANINV, {1.0, 4.0, 2.0, 0.4}}, {KSOP_EP_UNIFDENS, {1.0, 4.0, 2.5}}, {KSOP_EP_UNIFM, {1.0, 4.0, 2.5}},
+        {KSOP_EP_UNIFMINV, {1.0, 4.0, 0.4}}, {KSOP_EP_WBDENS, {2.0, 3.0, 1.5}}, {KSOP_EP_PWB, {2.0, 3.0, 1.5}},
+        {KSOP_EP_PWBINV, {2.0, 3.0, 0.4}},
+    };
+    return cases;
+}
+
+TEST(OpcodeGradients, EveryDifferentiableOpcodeMatchesFiniteDifferences) {
+    for (const auto& c : opcode_cases()) {
+        SCOPED_TRACE(testing::Message() << "opcode " << c.opcode);
+        const int n = static_cast<int>(c.args.size());
+        double value = 0.0;
+        std::vector<double> partials(n + 1, -99.0);
+        ASSERT_EQ(korva::apply_opcode(c.opcode, c.args.data(), n, value, partials.data(), nullptr), KSERR_NONE);
+        for (int k = 0; k < (c.checked >= 0 ? c.checked : n); ++k) {
+            std::vector<double> x = c.args;
+            const double h = 1e-5 * std::max(1.0, std::fabs(x[k]));
+            double up = 0.0, down = 0.0;
+            x[k] = c.args[k] + h;
+            ASSERT_EQ(korva::apply_opcode(c.opcode, x.data(), n, up, nullptr, nullptr), KSERR_NONE);
+            x[k] = c.args[k] - h;
+            ASSERT_EQ(korva::apply_opcode(c.opcode, x.data(), n, down, nullptr, nullptr), KSERR_NONE);
+            const double expected = (up - down) / (2 * h);
+            EXPECT_NEAR(partials[k], expected, 1e-5 * std::max(1.0, std::fabs(expected))) << "argument " << k;
+        }
+    }
+}
+
+TEST(OpcodeGradients, FlatOpcodesHaveZeroPartials) {
+    const std::vector<OpcodeCase> flat = {
+        {KSOP_EQUAL, {1, 2}}, {KSOP_NOTEQUAL, {1, 2}}, {KSOP_LTOREQ, {1, 2}}, {KSOP_GTOREQ, {1, 2}},
+        {KSOP_LTHAN, {1, 2}}, {KSOP_GTHAN, {1, 2}}, {KSOP_AND, {1, 0}}, {KSOP_OR, {1, 0}}, {KSOP_NOT, {0.0}},
+        {KSOP_SIGN, {-2.5}}, {KSOP_FLOOR, {-2.5}}, {KSOP_INT, {-2.5}}, {KSOP_EP_ROUND, {2.675, 2}},
+        {KSOP_EP_ROUNDUP, {2.671, 2}}, {KSOP_EP_ROUNDDOWN, {2.679, 2}}};
+    const double values[] = {0, 1, 1, 0, 1, 0, 0, 1, 1, -1, -2, -3, 2.68, 2.68, 2.67};
+    for (size_t i = 0; i < flat.size(); ++i) {
+        double v = 0.0, d[2] = {9, 9};
+        ASSERT_EQ(korva::apply_opcode(flat[i].opcode, flat[i].args.data(), static_cast<int>(flat[i].args.size()), v, d,
+                                      nullptr),
+                  KSERR_NONE);
+        EXPECT_NEAR(v, values[i], 1e-12) << flat[i].opcode;
+        for (size_t k = 0; k < flat[i].args.size(); ++k) EXPECT_EQ(d[k], 0.0);
+    }
+}
+
+TEST(OpcodeGradients, PoissonCumulativeAndLoss) {
+    double v = 0.0;
+    const double between[] = {3.0, 2.5}, at_zero[] = {0.5, 0.0};
+    ASSERT_EQ(korva::apply_opcode(KSOP_PPS, between, 2, v, nullptr, nullptr), KSERR_NONE);
+    EXPECT_NEAR(v, 0.53521098500, 1e-10);  // halfway between the values at 2 and 3
+    ASSERT_EQ(korva::apply_opcode(KSOP_PPL, between, 2, v, nullptr, nullptr), KSERR_NONE);
+    EXPECT_NEAR(v, 0.96053038244, 1e-10);
+    ASSERT_EQ(korva::apply_opcode(KSOP_PPS, at_zero, 2, v, nullptr, nullptr), KSERR_NONE);
+    EXPECT_NEAR(v, std::exp(-0.5), 1e-12);
+    ASSERT_EQ(korva::apply_opcode(KSOP_PPL, at_zero, 2, v, nullptr, nullptr), KSERR_NONE);
+    EXPECT_NEAR(v, 0.5, 1e-12);
+}
+
+TEST(OpcodeGradients, QueueingFunctionsAndRandomNumbers) {
+    struct Case {
+        int opcode;
+        std::vector<double> args;
+        double expected;
+    };
+    const Case cases[] = {
+        {KSOP_PEL, {5, 3}, 0.52966101695},  {KSOP_PEL, {5, 3.5}, 0.46400195526}, {KSOP_PEL, {5, 8}, 0.07004785221},
+        {KSOP_PEL, {10, 10}, 0.21458234311}, {KSOP_PEL, {3, 0}, 1.0},             {KSOP_PEL, {0, 4}, 0.0},
+        {KSOP_PEL, {1, 50}, 0.0},            {KSOP_PEB, {2, 3}, 0.44444444444},   {KSOP_PEB, {9, 10}, 0.66873152411},
+        {KSOP_PEB, {2, 2.5}, 0.69230769231}, {KSOP_PEB, {3, 3}, 1.0},             {KSOP_PEB, {0, 4}, 0.0},
+        {KSOP_PEB, {0, 0.5}, 0.5},           {KSOP_PFS, {2, 2, 10}, 2.4037215301}, {KSOP_PFS, {30, 10, 40}, 26.666711663},
+        {KSOP_PFS, {5, 3, 20}, 8.2194587905}, {KSOP_PFS, {5, 4, 20}, 5.6864487185},
+    };
+    for (const auto& c : cases) {
+        double v = -1.0;
+        ASSERT_EQ(korva::apply_opcode(c.opcode, c.args.data(), static_cast<int>(c.args.size()), v, nullptr, nullptr),
+                  KSERR_NONE);
+        EXPECT_NEAR(v, c.expected, 1e-9) << c.opcode << " " << c.args[0] << " " << c.args[1];
+    }
+    const double bad[] = {-1, 2};
+    double ignored = 0.0;
+    EXPECT_EQ(korva::apply_opcode(KSOP_PEL, bad, 2, ignored, nullptr, nullptr), KSERR_NUMERIC_ERROR);
+    // A random number depends on its seed alone and has no slope.
+    const double seed[] = {0.25}, same_fraction[] = {7.25};
+    double r1 = 0.0, r2 = 0.0, d = 9.0;
+    ASSERT_EQ(korva::apply_opcode(KSOP_RAND, seed, 1, r1, &d, nullptr), KSERR_NONE);
+    ASSERT_EQ(korva::apply_opcode(KSOP_RAND, same_fraction, 1, r2, nullptr, nullptr), KSERR_NONE);
+    EXPECT_GT(r1, 0.0);
+    EXPECT_LT(r1, 1.0);
+    EXPECT_EQ(r1, r2);
+    EXPECT_EQ(d, 0.0);
+}
+
+TEST(OpcodeGradients, DomainErrorsAndUnsupportedCodes) {
+    double v = 0.0, d[3];
+    const double negative[] = {-1.0}, zero_pair[] = {1.0, 0.0};
+    EXPECT_EQ(korva::apply_opcode(KSOP_LN, negative, 1, v, d, nullptr), KSERR_NUMERIC_ERROR);
+    EXPECT_EQ(korva::apply_opcode(KSOP_SQRT, negative, 1, v, nullptr, nullptr), KSERR_NUMERIC_ERROR);
+    EXPECT_EQ(korva::apply_opcode(KSOP_DIVIDE, zero_pair, 2, v, d, nullptr), KSERR_NUMERIC_ERROR);
+    EXPECT_EQ(korva::apply_opcode(KSOP_PUSHRNDV, zero_pair, 0, v, d, nullptr), KSERR_NOT_AVAILABLE);
+    EXPECT_EQ(korva::apply_opcode(KSOP_USER, negative, 1, v, d, nullptr), KSERR_NOT_AVAILABLE);
+    const double three[] = {5.0, 1.0, 7.0};
+    ASSERT_EQ(korva::apply_opcode(KSOP_MAX, three, 3, v, d, nullptr), KSERR_NONE);
+    EXPECT_EQ(v, 7.0);
+    EXPECT_EQ(d[2], 1.0);
+    EXPECT_EQ(d[0], 0.0);
+}
+
+// ---- Programs -----------------------------------------------------------------------------------
+
+using korva_test::Code;
+
+TEST(Expression, ReverseSweepGradientMatchesFiniteDifferences) {
+    // f = sin(x0 * x1) + exp(x2) / (1 + x0^2) - ln(x1) * x2
+    Code c;
+    c.row().var(0).var(1).op(KSOP_MULTIPLY).op(KSOP_SIN);
+    c.var(2).op(KSOP_EXP).num(1).var(0).num(2).op(KSOP_POWER).op(KSOP_PLUS).op(KSOP_DIVIDE).op(KSOP_PLUS);
+    c.var(1).op(KSOP_LN).var(2).op(KSOP_MULTIPLY).op(KSOP_MINUS);
+    korva::Expression e;
+    ASSERT_EQ(korva::compile_expression(c.words_.data(), c.length(0), c.constants_, 3, e), KSERR_NONE);
+    EXPECT_EQ(e.columns, (std::vector<int>{0, 1, 2}));
+    const double x[] = {0.7, 1.3, -0.4};
+    double value = 0.0;
+    std::vector<double> g;
+    ASSERT_EQ(e.gradient(x, value, g, nullptr), KSERR_NONE);
+    EXPECT_NEAR(value, std::sin(0.91) + std::exp(-0.4) / 1.49 + std::log(1.3) * 0.4, 1e-12);
+    for (int k = 0; k < 3; ++k) {
+        double up[3] = {x[0], x[1], x[2]}, down[3] = {x[0], x[1], x[2]};
+        up[k] += 1e-6;
+        down[k] -= 1e-6;
+        double fu = 0.0, fd = 0.0;
+        ASSERT_EQ(e.evaluate(up, fu, nullptr), KSERR_NONE);
+        ASSERT_EQ(e.evaluate(down, fd, nullptr), KSERR_NONE);
+        EXPECT_NEAR(g[k], (fu - fd) / 2e-6, 1e-7);
+    }
+}
+
+TEST(Expression, ForwardOverReverseHessianMatchesDifferencesOfTheGradient) {
+    // f = sin(x0 * x1) + exp(x2) / (1 + x0^2) - ln(x1) * x2 + sqrt(x1) * atan(x2)
+    Code c;
+    c.row().var(0).var(1).op(KSOP_MULTIPLY).op(KSOP_SIN);
+    c.var(2).op(KSOP_EXP).num(1).var(0).num(2).op(KSOP_POWER).op(KSOP_PLUS).op(KSOP_DIVIDE).op(KSOP_PLUS);
+    c.var(1).op(KSOP_LN).var(2).op(KSOP_MULTIPLY).op(KSOP_MINUS);
+    c.var(1).op(KSOP_SQRT).var(2).op(KSOP_ATAN).op(KSOP_MULTIPLY).op(KSOP_PLUS);
+    korva::Expression e;
+    ASSERT_EQ(korva::compile_expression(c.words_.data(), c.length(0), c.constants_, 3, e), KSERR_NONE);
+    const double x[] = {0.7, 1.3, -0.4};
+    std::vector<double> h;
+    ASSERT_EQ(e.hessian(x, {0, 1, 2}, h, nullptr), KSERR_NONE);
+    for (int j = 0; j < 3; ++j) {
+        double up[3] = {x[0], x[1], x[2]}, down[3] = {x[0], x[1], x[2]};
+        up[j] += 1e-6;
+        down[j] -= 1e-6;
+        double v = 0.0;
+        std::vector<double> gu, gd;
+        ASSERT_EQ(e.gradient(up, v, gu, nullptr), KSERR_NONE);
+        ASSERT_EQ(e.gradient(down, v, gd, nullptr), KSERR_NONE);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(h[i * 3 + j], (gu[i] - gd[i]) / 2e-6, 1e-6) << i << "," << j;
+    }
+    // Over a subset of the columns: the same entries.
+    std::vector<double> sub;
+    ASSERT_EQ(e.hessian(x, {0, 2}, sub, nullptr), KSERR_NONE);
+    EXPECT_NEAR(sub[1], h[2], 1e-12);
+    EXPECT_NEAR(sub[3], h[8], 1e-12);
+}
+
+TEST(OpcodeGradients, SecondPartialsMatchDifferencesOfTheFirst) {
+    for (const auto& c : opcode_cases()) {
+        SCOPED_TRACE(testing::Message() << "opcode " << c.opcode);
+        const int n = static_cast<int>(c.args.size()), checked = c.checked >= 0 ? c.checked : n;
+        if (n == 0) continue;
+        std::vector<double> second(n * n), up(n), down(n);
+        ASSERT_EQ(korva::apply_opcode_second(c.opcode, c.args.data(), n, second.data(), nullptr), KSERR_NONE);
+        for (int k = 0; k < checked; ++k) {
+            std::vector<double> x = c.args;
+            const double h = 1e-4 * std::max(1.0, std::fabs(x[k]));
+            double v = 0.0;
+            x[k] = c.args[k] + h;
+            ASSERT_EQ(korva::apply_opcode(c.opcode, x.data(), n, v, up.data(), nullptr), KSERR_NONE);
+            x[k] = c.args[k] - h;
+            ASSERT_EQ(korva::apply_opcode(c.opcode, x.data(), n, v, down.data(), nullptr), KSERR_NONE);
+            for (int l = 0; l < checked; ++l) {
+                const double expected = (up[l] - down[l]) / (2 * h);
+                EXPECT_NEAR(second[k * n + l], expected, 1e-3 * std::max(1.0, std::fabs(expected))) << k << "," << l;
+            }
+        }
+    }
+}
+
+TEST(Expression, CompileErrors) {
+    korva::Expression e;
+    const std::vector<double> constants = {1.0};
+    const int bad_variable[] = {KSOP_PUSHVAR, 5};
+    EXPECT_EQ(korva::compile_expression(bad_variable, 2, constants, 2, e), KSERR_INDEX_OUT_OF_RANGE);
+    const int bad_constant[] = {KSOP_PUSHNUM, 1};
+    EXPECT_EQ(korva::compile_expression(bad_constant, 2, constants, 2, e), KSERR_INDEX_OUT_OF_RANGE);
+    const int short_stack[] = {KSOP_PUSHVAR, 0, KSOP_PLUS};
+    EXPECT_EQ(korva::compile_expression(short_stack, 3, constants, 2, e), KSERR_INDEX_OUT_OF_RANGE);
+    const int two_left[] = {KSOP_PUSHVAR, 0, KSOP_PUSHVAR, 1};
+    EXPECT_EQ(korva::compile_expression(two_left, 4, constants, 2, e), KSERR_INDEX_OUT_OF_RANGE);
+    const int not_opcode[] = {KSOP_PUSHVAR, 0, 999};
+    EXPECT_EQ(korva::compile_expression(not_opcode, 3, constants, 2, e), KSERR_INVALID_ARGUMENT);
+    const int random_variable[] = {KSOP_PUSHRNDV, 0};
+    EXPECT_EQ(korva::compile_expression(random_variable, 2, constants, 2, e), KSERR_NOT_AVAILABLE);
+    // Markers of every kind are skipped; code 0 carries two more words.
+    const int markers[] = {KSOP_MARKER, KSOP_MARK_ROW, KSOP_PUSHVAR, 0, KSOP_MARKER, 0, 7, 8, KSOP_PUSHVAR, 1,
+                           KSOP_POWER, KSOP_MARKER, KSOP_MARK_POWER_FUNCTION};
+    EXPECT_EQ(korva::compile_expression(markers, 13, constants, 2, e), KSERR_NONE);
+}
+
+TEST(Expression, SplitsRowsIntoLinearQuadraticAndNonlinearParts) {
+    auto analyse = [](Code& c, int columns) {
+        korva::Expression e;
+        EXPECT_EQ(korva::compile_expression(c.words_.data(), c.length(0), c.constants_, columns, e), KSERR_NONE);
+        return korva::analyse_expression(e, nullptr);
+    };
+    Code linear;  // 3*x0 - (x1 - 4) / 2
+    linear.row().num(3).var(0).op(KSOP_MULTIPLY).var(1).num(4).op(KSOP_MINUS).num(2).op(KSOP_DIVIDE).op(KSOP_MINUS);
+    auto r = analyse(linear, 2);
+    EXPECT_EQ(r.kind, korva::RowAnalysis::Linear);
+    EXPECT_DOUBLE_EQ(r.constant, 2.0);
+    EXPECT_DOUBLE_EQ(r.linear[0], 3.0);
+    EXPECT_DOUBLE_EQ(r.linear[1], -0.5);
+
+    Code quadratic;  // (x0 - 1)^2 + x0 * x1
+    quadratic.row().var(0).num(1).op(KSOP_MINUS).num(2).op(KSOP_POWER).var(0).var(1).op(KSOP_MULTIPLY).op(KSOP_PLUS);
+    r = analyse(quadratic, 2);
+    EXPECT_EQ(r.kind, korva::RowAnalysis::Quadratic);
+    EXPECT_DOUBLE_EQ(r.constant, 1.0);
+    EXPECT_DOUBLE_EQ(r.linear[0], -2.0);
+    EXPECT_DOUBLE_EQ((r.quadratic[{0, 0}]), 1.0);
+    EXPECT_DOUBLE_EQ((r.quadratic[{0, 1}]), 1.0);
+
+    Code nonlinear;  // 5 + 2*x0 + exp(x1) - 3*x2
+    nonlinear.row().num(5).num(2).var(0).op(KSOP_MULTIPLY).op(KSOP_PLUS).var(1).op(KSOP_EXP).op(KSOP_PLUS);
+    nonlinear.num(3).var(2).op(KSOP_MULTIPLY).op(KSOP_MINUS);
+    r = analyse(nonlinear, 3);
+    EXPECT_EQ(r.kind, korva::RowAnalysis::Nonlinear);
+    EXPECT_DOUBLE_EQ(r.constant, 5.0);
+    EXPECT_DOUBLE_EQ(r.linear[0], 2.0);
+    EXPECT_DOUBLE_EQ(r.linear[2], -3.0);
+    EXPECT_EQ(r.linear.count(1), 0u);
+    EXPECT_EQ(r.nonlinear_columns, (std::vector<int>{1}));
+}
+
+// ---- Loading and solving --------------------------------------------------------------------------
+
+using NlpCode = korva_test::InstructionModelTest;
+
+using korva_test::kMethodIpopt;
+using korva_test::kMethodQuadraticSimplex;
+using korva_test::kMethodBranchAndBound;
+
+// min (x-1)^2 + (y-2)^2 + x*y  subject to  x + y >= 4; the optimum is 4 at (1, 3).
+void acceptance_model(Code& c, bool through_abs) {
+    c.row().var(0).num(1).op(KSOP_MINUS);
+    if (through_abs) c.op(KSOP_ABS);  // |x-1|^2: same function, but no longer a polynomial
+    c.num(2).op(KSOP_POWER).var(1).num(2).op(KSOP_MINUS).num(2).op(KSOP_POWER).op(KSOP_PLUS);
+    c.var(0).var(1).op(KSOP_MULTIPLY).op(KSOP_PLUS);
+    c.row().var(0).var(1).op(KSOP_PLUS).num(4).op(KSOP_MINUS);  // x + y - 4 >= 0
+}
+
+TEST_F(NlpCode, ConvexQuadraticObjectiveSolvesOnTheQpSimplex) {
+    Code c;
+    acceptance_model(c, false);
+    ASSERT_EQ(load(c, 2, "G"), KSERR_NONE);
+    EXPECT_EQ(model_type(), korva::kModelTypeQP);
+    int status = -1;
+    ASSERT_EQ(KSoptimize(model_, 0, &status), KSERR_NONE);
+    EXPECT_EQ(status, KS_STATUS_OPTIMAL);
+    EXPECT_EQ(method(), kMethodQuadraticSimplex);  // routed to CLP's QP simplex, not Ipopt
+    double objective = 0.0, x[2];
+    ASSERT_EQ(KSgetObjective(model_, &objective), KSERR_NONE);
+    ASSERT_EQ(KSgetPrimalSolution(model_, x), KSERR_NONE);
+    EXPECT_NEAR(objective, 4.0, 1e-7);
+    EXPECT_NEAR(x[0], 1.0, 1e-6);
+    EXPECT_NEAR(x[1], 3.0, 1e-6);
+    double dual = 0.0;
+    ASSERT_EQ(KSgetDualSolution(model_, &dual), KSERR_NONE);
+    EXPECT_NEAR(dual, 3.0, 1e-6);  // raising the right-hand side 4 costs 3 per unit
+    // KSoptimizeQP takes the same route.
+    ASSERT_EQ(KSoptimizeQP(model_, &status), KSERR_NONE);
+    EXPECT_EQ(method(), kMethodQuadraticSimplex);
+    ASSERT_EQ(KSgetObjective(model_, &objective), KSERR_NONE);
+    EXPECT_NEAR(objective, 4.0, 1e-7);
+}
+
+TEST_F(NlpCode, NonlinearObjectiveSolvesOnIpoptWithTheSameOptimum) {
+    Code c;
+    acceptance_model(c, true);
+    ASSERT_EQ(load(c, 2, "G"), KSERR_NONE);
+    EXPECT_EQ(model_type(), korva::kModelTypeNLP);
+    int status = -1;
+    ASSERT_EQ(KSoptimize(model_, 0, &status), KSERR_NONE);
+    EXPECT_EQ(status, KS_STATUS_LOCAL_OPTIMAL);
+    EXPECT_EQ(method(), kMethodIpopt);
+    double objective = 0.0, x[2], dual = 0.0;
+    ASSERT_EQ(KSgetObjective(model_, &objective), KSERR_NONE);
+    ASSERT_EQ(KSgetPrimalSolution(model_, x), KSERR_NONE);
+    ASSERT_EQ(KSgetDualSolution(model_, &dual), KSERR_NONE);
+    EXPECT_NEAR(objective, 4.0, 1e-6);
+    EXPECT_NEAR(x[0], 1.0, 1e-4);
+    EXPECT_NEAR(x[1], 3.0, 1e-4);
+    EXPECT_NEAR(dual, 3.0, 1e-4);
+}
+
+TEST_F(NlpCode, LinearModelReachesClpAndIntegerOneCbcNeverIpopt) {
+    // max 3x + 5y  s.t.  x <= 4, 2y <= 12, 3x + 2y <= 18  (optimum 36 at (2, 6))
+    Code c;
+    c.row().num(3).var(0).op(KSOP_MULTIPLY).num(5).var(1).op(KSOP_MULTIPLY).op(KSOP_PLUS);
+    c.row().var(0).num(4).op(KSOP_MINUS);
+    c.row().num(2).var(1).op(KSOP_MULTIPLY).num(12).op(KSOP_MINUS);
+    c.row().num(3).var(0).op(KSOP_MULTIPLY).num(2).var(1).op(KSOP_MULTIPLY).op(KSOP_PLUS).num(18).op(KSOP_MINUS);
+    ASSERT_EQ(load(c, 2, "LLL", -1, {}, {0, 0}, {1e30, 1e30}), KSERR_NONE);
+    EXPECT_EQ(model_type(), korva::kModelTypeLP);
+    int variables = 0, nonzeros = 0, nl_rows = -1, quadratic = -1;
+    ASSERT_EQ(KSgetDimensions(model_, &variables, nullptr, nullptr, &nonzeros, &quadratic, nullptr, nullptr, nullptr,
+                              &nl_rows, nullptr, nullptr),
+              KSERR_NONE);
+    EXPECT_EQ(variables, 2);
+    EXPECT_EQ(nonzeros, 4);
+    EXPECT_EQ(nl_rows, 0);
+    EXPECT_EQ(quadratic, 0);
+    int status = -1;
+    ASSERT_EQ(KSoptimize(model_, 0, &status), KSERR_NONE);
+    EXPECT_EQ(status, KS_STATUS_BASIC_OPTIMAL);  // a basis: the simplex, not an interior-point NLP solver
+    EXPECT_NE(method(), kMethodIpopt);
+    EXPECT_NE(method(), kMethodQuadraticSimplex);
+    double objective = 0.0;
+    ASSERT_EQ(KSgetObjective(model_, &objective), KSERR_NONE);
+    EXPECT_NEAR(objective, 36.0, 1e-9);
+
+    ASSERT_EQ(load(c, 2, "LLL", -1, {'I', 'I'}, {0, 0}, {1e30, 1e30}), KSERR_NONE);
+    EXPECT_EQ(model_type(), korva::kModelTypeMILP);
+    ASSERT_EQ(KSsolveMIP(model_, &status), KSERR_NONE);
+    EXPECT_EQ(method(), kMethodBranchAndBound);
+    ASSERT_EQ(KSgetMIPSolution(model_, &objective, nullptr), KSERR_NONE);
+    EXPECT_NEAR(objective, 36.0, 1e-9);
+}
+
+TEST_F(NlpCode, UnboundedConvexQpIsNeverHandedToTheQpSimplex) {
+    // min (x + y)^2 - 3x with x, y free: convex, unbounded below along x = -y + t.
+    Code c;
+    c.row().var(0).var(1).op(KSOP_PLUS).op(KSOP_SQR).num(3).var(0).op(KSOP_MULTIPLY).op(KSOP_MINUS);
+    c.row().var(0).var(1).op(KSOP_MINUS).num(1000).op(KSOP_PLUS);  // x - y >= -1000 leaves the ray open
+    ASSERT_EQ(load(c, 2, "G"), KSERR_NONE);
+    ASSERT_EQ(KSsetModelIntParameter(model_, 4030, 200), KSERR_NONE);  // iteration limit
+    int status = -1;
+    const int rc = KSoptimize(model_, 0, &status);
+    EXPECT_EQ(method(), kMethodIpopt);
+    EXPECT_TRUE(status == KS_STATUS_UNBOUNDED || rc == KSERR_LIMIT_REACHED) << "rc " << rc << " status " << status;
+    EXPECT_NE(status, KS_STATUS_OPTIMAL);
+}
+
+TEST_F(NlpCode, ReadBackOfAQuadraticModel) {
+    Code c;
+    acceptance_model(c, false);
+    ASSERT_EQ(load(c, 2, "G"), KSERR_NONE);
+    int nonzeros = 0, quadratic = 0, nl_objective = 0, nl_variables = 0;
+    ASSERT_EQ(KSgetDimensions(model_, nullptr, nullptr, nullptr, &nonzeros, &quadratic, nullptr, nullptr,
+                              &nl_objective, nullptr, &nl_variables, nullptr),
+              KSERR_NONE);
+    EXPECT_EQ(nonzeros, 2);
+    EXPECT_EQ(quadratic, 3);  // x^2, y^2, x*y
+    EXPECT_EQ(nl_objective, 2);
+    EXPECT_EQ(nl_variables, 2);
+    int rows[3], first[3], second[3];
+    double values[3];
+    ASSERT_EQ(KSgetQCData(model_, rows, first, second, values), KSERR_NONE);
+    EXPECT_EQ(rows[0], -1);
+    EXPECT_EQ(first[0], 0);
+    EXPECT_EQ(second[0], 0);
+    EXPECT_DOUBLE_EQ(values[0], 2.0);  // Q of 1/2 x'Qx
+    EXPECT_EQ(first[1], 0);
+    EXPECT_EQ(second[1], 1);
+    EXPECT_DOUBLE_EQ(values[1], 1.0);
+    double constant = 0.0, objective[2], rhs = 0.0;
+    char type = 0;
+    ASSERT_EQ(KSgetLPData(model_, nullptr, &constant, objective, &rhs, &type, nullptr, nullptr, nullptr, nullptr,
+                          nullptr, nullptr),
+              KSERR_NONE);
+    EXPECT_DOUBLE_EQ(constant, 5.0);  // 1 + 4
+    EXPECT_DOUBLE_EQ(objective[0], -2.0);
+    EXPECT_DOUBLE_EQ(objective[1], -4.0);
+    EXPECT_DOUBLE_EQ(rhs, 4.0);
+    EXPECT_EQ(type, 'G');
+    // The code comes back as it was loaded.
+    std::vector<int> code(c.words_.size());
+    std::vector<double> constants(c.constants_.size());
+    int sense = 0, obj_start = -1;
+    ASSERT_EQ(KSgetInstruct(model_, &sense, nullptr, nullptr, code.data(), constants.data(), nullptr, &obj_start,
+                            nullptr, nullptr, nullptr, nullptr, nullptr),
+              KSERR_NONE);
+    EXPECT_EQ(code, c.words_);
+    EXPECT_EQ(constants, c.constants_);
+    EXPECT_EQ(sense, 1);
+    EXPECT_EQ(obj_start, 0);
+}
+
+TEST_F(NlpCode, ReadBackOfANonlinearModel) {
+    // min exp(x0) + x1  s.t.  x0 * sin(x1) + x2 <= 3,  x0 + x2 = 1
+    Code c;
+    c.row().var(0).op(KSOP_EXP).var(1).op(KSOP_PLUS);
+    c.row().var(0).var(1).op(KSOP_SIN).op(KSOP_MULTIPLY).var(2).op(KSOP_PLUS).num(3).op(KSOP_MINUS);
+    c.row().var(0).var(2).op(KSOP_PLUS).num(1).op(KSOP_MINUS);
+    ASSERT_EQ(load(c, 3, "LE"), KSERR_NONE);
+    EXPECT_EQ(model_type(), korva::kModelTypeNLP);
+    int nl_constraint_nz = 0, nl_objective_nz = 0, nl_rows = 0, quadratic = -1;
+    ASSERT_EQ(KSgetDimensions(model_, nullptr, nullptr, nullptr, nullptr, &quadratic, nullptr, &nl_constraint_nz,
+                              &nl_objective_nz, &nl_rows, nullptr, nullptr),
+              KSERR_NONE);
+    EXPECT_EQ(quadratic, 0);
+    EXPECT_EQ(nl_constraint_nz, 2);
+    EXPECT_EQ(nl_objective_nz, 1);
+    EXPECT_EQ(nl_rows, 1);
+    int starts[4], counts[3], row_of[2], objective_count = 0, objective_columns[3];
+    char flags[2];
+    ASSERT_EQ(KSgetNLPData(model_, starts, counts, row_of, nullptr, &objective_count, objective_columns, nullptr,
+                           flags),
+              KSERR_NONE);
+    EXPECT_EQ(std::vector<int>(counts, counts + 3), (std::vector<int>{1, 1, 0}));
+    EXPECT_EQ(starts[3], 2);
+    EXPECT_EQ(row_of[0], 0);
+    EXPECT_EQ(objective_count, 1);
+    EXPECT_EQ(objective_columns[0], 0);
+    EXPECT_EQ(flags[0], 1);
+    EXPECT_EQ(flags[1], 0);
+    // One row at a time: its linear part and whether more stands beside it.
+    char type = 0, nonlinear_flag = 0;
+    int is_nonlinear = -1, count = 0, columns[3];
+    double coefficients[3], rhs = 0.0;
+    ASSERT_EQ(KSgetLPConstraintDatai(model_, 0, &type, &is_nonlinear, &count, columns, coefficients), KSERR_NONE);
+    EXPECT_EQ(type, 'L');
+    EXPECT_EQ(is_nonlinear, 1);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(columns[0], 2);
+    EXPECT_EQ(coefficients[0], 1.0);
+    ASSERT_EQ(KSgetConstraintDatai(model_, 1, &type, &nonlinear_flag, &rhs), KSERR_NONE);
+    EXPECT_EQ(type, 'E');
+    EXPECT_EQ(nonlinear_flag, 0);
+    EXPECT_EQ(rhs, 1.0);
+    EXPECT_EQ(KSgetConstraintDatai(model_, 2, &type, &nonlinear_flag, &rhs), KSERR_INDEX_OUT_OF_RANGE);
+}
+
+TEST_F(NlpCode, LoadErrors) {
+    Code c;
+    acceptance_model(c, false);
+    EXPECT_EQ(load(c, 2, "X"), KSERR_INVALID_ARGUMENT);
+    c.words_[3] = 7;  // a variable beyond the two declared
+    EXPECT_EQ(load(c, 2, "G"), KSERR_INDEX_OUT_OF_RANGE);
+    Code stochastic;
+    stochastic.row().var(0).var(1).op(KSOP_PLUS);
+    stochastic.row().var(0);
+    stochastic.words_.insert(stochastic.words_.end(), {KSOP_PUSHRNDV, 0, KSOP_PLUS});
+    EXPECT_EQ(load(stochastic, 2, "G"), KSERR_NOT_AVAILABLE);
+    int status = 0;
+    EXPECT_EQ(KSoptimize(model_, 0, &status), KSERR_NO_DATA);  // nothing half-loaded stays behind
+}
+
+}  // namespace
+
+namespace {
+
+using korva_test::Code;
+using korva_test::kMethodBonmin;
+using MinlpCode = korva_test::InstructionModelTest;
+
+// min (x - 1.4)^2 + (y - 2.2)^2  s.t.  x + y <= 3, x integer: 0.2 at (1, 2)
+// (the continuous optimum is (1.1, 1.9)).
+void integer_model(Code& c, bool through_abs) {
+    c.row().var(0).num(1.4).op(KSOP_MINUS);
+    if (through_abs) c.op(KSOP_ABS);
+    c.num(2).op(KSOP_POWER).var(1).num(2.2).op(KSOP_MINUS).op(KSOP_SQR).op(KSOP_PLUS);
+    c.linear_row({{1, 0}, {1, 1}}, 3);
+}
+
+TEST_F(MinlpCode, IntegerQuadraticAndNonlinearModelsSolveOnBonmin) {
+    for (bool through_abs : {false, true}) {
+        SCOPED_TRACE(through_abs ? "nonlinear" : "quadratic");
+        Code c;
+        integer_model(c, through_abs);
+        ASSERT_EQ(load(c, 2, "L", 1, {'I', 'C'}, {0, 0}, {10, 10}), KSERR_NONE);
+        EXPECT_EQ(model_type(), through_abs ? korva::kModelTypeMINLP : korva::kModelTypeMIQP);
+        int status = -1;
+        ASSERT_EQ(KSsolveMIP(model_, &status), KSERR_NONE);
+        EXPECT_EQ(method(), kMethodBonmin);
+        EXPECT_EQ(status, through_abs ? KS_STATUS_LOCAL_OPTIMAL : KS_STATUS_OPTIMAL);
+        double objective = 0.0, x[2];
+        ASSERT_EQ(KSgetMIPSolution(model_, &objective, x), KSERR_NONE);
+        EXPECT_NEAR(objective, 0.2, 1e-6);
+        EXPECT_EQ(x[0], 1.0);
+        EXPECT_NEAR(x[1], 2.0, 1e-5);
+        // The relaxation, through KSoptimize.
+        ASSERT_EQ(KSoptimize(model_, 0, &status), KSERR_NONE);
+        ASSERT_EQ(KSgetPrimalSolution(model_, x), KSERR_NONE);
+        EXPECT_NEAR(x[0], 1.1, 1e-5);
+    }
+}
+
+TEST_F(MinlpCode, ContinuousNonlinearModelThroughTheIntegerSolve) {
+    Code c;
+    integer_model(c, true);
+    ASSERT_EQ(load(c, 2, "L", 1, {'C', 'C'}, {0, 0}, {10, 10}), KSERR_NONE);
+    int status = -1;
+    ASSERT_EQ(KSsolveMIP(model_, &status), KSERR_NONE);
+    EXPECT_EQ(method(), korva_test::kMethodIpopt);
+    double objective = 0.0;
+    ASSERT_EQ(KSgetMIPSolution(model_, &objective, nullptr), KSERR_NONE);
+    EXPECT_NEAR(objective, 0.18, 1e-6);  // 0.3^2 + 0.3^2
+}
+
+}  // namespace
+
+namespace {
+
+// Option files that Ipopt and Bonmin would read from the working folder are
+// never read: a run behaves the same wherever it is started.
+TEST_F(MinlpCode, OptionFilesInTheWorkingFolderAreIgnored) {
+    lp_test::TempDir dir;
+    for (const char* name : {"ipopt.opt", "bonmin.opt"}) {
+        std::ofstream out(dir.file(name));
+        out << "max_iter 1\nbonmin.node_limit 0\nprint_level 12\n";
+    }
+    const auto here = std::filesystem::current_path();
+    std::filesystem::current_path(dir.file(""));
+    Code c;
+    integer_model(c, true);
+    int status = -1, rc_integer = -1, rc_continuous = -1;
+    double objective = 0.0;
+    if (load(c, 2, "L", 1, {'I', 'C'}, {0, 0}, {10, 10}) == KSERR_NONE) {
+        rc_integer = KSsolveMIP(model_, &status);
+        KSgetMIPSolution(model_, &objective, nullptr);
+        rc_continuous = KSoptimize(model_, 0, &status);
+    }
+    std::filesystem::current_path(here);
+    EXPECT_EQ(rc_integer, KSERR_NONE);
+    EXPECT_NEAR(objective, 0.2, 1e-6);
+    EXPECT_EQ(rc_continuous, KSERR_NONE);
+    EXPECT_EQ(status, KS_STATUS_LOCAL_OPTIMAL);
+}
+
+}  // namespace
+
+namespace {
+
+// A row nonlinear in many columns has a dense Hessian too large to form:
+// Ipopt then approximates it, with the same optimum.
+TEST_F(MinlpCode, WideNonlinearRowsFallBackToTheApproximateHessian) {
+    for (int n : {5, 450}) {
+        SCOPED_TRACE(n);
+        Code c;  // min exp(sum x) + sum x_j / n  s.t.  sum x >= 1, 0 <= x <= 1
+        c.row();
+        for (int j = 0; j < n; ++j) {
+            c.var(j);
+            if (j > 0) c.op(KSOP_PLUS);
+        }
+        c.op(KSOP_EXP);
+        for (int j = 0; j < n; ++j) c.num(1.0 / n).var(j).op(KSOP_MULTIPLY).op(KSOP_PLUS);
+        c.row();
+        for (int j = 0; j < n; ++j) {
+            c.var(j);
+            if (j > 0) c.op(KSOP_PLUS);
+        }
+        c.num(1).op(KSOP_MINUS);
+        ASSERT_EQ(load(c, n, "G", 1, {}, std::vector<double>(n, 0.0), std::vector<double>(n, 1.0)), KSERR_NONE);
+        int status = -1;
+        ASSERT_EQ(KSoptimize(model_, 0, &status), KSERR_NONE);
+        EXPECT_EQ(status, KS_STATUS_LOCAL_OPTIMAL);
+        double objective = 0.0;
+        ASSERT_EQ(KSgetObjective(model_, &objective), KSERR_NONE);
+        EXPECT_NEAR(objective, std::exp(1.0) + 1.0 / n, 1e-6);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+int stop_at_once(pKSmodel, int location, void* seen) {
+    *static_cast<int*>(seen) = location;
+    return 1;
+}
+
+TEST_F(MinlpCode, CallbackStopsTheNonlinearSolver) {
+    Code c;
+    integer_model(c, true);
+    ASSERT_EQ(load(c, 2, "L", 1, {'C', 'C'}, {0, 0}, {10, 10}), KSERR_NONE);
+    int location = 0;
+    ASSERT_EQ(KSsetCallback(model_, stop_at_once, &location), KSERR_NONE);
+    int status = -1;
+    EXPECT_EQ(KSoptimize(model_, 0, &status), KSERR_INTERRUPTED);
+    EXPECT_EQ(location, 4);  // the nonlinear solver's location
+    EXPECT_NE(status, KS_STATUS_LOCAL_OPTIMAL);
+}
+
+}  // namespace
