@@ -24,9 +24,10 @@ namespace {
 
 constexpr int32_t LIBRARY_NUMERIC_ERROR = 2019;
 constexpr int32_t LIBRARY_INTERRUPTED = 2023;
-constexpr int32_t INFO_LINEAR_NONZEROS = 11012;
-constexpr int32_t INFO_INTEGERS = 11013;
-constexpr int32_t INFO_BINARIES = 11014;
+// Information items as the solver library numbers them: its matrix nonzeros
+// and its integer columns (binaries included).
+constexpr int32_t INFO_LINEAR_NONZEROS = 11013;
+constexpr int32_t INFO_INTEGERS = 11014;
 
 // A failed library call: its code and name, then message 191.
 int32_t library_error(WORKWORD* work, PRXTYPE& st, int32_t code, const char* name) {
@@ -113,9 +114,13 @@ int32_t load_sets(WORKWORD* work, PRXTYPE& st) {
                                                ERR_NO_CARDINALITY_SPECIFIED_CARD,
                                                ERR_INCONSISTENT_BOUNDS_VARIABLE_SOS};
         if (status >= 1 && status <= 4) return ERRMSH(work, st, messages[status]), LFALSE;
-        const int32_t code = W_KSloadSETSData(
-            &st.KSMODEL, st.NSOSSETS, reinterpret_cast<char*>(block_addr(work, st, st.SOSTYPCH)),
-            block_addr(work, st, st.SOSCARDH), block_addr(work, st, st.SOSBEGH), block_addr(work, st, st.SOSCOLH));
+        // The library takes each set's type as its digit character.
+        std::vector<char> types(static_cast<size_t>(st.NSOSSETS) + 1, 0);
+        for (int32_t i = 1; i <= st.NSOSSETS; ++i)
+            types[i - 1] = static_cast<char>('0' + gen::getc(work, st, st.SOSTYPCH, i));
+        const int32_t code =
+            W_KSloadSETSData(&st.KSMODEL, st.NSOSSETS, types.data(), block_addr(work, st, st.SOSCARDH),
+                             block_addr(work, st, st.SOSBEGH), block_addr(work, st, st.SOSCOLH));
         if (code != 0) return library_error(work, st, code, "KSloadSetsData");
         RLSBLK(st, st.SOSTYPCH);
         RLSBLK(st, st.SOSCOLH);
@@ -230,9 +235,6 @@ int32_t READ_MODEL_DIMENSIONS(WORKWORD* work, PRXTYPE& st) {
     if ((code = W_KSgetInfo(&st.KSMODEL, INFO_INTEGERS, &value)) != 0)
         return library_error(work, st, code, "KSgetInfoI");
     st.SMINTVARS = value;
-    if ((code = W_KSgetInfo(&st.KSMODEL, INFO_BINARIES, &value)) != 0)
-        return library_error(work, st, code, "KSgetInfoI");
-    st.SMINTVARS += value;
     st.SMNLROWS = (h == 1 && nlo > 0) ? 1 : 0;
     if ((code = KSgetNLPConstraintCount(&st.KSMODEL, &value)) != 0)
         return library_error(work, st, code, "KSgetNLPConstraintCount");
