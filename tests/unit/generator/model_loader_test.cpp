@@ -265,3 +265,78 @@ TEST(LoadSets, SetsReachTheSolverLibraryWithTheModel) {
 }
 
 }  // namespace
+
+namespace {
+
+// A quadratic model as a recording library reports it: 2 columns, one
+// constraint; the terms of the constraint are not adjacent (constraint,
+// objective, constraint).
+int fake_dimensions(pKSmodel, int* nv, int* nc, int*, int* nlp, int* qc, int*, int*, int*, int*, int*, int*) {
+    *nv = 2;
+    *nc = 1;
+    *nlp = 2;
+    *qc = 3;
+    return 0;
+}
+int fake_lp(pKSmodel, int*, double* oc, double* obj, double* rhs, char* types, int* starts, int* lens, double* vals,
+            int* rows, double* lb, double* ub) {
+    *oc = 0.0;
+    obj[0] = 0.0;
+    obj[1] = 4.0;
+    rhs[0] = 1.0;
+    types[0] = 'L';
+    starts[0] = 0;
+    starts[1] = 1;
+    starts[2] = 2;
+    lens[0] = lens[1] = 1;
+    vals[0] = 5.0;  // x is also linear in the constraint
+    vals[1] = 0.0;  // a zero coefficient
+    rows[0] = rows[1] = 0;
+    lb[0] = lb[1] = 0.0;
+    ub[0] = ub[1] = 1e30;
+    return 0;
+}
+int fake_qc(pKSmodel, int* rows, int* first, int* second, double* values) {
+    const int r[3] = {0, -1, 0}, a[3] = {0, 0, 1}, b[3] = {1, 0, 1};
+    for (int k = 0; k < 3; ++k) {
+        rows[k] = r[k];
+        first[k] = a[k];
+        second[k] = b[k];
+        values[k] = 1.0;
+    }
+    return 0;
+}
+
+TEST(ReadBack, QuadraticTermsOfOneRowAreMergedWhereverTheyStand) {
+    KorvaEntryPoints fake = korva_library_entry_points();
+    fake.KSgetDimensions = &fake_dimensions;
+    fake.KSgetLPData = &fake_lp;
+    fake.KSgetQCData = &fake_qc;
+    const KorvaEntryPoints* old = set_korva_entry_points(&fake);
+    ScalModel m;
+    m.columns(2);
+    m.model_rows({{1, -2, {}}, {1, 1, {}}}, 1);
+    m.st.SMCOLS = 2;
+    m.st.SMROWS = 2;
+    int32_t status = -1;
+    READ_SOLVER_MODEL(m.work(), m.st, status);
+    set_korva_entry_points(old);
+    ASSERT_EQ(status, 0);
+    auto entries = [&](int32_t j) {
+        std::vector<std::pair<double, int32_t>> e;
+        for (int32_t k = m.geti(m.st.RBBEGH, j); k < m.geti(m.st.RBBEGH, j + 1); ++k)
+            e.emplace_back(m.getd(m.st.RBVALH, k), m.geti(m.st.RBROWH, k));
+        return e;
+    };
+    // x: nonlinear in the objective and once in the constraint (no linear entry);
+    // y: linear objective coefficient 4, once in the constraint.
+    EXPECT_EQ(entries(1), (std::vector<std::pair<double, int32_t>>{{1.0, -1}, {1.0, -2}}));
+    EXPECT_EQ(entries(2), (std::vector<std::pair<double, int32_t>>{{4.0, 1}, {1.0, -2}}));
+    EXPECT_EQ(m.getd(m.st.RBOBJH, 1), 1.0);
+    EXPECT_EQ(m.geti(m.st.RBNLCOLH, 2), 1);
+    EXPECT_EQ(m.geti(m.st.RBNLROWH, 2), 1);
+    EXPECT_EQ(m.st.SMNONZ, 4);
+    RELEASE_READBACK_BLOCKS(m.st);
+}
+
+}  // namespace
