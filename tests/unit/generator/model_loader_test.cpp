@@ -3,14 +3,18 @@
 // all-different load data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "engine/generator/model_loader.h"
 #include "engine/generator/scalar_model.h"
+#include "engine/kernel/error_codes.h"
 #include "engine/solver/wrappers.h"
 #include "platform/korva/korva.h"
 #include "platform/korva/scalar_opcodes.h"
 #include "tests/unit/generator/scalar_fixture.h"
+#include "tests/unit/kernel/capture.h"
 
 namespace {
 
@@ -337,6 +341,96 @@ TEST(ReadBack, QuadraticTermsOfOneRowAreMergedWhereverTheyStand) {
     EXPECT_EQ(m.geti(m.st.RBNLROWH, 2), 1);
     EXPECT_EQ(m.st.SMNONZ, 4);
     RELEASE_READBACK_BLOCKS(m.st);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::pair<int, int>>& properties() {
+    static std::vector<std::pair<int, int>> p;
+    return p;
+}
+int record_property(pKSmodel, int row, int property) {
+    properties().emplace_back(row, property);
+    return 0;
+}
+
+TEST(ConvexRows, MarkedRowsGetTheirPropertyByConstraintIndex) {
+    ScalModel m;
+    m.columns(2);
+    std::vector<GenModel::Row> rows;
+    rows.push_back({m.here(), -2, {}});
+    m.var(1).end_row();
+    rows.push_back({m.here(), 1, {}});
+    m.op(OP_CONVEXROW).var(1).var(2).op(OP_ADD).end_row();
+    rows.push_back({m.here(), 1, {}});
+    m.op(OP_CONCAVEROW).var(2).end_row();
+    m.load_code();
+    m.model_rows(rows, 1);
+    int32_t status = -1;
+    SCALARIZEMODEL_P(m.work(), m.st, status);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(m.st.NCVXROWS, 2);
+    EXPECT_EQ(m.st.MAXCVXROWS, 32);  // trimmed to the count, rounded up
+    KorvaEntryPoints fake = korva_library_entry_points();
+    fake.KSsetConstraintProperty = &record_property;
+    const KorvaEntryPoints* old = set_korva_entry_points(&fake);
+    properties().clear();
+    SET_CONSTRAINT_PROPERTIES(m.work(), m.st, status);
+    set_korva_entry_points(old);
+    EXPECT_EQ(status, 0);
+    std::sort(properties().begin(), properties().end());
+    EXPECT_EQ(properties(), (std::vector<std::pair<int, int>>{{0, 3}, {1, 4}}));
+}
+
+TEST(ConvexRows, ListGrowsFrom256) {
+    ScalModel m;
+    int32_t status = 0;
+    APPEND_CONVEX_ROW(m.work(), m.st, 1, 1, status);
+    EXPECT_EQ(m.st.MAXCVXROWS, 256);
+    for (int32_t k = 2; k <= 257; ++k) APPEND_CONVEX_ROW(m.work(), m.st, k, 1, status);
+    EXPECT_EQ(m.st.MAXCVXROWS, 512);
+    FREE_CONVEX_ROW_LIST(m.st);
+    EXPECT_EQ(m.st.CVXROWS, 0);
+}
+
+TEST(ModelLoader, NonlinearRowUnderLinearityIsReported) {
+    LoadedModel m;
+    small_lp(m);
+    const int32_t bad = m.here();
+    m.var(1).var(2).op(OP_MUL).num(4).op(OP_SUB).end_row();
+    m.load_code();
+    m.puti(m.st.ROWI1H, 2, bad);
+    m.st.LINEAR = 1;
+    int32_t status = -1;
+    GENERATE_LP_ROWWISE(m.work(), m.st, status);
+    EXPECT_EQ(status, SCAL_NOT_LINEAR);
+    EXPECT_EQ(m.st.ERRIA1, 2);
+    EXPECT_EQ(m.st.SCINSH, 0);  // the scalar model is released on every exit
+    EXPECT_EQ(SCALAR_STATUS_MESSAGE(status, true), ERR_MODEL_NONLINEAR_NOT_GENERATED);
+}
+
+TEST(ScalarListing, DumpListsTheDummyRowLast) {
+    ScalModel m;
+    m.columns(2);
+    m.model_rows({{m.here(), -2, {}}}, 1);
+    m.var(1).end_row();
+    m.load_code();
+    int32_t status = -1;
+    SCALARIZEMODEL_P(m.work(), m.st, status);
+    ASSERT_EQ(status, 0);
+    const int32_t linlen = m.st.LINLEN;
+    OutputCapture out;
+    DUMP_SCALAR_MODEL(m.work(), m.st);
+    const std::string text = out.text();
+    const size_t objective = text.find("*** OBJECTIVE FUNCTION SCALAR LIST ***");
+    const size_t dummy = text.find("  PRAXO INTERNAL ROW: <Dummy Constraint>");
+    ASSERT_NE(objective, std::string::npos);
+    ASSERT_NE(dummy, std::string::npos);
+    EXPECT_LT(objective, dummy);
+    EXPECT_NE(text.find(" VARIABLES IN SCALAR MODEL:"), std::string::npos);
+    EXPECT_EQ(m.st.LINLEN, linlen);
 }
 
 }  // namespace
