@@ -190,3 +190,51 @@ TEST(ScalarListing, ListsWordsWithNamesAndConstants) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScalarBuffers, InstructionAndConstantArraysGrowFrom1024) {
+    for (int32_t mode : {1, 0}) {
+        ScalModel m;
+        m.st.ALLOCMODE = mode;
+        int32_t status = -1;
+        GROW_SCALAR_INS(m.work(), m.st, 8, status);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(m.st.MAXSCINS, 1024);
+        GROW_SCALAR_INS(m.work(), m.st, 2100, status);
+        EXPECT_EQ(m.st.MAXSCINS, mode == 1 ? 6272 : 6248);  // heap arrays round up to 32 elements
+        m.st.SCCONBASE = 7;
+        for (int32_t k = 1; k <= 1025; ++k) PUSH_SCALAR_CONSTANT(m.work(), m.st, k, status);
+        EXPECT_EQ(m.st.MAXSCCON, 2048);
+        EXPECT_EQ(m.all_words().back(), 7 + 1025 - 1);  // operand = base + position - 1
+    }
+}
+
+TEST(ScalarBuffers, FrameLongerThanSixtyIsRefusedBeforeAnyCode) {
+    ScalModel m;
+    m.columns(1);
+    const int32_t start = m.here();
+    m.var(1).end_row();
+    m.load_code();
+    m.model_rows({{start, 1, {}}}, 0);
+    int32_t n = 62, status = 0;
+    SETBLK(BLKINT, n, m.work(), m.st, m.st.SAROWH, status);
+    m.puti(m.st.ROWBEGH, 1, 1);
+    m.puti(m.st.ROWBEGH, 2, 62);  // 61 values
+    intptr_t w = 0, c = 0;
+    int32_t nw = -1, nc = -1, stage = 0, convex = 0, random = 0;
+    LOAD_ROW_FRAME(m.work(), m.st, 1, stage, convex, random, w, nw, c, nc, status);
+    EXPECT_EQ(status, SCAL_FRAME_TOO_LONG);
+    EXPECT_EQ(w, 0);
+    EXPECT_EQ(nw, 0);
+    LOAD_ROW_FRAME_SERIAL(m.work(), m.st, 1, stage, convex, random, status);
+    EXPECT_EQ(status, SCAL_FRAME_TOO_LONG);
+    // A named row uses the second half of its frame: 30 values are fine.
+    m.puti(m.st.ROWNAMEH, 1, 1);
+    LOAD_ROW_FRAME(m.work(), m.st, 1, stage, convex, random, w, nw, c, nc, status);
+    EXPECT_EQ(status, 0);
+    FREE_HEAP_ARRAY(w);
+    FREE_HEAP_ARRAY(c);
+}
+
+}  // namespace
