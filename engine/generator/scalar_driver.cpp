@@ -384,15 +384,10 @@ void SCALARIZEMODEL_P(WORKWORD* work, PRXTYPE& st, int32_t& status) {
     for (int32_t k = 1; k <= n; ++k) {
         if (shared_status.load() != 0 || interrupt.load() != 0) continue;
         const int32_t p = st.COLMAPOFF + k;
-        if (st.TRACELV >= 4) {
-            const std::string line =
-                ListLine().text("(row,thread): ").integer(p).text(" ").integer(omp_get_thread_num()).str();
-#pragma omp critical(scalar_trace)
-            {
-                trace(st, line);
-                host().PRINTB();
-            }
-        }
+        Slot& slot = slots[k];
+        if (st.TRACELV >= 4)
+            slot.errs.traces.push_back(
+                ListLine().text("(row,thread): ").integer(p).text(" ").integer(omp_get_thread_num()).str());
         const int32_t done = progress.fetch_add(1) + 1;
         if (omp_get_thread_num() == 0) {
             bar.update(done);
@@ -404,7 +399,6 @@ void SCALARIZEMODEL_P(WORKWORD* work, PRXTYPE& st, int32_t& status) {
         }
         const int32_t row = geti(work, st, st.ROWI2H, p);
         int32_t stage = -1, convex = 0, random = 0, rs = 0;
-        Slot& slot = slots[k];
         LOAD_ROW_FRAME_WORKER(work, st, row, stage, convex, random, slot.words, slot.nwords,
                               slot.consts, slot.nconsts, slot.errs, rs);
         if (rs != 0) {
@@ -423,6 +417,8 @@ void SCALARIZEMODEL_P(WORKWORD* work, PRXTYPE& st, int32_t& status) {
         }
     }
     bar.update(progress.load());
+    // The rows' trace lines, written by this thread in row order.
+    for (Slot& slot : slots) slot.errs.write_traces(st);
 
     auto finish = [&](int32_t s) {
         status = s;

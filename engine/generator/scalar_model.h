@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "engine/kernel/prxtype.h"
 
@@ -36,12 +38,17 @@ constexpr int32_t SCAL_MAX_TEXTS = 256;
 // message for status 16. 0 with no message (the load goes on) is -1.
 int32_t SCALAR_STATUS_MESSAGE(int32_t status, bool row_wise);
 
-// Error arguments one row leaves; a worker keeps them per row and the driver
-// copies the reported row's into the state record after the join.
+// Error arguments and trace lines one row leaves. A worker thread keeps them
+// per row and never writes shared fields or output; after the join the
+// driver writes the traces in row order and copies the reported row's error
+// arguments into the state record.
 struct RowErrorArgs {
     int32_t line = 0, ia1 = 0, ia2 = 0, ia3 = 0;
     bool line_set = false, ia1_set = false, ia2_set = false, ia3_set = false;
+    std::vector<std::string> traces;
     void apply(PRXTYPE& st) const;
+    // Writes the trace lines to OUTUNIT and forgets them.
+    void write_traces(PRXTYPE& st);
 };
 
 // ---- scalar model (both memory modes) ----

@@ -40,13 +40,10 @@ constexpr int32_t TAG_VARIABLE = -16003;
 constexpr int32_t UNSET_SLOT = -2147483640;
 constexpr double INT_LIMIT = 2147483640.0;
 
-// Trace lines of worker threads go out one at a time.
+// A trace line of the serial buffers, written at once.
 void trace_line(PRXTYPE& st, const std::string& line) {
-#pragma omp critical(scalar_trace)
-    {
-        WRITE_LINE(st, st.OUTUNIT, line.data(), static_cast<int32_t>(line.size()));
-        host().PRINTB();
-    }
+    WRITE_LINE(st, st.OUTUNIT, line.data(), static_cast<int32_t>(line.size()));
+    host().PRINTB();
 }
 
 // ---- outputs ---------------------------------------------------------------
@@ -54,6 +51,7 @@ void trace_line(PRXTYPE& st, const std::string& line) {
 // The parallel path's private heap buffers.
 struct BufferOut {
     PRXTYPE& st;
+    std::vector<std::string>& traces;  // kept for the driver to write
     intptr_t words = 0, consts = 0;
     int32_t nwords = 0, wcap = 0, nconsts = 0, ccap = 0;
 
@@ -77,7 +75,7 @@ struct BufferOut {
         if (failed) return SCAL_HEAP;
         wcap = want;
         if (st.TRACELV >= 1)
-            trace_line(st, ListLine().text(" SUCCESSFUL SCALAR INS ALLOCATION OF: ").integer(wcap).str());
+            traces.push_back(ListLine().text(" SUCCESSFUL SCALAR INS ALLOCATION OF: ").integer(wcap).str());
         return 0;
     }
     void word(int32_t w) { PUT_INT_ELEMENT_PTR(words, ++nwords, w); }
@@ -863,6 +861,12 @@ int32_t row_start(WORKWORD* work, PRXTYPE& st, int32_t r) {
 
 }  // namespace
 
+void RowErrorArgs::write_traces(PRXTYPE& st) {
+    for (const std::string& line : traces) WRITE_LINE(st, st.OUTUNIT, line.data(), static_cast<int32_t>(line.size()));
+    if (!traces.empty()) host().PRINTB();
+    traces.clear();
+}
+
 void RowErrorArgs::apply(PRXTYPE& st) const {
     if (line_set) st.ERRLINE = line;
     if (ia1_set) st.ERRIA1 = ia1;
@@ -917,10 +921,11 @@ void SCALARIZE_ROW_P(WORKWORD* work, PRXTYPE& st, int32_t start, const int32_t* 
                      int32_t frame_len, int32_t& stage, int32_t& convex, int32_t& random,
                      intptr_t& words, int32_t& nwords, intptr_t& consts, int32_t& nconsts,
                      int32_t& status) {
-    BufferOut out{st};
     RowErrorArgs errs;
+    BufferOut out{st, errs.traces};
     RowScalarizer<BufferOut> r(work, st, out, errs);
     status = r.run(start, frame, frame_len, stage, convex, random);
+    errs.write_traces(st);
     words = out.words;
     nwords = out.nwords;
     consts = out.consts;
@@ -943,14 +948,10 @@ void LOAD_ROW_FRAME_WORKER(WORKWORD* work, PRXTYPE& st, int32_t row, int32_t& st
         a.text("LOADING FRAME FOR ROW, FRAME LENGTH =").integer(row).integer(static_cast<int32_t>(frame.size()));
         b.text("FRAME: ");
         for (size_t k = 0; k < frame.size() && k < 5; ++k) b.integer(frame[k]);
-#pragma omp critical(scalar_trace)
-        {
-            WRITE_LINE(st, st.OUTUNIT, a.str().data(), a.size());
-            WRITE_LINE(st, st.OUTUNIT, b.str().data(), b.size());
-            host().PRINTB();
-        }
+        errs.traces.push_back(a.str());
+        errs.traces.push_back(b.str());
     }
-    BufferOut out{st};
+    BufferOut out{st, errs.traces};
     RowScalarizer<BufferOut> r(work, st, out, errs);
     status = r.run(row_start(work, st, row), frame.data(), static_cast<int32_t>(frame.size()), stage,
                    convex, random);
@@ -965,6 +966,7 @@ void LOAD_ROW_FRAME(WORKWORD* work, PRXTYPE& st, int32_t row, int32_t& stage, in
                     int32_t& nconsts, int32_t& status) {
     RowErrorArgs errs;
     LOAD_ROW_FRAME_WORKER(work, st, row, stage, convex, random, words, nwords, consts, nconsts, errs, status);
+    errs.write_traces(st);
     errs.apply(st);
 }
 

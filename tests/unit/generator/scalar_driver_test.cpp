@@ -238,3 +238,27 @@ TEST(ScalarBuffers, FrameLongerThanSixtyIsRefusedBeforeAnyCode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScalarDriver, RowTracesAreWrittenAfterTheJoinInRowOrder) {
+    ScalModel m;
+    build(m, 30, 12, 0);
+    m.st.NTHRDS = 4;
+    m.st.TRACELV = 4;
+    OutputCapture out;
+    int32_t status = -1;
+    SCALARIZEMODEL_P(m.work(), m.st, status);
+    ASSERT_EQ(status, 0);
+    std::vector<int32_t> rows;
+    for (const std::string& line : out.lines()) {
+        if (line.rfind(" (row,thread): ", 0) == 0) rows.push_back(std::stoi(line.substr(15, 12)));
+    }
+    std::vector<int32_t> expected;
+    for (int32_t p = 1; p <= 12; ++p) expected.push_back(p);
+    EXPECT_EQ(rows, expected);
+    EXPECT_NE(out.text().find("LOADING FRAME FOR ROW, FRAME LENGTH ="), std::string::npos);
+    EXPECT_NE(out.text().find(" SCALARIZATION LOOP 2 TIME: "), std::string::npos);
+}
+
+}  // namespace
