@@ -256,6 +256,13 @@ int32_t READ_MODEL_DIMENSIONS(WORKWORD* work, PRXTYPE& st) {
     return LTRUE;
 }
 
+void PUBLISH_MODEL_COUNTS(PRXTYPE& st) {
+    const int32_t h = st.OBJROW != 0 ? 1 : 0;
+    const int32_t values[8] = {st.SMCOLS - st.DUMMYROW, h + st.SMROWS - st.DUMMYROW - 1, st.SMNONZ, st.SMINTVARS,
+                               st.SMNLNONZ, st.SMNLROWS, st.SMNLVARS, st.MODCLASS};
+    for (int32_t k = 0; k < 8; ++k) host().STATUPD(st.APILINK, -(k + 1), values[k]);
+}
+
 int32_t MAP_AND_READ_BACK(WORKWORD* work, PRXTYPE& st) {
     int32_t n = st.NUMCON + st.DUMMYROW - st.COLMAPOFF, s = 0;
     int32_t count = std::max(n, 1);

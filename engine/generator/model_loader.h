@@ -32,6 +32,9 @@ int32_t COLUMN_NAME_WIDTH(int32_t smcols);
 // True, or false after its message.
 int32_t MAP_AND_READ_BACK(WORKWORD* work, PRXTYPE& st);
 
+// Posts the final counts and the model class to the status window.
+void PUBLISH_MODEL_COUNTS(PRXTYPE& st);
+
 // SOS and cardinality sets: the load arrays for KSloadSETSData. Status 0 built,
 // 1 no memory, 2 a fixed member, 3 a cardinality set without cardinality,
 // 4 member bounds that do not fit the set (ERRIA1 set, ERRIA2 variable).

@@ -434,3 +434,35 @@ TEST(ScalarListing, DumpListsTheDummyRowLast) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::pair<int32_t, double>>& posted() {
+    static std::vector<std::pair<int32_t, double>> p;
+    return p;
+}
+int record_statupd(intptr_t, int32_t code, double value) {
+    posted().emplace_back(code, value);
+    return 1;
+}
+
+TEST(ModelLoader, FinalCountsGoToTheStatusWindowInOrder) {
+    ScalModel m;
+    m.st.OBJROW = 1;
+    m.st.SMCOLS = 4;
+    m.st.SMROWS = 3;
+    m.st.DUMMYROW = 0;
+    m.st.SMNONZ = 7;
+    m.st.SMINTVARS = 2;
+    m.st.MODCLASS = CLASS_MILP;
+    FrontEndCallbacks t{};
+    t.STATUPD = &record_statupd;
+    set_frontend_callbacks(t);
+    posted().clear();
+    PUBLISH_MODEL_COUNTS(m.st);
+    reset_frontend_callbacks();
+    EXPECT_EQ(posted(), (std::vector<std::pair<int32_t, double>>{
+                            {-1, 4}, {-2, 3}, {-3, 7}, {-4, 2}, {-5, 0}, {-6, 0}, {-7, 0}, {-8, CLASS_MILP}}));
+}
+
+}  // namespace
