@@ -228,3 +228,26 @@ TEST(ThreadCount, FollowsTheSettingAndTheEnvironment) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScalarRow, DistributionFunctionsWriteTheirLibraryCodes) {
+    struct Case {
+        int32_t op, code;
+    } cases[] = {{OP_PLOGNPDF, KSOP_EP_LGNMDENS}, {OP_PLOGNCDF, KSOP_EP_LGNM}, {OP_PCHISCDF, KSOP_PCX},
+                 {OP_PCX, KSOP_PCX}, {OP_PSMSTCDF, KSOP_EP_PSS}, {OP_PPOISCDF, KSOP_PPS}};
+    for (const Case& c : cases) {
+        ScalModel m;
+        m.columns(2);
+        const int32_t start = m.here();
+        m.var(1).var(2).op(c.op).end_row();
+        m.load_code();
+        const std::vector<int32_t> expected = {KSOP_MARKER, KSOP_MARK_ROW, KSOP_PUSHVAR, 0, KSOP_PUSHVAR, 1, c.code};
+        EXPECT_EQ(parallel_row(m, start).words, expected) << c.op;
+        EXPECT_EQ(serial_row(m, start).words, expected) << c.op;
+    }
+    // The chi-square cumulative takes one parameter and the point, as PCX does.
+    EXPECT_EQ(SCALAR_OPCODE_INFO[KSOP_PCX - KSOP_FIRST].arguments, 2);
+}
+
+}  // namespace
