@@ -882,6 +882,7 @@ void PUSH_SCALAR_WORD(WORKWORD* work, PRXTYPE& st, int32_t word) {
 
 void GROW_SCALAR_INS(WORKWORD* work, PRXTYPE& st, int32_t need, int32_t& status) {
     status = 0;
+    if (st.SCINSH == 0) st.MAXSCINS = 0;  // an array cleared with the work array has no room
     if (st.NSCINS + need <= st.MAXSCINS) return;
     int32_t want;
     if (st.MAXSCINS < 240000000) {
@@ -904,6 +905,7 @@ void GROW_SCALAR_INS(WORKWORD* work, PRXTYPE& st, int32_t need, int32_t& status)
 
 void PUSH_SCALAR_CONSTANT(WORKWORD* work, PRXTYPE& st, double value, int32_t& status) {
     status = 0;
+    if (st.SCCONH == 0) st.MAXSCCON = 0;
     if (st.NSCCON >= st.MAXSCCON) {
         int32_t want = 2 * st.MAXSCCON;
         if (want <= 1024) want = 1024;
