@@ -2,24 +2,31 @@
 
 #include <omp.h>
 
-#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// OMP_NUM_THREADS as the thread setting -1 reads it: shorter than 16
+// characters, leading blanks skipped, the leading digits taken (anything after
+// them ignored), clamped to 1..32; 1 when missing, too long or without digits.
+int32_t threads_from_environment() {
+    const char* text = std::getenv("OMP_NUM_THREADS");
+    if (text == nullptr || std::strlen(text) >= 16) return 1;
+    while (*text == ' ') ++text;
+    if (*text < '0' || *text > '9') return 1;
+    int32_t n = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) n = n * 10 + (*text - '0');
+    if (n < 1) return 1;
+    return n > 32 ? 32 : n;
+}
+
+}  // namespace
 
 int32_t GET_THREAD_COUNT(const PRXTYPE& st) {
     const int32_t rule = st.NTHRDS;
     if (rule == 0) return static_cast<int32_t>(omp_get_max_threads());
-    if (rule == -1) {
-        const char* text = std::getenv("OMP_NUM_THREADS");
-        if (text == nullptr || *text == '\0') return 1;
-        char* end = nullptr;
-        errno = 0;
-        long n = std::strtol(text, &end, 10);
-        while (end && (*end == ' ' || *end == '\t')) ++end;
-        if (errno != 0 || end == text || (end && *end != '\0')) return 1;
-        if (n < 1) return 1;
-        if (n > 32) return 32;
-        return static_cast<int32_t>(n);
-    }
+    if (rule == -1) return threads_from_environment();
     if (rule < 2) return 1;
     return rule;
 }

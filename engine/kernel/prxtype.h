@@ -145,16 +145,23 @@ struct PRXTYPE {
     int32_t ILISTFULL;         // 1 once an append found the block full and could not grow it
 
     // ---- scalar model ----
-    int32_t OBJSENSE;
-    int32_t SCCONH;
-    int32_t SCINSH;
-    int32_t SCROWBEGH;
-    int32_t SCROWLENH;
-    int32_t SCROWTYPH;
-    int32_t VTYPEH;
-    int32_t SCVLBH;
-    int32_t SCVUBH;
-    int32_t SCROWMAPH;
+    // The array slots hold a process-heap address in heap mode (bit 0 of
+    // ALLOCMODE) and a block handle otherwise, so they are pointer-sized.
+    int32_t MAXSCCON;          // capacity of the constant array
+    int32_t NSCCON;            // constants in use
+    int32_t MAXSCINS;          // capacity of the instruction-word array
+    int32_t NSCINS;            // instruction words in use
+    int32_t OBJSENSE;          // 1 minimise, -1 maximise, 0 not set
+    int32_t SCCONBASE;         // added to a constant's position in its operand word
+    intptr_t SCCONH;
+    intptr_t SCINSH;
+    intptr_t SCROWBEGH;
+    intptr_t SCROWLENH;
+    intptr_t SCROWTYPH;
+    intptr_t VTYPEH;
+    intptr_t SCVLBH;
+    intptr_t SCVUBH;
+    intptr_t SCROWMAPH;
     int32_t SCOBJBEG;
     int32_t SCOBJLEN;
 
@@ -570,6 +577,53 @@ struct PRXTYPE {
     int32_t CCPSETH;           // ... and its chance-constraint set
     int32_t NCCPROWS;
     int32_t MAXCCPROWS;
+    // ---- scalarizer and model loader ----
+    int32_t NINTTYPED;         // columns typed I or B
+    int32_t NPOSDSYMROWS;      // symmetry rows added for dense @POSD matrices
+    int32_t NPOSDDIM;          // sum of the orders of the @POSD matrices
+    intptr_t CVXROWS;          // heap: rows marked convex or concave
+    intptr_t CVXKINDS;         // heap: 1 convex, 2 concave
+    int32_t NCVXROWS;
+    int32_t MAXCVXROWS;
+    int32_t SMQCNONZ;          // quadratic terms of the loaded model
+    int32_t SMNLNONZ;          // nonlinear nonzeros of the loaded model
+    int32_t SOLNLROWS;         // copy of SMNLROWS for the solver driver
+    int32_t ROWRANDH;          // per row: 1 when it refers to a random variable
+    // the read-back copy of the loaded model (column-wise entries)
+    int32_t RBVALH;
+    int32_t RBROWH;
+    int32_t RBBEGH;
+    int32_t RBRHSH;
+    int32_t RBTYPH;
+    int32_t RBLBH;
+    int32_t RBUBH;
+    int32_t RBNLROWH;
+    int32_t RBSPAREH;
+    int32_t RBNLCOLH;
+    int32_t RBOBJH;
+    // SOS and cardinality sets collected by the executor, and their load arrays
+    int32_t SOSTYPEH;
+    int32_t SOSCARDH;
+    int32_t NSOSMEMB;
+    int32_t MAXSOSMEMB;
+    int32_t SOSMVARH;
+    int32_t SOSMSETH;
+    int32_t SOSTYPCH;
+    int32_t SOSBEGH;
+    int32_t SOSCOLH;
+    // all-different sets collected by the executor (labels in ADNAMEH), and
+    // their load arrays
+    int32_t ALLDLOWH;
+    int32_t ALLDUPH;
+    int32_t NALLDMEMB;
+    int32_t MAXALLDMEMB;
+    int32_t ALLDMVARH;
+    int32_t ALLDMFIXH;
+    int32_t ALLDMSETH;
+    int32_t ALLDCNTH;
+    int32_t ALLDBEGH;
+    int32_t ALLDCOLH;
+
     // settings that shaped the last generation (the regeneration test);
     // GENPARSAVED is 1 once SAVE_PARAMS has taken them
     int32_t GENPARSAVED;
