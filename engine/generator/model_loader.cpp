@@ -24,10 +24,11 @@ namespace {
 
 constexpr int32_t LIBRARY_NUMERIC_ERROR = 2019;
 constexpr int32_t LIBRARY_INTERRUPTED = 2023;
-// Information items as the solver library numbers them: its matrix nonzeros
-// and its integer columns (binaries included).
-constexpr int32_t INFO_LINEAR_NONZEROS = 11013;
-constexpr int32_t INFO_INTEGERS = 11014;
+// Information items of the solver library: its matrix nonzeros, its 0-1
+// columns and its other integer columns.
+constexpr int32_t INFO_LINEAR_NONZEROS = 11012;
+constexpr int32_t INFO_BINARIES = 11013;
+constexpr int32_t INFO_GENERAL_INTEGERS = 11014;
 
 // A failed library call: its code and name, then message 191.
 int32_t library_error(WORKWORD* work, PRXTYPE& st, int32_t code, const char* name) {
@@ -126,12 +127,12 @@ int32_t load_sets(WORKWORD* work, PRXTYPE& st) {
         RLSBLK(st, st.SOSCOLH);
         RLSBLK(st, st.SOSBEGH);
     }
-    if (st.NALLDMEMB >= 1) {
+    if (st.NADMEMB >= 1) {
         int32_t status = 0;
         COLLECT_ALLDIFF_DATA(work, st, status);
         if (status == 1) return ERRMSH(work, st, ERR_GENERATOR_OUT_OF_MEMORY), LFALSE;
         const int32_t code = W_KSloadALLDIFFData(&st.KSMODEL, st.NALLDIFF, block_addr(work, st, st.ALLDCNTH),
-                                                 block_addr(work, st, st.ALLDLOWH), block_addr(work, st, st.ALLDUPH),
+                                                 block_addr(work, st, st.ADLOH), block_addr(work, st, st.ADHIH),
                                                  block_addr(work, st, st.ALLDBEGH), block_addr(work, st, st.ALLDCOLH));
         if (code != 0) return library_error(work, st, code, "KSloadAllDiffData");
         RLSBLK(st, st.ALLDCOLH);
@@ -232,9 +233,12 @@ int32_t READ_MODEL_DIMENSIONS(WORKWORD* work, PRXTYPE& st) {
     if ((code = KSgetObjectiveNZCount(&st.KSMODEL, &value)) != 0)
         return library_error(work, st, code, "KSgetObjectiveNZCount");
     st.SMNONZ += value + st.SMQCNONZ;
-    if ((code = W_KSgetInfo(&st.KSMODEL, INFO_INTEGERS, &value)) != 0)
+    if ((code = W_KSgetInfo(&st.KSMODEL, INFO_BINARIES, &value)) != 0)
         return library_error(work, st, code, "KSgetInfoI");
     st.SMINTVARS = value;
+    if ((code = W_KSgetInfo(&st.KSMODEL, INFO_GENERAL_INTEGERS, &value)) != 0)
+        return library_error(work, st, code, "KSgetInfoI");
+    st.SMINTVARS += value;
     st.SMNLROWS = (h == 1 && nlo > 0) ? 1 : 0;
     if ((code = KSgetNLPConstraintCount(&st.KSMODEL, &value)) != 0)
         return library_error(work, st, code, "KSgetNLPConstraintCount");
@@ -348,33 +352,33 @@ void COLLECT_SETS_DATA(WORKWORD* work, PRXTYPE& st, int32_t& status) {
 
 void COLLECT_ALLDIFF_DATA(WORKWORD* work, PRXTYPE& st, int32_t& status) {
     status = 0;
-    const int32_t ns = st.NALLDIFF, nm = st.NALLDMEMB;
+    const int32_t ns = st.NALLDIFF, nm = st.NADMEMB;
     if (ns < 1) return;
-    if (!sized(work, st, BLKINT, ns, st.ALLDLOWH) || !sized(work, st, BLKINT, ns, st.ALLDUPH) ||
-        !sized(work, st, BLKINT, nm, st.ALLDMVARH) || !sized(work, st, BLKINT, nm, st.ALLDCOLH) ||
-        !sized(work, st, BLKINT, nm, st.ALLDMSETH) || !sized(work, st, BLKINT, ns, st.ALLDCNTH) ||
+    if (!sized(work, st, BLKINT, ns, st.ADLOH) || !sized(work, st, BLKINT, ns, st.ADHIH) ||
+        !sized(work, st, BLKINT, nm, st.ADMVARH) || !sized(work, st, BLKINT, nm, st.ALLDCOLH) ||
+        !sized(work, st, BLKINT, nm, st.ADMSETH) || !sized(work, st, BLKINT, ns, st.ALLDCNTH) ||
         !sized(work, st, BLKINT, ns, st.ALLDBEGH)) {
         status = 1;
         return;
     }
     st.MAXALLDIFF = ns;
-    st.MAXALLDMEMB = nm;
+    st.MAXADMEMB = nm;
     for (int32_t i = 1; i <= ns; ++i) gen::puti(work, st, st.ALLDCNTH, i, 0);
     for (int32_t k = 1; k <= nm; ++k) {
-        const int32_t s = gen::geti(work, st, st.ALLDMSETH, k);
+        const int32_t s = gen::geti(work, st, st.ADMSETH, k);
         gen::puti(work, st, st.ALLDCNTH, s, gen::geti(work, st, st.ALLDCNTH, s) + 1);
     }
     for (int32_t i = 1, t = 0; i <= ns; ++i) {
         gen::puti(work, st, st.ALLDBEGH, i, t);
         const int32_t c = gen::geti(work, st, st.ALLDCNTH, i);
         t += c;
-        if (gen::geti(work, st, st.ALLDLOWH, i) == INTBIG) {
-            gen::puti(work, st, st.ALLDLOWH, i, 1);
-            gen::puti(work, st, st.ALLDUPH, i, c);
+        if (gen::geti(work, st, st.ADLOH, i) == INTBIG) {
+            gen::puti(work, st, st.ADLOH, i, 1);
+            gen::puti(work, st, st.ADHIH, i, c);
         }
     }
     for (int32_t k = 1; k <= nm; ++k) {
-        const int32_t v = gen::geti(work, st, st.ALLDMVARH, k), s = gen::geti(work, st, st.ALLDMSETH, k);
+        const int32_t v = gen::geti(work, st, st.ADMVARH, k), s = gen::geti(work, st, st.ADMSETH, k);
         const int32_t p = gen::geti(work, st, st.ALLDBEGH, s) + 1;
         gen::puti(work, st, st.ALLDBEGH, s, p);
         gen::puti(work, st, st.ALLDCOLH, p, gen::geti(work, st, st.ROWMAPH, v) - st.COLMAPOFF - 1);

@@ -17,7 +17,7 @@
 #include "engine/compiler/ilist.h"
 #include "engine/executor/dates.h"
 #include "engine/generator/executor_calls.h"
-#include "engine/generator/scalar_executor_calls.h"
+#include "engine/executor/numeric_functions.h"
 #include "engine/generator/scalar_model.h"
 #include "engine/kernel/clock.h"
 #include "engine/kernel/console.h"

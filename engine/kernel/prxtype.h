@@ -601,25 +601,11 @@ struct PRXTYPE {
     int32_t RBSPAREH;
     int32_t RBNLCOLH;
     int32_t RBOBJH;
-    // SOS and cardinality sets collected by the executor, and their load arrays
-    int32_t SOSTYPEH;
-    int32_t SOSCARDH;
-    int32_t NSOSMEMB;
-    int32_t MAXSOSMEMB;
-    int32_t SOSMVARH;
-    int32_t SOSMSETH;
+    // load arrays of the SOS and cardinality sets the declarations collected
     int32_t SOSTYPCH;
     int32_t SOSBEGH;
     int32_t SOSCOLH;
-    // all-different sets collected by the executor (labels in ADNAMEH), and
-    // their load arrays
-    int32_t ALLDLOWH;
-    int32_t ALLDUPH;
-    int32_t NALLDMEMB;
-    int32_t MAXALLDMEMB;
-    int32_t ALLDMVARH;
-    int32_t ALLDMFIXH;
-    int32_t ALLDMSETH;
+    // load arrays of the all-different sets the declarations collected
     int32_t ALLDCNTH;
     int32_t ALLDBEGH;
     int32_t ALLDCOLH;

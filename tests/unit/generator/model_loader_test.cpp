@@ -230,19 +230,19 @@ TEST(LoadSets, SosTwoAndAllDifferentSetsBecomeLoadArrays) {
 
     // All-different: set 1 of three members without a range, set 2 with 0..9.
     m.st.NALLDIFF = 2;
-    m.st.NALLDMEMB = 4;
-    m.st.ALLDLOWH = m.int_block({INTBIG, 0});
-    m.st.ALLDUPH = m.int_block({-INTBIG, 9});
-    m.st.ALLDMVARH = m.int_block({3, 1, 2, 4});
-    m.st.ALLDMSETH = m.int_block({1, 2, 1, 1});
+    m.st.NADMEMB = 4;
+    m.st.ADLOH = m.int_block({INTBIG, 0});
+    m.st.ADHIH = m.int_block({-INTBIG, 9});
+    m.st.ADMVARH = m.int_block({3, 1, 2, 4});
+    m.st.ADMSETH = m.int_block({1, 2, 1, 1});
     COLLECT_ALLDIFF_DATA(m.work(), m.st, status);
     ASSERT_EQ(status, 0);
     EXPECT_EQ(m.geti(m.st.ALLDCNTH, 1), 3);
     EXPECT_EQ(m.geti(m.st.ALLDCNTH, 2), 1);
-    EXPECT_EQ(m.geti(m.st.ALLDLOWH, 1), 1);
-    EXPECT_EQ(m.geti(m.st.ALLDUPH, 1), 3);
-    EXPECT_EQ(m.geti(m.st.ALLDLOWH, 2), 0);
-    EXPECT_EQ(m.geti(m.st.ALLDUPH, 2), 9);
+    EXPECT_EQ(m.geti(m.st.ADLOH, 1), 1);
+    EXPECT_EQ(m.geti(m.st.ADHIH, 1), 3);
+    EXPECT_EQ(m.geti(m.st.ADLOH, 2), 0);
+    EXPECT_EQ(m.geti(m.st.ADHIH, 2), 9);
     EXPECT_EQ(m.geti(m.st.ALLDBEGH, 1), 0);
     EXPECT_EQ(m.geti(m.st.ALLDBEGH, 2), 3);
     cols.clear();
