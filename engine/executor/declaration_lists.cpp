@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/executor/var_bounds.h"
+#include "engine/kernel/block_elements.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/name_lookup.h"
@@ -14,22 +15,6 @@
 
 namespace {
 
-int32_t get_int(WORKWORD* work, const PRXTYPE& st, BLOCK_HANDLE h, int32_t i) {
-    int32_t v = 0;
-    GET_INT_ELEMENT(block_addr(work, st, h), i, v);
-    return v;
-}
-void put_int(WORKWORD* work, const PRXTYPE& st, BLOCK_HANDLE h, int32_t i, int32_t v) {
-    PUT_INT_ELEMENT(block_addr(work, st, h), i, v);
-}
-void put_real(WORKWORD* work, const PRXTYPE& st, BLOCK_HANDLE h, int32_t i, double v) {
-    PUT_DBL_ELEMENT(block_addr(work, st, h), i, v);
-}
-double get_real(WORKWORD* work, const PRXTYPE& st, BLOCK_HANDLE h, int32_t i) {
-    double v = 0.0;
-    GET_DBL_ELEMENT(block_addr(work, st, h), i, v);
-    return v;
-}
 
 struct Block {
     BLOCK_HANDLE* handle;

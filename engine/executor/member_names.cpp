@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/kernel/block_elements.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/name_tables.h"
@@ -14,11 +15,6 @@
 
 namespace {
 
-int32_t get_int(WORKWORD* work, const PRXTYPE& st, BLOCK_HANDLE h, int32_t i) {
-    int32_t v = 0;
-    GET_INT_ELEMENT(block_addr(work, st, h), i, v);
-    return v;
-}
 
 std::string member_name(WORKWORD* work, const PRXTYPE& st, int32_t entry) {
     char buf[NAMELEN];

@@ -13,6 +13,7 @@
 #include "engine/compiler/set_members.h"
 #include "engine/executor/exec_frame.h"
 #include "engine/executor/service_texts.h"
+#include "engine/kernel/block_elements.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
@@ -37,17 +38,6 @@ constexpr int32_t RUN_RANGE_INVALID = 148;
 
 constexpr int32_t kMaxEmptied = 256;
 
-int32_t get_int(WORKWORD* work, const PRXTYPE& st, BLOCK_HANDLE h, int32_t i) {
-    int32_t v = 0;
-    GET_INT_ELEMENT(block_addr(work, st, h), i, v);
-    return v;
-}
-void put_int(WORKWORD* work, const PRXTYPE& st, BLOCK_HANDLE h, int32_t i, int32_t v) {
-    PUT_INT_ELEMENT(block_addr(work, st, h), i, v);
-}
-void put_real(WORKWORD* work, const PRXTYPE& st, BLOCK_HANDLE h, int32_t i, double v) {
-    PUT_DBL_ELEMENT(block_addr(work, st, h), i, v);
-}
 
 int32_t attribute_count(WORKWORD* work, const PRXTYPE& st, int32_t s) {
     return get_int(work, st, st.SETATTRH, s + 1) - get_int(work, st, st.SETATTRH, s);

@@ -13,6 +13,7 @@
 #include "engine/executor/member_names.h"
 #include "engine/executor/solution_fetchers.h"
 #include "engine/executor/sort_format.h"
+#include "engine/kernel/block_elements.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_arrays.h"
@@ -26,19 +27,6 @@ constexpr int32_t kMaxIndexValues = 512;
 // Key kind of RANK and SORT that orders by member names.
 constexpr int32_t KEY_MEMBER_NAMES = 1;
 
-int32_t get_int(WORKWORD* work, const PRXTYPE& st, BLOCK_HANDLE h, int32_t i) {
-    int32_t v = 0;
-    GET_INT_ELEMENT(block_addr(work, st, h), i, v);
-    return v;
-}
-void put_int(WORKWORD* work, const PRXTYPE& st, BLOCK_HANDLE h, int32_t i, int32_t v) {
-    PUT_INT_ELEMENT(block_addr(work, st, h), i, v);
-}
-double get_real(WORKWORD* work, const PRXTYPE& st, BLOCK_HANDLE h, int32_t i) {
-    double v = 0.0;
-    GET_DBL_ELEMENT(block_addr(work, st, h), i, v);
-    return v;
-}
 
 // The last d loop-index values as reals; false when there are more than 512.
 bool last_index_values(const ExecFrame& f, int32_t d, std::vector<double>& values) {

@@ -4,16 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/kernel/block_elements.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/memory.h"
 
 namespace {
 
-double get_real(WORKWORD* work, const PRXTYPE& st, BLOCK_HANDLE h, int32_t i) {
-    double v = 0.0;
-    GET_DBL_ELEMENT(block_addr(work, st, h), i, v);
-    return v;
-}
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "engine/kernel/block_elements.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/format.h"
 #include "engine/kernel/memory.h"
@@ -13,22 +14,11 @@
 
 namespace gen {
 
-inline int32_t geti(WORKWORD* work, const PRXTYPE& st, BLOCK_HANDLE h, int32_t i) {
-    int32_t v;
-    GET_INT_ELEMENT(block_addr(work, st, h), i, v);
-    return v;
-}
-inline void puti(WORKWORD* work, const PRXTYPE& st, BLOCK_HANDLE h, int32_t i, int32_t v) {
-    PUT_INT_ELEMENT(block_addr(work, st, h), i, v);
-}
-inline double getd(WORKWORD* work, const PRXTYPE& st, BLOCK_HANDLE h, int32_t i) {
-    double v;
-    GET_DBL_ELEMENT(block_addr(work, st, h), i, v);
-    return v;
-}
-inline void putd(WORKWORD* work, const PRXTYPE& st, BLOCK_HANDLE h, int32_t i, double v) {
-    PUT_DBL_ELEMENT(block_addr(work, st, h), i, v);
-}
+// The kernel's block element readers and writers under the generator's short names.
+inline int32_t geti(WORKWORD* work, const PRXTYPE& st, BLOCK_HANDLE h, int32_t i) { return get_int(work, st, h, i); }
+inline void puti(WORKWORD* work, const PRXTYPE& st, BLOCK_HANDLE h, int32_t i, int32_t v) { put_int(work, st, h, i, v); }
+inline double getd(WORKWORD* work, const PRXTYPE& st, BLOCK_HANDLE h, int32_t i) { return get_real(work, st, h, i); }
+inline void putd(WORKWORD* work, const PRXTYPE& st, BLOCK_HANDLE h, int32_t i, double v) { put_real(work, st, h, i, v); }
 inline char getc(WORKWORD* work, const PRXTYPE& st, BLOCK_HANDLE h, int32_t i) {
     char c;
     GET_CHAR_ELEMENT(block_addr(work, st, h), i, c);

@@ -12,6 +12,7 @@
 #include "engine/compiler/compile_support.h"
 #include "engine/executor/declaration_lists.h"
 #include "engine/generator/scalar_model_release.h"
+#include "engine/kernel/block_elements.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
@@ -33,17 +34,6 @@ struct ArrayRef {
     int32_t kind;
 };
 
-int32_t get_int(WORKWORD* work, const PRXTYPE& st, BLOCK_HANDLE h, int32_t i) {
-    int32_t v;
-    GET_INT_ELEMENT(block_addr(work, st, h), i, v);
-    return v;
-}
-void put_int(WORKWORD* work, const PRXTYPE& st, BLOCK_HANDLE h, int32_t i, int32_t v) {
-    PUT_INT_ELEMENT(block_addr(work, st, h), i, v);
-}
-void put_dbl(WORKWORD* work, const PRXTYPE& st, BLOCK_HANDLE h, int32_t i, double v) {
-    PUT_DBL_ELEMENT(block_addr(work, st, h), i, v);
-}
 
 bool stochastic(const PRXTYPE& st) { return st.NSTAGES >= 0; }
 
@@ -85,8 +75,8 @@ void init_new_variable(WORKWORD* work, PRXTYPE& st, int32_t i) {
     put_int(work, st, st.VARSETH, i, INTBIG);
     put_int(work, st, st.VARSTATH, i, 0);
     put_int(work, st, st.VARTYPH, i, 0);
-    put_dbl(work, st, st.VARVALH, i, st.STARTP);
-    put_dbl(work, st, st.VARDJH, i, 0.0);
+    put_real(work, st, st.VARVALH, i, st.STARTP);
+    put_real(work, st, st.VARDJH, i, 0.0);
     INIT_VAR_BOUNDS(work, st, i);
     if (st.VARSTAGEH > 0) put_int(work, st, st.VARSTAGEH, i, INTBIG);
     if (st.VARRVH > 0) put_int(work, st, st.VARRVH, i, 0);
@@ -146,8 +136,8 @@ void SET_VAR_ARRAYS(WORKWORD* work, PRXTYPE& st, int32_t n, int32_t& status) {
 }
 
 void INIT_VAR_BOUNDS(WORKWORD* work, PRXTYPE& st, int32_t i) {
-    put_dbl(work, st, st.VARLBH, i, 0.0);
-    put_dbl(work, st, st.VARUBH, i, st.NONNEG == 1 ? st.PINF : -st.PINF);
+    put_real(work, st, st.VARLBH, i, 0.0);
+    put_real(work, st, st.VARUBH, i, st.NONNEG == 1 ? st.PINF : -st.PINF);
 }
 
 void GROW_VAR_ARRAYS(WORKWORD* work, PRXTYPE& st, int32_t n, int32_t& status) {
@@ -306,8 +296,8 @@ void GROW_ROW_ARRAYS(WORKWORD* work, PRXTYPE& st, int32_t n, int32_t& status) {
     const int32_t old = st.MAXROWS;
     st.MAXROWS = capacity;
     for (int32_t i = old + 1; i <= capacity; ++i) {
-        put_dbl(work, st, st.ROWSLKH, i, 0.0);
-        put_dbl(work, st, st.ROWDUALH, i, 0.0);
+        put_real(work, st, st.ROWSLKH, i, 0.0);
+        put_real(work, st, st.ROWDUALH, i, 0.0);
         if (stochastic(st)) {
             put_int(work, st, st.ROWSTAGEH, i, INTBIG);
             put_int(work, st, st.ROWSP1H, i, 0);
