@@ -11,7 +11,7 @@
 // TAG_VALUE; the first index becomes -1.
 void FOLD_OPERAND_TAGS(WORKWORD* work, PRXTYPE& st, int32_t* tags, int32_t* indexes, int32_t n);
 // True (-1) when text (beginning with '%', ended by TXTSENTINEL) is an
-// accepted @FORMAT specification: one flag of blank - + #, at most two width
+// accepted @FORMAT template: one flag of blank - + #, at most two width
 // digits, an optional point with at most two precision digits and one
 // conversion letter (f e E g G for a number, s for a text) ending the text.
 // An upper-case F or S is lowered in place.

@@ -1,6 +1,6 @@
 // Sorting of set members by keys (@SORT, @RANK) and the C-style formatting
 // of one value (@FORMAT): the permutation routines, the check of a format
-// specification, and the formatters of a number and a text.
+// template, and the formatters of a number and a text.
 #pragma once
 
 #include <cstdint>
