@@ -2,9 +2,13 @@
 // Weak: the solver driver's definitions replace them.
 #include "engine/solver/solver_driver_standin.h"
 
+#include <cstring>
+
 #include "engine/compiler/generation_trigger.h"
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
+#include "engine/kernel/host.h"
+#include "engine/solver/wrappers.h"
 #include "engine/reports/fixed_var_report.h"
 #include "engine/reports/model_statistics.h"
 
@@ -21,9 +25,54 @@ __attribute__((weak)) int32_t SOLVER(WORKWORD* work, PRXTYPE& st, int32_t mode, 
     if (!is_true(generated)) return generated;
     if (mode == kStatistics) SHOW_MODEL_STATISTICS(work, st);
     if (mode == kFixedVariables) FIXED_VAR_REPORT(work, st);
-    return generated;
+    if (mode == kStatistics || mode == kFixedVariables) return generated;
+    // The model is loaded, but nothing solves or displays it yet.
+    ERRMSH(work, st, ERR_COMMAND_NOT_SUPPORTED);
+    return LFALSE;
 }
 
-__attribute__((weak)) int32_t RECREATE_SOLVER_MODEL(PRXTYPE&) { return 0; }
+__attribute__((weak)) int32_t RECREATE_SOLVER_MODEL(PRXTYPE& st) {
+    constexpr int32_t kCreateFailed = 1, kDeleteFailed = 3;
+    if (st.KSENV == 0 && !is_true(CREATEKORVA(st))) return kCreateFailed;
+    if (st.KSMODEL != 0 && W_KSdeleteModel(&st.KSMODEL) != 0) return kDeleteFailed;
+    int error = 0;
+    st.KSMODEL = W_KScreateModel(&st.KSENV, &error);
+    if (error != 0 || st.KSMODEL == 0) {
+        st.KSMODEL = 0;
+        return kCreateFailed;
+    }
+    return 0;
+}
+
+__attribute__((weak)) int32_t CREATEKORVA(PRXTYPE& st) {
+    if (st.KSMODEL != 0) W_KSdeleteModel(&st.KSMODEL);
+    st.KSMODEL = 0;
+    if (st.KSENV != 0) W_KSdeleteEnv(&st.KSENV);
+    int error = 0;
+    st.KSENV = W_KScreateEnvProdCode(&error, "", nullptr, nullptr);
+    if (error != 0 || st.KSENV == 0) {
+        st.KSENV = 0;
+        return 0;
+    }
+    return 1;
+}
+
+__attribute__((weak)) void PASS_SOLVER_OPTIONS(PRXTYPE&) {}
+
+__attribute__((weak)) void APPLY_API_PARAMS(WORKWORD*, PRXTYPE&) {}
+
+__attribute__((weak)) void PASS_PRIORITIES(WORKWORD*, PRXTYPE& st, int32_t& status) {
+    status = 0;
+    if (st.NPRIOR < 1) return;
+    std::memset(st.ERRTXT, ' ', sizeof st.ERRTXT);
+    std::memcpy(st.ERRTXT, "KSloadVarPriorities", 19);
+    st.ERRIA1 = KSERR_NOT_AVAILABLE;
+    status = 2;
+}
+
+__attribute__((weak)) int GEN_PROGRESS_CALLBACK(pKSmodel, int, void*) {
+    host().WINDOZ();
+    return 0;
+}
 
 __attribute__((weak)) void SP_STAGE_REPORT(WORKWORD*, PRXTYPE&) {}
