@@ -35,9 +35,8 @@ void PASS_SOLVER_OPTIONS(PRXTYPE& st);
 void APPLY_API_PARAMS(WORKWORD* work, PRXTYPE& st);
 
 // Loads the branching priorities: status 0, 1 out of memory, 2 a failed
-// library call (ERRIA1 and ERRTXT set). The stand-in has no priority loading:
-// with priorities declared (NPRIOR 1 or more) it fails with status 2 and
-// KSERR_NOT_AVAILABLE, so that they are never dropped silently.
+// library call (ERRIA1 and ERRTXT set). One priority per loaded column: 0 by
+// default, the declared value at a variable's explicit column.
 void PASS_PRIORITIES(WORKWORD* work, PRXTYPE& st, int32_t& status);
 
 // The generation's progress callback of the solver library: 0 lets the

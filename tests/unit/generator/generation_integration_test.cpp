@@ -168,4 +168,27 @@ TEST_F(GenerationIntegration, GeneratingAgainReplacesTheLoadedModel) {
     EXPECT_EQ(st().SMROWS, 3);
 }
 
+TEST_F(GenerationIntegration, SemicontinuousVariablesCountAsIntegers) {
+    ASSERT_TRUE(generate("MIN = X + Y;\nX + Y >= 3;\n@SEMIC(2, X, 5);\n")) << output();
+    EXPECT_EQ(st().SMINTVARS, 1);
+    EXPECT_EQ(st().MAXSEMIC, 0);  // the load lists are released
+}
+
+TEST_F(GenerationIntegration, FixedVariableOutsideItsSemicontinuousRangeIsReported) {
+    EXPECT_FALSE(generate("X = 1;\nMIN = X + Y;\nY >= 1;\n@SEMIC(2, X, 5);\n"));
+    EXPECT_NE(output().find("[Error Code:  135]"), std::string::npos) << output();
+}
+
+TEST_F(GenerationIntegration, BranchingPrioritiesAreLoaded) {
+    ASSERT_TRUE(generate("MIN = X + Y;\nX + Y >= 3;\n@GIN(X);\n@GIN(Y);\n@PRIORITY(X, 5);\n")) << output();
+    EXPECT_EQ(st().NPRIOR, 1);
+    EXPECT_EQ(st().SMINTVARS, 2);
+}
+
+TEST_F(GenerationIntegration, NegativePriorityIsReplacedWithAWarning) {
+    st().TERSEO = 0;
+    ASSERT_TRUE(generate("MIN = X;\nX >= 3;\n@GIN(X);\n@PRIORITY(X, -2);\n")) << output();
+    EXPECT_NE(output().find(" Warning: Negative branching priority replaced by 0."), std::string::npos) << output();
+}
+
 }  // namespace
