@@ -4,7 +4,8 @@
 #include <string_view>
 
 #include "engine/compiler/compile_driver.h"
-#include "engine/generator/generation_standin.h"
+#include "engine/generator/generation_driver.h"
+#include "engine/generator/params_changed.h"
 #include "engine/kernel/clock.h"
 #include "engine/kernel/console.h"
 #include "engine/kernel/host.h"
@@ -59,7 +60,7 @@ int32_t GENERATE_IF_NEEDED(WORKWORD* work, PRXTYPE& st, int32_t option_a, int32_
     st.GENTEXTLEN = 0;
     SAVE_PARAMS(work, st);
     if (!is_true(compiled) && !is_true(COMPILE(work, st, compile_option))) return LFALSE;
-    if (st.SOLVEPASS <= 0 && !is_true(GENERATE_AND_LOAD_MODEL(work, st, option_a, option_b)))
+    if (st.SOLVEPASS <= 0 && !is_true(GENERATE_AND_LOAD_MODEL(work, st, option_a, nullptr)))
         return LFALSE;
     if (st.TRACELV >= 1) {
         WRITE_BLANK_LINES(st, st.OUTUNIT, 1);

@@ -1,27 +1,36 @@
 #include "engine/generator/generation_driver.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/compiler/listings.h"
 #include "engine/generator/duplicate_names.h"
 #include "engine/generator/generator_support.h"
+#include "engine/generator/model_loader.h"
 #include "engine/generator/params_changed.h"
 #include "engine/generator/runtime_values.h"
 #include "engine/generator/structural_analyzer.h"
 #include "engine/kernel/clock.h"
+#include "engine/kernel/console.h"
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/model_arrays.h"
 #include "engine/kernel/name_tables.h"
 #include "engine/kernel/set_builder.h"
+#include "engine/reports/model_statistics.h"
 #include "engine/solver/solver_driver_standin.h"
+#include "engine/solver/wrappers.h"
 
 namespace {
 
 constexpr int32_t kNonUniqueRoots = 41;
+// Library codes of KSloadSemiContData: a variable listed twice, bounds out of range.
+constexpr int32_t kSemicontListedTwice = 2032;
+constexpr int32_t kSemicontBoundsOutOfRange = 2047;
 
 // Analyzer statuses 1..152 and their messages (0 = the unexpected-error text).
 int32_t table_message(int32_t s) {
@@ -53,7 +62,8 @@ public:
     Driver(WORKWORD* work, PRXTYPE& st, int32_t nsub, const int32_t* sublist)
         : work_(work), st_(st), nsub_(nsub), sublist_(sublist) {}
     bool run();
-    void exit();
+    bool load();
+    void exit(bool generated);
 
 private:
     int32_t I(BLOCK_HANDLE h, int32_t i) const { return gen::geti(work_, st_, h, i); }
@@ -70,6 +80,15 @@ private:
     bool prepare();
     bool build_derived_sets();
     bool analyze(bool& restart);
+    bool install_callbacks();
+    bool load_semicontinuous();
+    void check_scaling();
+    bool library_error(int32_t code, const char* name) {
+        std::memset(st_.ERRTXT, ' ', sizeof st_.ERRTXT);
+        std::memcpy(st_.ERRTXT, name, std::strlen(name));
+        st_.ERRIA1 = code;
+        return fail(ERR_KORVA_API_ERROR);
+    }
 
     WORKWORD* work_;
     PRXTYPE& st_;
@@ -79,6 +98,13 @@ private:
 
 bool Driver::renew() {
     RLSGENERATED(work_, st_);
+    if (st_.CLRAPI >= 1) {
+        if (CREATEKORVA(st_) != 1) return fail(ERR_KORVA_API_ERROR);
+        if (st_.TERSEO < 1) {
+            std::string line = " API environment cleared.";
+            WRITE_LINE(st_, st_.OUTUNIT, line.data(), static_cast<int32_t>(line.size()));
+        }
+    }
     const int32_t s = RECREATE_SOLVER_MODEL(st_);
     if (s > 0) {
         st_.ERRIA1 = s;
@@ -221,13 +247,116 @@ bool Driver::run() {
     return poll();
 }
 
-void Driver::exit() {
+bool Driver::install_callbacks() {
+    KS_CALLBACK callback = &GEN_PROGRESS_CALLBACK;
+    void* user_data = &st_;
+    const int32_t code = W_KSsetCallback(&st_.KSMODEL, callback, user_data);
+    if (code != 0) return library_error(code, "KSsetCallback");
+    host().WINDOZ();
+    return true;
+}
+
+// Semicontinuous declarations: explicit columns go to the library as 0-based
+// solver columns; a fixed variable must lie within its bounds (or be 0).
+bool Driver::load_semicontinuous() {
+    if (st_.NSEMIC < 1) return true;
+    int32_t k = 0;
+    for (int32_t j = 1; j <= st_.NSEMIC; ++j) {
+        const int32_t v = I(st_.SEMICVARH, j);
+        const int32_t p = I(st_.ROWMAPH, v);
+        const double lb = gen::getd(work_, st_, st_.SEMICLBH, j), ub = gen::getd(work_, st_, st_.SEMICUBH, j);
+        if (st_.COLMAPOFF < p && p <= st_.COLMAPOFF + st_.NEXPVARS) {
+            ++k;
+            gen::puti(work_, st_, st_.SEMICVARH, k, p - st_.COLMAPOFF - 1);
+            gen::putd(work_, st_, st_.SEMICLBH, k, lb);
+            gen::putd(work_, st_, st_.SEMICUBH, k, ub);
+            ++st_.SMINTVARS;
+            continue;
+        }
+        const double x = gen::getd(work_, st_, st_.VARVALH, v);
+        if (std::fabs(x) > st_.FLFTOL && (lb - x > st_.FLFTOL || x - ub > st_.FLFTOL)) {
+            st_.ERRRA1 = x;
+            st_.ERRRA2 = lb;
+            st_.ERRRA3 = ub;
+            st_.ERRIA1 = v;
+            return fail(ERR_FIXED_VARIABLE_VIOLATES_ITS);
+        }
+    }
+    if (k >= 1) {
+        const int32_t code = W_KSloadSemiContData(
+            &st_.KSMODEL, k, reinterpret_cast<int*>(block_addr(work_, st_, st_.SEMICVARH)),
+            reinterpret_cast<double*>(block_addr(work_, st_, st_.SEMICLBH)),
+            reinterpret_cast<double*>(block_addr(work_, st_, st_.SEMICUBH)));
+        if (code == kSemicontListedTwice) return fail(ERR_DUPLICATE_VARIABLES_FOUND_SEMI);
+        if (code == kSemicontBoundsOutOfRange) return fail(ERR_BOUNDS_OUT_RANGE_SEMI);
+        if (code != 0) return library_error(code, "KSloadSemicontData");
+    }
+    RLSBLK(st_, st_.SEMICVARH);
+    RLSBLK(st_, st_.SEMICLBH);
+    RLSBLK(st_, st_.SEMICUBH);
+    st_.MAXSEMIC = 0;
+    return true;
+}
+
+// The coefficient range of the read-back model, with the scaling warning.
+void Driver::check_scaling() {
+    if (st_.SMROWS < 1 || st_.SMCOLS < 1 || st_.RBVALH <= 0 || st_.RBBEGH <= 0 || st_.RBROWH <= 0 ||
+        st_.RBRHSH <= 0)
+        return;
+    double largest = 0.0, smallest = 0.0;
+    int32_t lr = 0, lc = 0, sr = 0, sc = 0;
+    FIND_COEF_EXTREMES(work_, st_, reinterpret_cast<const double*>(block_addr(work_, st_, st_.RBVALH)),
+                       reinterpret_cast<const int32_t*>(block_addr(work_, st_, st_.RBBEGH)),
+                       reinterpret_cast<const int32_t*>(block_addr(work_, st_, st_.RBROWH)),
+                       reinterpret_cast<const double*>(block_addr(work_, st_, st_.RBRHSH)), LTRUE, largest, lr, lc,
+                       smallest, sr, sc);
+}
+
+// Loading, dimensions and class, row map and read-back, semicontinuous
+// data, final counts and the saved model text.
+bool Driver::load() {
+    PASS_SOLVER_OPTIONS(st_);
+    APPLY_API_PARAMS(work_, st_);
+    if (!install_callbacks()) return false;
+    const bool empty = st_.NEXPVARS < 1 && st_.NUMCON - st_.COLMAPOFF < 1;
+    if (!empty && st_.LINEAR < 1) {
+        const int32_t code = W_KSsetUsercalc(&st_.KSMODEL, &st_);
+        if (code != 0) return library_error(code, "KSsetUsercalc");
+    }
+    if (!is_true(LOAD_GENERATED_MODEL(work_, st_))) return false;
+    if (!empty) {
+        if (!poll()) return false;
+        int32_t status = 0;
+        PASS_PRIORITIES(work_, st_, status);
+        if (status == 1) return fail(ERR_GENERATOR_OUT_OF_MEMORY);
+        if (status == 2) return fail(ERR_KORVA_API_ERROR);
+        if (!is_true(READ_MODEL_DIMENSIONS(work_, st_))) return false;
+        // Stochastic stages and chance constraints are not loaded yet.
+        if (st_.NSTAGES >= 0) return fail(ERR_COMMAND_NOT_SUPPORTED);
+        if (!is_true(MAP_AND_READ_BACK(work_, st_))) return false;
+    }
+    if (!load_semicontinuous()) return false;
+    PUBLISH_MODEL_COUNTS(st_);
+    check_scaling();
+    COPY_STRING_BLOCK(work_, st_, st_.GENTEXTH, st_.GENTEXTLEN);
+    if (!poll()) return false;
+    if ((st_.NEGPRIOR & 1) != 0 && st_.TERSEO == 0) {
+        const std::string warning = " Warning: Negative branching priority replaced by 0.";
+        WRITE_BLANK_LINES(st_, st_.OUTUNIT, 1);
+        WRITE_LINE(st_, st_.OUTUNIT, warning.data(), static_cast<int32_t>(warning.size()));
+        WRITE_BLANK_LINES(st_, st_.OUTUNIT, 1);
+    }
+    return true;
+}
+
+void Driver::exit(bool generated) {
     RLSBLK(st_, st_.NOSUBINDH);
     st_.NNOSUBVARS = 0;
     host().KSBREMV();
     host().WINDOZ();
     st_.ERRLINE = 0;
     st_.SHOWERRLIN = 0;
+    if (generated && st_.LNRISE >= 2 && st_.NSTAGES >= 0) ERRMSH(work_, st_, ERR_LINEARIZATION_OPTION_NOT_PERMITTED);
 }
 
 }  // namespace
@@ -263,6 +392,22 @@ int32_t GENERATE_MODEL(WORKWORD* work, PRXTYPE& st, int32_t nsub, const int32_t*
         ERRMSH(work, st, ERR_UNEXPECTED);
         ok = false;
     }
-    driver.exit();
+    driver.exit(false);
+    return ok ? LTRUE : LFALSE;
+}
+
+int32_t GENERATE_AND_LOAD_MODEL(WORKWORD* work, PRXTYPE& st, int32_t nsub, const int32_t* sublist) {
+    // Without a submodel list only the model outside any submodel is generated.
+    Driver driver(work, st, sublist != nullptr ? std::max(nsub, 0) : 0, sublist);
+    bool ok = false;
+    try {
+        StopRunGuard guard;
+        ok = driver.run() && driver.load();
+    } catch (const EngineStop& stop) {
+        host().TEXTOUTF(stop.tag, 1, 1);
+        ERRMSH(work, st, ERR_UNEXPECTED);
+        ok = false;
+    }
+    driver.exit(ok);
     return ok ? LTRUE : LFALSE;
 }

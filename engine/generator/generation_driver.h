@@ -15,6 +15,11 @@
 // message 142 (its tag written first) and false; the process goes on.
 int32_t GENERATE_MODEL(WORKWORD* work, PRXTYPE& st, int32_t nsub, const int32_t* sublist);
 
+// Generates the compiled model for the main model (nsub = 0, or no list) or
+// the submodels sublist(1..nsub), loads it into the solver library and reads
+// it back; saves the model text. True (-1), or false (0) after one message.
+int32_t GENERATE_AND_LOAD_MODEL(WORKWORD* work, PRXTYPE& st, int32_t nsub, const int32_t* sublist);
+
 // The message that reports analyzer status s (status 41 gives the warning 66).
 int32_t ANALYZER_STATUS_MESSAGE(int32_t s);
 // The message of an interrupt code at a driver poll (0 none).

@@ -492,15 +492,7 @@ struct PRXTYPE {
     int32_t NQUADTERMS;        // quadratic entries of the model in the solver library
     int32_t SOLVTEXTH;         // handle: copy of the model text at the last solve
     int32_t SOLVTEXTLEN;       // its length (0 = none)
-    // read-back copy of the loaded model (row 1 is the objective)
-    int32_t SMABEGH;           // int: column starts, SMCOLS + 1 entries
-    int32_t SMAROWH;           // int: row of each entry, negated when nonlinear
-    int32_t SMAVALH;           // real: coefficient of each entry
-    int32_t SMRHSH;            // real: objective constant, then right-hand sides
-    int32_t SMSENSEH;          // int: objective sense, then +1 <=, 0 =, -1 >=
-    int32_t SMNLROWH;          // int: positive for a nonlinear row
-    int32_t SMOBJCH;           // real: objective coefficient per column
-    int32_t SMNLCOLH;          // int: 1 for a nonlinear column
+    // the read-back copy of the loaded model is the RB... group below
     // ranging data: all four present means ranges are available
     int32_t OBJRNGINCH;        // real: allowable increase per column
     int32_t OBJRNGDECH;        // real: allowable decrease per column
@@ -589,18 +581,19 @@ struct PRXTYPE {
     int32_t SMNLNONZ;          // nonlinear nonzeros of the loaded model
     int32_t SOLNLROWS;         // copy of SMNLROWS for the solver driver
     int32_t ROWRANDH;          // per row: 1 when it refers to a random variable
-    // the read-back copy of the loaded model (column-wise entries)
-    int32_t RBVALH;
-    int32_t RBROWH;
-    int32_t RBBEGH;
-    int32_t RBRHSH;
-    int32_t RBTYPH;
+    // the read-back copy of the loaded model (column-wise entries; row 1 is
+    // the objective); the statistics and range reports read it
+    int32_t RBVALH;            // real: coefficient of each entry
+    int32_t RBROWH;            // int: row of each entry, negated when nonlinear
+    int32_t RBBEGH;            // int: column starts, SMCOLS + 1 entries
+    int32_t RBRHSH;            // real: objective constant, then right-hand sides
+    int32_t RBTYPH;            // int: objective sense, then +1 <=, 0 =, -1 >=
     int32_t RBLBH;
     int32_t RBUBH;
-    int32_t RBNLROWH;
+    int32_t RBNLROWH;          // int: positive for a nonlinear row
     int32_t RBSPAREH;
-    int32_t RBNLCOLH;
-    int32_t RBOBJH;
+    int32_t RBNLCOLH;          // int: 1 for a nonlinear column
+    int32_t RBOBJH;            // real: objective coefficient per column
     // load arrays of the SOS and cardinality sets the declarations collected
     int32_t SOSTYPCH;
     int32_t SOSBEGH;

@@ -279,8 +279,8 @@ void WRITE_MODEL_STATISTICS(WORKWORD* work, PRXTYPE& st, int32_t mode, const dou
 
 void MODEL_STATISTICS(WORKWORD* work, PRXTYPE& st, int32_t mode, int32_t& status) {
     status = STATS_NO_GENERATED_MODEL;
-    if (st.GENTEXTH <= 0 || st.SMABEGH <= 0 || st.SMAROWH <= 0 || st.SMAVALH <= 0 || st.SMRHSH <= 0 ||
-        st.SMSENSEH <= 0 || st.SMNLROWH <= 0)
+    if (st.GENTEXTH <= 0 || st.RBBEGH <= 0 || st.RBROWH <= 0 || st.RBVALH <= 0 || st.RBRHSH <= 0 ||
+        st.RBTYPH <= 0 || st.RBNLROWH <= 0)
         return;
     int32_t size = std::max({st.NUMCON - st.COLMAPOFF + 1, st.SMROWS, 1});
     BLOCK_HANDLE order = 0;
@@ -297,10 +297,10 @@ void MODEL_STATISTICS(WORKWORD* work, PRXTYPE& st, int32_t mode, int32_t& status
         status = STATS_NO_MEMORY;
         return;
     }
-    WRITE_MODEL_STATISTICS(work, st, mode, data_of<double>(work, st, st.SMAVALH),
-                           data_of<int32_t>(work, st, st.SMAROWH), data_of<int32_t>(work, st, st.SMABEGH),
-                           data_of<int32_t>(work, st, st.SMNLROWH), data_of<double>(work, st, st.SMRHSH),
-                           data_of<int32_t>(work, st, st.SMSENSEH),
+    WRITE_MODEL_STATISTICS(work, st, mode, data_of<double>(work, st, st.RBVALH),
+                           data_of<int32_t>(work, st, st.RBROWH), data_of<int32_t>(work, st, st.RBBEGH),
+                           data_of<int32_t>(work, st, st.RBNLROWH), data_of<double>(work, st, st.RBRHSH),
+                           data_of<int32_t>(work, st, st.RBTYPH),
                            reinterpret_cast<int32_t*>(block_addr(work, st, order)),
                            reinterpret_cast<double*>(block_addr(work, st, weights)));
     RLSBLK(st, order);

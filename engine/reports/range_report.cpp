@@ -67,9 +67,9 @@ bool objective_lines(WORKWORD* work, PRXTYPE& st, const RangeLayout& g, int32_t&
     auto one = [&](int32_t v) {
         const int32_t c = st.ROWMAPH > 0 ? int_at(work, st, st.ROWMAPH, v) - st.COLMAPOFF : 0;
         if (c < 1 || c > st.NEXPVARS) return;
-        const double values[3] = {dbl_at(work, st, st.SMOBJCH, c), dbl_at(work, st, st.OBJRNGINCH, c),
+        const double values[3] = {dbl_at(work, st, st.RBOBJH, c), dbl_at(work, st, st.OBJRNGINCH, c),
                                   dbl_at(work, st, st.OBJRNGDECH, c)};
-        FORMAT_RANGE_LINE(work, st, g.name, v, values, int_at(work, st, st.SMNLCOLH, c));
+        FORMAT_RANGE_LINE(work, st, g.name, v, values, int_at(work, st, st.RBNLCOLH, c));
         ++progress;
         host().KSBUPDT(&progress);
     };
@@ -93,10 +93,10 @@ void rhs_lines(WORKWORD* work, PRXTYPE& st, const RangeLayout& g, int32_t& progr
     const int32_t h = st.OBJROW > 0 ? 1 : 0;
     const int32_t last = std::min(st.NUMCON - st.COLMAPOFF - h + 1, st.SMROWS);
     for (int32_t k = 2; k <= last; ++k) {
-        const double values[3] = {dbl_at(work, st, st.SMRHSH, k), snapped(st, dbl_at(work, st, st.RHSRNGINCH, k)),
+        const double values[3] = {dbl_at(work, st, st.RBRHSH, k), snapped(st, dbl_at(work, st, st.RHSRNGINCH, k)),
                                   snapped(st, dbl_at(work, st, st.RHSRNGDECH, k))};
         const int32_t row = st.ROWI2H > 0 ? int_at(work, st, st.ROWI2H, st.COLMAPOFF + k - 1 + h) : k - 1 + h;
-        FORMAT_RANGE_LINE(work, st, g.name, -row, values, int_at(work, st, st.SMNLROWH, k) > 0 ? 1 : 0);
+        FORMAT_RANGE_LINE(work, st, g.name, -row, values, int_at(work, st, st.RBNLROWH, k) > 0 ? 1 : 0);
         ++progress;
         host().KSBUPDT(&progress);
     }
@@ -105,8 +105,8 @@ void rhs_lines(WORKWORD* work, PRXTYPE& st, const RangeLayout& g, int32_t& progr
 }  // namespace
 
 bool RANGING_DATA_AVAILABLE(const PRXTYPE& st) {
-    return st.OBJRNGINCH > 0 && st.OBJRNGDECH > 0 && st.RHSRNGINCH > 0 && st.RHSRNGDECH > 0 && st.SMOBJCH > 0 &&
-           st.SMNLCOLH > 0 && st.SMRHSH > 0 && st.SMNLROWH > 0;
+    return st.OBJRNGINCH > 0 && st.OBJRNGDECH > 0 && st.RHSRNGINCH > 0 && st.RHSRNGDECH > 0 && st.RBOBJH > 0 &&
+           st.RBNLCOLH > 0 && st.RBRHSH > 0 && st.RBNLROWH > 0;
 }
 
 void FORMAT_RANGE_LINE(WORKWORD* work, PRXTYPE& st, int32_t name_width, int32_t object, const double values[3],
@@ -182,8 +182,8 @@ int32_t GET_VAR_RANGE(WORKWORD* work, PRXTYPE& st, int32_t variable, int32_t sna
         increase = decrease = RANGE_UNLIMITED;
         return RANGE_NOT_GENERATED;
     }
-    const bool linear = int_at(work, st, st.SMNLCOLH, c) == 0;
-    current = linear ? dbl_at(work, st, st.SMOBJCH, c) : 0.0;
+    const bool linear = int_at(work, st, st.RBNLCOLH, c) == 0;
+    current = linear ? dbl_at(work, st, st.RBOBJH, c) : 0.0;
     increase = dbl_at(work, st, st.OBJRNGINCH, c);
     decrease = dbl_at(work, st, st.OBJRNGDECH, c);
     if (s) {
@@ -203,8 +203,8 @@ int32_t GET_ROW_RANGE(WORKWORD* work, PRXTYPE& st, int32_t row, int32_t snap, do
         increase = decrease = RANGE_UNLIMITED;
         return RANGE_NOT_GENERATED;
     }
-    const bool linear = int_at(work, st, st.SMNLROWH, k) <= 0;
-    current = linear ? dbl_at(work, st, st.SMRHSH, k) : 0.0;
+    const bool linear = int_at(work, st, st.RBNLROWH, k) <= 0;
+    current = linear ? dbl_at(work, st, st.RBRHSH, k) : 0.0;
     increase = dbl_at(work, st, st.RHSRNGINCH, k);
     decrease = dbl_at(work, st, st.RHSRNGDECH, k);
     if (is_true(snap)) {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/generator/generation_standin.h"
+#include "engine/generator/params_changed.h"
 #include "engine/kernel/console.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/error_codes.h"

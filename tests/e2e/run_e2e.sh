@@ -31,6 +31,8 @@ for name in "${names[@]}"; do
     (cd "$scratch" && env "${envs[@]}" timeout 120 "$praxo" "${args[@]}" "$name.pxs" < /dev/null > "$scratch/.actual" 2>&1)
   fi
   rc=$?
+  # Trace lines with elapsed wall-clock times vary from run to run: mask the times.
+  sed -i -E 's/((TIME|[Tt]ime)[^:=]*[:=] *)[-+0-9.E]+/\1<time>/' "$scratch/.actual"
   [ "$rc" -ne 0 ] && echo "==> exit status $rc <==" >> "$scratch/.actual"
   if [ -f "$cases/$name.show" ]; then
     while read -r shown; do

@@ -16,6 +16,7 @@
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/host.h"
+#include "engine/solver/wrappers.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_text.h"
 #include "engine/kernel/prxtype.h"
@@ -295,19 +296,26 @@ TEST_F(CompileDriver, TriggerSkipsACurrentGeneratedModel) {
     EXPECT_EQ(out().lines()[before], "MODELS COMPARE ... SKIPPING MODEL GENERATION...");
 }
 
-TEST_F(CompileDriver, TriggerCompilesThenReportsThatGenerationIsMissing) {
+TEST_F(CompileDriver, TriggerCompilesThenGeneratesOnce) {
+    st().MREGEN = 0;
     model("1 + 2 <= 3;\n 3 + 4 >= ) 5;");
     int32_t skipped = 0;
     EXPECT_FALSE(is_true(GENERATE_IF_NEEDED(work(), st(), 0, 0, 0, skipped, 0)));
     EXPECT_FALSE(is_true(skipped));
     EXPECT_NE(out().text().find(" [Error Code:   11]"), std::string::npos);
+    EXPECT_EQ(st().GENTEXTH, 0);  // not generated
 
     out().lines();
     model("1 + 2 <= 3;");
-    EXPECT_FALSE(is_true(GENERATE_IF_NEEDED(work(), st(), 0, 0, 0, skipped, 0)));
-    EXPECT_NE(out().text().find(" [Error Code:  152]"), std::string::npos) << out().text();
+    EXPECT_TRUE(is_true(GENERATE_IF_NEEDED(work(), st(), 0, 0, 0, skipped, 0))) << out().text();
+    EXPECT_FALSE(is_true(skipped));
     EXPECT_NE(st().CMPTEXTH, 0);  // compiled
-    EXPECT_EQ(st().GENTEXTH, 0);  // not generated
+    EXPECT_NE(st().GENTEXTH, 0);  // generated and loaded
+    // The unchanged model is not generated again.
+    EXPECT_TRUE(is_true(GENERATE_IF_NEEDED(work(), st(), 0, 0, 0, skipped, 0)));
+    EXPECT_TRUE(is_true(skipped));
+    if (st().KSMODEL != 0) W_KSdeleteModel(&st().KSMODEL);
+    if (st().KSENV != 0) W_KSdeleteEnv(&st().KSENV);
 }
 
 TEST_F(CompileDriver, TriggerWithoutAModel) {

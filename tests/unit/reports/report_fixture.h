@@ -153,10 +153,10 @@ protected:
         ints(s.ROWMAPH, {1, 2, 3, 4});
         ints(s.ROWI2H, {1, 2, 3});
         ints(s.ROWI3H, {1, 2, 3});
-        reals(s.SMOBJCH, {2.0, 1.0, 3.0, 0.0});
-        ints(s.SMNLCOLH, {0, 0, 0, 0});
-        reals(s.SMRHSH, {0.0, 10.0, 20.0, 0.0, 0.0});
-        ints(s.SMNLROWH, {0, 0, 0});
+        reals(s.RBOBJH, {2.0, 1.0, 3.0, 0.0});
+        ints(s.RBNLCOLH, {0, 0, 0, 0});
+        reals(s.RBRHSH, {0.0, 10.0, 20.0, 0.0, 0.0});
+        ints(s.RBNLROWH, {0, 0, 0});
         reals(s.OBJRNGINCH, {1.5, 1e30, 0.25, 1e30});
         reals(s.OBJRNGDECH, {2.0, 1.0, 1e30, 0.5});
         reals(s.RHSRNGINCH, {0.0, 5.0, 1e30});

@@ -28,12 +28,12 @@ protected:
         s.SMCOLS = 1;
         s.NEXPVARS = 1;
         s.NUMCON = 2;
-        ints(s.SMABEGH, {1, 2});
-        ints(s.SMAROWH, {2});
-        reals(s.SMAVALH, {3.5});
-        reals(s.SMRHSH, {0.0, 0.0});
-        ints(s.SMSENSEH, {1, 1});
-        ints(s.SMNLROWH, {0, 0});
+        ints(s.RBBEGH, {1, 2});
+        ints(s.RBROWH, {2});
+        reals(s.RBVALH, {3.5});
+        reals(s.RBRHSH, {0.0, 0.0});
+        ints(s.RBTYPH, {1, 1});
+        ints(s.RBNLROWH, {0, 0});
         ints(s.ROWI2H, {1, 2, 3});
     }
 };
@@ -61,12 +61,12 @@ TEST_F(Statistics, UnitCoefficientsDensityAndGubEstimate) {
     s.SMROWS = 4;
     s.SMCOLS = s.NEXPVARS = 2;
     s.NUMCON = 4;
-    ints(s.SMABEGH, {1, 4, 6});
-    ints(s.SMAROWH, {2, 3, 4, 1, 2});
-    reals(s.SMAVALH, {1.0, 1.0, 1.0, 2.0, 1.0});
-    reals(s.SMRHSH, {0.0, 0.0, 0.0, 0.0});
-    ints(s.SMSENSEH, {1, 1, 0, -1});
-    ints(s.SMNLROWH, {0, 0, 0, 0});
+    ints(s.RBBEGH, {1, 4, 6});
+    ints(s.RBROWH, {2, 3, 4, 1, 2});
+    reals(s.RBVALH, {1.0, 1.0, 1.0, 2.0, 1.0});
+    reals(s.RBRHSH, {0.0, 0.0, 0.0, 0.0});
+    ints(s.RBTYPH, {1, 1, 0, -1});
+    ints(s.RBNLROWH, {0, 0, 0, 0});
     ints(s.ROWI2H, {1, 2, 3, 4});
     SHOW_MODEL_STATISTICS(work(), s);
     EXPECT_NE(find("  Nonzeros=        5 Const nonz=        4(        4 are +- 1) Density= 0.417"), -1);
@@ -87,8 +87,8 @@ TEST_F(Statistics, NoObjectiveShowsNotAvailableAndOneRowFewer) {
 
 TEST_F(Statistics, NonlinearBlock) {
     single_nonzero();
-    ints(st().SMAROWH, {-2});
-    ints(st().SMNLROWH, {0, 1});
+    ints(st().RBROWH, {-2});
+    ints(st().RBNLROWH, {0, 1});
     SHOW_MODEL_STATISTICS(work(), st());
     EXPECT_EQ(out().front(), "  Rows=       2 Vars=       1");
     EXPECT_NE(find("  Nonl rows=       1 Nonl vars=       1 Nonl constraints=       1"), -1);
@@ -111,15 +111,15 @@ TEST_F(Statistics, CoefficientExtremesAndTheScalingWarning) {
     single_nonzero();
     PRXTYPE& s = st();
     s.SMCOLS = s.NEXPVARS = 2;
-    ints(s.SMABEGH, {1, 2, 3});
-    ints(s.SMAROWH, {2, 2});
-    reals(s.SMAVALH, {1e-3, 1e6});
+    ints(s.RBBEGH, {1, 2, 3});
+    ints(s.RBROWH, {2, 2});
+    reals(s.RBVALH, {1e-3, 1e6});
     s.SCALEW = 1e8;
     double largest = 0, smallest = 0;
     int32_t lr = 0, lc = 0, sr = 0, sc = 0;
     auto a = [&](BLOCK_HANDLE h) { return reinterpret_cast<double*>(block_addr(work(), s, h)); };
     auto i = [&](BLOCK_HANDLE h) { return reinterpret_cast<int32_t*>(block_addr(work(), s, h)); };
-    FIND_COEF_EXTREMES(work(), s, a(s.SMAVALH), i(s.SMABEGH), i(s.SMAROWH), a(s.SMRHSH), LTRUE, largest, lr, lc,
+    FIND_COEF_EXTREMES(work(), s, a(s.RBVALH), i(s.RBBEGH), i(s.RBROWH), a(s.RBRHSH), LTRUE, largest, lr, lc,
                        smallest, sr, sc);
     EXPECT_EQ(largest, 1e6);
     EXPECT_EQ(smallest, 1e-3);
@@ -251,7 +251,7 @@ TEST_F(Ranges, RangeValues) {
     EXPECT_EQ(GET_ROW_RANGE(work(), st(), 2, LTRUE, current, increase, decrease), RANGE_LINEAR);
     EXPECT_EQ(current, 10.0);
     EXPECT_EQ(increase, 5.0);
-    ints(st().SMNLROWH, {0, 1, 0});
+    ints(st().RBNLROWH, {0, 1, 0});
     EXPECT_EQ(GET_ROW_RANGE(work(), st(), 2, LTRUE, current, increase, decrease), RANGE_NONLINEAR);
     EXPECT_EQ(current, 0.0);
 }
