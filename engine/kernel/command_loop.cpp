@@ -239,8 +239,8 @@ Next run_command(WORKWORD* work, PRXTYPE& st, CommandLoopLocals& loop, int32_t n
         case CMD_RMPI:
         case CMD_SHOWNL:
         case CMD_SLPF:
-        case CMD_RLPF:
-        case CMD_SOLVERPAR: not_in_this_build(work, st); break;
+        case CMD_RLPF: not_in_this_build(work, st); break;
+        case CMD_SOLVERPAR: SOLVERPAR_COMMAND(work, st); break;
         case CMD_APISET: API_PARAM_COMMAND(work, st); break;
         case CMD_SOLVERLOG: SOLVERLOG_COMMAND(work, st, LTRUE); break;
         default: break;  // the unused numbers do nothing

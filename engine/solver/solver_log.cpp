@@ -12,6 +12,7 @@
 #include "engine/kernel/host.h"
 #include "engine/kernel/text_utils.h"
 #include "engine/kernel/types.h"
+#include "engine/solver/solution_status.h"
 #include "engine/solver/wrappers.h"
 
 namespace {
@@ -159,4 +160,20 @@ void SOLVERLOG_COMMAND(WORKWORD* work, PRXTYPE& st, int32_t append) {
         CLOSE_SOLVER_LOG(st);
         ERRMSH(work, st, ERR_KORVA_API_ERROR);
     }
+}
+
+void SOLVERPAR_COMMAND(WORKWORD* work, PRXTYPE& st) {
+    char name[kNameRoom];
+    int32_t length = 0;
+    ASK_FILE_NAME(st, name, length);
+    if (length > 0) {
+        UNIT stream = FILE_OPEN(name, "w");
+        if (stream == 0) {
+            set_errtxt(st, name);
+            ERRMSH(work, st, ERR_UNABLE_TO_OPEN_FILE);
+            return;
+        }
+        FILE_CLOSE(stream);
+    }
+    SET_SOLVER_PARAM_FILE(st, name, length);
 }

@@ -27,3 +27,8 @@ void CLOSE_SOLVER_LOG(PRXTYPE& st);
 int32_t REGISTER_LOG_FUNCTION(PRXTYPE& st);
 // The log function the solver library calls with each of its lines.
 void MODEL_LOG_CALLBACK(intptr_t model, char* text, void* user_data);
+// The SOLVERPAR command: with a file name creates (empties) the file and
+// has every solve write the solver model's parameters to it; with none
+// switches that off. A name that cannot be created gives message 7 and
+// keeps the previous setting.
+void SOLVERPAR_COMMAND(WORKWORD* work, PRXTYPE& st);

@@ -138,4 +138,15 @@ TEST_F(SolverCommands, OpeningAnotherLogClosesAKeptOneWithItsLines) {
     EXPECT_EQ(read_file(second), "line two\nline one\n");
 }
 
+TEST_F(SolverCommands, SolverparEmptiesTheFileAndKeepsTheSettingOnFailure) {
+    const std::string name = ::testing::TempDir() + "solverpar_test.txt";
+    { std::ofstream f(name); f << "old"; }
+    run({"SOLVERPAR " + name});
+    EXPECT_EQ(read_file(name), "");
+    EXPECT_EQ(std::string(st().SOLVER_PARAM_FILE), name);
+    run({"SOLVERPAR no_such_dir_9f3/p.txt"});
+    EXPECT_TRUE(has_error(7));
+    EXPECT_EQ(std::string(st().SOLVER_PARAM_FILE), name);
+}
+
 }  // namespace
