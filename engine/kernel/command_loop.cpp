@@ -20,10 +20,12 @@
 #include "engine/kernel/format.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
-#include "engine/reports/result_summary_standin.h"
+#include "engine/solver/result_summary.h"
 #include "engine/reports/solution_report.h"
 #include "engine/reports/version_banner.h"
+#include "engine/solver/api_params.h"
 #include "engine/solver/solver_driver_standin.h"
+#include "engine/solver/solver_log.h"
 
 #include "engine/kernel/command_table.inc"
 
@@ -234,13 +236,13 @@ Next run_command(WORKWORD* work, PRXTYPE& st, CommandLoopLocals& loop, int32_t n
         case CMD_FRMPS:
         case CMD_DEBUG:
         case CMD_SMPI:
-        case CMD_APISET:
         case CMD_RMPI:
         case CMD_SHOWNL:
         case CMD_SLPF:
-        case CMD_RLPF:
-        case CMD_SOLVERLOG:
-        case CMD_SOLVERPAR: not_in_this_build(work, st); break;
+        case CMD_RLPF: not_in_this_build(work, st); break;
+        case CMD_SOLVERPAR: SOLVERPAR_COMMAND(work, st); break;
+        case CMD_APISET: API_PARAM_COMMAND(work, st); break;
+        case CMD_SOLVERLOG: SOLVERLOG_COMMAND(work, st, LTRUE); break;
         default: break;  // the unused numbers do nothing
     }
     return Next::Line;
@@ -306,8 +308,11 @@ void COMMND(WORKWORD* work, PRXTYPE& st, intptr_t link) {
         if (dispatch(work, st, loop) == Next::Exit) break;
     }
 
-    // The R bridge and the solver log are closed here by their subsystems
-    // once those exist; nothing in this build opens either.
+    // The R bridge is closed here by its subsystem once it exists. A solver
+    // log kept open for a next solve that never came is closed as well, so
+    // its lines reach the file.
+    st.LOGKEEP = 0;
+    CLOSE_SOLVER_LOG(st);
     std::memset(loop.password, 0, sizeof loop.password);
 }
 

@@ -237,6 +237,8 @@ bool setblk_locked(int32_t kind, int32_t& count, WORKWORD* work, PRXTYPE& st, BL
 void clear_model_handles(PRXTYPE& st) {
     // model text header
     st.MODLINES = 0;
+    // the custom solver-parameter list starts empty with a new work array
+    st.NAPIPARS = st.APIPARSH = 0;
     st.MODLINEH = st.MODTEXTH = 0;
     st.MODTEXTSIZE = st.MODLINECAP = 0;
     st.MODTITLEH = st.MODTITLELEN = 0;

@@ -467,6 +467,35 @@ struct PRXTYPE {
     int32_t LOGLEVEL;
     char SOLVER_PARAM_FILE[800];
 
+    // ---- solver driver: custom solver-library parameters ----
+    // The APISET / @APISET list: APIPARSH holds three reals per entry (id,
+    // type 0 int / 1 double, value). APIPARCHG is set to -1 by every change
+    // so the next solve generates again. PARFILESEEN bit 0: the KORVA.PAR
+    // notice was printed during this solve command.
+    int32_t NAPIPARS;
+    int32_t APIPARSH;
+    int32_t APIPARCHG;
+    int32_t PARFILESEEN;
+    int32_t SOLVECLASS;        // solver route of the last run: 1 global, 2 multistart, 3 standard
+                               // integer, 4 standard continuous, 5 barrier, 7 branch-and-price
+
+    // ---- solver driver: result summary ----
+    // Values of the last solve read by the result summary; a real of -PINF
+    // means "not available".
+    int32_t SUMBANNERDONE;     // the version banner was written in this run
+    double KSINF;              // infeasibility
+    double KSBOUND;            // objective bound
+    int32_t SOLSTATE2;         // extended solver steps, -1 = none
+    int32_t MSBESTSTEP;        // multistart step of the best solution, 0 = not known
+    int32_t CONVEXFLAG;        // bit 0: the quadratic model was found convex
+    int32_t NPOSDROWS;         // positive-definiteness rows of the model
+    int32_t SPINFSCEN;         // infeasible scenario, 0 = non-anticipativity rows
+    double SPEV;               // stochastic expected value (EV)
+    double SPWS;               // wait-and-see objective (WS)
+    double SPEVPI;             // |EV - WS|
+    double SPEM;               // policy based on the mean outcome (EM)
+    double SPEVMU;             // |EM - EV|
+
     // ---- tail ----
     double CLKSTART;
     double CLKSTOP;

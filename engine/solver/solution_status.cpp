@@ -5,6 +5,9 @@
 void RESET_SOLUTION_STATUS(PRXTYPE& st) {
     st.KSOBJ = -st.PINF;
     st.SOLOBJ2 = -st.PINF;
+    st.KSINF = -st.PINF;
+    st.KSBOUND = -st.PINF;
+    st.SOLSTATE2 = -1;
     st.SOLSTATE = 0;
     st.SOLINF = -1;
 }

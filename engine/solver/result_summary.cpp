@@ -1,0 +1,243 @@
+#include "engine/solver/result_summary.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "engine/kernel/clock.h"
+#include "engine/kernel/console.h"
+#include "engine/kernel/error_codes.h"
+#include "engine/kernel/errors.h"
+#include "engine/kernel/format.h"
+#include "engine/kernel/number_fields.h"
+#include "engine/kernel/types.h"
+#include "engine/reports/version_banner.h"
+#include "engine/solver/wrappers.h"
+
+namespace {
+
+// Solution status codes read here.
+constexpr int32_t kGlobalOptimum = 1;
+constexpr int32_t kInfeasible = 3;
+constexpr int32_t kUnbounded = 4;
+constexpr int32_t kFeasible = 5;
+constexpr int32_t kInfeasibleOrUnbounded = 6;
+constexpr int32_t kLocalOptimum = 8;
+constexpr int32_t kLocallyInfeasible = 9;
+constexpr int32_t kCutoff = 10;
+constexpr int32_t kNumericError = 11;
+
+constexpr int32_t kRealField = 28;
+constexpr char kNotAvailable[] = "                         N/A";
+
+void write_text(PRXTYPE& st, UNIT unit, const std::string& line) {
+    WRITE_LINE(st, unit, line.data(), static_cast<int32_t>(line.size()));
+}
+
+bool available(const PRXTYPE& st, double value) { return value != -st.PINF; }
+
+// The 28-character field of a real, or N/A when it is not available.
+std::string real_field(PRXTYPE& st, double value) {
+    if (!available(st, value)) return kNotAvailable;
+    char field[kRealField + 1];
+    std::memset(field, ' ', kRealField);
+    field[kRealField] = '\0';
+    FORMAT_REAL_FIELD(st, value, field, kRealField, LFALSE);
+    return field;
+}
+
+// An item line: the text (its own leading blank included), then the real's
+// field, so that every value ends in the same column.
+void item_line(PRXTYPE& st, const char* text, double value) {
+    write_text(st, st.OUTUNIT, std::string(text) + real_field(st, value));
+}
+
+bool verbose(const PRXTYPE& st) { return st.TERSEO <= 1; }
+
+void fixed_line(PRXTYPE& st, const char* text) {
+    if (verbose(st)) write_text(st, st.OUTUNIT, text);
+}
+
+void objective_line(PRXTYPE& st) {
+    if (st.OBJROW <= 0) return;
+    item_line(st, " Objective value:              ", st.NSTAGES != -1 ? st.SPEV : st.KSOBJ);
+}
+
+// The lines that follow an outcome with a solution.
+void solution_lines(PRXTYPE& st, bool notes) {
+    if (!verbose(st)) return;
+    objective_line(st);
+    WRITE_OBJECTIVE_BOUND_LINE(st);
+    WRITE_INFEASIBILITIES_LINE(st);
+    WRITE_ITERATION_LINES(st);
+    WRITE_RUNTIME_LINE(st);
+    if (notes) RELATIVE_OPTIMALITY_NOTE(st);
+}
+
+// The lines that follow an outcome without a solution.
+void progress_lines(PRXTYPE& st) {
+    if (!verbose(st)) return;
+    WRITE_INFEASIBILITIES_LINE(st);
+    WRITE_ITERATION_LINES(st);
+    WRITE_RUNTIME_LINE(st);
+}
+
+void numeric_error(WORKWORD* work, PRXTYPE& st) {
+    int32_t row = -1;
+    const int32_t rc = W_KSgetErrorRowIndex(&st.KSMODEL, &row);
+    if (rc != 0 || row < 0) {
+        ERRMSH(work, st, ERR_INTERNAL_SOLVER_ERROR);
+        return;
+    }
+    st.ERRIA1 = -INTBIG;
+    st.ERRIA3 = row;
+    ERRMSH(work, st, ERR_UNDEFINED_ARITHMETIC_OPERATION_ERROR);
+}
+
+// Step 3: the outcome. Returns false when the block ends here.
+bool status_part(WORKWORD* work, PRXTYPE& st) {
+    switch (st.SOLUTION_STATUS) {
+        case kGlobalOptimum:
+            fixed_line(st, "  Global optimal solution found.");
+            solution_lines(st, true);
+            return true;
+        case kLocalOptimum:
+            fixed_line(st, "  Local optimal solution found.");
+            solution_lines(st, true);
+            return true;
+        case kFeasible:
+        case kCutoff:
+            fixed_line(st, "  Feasible solution found.");
+            solution_lines(st, false);
+            return true;
+        case kInfeasible:
+            ERRMSH(work, st, ERR_NO_FEASIBLE_SOLUTION_FOUND);
+            fixed_line(st, "  No feasible solution found.");
+            if (verbose(st) && st.NSTAGES > 0) {
+                if (st.SPINFSCEN > 0) {
+                    write_text(st, st.OUTUNIT,
+                               FmtLine().text("  Infeasible scenario index:          ").I(st.SPINFSCEN, 18).str());
+                } else if (st.SPINFSCEN == 0) {
+                    write_text(st, st.OUTUNIT, "  Infeasibilities found in non-anticipativity constraints.");
+                }
+            }
+            progress_lines(st);
+            return true;
+        case kLocallyInfeasible:
+            ERRMSH(work, st, ERR_MODEL_LOCALLY_INFEASIBLE_HOWEVER);
+            if (verbose(st)) {
+                fixed_line(st, "  Solution is locally infeasible");
+                if (st.SCRUNIT != st.OUTUNIT) write_text(st, st.SCRUNIT, "  Solution is locally infeasible");
+            }
+            progress_lines(st);
+            return true;
+        case kUnbounded:
+            ERRMSH(work, st, ERR_UNBOUNDED_SOLUTION);
+            fixed_line(st, "  Model is unbounded");
+            return true;
+        case kInfeasibleOrUnbounded:
+            ERRMSH(work, st, ERR_SOLUTION_NOT_AVAILABLE_MODEL);
+            return true;
+        case kNumericError:
+            numeric_error(work, st);
+            return true;
+        default:
+            ERRMSH(work, st, ERR_SOLUTION_NOT_AVAILABLE_MODEL);
+            return false;
+    }
+}
+
+// Step 4: the model class and its decomposition.
+void model_notes(PRXTYPE& st) {
+    const bool quadratic = st.MODCLASS >= 4 && st.MODCLASS <= 6;
+    if (quadratic && (st.CONVEXFLAG & 1) != 0) {
+        write_text(st, st.OUTUNIT, st.NPOSDROWS > 0 ? " Model is convex SDP." : " Model is convex quadratic");
+    } else if (st.MODCLASS >= 10 && st.MODCLASS <= 12) {
+        write_text(st, st.OUTUNIT, " Model is a second-order cone");
+    }
+    int32_t count = 0;
+    if (W_KSgetBlockStructure_COUNT(&st.KSMODEL, &count) != 0) {
+        if (st.SOLVECLASS == 7)
+            write_text(st, st.OUTUNIT, " Number of branch-and-price blocks:                 ???");
+        return;
+    }
+    const int32_t blocks = count - 1;
+    if (st.SOLVECLASS == 7) {
+        write_text(st, st.OUTUNIT, FmtLine().text(" Number of branch-and-price blocks:        ").I(blocks, 12).str());
+    } else if (blocks > 1) {
+        write_text(st, st.OUTUNIT, FmtLine().text(" Number of decomposition blocks:           ").I(blocks, 12).str());
+    }
+}
+
+// Step 5: the expected-value statistics of a stochastic program.
+void stochastic_statistics(PRXTYPE& st) {
+    if (st.NSTAGES <= 0 || st.SPEXPV <= 0) return;
+    WRITE_BLANK_LINES(st, st.OUTUNIT, 1);
+    write_text(st, st.OUTUNIT, " Expected value of: ");
+    item_line(st, "    Objective (EV):                         ", st.SPEV);
+    item_line(st, "    Wait-and-see model's objective (WS):    ", st.SPWS);
+    item_line(st, "    Perfect information (EVPI = |EV - WS|): ", st.SPEVPI);
+    if (st.NSTAGES == 1) {
+        item_line(st, "    Policy based on mean outcome (EM):      ", st.SPEM);
+        item_line(st, "    Modeling uncertainty (EVMU = |EM - EV|):", st.SPEVMU);
+    }
+}
+
+}  // namespace
+
+void WRITE_INFEASIBILITIES_LINE(PRXTYPE& st) {
+    if (available(st, st.KSINF)) item_line(st, " Infeasibilities:              ", st.KSINF);
+}
+
+void WRITE_OBJECTIVE_BOUND_LINE(PRXTYPE& st) {
+    const bool route = st.SOLVECLASS == 1 || st.SOLVECLASS == 3 || st.SOLVECLASS == 7;
+    if (st.OBJROW > 0 && route && available(st, st.KSBOUND))
+        item_line(st, " Objective bound:              ", st.KSBOUND);
+}
+
+void WRITE_ITERATION_LINES(PRXTYPE& st) {
+    const int32_t c = st.SOLVECLASS;
+    if ((c == 1 || c == 2 || c == 3 || c == 7) && st.SOLSTATE2 >= 0)
+        write_text(st, st.OUTUNIT, FmtLine().text("  Extended solver steps:              ").I(st.SOLSTATE2, 18).str());
+    if (c == 2 && st.MSBESTSTEP > 0)
+        write_text(st, st.OUTUNIT,
+                   FmtLine().text("  Best multistart solution found at step:").I(st.MSBESTSTEP, 15).str());
+    write_text(st, st.OUTUNIT, FmtLine().text("  Total solver iterations:            ").I(st.SOLSTATE, 18).str());
+}
+
+void WRITE_RUNTIME_LINE(PRXTYPE& st) {
+    write_text(st, st.OUTUNIT, FmtLine().text("  Elapsed runtime seconds:    ").F(CLOCKGETRUNTIME(st), 26, 2).str());
+}
+
+void RELATIVE_OPTIMALITY_NOTE(PRXTYPE& st) {
+    if (st.OBJROW <= 0) return;
+    bool first = false;
+    double tolerance = -1.0;
+    if (st.SOLVECLASS == 3 || st.SOLVECLASS == 7) tolerance = st.IPTOLR;
+    if (st.SOLVECLASS == 1) tolerance = st.GLBOPT;
+    if (tolerance > 1e-5) {
+        const double gap = std::fabs(st.KSOBJ - st.KSBOUND);
+        if (gap > 1e-5 * std::fmin(std::fabs(st.KSOBJ), std::fabs(st.KSBOUND))) {
+            WRITE_BLANK_LINES(st, st.OUTUNIT, 1);
+            write_text(st, st.OUTUNIT, "* Relative optimality tolerance in effect. Better solutions may exist. *");
+            first = true;
+        }
+    }
+    if (st.SOLVECLASS == 3 && st.XSOLVR == 4 && st.TIM2RL > 0) {
+        if (!first) WRITE_BLANK_LINES(st, st.OUTUNIT, 1);
+        write_text(st, st.OUTUNIT, "* Time to Relative Optimality tolerance not supported by chosen external solver.");
+    }
+}
+
+void RESULTSUMMARY(WORKWORD* work, PRXTYPE& st) {
+    if (st.TERSEO >= 3) return;
+    if (verbose(st) && st.SUMBANNERDONE == 0) {
+        st.SUMBANNERDONE = 1;
+        VERSION_BANNER(work, st);
+    }
+    if (!status_part(work, st)) return;
+    if (!verbose(st)) return;
+    model_notes(st);
+    stochastic_statistics(st);
+    WRITE_BLANK_LINES(st, st.OUTUNIT, 1);
+}
