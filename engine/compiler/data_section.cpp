@@ -955,17 +955,7 @@ bool workbook_input_arguments(CompileContext& cx) {
     int32_t groups = 0, status = 0;
     SSARGS(cx.work, cx.st, LTRUE, n, args.litend, args.littext, args.ntxtlit, args.litend_capacity,
            args.littext_capacity, args.list, groups, status);
-    static constexpr int32_t kMessages[10] = {0,
-                                              ERR_RAN_OUT_GENERATOR_MEMORY,
-                                              ERR_INVALID_ARGUMENT_LIST_OLE,
-                                              ERR_OUTPUT_OPERATION_FAILED_MODEL,
-                                              ERR_DEFAULT_WORKBOOK_NOT_OPEN,
-                                              ERR_SYNTAX_ERROR,
-                                              ERR_GENERAL_FAILURE_ATTEMPTING_LINK,
-                                              ERR_UNABLE_TO_OPEN_FILE_2,
-                                              ERR_UNABLE_LOCATE_RANGE_NAME,
-                                              ERR_RANGE_MUST_COLUMN_COUNT};
-    if (status != 0) return args.fail(status >= 1 && status <= 9 ? kMessages[status] : ERR_UNEXPECTED);
+    if (status != 0) return args.fail(SSARGS_MESSAGE(status));
     // One range per target or one per column.
     if (args.ntxtlit != groups + 1 && args.ntxtlit != n + 1) return args.fail(ERR_INVALID_ARGUMENT_LIST_OLE);
     return true;

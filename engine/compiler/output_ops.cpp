@@ -340,17 +340,7 @@ bool workbook_arguments(CompileContext& cx, std::vector<int32_t>& words) {
     if (s != 0) return args.fail(CSTAT_OUT_OF_MEMORY);
     SSARGS(cx.work, cx.st, LFALSE, count, args.litend, args.littext, args.ntxtlit, args.litend_capacity,
            args.littext_capacity, args.expanded, groups, s);
-    static constexpr int32_t kMessages[10] = {0,
-                                              ERR_RAN_OUT_GENERATOR_MEMORY,
-                                              ERR_INVALID_ARGUMENT_LIST_OLE,
-                                              ERR_OUTPUT_OPERATION_FAILED_MODEL,
-                                              ERR_DEFAULT_WORKBOOK_NOT_OPEN,
-                                              ERR_SYNTAX_ERROR,
-                                              ERR_GENERAL_FAILURE_ATTEMPTING_LINK,
-                                              ERR_UNABLE_TO_OPEN_FILE_2,
-                                              ERR_UNABLE_LOCATE_RANGE_NAME,
-                                              ERR_RANGE_MUST_COLUMN_COUNT};
-    if (s != 0) return args.fail(compile_status(s >= 1 && s <= 9 ? kMessages[s] : ERR_UNEXPECTED));
+    if (s != 0) return args.fail(compile_status(SSARGS_MESSAGE(s)));
     args.append_texts(words);
     return true;
 }

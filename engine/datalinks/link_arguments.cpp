@@ -11,6 +11,7 @@
 
 #include "engine/datalinks/link_calls_standin.h"
 #include "engine/kernel/console.h"
+#include "engine/kernel/error_codes.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/format.h"
 #include "engine/kernel/memory.h"
@@ -481,4 +482,18 @@ void ODBCARG3(WORKWORD* work, PRXTYPE& st, int32_t n, BLOCK_HANDLE& litend, BLOC
     table = int_at(work, st, litend, 1) + 1;
     columns = int_at(work, st, litend, 2) + 1;
     finish(0);
+}
+
+int32_t SSARGS_MESSAGE(int32_t status) {
+    static constexpr int32_t kMessages[10] = {0,
+                                              ERR_RAN_OUT_GENERATOR_MEMORY,
+                                              ERR_INVALID_ARGUMENT_LIST_OLE,
+                                              ERR_OUTPUT_OPERATION_FAILED_MODEL,
+                                              ERR_DEFAULT_WORKBOOK_NOT_OPEN,
+                                              ERR_SYNTAX_ERROR,
+                                              ERR_GENERAL_FAILURE_ATTEMPTING_LINK,
+                                              ERR_UNABLE_TO_OPEN_FILE_2,
+                                              ERR_UNABLE_LOCATE_RANGE_NAME,
+                                              ERR_RANGE_MUST_COLUMN_COUNT};
+    return status >= 1 && status <= 9 ? kMessages[status] : ERR_UNEXPECTED;
 }

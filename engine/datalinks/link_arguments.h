@@ -54,6 +54,9 @@ int32_t ACTIVE_WORKBOOK_NAME(PRXTYPE& st, char* name);
 void EXPAND_OBJECT_LIST(WORKWORD* work, PRXTYPE& st, int32_t n, int32_t& count, const LINK_OBJECT_LIST& list,
                         LINK_OBJECT_LIST& expanded, int32_t& status);
 
+// The message for a failure status of SSARGS.
+int32_t SSARGS_MESSAGE(int32_t status);
+
 // Resolves a spreadsheet statement over the expanded object list (n
 // entries): literal 1 becomes the workbook (the active one when empty), the
 // others one range name per output position (the object's name when not
