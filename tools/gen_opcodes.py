@@ -23,7 +23,7 @@ import pathlib
 import re
 import sys
 
-from generated import emit
+from generated import emit, tsv_rows
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 DATA = ROOT / "engine/compiler/data/opcodes.tsv"
@@ -76,19 +76,7 @@ def fail(msg):
 
 def read_rows():
     rows = []
-    header_seen = False
-    for lineno, raw in enumerate(DATA.read_text().splitlines(), 1):
-        if not raw.strip() or raw.startswith("#"):
-            continue
-        cells = raw.split("\t")
-        where = f"{DATA.name}:{lineno}"
-        if len(cells) != 5:
-            fail(f"{where}: a row has 5 cells, found {len(cells)}")
-        if not header_seen:
-            if cells != ["code", "name", "enum", "operands", "listing"]:
-                fail(f"{where}: the first row names the columns")
-            header_seen = True
-            continue
+    for where, cells in tsv_rows(DATA, ["code", "name", "enum", "operands", "listing"], "gen_opcodes"):
         code, name, enum, operands, listing = cells
         if not 1 <= len(name) <= WIDTH or not all(32 <= ord(ch) < 127 for ch in name) or '"' in name or "\\" in name:
             fail(f"{where}: a name has 1..{WIDTH} printable characters: {name!r}")
