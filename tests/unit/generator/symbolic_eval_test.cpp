@@ -4,9 +4,11 @@
 // equals expected.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <vector>
 
+#include "engine/generator/executor_calls.h"
 #include "engine/generator/symbolic_eval.h"
 #include "engine/generator/transversal.h"
 #include "tests/unit/generator/generator_fixture.h"
@@ -159,9 +161,32 @@ TEST_F(SymbolicTest, FunctionKinds) {
     EXPECT_EQ(classify([](GenModel& g) { g.num(1).var(Y).num(4).op(OP_SMAX).op(3); }), RESULT_ABSENT);
 }
 
-TEST_F(SymbolicTest, LibraryFoldWithoutLibraryIsUndecided) {
-    EXPECT_EQ(classify([](GenModel& g) { g.num(0.5).op(OP_PSN).var(X).op(OP_ADD); }), RESULT_UNDECIDED);
-    // Kind rules still apply without the library: a point depending on x.
+TEST_F(SymbolicTest, LibraryFolds) {
+    // Known arguments fold through the @function library's own handlers.
+    struct Case {
+        int32_t op;
+        std::vector<double> args;
+        double expected;
+    };
+    const std::vector<Case> cases = {
+        {OP_PSN, {0.0}, 0.5},
+        {OP_NORMSINV, {0.5}, 0.0},
+        {OP_LGM, {1.0}, 0.0},
+        {OP_ROUND, {3.14159, 2}, 3.14},
+        {OP_PPS, {2.0, 0.0}, std::exp(-2.0)},
+    };
+    for (const Case& c : cases) {
+        double v = -1.0;
+        int32_t status = -1;
+        SYMBOLIC_LIBRARY_FOLD(m.work(), m.st, c.op, static_cast<int32_t>(c.args.size()), c.args.data(), v, status);
+        EXPECT_EQ(status, 0) << c.op;
+        EXPECT_NEAR(v, c.expected, 1e-6) << c.op;
+    }
+    // In a row: a folded value leaves the row linear in x; outside the
+    // function's domain the row is invalid, as in a numeric run.
+    EXPECT_EQ(classify([](GenModel& g) { g.num(0).op(OP_PSN).var(X).op(OP_MUL); }), RESULT_AFFINE);
+    EXPECT_EQ(classify([](GenModel& g) { g.num(-1).op(OP_LGM).var(X).op(OP_ADD); }), RESULT_INVALID);
+    // Kind rules still apply: a point depending on x.
     EXPECT_EQ(classify([](GenModel& g) { g.num(0).num(1).var(X).op(OP_PNORMCDF); }), RESULT_NONLINEAR);
 }
 
