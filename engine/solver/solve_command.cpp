@@ -317,7 +317,7 @@ void SolveCommand::kbest_loop() {
         last = st_.SOLUTION_STATUS;
         int32_t status = 0;
         RESTOREMULTISOL(work_, st_, 1, status);
-        if (status > 0) return memory_failure();
+        if (status == 1) return memory_failure();
         st_.HASPRIMAL = LTRUE;
     }
     if (found == 0) return RESULTSUMMARY(work_, st_);

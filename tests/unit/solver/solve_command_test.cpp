@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/executor/api_params.h"
 #include "engine/generator/generation_driver.h"
@@ -11,6 +13,7 @@
 #include "engine/kernel/clock.h"
 #include "engine/kernel/host.h"
 #include "engine/solver/model_handoff.h"
+#include "engine/solver/run_end.h"
 #include "engine/solver/solve_command.h"
 #include "engine/solver/solve_status.h"
 #include "engine/solver/solver_run.h"
@@ -157,6 +160,52 @@ TEST_F(SolveCommand, TheLpRaceNamesTheFirstReturningSolver) {
                 name == "PRIMAL SIMPLEX #2")
         << name;
     EXPECT_DOUBLE_EQ(value("X"), 3.0);
+}
+
+TEST_F(SolveCommand, EndRunWritesTheSummaryAndTheReportOfTheCurrentSolution) {
+    model(kLp);
+    st().TERSEO = 1;
+    solve();
+    out().clear();
+    ENDRUN(work(), st());
+    EXPECT_EQ(st().TERSEO, 1);
+    EXPECT_NE(output().find("Objective value:"), std::string::npos) << output();
+    EXPECT_NE(output().find("Reduced Cost"), std::string::npos) << output();
+    // After a numeric error only the summary's message: no report.
+    st().SOLUTION_STATUS = 11;
+    out().clear();
+    ENDRUN(work(), st());
+    EXPECT_EQ(output().find("Reduced Cost"), std::string::npos) << output();
+}
+
+std::vector<std::pair<int32_t, double>> g_posted;
+int record_status(intptr_t, int32_t code, double value) {
+    g_posted.emplace_back(code, value);
+    return 1;
+}
+
+TEST_F(SolveCommand, PostedModelCountsAndThePermutationRequest) {
+    ASSERT_TRUE(generate("MAX = 3*X - 2*Y;\nX + Y <= 4;\nX - Y <= 2;\n@GIN(X);\n")) << output();
+    FrontEndCallbacks host_table{};
+    host_table.STATUPD = &record_status;
+    set_frontend_callbacks(host_table);
+    g_posted.clear();
+    int32_t status = -1;
+    POST_MODEL_COUNTS(st(), status);
+    EXPECT_EQ(status, 0);
+    const std::vector<std::pair<int32_t, double>> expected = {{1, 2}, {-2, 2}, {-3, 6}, {-4, 1},
+                                                              {-5, 0}, {-6, 0}, {-7, 0}, {-8, 3}};
+    EXPECT_EQ(g_posted, expected);  // two variables, two rows, six nonzeros, one integer: MILP
+    BLOCK_HANDLE columns = 0, rows = 0, column_positions = 0, row_positions = 0;
+    int32_t blocks = -1;
+    // The solver library has no lower-triangular ordering: status 2 names it.
+    GETPERM(work(), st(), 1, 0, blocks, columns, rows, column_positions, row_positions, status);
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(blocks, 0);
+    EXPECT_EQ(st().ERRIA1, KORVA_NOT_AVAILABLE);
+    EXPECT_EQ(std::string(st().ERRTXT, 9), "KSfindLTF");
+    EXPECT_GT(columns, 0);  // the blocks are the caller's to release
+    for (BLOCK_HANDLE* h : {&columns, &rows, &column_positions, &row_positions}) RLSBLK(st(), *h);
 }
 
 TEST_F(SolveCommand, GoWithoutModelGivesMessage5) {
