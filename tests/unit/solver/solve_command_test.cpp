@@ -208,6 +208,31 @@ TEST_F(SolveCommand, PostedModelCountsAndThePermutationRequest) {
     for (BLOCK_HANDLE* h : {&columns, &rows, &column_positions, &row_positions}) RLSBLK(st(), *h);
 }
 
+TEST_F(SolveCommand, LoadedNamesAreTheModelsOwnOrGeneric) {
+    ASSERT_TRUE(generate("MAX = 3*X - 2*Y;\n[LIMIT] X + Y <= 4;\nX - Y <= 2;\n")) << output();
+    int32_t status = -1;
+    LOADNAMES(work(), st(), 0, status);
+    ASSERT_EQ(status, 0);
+    auto variable = [&](int j) {
+        char name[1024] = {};
+        EXPECT_EQ(W_KSgetVariableNamej(&st().KSMODEL, j, name), 0);
+        return std::string(name);
+    };
+    auto constraint = [&](int i) {
+        char name[1024] = {};
+        EXPECT_EQ(W_KSgetConstraintNamei(&st().KSMODEL, i, name), 0);
+        return std::string(name);
+    };
+    const std::string x = variable(0), y = variable(1);
+    EXPECT_TRUE((x == "X" && y == "Y") || (x == "Y" && y == "X")) << x << " " << y;
+    EXPECT_EQ(constraint(0), "LIMIT");
+    LOADNAMES(work(), st(), 1, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(variable(0).substr(0, 1), "C");
+    EXPECT_EQ(variable(0).size(), static_cast<size_t>(st().COLNAMEWIDTH));
+    EXPECT_EQ(constraint(1).substr(0, 1), "R");
+}
+
 TEST_F(SolveCommand, GoWithoutModelGivesMessage5) {
     EXPECT_EQ(solve(), LFALSE);
     EXPECT_NE(output().find("There is no current model."), std::string::npos);
