@@ -55,7 +55,9 @@ __attribute__((weak)) int32_t RUN_SOLVER_BY_CLASS(PRXTYPE& st, int32_t& method, 
     int library_status = STATUS_UNKNOWN;
     int32_t code = 0;
     const bool quadratic = (st.MODCLASS >= 4 && st.MODCLASS <= 6) || (st.MODCLASS >= 10 && st.MODCLASS <= 12);
-    if (quadratic) {
+    // The library solves quadratic models with integer variables by its
+    // integer solver, not by KSoptimizeQP.
+    if (quadratic && st.SMINTVARS == 0) {
         code = W_KSoptimizeQP(&model, &library_status);
         if (code == 0) code = MAP_MODEL_TYPE(st);
     } else if (st.SMINTVARS == 0) {

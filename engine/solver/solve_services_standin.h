@@ -42,9 +42,9 @@ void CONCURRENT_SOLVE_REGION(PRXTYPE& st, intptr_t* models, int32_t* methods, in
 // ---- Model class and solve by class -------------------------------------------
 // Runs the library's solver for the model class on `model` with `method`;
 // status receives the library status. Returns the library code. The
-// stand-in solves (quadratic classes by KSoptimizeQP, continuous models by
-// KSoptimize, integer models by KSsolveMIP) without the trace file and the
-// branch-and-price route.
+// stand-in solves (continuous quadratic classes by KSoptimizeQP, other
+// continuous models by KSoptimize, models with integers by KSsolveMIP)
+// without the trace file and the branch-and-price route.
 int32_t RUN_SOLVER_BY_CLASS(PRXTYPE& st, int32_t& method, intptr_t& model, int32_t& status);
 // Refines MODCLASS from the library's model type; returns a library code.
 // Stand-in: leaves the class as generation set it, 0.
