@@ -233,6 +233,19 @@ TEST_F(SolveCommand, LoadedNamesAreTheModelsOwnOrGeneric) {
     EXPECT_EQ(constraint(1).substr(0, 1), "R");
 }
 
+TEST_F(SolveCommand, ASubmodelSolveSolvesTheListedSubmodel) {
+    ASSERT_TRUE(compile("SUBMODEL A:\nMAX = X;\nX <= 3;\nENDSUBMODEL\nSUBMODEL B:\nMAX = Y;\nY <= 5;\nENDSUBMODEL\n"))
+        << output();
+    ASSERT_EQ(st().NSUBMODELS, 2);
+    st().TERSEO = 1;
+    const int32_t second = 2;
+    EXPECT_EQ(SOLVER(work(), st(), SOLVER_MODE_SUBMODEL_SOLVE, 1, &second, 0, 0, " ", 1, 0), LTRUE) << output();
+    EXPECT_EQ(st().SOLUTION_STATUS, 1) << output();
+    EXPECT_DOUBLE_EQ(st().KSOBJ, 5.0);
+    EXPECT_DOUBLE_EQ(value("Y"), 5.0);
+    EXPECT_EQ(st().SOLVEPASS, 1);
+}
+
 TEST_F(SolveCommand, GoWithoutModelGivesMessage5) {
     EXPECT_EQ(solve(), LFALSE);
     EXPECT_NE(output().find("There is no current model."), std::string::npos);
