@@ -77,7 +77,7 @@ void KBEST_STORE_SOLUTION(WORKWORD* work, PRXTYPE& st, int32_t& status) {
     status = 0;
 }
 
-void RESTOREMULTISOL(WORKWORD* work, PRXTYPE& st, int32_t& k, int32_t& status) {
+void RESTOREMULTISOL(WORKWORD* work, PRXTYPE& st, int32_t k, int32_t& status) {
     // The arrays are read with the widths they were stored with; a model of
     // another shape (or one already released) cannot take them back.
     if (k < 1 || k > st.NKBEST || st.KBVARWIDTH != var_width(st) || st.KBROWWIDTH != row_width(st)) {
@@ -112,7 +112,7 @@ void RESTOREMULTISOL(WORKWORD* work, PRXTYPE& st, int32_t& k, int32_t& status) {
     status = 0;
 }
 
-int32_t IS_OPTIMAL_STATUS(const PRXTYPE& st) {
+int32_t IS_OPTIMAL_STATUS(PRXTYPE& st) {
     const int32_t s = st.SOLUTION_STATUS;
     const bool optimal = s == 1 || s == 2 || s == 8 || (s == 5 && st.OBJROW == 0);
     return optimal ? LTRUE : LFALSE;

@@ -18,11 +18,11 @@ void KBEST_STORE_SOLUTION(WORKWORD* work, PRXTYPE& st, int32_t& status);
 // a solution array (the status values are already taken from entry k), 2 k is
 // not in 1..NKBEST or the current model's widths differ from the store's
 // (nothing changes).
-void RESTOREMULTISOL(WORKWORD* work, PRXTYPE& st, int32_t& k, int32_t& status);
+void RESTOREMULTISOL(WORKWORD* work, PRXTYPE& st, int32_t k, int32_t& status);
 
 // True (-1) when SOLUTION_STATUS is 1, 2 or 8, or 5 for a model without an
 // objective; else false (0).
-int32_t IS_OPTIMAL_STATUS(const PRXTYPE& st);
+int32_t IS_OPTIMAL_STATUS(PRXTYPE& st);
 
 // Copies the 139 parameter values into a new integer and a new real block.
 // Both handles 0 when there was no memory (nothing saved).

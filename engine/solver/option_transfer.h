@@ -23,4 +23,4 @@ void PASS_LIMITS(PRXTYPE& st, int32_t flags);
 
 // Reports a library code above 0 as message 191 (ERRIA1 = code, ERRTXT as
 // the caller set it) unless `reported` is already set; sets it.
-void REPORT_SOLVER_ERROR(PRXTYPE& st, int32_t& code, int32_t& reported);
+void REPORT_SOLVER_ERROR(PRXTYPE& st, int32_t code, int32_t& reported);
