@@ -16,6 +16,7 @@
 #include "engine/solver/solve_command.h"
 #include "engine/solver/solve_services_standin.h"
 #include "engine/solver/solve_status.h"
+#include "engine/solver/solver_race.h"
 #include "engine/solver/solution_status.h"
 #include "engine/solver/solver_driver_standin.h"
 #include "engine/solver/wrappers.h"
@@ -230,9 +231,10 @@ RunOutcome SolverRun::dispatch(int32_t& rc) {
             const int32_t code = MAP_MODEL_TYPE(st_);
             if (code != 0) return library_error(code, nullptr);
         }
+    } else if (!has_integers(st_) && !has_nonlinear(st_) && st_.LCORES >= 2) {
+        // A linear program with several cores: the race of LP methods.
+        if (CONCURRENT_SOLVE(work_, st_, run_.method, rc) != RACE_RAN) return RunOutcome::Ended;
     } else {
-        // The concurrent race of LP methods needs the race's region; a
-        // linear model is solved by the chosen method meanwhile.
         int32_t method = has_integers(st_) ? -1 : has_nonlinear(st_) ? 0 : st_.SOLVEL;
         int32_t solver_status = 0;
         rc = RUN_SOLVER_BY_CLASS(st_, method, st_.KSMODEL, solver_status);
