@@ -1,36 +1,33 @@
-// The concurrent race of linear-programming methods: up to four slots
-// (LCORES; methods from LCORE1..LCORE4) each solve their own copy of the
-// loaded model on their own thread; the first slot to succeed wins and its
-// copy becomes the solver model KSMODEL.
+// The parallel region of the concurrent race of linear-programming methods.
+// The solver run sets the race up (one library method per slot, LCORES
+// slots) and takes the winner over; the region solves each slot's own copy
+// of the loaded model on its own thread.
 //
-// Solver threads never call the front end: the caller's thread pumps the
-// front end's messages, polls for interrupts and prints the log lines that
-// the solver threads queue, until every slot has returned.
+// Solver threads never call the front end: while they work, the caller's
+// thread pumps the front end's messages, polls for interrupts and prints the
+// log lines that the solver threads queue.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/kernel/prxtype.h"
+#include "platform/korva/korva.h"
 
-// Results of CONCURRENT_SOLVE.
-constexpr int32_t RACE_RAN = 0;
-constexpr int32_t RACE_PRIMAL2_WITHOUT_BARRIER = 1;  // message 276 printed, nothing solved
-
-// Length of the winner's method name (blank-filled; all blanks = no name).
-constexpr int32_t RACE_METHOD_NAME_LENGTH = 32;
-
-// Runs the race on KSMODEL (an LP, callbacks already installed by the solver
-// run). On RACE_RAN: rc = the winner's library code (slot 1's when no slot
-// succeeded), KSMODEL = the winner's copy (the model loaded before and the
-// losing copies are deleted), SOLSTATE and status-block integer 4 = the
-// winner's iteration count, method_name = "PRIMAL SIMPLEX #1", "DUAL
-// SIMPLEX", "BARRIER" or "PRIMAL SIMPLEX #2" when a slot won and TERSEO is
-// below 2, else blanks. INTERRUPT is 1 afterwards when a slot won or was
-// interrupted. A slot whose model copy fails counts as a failed slot.
-// On RACE_PRIMAL2_WITHOUT_BARRIER (a code-4 slot without a code-3 slot):
-// message 276, SOLUTION_STATUS 12 and the generated model released
-// (RLSGENERATED); the caller goes on with its exit steps.
-int32_t CONCURRENT_SOLVE(WORKWORD* work, PRXTYPE& st, char* method_name, int32_t& rc);
+// For each slot l = 1 .. min(LCORES, 4) (index l - 1 of the arrays) whose
+// method is not -1: models[l-1] = a copy of KSMODEL, solved with the slot's
+// library method (1 primal, 2 dual, 3 barrier; with primal2 set a barrier
+// slot gets library parameter 1261 = 1); rc[l-1] = the library's code. The
+// first slot to return 0 becomes the winner (1-based; 0 = none) and sets
+// INTERRUPT, which stops the other slots except slot 1; a slot interrupted
+// by its callback sets INTERRUPT too. A copy that fails is a failed slot:
+// models[l-1] = 0, rc[l-1] = the library's error code (copy_error = it).
+// status receives a slot's library status; call_code, callback and
+// user_data are not used: the slots' stop callback is the race's own, which
+// reads flags only, and is removed from every copy before the region ends.
+// A user interrupt or a limit found by the caller's thread stops every slot.
+void CONCURRENT_SOLVE_REGION(PRXTYPE& st, intptr_t* models, int32_t* methods, int32_t& copy_error,
+                             int32_t& call_code, KS_CALLBACK& callback, void*& user_data, int32_t& primal2,
+                             int32_t* rc, int32_t& status, int32_t& winner);
 
 // True on a thread that is running a slot of a race: such a thread must not
 // call the front end.

@@ -69,7 +69,7 @@ int32_t column_variable(WORKWORD* work, const PRXTYPE& st, int32_t j) {
 
 void trace_start_value(WORKWORD* work, PRXTYPE& st, int32_t v, double value) {
     char name[OUTLINE_LEN] = {};
-    int32_t length = 0;
+    int32_t length = OUTLINE_LEN - 1;  // room in, name length out
     VARIABLE_NAME(work, st, v, name, length);
     length = std::clamp(length, 0, std::max(st.LINLEN, 1));
     std::string line = " PASSING POINT: " + std::string(name, static_cast<size_t>(length)) + "   ";
@@ -178,7 +178,7 @@ void PASS_BLOCK_STRUCTURE(WORKWORD* work, PRXTYPE& st, int32_t& status) {
             highest = std::max(highest, b);
             if (st.TRACELV >= 2) {
                 char row_name[OUTLINE_LEN] = {};
-                int32_t length = 0;
+                int32_t length = OUTLINE_LEN - 1;  // room in, name length out
                 ROW_NAME(work, st, q, row_name, length);
                 ListLine line;
                 line.text(" ASSIGN ROW: ").text(std::string(row_name, static_cast<size_t>(std::max(length, 0))));

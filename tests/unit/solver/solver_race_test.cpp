@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/solver/solver_log.h"
 #include "engine/solver/solver_race.h"
@@ -15,11 +16,6 @@
 #include "tests/unit/reports/report_fixture.h"
 
 namespace {
-
-std::string name_of(const char* field) {
-    std::string s(field, RACE_METHOD_NAME_LENGTH);
-    return s.substr(0, s.find_last_not_of(' ') + 1);
-}
 
 class SolverRace : public ReportFixture {
 protected:
@@ -43,52 +39,47 @@ protected:
         W_KSdeleteEnv(&st().KSENV);
         ReportFixture::TearDown();
     }
-    int32_t race(int cores, int c1, int c2, int c3 = 3, int c4 = 4) {
-        st().LCORES = cores;
-        st().LCORE1 = c1, st().LCORE2 = c2, st().LCORE3 = c3, st().LCORE4 = c4;
-        rc_ = -1;
-        return CONCURRENT_SOLVE(work(), st(), name_, rc_);
+    // Runs the region with the slots' library methods (-1: not run).
+    void region(std::vector<int32_t> methods, int32_t primal2 = 0) {
+        st().LCORES = static_cast<int32_t>(methods.size());
+        for (size_t l = 0; l < 4; ++l) methods_[l] = l < methods.size() ? methods[l] : -1;
+        KS_CALLBACK callback = nullptr;
+        void* user = nullptr;
+        int32_t call_code = 0;
+        CONCURRENT_SOLVE_REGION(st(), models_, methods_, copy_error_, call_code, callback, user, primal2, rc_,
+                                status_, winner_);
     }
-    double objective() {
+    void delete_copies() {
+        for (intptr_t& m : models_)
+            if (m != 0) W_KSdeleteModel(&m);
+    }
+    double objective(intptr_t model) {
         double x[2] = {};
-        EXPECT_EQ(W_KSgetPrimalSolution(&st().KSMODEL, x), 0);
+        EXPECT_EQ(W_KSgetPrimalSolution(&model, x), 0);
         return 3 * x[0] - 2 * x[1];
     }
-    char name_[RACE_METHOD_NAME_LENGTH];
-    int32_t rc_ = -1;
+    intptr_t models_[4] = {};
+    int32_t methods_[4] = {};
+    int32_t rc_[4] = {-1, -1, -1, -1};
+    int32_t copy_error_ = 0, status_ = 0, winner_ = -1;
 };
 
-TEST_F(SolverRace, FirstReturningSolverWinsAndItsCopyBecomesTheModel) {
-    const intptr_t before = st().KSMODEL;
-    ASSERT_EQ(race(4, 1, 2, 3, 4), RACE_RAN);
-    EXPECT_EQ(rc_, 0);
-    const std::string winner = name_of(name_);
-    EXPECT_TRUE(winner == "PRIMAL SIMPLEX #1" || winner == "DUAL SIMPLEX" || winner == "BARRIER" ||
-                winner == "PRIMAL SIMPLEX #2")
-        << winner;
-    EXPECT_NE(st().KSMODEL, before);
-    EXPECT_NEAR(objective(), 7.0, 1e-7);
+TEST_F(SolverRace, FirstSuccessfulSlotWinsOnItsOwnCopy) {
+    const intptr_t loaded = st().KSMODEL;
+    region({1, 2, 3, -1});
+    ASSERT_GE(winner_, 1);
+    ASSERT_LE(winner_, 3);
+    EXPECT_EQ(rc_[winner_ - 1], 0);
+    EXPECT_EQ(models_[3], 0);  // a slot that is not run has no copy
+    for (int l = 0; l < 3; ++l) EXPECT_NE(models_[l], 0) << l;
+    EXPECT_NE(models_[winner_ - 1], loaded);
+    EXPECT_NEAR(objective(models_[winner_ - 1]), 7.0, 1e-7);
     EXPECT_EQ(st().INTERRUPT, 1);
+    EXPECT_EQ(st().KSMODEL, loaded);  // the take-over is the solver run's
+    delete_copies();
 }
 
-TEST_F(SolverRace, NoNameAtTerseLevelTwo) {
-    st().TERSEO = 2;
-    ASSERT_EQ(race(2, 2, 1), RACE_RAN);
-    EXPECT_EQ(rc_, 0);
-    EXPECT_EQ(name_of(name_), "");
-    EXPECT_NEAR(objective(), 7.0, 1e-7);
-}
-
-TEST_F(SolverRace, PrimalTwoWithoutBarrierGives276AndSolvesNothing) {
-    st().SOLUTION_STATUS = 1;
-    EXPECT_EQ(race(2, 1, 4), RACE_PRIMAL2_WITHOUT_BARRIER);
-    EXPECT_TRUE(has_error(276));
-    EXPECT_EQ(st().SOLUTION_STATUS, 12);
-    EXPECT_EQ(name_of(name_), "");
-}
-
-// Every copy failing: each slot counts as failed, slot 1's code is the
-// result and the loaded model stays.
+// Every copy failing: each slot counts as failed, no slot wins.
 TEST_F(SolverRace, FailedCopiesAreFailedSlots) {
     KorvaEntryPoints table = korva_library_entry_points();
     table.KScopyModel = [](pKSmodel, int* error) -> pKSmodel {
@@ -96,13 +87,14 @@ TEST_F(SolverRace, FailedCopiesAreFailedSlots) {
         return nullptr;
     };
     const KorvaEntryPoints* previous = set_korva_entry_points(&table);
-    const intptr_t before = st().KSMODEL;
-    const int32_t result = race(3, 1, 2, 3);
+    region({1, 2, 3});
     set_korva_entry_points(previous);
-    EXPECT_EQ(result, RACE_RAN);
-    EXPECT_EQ(rc_, KSERR_OUT_OF_MEMORY);
-    EXPECT_EQ(st().KSMODEL, before);
-    EXPECT_EQ(name_of(name_), "");
+    EXPECT_EQ(winner_, 0);
+    EXPECT_EQ(copy_error_, KSERR_OUT_OF_MEMORY);
+    for (int l = 0; l < 3; ++l) {
+        EXPECT_EQ(models_[l], 0) << l;
+        EXPECT_EQ(rc_[l], KSERR_OUT_OF_MEMORY) << l;
+    }
 }
 
 // Slot threads queue their log lines and never call the front end; the
@@ -140,12 +132,13 @@ TEST_F(SolverRace, SlotThreadsNeverCallTheFrontEnd) {
     KorvaEntryPoints table = korva_library_entry_points();
     table.KSoptimize = &logging_optimize;
     const KorvaEntryPoints* previous = set_korva_entry_points(&table);
-    const int32_t result = race(3, 1, 2, 3);
+    region({1, 2, 3});
     set_korva_entry_points(previous);
     host().WINDOZ = g_saved_windoz;
     host().TEXTOUTF = g_saved_textoutf;
     CLOSE_SOLVER_LOG(st());
-    EXPECT_EQ(result, RACE_RAN);
+    EXPECT_GE(winner_, 1);
+    delete_copies();
     EXPECT_EQ(g_foreign_calls.load(), 0);
     int lines = 0;
     for (const std::string& line : out())
