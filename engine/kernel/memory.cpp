@@ -239,6 +239,11 @@ void clear_model_handles(PRXTYPE& st) {
     st.MODLINES = 0;
     // the custom solver-parameter list starts empty with a new work array
     st.NAPIPARS = st.APIPARSH = 0;
+    // the K-best store
+    st.NKBEST = st.KBVARWIDTH = st.KBROWWIDTH = 0;
+    for (int32_t* h : {&st.KBVARVALH, &st.KBVARDJH, &st.KBROWSLKH, &st.KBROWDUALH, &st.KBSTATUSH, &st.KBDUALCOH,
+                       &st.KBITERSH, &st.KBSTEPSH, &st.KBOBJH, &st.KBBOUNDH, &st.KBINFH})
+        *h = 0;
     st.MODLINEH = st.MODTEXTH = 0;
     st.MODTEXTSIZE = st.MODLINECAP = 0;
     st.MODTITLEH = st.MODTITLELEN = 0;

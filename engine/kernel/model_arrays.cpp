@@ -342,6 +342,12 @@ void RLSCOMPANDGEN(WORKWORD* work, PRXTYPE& st) {
     int32_t status = 0;
     SET_VAR_ARRAYS(work, st, 0, status);
 
+    // the K-best store belongs to the compiled model's variables and rows
+    for (int32_t* h : {&st.KBVARVALH, &st.KBVARDJH, &st.KBROWSLKH, &st.KBROWDUALH, &st.KBSTATUSH, &st.KBDUALCOH,
+                       &st.KBITERSH, &st.KBSTEPSH, &st.KBOBJH, &st.KBBOUNDH, &st.KBINFH})
+        release(st, *h);
+    st.NKBEST = st.KBVARWIDTH = st.KBROWWIDTH = 0;
+
     // statement index and scalar names
     release(st, st.STMTH);
     release(st, st.THREADSAFEH);

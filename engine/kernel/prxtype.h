@@ -479,6 +479,27 @@ struct PRXTYPE {
     int32_t SOLVECLASS;        // solver route of the last run: 1 global, 2 multistart, 3 standard
                                // integer, 4 standard continuous, 5 barrier, 7 branch-and-price
 
+    // ---- solver driver: K-best store and block structure ----
+    // The stored K-best solutions, entries 1..NKBEST. Per-solution blocks
+    // hold one element per entry; the array blocks hold KBVARWIDTH (values,
+    // reduced costs) or KBROWWIDTH (slacks, duals) elements per entry. The
+    // widths are those of the model the store was filled from, so that a
+    // restore can refuse a model of another shape.
+    int32_t KBVARVALH;         // real: variable values
+    int32_t KBVARDJH;          // real: reduced costs
+    int32_t KBROWSLKH;         // real: row slacks
+    int32_t KBROWDUALH;        // real: row duals
+    int32_t KBSTATUSH;         // int: solution status
+    int32_t KBDUALCOH;         // int: DUALCO when found
+    int32_t KBITERSH;          // int: solver iterations (SOLSTATE)
+    int32_t KBSTEPSH;          // int: extended solver steps (SOLSTATE2)
+    int32_t KBOBJH;            // real: objective
+    int32_t KBBOUNDH;          // real: objective bound
+    int32_t KBINFH;            // real: infeasibility
+    int32_t KBVARWIDTH;        // NVARS when the store was filled
+    int32_t KBROWWIDTH;        // NUMCON + 1 when the store was filled
+    int32_t NBLOCKS;           // blocks of the last block structure passed (highest block + 1)
+
     // ---- solver driver: result summary ----
     // Values of the last solve read by the result summary; a real of -PINF
     // means "not available".

@@ -13,6 +13,7 @@
 #include "engine/kernel/text_utils.h"
 #include "engine/kernel/types.h"
 #include "engine/solver/solution_status.h"
+#include "engine/solver/solver_race.h"
 #include "engine/solver/wrappers.h"
 
 namespace {
@@ -119,8 +120,14 @@ int32_t REGISTER_LOG_FUNCTION(PRXTYPE& st) {
 }
 
 void MODEL_LOG_CALLBACK(intptr_t, char* text, void* user_data) {
-    host().WINDOZ();
     auto* st = static_cast<PRXTYPE*>(user_data);
+    // A race's solver thread must not reach the front end: its lines wait
+    // for the caller's thread.
+    if (RACE_SLOT_THREAD()) {
+        if (st != nullptr) RACE_QUEUE_LOG_LINE(st, text);
+        return;
+    }
+    host().WINDOZ();
     if (st == nullptr || !is_true(st->LOGOPEN) || text == nullptr) return;
     if (is_true(st->LOGCON)) {
         char line[kNameRoom + 1] = {};

@@ -9,6 +9,7 @@
 #include <coin/ClpEventHandler.hpp>
 #include <coin/ClpSimplex.hpp>
 #include <coin/ClpSolve.hpp>
+#include <coin/CoinMessageHandler.hpp>
 #include <coin/CoinPackedMatrix.hpp>
 
 #include "korva_lp_support.h"
@@ -29,6 +30,20 @@ std::unique_ptr<ClpSimplex> make_clp(const ModelStore& s) {
     clp->setOptimizationDirection(s.sense);
     return clp;
 }
+
+// Sends CLP's messages, one line each, to the model's log function (or its
+// environment's) instead of standard output.
+class LogLines : public CoinMessageHandler {
+public:
+    explicit LogLines(Model& model) : model_(model) {}
+    int print() override {
+        model_.log_line(std::string(messageBuffer()) + "\n");
+        return 0;
+    }
+
+private:
+    Model& model_;
+};
 
 double time_limit_seconds(const Model& m, std::initializer_list<int> ids) {
     for (int id : ids) {
@@ -55,6 +70,7 @@ static int KSoptimize_body(pKSmodel model, int method, int* status) {
     s.clear_solution();
     Solution& sol = s.solution;
     sol.method = method == 1 ? kSolvedByPrimal : method == 3 ? kSolvedByBarrier : kSolvedByDual;
+    LogLines log_lines(*m);  // outlives the CLP model that prints through it
     auto clp = make_clp(s);
     const double seconds = time_limit_seconds(*m, {kParamSolverTimeLimit, kParamOtherTimeLimits[0], kParamOtherTimeLimits[1]});
     if (seconds > 0.0) clp->setMaximumSeconds(seconds);
@@ -70,6 +86,12 @@ static int KSoptimize_body(pKSmodel model, int method, int* status) {
     s.progress = Progress{};
     CallbackEvents events(model, callback, location, &s.progress);
     if (callback.function != nullptr) clp->passInEventHandler(&events);
+
+    const int print_level = std::clamp(m->int_parameter(kParamLpPrintLevel), 0, 4);
+    if (print_level > 0) {
+        clp->passInMessageHandler(&log_lines);
+        clp->setLogLevel(print_level);
+    }
 
     const auto start = std::chrono::steady_clock::now();
     switch (method) {

@@ -42,6 +42,8 @@ constexpr int kParamSolverTimeLimit = 1252;
 constexpr int kParamOtherTimeLimits[] = {6406, 1559};
 // Simplex iteration limit of KSoptimize (-1 or 0: none).
 constexpr int kParamIterationLimit = 4030;
+// Print level of the LP simplex and barrier (0: no log lines).
+constexpr int kParamLpPrintLevel = 4035;
 // Branch-and-bound: iteration limit (double), node limit, relative and
 // absolute optimality tolerances, absolute integrality tolerance.
 constexpr int kParamMipIterationLimit = 5342;

@@ -442,3 +442,27 @@ TEST(LpErrorTexts, TheLoaderAndFileCodesHaveTexts) {
 }
 
 }  // namespace
+
+// With a print level the simplex's messages reach the log function, one
+// line each; without one nothing is logged.
+TEST_F(LpModelStore, SimplexLinesGoToTheLogFunction) {
+    lp_test::TempDir dir;
+    const std::string file = dir.file("small.lp");
+    {
+        std::ofstream out(file);
+        out << "Maximize\n obj: 3 x - 2 y\nSubject To\n c1: x + y <= 4\n c2: x - y <= 2\nEnd\n";
+    }
+    ASSERT_EQ(KSreadLPFile(model_, file.c_str()), KSERR_NONE);
+    static std::vector<std::string> lines;
+    lines.clear();
+    KS_LOGFUNC keep = [](pKSmodel, char* text, void*) { lines.emplace_back(text); };
+    ASSERT_EQ(KSsetEnvLogfunc(env_, keep, nullptr), KSERR_NONE);
+    int status = 0;
+    ASSERT_EQ(KSoptimize(model_, 2, &status), KSERR_NONE);
+    EXPECT_TRUE(lines.empty());
+    ASSERT_EQ(KSsetModelIntParameter(model_, 4035, 1), KSERR_NONE);
+    ASSERT_EQ(KSoptimize(model_, 2, &status), KSERR_NONE);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().back(), '\n');
+    KSsetEnvLogfunc(env_, nullptr, nullptr);
+}
