@@ -15,11 +15,14 @@
 #include "engine/datalinks/table_display.h"
 #include "engine/datalinks/text_input.h"
 #include "engine/datalinks/text_output.h"
+#include "engine/executor/eval_expression.h"
 #include "engine/executor/exec_frame.h"
 #include "engine/executor/numeric_execute.h"
 #include "engine/executor/service_texts.h"
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/element_access.h"
+#include "engine/kernel/error_codes.h"
+#include "engine/kernel/errors.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_arrays.h"
 #include "engine/kernel/set_storage.h"
@@ -83,6 +86,72 @@ int32_t link_unavailable(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opco
     }
 }
 
+// Executor statuses of the evaluator's failures while it runs the write
+// program of an output statement.
+int32_t evaluator_status(int32_t s) {
+    switch (s) {
+        case 1: case 5: return 5;
+        case 2: return 2;
+        case 3: return 27;
+        case 4: return 23;
+        case 6: return 21;
+        case 7: return 22;
+        case 8: return 100;
+        case 9: return 9;
+        case 10: return 28;
+        case 11: case 12: return 25;
+        case 13: return 20;
+        case 14: return 24;
+        case 15: return 4;
+        case 16: return 26;
+        case 17: return 19;
+        case 18: return 16;
+        default: return RUN_UNSUPPORTED_OPCODE;
+    }
+}
+
+void release_output_items(PRXTYPE& st) {
+    for (BLOCK_HANDLE* h : {&st.WRTKINDH, &st.WRTREFH, &st.WRTNUMH, &st.WRTCHARH}) RLSBLK(st, *h);
+    st.WRTITEMCNT = st.WRTITEMCAP = st.WRTNUMCNT = st.WRTNUMCAP = st.WRTCHARLEN = st.WRTCHARCAP = 0;
+}
+
+// "@TEXT(file [, 'A']) = @WRITE(...);": the @WRITE statement that follows
+// the link words is evaluated into the output item list, written as free
+// text, and skipped.
+int32_t text_free_output(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t base, int32_t a) {
+    std::vector<BLOCK_HANDLE> texts;
+    for (int32_t pos = base; pos <= f.top; ++pos) texts.push_back(f.tag[pos] == TAG_TEXT ? f.index[pos] : 0);
+    const bool to_file = a >= 1 && texts[0] > 0 && BLOCK_TEXT_LENGTH(work, st, texts[0]) > 0;
+    CMPACT(work, st);
+    refresh_code(work, st, f);
+    int32_t stop = 0, s = 0;
+    double aux = 0.0, result = 0.0;
+    const int32_t slots = f.nslots;
+    EVAL_EXPRESSION(work, st, f.code, f.IP + 4, f.IEND, slots > 0 ? &f.slot[1] : nullptr, slots, nullptr, stop,
+                    to_file ? 1 : 0, s, aux, result);
+    refresh_code(work, st, f);
+    if (s != 0) {
+        release_output_items(st);
+        if (s == 8) ERRMSH(work, st, ERR_STACK_OVERFLOW_EXPRESSION_TOO);
+        SAVE_RUN_STATUS(work, st, *f.runstat);
+        return evaluator_status(s);
+    }
+    int32_t status = 0;
+    PACK_VAR_ARRAYS(work, st, 0, status);
+    if (status != 0) return RUN_OUT_OF_MEMORY;
+    TEXT_OUTPUT_OP(work, st, texts.data(), nullptr, a, 0, 0, status);
+    release_output_items(st);
+    refresh_code(work, st, f);
+    if (status != 0) {
+        SAVE_RUN_STATUS(work, st, *f.runstat);
+        return map_code(kTextOutput, std::size(kTextOutput), status);
+    }
+    release_texts(st, f, base, f.top);
+    pop_entries(f, a);
+    f.IP = stop - 1;  // the last word of the statement's row close
+    return 0;
+}
+
 // opcode, d, a, b [, 2b item words]: output when d is not 0.
 int32_t link_statement(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode) {
     const int32_t direction = code_word(f, f.IP + 1);
@@ -98,6 +167,7 @@ int32_t link_statement(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode
                                                  : f.tag[pos] == TAG_TEXT || f.tag[pos] == TAG_DEFAULT_ARG;
             if (!ok) return opcode == OP_POINTER ? RUN_NUMERIC_EXPECTED : RUN_TEXT_EXPECTED;
         }
+        if (b == 0 && opcode == OP_TEXT) return text_free_output(work, st, f, base, a);
         if (f.top + 2 * b >= EXEC_STACK_LIMIT) return RUN_STACK_OVERFLOW;
         std::vector<int32_t> items;
         for (int32_t k = 0; k < 2 * b; ++k) items.push_back(code_word(f, f.IP + 4 + k));
