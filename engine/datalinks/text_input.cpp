@@ -353,7 +353,8 @@ void READ_DATA_VALUES(WORKWORD* work, PRXTYPE& st, int32_t opcode, const char* f
     name_count = static_cast<int32_t>(nms.size());
     int32_t rc = 0, count = std::max(number_count, 1);
     SETBLK(BLKREAL8, count, work, st, numbers, rc);
-    int32_t rc2 = 0, count2 = std::max(name_count, 1);
+    // A 64-character name takes NAMEWRDS eight-byte units.
+    int32_t rc2 = 0, count2 = std::max(name_count, 1) * std::max(st.NAMEWRDS, 1);
     if (rc == 0) SETBLK(BLKNAME8, count2, work, st, names, rc2);
     if (rc != 0 || rc2 != 0) {
         RLSBLK(st, numbers);
@@ -412,6 +413,8 @@ int32_t build_columns(WORKWORD* work, PRXTYPE& st, const int32_t* objects, const
                 if (c.scalar_seen) return TEXT_IN_BAD_LIST;
                 c.aggregate_seen = true;
                 const int32_t t = get_int(work, st, st.ATTRSETH, o);
+                // One member count serves every attribute of the list.
+                if (c.attr_set != 0 && t != c.attr_set) return TEXT_IN_BAD_LIST;
                 c.attr_set = t;
                 c.kind.push_back(DATA_COLUMN_NUMBER);
                 c.object.push_back(o);
