@@ -214,7 +214,9 @@ bool hold_line(WORKWORD* work, PRXTYPE& st, int32_t s) {
 int32_t FIND_OPEN_INCLUDE_FILE(const PRXTYPE& st, const char* name) {
     // Paths are compared as they stand: on this platform two names that
     // differ in letter case are two files.
-    const size_t n = std::min(std::strlen(name), sizeof st.INCNAME[0]);
+    // A name longer than a slot holds is never stored whole: no slot is it.
+    const size_t n = std::strlen(name);
+    if (n > sizeof st.INCNAME[0]) return 0;
     int32_t guard = 0;
     for (int32_t s = st.INCCUR; s > 0 && guard <= INCLUDE_SLOTS; s = st.INCNEXT[s], ++guard) {
         const char* stored = st.INCNAME[s];

@@ -267,6 +267,11 @@ void STORE_INPUT_ITEMS(WORKWORD* work, PRXTYPE& st, BLOCK_HANDLE target, BLOCK_H
         if (k == 4 || k == 5) set = get_int(work, st, target, i);
     }
     if (set > 0) {
+        // A set with members keeps them: a table may not redefine it.
+        if (get_int(work, st, st.SETCARDH, set) >= 1) {
+            status = ITEMS_SET_DEFINED;
+            return;
+        }
         if (IS_PRIMITIVE_SET(work, st, set) & 1) put_int(work, st, st.SETCARDH, set, records);
         const int32_t na = attributes_of(work, st, set);
         const int64_t fresh = int64_t(na) * records;
@@ -340,6 +345,7 @@ void STORE_INPUT_ITEMS(WORKWORD* work, PRXTYPE& st, BLOCK_HANDLE target, BLOCK_H
                     static constexpr int32_t kMap[] = {0, 1, 4, 3, 2, 0};
                     if (added >= 1 && added <= 4) {
                         status = kMap[added];
+                        st.ERRIA2 = t;
                         return;
                     }
                 }
@@ -347,9 +353,10 @@ void STORE_INPUT_ITEMS(WORKWORD* work, PRXTYPE& st, BLOCK_HANDLE target, BLOCK_H
             } else {
                 put_int(work, st, target, i, t + get_int(work, st, stride, i));
                 const double value = get_real(work, st, values, ++next_value);
-                if (mode >= 1) fix(work, st, t, value);
-                else if (mode == 0 && get_int(work, st, st.VARSTATH, t) < VAR_KNOWN)
-                    put_real(work, st, st.VARVALH, t, value);
+                if (mode >= 0 && !store_one(work, st, t, value, mode, false)) {
+                    status = ITEMS_ALREADY_FIXED;
+                    return;
+                }
             }
         }
     }

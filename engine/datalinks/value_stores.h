@@ -59,7 +59,11 @@ void SET_VALUES_FROM_LIST(WORKWORD* work, PRXTYPE& st, BLOCK_HANDLE values, BLOC
 // (the set, the parent set of the position, or the attribute). Names and
 // values are read in order from the name block and the value block.
 // Status 1 memory, 2 name not in its parent set (ERRTXT2), 3 building the
-// set's parents failed, 4 a member given twice.
+// set's parents failed, 4 a member given twice (message 315), 5 a DATA value
+// for a variable fixed already (ERRIA2 = it; message 214), 6 the set has
+// members already (message 154).
+constexpr int32_t ITEMS_ALREADY_FIXED = 5;
+constexpr int32_t ITEMS_SET_DEFINED = 6;
 void STORE_INPUT_ITEMS(WORKWORD* work, PRXTYPE& st, BLOCK_HANDLE target, BLOCK_HANDLE stride,
                        BLOCK_HANDLE kind, BLOCK_HANDLE object, BLOCK_HANDLE names, BLOCK_HANDLE values,
                        int32_t records, int32_t items, int32_t mode, int32_t& status);

@@ -207,6 +207,39 @@ TEST_F(TextData, DataModeRefusesASecondValue) {
     EXPECT_EQ(values("V", 3), (std::vector<double>{9, 9, 9}));
 }
 
+TEST_F(TextData, TableRecordsRespectDataAlreadyGiven) {
+    ASSERT_TRUE(compile("SETS: S /a b/: V; ENDSETS DATA: V = 1 2; ENDDATA"));
+    auto [kind, a] = lookup("V");
+    BLOCK_HANDLE target = 0, stride = 0, kinds = 0, objects = 0, names = 0, vals = 0;
+    for (BLOCK_HANDLE* h : {&target, &stride, &kinds, &objects}) {
+        int32_t n = 1, s = 0;
+        SETBLK(BLKINT, n, work(), st(), *h, s);
+    }
+    int32_t n = st().NAMEWRDS, s = 0;
+    SETBLK(BLKNAME8, n, work(), st(), names, s);
+    n = 1;
+    SETBLK(BLKREAL8, n, work(), st(), vals, s);
+    PUT_DBL_ELEMENT(block_addr(work(), st(), vals), 1, 9.0);
+    auto set_item = [&](int32_t k, int32_t t, int32_t o) {
+        PUT_INT_ELEMENT(block_addr(work(), st(), kinds), 1, k);
+        PUT_INT_ELEMENT(block_addr(work(), st(), target), 1, t);
+        PUT_INT_ELEMENT(block_addr(work(), st(), stride), 1, 1);
+        PUT_INT_ELEMENT(block_addr(work(), st(), objects), 1, o);
+    };
+    // A second DATA value for a fixed variable (message 214) ...
+    set_item(3, attr_var("V", 1), a);
+    STORE_INPUT_ITEMS(work(), st(), target, stride, kinds, objects, names, vals, 1, 1, STORE_MODE_DATA, s);
+    EXPECT_EQ(s, ITEMS_ALREADY_FIXED);
+    EXPECT_EQ(st().ERRIA2, attr_var("V", 1));
+    EXPECT_EQ(values("V", 1), (std::vector<double>{1}));
+    // ... and new records for a set that has members (message 154).
+    set_item(4, set_number("S"), set_number("S"));
+    STORE_INPUT_ITEMS(work(), st(), target, stride, kinds, objects, names, vals, 1, 1, STORE_MODE_DATA, s);
+    EXPECT_EQ(s, ITEMS_SET_DEFINED);
+    EXPECT_EQ(card("S"), 2);
+    for (BLOCK_HANDLE* h : {&target, &stride, &kinds, &objects, &names, &vals}) RLSBLK(st(), *h);
+}
+
 TEST_F(TextData, TransposeTurnsRowsIntoColumns) {
     ASSERT_TRUE(compile("SETS: S; ENDSETS"));
     BLOCK_HANDLE h = 0;
@@ -254,13 +287,26 @@ TEST_F(TextData, TableLimits) {
 
 // ---- output operations after a solve ----
 
-TEST_F(TextData, NoOutputStatementsNoProgress) {
+int g_progress_posts = 0;
+int count_post(PRXTYPE*, const int32_t*, const char*) { return ++g_progress_posts; }
+
+TEST_F(TextData, ProgressOnlyWithOutputStatements) {
+    const auto saved = host().KSBPOST;
+    host().KSBPOST = count_post;
     ASSERT_TRUE(compile("SETS: S /1..2/: V; ENDSETS DATA: V = 1 2; ENDDATA"));
     out().clear();
     int32_t s = -1;
+    g_progress_posts = 0;
     RUN_OUTPUT_OPS(work(), st(), s);
     EXPECT_EQ(s, 0);
     EXPECT_EQ(output(), "");
+    EXPECT_EQ(g_progress_posts, 0);
+    ASSERT_TRUE(compile("DATA: @TEXT('p.txt') = @WRITE('x'); ENDDATA"));
+    g_progress_posts = 0;
+    RUN_OUTPUT_OPS(work(), st(), s);
+    EXPECT_EQ(s, 0);
+    EXPECT_EQ(g_progress_posts, 1);
+    host().KSBPOST = saved;
 }
 
 TEST_F(TextData, WritingAndAppendingOnOneFile) {
@@ -296,6 +342,16 @@ TEST_F(TextData, OutputValueKinds) {
         OUTPUT_VALUE_KIND(st(), n);
         EXPECT_EQ(n, want[code]) << code;
     }
+}
+
+TEST_F(TextData, RowElementsOfAnUnknownName) {
+    ASSERT_TRUE(compile("SETS: S; ENDSETS"));
+    BLOCK_HANDLE rows = 0, values = 0, duals = 0, down = 0, up = 0;
+    int32_t count = -1, capacity = 0, s = 0;
+    COLLECT_ATTR_ELEMENTS(work(), st(), st().NROWNAMES + 1, rows, values, duals, down, up, count, capacity, s);
+    EXPECT_EQ(s, ELEMENTS_BAD_NAME);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(rows, 0);
 }
 
 TEST_F(TextData, LineBreaksAndBlanks) {
