@@ -191,7 +191,6 @@ int32_t link_statement(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode
     }
     // Input: a targets with b link arguments above them.
     if (a < 0 || b < 0 || a + b > f.top) return RUN_UNSUPPORTED_OPCODE;
-    const int32_t base = f.top - a - b + 1;
     if (const int32_t s = deferred_errors(work, st, f, f.top - b + 1, f.top)) return s;
     if (opcode == OP_R && (a != 1 || b != 1)) return RUN_R_SYNTAX;
     if (opcode != OP_TEXT) {
