@@ -675,6 +675,21 @@ int32_t read_one_of(CompileContext& cx, const std::vector<int16_t>& list, Symbol
     return ndxkod;
 }
 
+// True when the next word of the source is @WRITE or @WRITEFOR.
+bool write_call_follows(CompileContext& cx) {
+    int32_t p = cx.st.BUFFPTR;
+    const int32_t line = cx.st.CURLINE;
+    static constexpr char kWord[] = "@WRITE";
+    bool match = true;
+    for (int32_t k = 0; k < 6 && match; ++k) {
+        char c = ' ';
+        GETKX2(cx.st, ' ', cx.st.SRCBUF, p, cx.st.SRCBUFLEN, 0, c);
+        match = (c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) == kWord[k];
+    }
+    cx.st.CURLINE = line;
+    return match;
+}
+
 // ')' of the link: the link words, then '=' and the object list, which the
 // action reads itself up to the statement's ';'.
 void output_statement_close(CompileContext& cx, int32_t t) {
@@ -689,6 +704,14 @@ void output_statement_close(CompileContext& cx, int32_t t) {
     SymbolValue value;
     if (!read_token(cx, TOK_EQ, value)) return cx.done ? void() : cx.fail(CSTAT_SYNTAX);
     APPEND_ILIST_WORD(cx.work, cx.st, 0);
+    if (t == TOK_TEXT_LINK && write_call_follows(cx)) {
+        // "@TEXT(...) = @WRITE(...);": no objects; the @WRITE statement that
+        // follows gives the texts and numbers to write.
+        statement_done(cx);
+        cx.free_text_output = true;
+        cx.istate = STATEMENT_START_STATE;
+        return;
+    }
     const int32_t count_position = cx.st.NUMINS;
     const std::vector<int16_t> list = {TOK_NAME,   TOK_QUOTED, TOK_DUAL,  TOK_RANGEU, TOK_RANGED,
                                        TOK_STATUS, TOK_ITERS,  TOK_TIME,  TOK_OBJBND, TOK_VERSION,

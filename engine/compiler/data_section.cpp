@@ -23,6 +23,7 @@
 #include "engine/compiler/random_seed_standin.h"
 #include "engine/datalinks/link_arguments.h"
 #include "engine/datalinks/link_calls_standin.h"
+#include "engine/datalinks/text_input.h"
 #include "engine/kernel/clock.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/error_codes.h"
@@ -803,6 +804,77 @@ void link_open(CompileContext& cx) {
     ++cx.link_calls_open;
 }
 
+// The values of "targets = @TEXT(file);" read from the file, then entered
+// field by field as if they stood in the model text.
+void text_file_input(CompileContext& cx, const std::string& file) {
+    PRXTYPE& st = cx.st;
+    Item& it = g_item;
+    const int32_t ncol = it.ncol();
+    if (ncol == 0) return fail_message(cx, ERR_SYNTAX_ERROR);
+    BLOCK_HANDLE kinds = 0, objects = 0, numbers = 0, names = 0;
+    int32_t kinds_cap = 0, objects_cap = 0;
+    auto release = [&] {
+        for (BLOCK_HANDLE* h : {&kinds, &objects, &numbers, &names}) RLSBLK(st, *h);
+    };
+    if (!ensure_int_block(cx, kinds, kinds_cap, ncol, ncol) || !ensure_int_block(cx, objects, objects_cap, ncol, ncol))
+        return release();
+    for (int32_t c = 1; c <= ncol; ++c) {
+        const Column& col = it.columns[static_cast<size_t>(c - 1)];
+        const int32_t kind = col.kind == COL_MEMBER  ? DATA_COLUMN_MEMBER
+                             : col.kind == COL_INDEX ? DATA_COLUMN_INDEX
+                                                     : DATA_COLUMN_NUMBER;
+        put_int_word(cx, kinds, c, kind);
+        put_int_word(cx, objects, c, col.object);
+    }
+    std::string name = file.substr(0, 800);
+    int32_t nnum = 0, nname = 0, nskip = 0, status = 0;
+    const int32_t expected = it.pair ? INTBIG : it.nexpect;
+    FILE_DATA_INPUT(cx.work, st, name.c_str(), ncol, expected, objects, kinds, numbers, names, nnum, nname, nskip,
+                    status);
+    switch (status) {
+        case 0: break;
+        case DATA_CANNOT_OPEN: release(); return fail_message(cx, ERR_UNABLE_OPEN_TEXT_DATA);
+        case DATA_READ_ERROR: release(); return fail_message(cx, ERR_ERROR_READING_TEXT_DATA);
+        case DATA_INVALID: release(); return fail_message(cx, ERR_INVALID_INPUT_ENCOUNTERED_TEXT);
+        case DATA_TOO_MANY:
+            release();
+            st.ERRIA2 = it.nexpect;
+            return fail_message(cx, ERR_TOO_MANY_VALUES_ENCOUNTERED);
+        case DATA_NO_MEMORY: release(); return fail_message(cx, ERR_RAN_OUT_GENERATOR_MEMORY);
+        default:
+            release();
+            if (expected == INTBIG) {
+                const int32_t got = st.ERRIA2;
+                st.ERRIA2 = ncol;
+                st.ERRIA3 = got;
+                st.ERRIA4 = std::max(it.set, 0);
+                return fail_message(cx, ERR_INCORRECT_NUMBER_ARGUMENTS_DATA);
+            }
+            st.ERRIA2 = it.nexpect;
+            return fail_message(cx, ERR_INVALID_NUMBER_INITIALIZATION_VALUES);
+    }
+    // Field f belongs to column f mod ncol (names and numbers in reading order).
+    int32_t next_number = 0, next_name = 0;
+    const int64_t total = int64_t(nnum) + nname;
+    for (int64_t f = 0; f < total && !cx.done; ++f) {
+        const int32_t kind = int_word(cx, kinds, static_cast<int32_t>(f % ncol) + 1);
+        if (kind == DATA_COLUMN_NUMBER) {
+            cx.symbol.real_value = real(cx, numbers, ++next_number);
+            it.minus_signs = 0;
+            number_value(cx);
+        } else {
+            char entry[NAMELEN];
+            int32_t n = 0;
+            GET_PACKED_NAME(block_addr(cx.work, st, names), ++next_name, NAMELEN, entry, n);
+            std::memset(cx.symbol.name, ' ', sizeof cx.symbol.name);
+            std::memcpy(cx.symbol.name, entry, static_cast<size_t>(std::clamp<int32_t>(n, 0, NAMELEN)));
+            cx.symbol.name_length = n;
+            name_value(cx);
+        }
+    }
+    release();
+}
+
 bool workbook_input_arguments(CompileContext& cx);
 bool database_input(CompileContext& cx);
 
@@ -814,21 +886,7 @@ void link_close(CompileContext& cx) {
     switch (g_item.link_token) {
         case 275: {  // @TEXT( file )
             if (texts.size() != 1) return fail_message(cx, ERR_FILE_NAME_REQUIRED_TEXT);
-            int32_t status = 0;
-            FILE_DATA_INPUT(cx.work, st, texts[0].data(), static_cast<int32_t>(texts[0].size()), status);
-            switch (status) {
-                case 0: return cx.fail(CSTAT_NOT_SUPPORTED);  // storing the values arrives with the link
-                case 1: return fail_message(cx, ERR_UNABLE_OPEN_TEXT_DATA);
-                case 2: return fail_message(cx, ERR_ERROR_READING_TEXT_DATA);
-                case 3: return fail_message(cx, ERR_INVALID_INPUT_ENCOUNTERED_TEXT);
-                case 5:
-                    st.ERRIA2 = g_item.nexpect;
-                    return fail_message(cx, ERR_TOO_MANY_VALUES_ENCOUNTERED);
-                case 6: return fail_message(cx, ERR_RAN_OUT_GENERATOR_MEMORY);
-                default:
-                    return fail_message(cx, g_item.nexpect == INTBIG ? ERR_INCORRECT_NUMBER_ARGUMENTS_DATA
-                                                                     : ERR_INVALID_NUMBER_INITIALIZATION_VALUES);
-            }
+            return text_file_input(cx, texts[0]);
         }
         case 273:  // @OLE(
             if (!workbook_input_arguments(cx)) return;

@@ -339,7 +339,7 @@ void update_header_open(CompileContext& cx) {
 bool whole_object_argument(CompileContext& cx) {
     if (cx.opstack.empty() || !is_frame_token(cx.opstack.back())) return false;
     const int32_t t = cx.opstack.back().value;
-    if (t != TOK_CHART && !is_chart_function(t) && t != TOK_SPDISTTABLE) return false;
+    if (t != TOK_CHART && !is_chart_function(t) && t != TOK_SPDISTTABLE && t != TOK_TABLE) return false;
     const char next = PEEK_SIGNIFICANT(cx);
     return next == ')' || next == ',';
 }

@@ -281,6 +281,12 @@ char PEEK_SIGNIFICANT(CompileContext& cx) {
 }
 
 void CLOSE_ROW(CompileContext& cx) {
+    if (cx.free_text_output) {
+        // The end of the written items, where the output statement's
+        // evaluation stops.
+        cx.free_text_output = false;
+        return EMIT(cx, OP_ENDROW, ROW_KIND_OUTPUT);
+    }
     if (statement_like(cx.last_opcode)) return;
     // Several targets need a call that takes them, and such a call ends the
     // statement.

@@ -219,6 +219,7 @@ struct CompileContext {
     int32_t target_tokens = 0;             // statement_tokens when it was read
     bool after_target_comma = false;       // the last token separated two targets
     bool target_call_closed = false;       // a call that takes the targets was closed
+    bool free_text_output = false;         // the statement is the @WRITE of "@TEXT(...) = @WRITE(...)"
     std::string range_first, range_last;   // "S = first .. last;"
 
     // operands

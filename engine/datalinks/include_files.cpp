@@ -145,6 +145,16 @@ FileRead next_file_char(PRXTYPE& st, char comment, char& c, bool& blank_first,
     const int32_t s = st.INCLAST;
     int32_t in_comment = 0;
     for (;;) {
+        // Inside a quoted text every character, blanks, '!' and '~' included,
+        // belongs to the text. A quote does not run past its line.
+        if (st.INCQUOTE != 0) {
+            if (st.INCLINEPOS[s] < st.INCLINELEN[s]) {
+                c = st.INCLINEBUF[st.INCLINEPOS[s]++];
+                if (c == st.INCQUOTE) st.INCQUOTE = 0;
+                return FileRead::Character;
+            }
+            st.INCQUOTE = 0;
+        }
         if (st.INCLINEPOS[s] >= st.INCLINELEN[s]) {
             const int32_t room = std::clamp<int32_t>(st.TXTWIDTH, 2, CMDBUF_LEN);
             char* got = FILE_READ_LINE(st.INCLINEBUF, room, st.INCSTREAM[s]);
@@ -179,6 +189,7 @@ FileRead next_file_char(PRXTYPE& st, char comment, char& c, bool& blank_first,
         }
         if (st.INCLINEPOS[s] - before > 1) blank_first = true;
         if (c == st.TILDECHAR) return FileRead::Suspended;
+        if (c == '\'' || c == '"') st.INCQUOTE = c;
         return FileRead::Character;
     }
 }
@@ -203,7 +214,9 @@ bool hold_line(WORKWORD* work, PRXTYPE& st, int32_t s) {
 int32_t FIND_OPEN_INCLUDE_FILE(const PRXTYPE& st, const char* name) {
     // Paths are compared as they stand: on this platform two names that
     // differ in letter case are two files.
-    const size_t n = std::min(std::strlen(name), sizeof st.INCNAME[0]);
+    // A name longer than a slot holds is never stored whole: no slot is it.
+    const size_t n = std::strlen(name);
+    if (n > sizeof st.INCNAME[0]) return 0;
     int32_t guard = 0;
     for (int32_t s = st.INCCUR; s > 0 && guard <= INCLUDE_SLOTS; s = st.INCNEXT[s], ++guard) {
         const char* stored = st.INCNAME[s];
@@ -245,6 +258,7 @@ int32_t PUSH_INCLUDE_FILE(PRXTYPE& st, const char* name, UNIT& stream) {
     st.INCLINEPOS[s] = 1;
     st.INCBUFH[s] = 0;
     st.INCCMTFLAG[s] = 0;
+    st.INCQUOTE = 0;
     return 0;
 }
 
@@ -252,7 +266,10 @@ void CLOSE_INCLUDE_FILE(PRXTYPE& st, int32_t s) {
     if (s < 1 || s > INCLUDE_SLOTS || st.INCSTREAM[s] == 0) return;
     FILE_CLOSE(st.INCSTREAM[s]);
     st.INCSTREAM[s] = 0;
-    if (st.INCLAST == s) st.INCLAST = 0;
+    if (st.INCLAST == s) {
+        st.INCLAST = 0;
+        st.INCQUOTE = 0;
+    }
     RLSBLK(st, st.INCBUFH[s]);
     // Out of the open stack ...
     const int32_t prev = st.INCPREV[s];

@@ -40,10 +40,4 @@ __attribute__((weak)) void ODBC_OPEN(WORKWORD*, PRXTYPE& st, const char*, int32_
     status = 2;
 }
 
-__attribute__((weak)) void FILE_DATA_INPUT(WORKWORD*, PRXTYPE& st, const char* file, int32_t length,
-                                           int32_t& status) {
-    put_text(st.ERRTXT, sizeof st.ERRTXT, file, static_cast<size_t>(std::max(length, 0)));
-    status = 2;
-}
-
 __attribute__((weak)) void POINTER_INPUT_DATA(WORKWORD*, PRXTYPE&, int32_t, int32_t& status) { status = 1; }

@@ -304,3 +304,6 @@ bool dispatch_output(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode, 
 bool dispatch_calc_statements(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode, int32_t& status);
 bool dispatch_references(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode, int32_t& status);
 bool dispatch_functions(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode, int32_t& status);
+// Data statements, @TABLE and @INTEGRAL: 141 .. 143, 159, 294, 295, 324,
+// 325, 328, 329, 335, 336 (executor only; data_statements.cpp).
+bool dispatch_data_statements(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode, int32_t& status);

@@ -88,6 +88,7 @@ int32_t CHECK_INTERRUPT(PRXTYPE& st) {
 void INIT_INCLUDE_TABLE(PRXTYPE& st) {
     st.INCMODE = 1;
     st.INCLAST = 0;
+    st.INCQUOTE = 0;
     st.INCMAX = INCLUDE_SLOTS;
     st.INCFLAG = 0;
     for (int32_t slot = 1; slot <= INCLUDE_SLOTS; ++slot) {

@@ -91,6 +91,7 @@ struct PRXTYPE {
     int32_t INCLINEPOS[INCLUDE_SLOTS + 1];  // last character consumed in it
     int32_t INCCMTFLAG[INCLUDE_SLOTS + 1];  // data files: a comment goes on to the next line
     char INCLINEBUF[CMDBUF_LEN];            // the included line being read
+    int32_t INCQUOTE;          // quote character of the quoted text being read from an include file (0 none)
     int32_t CURMODLINE;        // model-text line the character source is in
     int32_t PENDLEN;           // characters queued in PENDCHARS
     int32_t PENDCNT;           // of those, still to be delivered

@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
         DataFailure{"MemberNotInParent",
                     "SETS: A /1 2/; C(A): Z; ENDSETS DATA: C = 3; ENDDATA", 39},
         DataFailure{"WkxIsGone", "DATA: P = @WKX('f'); ENDDATA", 192},
-        DataFailure{"TextLinkReportsItsReadError", "DATA: P = @TEXT('values.txt'); ENDDATA", 56},
+        DataFailure{"TextLinkReportsAMissingFile", "DATA: P = @TEXT('values.txt'); ENDDATA", 55},
         DataFailure{"TextLinkNeedsOneFile", "DATA: P = @TEXT('a', 'b'); ENDDATA", 60},
         DataFailure{"DataInsideData", "DATA: DATA: ENDDATA", 11},
         DataFailure{"QrandForASet", "SETS: S: X; ENDSETS DATA: S = @QRAND(); ENDDATA", 186},

@@ -252,3 +252,13 @@ TEST_F(IncludeFiles, SolverSyntaxCommentsRunToTheLineEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(IncludeFiles, QuotedTextsKeepCommentAndSectionCharacters) {
+    write_file("q.txt", "'a!b~c'  \"x ; y\" ! note; 'd'\n~ 'e'");
+    model("@FILE(q.txt);\n@FILE(q.txt);");
+    EXPECT_EQ(read().text, "<1>  'a!b~c' \"x ; y\" 'd' ;<2>  'e';");
+}
+
+}  // namespace

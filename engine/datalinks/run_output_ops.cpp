@@ -1,0 +1,377 @@
+// The output operations after a solve (see run_output_ops.h).
+//
+// Operation words (word 1 is the store kind: 0 none, 1 text, 2 spreadsheet,
+// 3 database, 4 spreadsheet second form, 5 caller memory):
+//   object list     kind, n, n objects, n output kind codes, the kind's texts
+//   special value   kind, n (-1 .. -5: status, iterations, ...), texts
+//   write program   kind, columns, -2, program, texts, 0 [, mode word]
+//   @TABLE          1, 0, -3, set, attribute position, layout code, layout
+//                   words, file text, mode word
+// Texts are one character per word ended by a 0 word; a list of texts ends
+// with an empty text. The text store's mode word is 'A' or 'a' to append.
+#include "engine/datalinks/run_output_ops.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/datalinks/include_files.h"
+#include "engine/datalinks/link_calls_standin.h"
+#include "engine/datalinks/list_report_standin.h"
+#include "engine/datalinks/table_display.h"
+#include "engine/datalinks/text_output.h"
+#include "engine/executor/eval_expression.h"
+#include "engine/executor/exec_frame.h"
+#include "engine/kernel/block_elements.h"
+#include "engine/kernel/clock.h"
+#include "engine/kernel/console.h"
+#include "engine/kernel/error_codes.h"
+#include "engine/kernel/errors.h"
+#include "engine/kernel/host.h"
+#include "engine/kernel/memory.h"
+#include "engine/kernel/text_utils.h"
+
+namespace {
+
+// Run statuses.
+constexpr int32_t RUN_TABLE_FULL = 2;
+constexpr int32_t RUN_LINK_FAILED = 15;
+constexpr int32_t RUN_CANNOT_OPEN = 16;
+constexpr int32_t RUN_DATABASE_FAILED = 20;
+constexpr int32_t RUN_LIST_REPORT = 27;
+constexpr int32_t RUN_POINTER_FAILED = 29;
+constexpr int32_t RUN_TABLE_DIMENSIONS = 31;
+constexpr int32_t RUN_TABLE_WIDTH = 32;
+constexpr int32_t RUN_SHEET_EXPORT = 33;
+constexpr int32_t RUN_BAD_OPERATION = 100;
+
+constexpr int32_t FORM_EXPRESSION = -2;
+constexpr int32_t FORM_TABLE = -3;
+// Longest text an operation may carry (targets, names, data sources).
+constexpr size_t kTextRoom = 800;
+
+struct Failure {
+    int32_t message = -1;   // printed before 134; -1 none
+    int32_t status = 0;
+    bool out_of_memory = false;
+};
+
+// The words of one operation, read with bounds checks.
+struct OpWords {
+    WORKWORD* work;
+    PRXTYPE& st;
+    int32_t first, last;
+
+    int32_t word(int32_t k) const {
+        const int32_t at = first + k - 1;
+        return at >= first && at <= last ? get_int(work, st, st.OPWORDH, at) : 0;
+    }
+    bool inside(int32_t k) const { return first + k - 1 <= last; }
+    // The text that starts at word k; k moves past its 0 word. false when
+    // it runs past the operation or over kTextRoom characters.
+    bool text(int32_t& k, std::string& out) const {
+        out.clear();
+        for (;;) {
+            if (!inside(k)) return false;
+            const int32_t c = word(k++);
+            if (c == 0) return true;
+            if (out.size() >= kTextRoom) return false;
+            out.push_back(static_cast<char>(c));
+        }
+    }
+};
+
+void put_errtxt(PRXTYPE& st, const std::string& text) {
+    std::memset(st.ERRTXT, ' ', sizeof st.ERRTXT);
+    std::memcpy(st.ERRTXT, text.data(), std::min(text.size(), sizeof st.ERRTXT));
+}
+
+void release_items(PRXTYPE& st) {
+    for (BLOCK_HANDLE* h : {&st.WRTKINDH, &st.WRTREFH, &st.WRTNUMH, &st.WRTCHARH}) RLSBLK(st, *h);
+    st.WRTITEMCNT = st.WRTITEMCAP = st.WRTNUMCNT = st.WRTNUMCAP = st.WRTCHARLEN = st.WRTCHARCAP = 0;
+    st.WRTPERREC = 0;
+}
+
+// The unit of a text store: OUTUNIT for an empty name, an open include file
+// of that name, or the file opened now and kept in the include table.
+bool text_unit(PRXTYPE& st, const std::string& name, char mode, UNIT& unit, Failure& fail) {
+    if (name.empty()) {
+        unit = st.OUTUNIT;
+        return true;
+    }
+    const int32_t slot = FIND_OPEN_INCLUDE_FILE(st, name.c_str());
+    if (slot > 0) {
+        unit = st.INCSTREAM[slot];
+        return true;
+    }
+    if (st.INCFREE == 0) {
+        put_errtxt(st, name);
+        fail = {ERR_TOO_MANY_FILES_OPEN, RUN_TABLE_FULL};
+        return false;
+    }
+    UNIT stream = FILE_OPEN(name.c_str(), mode == 'A' || mode == 'a' ? "a+" : "w+");
+    if (stream == 0) {
+        put_errtxt(st, name);
+        fail = {ERR_UNABLE_TO_OPEN_FILE_2, RUN_CANNOT_OPEN};
+        return false;
+    }
+    const int32_t last = st.INCLAST;
+    PUSH_INCLUDE_FILE(st, name.c_str(), stream);
+    // An output file is no source of model text.
+    st.INCLAST = last;
+    unit = stream;
+    return true;
+}
+
+// Message and run status of an evaluator failure.
+Failure evaluator_failure(int32_t s) {
+    switch (s) {
+        case 1: case 5: return {ERR_ARITHMETIC_ERROR_OUTPUT_OPERATION, 3};
+        case 2: return {ERR_SUBSCRIPT_OUT_RANGE_ATTRIBUTE, 4};
+        case 3: return {ERR_PREFIX_FUNCTION_EXPECTED_TEXT, 5};
+        case 4: return {ERR_PREFIX_FUNCTION_EXPECTED_NUMERIC, 8};
+        case 6: return {ERR_TEXT_HANDLE_LIMIT_EXCEEDED, 13};
+        case 7: return {-1, RUN_BAD_OPERATION, true};
+        case 8: return {ERR_STACK_OVERFLOW_EXPRESSION_TOO, 6};
+        case 10: return {ERR_SUBSCRIPT_OUT_RANGE_SET, 7};
+        case 11: return {ERR_UNABLE_FIND_SPECIFIED_INSTANCE, 9};
+        case 12: return {ERR_VARIABLE_ROW_REFERENCE_ARGUMENT, 14};
+        case 13: return {ERR_DUAL_VALUE_REQUESTED_BUT, 10};
+        case 14: return {ERR_RANGE_VALUES_REPORTED_WHEN, 11};
+        case 15: return {ERR_UNSUPPORTED_OPERATION_TEXT_OPERAND, 12};
+        case 16: return {ERR_FORMAT_REQUIRES_TWO_ARGUMENTS, 21};
+        case 17: return {ERR_NOT_ENOUGH_VIRTUAL_SYSTEM, 26};
+        case 18: return {ERR_IMPROPER_IN_FUNCTION, 34};
+        default: return {-1, RUN_BAD_OPERATION};
+    }
+}
+
+// The failure of a store whose link is not part of this build: the link's
+// own message.
+Failure link_unavailable(WORKWORD* work, PRXTYPE& st, int32_t kind, const std::string& source, bool object_list) {
+    if (kind == 2 || kind == 4) {
+        if (XLXINIT() == 0) return {ERR_GENERAL_FAILURE_ATTEMPTING_LINK, object_list ? RUN_SHEET_EXPORT : RUN_LINK_FAILED};
+        return {ERR_UNEXPECTED, RUN_BAD_OPERATION};
+    }
+    if (kind == 3) {
+        int32_t s = 0;
+        ODBC_OPEN(work, st, source.c_str(), static_cast<int32_t>(source.size()), s);
+        if (s == 1) return {-1, RUN_BAD_OPERATION, true};
+        return {ERR_ODBC_SERVER_RETURNED_ERROR, RUN_DATABASE_FAILED};
+    }
+    // Caller memory.
+    return {ERR_POINTER_NOT_SUPPORTED_PLATFORM, RUN_POINTER_FAILED};
+}
+
+// Expression-list form: evaluate the write program, then write its items.
+bool expression_list(WORKWORD* work, PRXTYPE& st, const OpWords& op, int32_t kind, Failure& fail) {
+    const int32_t program = op.word(4);
+    int32_t k = 5;
+    std::string target;
+    if (!op.text(k, target)) {
+        fail = {ERR_UNEXPECTED, RUN_BAD_OPERATION};
+        return false;
+    }
+    if (program < 1 || program > st.NOUTPROG || st.OUTPROGH == 0) {
+        fail = {ERR_UNEXPECTED, RUN_BAD_OPERATION};
+        return false;
+    }
+    UNIT unit = 0;
+    if (kind == 1) {
+        // The mode word: after the target (and the list's empty text, if any).
+        int32_t mode_word = op.word(k);
+        if (mode_word == 0) mode_word = op.word(k + 1);
+        if (!text_unit(st, target, static_cast<char>(mode_word), unit, fail)) return false;
+    }
+    CMPACT(work, st);
+    release_items(st);
+    const int32_t first = get_int(work, st, st.OUTPROGBEGH, program);
+    const int32_t last = get_int(work, st, st.OUTPROGBEGH, program + 1) - 1;
+    int32_t stop = 0, s = 0;
+    double aux = 0.0, result = 0.0;
+    const int32_t* code = reinterpret_cast<const int32_t*>(block_addr(work, st, st.OUTPROGH));
+    EVAL_EXPRESSION(work, st, code, first, last, nullptr, 0, nullptr, stop, target.empty() ? 0 : 1, s, aux, result);
+    if (s != 0) {
+        fail = evaluator_failure(s);
+        return false;
+    }
+    if (kind == 2 && st.WRTITEMCNT >= 1) {
+        // The items are dealt to the ranges in turn: a count that is not a
+        // multiple of the ranges would leave items unwritten.
+        const int32_t ranges = COUNT_TEXT_LIST(work, op.first + k - 1, st);
+        if (ranges >= 1 && st.WRTITEMCNT % ranges != 0) {
+            st.ERRIA1 = ranges;
+            st.ERRIA2 = st.WRTITEMCNT;
+            fail = {ERR_INCORRECT_NUMBER_RANGES_SPECIFIED, RUN_BAD_OPERATION};
+            return false;
+        }
+    }
+    if (kind != 1) {
+        if (st.WRTITEMCNT < 1) return true;
+        fail = link_unavailable(work, st, kind, target, false);
+        return false;
+    }
+    if (st.WRTITEMCNT < 1) return true;
+    WRITE_OUTPUT_ITEMS(work, st, unit, false, s);
+    if (s != 0) {
+        fail = {-1, RUN_BAD_OPERATION, true};
+        return false;
+    }
+    return true;
+}
+
+// @TABLE form.
+bool table_operation(WORKWORD* work, PRXTYPE& st, const OpWords& op, Failure& fail) {
+    const int32_t s = op.word(4), attribute = op.word(5), layout = op.word(6);
+    if (s < 1 || s > st.NSETS || layout < 1 || layout > 4) {
+        fail = {ERR_UNEXPECTED, RUN_BAD_OPERATION};
+        return false;
+    }
+    const int32_t positions = get_int(work, st, st.SETIXBEGH, s + 1) - get_int(work, st, st.SETIXBEGH, s);
+    const int32_t d = std::max(positions, 1);
+    if (d > TABLE_MAX_DIMENSIONS) {
+        st.ERRIA1 = TABLE_MAX_DIMENSIONS;
+        fail = {ERR_OBJECTS_DISPLAYED_TABLE_LIMITED, RUN_TABLE_DIMENSIONS};
+        return false;
+    }
+    std::vector<int32_t> order(static_cast<size_t>(d));
+    for (int32_t i = 0; i < d; ++i) order[static_cast<size_t>(i)] = i + 1;
+    int32_t across = d > 1 ? 1 : 0;
+    int32_t k = 7;
+    if (layout == 3 || layout == 4)
+        for (int32_t i = 0; i < d; ++i) order[static_cast<size_t>(i)] = op.word(k++);
+    if (layout == 2 || layout == 4) across = op.word(k++);
+    std::string name;
+    if (!op.text(k, name)) {
+        fail = {ERR_UNEXPECTED, RUN_BAD_OPERATION};
+        return false;
+    }
+    const char mode = static_cast<char>(op.word(k));
+    UNIT unit = 0;
+    if (!text_unit(st, name, mode, unit, fail)) return false;
+    int32_t lines = 0, status = 0;
+    TABLE_DISPLAY(work, st, s, attribute, order.data(), across, unit, lines, status);
+    if (status == TABLE_TOO_MANY_DIMENSIONS) fail = {ERR_OBJECTS_DISPLAYED_TABLE_LIMITED, RUN_TABLE_DIMENSIONS};
+    else if (status != 0) fail = {ERR_REPORT_TOO_WIDE_DISPLAY, RUN_TABLE_WIDTH};
+    return status == 0;
+}
+
+// Object-list form (and the special values, n < 0).
+bool object_list(WORKWORD* work, PRXTYPE& st, const OpWords& op, int32_t kind, Failure& fail) {
+    const int32_t n = op.word(2);
+    int32_t k = n > 0 ? 3 + 2 * n : 3;
+    if (kind != 1) {
+        std::string source;
+        if (!op.text(k, source)) source.clear();
+        fail = link_unavailable(work, st, kind, source, true);
+        return false;
+    }
+    std::string names;
+    std::vector<int32_t> ends, codes;
+    for (int32_t j = 1; j <= n; ++j) {
+        const int32_t object = op.word(2 + j), code = op.word(2 + n + j);
+        std::string name;
+        // An object outside the name tables: a failure of this operation.
+        if (code < 0 || code > 13 || !OUTPUT_OBJECT_NAME(work, st, object, code, name)) {
+            fail = {ERR_UNEXPECTED, RUN_BAD_OPERATION};
+            return false;
+        }
+        names += name;
+        ends.push_back(static_cast<int32_t>(names.size()));
+        codes.push_back(code);
+    }
+    std::string file;
+    if (!op.text(k, file)) {
+        fail = {ERR_UNEXPECTED, RUN_BAD_OPERATION};
+        return false;
+    }
+    const char mode = static_cast<char>(op.word(k));
+    BLOCK_HANDLE text_h = 0, ends_h = 0, codes_h = 0, head = 0;
+    auto release = [&] {
+        for (BLOCK_HANDLE* h : {&text_h, &ends_h, &codes_h, &head}) RLSBLK(st, *h);
+    };
+    int32_t c1 = std::max<int32_t>(static_cast<int32_t>(names.size()), 8);
+    int32_t c2 = std::max<int32_t>(static_cast<int32_t>(ends.size()), 1), c3 = c2, s1 = 0, s2 = 0, s3 = 0;
+    SETBLK(BLKCHAR, c1, work, st, text_h, s1);
+    SETBLK(BLKINT, c2, work, st, ends_h, s2);
+    SETBLK(BLKINT, c3, work, st, codes_h, s3);
+    if (s1 != 0 || s2 != 0 || s3 != 0) {
+        release();
+        fail = {-1, RUN_BAD_OPERATION, true};
+        return false;
+    }
+    std::memcpy(block_addr(work, st, text_h), names.data(), names.size());
+    for (size_t i = 0; i < ends.size(); ++i) put_int(work, st, ends_h, static_cast<int32_t>(i + 1), ends[i]);
+    for (size_t i = 0; i < codes.size(); ++i) put_int(work, st, codes_h, static_cast<int32_t>(i + 1), codes[i]);
+    const char separators[] = {TXTSENTINEL, ' ', ',', '\t'};
+    const char separator = st.SEPCHR >= 1 && st.SEPCHR <= 3 ? separators[st.SEPCHR] : TXTSENTINEL;
+    int32_t nhead = 0, nlines = 0, status = 0;
+    const int32_t no_values = 0;
+    WRITE_LIST_REPORT(work, st, file.c_str(), n, text_h, ends_h, codes_h, mode, -1, " ", 0, head, nhead, nlines, -1,
+                      &no_values, separator, status);
+    release();
+    if (status > 0) {
+        st.ERRIA1 = status;
+        fail = {ERR_ERROR_PERFORMING_TEXT_OUTPUT, RUN_LIST_REPORT};
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int32_t COUNT_TEXT_LIST(WORKWORD* work, int32_t start, PRXTYPE& st) {
+    const int32_t end = st.NOUTOPS >= 1 ? get_int(work, st, st.OPENDH, st.NOUTOPS) : 0;
+    int32_t count = 0, k = start;
+    while (k <= end) {
+        if (get_int(work, st, st.OPWORDH, k) == 0) break;  // the empty text: the list's end
+        while (k <= end && get_int(work, st, st.OPWORDH, k) != 0) ++k;
+        ++count;
+        ++k;
+    }
+    return count;
+}
+
+void RUN_OUTPUT_OPS(WORKWORD* work, PRXTYPE& st, int32_t& status) {
+    status = 0;
+    release_items(st);
+    st.SHOWERRLIN = 1;
+    st.ERRLINE = 0;
+    const int32_t level = st.INCLAST;
+    Failure fail;
+    bool failed = false;
+    if (st.NOUTOPS >= 1 && st.OPENDH != 0 && st.OPWORDH != 0) {
+        host().KSBREMV();
+        host().KSBPOST(&st, &st.NOUTOPS, " Running output operations ...");
+        if (st.TERSEO == 0) WRITE_BLANK_LINES(st, st.OUTUNIT, 1);
+        for (int32_t i = 1; i <= st.NOUTOPS && !failed; ++i) {
+            host().KSBUPDT(&i);
+            const int32_t first = i == 1 ? 1 : get_int(work, st, st.OPENDH, i - 1) + 1;
+            const OpWords op{work, st, first, get_int(work, st, st.OPENDH, i)};
+            const int32_t kind = op.word(1);
+            if (kind == 0) continue;
+            const int32_t form = op.word(3);
+            if (kind < 1 || kind > 5) continue;
+            if (op.word(2) >= 0 && form == FORM_EXPRESSION) {
+                if (kind <= 3) failed = !expression_list(work, st, op, kind, fail);
+            } else if (op.word(2) >= 0 && form == FORM_TABLE) {
+                failed = !table_operation(work, st, op, fail);
+            } else {
+                failed = !object_list(work, st, op, kind, fail);
+            }
+        }
+    }
+    if (failed) {
+        if (fail.out_of_memory) ERRMSH(work, st, ERR_GENERATOR_OUT_OF_MEMORY);
+        if (fail.message >= 0) ERRMSH(work, st, fail.message);
+        ERRMSH(work, st, ERR_UNABLE_COMPLETE_ALL_OUTPUT);
+        status = fail.status != 0 ? fail.status : OUTPUT_RUN_FAILED;
+    }
+    release_items(st);
+    if (st.NOUTOPS >= 1) host().KSBREMV();
+    // Files opened by the operations are closed; the scanner's level stays.
+    CLOSE_INCLUDE_LEVELS(st, level);
+    host().PRINTB();
+    st.SHOWERRLIN = 0;
+}

@@ -1,0 +1,24 @@
+// The output operations after a solve: the data-output statements of the
+// model's DATA sections (the operation list OPWORDH/OPENDH, written by the
+// compiler) run in list order after the solver has finished. Text and list
+// reports, free text of @WRITE programs and @TABLE displays go to the
+// output unit or to text files; files opened by one operation stay open for
+// the later ones of the run (a later writing operation on the same file goes
+// on in the open stream) and are closed at the end. The first failure stops
+// the run with message 134; what was written stays.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/kernel/prxtype.h"
+
+// Run statuses besides 0 (more in the runner).
+constexpr int32_t OUTPUT_RUN_FAILED = 100;
+
+// Runs every operation. status 0 when all completed, else the code of the
+// failure that stopped the run.
+void RUN_OUTPUT_OPS(WORKWORD* work, PRXTYPE& st, int32_t& status);
+
+// Number of texts in the text list starting at word `start` of OPWORDH (the
+// empty text that ends the list not counted).
+int32_t COUNT_TEXT_LIST(WORKWORD* work, int32_t start, PRXTYPE& st);

@@ -1,0 +1,454 @@
+// Data statements of CALC sections and procedures: the link statements
+// (@TEXT input and output, @READLN, @READRM, @INPUT; @OLE, @ODBC, @POINTER,
+// @R and @RCMD, whose links report their own failure when they are not
+// available), @VERSION, and the two @functions that need more than a value
+// from the stack: @TABLE and @INTEGRAL. They run only in the executor; the
+// evaluator reports them as unsupported.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/compiler/ilist.h"
+#include "engine/datalinks/link_calls_standin.h"
+#include "engine/datalinks/table_display.h"
+#include "engine/datalinks/text_input.h"
+#include "engine/datalinks/text_output.h"
+#include "engine/executor/eval_expression.h"
+#include "engine/executor/exec_frame.h"
+#include "engine/executor/numeric_execute.h"
+#include "engine/executor/service_texts.h"
+#include "engine/kernel/block_elements.h"
+#include "engine/kernel/element_access.h"
+#include "engine/kernel/error_codes.h"
+#include "engine/kernel/errors.h"
+#include "engine/kernel/memory.h"
+#include "engine/kernel/model_arrays.h"
+#include "engine/kernel/set_storage.h"
+
+namespace {
+
+// Executor statuses of this family.
+constexpr int32_t RUN_NUMERIC_EXPECTED = 23;
+constexpr int32_t RUN_TEXT_EXPECTED = 27;
+constexpr int32_t RUN_LINK_FAILURE = 41;           // message 30: the spreadsheet link
+constexpr int32_t RUN_DATABASE_FAILURE = 63;       // message 38
+constexpr int32_t RUN_POINTER_ARGUMENTS = 76;      // message 144
+constexpr int32_t RUN_INTEGRAL_USAGE = 120;        // message 361
+constexpr int32_t RUN_TABLE_DIMENSIONS = 125;      // message 238
+constexpr int32_t RUN_TABLE_WIDTH = 126;           // message 239
+constexpr int32_t RUN_TABLE_USAGE = 127;           // message 240
+constexpr int32_t RUN_TEXT_INPUT_USAGE = 138;      // message 375
+constexpr int32_t RUN_R_LINK = 141;                // message 379
+constexpr int32_t RUN_R_SYNTAX = 146;              // message 383
+constexpr int32_t RUN_POINTER_UNAVAILABLE = RUN_POINTER_ARGUMENTS;
+
+constexpr double kVersion = 19.0;
+
+// Result codes of the text links to executor statuses (index = code).
+constexpr int32_t kTextInput[] = {0, 22, 67, 68, 58, 66, 54, 51, 65, 69, 70, 71, 72, 116, 52, 53, 116};
+constexpr int32_t kTextOutput[] = {0, 75, 62, 22, 20, 57, 58, 61, 24, 107};
+
+int32_t map_code(const int32_t* table, size_t n, int32_t code) {
+    if (code >= 1 && static_cast<size_t>(code) < n) return table[code];
+    return RUN_UNSUPPORTED_OPCODE;
+}
+
+// Releases the temporary texts among entries from..to, from the top down.
+void release_texts(PRXTYPE& st, ExecFrame& f, int32_t from, int32_t to) {
+    for (int32_t pos = to; pos >= from; --pos)
+        if (f.tag[pos] == TAG_TEXT) RELEASE_NEWEST_TEXT(st, f, f.index[pos]);
+}
+
+// Ends a statement whose argument at pos carries a deferred error; 0 when
+// none of the entries from..to carries one.
+int32_t deferred_errors(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t from, int32_t to) {
+    for (int32_t pos = from; pos <= to; ++pos)
+        if (has_frame(f, pos)) return consume_error(work, st, f, pos);
+    return 0;
+}
+
+// ---- link statements ----
+
+// The failure of a link this build does not have: the link's own message.
+int32_t link_unavailable(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode) {
+    switch (opcode) {
+        case OP_OLE: return RUN_LINK_FAILURE;
+        case OP_ODBC: {
+            int32_t s = 0;
+            ODBC_OPEN(work, st, "", 0, s);
+            SAVE_RUN_STATUS(work, st, *f.runstat);
+            return s == 1 ? RUN_OUT_OF_MEMORY : RUN_DATABASE_FAILURE;
+        }
+        case OP_POINTER: return RUN_POINTER_UNAVAILABLE;
+        default: return RUN_R_LINK;
+    }
+}
+
+// Executor statuses of the evaluator's failures while it runs the write
+// program of an output statement.
+int32_t evaluator_status(int32_t s) {
+    switch (s) {
+        case 1: case 5: return 5;
+        case 2: return 2;
+        case 3: return 27;
+        case 4: return 23;
+        case 6: return 21;
+        case 7: return 22;
+        case 8: return 100;
+        case 9: return 9;
+        case 10: return 28;
+        case 11: case 12: return 25;
+        case 13: return 20;
+        case 14: return 24;
+        case 15: return 4;
+        case 16: return 26;
+        case 17: return 19;
+        case 18: return 16;
+        default: return RUN_UNSUPPORTED_OPCODE;
+    }
+}
+
+void release_output_items(PRXTYPE& st) {
+    for (BLOCK_HANDLE* h : {&st.WRTKINDH, &st.WRTREFH, &st.WRTNUMH, &st.WRTCHARH}) RLSBLK(st, *h);
+    st.WRTITEMCNT = st.WRTITEMCAP = st.WRTNUMCNT = st.WRTNUMCAP = st.WRTCHARLEN = st.WRTCHARCAP = 0;
+}
+
+// "@TEXT(file [, 'A']) = @WRITE(...);": the @WRITE statement that follows
+// the link words is evaluated into the output item list, written as free
+// text, and skipped.
+int32_t text_free_output(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t base, int32_t a) {
+    std::vector<BLOCK_HANDLE> texts;
+    for (int32_t pos = base; pos <= f.top; ++pos) texts.push_back(f.tag[pos] == TAG_TEXT ? f.index[pos] : 0);
+    const bool to_file = a >= 1 && texts[0] > 0 && BLOCK_TEXT_LENGTH(work, st, texts[0]) > 0;
+    CMPACT(work, st);
+    refresh_code(work, st, f);
+    int32_t stop = 0, s = 0;
+    double aux = 0.0, result = 0.0;
+    const int32_t slots = f.nslots;
+    EVAL_EXPRESSION(work, st, f.code, f.IP + 4, f.IEND, slots > 0 ? &f.slot[1] : nullptr, slots, nullptr, stop,
+                    to_file ? 1 : 0, s, aux, result);
+    refresh_code(work, st, f);
+    if (s != 0) {
+        release_output_items(st);
+        if (s == 8) ERRMSH(work, st, ERR_STACK_OVERFLOW_EXPRESSION_TOO);
+        SAVE_RUN_STATUS(work, st, *f.runstat);
+        return evaluator_status(s);
+    }
+    int32_t status = 0;
+    PACK_VAR_ARRAYS(work, st, 0, status);
+    if (status != 0) return RUN_OUT_OF_MEMORY;
+    TEXT_OUTPUT_OP(work, st, texts.data(), nullptr, a, 0, 0, status);
+    release_output_items(st);
+    refresh_code(work, st, f);
+    if (status != 0) {
+        SAVE_RUN_STATUS(work, st, *f.runstat);
+        return map_code(kTextOutput, std::size(kTextOutput), status);
+    }
+    release_texts(st, f, base, f.top);
+    pop_entries(f, a);
+    f.IP = stop - 1;  // the last word of the statement's row close
+    return 0;
+}
+
+// opcode, d, a, b [, 2b item words]: output when d is not 0.
+int32_t link_statement(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode) {
+    const int32_t direction = code_word(f, f.IP + 1);
+    const int32_t a = code_word(f, f.IP + 2);
+    const int32_t b = code_word(f, f.IP + 3);
+    if (direction != 0) {
+        // Output: a link arguments on the stack, b objects in the code.
+        if (a < 0 || b < 0 || a > f.top) return RUN_UNSUPPORTED_OPCODE;
+        const int32_t base = f.top - a + 1;
+        if (const int32_t s = deferred_errors(work, st, f, base, f.top)) return s;
+        for (int32_t pos = base; pos <= f.top; ++pos) {
+            const bool ok = opcode == OP_POINTER ? f.tag[pos] == TAG_VALUE
+                                                 : f.tag[pos] == TAG_TEXT || f.tag[pos] == TAG_DEFAULT_ARG;
+            if (!ok) return opcode == OP_POINTER ? RUN_NUMERIC_EXPECTED : RUN_TEXT_EXPECTED;
+        }
+        if (b == 0 && opcode == OP_TEXT) return text_free_output(work, st, f, base, a);
+        if (f.top + 2 * b >= EXEC_STACK_LIMIT) return RUN_STACK_OVERFLOW;
+        std::vector<int32_t> items;
+        for (int32_t k = 0; k < 2 * b; ++k) items.push_back(code_word(f, f.IP + 4 + k));
+        const int32_t last_word = f.IP + 3 + 2 * b;
+        int32_t status = 0;
+        PACK_VAR_ARRAYS(work, st, 0, status);
+        if (status != 0) return RUN_OUT_OF_MEMORY;
+        if (opcode != OP_TEXT) return link_unavailable(work, st, f, opcode);
+        std::vector<BLOCK_HANDLE> texts;
+        for (int32_t pos = base; pos <= f.top; ++pos) texts.push_back(f.tag[pos] == TAG_TEXT ? f.index[pos] : 0);
+        TEXT_OUTPUT_OP(work, st, texts.data(), items.data(), a, b, 0, status);
+        refresh_code(work, st, f);
+        if (status != 0) {
+            SAVE_RUN_STATUS(work, st, *f.runstat);
+            return map_code(kTextOutput, std::size(kTextOutput), status);
+        }
+        release_texts(st, f, base, f.top);
+        pop_entries(f, a);
+        f.IP = last_word;
+        return 0;
+    }
+    // Input: a targets with b link arguments above them.
+    if (a < 0 || b < 0 || a + b > f.top) return RUN_UNSUPPORTED_OPCODE;
+    if (const int32_t s = deferred_errors(work, st, f, f.top - b + 1, f.top)) return s;
+    if (opcode == OP_R && (a != 1 || b != 1)) return RUN_R_SYNTAX;
+    if (opcode != OP_TEXT) {
+        for (int32_t pos = f.top - b + 1; pos <= f.top; ++pos) {
+            const bool number = opcode == OP_POINTER;
+            if (number ? f.tag[pos] != TAG_VALUE : f.tag[pos] != TAG_TEXT)
+                return number ? RUN_NUMERIC_EXPECTED : RUN_TEXT_EXPECTED;
+        }
+        return link_unavailable(work, st, f, opcode);
+    }
+    return 0;  // not reached: text input goes through text_input()
+}
+
+// TEXT input, READLN, READRM and GET: opcode, d, a, b.
+int32_t text_input(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode) {
+    const int32_t a = code_word(f, f.IP + 2);
+    const int32_t b = code_word(f, f.IP + 3);
+    if (a < 0 || b < 0 || a + b > f.top) return opcode == OP_TEXT ? RUN_UNSUPPORTED_OPCODE : RUN_TEXT_INPUT_USAGE;
+    const int32_t base = f.top - a - b + 1;
+    const int32_t args = f.top - b + 1;
+    if (const int32_t s = deferred_errors(work, st, f, args, f.top)) return s;
+    if (opcode != OP_TEXT && b >= 1 && f.tag[args] != TAG_TEXT && f.tag[args] != TAG_DEFAULT_ARG)
+        return RUN_TEXT_INPUT_USAGE;
+    int32_t mode = DATA_READ_VALUES, limit = 0;
+    std::string terminator = " ";
+    if (opcode == OP_READLN) {
+        mode = DATA_READ_LINES;
+        limit = 1;
+        if (b >= 2 && f.tag[args + 1] != TAG_DEFAULT_ARG) {
+            if (f.tag[args + 1] == TAG_TEXT) return RUN_TEXT_INPUT_USAGE;
+            limit = static_cast<int32_t>(std::trunc(f.value[args + 1]));
+            if (limit == 0) mode = DATA_READ_VALUES;
+        }
+    } else if (opcode == OP_READRM) {
+        mode = DATA_READ_TERMINATED;
+        limit = -1;
+        if (b >= 2 && f.tag[args + 1] == TAG_TEXT) {
+            terminator = ENTRY_TEXT(work, st, f, args + 1);
+            if (static_cast<int32_t>(terminator.size()) > st.TXTWIDTH) terminator.resize(static_cast<size_t>(st.TXTWIDTH));
+        }
+    } else if (opcode == OP_GET) {
+        limit = 1;
+    }
+    std::vector<int32_t> objects, tags;
+    for (int32_t pos = base; pos < args; ++pos) {
+        objects.push_back(f.index[pos]);
+        tags.push_back(f.tag[pos]);
+    }
+    // The file entry: the first link argument, or an omitted one.
+    if (b >= 1) {
+        objects.push_back(f.index[args]);
+        tags.push_back(f.tag[args]);
+    } else {
+        objects.push_back(-1);
+        tags.push_back(TAG_DEFAULT_ARG);
+    }
+    const int32_t before = st.MAXVARS;
+    int32_t status = 0;
+    TEXT_INPUT(work, st, opcode, objects.data(), tags.data(), a, mode, terminator.c_str(), limit, 0, status);
+    refresh_code(work, st, f);
+    if (st.MAXVARS != before) SHIFT_STACK_VAR_REFS(work, st, f, st.MAXVARS - before);
+    if (status != 0) {
+        SAVE_RUN_STATUS(work, st, *f.runstat);
+        return map_code(kTextInput, std::size(kTextInput), status);
+    }
+    release_texts(st, f, args, f.top);
+    pop_entries(f, a + b);
+    f.IP += 3;
+    return 0;
+}
+
+// RCMD: opcode, n.
+int32_t r_command(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
+    const int32_t n = code_word(f, f.IP + 1);
+    if (n < 0 || n > f.top) return RUN_UNSUPPORTED_OPCODE;
+    for (int32_t pos = f.top - n + 1; pos <= f.top; ++pos) {
+        if (has_frame(f, pos)) return consume_error(work, st, f, pos);
+        if (f.tag[pos] != TAG_TEXT) return RUN_TEXT_EXPECTED;
+    }
+    return RUN_R_LINK;
+}
+
+// ---- @TABLE ----
+
+// Position (1..d) of primitive set p among the index sets of set s; 0 when
+// it is none of them.
+int32_t PRIMITIVE_SET_POSITION(WORKWORD* work, PRXTYPE& st, int32_t s, int32_t p) {
+    const int32_t first = get_int(work, st, st.SETIXBEGH, s);
+    const int32_t end = get_int(work, st, st.SETIXBEGH, s + 1);
+    if (end == first) return p == s ? 1 : 0;
+    for (int32_t k = first; k < end; ++k)
+        if (get_int(work, st, st.IXSETLSTH, k) == p) return k - first + 1;
+    return 0;
+}
+
+// Decodes the @TABLE arguments at entries base..base+n-1; false for a form
+// the function does not take.
+bool TABLE_ARGS(WORKWORD* work, PRXTYPE& st, const ExecFrame& f, int32_t base, int32_t n, int32_t& set,
+                int32_t& attribute, int32_t& across, std::vector<int32_t>& order) {
+    if (f.tag[base] == TAG_ATTRIBUTE) {
+        const int32_t a = f.index[base];
+        set = get_int(work, st, st.ATTRSETH, a);
+        attribute = a - get_int(work, st, st.SETATTRH, set) + 1;
+    } else if (f.tag[base] == TAG_SET) {
+        set = f.index[base];
+        attribute = 0;
+    } else {
+        return false;
+    }
+    const int32_t d = std::max(SET_ARITY(work, st, set), 1);
+    order.resize(static_cast<size_t>(d));
+    for (int32_t i = 0; i < d; ++i) order[static_cast<size_t>(i)] = i + 1;
+    if (n == 1) {
+        across = d == 1 ? 0 : 1;
+        return true;
+    }
+    if (n == 2 && f.tag[base + 1] == TAG_VALUE) {
+        across = static_cast<int32_t>(std::trunc(f.value[base + 1]));
+        return true;
+    }
+    if (n != d + 1 && n != d + 2) return false;
+    std::vector<bool> used(static_cast<size_t>(d), false);
+    for (int32_t i = 0; i < d; ++i) {
+        const int32_t pos = base + 1 + i;
+        int32_t position = 0;
+        if (f.tag[pos] == TAG_SET) position = PRIMITIVE_SET_POSITION(work, st, set, f.index[pos]);
+        else if (f.tag[pos] == TAG_VALUE) position = static_cast<int32_t>(std::trunc(f.value[pos]));
+        else return false;
+        if (position < 1 || position > d || used[static_cast<size_t>(position - 1)]) return false;
+        used[static_cast<size_t>(position - 1)] = true;
+        order[static_cast<size_t>(i)] = position;
+    }
+    if (n == d + 1) {
+        across = 1;
+        return true;
+    }
+    const int32_t last = base + d + 1;
+    if (f.tag[last] != TAG_VALUE) return false;
+    across = static_cast<int32_t>(std::trunc(f.value[last]));
+    return across >= 1 && across <= d;
+}
+
+int32_t table_function(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
+    const int32_t n = code_word(f, f.IP + 1);
+    if (n < 1 || n > f.top) return RUN_TABLE_USAGE;
+    const int32_t base = f.top - n + 1;
+    if (const int32_t s = deferred_errors(work, st, f, base, f.top)) return s;
+    int32_t set = 0, attribute = 0, across = 0;
+    std::vector<int32_t> order;
+    if (!TABLE_ARGS(work, st, f, base, n, set, attribute, across, order)) return RUN_TABLE_USAGE;
+    int32_t status = 0;
+    PACK_VAR_ARRAYS(work, st, 0, status);
+    if (status != 0) return RUN_OUT_OF_MEMORY;
+    int32_t lines = 0;
+    TABLE_DISPLAY(work, st, set, attribute, order.data(), across, st.SCRUNIT, lines, status);
+    refresh_code(work, st, f);
+    if (status == TABLE_TOO_MANY_DIMENSIONS) {
+        set_message_int(st, f, 1, TABLE_MAX_DIMENSIONS);
+        return RUN_TABLE_DIMENSIONS;
+    }
+    if (status != 0) return RUN_TABLE_WIDTH;
+    pop_entries(f, n);
+    f.IP += 1;
+    return 0;
+}
+
+// ---- @INTEGRAL ----
+
+// Y's value with X set to x and the procedure run; X and Y get their old
+// values back.
+double EVAL_ROW_AT_POINT(WORKWORD* work, PRXTYPE& st, int32_t procedure, double x, int32_t xvar, int32_t yvar,
+                         int32_t& status) {
+    const double old_x = get_real(work, st, st.VARVALH, xvar);
+    const double old_y = get_real(work, st, st.VARVALH, yvar);
+    put_real(work, st, st.VARVALH, xvar, x);
+    EVAL_ROW_NUMERIC(work, st, procedure, status);
+    const double y = status == 0 ? get_real(work, st, st.VARVALH, yvar) : 0.0;
+    put_real(work, st, st.VARVALH, xvar, old_x);
+    put_real(work, st, st.VARVALH, yvar, old_y);
+    return y;
+}
+
+// Composite Simpson rule with successive halving of the step: at most 12
+// estimates, stopping when two in a row agree to a relative 1e-8.
+double INTEGRATE_SIMPSON(WORKWORD* work, PRXTYPE& st, int32_t procedure, double a, double b, int32_t xvar,
+                         int32_t yvar, int32_t& status) {
+    const double h = b - a;
+    auto fx = [&](double x) { return EVAL_ROW_AT_POINT(work, st, procedure, x, xvar, yvar, status); };
+    const double fa = fx(a);
+    if (status != 0) return 0.0;
+    const double fb = fx(b);
+    if (status != 0) return 0.0;
+    double mid = fx((a + b) / 2);
+    if (status != 0) return 0.0;
+    const double ends = fa + fb;
+    double inner = 0.0, previous = 0.0, estimate = 0.0;
+    int64_t panels = 1;
+    constexpr double kTolerance = 9.99999993922529e-9;
+    for (int32_t i = 1; i <= 12; ++i) {
+        estimate = (ends + 2 * inner + 4 * mid) / (6.0 * static_cast<double>(panels));
+        if (i >= 2) {
+            const double scale = std::max(std::fabs(estimate), std::fabs(previous));
+            if (scale == 0.0 || std::fabs(estimate - previous) / scale <= kTolerance) break;
+        }
+        if (i == 12) break;
+        previous = estimate;
+        inner += mid;
+        panels *= 2;
+        mid = 0.0;
+        for (int64_t j = 1; j <= panels; ++j) {
+            mid += fx(a + (static_cast<double>(j) - 0.5) * h / static_cast<double>(panels));
+            if (status != 0) return 0.0;
+        }
+    }
+    return h * estimate;
+}
+
+int32_t integral_function(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
+    if (f.top < 5) return RUN_INTEGRAL_USAGE;
+    const int32_t base = f.top - 4;
+    if (const int32_t s = deferred_errors(work, st, f, base, f.top)) return s;
+    auto bound_ok = [&](int32_t pos) { return f.tag[pos] == TAG_VARIABLE || f.tag[pos] == TAG_VALUE; };
+    if (f.tag[base] != TAG_PROCEDURE || f.tag[base + 1] != TAG_VARIABLE || !bound_ok(base + 2) ||
+        !bound_ok(base + 3) || f.tag[base + 4] != TAG_VARIABLE)
+        return RUN_INTEGRAL_USAGE;
+    const int32_t procedure = f.index[base], xvar = f.index[base + 1], yvar = f.index[base + 4];
+    const double a = f.value[base + 2], b = f.value[base + 3];
+    const int32_t before = st.MAXVARS;
+    int32_t status = 0;
+    const double integral = INTEGRATE_SIMPSON(work, st, procedure, a, b, xvar, yvar, status);
+    refresh_code(work, st, f);
+    if (status != 0) return RUN_INTEGRAL_USAGE;
+    if (st.MAXVARS != before) SHIFT_STACK_VAR_REFS(work, st, f, st.MAXVARS - before);
+    pop_entries(f, 5);
+    push_value(f, integral);
+    return 0;
+}
+
+}  // namespace
+
+bool dispatch_data_statements(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode, int32_t& status) {
+    switch (opcode) {
+        case OP_OLE: case OP_ODBC: case OP_TEXT: case OP_POINTER: case OP_R: case OP_RCMD: case OP_READLN:
+        case OP_READRM: case OP_GET: case OP_VERSION: case OP_TABLE: case OP_INTEGRAL: break;
+        default: return false;
+    }
+    if (f.evaluator) return false;
+    switch (opcode) {
+        case OP_TEXT:
+            status = code_word(f, f.IP + 1) == 0 ? text_input(work, st, f, opcode) : link_statement(work, st, f, opcode);
+            break;
+        case OP_OLE: case OP_ODBC: case OP_POINTER: case OP_R: status = link_statement(work, st, f, opcode); break;
+        case OP_READLN: case OP_READRM: case OP_GET: status = text_input(work, st, f, opcode); break;
+        case OP_RCMD: status = r_command(work, st, f); break;
+        case OP_VERSION: push_value(f, kVersion); break;
+        case OP_TABLE: status = table_function(work, st, f); break;
+        case OP_INTEGRAL: status = integral_function(work, st, f); break;
+        default: break;
+    }
+    return true;
+}
