@@ -22,6 +22,7 @@ constexpr int FE_ERROR_NO_MEMORY = 1007;
 constexpr int FE_ERROR_NO_COMMAND_WINDOW = 1008;
 constexpr int FE_ERROR_REPORT_MEMORY = 1009;
 constexpr int FE_ERROR_SAVE = 1016;
+constexpr int FE_ERROR_EXPORT_PATH = 1017;
 // The text of a front-end error number ("" when unknown).
 const char* FrontEndErrorText(int code);
 
