@@ -32,6 +32,7 @@ constexpr int ITEM_STAWIN = 35;
 constexpr int ITEM_WNLINE = 36;  // most Command Window lines
 constexpr int ITEM_WNTRIM = 37;  // lines kept after trimming
 constexpr int ITEM_ERRDLG = 41;  // route errors to a dialog box
+constexpr int ITEM_SCLRLM = 60;  // line limit for colouring
 constexpr int ITEM_SCLRDL = 62;  // colouring delay, seconds
 constexpr int ITEM_PRNCLR = 63;  // parenthesis highlighting
 constexpr int ITEM_TXTWIDTH = 76;  // longest command line (800)
