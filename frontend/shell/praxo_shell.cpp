@@ -766,7 +766,9 @@ CMainFrame::CMainFrame()
     tb->AddTool(ID_EDIT_UNDO, "Undo", wxArtProvider::GetBitmap(wxART_UNDO, wxART_TOOLBAR));
     tb->AddTool(ID_EDIT_REDO, "Redo", wxArtProvider::GetBitmap(wxART_REDO, wxART_TOOLBAR));
     tb->AddSeparator();
-    tb->AddTool(ID_SOLVE, "Solve", wxArtProvider::GetBitmap(wxART_EXECUTABLE_FILE, wxART_TOOLBAR), "Solve");
+    // Shown pressed while a solve runs.
+    tb->AddCheckTool(ID_SOLVE, "Solve", wxArtProvider::GetBitmap(wxART_EXECUTABLE_FILE, wxART_TOOLBAR), wxNullBitmap,
+                     "Solve");
     tb->Realize();
     // The TOOLBR and STABAR parameters of the options snapshot.
     if (theApp->savedOptions.Filled() && theApp->savedOptions.currentInt[30] == 0) tb->Hide();
@@ -925,6 +927,10 @@ void CMainFrame::OnIdle(wxIdleEvent& event) {
     statusBar->SetStatusText(text && v->insertMode == 0 ? "OVR" : "", kPaneOvr);
     statusBar->SetStatusText(text && v->document->IsModified() ? "MOD" : "", kPaneMod);
     statusBar->SetStatusText(theApp->solveCounter > 0 || theApp->solverRunning ? "SOLVE" : "", kPaneSolve);
+    if (wxToolBar* tb = GetToolBar()) {
+        const bool pressed = theApp->solveButtonPressed != 0 || theApp->solverRunning != 0;
+        if (tb->GetToolState(ID_SOLVE) != pressed) tb->ToggleTool(ID_SOLVE, pressed);
+    }
     wxString lc;
     if (text && v->GetSelectionStart() == v->GetSelectionEnd()) {
         const int pos = v->GetCurrentPos();

@@ -74,7 +74,7 @@ public:
         CStatDlg* s = theApp->statusWindow;
         if (s == nullptr) return;
         s->Reset(0);
-        s->RefreshAndShow(theApp->savedOptions.Filled() ? theApp->EngineItem(ITEM_STAWIN) > 0 : 1);
+        s->RefreshAndShow(theApp->EngineItem(ITEM_STAWIN) > 0 ? 1 : 0);
     }
     void PushRecordBuffer() override { theApp->output.PushRecordBuffer(); }
     bool IsRecordingOutput() override { return theApp->output.RecordDepth() > 0; }

@@ -69,7 +69,8 @@ int KeywordTable::IsKeyword(std::string& word) const {
     return 0;
 }
 
-ScanResult ScanSyntax(const std::string& range, const KeywordTable& table) {
+ScanResult ScanSyntax(const std::string& range, const KeywordTable& table,
+                      const std::function<void(int position)>& progress) {
     std::string copy = range;
     for (char& c : copy) {
         const auto u = static_cast<unsigned char>(c);
@@ -79,7 +80,11 @@ ScanResult ScanSyntax(const std::string& range, const KeywordTable& table) {
     enum { Plain, Comment, Double, Single } state = Plain;
     int commentStart = 0;
     const int n = static_cast<int>(copy.size());
+    int reported = 0;
     for (int i = 0; i < n;) {
+        if (progress) {
+            for (; reported <= i; reported += 100) progress(reported);
+        }
         const char c = copy[static_cast<size_t>(i)];
         switch (state) {
         case Plain:

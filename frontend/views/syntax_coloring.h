@@ -4,6 +4,7 @@
 // The editor view only applies the spans found here to its styles.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,7 +62,11 @@ struct ScanResult {
 // Scans one range of text: keywords (whole words the table holds) and
 // comments ("!" through ";", outside quoted text). Characters of code 0 and
 // above 127 end any word.
-ScanResult ScanSyntax(const std::string& range, const KeywordTable& table);
+// `progress` (when given) is called at every position that is a multiple of 100.
+ScanResult ScanSyntax(const std::string& range, const KeywordTable& table,
+                      const std::function<void(int position)>& progress = nullptr);
+// Ranges longer than this show a progress bar while they are scanned.
+constexpr int COLORING_PROGRESS_THRESHOLD = 10000;
 
 // Kinds whose windows are coloured: model, generated model report, text
 // model and nonlinear row report. Every other kind stays black.

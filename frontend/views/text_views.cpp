@@ -359,7 +359,14 @@ void CTextView::ColorSyntax(int start, int end) {
     const std::string range(raw.data() != nullptr ? raw.data() : "", static_cast<size_t>(end - start));
     StartStyling(start);
     SetStyling(end - start, STYLE_PLAIN);
-    const ScanResult scan = ScanSyntax(range, theApp->keywords);
+    // Long ranges show their progress in the status bar.
+    CMainFrame* frame = theApp->frame;
+    const bool bar = frame != nullptr && static_cast<int>(range.size()) > COLORING_PROGRESS_THRESHOLD &&
+                     frame->BeginProgress(static_cast<int>(range.size()) / 100, "Syntax Coloring...") != 0;
+    const ScanResult scan = ScanSyntax(range, theApp->keywords, [frame, bar](int position) {
+        if (bar) frame->StepProgress(position / 100);
+    });
+    if (bar) frame->EndProgress();
     for (const ColourSpan& span : scan.spans) {
         StartStyling(start + span.start);
         SetStyling(span.length, span.kind == SpanKind::Keyword ? STYLE_KEYWORD : STYLE_COMMENT);

@@ -150,3 +150,9 @@ TEST(Coloring, EditRecolorsItsStatementOnly) {
     RecolorRange(grown, d, start, end);
     EXPECT_EQ(grown.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)), " B = 222;");
 }
+
+TEST(Coloring, ProgressAtEveryHundredPositions) {
+    std::vector<int> steps;
+    ScanSyntax(std::string(250, 'x') + "; MAX", Table(), [&](int p) { steps.push_back(p); });
+    EXPECT_EQ(steps, (std::vector<int>{0, 100, 200}));
+}
