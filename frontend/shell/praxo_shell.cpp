@@ -201,7 +201,7 @@ int cb_clrstat(const int32_t* clear) {
 }
 int cb_statupd(intptr_t, int32_t code, double value) {
     if (CStatDlg* s = status_window()) s->OnStatusUpdate(code, static_cast<int>(value));
-    UnattendedStatusReport(code);
+    UnattendedStatusReport(code, static_cast<int>(value));
     return 1;
 }
 int cb_markaskorvamodel(PRXTYPE*) {

@@ -6,8 +6,9 @@
 //   PRAXO_GUI_EDIT_CHECK  receives the results of typing, undo, Ctrl+P and
 //                         Command Window trimming checked on the model window;
 //   PRAXO_GUI_SOLVE_DIR   a folder: the open model is solved from the Solver
-//                         menu; during the run status.txt is written and the
-//                         run waits for status.done (a screenshot), after it
+//                         menu; at the end of the engine's run status.txt is
+//                         written and the run waits for status.done (a
+//                         screenshot), after the run
 //                         report.txt and then report.done; solve_check.txt
 //                         receives the colouring and interrupt checks.
 // Without these variables nothing here acts.
@@ -246,11 +247,12 @@ std::string SolveChecks(CTextDoc* model) {
         const size_t at = text.find(word);
         return at == std::string::npos ? -1 : v->GetStyleAt(static_cast<int>(at));
     };
-    report += "style_min=" + std::to_string(style_of("MIN =")) + "\n";
+    report += "style_max=" + std::to_string(style_of("MAX =")) + "\n";
     report += "style_sum=" + std::to_string(style_of("@SUM")) + "\n";
-    report += "style_comment=" + std::to_string(style_of("! Plant")) + "\n";
-    report += "style_comment_end=" + std::to_string(style_of("least cost;") + 0) + "\n";
-    report += "style_name=" + std::to_string(style_of("PLANTS /")) + "\n";
+    report += "style_comment=" + std::to_string(style_of("! Choose")) + "\n";
+    report += "style_comment_end=" + std::to_string(style_of("limit;")) + "\n";
+    report += "style_name=" + std::to_string(style_of("ITEMS /")) + "\n";
+    report += "style_number=" + std::to_string(style_of("15;")) + "\n";
     // "Interrupt Solver but continue Calc script": the next poll answers 4.
     theApp->statusWindow->ApplyInterruptAnswer(true, true, 1);
     int flag = -1;
@@ -291,9 +293,14 @@ void StartSolve() {
 
 }  // namespace
 
-void UnattendedStatusReport(int code) {
-    // The first size report of a menu solve: the status window shows the run.
-    if (!g_solve_started || g_status_shots > 0 || code >= 0 || theApp->busyCount == 0) return;
+void UnattendedStatusReport(int code, int value) {
+    // The end of the menu solve's engine run (the class follows the end
+    // report): the status window shows the model's sizes and class before
+    // the report window opens.
+    static bool run_ended = false;
+    if (!g_solve_started || g_status_shots > 0 || theApp->busyCount == 0) return;
+    if (code == 0 && value != 0) run_ended = true;
+    if (!run_ended || code != -8) return;
     ++g_status_shots;
     if (theApp->statusWindow != nullptr) {
         theApp->statusWindow->Raise();

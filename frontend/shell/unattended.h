@@ -8,4 +8,4 @@ void UnattendedEngineWaits();
 // A command line was handed to the engine.
 void UnattendedLineHanded();
 // The engine reported a status value (a run is in progress).
-void UnattendedStatusReport(int code);
+void UnattendedStatusReport(int code, int value);

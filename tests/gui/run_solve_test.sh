@@ -4,7 +4,7 @@
 # status window during the run (gui_solve/status_window.png) and of the
 # report window after it (gui_solve/report_window.png). Checks: the status
 # window was shown with the model's sizes, a "Solution Report" window holds
-# the run's output, the model window is coloured, and the calc-section
+# the solve's report, the model window is coloured, and the calc-section
 # interrupt answer "Interrupt Solver but continue Calc script" makes the next
 # poll return 4. Exit 77 (skipped) without xvfb-run.
 #   run_solve_test.sh PRAXO_GUI DATA_DIR OUT_DIR
@@ -14,7 +14,7 @@ if ! command -v xvfb-run > /dev/null || ! command -v xauth > /dev/null; then
   echo "xvfb-run or xauth not installed: skipped"; exit 77
 fi
 rm -rf "$out" && mkdir -p "$out" && cd "$out" || exit 1
-cp "$data/plant_mip.prx" .
+cp "$data/knapsack.prx" .
 # Errors go into the report instead of a dialog box.
 printf 'SET ERRDLG 0\n' > AUTOPX.DAT
 shooter=import; command -v import > /dev/null || shooter=""
@@ -22,7 +22,7 @@ shooter=import; command -v import > /dev/null || shooter=""
 cat > session.sh <<'INNER'
 #!/usr/bin/env bash
 set -u
-PRAXO_GUI_NO_DIALOGS=1 PRAXO_GUI_SOLVE_DIR=$PWD "$1" -O "$PWD/plant_mip.prx" > app.log 2>&1 &
+PRAXO_GUI_NO_DIALOGS=1 PRAXO_GUI_SOLVE_DIR=$PWD "$1" -O "$PWD/knapsack.prx" > app.log 2>&1 &
 pid=$!
 # Waits for a file while the program runs (at most 30 seconds).
 await() {
@@ -48,15 +48,23 @@ fail() { echo "FAIL: $1"; status=1; }
 expect() { grep -qxF -- "$2" "$1" 2> /dev/null || fail "expected \"$2\" in $1"; }
 [ -s status.txt ] || fail "no status report during the run"
 expect status.txt "shown=yes"
-expect status.txt "title=Praxo 19.0 Solver Status [plant_mip]"
-grep -q '^129=[1-9]' status.txt || fail "no variable count in the status window"
+expect status.txt "title=Praxo 19.0 Solver Status [knapsack]"
+# The sizes and class of the model that was solved.
+expect status.txt "129=6"
+expect status.txt "133=6"
+expect status.txt "136=2"
+expect status.txt "147=12"
+expect status.txt "154=PILP"
 [ -s report.txt ] || fail "no report window after the run"
-expect report.txt "Solution Report - plant_mip"
-expect solve_check.txt "style_min=1"
+expect report.txt "Solution Report - knapsack"
+grep -q "^  Global optimal solution found." report.txt || fail "the report shows no solve status"
+grep -q "TAKE( FAN) *1.000000" report.txt || fail "the report shows no solution"
+expect solve_check.txt "style_max=1"
 expect solve_check.txt "style_sum=1"
 expect solve_check.txt "style_comment=2"
 expect solve_check.txt "style_comment_end=2"
 expect solve_check.txt "style_name=0"
+expect solve_check.txt "style_number=0"
 expect solve_check.txt "poll=4"
 if [ -n "$shooter" ]; then
   [ -s status_window.png ] || fail "no screenshot of the status window"
