@@ -70,10 +70,10 @@ public:
         theApp->outputDocument = &doc_;
         theApp->kbestDocument = &doc_;
     }
-    void ResetStatusWindow(bool) override {
+    void PrepareStatusWindow(bool reset) override {
         CStatDlg* s = theApp->statusWindow;
         if (s == nullptr) return;
-        s->Reset(0);
+        if (reset) s->Reset(0);
         s->RefreshAndShow(theApp->EngineItem(ITEM_STAWIN) > 0 ? 1 : 0);
     }
     void PushRecordBuffer() override { theApp->output.PushRecordBuffer(); }

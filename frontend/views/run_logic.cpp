@@ -93,7 +93,7 @@ void RunEngine(RunHost& host, RunDocument& doc, int mode) {
     host.TakeOutputDocument(doc.windowName);
     const bool record = !Diverted(host);
     if (record) host.PushRecordBuffer();
-    host.ResetStatusWindow(true);
+    host.PrepareStatusWindow(true);
     host.UnlockPane0();
     if (mode == RUN_DEBUG)
         host.DoDebug();
@@ -120,7 +120,7 @@ int GenerateQuietly(RunHost& host, RunDocument& doc) {
     }
     host.ChangeBusyCount(0);
     host.TakeOutputDocument(doc.windowName);
-    host.ResetStatusWindow(true);
+    host.PrepareStatusWindow(false);
     host.SetQuietGeneration(true);
     const int result = host.Solver(RUN_QUIET, OutlineFlag(doc), 0, std::string());
     host.ChangeBusyCount(1);

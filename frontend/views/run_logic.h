@@ -81,8 +81,9 @@ public:
     virtual bool AskExportPath(int mode, std::string& path) = 0;
     // The run's document becomes the status window's, K-best and output one.
     virtual void TakeOutputDocument(const std::string& windowName) = 0;
-    // CLRSTS with 0, refresh, shown when STAWIN of the snapshot is above 0.
-    virtual void ResetStatusWindow(bool show) = 0;
+    // The status window before a run: reset (CLRSTS with 0, counters kept)
+    // when `reset`, refreshed, and shown when STAWIN is above 0.
+    virtual void PrepareStatusWindow(bool reset) = 0;
     virtual void PushRecordBuffer() = 0;
     virtual bool IsRecordingOutput() = 0;
     // Ends the innermost recording; false when there is none (out of memory).

@@ -54,7 +54,8 @@ public:
         return !path.empty();
     }
     void TakeOutputDocument(const std::string&) override {}
-    void ResetStatusWindow(bool) override {}
+    std::vector<bool> statusResets;
+    void PrepareStatusWindow(bool reset) override { statusResets.push_back(reset); }
     void PushRecordBuffer() override { records.emplace_back(); }
     bool IsRecordingOutput() override { return !records.empty(); }
     bool PopRecordBuffer(std::string& t) override {
@@ -221,6 +222,7 @@ TEST(Runs, QuietGeneration) {
     RunDocument d = Model();
     EXPECT_EQ(GenerateQuietly(h, d), 1);
     EXPECT_EQ(h.solverModes, (std::vector<int>{RUN_QUIET}));
+    EXPECT_EQ(h.statusResets, (std::vector<bool>{false}));  // shown, not reset
     EXPECT_TRUE(h.windows.empty());
     EXPECT_FALSE(h.quiet);
     EXPECT_EQ(h.busy, 0);
