@@ -2,6 +2,7 @@
 // recoloured after an edit and the idle pass's decisions.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -73,6 +74,9 @@ TEST(KeywordTable, DataFileIsTheSortedTable) {
         if (!line.empty() && line[0] != '#') words.push_back(line);
     ASSERT_EQ(words.size(), 315u);
     for (int i = 0; i < 315; ++i) EXPECT_EQ(words[static_cast<size_t>(i)], Table().Entry(i));
+    // The checked-in table is the generator's output of the data file.
+    const std::string cmd = "python3 " + root + "/tools/gen_keywords.py --check > /dev/null 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << "run tools/gen_keywords.py";
 }
 
 TEST(Coloring, KeywordsCommentsAndPlainText) {
