@@ -535,6 +535,13 @@ void CPRAXOApp::PumpWaiting() {
     if (wxTheApp->HasPendingEvents()) wxTheApp->ProcessPendingEvents();
 }
 
+void CPRAXOApp::RunIdleUntilMessage() {
+    // A few idle rounds: the toolbar and the status bar show the new state.
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    for (int i = 0; i < 20 && (loop == nullptr || !loop->Pending()); ++i)
+        if (!wxTheApp->ProcessIdle()) break;
+}
+
 void CPRAXOApp::QueueTake(const std::string& path) {
     lastTakenPath = path;
     TAKE(work, *state, path.c_str(), static_cast<int32_t>(path.size() + 1));
@@ -1045,7 +1052,10 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
         }
         break;
     case ID_STATUS_WINDOW:
-        if (theApp->statusWindow != nullptr) theApp->statusWindow->Show(!theApp->statusWindow->IsShown());
+        if (theApp->statusWindow != nullptr) {
+            theApp->statusWindow->Show(true);
+            theApp->statusWindow->Raise();
+        }
         break;
     case ID_SOLVE: if (d) d->OnSolve(); break;
     case ID_GENERATE_DISPLAY: if (d) d->RunEngine(1); break;

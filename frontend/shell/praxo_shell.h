@@ -121,6 +121,7 @@ public:
 
     int EventLoop(char* buffer, int width, int& count, int& quit);
     void PumpWaiting();
+    void RunIdleUntilMessage();
     void QueueTake(const std::string& path);
     int IsEngineIdle() const { return busyCount <= 0 ? 1 : 0; }
     void ChangeBusyCount(int release) { ::ChangeBusyCount(busyCount, release); }

@@ -95,6 +95,7 @@ void CStatDlg::OnStatusUpdate(int code, int value) {
     if (code == 0) {
         if (value == 0) {
             theApp->solverRunning = 1;
+            theApp->RunIdleUntilMessage();
             interrupt_->Enable(true);
         } else {
             Refresh();
