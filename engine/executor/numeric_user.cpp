@@ -85,7 +85,13 @@ void WARN_BOX(PRXTYPE& st, const char* text, int32_t start, int32_t length, int3
     } else {
         message = WARN_DEFAULT_TEXT;
     }
-    // Written as output lines no wider than the page, broken at blanks.
+    // The desktop program asks in its warning dialog; Cancel stops the run.
+    int32_t answer = 0;
+    if (host().WARN(message.c_str(), &answer) != 0) {
+        cancel = answer != 0 ? 1 : 0;
+        return;
+    }
+    // Without a dialog: written as output lines no wider than the page, broken at blanks.
     const size_t width = static_cast<size_t>(std::max(st.LINLEN - 1, 1));
     while (message.size() > width) {
         size_t cut = message.rfind(' ', width);

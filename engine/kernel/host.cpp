@@ -51,6 +51,15 @@ int default_getrtic(const char*, const int32_t*, double* value, int32_t* cancel)
     return 1;
 }
 
+int default_nwatsupc(intptr_t, int32_t* ints, double*) {
+    ints[5] = 0;
+    return 1;
+}
+int default_warn(const char*, int32_t* cancel) {
+    *cancel = 0;
+    return 0;
+}
+
 const FrontEndCallbacks kDefaults = {
     default_printb, default_textoutf,      default_more,   default_eventloop,
     default_readcl, default_getrspc,       default_paws,   default_flag,
@@ -59,6 +68,7 @@ const FrontEndCallbacks kDefaults = {
     default_sigboxf, default_flag,          default_flag,
     default_ksbpost, default_ksbupdt,       default_none,   default_clrstat,
     default_statupd, default_markaskorvamodel, default_getrtic,
+    default_flag,   default_flag,          default_nwatsupc, default_warn,
 };
 
 FrontEndCallbacks g_table = kDefaults;
@@ -100,6 +110,10 @@ void set_frontend_callbacks(const FrontEndCallbacks& t) {
     take(g_table.STATUPD, t.STATUPD);
     take(g_table.MARKASKORVAMODEL, t.MARKASKORVAMODEL);
     take(g_table.GETRTIC, t.GETRTIC);
+    take(g_table.SETFEINTFLAG, t.SETFEINTFLAG);
+    take(g_table.SETINTBUTTON, t.SETINTBUTTON);
+    take(g_table.NWATSUPC, t.NWATSUPC);
+    take(g_table.WARN, t.WARN);
 }
 
 void reset_frontend_callbacks() { g_table = kDefaults; }

@@ -58,6 +58,21 @@ struct FrontEndCallbacks {
     // Run-time value dialog for the NUL-ended name (mode 2: an initial
     // value); value and cancel (0 answered, 1 cancelled; value 0 then).
     int (*GETRTIC)(const char* name, const int32_t* mode, double* value, int32_t* cancel);
+
+    // ---- solver status window and run-time prompts of the desktop program
+    // Pump messages, then set the host's interrupt flag (0 clears it).
+    int (*SETFEINTFLAG)(int flag);
+    // Enable (nonzero, clearing the interrupt flag first) or disable the
+    // status window's Interrupt button.
+    int (*SETINTBUTTON)(int on);
+    // Solver progress from the run-status block (15 ints, 4 doubles); the
+    // host writes its interrupt flag into ints[5]. Serves both the
+    // generation's (WATSUPGEN) and the solve's (NWATSUPC) reports.
+    int (*NWATSUPC)(intptr_t link, int32_t* ints, double* doubles);
+    // Warning dialog for the NUL-ended text: cancel = 0 after OK, else 1.
+    // Returns 0 when the host shows no dialog (the engine then writes the
+    // warning as output lines and goes on).
+    int (*WARN)(const char* text, int32_t* cancel);
 };
 
 // The table in force.

@@ -27,6 +27,8 @@ const char* FrontEndErrorText(int code) {
     case 1014: return "Insufficient data to complete a spreadsheet export command.";
     case 1015: return "EDIT command not supported under Windows.  Use the File|Open command instead.";
     case 1016: return "Could not save file.";
+    // The engine takes an export path of at most 200 characters.
+    case 1017: return "The export file path is longer than 200 characters: %s";
     default: return "";
     }
 }

@@ -22,6 +22,7 @@ constexpr int FE_ERROR_NO_MEMORY = 1007;
 constexpr int FE_ERROR_NO_COMMAND_WINDOW = 1008;
 constexpr int FE_ERROR_REPORT_MEMORY = 1009;
 constexpr int FE_ERROR_SAVE = 1016;
+constexpr int FE_ERROR_EXPORT_PATH = 1017;
 // The text of a front-end error number ("" when unknown).
 const char* FrontEndErrorText(int code);
 
@@ -31,6 +32,7 @@ constexpr int ITEM_STAWIN = 35;
 constexpr int ITEM_WNLINE = 36;  // most Command Window lines
 constexpr int ITEM_WNTRIM = 37;  // lines kept after trimming
 constexpr int ITEM_ERRDLG = 41;  // route errors to a dialog box
+constexpr int ITEM_SCLRLM = 60;  // line limit for colouring
 constexpr int ITEM_SCLRDL = 62;  // colouring delay, seconds
 constexpr int ITEM_PRNCLR = 63;  // parenthesis highlighting
 constexpr int ITEM_TXTWIDTH = 76;  // longest command line (800)

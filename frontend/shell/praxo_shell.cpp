@@ -25,6 +25,9 @@
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_arrays.h"
 #include "engine/solver/wrappers.h"
+#include "frontend/shell/prompt_dialogs.h"
+#include "frontend/shell/prompt_logic.h"
+#include "frontend/shell/status_window.h"
 #include "frontend/shell/unattended.h"
 #include "frontend/views/text_logic.h"
 #include "frontend/views/text_views.h"
@@ -44,7 +47,12 @@ int cb_printb() {
 int cb_textoutf(const char* text, int newline, int immediate) {
     return theApp != nullptr ? theApp->output.TEXTOUTF(text, newline, immediate) : 1;
 }
-int cb_more() { return 1; }
+int cb_more() {
+    // Output recorded for a window is not paged.
+    if (!theApp->output.IsRecordingOutput() && !theApp->noDialogs && theApp->moreDialog)
+        theApp->moreDialog->Run(theApp->frame);
+    return 1;
+}
 int cb_eventloop(char* buffer, int length, int* count, int* quit) {
     UnattendedEngineWaits();
     int c = 0, q = 0;
@@ -71,41 +79,88 @@ int cb_readcl(char* buffer, int length) {
     return 1;
 }
 int cb_getrspc(const char* prompt, char* answer, int* count) {
-    const int room = *count;
-    *count = 0;
-    if (theApp->noDialogs) return 1;
-    wxTextEntryDialog dlg(theApp->frame, wxString::FromUTF8(prompt), "Praxo");
-    if (dlg.ShowModal() != wxID_OK) return 1;
-    std::string a = Narrow(dlg.GetValue());
-    const int n = std::min(static_cast<int>(a.size()), room);
-    std::memcpy(answer, a.data(), static_cast<size_t>(n));
-    *count = n;
+    std::string text;
+    if (theApp->noDialogs || !AskResponse(theApp->frame, prompt, text)) {
+        *count = 0;  // Cancel: the buffer stays as it was
+        return 1;
+    }
+    StoreResponse(text, answer, *count);
     return 1;
 }
 int cb_paws(PRXTYPE*, const char* text, int count) {
-    if (theApp->noDialogs) return 0;
-    std::string t(text, static_cast<size_t>(std::max(count, 0)));
-    wxMessageDialog dlg(theApp->frame, wxString::FromUTF8(t), "Pause", wxOK | wxCANCEL);
-    dlg.SetOKCancelLabels("&Resume", "&Interrupt");
-    return dlg.ShowModal() == wxID_OK ? 0 : 1;
+    const std::string shown = PauseText(text, count);
+    if (theApp->noDialogs || !theApp->pauseDialog) {
+        std::fprintf(stderr, "Praxo Pause: %s\n", shown.c_str());
+        return 0;
+    }
+    return theApp->pauseDialog->Run(theApp->frame, shown);
+}
+int cb_warn(const char* text, int32_t* cancel) {
+    theApp->output.FlushOutput();
+    *cancel = AskWarning(text) ? 0 : 1;
+    return 1;
+}
+int cb_getrtic(const char* name, const int32_t* mode, double* value, int32_t* cancel) {
+    *value = 0.0;
+    *cancel = 1;
+    double v = 0.0;
+    if (theApp->noDialogs || !AskRuntimeValue(theApp->frame, RuntimeValuePrompt(*mode), name, v)) return 1;
+    *value = v;
+    *cancel = 0;
+    return 1;
 }
 int cb_stability(int stable) {
     theApp->ChangeBusyCount(stable != 0 ? 1 : 0);
     return 1;
 }
-int cb_flag(int) { return 1; }
-int cb_stsmem(int32_t, int32_t) { return 1; }
-int cb_none() { return 1; }
+CStatDlg* status_window() { return theApp != nullptr ? theApp->statusWindow : nullptr; }
+int cb_clrsts(int clear) {
+    if (CStatDlg* s = status_window()) {
+        s->Reset(clear);
+        s->Refresh();
+        if (theApp->EngineItem(ITEM_STAWIN) == 1) s->Show(true);
+    }
+    return 1;
+}
+int cb_stsmem(int32_t free_words, int32_t pool_words) {
+    CStatDlg* s = status_window();
+    if (s != nullptr && theApp->flags.loopStarted) s->ShowMemory(free_words, pool_words);
+    return 1;
+}
+int cb_nullname() {
+    if (CStatDlg* s = status_window()) s->model.modelName.clear();
+    return 1;
+}
 int cb_userinterrupt(intptr_t, int* flag) {
     theApp->PumpWaiting();
-    *flag = 0;
+    CStatDlg* s = status_window();
+    *flag = s != nullptr ? s->InterruptFlag() : 0;
+    return 1;
+}
+int cb_setfeintflag(int flag) {
+    theApp->PumpWaiting();
+    if (CStatDlg* s = status_window()) s->SetInterruptFlag(flag);
+    return 1;
+}
+int cb_setintbutton(int on) {
+    if (CStatDlg* s = status_window()) s->SetInterruptButton(on);
+    return 1;
+}
+int cb_nwatsupc(intptr_t, int32_t* ints, double* doubles) {
+    if (CStatDlg* s = status_window())
+        s->OnSolverProgress(ints, doubles);
+    else
+        ints[5] = 0;
+    return 1;
+}
+int cb_showstatuswindow(int show) {
+    if (CStatDlg* s = status_window()) s->Show(show != 0);
     return 1;
 }
 int cb_record(PRXTYPE*, int on) { return theApp->output.RECORD(on); }
 int cb_ebox(int code) {
     if (theApp->EngineItem(ITEM_ERRDLG) == 0) return 1;
-    theApp->Message("Error code: " + std::to_string(code) + "\n\n" + theApp->output.NewestRecordText(),
-                    "Praxo Error Message", wxOK | wxICON_ERROR);
+    ShowErrorDialog(code, theApp->output.NewestRecordText());
     return 1;
 }
 int cb_gotolf(int line) {
@@ -140,10 +195,27 @@ int cb_ksbremv() {
     if (theApp->frame != nullptr) theApp->frame->EndProgress();
     return 1;
 }
-int cb_clrstat(const int32_t*) { return 1; }
-int cb_statupd(intptr_t, int32_t, double) { return 1; }
+int cb_clrstat(const int32_t* clear) {
+    if (CStatDlg* s = status_window()) s->Reset(clear != nullptr ? *clear : 0);
+    return 1;
+}
+int cb_statupd(intptr_t, int32_t code, double value) {
+    if (CStatDlg* s = status_window()) s->OnStatusUpdate(code, static_cast<int>(value));
+    UnattendedStatusReport(code, static_cast<int>(value));
+    return 1;
+}
 int cb_markaskorvamodel(PRXTYPE*) {
-    return theApp->AskYesNo("Is this model written in the classic solver syntax?");
+    if (theApp->AskYesNo(CLASSIC_SYNTAX_QUESTION) == 0) return 0;
+    int other = 0;
+    CTextDoc* d = theApp->frame != nullptr ? theApp->frame->FindActiveDocument(other) : nullptr;
+    if (d == nullptr) return 1;
+    d->kind = KIND_CLASSIC_MODEL;
+    d->UpdateTitle();
+    if (CTextView* v = d->GetEditView()) {
+        v->ClearColoring();
+        v->coloredLength = 0;
+    }
+    return 1;
 }
 
 // ------------------------------------------------------------ message pump
@@ -204,6 +276,7 @@ public:
         return true;
     }
     void ExitInstance() override {}
+    void DeferredColoring() override { theApp->DeferredColoring(); }
     bool TakeCommandLine(char* buffer, int width, int& count) override {
         if (theApp->FindCommandWindow() == nullptr && !theApp->script.held) return false;
         int other = 0;
@@ -252,16 +325,16 @@ void CPRAXOApp::InstallCallbacks() {
     t.GETRSPC = cb_getrspc;
     t.PAWS = cb_paws;
     t.SETPRAXOSTABILITYFLAG = cb_stability;
-    t.CLRSTS = cb_flag;
+    t.CLRSTS = cb_clrsts;
     t.STSMEM = cb_stsmem;
-    t.NULLNAME = cb_none;
+    t.NULLNAME = cb_nullname;
     t.USERINTERRUPT = cb_userinterrupt;
     t.RECORD = cb_record;
     t.EBOX = cb_ebox;
     t.GOTOLF = cb_gotolf;
     t.WINDOZ = cb_windoz;
     t.SIGBOXF = cb_sigboxf;
-    t.SHOWSTATUSWINDOW = cb_flag;
+    t.SHOWSTATUSWINDOW = cb_showstatuswindow;
     t.DISPLAYSTATUSBAR = cb_displaystatusbar;
     t.KSBPOST = cb_ksbpost;
     t.KSBUPDT = cb_ksbupdt;
@@ -269,6 +342,11 @@ void CPRAXOApp::InstallCallbacks() {
     t.CLRSTAT = cb_clrstat;
     t.STATUPD = cb_statupd;
     t.MARKASKORVAMODEL = cb_markaskorvamodel;
+    t.GETRTIC = cb_getrtic;
+    t.SETFEINTFLAG = cb_setfeintflag;
+    t.SETINTBUTTON = cb_setintbutton;
+    t.NWATSUPC = cb_nwatsupc;
+    t.WARN = cb_warn;
     set_frontend_callbacks(t);
 }
 
@@ -363,6 +441,11 @@ bool CPRAXOApp::InitInstance(const LaunchInfo& info) {
     Checkpoint(370);
 
     frame = new CMainFrame();
+    // The status window starts hidden; the pause and pager dialogs keep
+    // their places for the program's run.
+    statusWindow = new CStatDlg(frame);
+    pauseDialog = std::make_unique<CPauseDlg>();
+    moreDialog = std::make_unique<CMoreDlg>();
     Checkpoint(380);
     Checkpoint(390);
     Checkpoint(400);
@@ -389,6 +472,8 @@ bool CPRAXOApp::InitInstance(const LaunchInfo& info) {
     if (!takePath.empty()) QueueTake(takePath);
     // Queued after -T, so the engine's take stack reads it first.
     if (FileExists("AUTOPX.DAT")) QueueTake("AUTOPX.DAT");
+    // Without memory for the table no word is a keyword (comments are still coloured).
+    keywords.SortKeywordTable();
     Checkpoint(550);
     if (openPath.empty() && logPath.empty() && takePath.empty() && frame->CountMDIChildren() == 0) {
         CTextDoc* d = OpenNewWindow(KIND_MODEL);
@@ -448,6 +533,13 @@ void CPRAXOApp::PumpWaiting() {
     wxEventLoopBase* loop = wxEventLoopBase::GetActive();
     while (loop != nullptr && loop->Pending()) loop->Dispatch();
     if (wxTheApp->HasPendingEvents()) wxTheApp->ProcessPendingEvents();
+}
+
+void CPRAXOApp::RunIdleUntilMessage() {
+    // A few idle rounds: the toolbar and the status bar show the new state.
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    for (int i = 0; i < 20 && (loop == nullptr || !loop->Pending()); ++i)
+        if (!wxTheApp->ProcessIdle()) break;
 }
 
 void CPRAXOApp::QueueTake(const std::string& path) {
@@ -556,7 +648,28 @@ void CPRAXOApp::ShowError(int code, const std::string& path) {
     std::string text = FrontEndErrorText(code);
     size_t s = text.find("%s");
     if (s != std::string::npos) text.replace(s, 2, path);
-    Message("Error code: " + std::to_string(code) + "\n\n" + text, "Praxo Error Message", wxOK | wxICON_ERROR);
+    ShowErrorDialog(code, text);
+}
+
+void CPRAXOApp::OpenHelpTopic(int topic) {
+    Message("Help topic " + std::to_string(topic) + " of " + helpFilePath, "Praxo", wxOK | wxICON_INFORMATION);
+}
+
+void CPRAXOApp::MarkToolbarIndeterminate(int normal) {
+    wxToolBar* tb = frame != nullptr ? frame->GetToolBar() : nullptr;
+    if (tb != nullptr) tb->Enable(normal != 0);
+}
+
+void CPRAXOApp::DeferredColoring() {
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    // Colouring waits until typing has paused for the configured delay.
+    const bool due = lastKeystrokeTime == -2147483647 || now - lastKeystrokeTime >= EngineItem(ITEM_SCLRDL);
+    if (!due) return;
+    std::vector<CTextDoc*> docs = documents;
+    for (CTextDoc* d : docs) {
+        CTextView* v = d->GetEditView();
+        if (v != nullptr && v->needsColoring == 1) v->ColorWholeDocument();
+    }
 }
 
 // ================================================================ status bar
@@ -615,8 +728,28 @@ CMainFrame::CMainFrame()
     edit->Append(ID_MATCH_PAREN, "&Match Parenthesis\tCtrl+P");
     edit->AppendSeparator();
     edit->AppendCheckItem(ID_BROWSER, "&Browser\tF4");
+    wxMenu* solver = new wxMenu;
+    solver->Append(ID_SOLVE, "&Solve\tCtrl+U");
+    solver->Append(ID_RANGE, "&Range\tCtrl+R");
+    wxMenu* generate = new wxMenu;
+    generate->Append(ID_GENERATE_DISPLAY, "Display model\tCtrl+G");
+    generate->Append(ID_GENERATE_QUIET, "Don't display model\tCtrl+Q");
+    generate->Append(ID_GENERATE_NONLINEAR, "Display nonlinear rows");
+    generate->Append(ID_GENERATE_DUAL, "Dual model");
+    generate->Append(ID_GENERATE_DETEQ, "Explicit Deteq");
+    generate->Append(ID_GENERATE_SCENARIO, "Scenario");
+    solver->AppendSubMenu(generate, "&Generate");
+    wxMenu* exporting = new wxMenu;
+    exporting->Append(ID_EXPORT_MPS, "MPS Format...");
+    exporting->Append(ID_EXPORT_MPI, "MPI Format...");
+    solver->AppendSubMenu(exporting, "&Export");
+    solver->AppendSeparator();
+    solver->Append(ID_DEBUG, "&Debug\tCtrl+D");
+    solver->Append(ID_MODEL_STATISTICS, "&Model Statistics\tCtrl+E");
+    solver->Append(ID_LOOK, "&Look...\tCtrl+L");
     wxMenu* window = new wxMenu;
     window->Append(ID_COMMAND_WINDOW, "&Command Window\tCtrl+1");
+    window->AppendCheckItem(ID_STATUS_WINDOW, "&Status Window\tCtrl+2");
     window->Append(ID_CLOSE_ALL, "Close &All\tCtrl+3");
     window->Append(ID_SEND_TO_BACK, "&Previous\tCtrl+B");
     window->Append(ID_WINDOW_TILE, "&Tile");
@@ -624,6 +757,7 @@ CMainFrame::CMainFrame()
     wxMenuBar* bar = new wxMenuBar;
     bar->Append(file, "&File");
     bar->Append(edit, "&Edit");
+    bar->Append(solver, "&Solver");
     bar->Append(window, "&Window");
     SetMenuBar(bar);
 
@@ -638,6 +772,10 @@ CMainFrame::CMainFrame()
     tb->AddSeparator();
     tb->AddTool(ID_EDIT_UNDO, "Undo", wxArtProvider::GetBitmap(wxART_UNDO, wxART_TOOLBAR));
     tb->AddTool(ID_EDIT_REDO, "Redo", wxArtProvider::GetBitmap(wxART_REDO, wxART_TOOLBAR));
+    tb->AddSeparator();
+    // Shown pressed while a solve runs.
+    tb->AddCheckTool(ID_SOLVE, "Solve", wxArtProvider::GetBitmap(wxART_EXECUTABLE_FILE, wxART_TOOLBAR), wxNullBitmap,
+                     "Solve");
     tb->Realize();
     // The TOOLBR and STABAR parameters of the options snapshot.
     if (theApp->savedOptions.Filled() && theApp->savedOptions.currentInt[30] == 0) tb->Hide();
@@ -795,7 +933,11 @@ void CMainFrame::OnIdle(wxIdleEvent& event) {
     statusBar->SetStatusText(wxGetKeyState(WXK_NUMLOCK) ? "NUM" : "", kPaneNum);
     statusBar->SetStatusText(text && v->insertMode == 0 ? "OVR" : "", kPaneOvr);
     statusBar->SetStatusText(text && v->document->IsModified() ? "MOD" : "", kPaneMod);
-    statusBar->SetStatusText(theApp->solveCounter > 0 ? "SOLVE" : "", kPaneSolve);
+    statusBar->SetStatusText(theApp->solveCounter > 0 || theApp->solverRunning ? "SOLVE" : "", kPaneSolve);
+    if (wxToolBar* tb = GetToolBar()) {
+        const bool pressed = theApp->solveButtonPressed != 0 || theApp->solverRunning != 0;
+        if (tb->GetToolState(ID_SOLVE) != pressed) tb->ToggleTool(ID_SOLVE, pressed);
+    }
     wxString lc;
     if (text && v->GetSelectionStart() == v->GetSelectionEnd()) {
         const int pos = v->GetCurrentPos();
@@ -818,6 +960,20 @@ void CMainFrame::OnUpdateUI(wxUpdateUIEvent& event) {
     case ID_SEND_TO_BACK:
     case ID_WINDOW_TILE: event.Enable(CountMDIChildren() > 1); break;
     case ID_LOG_OUTPUT: event.Check(theApp->output.LogOpen()); break;
+    case ID_STATUS_WINDOW: event.Check(theApp->statusWindow != nullptr && theApp->statusWindow->IsShown()); break;
+    case ID_SOLVE:
+    case ID_RANGE:
+    case ID_GENERATE_DISPLAY:
+    case ID_GENERATE_QUIET:
+    case ID_GENERATE_NONLINEAR:
+    case ID_GENERATE_DUAL:
+    case ID_GENERATE_DETEQ:
+    case ID_GENERATE_SCENARIO:
+    case ID_EXPORT_MPS:
+    case ID_EXPORT_MPI:
+    case ID_DEBUG:
+    case ID_MODEL_STATISTICS:
+    case ID_LOOK: event.Enable(v != nullptr); break;
     case ID_BROWSER:
         event.Enable(v != nullptr && IsLanguageModelKind(v->document->kind));
         event.Check(v != nullptr && v->document->frame->splitter->hiddenColumn == -1);
@@ -895,6 +1051,25 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
                 sp->HideColumn(1);
         }
         break;
+    case ID_STATUS_WINDOW:
+        if (theApp->statusWindow != nullptr) {
+            theApp->statusWindow->Show(true);
+            theApp->statusWindow->Raise();
+        }
+        break;
+    case ID_SOLVE: if (d) d->OnSolve(); break;
+    case ID_GENERATE_DISPLAY: if (d) d->RunEngine(1); break;
+    case ID_GENERATE_QUIET: if (d) d->RunEngine(5); break;
+    case ID_GENERATE_NONLINEAR: if (d) d->RunEngine(22); break;
+    case ID_GENERATE_DUAL: if (d) d->RunEngine(12); break;
+    case ID_GENERATE_DETEQ: if (d) d->RunEngine(16); break;
+    case ID_GENERATE_SCENARIO: if (d) d->OnGenerateScenario(); break;
+    case ID_EXPORT_MPS: if (d) d->RunEngine(3); break;
+    case ID_EXPORT_MPI: if (d) d->RunEngine(7); break;
+    case ID_DEBUG: if (d) d->RunEngine(6); break;
+    case ID_MODEL_STATISTICS: if (d) d->OnModelStatistics(); break;
+    case ID_RANGE: if (d) d->OnRange(); break;
+    case ID_LOOK: if (d) d->OnLook(); break;
     case ID_CLOSE_ALL: CloseAll(); break;
     case ID_SEND_TO_BACK: SendToBack(); break;
     case ID_WINDOW_TILE: Tile(); break;

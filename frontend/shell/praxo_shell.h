@@ -22,11 +22,15 @@
 #include "frontend/shell/host_logic.h"
 #include "frontend/shell/launch.h"
 #include "frontend/shell/tolerances.h"
+#include "frontend/views/syntax_coloring.h"
 
 class CTextDoc;
 class CTextView;
 class CSplitterFrame;
 class CMainFrame;
+class CStatDlg;
+class CPauseDlg;
+class CMoreDlg;
 
 // Command identifiers (the program's own numbering).
 enum CommandId : int {
@@ -51,6 +55,21 @@ enum CommandId : int {
     ID_MATCH_PAREN = 40022,
     ID_BROWSER = 40089,
     ID_WINDOW_TILE = 57651,
+    // Engine runs of a model window.
+    ID_SOLVE = 32833,
+    ID_GENERATE_DISPLAY = 32834,
+    ID_GENERATE_QUIET = 40018,
+    ID_GENERATE_NONLINEAR = 40262,
+    ID_GENERATE_DUAL = 40182,
+    ID_GENERATE_DETEQ = 40217,
+    ID_GENERATE_SCENARIO = 40218,
+    ID_EXPORT_MPS = 40029,
+    ID_EXPORT_MPI = 40030,
+    ID_DEBUG = 40027,
+    ID_MODEL_STATISTICS = 40016,
+    ID_RANGE = 32837,
+    ID_LOOK = 32845,
+    ID_STATUS_WINDOW = 40090,
 };
 
 class CPRAXOApp : public CommandWindowSink {
@@ -80,8 +99,29 @@ public:
     int64_t lastKeystrokeTime = -2147483647;
     std::string lastTakenPath;
 
+    // Solver status window, pause and pager dialogs (made at start-up).
+    CStatDlg* statusWindow = nullptr;
+    std::unique_ptr<CPauseDlg> pauseDialog;
+    std::unique_ptr<CMoreDlg> moreDialog;
+    int solverRunning = 0;        // between the engine's run start and end
+    int solveButtonPressed = 0;   // the Solve command is running
+    std::string programTitle = "Praxo 19.0";
+    std::string lastSentPath;     // path of the model the engine holds
+    CTextDoc* kbestDocument = nullptr;
+    CTextDoc* lastReportDocument = nullptr;  // the newest report window
+
+    // Syntax colouring.
+    KeywordTable keywords;
+    int tooLargeColoringWarning = 1;
+    void DeferredColoring();
+
+    void OpenHelpTopic(int topic);
+    void MarkToolbarIndeterminate(int normal);
+    void OpenOptions() {}
+
     int EventLoop(char* buffer, int width, int& count, int& quit);
     void PumpWaiting();
+    void RunIdleUntilMessage();
     void QueueTake(const std::string& path);
     int IsEngineIdle() const { return busyCount <= 0 ? 1 : 0; }
     void ChangeBusyCount(int release) { ::ChangeBusyCount(busyCount, release); }

@@ -4,7 +4,13 @@
 //   PRAXO_GUI_READY_FILE  receives the Command Window's text when the engine
 //                         waits again after that line;
 //   PRAXO_GUI_EDIT_CHECK  receives the results of typing, undo, Ctrl+P and
-//                         Command Window trimming checked on the model window.
+//                         Command Window trimming checked on the model window;
+//   PRAXO_GUI_SOLVE_DIR   a folder: the open model is solved from the Solver
+//                         menu; at the end of the engine's run status.txt is
+//                         written and the run waits for status.done (a
+//                         screenshot), after the run
+//                         report.txt and then report.done; solve_check.txt
+//                         receives the colouring and interrupt checks.
 // Without these variables nothing here acts.
 #include "frontend/shell/unattended.h"
 
@@ -13,7 +19,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/kernel/host.h"
 #include "engine/kernel/item_accessor.h"
+#include "frontend/shell/status_window.h"
 #include "frontend/shell/praxo_shell.h"
 #include "frontend/views/text_logic.h"
 #include "frontend/views/text_views.h"
@@ -190,11 +198,123 @@ void StartEditCheck() {
 }
 
 
+// ---------------------------------------------------------------- solve
+
+std::string SolveDir() {
+    const char* d = std::getenv("PRAXO_GUI_SOLVE_DIR");
+    return d != nullptr ? d : "";
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+    const std::string temp = path + ".tmp";
+    if (FILE* f = std::fopen(temp.c_str(), "wb")) {
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+        std::rename(temp.c_str(), path.c_str());
+    }
+}
+
+// Hands a moment to the screenshot: writes `name`.txt and keeps the windows
+// alive until `name`.done appears (at most 20 seconds).
+void Handshake(const std::string& name, const std::string& text) {
+    const std::string dir = SolveDir();
+    WriteText(dir + "/" + name + ".txt", text);
+    const std::string done = dir + "/" + name + ".done";
+    for (int i = 0; i < 400 && !FileExists(done.c_str()); ++i) {
+        theApp->PumpWaiting();
+        wxTheApp->Yield(true);
+        wxMilliSleep(50);
+    }
+}
+
+int g_status_shots = 0;
+bool g_solve_started = false;
+
+std::string StatusFields() {
+    CStatDlg* s = theApp->statusWindow;
+    if (s == nullptr) return "no status window\n";
+    std::string out = "title=" + s->model.title + "\nshown=" + (s->IsShown() ? "yes" : "no") + "\n";
+    for (const auto& [id, text] : s->model.fields) out += std::to_string(id) + "=" + text + "\n";
+    return out;
+}
+
+// Colours of the model window, the interrupt answer and the poll after it.
+std::string SolveChecks(CTextDoc* model) {
+    std::string report;
+    CTextView* v = model->GetEditView();
+    const std::string text = model->GetPlainText();
+    auto style_of = [&](const std::string& word) {
+        const size_t at = text.find(word);
+        return at == std::string::npos ? -1 : v->GetStyleAt(static_cast<int>(at));
+    };
+    report += "style_max=" + std::to_string(style_of("MAX =")) + "\n";
+    report += "style_sum=" + std::to_string(style_of("@SUM")) + "\n";
+    report += "style_comment=" + std::to_string(style_of("! Choose")) + "\n";
+    report += "style_comment_end=" + std::to_string(style_of("limit;")) + "\n";
+    report += "style_name=" + std::to_string(style_of("ITEMS /")) + "\n";
+    report += "style_number=" + std::to_string(style_of("15;")) + "\n";
+    // "Interrupt Solver but continue Calc script": the next poll answers 4.
+    theApp->statusWindow->ApplyInterruptAnswer(true, true, 1);
+    int flag = -1;
+    host().USERINTERRUPT(theApp->state->APILINK, &flag);
+    report += "poll=" + std::to_string(flag) + "\n";
+    theApp->statusWindow->SetInterruptFlag(0);
+    return report;
+}
+
+void StartSolve() {
+    if (g_solve_started || SolveDir().empty()) return;
+    g_solve_started = true;
+    auto* timer = new wxTimer();
+    timer->Bind(wxEVT_TIMER, [timer](wxTimerEvent&) {
+        timer->Stop();
+        CTextDoc* model = nullptr;
+        for (CTextDoc* d : theApp->documents)
+            if (IsModelKind(d->kind)) model = d;
+        if (model == nullptr) return WriteText(SolveDir() + "/solve_check.txt", "no model window\n");
+        model->frame->Activate();
+        // Solver | Solve, as the menu sends it.
+        wxCommandEvent solve(wxEVT_MENU, ID_SOLVE);
+        theApp->frame->ProcessWindowEvent(solve);
+        if (g_status_shots == 0) Handshake("status", StatusFields());
+        CTextDoc* report = theApp->lastReportDocument;
+        if (report != nullptr) {
+            report->frame->Activate();
+            Handshake("report", std::string(report->frame->GetTitle().utf8_str()) + "\n" + report->GetPlainText());
+        } else {
+            Handshake("report", "no report window\n");
+        }
+        WriteText(SolveDir() + "/solve_check.txt", SolveChecks(model));
+        timer->CallAfter([timer] { delete timer; });
+    });
+    // After the first idle colouring pass.
+    timer->StartOnce(2000);
+}
+
 }  // namespace
+
+void UnattendedStatusReport(int code, int value) {
+    // The end of the menu solve's engine run (the class follows the end
+    // report): the status window shows the model's sizes and class before
+    // the report window opens.
+    static bool run_ended = false;
+    if (!g_solve_started || g_status_shots > 0 || theApp->busyCount == 0) return;
+    if (code == 0 && value != 0) run_ended = true;
+    if (!run_ended || code != -8) return;
+    ++g_status_shots;
+    if (theApp->statusWindow != nullptr) {
+        theApp->statusWindow->Raise();
+        theApp->statusWindow->Update();
+    }
+    Handshake("status", StatusFields());
+}
 
 void UnattendedLineHanded() { ++g_lines_handed; }
 
-void UnattendedEngineWaits() { WriteReadyFile(); }
+void UnattendedEngineWaits() {
+    WriteReadyFile();
+    StartSolve();
+}
 
 static void TypeIntoCommandWindow(const std::string& command) {
     // Typed through the X server's test extension as a user would type, a

@@ -7,3 +7,5 @@ void UnattendedStart();
 void UnattendedEngineWaits();
 // A command line was handed to the engine.
 void UnattendedLineHanded();
+// The engine reported a status value (a run is in progress).
+void UnattendedStatusReport(int code, int value);

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "frontend/views/compound_file.h"
+#include "frontend/views/syntax_coloring.h"
 #include "frontend/views/text_logic.h"
 
 namespace {
@@ -111,6 +112,8 @@ bool CTextDoc::LoadFile(const std::string& path, const std::string& bytes) {
     kind = DocumentKindFromExtension(path);
     UpdateTitle();
     if (kind != KIND_MODEL) NormalizeLineBreaks();
+    GetEditView()->ScheduleColoring();
+    GetEditView()->EmptyUndoBuffer();
     SetModified(false);
     return true;
 }
@@ -184,6 +187,8 @@ bool CTextDoc::SaveAs() {
             if (warn.IsCheckBoxChecked()) theApp->textSaveWarning = 0;
         }
         kind = n;
+        // The new kind may be coloured differently (or not at all).
+        GetEditView()->ScheduleColoring();
     }
     if (!OnSaveDocument(path)) return false;
     pathName = path;
@@ -218,6 +223,9 @@ CTextView::CTextView(wxWindow* parent, CTextDoc* doc) : wxStyledTextCtrl(parent,
     Bind(wxEVT_KEY_DOWN, &CTextView::OnKeyDown, this);
     Bind(wxEVT_STC_UPDATEUI, &CTextView::OnUpdateUI, this);
     Bind(wxEVT_STC_MODIFIED, &CTextView::OnModified, this);
+    Bind(wxEVT_STC_STYLENEEDED, &CTextView::OnStyleNeeded, this);
+    // The view sets its own styles; the control never restyles the text.
+    SetLexer(wxSTC_LEX_CONTAINER);
     ResetFormat();
 }
 
@@ -226,6 +234,10 @@ void CTextView::ResetFormat() {
     StyleSetFont(wxSTC_STYLE_DEFAULT, font);
     StyleSetForeground(wxSTC_STYLE_DEFAULT, *wxBLACK);
     StyleClearAll();
+    auto colour = [](const RgbColour& c) { return wxColour(c.r, c.g, c.b); };
+    StyleSetForeground(STYLE_PLAIN, colour(PLAIN_COLOUR));
+    StyleSetForeground(STYLE_KEYWORD, colour(KEYWORD_COLOUR));
+    StyleSetForeground(STYLE_COMMENT, colour(COMMENT_COLOUR));
     StyleSetForeground(wxSTC_STYLE_BRACELIGHT, wxColour(255, 0, 0));
     StyleSetBold(wxSTC_STYLE_BRACELIGHT, false);
     GotoPos(0);
@@ -303,11 +315,136 @@ void CTextView::OnUpdateUI(wxStyledTextEvent& event) {
 }
 
 void CTextView::OnModified(wxStyledTextEvent& event) {
-    if (event.GetModificationType() & (wxSTC_MOD_INSERTTEXT | wxSTC_MOD_DELETETEXT)) {
+    const int type = event.GetModificationType();
+    if (type & (wxSTC_MOD_INSERTTEXT | wxSTC_MOD_DELETETEXT)) {
         document->needsSend = 1;
         needsColoring = 1;
+        // The changed range, in the text's positions after the change.
+        const int pos = event.GetPosition(), len = event.GetLength();
+        if (type & wxSTC_MOD_INSERTTEXT) {
+            if (dirtyEnd >= pos) dirtyEnd += len;
+            dirtyStart = std::min(dirtyStart, pos);
+            dirtyEnd = std::max(dirtyEnd, pos + len);
+        } else {
+            if (dirtyEnd > pos) dirtyEnd = std::max(pos, dirtyEnd - len);
+            if (dirtyStart > pos) dirtyStart = pos;
+            dirtyStart = std::min(dirtyStart, pos);
+            dirtyEnd = std::max(dirtyEnd, pos);
+        }
     }
     event.Skip();
+}
+
+void CTextView::OnStyleNeeded(wxStyledTextEvent& event) {
+    // Text keeps the styles it has (inserted text starts plain); colours
+    // change only in the idle pass.
+    const int start = GetEndStyled();
+    const int end = std::min(event.GetPosition(), GetLength());
+    if (end <= start) return;
+    std::vector<char> styles(static_cast<size_t>(end - start));
+    for (int i = start; i < end; ++i) styles[static_cast<size_t>(i - start)] = static_cast<char>(GetStyleAt(i));
+    StartStyling(start);
+    SetStyleBytes(end - start, styles.data());
+}
+
+// ================================================================ colouring
+
+void CTextView::ColorSyntax(int start, int end) {
+    coloringInProgress = 1;
+    const int length = GetLength();
+    start = std::clamp(start, 0, length);
+    if (end < 0 || end > length) end = length;
+    if (end < start) end = start;
+    wxCharBuffer raw = GetTextRangeRaw(start, end);
+    const std::string range(raw.data() != nullptr ? raw.data() : "", static_cast<size_t>(end - start));
+    StartStyling(start);
+    SetStyling(end - start, STYLE_PLAIN);
+    // Long ranges show their progress in the status bar.
+    CMainFrame* frame = theApp->frame;
+    const bool bar = frame != nullptr && static_cast<int>(range.size()) > COLORING_PROGRESS_THRESHOLD &&
+                     frame->BeginProgress(static_cast<int>(range.size()) / 100, "Syntax Coloring...") != 0;
+    const ScanResult scan = ScanSyntax(range, theApp->keywords, [frame, bar](int position) {
+        if (bar) frame->StepProgress(position / 100);
+    });
+    if (bar) frame->EndProgress();
+    for (const ColourSpan& span : scan.spans) {
+        StartStyling(start + span.start);
+        SetStyling(span.length, span.kind == SpanKind::Keyword ? STYLE_KEYWORD : STYLE_COMMENT);
+    }
+    // A comment left open runs to the end of the whole text.
+    if (scan.openCommentStart >= 0) {
+        StartStyling(start + scan.openCommentStart);
+        SetStyling(length - (start + scan.openCommentStart), STYLE_COMMENT);
+    }
+    coloringInProgress = 0;
+}
+
+void CTextView::ClearColoring() {
+    coloringInProgress = 1;
+    StartStyling(0);
+    SetStyling(GetLength(), STYLE_PLAIN);
+    coloringInProgress = 0;
+}
+
+void CTextView::RecolorAroundChange() {
+    DirtyState d{dirtyStart, dirtyEnd, coloredLength, pasteLength};
+    int start = 0, end = -1;
+    RecolorRange(std::string(GetTextRaw().data(), static_cast<size_t>(GetLength())), d, start, end);
+    ColorSyntax(start, end);
+}
+
+void CTextView::ScheduleColoring() {
+    freshlyLoaded = 1;
+    document->needsSend = 1;
+    needsColoring = 1;
+    dirtyStart = std::min(dirtyStart, GetSelectionStart());
+    dirtyEnd = std::max(dirtyEnd, GetSelectionEnd());
+}
+
+void CTextView::ColorWholeDocument() {
+    const IdleAction action = DecideIdlePass(document->kind, GetLineCount(), theApp->EngineItem(ITEM_SCLRLM),
+                                             coloredLength, freshlyLoaded, theApp->tooLargeColoringWarning);
+    switch (action) {
+    case IdleAction::AskExceeded:
+        if (theApp->noDialogs || wxMessageBox(EXCEEDED_COLORING_TEXT, "Praxo", wxOK | wxCANCEL, theApp->frame) == wxOK) {
+            ClearColoring();
+            coloredLength = 0;
+            needsColoring = 0;
+        } else {
+            // No options sheet to adjust the limit in: asked again after the next edit.
+            theApp->OpenOptions();
+            needsColoring = 0;
+        }
+        break;
+    case IdleAction::AskTooLarge:
+        if (!theApp->noDialogs &&
+            wxMessageBox(TOO_LARGE_COLORING_TEXT, "Praxo", wxYES_NO, theApp->frame) == wxNO)
+            theApp->tooLargeColoringWarning = 0;
+        break;
+    case IdleAction::StayUncolored: break;
+    case IdleAction::ColorWhole:
+    case IdleAction::RecolorAround:
+        Freeze();
+        if (action == IdleAction::RecolorAround)
+            RecolorAroundChange();
+        else
+            ColorSyntax(0, -1);
+        Thaw();
+        coloredLength = GetLength();
+        HighlightParentheses();
+        dirtyStart = 2147483647;
+        dirtyEnd = -2147483647;
+        pasteLength = 0;
+        needsColoring = 0;
+        break;
+    case IdleAction::ClearKind:
+        ClearColoring();
+        coloredLength = 0;
+        needsColoring = 0;
+        break;
+    case IdleAction::Nothing: needsColoring = 0; break;
+    }
+    freshlyLoaded = 0;
 }
 
 // ================================================================ splitter

@@ -39,6 +39,16 @@ public:
     // Loads a file's bytes as this document's text (px4 or plain).
     bool LoadFile(const std::string& path, const std::string& bytes);
     static void MarkAllModelsUnsent();
+
+    // Engine runs of the model window (Solver menu).
+    bool SendModelToEngine();
+    void RunEngine(int mode);
+    int GenerateQuietly();
+    void OnSolve();
+    void OnGenerateScenario();
+    void OnRange();
+    void OnModelStatistics();
+    void OnLook();
 };
 
 class CTextView : public wxStyledTextCtrl {
@@ -48,7 +58,22 @@ public:
     CTextDoc* document;
     PendingCommand pending;  // Command Window only
     int insertMode = 1;
+
+    // Syntax colouring (idle pass after typing pauses).
     int needsColoring = 1;
+    int freshlyLoaded = 0;
+    int dirtyStart = 2147483647;
+    int dirtyEnd = -2147483647;
+    int coloredLength = 0;
+    int pasteLength = 0;
+    int coloringInProgress = 0;
+    void ColorSyntax(int start, int end);
+    void ClearColoring();
+    void ColorWholeDocument();
+    void ScheduleColoring();
+    void RecolorAroundChange();
+    // Style numbers of the colours.
+    static constexpr int STYLE_PLAIN = 0, STYLE_KEYWORD = 1, STYLE_COMMENT = 2;
 
     void ResetFormat();
     void GoToLine(int line);
@@ -63,6 +88,7 @@ private:
     void OnKeyDown(wxKeyEvent&);
     void OnUpdateUI(wxStyledTextEvent&);
     void OnModified(wxStyledTextEvent&);
+    void OnStyleNeeded(wxStyledTextEvent&);
 };
 
 // The outline browser's column; the browser itself is built elsewhere.

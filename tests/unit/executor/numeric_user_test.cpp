@@ -122,4 +122,19 @@ TEST_F(UserFunction, WarnShowsTheMessageAndContinues) {
     EXPECT_EQ(std::string(WARN_DEFAULT_TEXT).size(), 129u);
 }
 
+TEST_F(UserFunction, WarnAsksTheHostsDialogWhenThereIsOne) {
+    OutputCapture cap;
+    static std::string shown;
+    host().WARN = [](const char* text, int32_t* cancel) {
+        shown = text;
+        *cancel = 1;
+        return 1;
+    };
+    int32_t cancel = 0;
+    WARN_BOX(st(), "xxSTOP HERE", 3, 4, cancel);
+    EXPECT_EQ(cancel, 1);  // Cancel in the dialog stops the run
+    EXPECT_EQ(shown, "STOP");
+    EXPECT_TRUE(cap.lines().empty());
+}
+
 }  // namespace
