@@ -30,24 +30,24 @@ MIP_SECONDS = 60      # time limit of the cbc and our MIP solves
 
 
 def run_with_peak(command, env=None, cwd=None):
-    """Runs a command; returns (wall seconds, peak resident bytes of that child,
-    exit code, output), or (None, None, -1, "timeout") after RUN_LIMIT."""
-    with tempfile.TemporaryFile(mode="w+") as out:
+    """Runs a command; returns (wall seconds, peak resident bytes, exit code,
+    output), or (None, None, -1, "timeout") after RUN_LIMIT. The peak comes
+    from GNU time, which forks the command from a small process: a child
+    forked from this (large) Python process would count its memory too."""
+    with tempfile.TemporaryFile(mode="w+") as out, tempfile.NamedTemporaryFile(mode="r") as peak:
         start = time.monotonic()
-        proc = subprocess.Popen(command, stdout=out, stderr=subprocess.STDOUT, env=env, cwd=cwd)
-        while True:
-            pid, status, usage = os.wait4(proc.pid, os.WNOHANG)
-            if pid != 0:
-                break
-            if time.monotonic() - start > RUN_LIMIT:
-                proc.kill()
-                os.wait4(proc.pid, 0)
-                return None, None, -1, "timeout"
-            time.sleep(0.002)
+        proc = subprocess.Popen(["/usr/bin/time", "-q", "-f", "%M", "-o", peak.name] + command, stdout=out,
+                                stderr=subprocess.STDOUT, env=env, cwd=cwd)
+        try:
+            proc.wait(timeout=RUN_LIMIT)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+            return None, None, -1, "timeout"
         seconds = time.monotonic() - start
-        proc.returncode = os.waitstatus_to_exitcode(status)
         out.seek(0)
-        return seconds, usage.ru_maxrss * 1024, proc.returncode, out.read()
+        kilobytes = peak.read().split()
+        return seconds, int(kilobytes[-1]) * 1024 if kilobytes else None, proc.returncode, out.read()
 
 
 def write_config(praxo, folder, threads):
@@ -143,6 +143,7 @@ def main():
     parser.add_argument("--solve-nonzeros", type=float, default=2.1e6,
                         help="solve (clp/cbc and ours) only up to this many nonzeros (LP); MIPs up to 1/40 of it")
     args = parser.parse_args()
+    args.build, args.tools, args.out = (os.path.abspath(p) for p in (args.build, args.tools, args.out))
 
     praxo = os.path.join(args.build, "bin", "praxo")
     tools = {"export": os.path.join(args.tools, "export_mps"), "floor": os.path.join(args.tools, "floor")}

@@ -11,10 +11,9 @@
 // script to the loaded model, the peak resident memory at that moment, and
 // the writer's time (-1 when the writer cannot hold the model, e.g. nonlinear
 // rows). It exits 0 when the model was loaded, 1 otherwise.
-#include <sys/resource.h>
-
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -41,6 +40,16 @@ double seconds_since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// The peak resident memory of this process image (VmHWM): unlike the peak
+// that getrusage reports, it does not count the process that started us.
+long peak_resident_bytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6) * 1024L;
+    return 0;
+}
+
 bool model_loaded(pPrxEnv env) {
     if (env->state == nullptr || env->state->KSMODEL == 0) return false;
     int rows = 0;
@@ -52,9 +61,7 @@ void on_loaded(pPrxEnv env, Export& e) {
     if (e.loaded || !model_loaded(env)) return;
     e.loaded = true;
     e.load_seconds = seconds_since(e.start);
-    struct rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    e.peak_bytes = usage.ru_maxrss * 1024L;
+    e.peak_bytes = peak_resident_bytes();
     const auto write_start = Clock::now();
     const int rc = KSwriteMPSFile(reinterpret_cast<pKSmodel>(env->state->KSMODEL), e.file, 1);
     if (rc == KSERR_NONE)

@@ -20,8 +20,9 @@ done
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libedit-dev
           liblapacke-dev libopenblas-dev libboost-dev coinor-libclp-dev coinor-libcbc-dev
           coinor-libipopt-dev coinor-libbonmin-dev libwxgtk3.2-dev xvfb xauth)
-# glpsol (translation of MathProg models), the clp and cbc programs, gnuplot for the plot.
-if [ "$bench" -eq 1 ]; then packages+=(glpk-utils coinor-clp coinor-cbc gnuplot-nox); fi
+# glpsol (translation of MathProg models), the clp and cbc programs, gnuplot
+# for the plot, GNU time for peak memory.
+if [ "$bench" -eq 1 ]; then packages+=(glpk-utils coinor-clp coinor-cbc gnuplot-nox time); fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
