@@ -83,11 +83,13 @@ def ours_generate(tools, script, mps, config):
 
 
 def ours_solve(praxo, script, config):
-    """Wall seconds of our GO (generate, load, solve, report); None while GO does not solve."""
+    """(wall seconds of our GO: generate, load, solve, summary; its objective),
+    or (None, None) while GO does not solve."""
     seconds, _, rc, out = run_with_peak([praxo, script], env=engine_env(config))
     if seconds is None or "Error Code:  152" in out or rc != 0:
-        return None
-    return seconds
+        return None, None
+    found = re.findall(r"Objective value:\s+(-?[0-9.eE+-]+)", out)
+    return seconds, found[-1] if found else ""
 
 
 def glpsol(model):
@@ -156,7 +158,7 @@ def main():
     header = ["family", "kind", "n", "nonzeros", "ours_s", "glpsol_s", "floor_s", "glpsol_over_ours",
               "ours_over_floor", "ours_bytes_per_nz", "glpsol_bytes_per_nz", "ours_4threads_s",
               "thread_speedup", "mps_export_s", "coin_solve_s", "coin_objective", "ours_solve_s",
-              "solve_overhead"]
+              "ours_objective", "solve_overhead"]
     started = time.monotonic()
     for family in models.FAMILIES:
         if args.family and family.name not in args.family:
@@ -168,8 +170,10 @@ def main():
             data = family.data(n)
             model_text = family.praxo(n, data)
             with open(base + ".gen.pxs", "w") as f:
-                f.write(model_text + "GO\nQUIT\n")
+                f.write(model_text)
             with open(base + ".go.pxs", "w") as f:
+                # The summary only: a solution report of a million variables is no solver overhead.
+                f.write("SET TERSEO 1\n")
                 f.write(f"SET TIMLIM {MIP_SECONDS}\n" if family.kind == "MIP" else "")
                 f.write(model_text + "GO\nQUIT\n")
             with open(base + ".floor", "w") as f:
@@ -192,11 +196,11 @@ def main():
                 if os.path.exists(base + ".t4.mps"):
                     os.remove(base + ".t4.mps")
             limit = args.solve_nonzeros if family.kind == "LP" else args.solve_nonzeros / 40
-            coin_s = coin_obj = ours_go = None
+            coin_s = coin_obj = ours_go = ours_obj = None
             if nz <= limit:
                 if export is not None and os.path.exists(mps):
                     coin_s, coin_obj = coin_solve(family.kind, mps)
-                ours_go = ours_solve(praxo, base + ".go.pxs", config1)
+                ours_go, ours_obj = ours_solve(praxo, base + ".go.pxs", config1)
             if os.path.exists(mps):
                 os.remove(mps)
             overhead = None
@@ -209,7 +213,7 @@ def main():
                 "ours_bytes_per_nz": ratio(ours_peak, nz), "glpsol_bytes_per_nz": ratio(glp_peak, nz),
                 "ours_4threads_s": threads4, "thread_speedup": ratio(ours, threads4),
                 "mps_export_s": export, "coin_solve_s": coin_s, "coin_objective": coin_obj,
-                "ours_solve_s": ours_go, "solve_overhead": overhead,
+                "ours_solve_s": ours_go, "ours_objective": ours_obj, "solve_overhead": overhead,
             })
             for path in (base + ".floor", mod):
                 if path and os.path.exists(path) and nz > 1e5:

@@ -1,19 +1,20 @@
 // Times the engine's compile + generate + load of a model and writes the
 // loaded model as an MPS file through the solver library's own writer.
 //
-//   export_mps SCRIPT MPS_FILE
+//   export_mps MODEL_SCRIPT MPS_FILE
 //
-// The script holds MODEL: ... END and then GO. The model is written from the
-// solver library as soon as the engine has loaded it: at the first status
-// callback that finds it loaded, or when GO reports that it cannot go on
-// after loading (message 152, while the engine has no solve). It prints
-// "load_seconds peak_bytes export_seconds": the time from the start of the
-// script to the loaded model, the peak resident memory at that moment, and
+// MODEL_SCRIPT holds the model (MODEL: ... END). The tool runs it followed by
+// STATS, which generates the model and loads it into the solver library, and
+// by a command that does not exist: its error message marks the moment the
+// model is loaded. There the model is written from the solver library. It
+// prints "load_seconds peak_bytes export_seconds": the time from the start of
+// the run to the loaded model, the peak resident memory at that moment, and
 // the writer's time (-1 when the writer cannot hold the model, e.g. nonlinear
 // rows). It exits 0 when the model was loaded, 1 otherwise.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -70,14 +71,14 @@ void on_loaded(pPrxEnv env, Export& e) {
         std::fprintf(stderr, "export_mps: the library's writer returned %d\n", rc);
 }
 
-int on_status(pPrxEnv env, int, void* data) {
-    on_loaded(env, *static_cast<Export*>(data));
-    return 0;
-}
+constexpr const char* kMarker = "BENCH_MODEL_IS_LOADED";
 
 void on_error(pPrxEnv env, void* data, int code, const char* text) {
-    on_loaded(env, *static_cast<Export*>(data));
-    if (code != 152) std::fprintf(stderr, "export_mps: engine error %d: %s\n", code, text);
+    if (std::strstr(text, kMarker) != nullptr) {
+        on_loaded(env, *static_cast<Export*>(data));
+        return;
+    }
+    std::fprintf(stderr, "export_mps: engine error %d: %s\n", code, text);
 }
 
 }  // namespace
@@ -100,9 +101,9 @@ int main(int argc, char** argv) {
     pPrxEnv env = KScreateEnvPrx();
     if (env == nullptr) return 1;
     KSopenLogFilePrx(env, "/dev/null");
-    KSsetCallbackSolverPrx(env, on_status, &e);
     KSsetCallbackErrorPrx(env, on_error, &e);
-    KSexecuteScriptPrx(env, text.str().c_str());
+    const std::string script = text.str() + "\nSTATS\n" + kMarker + "\nQUIT\n";
+    KSexecuteScriptPrx(env, script.c_str());
     KSdeleteEnvPrx(env);
     if (!e.loaded) return 1;
     std::printf("%.6f %ld %.6f\n", e.load_seconds, e.peak_bytes, e.export_seconds);
