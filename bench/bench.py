@@ -86,7 +86,10 @@ def ours_solve(praxo, script, config):
     """(wall seconds of our GO: generate, load, solve, summary; its objective),
     or (None, None) while GO does not solve."""
     seconds, _, rc, out = run_with_peak([praxo, script], env=engine_env(config))
-    if seconds is None or "Error Code:  152" in out or rc != 0:
+    if seconds is None or rc != 0:
+        print(f"  our GO failed on {script} (exit status {rc})", file=sys.stderr)
+        return None, None
+    if "Error Code:  152" in out:
         return None, None
     found = re.findall(r"Objective value:\s+(-?[0-9.eE+-]+)", out)
     return seconds, found[-1] if found else ""
