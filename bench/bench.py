@@ -16,6 +16,7 @@ import argparse
 import csv
 import os
 import re
+import signal
 import subprocess
 import sys
 import tempfile
@@ -23,7 +24,6 @@ import time
 
 import models
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 MEMORY_MB = 12000     # the engine's work array limit for the benchmark runs
 RUN_LIMIT = 300       # seconds for any one program run
 MIP_SECONDS = 60      # time limit of the cbc and our MIP solves
@@ -37,11 +37,11 @@ def run_with_peak(command, env=None, cwd=None):
     with tempfile.TemporaryFile(mode="w+") as out, tempfile.NamedTemporaryFile(mode="r") as peak:
         start = time.monotonic()
         proc = subprocess.Popen(["/usr/bin/time", "-q", "-f", "%M", "-o", peak.name] + command, stdout=out,
-                                stderr=subprocess.STDOUT, env=env, cwd=cwd)
+                                stderr=subprocess.STDOUT, env=env, cwd=cwd, start_new_session=True)
         try:
             proc.wait(timeout=RUN_LIMIT)
         except subprocess.TimeoutExpired:
-            proc.kill()
+            os.killpg(proc.pid, signal.SIGKILL)  # GNU time and the command under it
             proc.wait()
             return None, None, -1, "timeout"
         seconds = time.monotonic() - start
@@ -66,8 +66,7 @@ def write_config(praxo, folder, threads):
 def engine_env(config):
     env = dict(os.environ)
     env["PRAXO_19_CNF_FILE"] = config
-    env["OMP_WAIT_POLICY"] = env.get("OMP_WAIT_POLICY", "PASSIVE")
-    env["OPENBLAS_NUM_THREADS"] = "1"
+    env["OPENBLAS_NUM_THREADS"] = "1"  # the BLAS the library links must not spin threads of its own
     return env
 
 
