@@ -3,12 +3,26 @@
 # are missing), then configures and builds into build/.
 #   scripts/setup.sh            plain build
 #   PRAXO_BUILD_DIR=dir PRAXO_CMAKE_ARGS="..." scripts/setup.sh
+#   scripts/setup.sh --bench    also the programs the benchmark compares with
+#                               (bench/run calls it; CI does not need them)
+#   PRAXO_BUILD_TARGETS="praxo ..." builds only those targets
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+bench=0
+for arg in "$@"; do
+  case $arg in
+    --bench) bench=1 ;;
+    *) echo "setup: unknown option $arg" >&2; exit 2 ;;
+  esac
+done
 
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libedit-dev
           liblapacke-dev libopenblas-dev libboost-dev coinor-libclp-dev coinor-libcbc-dev
           coinor-libipopt-dev coinor-libbonmin-dev libwxgtk3.2-dev xvfb xauth)
+# glpsol (translation of MathProg models), the clp and cbc programs, gnuplot
+# for the plot, GNU time for peak memory.
+if [ "$bench" -eq 1 ]; then packages+=(glpk-utils coinor-clp coinor-cbc gnuplot-nox time); fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
@@ -22,4 +36,5 @@ fi
 
 build=${PRAXO_BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja ${PRAXO_CMAKE_ARGS:-} > /dev/null
-cmake --build "$build"
+# shellcheck disable=SC2086
+cmake --build "$build" ${PRAXO_BUILD_TARGETS:+--target $PRAXO_BUILD_TARGETS}

@@ -16,8 +16,10 @@ namespace korva {
 int compile_expression(const int* words, int count, const std::vector<double>& constants, int columns,
                        Expression& out) {
     out = Expression{};
+    out.nodes.reserve(count);
+    out.args.reserve(count);
     std::vector<int> stack;  // node indices
-    std::set<int> used;
+    std::vector<int> used;   // columns as met; sorted and made unique at the end
     for (int k = 0; k < count; ++k) {
         const int op = words[k];
         if (op == KSOP_MARKER) {
@@ -38,7 +40,7 @@ int compile_expression(const int* words, int count, const std::vector<double>& c
             } else {
                 if (operand < 0 || operand >= columns) return KSERR_INDEX_OUT_OF_RANGE;
                 node.column = operand;
-                used.insert(operand);
+                used.push_back(operand);
             }
         } else {
             if (!opcode_evaluable(op)) return KSERR_NOT_AVAILABLE;
@@ -58,7 +60,11 @@ int compile_expression(const int* words, int count, const std::vector<double>& c
         out.nodes.push_back(node);
     }
     if (stack.size() != 1) return KSERR_INDEX_OUT_OF_RANGE;
-    out.columns.assign(used.begin(), used.end());
+    std::sort(used.begin(), used.end());
+    used.erase(std::unique(used.begin(), used.end()), used.end());
+    out.columns = std::move(used);
+    out.nodes.shrink_to_fit();
+    out.args.shrink_to_fit();
     return KSERR_NONE;
 }
 
@@ -206,10 +212,12 @@ namespace {
 
 constexpr int kNonlinear = 3;  // a degree above 2, or no polynomial at all
 
-// A polynomial of degree 2 at most.
+// A polynomial of degree 2 at most. The linear terms are kept as a list in
+// the order they arise (a column may appear more than once); merged() adds
+// them up per column, in that order, once the row is complete.
 struct Poly {
     double constant = 0.0;
-    std::map<int, double> linear;
+    std::vector<std::pair<int, double>> linear;
     std::map<std::pair<int, int>, double> quadratic;
 
     void scale(double f) {
@@ -219,10 +227,24 @@ struct Poly {
     }
     void add(const Poly& other, double sign) {
         constant += sign * other.constant;
-        for (const auto& [c, v] : other.linear) linear[c] += sign * v;
+        for (const auto& [c, v] : other.linear) linear.emplace_back(c, sign * v);
         for (const auto& [c, v] : other.quadratic) quadratic[c] += sign * v;
     }
     bool is_constant() const { return linear.empty() && quadratic.empty(); }
+    // The linear terms, one per column, ascending.
+    std::vector<std::pair<int, double>> merged() const {
+        std::vector<std::pair<int, double>> terms = linear;
+        std::stable_sort(terms.begin(), terms.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        size_t out = 0;
+        for (size_t k = 0; k < terms.size();) {
+            const int column = terms[k].first;
+            double sum = 0.0;
+            for (; k < terms.size() && terms[k].first == column; ++k) sum += terms[k].second;
+            terms[out++] = {column, sum};
+        }
+        terms.resize(out);
+        return terms;
+    }
 };
 
 Poly multiply(const Poly& a, const Poly& b) {
@@ -239,10 +261,11 @@ Poly multiply(const Poly& a, const Poly& b) {
     // Two affine forms (the degree pass allows nothing else here).
     Poly r;
     r.constant = a.constant * b.constant;
-    for (const auto& [c, v] : a.linear) r.linear[c] += v * b.constant;
-    for (const auto& [c, v] : b.linear) r.linear[c] += v * a.constant;
-    for (const auto& [i, u] : a.linear)
-        for (const auto& [j, v] : b.linear) r.quadratic[{std::min(i, j), std::max(i, j)}] += u * v;
+    const auto a_terms = a.merged(), b_terms = b.merged();
+    for (const auto& [c, v] : a_terms) r.linear.emplace_back(c, v * b.constant);
+    for (const auto& [c, v] : b_terms) r.linear.emplace_back(c, v * a.constant);
+    for (const auto& [i, u] : a_terms)
+        for (const auto& [j, v] : b_terms) r.quadratic[{std::min(i, j), std::max(i, j)}] += u * v;
     return r;
 }
 
@@ -322,7 +345,7 @@ Poly poly_of(const Expression& e, const Degrees& deg, int last) {
         if (deg.degree[i] == 0) {
             p.constant = deg.value[i];
         } else if (node.opcode == KSOP_PUSHVAR) {
-            p.linear[node.column] = 1.0;
+            p.linear.emplace_back(node.column, 1.0);
         } else {
             Poly* a = &stack[stack.size() - n];
             switch (node.opcode) {
@@ -385,8 +408,8 @@ RowAnalysis analyse_expression(const Expression& e, const EvalContext* context) 
         sum.add(p, s);
     }
     r.constant = sum.constant;
-    for (const auto& [c, v] : sum.linear)
-        if (v != 0.0) r.linear[c] = v;
+    for (const auto& [c, v] : sum.merged())
+        if (v != 0.0) r.linear.emplace_hint(r.linear.end(), c, v);
     for (const auto& [c, v] : sum.quadratic) {
         if (v == 0.0) continue;
         nonlinear.insert(c.first);

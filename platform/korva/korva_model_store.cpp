@@ -80,15 +80,34 @@ void set_linear_program(ModelStore& s, int sense, double constant, std::vector<d
     s.row_upper = std::move(row_upper);
     s.row_types.assign(m, 'N');
     for (int i = 0; i < m; ++i) s.row_types[i] = type_of_row(s.row_lower[i], s.row_upper[i]);
-    // Column-ordered matrix: count, place, then merge duplicates.
-    std::vector<std::map<int, double>> columns(n);
+    // Column-ordered matrix: count, place, then merge duplicates. Entries of a
+    // column keep the order of the triples (stable sort by row), so repeated
+    // entries are added up in the order they were given.
+    std::vector<int> starts(n + 1, 0);
     for (const auto& t : triples)
-        if (t.value != 0.0) columns[t.column][t.row] += t.value;
+        if (t.value != 0.0) ++starts[t.column + 1];
+    for (int j = 0; j < n; ++j) starts[j + 1] += starts[j];
+    std::vector<std::pair<int, double>> placed(starts[n]);
+    {
+        std::vector<int> next(starts.begin(), starts.end() - 1);
+        for (const auto& t : triples)
+            if (t.value != 0.0) placed[next[t.column]++] = {t.row, t.value};
+    }
     s.column_starts.assign(n + 1, 0);
     s.row_indices.clear();
     s.coefficients.clear();
+    s.row_indices.reserve(placed.size());
+    s.coefficients.reserve(placed.size());
+    const auto by_row = [](const std::pair<int, double>& a, const std::pair<int, double>& b) {
+        return a.first < b.first;
+    };
     for (int j = 0; j < n; ++j) {
-        for (const auto& [row, value] : columns[j]) {
+        const auto first = placed.begin() + starts[j], last = placed.begin() + starts[j + 1];
+        if (!std::is_sorted(first, last, by_row)) std::stable_sort(first, last, by_row);
+        for (auto k = first; k != last;) {
+            const int row = k->first;
+            double value = 0.0;
+            for (; k != last && k->first == row; ++k) value += k->second;
             if (value == 0.0) continue;
             s.row_indices.push_back(row);
             s.coefficients.push_back(value);

@@ -1,0 +1,288 @@
+#!/usr/bin/env python3
+"""The benchmark's driver (bench/run calls it after building the programs).
+
+For every model family and size it writes the data and the models, then times
+  ours     compile + generate + load of the PRAXO model (bench/export_mps,
+           which also writes the loaded model as MPS through the solver
+           library's writer, and reports the peak memory at the loaded model);
+  glpsol   `glpsol --check` on the equivalent MathProg model (translation only);
+  floor    bench/floor: the same matrix built directly through CLP's API;
+  solves   `clp`/`cbc` on the written MPS file, and our GO when the engine
+           solves (sizes up to the family's solve limit).
+At the largest size of each family our generation also runs with 4 threads.
+It prints one table, writes results.csv and, with gnuplot, seconds.png.
+"""
+import argparse
+import csv
+import os
+import re
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+import models
+
+MEMORY_MB = 12000     # the engine's work array limit for the benchmark runs
+RUN_LIMIT = 300       # seconds for any one program run
+MIP_SECONDS = 60      # time limit of the cbc and our MIP solves
+
+
+def run_with_peak(command, env=None, cwd=None):
+    """Runs a command; returns (wall seconds, peak resident bytes, exit code,
+    output), or (None, None, -1, "timeout") after RUN_LIMIT. The peak comes
+    from GNU time, which forks the command from a small process: a child
+    forked from this (large) Python process would count its memory too."""
+    with tempfile.TemporaryFile(mode="w+") as out, tempfile.NamedTemporaryFile(mode="r") as peak:
+        start = time.monotonic()
+        proc = subprocess.Popen(["/usr/bin/time", "-q", "-f", "%M", "-o", peak.name] + command, stdout=out,
+                                stderr=subprocess.STDOUT, env=env, cwd=cwd, start_new_session=True)
+        try:
+            proc.wait(timeout=RUN_LIMIT)
+        except subprocess.TimeoutExpired:
+            os.killpg(proc.pid, signal.SIGKILL)  # GNU time and the command under it
+            proc.wait()
+            return None, None, -1, "timeout"
+        seconds = time.monotonic() - start
+        out.seek(0)
+        kilobytes = peak.read().split()
+        return seconds, int(kilobytes[-1]) * 1024 if kilobytes else None, proc.returncode, out.read()
+
+
+def write_config(praxo, folder, threads):
+    """A PRAXO.CNF with the memory limit and thread count; returns its path."""
+    os.makedirs(folder, exist_ok=True)
+    script = os.path.join(folder, "freeze.pxs")
+    with open(script, "w") as f:
+        f.write(f"SET MXMEMB {MEMORY_MB}\nSET NTHRDS {threads}\nFREEZE\nQUIT\n")
+    subprocess.run([praxo, script], cwd=folder, stdout=subprocess.DEVNULL, check=True)
+    path = os.path.join(folder, "PRAXO.CNF")
+    if not os.path.exists(path):
+        sys.exit(f"bench: no {path} written")
+    return path
+
+
+def engine_env(config):
+    env = dict(os.environ)
+    env["PRAXO_19_CNF_FILE"] = config
+    env["OPENBLAS_NUM_THREADS"] = "1"  # the BLAS the library links must not spin threads of its own
+    return env
+
+
+def ours_generate(tools, script, mps, config):
+    """(seconds to the loaded model, peak bytes then, export seconds or None)."""
+    seconds, _, rc, out = run_with_peak([tools["export"], script, mps], env=engine_env(config))
+    last = out.strip().splitlines()[-1].split() if out.strip() else []
+    if rc != 0 or len(last) != 3:
+        print(f"  ours failed on {script}: {out.strip()[-300:]}", file=sys.stderr)
+        return None, None, None
+    load, peak, export = float(last[0]), int(last[1]), float(last[2])
+    return load, peak, (export if export >= 0 else None)
+
+
+def ours_solve(praxo, script, config):
+    """(wall seconds of our GO: generate, load, solve, summary; its objective),
+    or (None, None) while GO does not solve."""
+    seconds, _, rc, out = run_with_peak([praxo, script], env=engine_env(config))
+    if seconds is None or rc != 0:
+        print(f"  our GO failed on {script} (exit status {rc})", file=sys.stderr)
+        return None, None
+    if "Error Code:  152" in out:
+        return None, None
+    found = re.findall(r"Objective value:\s+(-?[0-9.eE+-]+)", out)
+    return seconds, found[-1] if found else ""
+
+
+def glpsol(model):
+    seconds, peak, rc, out = run_with_peak(["glpsol", "--check", "-m", model])
+    if rc != 0:
+        print(f"  glpsol failed on {model}: {out.strip()[-300:]}", file=sys.stderr)
+        return None, None
+    return seconds, peak
+
+
+def floor(tools, data, solve=False):
+    command = [tools["floor"], data] + (["--solve"] if solve else [])
+    seconds, peak, rc, out = run_with_peak(command)
+    if rc != 0:
+        print(f"  floor failed on {data}: {out.strip()[-300:]}", file=sys.stderr)
+        return None, None
+    fields = out.strip().splitlines()[-1].split()
+    return seconds, float(fields[4]) if solve else None
+
+
+def coin_solve(kind, mps):
+    """Wall seconds of clp (LP) or cbc (MIP, time-limited) on the MPS file."""
+    if kind == "LP":
+        command = ["clp", mps, "-solve", "-quit"]
+    else:
+        command = ["cbc", mps, "-sec", str(MIP_SECONDS), "-threads", "1", "-solve", "-quit"]
+    seconds, _, rc, out = run_with_peak(command)
+    if rc != 0 or seconds is None:
+        return None, None
+    found = re.findall(r"[Oo]bjective[ a-z]*?[:]?\s+(-?[0-9.eE+-]+)", out)
+    return seconds, found[-1] if found else ""
+
+
+def fmt(value, digits=3):
+    if value is None:
+        return "-"
+    if isinstance(value, float):
+        return f"{value:.{digits}f}"
+    return str(value)
+
+
+def ratio(a, b):
+    return a / b if a is not None and b not in (None, 0) else None
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", required=True, help="built tree (bin/praxo, lib/)")
+    parser.add_argument("--tools", required=True, help="folder with export_mps and floor")
+    parser.add_argument("--out", required=True, help="folder for the models, results.csv and seconds.png")
+    parser.add_argument("--quick", action="store_true", help="the two smallest sizes only")
+    parser.add_argument("--family", action="append", help="only these families (transport, pmedian, balance)")
+    parser.add_argument("--solve-nonzeros", type=float, default=2.1e6,
+                        help="solve (clp/cbc and ours) only up to this many nonzeros (LP); MIPs up to 1/40 of it")
+    args = parser.parse_args()
+    args.build, args.tools, args.out = (os.path.abspath(p) for p in (args.build, args.tools, args.out))
+
+    praxo = os.path.join(args.build, "bin", "praxo")
+    tools = {"export": os.path.join(args.tools, "export_mps"), "floor": os.path.join(args.tools, "floor")}
+    work = os.path.join(args.out, "work")
+    os.makedirs(work, exist_ok=True)
+    config1 = write_config(praxo, os.path.join(work, "threads1"), 1)
+    config4 = write_config(praxo, os.path.join(work, "threads4"), 4)
+
+    rows = []
+    header = ["family", "kind", "n", "nonzeros", "ours_s", "glpsol_s", "floor_s", "glpsol_over_ours",
+              "ours_over_floor", "ours_bytes_per_nz", "glpsol_bytes_per_nz", "ours_4threads_s",
+              "thread_speedup", "mps_export_s", "coin_solve_s", "coin_objective", "ours_solve_s",
+              "ours_objective", "solve_overhead"]
+    started = time.monotonic()
+    for family in models.FAMILIES:
+        if args.family and family.name not in args.family:
+            continue
+        sizes = family.sizes()[:2] if args.quick else family.sizes()
+        for n in sizes:
+            nz = family.nonzeros(n)
+            base = os.path.join(work, f"{family.name}-{n}")
+            data = family.data(n)
+            model_text = family.praxo(n, data)
+            with open(base + ".gen.pxs", "w") as f:
+                f.write(model_text)
+            with open(base + ".go.pxs", "w") as f:
+                # The summary only: a solution report of a million variables is no solver overhead.
+                f.write("SET TERSEO 1\n")
+                f.write(f"SET TIMLIM {MIP_SECONDS}\n" if family.kind == "MIP" else "")
+                f.write(model_text + "GO\nQUIT\n")
+            with open(base + ".floor", "w") as f:
+                f.write(family.floor_data(n, data))
+            mod = None
+            if family.has_mathprog:
+                mod = base + ".mod"
+                with open(mod, "w") as f:
+                    f.write(family.mathprog(n, data))
+            del data, model_text
+
+            print(f"{family.name} n={n} ({nz} nonzeros)", flush=True)
+            mps = base + ".mps"
+            ours, ours_peak, export = ours_generate(tools, base + ".gen.pxs", mps, config1)
+            glp, glp_peak = glpsol(mod) if mod else (None, None)
+            floor_s, _ = floor(tools, base + ".floor")
+            threads4 = None
+            if n == sizes[-1]:
+                threads4, _, _ = ours_generate(tools, base + ".gen.pxs", base + ".t4.mps", config4)
+                if os.path.exists(base + ".t4.mps"):
+                    os.remove(base + ".t4.mps")
+            limit = args.solve_nonzeros if family.kind == "LP" else args.solve_nonzeros / 40
+            coin_s = coin_obj = ours_go = ours_obj = None
+            if nz <= limit:
+                if export is not None and os.path.exists(mps):
+                    coin_s, coin_obj = coin_solve(family.kind, mps)
+                ours_go, ours_obj = ours_solve(praxo, base + ".go.pxs", config1)
+            if os.path.exists(mps):
+                os.remove(mps)
+            overhead = None
+            if ours_go is not None and ours is not None and coin_s:
+                overhead = (ours_go - ours - coin_s) / coin_s
+            rows.append({
+                "family": family.name, "kind": family.kind, "n": n, "nonzeros": nz,
+                "ours_s": ours, "glpsol_s": glp, "floor_s": floor_s,
+                "glpsol_over_ours": ratio(glp, ours), "ours_over_floor": ratio(ours, floor_s),
+                "ours_bytes_per_nz": ratio(ours_peak, nz), "glpsol_bytes_per_nz": ratio(glp_peak, nz),
+                "ours_4threads_s": threads4, "thread_speedup": ratio(ours, threads4),
+                "mps_export_s": export, "coin_solve_s": coin_s, "coin_objective": coin_obj,
+                "ours_solve_s": ours_go, "ours_objective": ours_obj, "solve_overhead": overhead,
+            })
+            for path in (base + ".floor", mod):
+                if path and os.path.exists(path) and nz > 1e5:
+                    os.remove(path)  # the large inputs can be written again
+    elapsed = time.monotonic() - started
+
+    csv_path = os.path.join(args.out, "results.csv")
+    with open(csv_path, "w", newline="") as f:
+        writer = csv.DictWriter(f, fieldnames=header)
+        writer.writeheader()
+        for r in rows:
+            writer.writerow({k: ("" if r[k] is None else (f"{r[k]:.6g}" if isinstance(r[k], float) else r[k]))
+                             for k in header})
+
+    columns = [("family", 9, 0), ("n", 4, 0), ("nonzeros", 8, 0), ("ours_s", 7, 3), ("glpsol_s", 8, 3),
+               ("floor_s", 7, 3), ("glpsol_over_ours", 6, 2), ("ours_over_floor", 6, 1),
+               ("ours_bytes_per_nz", 6, 0), ("glpsol_bytes_per_nz", 6, 0), ("thread_speedup", 6, 2),
+               ("mps_export_s", 6, 2), ("coin_solve_s", 7, 2), ("ours_solve_s", 7, 2), ("solve_overhead", 6, 2)]
+    titles = {"family": "family", "n": "n", "nonzeros": "nonzeros", "ours_s": "ours s", "glpsol_s": "glpsol s",
+              "floor_s": "floor s", "glpsol_over_ours": "glp/us", "ours_over_floor": "us/flr",
+              "ours_bytes_per_nz": "B/nz", "glpsol_bytes_per_nz": "glpB/nz", "thread_speedup": "1t/4t",
+              "mps_export_s": "mps s", "coin_solve_s": "coin s", "ours_solve_s": "our GO", "solve_overhead": "ovh"}
+    lines = ["| " + " | ".join(titles[c] for c, _, _ in columns) + " |",
+             "|" + "|".join("---:" if c != "family" else "---" for c, _, _ in columns) + "|"]
+    for r in rows:
+        lines.append("| " + " | ".join(fmt(r[c], d) if isinstance(r[c], float) else fmt(r[c])
+                                       for c, _, d in columns) + " |")
+    table = "\n".join(lines)
+    print()
+    print(table)
+    with open(os.path.join(args.out, "results.md"), "w") as f:
+        f.write(table + "\n")
+    print(f"\nbench: {len(rows)} rows in {elapsed:.0f} s; {csv_path}")
+    plot(rows, args.out)
+
+
+def plot(rows, out):
+    """seconds.png: seconds against nonzeros, log-log, one curve per family and system."""
+    if subprocess.run(["sh", "-c", "command -v gnuplot"], stdout=subprocess.DEVNULL).returncode != 0:
+        print("bench: gnuplot not found, no plot")
+        return
+    series = []
+    for family in models.FAMILIES:
+        for key, label in (("ours_s", "PRAXO"), ("glpsol_s", "glpsol"), ("floor_s", "CLP floor")):
+            points = [(r["nonzeros"], r[key]) for r in rows if r["family"] == family.name and r[key]]
+            if not points:
+                continue
+            path = os.path.join(out, "work", f"plot-{family.name}-{key}.dat")
+            with open(path, "w") as f:
+                f.writelines(f"{x} {y}\n" for x, y in points)
+            series.append((path, f"{family.name} {label}"))
+    if not series:
+        return
+    png = os.path.join(out, "seconds.png")
+    plots = ", ".join(f"'{p}' using 1:2 with linespoints title '{t}'" for p, t in series)
+    script = f"""set terminal pngcairo size 900,600
+set output '{png}'
+set logscale xy
+set xlabel 'nonzeros'
+set ylabel 'seconds (compile + generate + load; glpsol --check; CLP API floor)'
+set key left top
+set grid
+plot {plots}
+"""
+    subprocess.run(["gnuplot"], input=script, text=True, check=False)
+    print(f"bench: {png}")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,184 @@
+// The benchmark's floor: builds the same matrix as a benchmark model directly
+// through CLP's own API, so the other figures can be read as multiples of what
+// the hardware and the solver library allow.
+//
+//   floor DATA_FILE [--solve]
+//
+// DATA_FILE is written by bench/bench.py: a first line "transport N",
+// "pmedian N P" or "balance N", then the family's numbers. The program reads
+// them, builds the column-ordered matrix, loads it into a ClpSimplex (integer
+// columns and the quadratic objective included) and, with --solve, solves it
+// with CLP's dual simplex (the LP relaxation for pmedian). It prints
+// "rows columns nonzeros seconds_build seconds_solve".
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <coin/ClpSimplex.hpp>
+#include <coin/CoinPackedMatrix.hpp>
+
+namespace {
+
+struct Problem {
+    int rows = 0, columns = 0;
+    std::vector<CoinBigIndex> starts{0};
+    std::vector<int> indices;
+    std::vector<double> values, objective, column_lower, column_upper, row_lower, row_upper;
+    std::vector<int> integers;
+    std::vector<double> quadratic_diagonal;  // the Hessian's diagonal when not empty
+
+    void add_column(double cost, double lower, double upper) {
+        objective.push_back(cost);
+        column_lower.push_back(lower);
+        column_upper.push_back(upper);
+        starts.push_back(static_cast<CoinBigIndex>(indices.size()));
+        ++columns;
+    }
+    void add_entry(int row, double value) {
+        indices.push_back(row);
+        values.push_back(value);
+    }
+    long long nonzeros() const {
+        long long n = static_cast<long long>(indices.size());
+        for (double c : objective) n += c != 0.0;
+        return n;
+    }
+};
+
+std::vector<double> read_numbers(std::ifstream& in, size_t count) {
+    std::vector<double> v(count);
+    for (auto& x : v) in >> x;
+    return v;
+}
+
+// Rows 0..n-1 supply (<=), n..2n-1 demand (>=); column (i, j) at i * n + j.
+void build_transport(std::ifstream& in, int n, Problem& p) {
+    const auto supply = read_numbers(in, n), demand = read_numbers(in, n), cost = read_numbers(in, size_t(n) * n);
+    p.rows = 2 * n;
+    for (int i = 0; i < n; ++i) {
+        p.row_lower.push_back(-COIN_DBL_MAX);
+        p.row_upper.push_back(supply[i]);
+    }
+    for (int j = 0; j < n; ++j) {
+        p.row_lower.push_back(demand[j]);
+        p.row_upper.push_back(COIN_DBL_MAX);
+    }
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            p.add_entry(i, 1.0);
+            p.add_entry(n + j, 1.0);
+            p.add_column(cost[size_t(i) * n + j], 0.0, COIN_DBL_MAX);
+        }
+}
+
+// Rows 0..n-1 assignment (= 1), n + i*n + j link assign(i,j) <= open(j), last the count (= p).
+void build_pmedian(std::ifstream& in, int n, int count, Problem& p) {
+    const auto x = read_numbers(in, n), y = read_numbers(in, n);
+    const int link0 = n, count_row = n + n * n;
+    p.rows = count_row + 1;
+    p.row_lower.assign(p.rows, 0.0);
+    p.row_upper.assign(p.rows, 0.0);
+    for (int i = 0; i < n; ++i) p.row_lower[i] = p.row_upper[i] = 1.0;
+    for (int k = link0; k < count_row; ++k) p.row_lower[k] = -COIN_DBL_MAX;
+    p.row_lower[count_row] = p.row_upper[count_row] = count;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            p.add_entry(i, 1.0);
+            p.add_entry(link0 + i * n + j, 1.0);
+            p.add_column(std::hypot(x[i] - x[j], y[i] - y[j]), 0.0, COIN_DBL_MAX);
+        }
+    for (int j = 0; j < n; ++j) {
+        for (int i = 0; i < n; ++i) p.add_entry(link0 + i * n + j, -1.0);
+        p.add_entry(count_row, 1.0);
+        p.integers.push_back(p.columns);
+        p.add_column(0.0, 0.0, 1.0);
+    }
+}
+
+// Rows 0..n-1 row sums, n..2n-1 column sums (all =); objective sum (x - a)^2
+// = sum x^2 - 2 a x + a^2: Hessian diagonal 2, linear part -2a.
+void build_balance(std::ifstream& in, int n, Problem& p) {
+    const auto rows = read_numbers(in, n), cols = read_numbers(in, n), target = read_numbers(in, size_t(n) * n);
+    p.rows = 2 * n;
+    for (int i = 0; i < n; ++i) p.row_lower.push_back(rows[i]);
+    for (int j = 0; j < n; ++j) p.row_lower.push_back(cols[j]);
+    p.row_upper = p.row_lower;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            p.add_entry(i, 1.0);
+            p.add_entry(n + j, 1.0);
+            p.add_column(-2.0 * target[size_t(i) * n + j], -COIN_DBL_MAX, COIN_DBL_MAX);
+        }
+    p.quadratic_diagonal.assign(p.columns, 2.0);
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s DATA_FILE [--solve]\n", argv[0]);
+        return 2;
+    }
+    const bool solve = argc > 2 && std::strcmp(argv[2], "--solve") == 0;
+    const auto start = std::chrono::steady_clock::now();
+    std::ifstream in(argv[1]);
+    std::string family;
+    int n = 0;
+    if (!(in >> family >> n) || n <= 0) {
+        std::fprintf(stderr, "floor: cannot read %s\n", argv[1]);
+        return 2;
+    }
+    Problem p;
+    if (family == "transport") {
+        build_transport(in, n, p);
+    } else if (family == "pmedian") {
+        int count = 0;
+        in >> count;
+        build_pmedian(in, n, count, p);
+    } else if (family == "balance") {
+        build_balance(in, n, p);
+    } else {
+        std::fprintf(stderr, "floor: unknown family %s\n", family.c_str());
+        return 2;
+    }
+    if (!in) {
+        std::fprintf(stderr, "floor: %s is short of numbers\n", argv[1]);
+        return 2;
+    }
+
+    ClpSimplex model;
+    model.setLogLevel(0);
+    CoinPackedMatrix matrix(true, p.rows, p.columns, static_cast<CoinBigIndex>(p.indices.size()), p.values.data(),
+                            p.indices.data(), p.starts.data(), nullptr);
+    model.loadProblem(matrix, p.column_lower.data(), p.column_upper.data(), p.objective.data(), p.row_lower.data(),
+                      p.row_upper.data());
+    for (int c : p.integers) model.setInteger(c);
+    if (!p.quadratic_diagonal.empty()) {
+        std::vector<CoinBigIndex> q_starts(p.columns + 1);
+        std::vector<int> q_rows(p.columns);
+        for (int c = 0; c <= p.columns; ++c) q_starts[c] = c;
+        for (int c = 0; c < p.columns; ++c) q_rows[c] = c;
+        model.loadQuadraticObjective(p.columns, q_starts.data(), q_rows.data(), p.quadratic_diagonal.data());
+    }
+    const double build = seconds_since(start);
+    double solve_seconds = 0.0;
+    if (solve) {
+        const auto solve_start = std::chrono::steady_clock::now();
+        if (p.quadratic_diagonal.empty())
+            model.dual();
+        else
+            model.primal();
+        solve_seconds = seconds_since(solve_start);
+        std::fprintf(stderr, "floor: status %d objective %.10g\n", model.status(), model.objectiveValue());
+    }
+    std::printf("%d %d %lld %.6f %.6f\n", p.rows, p.columns, p.nonzeros(), build, solve_seconds);
+    return 0;
+}
