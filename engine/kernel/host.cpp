@@ -50,6 +50,8 @@ int default_getrtic(const char*, const int32_t*, double* value, int32_t* cancel)
     *cancel = 1;
     return 1;
 }
+int default_status_block(intptr_t, int32_t*, double*) { return 1; }
+int default_pane_text(PRXTYPE*, const char*) { return 1; }
 
 const FrontEndCallbacks kDefaults = {
     default_printb, default_textoutf,      default_more,   default_eventloop,
@@ -59,6 +61,7 @@ const FrontEndCallbacks kDefaults = {
     default_sigboxf, default_flag,          default_flag,
     default_ksbpost, default_ksbupdt,       default_none,   default_clrstat,
     default_statupd, default_markaskorvamodel, default_getrtic,
+    default_flag,   default_status_block, default_status_block, default_pane_text,
 };
 
 FrontEndCallbacks g_table = kDefaults;
@@ -100,6 +103,10 @@ void set_frontend_callbacks(const FrontEndCallbacks& t) {
     take(g_table.STATUPD, t.STATUPD);
     take(g_table.MARKASKORVAMODEL, t.MARKASKORVAMODEL);
     take(g_table.GETRTIC, t.GETRTIC);
+    take(g_table.SETFEINTFLAG, t.SETFEINTFLAG);
+    take(g_table.NWATSUPC, t.NWATSUPC);
+    take(g_table.WATSUPGEN, t.WATSUPGEN);
+    take(g_table.SETPANE0LOCK2, t.SETPANE0LOCK2);
 }
 
 void reset_frontend_callbacks() { g_table = kDefaults; }

@@ -58,6 +58,15 @@ struct FrontEndCallbacks {
     // Run-time value dialog for the NUL-ended name (mode 2: an initial
     // value); value and cancel (0 answered, 1 cancelled; value 0 then).
     int (*GETRTIC)(const char* name, const int32_t* mode, double* value, int32_t* cancel);
+    // Set the front end's interrupt flag (0 clears it).
+    int (*SETFEINTFLAG)(int value);
+    // Show the solver status block (16 ints, 16 reals) in the status window;
+    // the window writes its interrupt button's state into ints[5].
+    // WATSUPGEN is the same during generation.
+    int (*NWATSUPC)(intptr_t link, int32_t* ints, double* reals);
+    int (*WATSUPGEN)(intptr_t link, int32_t* ints, double* reals);
+    // Write a NUL-ended text into status-bar pane 0 and keep it there.
+    int (*SETPANE0LOCK2)(PRXTYPE* state, const char* text);
 };
 
 // The table in force.

@@ -101,9 +101,4 @@ __attribute__((weak)) void PASS_PRIORITIES(WORKWORD* work, PRXTYPE& st, int32_t&
     if (code != 0) priority_call_failed(st, code, "KSloadVarPriorities", status);
 }
 
-__attribute__((weak)) int GEN_PROGRESS_CALLBACK(pKSmodel, int, void*) {
-    host().WINDOZ();
-    return 0;
-}
-
 __attribute__((weak)) void SP_STAGE_REPORT(WORKWORD*, PRXTYPE&) {}
