@@ -92,7 +92,9 @@ int32_t RUN_SOLVER_BY_CLASS(PRXTYPE& st, int32_t& method, intptr_t& model, int32
     status = STATUS_UNKNOWN;
     int32_t code = 0;
     if (quadratic_or_conic(st.MODCLASS)) {
-        code = W_KSoptimizeQP(&model, &status);
+        // The library's quadratic entry solves continuous models only; with
+        // integer variables its integer solver takes the model.
+        code = st.SMINTVARS == 0 ? W_KSoptimizeQP(&model, &status) : W_KSsolveMIP(&model, &status);
         if (code == 0) code = MAP_MODEL_TYPE(st);
     } else if (st.SMINTVARS == 0) {
         if (st.MODCLASS == CLASS_LP && st.MTMODE == kMethodMultithreadMode && owner) PASS_SOLVER_OPTIONS(st);
