@@ -15,7 +15,7 @@
 #include "engine/kernel/clock.h"
 #include "engine/kernel/host.h"
 #include "engine/solver/solver_callbacks.h"
-#include "engine/solver/solver_driver_standin.h"
+#include "engine/solver/solve_command.h"
 #include "engine/solver/solver_log.h"
 
 namespace {
@@ -33,7 +33,7 @@ std::vector<int32_t> submodel_list(const ExecFrame& f, int32_t n) {
 int32_t call_solver(WORKWORD* work, PRXTYPE& st, int32_t mode, const std::vector<int32_t>& list,
                     int32_t scenario = 0, const char* text = " ") {
     return SOLVER(work, st, mode, static_cast<int32_t>(list.size()), list.empty() ? nullptr : list.data(), 0,
-                  scenario, text, 1, 0);
+                  scenario, text, static_cast<int32_t>(std::strlen(text)), 0);
 }
 
 // @SOLVE (debug false) and @DEBUG (true): the listed submodels with the

@@ -632,12 +632,20 @@ struct PRXTYPE {
     int32_t ALLDBEGH;
     int32_t ALLDCOLH;
 
+    // ---- solver driver: the solve command ----
+    // SOLVEPASS counts the submodel solves of the current generation and
+    // ONCECOUNT is the once-per-run count of the limit messages.
+    int32_t MAINILISTH;        // instruction list of the main model
+    int32_t MPIGENFLAG;        // 1 while generating for an MPI export
+    int32_t SUBSTMTEND;        // after a submodel generation: end of its statements,
+    int32_t SUBNSETS;          // the set count,
+    int32_t SUBNOUTOPS;        // and the output-operation count
+
     // ---- solver driver: callbacks, interrupts, solve by class, CALC solves ----
     int32_t PROGRESSBOX;       // -1 while a callback shows a wait-and-see or benchmark box
     int32_t POSDFLAG;          // -1 when the library classed the model as POSD (types 20, 22)
     int32_t BNPNBLK;           // the engine's own block count for branch-and-price
     int32_t TIMLIMSAV;         // TIMLIM while a CALC solve runs with its own deadline
-    int32_t MAINILISTH;        // instruction list recorded by the outermost solve call
     uintptr_t CBOWNER;         // thread that may call the front end from callbacks (0: any)
 
     // settings that shaped the last generation (the regeneration test);
