@@ -34,6 +34,9 @@ constexpr int kLocMultistartStep = 13;
 constexpr int kLocSpGenStart = 17, kLocSpGenStep = 18, kLocSpGenEnd = 19;
 constexpr int kLocWaitAndSee = 22, kLocWaitAndSeeEnd = 23, kLocBenchmark = 24, kLocBenchmarkEnd = 25;
 
+// Status-block integers that only the generation callback writes.
+constexpr int32_t kSbNonzeros = 6, kSbNlNonzeros = 7, kSbNlRows = 8, kSbNlVariables = 9;
+
 constexpr int32_t kSolverGlobal = 1, kSolverMultistart = 2, kSolverBranchBound = 3, kSolverDebugger = 5,
                   kSolverBranchPrice = 7;
 constexpr double kNoValue = 1e307;
@@ -274,10 +277,11 @@ int GEN_PROGRESS_CALLBACK(pKSmodel model, int location, void* user_data) {
     }
     int count = 0;
     double progress = 0.0;
-    if (callback_item(handle, location, kItemNonzeros, count)) sb_int(st, 6) = std::max(count - st.DUMMYROW, 0);
-    if (callback_item(handle, location, kItemNlNonzeros, count)) sb_int(st, 7) = count;
-    sb_int(st, 8) = st.SMNLROWS;
-    if (callback_item(handle, location, kItemNlVariables, count)) sb_int(st, 9) = count;
+    if (callback_item(handle, location, kItemNonzeros, count))
+        sb_int(st, kSbNonzeros) = std::max(count - st.DUMMYROW, 0);
+    if (callback_item(handle, location, kItemNlNonzeros, count)) sb_int(st, kSbNlNonzeros) = count;
+    sb_int(st, kSbNlRows) = st.SMNLROWS;
+    if (callback_item(handle, location, kItemNlVariables, count)) sb_int(st, kSbNlVariables) = count;
     if (callback_item(handle, location, kItemGenProgress, progress)) sb_real(st, SB_GENPROG) = progress;
 
     const double shown = sb_real(st, SB_GENPROG);
