@@ -12,7 +12,9 @@
 #include "engine/executor/solve_statements.h"
 #include "engine/kernel/clock.h"
 #include "engine/kernel/console.h"
+#include "engine/kernel/block_elements.h"
 #include "engine/kernel/host.h"
+#include "engine/kernel/parameters.h"
 #include "engine/solver/model_class.h"
 #include "engine/solver/solve_status.h"
 #include "engine/solver/solver_callbacks.h"
@@ -288,6 +290,31 @@ TEST_F(SolverCallbacks, AnIntegerModelRunsOnTheMipRouteAndAllIntegerIsTested) {
     EXPECT_EQ(RUN_SOLVER_BY_CLASS(st(), method, st().KSMODEL, status), KSERR_INTERRUPTED);
     EXPECT_EQ(st().INTERRUPT_STATUS, INTERRUPT_BY_USER);
     EXPECT_EQ(st().POSDFLAG, 0);
+}
+
+TEST_F(SolverCallbacks, RestoreParameterTableAppliesSavedValuesAndReleasesTheBlocks) {
+    GET_PARAMETERS(st());
+    int32_t k = 0;
+    FIND_PARAMETER(st(), "TIMLIM", 6, k);
+    ASSERT_GE(k, 1);
+    for (int32_t syntax : {1, 0}) {
+        BLOCK_HANDLE ints = 0, reals = 0;
+        int32_t n = NUM_PARAMETERS, status = 0;
+        SETBLK(BLKINT, n, work(), st(), ints, status);
+        SETBLK(BLKREAL8, n, work(), st(), reals, status);
+        ASSERT_EQ(status, 0);
+        for (int32_t i = 1; i <= NUM_PARAMETERS; ++i) {
+            put_int(work(), st(), ints, i, st().PARIVAL[i]);
+            put_real(work(), st(), reals, i, st().PARRVAL[i]);
+        }
+        put_int(work(), st(), ints, k, 77);
+        st().TIMLIM = 0;
+        st().SYNTAXMODE = syntax;  // the solver library's syntax keeps its own settings
+        RESTORE_PARAMETER_TABLE(work(), st(), ints, reals);
+        EXPECT_EQ(st().TIMLIM, syntax == 0 ? 77 : 0);
+        EXPECT_EQ(ints, 0);
+        EXPECT_EQ(reals, 0);
+    }
 }
 
 TEST_F(SolverCallbacks, FillRealArray) {
