@@ -67,6 +67,21 @@ int api_sigboxf(const char* text) {
     return g_api.SIGBOXF(text, static_cast<int32_t>(std::strlen(text)));
 }
 
+// The solver status block goes to the caller's status callback, which may
+// answer with an interrupt request in ints[5].
+int api_nwatsupc(intptr_t link, int32_t* ints, double* reals) {
+    if (g_api.NWATSUPC == nullptr) return 1;
+    intptr_t handle = link;
+    g_api.NWATSUPC(&handle, ints, reals);
+    return 1;
+}
+int api_watsupgen(intptr_t link, int32_t* ints, double* reals) {
+    if (g_api.WATSUPGEN == nullptr) return 1;
+    intptr_t handle = link;
+    g_api.WATSUPGEN(&handle, ints, reals);
+    return 1;
+}
+
 // The classic-syntax question is asked on the console in this build.
 int api_markaskorvamodel(PRXTYPE* state) { return ASK_SOLVER_SYNTAX(*state); }
 
@@ -102,6 +117,8 @@ void INSTALL_API_VARIANT(const ApiHostCallbacks& callbacks) {
     t.SHOWSTATUSWINDOW = api_flag_nothing;
     t.DISPLAYSTATUSBAR = api_flag_nothing;
     t.MARKASKORVAMODEL = api_markaskorvamodel;
+    t.NWATSUPC = api_nwatsupc;
+    t.WATSUPGEN = api_watsupgen;
     set_frontend_callbacks(t);
 }
 

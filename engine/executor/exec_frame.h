@@ -23,6 +23,10 @@
 //                              mathematical and date functions: 51 .. 84, 95,
 //                              107 .. 126, 171 .. 242, 280 .. 288, 296 .. 299,
 //                              311, 330 .. 332 (function library)
+//     dispatch_solution_queries @DUAL @RANGEU @RANGED @STATUS @ITERS @TIME
+//                              @OBJBND @SOLU: 85 .. 88, 92, 127 .. 129
+//     dispatch_solve_statements statements handed to the solver driver (executor
+//                              only): 17, 150 .. 153, 163 .. 166, 168, 326, 333
 //   The core's own opcodes: 1 .. 16 (not 14), 21, 22, 31 .. 45 and the row
 //   markers 0, -1 .. -5, -7, -12, -15 .. -17, -58, -59, -62, -63, 250 .. 252.
 //   Weak stand-ins returning false live in exec_families_standin.cpp; a real
@@ -307,3 +311,5 @@ bool dispatch_functions(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcod
 // Data statements, @TABLE and @INTEGRAL: 141 .. 143, 159, 294, 295, 324,
 // 325, 328, 329, 335, 336 (executor only; data_statements.cpp).
 bool dispatch_data_statements(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode, int32_t& status);
+bool dispatch_solution_queries(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode, int32_t& status);
+bool dispatch_solve_statements(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode, int32_t& status);

@@ -50,6 +50,7 @@ int default_getrtic(const char*, const int32_t*, double* value, int32_t* cancel)
     *cancel = 1;
     return 1;
 }
+int default_pane_text(PRXTYPE*, const char*) { return 1; }
 
 int default_nwatsupc(intptr_t, int32_t* ints, double*) {
     ints[5] = 0;
@@ -68,7 +69,8 @@ const FrontEndCallbacks kDefaults = {
     default_sigboxf, default_flag,          default_flag,
     default_ksbpost, default_ksbupdt,       default_none,   default_clrstat,
     default_statupd, default_markaskorvamodel, default_getrtic,
-    default_flag,   default_flag,          default_nwatsupc, default_warn,
+    default_flag,   default_flag,          default_nwatsupc, default_nwatsupc,
+    default_warn,   default_pane_text,
 };
 
 FrontEndCallbacks g_table = kDefaults;
@@ -113,7 +115,9 @@ void set_frontend_callbacks(const FrontEndCallbacks& t) {
     take(g_table.SETFEINTFLAG, t.SETFEINTFLAG);
     take(g_table.SETINTBUTTON, t.SETINTBUTTON);
     take(g_table.NWATSUPC, t.NWATSUPC);
+    take(g_table.WATSUPGEN, t.WATSUPGEN);
     take(g_table.WARN, t.WARN);
+    take(g_table.SETPANE0LOCK2, t.SETPANE0LOCK2);
 }
 
 void reset_frontend_callbacks() { g_table = kDefaults; }

@@ -65,14 +65,17 @@ struct FrontEndCallbacks {
     // Enable (nonzero, clearing the interrupt flag first) or disable the
     // status window's Interrupt button.
     int (*SETINTBUTTON)(int on);
-    // Solver progress from the run-status block (15 ints, 4 doubles); the
-    // host writes its interrupt flag into ints[5]. Serves both the
-    // generation's (WATSUPGEN) and the solve's (NWATSUPC) reports.
-    int (*NWATSUPC)(intptr_t link, int32_t* ints, double* doubles);
+    // Solver progress from the run-status block; the host writes its
+    // interrupt button's state into ints[5]. NWATSUPC serves the solve,
+    // WATSUPGEN the generation.
+    int (*NWATSUPC)(intptr_t link, int32_t* ints, double* reals);
+    int (*WATSUPGEN)(intptr_t link, int32_t* ints, double* reals);
     // Warning dialog for the NUL-ended text: cancel = 0 after OK, else 1.
     // Returns 0 when the host shows no dialog (the engine then writes the
     // warning as output lines and goes on).
     int (*WARN)(const char* text, int32_t* cancel);
+    // Write a NUL-ended text into status-bar pane 0 and keep it there.
+    int (*SETPANE0LOCK2)(PRXTYPE* state, const char* text);
 };
 
 // The table in force.

@@ -663,6 +663,13 @@ struct PRXTYPE {
     int32_t SUBNSETS;          // the set count,
     int32_t SUBNOUTOPS;        // and the output-operation count
 
+    // ---- solver driver: callbacks, interrupts, solve by class, CALC solves ----
+    int32_t PROGRESSBOX;       // -1 while a callback shows a wait-and-see or benchmark box
+    int32_t POSDFLAG;          // -1 when the library classed the model as POSD (types 20, 22)
+    int32_t BNPNBLK;           // the engine's own block count for branch-and-price
+    int32_t TIMLIMSAV;         // TIMLIM while a CALC solve runs with its own deadline
+    uintptr_t CBOWNER;         // thread that may call the front end from callbacks (0: any)
+
     // settings that shaped the last generation (the regeneration test);
     // GENPARSAVED is 1 once SAVE_PARAMS has taken them
     int32_t GENPARSAVED;

@@ -119,6 +119,9 @@ void INIT(PRXTYPE& st) {
     st.PARAMFORCE = 0;
     st.GENPARSAVED = 0;  // no generation settings kept yet
     st.INTERRUPT_STATUS = 0;
+    st.INTERRUPT = 0;
+    st.PROGRESSBOX = st.POSDFLAG = st.BNPNBLK = st.TIMLIMSAV = st.MAINILISTH = 0;
+    st.CBOWNER = 0;
     st.STABLEFLAG = LTRUE;
     st.SOLVEDEPTH = 0;
     st.LASTERR = 0;

@@ -225,7 +225,7 @@ void RELATIVE_OPTIMALITY_NOTE(PRXTYPE& st) {
     }
     if (st.SOLVECLASS == 3 && st.XSOLVR == 4 && st.TIM2RL > 0) {
         if (!first) WRITE_BLANK_LINES(st, st.OUTUNIT, 1);
-        write_text(st, st.OUTUNIT, "* Time to Relative Optimality tolerance not supported by chosen external solver.");
+        write_text(st, st.OUTUNIT, "* Time to Relative Optimality tolerance not supported by chosen external solver. *");
     }
 }
 

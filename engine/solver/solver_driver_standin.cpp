@@ -13,9 +13,4 @@
 
 __attribute__((weak)) void APPLY_API_PARAMS(WORKWORD*, PRXTYPE&) {}
 
-__attribute__((weak)) int GEN_PROGRESS_CALLBACK(pKSmodel, int, void*) {
-    host().WINDOZ();
-    return 0;
-}
-
 __attribute__((weak)) void SP_STAGE_REPORT(WORKWORD*, PRXTYPE&) {}

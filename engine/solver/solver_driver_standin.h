@@ -22,9 +22,5 @@ void APPLY_API_PARAMS(WORKWORD* work, PRXTYPE& st);
 // default, the declared value at a variable's explicit column.
 void PASS_PRIORITIES(WORKWORD* work, PRXTYPE& st, int32_t& status);
 
-// The generation's progress callback of the solver library: 0 lets the
-// library go on. The stand-in keeps the windows alive.
-int GEN_PROGRESS_CALLBACK(pKSmodel model, int location, void* user_data);
-
 // The stage report of a stochastic model. The stand-in writes nothing.
 void SP_STAGE_REPORT(WORKWORD* work, PRXTYPE& st);

@@ -1,5 +1,6 @@
-// Stand-in until the solver driver exists: the refresh of the front end's
-// solver status window.
+// The refresh of the front end's solver status window, as the generator,
+// the scalarizer and the set builder call it (defined with the solver
+// callbacks, engine/solver/solver_callbacks.cpp).
 #pragma once
 
 #include <cstdint>

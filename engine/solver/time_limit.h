@@ -1,7 +1,4 @@
-// The solver driver's time-limit test, as the interrupt poll needs it.
-//
-// Stand-in until the solver driver exists: it tests the TIMLIM setting
-// against the run clock exactly as the driver's own test will.
+// The run-time limit test of the solver driver and the executor's interrupt poll.
 #pragma once
 
 #include <cstdint>
@@ -9,5 +6,5 @@
 #include "engine/kernel/prxtype.h"
 
 // True (-1) when the time limit (TIMLIM, seconds) is positive and the run
-// clock has reached it.
+// clock, in whole seconds, has reached it.
 int32_t TIME_LIMIT_REACHED(PRXTYPE& st);

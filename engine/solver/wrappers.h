@@ -17,7 +17,7 @@
 #include <cstdint>
 
 #include "engine/kernel/prxtype.h"
-#include "engine/solver/usercalc_bridge_standin.h"
+#include "engine/solver/solver_callbacks.h"
 #include "platform/korva/korva.h"
 
 // The library's functions as the wrapper layer calls them: one pointer per

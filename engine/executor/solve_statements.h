@@ -1,0 +1,50 @@
+// CALC statements that act on the model through the solver driver: @SOLVE,
+// @DEBUG, @PIC, @SMPI, @GEN, @GENXDET, @GENDUAL, @SMPS, @GENSCENE, @STATS,
+// @NEXTKBEST and @SOLVERLOG; and the solution queries @DUAL, @RANGEU,
+// @RANGED, @STATUS, @ITERS, @OBJBND, @TIME and @SOLU.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/executor/exec_frame.h"
+
+// Solver-driver modes the statements ask for.
+constexpr int32_t SOLVER_MODE_SUBMODELS = 8;
+constexpr int32_t SOLVER_MODE_GEN = 9;
+constexpr int32_t SOLVER_MODE_PICTURE = 10;
+constexpr int32_t SOLVER_MODE_SMPI = 11;
+constexpr int32_t SOLVER_MODE_DETEQ = 15;
+constexpr int32_t SOLVER_MODE_DUAL = 17;
+constexpr int32_t SOLVER_MODE_SMPS = 18;
+constexpr int32_t SOLVER_MODE_SCENARIO = 20;
+constexpr int32_t SOLVER_MODE_STATS = 21;
+constexpr int32_t SOLVER_MODE_NEXT_KBEST = 27;
+
+// Executor statuses of these statements (messages in the CALC status table).
+constexpr int32_t RUN_NO_DUALS = 20;            // 140
+constexpr int32_t RUN_RANGE_ON_INTEGER = 17;    // 121
+constexpr int32_t RUN_RANGES_OFF = 24;          // 184
+constexpr int32_t RUN_TEXT_EXPECTED = 27;       // 216
+constexpr int32_t RUN_LOG_NOT_OPENED = 75;      // 7
+constexpr int32_t RUN_SOLU_USAGE = 79;          // 286
+constexpr int32_t RUN_COMMAND_MISUSE = 101;     // 255
+constexpr int32_t RUN_SUBMODEL_EXPECTED = 114;  // 100
+constexpr int32_t RUN_LIBRARY_ERROR = 121;      // 191
+constexpr int32_t RUN_KBEST_REFUSED = 139;      // 376
+
+// The @STATUS code of a SOLUTION_STATUS (3 = undetermined).
+int32_t STATUS_QUERY_CODE(const PRXTYPE& st);
+
+// Per-solve time limit of @SOLVE and @DEBUG: ARM_TIME_LIMIT saves TIMLIM in
+// TIMLIMSAV and, with TATSLV set, lowers TIMLIM to the solve's deadline
+// (run time + 0.5 + TATSLV, truncated) when that comes first; returns the
+// deadline. RESTORE_TIME_LIMIT puts TIMLIM back.
+int32_t ARM_TIME_LIMIT(PRXTYPE& st);
+void RESTORE_TIME_LIMIT(PRXTYPE& st);
+
+// What @SOLVE (debug false) or @DEBUG (true) does after the driver returned
+// with `interrupt` = INTERRUPT_STATUS and `deadline` from ARM_TIME_LIMIT:
+// 0 goes on, else the status that stops the CALC section.
+int32_t SOLVE_STATEMENT_STOP(PRXTYPE& st, bool debug, int32_t interrupt, int32_t deadline);
+// The same for the generate-type statements, from CHECK_INTERRUPT's answer.
+int32_t GENERATE_STATEMENT_STOP(int32_t answer);
