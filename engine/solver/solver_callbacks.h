@@ -20,17 +20,11 @@
 
 #include <cstdint>
 
+#include "engine/kernel/interrupt_status.h"
 #include "engine/kernel/prxtype.h"
 #include "engine/solver/status_window_standin.h"
 #include "engine/solver/time_limit.h"
 #include "platform/korva/korva.h"
-
-// Values of INTERRUPT_STATUS.
-constexpr int32_t INTERRUPT_NONE = 0;
-constexpr int32_t INTERRUPT_BY_USER = 1;
-constexpr int32_t INTERRUPT_TIME_LIMIT = 2;
-constexpr int32_t INTERRUPT_LIBRARY_LIMIT = 3;
-constexpr int32_t INTERRUPT_SOLVER_ONLY = 4;  // the front end's "interrupt the solver, go on"
 
 // ---- Callbacks ----
 int INTERRUPT_CALLBACK(pKSmodel model, int location, void* user_data);

@@ -44,7 +44,7 @@ std::string CountOrNotAvailable(int value) { return value < 0 ? std::string(NOT_
 
 int CalcInterruptFlag(bool ok, int choice) {
     if (!ok) return INTERRUPT_NONE;
-    return choice == 0 ? INTERRUPT_ALL : choice == 1 ? INTERRUPT_SOLVER_ONLY : INTERRUPT_NONE;
+    return choice == 0 ? INTERRUPT_BY_USER : choice == 1 ? INTERRUPT_SOLVER_ONLY : INTERRUPT_NONE;
 }
 
 void StatusModel::Set(int id, const std::string& text) {

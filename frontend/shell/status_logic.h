@@ -9,6 +9,8 @@
 #include <map>
 #include <string>
 
+#include "engine/kernel/interrupt_status.h"
+
 // Controls of the status window that show values.
 enum StatusControl : int {
     SC_VARIABLES = 129,
@@ -47,10 +49,6 @@ std::string StatusRealText(double value);
 // An integer shown as ". . ." when negative (steps, active nodes).
 std::string CountOrNotAvailable(int value);
 
-// Interrupt flags the status window hands the engine.
-constexpr int INTERRUPT_NONE = 0;
-constexpr int INTERRUPT_ALL = 1;
-constexpr int INTERRUPT_SOLVER_ONLY = 4;
 // The answer of the calc-section interrupt dialog as a flag: choices 0, 1, 2
 // ("Interrupt both", "Interrupt Solver but continue Calc script", "Don't
 // interrupt"); Cancel gives 0.

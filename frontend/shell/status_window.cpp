@@ -160,7 +160,7 @@ void CStatDlg::ApplyInterruptAnswer(bool calcDialog, bool ok, int choice) {
     if (calcDialog)
         model.interruptFlag = CalcInterruptFlag(ok, choice);
     else if (ok)
-        model.interruptFlag = INTERRUPT_ALL;
+        model.interruptFlag = INTERRUPT_BY_USER;
     theApp->UpdateSolveButton(+1);
     if (model.interruptFlag != 0) theApp->UpdateSolveButton(-1);
 }

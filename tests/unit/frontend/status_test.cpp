@@ -133,7 +133,7 @@ TEST(StatusWindow, SolverProgressAndTheInterruptWord) {
     EXPECT_TRUE(m.OnSolverProgress(ints, d, 101));
     EXPECT_EQ(ints[5], 4);
     ints[12] = 1;
-    m.interruptFlag = INTERRUPT_ALL;
+    m.interruptFlag = INTERRUPT_BY_USER;
     EXPECT_FALSE(m.OnSolverProgress(ints, d, 200));
     EXPECT_EQ(ints[5], 1);
 }
