@@ -20,6 +20,7 @@
 #include "engine/kernel/format.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
+#include "engine/modelfiles/model_import.h"
 #include "engine/solver/result_summary.h"
 #include "engine/reports/solution_report.h"
 #include "engine/reports/version_banner.h"
@@ -230,16 +231,16 @@ Next run_command(WORKWORD* work, PRXTYPE& st, CommandLoopLocals& loop, int32_t n
         case CMD_STATS: solver_mode_command(work, st, SOLVER_MODE_STATS); break;
         case CMD_LISTFIX: solver_mode_command(work, st, SOLVER_MODE_LISTFIX); break;
         case CMD_VERSION: version_command(work, st); break;
+        case CMD_RMPS: IMPORT_MODEL_FILE_CMD(work, st, MODEL_FILE_MPS, 1); break;
+        case CMD_FRMPS: IMPORT_MODEL_FILE_CMD(work, st, MODEL_FILE_MPS, 0); break;
+        case CMD_RMPI: IMPORT_MODEL_FILE_CMD(work, st, MODEL_FILE_MPI, 0); break;
+        case CMD_RLPF: IMPORT_MODEL_FILE_CMD(work, st, MODEL_FILE_LP, 0); break;
         case CMD_SMPS:
         case CMD_PICTURE:
-        case CMD_RMPS:
-        case CMD_FRMPS:
         case CMD_DEBUG:
         case CMD_SMPI:
-        case CMD_RMPI:
         case CMD_SHOWNL:
-        case CMD_SLPF:
-        case CMD_RLPF: not_in_this_build(work, st); break;
+        case CMD_SLPF: not_in_this_build(work, st); break;
         case CMD_SOLVERPAR: SOLVERPAR_COMMAND(work, st); break;
         case CMD_APISET: API_PARAM_COMMAND(work, st); break;
         case CMD_SOLVERLOG: SOLVERLOG_COMMAND(work, st, LTRUE); break;

@@ -235,6 +235,8 @@ static int KSsolveMIP_body(pKSmodel model, int* status) {
         if (status != nullptr) *status = KS_STATUS_UNLOADED;
         return KSERR_NO_DATA;
     }
+    for (const auto& set : s.ordered_sets)
+        if (set.type != '1' && set.type != '2') return KSERR_NOT_AVAILABLE;  // SOS3 and cardinality sets
     if (is_nonlinear_model(s)) return solve_mixed_integer_nonlinear(*m, model, s, status);
     s.clear_solution();
     Solution& sol = s.solution;
