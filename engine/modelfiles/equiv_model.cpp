@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/kernel/console.h"
@@ -81,6 +82,12 @@ public:
         int32_t patched_objective = 0;
         MAKE_NAMES_LEGAL(objective_names, patched_objective);
         patched_rows += patched_objective;
+        // Variables and rows share one name space in a model: names that
+        // collide get a numbered suffix, so that the text compiles.
+        std::unordered_set<std::string> taken;
+        patched_vars += MAKE_NAMES_DISTINCT(variables, taken);
+        patched_rows += MAKE_NAMES_DISTINCT(rows_.row_names, taken);
+        if (!objective_names.name(1).empty()) patched_rows += MAKE_NAMES_DISTINCT(objective_names, taken);
 
         if (nlnz > 0 || nlobj > 0) read_instructions(nrows);
         line("MODEL:");

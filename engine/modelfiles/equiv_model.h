@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/kernel/prxtype.h"
@@ -44,6 +45,9 @@ void APPEND_TO_LINE(PRXTYPE& st, ModelTextBuilder& b, const std::string& text);
 // Name lists and the row-wise matrix.
 void MAKE_GENERIC_NAMES(int32_t n, PackedNameList& names, char prefix);
 void MAKE_NAMES_LEGAL(PackedNameList& names, int32_t& changed);
+// Gives every name that is empty or already in taken a suffix "_2", "_3", ...
+// that makes it new, and adds the names to taken; the number of names changed.
+int32_t MAKE_NAMES_DISTINCT(PackedNameList& names, std::unordered_set<std::string>& taken);
 void RENUMBER_NAME_SUFFIXES(PRXTYPE& st, PackedNameList& names, int32_t width);
 // Column-ordered (ends per column, 1-based row numbers) to row-ordered (ends
 // per row, 1-based column numbers, increasing within a row).

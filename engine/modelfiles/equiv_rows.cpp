@@ -130,8 +130,8 @@ void WRITE_EQUIV_ROWS(WORKWORD* work, PRXTYPE& st, bool nonlinear, int32_t row, 
             const std::string coef = std::fabs(v) == 1.0 ? "" : real_text(std::fabs(v));
             const int32_t need = coef.empty() ? 2 : static_cast<int32_t>(coef.size()) + 3;
             std::string sign = v < 0 ? " -" : written ? " +" : "";
-            if (!coef.empty()) sign += " " + coef + " *";
-            w.add(need, sign) && w.name(variables, rows.columns[p - 1]);
+            if (!coef.empty()) sign += " " + coef;
+            w.add(need, sign) && (coef.empty() || w.add(2, " *")) && w.name(variables, rows.columns[p - 1]);
             written = true;
         }
         for (int k = qcount - 1; k >= 0 && w.status == 0; --k) {
@@ -143,8 +143,9 @@ void WRITE_EQUIV_ROWS(WORKWORD* work, PRXTYPE& st, bool nonlinear, int32_t row, 
             std::string text = " ";
             if (v < 0) text += "- ";
             else if (written) text += "+ ";
-            if (!coef.empty()) text += coef + " *";
-            w.add(coef.empty() ? 2 : static_cast<int32_t>(coef.size()) + 3, text) && w.name(variables, i) &&
+            if (!coef.empty()) text += coef;
+            w.add(coef.empty() ? 2 : static_cast<int32_t>(coef.size()) + 3, text) &&
+                (coef.empty() || w.add(2, " *")) && w.name(variables, i) &&
                 w.add(2, " *") && w.name(variables, j);
             written = true;
         }

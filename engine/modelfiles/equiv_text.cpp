@@ -96,6 +96,26 @@ void MAKE_NAMES_LEGAL(PackedNameList& names, int32_t& changed) {
     names = std::move(out);
 }
 
+int32_t MAKE_NAMES_DISTINCT(PackedNameList& names, std::unordered_set<std::string>& taken) {
+    int32_t changed = 0;
+    PackedNameList out;
+    for (int32_t i = 1; i <= names.count(); ++i) {
+        std::string name = names.name(i);
+        if (name.empty() || taken.count(name) != 0) {
+            const std::string stem = name.empty() ? "_" : name;
+            std::string candidate;
+            for (int32_t k = 2; taken.count(candidate = stem + "_" + std::to_string(k)) != 0; ++k) {
+            }
+            name = candidate;
+            ++changed;
+        }
+        taken.insert(name);
+        out.add(name);
+    }
+    names = std::move(out);
+    return changed;
+}
+
 void RENUMBER_NAME_SUFFIXES(PRXTYPE& st, PackedNameList& names, int32_t width) {
     if (st.NSTAGES < 0 || st.NSCEN <= 0 || names.count() <= 0) return;
     PackedNameList out;

@@ -31,15 +31,30 @@ bool file_exists(const char* name) {
 // printing them.
 class CaptureMessages : public CoinMessageHandler {
 public:
+    explicit CaptureMessages(int threshold) : threshold_(threshold) {}
     int print() override {
         if (!first_error.empty()) return 0;
         const char* text = messageBuffer();
         const int severity = currentMessage().externalNumber();
-        if (severity >= 6000) first_error = text;  // errors and worse (3000-5999 are warnings)
+        // The readers report a faulty line as a warning (3000-5999: "Bad image at
+        // line 6 < ... >") and count it as an error; errors are 6000 and above.
+        if (severity >= threshold_) first_error = text;
         return 0;
     }
     std::string first_error;
+
+private:
+    int threshold_;
 };
+
+// The faulty line a reader message quotes between "<" and ">", else the message.
+std::string quoted_line(const std::string& text) {
+    const size_t open = text.find(" <"), close = text.rfind('>');
+    if (open == std::string::npos || close == std::string::npos || close <= open + 2) return text;
+    std::string line = text.substr(open + 2, close - open - 2);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
+}
 
 // The line number a CoinUtils message names ("... line 17 ..."), or 0.
 int line_in(const std::string& text) {
@@ -172,7 +187,7 @@ extern "C" int KSreadMPSFile(pKSmodel model, const char* file_name, int format) 
         }
     }
     CoinMpsIO reader;
-    CaptureMessages messages;
+    CaptureMessages messages(3000);
     reader.passInMessageHandler(&messages);
     reader.setInfinity(kInfinity);
     int errors;
@@ -183,8 +198,8 @@ extern "C" int KSreadMPSFile(pKSmodel model, const char* file_name, int format) 
     }
     if (!copy.empty()) std::remove(copy.c_str());
     if (errors != 0) {
-        s.file_error_text = messages.first_error.empty() ? "The MPS file has errors." : messages.first_error;
-        s.file_error_line = line_in(s.file_error_text);
+        s.file_error_line = line_in(messages.first_error);
+        s.file_error_text = messages.first_error.empty() ? "The MPS file has errors." : quoted_line(messages.first_error);
         return errors < 0 ? KSERR_CANNOT_OPEN_FILE : KSERR_FILE_FORMAT;
     }
     // The right-hand side of the objective row is minus the objective's constant.
@@ -204,7 +219,7 @@ extern "C" int KSreadLPFile(pKSmodel model, const char* file_name) {
     ModelStore& s = store_of(*m);
     if (!file_exists(file_name)) return KSERR_FILE_NOT_FOUND;
     CoinLpIO reader;
-    CaptureMessages messages;
+    CaptureMessages messages(6000);
     reader.passInMessageHandler(&messages);
     reader.setInfinity(kInfinity);
     try {
@@ -228,6 +243,7 @@ extern "C" int KSreadLPFile(pKSmodel model, const char* file_name) {
         loaded.objective_constant = -loaded.objective_constant;
     }
     loaded.title = reader.getProblemName() != nullptr ? reader.getProblemName() : "";
+    if (reader.getObjName() != nullptr) loaded.objective_name = reader.getObjName();
     s = std::move(loaded);
     return KSERR_NONE;
 }
