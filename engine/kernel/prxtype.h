@@ -632,6 +632,15 @@ struct PRXTYPE {
     int32_t ALLDBEGH;
     int32_t ALLDCOLH;
 
+    // ---- solver driver: the solve command ----
+    // SOLVEPASS counts the submodel solves of the current generation and
+    // ONCECOUNT is the once-per-run count of the limit messages.
+    int32_t MAINILISTH;        // instruction list of the main model
+    int32_t MPIGENFLAG;        // 1 while generating for an MPI export
+    int32_t SUBSTMTEND;        // after a submodel generation: end of its statements,
+    int32_t SUBNSETS;          // the set count,
+    int32_t SUBNOUTOPS;        // and the output-operation count
+
     // settings that shaped the last generation (the regeneration test);
     // GENPARSAVED is 1 once SAVE_PARAMS has taken them
     int32_t GENPARSAVED;

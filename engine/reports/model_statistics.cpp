@@ -12,7 +12,7 @@
 #include "engine/kernel/format.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
-#include "engine/reports/solver_counts_standin.h"
+#include "engine/solver/solve_status.h"
 
 const char* const MODEL_CLASS_WORDS[NUM_MODEL_CLASSES] = {
     "   . . .", "      LP", "    PILP", "    MILP", "      QP", "    PIQP", "    MIQP",

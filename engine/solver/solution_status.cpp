@@ -1,6 +1,7 @@
 #include "engine/solver/solution_status.h"
 
 #include <cstring>
+#include <initializer_list>
 
 void RESET_SOLUTION_STATUS(PRXTYPE& st) {
     st.KSOBJ = -st.PINF;
@@ -10,6 +11,14 @@ void RESET_SOLUTION_STATUS(PRXTYPE& st) {
     st.SOLSTATE2 = -1;
     st.SOLSTATE = 0;
     st.SOLINF = -1;
+    // The run-status block: the size counters (integers 6 to 9) are kept.
+    int32_t* ints = st.SOLVER_STATUS_INTS;
+    for (int32_t i : {0, 1, 2, 3, 5, 10, 12, 13, 14, 15}) ints[i] = 0;
+    ints[4] = -1;   // extended solver steps: none
+    ints[11] = -1;  // active count: none
+    double* reals = st.SOLVER_STATUS_REALS;
+    for (int32_t i : {0, 1, 2, 3, 5}) reals[i] = -st.PINF;
+    reals[4] = 0.0;  // generation progress
 }
 
 void SET_SOLVER_PARAM_FILE(PRXTYPE& st, const char* name, int32_t length) {

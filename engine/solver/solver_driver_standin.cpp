@@ -1,4 +1,4 @@
-// Stand-ins until the solver driver exists (see solver_driver_standin.h).
+// Stand-ins (see solver_driver_standin.h).
 // Weak: the solver driver's definitions replace them.
 #include "engine/solver/solver_driver_standin.h"
 
@@ -6,60 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/compiler/generation_trigger.h"
-#include "engine/kernel/error_codes.h"
 #include "engine/kernel/element_access.h"
-#include "engine/kernel/errors.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
 #include "engine/solver/wrappers.h"
-#include "engine/reports/fixed_var_report.h"
-#include "engine/reports/model_statistics.h"
-
-__attribute__((weak)) int32_t SOLVER(WORKWORD* work, PRXTYPE& st, int32_t mode, int32_t, const int32_t*,
-                                     int32_t, int32_t, const char*, int32_t, int32_t) {
-    constexpr int32_t kStatistics = 4;
-    constexpr int32_t kFixedVariables = 26;
-    if (mode != 0 && mode != 1 && mode != kStatistics && mode != kFixedVariables) {
-        ERRMSH(work, st, ERR_COMMAND_DISREGARDED);
-        return LFALSE;
-    }
-    int32_t skipped = 0;
-    const int32_t generated = GENERATE_IF_NEEDED(work, st, 0, 0, 0, skipped, 0);
-    if (!is_true(generated)) return generated;
-    if (mode == kStatistics) SHOW_MODEL_STATISTICS(work, st);
-    if (mode == kFixedVariables) FIXED_VAR_REPORT(work, st);
-    if (mode == kStatistics || mode == kFixedVariables) return generated;
-    // The model is loaded, but nothing solves or displays it yet.
-    ERRMSH(work, st, ERR_COMMAND_NOT_SUPPORTED);
-    return LFALSE;
-}
-
-__attribute__((weak)) int32_t RECREATE_SOLVER_MODEL(PRXTYPE& st) {
-    constexpr int32_t kCreateFailed = 1, kDeleteFailed = 3;
-    if (st.KSENV == 0 && !is_true(CREATEKORVA(st))) return kCreateFailed;
-    if (st.KSMODEL != 0 && W_KSdeleteModel(&st.KSMODEL) != 0) return kDeleteFailed;
-    int error = 0;
-    st.KSMODEL = W_KScreateModel(&st.KSENV, &error);
-    if (error != 0 || st.KSMODEL == 0) {
-        st.KSMODEL = 0;
-        return kCreateFailed;
-    }
-    return 0;
-}
-
-__attribute__((weak)) int32_t CREATEKORVA(PRXTYPE& st) {
-    if (st.KSMODEL != 0) W_KSdeleteModel(&st.KSMODEL);
-    st.KSMODEL = 0;
-    if (st.KSENV != 0) W_KSdeleteEnv(&st.KSENV);
-    int error = 0;
-    st.KSENV = W_KScreateEnvProdCode(&error, "", nullptr, nullptr);
-    if (error != 0 || st.KSENV == 0) {
-        st.KSENV = 0;
-        return 0;
-    }
-    return 1;
-}
 
 __attribute__((weak)) void PASS_SOLVER_OPTIONS(PRXTYPE&) {}
 

@@ -1,0 +1,397 @@
+#include "engine/solver/solve_command.h"
+
+#include <string>
+
+#include "engine/compiler/generation_trigger.h"
+#include "engine/generator/generation_driver.h"
+#include "engine/generator/params_changed.h"
+#include "engine/generator/scalar_model.h"
+#include "engine/kernel/block_elements.h"
+#include "engine/kernel/clock.h"
+#include "engine/kernel/console.h"
+#include "engine/kernel/error_codes.h"
+#include "engine/kernel/errors.h"
+#include "engine/kernel/host.h"
+#include "engine/kernel/memory.h"
+#include "engine/kernel/model_arrays.h"
+#include "engine/kernel/model_text.h"
+#include "engine/modelfiles/current_model_standin.h"
+#include "engine/reports/fixed_var_report.h"
+#include "engine/reports/model_statistics.h"
+#include "engine/reports/solution_report.h"
+#include "engine/solver/result_summary.h"
+#include "engine/solver/solve_services_standin.h"
+#include "engine/solver/solve_status.h"
+#include "engine/solver/solver_log.h"
+#include "engine/solver/solver_run.h"
+#include "engine/solver/wrappers.h"
+
+namespace {
+
+bool in(int32_t mode, std::initializer_list<int32_t> modes) {
+    for (int32_t m : modes)
+        if (m == mode) return true;
+    return false;
+}
+
+// Modes that generate the whole model first, and those among them whose
+// generation forces the linearization setting (a display of the model).
+bool generates(int32_t mode) { return (mode >= 0 && mode <= 7) || in(mode, {12, 13, 14, 16, 19, 22, 23, 24, 25, 26}); }
+bool displays(int32_t mode) { return in(mode, {1, 3, 6, 7, 12, 14, 16, 19, 22, 23, 24, 25, 26}); }
+bool submodel_action(int32_t mode) { return in(mode, {9, 10, 11, 15, 17, 18, 20, 21, 26}); }
+
+bool no_report_status(const PRXTYPE& st) {
+    const int32_t s = st.SOLUTION_STATUS;
+    return s == STATUS_UNKNOWN || s == STATUS_INFEASIBLE_OR_UNBOUNDED || s == STATUS_NUMERIC_ERROR;
+}
+
+class SolveCommand {
+public:
+    SolveCommand(WORKWORD* work, PRXTYPE& st, int32_t mode, int32_t count, const int32_t* list, int32_t outline,
+                 int32_t option, const char* name, int32_t flags)
+        : work_(work), st_(st), mode_(mode), count_(count), list_(list), outline_request_(outline),
+          option_(option), name_(name), flags_(flags) {}
+    int32_t run();
+
+private:
+    bool entry();
+    bool outermost_setup();
+    void per_call();
+    bool generation();
+    void action();
+    void solve_and_report(bool stop_clock);
+    void solution_report();
+    void kbest_loop();
+    bool submodels();
+    void common_exit();
+    void teardown();
+    void memory_failure();
+
+    WORKWORD* work_;
+    PRXTYPE& st_;
+    int32_t mode_, count_;
+    const int32_t* list_;
+    int32_t outline_request_, option_;
+    const char* name_;
+    int32_t flags_;
+    int32_t result_ = LFALSE;
+    int32_t outline_current_ = LTRUE;
+    BLOCK_HANDLE saved_ints_ = 0, saved_reals_ = 0;
+    int32_t saved_napipars_ = 0;
+    BLOCK_HANDLE saved_apipars_ = 0;
+    bool api_list_saved_ = false;
+    BLOCK_HANDLE ilist_on_entry_ = 0;
+    bool ilist_taken_ = false;
+    bool memory_failed_ = false;
+    bool outermost_ = false;
+};
+
+int32_t SolveCommand::run() {
+    ++st_.SOLVEDEPTH;
+    outermost_ = st_.SOLVEDEPTH == 1;
+    ilist_on_entry_ = st_.ILISTH;
+    if (entry() && (!outermost_ || outermost_setup())) {
+        per_call();
+        if (!is_true(NO_CURRENT_MODEL(work_, st_, true))) {
+            host().CLRSTS(0);
+            const int32_t lnrise = st_.LNRISE;
+            if (displays(mode_) && st_.TRACELV == 0) st_.LNRISE = 1;
+            const bool go_on = generation();
+            st_.LNRISE = lnrise;
+            if (go_on && mode_ != SOLVER_MODE_GENERATE_ONLY) {
+                st_.INPOS = 1;
+                st_.INLEN = 0;
+                if (st_.FORCEB <= 0 || is_true(CHECK_INTEGRALITY(work_, st_))) action();
+            }
+        }
+    }
+    common_exit();
+    return result_;
+}
+
+bool SolveCommand::entry() {
+    if ((flags_ & 1) != 0)
+        CLOCK_START(st_);
+    else
+        CLOCK_CLEAR_STOP(st_);
+    int32_t status = 0;
+    PACK_VAR_ARRAYS(work_, st_, 0, status);
+    if (status > 0) {
+        memory_failure();
+        return false;
+    }
+    st_.NVARS = st_.NSCLVARS + st_.NVECVARS;
+    st_.PARFILESEEN = 0;
+    st_.CONVEXFLAG = 0;
+    st_.MSBESTSTEP = 0;
+    for (int32_t i = 0; i < count_; ++i) {
+        if (list_[i] < 1 || list_[i] > st_.NSUBMODELS) {
+            ERRMSH(work_, st_, ERR_OPTIMIZER_FAILURE);
+            return false;
+        }
+    }
+    st_.NKBEST = 0;
+    st_.KSOBJ = st_.KSINF = st_.KSBOUND = -st_.PINF;
+    return true;
+}
+
+bool SolveCommand::outermost_setup() {
+    st_.INTERRUPT_STATUS = 0;
+    st_.ONCECOUNT = 0;
+    st_.SUMBANNERDONE = 0;
+    host().STATUPD(st_.APILINK, 0, 0);
+    if (st_.ILISTH <= 0) {
+        st_.MAXINS = 1000;
+        int32_t count = 1000, status = 0;
+        SETBLK(BLKINT, count, work_, st_, st_.ILISTH, status);
+        if (status != 0) {
+            memory_failure();
+            return false;
+        }
+        ilist_on_entry_ = st_.ILISTH;
+    }
+    st_.MAINILISTH = st_.ILISTH;
+    SAVE_PARAMETER_VALUES(work_, st_, saved_ints_, saved_reals_);
+    saved_napipars_ = st_.NAPIPARS;
+    int32_t status = 0;
+    DUPLICATE_BLOCK(work_, st_, st_.APIPARSH, saved_apipars_, status);
+    if (status != 0) saved_napipars_ = 0, saved_apipars_ = 0;
+    api_list_saved_ = true;
+    if (st_.SOLVLG > 0) {
+        const int32_t opened = OPEN_SOLVER_LOG(st_, "CON", 4, 0, st_.SOLVLG);
+        if (opened == SOLVER_LOG_LIBRARY_FAILED) {
+            ERRMSH(work_, st_, ERR_KORVA_API_ERROR);
+            return false;
+        }
+        if (opened > 0) {
+            ERRMSH(work_, st_, ERR_UNABLE_TO_OPEN_FILE);
+            return false;
+        }
+    }
+    INIT_INCLUDE_TABLE(st_);
+    st_.SETHCOLL = st_.SETHLOOK = st_.SETHGROW = 0;
+    return true;
+}
+
+void SolveCommand::per_call() {
+    ilist_on_entry_ = st_.ILISTH;
+    ilist_taken_ = true;
+    if (st_.MAINILISTH > 0) st_.ILISTH = st_.MAINILISTH;
+    if (mode_ == 7 || mode_ == 11) RLSGENERATED(work_, st_);
+}
+
+// Generates the whole model for the modes that need it; false ends the call.
+bool SolveCommand::generation() {
+    if (!generates(mode_)) return !submodel_action(mode_) && mode_ != SOLVER_MODE_SUBMODEL_SOLVE
+                                      ? true
+                                      : submodels();
+    st_.SOLVEPASS = 0;
+    if (mode_ == 7) st_.MPIGENFLAG = 1;
+    const int32_t compile_skip = mode_ == 13 ? -1 : 0;
+    result_ = GENERATE_IF_NEEDED(work_, st_, 0, 0, compile_skip, outline_current_, outline_request_);
+    st_.MPIGENFLAG = 0;
+    if (st_.LOWMEM > 0 && mode_ != 1 && mode_ != 22) RELEASE_SCALAR_MODEL(work_, st_);
+    if (!is_true(result_)) {
+        int32_t status = 0;
+        if (mode_ == SOLVER_MODE_SOLVE) RUN_OUTPUT_OPS(work_, st_, status);
+        RLSCOMPANDGEN(work_, st_);
+        RESET_MODEL_TABLES(work_, st_, status);
+        return false;
+    }
+    if (st_.SOLVEPASS > 0) {
+        // The model's own statements ran submodels: the main model is not solved.
+        int32_t status = 0;
+        if (st_.NOUTOPS != st_.SUBNOUTOPS) RUN_OUTPUT_OPS(work_, st_, status);
+        return false;
+    }
+    // LISTFIX from the command names no submodel: the model just generated
+    // is the one to report on.
+    if (mode_ == 26 && count_ > 0) return submodels();
+    return true;
+}
+
+// The submodel generation of the submodel modes (and LISTFIX).
+bool SolveCommand::submodels() {
+    if (mode_ == SOLVER_MODE_SUBMODEL_SOLVE) ++st_.SOLVEPASS;
+    if (mode_ == 11) st_.MPIGENFLAG = 1;
+    result_ = GENERATE_AND_LOAD_MODEL(work_, st_, count_, list_);
+    st_.MPIGENFLAG = 0;
+    if (!is_true(result_)) return false;
+    st_.SUBSTMTEND = st_.NUMEXP >= 0 && st_.STMTH > 0 ? get_int(work_, st_, st_.STMTH, st_.NUMEXP + 1) - 1 : 0;
+    st_.SUBNSETS = st_.NSETS;
+    st_.SUBNOUTOPS = st_.NOUTOPS;
+    return true;
+}
+
+void SolveCommand::solution_report() {
+    if (no_report_status(st_) || st_.TERSEO != 0) return;
+    OUTSOL(work_, st_, 1, " ", 1, 0, " ", 1, 0, -1, 0);
+}
+
+void SolveCommand::solve_and_report(bool stop_clock) {
+    RESULTSUMMARY(work_, st_);
+    int32_t status = 0;
+    RUN_OUTPUT_OPS(work_, st_, status);
+    if (no_report_status(st_) || st_.TERSEO != 0) return;
+    if (stop_clock) CLOCK_STOP(st_);
+    solution_report();
+}
+
+void SolveCommand::action() {
+    switch (mode_) {
+        case SOLVER_MODE_SILENT: {
+            const int32_t reduce = st_.REDUCE, terse = st_.TERSEO, regen = st_.MREGEN, cores = st_.LCORES;
+            st_.TERSEO = 3, st_.REDUCE = 0, st_.MREGEN = 0, st_.LCORES = 1;
+            SOLVEIT(work_, st_);
+            st_.REDUCE = reduce, st_.TERSEO = terse, st_.MREGEN = regen, st_.LCORES = cores;
+            return;
+        }
+        case SOLVER_MODE_SOLVE:
+            if (st_.KBESTS > 1 && st_.NVTYPED > 0) return kbest_loop();
+            SOLVEIT(work_, st_);
+            return solve_and_report(true);
+        case SOLVER_MODE_NEXT_BEST: {
+            const int32_t kbests = st_.KBESTS, nkbest = st_.NKBEST;
+            st_.KBESTS = st_.NKBEST = 1;
+            SOLVEIT(work_, st_);
+            st_.KBESTS = kbests, st_.NKBEST = nkbest;
+            return solve_and_report(false);
+        }
+        case SOLVER_MODE_SUBMODEL_SOLVE:
+            SOLVEIT(work_, st_);
+            return solve_and_report(false);
+        case 1:
+        case 22:
+            if (st_.SMROWS > 0 || st_.SMCOLS > 0) FORMULATION_REPORT(work_, st_, mode_ == 1 ? 0 : -1);
+            return;
+        case 3:
+        case 7: return WRITE_SMPS(work_, st_, name_, 1, mode_ == 3 ? 1 : 2);
+        case SOLVER_MODE_STATISTICS: return SHOW_MODEL_STATISTICS(work_, st_);
+        case 12: return GENERATE_DUAL_MODEL(work_, st_);
+        case 14: result_ = GENERATE_VECTOR_MODEL(work_, st_); return;
+        case 16: return GENERATE_DETEQ(work_, st_);
+        case 19: return GENERATE_SCENARIO_MODEL(work_, st_, option_);
+        case 6:
+        case 23:
+        case 24: return MATRIX_PICTURE(work_, st_, mode_ == 6 ? 0 : mode_ - 22, option_);
+        default: break;
+    }
+    if (!submodel_action(mode_) || (st_.SMROWS <= 0 && st_.SMCOLS <= 0)) return;
+    switch (mode_) {
+        case 9: FORMULATION_REPORT(work_, st_, 0); break;
+        case 10: MATRIX_PICTURE(work_, st_, 0, 0); break;
+        case 11:
+        case 18: WRITE_SMPS(work_, st_, name_, 1, mode_ == 18 ? 1 : 2); break;
+        case 15: GENERATE_DETEQ(work_, st_); break;
+        case 17: GENERATE_DUAL_MODEL(work_, st_); break;
+        case 20: GENERATE_SCENARIO_MODEL(work_, st_, option_); break;
+        case 21: SHOW_MODEL_STATISTICS(work_, st_); break;
+        case SOLVER_MODE_LISTFIX: FIXED_VAR_REPORT(work_, st_); return;
+        default: break;
+    }
+    ++st_.SOLVEPASS;
+}
+
+void SolveCommand::kbest_loop() {
+    st_.NKBEST = 0;
+    st_.DUALCO = 0;  // no duals for K-best solutions
+    SOLVEIT(work_, st_);
+    int32_t locals = 0;
+    while (is_true(IS_OPTIMAL_STATUS(st_)) && st_.NKBEST < st_.KBESTS) {
+        const int32_t oroute = st_.OROUTE;
+        st_.OROUTE = 1;
+        RESULTSUMMARY(work_, st_);
+        host().PRINTB();
+        ++st_.NKBEST;
+        st_.OROUTE = oroute;
+        solution_report();  // the callable library's form: every stored solution's report
+        int32_t status = 0;
+        KBEST_STORE_SOLUTION(work_, st_, status);
+        if (status > 0) return memory_failure();
+        if (st_.SOLUTION_STATUS == STATUS_LOCAL_OPTIMAL) ++locals;
+        if (st_.NKBEST < st_.KBESTS) SOLVEIT(work_, st_);
+    }
+    const int32_t found = st_.NKBEST;
+    int32_t last = 0;
+    if (found > 1) {
+        last = st_.SOLUTION_STATUS;
+        int32_t status = 0;
+        RESTOREMULTISOL(work_, st_, 1, status);
+        if (status > 0) return memory_failure();
+        st_.HASPRIMAL = LTRUE;
+    }
+    if (found == 0) return RESULTSUMMARY(work_, st_);
+    st_.OROUTE = 1;
+    if (st_.TERSEO <= 1) {
+        const char* cause = " K-Best termination cause: Solution not found.";
+        if (found >= st_.KBESTS) {
+            cause = " K-Best termination cause: Solution limit reached.";
+        } else if (last == 9 || last == 3) {
+            cause = " K-Best termination cause: No feasible solution found.";
+        } else if (st_.OBJROW > 0) {
+            if (last != 1 && last != 8 && last != 2) cause = " K-Best termination cause: Optimal solution not found.";
+        } else if (st_.OBJROW == 0 && last != 5) {
+            cause = " K-Best termination cause: No feasible solution found.";
+        }
+        WRITE_LINE(st_, st_.OUTUNIT, cause, static_cast<int32_t>(std::char_traits<char>::length(cause)));
+        WRITE_BLANK_LINES(st_, st_.OUTUNIT, 1);
+        host().PRINTB();
+    }
+    if (locals > 0) {
+        const char* box[2] = {" * Local optimal solutions found. The solution *", " * set may not be the true K-Best set.         *"};
+        for (const char* l : box) WRITE_LINE(st_, st_.OUTUNIT, l, static_cast<int32_t>(std::char_traits<char>::length(l)));
+        WRITE_BLANK_LINES(st_, st_.OUTUNIT, 1);
+        host().PRINTB();
+    }
+}
+
+void SolveCommand::memory_failure() {
+    memory_failed_ = true;
+    int32_t status = 0;
+    SET_VAR_ARRAYS(work_, st_, st_.MAXVARS, status);
+    ERRMSH(work_, st_, ERR_GENERATOR_OUT_OF_MEMORY);
+    result_ = LFALSE;
+    if (status == 0) SLIDE_VECTORS(work_, st_);
+}
+
+void SolveCommand::common_exit() {
+    host().STSMEM(-st_.POOLFREE, st_.POOLSIZE);
+    host().DISPLAYSTATUSBAR(st_.STABAR);
+    if (st_.NKBEST > 0) {
+        // The stored solutions belong to this generation: the next solve
+        // generates afresh.
+        RLSGENERATED(work_, st_);
+        COPY_STRING_BLOCK(work_, st_, st_.SOLVTEXTH, st_.SOLVTEXTLEN);
+    }
+    --st_.SOLVEDEPTH;
+    if (outermost_) teardown();
+    host().STATUPD(st_.APILINK, -8, st_.MODCLASS);
+    // The compiled model survives every way out, also an early failure.
+    st_.ILISTH = ilist_on_entry_;
+    RLSBLK(st_, saved_ints_);
+    RLSBLK(st_, saved_reals_);
+}
+
+void SolveCommand::teardown() {
+    host().STATUPD(st_.APILINK, 0, 1);
+    CLOSE_INCLUDE_LEVELS(st_, 0);
+    RESTORE_PARAMETER_VALUES(work_, st_, saved_ints_, saved_reals_);
+    if (api_list_saved_) {
+        // A failure before the list was saved leaves the user's list alone.
+        RLSBLK(st_, st_.APIPARSH);
+        st_.NAPIPARS = saved_napipars_;
+        st_.APIPARSH = saved_apipars_;
+    }
+    st_.ONCECOUNT = 0;
+    CLOCK_STOP(st_);
+    CLEAR_INTERRUPT(st_);
+    st_.LOGKEEP = 0;
+    CLOSE_SOLVER_LOG(st_);
+}
+
+}  // namespace
+
+int32_t SOLVER(WORKWORD* work, PRXTYPE& st, int32_t mode, int32_t count, const int32_t* list, int32_t outline_request,
+               int32_t option, const char* name, int32_t, int32_t flags) {
+    return SolveCommand(work, st, mode, count, list, outline_request, option, name, flags).run();
+}
