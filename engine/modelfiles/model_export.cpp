@@ -15,7 +15,7 @@
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
 #include "engine/kernel/host.h"
-#include "engine/modelfiles/loadnames_standin.h"
+#include "engine/solver/model_handoff.h"
 #include "engine/modelfiles/model_file_support.h"
 #include "engine/modelfiles/model_text_handover.h"
 #include "engine/solver/wrappers.h"
@@ -63,14 +63,15 @@ void write_to(PRXTYPE& st, UNIT unit, const std::string& text) {
 }
 
 // The export proper; false after a reported failure.
-void export_model(WORKWORD* work, PRXTYPE& st, const char* given, int32_t given_length, int32_t kind) {
+void export_model(WORKWORD* work, PRXTYPE& st, const char* given, int32_t, int32_t kind) {
     if (is_true(NO_CURRENT_MODEL(work, st, true))) return;
     if (st.NVARS + st.NUMCON - 2 * st.COLMAPOFF < 1) {
         ERRMSH(work, st, ERR_MODEL_ENTIRELY_FIXED_NEED);
         return;
     }
+    // The name ends at its terminator (callers pass the buffer's length, or 1).
     char name[801] = {0};
-    const size_t n = ::strnlen(given, static_cast<size_t>(std::min(given_length, 799)));
+    const size_t n = ::strnlen(given, 799);
     std::memcpy(name, given, n);
     int32_t status = 0;
     LOADNAMES(work, st, st.RCMPSN, status);
