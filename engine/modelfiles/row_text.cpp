@@ -199,7 +199,7 @@ void WRITE_NONLINEAR_ROW_TEXT(WORKWORD* work, PRXTYPE& st, int32_t scalar_row, i
         PREPENDSTRINGTOOBJ(st, 1, relation == REL_MIN ? " MIN=" : " MAX=", 5, pointers, lengths, count, s);
     if (s == 0) {
         char name[802];
-        const int32_t r = model_row_of(work, st, objective ? 1 : scalar_row - a + 2);
+        const int32_t r = model_row_of(work, st, objective ? 1 : scalar_row - a + 1);
         int32_t n = LEGAL_ROW_NAME(work, st, r, name);
         if (n > 0 && name[0] >= '0' && name[0] <= '9') {  // still a leading digit: "_" in front
             std::memmove(name + 1, name, static_cast<size_t>(std::min(n, 799)));

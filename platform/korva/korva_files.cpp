@@ -7,6 +7,7 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -156,6 +157,58 @@ bool scan_mps_header(const char* file_name, MpsHeader& header) {
     return true;
 }
 
+// True when the LP reader takes the text (a file of its own is needed).
+bool lp_text_reads(const std::string& text) {
+    std::string pattern = "/tmp/korva-lp-XXXXXX.lp";  // the reader wants the .lp ending
+    const int fd = ::mkstemps(pattern.data(), 3);
+    if (fd < 0) return false;
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    bool ok = false;
+    if (written) {
+        CoinLpIO reader;
+        CaptureMessages messages(6000);
+        reader.passInMessageHandler(&messages);
+        try {
+            reader.readLp(pattern.c_str());
+            ok = messages.first_error.empty();
+        } catch (...) {
+            ok = false;
+        }
+    }
+    std::remove(pattern.c_str());
+    return ok;
+}
+
+// The line of an LP file where reading fails: the reader names none, so the
+// longest run of leading lines that still reads (closed by "End") is found;
+// the line after it is at fault. 0 when the file is too long to search.
+int lp_fault_line(const char* file_name) {
+    constexpr int kMostLines = 2000;
+    std::FILE* in = std::fopen(file_name, "rb");
+    if (in == nullptr) return 0;
+    std::vector<std::string> lines;
+    std::string line;
+    for (int c; (c = std::fgetc(in)) != EOF;) {
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else if (c != '\r') {
+            line.push_back(static_cast<char>(c));
+        }
+    }
+    std::fclose(in);
+    if (!line.empty()) lines.push_back(line);
+    const int n = static_cast<int>(lines.size());
+    if (n > kMostLines) return 0;
+    for (int k = n - 1; k >= 1; --k) {
+        std::string text;
+        for (int i = 0; i < k; ++i) text += lines[i] + "\n";
+        if (lp_text_reads(text + "End\n")) return k + 1;
+    }
+    return 1;
+}
+
 }  // namespace
 }  // namespace korva
 
@@ -225,13 +278,11 @@ extern "C" int KSreadLPFile(pKSmodel model, const char* file_name) {
     try {
         reader.readLp(file_name);
     } catch (...) {  // the LP reader throws on malformed input
-        s.file_error_text = messages.first_error.empty() ? "The LP file has errors." : messages.first_error;
-        s.file_error_line = line_in(s.file_error_text);
-        return KSERR_FILE_FORMAT;
+        messages.first_error += " ";
     }
     if (!messages.first_error.empty()) {
-        s.file_error_text = messages.first_error;
-        s.file_error_line = line_in(s.file_error_text);
+        s.file_error_line = lp_fault_line(file_name);
+        s.file_error_text = messages.first_error.size() > 1 ? messages.first_error : "The LP file has errors.";
         return KSERR_FILE_FORMAT;
     }
     ModelStore loaded;
