@@ -124,7 +124,11 @@ public:
                 library(W_KSgetConstraintDatai(&st_.KSMODEL, i - 1, &type, &mark, &rhs), "KSgetConstraintDatai");
                 nonlinear = mark != 0 && code_ != 0;
             }
-            write_statement(nonlinear, i, false, rows_, variables);
+            if (i <= nrows && rows_.types[i - 1] == 'R' && !nonlinear) {
+                ranged_row(i, variables);
+            } else {
+                write_statement(nonlinear, i, false, rows_, variables);
+            }
             host().WINDOZ();
         }
         step += 4;
@@ -278,6 +282,22 @@ private:
             case 4: ERRMSH(work_, st_, ERR_NOT_ENOUGH_VIRTUAL_SYSTEM); throw Failure{1};
             default: ERRMSH(work_, st_, ERR_STACK_OVERFLOW_EXPRESSION_TOO); throw Failure{7};
         }
+    }
+
+    // A ranged row (lower <= row <= upper) is written as two statements: the
+    // named one with its upper bound, an unnamed one with its lower bound.
+    void ranged_row(int32_t i, const PackedNameList& variables) {
+        double lower = 0, upper = 0;
+        library(W_KSgetConstraintRange(&st_.KSMODEL, i - 1, &lower, &upper), "KSgetConstraintRange");
+        rows_.types[i - 1] = 'L';
+        rows_.rhs[i - 1] = upper;
+        write_statement(false, i, false, rows_, variables);
+        rows_.types[i - 1] = 'G';
+        rows_.rhs[i - 1] = lower;
+        rows_.unnamed = true;
+        write_statement(false, i, false, rows_, variables);
+        rows_.unnamed = false;
+        rows_.types[i - 1] = 'R';
     }
 
     void declaration_status(int32_t s, bool library_possible) {

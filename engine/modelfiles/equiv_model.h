@@ -74,6 +74,7 @@ struct EquivRows {
     std::vector<char> types;         // L, E, G; "-" / "+" for the objective
     std::vector<double> rhs;
     std::vector<int32_t> code_begins, code_lengths;  // 0-based first word, word count
+    bool unnamed = false;            // the statement is written without its name
 };
 // Writes statement `row` (1-based; beyond the library's rows: a cone).
 // Status 0 written, 1 no memory, 2 library failure, 3 unwritable word, 4 heap, 5 stack full.

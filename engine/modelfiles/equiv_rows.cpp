@@ -114,7 +114,7 @@ void WRITE_EQUIV_ROWS(WORKWORD* work, PRXTYPE& st, bool nonlinear, int32_t row, 
         char name[1024] = {0};
         if (W_KSgetConeNamei(&st.KSMODEL, cone_number, name) == 0 && name[0] != 0)
             w.add(static_cast<int32_t>(TEXT_LENGTH(name)) + 2, "[" + std::string(name) + "]");
-    } else if (!(objective && !nonlinear && rows.row_names.name(row).empty())) {
+    } else if (!rows.unnamed && !(objective && !nonlinear && rows.row_names.name(row).empty())) {
         // The name stands in brackets where the indent blank of the line ends.
         const std::string name = rows.row_names.name(row);
         w.add(static_cast<int32_t>(name.size()) + 2, "[" + name + "]");

@@ -512,6 +512,16 @@ extern "C" int KSgetLPConstraintDatai(pKSmodel model, int row, char* constraint_
     return KSERR_NONE;
 }
 
+extern "C" int KSgetConstraintRange(pKSmodel model, int row, double* lower, double* upper) {
+    int rc;
+    ModelStore* s = loaded(model, rc);
+    if (s == nullptr) return rc;
+    if (row < 0 || row >= s->rows()) return KSERR_INDEX_OUT_OF_RANGE;
+    if (lower != nullptr) *lower = s->row_lower[row];
+    if (upper != nullptr) *upper = s->row_upper[row];
+    return KSERR_NONE;
+}
+
 extern "C" int KSgetConstraintDatai(pKSmodel model, int row, char* constraint_type, char* is_nonlinear, double* rhs) {
     int rc;
     ModelStore* s = loaded(model, rc);
