@@ -65,7 +65,9 @@ void WRITE_BOUND_DECLS(WORKWORD* work, PRXTYPE& st, int32_t n, const std::vector
     Writer w{work, st, b};
     for (int32_t i = 1; i <= n && w.status == 0; ++i) {
         double l = lower[i - 1], u = upper[i - 1];
-        if (l == 0.0 && u >= kInf) continue;
+        // [0, infinity) is the default only while NONNEG is on; otherwise the
+        // text would read the variable as free, so its bound is written.
+        if (l == 0.0 && u >= kInf && st.NONNEG != 0) continue;
         if (l <= -kInf && u >= kInf) {
             w.room(name_length(names, i) + 10) && w.put(" @FREE(") && w.name(names, i) && w.put(");");
             continue;

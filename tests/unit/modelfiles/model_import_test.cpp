@@ -91,6 +91,13 @@ TEST_F(ModelImport, AfiroReadsAsAModel) {
     EXPECT_EQ(output(), "");  // a successful import prints nothing
 }
 
+TEST_F(ModelImport, WithoutNonnegativeDefaultsTheLowerBoundsAreWritten) {
+    st().NONNEG = 0;
+    const double optimal = import_and_solve(kTestData + "/netlib/afiro.mps.gz", false);
+    EXPECT_NE(model_text().find("@BND( 0, X01, 1e+30);"), std::string::npos) << model_text();
+    EXPECT_NEAR(optimal, -464.7531429, 1e-6);
+}
+
 TEST_F(ModelImport, GenericNamesNumberColumnsAndRows) {
     st().RCMPSN = 1;
     ASSERT_EQ(import(kTestData + "/netlib/afiro.mps.gz"), 0) << output();
