@@ -300,14 +300,14 @@ private:
         rows_.types[i - 1] = 'R';
     }
 
+    // A declaration writer's status: 1 (or any failure of the two that use no
+    // library) is a lack of memory, 2 a library failure.
     void declaration_status(int32_t s, bool library_possible) {
-        int32_t step = 0;
         if (s == 1 || (s != 0 && !library_possible)) throw memory_failure();
         if (s == 2) {
             ERRMSH(work_, st_, ERR_KORVA_API_ERROR);
             throw Failure{6};
         }
-        (void)step;
     }
 
     WORKWORD* work_;

@@ -237,11 +237,9 @@ void WRITE_LINEAR_ROW_TEXT(WORKWORD* work, PRXTYPE& st, int32_t row, int32_t& st
             columns.assign(static_cast<size_t>(std::max(nnz, 1)), 0);
             values.assign(static_cast<size_t>(std::max(nnz, 1)), 0.0);
             rc = W_KSgetLPConstraintDatai(&st.KSMODEL, row - 2, &type, &nonlinear, &nnz, columns.data(), values.data());
-            int32_t dummy = 0;
-            double r = 0.0;
-            char t2;
-            char nl;
-            if (rc == 0) rc = W_KSgetConstraintDatai(&st.KSMODEL, row - 2, &t2, &nl, &r), rhs = r, (void)dummy;
+            // The right-hand side comes with the row's other data.
+            char same_type = 0, mark = 0;
+            if (rc == 0) rc = W_KSgetConstraintDatai(&st.KSMODEL, row - 2, &same_type, &mark, &rhs);
         }
         if (rc != 0) {
             SET_ERROR_TEXT(st, rc, "KSgetLPConstraintDataI");

@@ -3,6 +3,7 @@
 // file names, and the formulation report's declarations.
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "engine/kernel/block_elements.h"
 #include "engine/modelfiles/equiv_model.h"
@@ -142,6 +143,24 @@ TEST_F(ModelText, ReportDeclaresBoundsTheTextWouldOtherwiseLose) {
     EXPECT_NE(text.find("@BND( 0, X, 1e+30);"), std::string::npos) << text;
     EXPECT_NE(text.find("@BND( 0, Y, 3);"), std::string::npos) << text;
     EXPECT_NE(text.find("END"), std::string::npos) << text;
+}
+
+TEST_F(ModelText, LongNonlinearRowsWrapWithinTheLineLength) {
+    ASSERT_TRUE(generate("MIN = X + Y;\n[LONGROW] @EXP(X) * @LOG(Y + 2) + @SIN(X * Y) + @COS(X + Y) * X * Y + "
+                         "@SQRT(X + 1) * Y + X * X * Y + Y * Y * X >= 1;\n")) << output();
+    st().LINLEN = 64;
+    const size_t before = output().size();
+    FORMULATION_REPORT(work(), st(), -1);
+    std::istringstream lines(output().substr(before));
+    std::vector<std::string> rows;
+    for (std::string l; std::getline(lines, l);) rows.push_back(l);
+    ASSERT_GE(rows.size(), 2u) << output();
+    EXPECT_EQ(rows[0].rfind(" [LONGROW] @EXP( X) * @LOG( Y + 2)", 0), 0u) << rows[0];
+    for (size_t k = 0; k < rows.size(); ++k) {
+        EXPECT_LE(rows[k].size(), 64u) << rows[k];
+        if (k > 0) EXPECT_EQ(rows[k].rfind("  ", 0), 0u) << rows[k];
+    }
+    EXPECT_EQ(rows.back().back(), ';');
 }
 
 TEST_F(ModelText, ShowingOnlyNonlinearRowsOfALinearModelWritesTheTitle) {
