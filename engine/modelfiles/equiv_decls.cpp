@@ -8,17 +8,12 @@
 
 #include "engine/kernel/text_utils.h"
 #include "engine/modelfiles/equiv_model.h"
+#include "engine/modelfiles/model_file_support.h"
 #include "engine/solver/wrappers.h"
 
 namespace {
 
 constexpr double kInf = 1e30;
-
-std::string real_text(double v) {
-    char buf[40];
-    FORMAT_REAL_16G(v, buf);
-    return buf;
-}
 
 // One writer's line filling: room is asked before each part of a declaration.
 struct Writer {

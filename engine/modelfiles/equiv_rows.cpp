@@ -7,17 +7,12 @@
 #include "engine/kernel/memory.h"
 #include "engine/kernel/text_utils.h"
 #include "engine/modelfiles/equiv_model.h"
+#include "engine/modelfiles/model_file_support.h"
 #include "engine/modelfiles/row_text.h"
 #include "engine/modelfiles/row_unparser.h"
 #include "engine/solver/wrappers.h"
 
 namespace {
-
-std::string real_text(double v) {
-    char buf[40];
-    FORMAT_REAL_16G(v, buf);
-    return buf;
-}
 
 class StatementWriter {
 public:

@@ -73,10 +73,9 @@ int32_t FIRST_BLANK_POSITION(const char* text, int32_t n) {
 void MAKE_GENERIC_NAMES(int32_t n, PackedNameList& names, char prefix) {
     const int32_t w = n < 1 ? 1 : static_cast<int32_t>(std::log10(static_cast<float>(n))) + 1;
     names = PackedNameList{};
-    char buf[32];
     for (int32_t i = 1; i <= n; ++i) {
-        std::snprintf(buf, sizeof buf, "%c%0*d", prefix, w, i);
-        names.add(buf);
+        const std::string digits = std::to_string(i);
+        names.add(std::string(1, prefix) + std::string(static_cast<size_t>(w) - digits.size(), '0') + digits);
     }
 }
 

@@ -23,12 +23,6 @@ namespace {
 
 constexpr double kInf = 1e30;
 
-std::string real_text(double v) {
-    char buf[40];
-    FORMAT_REAL_16G(v, buf);
-    return buf;
-}
-
 // The pending declarations: one heap text that is written out as wrapped
 // lines whenever the next declaration would not fit and at each group's end.
 class Declarations {

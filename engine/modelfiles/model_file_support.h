@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/kernel/prxtype.h"
+#include "engine/kernel/text_utils.h"
 
 // ERRTXT := text, blank-padded to its 800 characters.
 inline void SET_ERRTXT(PRXTYPE& st, const char* text) {
@@ -22,6 +24,13 @@ inline void SET_ERRTXT2(PRXTYPE& st, const std::string& text) {
 inline void SET_ERROR_TEXT(PRXTYPE& st, int32_t code, const char* function) {
     st.ERRIA1 = code;
     SET_ERRTXT(st, function);
+}
+
+// A real as model text writes it: "%.16g", a zero of either sign as "0".
+inline std::string real_text(double value) {
+    char buf[40];
+    FORMAT_REAL_16G(value, buf);
+    return buf;
 }
 
 // n names end to end; name i (1-based) is characters ends[i-1]+1 .. ends[i]

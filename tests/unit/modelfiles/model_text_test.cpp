@@ -158,7 +158,9 @@ TEST_F(ModelText, LongNonlinearRowsWrapWithinTheLineLength) {
     EXPECT_EQ(rows[0].rfind(" [LONGROW] @EXP( X) * @LOG( Y + 2)", 0), 0u) << rows[0];
     for (size_t k = 0; k < rows.size(); ++k) {
         EXPECT_LE(rows[k].size(), 64u) << rows[k];
-        if (k > 0) EXPECT_EQ(rows[k].rfind("  ", 0), 0u) << rows[k];
+        if (k > 0) {
+            EXPECT_EQ(rows[k].rfind("  ", 0), 0u) << rows[k];
+        }
     }
     EXPECT_EQ(rows.back().back(), ';');
 }
