@@ -63,7 +63,7 @@ void DORANGE(WORKWORD* work, PRXTYPE& st) {
         refusal = ERR_SOLUTION_CURRENTLY_UNDEFINED;
     } else if (st.SMINTVARS > 0) {
         refusal = ERR_RANGE_ANALYSIS_NOT_ALLOWED;
-    } else if (st.NQUADTERMS > 0) {
+    } else if (st.NQUADTERMS > 0 || st.SMQCNONZ > 0) {  // quadratic entries in the loaded model
         refusal = ERR_RANGE_ANALYSIS_NOT_AVAILABLE;
     } else if (st.DUALCO != DUALS_AND_RANGES) {
         refusal = ERR_RANGE_REPORTS_NOT_POSSIBLE;

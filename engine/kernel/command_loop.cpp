@@ -25,6 +25,7 @@
 #include "engine/reports/solution_report.h"
 #include "engine/reports/version_banner.h"
 #include "engine/solver/api_params.h"
+#include "engine/reports/report_lines.h"
 #include "engine/solver/solver_driver_standin.h"
 #include "engine/solver/solver_log.h"
 
@@ -136,6 +137,11 @@ void solution_report_command(WORKWORD* work, PRXTYPE& st, int32_t all) {
     int32_t pattern_len = 0;
     QUOTED_ARGUMENT(st, heading, heading_len);
     REST_OF_LINE(st, pattern, pattern_len);
+    // A pattern the report refuses is refused before anything is written.
+    if (pattern_len > 0 && PATTERN_HAS_DOUBLE_WILDCARD(pattern, pattern_len)) {
+        ERRMSH(work, st, ERR_MULTIPLE_WILDCARD_NOT_SUPPORTED);
+        return;
+    }
     const int32_t whole = heading_len == 0 ? LTRUE : LFALSE;
     if (is_true(whole)) RESULTSUMMARY(work, st);
     if (st.SOLUTION_STATUS == 12) return;

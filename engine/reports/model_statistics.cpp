@@ -225,7 +225,9 @@ void FIND_COEF_EXTREMES(WORKWORD* work, PRXTYPE& st, const double* values, const
     smallest = st.PINF;
     largest = 0.0;
     largest_row = largest_col = smallest_row = smallest_col = -1;
-    const int32_t limit = st.NUMCON - st.COLMAPOFF;
+    // Read-back row 1 is the objective's place, also without an objective:
+    // the explicit rows follow it.
+    const int32_t limit = st.NUMCON - st.COLMAPOFF + (st.OBJROW == 0 ? 1 : 0);
     auto consider = [&](double x, int32_t r, int32_t c) {
         if (x <= 0.0) return;
         if (x > largest) {

@@ -183,7 +183,7 @@ void GET_RANGING_DATA(WORKWORD* work, PRXTYPE& st, int32_t& status) {
         SETBLK(BLKREAL8, count, work, st, *blocks[k], s);
         if (s != 0) status = 1;
     }
-    auto array = [&](BLOCK_HANDLE h, int32_t first) { return reinterpret_cast<double*>(block_addr(work, st, h)) + first; };
+    auto array = [&](BLOCK_HANDLE h, int32_t first) { return reinterpret_cast<double*>(block_addr(work, st, h)) + (first - 1); };
     int32_t code = 0;
     const char* routine = "";
     if (status == 1) {

@@ -1,4 +1,4 @@
-// Solver-driver services the kernel needs before the solver driver exists.
+// The reset of the solution status and the solver parameter file's name.
 #pragma once
 
 #include <cstdint>

@@ -184,9 +184,11 @@ void SolveCommand::per_call() {
 
 // Generates the whole model for the modes that need it; false ends the call.
 bool SolveCommand::generation() {
-    if (!generates(mode_)) return !submodel_action(mode_) && mode_ != SOLVER_MODE_SUBMODEL_SOLVE
-                                      ? true
-                                      : submodels();
+    if (!generates(mode_)) {
+        // The submodel modes generate their submodels; -1 and 27 generate nothing.
+        const bool submodel = submodel_action(mode_) || mode_ == SOLVER_MODE_SUBMODEL_SOLVE;
+        return submodel ? submodels() : true;
+    }
     st_.SOLVEPASS = 0;
     if (mode_ == 7) st_.MPIGENFLAG = 1;
     const int32_t compile_skip = mode_ == 13 ? -1 : 0;
@@ -319,7 +321,7 @@ void SolveCommand::kbest_loop() {
         last = st_.SOLUTION_STATUS;
         int32_t status = 0;
         RESTOREMULTISOL(work_, st_, 1, status);
-        if (status > 0) return memory_failure();
+        if (status == 1) return memory_failure();
         st_.HASPRIMAL = LTRUE;
     }
     if (found == 0) return RESULTSUMMARY(work_, st_);

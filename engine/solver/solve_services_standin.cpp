@@ -31,12 +31,33 @@ __attribute__((weak)) int32_t INTERRUPT_FROM_SOLVER_CODE(PRXTYPE& st, int32_t& r
     return st.INTERRUPT_STATUS;
 }
 
+__attribute__((weak)) void SET_INTERRUPT_FLAG(PRXTYPE& st) { st.INTERRUPT = 1; }
+
+__attribute__((weak)) int STOP_SOLVERS_CALLBACK(pKSmodel, int, void* user_data) {
+    return -static_cast<PRXTYPE*>(user_data)->INTERRUPT;
+}
+
+__attribute__((weak)) void CONCURRENT_SOLVE_REGION(PRXTYPE& st, intptr_t* models, int32_t* methods,
+                                                   int32_t& copy_error, int32_t&, KS_CALLBACK&, void*&,
+                                                   int32_t&, int32_t* rc, int32_t& status, int32_t& winner) {
+    for (int32_t l = 0; l < st.LCORES; ++l) models[l] = 0;
+    if (methods[0] == -1) return;
+    models[0] = W_KScopyModel(&st.KSMODEL, &copy_error);
+    rc[0] = RUN_SOLVER_BY_CLASS(st, methods[0], models[0], status);
+    if (rc[0] == 0) {
+        winner = 1;
+        SET_INTERRUPT_FLAG(st);
+    }
+}
+
 __attribute__((weak)) int32_t RUN_SOLVER_BY_CLASS(PRXTYPE& st, int32_t& method, intptr_t& model, int32_t& status) {
     status = STATUS_UNKNOWN;
     int library_status = STATUS_UNKNOWN;
     int32_t code = 0;
     const bool quadratic = (st.MODCLASS >= 4 && st.MODCLASS <= 6) || (st.MODCLASS >= 10 && st.MODCLASS <= 12);
-    if (quadratic) {
+    // The library solves quadratic models with integer variables by its
+    // integer solver, not by KSoptimizeQP.
+    if (quadratic && st.SMINTVARS == 0) {
         code = W_KSoptimizeQP(&model, &library_status);
         if (code == 0) code = MAP_MODEL_TYPE(st);
     } else if (st.SMINTVARS == 0) {

@@ -24,12 +24,27 @@ void CLEAR_INTERRUPT(PRXTYPE& st);
 // Returns INTERRUPT_STATUS.
 int32_t INTERRUPT_FROM_SOLVER_CODE(PRXTYPE& st, int32_t& rc);
 
+// Sets the stop flag of the concurrent race (INTERRUPT = 1).
+void SET_INTERRUPT_FLAG(PRXTYPE& st);
+// The race slots' callback: returns -INTERRUPT. Stand-in: the same.
+int STOP_SOLVERS_CALLBACK(pKSmodel model, int location, void* user_data);
+
+// ---- The concurrent race of LP methods ------------------------------------------
+// The parallel region of the race: for each slot l (index l - 1 of the
+// arrays, LCORES slots) with a method other than -1 it copies KSMODEL into
+// models[l-1], solves the copy by RUN_SOLVER_BY_CLASS into rc[l-1] and the
+// first successful slot becomes the winner (1-based). The stand-in runs the
+// first slot alone on the caller's thread.
+void CONCURRENT_SOLVE_REGION(PRXTYPE& st, intptr_t* models, int32_t* methods, int32_t& copy_error,
+                             int32_t& call_code, KS_CALLBACK& callback, void*& user_data, int32_t& primal2,
+                             int32_t* rc, int32_t& status, int32_t& winner);
+
 // ---- Model class and solve by class -------------------------------------------
 // Runs the library's solver for the model class on `model` with `method`;
 // status receives the library status. Returns the library code. The
-// stand-in solves (quadratic classes by KSoptimizeQP, continuous models by
-// KSoptimize, integer models by KSsolveMIP) without the trace file and the
-// branch-and-price route.
+// stand-in solves (continuous quadratic classes by KSoptimizeQP, other
+// continuous models by KSoptimize, models with integers by KSsolveMIP)
+// without the trace file and the branch-and-price route.
 int32_t RUN_SOLVER_BY_CLASS(PRXTYPE& st, int32_t& method, intptr_t& model, int32_t& status);
 // Refines MODCLASS from the library's model type; returns a library code.
 // Stand-in: leaves the class as generation set it, 0.

@@ -1,6 +1,8 @@
 #include "engine/solver/solver_run.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "engine/generator/generation_driver.h"
 #include "engine/generator/runtime_values.h"
@@ -23,7 +25,8 @@
 namespace {
 
 constexpr int32_t kCodeNotConvex = 2018, kCodeGlobalUnsupported = 2038;
-constexpr int kItemLpObjective = 11201;
+constexpr int kItemLpObjective = 11201, kItemBarrierIterations = 11209, kItemSimplexIterations = 11210;
+constexpr int kItemBarrierMethodUsed = 11224;
 
 bool has_integers(const PRXTYPE& st) { return st.SMINTVARS > 0; }
 bool has_nonlinear(const PRXTYPE& st) { return st.SMNLVARS > 0; }
@@ -75,6 +78,7 @@ private:
     RunOutcome after_integer_solve(int32_t rc);
     RunOutcome after_continuous_solve(int32_t rc);
     RunOutcome clarify_infeasible_or_unbounded();
+    RunOutcome race(int32_t& rc);
     RunOutcome ended_by_interrupt(int32_t code);
     RunOutcome library_error(int32_t code, const char* routine) {
         run_.failed_code = code;
@@ -230,13 +234,65 @@ RunOutcome SolverRun::dispatch(int32_t& rc) {
             const int32_t code = MAP_MODEL_TYPE(st_);
             if (code != 0) return library_error(code, nullptr);
         }
+    } else if (!has_integers(st_) && !has_nonlinear(st_) && st_.LCORES >= 2) {
+        return race(rc);
     } else {
-        // The concurrent race of LP methods needs the race's region; a
-        // linear model is solved by the chosen method meanwhile.
         int32_t method = has_integers(st_) ? -1 : has_nonlinear(st_) ? 0 : st_.SOLVEL;
         int32_t solver_status = 0;
         rc = RUN_SOLVER_BY_CLASS(st_, method, st_.KSMODEL, solver_status);
     }
+    return RunOutcome::Done;
+}
+
+// The race of LP methods: each slot solves its own copy of the model; the
+// first to succeed wins and its copy becomes the solver model.
+RunOutcome SolverRun::race(int32_t& rc) {
+    constexpr int32_t kSlots = 4;
+    const int32_t slots = std::min(st_.LCORES, kSlots);
+    const int32_t codes[kSlots] = {st_.LCORE1, st_.LCORE2, st_.LCORE3, st_.LCORE4};
+    int32_t methods[kSlots] = {-1, -1, -1, -1}, items[kSlots] = {-1, -1, -1, -1}, rcs[kSlots] = {};
+    intptr_t models[kSlots] = {};
+    int32_t primal2 = 0;
+    bool barrier = false;
+    for (int32_t l = 0; l < slots; ++l) {
+        switch (codes[l]) {
+            case 1: methods[l] = 1, items[l] = kItemSimplexIterations; break;
+            case 3: methods[l] = 3, items[l] = kItemBarrierIterations, barrier = true; break;
+            case 4: primal2 = 1; break;
+            default: methods[l] = 2, items[l] = kItemSimplexIterations; break;
+        }
+    }
+    if (primal2 == 1 && !barrier) return give(ERR_PRIMAL2_NOT_RUN_WITHOUT, STATUS_UNKNOWN, true);
+    KS_CALLBACK callback = STOP_SOLVERS_CALLBACK;
+    void* user = &st_;
+    int32_t copy_error = 0, call_code = 0, status = 0, winner = 0;
+    CONCURRENT_SOLVE_REGION(st_, models, methods, copy_error, call_code, callback, user, primal2, rcs, status,
+                            winner);
+    if (winner == 0) {
+        winner = 1;
+    } else if (st_.TERSEO < 2) {
+        const char* name = "PRIMAL SIMPLEX #2";
+        if (methods[winner - 1] == 3) {
+            name = "BARRIER";
+            int used = 0;
+            if (primal2 == 1 && W_KSgetInfo(&models[winner - 1], kItemBarrierMethodUsed, &used) == 0 && used != 3)
+                name = "PRIMAL SIMPLEX #2";
+        } else if (methods[winner - 1] == 2) {
+            name = "DUAL SIMPLEX";
+        } else if (methods[winner - 1] == 1) {
+            name = "PRIMAL SIMPLEX #1";
+        }
+        std::memset(run_.method, ' ', 32);
+        std::memcpy(run_.method, name, std::strlen(name));
+    }
+    rc = rcs[winner - 1];
+    INTERRUPT_FROM_SOLVER_CODE(st_, rc);
+    if (models[winner - 1] != 0) std::swap(st_.KSMODEL, models[winner - 1]);
+    int count = 0;
+    if (items[winner - 1] > 0 && W_KSgetInfo(&st_.KSMODEL, items[winner - 1], &count) == 0)
+        st_.SOLVER_STATUS_INTS[SB_ITERS] = count;
+    for (intptr_t& m : models)
+        if (m != 0) W_KSdeleteModel(&m);
     return RunOutcome::Done;
 }
 
