@@ -119,3 +119,20 @@ TEST_F(MpiFile, AMalformedFileNamesItsLineAndLeavesTheModel) {
 }
 
 }  // namespace
+
+namespace {
+
+// A start point that breaks the rows is left out of the integer search (CBC's
+// preprocessing crashed on one).
+TEST_F(MpiFile, AnInfeasibleStartPointIsLeftOut) {
+    const std::string mps = lp_test::decompress(dir_, "miplib3", "bell3a");
+    if (mps.empty()) GTEST_SKIP() << "test set not present";
+    ASSERT_EQ(KSreadMPSFile(model_, mps.c_str(), 0), KSERR_NONE);
+    int n = 0;
+    ASSERT_EQ(KSgetInfo(model_, 11011, &n), KSERR_NONE);
+    std::vector<double> zeros(n, 0.0);
+    ASSERT_EQ(KSloadVarStartPoint(model_, zeros.data()), KSERR_NONE);
+    EXPECT_NEAR(solve(true), 878430.316, 1e-3);
+}
+
+}  // namespace
