@@ -26,7 +26,7 @@
 #include "engine/kernel/scanner.h"
 #include "engine/kernel/set_builder.h"
 #include "engine/kernel/text_utils.h"
-#include "engine/modelfiles/current_model_standin.h"
+#include "engine/modelfiles/model_text_handover.h"
 #include "engine/solver/solver_driver_standin.h"
 
 namespace {

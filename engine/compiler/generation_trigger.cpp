@@ -10,7 +10,7 @@
 #include "engine/kernel/console.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
-#include "engine/modelfiles/current_model_standin.h"
+#include "engine/modelfiles/model_text_handover.h"
 #include "engine/solver/solver_driver_standin.h"
 
 namespace {

@@ -20,6 +20,7 @@
 #include "engine/kernel/format.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
+#include "engine/modelfiles/model_import.h"
 #include "engine/solver/result_summary.h"
 #include "engine/reports/solution_report.h"
 #include "engine/reports/version_banner.h"
@@ -156,6 +157,23 @@ void solver_mode_command(WORKWORD* work, PRXTYPE& st, int32_t mode) {
     SOLVER(work, st, mode, 0, nullptr, 0, 0, " ", 1, 1);
 }
 
+// Solver modes that write the generated model to a file, and the display of
+// its nonlinear rows.
+constexpr int32_t SOLVER_MODE_SMPS = 3;
+constexpr int32_t SOLVER_MODE_SMPI = 7;
+constexpr int32_t SOLVER_MODE_SHOWNL = 22;
+
+// SMPS, SMPI and SLPF: the file name as typed (asked for when missing), then
+// the solver mode that writes it. The file itself is first opened by the
+// export, which checks it without emptying it.
+void export_command(WORKWORD* work, PRXTYPE& st, int32_t mode) {
+    char name[CMDBUF_LEN];
+    int32_t length = 0;
+    ASK_FILE_NAME(st, name, length);
+    if (length == 0) return;
+    SOLVER(work, st, mode, 0, nullptr, 0, 0, name, length, 1);
+}
+
 // VERSION: a blank line, then the banner.
 void version_command(WORKWORD* work, PRXTYPE& st) {
     WRITE_BLANK_LINES(st, st.OUTUNIT, 1);
@@ -236,16 +254,16 @@ Next run_command(WORKWORD* work, PRXTYPE& st, CommandLoopLocals& loop, int32_t n
         case CMD_STATS: solver_mode_command(work, st, SOLVER_MODE_STATS); break;
         case CMD_LISTFIX: solver_mode_command(work, st, SOLVER_MODE_LISTFIX); break;
         case CMD_VERSION: version_command(work, st); break;
-        case CMD_SMPS:
-        case CMD_PICTURE:
-        case CMD_RMPS:
-        case CMD_FRMPS:
-        case CMD_DEBUG:
+        case CMD_RMPS: IMPORT_MODEL_FILE_CMD(work, st, MODEL_FILE_MPS, 1); break;
+        case CMD_FRMPS: IMPORT_MODEL_FILE_CMD(work, st, MODEL_FILE_MPS, 0); break;
+        case CMD_RMPI: IMPORT_MODEL_FILE_CMD(work, st, MODEL_FILE_MPI, 0); break;
+        case CMD_RLPF: IMPORT_MODEL_FILE_CMD(work, st, MODEL_FILE_LP, 0); break;
+        case CMD_SMPS: export_command(work, st, SOLVER_MODE_SMPS); break;
         case CMD_SMPI:
-        case CMD_RMPI:
-        case CMD_SHOWNL:
-        case CMD_SLPF:
-        case CMD_RLPF: not_in_this_build(work, st); break;
+        case CMD_SLPF: export_command(work, st, SOLVER_MODE_SMPI); break;
+        case CMD_SHOWNL: solver_mode_command(work, st, SOLVER_MODE_SHOWNL); break;
+        case CMD_PICTURE:
+        case CMD_DEBUG: not_in_this_build(work, st); break;
         case CMD_SOLVERPAR: SOLVERPAR_COMMAND(work, st); break;
         case CMD_APISET: API_PARAM_COMMAND(work, st); break;
         case CMD_SOLVERLOG: SOLVERLOG_COMMAND(work, st, LTRUE); break;

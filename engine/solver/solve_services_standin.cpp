@@ -117,12 +117,6 @@ __attribute__((weak)) void RUN_OUTPUT_OPS(WORKWORD* work, PRXTYPE& st, int32_t& 
     status = 1;
 }
 
-__attribute__((weak)) void FORMULATION_REPORT(WORKWORD* work, PRXTYPE& st, int32_t) { not_available(work, st); }
-
-__attribute__((weak)) void WRITE_SMPS(WORKWORD* work, PRXTYPE& st, const char*, int32_t, int32_t) {
-    not_available(work, st);
-}
-
 __attribute__((weak)) void MATRIX_PICTURE(WORKWORD* work, PRXTYPE& st, int32_t, int32_t) { not_available(work, st); }
 __attribute__((weak)) void GENERATE_DUAL_MODEL(WORKWORD* work, PRXTYPE& st) { not_available(work, st); }
 __attribute__((weak)) int32_t GENERATE_VECTOR_MODEL(WORKWORD* work, PRXTYPE& st) {

@@ -85,11 +85,6 @@ void RESTOREMULTISOL(WORKWORD* work, PRXTYPE& st, int32_t k, int32_t& status);
 // Runs the model's data-output operations; status ignored by the callers.
 // Stand-in: nothing when the model has none, else message 152.
 void RUN_OUTPUT_OPS(WORKWORD* work, PRXTYPE& st, int32_t& status);
-// The generated model as model text (flag 0 all rows, -1 nonlinear rows).
-// Stand-in: message 152.
-void FORMULATION_REPORT(WORKWORD* work, PRXTYPE& st, int32_t flag);
-// MPS (kind 1) or MPI (kind 2) export. Stand-in: message 152.
-void WRITE_SMPS(WORKWORD* work, PRXTYPE& st, const char* name, int32_t length, int32_t kind);
 
 // ---- Model texts and pictures not built yet: each gives message 152 ----------------
 void MATRIX_PICTURE(WORKWORD* work, PRXTYPE& st, int32_t variant, int32_t option);

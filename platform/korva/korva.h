@@ -192,6 +192,8 @@ KS_API int KSgetDimensions(pKSmodel model, int* variables, int* constraints, int
 KS_API int KSgetLPData(pKSmodel model, int* objective_sense, double* objective_constant, double* objective, double* rhs, char* constraint_types, int* column_starts, int* column_lengths, double* coefficients, int* row_indices, double* lower_bounds, double* upper_bounds);
 KS_API int KSgetLPConstraintDatai(pKSmodel model, int row, char* constraint_type, int* is_nonlinear, int* nonzeros, int* columns, double* coefficients);
 KS_API int KSgetConstraintDatai(pKSmodel model, int row, char* constraint_type, char* is_nonlinear, double* rhs);
+/* The two bounds of a row (lower <= row <= upper; beyond +-1e30: none), as for a ranged row. */
+KS_API int KSgetConstraintRange(pKSmodel model, int row, double* lower, double* upper);
 KS_API int KSgetConstraintNamei(pKSmodel model, int row, char* name);
 KS_API int KSgetVariableNamej(pKSmodel model, int column, char* name);
 KS_API int KSgetConeNamei(pKSmodel model, int cone, char* name);

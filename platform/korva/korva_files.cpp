@@ -7,6 +7,7 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -31,15 +32,30 @@ bool file_exists(const char* name) {
 // printing them.
 class CaptureMessages : public CoinMessageHandler {
 public:
+    explicit CaptureMessages(int threshold) : threshold_(threshold) {}
     int print() override {
         if (!first_error.empty()) return 0;
         const char* text = messageBuffer();
         const int severity = currentMessage().externalNumber();
-        if (severity >= 6000) first_error = text;  // errors and worse (3000-5999 are warnings)
+        // The readers report a faulty line as a warning (3000-5999: "Bad image at
+        // line 6 < ... >") and count it as an error; errors are 6000 and above.
+        if (severity >= threshold_) first_error = text;
         return 0;
     }
     std::string first_error;
+
+private:
+    int threshold_;
 };
+
+// The faulty line a reader message quotes between "<" and ">", else the message.
+std::string quoted_line(const std::string& text) {
+    const size_t open = text.find(" <"), close = text.rfind('>');
+    if (open == std::string::npos || close == std::string::npos || close <= open + 2) return text;
+    std::string line = text.substr(open + 2, close - open - 2);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
+}
 
 // The line number a CoinUtils message names ("... line 17 ..."), or 0.
 int line_in(const std::string& text) {
@@ -141,6 +157,58 @@ bool scan_mps_header(const char* file_name, MpsHeader& header) {
     return true;
 }
 
+// True when the LP reader takes the text (a file of its own is needed).
+bool lp_text_reads(const std::string& text) {
+    std::string pattern = "/tmp/korva-lp-XXXXXX.lp";  // the reader wants the .lp ending
+    const int fd = ::mkstemps(pattern.data(), 3);
+    if (fd < 0) return false;
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    bool ok = false;
+    if (written) {
+        CoinLpIO reader;
+        CaptureMessages messages(6000);
+        reader.passInMessageHandler(&messages);
+        try {
+            reader.readLp(pattern.c_str());
+            ok = messages.first_error.empty();
+        } catch (...) {
+            ok = false;
+        }
+    }
+    std::remove(pattern.c_str());
+    return ok;
+}
+
+// The line of an LP file where reading fails: the reader names none, so the
+// longest run of leading lines that still reads (closed by "End") is found;
+// the line after it is at fault. 0 when the file is too long to search.
+int lp_fault_line(const char* file_name) {
+    constexpr int kMostLines = 2000;
+    std::FILE* in = std::fopen(file_name, "rb");
+    if (in == nullptr) return 0;
+    std::vector<std::string> lines;
+    std::string line;
+    for (int c; (c = std::fgetc(in)) != EOF;) {
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else if (c != '\r') {
+            line.push_back(static_cast<char>(c));
+        }
+    }
+    std::fclose(in);
+    if (!line.empty()) lines.push_back(line);
+    const int n = static_cast<int>(lines.size());
+    if (n > kMostLines) return 0;
+    for (int k = n - 1; k >= 1; --k) {
+        std::string text;
+        for (int i = 0; i < k; ++i) text += lines[i] + "\n";
+        if (lp_text_reads(text + "End\n")) return k + 1;
+    }
+    return 1;
+}
+
 }  // namespace
 }  // namespace korva
 
@@ -172,7 +240,7 @@ extern "C" int KSreadMPSFile(pKSmodel model, const char* file_name, int format) 
         }
     }
     CoinMpsIO reader;
-    CaptureMessages messages;
+    CaptureMessages messages(3000);
     reader.passInMessageHandler(&messages);
     reader.setInfinity(kInfinity);
     int errors;
@@ -183,8 +251,8 @@ extern "C" int KSreadMPSFile(pKSmodel model, const char* file_name, int format) 
     }
     if (!copy.empty()) std::remove(copy.c_str());
     if (errors != 0) {
-        s.file_error_text = messages.first_error.empty() ? "The MPS file has errors." : messages.first_error;
-        s.file_error_line = line_in(s.file_error_text);
+        s.file_error_line = line_in(messages.first_error);
+        s.file_error_text = messages.first_error.empty() ? "The MPS file has errors." : quoted_line(messages.first_error);
         return errors < 0 ? KSERR_CANNOT_OPEN_FILE : KSERR_FILE_FORMAT;
     }
     // The right-hand side of the objective row is minus the objective's constant.
@@ -204,19 +272,17 @@ extern "C" int KSreadLPFile(pKSmodel model, const char* file_name) {
     ModelStore& s = store_of(*m);
     if (!file_exists(file_name)) return KSERR_FILE_NOT_FOUND;
     CoinLpIO reader;
-    CaptureMessages messages;
+    CaptureMessages messages(6000);
     reader.passInMessageHandler(&messages);
     reader.setInfinity(kInfinity);
     try {
         reader.readLp(file_name);
     } catch (...) {  // the LP reader throws on malformed input
-        s.file_error_text = messages.first_error.empty() ? "The LP file has errors." : messages.first_error;
-        s.file_error_line = line_in(s.file_error_text);
-        return KSERR_FILE_FORMAT;
+        messages.first_error += " ";
     }
     if (!messages.first_error.empty()) {
-        s.file_error_text = messages.first_error;
-        s.file_error_line = line_in(s.file_error_text);
+        s.file_error_line = lp_fault_line(file_name);
+        s.file_error_text = messages.first_error.size() > 1 ? messages.first_error : "The LP file has errors.";
         return KSERR_FILE_FORMAT;
     }
     ModelStore loaded;
@@ -228,6 +294,7 @@ extern "C" int KSreadLPFile(pKSmodel model, const char* file_name) {
         loaded.objective_constant = -loaded.objective_constant;
     }
     loaded.title = reader.getProblemName() != nullptr ? reader.getProblemName() : "";
+    if (reader.getObjName() != nullptr) loaded.objective_name = reader.getObjName();
     s = std::move(loaded);
     return KSERR_NONE;
 }

@@ -12,6 +12,7 @@
 #include <coin/CoinMessageHandler.hpp>
 #include <coin/CoinPackedMatrix.hpp>
 
+#include "korva_instruction.h"
 #include "korva_lp_support.h"
 #include "korva_nlp_support.h"
 
@@ -324,6 +325,13 @@ extern "C" int KSgetInfo(pKSmodel model, int which, void* result) {
         case item::QUADRATIC_TERMS: return put_int(nonlinear_counts(s).quadratic_terms);
         case item::MODEL_TYPE: return s.loaded ? put_int(model_type(s)) : KSERR_NO_DATA;
         case item::NLP_ITERATIONS: return put_int(sol.nlp_iterations);
+        case item::CONES: return put_int(0);
+        case item::INSTRUCTION_WORDS:
+            return put_int(s.instructions != nullptr ? static_cast<int>(s.instructions->code.size()) : 0);
+        case item::INSTRUCTION_CONSTANTS:
+            return put_int(s.instructions != nullptr ? static_cast<int>(s.instructions->constants.size()) : 0);
+        case item::COLUMN_NAME_LENGTH: return put_int(name_text_length(s.column_names, s.columns(), 'C'));
+        case item::ROW_NAME_LENGTH: return put_int(name_text_length(s.row_names, s.rows(), 'R'));
         default: break;
     }
     static const int kSolutionItems[] = {item::LP_OBJECTIVE, item::LP_INFEASIBILITY, item::LP_SIMPLEX_ITERATIONS,

@@ -235,6 +235,8 @@ static int KSsolveMIP_body(pKSmodel model, int* status) {
         if (status != nullptr) *status = KS_STATUS_UNLOADED;
         return KSERR_NO_DATA;
     }
+    for (const auto& set : s.ordered_sets)
+        if (set.type != '1' && set.type != '2') return KSERR_NOT_AVAILABLE;  // SOS3 and cardinality sets
     if (is_nonlinear_model(s)) return solve_mixed_integer_nonlinear(*m, model, s, status);
     s.clear_solution();
     Solution& sol = s.solution;
@@ -249,9 +251,17 @@ static int KSsolveMIP_body(pKSmodel model, int* status) {
     // its full strategy (presolve, cuts) rebuilds the objects, so such models
     // take the plain branch-and-bound search.
     const bool plain = !s.ordered_sets.empty() || !s.priorities.empty();
+    // A start point goes to CBC only when it satisfies the rows, bounds and
+    // integrality: an infeasible one gives the search nothing, and CBC's
+    // preprocessing has been seen to crash on one.
+    bool usable_start = !s.start_point.empty();
+    if (usable_start) {
+        std::vector<double> activity;
+        usable_start = max_violation(s, s.start_point, activity, true) <= 1e-6;
+    }
     // The full strategy takes a start point by column name.
     std::vector<std::pair<std::string, double>> start;
-    if (!plain && !s.start_point.empty())
+    if (!plain && usable_start)
         for (int j = 0; j < n; ++j) {
             std::string name = "x" + std::to_string(j);
             solver.setColName(j, name);
@@ -283,7 +293,7 @@ static int KSsolveMIP_body(pKSmodel model, int* status) {
     const MipLimits limits = mip_limits(*m);
     if (plain) {
         add_branching_objects(s, cbc);
-        if (!s.start_point.empty()) {
+        if (usable_start) {
             std::vector<double> start(total, 0.0);
             std::copy(s.start_point.begin(), s.start_point.end(), start.begin());
             cbc.setBestSolution(start.data(), total, COIN_DBL_MAX, true);

@@ -462,7 +462,7 @@ extern "C" int KSgetVarType(pKSmodel model, char* variable_types) {
     return KSERR_NONE;
 }
 
-namespace {
+namespace korva {
 
 // A generated name for an unnamed row or column: R1.., C1.. (1-based).
 std::string name_or_default(const std::vector<std::string>& names, int index, char prefix) {
@@ -470,7 +470,13 @@ std::string name_or_default(const std::vector<std::string>& names, int index, ch
     return std::string(1, prefix) + std::to_string(index + 1);
 }
 
-}  // namespace
+int name_text_length(const std::vector<std::string>& names, int count, char prefix) {
+    size_t total = 0;
+    for (int k = 0; k < count; ++k) total += name_or_default(names, k, prefix).size() + 1;
+    return static_cast<int>(total);
+}
+
+}  // namespace korva
 
 extern "C" int KSgetConstraintNamei(pKSmodel model, int row, char* name) {
     int rc;

@@ -70,7 +70,17 @@ constexpr int MIP_BOUND = 11302;         // double: best bound
 constexpr int MIP_BRANCH_COUNT = 11303;  // int: nodes
 constexpr int MIP_PRIMAL_INFEASIBILITY = 11353;  // double: largest row violation of the incumbent
 constexpr int MIP_INTEGER_INFEASIBILITY = 11354; // double: largest distance to an integer
+constexpr int CONES = 11033;                 // int: cones (none are held)
+constexpr int INSTRUCTION_WORDS = 11057;     // int: words of the instruction code kept
+constexpr int INSTRUCTION_CONSTANTS = 11058; // int: constants of the instruction code
+constexpr int COLUMN_NAME_LENGTH = 11063;    // int: characters of all column names, a NUL after each
+constexpr int ROW_NAME_LENGTH = 11064;       // int: characters of all row names, a NUL after each
 }  // namespace item
+
+// The name of row or column index (given, or R1.., C1.. by default) and the
+// room all count of them take with a NUL after each.
+std::string name_or_default(const std::vector<std::string>& names, int index, char prefix);
+int name_text_length(const std::vector<std::string>& names, int count, char prefix);
 
 // How the last solve was made (KSgetSolutionInfo).
 constexpr int kSolvedByPrimal = 1;

@@ -402,7 +402,9 @@ extern "C" int KSloadSETSData(pKSmodel model, int count, char* types, int* cardi
         return KSERR_INVALID_ARGUMENT;
     std::vector<ModelStore::OrderedSet> sets;
     for (int k = 0; k < count; ++k) {
-        if (types[k] != '1' && types[k] != '2') return KSERR_NOT_AVAILABLE;  // other set types are not solved here
+        // Types '1' and '2' are solved; '3' (SOS3) and '4' (cardinality) are kept as loaded and
+        // read back, but an integer solve refuses them.
+        if (types[k] < '1' || types[k] > '4') return KSERR_INVALID_ARGUMENT;
         if (starts[k] < 0 || starts[k + 1] < starts[k]) return KSERR_INVALID_ARGUMENT;
         ModelStore::OrderedSet set{types[k], cardinalities != nullptr ? cardinalities[k] : 0, {}};
         for (int p = starts[k]; p < starts[k + 1]; ++p) {
@@ -507,6 +509,16 @@ extern "C" int KSgetLPConstraintDatai(pKSmodel model, int row, char* constraint_
                 ++count;
             }
     if (nonzeros != nullptr) *nonzeros = count;
+    return KSERR_NONE;
+}
+
+extern "C" int KSgetConstraintRange(pKSmodel model, int row, double* lower, double* upper) {
+    int rc;
+    ModelStore* s = loaded(model, rc);
+    if (s == nullptr) return rc;
+    if (row < 0 || row >= s->rows()) return KSERR_INDEX_OUT_OF_RANGE;
+    if (lower != nullptr) *lower = s->row_lower[row];
+    if (upper != nullptr) *upper = s->row_upper[row];
     return KSERR_NONE;
 }
 

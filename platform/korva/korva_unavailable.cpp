@@ -143,14 +143,6 @@ extern "C" int KSfindLtf(pKSmodel model, int* column_order, int* row_order, int*
     return not_available();
 }
 
-extern "C" int KSreadMPIFile(pKSmodel model, const char* file_name) {
-    return not_available();
-}
-
-extern "C" int KSwriteMPIFile(pKSmodel model, const char* file_name) {
-    return not_available();
-}
-
 extern "C" int KSwriteKORVAFile(pKSmodel model, const char* file_name) {
     return not_available();
 }

@@ -24,9 +24,9 @@ const char* const kDeclared[] = {
 #undef KORVA_FUNCTION
 };
 
-TEST(KorvaImports, TheEngineImports167Functions) {
-    EXPECT_EQ(std::size(kImports), 167u);
-    EXPECT_EQ(std::set<std::string>(std::begin(kImports), std::end(kImports)).size(), 167u);
+TEST(KorvaImports, TheEngineImports168Functions) {
+    EXPECT_EQ(std::size(kImports), 168u);
+    EXPECT_EQ(std::set<std::string>(std::begin(kImports), std::end(kImports)).size(), 168u);
 }
 
 TEST(KorvaImports, EveryImportIsDeclaredInTheHeader) {

@@ -22,7 +22,7 @@ const void* pointer_at(const Call& c, size_t position) { return c.args.at(positi
 
 double value_at(const Call& c, size_t position) { return c.args.at(position - 1).value; }
 
-TEST(KorvaWrappers, TableHoldsEveryWrapper) { EXPECT_EQ(KORVA_WRAPPER_COUNT, 192); }
+TEST(KorvaWrappers, TableHoldsEveryWrapper) { EXPECT_EQ(KORVA_WRAPPER_COUNT, 193); }
 
 TEST(KorvaWrappers, BoundsVariantAsksForTheBoundsAlone) {
     RecordingKorva korva;

@@ -1,0 +1,274 @@
+// The formulation report (see formulation_report.h).
+#include "engine/modelfiles/formulation_report.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/kernel/block_elements.h"
+#include "engine/kernel/console.h"
+#include "engine/kernel/error_codes.h"
+#include "engine/kernel/errors.h"
+#include "engine/kernel/host.h"
+#include "engine/kernel/memory.h"
+#include "engine/kernel/text_utils.h"
+#include "engine/modelfiles/model_file_support.h"
+#include "engine/modelfiles/row_text.h"
+#include "engine/modelfiles/row_unparser.h"
+#include "engine/reports/model_title.h"
+#include "engine/solver/wrappers.h"
+
+namespace {
+
+constexpr double kInf = 1e30;
+
+// The pending declarations: one heap text that is written out as wrapped
+// lines whenever the next declaration would not fit and at each group's end.
+class Declarations {
+public:
+    Declarations(WORKWORD* work, PRXTYPE& st) : work_(work), st_(st) {}
+    ~Declarations() { FREE_HEAP_ARRAY(pointer_); }
+
+    // Appends text; false (message 0 reported) when the heap is out.
+    bool add(const std::string& text) {
+        if (count_ == 0) {
+            int32_t s = 0;
+            PUSHSTRING(st_, "", 0, &pointer_, &length_, count_, s);
+            if (s != 0) return fail();
+        }
+        int32_t s = 0;
+        APPENDSTRINGTOOBJ(st_, 1, text.data(), static_cast<int32_t>(text.size()), &pointer_, &length_, count_, s);
+        return s == 0 || fail();
+    }
+    // Writes the buffer out first when need (variable parts + margin) does not fit.
+    void fit(int32_t parts, int32_t margin) {
+        if (length_ + parts + margin > st_.LINLEN && length_ > 0) write_out();
+    }
+    void write_out() {
+        if (length_ <= 0) return;
+        WRITE_WRAPPED_TEXT(st_, "", 0, pointer_, length_);
+        length_ = 0;
+    }
+    bool failed() const { return failed_; }
+
+private:
+    bool fail() {
+        ERRMSH(work_, st_, ERR_GENERATOR_OUT_OF_MEMORY);
+        failed_ = true;
+        return false;
+    }
+    WORKWORD* work_;
+    PRXTYPE& st_;
+    intptr_t pointer_ = 0;
+    int32_t length_ = 0, count_ = 0;
+    bool failed_ = false;
+};
+
+class Report {
+public:
+    Report(WORKWORD* work, PRXTYPE& st) : work_(work), st_(st), decl_(work, st) {}
+
+    void run(bool nonlinear_only) {
+        const int32_t steps = st_.SMROWS - st_.NSUBMODELS;
+        host().KSBPOST(&st_, &steps, " Building formulation report ...");
+        if (!nonlinear_only) {
+            line("MODEL:");
+            WRITE_FIXED_VAR_WARNING(work_, st_);
+        }
+        PRINT_TITLE(work_, st_, st_.OUTUNIT, 3);
+        if (!rows(nonlinear_only) || nonlinear_only) return;
+        if (semicontinuous() && sets() && types_and_bounds() && all_different() && priorities()) {
+            line("END");
+            WRITE_BLANK_LINES(st_, st_.OUTUNIT, 1);
+        }
+    }
+
+private:
+    void line(const char* text) { WRITE_LINE(st_, st_.OUTUNIT, text, static_cast<int32_t>(std::strlen(text))); }
+
+    bool library_failed(int rc, const char* function) {
+        if (rc == 0) return false;
+        SET_ERROR_TEXT(st_, rc, function);
+        ERRMSH(work_, st_, ERR_KORVA_API_ERROR);
+        return true;
+    }
+
+    std::string column_name(int32_t c) {
+        char name[802];
+        const int32_t n = LEGAL_VARIABLE_NAME(work_, st_, VARIABLE_OF_COLUMN(work_, st_, c), name);
+        return std::string(name, static_cast<size_t>(n));
+    }
+    std::string variable_name(int32_t v) {
+        char name[802];
+        const int32_t n = LEGAL_VARIABLE_NAME(work_, st_, v, name);
+        return std::string(name, static_cast<size_t>(n));
+    }
+    std::string set_name(BLOCK_HANDLE names, int32_t i) {
+        if (names == 0) return "SET" + std::to_string(i);
+        char name[65];
+        int32_t n = 0;
+        GET_NAME_ENTRY(block_addr(work_, st_, names), i, name, n);
+        return std::string(name, static_cast<size_t>(std::max(n, 0)));
+    }
+
+    bool rows(bool nonlinear_only) {
+        const int32_t first = st_.OBJROW == 0 ? 2 : 1;
+        for (int32_t k = first; k <= st_.SMROWS - st_.DUMMYROW; ++k) {
+            host().KSBUPDT(&k);
+            if (nonlinear_only && (st_.RBNLROWH == 0 || get_int(work_, st_, st_.RBNLROWH, k) <= 0)) continue;
+            int32_t status = 0;
+            WRITE_ROW_TEXT(work_, st_, k, status);
+            if (status >= 1 && status <= 5) {
+                static constexpr int32_t kMessages[] = {0, ERR_GENERATOR_OUT_OF_MEMORY, ERR_KORVA_API_ERROR,
+                                                        ERR_NOT_ENOUGH_VIRTUAL_SYSTEM,
+                                                        ERR_UNSUPPORTED_MPI_INSTRUCTION_CODE,
+                                                        ERR_STACK_OVERFLOW_EXPRESSION_TOO};
+                ERRMSH(work_, st_, kMessages[status]);
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool semicontinuous() {
+        int n = 0;
+        if (library_failed(W_KSgetSemiContData_COUNT(&st_.KSMODEL, &n), "KSgetSemiContData")) return false;
+        if (n < 1) return true;
+        std::vector<double> lower(n), upper(n);
+        std::vector<int> columns(n);
+        if (library_failed(W_KSgetSemiContData(&st_.KSMODEL, &n, columns.data(), lower.data(), upper.data()),
+                           "KSgetSemiContData"))
+            return false;
+        for (int i = 0; i < n; ++i) {
+            const std::string l = real_text(lower[i]), u = real_text(upper[i]), name = column_name(columns[i]);
+            decl_.fit(static_cast<int32_t>(l.size() + u.size() + name.size()), 23);
+            if (!decl_.add("@SEMIC( " + l + ", " + name + ", " + u + "); ")) return false;
+        }
+        decl_.write_out();
+        return true;
+    }
+
+    bool sets() {
+        int count = 0, members = 0;
+        if (library_failed(W_KSgetSETSData_COUNTS(&st_.KSMODEL, &count, &members), "KSgetSetsData")) return false;
+        if (count < 1) return true;
+        std::vector<char> types(count + 1);
+        std::vector<int> cards(count + 1), starts(count + 1), columns(members + 1);
+        std::vector<double> weights(members + 1);
+        if (library_failed(W_KSgetSETSData(&st_.KSMODEL, &count, &members, types.data(), cards.data(), starts.data(),
+                                           columns.data(), weights.data()),
+                           "KSgetSetsData"))
+            return false;
+        for (int i = 0; i < count; ++i) {
+            const int t = types[i] >= '0' ? types[i] - '0' : types[i];  // the library keeps '1'..'4'
+            const std::string name = set_name(st_.SOSNAMEH, i + 1);
+            const std::string prefix = t >= 4 ? "@CARD( '" : "@SOS" + std::to_string(t) + "( '";
+            for (int p = starts[i]; p < starts[i + 1]; ++p) {
+                const std::string v = column_name(columns[p]);
+                decl_.fit(static_cast<int32_t>(name.size() + v.size()), 22);
+                if (!decl_.add(prefix + name + "', " + v + "); ")) return false;
+            }
+            if (t >= 4 && starts[i + 1] > starts[i] &&
+                !decl_.add("@CARD( '" + name + "', " + std::to_string(std::abs(cards[i])) + "); "))
+                return false;
+        }
+        decl_.write_out();
+        return true;
+    }
+
+    bool types_and_bounds() {
+        const int32_t n = st_.SMCOLS;
+        std::vector<double> lower(std::max(n, 1)), upper(std::max(n, 1));
+        std::vector<char> types(std::max(n, 1));
+        if (library_failed(W_KSgetLPData_BOUNDS(&st_.KSMODEL, lower.data(), upper.data()), "KSgetLPData")) return false;
+        if (library_failed(W_KSgetVarType(&st_.KSMODEL, types.data()), "KSgetVarType")) return false;
+        for (int32_t j = 0; j < n; ++j) {
+            const char t = types[j];
+            const double l = lower[j], u = upper[j];
+            const bool lower_inf = l <= -kInf, upper_inf = u >= kInf;
+            if (t != 'B' && t != 'I' && upper_inf && l == 0.0 && st_.NONNEG != 0) continue;
+            const std::string name = column_name(j);
+            if (t == 'B') {
+                decl_.fit(static_cast<int32_t>(name.size()), 17);
+                if (!decl_.add("@BIN( " + name + "); ")) return false;
+                continue;
+            }
+            if (t == 'I') {
+                decl_.fit(static_cast<int32_t>(name.size()), 17);
+                if (!decl_.add("@GIN( " + name + "); ")) return false;
+            }
+            if (!lower_inf || !upper_inf) {
+                if (st_.NONNEG != 0 && upper_inf && l == 0.0) continue;
+                // With NONNEG 0 a variable is free unless declared: [0, inf) needs its bound.
+                const std::string lt = real_text(std::max(l, -kInf)), ut = real_text(std::min(u, kInf));
+                decl_.fit(static_cast<int32_t>(lt.size() + ut.size() + name.size()), 21);
+                if (!decl_.add("@BND( " + lt + ", " + name + ", " + ut + "); ")) return false;
+            } else if (st_.NONNEG == 1) {
+                decl_.fit(static_cast<int32_t>(name.size()), 18);
+                if (!decl_.add("@FREE( " + name + "); ")) return false;
+            }
+        }
+        decl_.write_out();
+        return true;
+    }
+
+    bool all_different() {
+        int n = 0, total = 0;
+        const int rc = W_KSgetALLDIFFData_SIZES(&st_.KSMODEL, &n, &total);
+        if (rc == KORVA_ALLDIFF_NO_MEMORY) {
+            ERRMSH(work_, st_, ERR_NOT_ENOUGH_VIRTUAL_SYSTEM);
+            return false;
+        }
+        if (library_failed(rc, "KSgetALLDIFFData")) return false;
+        if (n < 1) return true;
+        std::vector<int> sizes(n), lo(n), hi(n), starts(n + 1), members(total + 1);
+        if (library_failed(W_KSgetALLDIFFData(&st_.KSMODEL, &n, sizes.data(), lo.data(), hi.data(), starts.data(),
+                                              members.data()),
+                           "KSgetALLDIFFData"))
+            return false;
+        auto signed_text = [](int v) { return (v < 0 ? "-" : "") + std::to_string(std::abs(v)); };
+        for (int i = 0; i < n; ++i) {
+            const std::string name = set_name(st_.ADNAMEH, i + 1);
+            if (!(lo[i] == 1 && hi[i] == sizes[i]) &&
+                !decl_.add("@ALLDIFF( '" + name + "', " + signed_text(lo[i]) + ", " + signed_text(hi[i]) + "); "))
+                return false;
+            for (int m = 0; m < sizes[i]; ++m) {
+                const std::string v = column_name(members[starts[i] + m]);
+                decl_.fit(static_cast<int32_t>(name.size() + v.size()), 25);
+                if (!decl_.add("@ALLDIFF( '" + name + "', " + v + "); ")) return false;
+            }
+        }
+        decl_.write_out();
+        return true;
+    }
+
+    bool priorities() {
+        for (int32_t e = 1; e <= st_.NPRIOR; ++e) {
+            const int32_t v = get_int(work_, st_, st_.PRIORVARH, e), p = get_int(work_, st_, st_.PRIORVALH, e);
+            if (p == 0 || st_.ROWMAPH == 0) continue;
+            const int32_t c = get_int(work_, st_, st_.ROWMAPH, v);
+            if (c <= st_.COLMAPOFF || c > st_.COLMAPOFF + st_.NEXPVARS) continue;
+            const std::string name = variable_name(v), digits = std::to_string(std::abs(p));
+            decl_.fit(static_cast<int32_t>(name.size() + digits.size()), 24);
+            if (!decl_.add("@PRIORITY( " + name + ", " + digits + "); ")) return false;
+        }
+        decl_.write_out();
+        return true;
+    }
+
+    WORKWORD* work_;
+    PRXTYPE& st_;
+    Declarations decl_;
+};
+
+}  // namespace
+
+void FORMULATION_REPORT(WORKWORD* work, PRXTYPE& st, int32_t nonlinear_only) {
+    {
+        Report report(work, st);
+        report.run(nonlinear_only != 0);
+    }
+    host().KSBREMV();
+    host().PRINTB();
+}
