@@ -20,7 +20,7 @@
 #include "engine/compiler/keywords.h"
 #include "engine/compiler/set_members.h"
 #include "engine/compiler/sets_section.h"
-#include "engine/compiler/random_seed_standin.h"
+#include "engine/executor/var_bounds.h"
 #include "engine/datalinks/link_arguments.h"
 #include "engine/datalinks/link_calls_standin.h"
 #include "engine/datalinks/text_input.h"

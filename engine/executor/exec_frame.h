@@ -29,8 +29,6 @@
 //                              only): 17, 150 .. 153, 163 .. 166, 168, 326, 333
 //   The core's own opcodes: 1 .. 16 (not 14), 21, 22, 31 .. 45 and the row
 //   markers 0, -1 .. -5, -7, -12, -15 .. -17, -58, -59, -62, -63, 250 .. 252.
-//   Weak stand-ins returning false live in exec_families_standin.cpp; a real
-//   definition in any other file replaces its stand-in at link time.
 //
 // Dispatch protocol (bool dispatch_X(work, st, f, opcode, status)):
 //   - Return false when the opcode is not one of the family's; the core then

@@ -7,7 +7,7 @@
 
 #include "engine/compiler/ilist.h"
 #include "engine/executor/interpreter.h"
-#include "engine/executor/output_value_kind_standin.h"
+#include "engine/datalinks/object_elements.h"
 #include "engine/executor/service_texts.h"
 #include "engine/executor/solution_fetchers.h"
 #include "engine/executor/solve_statements.h"

@@ -265,6 +265,13 @@ void PUBLISH_MODEL_COUNTS(PRXTYPE& st) {
     const int32_t values[8] = {st.SMCOLS - st.DUMMYROW, h + st.SMROWS - st.DUMMYROW - 1, st.SMNONZ, st.SMINTVARS,
                                st.SMNLNONZ, st.SMNLROWS, st.SMNLVARS, st.MODCLASS};
     for (int32_t k = 0; k < 8; ++k) host().STATUPD(st.APILINK, -(k + 1), values[k]);
+    // The solver library reports no generation progress, so the status
+    // block's size fields (nonzeros, nonlinear nonzeros, rows and variables)
+    // are filled here; every later refresh of the status window shows them.
+    st.SOLVER_STATUS_INTS[6] = std::max(0, st.SMNONZ - st.DUMMYROW);
+    st.SOLVER_STATUS_INTS[7] = st.SMNLNONZ;
+    st.SOLVER_STATUS_INTS[8] = st.SMNLROWS;
+    st.SOLVER_STATUS_INTS[9] = st.SMNLVARS;
 }
 
 int32_t MAP_AND_READ_BACK(WORKWORD* work, PRXTYPE& st) {

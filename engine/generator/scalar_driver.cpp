@@ -21,7 +21,7 @@
 #include "engine/kernel/format.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
-#include "engine/solver/status_window_standin.h"
+#include "engine/solver/solver_callbacks.h"
 #include "engine/solver/wrappers.h"
 #include "platform/korva/scalar_opcodes.h"
 

@@ -14,7 +14,7 @@
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/object_names.h"
-#include "engine/solver/status_window_standin.h"
+#include "engine/solver/solver_callbacks.h"
 #include "engine/solver/wrappers.h"
 #include "platform/korva/scalar_opcodes.h"
 

@@ -19,7 +19,7 @@
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_arrays.h"
 #include "engine/kernel/set_storage.h"
-#include "engine/solver/status_window_standin.h"
+#include "engine/solver/solver_callbacks.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "engine/reports/model_title.h"
 #include "engine/solver/solve_status.h"
 #include "engine/solver/solver_log.h"
-#include "engine/solver/solve_services_standin.h"
+#include "engine/solver/solver_callbacks.h"
 #include "engine/solver/wrappers.h"
 
 namespace {

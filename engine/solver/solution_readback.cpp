@@ -16,10 +16,10 @@
 #include "engine/kernel/memory.h"
 #include "engine/solver/model_handoff.h"
 #include "engine/solver/numeric_helpers.h"
-#include "engine/solver/solve_services_standin.h"
+#include "engine/solver/solver_callbacks.h"
 #include "engine/solver/solve_status.h"
 #include "engine/solver/solver_run.h"
-#include "engine/solver/status_window_standin.h"
+#include "engine/solver/solver_callbacks.h"
 #include "engine/solver/wrappers.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/solver/solution_status.h"
-#include "engine/solver/status_window_standin.h"
+#include "engine/solver/solver_callbacks.h"
 #include "engine/solver/wrappers.h"
 
 namespace {

@@ -22,7 +22,6 @@
 
 #include "engine/kernel/interrupt_status.h"
 #include "engine/kernel/prxtype.h"
-#include "engine/solver/status_window_standin.h"
 #include "engine/solver/time_limit.h"
 #include "platform/korva/korva.h"
 

@@ -11,6 +11,4 @@
 #include "engine/kernel/memory.h"
 #include "engine/solver/wrappers.h"
 
-__attribute__((weak)) void APPLY_API_PARAMS(WORKWORD*, PRXTYPE&) {}
-
 __attribute__((weak)) void SP_STAGE_REPORT(WORKWORD*, PRXTYPE&) {}

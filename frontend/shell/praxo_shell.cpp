@@ -346,6 +346,7 @@ void CPRAXOApp::InstallCallbacks() {
     t.SETFEINTFLAG = cb_setfeintflag;
     t.SETINTBUTTON = cb_setintbutton;
     t.NWATSUPC = cb_nwatsupc;
+    t.WATSUPGEN = cb_nwatsupc;
     t.WARN = cb_warn;
     set_frontend_callbacks(t);
 }

@@ -11,7 +11,7 @@
 #include "engine/kernel/host.h"
 #include "engine/kernel/item_accessor.h"
 #include "engine/kernel/model_text.h"
-#include "engine/solver/debug_run_standin.h"
+#include "engine/executor/dodebug_standin.h"
 #include "engine/solver/solver_driver_standin.h"
 #include "frontend/shell/prompt_dialogs.h"
 #include "frontend/shell/status_window.h"
@@ -89,7 +89,10 @@ public:
         return SOLVER(theApp->work, *theApp->state, mode, 0, nullptr, outline, scenario,
                       path.empty() ? "" : path.data(), static_cast<int32_t>(path.size()), 1);
     }
-    int DoDebug() override { return DODEBUG(theApp->work, *theApp->state, 0, 0, nullptr); }
+    int DoDebug() override {
+        DODEBUG(theApp->work, *theApp->state, 0, 0, nullptr);
+        return 0;
+    }
     void OpenTextWindow(DocumentKind kind, const std::string& windowName, const std::string& text) override {
         CTextDoc* d = theApp->OpenNewWindow(kind);
         if (d == nullptr) {
