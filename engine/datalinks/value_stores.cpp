@@ -373,21 +373,5 @@ void TRANSPOSE_INTEGERS(WORKWORD* work, PRXTYPE& st, BLOCK_HANDLE& handle, int32
 
 void TRANSPOSE_INTEGERS_WIDE(WORKWORD* work, PRXTYPE& st, BLOCK_HANDLE& handle, int32_t n, int32_t m,
                              int32_t& status) {
-    if (n <= 1 || m <= 1) return;
-    const int64_t total = int64_t(n) * m;
-    BLOCK_HANDLE fresh = 0;
-    int32_t count = static_cast<int32_t>(std::min<int64_t>(total, INTBIG)), s = 0;
-    SETBLK(BLKWORD8, count, work, st, fresh, s);
-    if (s != 0 || count < total) {
-        RLSBLK(st, fresh);
-        status = 1;
-        return;
-    }
-    const int32_t* from = reinterpret_cast<const int32_t*>(block_addr(work, st, handle));
-    int32_t* to = reinterpret_cast<int32_t*>(block_addr(work, st, fresh));
-    for (int32_t i = 0; i < n; ++i)
-        for (int32_t j = 0; j < m; ++j) to[int64_t(j) * n + i] = from[int64_t(i) * m + j];
-    RLSBLK(st, handle);
-    handle = fresh;
-    status = 0;
+    transpose<int32_t>(work, st, handle, n, m, BLKWORD8, status);
 }

@@ -5,6 +5,7 @@
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/parameters.h"
+#include "engine/solver/kbest_store.h"
 #include "engine/solver/solve_status.h"
 #include "engine/solver/solver_callbacks.h"
 #include "engine/solver/solver_driver_standin.h"
@@ -111,13 +112,6 @@ int32_t RUN_SOLVER_BY_CLASS(PRXTYPE& st, int32_t& method, intptr_t& model, int32
 }
 
 void RESTORE_PARAMETER_TABLE(WORKWORD* work, PRXTYPE& st, BLOCK_HANDLE& int_handle, BLOCK_HANDLE& real_handle) {
-    if (int_handle > 0 && real_handle > 0 && st.SYNTAXMODE == 0) {
-        for (int32_t k = 1; k <= NUM_PARAMETERS; ++k) {
-            st.PARIVAL[k] = get_int(work, st, int_handle, k);
-            st.PARRVAL[k] = get_real(work, st, real_handle, k);
-        }
-        PUT_PARAMETERS(st);
-    }
-    RLSBLK(st, int_handle);
-    RLSBLK(st, real_handle);
+    // The same restore as the solve command's, under the name the class runs use.
+    RESTORE_PARAMETER_VALUES(work, st, int_handle, real_handle);
 }
