@@ -13,6 +13,10 @@ namespace {
 
 const std::string kTestData = PRAXO_SHARED_TESTDATA;
 
+// The public test sets lie beside the project; a checkout without them skips
+// the tests that read them.
+bool have_test_sets() { return std::ifstream(kTestData + "/netlib/afiro.mps.gz").good(); }
+
 std::map<std::string, double> optimal_objectives(const std::string& set) {
     std::map<std::string, double> result;
     std::ifstream in(kTestData + "/" + set + "/optimal-objectives.txt");
@@ -61,6 +65,7 @@ protected:
 };
 
 TEST_F(ModelImport, SmallNetlibModelsSolveToTheirOptimalObjectives) {
+    if (!have_test_sets()) GTEST_SKIP() << "test set not present";
     const auto optimal = optimal_objectives("netlib");
     for (const char* name : {"afiro", "sc50a", "sc50b", "adlittle", "blend", "kb2", "sc105", "stocfor1", "share2b"}) {
         SCOPED_TRACE(name);
@@ -70,6 +75,7 @@ TEST_F(ModelImport, SmallNetlibModelsSolveToTheirOptimalObjectives) {
 }
 
 TEST_F(ModelImport, SmallMiplibModelsSolveToTheirOptimalObjectives) {
+    if (!have_test_sets()) GTEST_SKIP() << "test set not present";
     const auto optimal = optimal_objectives("miplib3");
     for (const char* name : {"p0033", "enigma", "lseu"}) {
         SCOPED_TRACE(name);
@@ -79,6 +85,7 @@ TEST_F(ModelImport, SmallMiplibModelsSolveToTheirOptimalObjectives) {
 }
 
 TEST_F(ModelImport, AfiroReadsAsAModel) {
+    if (!have_test_sets()) GTEST_SKIP() << "test set not present";
     ASSERT_EQ(import(kTestData + "/netlib/afiro.mps.gz"), 0) << output();
     const auto lines = model_lines();
     ASSERT_GE(lines.size(), 4u);
@@ -92,6 +99,7 @@ TEST_F(ModelImport, AfiroReadsAsAModel) {
 }
 
 TEST_F(ModelImport, WithoutNonnegativeDefaultsTheLowerBoundsAreWritten) {
+    if (!have_test_sets()) GTEST_SKIP() << "test set not present";
     st().NONNEG = 0;
     const double optimal = import_and_solve(kTestData + "/netlib/afiro.mps.gz", false);
     EXPECT_NE(model_text().find("@BND( 0, X01, 1e+30);"), std::string::npos) << model_text();
@@ -99,6 +107,7 @@ TEST_F(ModelImport, WithoutNonnegativeDefaultsTheLowerBoundsAreWritten) {
 }
 
 TEST_F(ModelImport, GenericNamesNumberColumnsAndRows) {
+    if (!have_test_sets()) GTEST_SKIP() << "test set not present";
     st().RCMPSN = 1;
     ASSERT_EQ(import(kTestData + "/netlib/afiro.mps.gz"), 0) << output();
     const std::string text = model_text();
@@ -120,6 +129,7 @@ TEST_F(ModelImport, MalformedFilesGiveTheirLine) {
 }
 
 TEST_F(ModelImport, AFailedImportKeepsTheSolverModelAndText) {
+    if (!have_test_sets()) GTEST_SKIP() << "test set not present";
     ASSERT_EQ(import(kTestData + "/netlib/afiro.mps.gz"), 0) << output();
     const intptr_t before = st().KSMODEL;
     const std::string text = model_text();

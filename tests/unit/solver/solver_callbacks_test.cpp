@@ -2,7 +2,9 @@
 // stop the library, the interrupt status a library code leaves, the status
 // block, the threads that may not call the front end, and the model class.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -118,9 +120,12 @@ protected:
         ReportFixture::TearDown();
     }
     void load_market_share() {
-        const std::string path = ::testing::TempDir() + "market_share.mps";
+        // One file per process: ctest runs the tests of this fixture side by side.
+        const std::string path = ::testing::TempDir() + "market_share_" + std::to_string(getpid()) + ".mps";
         std::ofstream(path) << market_share_mps();
-        ASSERT_EQ(W_KSreadMPSFile(&st().KSMODEL, path.c_str(), 0), 0);
+        const int read = W_KSreadMPSFile(&st().KSMODEL, path.c_str(), 0);
+        std::remove(path.c_str());
+        ASSERT_EQ(read, 0);
     }
     int progress() { return SOLVE_PROGRESS_CALLBACK(reinterpret_cast<pKSmodel>(st().KSMODEL), 5, &st()); }
     int32_t& sb(int32_t i) { return st().SOLVER_STATUS_INTS[i]; }
