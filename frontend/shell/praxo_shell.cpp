@@ -15,6 +15,7 @@
 #include <climits>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include "engine/commands/command_input.h"
 #include "engine/kernel/clock.h"
@@ -147,6 +148,7 @@ int cb_setintbutton(int on) {
     return 1;
 }
 int cb_nwatsupc(intptr_t, int32_t* ints, double* doubles) {
+    UnattendedSolverProgress(ints);
     if (CStatDlg* s = status_window())
         s->OnSolverProgress(ints, doubles);
     else
@@ -640,6 +642,7 @@ void CPRAXOApp::Message(const std::string& text, const std::string& title, long 
 }
 
 int CPRAXOApp::AskYesNo(const std::string& text) {
+    if (presetAnswer >= 0) return std::exchange(presetAnswer, -1);
     if (noDialogs || frame == nullptr) return 0;
     return wxMessageBox(wxString::FromUTF8(text), "Praxo", wxYES_NO | wxICON_QUESTION, frame) == wxYES ? 1 : 0;
 }

@@ -140,6 +140,7 @@ public:
     void Message(const std::string& text, const std::string& title, long style);
     int AskYesNo(const std::string& text);
     bool noDialogs = false;
+    int presetAnswer = -1;  // unattended runs: the answer to the next Yes/No question
     int lastError = 0;  // the last front-end error shown
     int textSaveWarning = 1;
 

@@ -33,6 +33,7 @@ public:
     void ApplyInterruptAnswer(bool calcDialog, bool ok, int choice);
     int InterruptFlag() const { return model.interruptFlag; }
     void SetInterruptFlag(int flag) { model.interruptFlag = flag; }
+    wxButton* InterruptButton() const { return interrupt_; }
 
 private:
     void Apply();  // changed field texts into the controls

@@ -10,7 +10,10 @@
 //                         written and the run waits for status.done (a
 //                         screenshot), after the run
 //                         report.txt and then report.done; solve_check.txt
-//                         receives the colouring and interrupt checks.
+//                         receives the colouring and interrupt checks;
+//   PRAXO_GUI_INTERRUPT   with PRAXO_GUI_SOLVE_DIR: the status window's
+//                         Interrupt button is pressed (and its question
+//                         answered Yes) once the solver reports iterations.
 // Without these variables nothing here acts.
 #include "frontend/shell/unattended.h"
 
@@ -229,6 +232,7 @@ void Handshake(const std::string& name, const std::string& text) {
 
 int g_status_shots = 0;
 bool g_solve_started = false;
+bool g_interrupt_pressed = false;
 
 std::string StatusFields() {
     CStatDlg* s = theApp->statusWindow;
@@ -253,6 +257,7 @@ std::string SolveChecks(CTextDoc* model) {
     report += "style_comment_end=" + std::to_string(style_of("limit;")) + "\n";
     report += "style_name=" + std::to_string(style_of("ITEMS /")) + "\n";
     report += "style_number=" + std::to_string(style_of("15;")) + "\n";
+    report += std::string("interrupt_pressed=") + (g_interrupt_pressed ? "yes" : "no") + "\n";
     // "Interrupt Solver but continue Calc script": the next poll answers 4.
     theApp->statusWindow->ApplyInterruptAnswer(true, true, 1);
     int flag = -1;
@@ -310,6 +315,18 @@ void UnattendedStatusReport(int code, int value) {
 }
 
 void UnattendedLineHanded() { ++g_lines_handed; }
+
+void UnattendedSolverProgress(const int32_t* ints) {
+    // ints[3]: the solver's iterations so far.
+    if (!g_solve_started || g_interrupt_pressed || ints[3] <= 0 || std::getenv("PRAXO_GUI_INTERRUPT") == nullptr) return;
+    CStatDlg* s = theApp->statusWindow;
+    if (s == nullptr || !s->InterruptButton()->IsEnabled()) return;
+    g_interrupt_pressed = true;
+    theApp->presetAnswer = 1;
+    wxCommandEvent press(wxEVT_BUTTON, s->InterruptButton()->GetId());
+    press.SetEventObject(s->InterruptButton());
+    s->InterruptButton()->ProcessWindowEvent(press);
+}
 
 void UnattendedEngineWaits() {
     WriteReadyFile();

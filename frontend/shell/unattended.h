@@ -1,6 +1,8 @@
 // Hooks for unattended runs of the desktop program (see unattended.cpp).
 #pragma once
 
+#include <cstdint>
+
 // The command loop is about to start.
 void UnattendedStart();
 // The engine waits for its next command line.
@@ -9,3 +11,5 @@ void UnattendedEngineWaits();
 void UnattendedLineHanded();
 // The engine reported a status value (a run is in progress).
 void UnattendedStatusReport(int code, int value);
+// The solver reported its progress.
+void UnattendedSolverProgress(const int32_t* ints);
