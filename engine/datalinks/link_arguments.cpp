@@ -16,6 +16,7 @@
 #include "engine/kernel/format.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/name_tables.h"
+#include "engine/reports/model_title.h"
 
 namespace {
 
@@ -336,10 +337,7 @@ void ODBCARGS(WORKWORD* work, PRXTYPE& st, int32_t tgtset, int32_t pass, int32_t
     if (count >= 1) {
         result.push_back(lits[0]);
     } else {
-        std::string title;
-        if (st.MODTITLEH != 0 && st.MODTITLELEN > 0)
-            title.assign(reinterpret_cast<const char*>(block_addr(work, st, st.MODTITLEH)),
-                         static_cast<size_t>(st.MODTITLELEN));
+        const std::string title = MODEL_TITLE_TEXT(work, st);
         result.push_back(title);
     }
     if (given(lits, 1)) {
@@ -425,10 +423,7 @@ void ODBCARG3(WORKWORD* work, PRXTYPE& st, int32_t n, BLOCK_HANDLE& litend, BLOC
     if (count >= 1) {
         result.push_back(lits[0]);
     } else {
-        std::string title;
-        if (st.MODTITLEH != 0 && st.MODTITLELEN > 0)
-            title.assign(reinterpret_cast<const char*>(block_addr(work, st, st.MODTITLEH)),
-                         static_cast<size_t>(st.MODTITLELEN));
+        const std::string title = MODEL_TITLE_TEXT(work, st);
         if (title.empty()) return finish(1);
         result.push_back(title);
     }

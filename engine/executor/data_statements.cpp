@@ -115,6 +115,27 @@ void release_output_items(PRXTYPE& st) {
     st.WRTITEMCNT = st.WRTITEMCAP = st.WRTNUMCNT = st.WRTNUMCAP = st.WRTCHARLEN = st.WRTCHARCAP = 0;
 }
 
+// Writes a CALC text output (the link texts on the stack from base up, b
+// object items), then drops the link arguments and resumes after last_word.
+int32_t write_text_output(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t base, int32_t a, const int32_t* items,
+                          int32_t b, int32_t last_word) {
+    int32_t status = 0;
+    PACK_VAR_ARRAYS(work, st, 0, status);
+    if (status != 0) return RUN_OUT_OF_MEMORY;
+    std::vector<BLOCK_HANDLE> texts;
+    for (int32_t pos = base; pos <= f.top; ++pos) texts.push_back(f.tag[pos] == TAG_TEXT ? f.index[pos] : 0);
+    TEXT_OUTPUT_OP(work, st, texts.data(), items, a, b, 0, status);
+    refresh_code(work, st, f);
+    if (status != 0) {
+        SAVE_RUN_STATUS(work, st, *f.runstat);
+        return map_code(kTextOutput, std::size(kTextOutput), status);
+    }
+    release_texts(st, f, base, f.top);
+    pop_entries(f, a);
+    f.IP = last_word;
+    return 0;
+}
+
 // "@TEXT(file [, 'A']) = @WRITE(...);": the @WRITE statement that follows
 // the link words is evaluated into the output item list, written as free
 // text, and skipped.
@@ -136,20 +157,10 @@ int32_t text_free_output(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t base
         SAVE_RUN_STATUS(work, st, *f.runstat);
         return evaluator_status(s);
     }
-    int32_t status = 0;
-    PACK_VAR_ARRAYS(work, st, 0, status);
-    if (status != 0) return RUN_OUT_OF_MEMORY;
-    TEXT_OUTPUT_OP(work, st, texts.data(), nullptr, a, 0, 0, status);
+    // Resumes at the last word of the statement's row close.
+    const int32_t status = write_text_output(work, st, f, base, a, nullptr, 0, stop - 1);
     release_output_items(st);
-    refresh_code(work, st, f);
-    if (status != 0) {
-        SAVE_RUN_STATUS(work, st, *f.runstat);
-        return map_code(kTextOutput, std::size(kTextOutput), status);
-    }
-    release_texts(st, f, base, f.top);
-    pop_entries(f, a);
-    f.IP = stop - 1;  // the last word of the statement's row close
-    return 0;
+    return status;
 }
 
 // opcode, d, a, b [, 2b item words]: output when d is not 0.
@@ -171,23 +182,13 @@ int32_t link_statement(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode
         if (f.top + 2 * b >= EXEC_STACK_LIMIT) return RUN_STACK_OVERFLOW;
         std::vector<int32_t> items;
         for (int32_t k = 0; k < 2 * b; ++k) items.push_back(code_word(f, f.IP + 4 + k));
-        const int32_t last_word = f.IP + 3 + 2 * b;
-        int32_t status = 0;
-        PACK_VAR_ARRAYS(work, st, 0, status);
-        if (status != 0) return RUN_OUT_OF_MEMORY;
-        if (opcode != OP_TEXT) return link_unavailable(work, st, f, opcode);
-        std::vector<BLOCK_HANDLE> texts;
-        for (int32_t pos = base; pos <= f.top; ++pos) texts.push_back(f.tag[pos] == TAG_TEXT ? f.index[pos] : 0);
-        TEXT_OUTPUT_OP(work, st, texts.data(), items.data(), a, b, 0, status);
-        refresh_code(work, st, f);
-        if (status != 0) {
-            SAVE_RUN_STATUS(work, st, *f.runstat);
-            return map_code(kTextOutput, std::size(kTextOutput), status);
+        if (opcode != OP_TEXT) {
+            int32_t status = 0;
+            PACK_VAR_ARRAYS(work, st, 0, status);
+            if (status != 0) return RUN_OUT_OF_MEMORY;
+            return link_unavailable(work, st, f, opcode);
         }
-        release_texts(st, f, base, f.top);
-        pop_entries(f, a);
-        f.IP = last_word;
-        return 0;
+        return write_text_output(work, st, f, base, a, items.data(), b, f.IP + 3 + 2 * b);
     }
     // Input: a targets with b link arguments above them.
     if (a < 0 || b < 0 || a + b > f.top) return RUN_UNSUPPORTED_OPCODE;

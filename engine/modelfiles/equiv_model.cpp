@@ -14,6 +14,7 @@
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/format.h"
+#include "engine/reports/model_title.h"
 #include "engine/solver/wrappers.h"
 
 namespace {
@@ -194,10 +195,7 @@ private:
     // A stochastic model's scenario title and renumbered names.
     void scenario_names(int32_t scenario, std::string& title, PackedNameList& variables, int nrows) {
         if (scenario > 0) {
-            std::string base;
-            if (st_.MODTITLEH != 0 && st_.MODTITLELEN > 0)
-                base.assign(reinterpret_cast<const char*>(block_addr(work_, st_, st_.MODTITLEH)),
-                            static_cast<size_t>(std::min(st_.MODTITLELEN, 255)));
+            std::string base = MODEL_TITLE_TEXT(work_, st_).substr(0, 255);
             if (!base.empty() && base.size() <= 243) base += " - ";
             if (base.size() < 236) base += "Scenario " + std::to_string(std::abs(scenario));
             title = base.substr(0, 255);

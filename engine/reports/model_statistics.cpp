@@ -137,6 +137,17 @@ int32_t gub_estimate(PRXTYPE& st, int64_t fill, int32_t* order, const double* we
     return st.SMROWS - 1 - removed;
 }
 
+// The end of both statistics blocks: the POSD row count when there are
+// such rows, then one blank line.
+void write_block_end(PRXTYPE& st, UNIT u) {
+    if (st.NPOSD >= 1) {
+        FmtLine l;
+        l.text("  No. posd= ").I(st.NPOSD, 8);
+        write(st, u, l);
+    }
+    WRITE_BLANK_LINES(st, u, 1);
+}
+
 void write_linear_block(PRXTYPE& st, const Counts& c, const char* objective, int32_t gubs) {
     const UNIT u = st.OUTUNIT;
     WRITE_BLANK_LINES(st, u, 1);
@@ -161,12 +172,7 @@ void write_linear_block(PRXTYPE& st, const Counts& c, const char* objective, int
     l.clear();
     l.text("  Single cols=").I(c.single_columns, 8);
     write(st, u, l);
-    if (st.NPOSD >= 1) {
-        l.clear();
-        l.text("  No. posd= ").I(st.NPOSD, 8);
-        write(st, u, l);
-    }
-    WRITE_BLANK_LINES(st, u, 1);
+    write_block_end(st, u);
 }
 
 void write_nonlinear_block(PRXTYPE& st, const Counts& c, const char* objective) {
@@ -192,12 +198,7 @@ void write_nonlinear_block(PRXTYPE& st, const Counts& c, const char* objective) 
     l.text("  No. < :").I(c.less, 8).text(" No. =:").I(c.equal, 8).text(" No. > :").I(c.greater, 8);
     l.text(", Obj= ").A(objective, 3).text(" Single cols=").I(c.single_columns, 8);
     write(st, u, l);
-    if (st.NPOSD >= 1) {
-        l.clear();
-        l.text("  No. posd= ").I(st.NPOSD, 8);
-        write(st, u, l);
-    }
-    WRITE_BLANK_LINES(st, u, 1);
+    write_block_end(st, u);
 }
 
 // A read-back row position as a model row number.

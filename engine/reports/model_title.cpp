@@ -24,6 +24,12 @@ void STORE_TITLE(WORKWORD* work, PRXTYPE& st, const char* text, int32_t length, 
     st.MODTITLELEN = length;
 }
 
+std::string MODEL_TITLE_TEXT(WORKWORD* work, PRXTYPE& st) {
+    if (st.MODTITLELEN < 1 || st.MODTITLEH <= 0) return {};
+    return std::string(reinterpret_cast<const char*>(block_addr(work, st, st.MODTITLEH)),
+                       static_cast<size_t>(st.MODTITLELEN));
+}
+
 int32_t GETTITLE(WORKWORD* work, PRXTYPE& st, char* buffer, int32_t /*buffer_char_len*/) {
     if (st.MODTITLELEN < 1 || st.MODTITLEH <= 0) return 1;
     std::memcpy(buffer, block_addr(work, st, st.MODTITLEH), static_cast<size_t>(st.MODTITLELEN));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine/kernel/prxtype.h"
 
@@ -14,6 +15,9 @@ void STORE_TITLE(WORKWORD* work, PRXTYPE& st, const char* text, int32_t length, 
 // Copies the title into buffer(1..MODTITLELEN) and returns MODTITLELEN + 1
 // (1 when there is no title). The buffer must hold the title.
 int32_t GETTITLE(WORKWORD* work, PRXTYPE& st, char* buffer, int32_t buffer_char_len);
+
+// The title as a string; empty when there is none.
+std::string MODEL_TITLE_TEXT(WORKWORD* work, PRXTYPE& st);
 
 // Title line forms: the head of a solution report, and the TITLE statement
 // of a generated model text.
