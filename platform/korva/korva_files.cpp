@@ -1,4 +1,5 @@
-// Model files: MPS (fixed or free format, also gzip-compressed) read and
+// Model files: MPS (fixed or free format, also gzip-compressed; the sections
+// beyond the linear program in korva_mps_sections.cpp) read and
 // written through CoinUtils' MPS reader and writer, and the CPLEX-style LP
 // format read through its LP reader.
 #include <algorithm>
@@ -10,7 +11,6 @@
 #include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <coin/CoinLpIO.hpp>
 #include <coin/CoinMessageHandler.hpp>
@@ -18,6 +18,7 @@
 #include <coin/CoinPackedMatrix.hpp>
 
 #include "korva_lp_support.h"
+#include "korva_mps_sections.h"
 #include "korva_nlp_support.h"
 
 namespace korva {
@@ -92,71 +93,6 @@ void load_from(ModelStore& s, const Reader& r, double constant) {
     for (int j = 0; j < n; ++j) s.column_names[j] = r.columnName(j);
 }
 
-// The header of an MPS file (the lines before ROWS) and whether it states
-// OBJSENSE MAX. The MPS reader underneath does not act on OBJSENSE, so the
-// section is taken out here and the sense set from it.
-struct MpsHeader {
-    bool maximise = false;
-    bool has_objsense = false;
-    std::string rest;  // the whole file without the OBJSENSE section (only when has_objsense)
-};
-
-bool is_section(const std::string& line) { return !line.empty() && line[0] != ' ' && line[0] != '\t' && line[0] != '*'; }
-
-std::string upper_trimmed(const std::string& text) {
-    size_t a = text.find_first_not_of(" \t\r"), b = text.find_last_not_of(" \t\r");
-    std::string out = a == std::string::npos ? "" : text.substr(a, b - a + 1);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
-
-bool scan_mps_header(const char* file_name, MpsHeader& header) {
-    gzFile in = gzopen(file_name, "rb");
-    if (in == nullptr) return false;
-    std::string text;
-    char buffer[65536];
-    int n;
-    while ((n = gzread(in, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
-    gzclose(in);
-    // Lines end with LF, CRLF or CR.
-    std::string kept;
-    size_t pos = 0;
-    bool in_objsense = false, header_done = false;
-    while (pos < text.size()) {
-        size_t end = text.find_first_of("\r\n", pos);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(pos, end - pos);
-        size_t next = end + 1;
-        if (end < text.size() && text[end] == '\r' && next < text.size() && text[next] == '\n') ++next;
-        if (!header_done) {
-            const std::string word = upper_trimmed(line);
-            if (is_section(line) && word.rfind("ROWS", 0) == 0) {
-                header_done = true;
-                in_objsense = false;
-            } else if (is_section(line) && word.rfind("OBJSENSE", 0) == 0) {
-                header.has_objsense = true;
-                in_objsense = true;
-                const std::string tail = upper_trimmed(word.substr(8));  // free format: OBJSENSE MAX
-                if (tail == "MAX" || tail == "MAXIMIZE") header.maximise = true;
-                pos = next;
-                continue;
-            } else if (in_objsense && !is_section(line)) {
-                const std::string value = upper_trimmed(line);
-                if (value == "MAX" || value == "MAXIMIZE") header.maximise = true;
-                pos = next;
-                continue;
-            } else if (is_section(line)) {
-                in_objsense = false;
-            }
-        }
-        if (!header.has_objsense && header_done) break;  // nothing to take out
-        kept.append(line).push_back('\n');
-        pos = next;
-    }
-    if (header.has_objsense) header.rest = std::move(kept);
-    return true;
-}
-
 // True when the LP reader takes the text (a file of its own is needed).
 bool lp_text_reads(const std::string& text) {
     std::string pattern = "/tmp/korva-lp-XXXXXX.lp";  // the reader wants the .lp ending
@@ -222,16 +158,16 @@ extern "C" int KSreadMPSFile(pKSmodel model, const char* file_name, int format) 
     if (file_name == nullptr || (format != 0 && format != 1)) return KSERR_INVALID_ARGUMENT;
     ModelStore& s = store_of(*m);
     if (!file_exists(file_name)) return KSERR_FILE_NOT_FOUND;
-    MpsHeader header;
-    if (!scan_mps_header(file_name, header)) return KSERR_CANNOT_OPEN_FILE;
-    // A file with an OBJSENSE section is read from a copy without it.
+    MpsSplit split;
+    if (!split_mps_file(file_name, split)) return KSERR_CANNOT_OPEN_FILE;
+    // A file with sections the reader does not take is read from a copy without them.
     std::string copy;
-    if (header.has_objsense) {
+    if (split.taken) {
         std::string pattern = "/tmp/korva-mps-XXXXXX";
         const int fd = ::mkstemp(pattern.data());
         if (fd < 0) return KSERR_CANNOT_OPEN_FILE;
-        const bool written = ::write(fd, header.rest.data(), header.rest.size()) ==
-                             static_cast<ssize_t>(header.rest.size());
+        const bool written = ::write(fd, split.rest.data(), split.rest.size()) ==
+                             static_cast<ssize_t>(split.rest.size());
         ::close(fd);
         copy = pattern;
         if (!written) {
@@ -260,7 +196,13 @@ extern "C" int KSreadMPSFile(pKSmodel model, const char* file_name, int format) 
     load_from(loaded, reader, -reader.objectiveOffset());
     loaded.title = reader.getProblemName();
     loaded.objective_name = reader.getObjectiveName();
-    if (header.maximise) loaded.sense = -1;
+    if (split.maximise) loaded.sense = -1;
+    MpsLine fault;
+    if (!load_mps_sections(split, loaded.row_names, loaded.column_names, loaded.objective_name, loaded, fault)) {
+        s.file_error_line = fault.number;
+        s.file_error_text = fault.text;
+        return KSERR_FILE_FORMAT;
+    }
     s = std::move(loaded);
     return KSERR_NONE;
 }
@@ -306,8 +248,9 @@ static int KSwriteMPSFile_body(pKSmodel model, const char* file_name, int format
     if (file_name == nullptr || (format != 0 && format != 1)) return KSERR_INVALID_ARGUMENT;
     ModelStore& s = store_of(*m);
     if (!s.loaded) return KSERR_NO_DATA;
-    // The file holds a linear model only: quadratic and nonlinear rows,
-    // ordered sets, semicontinuous columns and all-different sets would be lost.
+    // The file holds a linear model with the quadratic terms and cones read
+    // from a file: rows loaded as instruction code, ordered sets,
+    // semicontinuous columns and all-different sets would be lost.
     if (is_nonlinear_model(s) || !s.ordered_sets.empty() || !s.semicontinuous.empty() || !s.all_different.empty())
         return KSERR_NOT_AVAILABLE;
     const int n = s.columns(), rows = s.rows();
@@ -336,8 +279,9 @@ static int KSwriteMPSFile_body(pKSmodel model, const char* file_name, int format
     // Values are written with full precision; the writer turns to free
     // format by itself when a name does not fit the fixed columns.
     if (writer.writeMps(file_name, 0, 1, 2) != 0) return KSERR_CANNOT_OPEN_FILE;
-    if (s.sense == 1) return KSERR_NONE;
-    // Add the sense after the NAME line.
+    const std::string sections = mps_sections_text(s, row_names, column_names);
+    if (s.sense == 1 && sections.empty()) return KSERR_NONE;
+    // Add the sense after the NAME line and the quadratic and cone sections before ENDATA.
     std::FILE* in = std::fopen(file_name, "rb");
     if (in == nullptr) return KSERR_CANNOT_OPEN_FILE;
     std::string text;
@@ -345,8 +289,12 @@ static int KSwriteMPSFile_body(pKSmodel model, const char* file_name, int format
     size_t got;
     while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, got);
     std::fclose(in);
-    const size_t name_end = text.find('\n');
-    text.insert(name_end == std::string::npos ? 0 : name_end + 1, "OBJSENSE\n    MAX\n");
+    const size_t end_data = text.rfind("ENDATA");
+    text.insert(end_data == std::string::npos ? text.size() : end_data, sections);
+    if (s.sense != 1) {
+        const size_t name_end = text.find('\n');
+        text.insert(name_end == std::string::npos ? 0 : name_end + 1, "OBJSENSE\n    MAX\n");
+    }
     std::FILE* out = std::fopen(file_name, "wb");
     if (out == nullptr) return KSERR_CANNOT_OPEN_FILE;
     const bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();

@@ -67,6 +67,7 @@ static int KSoptimize_body(pKSmodel model, int method, int* status) {
         if (status != nullptr) *status = KS_STATUS_UNLOADED;
         return KSERR_NO_DATA;
     }
+    if (s.has_file_quadratic_or_cones()) return KSERR_NOT_AVAILABLE;  // no solver here takes them as data
     if (is_nonlinear_model(s)) return solve_continuous_nonlinear(*m, model, s, status);
     s.clear_solution();
     Solution& sol = s.solution;
@@ -325,7 +326,7 @@ extern "C" int KSgetInfo(pKSmodel model, int which, void* result) {
         case item::QUADRATIC_TERMS: return put_int(nonlinear_counts(s).quadratic_terms);
         case item::MODEL_TYPE: return s.loaded ? put_int(model_type(s)) : KSERR_NO_DATA;
         case item::NLP_ITERATIONS: return put_int(sol.nlp_iterations);
-        case item::CONES: return put_int(0);
+        case item::CONES: return put_int(static_cast<int>(s.cones.size()));
         case item::INSTRUCTION_WORDS:
             return put_int(s.instructions != nullptr ? static_cast<int>(s.instructions->code.size()) : 0);
         case item::INSTRUCTION_CONSTANTS:

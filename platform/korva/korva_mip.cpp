@@ -237,6 +237,7 @@ static int KSsolveMIP_body(pKSmodel model, int* status) {
     }
     for (const auto& set : s.ordered_sets)
         if (set.type != '1' && set.type != '2') return KSERR_NOT_AVAILABLE;  // SOS3 and cardinality sets
+    if (s.has_file_quadratic_or_cones()) return KSERR_NOT_AVAILABLE;  // no solver here takes them as data
     if (is_nonlinear_model(s)) return solve_mixed_integer_nonlinear(*m, model, s, status);
     s.clear_solution();
     Solution& sol = s.solution;
@@ -500,7 +501,7 @@ extern "C" int KSgetNextBestMIPSol(pKSmodel model, int* status) {
     int rc;
     ModelStore* s = store_with_solution(model, &Solution::has_incumbent, rc);
     if (s == nullptr) return rc;
-    if (is_nonlinear_model(*s)) return KSERR_NOT_AVAILABLE;
+    if (is_nonlinear_model(*s) || s->has_file_quadratic_or_cones()) return KSERR_NOT_AVAILABLE;
     for (int j = 0; j < s->columns(); ++j)
         if (s->column_types[j] != 'C' && (s->column_lower[j] < 0.0 || s->column_upper[j] > 1.0))
             return KSERR_NOT_AVAILABLE;  // general integers: no cut for one assignment

@@ -69,6 +69,8 @@ void set_linear_program(ModelStore& s, int sense, double constant, std::vector<d
     s.excluded_assignments.clear();
     s.constraint_properties.clear();
     s.all_different.clear();
+    s.quadratic_terms.clear();
+    s.cones.clear();
     s.sense = sense;
     s.objective_constant = constant;
     s.objective = std::move(objective);
@@ -347,7 +349,6 @@ extern "C" int KSbuildLRWModel(pKSmodel model) {
 
 extern "C" int KSloadNameData(pKSmodel model, char* title, char* objective_name, char* rhs_name, char* range_name,
                               char* bound_name, char** constraint_names, char** variable_names, char** cone_names) {
-    (void)cone_names;
     Model* m = find_model(model);
     if (m == nullptr) return KSERR_INVALID_HANDLE;
     ModelStore& s = store_of(*m);
@@ -366,6 +367,8 @@ extern "C" int KSloadNameData(pKSmodel model, char* title, char* objective_name,
         s.column_names.assign(s.columns(), std::string());
         for (int j = 0; j < s.columns(); ++j) s.column_names[j] = text(variable_names[j]);
     }
+    for (size_t k = 0; cone_names != nullptr && k < s.cones.size(); ++k)
+        s.cones[k].name = text(cone_names[k]).substr(0, 255);  // as long as a name read from a file
     return KSERR_NONE;
 }
 
@@ -419,11 +422,13 @@ extern "C" int KSgetDimensions(pKSmodel model, int* variables, int* constraints,
     if (s == nullptr) return rc;
     put(variables, s->columns());
     put(constraints, s->rows());
-    put(cones, 0);
+    put(cones, static_cast<int>(s->cones.size()));
     const NonlinearCounts counts = nonlinear_counts(*s);
     put(nonzeros, s->nonzeros());
     put(quadratic_nonzeros, counts.quadratic_terms);
-    put(cone_nonzeros, 0);
+    int members = 0;
+    for (const auto& c : s->cones) members += static_cast<int>(c.columns.size());
+    put(cone_nonzeros, members);
     put(nlp_constraint_nonzeros, counts.constraint_nonzeros);
     put(nlp_objective_nonzeros, counts.objective_nonzeros);
     put(nlp_constraints, counts.constraints);

@@ -70,7 +70,7 @@ constexpr int MIP_BOUND = 11302;         // double: best bound
 constexpr int MIP_BRANCH_COUNT = 11303;  // int: nodes
 constexpr int MIP_PRIMAL_INFEASIBILITY = 11353;  // double: largest row violation of the incumbent
 constexpr int MIP_INTEGER_INFEASIBILITY = 11354; // double: largest distance to an integer
-constexpr int CONES = 11033;                 // int: cones (none are held)
+constexpr int CONES = 11033;                 // int: cones
 constexpr int INSTRUCTION_WORDS = 11057;     // int: words of the instruction code kept
 constexpr int INSTRUCTION_CONSTANTS = 11058; // int: constants of the instruction code
 constexpr int COLUMN_NAME_LENGTH = 11063;    // int: characters of all column names, a NUL after each
@@ -179,6 +179,19 @@ struct ModelStore {
     // values within lower .. upper.
     struct AllDifferent { int lower, upper; std::vector<int> columns; };
     std::vector<AllDifferent> all_different;
+    // Quadratic terms and cones read from a model file (an MPS file's
+    // QUADOBJ, QSECTION, QMATRIX, QCMATRIX and CSECTION sections, or an MPI
+    // file). They are kept as read, so that the model can be shown and written
+    // again; the solvers here do not take them (a model loaded as instruction
+    // code keeps its quadratic terms in its code instead).
+    // A term: row (-1 the objective), columns first <= second and its entry of
+    // the symmetric matrix Q of 1/2 x'Qx: c*x_i^2 is 2c, c*x_i*x_j (i < j) is c.
+    struct QuadraticTerm { int row, first, second; double value; };
+    std::vector<QuadraticTerm> quadratic_terms;
+    // A cone: type 'Q' (x1 >= norm of x2..xk) or 'R' (2 x1 x2 >= x3^2 + .. + xk^2).
+    struct Cone { char type; std::string name; std::vector<int> columns; };
+    std::vector<Cone> cones;
+    bool has_file_quadratic_or_cones() const { return !quadratic_terms.empty() || !cones.empty(); }
     // Constraint properties (KSsetConstraintProperty): row -> property.
     std::map<int, int> constraint_properties;
     // 0-1 assignments of the integer columns that KSgetNextBestMIPSol has

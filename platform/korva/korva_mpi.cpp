@@ -68,6 +68,12 @@ int write_model(const ModelStore& s, const char* file_name) {
         for (int j = 0; j < n; ++j)
             for (int k = s.column_starts[j]; k < s.column_starts[j + 1]; ++k)
                 out << "COEF " << s.row_indices[k] << ' ' << j << ' ' << real(s.coefficients[k]) << '\n';
+        for (const auto& t : s.quadratic_terms)
+            out << "QTERM " << t.row << ' ' << t.first << ' ' << t.second << ' ' << real(t.value) << '\n';
+        for (const auto& cone : s.cones) {
+            out << "CONE " << cone.type << ' ' << name_field(cone.name) << '\n';
+            write_list(out, "MEMBERS", cone.columns);
+        }
     } else {
         out << "OBJECTIVES " << im->objectives << '\n';
         if (im->objectives > 0) out << "OBJCODE " << im->senses[0] << ' ' << im->objective_starts[0] << ' '
@@ -236,8 +242,32 @@ int read_model(pKSmodel handle, ModelStore& s, Reader& r) {
             if (i < 0 || i >= m || j < 0 || j >= n) r.back_and_fail();
             triples.push_back({static_cast<int>(i), static_cast<int>(j), r.number()});
         }
+        std::vector<ModelStore::QuadraticTerm> terms;
+        while (!r.done() && r.peek() == "QTERM") {
+            r.word();
+            const long row = r.integer();
+            if (row < -1 || row >= m) r.back_and_fail();
+            const long first = r.integer();
+            if (first < 0 || first >= n) r.back_and_fail();
+            const long second = r.integer();
+            if (second < first || second >= n) r.back_and_fail();
+            terms.push_back({static_cast<int>(row), static_cast<int>(first), static_cast<int>(second), r.number()});
+        }
+        std::vector<ModelStore::Cone> cones;
+        while (!r.done() && r.peek() == "CONE") {
+            r.word();
+            const char type = r.character();
+            if (type != 'Q' && type != 'R') r.back_and_fail();
+            ModelStore::Cone cone{type, r.rest_of_line(), int_list(r)};
+            for (int j : cone.columns)
+                if (j < 0 || j >= n) r.back_and_fail();
+            if (cone.columns.size() < (type == 'Q' ? 1u : 2u)) r.back_and_fail();
+            cones.push_back(std::move(cone));
+        }
         ModelStore loaded;
         set_linear_program(loaded, sense, constant, objective, row_lower, row_upper, triples, lower, upper, types);
+        loaded.quadratic_terms = std::move(terms);
+        loaded.cones = std::move(cones);
         s = std::move(loaded);
     } else {
         r.expect("OBJECTIVES");

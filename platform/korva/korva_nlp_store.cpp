@@ -18,22 +18,30 @@ int model_type(const ModelStore& s) {
     const InstructionModel* im = s.instructions.get();
     const bool integers = s.integer_columns() > 0 || !s.semicontinuous.empty() || !s.ordered_sets.empty() ||
                           !s.all_different.empty();
-    const bool cone = im != nullptr && im->has_cone();
+    const bool cone = (im != nullptr && im->has_cone()) || !s.cones.empty();
     if (im != nullptr && im->has_nonlinear())
         return cone ? kModelTypeMINLPCone - (integers ? 0 : 2) : integers ? kModelTypeMINLP : kModelTypeNLP;
     if (im != nullptr && im->has_quadratic())
         return cone ? (integers ? kModelTypeMIQPCone : kModelTypeQPCone) : integers ? kModelTypeMIQP : kModelTypeQP;
     if (cone) return integers ? kModelTypeMIQPCone : kModelTypeQPCone;
+    if (!s.quadratic_terms.empty()) return integers ? kModelTypeMIQP : kModelTypeQP;
     return integers ? kModelTypeMILP : kModelTypeLP;
+}
+
+// A quadratic row of a model without general nonlinear rows is given as
+// quadratic terms (KSgetQCData), not as nonlinear structure (KSgetNLPData).
+bool nonlinear_structure(const InstructionModel& im, const RowAnalysis& r) {
+    return r.kind == RowAnalysis::Nonlinear || (r.kind == RowAnalysis::Quadratic && !im.has_quadratic());
 }
 
 NonlinearCounts nonlinear_counts(const ModelStore& s) {
     NonlinearCounts c;
+    c.quadratic_terms = static_cast<int>(s.quadratic_terms.size());  // read from a file
     const InstructionModel* im = s.instructions.get();
     if (im == nullptr) return c;
     std::set<int> columns;
     auto count_row = [&](const RowAnalysis& r, bool objective) {
-        if (r.kind == RowAnalysis::Linear) return;
+        if (!nonlinear_structure(*im, r)) return;
         (objective ? c.objective_nonzeros : c.constraint_nonzeros) += static_cast<int>(r.nonlinear_columns.size());
         if (!objective) ++c.constraints;
         columns.insert(r.nonlinear_columns.begin(), r.nonlinear_columns.end());
@@ -211,7 +219,8 @@ extern "C" int KSgetNLPData(pKSmodel model, int* column_starts, int* column_nonl
     std::vector<std::vector<int>> rows_of(n);
     const InstructionModel* im = s->instructions.get();
     for (int i = 0; im != nullptr && i < m; ++i)
-        for (int c : im->row_parts[i].nonlinear_columns) rows_of[c].push_back(i);
+        if (nonlinear_structure(*im, im->row_parts[i]))
+            for (int c : im->row_parts[i].nonlinear_columns) rows_of[c].push_back(i);
     int offset = 0;
     for (int j = 0; j < n; ++j) {
         if (column_starts != nullptr) column_starts[j] = offset;
@@ -221,14 +230,15 @@ extern "C" int KSgetNLPData(pKSmodel model, int* column_starts, int* column_nonl
     }
     if (column_starts != nullptr) column_starts[n] = offset;
     const std::vector<int> none;
-    const auto& objective = im != nullptr ? im->objective_parts.nonlinear_columns : none;
+    const auto& objective =
+        im != nullptr && nonlinear_structure(*im, im->objective_parts) ? im->objective_parts.nonlinear_columns : none;
     const int count = static_cast<int>(objective.size());
     if (objective_nonzeros != nullptr) *objective_nonzeros = count;
     if (objective_count != nullptr) *objective_count = count;
     if (objective_columns != nullptr) std::copy(objective.begin(), objective.end(), objective_columns);
     for (int k = 0; objective_values != nullptr && k < count; ++k) objective_values[k] = 1.0;  // placeholders
     for (int i = 0; nonlinear_rows != nullptr && i < m; ++i)
-        nonlinear_rows[i] = im != nullptr && im->row_parts[i].kind != RowAnalysis::Linear ? 1 : 0;
+        nonlinear_rows[i] = im != nullptr && nonlinear_structure(*im, im->row_parts[i]) ? 1 : 0;
     return KSERR_NONE;
 }
 
@@ -252,6 +262,15 @@ int quadratic_entries(const RowAnalysis& r, int row, int* rows, int* first, int*
     return at;
 }
 
+// A term read from a file, already in that form.
+int file_term(const ModelStore::QuadraticTerm& t, int* rows, int* first, int* second, double* values, int at) {
+    if (rows != nullptr) rows[at] = t.row;
+    if (first != nullptr) first[at] = t.first;
+    if (second != nullptr) second[at] = t.second;
+    if (values != nullptr) values[at] = t.value;
+    return at + 1;
+}
+
 }  // namespace
 
 // Every quadratic term: its row (-1 the objective), its two columns and its value.
@@ -259,9 +278,11 @@ extern "C" int KSgetQCData(pKSmodel model, int* rows, int* first, int* second, d
     int rc;
     ModelStore* s = loaded(model, rc);
     if (s == nullptr) return rc;
+    int at = 0;
+    for (const auto& t : s->quadratic_terms) at = file_term(t, rows, first, second, values, at);
     const InstructionModel* im = s->instructions.get();
-    if (im == nullptr || !im->has_quadratic()) return KSERR_NONE;  // no terms
-    int at = quadratic_entries(im->objective_parts, -1, rows, first, second, values, 0);
+    if (im == nullptr || !im->has_quadratic()) return KSERR_NONE;
+    at = quadratic_entries(im->objective_parts, -1, rows, first, second, values, at);
     for (int i = 0; i < im->constraints; ++i) at = quadratic_entries(im->row_parts[i], i, rows, first, second, values, at);
     return KSERR_NONE;
 }
@@ -273,9 +294,38 @@ extern "C" int KSgetQCDatai(pKSmodel model, int row, int* count, int* first, int
     if (row < -1 || row >= s->rows()) return KSERR_INDEX_OUT_OF_RANGE;
     const InstructionModel* im = s->instructions.get();
     int n = 0;
+    for (const auto& t : s->quadratic_terms)
+        if (t.row == row) n = file_term(t, nullptr, first, second, values, n);
     if (im != nullptr && im->has_quadratic())
         n = quadratic_entries(row < 0 ? im->objective_parts : im->row_parts[row], row, nullptr, first, second, values, 0);
     if (count != nullptr) *count = n;
+    return KSERR_NONE;
+}
+
+// Cone k of a model read from a file: its type ('Q' or 'R'), its parameter
+// (always 0 here), its member count and its 0-based member columns in order.
+extern "C" int KSgetConeDatai(pKSmodel model, int cone, char* cone_type, double* parameter, int* count, int* columns) {
+    int rc;
+    ModelStore* s = loaded(model, rc);
+    if (s == nullptr) return rc;
+    if (cone < 0 || cone >= static_cast<int>(s->cones.size())) return KSERR_INDEX_OUT_OF_RANGE;
+    const ModelStore::Cone& c = s->cones[cone];
+    if (cone_type != nullptr) *cone_type = c.type;
+    if (parameter != nullptr) *parameter = 0.0;
+    if (count != nullptr) *count = static_cast<int>(c.columns.size());
+    if (columns != nullptr) std::copy(c.columns.begin(), c.columns.end(), columns);
+    return KSERR_NONE;
+}
+
+// The cone's name as read (empty when the file gave none), ended by a NUL.
+extern "C" int KSgetConeNamei(pKSmodel model, int cone, char* name) {
+    int rc;
+    ModelStore* s = loaded(model, rc);
+    if (s == nullptr) return rc;
+    if (name == nullptr) return KSERR_INVALID_ARGUMENT;
+    if (cone < 0 || cone >= static_cast<int>(s->cones.size())) return KSERR_INDEX_OUT_OF_RANGE;
+    const std::string& text = s->cones[cone].name;
+    std::memcpy(name, text.c_str(), text.size() + 1);
     return KSERR_NONE;
 }
 
@@ -485,7 +535,7 @@ namespace {
 
 bool row_is_nonlinear(const ModelStore& s, int row) {
     const InstructionModel* im = s.instructions.get();
-    return im != nullptr && (im->cone_row[row] || im->row_parts[row].kind != RowAnalysis::Linear);
+    return im != nullptr && (im->cone_row[row] || nonlinear_structure(*im, im->row_parts[row]));
 }
 
 }  // namespace

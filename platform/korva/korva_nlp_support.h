@@ -16,12 +16,20 @@ constexpr int NLP_ITERATIONS = 11211;   // int: iterations of the nonlinear solv
 constexpr int MODEL_TYPE = 12956;       // int: the library's model type (kModelType*)
 }  // namespace item
 
+struct RowAnalysis;
+struct InstructionModel;
+// True when a row is part of the nonlinear structure (KSgetNLPData): a row
+// with a general nonlinear term, or a quadratic row of a model that also has
+// general nonlinear rows. The quadratic rows of a quadratic model are given
+// as quadratic terms (KSgetQCData) instead.
+bool nonlinear_structure(const InstructionModel& im, const RowAnalysis& r);
+
 // Counts of the nonlinear structure (KSgetDimensions).
 struct NonlinearCounts {
-    int constraint_nonzeros = 0;  // (row, column) pairs with a nonlinear or quadratic term
-    int objective_nonzeros = 0;   // columns nonlinear in the objective
-    int constraints = 0;          // rows with a nonlinear or quadratic term
-    int variables = 0;            // columns with a nonlinear or quadratic term anywhere
+    int constraint_nonzeros = 0;  // (row, column) pairs of the nonlinear structure
+    int objective_nonzeros = 0;   // columns of the objective's nonlinear structure
+    int constraints = 0;          // rows of the nonlinear structure
+    int variables = 0;            // columns of the nonlinear structure anywhere
     int quadratic_terms = 0;      // quadratic terms of a quadratic model (0 for a general nonlinear one)
 };
 NonlinearCounts nonlinear_counts(const ModelStore& s);

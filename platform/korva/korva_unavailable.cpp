@@ -123,14 +123,6 @@ extern "C" int KSsolveSP(pKSmodel model, int* status) {
     return not_available();
 }
 
-extern "C" int KSgetConeNamei(pKSmodel model, int cone, char* name) {
-    return not_available();
-}
-
-extern "C" int KSgetConeDatai(pKSmodel model, int cone, char* cone_type, double* parameter, int* count, int* columns) {
-    return not_available();
-}
-
 extern "C" int KSgetBlockStructure(pKSmodel model, int* blocks, int* row_blocks, int* column_blocks, int* structure_type) {
     return not_available();
 }

@@ -556,8 +556,10 @@ TEST_F(NlpCode, ReadBackOfAQuadraticModel) {
               KSERR_NONE);
     EXPECT_EQ(nonzeros, 2);
     EXPECT_EQ(quadratic, 3);  // x^2, y^2, x*y
-    EXPECT_EQ(nl_objective, 2);
-    EXPECT_EQ(nl_variables, 2);
+    // A quadratic model gives its quadratic rows as terms, not as nonlinear
+    // structure (the engine adds the two counts up).
+    EXPECT_EQ(nl_objective, 0);
+    EXPECT_EQ(nl_variables, 0);
     int rows[3], first[3], second[3];
     double values[3];
     ASSERT_EQ(KSgetQCData(model_, rows, first, second, values), KSERR_NONE);
