@@ -17,6 +17,7 @@
 #include <coin/CoinMpsIO.hpp>
 #include <coin/CoinPackedMatrix.hpp>
 
+#include "korva_instruction.h"
 #include "korva_lp_support.h"
 #include "korva_mps_sections.h"
 #include "korva_nlp_support.h"
@@ -194,7 +195,7 @@ extern "C" int KSreadMPSFile(pKSmodel model, const char* file_name, int format) 
     // The right-hand side of the objective row is minus the objective's constant.
     ModelStore loaded;
     load_from(loaded, reader, -reader.objectiveOffset());
-    loaded.title = reader.getProblemName();
+    loaded.title = split.named ? reader.getProblemName() : "";
     loaded.objective_name = reader.getObjectiveName();
     if (split.maximise) loaded.sense = -1;
     MpsLine fault;
@@ -248,10 +249,13 @@ static int KSwriteMPSFile_body(pKSmodel model, const char* file_name, int format
     if (file_name == nullptr || (format != 0 && format != 1)) return KSERR_INVALID_ARGUMENT;
     ModelStore& s = store_of(*m);
     if (!s.loaded) return KSERR_NO_DATA;
-    // The file holds a linear model with the quadratic terms and cones read
-    // from a file: rows loaded as instruction code, ordered sets,
-    // semicontinuous columns and all-different sets would be lost.
-    if (is_nonlinear_model(s) || !s.ordered_sets.empty() || !s.semicontinuous.empty() || !s.all_different.empty())
+    // The file holds a linear model with quadratic terms and cones: general
+    // nonlinear rows, ordered sets, semicontinuous columns and all-different
+    // sets would be lost.
+    const InstructionModel* im = s.instructions.get();
+    const bool quadratic_only = im == nullptr || (im->has_quadratic() && !im->has_cone());
+    if ((is_nonlinear_model(s) && !quadratic_only) || !s.ordered_sets.empty() || !s.semicontinuous.empty() ||
+        !s.all_different.empty())
         return KSERR_NOT_AVAILABLE;
     const int n = s.columns(), rows = s.rows();
     CoinPackedMatrix matrix(true, rows, n, s.nonzeros(), s.coefficients.data(), s.row_indices.data(),
@@ -273,15 +277,17 @@ static int KSwriteMPSFile_body(pKSmodel model, const char* file_name, int format
     writer.setInfinity(kInfinity);
     writer.setMpsData(matrix, kInfinity, s.column_lower.data(), s.column_upper.data(), objective.data(),
                       integrality.data(), s.row_lower.data(), s.row_upper.data(), column_names, row_names);
-    writer.setProblemName(s.title.empty() ? "KORVA" : s.title.c_str());
+    writer.setProblemName(s.title.c_str());
     if (!s.objective_name.empty()) writer.setObjectiveName(s.objective_name.c_str());
     writer.setObjectiveOffset(-s.objective_constant);
     // Values are written with full precision; the writer turns to free
     // format by itself when a name does not fit the fixed columns.
     if (writer.writeMps(file_name, 0, 1, 2) != 0) return KSERR_CANNOT_OPEN_FILE;
-    const std::string sections = mps_sections_text(s, row_names, column_names);
-    if (s.sense == 1 && sections.empty()) return KSERR_NONE;
-    // Add the sense after the NAME line and the quadratic and cone sections before ENDATA.
+    const std::string sections = mps_sections_text(s, quadratic_terms_of(s), row_names, column_names);
+    if (s.sense == 1 && sections.empty() && !s.title.empty()) return KSERR_NONE;
+    // An untitled model gets a NAME line without a name (the writer would
+    // make one up), the sense after it and the quadratic and cone sections
+    // before ENDATA.
     std::FILE* in = std::fopen(file_name, "rb");
     if (in == nullptr) return KSERR_CANNOT_OPEN_FILE;
     std::string text;
@@ -291,10 +297,9 @@ static int KSwriteMPSFile_body(pKSmodel model, const char* file_name, int format
     std::fclose(in);
     const size_t end_data = text.rfind("ENDATA");
     text.insert(end_data == std::string::npos ? text.size() : end_data, sections);
-    if (s.sense != 1) {
-        const size_t name_end = text.find('\n');
-        text.insert(name_end == std::string::npos ? 0 : name_end + 1, "OBJSENSE\n    MAX\n");
-    }
+    const size_t name_end = text.find('\n');
+    if (s.sense != 1) text.insert(name_end == std::string::npos ? 0 : name_end + 1, "OBJSENSE\n    MAX\n");
+    if (s.title.empty() && name_end != std::string::npos) text.replace(0, name_end, "NAME");
     std::FILE* out = std::fopen(file_name, "wb");
     if (out == nullptr) return KSERR_CANNOT_OPEN_FILE;
     const bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();

@@ -100,6 +100,7 @@ bool split_mps_file(const char* file_name, MpsSplit& split) {
             in_objsense = false;
             current = nullptr;
             if (keyword == "ROWS") header_done = true;
+            if (!header_done && keyword == "NAME" && words.size() > 1) split.named = true;
             if (!header_done && keyword == "OBJSENSE") {
                 in_objsense = true;
                 if (words.size() > 1 && is_max(upper(words[1]))) split.maximise = true;  // free format: OBJSENSE MAX
@@ -195,7 +196,8 @@ bool load_mps_sections(const MpsSplit& split, const std::vector<std::string>& ro
     return true;
 }
 
-std::string mps_sections_text(const ModelStore& s, const std::vector<std::string>& row_names,
+std::string mps_sections_text(const ModelStore& s, const std::vector<ModelStore::QuadraticTerm>& terms,
+                              const std::vector<std::string>& row_names,
                               const std::vector<std::string>& column_names) {
     std::string out;
     auto entry = [&](int i, int j, double q) {
@@ -203,7 +205,7 @@ std::string mps_sections_text(const ModelStore& s, const std::vector<std::string
     };
     // The objective's triangle as QUADOBJ: the stored entries are its entries.
     bool objective_started = false;
-    for (const auto& t : s.quadratic_terms) {
+    for (const auto& t : terms) {
         if (t.row != -1) continue;
         if (!objective_started) out += "QUADOBJ\n";
         objective_started = true;
@@ -211,7 +213,7 @@ std::string mps_sections_text(const ModelStore& s, const std::vector<std::string
     }
     // Each row's whole matrix of x'Qx as QCMATRIX: half the stored entry, both ways.
     int open_row = -2;
-    for (const auto& t : s.quadratic_terms) {
+    for (const auto& t : terms) {
         if (t.row < 0) continue;
         if (t.row != open_row) out += "QCMATRIX   " + row_names[t.row] + "\n";
         open_row = t.row;

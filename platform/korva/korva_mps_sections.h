@@ -24,6 +24,7 @@ struct MpsSection {
 };
 
 struct MpsSplit {
+    bool named = false;              // the NAME line gives a name (else the reader makes one up)
     bool maximise = false;           // OBJSENSE MAX (or MAXIMIZE)
     bool taken = false;              // something was taken out: read `rest` instead of the file
     std::string rest;                // the file with those lines turned into comment lines
@@ -42,9 +43,11 @@ bool load_mps_sections(const MpsSplit& split, const std::vector<std::string>& ro
                        const std::vector<std::string>& column_names, const std::string& objective_name,
                        ModelStore& s, MpsLine& fault);
 
-// The sections that write the store's quadratic terms and cones, to go
-// before ENDATA; empty when it has none.
-std::string mps_sections_text(const ModelStore& s, const std::vector<std::string>& row_names,
+// The sections that write the quadratic terms (ordered by row, the
+// objective's first) and the store's cones, to go before ENDATA; empty when
+// there are none.
+std::string mps_sections_text(const ModelStore& s, const std::vector<ModelStore::QuadraticTerm>& terms,
+                              const std::vector<std::string>& row_names,
                               const std::vector<std::string>& column_names);
 
 }  // namespace korva

@@ -273,6 +273,24 @@ int file_term(const ModelStore::QuadraticTerm& t, int* rows, int* first, int* se
 
 }  // namespace
 
+namespace korva {
+
+std::vector<ModelStore::QuadraticTerm> quadratic_terms_of(const ModelStore& s) {
+    const InstructionModel* im = s.instructions.get();
+    if (im == nullptr || !im->has_quadratic()) return s.quadratic_terms;
+    const int count = nonlinear_counts(s).quadratic_terms;
+    std::vector<int> rows(count), first(count), second(count);
+    std::vector<double> values(count);
+    int at = quadratic_entries(im->objective_parts, -1, rows.data(), first.data(), second.data(), values.data(), 0);
+    for (int i = 0; i < im->constraints; ++i)
+        at = quadratic_entries(im->row_parts[i], i, rows.data(), first.data(), second.data(), values.data(), at);
+    std::vector<ModelStore::QuadraticTerm> terms;
+    for (int k = 0; k < at; ++k) terms.push_back({rows[k], first[k], second[k], values[k]});
+    return terms;
+}
+
+}  // namespace korva
+
 // Every quadratic term: its row (-1 the objective), its two columns and its value.
 extern "C" int KSgetQCData(pKSmodel model, int* rows, int* first, int* second, double* values) {
     int rc;

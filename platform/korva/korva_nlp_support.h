@@ -34,6 +34,10 @@ struct NonlinearCounts {
 };
 NonlinearCounts nonlinear_counts(const ModelStore& s);
 
+// The quadratic terms of the model (KSgetQCData): those read from a file, or
+// those of a quadratic model loaded as instruction code.
+std::vector<ModelStore::QuadraticTerm> quadratic_terms_of(const ModelStore& s);
+
 // The model type: kModelTypeLP, kModelTypeMILP, kModelTypeQP, ... (korva_instruction.h).
 int model_type(const ModelStore& s);
 
