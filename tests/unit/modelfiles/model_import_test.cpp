@@ -129,8 +129,10 @@ TEST_F(ModelImport, MalformedFilesGiveTheirLine) {
 }
 
 TEST_F(ModelImport, AFailedImportKeepsTheSolverModelAndText) {
-    if (!have_test_sets()) GTEST_SKIP() << "test set not present";
-    ASSERT_EQ(import(kTestData + "/netlib/afiro.mps.gz"), 0) << output();
+    const std::string good = write("good.mps",
+                                   "NAME GOOD\nROWS\n N COST\n L LIM1\n G LIM2\nCOLUMNS\n"
+                                   "    X1 COST 1 LIM1 1\n    X2 COST 2 LIM2 1\nRHS\n    RHS LIM1 4 LIM2 1\nENDATA\n");
+    ASSERT_EQ(import(good), 0) << output();
     const intptr_t before = st().KSMODEL;
     const std::string text = model_text();
     const std::string bad = write("bad2.mps", "NAME BAD\nROWS\n Q COST\nENDATA\n");
@@ -138,7 +140,7 @@ TEST_F(ModelImport, AFailedImportKeepsTheSolverModelAndText) {
     EXPECT_EQ(st().KSMODEL, before);
     int rows = 0;
     ASSERT_EQ(W_KSgetInfo(&st().KSMODEL, 11010, &rows), 0);
-    EXPECT_EQ(rows, 27);
+    EXPECT_EQ(rows, 2);
     EXPECT_EQ(model_text(), text);
 }
 
