@@ -26,10 +26,6 @@
 namespace korva {
 namespace {
 
-bool is_section(const std::string& line) {
-    return !line.empty() && line[0] != ' ' && line[0] != '\t' && line[0] != '*';
-}
-
 std::vector<std::string> words_of(const std::string& line) {
     std::istringstream in(line);
     std::vector<std::string> words;
@@ -68,35 +64,53 @@ std::string real_text(double v) {
 
 constexpr size_t kMostConeNameLength = 255;
 
+// The file's bytes, decompressed when it is a gzip file.
+bool read_whole_file(const char* file_name, std::string& text) {
+    std::FILE* f = std::fopen(file_name, "rb");
+    if (f == nullptr) return false;
+    char buffer[65536];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, got);
+    std::fclose(f);
+    if (text.size() < 2 || static_cast<unsigned char>(text[0]) != 0x1f || static_cast<unsigned char>(text[1]) != 0x8b)
+        return true;
+    text.clear();
+    gzFile in = gzopen(file_name, "rb");
+    if (in == nullptr) return false;
+    int read;
+    while ((read = gzread(in, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(read));
+    const bool ok = read == 0;
+    gzclose(in);
+    return ok;
+}
+
 }  // namespace
 
 bool split_mps_file(const char* file_name, MpsSplit& split) {
-    gzFile in = gzopen(file_name, "rb");
-    if (in == nullptr) return false;
     std::string text;
-    char buffer[65536];
-    int got;
-    while ((got = gzread(in, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(got));
-    gzclose(in);
+    if (!read_whole_file(file_name, text)) return false;
+    // Only section lines and the lines of the sections taken out are looked
+    // at word by word; the rest of the file is passed over as it stands.
     bool header_done = false, in_objsense = false;
     MpsSection* current = nullptr;
+    std::vector<std::pair<size_t, size_t>> taken;  // [begin, end) of each line taken out
     int number = 0;
     size_t pos = 0;
-    auto take = [&] {
-        split.rest += "*\n";
-        split.taken = true;
-    };
     // Lines end with LF, CRLF or CR.
     while (pos < text.size()) {
-        size_t end = text.find_first_of("\r\n", pos);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(pos, end - pos);
+        size_t end = pos;
+        while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+        const size_t begin = pos;
         pos = end + 1;
         if (end < text.size() && text[end] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
         ++number;
+        const char first = begin < end ? text[begin] : '\0';
+        const bool section = first != '\0' && first != ' ' && first != '\t' && first != '*';
+        if (!section && !in_objsense && current == nullptr) continue;  // an ordinary data line
+        const std::string line = text.substr(begin, end - begin);
         const std::vector<std::string> words = words_of(line);
-        const std::string keyword = words.empty() ? "" : upper(words[0]);
-        if (is_section(line)) {
+        if (section) {
+            const std::string keyword = words.empty() ? "" : upper(words[0]);
             in_objsense = false;
             current = nullptr;
             if (keyword == "ROWS") header_done = true;
@@ -104,26 +118,29 @@ bool split_mps_file(const char* file_name, MpsSplit& split) {
             if (!header_done && keyword == "OBJSENSE") {
                 in_objsense = true;
                 if (words.size() > 1 && is_max(upper(words[1]))) split.maximise = true;  // free format: OBJSENSE MAX
-                take();
-                continue;
-            }
-            if (is_extra_section(keyword)) {
+                taken.emplace_back(begin, end);
+            } else if (is_extra_section(keyword)) {
                 split.sections.push_back({keyword, {number, line}, {}});
                 current = &split.sections.back();
-                take();
-                continue;
+                taken.emplace_back(begin, end);
             }
         } else if (in_objsense) {
             if (!words.empty() && is_max(upper(words[0]))) split.maximise = true;
-            take();
-            continue;
-        } else if (current != nullptr) {
-            if (!words.empty() && line[0] != '*') current->lines.push_back({number, line});
-            take();
-            continue;
+            taken.emplace_back(begin, end);
+        } else {
+            if (!words.empty() && first != '*') current->lines.push_back({number, line});
+            taken.emplace_back(begin, end);
         }
-        split.rest.append(line).push_back('\n');
     }
+    // The copy the reader reads: each line taken out becomes a comment line,
+    // so that the line numbers of the reader's messages stay those of the file.
+    split.taken = !taken.empty();
+    size_t from = 0;
+    for (const auto& [begin, end] : taken) {
+        split.rest.append(text, from, begin - from).push_back('*');
+        from = end;
+    }
+    if (split.taken) split.rest.append(text, from, std::string::npos);
     return true;
 }
 
