@@ -4,13 +4,11 @@
 #include <cstring>
 
 #include "engine/executor/solution_fetchers.h"
+#include "engine/kernel/errors.h"
 
 __attribute__((weak)) void GET_SCENARIO_SOLUTIONS(WORKWORD*, PRXTYPE& st, int32_t,
                                                   int32_t& undefined, int32_t& status) {
     undefined = 3;
-    std::memset(st.ERRTXT, ' ', sizeof st.ERRTXT);
-    const char name[] = "KSgetScenarioPrimalSolution";
-    std::memcpy(st.ERRTXT, name, sizeof name - 1);
-    st.ERRTXT[sizeof name - 1] = '\0';
+    SET_ERRTXT(st, "KSgetScenarioPrimalSolution");
     status = 2;
 }

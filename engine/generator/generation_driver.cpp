@@ -84,9 +84,7 @@ private:
     bool load_semicontinuous();
     void check_scaling();
     bool library_error(int32_t code, const char* name) {
-        std::memset(st_.ERRTXT, ' ', sizeof st_.ERRTXT);
-        std::memcpy(st_.ERRTXT, name, std::strlen(name));
-        st_.ERRIA1 = code;
+        SET_ERROR_TEXT(st_, code, name);
         return fail(ERR_KORVA_API_ERROR);
     }
 

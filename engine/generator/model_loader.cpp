@@ -24,17 +24,10 @@ namespace {
 
 constexpr int32_t LIBRARY_NUMERIC_ERROR = 2019;
 constexpr int32_t LIBRARY_INTERRUPTED = 2023;
-// Information items of the solver library: its matrix nonzeros, its 0-1
-// columns and its other integer columns.
-constexpr int32_t INFO_LINEAR_NONZEROS = 11012;
-constexpr int32_t INFO_BINARIES = 11013;
-constexpr int32_t INFO_GENERAL_INTEGERS = 11014;
 
 // A failed library call: its code and name, then message 191.
 int32_t library_error(WORKWORD* work, PRXTYPE& st, int32_t code, const char* name) {
-    std::memset(st.ERRTXT, ' ', sizeof st.ERRTXT);
-    std::memcpy(st.ERRTXT, name, std::strlen(name));
-    st.ERRIA1 = code;
+    SET_ERROR_TEXT(st, code, name);
     ERRMSH(work, st, ERR_KORVA_API_ERROR);
     return LFALSE;
 }
@@ -77,10 +70,7 @@ int32_t instruction_path(WORKWORD* work, PRXTYPE& st, int32_t& code) {
         trace(st, ListLine().text("Time to generate matrix = ").real(CLOCKGETRUNTIME(st) - start));
         host().PRINTB();
     }
-    if (code != 0) {
-        std::memset(st.ERRTXT, ' ', sizeof st.ERRTXT);
-        std::memcpy(st.ERRTXT, "KSLoadNLPCode", 13);
-    }
+    if (code != 0) SET_ERRTXT(st, "KSLoadNLPCode");
     return LTRUE;
 }
 
@@ -227,16 +217,16 @@ int32_t READ_MODEL_DIMENSIONS(WORKWORD* work, PRXTYPE& st) {
     st.COLNAMEWIDTH = COLUMN_NAME_WIDTH(st.SMCOLS);
     st.SMNLNONZ = nlc + nlo + st.SMQCNONZ;
     int32_t value = 0;
-    if ((code = W_KSgetInfo(&st.KSMODEL, INFO_LINEAR_NONZEROS, &value)) != 0)
+    if ((code = W_KSgetInfo(&st.KSMODEL, KORVA_INFO_NONZEROS, &value)) != 0)
         return library_error(work, st, code, "KSgetInfoI");
     st.SMNONZ = value;
     if ((code = KSgetObjectiveNZCount(&st.KSMODEL, &value)) != 0)
         return library_error(work, st, code, "KSgetObjectiveNZCount");
     st.SMNONZ += value + st.SMQCNONZ;
-    if ((code = W_KSgetInfo(&st.KSMODEL, INFO_BINARIES, &value)) != 0)
+    if ((code = W_KSgetInfo(&st.KSMODEL, KORVA_INFO_BINARIES, &value)) != 0)
         return library_error(work, st, code, "KSgetInfoI");
     st.SMINTVARS = value;
-    if ((code = W_KSgetInfo(&st.KSMODEL, INFO_GENERAL_INTEGERS, &value)) != 0)
+    if ((code = W_KSgetInfo(&st.KSMODEL, KORVA_INFO_GENERAL_INTEGERS, &value)) != 0)
         return library_error(work, st, code, "KSgetInfoI");
     st.SMINTVARS += value;
     st.SMNLROWS = (h == 1 && nlo > 0) ? 1 : 0;

@@ -9,6 +9,7 @@
 #include "engine/generator/generator_support.h"
 #include "engine/generator/scalar_model.h"
 #include "engine/kernel/element_access.h"
+#include "engine/kernel/errors.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
 #include "engine/solver/wrappers.h"
@@ -16,12 +17,6 @@
 namespace {
 
 constexpr int32_t RB_OK = 0, RB_NO_MEMORY = 1, RB_LIBRARY = 2;
-
-void library_failure(PRXTYPE& st, int32_t code, const char* name) {
-    std::memset(st.ERRTXT, ' ', sizeof st.ERRTXT);
-    std::memcpy(st.ERRTXT, name, std::strlen(name));
-    st.ERRIA1 = code;
-}
 
 class ReadBack {
 public:
@@ -108,7 +103,7 @@ public:
 
 private:
     int32_t fail(int32_t code, const char* name) {
-        library_failure(st_, code, name);
+        SET_ERROR_TEXT(st_, code, name);
         return RB_LIBRARY;
     }
     bool block(int32_t kind, int32_t n, BLOCK_HANDLE& h) {

@@ -10,6 +10,7 @@
 #include "engine/kernel/clock.h"
 #include "engine/kernel/console.h"
 #include "engine/kernel/element_access.h"
+#include "engine/kernel/errors.h"
 #include "engine/kernel/format.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
@@ -22,12 +23,6 @@ namespace {
 
 constexpr int32_t TRIM_LIMIT = 1000000;
 constexpr int32_t LIBRARY_REFUSED_ROW = 2054;
-
-void library_failure(PRXTYPE& st, int32_t code, const char* name) {
-    std::memset(st.ERRTXT, ' ', sizeof st.ERRTXT);
-    std::memcpy(st.ERRTXT, name, std::strlen(name));
-    st.ERRIA1 = code;
-}
 
 // Status 8: the row's printable name in ERRTXT, its number in ERRIA1.
 void refused_row(WORKWORD* work, PRXTYPE& st) {
@@ -84,7 +79,7 @@ private:
     double scratch_ = 0.0;
 
     int32_t fail(int32_t code, const char* name) {
-        library_failure(st_, code, name);
+        SET_ERROR_TEXT(st_, code, name);
         return SCAL_LIBRARY;
     }
 

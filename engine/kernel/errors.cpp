@@ -598,3 +598,18 @@ int32_t LOCATE_EXPRESSION(WORKWORD* work, PRXTYPE& st, int32_t position) {
     }
     return 0;
 }
+
+void SET_ERRTXT(PRXTYPE& st, const char* text) {
+    std::memset(st.ERRTXT, ' ', sizeof st.ERRTXT);
+    std::memcpy(st.ERRTXT, text, std::min(std::strlen(text), sizeof st.ERRTXT));
+}
+
+void SET_ERRTXT2(PRXTYPE& st, const std::string& text) {
+    std::memset(st.ERRTXT2, ' ', sizeof st.ERRTXT2);
+    std::memcpy(st.ERRTXT2, text.data(), std::min(text.size(), sizeof st.ERRTXT2));
+}
+
+void SET_ERROR_TEXT(PRXTYPE& st, int32_t code, const char* function) {
+    st.ERRIA1 = code;
+    SET_ERRTXT(st, function);
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine/kernel/prxtype.h"
 
@@ -14,3 +15,9 @@ void SHOW_ERROR_POSITION(PRXTYPE& st, UNIT unit, int32_t position);
 int32_t LOCATE_EXPRESSION(WORKWORD* work, PRXTYPE& st, int32_t position);
 // Empty hook called once per ERRMSH call.
 void ERRMSH_HOOK();
+
+// Message arguments: ERRTXT or ERRTXT2 := text, blank-padded to the field.
+void SET_ERRTXT(PRXTYPE& st, const char* text);
+void SET_ERRTXT2(PRXTYPE& st, const std::string& text);
+// A failed library call: ERRIA1 := its code, ERRTXT := the function's name.
+void SET_ERROR_TEXT(PRXTYPE& st, int32_t code, const char* function);

@@ -19,13 +19,6 @@
 
 namespace {
 
-// Information items of the library this generator reads.
-constexpr int kInfoCones = 11033;
-constexpr int kInfoInstructionWords = 11057;
-constexpr int kInfoConstants = 11058;
-constexpr int kInfoVariableNameLength = 11063;
-constexpr int kInfoRowNameLength = 11064;
-
 // Fails with a status and its message.
 struct Failure {
     int32_t status;
@@ -116,7 +109,7 @@ public:
         ++step;
         host().KSBUPDT(&step);
         int cones = 0;
-        library(W_KSgetInfo(&st_.KSMODEL, kInfoCones, &cones), "KSgetInfo");
+        library(W_KSgetInfo(&st_.KSMODEL, KORVA_INFO_CONES, &cones), "KSgetInfo");
         for (int i = 1; i <= nrows + cones; ++i) {
             bool nonlinear = false;
             if (i <= nrows) {
@@ -172,8 +165,8 @@ private:
 
     void read_names(int nvars, int nrows, std::string& title, std::string& objective_name, PackedNameList& variables) {
         int vlen = 0, rlen = 0;
-        if (W_KSgetInfo(&st_.KSMODEL, kInfoVariableNameLength, &vlen) != 0 ||
-            W_KSgetInfo(&st_.KSMODEL, kInfoRowNameLength, &rlen) != 0)
+        if (W_KSgetInfo(&st_.KSMODEL, KORVA_INFO_VARIABLE_NAME_LENGTH, &vlen) != 0 ||
+            W_KSgetInfo(&st_.KSMODEL, KORVA_INFO_ROW_NAME_LENGTH, &rlen) != 0)
             throw extract_failure();
         std::vector<char> vtext(vlen + 1), rtext(rlen + 1);
         std::vector<int> vends(nvars + 1), rends(nrows + 1);
@@ -211,8 +204,8 @@ private:
 
     void read_instructions(int nrows) {
         int words = 0, constants = 0;
-        library(W_KSgetInfo(&st_.KSMODEL, kInfoInstructionWords, &words), "KSgetInfo");
-        library(W_KSgetInfo(&st_.KSMODEL, kInfoConstants, &constants), "KSgetInfo");
+        library(W_KSgetInfo(&st_.KSMODEL, KORVA_INFO_INSTRUCTION_WORDS, &words), "KSgetInfo");
+        library(W_KSgetInfo(&st_.KSMODEL, KORVA_INFO_INSTRUCTION_CONSTANTS, &constants), "KSgetInfo");
         int32_t n = std::max(words, 1), failed = 0;
         ALLOC_HEAP_ARRAY(BLKINT, n, code_, failed);
         if (failed == 0) {

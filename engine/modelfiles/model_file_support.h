@@ -8,23 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/kernel/errors.h"
 #include "engine/kernel/prxtype.h"
 #include "engine/kernel/text_utils.h"
 
-// ERRTXT := text, blank-padded to its 800 characters.
-inline void SET_ERRTXT(PRXTYPE& st, const char* text) {
-    std::memset(st.ERRTXT, ' ', sizeof st.ERRTXT);
-    std::memcpy(st.ERRTXT, text, std::min(std::strlen(text), sizeof st.ERRTXT));
-}
-inline void SET_ERRTXT2(PRXTYPE& st, const std::string& text) {
-    std::memset(st.ERRTXT2, ' ', sizeof st.ERRTXT2);
-    std::memcpy(st.ERRTXT2, text.data(), std::min(text.size(), sizeof st.ERRTXT2));
-}
-// ERRIA1 := the library's code, ERRTXT := the library function's name.
-inline void SET_ERROR_TEXT(PRXTYPE& st, int32_t code, const char* function) {
-    st.ERRIA1 = code;
-    SET_ERRTXT(st, function);
-}
 
 // A real as model text writes it: "%.16g", a zero of either sign as "0".
 inline std::string real_text(double value) {

@@ -31,11 +31,6 @@ void write_text(PRXTYPE& st, UNIT unit, const std::string& line) {
     WRITE_LINE(st, unit, line.data(), static_cast<int32_t>(line.size()));
 }
 
-void set_errtxt(PRXTYPE& st, const char* name) {
-    std::memset(st.ERRTXT, ' ', sizeof st.ERRTXT);
-    std::memcpy(st.ERRTXT, name, std::strlen(name));
-}
-
 double entry_field(WORKWORD* work, const PRXTYPE& st, int32_t entry, int32_t field) {
     return get_real(work, st, st.APIPARSH, 3 * entry - 3 + field);
 }
@@ -159,7 +154,7 @@ void apply_entry(WORKWORD* work, PRXTYPE& st, int32_t entry) {
     }
     ERRMSH(work, st, ERR_UNABLE_SET_KORVA_API);
     st.ERRIA1 = rc_stoc;
-    set_errtxt(st, "KSset*Parameter");
+    SET_ERRTXT(st, "KSset*Parameter");
     ERRMSH(work, st, ERR_KORVA_API_ERROR);
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/kernel/block_elements.h"
+#include "engine/kernel/errors.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/parameters.h"
 #include "engine/solver/kbest_store.h"
@@ -13,16 +14,8 @@
 
 namespace {
 
-constexpr int kItemModelType = 12956;
-constexpr int kItemBinaryColumns = 11013, kItemIntegerColumns = 11014;
 constexpr int32_t kSolverBranchPrice = 7;
 constexpr int32_t kMethodMultithreadMode = 2;
-
-void name_failing_call(PRXTYPE& st, const char* name) {
-    std::memset(st.ERRTXT, ' ', sizeof st.ERRTXT);
-    std::memcpy(st.ERRTXT, name, std::strlen(name));
-    st.ERRTXT[std::strlen(name)] = '\0';
-}
 
 bool quadratic_or_conic(int32_t model_class) {
     return (model_class >= CLASS_QP && model_class <= CLASS_MIQP) ||
@@ -42,14 +35,14 @@ int32_t ALL_VARIABLES_INTEGER(PRXTYPE& st, int32_t& code) {
     code = W_KSgetDimensions(&st.KSMODEL, &n, &unused[0], &unused[1], &unused[2], &unused[3], &unused[4],
                              &unused[5], &unused[6], &unused[7], &unused[8]);
     if (code != 0) {
-        name_failing_call(st, "KSgetDimensions");
+        SET_ERRTXT(st, "KSgetDimensions");
         return LFALSE;
     }
     int binaries = 0, integers = 0;
-    code = W_KSgetInfo(&st.KSMODEL, kItemBinaryColumns, &binaries);
-    if (code == 0) code = W_KSgetInfo(&st.KSMODEL, kItemIntegerColumns, &integers);
+    code = W_KSgetInfo(&st.KSMODEL, KORVA_INFO_BINARIES, &binaries);
+    if (code == 0) code = W_KSgetInfo(&st.KSMODEL, KORVA_INFO_GENERAL_INTEGERS, &integers);
     if (code != 0) {
-        name_failing_call(st, "KSgetInfoI");
+        SET_ERRTXT(st, "KSgetInfoI");
         return LFALSE;
     }
     return binaries + integers >= n ? LTRUE : LFALSE;
@@ -58,9 +51,9 @@ int32_t ALL_VARIABLES_INTEGER(PRXTYPE& st, int32_t& code) {
 int32_t MAP_MODEL_TYPE(PRXTYPE& st) {
     if (st.SMQCNONZ == 0) return 0;
     int type = 0;
-    int32_t code = W_KSgetInfo(&st.KSMODEL, kItemModelType, &type);
+    int32_t code = W_KSgetInfo(&st.KSMODEL, KORVA_INFO_MODEL_TYPE, &type);
     if (code != 0) {
-        name_failing_call(st, "KSgetInfo");
+        SET_ERRTXT(st, "KSgetInfo");
         return code;
     }
     // The integer forms become pure-integer classes when no variable is continuous.
@@ -80,7 +73,7 @@ int32_t MAP_MODEL_TYPE(PRXTYPE& st) {
         case 19: case 23: integer_class(CLASS_MINLP, CLASS_PINLP); break;
         default: break;
     }
-    if (code != 0) name_failing_call(st, "KSgetInfo");
+    if (code != 0) SET_ERRTXT(st, "KSgetInfo");
     return code;
 }
 

@@ -7,8 +7,8 @@
 
 #include "engine/kernel/clock.h"
 #include "engine/kernel/error_codes.h"
-#include "engine/kernel/errors.h"
 #include "engine/kernel/block_elements.h"
+#include "engine/kernel/errors.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/object_names.h"
 #include "engine/reports/model_title.h"
@@ -105,11 +105,6 @@ void constraint_names(WORKWORD* work, PRXTYPE& st, int32_t mode, int32_t nc, Nam
 
 }  // namespace
 
-void SET_ERROR_ROUTINE(PRXTYPE& st, const char* name) {
-    std::memset(st.ERRTXT, ' ', sizeof st.ERRTXT);
-    std::memcpy(st.ERRTXT, name, std::min(std::strlen(name), sizeof st.ERRTXT));
-}
-
 int32_t RECREATE_SOLVER_MODEL(PRXTYPE& st) {
     constexpr int32_t kCreateFailed = 1, kLogFailed = 2, kDeleteFailed = 3;
     // praxo and the callable library start without an environment.
@@ -137,11 +132,11 @@ void LOADNAMES(WORKWORD* work, PRXTYPE& st, int32_t mode, int32_t& status) {
     int nv = 0, nc = 0, u[8] = {};
     int32_t code = W_KSgetDimensions(&st.KSMODEL, &nv, &nc, &u[0], &u[1], &u[2], &u[3], &u[4], &u[5], &u[6], &u[7]);
     if (code != 0) {
-        SET_ERROR_ROUTINE(st, "KSgetDimensions");
+        SET_ERRTXT(st, "KSgetDimensions");
         failed(st, code, status);
         return;
     }
-    SET_ERROR_ROUTINE(st, "KSloadNameData");
+    SET_ERRTXT(st, "KSloadNameData");
     pass_title(work, st, status);
     if (status != 0) return;
     NameList variables;
@@ -204,7 +199,7 @@ void GET_RANGING_DATA(WORKWORD* work, PRXTYPE& st, int32_t& status) {
         }
     }
     if (code > 0) {
-        SET_ERROR_ROUTINE(st, routine);
+        SET_ERRTXT(st, routine);
         st.ERRIA1 = code;
         status = 3;
         release();

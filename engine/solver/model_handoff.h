@@ -34,5 +34,3 @@ void GET_RANGING_DATA(WORKWORD* work, PRXTYPE& st, int32_t& status);
 // reported becomes true after a report.
 void REPORT_SOLVER_ERROR(PRXTYPE& st, int32_t code, int32_t& reported);
 
-// Puts name (a C string) blank-filled into ERRTXT.
-void SET_ERROR_ROUTINE(PRXTYPE& st, const char* name);

@@ -17,11 +17,6 @@
 
 namespace {
 
-void set_errtxt(PRXTYPE& st, const char* text) {
-    std::memset(st.ERRTXT, ' ', sizeof st.ERRTXT);
-    std::memcpy(st.ERRTXT, text, std::min(std::strlen(text), sizeof st.ERRTXT));
-}
-
 // One run of parameter calls sharing one reported flag.
 class ParameterSender {
 public:
@@ -134,9 +129,9 @@ void pass_solver_module(PRXTYPE& st, ParameterSender& send) {
     const std::string path = solver_module_path(st);
     if (path.empty() || access(path.c_str(), R_OK) != 0) {
         const std::string shown = path.empty() ? field_text(st.XSOLVR_MODULE, sizeof st.XSOLVR_MODULE) : path;
-        set_errtxt(st, shown.c_str());
+        SET_ERRTXT(st, shown.c_str());
         ERRMSH(nullptr, st, ERR_UNABLE_TO_OPEN_FILE);
-        set_errtxt(st, "KSsetParameter");
+        SET_ERRTXT(st, "KSsetParameter");
         return;
     }
     send.solver_module(st.XSOLVR, path.c_str());
@@ -145,7 +140,7 @@ void pass_solver_module(PRXTYPE& st, ParameterSender& send) {
 }  // namespace
 
 void PASS_SOLVER_OPTIONS(PRXTYPE& st) {
-    set_errtxt(st, "KSsetParameter");
+    SET_ERRTXT(st, "KSsetParameter");
     ParameterSender send(st);
     send.both_int(1251, 1);
     send.both_int(1053, 0);

@@ -1,5 +1,6 @@
 #include "engine/solver/run_end.h"
 
+#include "engine/kernel/errors.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
 #include "engine/reports/solution_report.h"
@@ -14,10 +15,9 @@
 namespace {
 
 constexpr int kParamDecomposition = 8016;
-constexpr int kItemBinaries = 11013, kItemGeneralIntegers = 11014;
 
 int32_t library_failed(PRXTYPE& st, int32_t code, const char* routine, int32_t failure) {
-    SET_ERROR_ROUTINE(st, routine);
+    SET_ERRTXT(st, routine);
     st.ERRIA1 = code;
     return failure;
 }
@@ -72,8 +72,8 @@ void POST_MODEL_COUNTS(PRXTYPE& st, int32_t& status) {
     int objective_nz = 0, binaries = 0, integers = 0, nl_rows = 0, nl_vars = 0, qc_vars = 0;
     if ((code = KSgetObjectiveNZCount(&st.KSMODEL, &objective_nz)) != 0)
         return void(status = library_failed(st, code, "KSgetObjectiveNZCount", 1));
-    if (W_KSgetInfo(&st.KSMODEL, kItemBinaries, &binaries) != 0 ||
-        W_KSgetInfo(&st.KSMODEL, kItemGeneralIntegers, &integers) != 0)
+    if (W_KSgetInfo(&st.KSMODEL, KORVA_INFO_BINARIES, &binaries) != 0 ||
+        W_KSgetInfo(&st.KSMODEL, KORVA_INFO_GENERAL_INTEGERS, &integers) != 0)
         return void(status = library_failed(st, 0, "KSgetInfoI", 1));
     if (KSgetNLPConstraintCount(&st.KSMODEL, &nl_rows) != 0)
         return void(status = library_failed(st, 0, "KSgetNLPConstraintCount", 1));

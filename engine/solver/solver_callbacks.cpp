@@ -22,7 +22,6 @@ namespace {
 // Library items read by the callbacks.
 constexpr int kItemNonzeros = 11801, kItemNlNonzeros = 11802, kItemNlVariables = 11804;
 constexpr int kItemGenProgress = 11800;
-constexpr int kItemVariables = 11011;
 constexpr int kItemScenarios = 13221;
 constexpr int kItemObjective = 11700, kItemInfeasibility = 11701, kItemBest = 11702, kItemIterations = 11703,
               kItemBound = 11704, kItemStatus = 11705, kItemSteps = 11707, kItemActive = 11708;
@@ -74,7 +73,7 @@ void post_box(PRXTYPE& st, int32_t maximum, const char* text) { host().KSBPOST(&
 int32_t deteq_steps(intptr_t model) {
     int variables = 0;
     double scenarios = 0.0;
-    if (W_KSgetInfo(&model, kItemVariables, &variables) != 0) return INTBIG;
+    if (W_KSgetInfo(&model, KORVA_INFO_VARIABLES, &variables) != 0) return INTBIG;
     if (W_KSgetStocInfo(&model, kItemScenarios, 0, &scenarios) != 0) return INTBIG;
     const double product = static_cast<double>(variables) * scenarios;
     if (!(product >= 0.0 && product <= INTBIG)) return INTBIG;
@@ -86,7 +85,7 @@ int32_t deteq_steps(intptr_t model) {
 void stochastic_generation(PRXTYPE& st, intptr_t model, int location, const char* box_text) {
     if (location == kLocSpGenStep) {
         int variables = 0;
-        if (W_KSgetInfo(&model, kItemVariables, &variables) == 0) host().KSBUPDT(&variables);
+        if (W_KSgetInfo(&model, KORVA_INFO_VARIABLES, &variables) == 0) host().KSBUPDT(&variables);
     } else if (location == kLocSpGenStart) {
         trace_line(st, " SP GENERATION START");
         post_box(st, deteq_steps(model), box_text);

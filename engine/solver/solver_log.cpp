@@ -20,11 +20,6 @@ namespace {
 
 constexpr int32_t kNameRoom = 800;
 
-void set_errtxt(PRXTYPE& st, const char* text) {
-    std::memset(st.ERRTXT, ' ', sizeof st.ERRTXT);
-    std::memcpy(st.ERRTXT, text, std::min(std::strlen(text), sizeof st.ERRTXT));
-}
-
 void clear_log_name(PRXTYPE& st) {
     std::memset(st.LOGFILE, ' ', sizeof st.LOGFILE);
     st.LOGFILE[0] = TXTSENTINEL;
@@ -65,7 +60,7 @@ int32_t OPEN_SOLVER_LOG(PRXTYPE& st, const char* name, int32_t append, int32_t k
         ++n;
     }
     if (n == 0) {
-        set_errtxt(st, "");
+        SET_ERRTXT(st, "");
         return SOLVER_LOG_NOT_OPENED;
     }
     char given[kNameRoom] = {};
@@ -80,7 +75,7 @@ int32_t OPEN_SOLVER_LOG(PRXTYPE& st, const char* name, int32_t append, int32_t k
     } else {
         const UNIT stream = FILE_OPEN(given, is_true(append) ? "a" : "w");
         if (stream == 0) {
-            set_errtxt(st, given);
+            SET_ERRTXT(st, given);
             return SOLVER_LOG_NOT_OPENED;
         }
         clear_log_name(st);
@@ -115,7 +110,7 @@ int32_t REGISTER_LOG_FUNCTION(PRXTYPE& st) {
     if (rc == 0 && st.KSENV != 0) rc = W_KSsetEnvLogfunc(&st.KSENV, function, data);
     if (rc == 0) return 0;
     st.ERRIA1 = rc;
-    set_errtxt(st, "KSsetModelLogfunc");
+    SET_ERRTXT(st, "KSsetModelLogfunc");
     return 1;
 }
 
@@ -176,7 +171,7 @@ void SOLVERPAR_COMMAND(WORKWORD* work, PRXTYPE& st) {
     if (length > 0) {
         UNIT stream = FILE_OPEN(name, "w");
         if (stream == 0) {
-            set_errtxt(st, name);
+            SET_ERRTXT(st, name);
             ERRMSH(work, st, ERR_UNABLE_TO_OPEN_FILE);
             return;
         }

@@ -399,7 +399,7 @@ RunOutcome SolverRun::clarify_infeasible_or_unbounded() {
 void SolverRun::report(RunOutcome outcome) {
     if (outcome == RunOutcome::LibraryError) {
         st_.ERRIA1 = run_.failed_code;
-        if (run_.failed_routine != nullptr) SET_ERROR_ROUTINE(st_, run_.failed_routine);
+        if (run_.failed_routine != nullptr) SET_ERRTXT(st_, run_.failed_routine);
         ERRMSH(work_, st_, ERR_KORVA_API_ERROR);
         st_.SOLUTION_STATUS = STATUS_UNKNOWN;
     } else if (outcome == RunOutcome::OutOfMemory) {

@@ -17,14 +17,9 @@
 
 namespace {
 
-void set_errtxt(PRXTYPE& st, const char* text) {
-    std::memset(st.ERRTXT, ' ', sizeof st.ERRTXT);
-    std::memcpy(st.ERRTXT, text, std::min(std::strlen(text), sizeof st.ERRTXT));
-}
-
 void call_failed(PRXTYPE& st, int32_t code, const char* name, int32_t& status) {
     st.ERRIA1 = code;
-    set_errtxt(st, name);
+    SET_ERRTXT(st, name);
     status = 2;
 }
 

@@ -48,9 +48,19 @@ constexpr int32_t KORVA_NAMES_NO_DIMENSIONS = 9001;  // GET_ALL_NAMES: dimension
 constexpr int32_t KORVA_NAMES_NO_MEMORY = 9002;      // GET_ALL_NAMES: no memory for the name pointers
 constexpr int32_t KORVA_ALLDIFF_NO_MEMORY = -1;      // W_KSgetALLDIFFData_SIZES: no memory
 
-// Information items the composites read.
+// Information items of the solver library (KSgetInfo) that several parts
+// of the engine read.
 constexpr int KORVA_INFO_VARIABLES = 11011;
+constexpr int KORVA_INFO_NONZEROS = 11012;          // matrix nonzeros
+constexpr int KORVA_INFO_BINARIES = 11013;          // 0-1 columns
+constexpr int KORVA_INFO_GENERAL_INTEGERS = 11014;  // other integer columns
 constexpr int KORVA_INFO_QUADRATIC_TERMS = 11016;
+constexpr int KORVA_INFO_CONES = 11033;
+constexpr int KORVA_INFO_INSTRUCTION_WORDS = 11057;
+constexpr int KORVA_INFO_INSTRUCTION_CONSTANTS = 11058;
+constexpr int KORVA_INFO_VARIABLE_NAME_LENGTH = 11063;
+constexpr int KORVA_INFO_ROW_NAME_LENGTH = 11064;
+constexpr int KORVA_INFO_MODEL_TYPE = 12956;
 constexpr int KORVA_INFO_CHANCE_SETS = 13299;
 
 // ---- The generated wrappers ------------------------------------------------

@@ -12,25 +12,12 @@
 #include "engine/generator/model_loader.h"
 #include "engine/kernel/error_codes.h"
 #include "engine/solver/wrappers.h"
-#include "tests/unit/compiler/section_test_support.h"
+#include "tests/unit/generator/generating_engine.h"
 
 namespace {
 
-class GenerationIntegration : public DriverEngine {
+class GenerationIntegration : public GeneratingEngine {
 protected:
-    void TearDown() override {
-        if (st().KSMODEL != 0) W_KSdeleteModel(&st().KSMODEL);
-        if (st().KSENV != 0) W_KSdeleteEnv(&st().KSENV);
-        DriverEngine::TearDown();
-    }
-
-    // Compiles, generates and loads the model text; true when all succeeded.
-    bool generate(const std::string& text) {
-        st().IPSTRT = -1;
-        if (!compile(text)) return false;
-        return is_true(GENERATE_AND_LOAD_MODEL(work(), st(), 0, nullptr));
-    }
-
     int32_t ri(BLOCK_HANDLE h, int32_t i) { return int_entry(h, i); }
     double rd(BLOCK_HANDLE h, int32_t i) {
         double v = 0;

@@ -13,21 +13,11 @@
 #include "engine/modelfiles/model_text_handover.h"
 #include "engine/solver/solver_driver_standin.h"
 #include "engine/solver/wrappers.h"
-#include "tests/unit/compiler/section_test_support.h"
+#include "tests/unit/generator/generating_engine.h"
 
-class ModelFilesEngine : public DriverEngine {
+class ModelFilesEngine : public GeneratingEngine {
 protected:
     void SetUp() override { open(1 << 22); }
-    void TearDown() override {
-        if (st().KSMODEL != 0) W_KSdeleteModel(&st().KSMODEL);
-        if (st().KSENV != 0) W_KSdeleteEnv(&st().KSENV);
-        DriverEngine::TearDown();
-    }
-    // Compiles, generates and loads; true when all succeeded.
-    bool generate(const std::string& text) {
-        if (!compile(text)) return false;
-        return is_true(GENERATE_AND_LOAD_MODEL(work(), st(), 0, nullptr));
-    }
     // The current model text as lines.
     std::vector<std::string> model_lines() {
         int32_t size = 0;

@@ -18,24 +18,15 @@
 #include "engine/solver/solve_status.h"
 #include "engine/solver/solver_run.h"
 #include "engine/solver/wrappers.h"
-#include "tests/unit/compiler/section_test_support.h"
+#include "tests/unit/generator/generating_engine.h"
 #include "tests/unit/korva/korva_recording_double.h"
 
 namespace {
 
 constexpr char kLp[] = "MAX = 3*X - 2*Y;\nX + Y <= 4;\nX - Y <= 2;\n";
 
-class SolveCommand : public DriverEngine {
+class SolveCommand : public GeneratingEngine {
 protected:
-    void TearDown() override {
-        if (st().KSMODEL != 0) W_KSdeleteModel(&st().KSMODEL);
-        if (st().KSENV != 0) W_KSdeleteEnv(&st().KSENV);
-        DriverEngine::TearDown();
-    }
-    bool generate(const std::string& text) {
-        st().IPSTRT = -1;
-        return compile(text) && is_true(GENERATE_AND_LOAD_MODEL(work(), st(), 0, nullptr));
-    }
     int32_t solve(int32_t mode = SOLVER_MODE_SOLVE, int32_t flags = 1) {
         return SOLVER(work(), st(), mode, 0, nullptr, 0, 0, " ", 1, flags);
     }
