@@ -17,9 +17,7 @@ namespace {
 
 // ERRTXT = the first n characters of text, blank padded to the field.
 void set_error_text(PRXTYPE& st, const char* text, int32_t n) {
-    n = std::clamp<int32_t>(n, 0, static_cast<int32_t>(sizeof st.ERRTXT));
-    std::memset(st.ERRTXT, ' ', sizeof st.ERRTXT);
-    std::memcpy(st.ERRTXT, text, static_cast<size_t>(n));
+    SET_ERRTXT(st, std::string_view(text, static_cast<size_t>(std::max<int32_t>(n, 0))));
 }
 
 // Makes stream the new top level of the stack.

@@ -145,10 +145,7 @@ Outcome compile_model(WORKWORD* work, PRXTYPE& st, int32_t option) {
         case 1: ERRMSH(work, st, ERR_UNABLE_CREATE_MODEL_DATA); return Outcome::Failed;
         case 2: ERRMSH(work, st, ERR_UNABLE_TO_OPEN_FILE); return Outcome::Failed;
         case 3: {
-            st.ERRIA1 = 3;
-            constexpr char kRoutine[] = "KSdeleteModel";
-            std::memset(st.ERRTXT, ' ', sizeof st.ERRTXT);
-            std::memcpy(st.ERRTXT, kRoutine, sizeof kRoutine - 1);
+            SET_ERROR_TEXT(st, 3, "KSdeleteModel");
             ERRMSH(work, st, ERR_KORVA_API_ERROR);
             return Outcome::Failed;
         }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/kernel/element_access.h"
+#include "engine/kernel/errors.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/scanner.h"
 #include "engine/kernel/text_utils.h"
@@ -39,8 +40,7 @@ void queue(PRXTYPE& st, const char* chars, int32_t n, bool from_file) {
 
 // The file name for messages: blank-padded into ERRTXT.
 void name_to_errtxt(PRXTYPE& st, const char* name, int32_t length) {
-    std::memset(st.ERRTXT, ' ', sizeof st.ERRTXT);
-    std::memcpy(st.ERRTXT, name, static_cast<size_t>(std::clamp<int32_t>(length, 0, sizeof st.ERRTXT)));
+    SET_ERRTXT(st, std::string_view(name, static_cast<size_t>(std::max<int32_t>(length, 0))));
 }
 
 // After an '@' at text_pos: true, with text_pos on the '(', when the

@@ -82,11 +82,6 @@ struct OpWords {
     }
 };
 
-void put_errtxt(PRXTYPE& st, const std::string& text) {
-    std::memset(st.ERRTXT, ' ', sizeof st.ERRTXT);
-    std::memcpy(st.ERRTXT, text.data(), std::min(text.size(), sizeof st.ERRTXT));
-}
-
 void release_items(PRXTYPE& st) {
     for (BLOCK_HANDLE* h : {&st.WRTKINDH, &st.WRTREFH, &st.WRTNUMH, &st.WRTCHARH}) RLSBLK(st, *h);
     st.WRTITEMCNT = st.WRTITEMCAP = st.WRTNUMCNT = st.WRTNUMCAP = st.WRTCHARLEN = st.WRTCHARCAP = 0;
@@ -106,13 +101,13 @@ bool text_unit(PRXTYPE& st, const std::string& name, char mode, UNIT& unit, Fail
         return true;
     }
     if (st.INCFREE == 0) {
-        put_errtxt(st, name);
+        SET_ERRTXT(st, name);
         fail = {ERR_TOO_MANY_FILES_OPEN, RUN_TABLE_FULL};
         return false;
     }
     UNIT stream = FILE_OPEN(name.c_str(), mode == 'A' || mode == 'a' ? "a+" : "w+");
     if (stream == 0) {
-        put_errtxt(st, name);
+        SET_ERRTXT(st, name);
         fail = {ERR_UNABLE_TO_OPEN_FILE_2, RUN_CANNOT_OPEN};
         return false;
     }

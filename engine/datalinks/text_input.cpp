@@ -16,6 +16,7 @@
 #include "engine/executor/var_bounds.h"
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/console.h"
+#include "engine/kernel/errors.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/name_lookup.h"
 #include "engine/kernel/name_tables.h"
@@ -28,11 +29,6 @@ namespace {
 bool is_separator(char c) { return c == ' ' || c == ',' || c == '\t' || c == '\n' || c == '\r'; }
 
 char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
-
-void put_errtxt(PRXTYPE& st, const std::string& text) {
-    std::memset(st.ERRTXT, ' ', sizeof st.ERRTXT);
-    std::memcpy(st.ERRTXT, text.data(), std::min(text.size(), sizeof st.ERRTXT));
-}
 
 // A text up to its terminator or trailing blanks (at most n characters).
 std::string trimmed(const char* text, size_t n) {
@@ -219,7 +215,7 @@ void READ_DATA_VALUES(WORKWORD* work, PRXTYPE& st, int32_t opcode, const char* f
         } else {
             UNIT stream = name.empty() || FILE_EXISTS(name.c_str()) == 0 ? 0 : FILE_OPEN(name.c_str(), "rt");
             if (stream == 0) {
-                put_errtxt(st, name);
+                SET_ERRTXT(st, name);
                 status = DATA_CANNOT_OPEN;
                 return;
             }
@@ -332,7 +328,7 @@ void READ_DATA_VALUES(WORKWORD* work, PRXTYPE& st, int32_t opcode, const char* f
             status = DATA_COUNT;
         }
     }
-    if (status == DATA_INVALID || status == DATA_READ_ERROR) put_errtxt(st, name);
+    if (status == DATA_INVALID || status == DATA_READ_ERROR) SET_ERRTXT(st, name);
     // A statement up to a terminator leaves the rest of its line for the next.
     if (mode == DATA_READ_TERMINATED && r.slot > 0 && st.INCSTREAM[r.slot] != 0) {
         const int32_t s = r.slot;
@@ -491,7 +487,7 @@ void TEXT_INPUT(WORKWORD* work, PRXTYPE& st, int32_t opcode, const int32_t* obje
         if (st.INCDATA > 0 && st.INCSTREAM[st.INCDATA] != 0) {
             file = trimmed(st.INCNAME[st.INCDATA], sizeof st.INCNAME[0]);
         } else {
-            put_errtxt(st, ftag == TAG_DEFAULT_ARG ? "<UNDEFINED>" : "");
+            SET_ERRTXT(st, ftag == TAG_DEFAULT_ARG ? "<UNDEFINED>" : "");
             status = TEXT_IN_CANNOT_OPEN;
             return;
         }

@@ -9,6 +9,7 @@
 #include "engine/datalinks/list_report_standin.h"
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/console.h"
+#include "engine/kernel/errors.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/number_fields.h"
@@ -70,11 +71,6 @@ std::string number_text(PRXTYPE& st, double v, bool plain) {
     return (v < 0 ? std::string("-") : std::string()) + std::string(field + start, static_cast<size_t>(length));
 }
 
-void put_errtxt(PRXTYPE& st, const std::string& text) {
-    std::memset(st.ERRTXT, ' ', sizeof st.ERRTXT);
-    std::memcpy(st.ERRTXT, text.data(), std::min(text.size(), sizeof st.ERRTXT));
-}
-
 }  // namespace
 
 int32_t FIRST_NONBLANK_POS(const char* text, int32_t n) {
@@ -117,7 +113,7 @@ void TEXT_OUTPUT(WORKWORD* work, PRXTYPE& st, const char* file, char mode, int32
     if (!name.empty()) {
         opened = FILE_OPEN(name.c_str(), mode == 'A' || mode == 'a' ? "at" : "wt");
         if (opened == 0) {
-            put_errtxt(st, name);
+            SET_ERRTXT(st, name);
             status = TEXT_OUT_CANNOT_OPEN;
             return;
         }

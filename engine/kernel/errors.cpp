@@ -599,12 +599,12 @@ int32_t LOCATE_EXPRESSION(WORKWORD* work, PRXTYPE& st, int32_t position) {
     return 0;
 }
 
-void SET_ERRTXT(PRXTYPE& st, const char* text) {
+void SET_ERRTXT(PRXTYPE& st, std::string_view text) {
     std::memset(st.ERRTXT, ' ', sizeof st.ERRTXT);
-    std::memcpy(st.ERRTXT, text, std::min(std::strlen(text), sizeof st.ERRTXT));
+    std::memcpy(st.ERRTXT, text.data(), std::min(text.size(), sizeof st.ERRTXT));
 }
 
-void SET_ERRTXT2(PRXTYPE& st, const std::string& text) {
+void SET_ERRTXT2(PRXTYPE& st, std::string_view text) {
     std::memset(st.ERRTXT2, ' ', sizeof st.ERRTXT2);
     std::memcpy(st.ERRTXT2, text.data(), std::min(text.size(), sizeof st.ERRTXT2));
 }

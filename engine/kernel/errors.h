@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 #include "engine/kernel/prxtype.h"
 
@@ -17,7 +17,7 @@ int32_t LOCATE_EXPRESSION(WORKWORD* work, PRXTYPE& st, int32_t position);
 void ERRMSH_HOOK();
 
 // Message arguments: ERRTXT or ERRTXT2 := text, blank-padded to the field.
-void SET_ERRTXT(PRXTYPE& st, const char* text);
-void SET_ERRTXT2(PRXTYPE& st, const std::string& text);
+void SET_ERRTXT(PRXTYPE& st, std::string_view text);
+void SET_ERRTXT2(PRXTYPE& st, std::string_view text);
 // A failed library call: ERRIA1 := its code, ERRTXT := the function's name.
 void SET_ERROR_TEXT(PRXTYPE& st, int32_t code, const char* function);
