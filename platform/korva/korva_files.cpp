@@ -253,9 +253,8 @@ static int KSwriteMPSFile_body(pKSmodel model, const char* file_name, int format
     // nonlinear rows, ordered sets, semicontinuous columns and all-different
     // sets would be lost.
     const InstructionModel* im = s.instructions.get();
-    const bool quadratic_only = im == nullptr || (im->has_quadratic() && !im->has_cone());
-    if ((is_nonlinear_model(s) && !quadratic_only) || !s.ordered_sets.empty() || !s.semicontinuous.empty() ||
-        !s.all_different.empty())
+    if ((im != nullptr && (im->has_nonlinear() || im->has_cone())) || !s.ordered_sets.empty() ||
+        !s.semicontinuous.empty() || !s.all_different.empty())
         return KSERR_NOT_AVAILABLE;
     const int n = s.columns(), rows = s.rows();
     CoinPackedMatrix matrix(true, rows, n, s.nonzeros(), s.coefficients.data(), s.row_indices.data(),

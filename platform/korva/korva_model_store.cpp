@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -473,6 +475,15 @@ namespace korva {
 std::string name_or_default(const std::vector<std::string>& names, int index, char prefix) {
     if (index < static_cast<int>(names.size()) && !names[index].empty()) return names[index];
     return std::string(1, prefix) + std::to_string(index + 1);
+}
+
+std::string exact_real_text(double value) {
+    char buffer[40];
+    for (int digits = 15; digits <= 17; ++digits) {
+        std::snprintf(buffer, sizeof buffer, "%.*g", digits, value);
+        if (std::strtod(buffer, nullptr) == value) break;
+    }
+    return buffer;
 }
 
 int name_text_length(const std::vector<std::string>& names, int count, char prefix) {

@@ -82,6 +82,10 @@ constexpr int ROW_NAME_LENGTH = 11064;       // int: characters of all row names
 std::string name_or_default(const std::vector<std::string>& names, int index, char prefix);
 int name_text_length(const std::vector<std::string>& names, int count, char prefix);
 
+// The shortest text (15 to 17 significant digits) that reads back as the
+// same value: the form model files write reals in.
+std::string exact_real_text(double value);
+
 // How the last solve was made (KSgetSolutionInfo).
 constexpr int kSolvedByPrimal = 1;
 constexpr int kSolvedByDual = 2;

@@ -23,12 +23,6 @@ namespace {
 
 constexpr const char* kMagic = "KORVA-MPI 1";
 
-std::string real(double v) {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.17g", v);
-    return buf;
-}
-
 // A name written as the rest of its line; "-" stands for an empty name.
 std::string name_field(const std::string& n) { return n.empty() ? "-" : n; }
 
@@ -40,7 +34,7 @@ void write_list(std::ostream& out, const char* keyword, const std::vector<int>& 
 
 void write_reals(std::ostream& out, const char* keyword, const std::vector<double>& values) {
     out << keyword << ' ' << values.size();
-    for (size_t k = 0; k < values.size(); ++k) out << (k % 6 == 0 ? "\n " : " ") << real(values[k]);
+    for (size_t k = 0; k < values.size(); ++k) out << (k % 6 == 0 ? "\n " : " ") << exact_real_text(values[k]);
     out << '\n';
 }
 
@@ -53,23 +47,23 @@ int write_model(const ModelStore& s, const char* file_name) {
     out << "OBJNAME " << name_field(s.objective_name) << '\n';
     out << "DIMENSIONS " << m << ' ' << n << ' ' << (im != nullptr ? "CODE" : "LINEAR") << '\n';
     out << "SENSE " << s.sense << '\n';
-    out << "CONSTANT " << real(s.objective_constant) << '\n';
+    out << "CONSTANT " << exact_real_text(s.objective_constant) << '\n';
     for (int j = 0; j < n; ++j) {
         const std::string name = j < static_cast<int>(s.column_names.size()) ? s.column_names[j] : "";
-        out << "COLUMN " << j << ' ' << s.column_types[j] << ' ' << real(s.column_lower[j]) << ' '
-            << real(s.column_upper[j]) << ' ' << real(s.objective[j]) << ' ' << name_field(name) << '\n';
+        out << "COLUMN " << j << ' ' << s.column_types[j] << ' ' << exact_real_text(s.column_lower[j]) << ' '
+            << exact_real_text(s.column_upper[j]) << ' ' << exact_real_text(s.objective[j]) << ' ' << name_field(name) << '\n';
     }
     for (int i = 0; i < m; ++i) {
         const std::string name = i < static_cast<int>(s.row_names.size()) ? s.row_names[i] : "";
-        out << "ROW " << i << ' ' << s.row_types[i] << ' ' << real(s.row_lower[i]) << ' ' << real(s.row_upper[i])
+        out << "ROW " << i << ' ' << s.row_types[i] << ' ' << exact_real_text(s.row_lower[i]) << ' ' << exact_real_text(s.row_upper[i])
             << ' ' << name_field(name) << '\n';
     }
     if (im == nullptr) {
         for (int j = 0; j < n; ++j)
             for (int k = s.column_starts[j]; k < s.column_starts[j + 1]; ++k)
-                out << "COEF " << s.row_indices[k] << ' ' << j << ' ' << real(s.coefficients[k]) << '\n';
+                out << "COEF " << s.row_indices[k] << ' ' << j << ' ' << exact_real_text(s.coefficients[k]) << '\n';
         for (const auto& t : s.quadratic_terms)
-            out << "QTERM " << t.row << ' ' << t.first << ' ' << t.second << ' ' << real(t.value) << '\n';
+            out << "QTERM " << t.row << ' ' << t.first << ' ' << t.second << ' ' << exact_real_text(t.value) << '\n';
         for (const auto& cone : s.cones) {
             out << "CONE " << cone.type << ' ' << name_field(cone.name) << '\n';
             write_list(out, "MEMBERS", cone.columns);
@@ -86,7 +80,7 @@ int write_model(const ModelStore& s, const char* file_name) {
         if (!im->initial_values.empty()) write_reals(out, "INITIAL", im->initial_values);
     }
     for (const auto& sc : s.semicontinuous)
-        out << "SEMICONT " << sc.column << ' ' << real(sc.lower) << ' ' << real(sc.upper) << '\n';
+        out << "SEMICONT " << sc.column << ' ' << exact_real_text(sc.lower) << ' ' << exact_real_text(sc.upper) << '\n';
     for (const auto& set : s.ordered_sets) {
         out << "SET " << set.type << ' ' << set.cardinality << ' ';
         write_list(out, "MEMBERS", set.columns);

@@ -52,16 +52,6 @@ bool parse_real(const std::string& text, double& value) {
     return end != text.c_str() && *end == 0 && errno == 0 && std::isfinite(value);
 }
 
-// The shortest text that reads back as the same value.
-std::string real_text(double v) {
-    char buf[40];
-    for (int digits = 15; digits <= 17; ++digits) {
-        std::snprintf(buf, sizeof buf, "%.*g", digits, v);
-        if (std::strtod(buf, nullptr) == v) break;
-    }
-    return buf;
-}
-
 constexpr size_t kMostConeNameLength = 255;
 
 // The file's bytes, decompressed when it is a gzip file.
@@ -218,7 +208,7 @@ std::string mps_sections_text(const ModelStore& s, const std::vector<ModelStore:
                               const std::vector<std::string>& column_names) {
     std::string out;
     auto entry = [&](int i, int j, double q) {
-        out += "    " + column_names[i] + "  " + column_names[j] + "  " + real_text(q) + "\n";
+        out += "    " + column_names[i] + "  " + column_names[j] + "  " + exact_real_text(q) + "\n";
     };
     // The objective's triangle as QUADOBJ: the stored entries are its entries.
     bool objective_started = false;

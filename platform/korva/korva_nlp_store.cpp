@@ -249,26 +249,24 @@ extern "C" int KSgetNLPObjectiveData(pKSmodel model, int* count, int* columns, d
 
 namespace {
 
-// Quadratic terms as entries of the symmetric matrix Q of 1/2 x'Qx: a term
-// c*x_i^2 is Q_ii = 2c, a term c*x_i*x_j (i < j) is Q_ij = c; each pair once, i <= j.
-int quadratic_entries(const RowAnalysis& r, int row, int* rows, int* first, int* second, double* values, int at) {
-    for (const auto& [pair, c] : r.quadratic) {
-        if (rows != nullptr) rows[at] = row;
-        if (first != nullptr) first[at] = pair.first;
-        if (second != nullptr) second[at] = pair.second;
-        if (values != nullptr) values[at] = pair.first == pair.second ? 2.0 * c : c;
-        ++at;
-    }
-    return at;
+using QuadraticTerm = ModelStore::QuadraticTerm;
+
+// The quadratic terms of an analysed row in the library's form: entries of
+// the symmetric matrix Q of 1/2 x'Qx, each pair once (i <= j), a term
+// c*x_i^2 as Q_ii = 2c, a term c*x_i*x_j as Q_ij = c.
+void append_terms(const RowAnalysis& r, int row, std::vector<QuadraticTerm>& out) {
+    for (const auto& [pair, c] : r.quadratic)
+        out.push_back({row, pair.first, pair.second, pair.first == pair.second ? 2.0 * c : c});
 }
 
-// A term read from a file, already in that form.
-int file_term(const ModelStore::QuadraticTerm& t, int* rows, int* first, int* second, double* values, int at) {
-    if (rows != nullptr) rows[at] = t.row;
-    if (first != nullptr) first[at] = t.first;
-    if (second != nullptr) second[at] = t.second;
-    if (values != nullptr) values[at] = t.value;
-    return at + 1;
+// Writes the terms into the caller's arrays (each may be null).
+void put_terms(const std::vector<QuadraticTerm>& terms, int* rows, int* first, int* second, double* values) {
+    for (size_t k = 0; k < terms.size(); ++k) {
+        if (rows != nullptr) rows[k] = terms[k].row;
+        if (first != nullptr) first[k] = terms[k].first;
+        if (second != nullptr) second[k] = terms[k].second;
+        if (values != nullptr) values[k] = terms[k].value;
+    }
 }
 
 }  // namespace
@@ -278,14 +276,9 @@ namespace korva {
 std::vector<ModelStore::QuadraticTerm> quadratic_terms_of(const ModelStore& s) {
     const InstructionModel* im = s.instructions.get();
     if (im == nullptr || !im->has_quadratic()) return s.quadratic_terms;
-    const int count = nonlinear_counts(s).quadratic_terms;
-    std::vector<int> rows(count), first(count), second(count);
-    std::vector<double> values(count);
-    int at = quadratic_entries(im->objective_parts, -1, rows.data(), first.data(), second.data(), values.data(), 0);
-    for (int i = 0; i < im->constraints; ++i)
-        at = quadratic_entries(im->row_parts[i], i, rows.data(), first.data(), second.data(), values.data(), at);
-    std::vector<ModelStore::QuadraticTerm> terms;
-    for (int k = 0; k < at; ++k) terms.push_back({rows[k], first[k], second[k], values[k]});
+    std::vector<QuadraticTerm> terms;
+    append_terms(im->objective_parts, -1, terms);
+    for (int i = 0; i < im->constraints; ++i) append_terms(im->row_parts[i], i, terms);
     return terms;
 }
 
@@ -296,27 +289,26 @@ extern "C" int KSgetQCData(pKSmodel model, int* rows, int* first, int* second, d
     int rc;
     ModelStore* s = loaded(model, rc);
     if (s == nullptr) return rc;
-    int at = 0;
-    for (const auto& t : s->quadratic_terms) at = file_term(t, rows, first, second, values, at);
-    const InstructionModel* im = s->instructions.get();
-    if (im == nullptr || !im->has_quadratic()) return KSERR_NONE;
-    at = quadratic_entries(im->objective_parts, -1, rows, first, second, values, at);
-    for (int i = 0; i < im->constraints; ++i) at = quadratic_entries(im->row_parts[i], i, rows, first, second, values, at);
+    put_terms(quadratic_terms_of(*s), rows, first, second, values);
     return KSERR_NONE;
 }
 
+// The terms of one row (-1 the objective).
 extern "C" int KSgetQCDatai(pKSmodel model, int row, int* count, int* first, int* second, double* values) {
     int rc;
     ModelStore* s = loaded(model, rc);
     if (s == nullptr) return rc;
     if (row < -1 || row >= s->rows()) return KSERR_INDEX_OUT_OF_RANGE;
     const InstructionModel* im = s->instructions.get();
-    int n = 0;
-    for (const auto& t : s->quadratic_terms)
-        if (t.row == row) n = file_term(t, nullptr, first, second, values, n);
-    if (im != nullptr && im->has_quadratic())
-        n = quadratic_entries(row < 0 ? im->objective_parts : im->row_parts[row], row, nullptr, first, second, values, 0);
-    if (count != nullptr) *count = n;
+    std::vector<QuadraticTerm> terms;
+    if (im != nullptr && im->has_quadratic()) {
+        append_terms(row < 0 ? im->objective_parts : im->row_parts[row], row, terms);
+    } else {
+        for (const auto& t : s->quadratic_terms)
+            if (t.row == row) terms.push_back(t);
+    }
+    put_terms(terms, nullptr, first, second, values);
+    if (count != nullptr) *count = static_cast<int>(terms.size());
     return KSERR_NONE;
 }
 
