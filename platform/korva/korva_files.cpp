@@ -3,10 +3,8 @@
 // written through CoinUtils' MPS reader and writer, and the CPLEX-style LP
 // format read through its LP reader.
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <sstream>
 #include <string>
 #include <vector>
 #include <sys/stat.h>
