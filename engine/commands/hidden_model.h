@@ -11,16 +11,18 @@ constexpr int32_t HIDDEN_MODEL_OK = 0;
 constexpr int32_t HIDDEN_MODEL_NO_MEMORY = 1;
 constexpr int32_t HIDDEN_MODEL_TOO_SHORT = 2;   // WRITE_HIDDEN_MODEL only
 constexpr int32_t HIDDEN_MODEL_BAD_FORMAT = 3;  // READ_HIDDEN_MODEL only
-// The feature is not available in this build; already reported to the user.
-constexpr int32_t HIDDEN_MODEL_NOT_AVAILABLE = 4;
 
 // Deciphers the hidden-model lines first_line..MODLINES that an entry just
 // stored (header "HMODEL2:") and puts the plain model text in their place;
-// returns the model's password (blank padded, up to 56 characters) and its
-// length.
+// returns the model's password (blank padded to 56 characters) and its
+// length. The digits "0".."9" and "A".."F" are read, every other character
+// is skipped. On status 3 (not a valid message) the model keeps only the
+// lines before first_line. MODHIDDEN is left to the caller.
 void READ_HIDDEN_MODEL(WORKWORD* work, PRXTYPE& st, int32_t first_line, char* password,
                        int32_t& password_length, int32_t& status);
 
-// Writes the model enciphered after the header line "HMODEL2:" to OUTUNIT.
+// Writes the model enciphered to OUTUNIT: " HMODEL2:", lines of 80 digits
+// (the last holds the rest), " END". Status 2 (nothing written) when the
+// model text has fewer than 64 characters, 1 when memory runs out.
 void WRITE_HIDDEN_MODEL(WORKWORD* work, PRXTYPE& st, const char* password,
                         int32_t password_length, int32_t& status);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/commands/alter_command.h"
 #include "engine/commands/bip_range.h"
 #include "engine/commands/command_input.h"
 #include "engine/commands/diversion.h"
@@ -20,6 +21,7 @@
 #include "engine/kernel/format.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
+#include "engine/kernel/model_text.h"
 #include "engine/modelfiles/model_import.h"
 #include "engine/solver/result_summary.h"
 #include "engine/reports/solution_report.h"
@@ -105,7 +107,7 @@ Next help_command(WORKWORD* work, PRXTYPE& st, CommandLoopLocals& loop) {
 }
 
 // Commands whose work is done by subsystems that this build does not contain
-// yet (solver driver, model files, ALTER, hidden-model writing) are
+// yet are
 // recognised and refused with "Command disregarded.".
 void not_in_this_build(WORKWORD* work, PRXTYPE& st) { DISREGARD_COMMAND(work, st); }
 
@@ -205,7 +207,11 @@ Next run_command(WORKWORD* work, PRXTYPE& st, CommandLoopLocals& loop, int32_t n
         case CMD_TAKE: TAKE_COMMANDS(st); break;
         case CMD_DEL: DEL_COMMAND(work, st); break;
         case CMD_EXT: EXTEND_COMMAND(work, st, loop, 0); break;
-        case CMD_ALT: needs_model_then_solver(work, st); break;
+        case CMD_ALT:
+            if (!REQUIRE_MODEL(work, st)) break;
+            ALTER_COMMAND(work, st);
+            FIT_MODEL_TEXT(work, st);
+            break;
         case CMD_DIV: DIV_COMMAND(work, st); break;
         case CMD_RVRT:
         case CMD_REV: DORVRT(st); break;

@@ -178,20 +178,22 @@ void SAVE_COMMAND(WORKWORD* work, PRXTYPE& st, CommandLoopLocals& loop) {
     if (stream == 0) return;
     const UNIT saved = st.OUTUNIT;
     st.OUTUNIT = stream;
+    int32_t status = HIDDEN_MODEL_OK;
     if (st.MODHIDDEN >= 1) {
         // A hidden model is only ever written enciphered, never as plain text.
-        int32_t status = HIDDEN_MODEL_OK;
         WRITE_HIDDEN_MODEL(work, st, loop.password, loop.password_length, status);
-        if (status == HIDDEN_MODEL_NO_MEMORY) {
-            ERRMSH(work, st, (st.ALLOCMODE & 1) ? ERR_NOT_ENOUGH_VIRTUAL_SYSTEM : ERR_GENERATOR_OUT_OF_MEMORY);
-        } else if (status == HIDDEN_MODEL_TOO_SHORT) {
-            ERRMSH(work, st, ERR_MODEL_TOO_SHORT_TO_ENCRYPT);
-        }
     } else {
         LOOK2(work, st, 1, st.MODLINES, 0, loop.password, 1, 0, 1, 0);
     }
     FILE_CLOSE(stream);
     st.OUTUNIT = saved;
+    // Reported once the file is closed, so that no copy of the message lands
+    // in it: a model that was not saved leaves the file empty.
+    if (status == HIDDEN_MODEL_NO_MEMORY) {
+        ERRMSH(work, st, (st.ALLOCMODE & 1) ? ERR_NOT_ENOUGH_VIRTUAL_SYSTEM : ERR_GENERATOR_OUT_OF_MEMORY);
+    } else if (status == HIDDEN_MODEL_TOO_SHORT) {
+        ERRMSH(work, st, ERR_MODEL_TOO_SHORT_TO_ENCRYPT);
+    }
 }
 
 // ---- output ----

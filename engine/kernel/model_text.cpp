@@ -409,6 +409,40 @@ void DELETE_MODEL_LINES(WORKWORD* work, PRXTYPE& st, int32_t first, int32_t last
     if (st.MODLINES < 1) st.MODHIDDEN = 0;
 }
 
+void REPLACE_MODEL_LINE(WORKWORD* work, PRXTYPE& st, int32_t i, const char* text, int32_t n,
+                        int32_t& code) {
+    code = 1;
+    if (n < 1 || i < 1 || i > st.MODLINES || st.MODLINEH == 0 || st.MODTEXTH == 0) return;
+    const int32_t a = line_start(work, st, i);
+    const int32_t b = line_start(work, st, i + 1);
+    const int32_t end = line_start(work, st, st.MODLINES + 1);
+    const int32_t shift = n - (b - a);
+    // Room first: a line that cannot grow stays as it was.
+    if (shift > 0) {
+        if (static_cast<int64_t>(end) + shift >= INTBIG / 2) {
+            code = 3;
+            return;
+        }
+        if (end + shift > st.MODTEXTSIZE && !size_text_block(work, st, end + shift)) {
+            code = 3;
+            return;
+        }
+    }
+    char* t = text_block(work, st);
+    if (shift != 0 && end > b) std::memmove(t + (b - 1) + shift, t + (b - 1), static_cast<size_t>(end - b));
+    std::memcpy(t + (a - 1), text, static_cast<size_t>(n));
+    if (shift != 0) {
+        for (int32_t j = i + 1; j <= st.MODLINES + 1; ++j)
+            set_line_start(work, st, j, line_start(work, st, j) + shift);
+    }
+    code = 0;
+}
+
+void FIT_MODEL_TEXT(WORKWORD* work, PRXTYPE& st) {
+    if (st.MODLINEH == 0 || st.MODTEXTH == 0) return;
+    if (!size_text_block(work, st, line_start(work, st, st.MODLINES + 1))) out_of_memory(work, st);
+}
+
 void ENTER_MODEL_TEXT(int32_t append, WORKWORD* work, PRXTYPE& st, int32_t hidden_mode,
                       int32_t password_capacity, int32_t syntax_mode, int32_t single_line,
                       char* password, int32_t& password_length) {

@@ -29,6 +29,15 @@ void GTLINE(WORKWORD* work, PRXTYPE& st, int32_t line, int32_t& position, char* 
 // Deletes lines first..last (clamped to the model).
 void DELETE_MODEL_LINES(WORKWORD* work, PRXTYPE& st, int32_t first, int32_t last);
 
+// Replaces line i by text (n >= 1 characters) in place. code 0 replaced,
+// 1 bad arguments, 3 the text block cannot grow; on 1 and 3 nothing changed.
+// The text block may be left larger than the text (FIT_MODEL_TEXT trims it).
+void REPLACE_MODEL_LINE(WORKWORD* work, PRXTYPE& st, int32_t i, const char* text, int32_t n,
+                        int32_t& code);
+
+// Resizes the text block to the text (MODTEXTSIZE = the end entry).
+void FIT_MODEL_TEXT(WORKWORD* work, PRXTYPE& st);
+
 // Reads model lines from the command input until END and stores them: the
 // body of MODEL, EXT, HMODEL, HEXT, MAX, MIN and the solver-syntax
 // declarations. password (capacity characters, blank padded) and its length

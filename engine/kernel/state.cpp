@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/commands/model_cipher.h"
 #include "engine/kernel/clock.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/parameters.h"
@@ -58,6 +59,8 @@ void INIT(PRXTYPE& st) {
     st.SRCBUFSIZE = SRCBUF_LEN;
     st.ODBCTEXTMAX = 127;
     DEFPARAM(st);
+    // The built-in key of hidden model text is a setting of the process.
+    LOAD_CIPHER_BUILTIN_KEY();
     CLOCK_RESET(st);
     W_KSdateSetBaseDate(st.BASEYR, 1, 1);
     CLOCK_SECONDS(st.STARTSECS);

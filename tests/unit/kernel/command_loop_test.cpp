@@ -161,20 +161,21 @@ TEST_F(CommandLoop, EditTypedInFullCountsAsOneError) {
 
 TEST_F(CommandLoop, HelpGoShowsHelpAndRunsNothing) {
     run({"HELP GO"});
-    EXPECT_TRUE(has_line(" Help texts are not available yet."));
+    EXPECT_TRUE(has_line("  GO command:"));
+    EXPECT_TRUE(has_line("  Solves the current model."));
     EXPECT_FALSE(has_line(kDisregarded));
 }
 
 TEST_F(CommandLoop, HelpAloneShowsTheGeneralHelp) {
     run({"HELP", "HELP   "});
-    EXPECT_EQ(count_lines(" Help texts are not available yet."), 2);
+    EXPECT_EQ(count_lines("  PRAXO solves  mathematical  models entered in  natural form."), 2);
 }
 
 TEST_F(CommandLoop, HelpOfAnUnknownOrAmbiguousWordIsACommandError) {
     run({"HELP FOO", "HELP G"});
     EXPECT_TRUE(has_line("  Invalid command: FOO"));
     EXPECT_TRUE(has_line("  Ambiguous command: G"));
-    EXPECT_FALSE(has_line(" Help texts are not available yet."));
+    EXPECT_FALSE(has_line("  PRAXO solves  mathematical  models entered in  natural form."));
 }
 
 TEST_F(CommandLoop, AHiddenModelRefusesLookButHelpLookWorks) {
@@ -183,7 +184,7 @@ TEST_F(CommandLoop, AHiddenModelRefusesLookButHelpLookWorks) {
     run({"LOOK ALL", "HELP LOOK"});
     EXPECT_TRUE(has_line(" [Error Code:  111]"));
     EXPECT_TRUE(has_line("  Command not available when model is hidden."));
-    EXPECT_TRUE(has_line(" Help texts are not available yet."));
+    EXPECT_TRUE(has_line("  LOOK command:"));
 }
 
 TEST_F(CommandLoop, ComListsTheCommandsByCategory) {

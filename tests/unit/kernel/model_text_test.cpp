@@ -491,8 +491,8 @@ TEST_F(ModelTextTest, EncipheredModelIsNeverTakenAsPlainText) {
     enter(cap, {"QWERTYUIOPASDFGHJKL", "ZXCVBNMQWERTYUIOP", "END"}, LFALSE, 2);
     EXPECT_EQ(st().MODLINES, 0);
     EXPECT_EQ(st().MODHIDDEN, 0);
-    EXPECT_NE(cap.text().find("[Error Code:  152]"), std::string::npos);
-    EXPECT_NE(cap.text().find("Command not supported on this platform."), std::string::npos);
+    EXPECT_NE(cap.text().find("[Error Code:  137]"), std::string::npos);
+    EXPECT_NE(cap.text().find("Encrypted model is not in the proper format."), std::string::npos);
 }
 
 TEST_F(ModelTextTest, HiddenTextThatCannotBeReadDoesNotExtendAHiddenModel) {

@@ -1,0 +1,196 @@
+// Hidden model text: the model enciphered as lines of hexadecimal digits
+// between the header " HMODEL2:" and " END" (cipher in model_cipher.h).
+#include "engine/commands/hidden_model.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "engine/commands/model_cipher.h"
+#include "engine/kernel/console.h"
+#include "engine/kernel/model_text.h"
+
+namespace {
+
+constexpr int32_t DIGITS_PER_LINE = 80;
+// Digit lines are one blank and 80 digits: the write runs at least this wide.
+constexpr int32_t HIDDEN_LINE_WIDTH = 132;
+constexpr char CR = '\r';
+
+// A heap buffer of characters, cleared before it is released (it holds plain
+// model text or a password).
+class TextBuffer {
+public:
+    explicit TextBuffer(int64_t size) : size_(static_cast<size_t>(std::max<int64_t>(size, 1))) {
+        data_ = new (std::nothrow) char[size_];
+        if (data_) std::memset(data_, 0, size_);
+    }
+    ~TextBuffer() {
+        if (!data_) return;
+        volatile char* p = data_;
+        for (size_t i = 0; i < size_; ++i) p[i] = 0;
+        delete[] data_;
+    }
+    TextBuffer(const TextBuffer&) = delete;
+    TextBuffer& operator=(const TextBuffer&) = delete;
+    bool ok() const { return data_ != nullptr; }
+    char* get() { return data_; }
+    unsigned char* bytes() { return reinterpret_cast<unsigned char*>(data_); }
+
+private:
+    char* data_ = nullptr;
+    size_t size_;
+};
+
+void write_line(PRXTYPE& st, const std::string& text) {
+    char line[OUTLINE_LEN];
+    std::memset(line, ' ', sizeof line);
+    const size_t n = std::min(text.size(), sizeof line - 1);
+    std::memcpy(line, text.data(), n);
+    WRITE_LINE(st, st.OUTUNIT, line, static_cast<int32_t>(n));
+}
+
+bool is_digit_character(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+
+// Characters of the model text (without line ends).
+int32_t text_characters(WORKWORD* work, const PRXTYPE& st) {
+    int32_t n = 0;
+    for (int32_t i = 1; i <= st.MODLINES; ++i) {
+        const char* text;
+        int32_t length;
+        MODEL_LINE(work, st, i, text, length);
+        n += length;
+    }
+    return n;
+}
+
+}  // namespace
+
+void WRITE_HIDDEN_MODEL(WORKWORD* work, PRXTYPE& st, const char* password, int32_t password_length,
+                        int32_t& status) {
+    const int32_t n = text_characters(work, st);
+    if (n < 64) {
+        status = HIDDEN_MODEL_TOO_SHORT;
+        return;
+    }
+    const int64_t plain_size = int64_t{st.MODLINES} + n;
+    TextBuffer plain(plain_size + 1);
+    TextBuffer digits(2 * plain_size + 256);
+    if (!plain.ok() || !digits.ok() || 2 * plain_size + 256 > INTBIG) {
+        status = HIDDEN_MODEL_NO_MEMORY;
+        return;
+    }
+    int32_t length = 0;
+    for (int32_t i = 1; i <= st.MODLINES; ++i) {
+        const char* text;
+        int32_t count;
+        MODEL_LINE(work, st, i, text, count);
+        if (count > 0) std::memcpy(plain.get() + length, text, static_cast<size_t>(count));
+        length += count;
+        plain.get()[length++] = CR;
+    }
+    const int32_t key_length = std::clamp(password_length, 0, CIPHER_KEY_MAX);
+    int capacity = static_cast<int>(2 * plain_size + 256);
+    const int result = ENCIPHER_HIDDEN_TEXT(plain.bytes(), digits.get(),
+                                            reinterpret_cast<const unsigned char*>(password), length,
+                                            capacity, key_length);
+    if (result != CIPHER_OK) {
+        status = HIDDEN_MODEL_NO_MEMORY;
+        return;
+    }
+
+    // WRITE_LINE cuts lines at LINLEN (64 and up): the write runs wide enough
+    // for a whole digit line and puts the width back.
+    const int32_t saved_width = st.LINLEN;
+    st.LINLEN = std::max(st.LINLEN, HIDDEN_LINE_WIDTH);
+    write_line(st, " HMODEL2:");
+    for (int32_t p = 0; p < capacity; p += DIGITS_PER_LINE) {
+        const int32_t k = std::min(DIGITS_PER_LINE, capacity - p);
+        write_line(st, " " + std::string(digits.get() + p, static_cast<size_t>(k)));
+    }
+    write_line(st, " END");
+    st.LINLEN = saved_width;
+    status = HIDDEN_MODEL_OK;
+}
+
+void READ_HIDDEN_MODEL(WORKWORD* work, PRXTYPE& st, int32_t first_line, char* password,
+                       int32_t& password_length, int32_t& status) {
+    status = HIDDEN_MODEL_OK;
+    password_length = 0;
+    if (first_line < 1 || first_line > st.MODLINES) return;  // nothing was read
+
+    // The digits of lines first_line..MODLINES; everything else is skipped.
+    int64_t characters = 0;
+    for (int32_t i = first_line; i <= st.MODLINES; ++i) {
+        const char* text;
+        int32_t length;
+        MODEL_LINE(work, st, i, text, length);
+        characters += length;
+    }
+    TextBuffer digits(characters + 2);
+    TextBuffer plain(characters / 2 + 1);
+    if (!digits.ok() || !plain.ok()) {
+        status = HIDDEN_MODEL_NO_MEMORY;
+        return;
+    }
+    int32_t count = 0;
+    for (int32_t i = first_line; i <= st.MODLINES; ++i) {
+        const char* text;
+        int32_t length;
+        MODEL_LINE(work, st, i, text, length);
+        for (int32_t j = 0; j < length; ++j)
+            if (is_digit_character(text[j])) digits.get()[count++] = text[j];
+    }
+
+    // The lines read as hidden text leave the model text.
+    DELETE_MODEL_LINES(work, st, first_line, st.MODLINES);
+
+    unsigned char found[CIPHER_KEY_MAX];
+    int plain_length = 0;
+    int key_length = 0;
+    const int result = DECIPHER_HIDDEN_TEXT(digits.get(), plain.bytes(), found, count, plain_length,
+                                            key_length);
+    if (result != CIPHER_OK) {
+        status = result == CIPHER_NO_MEMORY ? HIDDEN_MODEL_NO_MEMORY : HIDDEN_MODEL_BAD_FORMAT;
+        std::memset(found, 0, sizeof found);
+        return;
+    }
+
+    // The kept lines, each followed by CR, then the deciphered text.
+    int64_t kept = 0;
+    for (int32_t i = 1; i <= st.MODLINES; ++i) {
+        const char* text;
+        int32_t length;
+        MODEL_LINE(work, st, i, text, length);
+        kept += length + 1;
+    }
+    TextBuffer whole(kept + plain_length + 1);
+    if (!whole.ok() || kept + plain_length > INTBIG) {
+        std::memset(found, 0, sizeof found);
+        status = HIDDEN_MODEL_NO_MEMORY;
+        return;
+    }
+    int64_t t = 0;
+    for (int32_t i = 1; i <= st.MODLINES; ++i) {
+        const char* text;
+        int32_t length;
+        MODEL_LINE(work, st, i, text, length);
+        if (length > 0) std::memcpy(whole.get() + t, text, static_cast<size_t>(length));
+        t += length;
+        whole.get()[t++] = CR;
+    }
+    // Every written line ends with CR, the last one too: that last line end
+    // would read as one more, empty, line.
+    if (plain_length > 0 && plain.get()[plain_length - 1] == CR) --plain_length;
+    if (plain_length > 0) std::memcpy(whole.get() + t, plain.get(), static_cast<size_t>(plain_length));
+    t += plain_length;
+    whole.get()[t] = TXTSENTINEL;
+
+    std::memset(password, ' ', MODEL_PASSWORD_CAPACITY);
+    if (key_length > 0) std::memcpy(password, found, static_cast<size_t>(key_length));
+    password_length = key_length;
+    std::memset(found, 0, sizeof found);
+
+    LOADMODEL(work, st, whole.get(), static_cast<int32_t>(t));
+}
