@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <string>
 
 #include "engine/commands/model_cipher.h"
 #include "engine/kernel/console.h"
 #include "engine/kernel/model_text.h"
+#include "engine/kernel/text_utils.h"
 
 namespace {
 
@@ -17,31 +17,6 @@ constexpr int32_t DIGITS_PER_LINE = 80;
 // Digit lines are one blank and 80 digits: the write runs at least this wide.
 constexpr int32_t HIDDEN_LINE_WIDTH = 132;
 constexpr char CR = '\r';
-
-// A heap buffer of characters, cleared before it is released (it holds plain
-// model text or a password).
-class TextBuffer {
-public:
-    explicit TextBuffer(int64_t size) : size_(static_cast<size_t>(std::max<int64_t>(size, 1))) {
-        data_ = new (std::nothrow) char[size_];
-        if (data_) std::memset(data_, 0, size_);
-    }
-    ~TextBuffer() {
-        if (!data_) return;
-        volatile char* p = data_;
-        for (size_t i = 0; i < size_; ++i) p[i] = 0;
-        delete[] data_;
-    }
-    TextBuffer(const TextBuffer&) = delete;
-    TextBuffer& operator=(const TextBuffer&) = delete;
-    bool ok() const { return data_ != nullptr; }
-    char* get() { return data_; }
-    unsigned char* bytes() { return reinterpret_cast<unsigned char*>(data_); }
-
-private:
-    char* data_ = nullptr;
-    size_t size_;
-};
 
 void write_line(PRXTYPE& st, const std::string& text) {
     char line[OUTLINE_LEN];
@@ -75,8 +50,8 @@ void WRITE_HIDDEN_MODEL(WORKWORD* work, PRXTYPE& st, const char* password, int32
         return;
     }
     const int64_t plain_size = int64_t{st.MODLINES} + n;
-    TextBuffer plain(plain_size + 1);
-    TextBuffer digits(2 * plain_size + 256);
+    ScrubbedBuffer plain(plain_size + 1);
+    ScrubbedBuffer digits(2 * plain_size + 256);
     if (!plain.ok() || !digits.ok() || 2 * plain_size + 256 > INTBIG) {
         status = HIDDEN_MODEL_NO_MEMORY;
         return;
@@ -86,13 +61,13 @@ void WRITE_HIDDEN_MODEL(WORKWORD* work, PRXTYPE& st, const char* password, int32
         const char* text;
         int32_t count;
         MODEL_LINE(work, st, i, text, count);
-        if (count > 0) std::memcpy(plain.get() + length, text, static_cast<size_t>(count));
+        if (count > 0) std::memcpy(plain.chars() + length, text, static_cast<size_t>(count));
         length += count;
-        plain.get()[length++] = CR;
+        plain.chars()[length++] = CR;
     }
     const int32_t key_length = std::clamp(password_length, 0, CIPHER_KEY_MAX);
     int capacity = static_cast<int>(2 * plain_size + 256);
-    const int result = ENCIPHER_HIDDEN_TEXT(plain.bytes(), digits.get(),
+    const int result = ENCIPHER_HIDDEN_TEXT(plain.bytes(), digits.chars(),
                                             reinterpret_cast<const unsigned char*>(password), length,
                                             capacity, key_length);
     if (result != CIPHER_OK) {
@@ -107,7 +82,7 @@ void WRITE_HIDDEN_MODEL(WORKWORD* work, PRXTYPE& st, const char* password, int32
     write_line(st, " HMODEL2:");
     for (int32_t p = 0; p < capacity; p += DIGITS_PER_LINE) {
         const int32_t k = std::min(DIGITS_PER_LINE, capacity - p);
-        write_line(st, " " + std::string(digits.get() + p, static_cast<size_t>(k)));
+        write_line(st, " " + std::string(digits.chars() + p, static_cast<size_t>(k)));
     }
     write_line(st, " END");
     st.LINLEN = saved_width;
@@ -128,8 +103,8 @@ void READ_HIDDEN_MODEL(WORKWORD* work, PRXTYPE& st, int32_t first_line, char* pa
         MODEL_LINE(work, st, i, text, length);
         characters += length;
     }
-    TextBuffer digits(characters + 2);
-    TextBuffer plain(characters / 2 + 1);
+    ScrubbedBuffer digits(characters + 2);
+    ScrubbedBuffer plain(characters / 2 + 1);
     if (!digits.ok() || !plain.ok()) {
         status = HIDDEN_MODEL_NO_MEMORY;
         return;
@@ -140,7 +115,7 @@ void READ_HIDDEN_MODEL(WORKWORD* work, PRXTYPE& st, int32_t first_line, char* pa
         int32_t length;
         MODEL_LINE(work, st, i, text, length);
         for (int32_t j = 0; j < length; ++j)
-            if (is_digit_character(text[j])) digits.get()[count++] = text[j];
+            if (is_digit_character(text[j])) digits.chars()[count++] = text[j];
     }
 
     // The lines read as hidden text leave the model text.
@@ -149,11 +124,11 @@ void READ_HIDDEN_MODEL(WORKWORD* work, PRXTYPE& st, int32_t first_line, char* pa
     unsigned char found[CIPHER_KEY_MAX];
     int plain_length = 0;
     int key_length = 0;
-    const int result = DECIPHER_HIDDEN_TEXT(digits.get(), plain.bytes(), found, count, plain_length,
+    const int result = DECIPHER_HIDDEN_TEXT(digits.chars(), plain.bytes(), found, count, plain_length,
                                             key_length);
     if (result != CIPHER_OK) {
         status = result == CIPHER_NO_MEMORY ? HIDDEN_MODEL_NO_MEMORY : HIDDEN_MODEL_BAD_FORMAT;
-        std::memset(found, 0, sizeof found);
+        SCRUB_MEMORY(found, sizeof found);
         return;
     }
 
@@ -165,9 +140,9 @@ void READ_HIDDEN_MODEL(WORKWORD* work, PRXTYPE& st, int32_t first_line, char* pa
         MODEL_LINE(work, st, i, text, length);
         kept += length + 1;
     }
-    TextBuffer whole(kept + plain_length + 1);
+    ScrubbedBuffer whole(kept + plain_length + 1);
     if (!whole.ok() || kept + plain_length > INTBIG) {
-        std::memset(found, 0, sizeof found);
+        SCRUB_MEMORY(found, sizeof found);
         status = HIDDEN_MODEL_NO_MEMORY;
         return;
     }
@@ -176,21 +151,21 @@ void READ_HIDDEN_MODEL(WORKWORD* work, PRXTYPE& st, int32_t first_line, char* pa
         const char* text;
         int32_t length;
         MODEL_LINE(work, st, i, text, length);
-        if (length > 0) std::memcpy(whole.get() + t, text, static_cast<size_t>(length));
+        if (length > 0) std::memcpy(whole.chars() + t, text, static_cast<size_t>(length));
         t += length;
-        whole.get()[t++] = CR;
+        whole.chars()[t++] = CR;
     }
     // Every written line ends with CR, the last one too: that last line end
     // would read as one more, empty, line.
-    if (plain_length > 0 && plain.get()[plain_length - 1] == CR) --plain_length;
-    if (plain_length > 0) std::memcpy(whole.get() + t, plain.get(), static_cast<size_t>(plain_length));
+    if (plain_length > 0 && plain.chars()[plain_length - 1] == CR) --plain_length;
+    if (plain_length > 0) std::memcpy(whole.chars() + t, plain.chars(), static_cast<size_t>(plain_length));
     t += plain_length;
-    whole.get()[t] = TXTSENTINEL;
+    whole.chars()[t] = TXTSENTINEL;
 
     std::memset(password, ' ', MODEL_PASSWORD_CAPACITY);
     if (key_length > 0) std::memcpy(password, found, static_cast<size_t>(key_length));
     password_length = key_length;
-    std::memset(found, 0, sizeof found);
+    SCRUB_MEMORY(found, sizeof found);
 
-    LOADMODEL(work, st, whole.get(), static_cast<int32_t>(t));
+    LOADMODEL(work, st, whole.chars(), static_cast<int32_t>(t));
 }

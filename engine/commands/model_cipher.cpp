@@ -3,7 +3,8 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <new>
+
+#include "engine/kernel/text_utils.h"
 
 namespace {
 
@@ -14,36 +15,7 @@ constexpr uint32_t KEY_BLOCK_FILLER_SEED = 0x2F6B1D37u;
 
 thread_local uint32_t generator_state = 1;
 
-// A heap buffer that is cleared before it is released: the buffers of this
-// unit hold plain model text and passwords.
-class WorkBuffer {
-public:
-    explicit WorkBuffer(int64_t size) {
-        if (size < 1) size = 1;
-        size_ = static_cast<size_t>(size);
-        data_ = new (std::nothrow) unsigned char[size_];
-        if (data_) std::memset(data_, 0, size_);
-    }
-    ~WorkBuffer() {
-        if (!data_) return;
-        volatile unsigned char* p = data_;
-        for (size_t i = 0; i < size_; ++i) p[i] = 0;
-        delete[] data_;
-    }
-    WorkBuffer(const WorkBuffer&) = delete;
-    WorkBuffer& operator=(const WorkBuffer&) = delete;
-    bool ok() const { return data_ != nullptr; }
-    unsigned char* get() { return data_; }
-
-private:
-    unsigned char* data_ = nullptr;
-    size_t size_ = 0;
-};
-
-void clear_context(CIPHER_CONTEXT& c) {
-    volatile unsigned char* p = reinterpret_cast<volatile unsigned char*>(&c);
-    for (size_t i = 0; i < sizeof c; ++i) p[i] = 0;
-}
+void clear_context(CIPHER_CONTEXT& c) { SCRUB_MEMORY(&c, sizeof c); }
 
 // A context that is cleared when the call that keyed it ends.
 struct ScopedContext {
@@ -94,18 +66,18 @@ const BuiltinKey& builtin_key() {
 // The outer layer: message (m bytes) padded, chained, enciphered, as digits.
 int encode_outer_layer(CIPHER_CONTEXT& c, const unsigned char* message, char* digits, int m, int& capacity,
                        int mode) {
-    WorkBuffer padded(int64_t{m} + 8);
+    ScrubbedBuffer padded(int64_t{m} + 8);
     if (!padded.ok()) return CIPHER_NO_MEMORY;
     int d2 = m + 8;
-    PAD_MESSAGE(message, m, padded.get(), d2);
+    PAD_MESSAGE(message, m, padded.bytes(), d2);
     const int room = capacity;
     capacity = 2 * d2;
     if (room < 2 * d2 + 1) return CIPHER_CAPACITY;
-    CHAIN_BYTES(padded.get(), d2);
-    WorkBuffer enciphered(d2);
+    CHAIN_BYTES(padded.bytes(), d2);
+    ScrubbedBuffer enciphered(d2);
     if (!enciphered.ok()) return CIPHER_NO_MEMORY;
-    ENCIPHER_BLOCKS(c, padded.get(), enciphered.get(), d2, mode);
-    BYTES_TO_HEX(enciphered.get(), digits, d2);
+    ENCIPHER_BLOCKS(c, padded.bytes(), enciphered.bytes(), d2, mode);
+    BYTES_TO_HEX(enciphered.bytes(), digits, d2);
     return CIPHER_OK;
 }
 
@@ -315,13 +287,13 @@ int ENCIPHER_MODEL_TEXT(const unsigned char* plain, char* digits, const unsigned
     ScopedContext ctx;
     CIPHER_KEY_SCHEDULE(ctx.c, key, w);
 
-    WorkBuffer padded(2 * int64_t{n} + 16);
-    WorkBuffer inner(2 * int64_t{n} + 16);
+    ScrubbedBuffer padded(2 * int64_t{n} + 16);
+    ScrubbedBuffer inner(2 * int64_t{n} + 16);
     if (!padded.ok() || !inner.ok()) return CIPHER_NO_MEMORY;
     int d = 2 * n + 16;
-    PAD_MESSAGE(plain, n, padded.get(), d);
-    ENCIPHER_BLOCKS(ctx.c, padded.get(), inner.get(), d, mode);
-    const unsigned char* cipher_text = inner.get();
+    PAD_MESSAGE(plain, n, padded.bytes(), d);
+    ENCIPHER_BLOCKS(ctx.c, padded.bytes(), inner.bytes(), d, mode);
+    const unsigned char* cipher_text = inner.bytes();
 
     int builtin_length = 0;
     const unsigned char* builtin = CIPHER_BUILTIN_KEY(builtin_length);
@@ -334,15 +306,15 @@ int ENCIPHER_MODEL_TEXT(const unsigned char* plain, char* digits, const unsigned
     CIPHER_SEED(KEY_BLOCK_FILLER_SEED);
     for (int i = w + 1; i < CIPHER_KEY_MAX; ++i) key_block[i] = static_cast<unsigned char>((CIPHER_RANDOM() + 1) % 256);
     ENCIPHER_BLOCKS(ctx.c, key_block, sealed, CIPHER_KEY_MAX, mode);
-    std::memset(key_block, 0, sizeof key_block);
+    SCRUB_MEMORY(key_block, sizeof key_block);
 
     const double t = (cipher_text[0] * 256.0 + sealed[0]) / 65535.0;
     const int off = static_cast<int>(t * (d - 1));
 
     const int m = d + 60;
-    WorkBuffer message(m);
+    ScrubbedBuffer message(m);
     if (!message.ok()) return CIPHER_NO_MEMORY;
-    unsigned char* msg = message.get();
+    unsigned char* msg = message.bytes();
     std::memcpy(msg, cipher_text, static_cast<size_t>(off) + 1);
     std::memcpy(msg + off + 1, sealed, CIPHER_KEY_MAX);
     std::memcpy(msg + off + 57, cipher_text + off + 1, static_cast<size_t>(d - off - 1));
@@ -363,12 +335,12 @@ int DECIPHER_MODEL_TEXT(const char* digits, unsigned char* plain, unsigned char*
     const unsigned char* builtin = CIPHER_BUILTIN_KEY(builtin_length);
     CIPHER_KEY_SCHEDULE(ctx.c, builtin, builtin_length);
 
-    WorkBuffer raw(b);
-    WorkBuffer message(b);
+    ScrubbedBuffer raw(b);
+    ScrubbedBuffer message(b);
     if (!raw.ok() || !message.ok()) return CIPHER_NO_MEMORY;
-    HEX_TO_BYTES(digits, raw.get(), b);
-    DECIPHER_BLOCKS(ctx.c, raw.get(), message.get(), b, mode);
-    unsigned char* msg = message.get();
+    HEX_TO_BYTES(digits, raw.bytes(), b);
+    DECIPHER_BLOCKS(ctx.c, raw.bytes(), message.bytes(), b, mode);
+    unsigned char* msg = message.bytes();
     UNCHAIN_BYTES(msg, b);
     int m = b;
     if (!UNPAD_MESSAGE(msg, m)) return CIPHER_BAD_LAYOUT;
@@ -390,22 +362,22 @@ int DECIPHER_MODEL_TEXT(const char* digits, unsigned char* plain, unsigned char*
     if (after > 0) std::memmove(msg + off + 1, msg + off + 57, static_cast<size_t>(after));
 
     CIPHER_KEY_SCHEDULE(ctx.c, key_block, w);
-    WorkBuffer text(c_length);
+    ScrubbedBuffer text(c_length);
     if (!text.ok()) {
-        std::memset(key_block, 0, sizeof key_block);
+        SCRUB_MEMORY(key_block, sizeof key_block);
         return CIPHER_NO_MEMORY;
     }
-    DECIPHER_BLOCKS(ctx.c, msg, text.get(), static_cast<int>(c_length), mode);
+    DECIPHER_BLOCKS(ctx.c, msg, text.bytes(), static_cast<int>(c_length), mode);
     int p = static_cast<int>(c_length);
     // A well-formed message never carries more than b - 65 plain bytes: the
     // room the caller's buffer is promised.
-    if (!UNPAD_MESSAGE(text.get(), p) || p > b - 65) {
-        std::memset(key_block, 0, sizeof key_block);
+    if (!UNPAD_MESSAGE(text.bytes(), p) || p > b - 65) {
+        SCRUB_MEMORY(key_block, sizeof key_block);
         return CIPHER_BAD_LAYOUT;
     }
-    if (p > 0) std::memcpy(plain, text.get(), static_cast<size_t>(p));
+    if (p > 0) std::memcpy(plain, text.bytes(), static_cast<size_t>(p));
     if (w > 0) std::memcpy(key, key_block, static_cast<size_t>(w));
-    std::memset(key_block, 0, sizeof key_block);
+    SCRUB_MEMORY(key_block, sizeof key_block);
     plain_length = p;
     key_length = w;
     return CIPHER_OK;

@@ -51,10 +51,7 @@ std::string typed_answer(const PRXTYPE& st) {
 }
 
 // Overwrites memory that held a secret so that it does not linger.
-void scrub(void* p, size_t n) {
-    volatile unsigned char* b = static_cast<volatile unsigned char*>(p);
-    while (n--) *b++ = 0;
-}
+void scrub(void* p, size_t n) { SCRUB_MEMORY(p, n); }
 void scrub(std::string& s) {
     if (!s.empty()) scrub(s.data(), s.size());
     s.clear();

@@ -25,6 +25,7 @@
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_arrays.h"
+#include "engine/kernel/text_utils.h"
 #include "engine/reports/outline_standin.h"
 #include "engine/solver/solution_status.h"
 #include "engine/solver/solution_tables_standin.h"
@@ -547,6 +548,12 @@ void ENTER_MODEL_TEXT(int32_t append, WORKWORD* work, PRXTYPE& st, int32_t hidde
     if (hidden_mode == 2) {
         char found[MODEL_PASSWORD_CAPACITY];
         std::memset(found, ' ', sizeof found);
+        // The password read from the text is cleared on every way out.
+        struct Wipe {
+            char* p;
+            size_t n;
+            ~Wipe() { SCRUB_MEMORY(p, n); }
+        } wipe{found, sizeof found};
         int32_t found_length = 0;
         int32_t status = 0;
         READ_HIDDEN_MODEL(work, st, first_entered, found, found_length, status);

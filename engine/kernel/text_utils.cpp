@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -362,4 +363,20 @@ void QSORT_TEXT_INDEX(int32_t n, const char* const* table, int32_t* index) {
     // costs n log n rather than the n^2 of a first-entry pivot.
     std::stable_sort(index, index + n,
                      [table](int32_t a, int32_t b) { return COMPARE_INDEXED_TEXT(a, b, table) < 0; });
+}
+
+void SCRUB_MEMORY(void* p, size_t n) {
+    volatile unsigned char* b = static_cast<volatile unsigned char*>(p);
+    for (size_t i = 0; i < n; ++i) b[i] = 0;
+}
+
+ScrubbedBuffer::ScrubbedBuffer(int64_t size) : size_(static_cast<size_t>(size < 1 ? 1 : size)) {
+    data_ = new (std::nothrow) unsigned char[size_];
+    if (data_) std::memset(data_, 0, size_);
+}
+
+ScrubbedBuffer::~ScrubbedBuffer() {
+    if (!data_) return;
+    SCRUB_MEMORY(data_, size_);
+    delete[] data_;
 }

@@ -2,9 +2,31 @@
 // sorting). Texts handed to these routines end with TXTSENTINEL (NUL).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/kernel/prxtype.h"
+
+// Overwrites n bytes with zeros in a way the compiler keeps, so that a
+// secret (a password, hidden model text) does not linger in memory.
+void SCRUB_MEMORY(void* p, size_t n);
+
+// A zero-filled heap buffer of bytes that is scrubbed before it is released;
+// ok() is false when the allocation failed.
+class ScrubbedBuffer {
+public:
+    explicit ScrubbedBuffer(int64_t size);
+    ~ScrubbedBuffer();
+    ScrubbedBuffer(const ScrubbedBuffer&) = delete;
+    ScrubbedBuffer& operator=(const ScrubbedBuffer&) = delete;
+    bool ok() const { return data_ != nullptr; }
+    unsigned char* bytes() { return data_; }
+    char* chars() { return reinterpret_cast<char*>(data_); }
+
+private:
+    unsigned char* data_ = nullptr;
+    size_t size_ = 0;
+};
 
 void UPPER_CHAR(char& out, char in);
 void NEXT_PRIME(int32_t n, int32_t& p);
