@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/kernel/command_loop.h"
 #include "engine/kernel/console.h"
 #include "engine/kernel/format.h"
 #include "engine/kernel/parameters.h"
@@ -111,8 +112,9 @@ char NONDEFAULT_MARK(const PRXTYPE& st, int32_t k) {
 }
 
 void HELP_TEXT(WORKWORD* work, PRXTYPE& st, int32_t command_number, UNIT unit) {
-    // The value columns are refreshed while LINLEN still holds its own value.
-    GET_PARAMETERS(st);
+    // SET's marks read the value columns: they are refreshed while LINLEN
+    // still holds its own value.
+    if (command_number == CMD_SET) GET_PARAMETERS(st);
     const int32_t saved_width = st.LINLEN;
     st.LINLEN = HELP_LINE_WIDTH;
     const int32_t n = command_number;
