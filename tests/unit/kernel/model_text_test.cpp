@@ -520,6 +520,36 @@ TEST_F(ModelTextTest, NewEntryReleasesTheHeldPassword) {
     EXPECT_EQ(std::string(password_, sizeof password_), std::string(sizeof password_, ' '));
 }
 
+// ---- replacing a line in place ----
+
+TEST_F(ModelTextTest, ALineIsReplacedInPlaceLongerOrShorter) {
+    load("a = 1;\nbb = 2;\nc = 3;");
+    st().MODHIDDEN = 2;
+    int32_t code = -1;
+    REPLACE_MODEL_LINE(work(), st(), 2, "a much longer line;", 19, code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"a = 1;", "a much longer line;", "c = 3;"}));
+    REPLACE_MODEL_LINE(work(), st(), 3, "c;", 2, code);
+    EXPECT_EQ(code, 0);
+    REPLACE_MODEL_LINE(work(), st(), 1, "x", 1, code);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"x", "a much longer line;", "c;"}));
+    FIT_MODEL_TEXT(work(), st());
+    expect_trimmed();
+    EXPECT_EQ(st().MODHIDDEN, 2);  // the hidden state is the caller's
+}
+
+TEST_F(ModelTextTest, ReplacingWithNothingOrOutsideTheModelChangesNothing) {
+    load("a = 1;\nb = 2;");
+    int32_t code = -1;
+    for (int32_t line : {0, 3}) {
+        REPLACE_MODEL_LINE(work(), st(), line, "x;", 2, code);
+        EXPECT_EQ(code, 1);
+    }
+    REPLACE_MODEL_LINE(work(), st(), 1, "", 0, code);
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"a = 1;", "b = 2;"}));
+}
+
 // ---- saving and reading back ----
 
 TEST_F(ModelTextTest, SavedTextReadsBackUnchanged) {
