@@ -192,6 +192,7 @@ TEST_F(PraxdTest, LogFileTakesTheOutput) {
     const std::string first_text = read_file(first);
     EXPECT_EQ(first_text.rfind(kBanner, 0), 0u);
     EXPECT_NE(first_text.find("Cumulative HR:MIN:SEC"), std::string::npos);
+    EXPECT_EQ(first_text.find('\r'), std::string::npos);  // line feeds alone
     EXPECT_EQ(KScloseLogFilePrx(env), 0);
     EXPECT_EQ(read_file(second), "");
     ASSERT_EQ(run("QUIT\n"), 0);
