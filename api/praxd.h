@@ -38,7 +38,7 @@ typedef struct PrxEnv* pPrxEnv;
  * answer asks the engine to interrupt the run. */
 typedef int (*PrxSolverCallback)(pPrxEnv env, int always_zero, void* user_data);
 /* Error callback: one call per error message the engine prints, with the
- * message number and its text (lines separated by CR LF, without the code
+ * message number and its text (lines ended by a line feed, without the code
  * line). The text is valid during the call only. */
 typedef void (*PrxErrorCallback)(pPrxEnv env, void* user_data, int code, const char* text);
 /* Line source of KSexecuteInputPrx: the next command line for the engine.

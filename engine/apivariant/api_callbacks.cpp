@@ -85,6 +85,19 @@ int api_watsupgen(intptr_t link, int32_t* ints, double* reals) {
 // The classic-syntax question is asked on the console in this build.
 int api_markaskorvamodel(PRXTYPE* state) { return ASK_SOLVER_SYNTAX(*state); }
 
+// Status-bar texts become phase lines of the output.
+int api_ksbpost(PRXTYPE* state, const int32_t* maximum, const char* text) {
+    if (state == nullptr || text == nullptr) return 1;
+    KSBPOST_API(*state, maximum != nullptr ? *maximum : 0, text,
+                static_cast<int32_t>(::strnlen(text, 800)));
+    return 1;
+}
+int api_setpane0lock2(PRXTYPE* state, const char* text) {
+    if (state == nullptr || text == nullptr) return 1;
+    SETPANE0LOCK2_API(*state, text, static_cast<int32_t>(::strnlen(text, 800)));
+    return 1;
+}
+
 }  // namespace
 
 const ApiHostCallbacks& api_host() { return g_api; }
@@ -95,6 +108,8 @@ void INSTALL_API_VARIANT(const ApiHostCallbacks& callbacks) {
     console_hooks.write_line = CONSOLE_WRITE_LINE;
     console_hooks.read_line = CONSOLE_READ_LINE;
     console_hooks.write_error_code = API_WRITE_ERROR_CODE;
+    console_hooks.warn = WARN_LINE;
+    console_hooks.read_runtime_value = PROMPT_RUNTIME_INPUT;
 
     FrontEndCallbacks t{};
     t.PRINTB = api_nothing;
@@ -117,6 +132,8 @@ void INSTALL_API_VARIANT(const ApiHostCallbacks& callbacks) {
     t.SHOWSTATUSWINDOW = api_flag_nothing;
     t.DISPLAYSTATUSBAR = api_flag_nothing;
     t.MARKASKORVAMODEL = api_markaskorvamodel;
+    t.KSBPOST = api_ksbpost;
+    t.SETPANE0LOCK2 = api_setpane0lock2;
     t.NWATSUPC = api_nwatsupc;
     t.WATSUPGEN = api_watsupgen;
     set_frontend_callbacks(t);

@@ -130,10 +130,8 @@ void CONSOLE_WRITE_LINE(PRXTYPE& st, UNIT unit, const char* text, int32_t length
         const int32_t k = std::clamp(room - 2, 0, n);
         std::memcpy(st.IOBUF + st.RECPOS, line, static_cast<size_t>(k));
         st.RECPOS += k;
-        if (newline != 0 && k == n && st.RECPOS + 2 <= st.IOBUFLEN - 1) {
-            st.IOBUF[st.RECPOS++] = '\r';
-            st.IOBUF[st.RECPOS++] = '\n';
-        }
+        // Lines of the recorded message end with a line feed alone.
+        if (newline != 0 && k == n && st.RECPOS + 1 <= st.IOBUFLEN - 1) st.IOBUF[st.RECPOS++] = '\n';
     }
 
     FILE* out = unit == 0 ? stdout : stream_of(unit);

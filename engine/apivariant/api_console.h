@@ -23,7 +23,7 @@ struct ApiHostCallbacks {
     // buffer, unterminated; *length = characters delivered. Returns 1 when the
     // script has no further line (then *length is 0), else 0.
     int (*GETCALLINPUT)(intptr_t* handle, char* buffer, int32_t element_length, int32_t* length);
-    // One error message: its number and its text (lines separated by CR LF).
+    // One error message: its number and its text (lines ended by a line feed).
     void (*SIGERROR)(intptr_t* handle, int32_t* code, const char* text);
     // Interrupt poll: *flag = 1 after the caller asked for an interrupt.
     int (*USERINTERRUPT)(intptr_t* handle, int32_t* flag);

@@ -23,8 +23,8 @@ namespace {
 static_assert(PARSE_STATE_COUNT_GENERATED == PARSE_STATE_COUNT, "state data and PARSE_STATE_COUNT disagree");
 static_assert(PARSE_ENTRY_COUNT_GENERATED == PARSE_ENTRY_COUNT, "state data and PARSE_ENTRY_COUNT disagree");
 
-// The message of every CALC run status 0..148 (others give 172).
-constexpr int32_t kCalcRunStatusMessages[149] = {
+// The message of every CALC run status 0..149 (others give 172).
+constexpr int32_t kCalcRunStatusMessages[150] = {
     172, 65, 70, 269, 67, 69, 172, 353, 71, 279, 73, 74,
     75, 64, 172, 68, 87, 121, 225, 175, 140, 221, 0, 217,
     184, 222, 236, 216, 212, 257, 258, 261, 90, 109, 262, 267,
@@ -37,7 +37,7 @@ constexpr int32_t kCalcRunStatusMessages[149] = {
     329, 330, 331, 335, 338, 339, 100, 247, 315, 355, 356, 358,
     361, 191, 94, 365, 366, 238, 239, 240, 368, 369, 370, 371,
     186, 187, 188, 373, 360, 154, 375, 376, 377, 379, 380, 381,
-    382, 384, 383, 386, 190,
+    382, 384, 383, 386, 190, 152,
 };
 constexpr int32_t kCalcRunStatusDefault = 172;
 
@@ -480,7 +480,7 @@ void COMPILE_STATEMENTS(WORKWORD* work, PRXTYPE& st, int32_t& istate, int32_t& e
 // ---- CALC run failures ----
 
 int32_t CALC_RUN_STATUS_MESSAGE(int32_t code) {
-    if (code < 0 || code > 148) return kCalcRunStatusDefault;
+    if (code < 0 || code > 149) return kCalcRunStatusDefault;
     return kCalcRunStatusMessages[code];
 }
 

@@ -17,5 +17,6 @@ void WRITE_LIST_REPORT(WORKWORD* work, PRXTYPE& st, const char* file, int32_t n,
                        int32_t& n_head_lines, int32_t& n_lines, int32_t report_errors,
                        const int32_t* caller_values, char separator, int32_t& status);
 
-// The status the stand-in gives: the list report is not available.
+// The status the stand-in gives: the list report is not available (the
+// caller reports message 152).
 constexpr int32_t LIST_REPORT_NOT_AVAILABLE = 100;

@@ -55,6 +55,7 @@ struct Failure {
     int32_t message = -1;   // printed before 134; -1 none
     int32_t status = 0;
     bool out_of_memory = false;
+    bool alone = false;     // the message says it all: no 134 after it
 };
 
 // The words of one operation, read with bounds checks.
@@ -138,6 +139,7 @@ Failure evaluator_failure(int32_t s) {
         case 16: return {ERR_FORMAT_REQUIRES_TWO_ARGUMENTS, 21};
         case 17: return {ERR_NOT_ENOUGH_VIRTUAL_SYSTEM, 26};
         case 18: return {ERR_IMPROPER_IN_FUNCTION, 34};
+        case EVAL_NOT_BUILT: return {ERR_COMMAND_NOT_SUPPORTED, RUN_BAD_OPERATION, false, true};
         default: return {-1, RUN_BAD_OPERATION};
     }
 }
@@ -306,6 +308,10 @@ bool object_list(WORKWORD* work, PRXTYPE& st, const OpWords& op, int32_t kind, F
     WRITE_LIST_REPORT(work, st, file.c_str(), n, text_h, ends_h, codes_h, mode, -1, " ", 0, head, nhead, nlines, -1,
                       &no_values, separator, status);
     release();
+    if (status == LIST_REPORT_NOT_AVAILABLE) {
+        fail = {ERR_COMMAND_NOT_SUPPORTED, RUN_BAD_OPERATION, false, true};
+        return false;
+    }
     if (status > 0) {
         st.ERRIA1 = status;
         fail = {ERR_ERROR_PERFORMING_TEXT_OUTPUT, RUN_LIST_REPORT};
@@ -360,7 +366,7 @@ void RUN_OUTPUT_OPS(WORKWORD* work, PRXTYPE& st, int32_t& status) {
     if (failed) {
         if (fail.out_of_memory) ERRMSH(work, st, ERR_GENERATOR_OUT_OF_MEMORY);
         if (fail.message >= 0) ERRMSH(work, st, fail.message);
-        ERRMSH(work, st, ERR_UNABLE_COMPLETE_ALL_OUTPUT);
+        if (!fail.alone) ERRMSH(work, st, ERR_UNABLE_COMPLETE_ALL_OUTPUT);
         status = fail.status != 0 ? fail.status : OUTPUT_RUN_FAILED;
     }
     release_items(st);

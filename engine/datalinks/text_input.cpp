@@ -84,6 +84,7 @@ struct DataReader {
     bool prompted = false;
     int32_t slot = 0;
     std::string line;
+    std::string raw;           // the line as read, for the invalid-input message
     size_t p = 0;              // next character of line to look at
     int32_t comment = 0;
     int32_t lines_read = 0;
@@ -134,6 +135,7 @@ struct DataReader {
                 line.assign(st.CMDBUF, static_cast<size_t>(std::clamp<int32_t>(st.INLEN, 0, CMDBUF_LEN)));
                 ++lines_read;
                 if (trimmed(line.data(), line.size()).empty()) return 1;
+                raw = line;
                 int32_t reply_comment = 0;
                 blank_data_comments(line, reply_comment, st.CMTCHAR);
                 return 0;
@@ -152,6 +154,7 @@ struct DataReader {
             }
             ++lines_read;
             if (line.empty()) continue;
+            raw = line;
             blank_data_comments(line, comment, st.CMTCHAR);
             return 0;
         }
@@ -329,6 +332,11 @@ void READ_DATA_VALUES(WORKWORD* work, PRXTYPE& st, int32_t opcode, const char* f
         }
     }
     if (status == DATA_INVALID || status == DATA_READ_ERROR) SET_ERRTXT(st, name);
+    // The invalid-input message shows the file's line where reading stopped.
+    if (status == DATA_INVALID) {
+        std::replace(r.raw.begin(), r.raw.end(), '\t', ' ');
+        SET_ERRTXT2(st, trimmed(r.raw.c_str(), r.raw.size()));
+    }
     // A statement up to a terminator leaves the rest of its line for the next.
     if (mode == DATA_READ_TERMINATED && r.slot > 0 && st.INCSTREAM[r.slot] != 0) {
         const int32_t s = r.slot;

@@ -12,6 +12,7 @@
 
 #include "engine/compiler/ilist.h"
 #include "engine/datalinks/link_calls_standin.h"
+#include "engine/datalinks/list_report_standin.h"
 #include "engine/datalinks/table_display.h"
 #include "engine/datalinks/text_input.h"
 #include "engine/datalinks/text_output.h"
@@ -106,6 +107,7 @@ int32_t evaluator_status(int32_t s) {
         case 16: return 26;
         case 17: return 19;
         case 18: return 16;
+        case EVAL_NOT_BUILT: return RUN_NOT_BUILT;
         default: return RUN_UNSUPPORTED_OPCODE;
     }
 }
@@ -128,6 +130,7 @@ int32_t write_text_output(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t bas
     refresh_code(work, st, f);
     if (status != 0) {
         SAVE_RUN_STATUS(work, st, *f.runstat);
+        if (status == LIST_REPORT_NOT_AVAILABLE) return RUN_NOT_BUILT;
         return map_code(kTextOutput, std::size(kTextOutput), status);
     }
     release_texts(st, f, base, f.top);

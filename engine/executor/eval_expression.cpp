@@ -55,8 +55,7 @@ int32_t run_instruction(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcod
     if (run_operator(work, st, f, opcode, status)) return status;
     if (opcode == OP_CONVEXROW || opcode == OP_QCONVEXROW || opcode == OP_CONCAVEROW) return 0;
     if (run_opcode_family(work, st, f, opcode, status)) return status;
-    report_unsupported(st, f, opcode);
-    return EVAL_UNSUPPORTED_OPCODE;
+    return not_built(st, f, opcode);
 }
 
 // Runs the loop; true for a normal end, false for an immediate failure.
@@ -74,8 +73,8 @@ bool run_loop(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t& status) {
             continue;
         }
         if (!evaluator_runs(opcode)) {
-            report_unsupported(st, f, opcode);
-            status = EVAL_UNSUPPORTED_OPCODE;
+            // A statement or function that output expressions cannot hold yet.
+            status = not_built(st, f, opcode);
             return false;
         }
         status = run_instruction(work, st, f, opcode);

@@ -11,7 +11,7 @@
 // code is code[k - 1]). slots(1..nslots) pre-fill the loop-index slots; atx
 // holds the index values that "PUSH ATX" k pushes (atx[k - 1]); stop: in >= 1
 // makes a BEGROW end the evaluation, out the position where it stopped;
-// to_file: line ends without carriage returns. status 0 success, positive a
+// to_file: the output goes to a file. status 0 success, positive a
 // failure code (EVAL_* in exec_frame.h; an opcode the evaluator does not run
 // gives EVAL_UNSUPPORTED_OPCODE); aux = the auxiliary sum; result = the value
 // (after undefined arithmetic: the substitute value). Message arguments are

@@ -64,10 +64,13 @@ int32_t execute_instruction(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t o
     if (run_stack_instruction(work, st, f, opcode, status)) return status;
     if (run_operator(work, st, f, opcode, status)) return status;
     if (is_core_row_opcode(opcode) && run_row_instruction(work, st, f, opcode, status)) return status;
-    if (opcode != OP_PUSH_ATX && opcode != OP_IMPORT && run_opcode_family(work, st, f, opcode, status))
-        return status;
-    report_unsupported(st, f, opcode);
-    return RUN_UNSUPPORTED_OPCODE;
+    // PUSH ATX and IMPORT belong to the evaluator's code only.
+    if (opcode == OP_PUSH_ATX || opcode == OP_IMPORT) {
+        report_unsupported(st, f, opcode);
+        return RUN_UNSUPPORTED_OPCODE;
+    }
+    if (run_opcode_family(work, st, f, opcode, status)) return status;
+    return not_built(st, f, opcode);
 }
 
 void run_loop(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t& status) {
@@ -129,6 +132,12 @@ void release_frame(PRXTYPE& st, ExecFrame& f) {
     FREE_HEAP_ARRAY(f.frame_ints);
     FREE_HEAP_ARRAY(f.frame_reals);
     f.frame_capacity = 0;
+}
+
+int32_t not_built(PRXTYPE& st, const ExecFrame& f, int32_t opcode) {
+    if (ILIST_OPCODE_VALID(opcode) && !ILIST_OPCODE_RESERVED(opcode)) return f.evaluator ? EVAL_NOT_BUILT : RUN_NOT_BUILT;
+    report_unsupported(st, f, opcode);
+    return stack_underflow(f);
 }
 
 void report_unsupported(PRXTYPE& st, const ExecFrame& f, int32_t opcode) {

@@ -100,6 +100,8 @@ constexpr int32_t RUN_SET_BUILD = 51;
 constexpr int32_t RUN_UNSUPPORTED_OPCODE = 58;
 constexpr int32_t RUN_STACK_OVERFLOW = 100;
 constexpr int32_t RUN_SUBMODEL_MISUSE = 115;
+// An instruction of a feature this build does not have yet (message 152).
+constexpr int32_t RUN_NOT_BUILT = 149;
 
 // ---- evaluator statuses ----
 constexpr int32_t EVAL_SUBSCRIPT_RANGE = 2;
@@ -118,6 +120,8 @@ constexpr int32_t EVAL_RANGE_UNAVAILABLE = 14;
 constexpr int32_t EVAL_TEXT_MISUSE = 15;
 constexpr int32_t EVAL_FORMAT_ARGUMENTS = 16;
 constexpr int32_t EVAL_PROBABILITY_MEMORY = 17;
+// An instruction of a feature the evaluator does not have (message 152).
+constexpr int32_t EVAL_NOT_BUILT = 19;
 // An opcode the evaluator does not run: the evaluation ends with this
 // internal-error status (the engine and its caller go on).
 constexpr int32_t EVAL_UNSUPPORTED_OPCODE = 58;
@@ -219,7 +223,7 @@ struct ExecFrame {
     // ---- evaluator arguments and outputs ----
     const int32_t* atx = nullptr;   // "PUSH ATX" k pushes atx[k - 1]
     int32_t stop_at_begrow = 0;     // >= 1: a BEGROW ends the evaluation
-    int32_t to_file = 0;            // line ends without carriage returns
+    int32_t to_file = 0;            // the output goes to a file
     double aux = 0.0;               // auxiliary sum of some probability functions
     bool uses_variable = false;     // a variable without a fixed value was pushed
 };

@@ -29,6 +29,11 @@ int32_t stack_overflow(WORKWORD* work, PRXTYPE& st, ExecFrame& f);
 int32_t take_jump(PRXTYPE& st, ExecFrame& f, int32_t target);
 // Pushes variable v as PUSHV does, recording it for the row in symbolic runs.
 void push_variable(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t v);
+// The status of an instruction that the compiler writes but that has no
+// handler yet: the feature is not built (message 152, no further report).
+// A code outside the instruction list's range, or one no compiler writes, is
+// an internal fault (reported, status 58).
+int32_t not_built(PRXTYPE& st, const ExecFrame& f, int32_t opcode);
 // Writes " Unsupported function code: " (executor) or "UNSUPPORTED FUNCTION: "
 // (evaluator) with the opcode to the screen.
 void report_unsupported(PRXTYPE& st, const ExecFrame& f, int32_t opcode);

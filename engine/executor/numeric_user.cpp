@@ -78,6 +78,10 @@ double USER_FUNCTION(PRXTYPE& st, int32_t n, const double* args) {
 }
 
 void WARN_BOX(PRXTYPE& st, const char* text, int32_t start, int32_t length, int32_t& cancel) {
+    if (console_hooks.warn != nullptr) {
+        console_hooks.warn(st, text, start, length, cancel);
+        return;
+    }
     std::string message;
     if (length >= 1 && text != nullptr) {
         const int32_t count = std::min(length, std::max(st.LINLEN - 1, 1));

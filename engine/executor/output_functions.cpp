@@ -160,9 +160,8 @@ int32_t run_newline(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
     int32_t k = 0;
     if (n > 256) k = 256;
     else if (n >= 1) k = static_cast<int32_t>(n);
-    const bool carriage_return = f.evaluator ? f.to_file == 0 : st.OUTUNIT == st.SCRUNIT;
-    std::string text;
-    for (int32_t i = 0; i < k; ++i) text += carriage_return ? "\r\n" : "\n";
+    // A line feed alone ends each line, on the screen and in files alike.
+    const std::string text(static_cast<size_t>(k), '\n');
     // The entry's value is the text's real length, so that joined texts and
     // @STRLEN see every line end.
     return make_text_entry(work, st, f, pos, text);

@@ -32,9 +32,9 @@ constexpr int32_t kNonUniqueRoots = 41;
 constexpr int32_t kSemicontListedTwice = 2032;
 constexpr int32_t kSemicontBoundsOutOfRange = 2047;
 
-// Analyzer statuses 1..152 and their messages (0 = the unexpected-error text).
+// Analyzer statuses 1..154 and their messages (0 = the unexpected-error text).
 int32_t table_message(int32_t s) {
-    static const int32_t kMessages[153] = {
+    static const int32_t kMessages[155] = {
         0,                                                    // 0
         62, 63, 65, 70, 269, 67, 69, 142, 353, 71,            // 1-10
         279, 73, 74, 75, 64, 142, 68, 87, 142, 225,           // 11-20
@@ -51,9 +51,9 @@ int32_t table_message(int32_t s) {
         315, 355, 356, 358, 361, 191, 94, 365, 366, 238,      // 121-130
         239, 240, 368, 369, 370, 371, 186, 187, 188, 373,     // 131-140
         360, 154, 154, 376, 377, 379, 380, 381, 382, 384,     // 141-150
-        383, 386,                                             // 151-152
+        383, 386, 190, 152,                                   // 151-154
     };
-    if (s < 1 || s > 152) return ERR_UNEXPECTED;
+    if (s < 1 || s > 154) return ERR_UNEXPECTED;
     return kMessages[s];
 }
 

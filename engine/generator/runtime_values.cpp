@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/generator/generator_support.h"
+#include "engine/kernel/console.h"
 #include "engine/kernel/host.h"
 
 namespace {
@@ -17,6 +18,16 @@ bool holds_marker(WORKWORD* work, const PRXTYPE& st, int32_t v) {
 
 // Shows the dialog for v; false when cancelled.
 bool ask(WORKWORD* work, PRXTYPE& st, int32_t v, int32_t mode, double& value) {
+    if (console_hooks.read_runtime_value != nullptr) {
+        // The console asks and stores the answer; the marker goes back until
+        // the caller stores the answers it collected.
+        const double marker = gen::getd(work, st, st.VARVALH, v);
+        int32_t status = 0;
+        console_hooks.read_runtime_value(work, st, v, status);
+        value = gen::getd(work, st, st.VARVALH, v);
+        gen::putd(work, st, st.VARVALH, v, marker);
+        return status == 0;
+    }
     const int32_t room = std::clamp(st.LINLEN - 2, 1, 798);
     std::string name = gen::variable_name(work, st, v, room);
     name.push_back(TXTSENTINEL);

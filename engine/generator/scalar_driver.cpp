@@ -264,6 +264,7 @@ int32_t SCALAR_STATUS_MESSAGE(int32_t status, bool row_wise) {
     case 14: return ERR_INVALID_UNSUPPORTED_FUNCTION_CODE;
     case 15: return ERR_UNSUPPORTED_STRING_ARITHMETIC_OPERATION;
     case 16: return row_wise ? ERR_ARITHMETIC_ERROR_CONSTRAINT : ERR_PREFIX_FUNCTION_EXPECTED_NUMERIC;
+    case SCAL_NOT_BUILT: return ERR_COMMAND_NOT_SUPPORTED;
     default: return -1;
     }
 }

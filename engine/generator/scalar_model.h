@@ -28,6 +28,8 @@ constexpr int32_t SCAL_SET_IN_ROW = 13;
 constexpr int32_t SCAL_BAD_OPCODE = 14;
 constexpr int32_t SCAL_TEXT_ARGUMENT = 15;
 constexpr int32_t SCAL_TIME_ARGUMENT = 16;
+// A function the scalar code has no form for yet (message 152).
+constexpr int32_t SCAL_NOT_BUILT = 17;
 
 constexpr int32_t SCAL_MAX_FRAME = 60;
 constexpr int32_t SCAL_MAX_LOOPS = 20;

@@ -833,7 +833,7 @@ int32_t RowScalarizer<Out>::dispatch(int32_t op, bool& ended) {
     default: break;
     }
     if (op >= OP_PBETAPDF && op <= OP_PSMSTCDF) return distribution(op);
-    return SCAL_BAD_OPCODE;
+    return ILIST_OPCODE_VALID(op) && !ILIST_OPCODE_RESERVED(op) ? SCAL_NOT_BUILT : SCAL_BAD_OPCODE;
 }
 
 // Loads row r's frame: the second half of a named row's frame values.

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "engine/kernel/format.h"
 #include "engine/kernel/parameters.h"
@@ -361,7 +362,17 @@ void GETCONFIG(PRXTYPE& st, const char* dir1, int32_t dir1_length, const char* d
     error = 0;
     std::string paths[4];
     const int32_t n = candidates(dir1, dir1_length, dir2, dir2_length, dir_length, paths);
+    // Candidates may name the same file (both directories the current one, the
+    // environment naming a file in it): each file is read, and its bad lines
+    // reported, once.
+    std::vector<std::pair<dev_t, ino_t>> read_files;
     for (int32_t i = 0; i < n; ++i) {
+        struct stat sb;
+        if (!paths[i].empty() && stat(paths[i].c_str(), &sb) == 0) {
+            const std::pair<dev_t, ino_t> id{sb.st_dev, sb.st_ino};
+            if (std::find(read_files.begin(), read_files.end(), id) != read_files.end()) continue;
+            read_files.push_back(id);
+        }
         if (!store_path(paths[i], st.CFGLOC)) continue;
         int32_t f = 0, e = 0;
         READ_CONFIG_FILE(st, st.CFGLOC, f, e);
@@ -388,7 +399,17 @@ void PUTCONFIG(PRXTYPE& st, const char* dir1, int32_t dir1_length, const char* d
     }
     std::string paths[4];
     const int32_t n = candidates(dir1, dir1_length, dir2, dir2_length, dir_length, paths);
+    // Candidates may name the same file (both directories the current one, the
+    // environment naming a file in it): each file is read, and its bad lines
+    // reported, once.
+    std::vector<std::pair<dev_t, ino_t>> read_files;
     for (int32_t i = 0; i < n; ++i) {
+        struct stat sb;
+        if (!paths[i].empty() && stat(paths[i].c_str(), &sb) == 0) {
+            const std::pair<dev_t, ino_t> id{sb.st_dev, sb.st_ino};
+            if (std::find(read_files.begin(), read_files.end(), id) != read_files.end()) continue;
+            read_files.push_back(id);
+        }
         if (!store_path(paths[i], st.CFGLOC)) continue;
         WRITE_CONFIG_FILE(st, LTRUE, st.CFGLOC, status);
         if (is_true(status)) return;

@@ -63,8 +63,9 @@ void FIRST_NONBLANK_CHAR(const char* text, char& result);
 // The console of the engine built for the callable API. Both engine builds
 // hold the same kernel; the API build's console layer (engine/apivariant)
 // installs these hooks when an API environment is set up. While a hook is
-// set, WRITE_LINE, READ_COMMAND_LINE and WRITE_ERROR_CODE hand their whole
-// work to it (same arguments) and do nothing themselves. api_build answers
+// set, WRITE_LINE, READ_COMMAND_LINE, WRITE_ERROR_CODE, the @WARN message and
+// the run-time value question hand their whole work to it and do nothing
+// themselves. api_build answers
 // IS_API_BUILD for shared engine code that must tell the builds apart.
 struct ConsoleHooks {
     bool api_build = false;
@@ -74,6 +75,14 @@ struct ConsoleHooks {
                       int32_t buffer_length, int32_t& position, int32_t& line_length,
                       int32_t command_mode) = nullptr;
     void (*write_error_code)(PRXTYPE& st, UNIT unit, int32_t code) = nullptr;
+    // @WARN's message (length characters of text from position start,
+    // 1-based); cancel out: 1 stops the run. Stands for the warning dialog.
+    void (*warn)(PRXTYPE& st, const char* text, int32_t start, int32_t length,
+                 int32_t& cancel) = nullptr;
+    // Asks for the value of variable v that waits for input at run time and
+    // stores it as the variable's value; status 1 when the user cancelled.
+    // Stands for the run-time value dialog.
+    void (*read_runtime_value)(WORKWORD* work, PRXTYPE& st, int32_t v, int32_t& status) = nullptr;
 };
 inline ConsoleHooks console_hooks;
 // True (-1) in the engine built for the callable API, else 0.

@@ -383,12 +383,17 @@ void write_non_unique_roots(const Block& b, const MessageEntry& e) {
 bool write_undefined_operation(const Block& b, const MessageEntry& e) {
     PRXTYPE& st = b.st;
     write_entry_line(b, e, 0);
-    write_entry_line(b, e, 1);
     if (st.ERRIA1 != -INTBIG) {
+        // Code outside the model's expressions (a CALC section, a procedure)
+        // has no expression number: the line closing shows where it is.
         int32_t expr = LOCATE_EXPRESSION(b.work, st, st.ERRIA1);
-        put_line(st, b.unit, line_text(b, e, 2) + fmt_I(expr, 12));
+        if (expr >= 1) {
+            write_entry_line(b, e, 1);
+            put_line(st, b.unit, line_text(b, e, 2) + fmt_I(expr, 12));
+        }
         return true;
     }
+    write_entry_line(b, e, 1);
     int32_t row = b.work ? SOLVER_ROW_TO_MODEL_ROW(b.work, st, st.ERRIA3) : -1;
     put_line(st, b.unit, line_text(b, e, 3) + fmt_I(row, 12));
     std::string name = printable_name(b, true, row, 800);

@@ -685,6 +685,9 @@ void RESET_MODEL_TABLES(WORKWORD* work, PRXTYPE& st, int32_t& status) {
     RELEASE_SET_BLOCKS(work, st);
     RELEASE_SET_USAGE(work, st);
     st.ROWCURSOR = 0;
+    // A model starts untitled: a title is its own TITLE statement's.
+    RLSBLK(st, st.MODTITLEH);
+    st.MODTITLELEN = 0;
 
     // Counts of the compiled model.
     st.NSETS = 0;

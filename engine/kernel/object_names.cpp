@@ -230,12 +230,6 @@ void VARIABLE_NAME(WORKWORD* work, PRXTYPE& st, int32_t k, char* buf, int32_t& l
     const int32_t room = std::max<int32_t>(len, 0);
     if (room > 0) std::memset(buf, ' ', static_cast<size_t>(room));
     NameWriter w{buf, room};
-    if (k > st.NVARS) {
-        // A column the solver side added beyond the model's own.
-        put_numbered(st, "_C", st.COLNAMEWIDTH, k - st.NVARS, w);
-        len = w.length;
-        return;
-    }
     if (k < 1) {
         len = 0;
         return;
@@ -278,6 +272,14 @@ void VARIABLE_NAME(WORKWORD* work, PRXTYPE& st, int32_t k, char* buf, int32_t& l
                 }
             }
         }
+    }
+    if (k > st.NVARS) {
+        // A column the solver side added beyond the model's own. (While a
+        // model compiles, before its variables are packed, the attribute
+        // variables lie above NVARS: the sets' areas are looked at first.)
+        put_numbered(st, "_C", st.COLNAMEWIDTH, k - st.NVARS, w);
+        len = w.length;
+        return;
     }
     len = 0;  // no owner: no name
 }

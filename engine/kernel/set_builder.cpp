@@ -60,6 +60,7 @@ int32_t eval_status_message(int32_t k) {
         case 16: return ERR_FORMAT_REQUIRES_TWO_ARGUMENTS;
         case 17: return ERR_NOT_ENOUGH_VIRTUAL_SYSTEM;
         case 18: return ERR_IMPROPER_IN_FUNCTION;
+        case 19: return ERR_COMMAND_NOT_SUPPORTED;  // a function not built yet
         default: return -1;
     }
 }

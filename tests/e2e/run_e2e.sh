@@ -10,6 +10,7 @@
 # as an argument. A nonzero exit status is shown as "==> exit status N <==".
 # Each case runs in a fresh scratch folder holding a copy of the cases folder,
 # so scripts may TAKE or write files by relative name.
+# A case fails when its output or a shown file holds a carriage return.
 # Set PRAXO_E2E_UPDATE=1 to rewrite the expected files from the actual output.
 set -u
 praxo=$(realpath "$1"); cases=$(realpath "$2"); shift 2
@@ -31,8 +32,6 @@ for name in "${names[@]}"; do
     (cd "$scratch" && env "${envs[@]}" timeout 120 "$praxo" "${args[@]}" "$name.pxs" < /dev/null > "$scratch/.actual" 2>&1)
   fi
   rc=$?
-  # Trace lines with elapsed wall-clock times vary from run to run: mask the times.
-  sed -i -E 's/((TIME|[Tt]ime)[^:=]*[:=] *)[-+0-9.E]+/\1<time>/' "$scratch/.actual"
   [ "$rc" -ne 0 ] && echo "==> exit status $rc <==" >> "$scratch/.actual"
   if [ -f "$cases/$name.show" ]; then
     while read -r shown; do
@@ -41,8 +40,16 @@ for name in "${names[@]}"; do
       cat "$scratch/$shown" >> "$scratch/.actual" 2>&1
     done < "$cases/$name.show"
   fi
+  # Lines with elapsed wall-clock times vary from run to run (in the output
+  # and in shown files): mask the times.
+  sed -i -E 's/((TIME|[Tt]ime)[^:=]*[:=] *)[-+0-9.E]+/\1<time>/' "$scratch/.actual"
+  # Lines end with a line feed alone: a carriage return anywhere fails the case.
+  crs=$(LC_ALL=C grep -c $'\r' "$scratch/.actual")
   if [ "${PRAXO_E2E_UPDATE:-0}" = 1 ]; then cp "$scratch/.actual" "$cases/$name.out"; fi
-  if diff -u "$cases/$name.out" "$scratch/.actual" > "$scratch/.diff"; then
+  if [ "$crs" -ne 0 ]; then
+    failed=$((failed + 1))
+    echo "FAILED: $name: $crs line(s) with a carriage return"
+  elif diff -u "$cases/$name.out" "$scratch/.actual" > "$scratch/.diff"; then
     passed=$((passed + 1))
   else
     failed=$((failed + 1))

@@ -133,12 +133,12 @@ TEST_F(ApiConsoleTest, UnitZeroIsStandardOutput) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "to stdout\n");
 }
 
-TEST_F(ApiConsoleTest, RecordingAppendsLinesWithCrLf) {
+TEST_F(ApiConsoleTest, RecordingAppendsLinesWithLineFeeds) {
     SIGNAL_ERROR(st(), 1);
     write_to_stream("first line   ");
     write_to_stream("second", 0);
     write_to_stream("third");
-    EXPECT_EQ(std::string(st().IOBUF, st().RECPOS), "first line\r\nsecondthird\r\n");
+    EXPECT_EQ(std::string(st().IOBUF, st().RECPOS), "first line\nsecondthird\n");
 }
 
 TEST_F(ApiConsoleTest, RecordingKeepsAtMost4095Characters) {
@@ -160,7 +160,7 @@ TEST_F(ApiConsoleTest, SignalErrorHandsRecordedTextAndCode) {
     SIGNAL_ERROR(st(), 0);
     ASSERT_EQ(caller.errors.size(), 1u);
     EXPECT_EQ(caller.errors[0].first, 117);
-    EXPECT_EQ(caller.errors[0].second, "  Invalid command: XYZ\r\n");
+    EXPECT_EQ(caller.errors[0].second, "  Invalid command: XYZ\n");
     EXPECT_EQ(st().RECFLAG, 0);
     EXPECT_EQ(st().RECPOS, 0);
 }
@@ -176,7 +176,7 @@ TEST_F(ApiConsoleTest, ErrmshRecordsTheMessageWithoutTheCodeLine) {
     ASSERT_EQ(caller.errors.size(), 1u);
     EXPECT_EQ(caller.errors[0].first, 118);
     EXPECT_EQ(caller.errors[0].second,
-              "  Ambiguous command: GE\r\n  Type 'COM' to see valid commands.\r\n \r\n");
+              "  Ambiguous command: GE\n  Type 'COM' to see valid commands.\n \n");
 }
 
 TEST_F(ApiConsoleTest, ErrorWithoutCallbackIsStillPrinted) {
@@ -245,7 +245,7 @@ TEST_F(ApiConsoleTest, OverlongLineIsReportedAndUsed) {
     EXPECT_EQ(st().INLEN, 800);
     ASSERT_EQ(caller.errors.size(), 1u);
     EXPECT_EQ(caller.errors[0].first, 3);
-    EXPECT_NE(caller.errors[0].second.find(" " + std::string(40, 'a') + "\r\n"), std::string::npos);
+    EXPECT_NE(caller.errors[0].second.find(" " + std::string(40, 'a') + "\n"), std::string::npos);
     EXPECT_NE(out.find("so that line length does not exceed: 800"), std::string::npos);
 }
 

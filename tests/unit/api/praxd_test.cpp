@@ -132,7 +132,7 @@ TEST_F(PraxdTest, ALongLineArrivesInPiecesOf802) {
     ASSERT_EQ(log.calls.size(), 2u);
     EXPECT_EQ(log.calls[0].first, 3);
     EXPECT_EQ(log.calls[1].first, 117);
-    EXPECT_NE(log.calls[1].second.find("Invalid command: " + std::string(64, 'X') + "\r\n"),
+    EXPECT_NE(log.calls[1].second.find("Invalid command: " + std::string(64, 'X') + "\n"),
               std::string::npos);
 }
 
@@ -144,9 +144,9 @@ TEST_F(PraxdTest, ErrorCallbackGetsCodeAndText) {
     EXPECT_EQ(log.env_seen, env);
     EXPECT_EQ(log.calls[0].first, 118);
     EXPECT_EQ(log.calls[0].second,
-              "  Ambiguous command: GE\r\n  Type 'COM' to see valid commands.\r\n \r\n");
+              "  Ambiguous command: GE\n  Type 'COM' to see valid commands.\n \n");
     EXPECT_EQ(log.calls[1].first, 5);
-    EXPECT_EQ(log.calls[1].second, "  There is no current model.\r\n \r\n");
+    EXPECT_EQ(log.calls[1].second, "  There is no current model.\n \n");
     // The output still holds the code lines.
     EXPECT_NE(out.find(" [Error Code:  118]"), std::string::npos);
 
@@ -192,6 +192,7 @@ TEST_F(PraxdTest, LogFileTakesTheOutput) {
     const std::string first_text = read_file(first);
     EXPECT_EQ(first_text.rfind(kBanner, 0), 0u);
     EXPECT_NE(first_text.find("Cumulative HR:MIN:SEC"), std::string::npos);
+    EXPECT_EQ(first_text.find('\r'), std::string::npos);  // line feeds alone
     EXPECT_EQ(KScloseLogFilePrx(env), 0);
     EXPECT_EQ(read_file(second), "");
     ASSERT_EQ(run("QUIT\n"), 0);
@@ -387,6 +388,37 @@ TEST(PraxdVersion, VersionText) {
     char text[32];
     EXPECT_EQ(KSgetVersionPrx(text, sizeof text), 0);
     EXPECT_STREQ(text, "19.0.0.55");
+}
+
+}  // namespace
+
+namespace {
+
+const char kAskedModel[] = "MODEL:\nDATA:\nC = ?;\nENDDATA\nMAX = C * X;\nX <= 2;\nEND\nTERSE\nGO\n";
+
+TEST_F(PraxdTest, RunTimeValueIsAnsweredByTheNextScriptLine) {
+    ErrorLog log;
+    KSsetCallbackErrorPrx(env, record_error, &log);
+    ASSERT_EQ(run(std::string(kAskedModel) + "3\nQUIT\n"), 0);
+    EXPECT_NE(out.find("\nC ?\n"), std::string::npos);
+    EXPECT_NE(out.find("Objective value:                                  6.000000"), std::string::npos);
+    EXPECT_TRUE(log.calls.empty());  // no 73, and the answer never ran as a command (117)
+    EXPECT_EQ(out.find('\r'), std::string::npos);
+}
+
+TEST_F(PraxdTest, RunTimeValueFromALineSourceAndCancelAtItsEnd) {
+    std::vector<std::string> lines = {"MODEL:", "DATA:", "C = ?;", "ENDDATA", "MAX = C * X;", "X <= 2;",
+                                      "END", "TERSE", "GO", "x", "3", "GO"};
+    ErrorLog log;
+    KSsetCallbackErrorPrx(env, record_error, &log);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(KSexecuteInputPrx(env, lines_from_vector, &lines), 0);
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(count("Invalid number, please retry!"), 1u);
+    EXPECT_NE(out.find("Objective value:                                  6.000000"), std::string::npos);
+    // The second GO asks again; the input has ended, so the question is cancelled.
+    ASSERT_EQ(log.calls.size(), 1u);
+    EXPECT_EQ(log.calls[0].first, 73);
 }
 
 }  // namespace

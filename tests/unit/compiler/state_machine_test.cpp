@@ -317,7 +317,7 @@ TEST_F(StateMachine, StateWithoutActionFailsWithAnInternalError) {
 TEST(CalcRunStatusMessages, MapRunStatusesToMessages) {
     const std::vector<std::pair<int32_t, int32_t>> cases = {
         {1, 65}, {2, 70}, {5, 69}, {6, 172}, {7, 353}, {14, 172}, {18, 225}, {22, 0},
-        {41, 30}, {75, 7}, {100, 85}, {137, 154}, {147, 386}, {148, 190}, {0, 172}, {149, 172}, {-1, 172},
+        {41, 30}, {75, 7}, {100, 85}, {137, 154}, {147, 386}, {148, 190}, {149, 152}, {0, 172}, {150, 172}, {-1, 172},
     };
     for (const auto& [code, msg] : cases) EXPECT_EQ(CALC_RUN_STATUS_MESSAGE(code), msg) << code;
 }

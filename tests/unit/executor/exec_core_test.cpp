@@ -385,9 +385,20 @@ TEST_F(ExecCore, UnsupportedOpcodesReturnAnInternalErrorStatus) {
     EXPECT_EQ(execute({OP_IMPORT}).status, 58);
     EXPECT_EQ(execute(cat({{1070, 99}, pushn(4)})).result, 4.0);
     // The evaluator returns to its caller too.
-    EXPECT_EQ(evaluate({OP_SOLVE, 0}).status, EVAL_UNSUPPORTED_OPCODE);
-    EXPECT_NE(out.text().find("UNSUPPORTED FUNCTION:"), std::string::npos);
     EXPECT_EQ(evaluate({400}).status, EVAL_UNSUPPORTED_OPCODE);
+    EXPECT_NE(out.text().find("UNSUPPORTED FUNCTION:"), std::string::npos);
+}
+
+TEST_F(ExecCore, InstructionsOfFeaturesNotBuiltAreRefusedQuietly) {
+    // Codes the compiler writes for features without a handler yet: the
+    // not-built status (message 152), no internal-error report.
+    OutputCapture out;
+    for (int32_t op : {int32_t{OP_SPSTGVAR}, int32_t{OP_INVERT}}) EXPECT_EQ(execute({op, 1}).status, RUN_NOT_BUILT) << op;
+    EXPECT_EQ(evaluate({OP_SOLVE, 0}).status, EVAL_NOT_BUILT);
+    EXPECT_EQ(out.text().find("nsupported"), std::string::npos) << out.text();
+    EXPECT_EQ(out.text().find("UNSUPPORTED"), std::string::npos) << out.text();
+    // A code no compiler writes stays an internal fault.
+    EXPECT_EQ(execute({243}).status, 58);
 }
 
 TEST_F(ExecCore, CodeReadingBelowTheStackIsAnInternalError) {

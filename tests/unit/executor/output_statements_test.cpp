@@ -50,12 +50,12 @@ TEST_F(OutputTest, NewlineStoresItsRealLength) {
     push(3);
     ASSERT_EQ(out({OP_NEWLINE}), 0);
     EXPECT_EQ(f().tag[1], TAG_TEXT);
-    EXPECT_EQ(f().value[1], 6);  // CR LF to the command window
-    EXPECT_EQ(top_text(), "\r\n\r\n\r\n");
+    EXPECT_EQ(f().value[1], 3);  // line feeds alone, also on the screen
+    EXPECT_EQ(top_text(), "\n\n\n");
     ASSERT_EQ(out({OP_STRLEN}), 0);
-    EXPECT_EQ(f().value[1], 6);
+    EXPECT_EQ(f().value[1], 3);
     f().top = 0;
-    st().OUTUNIT = 77;  // a diversion file: line feeds alone
+    st().OUTUNIT = 77;  // a diversion file
     push(2);
     ASSERT_EQ(out({OP_NEWLINE}), 0);
     EXPECT_EQ(top_text(), "\n\n");

@@ -172,7 +172,8 @@ TEST(ScalarRow, BothScalarizersShareEveryOperation) {
         {"date functions", 0, [](ScalModel& m) { m.op(OP_STMNOW); }},
         {"logarithm of zero", SCAL_NUMERIC, [](ScalModel& m) { m.num(0.0).op(OP_LOG); }},
         {"set name in a row", SCAL_SET_IN_ROW, [](ScalModel& m) { m.op(OP_PUSHSETN).op(1); }},
-        {"opcode that cannot occur in a row", SCAL_BAD_OPCODE, [](ScalModel& m) { m.op(OP_SOLVE); }},
+        {"instruction without a row form (not built)", SCAL_NOT_BUILT, [](ScalModel& m) { m.op(OP_SOLVE); }},
+        {"code no compiler writes", SCAL_BAD_OPCODE, [](ScalModel& m) { m.op(243); }},
     };
     for (const Case& c : cases) {
         ScalModel m;

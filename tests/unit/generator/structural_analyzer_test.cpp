@@ -397,7 +397,7 @@ TEST(AnalyzerMessages, StatusTable) {
     const std::pair<int32_t, int32_t> cases[] = {
         {1, 62},  {2, 63},   {12, 73},  {15, 64},  {16, 142}, {17, 68},  {24, 0},
         {34, 90}, {39, 72},  {41, 66},  {60, 102}, {85, 287}, {100, 302}, {101, 312},
-        {127, 94}, {152, 386}, {153, 142}, {8, 142},
+        {127, 94}, {152, 386}, {153, 190}, {154, 152}, {155, 142}, {8, 142},
     };
     for (auto [status, message] : cases) EXPECT_EQ(ANALYZER_STATUS_MESSAGE(status), message) << status;
     EXPECT_EQ(INTERRUPT_MESSAGE(1), 73);

@@ -416,6 +416,32 @@ TEST_F(Config, DirectoriesNotGivenMeanTheCurrentDirectory) {
     EXPECT_EQ(cfgloc(), (fs::canonical(work_dir) / "PRAXO.CNF").string());
 }
 
+TEST_F(Config, AFileNamedByManyCandidatesIsReadAndReportedOnce) {
+    // The environment names the file in the current directory, and both
+    // directories not given mean the current one: three candidates, one file.
+    const fs::path before = fs::current_path();
+    fs::current_path(work_dir);
+    write_file(work_dir / "PRAXO.CNF", std::string(kHeaderLine) + "\nLINLEN=  5000\n");
+    setenv("PRAXO_19_CNF_FILE", (work_dir / "PRAXO.CNF").c_str(), 1);
+    char blank[800];
+    std::memset(blank, ' ', sizeof blank);
+    int32_t found = 0, error = 0;
+    std::string text;
+    {
+        OutputCapture out;
+        GETCONFIG(*st, blank, 800, blank, 800, 260, found, error);
+        text = out.text();
+    }
+    fs::current_path(before);
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(error, 1);
+    size_t reports = 0;
+    for (size_t p = text.find("The parameter value is not valid."); p != std::string::npos;
+         p = text.find("The parameter value is not valid.", p + 1))
+        ++reports;
+    EXPECT_EQ(reports, 1u) << text;
+}
+
 TEST_F(Config, Getcfgloc) {
     std::memset(st->CFGLOC, ' ', sizeof st->CFGLOC);
     std::memcpy(st->CFGLOC, "/a/b\0xyz", 8);

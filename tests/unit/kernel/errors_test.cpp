@@ -215,9 +215,10 @@ TEST_F(Errmsh, UndefinedOperationInExpressionOrRow) {
         OutputCapture cap;
         st().ERRIA1 = 40;
         ERRMSH(nullptr, st(), ERR_UNDEFINED_ARITHMETIC_OPERATION_ERROR);
+        // Code in no expression of the model (a CALC section): no expression
+        // number, the line closing says where.
         EXPECT_EQ(cap.lines(), block(" [Error Code:   69]",
-                                     {"  Undefined arithmetic operation.", "",
-                                      "  The error occurred in expression:           0"},
+                                     {"  Undefined arithmetic operation."},
                                      {""}));
     }
     {

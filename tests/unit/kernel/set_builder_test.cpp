@@ -195,7 +195,7 @@ TEST_F(SetBuilder, ConditionOnAnUnfixedVariableIsRefused) {
     EXPECT_EQ(get(st().SETI5H, d), 0);
 }
 
-enum class Failing { DivisionByZero, TextComparedWithNumber, SubscriptOutOfRange, StackOverflow, Unsupported };
+enum class Failing { DivisionByZero, TextComparedWithNumber, SubscriptOutOfRange, StackOverflow, NotBuilt, Unsupported };
 
 struct EvalFailure {
     const char* name;
@@ -211,7 +211,8 @@ protected:
             case Failing::TextComparedWithNumber: return cat({{OP_PUSH_STR, 1, 'A'}, pushn(1), {OP_CMPEQ}});
             case Failing::SubscriptOutOfRange: return cat({pushn(5), {OP_PUSHS, 1, v}});
             case Failing::StackOverflow: return {OP_PUSHZ, 600};
-            case Failing::Unsupported: return {OP_SOLVE, 0};
+            case Failing::NotBuilt: return {OP_SOLVE, 0};
+            case Failing::Unsupported: return {400};
         }
         return {};
     }
@@ -243,6 +244,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Subscript out of range on attribute:", "Executor error in set condition for set:"}},
         EvalFailure{"StackOverflow", Failing::StackOverflow,
                     {"Stack overflow. Expression too complex.", "Executor error in set condition for set:"}},
+        EvalFailure{"NotBuilt", Failing::NotBuilt,
+                    {"Command not supported on this platform.", "Executor error in set condition for set:"}},
         EvalFailure{"Unsupported", Failing::Unsupported,
                     {"UNSUPPORTED FUNCTION:", "Executor error in set condition for set:"}}),
     [](const auto& info) { return std::string(info.param.name); });
