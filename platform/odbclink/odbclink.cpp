@@ -66,7 +66,10 @@ std::string diagnostics(SQLSMALLINT type, SQLHANDLE handle) {
         const SQLRETURN r = SQLGetDiagRec(type, handle, i, state, &native, text, sizeof text, &length);
         if (!SQL_SUCCEEDED(r)) break;
         if (!out.empty()) out += " ";
-        out += reinterpret_cast<const char*>(text);
+        // The driver manager's own name adds nothing for the user.
+        std::string one = reinterpret_cast<const char*>(text);
+        if (one.rfind("[unixODBC]", 0) == 0) one.erase(0, 10);
+        out += one;
     }
     return out;
 }
