@@ -211,8 +211,9 @@ bool database_items(WORKWORD* work, PRXTYPE& st, const OpWords& op, int32_t k, c
         fail = {ERR_ODBC_SERVER_RETURNED_ERROR, RUN_DATABASE_FAILED};
         return false;
     }
+    // The model's rows against the rows the table holds.
     const int32_t model_rows = n / ncol;
-    const int32_t database_rows = values / ncol;
+    const int32_t database_rows = rows;
     if (st.TERSEO == 0)
         EXPORT_SUMMARY_ODBC(st, source.c_str(), static_cast<int32_t>(source.size()), table.c_str(),
                             static_cast<int32_t>(table.size()), ncol, columns.c_str(), model_rows, database_rows);

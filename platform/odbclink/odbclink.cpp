@@ -310,7 +310,7 @@ int32_t write_rows(int32_t handle, const char* table, const std::vector<std::str
     if (wanted.empty()) throw Failure{"No column names were given for table " + info.name + "."};
     if (info.key.empty())
         throw Failure{"Table " + info.name +
-                      " has no primary key: values are written into its rows in primary-key order."};
+                      " has no primary key to order its rows by."};
     std::vector<std::pair<std::string, int>> cols;
     for (const std::string& w : wanted) cols.push_back(info.column(w));
     std::vector<std::pair<std::string, int>> key;
