@@ -2,6 +2,7 @@
 #include "engine/datalinks/database_export.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>

@@ -26,7 +26,7 @@ constexpr int32_t ODBCEXP_TABLE_TOO_SMALL = 10; // message 105
 // columns: the column names, each ended by the terminator, the list by an
 // empty name; kinds: int block of the items' output kinds (0: all kind 0);
 // print bit 0: messages through ERRMSH; ivals: the caller's values of items
-// of kind 26. status 0 or a failure status above.
+// of kind 26 (nullptr: none, such items write 0). status 0 or a failure status above.
 void ODBCEXP(WORKWORD* work, PRXTYPE& st, int32_t npairs, const char* source, int32_t source_length,
              const char* table, int32_t table_length, const char* names, const char* columns, BLOCK_HANDLE kinds,
              int32_t print, const int32_t* ivals, int32_t& status);

@@ -9,7 +9,7 @@
 #include "engine/datalinks/database_export.h"
 #include "engine/datalinks/link_arguments.h"
 #include "engine/datalinks/text_output.h"
-#include "engine/datalinks/value_stores.h"
+#include "engine/executor/var_bounds.h"
 #include "engine/executor/exec_frame.h"
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/errors.h"
@@ -240,7 +240,7 @@ void DBUSER(PRXTYPE& st, int32_t mode, char* user, char* password) {
 }
 
 void ODBC_INPUT(WORKWORD* work, PRXTYPE& st, const int32_t* objects, const int32_t* tags, int32_t n,
-                const BLOCK_HANDLE* texts, int32_t ntexts, int32_t mode, int32_t& status) {
+                const BLOCK_HANDLE* texts, int32_t ntexts, int32_t& status) {
     status = 0;
     // The objects, their kinds and their common set.
     std::vector<int32_t> kinds(static_cast<size_t>(std::max(n, 0)));
@@ -268,8 +268,8 @@ void ODBC_INPUT(WORKWORD* work, PRXTYPE& st, const int32_t* objects, const int32
             status = 1;
             return;
         }
-    BLOCK_HANDLE linkobj = 0, linkkind = 0, values = 0, target = 0, stride = 0, kind = 0, object = 0;
-    Blocks release{st, {&linkobj, &linkkind, &values, &target, &stride, &kind, &object}};
+    BLOCK_HANDLE linkobj = 0, linkkind = 0, values = 0;
+    Blocks release{st, {&linkobj, &linkkind, &values}};
     int32_t count = std::max(n, 1), s = 0;
     SETBLK(BLKINT, count, work, st, linkobj, s);
     if (s == 0) SETBLK(BLKINT, count, work, st, linkkind, s);
@@ -316,32 +316,20 @@ void ODBC_INPUT(WORKWORD* work, PRXTYPE& st, const int32_t* objects, const int32
         return;
     }
     if (read == 0 || kept == 0) return;
-    // Row r holds member r's values of the objects in list order.
-    for (BLOCK_HANDLE* h : {&target, &stride, &kind, &object}) {
-        int32_t c = kept;
-        SETBLK(BLKINT, c, work, st, *h, s);
-        if (s != 0) {
-            status = 1;
-            return;
+    // Row r holds member r's values of the objects in list order; they are
+    // fixed as CALC values are.
+    const double* row_major = reinterpret_cast<const double*>(block_addr(work, st, values));
+    const int32_t rows = read / kept;
+    std::vector<double> column(static_cast<size_t>(rows));
+    for (int32_t i = 0; i < kept; ++i) {
+        const int32_t o = get_int(work, st, linkobj, i + 1);
+        if (set == 0) {
+            FIX_VAR_VALUE(work, st, o, row_major[i], 0);
+            continue;
         }
-    }
-    const int32_t attrs = set > 0 ? get_int(work, st, st.SETATTRH, set + 1) - get_int(work, st, st.SETATTRH, set) : 1;
-    for (int32_t i = 1; i <= kept; ++i) {
-        const int32_t o = get_int(work, st, linkobj, i);
-        const int32_t v = set > 0 ? get_int(work, st, st.SETVARH, set) + o - get_int(work, st, st.SETATTRH, set) : o;
-        put_int(work, st, target, i, v);
-        put_int(work, st, stride, i, set > 0 ? attrs : 1);
-        put_int(work, st, kind, i, 0);
-        put_int(work, st, object, i, o);
-    }
-    STORE_INPUT_ITEMS(work, st, target, stride, kind, object, 0, values, read / kept, kept, mode, s);
-    switch (s) {
-        case 0: break;
-        case 1: status = 1; break;
-        case 2: status = 6; break;
-        case 3: status = 7; break;
-        case 4: status = 9; break;
-        default: status = 1; break;
+        for (int32_t r = 0; r < rows; ++r) column[static_cast<size_t>(r)] = row_major[r * kept + i];
+        STORE_VAR_VALUES(work, st, o, column.data(), rows, 0);
+        row_major = reinterpret_cast<const double*>(block_addr(work, st, values));
     }
 }
 
@@ -420,8 +408,7 @@ void ODBC_OUTPUT(WORKWORD* work, PRXTYPE& st, const BLOCK_HANDLE* texts, const i
     }
     object_names += '\0';
     CMPACT(work, st);
-    const int32_t one = 0;
     ODBCEXP(work, st, npairs, source.c_str(), static_cast<int32_t>(source.size()), table_name.c_str(),
             static_cast<int32_t>(table_name.size()), object_names.c_str(), column_list.c_str(),
-            nobjects > 0 ? list.kind : 0, 0, ivals != nullptr ? ivals : &one, status);
+            nobjects > 0 ? list.kind : 0, 0, ivals, status);
 }

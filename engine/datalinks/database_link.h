@@ -63,16 +63,17 @@ void DBUSER(PRXTYPE& st, int32_t mode, char* user, char* password);
 
 // CALC @ODBC input: the n stack objects (numbers and tags) receive the
 // listed columns of the table; the texts (character block handles) are the
-// data source, the table and the columns. mode is the storing mode.
+// data source, the table and the columns. The values are fixed as CALC
+// values are.
 // status: 0; 1 memory or no link object, 2 bad arguments, 3 server error
 // (ERRTXT2), 4 count mismatch (ERRIA2 read, ERRIA3 expected), 5 objects over
 // different sets, 6 member not in its parent, 7 set dependencies, 8 nothing
 // expected, 9 duplicate member.
 void ODBC_INPUT(WORKWORD* work, PRXTYPE& st, const int32_t* objects, const int32_t* tags, int32_t n,
-                const BLOCK_HANDLE* texts, int32_t ntexts, int32_t mode, int32_t& status);
+                const BLOCK_HANDLE* texts, int32_t ntexts, int32_t& status);
 // CALC @ODBC output: the texts (handles; 0 an omitted argument) and the
 // (object, kind) pairs of the statement. ivals: the caller's values of
-// items of kind 26. status: 0, or the codes of the statement's failures
+// items of kind 26 (nullptr: none). status: 0, or the codes of the statement's failures
 // (11 bad argument list, 3 memory, 8 lengths differ, 2 index without a
 // column, 7 others, 4 server error; ODBCEXP's statuses unchanged).
 void ODBC_OUTPUT(WORKWORD* work, PRXTYPE& st, const BLOCK_HANDLE* texts, const int32_t* items, int32_t ntexts,

@@ -264,10 +264,8 @@ bool database_objects(WORKWORD* work, PRXTYPE& st, const OpWords& op, int32_t n,
         return false;
     }
     CMPACT(work, st);
-    const int32_t no_values = 0;
     ODBCEXP(work, st, n, source.c_str(), static_cast<int32_t>(source.size()), table.c_str(),
-            static_cast<int32_t>(table.size()), names.c_str(), columns.c_str(), n >= 1 ? kinds : 0, -1, &no_values,
-            s);
+            static_cast<int32_t>(table.size()), names.c_str(), columns.c_str(), n >= 1 ? kinds : 0, -1, nullptr, s);
     RLSBLK(st, kinds);
     return true;
 }

@@ -14,7 +14,6 @@
 #include "engine/datalinks/database_link.h"
 #include "engine/datalinks/link_calls_standin.h"
 #include "engine/datalinks/table_display.h"
-#include "engine/datalinks/value_stores.h"
 #include "engine/datalinks/text_input.h"
 #include "engine/datalinks/text_output.h"
 #include "engine/executor/eval_expression.h"
@@ -204,7 +203,7 @@ int32_t database_input(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t a, int
     for (int32_t pos = args; pos <= f.top; ++pos) texts.push_back(f.index[pos]);
     const int32_t before = st.MAXVARS;
     int32_t status = 0;
-    ODBC_INPUT(work, st, objects.data(), tags.data(), a, texts.data(), b, STORE_MODE_CALC, status);
+    ODBC_INPUT(work, st, objects.data(), tags.data(), a, texts.data(), b, status);
     refresh_code(work, st, f);
     if (st.MAXVARS != before) SHIFT_STACK_VAR_REFS(work, st, f, st.MAXVARS - before);
     if (status != 0) {

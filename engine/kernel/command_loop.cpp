@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include "engine/datalinks/database_link.h"
 #include "engine/commands/bip_range.h"
 #include "engine/commands/command_input.h"
 #include "engine/commands/diversion.h"
@@ -339,8 +338,6 @@ void COMMND(WORKWORD* work, PRXTYPE& st, intptr_t link) {
     st.LOGKEEP = 0;
     CLOSE_SOLVER_LOG(st);
     std::memset(loop.password, 0, sizeof loop.password);
-    // The database link ends; its user id and password are wiped.
-    ODBC_ENGINE_END(st);
 }
 
 void HELP_LISTING(WORKWORD* /*work*/, PRXTYPE& st, UNIT unit, int32_t mode) {
