@@ -34,7 +34,6 @@ namespace {
 constexpr int32_t RUN_NUMERIC_EXPECTED = 23;
 constexpr int32_t RUN_TEXT_EXPECTED = 27;
 constexpr int32_t RUN_LINK_FAILURE = 41;           // message 30: the spreadsheet link
-constexpr int32_t RUN_DATABASE_FAILURE = 63;       // message 38
 constexpr int32_t RUN_POINTER_ARGUMENTS = 76;      // message 144
 constexpr int32_t RUN_INTEGRAL_USAGE = 120;        // message 361
 constexpr int32_t RUN_TABLE_DIMENSIONS = 125;      // message 238
