@@ -21,6 +21,7 @@
 #include "engine/compiler/set_members.h"
 #include "engine/compiler/sets_section.h"
 #include "engine/executor/var_bounds.h"
+#include "engine/datalinks/database_link.h"
 #include "engine/datalinks/link_arguments.h"
 #include "engine/datalinks/link_calls_standin.h"
 #include "engine/datalinks/text_input.h"
@@ -893,8 +894,8 @@ void link_close(CompileContext& cx) {
             if (XLXINIT() == 0) return fail_message(cx, ERR_GENERAL_FAILURE_ATTEMPTING_LINK);
             return cx.fail(CSTAT_NOT_SUPPORTED);
         case 274:  // @ODBC(
-            if (!database_input(cx)) return;
-            return cx.fail(CSTAT_NOT_SUPPORTED);  // reading the columns arrives with the link
+            database_input(cx);
+            return;
         case 305: {  // @POINTER( n )
             int32_t status = 0;
             POINTER_INPUT_DATA(cx.work, st, 0, status);
@@ -1019,31 +1020,96 @@ bool workbook_input_arguments(CompileContext& cx) {
     return true;
 }
 
-// The database input's arguments: the set members' columns (pass 2) and the
-// values' columns (pass 0), each resolved on a copy of the statement's
-// texts and objects; then the data source is opened. False after failing.
+// The database input: the set members' columns (pass 2) and the values'
+// columns (pass 0), each resolved on a copy of the statement's texts and
+// objects; the data source is opened, the member columns read as names and
+// the value columns as numbers, and the fields entered row by row as if
+// they stood in the model text. False after failing.
 bool database_input(CompileContext& cx) {
+    PRXTYPE& st = cx.st;
+    Item& it = g_item;
     InputLinkArguments args(cx);
     if (!args.collect_texts() || !args.collect_objects()) return false;
-    const int32_t tgtset = std::max(g_item.set, 0);
+    const int32_t tgtset = std::max(it.set, 0);
     std::string source;
+    struct Columns {
+        std::string table, list;
+        int32_t count = 0;
+    } sets, values;
     for (int32_t pass : {2, 0}) {
         InputLinkArguments copy(cx);
         if (!args.copy_into(copy)) return false;
         int32_t capacity = copy.objects, dsn = 0, table = 0, columns = 0, status = 0;
-        ODBCARGS(cx.work, cx.st, tgtset, pass, copy.objects, capacity, copy.litend, copy.littext, copy.ntxtlit,
+        ODBCARGS(cx.work, st, tgtset, pass, copy.objects, capacity, copy.litend, copy.littext, copy.ntxtlit,
                  copy.litend_capacity, copy.littext_capacity, copy.list.obj, copy.list.kind, dsn, table, columns,
                  status);
         if (status == 1) return args.fail(ERR_INVALID_ARGUMENT_LIST_ODBC);
         if (status != 0) return args.fail(ERR_RAN_OUT_GENERATOR_MEMORY);
-        const char* text = reinterpret_cast<const char*>(block_addr(cx.work, cx.st, copy.littext));
-        source.assign(text, static_cast<size_t>(std::max(int_word(cx, copy.litend, 1) - 1, 0)));
+        source = LINK_LITERAL(cx.work, st, copy.litend, copy.littext, 1);
+        Columns& c = pass == 2 ? sets : values;
+        c.count = copy.objects;
+        c.table = LINK_LITERAL(cx.work, st, copy.litend, copy.littext, 2);
+        c.list = LINK_COLUMN_LIST(cx.work, st, copy.litend, copy.littext, 3, 2 + copy.objects);
     }
     int32_t status = 0;
-    ODBC_OPEN(cx.work, cx.st, source.data(), static_cast<int32_t>(source.size()), status);
-    if (status == 1) return args.fail(ERR_RAN_OUT_GENERATOR_MEMORY);
-    if (status == 2) return args.fail(ERR_ODBC_SERVER_RETURNED_ERROR);
-    return true;
+    ODBC_OPEN(cx.work, st, source.data(), static_cast<int32_t>(source.size()), status);
+    if (status == ODBC_OPEN_NO_OBJECT) return args.fail(ERR_RAN_OUT_GENERATOR_MEMORY);
+    if (status == ODBC_OPEN_REFUSED) return args.fail(ERR_ODBC_SERVER_RETURNED_ERROR);
+
+    BLOCK_HANDLE names = 0, numbers = 0;
+    struct Release {
+        PRXTYPE& st;
+        BLOCK_HANDLE &a, &b;
+        ~Release() {
+            RLSBLK(st, a);
+            RLSBLK(st, b);
+        }
+    } release{st, names, numbers};
+    const bool open_count = it.deferred() || it.pair;
+    int32_t nnames = 0, nnumbers = 0;
+    if (sets.count > 0) {
+        ODBC_READ_NAMES(cx.work, st, sets.table, sets.list, 100, names, nnames, status);
+        if (status == 1) return args.fail(ERR_RAN_OUT_GENERATOR_MEMORY);
+        if (status != 0) return args.fail(ERR_ODBC_SERVER_RETURNED_ERROR);
+        int32_t empty = LFALSE, changed = 0;
+        VALIDATE_NAME_BLOCK(cx.work, st, names, nnames, LFALSE, empty, changed);
+        if (is_true(empty)) return args.fail(ERR_ATTEMPT_IMPORT_BLANK_SET);
+    }
+    if (values.count > 0) {
+        ODBC_READ_VALUES(cx.work, st, values.table, values.list, open_count ? 32 : it.nexpect, numbers, nnumbers,
+                         status);
+        if (status == 1) return args.fail(ERR_RAN_OUT_GENERATOR_MEMORY);
+        if (status != 0) return args.fail(ERR_ODBC_SERVER_RETURNED_ERROR);
+    }
+    // Rows: every column must have read the same number.
+    const int32_t rows = sets.count > 0 ? nnames / sets.count : nnumbers / std::max(values.count, 1);
+    const bool whole = (sets.count == 0 || nnames == rows * sets.count) &&
+                       (values.count == 0 || nnumbers == rows * values.count);
+    if (!whole || (!open_count && nnumbers != it.nexpect)) {
+        st.ERRIA2 = it.nexpect;
+        return args.fail(ERR_INVALID_NUMBER_INITIALIZATION_VALUES);
+    }
+    // The fields in reading order: row by row, column by column.
+    int32_t next_name = 0, next_number = 0;
+    const int32_t ncol = it.ncol();
+    for (int32_t r = 0; r < rows && !cx.done; ++r) {
+        for (int32_t c = 0; c < ncol && !cx.done; ++c) {
+            if (is_value_column(it.columns[static_cast<size_t>(c)])) {
+                cx.symbol.real_value = real(cx, numbers, ++next_number);
+                it.minus_signs = 0;
+                number_value(cx);
+            } else {
+                char entry[NAMELEN];
+                int32_t n = 0;
+                GET_PACKED_NAME(block_addr(cx.work, st, names), ++next_name, NAMELEN, entry, n);
+                std::memset(cx.symbol.name, ' ', sizeof cx.symbol.name);
+                std::memcpy(cx.symbol.name, entry, static_cast<size_t>(std::clamp<int32_t>(n, 0, NAMELEN)));
+                cx.symbol.name_length = n;
+                name_value(cx);
+            }
+        }
+    }
+    return !cx.done;
 }
 
 // ---- @QRAND( [seed] ): a quasi-random sample for one attribute ----

@@ -15,7 +15,10 @@
 #include "engine/compiler/ilist.h"
 #include "engine/compiler/keywords.h"
 #include "engine/compiler/set_members.h"
+#include "engine/datalinks/database_link.h"
+#include "engine/datalinks/link_arguments.h"
 #include "engine/datalinks/link_calls_standin.h"
+#include "engine/datalinks/value_stores.h"
 #include "engine/kernel/command_args.h"
 #include "engine/kernel/console.h"
 #include "engine/kernel/element_access.h"
@@ -136,6 +139,8 @@ struct Declaration {
     bool link_list = false;
     int32_t link_token = 0;
     int32_t link_texts = 0;
+    std::vector<std::string> link_literals;  // the texts of a link member list
+    std::vector<std::string> link_names;     // the member names it gave, stored at the ';'
     std::string last_member;     // the member name added last
 };
 thread_local Declaration g_decl;
@@ -147,6 +152,8 @@ int32_t dimension_of(CompileContext& cx, int32_t s) {
 }  // namespace
 
 namespace {
+
+void store_link_members(CompileContext& cx);
 
 // SETS: or SETS followed by a blank, an optional section name and ':'.
 void section_start(CompileContext& cx) {
@@ -338,7 +345,8 @@ void list_close(CompileContext& cx) {
     PRXTYPE& st = cx.st;
     const int32_t s = g_decl.set;
     st.NAMESTART = 11;
-    if (!g_decl.derived_list) return;
+    // A link member list gives its members at the declaration's end.
+    if (!g_decl.derived_list || g_decl.link_list) return;
     if (g_decl.position != 0) return fail_message(cx, ERR_INVALID_NUMBER_DERIVED_SET);
     put_int_word(cx, st.SETI4H, s, 0);
     if (int_word(cx, st.SETCARDH, s) == 0) {
@@ -374,6 +382,10 @@ void declaration_end(CompileContext& cx) {
         st.NSETCOND = at + n - 1;
         put_int_word(cx, st.SETCONDBEGH, s + 1, at + n);
         st.NUMINS = g_decl.condition_mark;
+    }
+    if (g_decl.link_list && g_decl.link_token == TOK_ODBC) {
+        store_link_members(cx);
+        if (cx.done && cx.status != 0) return;
     }
     if (!final_empty && !g_decl.link_list) {
         if (int_word(cx, st.SETCARDH, s) >= 1) {
@@ -435,6 +447,89 @@ void link_list_open(CompileContext& cx) {
     ++cx.link_calls_open;
 }
 
+// The member names of "/@ODBC( source, table, columns )/": one column per
+// index position, read row by row; blank names are dropped. They are stored
+// at the declaration's end.
+void database_members(CompileContext& cx) {
+    PRXTYPE& st = cx.st;
+    BLOCK_HANDLE litend = 0, littext = 0, names = 0;
+    struct Release {
+        PRXTYPE& st;
+        BLOCK_HANDLE &a, &b, &c;
+        ~Release() {
+            RLSBLK(st, a);
+            RLSBLK(st, b);
+            RLSBLK(st, c);
+        }
+    } release{st, litend, littext, names};
+    int32_t ntxtlit = 0, litend_capacity = 0, littext_capacity = 0, used = 0, status = 0;
+    for (const std::string& t : g_decl.link_literals) {
+        APPEND_TEXT_LITERAL(cx.work, st, littext, used, littext_capacity, t.data(), static_cast<int32_t>(t.size()),
+                            status);
+        if (status != 0) return fail_message(cx, ERR_RAN_OUT_GENERATOR_MEMORY);
+        ++ntxtlit;
+        if (!ensure_int_block(cx, litend, litend_capacity, ntxtlit, 16)) return;
+        put_int_word(cx, litend, ntxtlit, used);
+    }
+    int32_t dsn = 0, table = 0, columns = 0;
+    ODBCARGS2(cx.work, st, g_decl.set, litend, littext, ntxtlit, litend_capacity, littext_capacity, dsn, table,
+              columns, status);
+    if (status == 1) return fail_message(cx, ERR_INVALID_ARGUMENT_LIST_ODBC);
+    if (status != 0) return fail_message(cx, ERR_RAN_OUT_GENERATOR_MEMORY);
+    const std::string source = LINK_LITERAL(cx.work, st, litend, littext, 1);
+    const std::string table_name = LINK_LITERAL(cx.work, st, litend, littext, 2);
+    const std::string column_list = LINK_COLUMN_LIST(cx.work, st, litend, littext, 3, ntxtlit);
+    ODBC_OPEN(cx.work, st, source.data(), static_cast<int32_t>(source.size()), status);
+    if (status == ODBC_OPEN_NO_OBJECT) return fail_message(cx, ERR_RAN_OUT_GENERATOR_MEMORY);
+    if (status == ODBC_OPEN_REFUSED) return fail_message(cx, ERR_ODBC_SERVER_RETURNED_ERROR);
+    int32_t count = 0;
+    ODBC_READ_NAMES(cx.work, st, table_name, column_list, 100, names, count, status);
+    if (status == 1) return fail_message(cx, ERR_RAN_OUT_GENERATOR_MEMORY);
+    if (status != 0) return fail_message(cx, ERR_ODBC_SERVER_RETURNED_ERROR);
+    DROP_BLANK_NAMES(cx.work, st, names, count, status);
+    if (status != 0) return fail_message(cx, ERR_RAN_OUT_GENERATOR_MEMORY);
+    int32_t empty = LFALSE, changed = 0;
+    VALIDATE_NAME_BLOCK(cx.work, st, names, count, LFALSE, empty, changed);
+    if (is_true(empty)) return fail_message(cx, ERR_ATTEMPT_IMPORT_BLANK_SET);
+    g_decl.link_names.clear();
+    for (int32_t i = 1; i <= count; ++i) {
+        char entry[NAMELEN];
+        int32_t n = 0;
+        GET_PACKED_NAME(block_addr(cx.work, st, names), i, NAMELEN, entry, n);
+        g_decl.link_names.emplace_back(entry, static_cast<size_t>(std::clamp<int32_t>(n, 0, NAMELEN)));
+    }
+}
+
+// The names a link member list gave become the set's members.
+void store_link_members(CompileContext& cx) {
+    PRXTYPE& st = cx.st;
+    const int32_t s = g_decl.set;
+    const int32_t count = static_cast<int32_t>(g_decl.link_names.size());
+    BLOCK_HANDLE names = 0;
+    int32_t units = std::max(count, 1) * (NAMELEN / 8), status = 0;
+    SETBLK(BLKNAME8, units, cx.work, st, names, status);
+    if (status != 0) return fail_message(cx, ERR_RAN_OUT_GENERATOR_MEMORY);
+    for (int32_t i = 1; i <= count; ++i) {
+        const std::string& name = g_decl.link_names[static_cast<size_t>(i - 1)];
+        PUT_PACKED_NAME(nullptr, block_addr(cx.work, st, names), i, name.data(), static_cast<int32_t>(name.size()));
+    }
+    STORE_SET_MEMBERS(cx.work, st, s, names, 1, count, status);
+    RLSBLK(st, names);
+    switch (status) {
+        case 0: return;
+        case MEMBERS_NO_MEMORY: return fail_message(cx, ERR_RAN_OUT_GENERATOR_MEMORY);
+        case MEMBERS_ALREADY_DEFINED: return fail_message(cx, ERR_ATTEMPT_REDEFINE_PREVIOUSLY_DEFINED);
+        case MEMBERS_NOT_WHOLE: return fail_message(cx, ERR_INVALID_NUMBER_DERIVED_SET);
+        case MEMBERS_NOT_IN_PARENT: return fail_message(cx, ERR_DERIVED_SET_MEMBER_NOT);
+        case MEMBERS_BUILD_FAILED:
+            st.ERRIA2 = st.ERRIA1;
+            return fail_message(cx, ERR_OUT_MEMORY_ALLOCATING_SET);
+        default:
+            st.ERRIA2 = st.NSETS;
+            return fail_message(cx, ERR_SET_MEMBER_APPEARS_MORE);
+    }
+}
+
 // The ')' of a link member list: the names are fetched at once.
 void link_list_close(CompileContext& cx) {
     PRXTYPE& st = cx.st;
@@ -449,11 +544,7 @@ void link_list_close(CompileContext& cx) {
     }
     const int32_t n = g_decl.link_texts;  // @ODBC(
     if (!(n < 3 || n == dim + 2)) return fail_message(cx, ERR_INVALID_ARGUMENT_LIST_ODBC);
-    int32_t status = 0;
-    ODBC_OPEN(cx.work, st, "", 0, status);
-    if (status == 1) return fail_message(cx, ERR_RAN_OUT_GENERATOR_MEMORY);
-    if (status == 2) return fail_message(cx, ERR_ODBC_SERVER_RETURNED_ERROR);
-    cx.fail(CSTAT_NOT_SUPPORTED);  // reading the columns arrives with the link
+    database_members(cx);
 }
 
 // @POINTER( n ) as a member list: the names come from the caller.
@@ -492,7 +583,10 @@ void SETS_SECTION_ACTION(CompileContext& cx) {
         case 56: return condition_start(cx);
         case 57: return index_reference(cx);
         case 62: return link_list_open(cx);
-        case 73: ++g_decl.link_texts; return;
+        case 73:
+            ++g_decl.link_texts;
+            g_decl.link_literals.emplace_back(cx.symbol.text, static_cast<size_t>(std::max(cx.symbol.text_length, 0)));
+            return;
         case 74: return;
         case 75: return link_list_close(cx);
         case 88: return range_end(cx);

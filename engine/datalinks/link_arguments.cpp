@@ -492,3 +492,34 @@ int32_t SSARGS_MESSAGE(int32_t status) {
                                               ERR_RANGE_MUST_COLUMN_COUNT};
     return status >= 1 && status <= 9 ? kMessages[status] : ERR_UNEXPECTED;
 }
+
+void ODBCARGS2(WORKWORD* work, PRXTYPE& st, int32_t set, BLOCK_HANDLE& litend, BLOCK_HANDLE& littext,
+               int32_t& ntxtlit, int32_t& litend_capacity, int32_t& littext_capacity, int32_t& dsn, int32_t& table,
+               int32_t& columns, int32_t& status) {
+    status = 0;
+    dsn = table = columns = 0;
+    const Literals lits = read_literals(work, st, litend, littext, ntxtlit);
+    Literals result;
+    auto finish = [&](int32_t s) {
+        status = s;
+        if (st.TRACELV >= 4) trace_literals(st, " LEAVING ODBCARGS, NTXTLIT = ", s == 0 ? result : lits);
+    };
+    const int32_t ncol = dimension(work, st, set);
+    const int32_t count = static_cast<int32_t>(lits.size());
+    if (count > 2 && count != ncol + 2) return finish(1);
+    result.push_back(count >= 1 ? lits[0] : MODEL_TITLE_TEXT(work, st));
+    result.push_back(given(lits, 1) ? lits[1] : model_name(work, st, st.SETNAMEH, set));
+    const bool primitive = index_positions(work, st, set) == 0;
+    for (int32_t c = 1; c <= ncol; ++c) {
+        if (given(lits, static_cast<size_t>(c + 1)))
+            result.push_back(lits[static_cast<size_t>(c + 1)]);
+        else
+            result.push_back(model_name(work, st, st.SETNAMEH, primitive ? set : index_set(work, st, set, c)));
+    }
+    if (!store_literals(work, st, result, ncol + 2, litend, littext, ntxtlit, litend_capacity, littext_capacity))
+        return finish(2);
+    dsn = 1;
+    table = int_at(work, st, litend, 1) + 1;
+    columns = int_at(work, st, litend, 2) + 1;
+    finish(0);
+}

@@ -99,3 +99,13 @@ void ODBCARGS(WORKWORD* work, PRXTYPE& st, int32_t tgtset, int32_t pass, int32_t
 void ODBCARG3(WORKWORD* work, PRXTYPE& st, int32_t n, BLOCK_HANDLE& litend, BLOCK_HANDLE& littext,
               int32_t& ntxtlit, int32_t& litend_capacity, int32_t& littext_capacity, const LINK_OBJECT_LIST& list,
               int32_t& dsn, int32_t& table, int32_t& columns, int32_t& nlitout, int32_t& status);
+
+// Resolves the database member list of a set declaration: data source (the
+// model title when left out), table (the set's name), one column per index
+// position (a primitive set's own name, else its index sets in turn). On
+// success the literal blocks hold NCOL + 2 literals and one more terminator,
+// and dsn, table and columns the positions of the first three literals.
+// status: 0; 1 bad argument list, 2 memory.
+void ODBCARGS2(WORKWORD* work, PRXTYPE& st, int32_t set, BLOCK_HANDLE& litend, BLOCK_HANDLE& littext,
+               int32_t& ntxtlit, int32_t& litend_capacity, int32_t& littext_capacity, int32_t& dsn, int32_t& table,
+               int32_t& columns, int32_t& status);

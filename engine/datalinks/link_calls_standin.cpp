@@ -2,18 +2,6 @@
 // the real links replace them.
 #include "engine/datalinks/link_calls_standin.h"
 
-#include <algorithm>
-#include <cstring>
-
-namespace {
-void put_text(char* field, size_t room, const char* text, size_t n) {
-    std::memset(field, ' ', room);
-    n = std::min(n, room - 1);
-    std::memcpy(field, text, n);
-    field[n] = TXTSENTINEL;
-}
-}  // namespace
-
 __attribute__((weak)) int32_t XLXINIT() { return 0; }
 
 __attribute__((weak)) int32_t XLXGETNAMEOFACTIVEWORKBOOK(int32_t&, char* name) {
@@ -32,12 +20,6 @@ __attribute__((weak)) int32_t XLXBUILDRANGE(int32_t&, const char*, int32_t, int3
                                             char* name) {
     name[0] = TXTSENTINEL;
     return 0;
-}
-
-__attribute__((weak)) void ODBC_OPEN(WORKWORD*, PRXTYPE& st, const char*, int32_t, int32_t& status) {
-    static const char kText[] = "No database link is available in this build.";
-    put_text(st.ERRTXT2, sizeof st.ERRTXT2, kText, sizeof kText - 1);
-    status = 2;
 }
 
 __attribute__((weak)) void POINTER_INPUT_DATA(WORKWORD*, PRXTYPE&, int32_t, int32_t& status) { status = 1; }

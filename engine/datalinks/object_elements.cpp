@@ -6,6 +6,7 @@
 #include "engine/executor/solution_fetchers.h"
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/memory.h"
+#include "engine/reports/range_report.h"
 
 namespace {
 
@@ -54,14 +55,20 @@ void COLLECT_ATTR_ELEMENTS(WORKWORD* work, PRXTYPE& st, int32_t name, BLOCK_HAND
         double value = 0.0, dual = 0.0;
         GET_ROW_SOLUTION(work, st, i, value, dual, 1);
         if (st.DUALCO < 1) dual = 0.0;
-        // Range values: 0 for a row substituted out of the model (the
-        // engine keeps no per-row range arrays of its own: 0 otherwise too),
-        // "not available" for the objective.
+        // Range values: 0 for a row substituted out of the model, "not
+        // available" for the objective, else the right-hand side ranges of
+        // the range report (0 without ranging data).
         double down = 0.0, up = 0.0;
         if (st.ROWI3H > 0 && get_int(work, st, st.ROWI3H, i) <= st.COLMAPOFF) {
             substituted = true;
         } else if (st.DUALCO >= 1 && i == st.OBJROW) {
             down = up = kNotAvailable;
+        } else if (st.DUALCO >= 1) {
+            double current = 0.0, increase = 0.0, decrease = 0.0;
+            if (GET_ROW_RANGE(work, st, i, LTRUE, current, increase, decrease) != RANGE_NOT_AVAILABLE) {
+                up = increase;
+                down = decrease;
+            }
         }
         put_int(work, st, rows, count, i);
         put_real(work, st, values, count, value);

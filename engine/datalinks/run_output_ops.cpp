@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/datalinks/database_export.h"
+#include "engine/datalinks/database_link.h"
 #include "engine/datalinks/include_files.h"
 #include "engine/datalinks/link_calls_standin.h"
 #include "engine/datalinks/list_report_standin.h"
@@ -151,14 +153,123 @@ Failure link_unavailable(WORKWORD* work, PRXTYPE& st, int32_t kind, const std::s
         if (XLXINIT() == 0) return {ERR_GENERAL_FAILURE_ATTEMPTING_LINK, object_list ? RUN_SHEET_EXPORT : RUN_LINK_FAILED};
         return {ERR_UNEXPECTED, RUN_BAD_OPERATION};
     }
-    if (kind == 3) {
-        int32_t s = 0;
-        ODBC_OPEN(work, st, source.c_str(), static_cast<int32_t>(source.size()), s);
-        if (s == 1) return {-1, RUN_BAD_OPERATION, true};
-        return {ERR_ODBC_SERVER_RETURNED_ERROR, RUN_DATABASE_FAILED};
-    }
     // Caller memory.
     return {ERR_POINTER_NOT_SUPPORTED_PLATFORM, RUN_POINTER_FAILED};
+}
+
+// Opens the database link on the operation's data source.
+bool open_database(WORKWORD* work, PRXTYPE& st, const std::string& source, Failure& fail) {
+    int32_t s = 0;
+    ODBC_OPEN(work, st, source.c_str(), static_cast<int32_t>(source.size()), s);
+    if (s == ODBC_OPEN_NO_OBJECT) fail = {-1, RUN_BAD_OPERATION, true};
+    if (s == ODBC_OPEN_REFUSED) fail = {ERR_ODBC_SERVER_RETURNED_ERROR, RUN_DATABASE_FAILED};
+    return s == 0;
+}
+
+// The texts of a text list from word k (k moves past its empty text), each
+// ended by the terminator, the list by one more.
+bool text_list(const OpWords& op, int32_t& k, std::string& list, int32_t& count) {
+    list.clear();
+    count = 0;
+    for (;;) {
+        if (!op.inside(k)) return false;
+        if (op.word(k) == 0) {
+            ++k;
+            list += TXTSENTINEL;
+            return true;
+        }
+        std::string name;
+        if (!op.text(k, name)) return false;
+        list += name + TXTSENTINEL;
+        ++count;
+    }
+}
+
+// The items of an evaluated write program into a database table, row by
+// row, then the export summary.
+bool database_items(WORKWORD* work, PRXTYPE& st, const OpWords& op, int32_t k, const std::string& source,
+                    Failure& fail) {
+    std::string table, columns;
+    int32_t ncol = 0;
+    if (!op.text(k, table) || !text_list(op, k, columns, ncol) || ncol < 1) {
+        fail = {ERR_UNEXPECTED, RUN_BAD_OPERATION};
+        return false;
+    }
+    if (!open_database(work, st, source, fail)) return false;
+    const int32_t n = st.WRTITEMCNT;
+    std::vector<int32_t> kinds(static_cast<size_t>(n));
+    std::vector<const void*> items(static_cast<size_t>(n));
+    for (int32_t i = 1; i <= n; ++i) {
+        const int32_t kind = get_int(work, st, st.WRTKINDH, i), ref = get_int(work, st, st.WRTREFH, i);
+        kinds[static_cast<size_t>(i - 1)] = kind;
+        items[static_cast<size_t>(i - 1)] =
+            kind == 1 ? static_cast<const void*>(reinterpret_cast<const char*>(block_addr(work, st, st.WRTCHARH)) + ref - 1)
+                      : static_cast<const void*>(reinterpret_cast<const double*>(block_addr(work, st, st.WRTNUMH)) + ref - 1);
+    }
+    int32_t count = n, fill = st.FILOUT, rows = 0, values = 0;
+    std::memset(st.ERRTXT2, ' ', sizeof st.ERRTXT2);
+    if (ODBC_LIBRARY().put(st.ODBCLINKW, table.c_str(), ncol, columns.c_str(), count, kinds.data(), items.data(),
+                           fill, rows, values, st.ERRTXT2) == 0) {
+        fail = {ERR_ODBC_SERVER_RETURNED_ERROR, RUN_DATABASE_FAILED};
+        return false;
+    }
+    // The model's rows against the rows the table holds.
+    const int32_t model_rows = n / ncol;
+    const int32_t database_rows = rows;
+    if (st.TERSEO == 0)
+        EXPORT_SUMMARY_ODBC(st, source.c_str(), static_cast<int32_t>(source.size()), table.c_str(),
+                            static_cast<int32_t>(table.size()), ncol, columns.c_str(), model_rows, database_rows);
+    if (database_rows < model_rows) {
+        // The table took fewer rows than the output has.
+        SET_ERRTXT2(st, table);
+        st.ERRIA1 = database_rows;
+        st.ERRIA2 = model_rows;
+        fail = {ERR_TABLE_TOO_SMALL_RECEIVE, RUN_DATABASE_FAILED};
+        return false;
+    }
+    return true;
+}
+
+// An object list (or a status value) into a database table through the
+// export, which prints its own messages; the run goes on whatever it gives.
+bool database_objects(WORKWORD* work, PRXTYPE& st, const OpWords& op, int32_t n, int32_t k, Failure& fail) {
+    std::string names;
+    std::vector<int32_t> codes;
+    for (int32_t j = 1; j <= n; ++j) {
+        const int32_t object = op.word(2 + j), code = op.word(2 + n + j);
+        std::string name;
+        if (code < 0 || code > 12 || !OUTPUT_OBJECT_NAME(work, st, object, code, name)) {
+            fail = {ERR_UNEXPECTED, RUN_BAD_OPERATION};
+            return false;
+        }
+        names += name + TXTSENTINEL;
+        codes.push_back(code);
+    }
+    names += TXTSENTINEL;
+    std::string source, table, columns;
+    int32_t ncol = 0;
+    if (!op.text(k, source) || !op.text(k, table) || !text_list(op, k, columns, ncol)) {
+        fail = {ERR_UNEXPECTED, RUN_BAD_OPERATION};
+        return false;
+    }
+    BLOCK_HANDLE kinds = 0;
+    int32_t size = std::max<int32_t>(static_cast<int32_t>(codes.size()), 1), s = 0;
+    SETBLK(BLKINT, size, work, st, kinds, s);
+    if (s != 0) {
+        fail = {-1, RUN_BAD_OPERATION, true};
+        return false;
+    }
+    for (size_t i = 0; i < codes.size(); ++i) put_int(work, st, kinds, static_cast<int32_t>(i + 1), codes[i]);
+    std::memset(st.CMDBUF, ' ', sizeof st.CMDBUF);
+    if (!open_database(work, st, source, fail)) {
+        RLSBLK(st, kinds);
+        return false;
+    }
+    CMPACT(work, st);
+    ODBCEXP(work, st, n, source.c_str(), static_cast<int32_t>(source.size()), table.c_str(),
+            static_cast<int32_t>(table.size()), names.c_str(), columns.c_str(), n >= 1 ? kinds : 0, -1, nullptr, s);
+    RLSBLK(st, kinds);
+    return true;
 }
 
 // Expression-list form: evaluate the write program, then write its items.
@@ -206,6 +317,7 @@ bool expression_list(WORKWORD* work, PRXTYPE& st, const OpWords& op, int32_t kin
     }
     if (kind != 1) {
         if (st.WRTITEMCNT < 1) return true;
+        if (kind == 3) return database_items(work, st, op, k, target, fail);
         fail = link_unavailable(work, st, kind, target, false);
         return false;
     }
@@ -258,6 +370,7 @@ bool table_operation(WORKWORD* work, PRXTYPE& st, const OpWords& op, Failure& fa
 bool object_list(WORKWORD* work, PRXTYPE& st, const OpWords& op, int32_t kind, Failure& fail) {
     const int32_t n = op.word(2);
     int32_t k = n > 0 ? 3 + 2 * n : 3;
+    if (kind == 3) return database_objects(work, st, op, n, k, fail);
     if (kind != 1) {
         std::string source;
         if (!op.text(k, source)) source.clear();

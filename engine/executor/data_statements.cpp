@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/compiler/ilist.h"
+#include "engine/datalinks/database_link.h"
 #include "engine/datalinks/link_calls_standin.h"
 #include "engine/datalinks/list_report_standin.h"
 #include "engine/datalinks/table_display.h"
@@ -34,7 +35,6 @@ namespace {
 constexpr int32_t RUN_NUMERIC_EXPECTED = 23;
 constexpr int32_t RUN_TEXT_EXPECTED = 27;
 constexpr int32_t RUN_LINK_FAILURE = 41;           // message 30: the spreadsheet link
-constexpr int32_t RUN_DATABASE_FAILURE = 63;       // message 38
 constexpr int32_t RUN_POINTER_ARGUMENTS = 76;      // message 144
 constexpr int32_t RUN_INTEGRAL_USAGE = 120;        // message 361
 constexpr int32_t RUN_TABLE_DIMENSIONS = 125;      // message 238
@@ -50,6 +50,9 @@ constexpr double kVersion = 19.0;
 // Result codes of the text links to executor statuses (index = code).
 constexpr int32_t kTextInput[] = {0, 22, 67, 68, 58, 66, 54, 51, 65, 69, 70, 71, 72, 116, 52, 53, 116};
 constexpr int32_t kTextOutput[] = {0, 75, 62, 22, 20, 57, 58, 61, 24, 107};
+// Result codes of the database link.
+constexpr int32_t kDatabaseInput[] = {0, 22, 64, 63, 50, 66, 54, 51, 65, 116};
+constexpr int32_t kDatabaseOutput[] = {0, 62, 106, 22, 63, 20, 57, 58, 61, 24, 105, 64};
 
 int32_t map_code(const int32_t* table, size_t n, int32_t code) {
     if (code >= 1 && static_cast<size_t>(code) < n) return table[code];
@@ -76,12 +79,6 @@ int32_t deferred_errors(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t from,
 int32_t link_unavailable(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode) {
     switch (opcode) {
         case OP_OLE: return RUN_LINK_FAILURE;
-        case OP_ODBC: {
-            int32_t s = 0;
-            ODBC_OPEN(work, st, "", 0, s);
-            SAVE_RUN_STATUS(work, st, *f.runstat);
-            return s == 1 ? RUN_OUT_OF_MEMORY : RUN_DATABASE_FAILURE;
-        }
         case OP_POINTER: return RUN_POINTER_UNAVAILABLE;
         default: return RUN_R_LINK;
     }
@@ -166,6 +163,61 @@ int32_t text_free_output(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t base
     return status;
 }
 
+// "@ODBC(...) = objects;": the link texts on the stack from base up, b
+// (object, kind) item words.
+int32_t database_output(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t base, int32_t a, const int32_t* items,
+                        int32_t b) {
+    std::vector<BLOCK_HANDLE> texts;
+    for (int32_t pos = base; pos <= f.top; ++pos) texts.push_back(f.tag[pos] == TAG_TEXT ? f.index[pos] : 0);
+    // Line marks among the items set the current line and are no items.
+    std::vector<int32_t> pairs;
+    for (int32_t k = 0; k < b; ++k) {
+        if (items[2 * k] == OP_LINEMARK) {
+            st.ERRLINE = items[2 * k + 1];
+            continue;
+        }
+        pairs.push_back(items[2 * k]);
+        pairs.push_back(items[2 * k + 1]);
+    }
+    int32_t status = 0;
+    ODBC_OUTPUT(work, st, texts.data(), pairs.data(), a, static_cast<int32_t>(pairs.size() / 2), nullptr, status);
+    refresh_code(work, st, f);
+    if (status != 0) {
+        SAVE_RUN_STATUS(work, st, *f.runstat);
+        return map_code(kDatabaseOutput, std::size(kDatabaseOutput), status);
+    }
+    release_texts(st, f, base, f.top);
+    pop_entries(f, a);
+    f.IP += 3 + 2 * b;
+    return 0;
+}
+
+// "targets = @ODBC(...);": a targets with b texts above them.
+int32_t database_input(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t a, int32_t b) {
+    const int32_t base = f.top - a - b + 1;
+    const int32_t args = f.top - b + 1;
+    std::vector<int32_t> objects, tags;
+    for (int32_t pos = base; pos < args; ++pos) {
+        objects.push_back(f.index[pos]);
+        tags.push_back(f.tag[pos]);
+    }
+    std::vector<BLOCK_HANDLE> texts;
+    for (int32_t pos = args; pos <= f.top; ++pos) texts.push_back(f.index[pos]);
+    const int32_t before = st.MAXVARS;
+    int32_t status = 0;
+    ODBC_INPUT(work, st, objects.data(), tags.data(), a, texts.data(), b, status);
+    refresh_code(work, st, f);
+    if (st.MAXVARS != before) SHIFT_STACK_VAR_REFS(work, st, f, st.MAXVARS - before);
+    if (status != 0) {
+        SAVE_RUN_STATUS(work, st, *f.runstat);
+        return map_code(kDatabaseInput, std::size(kDatabaseInput), status);
+    }
+    release_texts(st, f, args, f.top);
+    pop_entries(f, a + b);
+    f.IP += 3;
+    return 0;
+}
+
 // opcode, d, a, b [, 2b item words]: output when d is not 0.
 int32_t link_statement(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode) {
     const int32_t direction = code_word(f, f.IP + 1);
@@ -189,6 +241,7 @@ int32_t link_statement(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode
             int32_t status = 0;
             PACK_VAR_ARRAYS(work, st, 0, status);
             if (status != 0) return RUN_OUT_OF_MEMORY;
+            if (opcode == OP_ODBC) return database_output(work, st, f, base, a, items.data(), b);
             return link_unavailable(work, st, f, opcode);
         }
         return write_text_output(work, st, f, base, a, items.data(), b, f.IP + 3 + 2 * b);
@@ -203,6 +256,7 @@ int32_t link_statement(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode
             if (number ? f.tag[pos] != TAG_VALUE : f.tag[pos] != TAG_TEXT)
                 return number ? RUN_NUMERIC_EXPECTED : RUN_TEXT_EXPECTED;
         }
+        if (opcode == OP_ODBC) return database_input(work, st, f, a, b);
         return link_unavailable(work, st, f, opcode);
     }
     return 0;  // not reached: text input goes through text_input()

@@ -8,6 +8,7 @@
 
 #include "engine/commands/command_input.h"
 #include "engine/commands/diversion.h"
+#include "engine/datalinks/database_link.h"
 #include "engine/kernel/clock.h"
 #include "engine/kernel/command_loop.h"
 #include "engine/kernel/config.h"
@@ -129,6 +130,8 @@ int32_t PRAXO(PRXTYPE& st, intptr_t& link) {
 
         RLSCOMPANDGEN(work, st);
         FREELIBRARY(st);
+        // The database link ends; its user id and password are wiped.
+        ODBC_ENGINE_END(st);
         result = 1;
     }
 

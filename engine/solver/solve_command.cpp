@@ -22,6 +22,7 @@
 #include "engine/reports/model_statistics.h"
 #include "engine/reports/solution_report.h"
 #include "engine/solver/result_summary.h"
+#include "engine/datalinks/database_link.h"
 #include "engine/datalinks/run_output_ops.h"
 #include "engine/solver/kbest_store.h"
 #include "engine/solver/solver_callbacks.h"
@@ -381,6 +382,7 @@ void SolveCommand::common_exit() {
 
 void SolveCommand::teardown() {
     host().STATUPD(st_.APILINK, 0, 1);
+    ODBC_CLOSE(st_);
     CLOSE_INCLUDE_LEVELS(st_, 0);
     RESTORE_PARAMETER_VALUES(work_, st_, saved_ints_, saved_reals_);
     if (api_list_saved_) {

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "engine/commands/command_input.h"
+#include "engine/datalinks/database_link.h"
 #include "engine/kernel/clock.h"
 #include "engine/kernel/command_loop.h"
 #include "engine/kernel/config.h"
@@ -514,6 +515,7 @@ void CPRAXOApp::OnExit() {
     }
     if (!SaveAllModified()) return;
     RLSCOMPANDGEN(work, *state);
+    ODBC_ENGINE_END(*state);
     flags.exiting = 1;
     if (frame != nullptr) {
         CMainFrame* f = frame;

@@ -7,7 +7,9 @@
 # NAME.show the names of files the script writes: each is shown after the
 # output under a line "==> FILE <==", so that NAME.out covers them too.
 # With NAME.stdin present the script is given on standard input instead of
-# as an argument. A nonzero exit status is shown as "==> exit status N <==".
+# as an argument. NAME.needs lists files the case needs (a driver, a tool):
+# when one is missing the case is skipped with a message. NAME.setup is a
+# shell script run in the scratch folder (with NAME.env) before praxo. A nonzero exit status is shown as "==> exit status N <==".
 # Each case runs in a fresh scratch folder holding a copy of the cases folder,
 # so scripts may TAKE or write files by relative name.
 # A case fails when its output or a shown file holds a carriage return.
@@ -18,14 +20,29 @@ names=("$@")
 if [ ${#names[@]} -eq 0 ]; then
   for f in "$cases"/*.pxs; do [ -e "$f" ] && names+=("$(basename "$f" .pxs)"); done
 fi
-passed=0; failed=0
+passed=0; failed=0; skipped=0
 for name in "${names[@]}"; do
+  missing=""
+  if [ -f "$cases/$name.needs" ]; then
+    while read -r need; do
+      [ -n "$need" ] && [ ! -e "$need" ] && missing="$need"
+    done < "$cases/$name.needs"
+  fi
+  if [ -n "$missing" ]; then
+    echo "SKIPPED: $name (needs $missing; scripts/setup.sh installs it)"
+    skipped=$((skipped + 1))
+    continue
+  fi
   scratch=$(mktemp -d)
   cp -r "$cases"/. "$scratch"/
   args=()
   [ -f "$cases/$name.args" ] && read -r -a args < "$cases/$name.args"
   envs=()
   [ -f "$cases/$name.env" ] && mapfile -t envs < <(sed "s#@SCRATCH@#$scratch#g" "$cases/$name.env")
+  if [ -f "$cases/$name.setup" ]; then
+    (cd "$scratch" && env "${envs[@]}" bash "$name.setup") > "$scratch/.setup" 2>&1 || {
+      failed=$((failed + 1)); echo "FAILED: $name (setup)"; cat "$scratch/.setup"; rm -rf "$scratch"; continue; }
+  fi
   if [ -f "$cases/$name.stdin" ]; then
     (cd "$scratch" && env "${envs[@]}" timeout 120 "$praxo" "${args[@]}" < "$name.pxs" > "$scratch/.actual" 2>&1)
   else
@@ -57,5 +74,7 @@ for name in "${names[@]}"; do
   fi
   rm -rf "$scratch"
 done
-echo "e2e: $passed passed, $failed failed"
+summary="e2e: $passed passed, $failed failed"
+[ "$skipped" -gt 0 ] && summary="$summary, $skipped skipped"
+echo "$summary"
 [ "$failed" -eq 0 ]

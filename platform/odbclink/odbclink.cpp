@@ -1,0 +1,607 @@
+// libodbclink over the unixODBC driver manager (see odbclink.h).
+#include "odbclink.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Link {
+    SQLHENV env = SQL_NULL_HENV;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    bool connected = false;
+    ~Link() {
+        if (dbc != SQL_NULL_HDBC) {
+            if (connected) SQLDisconnect(dbc);
+            SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        }
+        if (env != SQL_NULL_HENV) SQLFreeHandle(SQL_HANDLE_ENV, env);
+    }
+};
+
+// Link objects by handle number; engines on several threads may hold links.
+std::mutex g_mutex;
+std::map<int32_t, std::unique_ptr<Link>> g_links;
+int32_t g_last = 0;
+
+Link* find_link(int32_t handle) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    auto it = g_links.find(handle);
+    return it == g_links.end() ? nullptr : it->second.get();
+}
+
+// A failure of one call: its text goes to the caller's message buffer.
+struct Failure {
+    std::string text;
+};
+
+// Places text into the caller's buffer: the characters, then the terminator
+// (the rest of the buffer stays as the caller left it).
+void put_message(char* message, int32_t length, const std::string& text) {
+    if (message == nullptr || length < 1) return;
+    const size_t n = std::min(text.size(), static_cast<size_t>(length - 1));
+    std::memcpy(message, text.data(), n);
+    message[n] = 0;
+}
+
+// The diagnostic records of a handle, joined.
+std::string diagnostics(SQLSMALLINT type, SQLHANDLE handle) {
+    std::string out;
+    for (SQLSMALLINT i = 1; i <= 4; ++i) {
+        SQLCHAR state[8] = {}, text[1024] = {};
+        SQLINTEGER native = 0;
+        SQLSMALLINT length = 0;
+        const SQLRETURN r = SQLGetDiagRec(type, handle, i, state, &native, text, sizeof text, &length);
+        if (!SQL_SUCCEEDED(r)) break;
+        if (!out.empty()) out += " ";
+        // The driver manager's own name adds nothing for the user.
+        std::string one = reinterpret_cast<const char*>(text);
+        if (one.rfind("[unixODBC]", 0) == 0) one.erase(0, 10);
+        out += one;
+    }
+    return out;
+}
+
+bool ok(SQLRETURN r) { return SQL_SUCCEEDED(r) || r == SQL_NO_DATA; }
+
+// One statement handle, freed with the object.
+struct Statement {
+    SQLHSTMT h = SQL_NULL_HSTMT;
+    explicit Statement(Link& link) {
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, link.dbc, &h))) h = SQL_NULL_HSTMT;
+    }
+    ~Statement() {
+        if (h != SQL_NULL_HSTMT) SQLFreeHandle(SQL_HANDLE_STMT, h);
+    }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    // Throws the statement's diagnostics when r failed.
+    void check(SQLRETURN r, const char* what) const {
+        if (ok(r)) return;
+        std::string text = diagnostics(SQL_HANDLE_STMT, h);
+        if (text.empty()) text = std::string(what) + " failed.";
+        throw Failure{text};
+    }
+};
+
+// Texts ended by the terminator, the list by an empty text.
+std::vector<std::string> text_list(const char* p) {
+    std::vector<std::string> out;
+    if (p == nullptr) return out;
+    while (*p != 0) {
+        out.emplace_back(p);
+        p += out.back().size() + 1;
+    }
+    return out;
+}
+
+std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string column_text(SQLHSTMT h, SQLUSMALLINT column) {
+    char buffer[1024] = {};
+    SQLLEN indicator = 0;
+    const SQLRETURN r = SQLGetData(h, column, SQL_C_CHAR, buffer, sizeof buffer, &indicator);
+    if (!SQL_SUCCEEDED(r) || indicator == SQL_NULL_DATA) return std::string();
+    return std::string(buffer);
+}
+
+// The database's names of one table: its own spelling, its columns with
+// their SQL types, its primary key in key order, and the quote of the
+// driver's identifiers.
+struct TableInfo {
+    std::string name;
+    std::vector<std::pair<std::string, int>> columns;
+    std::vector<std::string> key;
+    std::string quote;
+
+    std::string quoted(const std::string& id) const {
+        if (quote.empty()) {
+            // No identifier quote: only plain names can be written.
+            for (char c : id)
+                if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
+                    throw Failure{"The name " + id + " needs quoting, which this driver does not offer."};
+            return id;
+        }
+        std::string out = quote;
+        for (char c : id) {
+            out += c;
+            if (std::string(1, c) == quote) out += c;
+        }
+        return out + quote;
+    }
+
+    // The database's column of a model's column name: the exact spelling
+    // first, then one that differs only in case.
+    const std::pair<std::string, int>& column(const std::string& wanted) const {
+        for (const auto& c : columns)
+            if (c.first == wanted) return c;
+        for (const auto& c : columns)
+            if (upper(c.first) == upper(wanted)) return c;
+        throw Failure{"Column " + wanted + " not found in table " + name + "."};
+    }
+};
+
+TableInfo table_info(Link& link, const std::string& wanted) {
+    TableInfo info;
+    {
+        char quote[8] = {};
+        SQLSMALLINT length = 0;
+        if (SQL_SUCCEEDED(SQLGetInfo(link.dbc, SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &length)) &&
+            quote[0] != ' ' && quote[0] != 0)
+            info.quote = std::string(1, quote[0]);
+    }
+    std::vector<std::string> tables;
+    {
+        Statement s(link);
+        s.check(SQLTables(s.h, nullptr, 0, nullptr, 0, (SQLCHAR*)"%", SQL_NTS, nullptr, 0), "Listing the tables");
+        while (SQL_SUCCEEDED(SQLFetch(s.h))) {
+            const std::string type = upper(column_text(s.h, 4));
+            if (type.find("TABLE") == std::string::npos && type.find("VIEW") == std::string::npos) continue;
+            tables.push_back(column_text(s.h, 3));
+        }
+    }
+    for (const std::string& t : tables)
+        if (t == wanted) info.name = t;
+    if (info.name.empty())
+        for (const std::string& t : tables)
+            if (upper(t) == upper(wanted)) {
+                info.name = t;
+                break;
+            }
+    if (info.name.empty()) throw Failure{"Table " + wanted + " not found in the data source."};
+    {
+        Statement s(link);
+        s.check(SQLColumns(s.h, nullptr, 0, nullptr, 0, (SQLCHAR*)info.name.c_str(), SQL_NTS, nullptr, 0),
+                "Listing the columns");
+        while (SQL_SUCCEEDED(SQLFetch(s.h))) {
+            if (column_text(s.h, 3) != info.name) continue;  // '_' matches any character
+            SQLSMALLINT type = 0;
+            SQLLEN indicator = 0;
+            SQLGetData(s.h, 5, SQL_C_SSHORT, &type, 0, &indicator);
+            info.columns.emplace_back(column_text(s.h, 4), type);
+        }
+    }
+    {
+        Statement s(link);
+        std::vector<std::pair<int, std::string>> key;
+        if (SQL_SUCCEEDED(SQLPrimaryKeys(s.h, nullptr, 0, nullptr, 0, (SQLCHAR*)info.name.c_str(), SQL_NTS))) {
+            while (SQL_SUCCEEDED(SQLFetch(s.h))) {
+                SQLSMALLINT seq = 0;
+                SQLLEN indicator = 0;
+                SQLGetData(s.h, 5, SQL_C_SSHORT, &seq, 0, &indicator);
+                key.emplace_back(seq, column_text(s.h, 4));
+            }
+        }
+        std::sort(key.begin(), key.end());
+        for (auto& k : key) info.key.push_back(k.second);
+    }
+    return info;
+}
+
+bool numeric_type(int type) {
+    switch (type) {
+        case SQL_NUMERIC: case SQL_DECIMAL: case SQL_INTEGER: case SQL_SMALLINT: case SQL_FLOAT: case SQL_REAL:
+        case SQL_DOUBLE: case SQL_BIGINT: case SQL_TINYINT: case SQL_BIT:
+            return true;
+        default: return false;
+    }
+}
+
+Link& connected_link(int32_t handle) {
+    Link* link = find_link(handle);
+    if (link == nullptr || !link->connected) throw Failure{"The database link is not connected to a data source."};
+    return *link;
+}
+
+// Reads the listed columns row by row: numbers (names false) or texts.
+struct Cells {
+    std::vector<double> numbers;
+    std::vector<std::string> texts;
+    int32_t rows = 0;
+};
+
+Cells read_columns(int32_t handle, const char* table, const char* columns, bool names) {
+    Link& link = connected_link(handle);
+    const TableInfo info = table_info(link, table == nullptr ? "" : table);
+    const std::vector<std::string> wanted = text_list(columns);
+    if (wanted.empty()) throw Failure{"No column names were given for table " + info.name + "."};
+    std::vector<std::pair<std::string, int>> cols;
+    for (const std::string& w : wanted) cols.push_back(info.column(w));
+    std::string sql = "SELECT ";
+    for (size_t i = 0; i < cols.size(); ++i) sql += (i ? ", " : "") + info.quoted(cols[i].first);
+    sql += " FROM " + info.quoted(info.name);
+    if (!info.key.empty()) {
+        sql += " ORDER BY ";
+        for (size_t i = 0; i < info.key.size(); ++i) sql += (i ? ", " : "") + info.quoted(info.key[i]);
+    }
+    Statement s(link);
+    s.check(SQLExecDirect(s.h, (SQLCHAR*)sql.c_str(), SQL_NTS), "Reading the table");
+    Cells cells;
+    for (;;) {
+        const SQLRETURN r = SQLFetch(s.h);
+        if (r == SQL_NO_DATA) break;
+        s.check(r, "Reading a row");
+        ++cells.rows;
+        for (size_t c = 0; c < cols.size(); ++c) {
+            const SQLUSMALLINT k = static_cast<SQLUSMALLINT>(c + 1);
+            const std::string where = " in column " + cols[c].first + ", row " + std::to_string(cells.rows) +
+                                      " of table " + info.name + ".";
+            if (!names && numeric_type(cols[c].second)) {
+                double x = 0.0;
+                SQLLEN indicator = 0;
+                s.check(SQLGetData(s.h, k, SQL_C_DOUBLE, &x, 0, &indicator), "Reading a number");
+                if (indicator == SQL_NULL_DATA) throw Failure{"NULL value" + where};
+                cells.numbers.push_back(x);
+                continue;
+            }
+            char buffer[1024] = {};
+            SQLLEN indicator = 0;
+            s.check(SQLGetData(s.h, k, SQL_C_CHAR, buffer, sizeof buffer, &indicator), "Reading a value");
+            if (names) {
+                cells.texts.emplace_back(indicator == SQL_NULL_DATA ? "" : buffer);
+                continue;
+            }
+            if (indicator == SQL_NULL_DATA) throw Failure{"NULL value" + where};
+            // A number written as text: all of it must be the number.
+            const char* p = buffer;
+            while (*p == ' ' || *p == '\t') ++p;
+            char* end = nullptr;
+            errno = 0;
+            const double x = std::strtod(p, &end);
+            while (end != nullptr && (*end == ' ' || *end == '\t')) ++end;
+            if (end == p || end == nullptr || *end != 0 || !std::isfinite(x))
+                throw Failure{"Value '" + std::string(buffer) + "' is not a number" + where};
+            cells.numbers.push_back(x);
+        }
+    }
+    return cells;
+}
+
+// One value of a write: a number, a text or NULL.
+struct Cell {
+    int kind = 0;  // 0 number, 1 text, 2 NULL
+    double number = 0.0;
+    std::string text;
+};
+
+// Writes rows of cells (row-major, ncol per row) into the m-th rows of the
+// table in primary-key order, in one transaction. Returns the table's rows;
+// placed = the cells written.
+int32_t write_rows(int32_t handle, const char* table, const std::vector<std::string>& wanted,
+                   const std::vector<Cell>& cells, bool fill, int32_t& placed) {
+    placed = 0;
+    Link& link = connected_link(handle);
+    const TableInfo info = table_info(link, table == nullptr ? "" : table);
+    if (wanted.empty()) throw Failure{"No column names were given for table " + info.name + "."};
+    if (info.key.empty())
+        throw Failure{"Table " + info.name +
+                      " has no primary key to order its rows by."};
+    std::vector<std::pair<std::string, int>> cols;
+    for (const std::string& w : wanted) cols.push_back(info.column(w));
+    std::vector<std::pair<std::string, int>> key;
+    for (const std::string& k : info.key) key.push_back(info.column(k));
+    const size_t ncol = cols.size();
+    const int32_t model_rows = static_cast<int32_t>(cells.size() / ncol);
+
+    // The key of every row, in key order.
+    std::vector<std::vector<std::string>> keys;
+    {
+        std::string sql = "SELECT ";
+        for (size_t i = 0; i < key.size(); ++i) sql += (i ? ", " : "") + info.quoted(key[i].first);
+        sql += " FROM " + info.quoted(info.name) + " ORDER BY ";
+        for (size_t i = 0; i < key.size(); ++i) sql += (i ? ", " : "") + info.quoted(key[i].first);
+        Statement s(link);
+        s.check(SQLExecDirect(s.h, (SQLCHAR*)sql.c_str(), SQL_NTS), "Reading the table's keys");
+        for (;;) {
+            const SQLRETURN r = SQLFetch(s.h);
+            if (r == SQL_NO_DATA) break;
+            s.check(r, "Reading a key");
+            std::vector<std::string> row;
+            for (size_t i = 0; i < key.size(); ++i) row.push_back(column_text(s.h, static_cast<SQLUSMALLINT>(i + 1)));
+            keys.push_back(row);
+        }
+    }
+    const int32_t table_rows = static_cast<int32_t>(keys.size());
+    const int32_t last = fill ? table_rows : std::min(model_rows, table_rows);
+    if (last < 1) return table_rows;
+
+    std::string sql = "UPDATE " + info.quoted(info.name) + " SET ";
+    for (size_t i = 0; i < ncol; ++i) sql += (i ? ", " : "") + info.quoted(cols[i].first) + " = ?";
+    sql += " WHERE ";
+    for (size_t i = 0; i < key.size(); ++i) sql += (i ? " AND " : "") + info.quoted(key[i].first) + " = ?";
+
+    SQLSetConnectAttr(link.dbc, SQL_ATTR_AUTOCOMMIT, (SQLPOINTER)SQL_AUTOCOMMIT_OFF, 0);
+    struct Autocommit {
+        Link& link;
+        bool done = false;
+        ~Autocommit() {
+            if (!done) SQLEndTran(SQL_HANDLE_DBC, link.dbc, SQL_ROLLBACK);
+            SQLSetConnectAttr(link.dbc, SQL_ATTR_AUTOCOMMIT, (SQLPOINTER)SQL_AUTOCOMMIT_ON, 0);
+        }
+    } transaction{link};
+    Statement s(link);
+    s.check(SQLPrepare(s.h, (SQLCHAR*)sql.c_str(), SQL_NTS), "Preparing the update");
+    int32_t written = 0;
+    for (int32_t m = 1; m <= last; ++m) {
+        // Parameter buffers of this row.
+        std::vector<double> numbers(ncol);
+        std::vector<std::string> texts(ncol + key.size());
+        std::vector<SQLLEN> indicators(ncol + key.size());
+        SQLFreeStmt(s.h, SQL_RESET_PARAMS);
+        for (size_t c = 0; c < ncol; ++c) {
+            Cell cell;
+            cell.kind = 2;
+            if (m <= model_rows) cell = cells[static_cast<size_t>(m - 1) * ncol + c];
+            const SQLUSMALLINT p = static_cast<SQLUSMALLINT>(c + 1);
+            SQLRETURN r;
+            if (cell.kind == 1) {
+                texts[c] = cell.text;
+                indicators[c] = static_cast<SQLLEN>(texts[c].size());
+                r = SQLBindParameter(s.h, p, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
+                                     std::max<SQLULEN>(texts[c].size(), 1), 0, (SQLPOINTER)texts[c].c_str(),
+                                     static_cast<SQLLEN>(texts[c].size() + 1), &indicators[c]);
+            } else {
+                numbers[c] = cell.number;
+                indicators[c] = cell.kind == 2 ? SQL_NULL_DATA : 0;
+                const bool text_column = !numeric_type(cols[c].second) && cell.kind == 2;
+                r = text_column ? SQLBindParameter(s.h, p, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0,
+                                                   (SQLPOINTER) "", 1, &indicators[c])
+                                : SQLBindParameter(s.h, p, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0,
+                                                   &numbers[c], 0, &indicators[c]);
+            }
+            s.check(r, "Binding a value");
+        }
+        for (size_t i = 0; i < key.size(); ++i) {
+            const size_t at = ncol + i;
+            texts[at] = keys[static_cast<size_t>(m - 1)][i];
+            indicators[at] = static_cast<SQLLEN>(texts[at].size());
+            const SQLSMALLINT type = static_cast<SQLSMALLINT>(key[i].second == 0 ? SQL_VARCHAR : key[i].second);
+            s.check(SQLBindParameter(s.h, static_cast<SQLUSMALLINT>(at + 1), SQL_PARAM_INPUT, SQL_C_CHAR, type,
+                                     std::max<SQLULEN>(texts[at].size(), 1), 0, (SQLPOINTER)texts[at].c_str(),
+                                     static_cast<SQLLEN>(texts[at].size() + 1), &indicators[at]),
+                    "Binding a key");
+        }
+        s.check(SQLExecute(s.h), "Writing a row");
+        if (m <= model_rows) written += static_cast<int32_t>(ncol);
+    }
+    if (!SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, link.dbc, SQL_COMMIT))) {
+        std::string text = diagnostics(SQL_HANDLE_DBC, link.dbc);
+        throw Failure{text.empty() ? "Committing the writes failed." : text};
+    }
+    transaction.done = true;
+    placed = written;
+    return table_rows;
+}
+
+std::string trimmed_name(const char* p, int32_t width) {
+    int32_t n = width;
+    while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == 0)) --n;
+    int32_t end = 0;
+    while (end < n && p[end] != 0) ++end;
+    return std::string(p, static_cast<size_t>(end));
+}
+
+}  // namespace
+
+void ODBCINIT(int32_t& link) {
+    link = 0;
+    auto object = std::make_unique<Link>();
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &object->env))) {
+        object->env = SQL_NULL_HENV;
+        return;
+    }
+    SQLSetEnvAttr(object->env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0);
+    std::lock_guard<std::mutex> lock(g_mutex);
+    do {
+        g_last = g_last == INT32_MAX ? 1 : g_last + 1;
+    } while (g_links.count(g_last) != 0);
+    g_links[g_last] = std::move(object);
+    link = g_last;
+}
+
+void ODBCDSRC(int32_t& handle, const char* source, const char* user, const char* password, int32_t& status,
+              char* message, int32_t message_length) {
+    status = 0;
+    Link* link = find_link(handle);
+    if (link == nullptr) {
+        status = 1;
+        put_message(message, message_length, "The database link was not initialised.");
+        return;
+    }
+    if (link->connected) {
+        SQLDisconnect(link->dbc);
+        link->connected = false;
+    }
+    if (link->dbc == SQL_NULL_HDBC && !SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, link->env, &link->dbc))) {
+        link->dbc = SQL_NULL_HDBC;
+        status = 1;
+        put_message(message, message_length, diagnostics(SQL_HANDLE_ENV, link->env));
+        return;
+    }
+    SQLSetConnectAttr(link->dbc, SQL_ATTR_LOGIN_TIMEOUT, (SQLPOINTER)20, 0);
+    const std::string dsn = source ? source : "";
+    const SQLSMALLINT nuser = static_cast<SQLSMALLINT>(user ? std::strlen(user) : 0);
+    const SQLSMALLINT npass = static_cast<SQLSMALLINT>(password ? std::strlen(password) : 0);
+    const SQLRETURN r = SQLConnect(link->dbc, (SQLCHAR*)dsn.c_str(), SQL_NTS, (SQLCHAR*)(user ? user : ""), nuser,
+                                   (SQLCHAR*)(password ? password : ""), npass);
+    if (SQL_SUCCEEDED(r)) {
+        link->connected = true;
+        return;
+    }
+    status = 1;
+    std::string text = diagnostics(SQL_HANDLE_DBC, link->dbc);
+    if (text.empty()) text = "Unable to connect to data source " + dsn + ".";
+    // A driver that repeats what it was given never shows the password.
+    if (npass > 0) {
+        const std::string secret(password, static_cast<size_t>(npass));
+        for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 3))
+            text.replace(at, secret.size(), "***");
+    }
+    put_message(message, message_length, text);
+}
+
+void ODBCGETD(int32_t& link, double* values, int32_t& capacity, const char* table, const char* columns,
+              int32_t& read, int32_t& needed, int32_t& spare, const char*, const char*, int32_t& status,
+              char* message, int32_t message_length) {
+    status = 0;
+    read = needed = spare = 0;
+    try {
+        const Cells cells = read_columns(link, table, columns, false);
+        needed = static_cast<int32_t>(cells.numbers.size());
+        read = std::min(needed, std::max(capacity, 0));
+        std::copy_n(cells.numbers.begin(), read, values);
+        spare = cells.rows;
+    } catch (const Failure& f) {
+        status = 1;
+        put_message(message, message_length, f.text);
+    } catch (const std::bad_alloc&) {
+        status = 1;
+        put_message(message, message_length, "Out of memory reading the table.");
+    }
+}
+
+void ODBCGETS(int32_t& link, char* names, int32_t& capacity, int32_t& width, const char* table,
+              const char* columns, int32_t& read, int32_t& needed, int32_t& spare, const char*, const char*,
+              int32_t& status, char* message, int32_t message_length) {
+    status = 0;
+    read = needed = spare = 0;
+    try {
+        const Cells cells = read_columns(link, table, columns, true);
+        needed = static_cast<int32_t>(cells.texts.size());
+        read = std::min(needed, std::max(capacity, 0));
+        const size_t w = static_cast<size_t>(std::max(width, 1));
+        for (int32_t i = 0; i < read; ++i) {
+            char* out = names + static_cast<size_t>(i) * w;
+            std::memset(out, ' ', w);
+            const std::string& t = cells.texts[static_cast<size_t>(i)];
+            std::memcpy(out, t.data(), std::min(t.size(), w));
+        }
+        spare = cells.rows;
+    } catch (const Failure& f) {
+        status = 1;
+        put_message(message, message_length, f.text);
+    } catch (const std::bad_alloc&) {
+        status = 1;
+        put_message(message, message_length, "Out of memory reading the table.");
+    }
+}
+
+void ODBCPUTD(int32_t& link, const double* values, int32_t& count, const char* table, const char* columns,
+              int32_t&, int32_t& written, const char*, const char*, int32_t& fill, int32_t& status, char* message,
+              int32_t message_length) {
+    status = 0;
+    written = 0;
+    try {
+        const std::vector<std::string> cols = text_list(columns);
+        std::vector<Cell> cells(static_cast<size_t>(std::max(count, 0)));
+        for (size_t i = 0; i < cells.size(); ++i) cells[i].number = values[i];
+        if (cols.empty() || cells.size() % cols.size() != 0) throw Failure{"The values do not fill whole rows."};
+        write_rows(link, table, cols, cells, fill == 1, written);
+    } catch (const Failure& f) {
+        status = 1;
+        put_message(message, message_length, f.text);
+    } catch (const std::bad_alloc&) {
+        status = 1;
+        put_message(message, message_length, "Out of memory writing the table.");
+    }
+}
+
+void ODBCPUTS(int32_t& link, const char* names, int32_t& count, int32_t& width, const char* table,
+              const char* columns, int32_t&, int32_t& written, const char*, const char*, int32_t& fill,
+              int32_t& status, char* message, int32_t message_length) {
+    status = 0;
+    written = 0;
+    try {
+        const std::vector<std::string> cols = text_list(columns);
+        std::vector<Cell> cells(static_cast<size_t>(std::max(count, 0)));
+        const int32_t w = std::max(width, 1);
+        for (size_t i = 0; i < cells.size(); ++i) {
+            cells[i].kind = 1;
+            cells[i].text = trimmed_name(names + i * static_cast<size_t>(w), w);
+        }
+        if (cols.empty() || cells.size() % cols.size() != 0) throw Failure{"The names do not fill whole rows."};
+        write_rows(link, table, cols, cells, fill == 1, written);
+    } catch (const Failure& f) {
+        status = 1;
+        put_message(message, message_length, f.text);
+    } catch (const std::bad_alloc&) {
+        status = 1;
+        put_message(message, message_length, "Out of memory writing the table.");
+    }
+}
+
+int32_t ODBCPUT(int32_t& link, const char* table, int32_t& ncol, const char* columns, int32_t& nitems,
+                const int32_t* kinds, const void* const* items, int32_t& fill, int32_t& rows, int32_t& values,
+                char* message) {
+    rows = values = 0;
+    try {
+        std::vector<std::string> cols = text_list(columns);
+        if (ncol >= 1 && static_cast<int32_t>(cols.size()) > ncol) cols.resize(static_cast<size_t>(ncol));
+        std::vector<Cell> cells(static_cast<size_t>(std::max(nitems, 0)));
+        for (size_t i = 0; i < cells.size(); ++i) {
+            if (kinds[i] == 1) {
+                cells[i].kind = 1;
+                cells[i].text = static_cast<const char*>(items[i]);
+            } else {
+                cells[i].number = *static_cast<const double*>(items[i]);
+            }
+        }
+        if (cols.empty() || cells.size() % cols.size() != 0)
+            throw Failure{"The output items do not fill whole rows of the listed columns."};
+        rows = write_rows(link, table, cols, cells, fill == 1, values);
+        return 1;
+    } catch (const Failure& f) {
+        put_message(message, 800, f.text);
+    } catch (const std::bad_alloc&) {
+        put_message(message, 800, "Out of memory writing the table.");
+    }
+    return 0;
+}
+
+void ODBCEND(int32_t& link) {
+    std::unique_ptr<Link> object;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        auto it = g_links.find(link);
+        if (it != g_links.end()) {
+            object = std::move(it->second);
+            g_links.erase(it);
+        }
+    }
+    link = 0;
+}
