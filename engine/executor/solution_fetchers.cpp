@@ -34,11 +34,13 @@ void GET_ROW_SOLUTION(WORKWORD* work, const PRXTYPE& st, int32_t i, double& valu
         value = get_real(work, st, st.ROWSLKH, i);
         if (snap & 1) SNAP_TO_ZERO(st, value);
     }
+    // The stored slack is zero or more for every satisfied inequality (the
+    // solver library measures a >= row as activity less right-hand side); an
+    // equality row away from its right-hand side shows the gap as negative.
     if (is_true(st.HASPRIMAL) && st.ROWTYPH > 0) {
         int32_t type = 0;
         GET_INT_ELEMENT(block_addr(work, st, st.ROWTYPH), i, type);
         if (type == 0 && value != 0.0) value = -std::fabs(value);
-        if (type == -1) value = -value;
     }
     dual = 0.0;
     if (st.DUALCO > 0 && st.ROWDUALH != 0) {

@@ -334,6 +334,7 @@ bool Driver::load() {
         if (!is_true(MAP_AND_READ_BACK(work_, st_))) return false;
     }
     if (!load_semicontinuous()) return false;
+    if (!empty) CLASSIFY_LOADED_MODEL(st_);  // semicontinuous columns make an integer model
     PUBLISH_MODEL_COUNTS(st_);
     check_scaling();
     COPY_STRING_BLOCK(work_, st_, st_.GENTEXTH, st_.GENTEXTLEN);

@@ -243,11 +243,35 @@ int32_t READ_MODEL_DIMENSIONS(WORKWORD* work, PRXTYPE& st) {
     if ((code = KSgetQCVarCount(&st.KSMODEL, &value)) != 0)
         return library_error(work, st, code, "KSgetQCVarCount");
     st.SMNLVARS += value;
+    st.SMINTVARS += SET_MEMBERS_NOT_INTEGER(work, st);
+    CLASSIFY_LOADED_MODEL(st);
+    return LTRUE;
+}
+
+void CLASSIFY_LOADED_MODEL(PRXTYPE& st) {
     // A model that is already a stage-0 stochastic model counts one integer
     // more, so that it is never classed as LP, QP or NLP.
     const int32_t n = st.SMINTVARS + (st.NSTAGES == 0 ? 1 : 0);
-    st.MODCLASS = CLASSIFY_MODEL(st.SMQCNONZ, st.SMNLNONZ, n, st.SMCOLS);
-    return LTRUE;
+    // Set members and semicontinuous columns count with the integers, but
+    // only integer columns make a pure integer model.
+    int binaries = 0, generals = 0;
+    const bool pure = W_KSgetInfo(&st.KSMODEL, KORVA_INFO_BINARIES, &binaries) == 0 &&
+                      W_KSgetInfo(&st.KSMODEL, KORVA_INFO_GENERAL_INTEGERS, &generals) == 0 &&
+                      binaries + generals >= st.SMCOLS;
+    st.MODCLASS = CLASSIFY_MODEL(st.SMQCNONZ, st.SMNLNONZ, n, pure ? st.SMCOLS : std::max(st.SMCOLS, n + 1));
+}
+
+int32_t SET_MEMBERS_NOT_INTEGER(WORKWORD* work, PRXTYPE& st) {
+    if (st.NSOSMEMB < 1 || st.SOSMVARH == 0) return 0;
+    std::vector<bool> seen(static_cast<size_t>(std::max(st.NVARS, 0)) + 1, false);
+    int32_t count = 0;
+    for (int32_t k = 1; k <= st.NSOSMEMB; ++k) {
+        const int32_t v = gen::geti(work, st, st.SOSMVARH, k);
+        if (v < 1 || v > st.NVARS || seen[v]) continue;
+        seen[v] = true;
+        if (gen::geti(work, st, st.VARTYPH, v) != 1) ++count;
+    }
+    return count;
 }
 
 void PUBLISH_MODEL_COUNTS(PRXTYPE& st) {

@@ -129,11 +129,158 @@ MipLimits mip_limits(const Model& m) {
     return l;
 }
 
+// Bounds on each column that the rows imply, given the column bounds: a few
+// rounds of activity-bound propagation, each bound widened a little so that
+// rounding never cuts off a feasible point. Used for the indicator rows of
+// ordered and cardinality sets, which need a finite bound on every member.
+void implied_bounds(const ModelStore& s, std::vector<double>& lower, std::vector<double>& upper) {
+    const int n = s.columns(), m = s.rows();
+    lower = s.column_lower;
+    upper = s.column_upper;
+    std::vector<std::vector<std::pair<int, double>>> rows(m);
+    for (int j = 0; j < n; ++j)
+        for (int k = s.column_starts[j]; k < s.column_starts[j + 1]; ++k)
+            rows[s.row_indices[k]].push_back({j, s.coefficients[k]});
+    for (int round = 0; round < 3; ++round) {
+        bool changed = false;
+        for (int i = 0; i < m; ++i) {
+            // Sums of the finite parts of the row's least and largest activity,
+            // how many terms are unbounded on each side, and the size of the
+            // terms (the widening covers the rounding of the sums).
+            double low = 0.0, high = 0.0, size = 0.0;
+            int low_open = 0, high_open = 0;
+            for (const auto& [j, a] : rows[i]) {
+                const double lo = a > 0 ? lower[j] : upper[j], hi = a > 0 ? upper[j] : lower[j];
+                if (is_infinite(lo)) ++low_open; else low += a * lo, size += std::fabs(a * lo);
+                if (is_infinite(hi)) ++high_open; else high += a * hi, size += std::fabs(a * hi);
+            }
+            auto widen = [&](double v, double rhs, double a, bool up) {
+                const double slack = 1e-7 * (1.0 + std::fabs(v)) + 1e-9 * (std::fabs(rhs) + size) / std::fabs(a);
+                return up ? v + slack : v - slack;
+            };
+            for (const auto& [j, a] : rows[i]) {
+                const double lo = a > 0 ? lower[j] : upper[j], hi = a > 0 ? upper[j] : lower[j];
+                // a x_j <= row_upper - (least activity of the others)
+                if (!is_infinite(s.row_upper[i]) && (low_open == 0 || (low_open == 1 && is_infinite(lo)))) {
+                    const double rest = is_infinite(lo) ? low : low - a * lo;
+                    const double bound = widen((s.row_upper[i] - rest) / a, s.row_upper[i], a, a > 0);
+                    if (a > 0 && bound < upper[j]) upper[j] = bound, changed = true;
+                    if (a < 0 && bound > lower[j]) lower[j] = bound, changed = true;
+                }
+                // a x_j >= row_lower - (largest activity of the others)
+                if (!is_infinite(s.row_lower[i]) && (high_open == 0 || (high_open == 1 && is_infinite(hi)))) {
+                    const double rest = is_infinite(hi) ? high : high - a * hi;
+                    const double bound = widen((s.row_lower[i] - rest) / a, s.row_lower[i], a, a < 0);
+                    if (a > 0 && bound > lower[j]) lower[j] = bound, changed = true;
+                    if (a < 0 && bound < upper[j]) upper[j] = bound, changed = true;
+                }
+            }
+        }
+        if (!changed) break;
+    }
+}
+
+// Ordered and cardinality sets as rows over 0-1 columns, exactly:
+// - type '1' (at most one member nonzero) and '4' (at most `cardinality`
+//   members nonzero): a 0-1 indicator z per member with l z <= x <= u z, and
+//   the indicators summed to 1 or to the cardinality at most;
+// - type '2' (at most two members nonzero, and then neighbours): a 0-1 column
+//   y per pair of neighbours, at most one of them 1, and member k bounded by
+//   l (y(k-1) + y(k)) <= x <= u (y(k-1) + y(k));
+// - type '3' (exactly one member equal to 1, the others 0): the members are
+//   0-1 columns summed to 1.
+// Here l and u are the member's bounds (or those the rows imply). A set of
+// type '1' or '2' with an unbounded member that cannot be negative becomes a
+// CBC branching object instead (its index goes to `branching`); any other
+// unbounded member cannot be stated exactly and the solve is refused. A
+// bound beyond kLargestSetBound counts as none: the integrality tolerance of
+// an indicator would let such a member be nonzero while it is 0.
+constexpr double kLargestSetBound = 1e6;
+// The integrality tolerance of a search over set indicators.
+constexpr double kSetIntegerTolerance = 1e-9;
+
+int add_set_rows(const ModelStore& s, OsiClpSolverInterface& solver, std::vector<size_t>& branching) {
+    if (s.ordered_sets.empty()) return KSERR_NONE;
+    std::vector<double> lower, upper;
+    implied_bounds(s, lower, upper);
+    auto new_binary = [&solver]() {
+        const int z = solver.getNumCols();
+        solver.addCol(0, nullptr, nullptr, 0.0, 1.0, 0.0);
+        solver.setInteger(z);
+        return z;
+    };
+    // x - u (sum of the indicators) <= 0 and x - l (sum) >= 0, for the sides that can be nonzero.
+    auto link = [&](int x, const std::vector<int>& indicators) {
+        const double l = std::min(0.0, lower[x]), u = std::max(0.0, upper[x]);
+        for (int side = 0; side < 2; ++side) {
+            const double bound = side == 0 ? u : l;
+            if (bound == 0.0) continue;
+            CoinPackedVector row;
+            row.insert(x, 1.0);
+            for (int z : indicators) row.insert(z, -bound);
+            if (side == 0) solver.addRow(row, -COIN_DBL_MAX, 0.0);
+            else solver.addRow(row, 0.0, COIN_DBL_MAX);
+        }
+    };
+    for (size_t k = 0; k < s.ordered_sets.size(); ++k) {
+        const auto& set = s.ordered_sets[k];
+        if (set.columns.empty()) continue;
+        if (set.type == '3') {
+            CoinPackedVector one;
+            for (int x : set.columns) {
+                solver.setColLower(x, std::max(0.0, s.column_lower[x]));
+                solver.setColUpper(x, std::min(1.0, s.column_upper[x]));
+                solver.setInteger(x);
+                one.insert(x, 1.0);
+            }
+            solver.addRow(one, 1.0, 1.0);
+            continue;
+        }
+        bool bounded = true, nonnegative = true;
+        for (int x : set.columns) {
+            bounded = bounded && std::fabs(lower[x]) <= kLargestSetBound && std::fabs(upper[x]) <= kLargestSetBound;
+            nonnegative = nonnegative && s.column_lower[x] >= 0.0;
+        }
+        if (!bounded) {
+            if ((set.type == '1' || set.type == '2') && nonnegative) {
+                branching.push_back(k);
+                continue;
+            }
+            return KSERR_NOT_AVAILABLE;
+        }
+        if (set.type == '2') {
+            const int pairs = static_cast<int>(set.columns.size()) - 1;
+            if (pairs < 1) continue;  // one member: nothing to limit
+            std::vector<int> y(pairs);
+            CoinPackedVector one;
+            for (int p = 0; p < pairs; ++p) one.insert(y[p] = new_binary(), 1.0);
+            solver.addRow(one, -COIN_DBL_MAX, 1.0);
+            for (int p = 0; p <= pairs; ++p) {
+                std::vector<int> around;
+                if (p > 0) around.push_back(y[p - 1]);
+                if (p < pairs) around.push_back(y[p]);
+                link(set.columns[p], around);
+            }
+            continue;
+        }
+        const double limit = set.type == '1' ? 1.0 : std::max(0, set.cardinality);
+        CoinPackedVector count;
+        for (int x : set.columns) {
+            const int z = new_binary();
+            count.insert(z, 1.0);
+            link(x, {z});
+        }
+        solver.addRow(count, -COIN_DBL_MAX, limit);
+    }
+    return KSERR_NONE;
+}
+
 // The store's linear program in CBC's solver, with its integer columns; each
 // semicontinuous column x (x = 0 or l <= x <= u) gets a binary z and the rows
 // x - u z <= 0 and x - l z >= 0; each excluded 0-1 assignment (the solutions
-// already reported by KSgetNextBestMIPSol) a row that cuts it off.
-int load_mip_solver(const ModelStore& s, OsiClpSolverInterface& solver) {
+// already reported by KSgetNextBestMIPSol) a row that cuts it off; the
+// ordered and cardinality sets their rows (add_set_rows).
+int load_mip_solver(const ModelStore& s, OsiClpSolverInterface& solver, std::vector<size_t>& branching_sets) {
     const int n = s.columns();
     {
         auto clp = make_clp(s);
@@ -182,6 +329,7 @@ int load_mip_solver(const ModelStore& s, OsiClpSolverInterface& solver) {
             solver.addRow(taken, -COIN_DBL_MAX, 1.0);
         }
     }
+    if (int rc = add_set_rows(s, solver, branching_sets); rc != KSERR_NONE) return rc;
     for (const auto& pattern : s.excluded_assignments) {
         // sum over ones (1 - x) + sum over zeros x >= 1
         CoinPackedVector row;
@@ -198,9 +346,9 @@ int load_mip_solver(const ModelStore& s, OsiClpSolverInterface& solver) {
     return KSERR_NONE;
 }
 
-// Special ordered sets and branching priorities as CBC objects. A larger
-// priority number is branched on first.
-void add_branching_objects(const ModelStore& s, CbcModel& cbc) {
+// The ordered sets that add_set_rows left to CBC and the branching
+// priorities as CBC objects. A larger priority number is branched on first.
+void add_branching_objects(const ModelStore& s, const std::vector<size_t>& branching_sets, CbcModel& cbc) {
     cbc.findIntegers(false);
     if (!s.priorities.empty()) {
         const int highest = *std::max_element(s.priorities.begin(), s.priorities.end());
@@ -211,7 +359,7 @@ void add_branching_objects(const ModelStore& s, CbcModel& cbc) {
         }
     }
     std::vector<CbcObject*> sets;
-    for (size_t k = 0; k < s.ordered_sets.size(); ++k) {
+    for (size_t k : branching_sets) {
         const auto& set = s.ordered_sets[k];
         std::vector<double> weights(set.columns.size());
         for (size_t p = 0; p < weights.size(); ++p) weights[p] = static_cast<double>(p + 1);
@@ -235,8 +383,6 @@ static int KSsolveMIP_body(pKSmodel model, int* status) {
         if (status != nullptr) *status = KS_STATUS_UNLOADED;
         return KSERR_NO_DATA;
     }
-    for (const auto& set : s.ordered_sets)
-        if (set.type != '1' && set.type != '2') return KSERR_NOT_AVAILABLE;  // SOS3 and cardinality sets
     if (s.has_file_quadratic_or_cones()) return KSERR_NOT_AVAILABLE;  // no solver here takes them as data
     if (is_nonlinear_model(s)) return solve_mixed_integer_nonlinear(*m, model, s, status);
     s.clear_solution();
@@ -245,13 +391,14 @@ static int KSsolveMIP_body(pKSmodel model, int* status) {
     const int n = s.columns();
 
     OsiClpSolverInterface solver;
-    int rc = load_mip_solver(s, solver);
+    std::vector<size_t> branching_sets;
+    int rc = load_mip_solver(s, solver, branching_sets);
     if (rc != KSERR_NONE) return rc;
     const int total = solver.getNumCols();  // the model's columns and any helper columns after them
-    // Ordered sets and priorities are branching objects of CBC's own search;
-    // its full strategy (presolve, cuts) rebuilds the objects, so such models
-    // take the plain branch-and-bound search.
-    const bool plain = !s.ordered_sets.empty() || !s.priorities.empty();
+    // Ordered sets left as objects and priorities are branching objects of
+    // CBC's own search; its full strategy (presolve, cuts) rebuilds the
+    // objects, so such models take the plain branch-and-bound search.
+    const bool plain = !branching_sets.empty() || !s.priorities.empty();
     // A start point goes to CBC only when it satisfies the rows, bounds and
     // integrality: an infeasible one gives the search nothing, and CBC's
     // preprocessing has been seen to crash on one.
@@ -260,14 +407,19 @@ static int KSsolveMIP_body(pKSmodel model, int* status) {
         std::vector<double> activity;
         usable_start = max_violation(s, s.start_point, activity, true) <= 1e-6;
     }
-    // The full strategy takes a start point by column name.
+    // The full strategy takes a start point by column name. The rows get
+    // names too: CBC completes the start with a presolved LP, and CLP's
+    // presolve reads a row name for every row once any name is set.
     std::vector<std::pair<std::string, double>> start;
-    if (!plain && usable_start)
+    if (!plain && usable_start) {
         for (int j = 0; j < n; ++j) {
             std::string name = "x" + std::to_string(j);
             solver.setColName(j, name);
             start.emplace_back(std::move(name), s.start_point[j]);
         }
+        for (int j = n; j < total; ++j) solver.setColName(j, "h" + std::to_string(j));
+        for (int i = 0; i < solver.getNumRows(); ++i) solver.setRowName(i, "r" + std::to_string(i));
+    }
 
     CbcModel cbc(solver);
     cbc.messageHandler()->setLogLevel(0);
@@ -291,10 +443,19 @@ static int KSsolveMIP_body(pKSmodel model, int* status) {
     MipEvents events(shared);
     cbc.passInEventHandler(&events);
 
-    const MipLimits limits = mip_limits(*m);
+    MipLimits limits = mip_limits(*m);
+    if (branching_sets.size() < s.ordered_sets.size())
+        limits.integer_tolerance = limits.integer_tolerance > 0.0
+                                       ? std::min(limits.integer_tolerance, kSetIntegerTolerance)
+                                       : kSetIntegerTolerance;
+    bool relaxation_unbounded = false;
     if (plain) {
-        add_branching_objects(s, cbc);
-        if (usable_start) {
+        add_branching_objects(s, branching_sets, cbc);
+        // CBC takes a checked start as its incumbent without regard to the
+        // ordered-set objects (and has then been seen to report the LP
+        // relaxation as the answer): with such objects the search starts
+        // without it.
+        if (usable_start && branching_sets.empty()) {
             std::vector<double> start(total, 0.0);
             std::copy(s.start_point.begin(), s.start_point.end(), start.begin());
             cbc.setBestSolution(start.data(), total, COIN_DBL_MAX, true);
@@ -307,6 +468,7 @@ static int KSsolveMIP_body(pKSmodel model, int* status) {
         if (limits.absolute_gap > 0.0) cbc.setAllowableGap(limits.absolute_gap);
         if (limits.integer_tolerance > 0.0) cbc.setIntegerTolerance(limits.integer_tolerance);
         cbc.initialSolve();
+        relaxation_unbounded = cbc.solver()->isProvenDualInfeasible();
         cbc.branchAndBound();
     } else {
         // The time limit counts wall-clock seconds, not processor time.
@@ -334,9 +496,10 @@ static int KSsolveMIP_body(pKSmodel model, int* status) {
     if (best != nullptr && cbc.getNumCols() == total) {
         sol.has_incumbent = true;
         sol.mip_primal.assign(best, best + n);
-        // Integer columns take their exact integer values.
+        // Integer columns (and the 0-1 members of type '3' sets) take their
+        // exact integer values.
         for (int j = 0; j < n; ++j)
-            if (s.column_types[j] != 'C') sol.mip_primal[j] = std::round(sol.mip_primal[j]);
+            if (solver.isInteger(j)) sol.mip_primal[j] = std::round(sol.mip_primal[j]);
         double objective = s.objective_constant;
         for (int j = 0; j < n; ++j) objective += s.objective[j] * sol.mip_primal[j];
         sol.mip_objective = objective;
@@ -361,8 +524,9 @@ static int KSsolveMIP_body(pKSmodel model, int* status) {
     if (shared->stopped || cbc.status() == 5 || secondary == 5) {
         sol.mip_status = partial;
         rc = KSERR_INTERRUPTED;
-    } else if (cbc.isProvenInfeasible() || secondary == 1) {
-        sol.mip_status = KS_STATUS_INFEASIBLE;
+    } else if ((cbc.isProvenInfeasible() || secondary == 1) && !sol.has_incumbent) {
+        // The plain search ends so also when the relaxation is unbounded.
+        sol.mip_status = relaxation_unbounded ? KS_STATUS_INFORUNB : KS_STATUS_INFEASIBLE;
     } else if (cbc.isContinuousUnbounded() || cbc.isProvenDualInfeasible() || secondary == 7) {
         sol.mip_status = KS_STATUS_UNBOUNDED;
     } else if (secondary == 4 || cbc.isSecondsLimitReached()) {
@@ -421,18 +585,28 @@ extern "C" int KSgetMIPSolutionStatus(pKSmodel model, int* status) {
 }
 
 // The duals of the incumbent: the linear program with every integer column
-// fixed at its incumbent value, solved by the dual simplex.
+// fixed at its incumbent value, solved by the dual simplex. Members of
+// ordered and cardinality sets and semicontinuous columns that the incumbent
+// has at zero stay at zero (the sets allow nothing else around it); the
+// members of type '3' sets are 0-1 columns and are fixed like integers.
 static int KSgetDualMIPsolution_body(pKSmodel model, double* primal, double* duals, double* reduced_costs,
                                      int* constraint_status, int* variable_status) {
     int rc;
     ModelStore* s = mip_store(model, rc);
     if (s == nullptr) return rc;
     ModelStore fixed = *s;
+    const std::vector<double>& x = s->solution.mip_primal;
+    auto fix = [&fixed, &x](int j) {
+        fixed.column_lower[j] = fixed.column_upper[j] = x[j];
+        fixed.column_types[j] = 'C';
+    };
     for (int j = 0; j < fixed.columns(); ++j)
-        if (fixed.column_types[j] != 'C') {
-            fixed.column_lower[j] = fixed.column_upper[j] = s->solution.mip_primal[j];
-            fixed.column_types[j] = 'C';
-        }
+        if (fixed.column_types[j] != 'C') fix(j);
+    for (const auto& set : s->ordered_sets)
+        for (int j : set.columns)
+            if (set.type == '3' || std::fabs(x[j]) <= 1e-9) fix(j);
+    for (const auto& sc : s->semicontinuous)
+        if (std::fabs(x[sc.column]) <= 1e-9) fix(sc.column);
     auto clp = make_clp(fixed);
     clp->dual();
     if (clp->status() != 0) return KSERR_NUMERIC_ERROR;

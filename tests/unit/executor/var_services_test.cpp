@@ -216,9 +216,9 @@ TEST_F(FetchersTest, SnapAndRowSigns) {
     st().HASPRIMAL = LFALSE;
     GET_ROW_SOLUTION(work(), st(), 1, value, dual, 0);
     EXPECT_EQ(value, 3);
-    st().HASPRIMAL = LTRUE;
+    st().HASPRIMAL = LTRUE;  // a satisfied >= row keeps its surplus
     GET_ROW_SOLUTION(work(), st(), 1, value, dual, 0);
-    EXPECT_EQ(value, -3);
+    EXPECT_EQ(value, 3);
     GET_ROW_SOLUTION(work(), st(), 2, value, dual, 0);
     EXPECT_EQ(value, -2);
     putr(st().ROWSLKH, 2, -2);

@@ -106,6 +106,32 @@ TEST_F(GenerationIntegration, BoundsAndIntegersReachTheLibrary) {
     EXPECT_EQ(rd(st().RBRHSH, 2), 3.0);
 }
 
+// Ordered, cardinality and semicontinuous declarations make an integer
+// model even without integer variables: their columns are branched on and
+// counted with the integers (a member that is integer itself once).
+TEST_F(GenerationIntegration, SetsAndSemicontinuousColumnsMakeAnIntegerModel) {
+    struct Case {
+        const char* declarations;
+        int32_t integers, model_class;
+    };
+    const Case cases[] = {
+        {"@SOS1('S', X); @SOS1('S', Y);", 2, CLASS_MILP},
+        {"@SOS2('S', X); @SOS2('S', Y); @GIN(X);", 2, CLASS_MILP},
+        {"@SOS3('S', X); @SOS3('S', Y); @SOS3('S', Z);", 3, CLASS_MILP},
+        {"@SOS1('S', X); @SOS1('S', Y); @GIN(X); @GIN(Y); @GIN(Z);", 3, CLASS_PILP},
+        {"@CARD('S', X); @CARD('S', Y); @CARD('S', 1);", 2, CLASS_MILP},
+        {"@SEMIC(1, Z, 4);", 1, CLASS_MILP},
+        {"", 0, CLASS_LP},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.declarations);
+        const std::string text = std::string("MAX = X + Y + Z;\nX + Y + Z <= 3;\n") + c.declarations + "\n";
+        ASSERT_TRUE(generate(text)) << output();
+        EXPECT_EQ(st().SMINTVARS, c.integers);
+        EXPECT_EQ(st().MODCLASS, c.model_class);
+    }
+}
+
 TEST_F(GenerationIntegration, ClassicSyntaxModelIsLoaded) {
     SET_SYNTAX_MODE(st(), 1);
     ASSERT_TRUE(generate("max 2 x + 3 y\nst\nc1) x + y <= 10\nx - 2 y >= -4\nend\n")) << output();

@@ -29,19 +29,36 @@ TEST_F(MipOptions, OrderedSetsLimitTheNonzeroMembers) {
         char type;
         std::vector<int> members;
         double expected;
+        int cardinality = 0;
+        double lower = 0.0, upper = 1.0;  // of every column
     };
+    const double inf = 1e30;
     const Case cases[] = {
         {'1', {0, 1, 2}, 3.0},  // one member nonzero: x2 alone
         {'2', {0, 1, 2}, 5.0},  // two neighbours: x1 and x2
         {'2', {1, 0, 2}, 4.0},  // x1 and x2 are no longer neighbours: x0 and x2
+        {'3', {0, 1, 2}, 3.0},  // exactly one member, at 1: x2
+        {'4', {0, 1, 2}, 3.0, 1},
+        {'4', {0, 1, 2}, 5.0, 2},
+        {'4', {0, 1, 2}, 0.0, 0},
+        // Members without bounds of their own take those the row implies
+        // (x <= 2): 3 x2 = 6; two neighbours x1 + x2 <= 2 still give 6.
+        {'1', {0, 1, 2}, 6.0, 0, 0.0, inf},
+        {'2', {0, 1, 2}, 6.0, 0, 0.0, inf},
+        {'4', {0, 1, 2}, 6.0, 2, 0.0, inf},
+        // Members that may be negative (-1 <= x <= 1): one nonzero member gives
+        // x2 = 1 (3), two give x1 = x2 = 1 (5).
+        {'1', {0, 1, 2}, 3.0, 0, -1.0, 1.0},
+        {'4', {0, 1, 2}, 5.0, 2, -1.0, 1.0},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "type " << c.type);
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " cardinality " << c.cardinality << " lower "
+                                        << c.lower << " upper " << c.upper);
         Code code;
         three_columns(code);
-        ASSERT_EQ(load(code, 3, "L", -1, {}, {0, 0, 0}, {1, 1, 1}), KSERR_NONE);
+        ASSERT_EQ(load(code, 3, "L", -1, {}, {c.lower, c.lower, c.lower}, {c.upper, c.upper, c.upper}), KSERR_NONE);
         char type = c.type;
-        int starts[] = {0, 3}, cardinality = 0;
+        int starts[] = {0, 3}, cardinality = c.cardinality;
         std::vector<int> members = c.members;
         ASSERT_EQ(KSloadSETSData(model_, 1, &type, &cardinality, starts, members.data()), KSERR_NONE);
         int status = -1;
@@ -56,6 +73,75 @@ TEST_F(MipOptions, OrderedSetsLimitTheNonzeroMembers) {
         EXPECT_EQ(nonzeros, 3);
         EXPECT_EQ(read_type, c.type);
         EXPECT_EQ(std::vector<int>(read_members, read_members + 3), c.members);
+    }
+}
+
+// A cardinality set whose members have no bound, neither their own nor one
+// that the rows imply, cannot be solved exactly and is refused.
+TEST_F(MipOptions, CardinalityOfUnboundedMembersIsRefused) {
+    Code c;
+    c.linear_row({{1, 0}, {1, 1}});
+    c.linear_row({{1, 0}, {-1, 1}}, 2);
+    ASSERT_EQ(load(c, 2, "L", -1, {}, {0, 0}, {1e30, 1e30}), KSERR_NONE);
+    char type = '4';
+    int starts[] = {0, 2}, cardinality = 1, members[] = {0, 1};
+    ASSERT_EQ(KSloadSETSData(model_, 1, &type, &cardinality, starts, members), KSERR_NONE);
+    int status = -1;
+    EXPECT_EQ(KSsolveMIP(model_, &status), KSERR_NOT_AVAILABLE);
+}
+
+// The duals of an integer solution with an ordered set: the members the
+// incumbent leaves at zero stay there. x2 = 1 alone leaves the row a slack
+// of 1 and so a dual of 0 (the relaxation, x1 = x2 = 1, binds it).
+TEST_F(MipOptions, DualsOfAnOrderedSetSolutionKeepItsZeros) {
+    Code code;
+    three_columns(code);
+    ASSERT_EQ(load(code, 3, "L", -1, {}, {0, 0, 0}, {1, 1, 1}), KSERR_NONE);
+    char type = '1';
+    int starts[] = {0, 3}, cardinality = 0, members[] = {0, 1, 2};
+    ASSERT_EQ(KSloadSETSData(model_, 1, &type, &cardinality, starts, members), KSERR_NONE);
+    int status = -1;
+    ASSERT_EQ(KSsolveMIP(model_, &status), KSERR_NONE);
+    EXPECT_NEAR(mip_objective(model_), 3.0, 1e-6);
+    double duals[1] = {-1.0}, slacks[1] = {-1.0};
+    ASSERT_EQ(KSgetDualMIPsolution(model_, nullptr, duals, nullptr, nullptr, nullptr), KSERR_NONE);
+    ASSERT_EQ(KSgetMIPSlacks(model_, slacks), KSERR_NONE);
+    EXPECT_NEAR(slacks[0], 1.0, 1e-9);
+    EXPECT_NEAR(duals[0], 0.0, 1e-9);
+}
+
+// Integer columns apart from the rows, with the full search and a start
+// point that satisfies the model (which CBC completes with a presolved LP):
+// max x0 + x1 s.t. x0 + x1 <= 4, x2 integer in no row (0 <= x2 <= 9), and the
+// same with x2 in the objective (13) and with no row at all.
+TEST_F(MipOptions, IntegerColumnsOutsideTheRows) {
+    struct Case {
+        std::vector<std::pair<double, int>> objective;
+        bool row;
+        double expected;
+    };
+    const Case cases[] = {
+        {{{1, 0}, {1, 1}}, true, 4.0},
+        {{{1, 0}, {1, 1}, {1, 2}}, true, 13.0},
+        {{{1, 2}}, false, 9.0},
+    };
+    for (const auto& c : cases) {
+        Code code;
+        code.row();
+        bool first = true;
+        for (const auto& [coefficient, column] : c.objective) {
+            code.num(coefficient).var(column).op(KSOP_MULTIPLY);
+            if (!first) code.op(KSOP_PLUS);
+            first = false;
+        }
+        if (c.row) code.linear_row({{1, 0}, {1, 1}}, 4);
+        ASSERT_EQ(load(code, 3, c.row ? "L" : "", -1, {'C', 'C', 'I'}, {0, 0, 0}, {1e30, 1e30, 9}), KSERR_NONE);
+        double start[] = {0, 0, 0};
+        ASSERT_EQ(KSloadVarStartPoint(model_, start), KSERR_NONE);
+        int status = -1;
+        ASSERT_EQ(KSsolveMIP(model_, &status), KSERR_NONE);
+        EXPECT_EQ(status, KS_STATUS_OPTIMAL);
+        EXPECT_NEAR(mip_objective(model_), c.expected, 1e-9);
     }
 }
 
