@@ -252,29 +252,22 @@ static int KSsolveMIP_body(pKSmodel model, int* status) {
     // its full strategy (presolve, cuts) rebuilds the objects, so such models
     // take the plain branch-and-bound search.
     const bool plain = !s.ordered_sets.empty() || !s.priorities.empty();
-    // A start point goes to CBC only when it satisfies the rows, bounds and
-    // integrality: an infeasible one gives the search nothing, and CBC's
-    // preprocessing has been seen to crash on one.
-    bool usable_start = !s.start_point.empty();
+    // A start point goes to the plain search only when it satisfies the rows,
+    // bounds and integrality: an infeasible one gives the search nothing. The
+    // full strategy takes none: given a feasible start (as a MIP start or as
+    // its best solution) it has ended with that start as "optimal", with "no
+    // feasible solution", or crashed, where better solutions exist.
+    bool usable_start = plain && !s.start_point.empty();
     if (usable_start) {
         std::vector<double> activity;
         usable_start = max_violation(s, s.start_point, activity, true) <= 1e-6;
     }
-    // The full strategy takes a start point by column name.
-    std::vector<std::pair<std::string, double>> start;
-    if (!plain && usable_start)
-        for (int j = 0; j < n; ++j) {
-            std::string name = "x" + std::to_string(j);
-            solver.setColName(j, name);
-            start.emplace_back(std::move(name), s.start_point[j]);
-        }
 
     CbcModel cbc(solver);
     cbc.messageHandler()->setLogLevel(0);
     CbcSolverUsefulData data;
     data.noPrinting_ = true;
     if (!plain) CbcMain0(cbc, data);
-    if (!start.empty()) cbc.setMIPStart(start);
 
     auto shared = std::make_shared<RunShared>();
     shared->handle = model;
@@ -309,8 +302,11 @@ static int KSsolveMIP_body(pKSmodel model, int* status) {
         cbc.initialSolve();
         cbc.branchAndBound();
     } else {
-        // The time limit counts wall-clock seconds, not processor time.
-        std::vector<std::string> args = {"korva", "-log", "0", "-timeMode", "elapsed"};
+        // The time limit counts wall-clock seconds, not processor time. CBC's
+        // preprocessing stays off: on small models it has proven feasible
+        // ones infeasible, ended at a worse solution as "optimal", and crashed
+        // (in the library shipped here, whatever its mode).
+        std::vector<std::string> args = {"korva", "-log", "0", "-timeMode", "elapsed", "-preprocess", "off"};
         auto option = [&args](const char* name, double value) {
             args.push_back(name);
             args.push_back(number_text(value));
@@ -361,7 +357,9 @@ static int KSsolveMIP_body(pKSmodel model, int* status) {
     if (shared->stopped || cbc.status() == 5 || secondary == 5) {
         sol.mip_status = partial;
         rc = KSERR_INTERRUPTED;
-    } else if (cbc.isProvenInfeasible() || secondary == 1) {
+    } else if (cbc.isProvenInfeasible() || (secondary == 1 && !sol.has_incumbent)) {
+        // Secondary status 1 (relaxation infeasible or worse than the cutoff)
+        // with an incumbent means that nothing better than it exists.
         sol.mip_status = KS_STATUS_INFEASIBLE;
     } else if (cbc.isContinuousUnbounded() || cbc.isProvenDualInfeasible() || secondary == 7) {
         sol.mip_status = KS_STATUS_UNBOUNDED;
