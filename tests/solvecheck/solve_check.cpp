@@ -902,6 +902,7 @@ int main(int argc, char** argv) {
     std::cerr << "solve_check: --praxo PATH is required\n";
     return 2;
   }
+  o.praxo = std::filesystem::absolute(o.praxo).string();  // praxo runs in a scratch folder
   const std::set<std::string> none;
   const std::set<std::string>& awaiting = o.all_features ? none : kAwaitingFix;
 
