@@ -760,6 +760,10 @@ std::vector<Model> regression_cases() {
                           col("X5", 0, 4, true), col("X6", 0, 1, true), col("X7", -1, 0, true)},
                          {-5, -3, 3, -1, -3, 0, -6},
                          {{"R1", {{0, 1}, {1, 4}, {2, -2}, {3, 3}, {4, 2}, {5, 2}, {6, 3}}, '>', 5}}, 3));
+  // Once X1 is solved out, no row holds a coefficient: the reduced cost of
+  // X2 (at its lower bound of a MAX model) came back as -1 where 1 is right.
+  v.push_back(regression("reduced_cost_sign_without_coefficients", Kind::LP, true, {col("X1", 0, 6), col("X2", 0, 7)},
+                         {-3, -1}, {{"R1", {{0, 5}}, '=', 10}, {"R2", {{0, 1}}, '>', -1}}, -6));
   // CLP's QP simplex stopped at X3 = 1 (objective 12) where X3 = 0.5 is optimal.
   v.push_back(regression("qp_interior_optimum", Kind::QP, false, {col("X2", -10, 10), col("X3", 0, 1)}, {-1, 0},
                          {{"R1", {{0, 1}}, '<', -3}}, 11.25, {}, {}, {{0, 0, 1}, {1, 1, 3}, {0, 1, 1}}));
