@@ -760,6 +760,23 @@ std::vector<Model> regression_cases() {
                           col("X5", 0, 4, true), col("X6", 0, 1, true), col("X7", -1, 0, true)},
                          {-5, -3, 3, -1, -3, 0, -6},
                          {{"R1", {{0, 1}, {1, 4}, {2, -2}, {3, 3}, {4, 2}, {5, 2}, {6, 3}}, '>', 5}}, 3));
+  // CBC's preprocessing proved this feasible model infeasible (X4 = 0 or
+  // 2 <= X4 <= 3; all three columns at their upper bounds is optimal) ...
+  Column semic = col("X4", 0, 3);
+  semic.semic = true, semic.semic_lo = 2, semic.semic_hi = 3;
+  v.push_back(regression("semicontinuous_reported_infeasible", Kind::Sets, false, {col("X1", 0, 7), col("X3", 0, 4), semic},
+                         {-6, -6, -6}, {{"R1", {{0, -5}, {1, 3}, {2, 5}}, '<', 8}}, -84));
+  // ... and ended this one at -4 as "optimal" (X3 = 1, X7 = 2 gives -5).
+  v.push_back(regression("better_integer_point_missed", Kind::PureInteger, false,
+                         {col("X1", 0, 1, true), col("X2", 0, 1, true), col("X3", 0, 1, true), col("X4", 0, 1, true),
+                          col("X5", -1, 0, true), col("X6", 0, 1, true), col("X7", 0, 3, true)},
+                         {-1, 2, -5, 0, -1, 1, 0},
+                         {{"R1", {{1, 5}, {2, 3}, {4, -1}, {6, -1}}, '<', 6},
+                          {"R2L", {{0, -5}, {1, 5}, {3, -1}, {5, 3}}, '>', -1},
+                          {"R2U", {{0, -5}, {1, 5}, {3, -1}, {5, 3}}, '<', 6},
+                          {"R3", {{1, 2}, {6, -3}}, '<', -4},
+                          {"R4", {{6, 1}}, '<', 2}},
+                         -5));
   // Once X1 is solved out, no row holds a coefficient: the reduced cost of
   // X2 (at its lower bound of a MAX model) came back as -1 where 1 is right.
   v.push_back(regression("reduced_cost_sign_without_coefficients", Kind::LP, true, {col("X1", 0, 6), col("X2", 0, 7)},
