@@ -326,6 +326,9 @@ Model generate(uint64_t seed, int index, const std::set<std::string>& awaiting) 
   for (int i = 0; i < nrows; ++i) {
     auto terms = random_terms(static_cast<int>(g.pick(1, std::min(n, 4))));
     long t = g.pick(0, 99);
+    // A one-column equation fixes its column, and a fixed column may not be
+    // in an SOS or CARD set (message 270).
+    if (t >= 70 && t < 85 && terms.size() == 1 && in_set[terms[0].first]) t = 0;
     auto slack = [&] { return g.chance(0.35) ? 0 : g.pick(1, 4); };
     ++rowno;
     if (t < 35) add_row(terms, '<', slack(), "R" + std::to_string(rowno));
