@@ -109,7 +109,12 @@ static int KSoptimize_body(pKSmodel model, int method, int* status) {
     sol.has_lp = true;
     sol.primal.assign(clp->primalColumnSolution(), clp->primalColumnSolution() + n);
     sol.duals.assign(clp->dualRowSolution(), clp->dualRowSolution() + rows);
-    sol.reduced_costs.assign(clp->dualColumnSolution(), clp->dualColumnSolution() + n);
+    // Reduced costs c - A'y from the row duals: CLP's own come back with the
+    // wrong sign for a maximised model whose rows hold no coefficients.
+    sol.reduced_costs.assign(s.objective.begin(), s.objective.end());
+    for (int j = 0; j < n; ++j)
+        for (int k = s.column_starts[j]; k < s.column_starts[j + 1]; ++k)
+            sol.reduced_costs[j] -= s.coefficients[k] * sol.duals[s.row_indices[k]];
     sol.lp_infeasibility = max_violation(s, sol.primal, sol.activity, false);
     double objective = s.objective_constant;
     for (int j = 0; j < n; ++j) objective += s.objective[j] * sol.primal[j];

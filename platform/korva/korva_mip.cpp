@@ -395,30 +395,19 @@ static int KSsolveMIP_body(pKSmodel model, int* status) {
     int rc = load_mip_solver(s, solver, branching_sets);
     if (rc != KSERR_NONE) return rc;
     const int total = solver.getNumCols();  // the model's columns and any helper columns after them
-    // Ordered sets left as objects and priorities are branching objects of
-    // CBC's own search; its full strategy (presolve, cuts) rebuilds the
-    // objects, so such models take the plain branch-and-bound search.
+    // Ordered sets left as objects and priorities are branching objects of CBC's own search;
+    // its full strategy (presolve, cuts) rebuilds the objects, so such models
+    // take the plain branch-and-bound search.
     const bool plain = !branching_sets.empty() || !s.priorities.empty();
-    // A start point goes to CBC only when it satisfies the rows, bounds and
-    // integrality: an infeasible one gives the search nothing, and CBC's
-    // preprocessing has been seen to crash on one.
-    bool usable_start = !s.start_point.empty();
+    // A start point goes to the plain search only when it satisfies the rows,
+    // bounds and integrality: an infeasible one gives the search nothing. The
+    // full strategy takes none: given a feasible start (as a MIP start or as
+    // its best solution) it has ended with that start as "optimal", with "no
+    // feasible solution", or crashed, where better solutions exist.
+    bool usable_start = plain && !s.start_point.empty();
     if (usable_start) {
         std::vector<double> activity;
         usable_start = max_violation(s, s.start_point, activity, true) <= 1e-6;
-    }
-    // The full strategy takes a start point by column name. The rows get
-    // names too: CBC completes the start with a presolved LP, and CLP's
-    // presolve reads a row name for every row once any name is set.
-    std::vector<std::pair<std::string, double>> start;
-    if (!plain && usable_start) {
-        for (int j = 0; j < n; ++j) {
-            std::string name = "x" + std::to_string(j);
-            solver.setColName(j, name);
-            start.emplace_back(std::move(name), s.start_point[j]);
-        }
-        for (int j = n; j < total; ++j) solver.setColName(j, "h" + std::to_string(j));
-        for (int i = 0; i < solver.getNumRows(); ++i) solver.setRowName(i, "r" + std::to_string(i));
     }
 
     CbcModel cbc(solver);
@@ -426,7 +415,6 @@ static int KSsolveMIP_body(pKSmodel model, int* status) {
     CbcSolverUsefulData data;
     data.noPrinting_ = true;
     if (!plain) CbcMain0(cbc, data);
-    if (!start.empty()) cbc.setMIPStart(start);
 
     auto shared = std::make_shared<RunShared>();
     shared->handle = model;
@@ -471,8 +459,11 @@ static int KSsolveMIP_body(pKSmodel model, int* status) {
         relaxation_unbounded = cbc.solver()->isProvenDualInfeasible();
         cbc.branchAndBound();
     } else {
-        // The time limit counts wall-clock seconds, not processor time.
-        std::vector<std::string> args = {"korva", "-log", "0", "-timeMode", "elapsed"};
+        // The time limit counts wall-clock seconds, not processor time. CBC's
+        // preprocessing stays off: on small models it has proven feasible
+        // ones infeasible, ended at a worse solution as "optimal", and crashed
+        // (in the library shipped here, whatever its mode).
+        std::vector<std::string> args = {"korva", "-log", "0", "-timeMode", "elapsed", "-preprocess", "off"};
         auto option = [&args](const char* name, double value) {
             args.push_back(name);
             args.push_back(number_text(value));

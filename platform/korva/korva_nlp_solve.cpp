@@ -160,6 +160,41 @@ bool clp_qp_is_safe(const ModelStore& s) {
     return true;
 }
 
+// The optimality conditions of a minimised convex QP at CLP's answer:
+// reduced cost d = c + Qx - A'y from the answer and CLP's row duals; a column
+// strictly between its bounds needs d = 0, one at its lower bound d >= 0, at
+// its upper bound d <= 0; CLP's own reduced costs must agree with d.
+bool qp_answer_is_optimal(const ClpSimplex& clp, const CoinPackedMatrix& lower_q) {
+    const int n = clp.numberColumns();
+    const double* x = clp.primalColumnSolution();
+    const double* y = clp.dualRowSolution();
+    const double* reported = clp.dualColumnSolution();
+    std::vector<double> d(clp.objective(), clp.objective() + n), scale(n, 1.0);
+    for (int j = 0; j < n; ++j) scale[j] += std::fabs(d[j]);
+    for (int j = 0; j < lower_q.getNumCols(); ++j)
+        for (CoinBigIndex k = lower_q.getVectorFirst(j); k < lower_q.getVectorLast(j); ++k) {
+            const int i = lower_q.getIndices()[k];
+            const double v = lower_q.getElements()[k];
+            d[i] += v * x[j], scale[i] += std::fabs(v * x[j]);
+            if (i != j) d[j] += v * x[i], scale[j] += std::fabs(v * x[i]);
+        }
+    const CoinPackedMatrix& a = *clp.matrix();
+    for (int j = 0; j < n; ++j)
+        for (CoinBigIndex k = a.getVectorFirst(j); k < a.getVectorLast(j); ++k) {
+            const double t = y[a.getIndices()[k]] * a.getElements()[k];
+            d[j] -= t, scale[j] += std::fabs(t);
+        }
+    for (int j = 0; j < n; ++j) {
+        const double tol = 1e-6 * scale[j];
+        const double lo = clp.columnLower()[j], up = clp.columnUpper()[j];
+        const double xt = 1e-7 * (1.0 + std::fabs(x[j]));
+        if (std::fabs(reported[j] - d[j]) > tol) return false;
+        if (x[j] > lo + xt && d[j] > tol) return false;
+        if (x[j] < up - xt && d[j] < -tol) return false;
+    }
+    return true;
+}
+
 int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     const InstructionModel& im = *s.instructions;
     auto clp = make_clp(s);
@@ -191,6 +226,11 @@ int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     CallbackEvents events(handle, callback, kLocationPrimal, &s.progress);
     if (callback.function != nullptr) clp->passInEventHandler(&events);
     clp->primal();
+    // CLP's QP simplex has been seen to stop at a point that is not optimal
+    // (a column left at a bound while the objective still falls away from
+    // it, or between its bounds with a nonzero reduced cost). Its answer
+    // stands only when it passes the optimality conditions; else Ipopt solves.
+    if (clp->status() == 0 && !qp_answer_is_optimal(*clp, q)) return KSERR_NOT_CONVEX;
 
     Solution& sol = s.solution;
     const int n = s.columns(), rows_count = s.rows();
@@ -530,7 +570,12 @@ int solve_continuous_nonlinear(Model& m, pKSmodel handle, ModelStore& s, int* st
     if (s.instructions->has_cone()) return KSERR_NOT_AVAILABLE;  // no cone solver here
     s.clear_solution();
     const auto start = std::chrono::steady_clock::now();
-    const int rc = clp_qp_is_safe(s) ? solve_qp_on_clp(m, handle, s, status) : solve_on_ipopt(m, handle, s, status);
+    int rc = KSERR_NOT_CONVEX;
+    if (clp_qp_is_safe(s)) rc = solve_qp_on_clp(m, handle, s, status);
+    if (rc == KSERR_NOT_CONVEX) {  // not for CLP's QP simplex, or its answer was not optimal
+        s.clear_solution();
+        rc = solve_on_ipopt(m, handle, s, status);
+    }
     s.solution.elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return rc;
 }

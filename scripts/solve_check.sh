@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# The longer run of the self-checking solve test: N random models (default
+# 5000) solved through praxo, every answer checked from the solution report.
+#   scripts/solve_check.sh [N] [SEED] [more solve_check options]
+# e.g. scripts/solve_check.sh 5000 7 --jobs 4, or --all-features to test the
+# features whose mends are still awaited too. Failing models are printed with
+# their text; rerun one alone with --seed SEED --count N --only K.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${PRAXO_BUILD_DIR:-build}
+count=${1:-5000}
+seed=${2:-$(date +%s)}
+shift $(( $# < 2 ? $# : 2 ))
+cmake --build "$build" --target praxo solve_check > /dev/null
+exec "$build"/bin/solve_check --praxo "$build"/bin/praxo --count "$count" --seed "$seed" --jobs 2 "$@"

@@ -1,0 +1,1001 @@
+// A solve test that checks itself: small random models (LP, MIP, sets,
+// semicontinuous columns, convex QP) are written as model text, solved with GO
+// through the terminal program praxo, and every answer is checked from the
+// solution report alone, without trusting the solver:
+//   - a model built to be feasible and bounded must end with an optimum;
+//   - every column within its bounds, integral where declared so, every
+//     SOS1/SOS2/CARD set and semicontinuous column kept;
+//   - every row activity (computed from the reported values) within its
+//     right-hand side, and the reported slack equal to it (>= 0 when met);
+//   - the objective value equal to the objective at the reported values;
+//   - for LPs and convex QPs the reported duals and reduced costs form an
+//     optimality certificate: reduced cost = sense * gradient + sum of dual
+//     price * coefficient, the sign conditions of both, complementary
+//     slackness, and for LPs strong duality;
+//   - for pure-integer models with bounded columns the optimum by enumeration.
+// The model data are small integers, so enumeration is exact.
+//
+//   solve_check --praxo PATH [--seed S] [--count N] [--jobs J] [--batch B]
+//               [--all-features] [--keep DIR] [--only K] [--verbose]
+//
+// The same seed and count give the same models; model K of a run can be
+// rerun alone with --only K (its text is printed with every failure).
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Model features whose faults are being mended on another branch. While a
+// name stands here, the generator does not build what triggers the fault (or
+// the checker does not test it) and its named regression cases are skipped.
+// Delete a name once the mend is merged; --all-features ignores the list.
+// ("integer_column_in_no_row", the integer solve's crash on an integer column
+// in no row, was here until the solver stopped handing its start point to
+// CBC's full strategy.)
+const std::set<std::string> kAwaitingFix = {
+};
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+enum class Kind { LP, PureInteger, MixedInteger, Sets, QP };
+const char* kind_name(Kind k) {
+  switch (k) {
+    case Kind::LP: return "LP";
+    case Kind::PureInteger: return "pure integer";
+    case Kind::MixedInteger: return "mixed integer";
+    case Kind::Sets: return "sets";
+    case Kind::QP: return "QP";
+  }
+  return "?";
+}
+
+struct Column {
+  std::string name;
+  double lo = 0, hi = kInf;  // bounds as the solver must keep them
+  bool integer = false, binary = false, free = false;
+  bool semic = false;
+  long semic_lo = 0, semic_hi = 0;  // x = 0 or semic_lo <= x <= semic_hi
+};
+
+struct Row {
+  std::string name;
+  std::vector<std::pair<int, long>> terms;
+  char rel = '<';  // '<' (<=), '>' (>=), '='
+  long rhs = 0;
+};
+
+struct SetDecl {
+  int type = 1;  // 1 SOS1, 2 SOS2, 4 CARD
+  std::string label;
+  std::vector<int> members;
+  int card = 0;
+};
+
+struct QTerm {
+  int i, j;
+  long coef;  // coef * Xi * Xj (Xi^2 when i == j)
+};
+
+struct Model {
+  std::string name;
+  Kind kind = Kind::LP;
+  bool maximize = false;
+  std::vector<Column> cols;
+  std::vector<long> cost;
+  std::vector<QTerm> quad;
+  std::vector<Row> rows;
+  std::vector<SetDecl> sets;
+  bool expect_optimum = true;                  // built feasible and bounded
+  std::optional<double> expected_objective;    // regression cases
+  std::string awaiting;                        // regression case: feature of kAwaitingFix
+};
+
+std::string fmt_num(double v) {
+  if (v == std::floor(v) && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(v));
+  std::ostringstream s;
+  s.precision(17);
+  s << v;
+  return s.str();
+}
+
+std::string model_text(const Model& m) {
+  std::ostringstream t;
+  t << "MODEL:\n[OBJ] " << (m.maximize ? "MAX" : "MIN") << " =";
+  bool first = true;
+  auto term = [&](long coef, const std::string& what) {
+    if (coef == 0) return;
+    if (first) t << " " << coef << "*" << what;
+    else t << (coef < 0 ? " - " : " + ") << std::labs(coef) << "*" << what;
+    first = false;
+  };
+  for (size_t j = 0; j < m.cols.size(); ++j) term(m.cost[j], m.cols[j].name);
+  for (const QTerm& q : m.quad)
+    term(q.coef, q.i == q.j ? m.cols[q.i].name + "^2" : m.cols[q.i].name + "*" + m.cols[q.j].name);
+  if (first) t << " 0";
+  t << ";\n";
+  for (const Row& r : m.rows) {
+    t << "[" << r.name << "]";
+    first = true;
+    for (auto [j, a] : r.terms) term(a, m.cols[j].name);
+    if (first) t << " 0";
+    t << (r.rel == '<' ? " <= " : r.rel == '>' ? " >= " : " = ") << r.rhs << ";\n";
+  }
+  for (const Column& c : m.cols) {
+    if (c.binary) {
+      t << "@BIN(" << c.name << ");\n";
+      continue;
+    }
+    if (c.integer) t << "@GIN(" << c.name << ");\n";
+    if (c.free) t << "@FREE(" << c.name << ");\n";
+    else if (c.hi < kInf || c.lo != 0) t << "@BND(" << fmt_num(c.lo) << ", " << c.name << ", " << fmt_num(c.hi) << ");\n";
+    if (c.semic) t << "@SEMIC(" << c.semic_lo << ", " << c.name << ", " << c.semic_hi << ");\n";
+  }
+  for (const SetDecl& s : m.sets) {
+    const char* fn = s.type == 1 ? "@SOS1" : s.type == 2 ? "@SOS2" : "@CARD";
+    for (int j : s.members) t << fn << "('" << s.label << "', " << m.cols[j].name << ");\n";
+    if (s.type == 4) t << "@CARD('" << s.label << "', " << s.card << ");\n";
+  }
+  t << "END\n";
+  return t.str();
+}
+
+// ---------------------------------------------------------------------------
+// Generator
+
+struct Gen {
+  std::mt19937_64 rng;
+  const std::set<std::string>& awaiting;
+  explicit Gen(uint64_t seed, const std::set<std::string>& a) : rng(seed), awaiting(a) {}
+  long pick(long lo, long hi) { return std::uniform_int_distribution<long>(lo, hi)(rng); }
+  bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(rng) < p; }
+  bool on(const char* feature) const { return awaiting.count(feature) == 0; }
+};
+
+long domain_size(const Column& c) { return static_cast<long>(c.hi - c.lo) + 1; }
+
+Model generate(uint64_t seed, int index, const std::set<std::string>& awaiting) {
+  Gen g(seed * 1000003ULL + static_cast<uint64_t>(index) * 7919ULL + 17, awaiting);
+  Model m;
+  m.name = "M" + std::to_string(index);
+  long r = g.pick(0, 99);
+  m.kind = r < 32 ? Kind::LP : r < 57 ? Kind::PureInteger : r < 72 ? Kind::MixedInteger : r < 92 ? Kind::Sets : Kind::QP;
+  m.maximize = g.chance(0.5);
+  const double sense = m.maximize ? -1 : 1;  // objective * sense is minimised
+  int n = m.kind == Kind::PureInteger ? static_cast<int>(g.pick(2, 12)) : static_cast<int>(g.pick(2, 7));
+  std::vector<long> x0(n, 0);  // a point that every row and declaration keeps
+  long domain_product = 1;
+  bool set_members_integer = g.chance(0.5);
+  for (int j = 0; j < n; ++j) {
+    Column c;
+    c.name = "X" + std::to_string(j + 1);
+    bool integer = m.kind == Kind::PureInteger || (m.kind == Kind::MixedInteger && g.chance(0.5)) ||
+                   (m.kind == Kind::Sets && set_members_integer && g.chance(0.7));
+    if (integer) {
+      c.integer = true;
+      if (g.chance(0.4) || domain_product > 20000) {
+        c.binary = true;
+        c.lo = 0, c.hi = 1;
+      } else {
+        c.lo = g.chance(0.7) ? 0 : -g.pick(1, 2);
+        c.hi = c.lo + g.pick(1, 4);
+      }
+      domain_product *= domain_size(c);
+      x0[j] = g.pick(static_cast<long>(c.lo), static_cast<long>(c.hi));
+    } else {
+      long t = g.pick(0, 99);
+      if (t < 55) {
+        c.lo = g.chance(0.7) ? 0 : -g.pick(1, 4);
+        c.hi = c.lo + g.pick(1, 10);
+      } else if (t < 70 && m.kind != Kind::QP) {
+        c.lo = 0, c.hi = kInf;  // default bounds: the objective must not gain along it
+      } else if (t < 85) {
+        c.free = true, c.lo = -kInf, c.hi = kInf;
+      } else {
+        c.lo = c.hi = g.pick(-3, 5);  // fixed
+      }
+      if (c.free) x0[j] = g.pick(-5, 5);
+      else if (c.hi == kInf) x0[j] = g.pick(0, 5);
+      else x0[j] = g.pick(static_cast<long>(c.lo), static_cast<long>(c.hi));
+    }
+    m.cols.push_back(c);
+  }
+  // Sets and semicontinuous columns: members have bounds 0..u, and x0 keeps
+  // every condition.
+  std::vector<bool> in_set(n, false);
+  if (m.kind == Kind::Sets) {
+    for (int j = 0; j < n; ++j) {
+      Column& c = m.cols[j];
+      if (c.binary || c.free || c.lo == c.hi) {
+        c.free = false, c.binary = false;
+        c.lo = 0, c.hi = g.pick(2, 6);
+      }
+      c.lo = 0;
+      if (c.hi == kInf) c.hi = g.pick(2, 8);
+      if (c.hi < 2) c.hi = 2;
+      x0[j] = g.pick(0, static_cast<long>(c.hi));
+    }
+    std::vector<int> order(n);
+    for (int j = 0; j < n; ++j) order[j] = j;
+    std::shuffle(order.begin(), order.end(), g.rng);
+    size_t at = 0;
+    int nsets = g.on("sos_card_sets") ? static_cast<int>(g.pick(1, 2)) : 0;
+    for (int s = 0; s < nsets && at + 2 <= order.size(); ++s) {
+      SetDecl d;
+      long t = g.pick(0, 2);
+      d.type = t == 0 ? 1 : t == 1 ? 2 : 4;
+      d.label = "S" + std::to_string(s + 1);
+      size_t size = std::min<size_t>(order.size() - at, static_cast<size_t>(g.pick(2, 4)));
+      for (size_t k = 0; k < size; ++k) d.members.push_back(order[at++]);
+      // x0 keeps the set: zero every member but the allowed ones.
+      std::vector<bool> keep(d.members.size(), false);
+      if (d.type == 1) keep[g.pick(0, static_cast<long>(size) - 1)] = true;
+      if (d.type == 2) {
+        size_t k = static_cast<size_t>(g.pick(0, static_cast<long>(size) - 2));
+        keep[k] = keep[k + 1] = true;
+      }
+      if (d.type == 4) {
+        d.card = static_cast<int>(g.pick(1, static_cast<long>(size) - 1));
+        for (int k = 0; k < d.card; ++k) keep[g.pick(0, static_cast<long>(size) - 1)] = true;
+      }
+      for (size_t k = 0; k < size; ++k) {
+        in_set[d.members[k]] = true;
+        if (!keep[k]) x0[d.members[k]] = 0;
+      }
+      m.sets.push_back(d);
+    }
+    for (int j = 0; j < n; ++j) {
+      Column& c = m.cols[j];
+      if (in_set[j] || !g.chance(0.5)) continue;
+      c.semic = true;
+      c.semic_hi = static_cast<long>(c.hi);
+      c.semic_lo = g.pick(1, c.semic_hi - 1);
+      x0[j] = g.chance(0.4) ? 0 : g.pick(c.semic_lo, c.semic_hi);
+    }
+  }
+  // Objective; a column without an upper bound must not improve it.
+  m.cost.assign(n, 0);
+  for (int j = 0; j < n; ++j) {
+    if (g.chance(0.85)) m.cost[j] = g.pick(-6, 6);
+    if (m.cols[j].hi == kInf && !m.cols[j].free && sense * m.cost[j] < 0) m.cost[j] = -m.cost[j];
+  }
+  if (m.kind == Kind::QP) {
+    // Convex (MIN) or concave (MAX): positive squares, one cross term that
+    // keeps the matrix definite.
+    std::vector<int> sq;
+    for (int j = 0; j < n; ++j)
+      if (m.cols[j].lo != m.cols[j].hi && g.chance(0.7)) {
+        m.quad.push_back({j, j, m.maximize ? -g.pick(1, 3) : g.pick(1, 3)});
+        sq.push_back(j);
+      }
+    if (sq.size() >= 2 && g.chance(0.5)) m.quad.push_back({sq[0], sq[1], g.chance(0.5) ? 1 : -1});
+    if (sq.empty()) {
+      int j = 0;
+      while (j < n && m.cols[j].lo == m.cols[j].hi) ++j;
+      if (j == n) m.cols[0].hi = m.cols[0].lo + 3, j = 0;
+      m.quad.push_back({j, j, m.maximize ? -1L : 1L});
+    }
+  }
+  // Rows around x0.
+  int nrows = static_cast<int>(g.pick(1, 6));
+  int rowno = 0;
+  auto add_row = [&](std::vector<std::pair<int, long>> terms, char rel, long slack, const std::string& name) {
+    long act = 0;
+    for (auto [j, a] : terms) act += a * x0[j];
+    Row row;
+    row.name = name;
+    row.terms = std::move(terms);
+    row.rel = rel;
+    row.rhs = rel == '<' ? act + slack : rel == '>' ? act - slack : act;
+    m.rows.push_back(row);
+  };
+  auto random_terms = [&](int count) {
+    std::vector<int> cols(n);
+    for (int j = 0; j < n; ++j) cols[j] = j;
+    std::shuffle(cols.begin(), cols.end(), g.rng);
+    std::vector<std::pair<int, long>> terms;
+    for (int k = 0; k < count && k < n; ++k) {
+      long a = g.pick(1, 5) * (g.chance(0.5) ? 1 : -1);
+      terms.push_back({cols[k], a});
+    }
+    std::sort(terms.begin(), terms.end());
+    return terms;
+  };
+  for (int i = 0; i < nrows; ++i) {
+    auto terms = random_terms(static_cast<int>(g.pick(1, std::min(n, 4))));
+    long t = g.pick(0, 99);
+    // A one-column equation fixes its column, and a fixed column may not be
+    // in an SOS or CARD set (message 270).
+    if (t >= 70 && t < 85 && terms.size() == 1 && in_set[terms[0].first]) t = 0;
+    auto slack = [&] { return g.chance(0.35) ? 0 : g.pick(1, 4); };
+    ++rowno;
+    if (t < 35) add_row(terms, '<', slack(), "R" + std::to_string(rowno));
+    else if (t < 70) add_row(terms, '>', slack(), "R" + std::to_string(rowno));
+    else if (t < 85) add_row(terms, '=', 0, "R" + std::to_string(rowno));
+    else {  // a ranged row: the same expression between two limits
+      add_row(terms, '>', slack(), "R" + std::to_string(rowno) + "L");
+      add_row(terms, '<', slack(), "R" + std::to_string(rowno) + "U");
+    }
+  }
+  // A free column is held by a ranged pair with a bounded partner.
+  for (int j = 0; j < n; ++j) {
+    if (!m.cols[j].free) continue;
+    std::vector<std::pair<int, long>> terms = {{j, 1}};
+    for (int k = 0; k < n; ++k)
+      if (k != j && !m.cols[k].free && m.cols[k].hi < kInf) {
+        terms.push_back({k, g.pick(1, 3)});
+        std::sort(terms.begin(), terms.end());
+        break;
+      }
+    ++rowno;
+    add_row(terms, '>', g.pick(0, 5), "F" + std::to_string(rowno) + "L");
+    add_row(terms, '<', g.pick(0, 5), "F" + std::to_string(rowno) + "U");
+  }
+  // Integer columns in no row are allowed (a switch keeps them out).
+  if (!g.on("integer_column_in_no_row")) {
+    for (int j = 0; j < n; ++j) {
+      if (!m.cols[j].integer) continue;
+      bool used = false;
+      for (const Row& row : m.rows)
+        for (auto [k, a] : row.terms) used |= k == j;
+      if (used) continue;
+      Row& row = m.rows[g.pick(0, static_cast<long>(m.rows.size()) - 1)];
+      long a = g.pick(1, 3);
+      row.terms.push_back({j, a});
+      std::sort(row.terms.begin(), row.terms.end());
+      row.rhs += a * x0[j];
+    }
+  }
+  return m;
+}
+
+// ---------------------------------------------------------------------------
+// Reading praxo's output
+
+struct Report {
+  bool seen = false;
+  std::string status;  // "global", "local", "infeasible", "unbounded", "other"
+  std::vector<int> errors;
+  std::optional<double> objective;
+  std::string model_class;
+  std::map<std::string, std::pair<double, double>> vars;  // value, reduced cost
+  std::map<std::string, std::pair<double, double>> rows;  // slack, dual price
+  bool has_duals = false;
+  std::string text;
+};
+
+// Numbers as the report writes them: fixed, E+nn exponent, or a three-digit
+// exponent without the letter (0.1000000+308).
+bool parse_number(const std::string& s, double& v) {
+  const char* p = s.c_str();
+  char* end = nullptr;
+  v = std::strtod(p, &end);
+  if (end == p) return false;
+  if (*end == '+' || *end == '-') {
+    char* e2 = nullptr;
+    long ex = std::strtol(end, &e2, 10);
+    if (e2 == end) return false;
+    v *= std::pow(10.0, static_cast<double>(ex));
+    end = e2;
+  }
+  return *end == 0;
+}
+
+std::vector<std::string> words(const std::string& line) {
+  std::istringstream s(line);
+  std::vector<std::string> w;
+  std::string x;
+  while (s >> x) w.push_back(x);
+  return w;
+}
+
+std::map<int, Report> parse_output(const std::string& out) {
+  std::map<int, Report> reports;
+  std::istringstream in(out);
+  std::string line;
+  Report* cur = nullptr;
+  int table = 0;  // 1 variables, 2 rows
+  while (std::getline(in, line)) {
+    if (line.rfind(": ! CASE ", 0) == 0) {
+      cur = &reports[std::atoi(line.c_str() + 9)];
+      cur->seen = true;
+      table = 0;
+      continue;
+    }
+    if (!cur) continue;
+    if (line.rfind(": ", 0) == 0 || line.rfind("? ", 0) == 0) {
+      table = 0;
+      continue;
+    }
+    cur->text += line + "\n";
+    if (line.find("[Error Code:") != std::string::npos) {
+      cur->errors.push_back(std::atoi(line.c_str() + line.find(':') + 1));
+      continue;
+    }
+    auto has = [&](const char* s) { return line.find(s) != std::string::npos; };
+    if (has("Global optimal solution found.")) cur->status = "global";
+    else if (has("Local optimal solution found.")) cur->status = "local";
+    else if (has("No feasible solution found.")) cur->status = "infeasible";
+    else if (has("Unbounded solution.")) cur->status = "unbounded";
+    if (has(" Objective value:")) {
+      double v;
+      if (parse_number(words(line).back(), v)) cur->objective = v;
+      continue;
+    }
+    if (has("Model Class:")) {
+      cur->model_class = words(line).back();
+      continue;
+    }
+    if (has("Variable") && has("Value")) {
+      table = 1;
+      continue;
+    }
+    if (has("Row") && has("Slack or Surplus")) {
+      table = 2;
+      cur->has_duals = has("Dual Price");
+      continue;
+    }
+    std::vector<std::string> w = words(line);
+    if (w.empty()) {
+      table = 0;
+      continue;
+    }
+    if (table && (w.size() == 2 || w.size() == 3)) {
+      double a = 0, b = 0;
+      if (!parse_number(w[1], a) || (w.size() == 3 && !parse_number(w[2], b))) continue;
+      (table == 1 ? cur->vars : cur->rows)[w[0]] = {a, b};
+    }
+  }
+  return reports;
+}
+
+// ---------------------------------------------------------------------------
+// Checking
+
+struct Checker {
+  const Model& m;
+  const Report& rep;
+  const std::set<std::string>& awaiting;
+  std::vector<std::string> faults;
+
+  void fault(const std::string& s) { faults.push_back(s); }
+  bool on(const char* feature) const { return awaiting.count(feature) == 0; }
+  static bool near(double a, double b, double tol) { return std::fabs(a - b) <= tol; }
+
+  // A column the model text names: in the objective, a row or a declaration.
+  bool mentioned(size_t j) const {
+    const Column& c = m.cols[j];
+    if (m.cost[j] != 0 || c.integer || c.free || c.semic || c.lo != 0 || c.hi < kInf) return true;
+    for (const QTerm& q : m.quad)
+      if (q.i == static_cast<int>(j) || q.j == static_cast<int>(j)) return true;
+    for (const Row& r : m.rows)
+      for (auto [k, a] : r.terms)
+        if (k == static_cast<int>(j)) return true;
+    for (const SetDecl& s : m.sets)
+      for (int k : s.members)
+        if (k == static_cast<int>(j)) return true;
+    return false;
+  }
+
+  bool integer_model() const {
+    for (const Column& c : m.cols)
+      if (c.integer || c.semic) return true;
+    return !m.sets.empty();
+  }
+  bool pure_integer() const {
+    for (const Column& c : m.cols)
+      if (!c.integer) return false;
+    return true;
+  }
+
+  void run() {
+    bool optimum = rep.status == "global" || (rep.status == "local" && m.kind == Kind::QP);
+    if (!rep.seen) return fault("no output for the model (the run stopped before it)");
+    if (m.expect_optimum && !optimum) {
+      std::string why = rep.status.empty() ? "no solve status" : "status " + rep.status;
+      for (int e : rep.errors) why += ", error " + std::to_string(e);
+      return fault("a feasible, bounded model is not reported optimal: " + why);
+    }
+    if (!optimum) return;
+    if (!rep.objective) return fault("no objective value line");
+    std::vector<double> x(m.cols.size()), rc(m.cols.size());
+    for (size_t j = 0; j < m.cols.size(); ++j) {
+      auto it = rep.vars.find(m.cols[j].name);
+      if (it == rep.vars.end() && !mentioned(j)) continue;  // not a variable of the model text
+      if (it == rep.vars.end()) return fault("variable " + m.cols[j].name + " missing from the report");
+      x[j] = it->second.first;
+      rc[j] = it->second.second;
+    }
+    // The objective at the reported values.
+    double obj = 0, objscale = 1;
+    for (size_t j = 0; j < m.cols.size(); ++j) obj += m.cost[j] * x[j], objscale += std::fabs(m.cost[j] * x[j]);
+    for (const QTerm& q : m.quad) obj += q.coef * x[q.i] * x[q.j], objscale += std::fabs(q.coef * x[q.i] * x[q.j]);
+    double tolobj = 1e-6 * objscale;
+    if (!near(obj, *rep.objective, tolobj))
+      fault("objective value " + fmt_num(*rep.objective) + " but the reported values give " + fmt_num(obj));
+    auto objrow = rep.rows.find("OBJ");
+    if (objrow == rep.rows.end()) fault("objective row OBJ missing from the report");
+    else if (!near(objrow->second.first, *rep.objective, tolobj))
+      fault("row OBJ shows " + fmt_num(objrow->second.first) + ", the objective value is " + fmt_num(*rep.objective));
+    // Columns: bounds, integrality, semicontinuity.
+    for (size_t j = 0; j < m.cols.size(); ++j) {
+      const Column& c = m.cols[j];
+      double tol = 1e-6 * (1 + std::fabs(x[j]));
+      if (x[j] < c.lo - tol || x[j] > c.hi + tol)
+        fault(c.name + " = " + fmt_num(x[j]) + " outside its bounds [" + fmt_num(c.lo) + ", " + fmt_num(c.hi) + "]");
+      if (c.integer && std::fabs(x[j] - std::round(x[j])) > 1e-5)
+        fault(c.name + " = " + fmt_num(x[j]) + " is declared integer");
+      if (c.semic && std::fabs(x[j]) > tol && (x[j] < c.semic_lo - tol || x[j] > c.semic_hi + tol))
+        fault(c.name + " = " + fmt_num(x[j]) + " is semicontinuous: 0 or [" + std::to_string(c.semic_lo) + ", " +
+              std::to_string(c.semic_hi) + "]");
+    }
+    for (const SetDecl& s : m.sets) {
+      std::vector<size_t> nz;
+      for (size_t k = 0; k < s.members.size(); ++k)
+        if (std::fabs(x[s.members[k]]) > 1e-6) nz.push_back(k);
+      bool ok = s.type == 1 ? nz.size() <= 1
+                : s.type == 2 ? nz.size() <= 1 || (nz.size() == 2 && nz[1] == nz[0] + 1)
+                              : nz.size() <= static_cast<size_t>(s.card);
+      if (!ok) {
+        std::string vals;
+        for (int j : s.members) vals += " " + m.cols[j].name + "=" + fmt_num(x[j]);
+        fault(std::string(s.type == 1 ? "SOS1" : s.type == 2 ? "SOS2" : "CARD") + " set " + s.label + " broken:" + vals);
+      }
+    }
+    // Rows: activity from the values, feasibility, the reported slack.
+    std::vector<double> price(m.rows.size(), 0);
+    std::vector<double> act(m.rows.size(), 0);
+    for (size_t i = 0; i < m.rows.size(); ++i) {
+      const Row& r = m.rows[i];
+      double scale = 1 + std::fabs(static_cast<double>(r.rhs));
+      for (auto [j, a] : r.terms) act[i] += a * x[j], scale += std::fabs(a * x[j]);
+      double tol = 1e-6 * scale;
+      double viol = r.rel == '<' ? act[i] - r.rhs : r.rel == '>' ? r.rhs - act[i] : std::fabs(act[i] - r.rhs);
+      if (viol > tol)
+        fault("row " + r.name + " violated: activity " + fmt_num(act[i]) + (r.rel == '<' ? " <= " : r.rel == '>' ? " >= " : " = ") +
+              std::to_string(r.rhs));
+      auto it = rep.rows.find(r.name);
+      if (it == rep.rows.end()) {
+        fault("row " + r.name + " missing from the report");
+        continue;
+      }
+      double slack = it->second.first;
+      price[i] = it->second.second;
+      double want = r.rel == '<' ? r.rhs - act[i] : r.rel == '>' ? act[i] - r.rhs : 0;
+      if (r.rel == '>' && !on("ge_slack_sign")) continue;
+      if (!near(slack, want, tol))
+        fault("row " + r.name + " slack " + fmt_num(slack) + ", the values give " + fmt_num(want));
+    }
+    if (integer_model()) {
+      if (pure_integer()) enumerate(*rep.objective, tolobj);
+      return;
+    }
+    if (!rep.has_duals) return fault("no dual prices for a continuous model");
+    duals(x, rc, price, act);
+  }
+
+  // Optimality certificate of an LP or a convex QP from the reported reduced
+  // costs and dual prices. Dual price = objective gain per unit of right-hand
+  // side (>= 0 on a <= row, <= 0 on a >= row); reduced cost = sense * gradient
+  // + sum over rows of dual price * coefficient (>= 0 at a lower bound, <= 0
+  // at an upper bound, 0 between them).
+  void duals(const std::vector<double>& x, const std::vector<double>& rc, const std::vector<double>& price,
+             const std::vector<double>& act) {
+    const double sense = m.maximize ? -1 : 1;
+    // The duals of rows that generation solved out come from a forward
+    // difference with step 2^-12: exact for linear rows and objectives, off
+    // by up to the step times the curvature for a quadratic objective.
+    const double rel = m.kind == Kind::QP ? 2e-3 : 1e-6;
+    size_t n = m.cols.size();
+    std::vector<double> d(n), dscale(n, 1);
+    for (size_t j = 0; j < n; ++j) d[j] = sense * m.cost[j], dscale[j] += std::fabs(m.cost[j]);
+    for (const QTerm& q : m.quad) {
+      double gi = q.coef * (q.i == q.j ? 2 * x[q.i] : x[q.j]);
+      d[q.i] += sense * gi, dscale[q.i] += std::fabs(gi);
+      if (q.i != q.j) d[q.j] += sense * q.coef * x[q.i], dscale[q.j] += std::fabs(q.coef * x[q.i]);
+    }
+    for (size_t i = 0; i < m.rows.size(); ++i)
+      for (auto [j, a] : m.rows[i].terms) d[j] += price[i] * a, dscale[j] += std::fabs(price[i] * a);
+    for (size_t i = 0; i < m.rows.size(); ++i) {
+      const Row& r = m.rows[i];
+      double tol = rel * (1 + std::fabs(price[i]));
+      if (r.rel == '<' && price[i] < -tol) fault("row " + r.name + " (<=) has dual price " + fmt_num(price[i]) + " < 0");
+      if (r.rel == '>' && price[i] > tol) fault("row " + r.name + " (>=) has dual price " + fmt_num(price[i]) + " > 0");
+      double gap = std::fabs(act[i] - r.rhs);
+      if (r.rel != '=' && gap > 1e-6 * (1 + std::fabs(r.rhs)) && std::fabs(price[i]) > tol)
+        fault("row " + r.name + " has slack " + fmt_num(gap) + " and dual price " + fmt_num(price[i]));
+    }
+    double dual_obj = 0, scale = 1;
+    for (size_t i = 0; i < m.rows.size(); ++i)
+      dual_obj -= price[i] * m.rows[i].rhs, scale += std::fabs(price[i] * m.rows[i].rhs);
+    for (size_t j = 0; j < n; ++j) {
+      const Column& c = m.cols[j];
+      double tol = rel * dscale[j];
+      bool fixed = c.lo == c.hi;
+      if (!fixed && !near(rc[j], d[j], tol))
+        fault(c.name + " reduced cost " + fmt_num(rc[j]) + ", the dual prices give " + fmt_num(d[j]));
+      double xt = 1e-6 * (1 + std::fabs(x[j]));
+      if (x[j] > c.lo + xt && d[j] > tol) fault(c.name + " above its lower bound with reduced cost " + fmt_num(d[j]) + " > 0");
+      if (x[j] < c.hi - xt && d[j] < -tol) fault(c.name + " below its upper bound with reduced cost " + fmt_num(d[j]) + " < 0");
+      if (m.kind == Kind::QP) continue;
+      double bound = d[j] > 0 ? c.lo : c.hi;
+      if (std::fabs(d[j]) > tol && std::isinf(bound)) fault(c.name + " has reduced cost " + fmt_num(d[j]) + " toward an infinite bound");
+      else if (std::fabs(d[j]) > tol) dual_obj += d[j] * bound, scale += std::fabs(d[j] * bound);
+    }
+    if (m.kind == Kind::QP) return;
+    double primal = sense * *rep.objective;
+    if (!near(primal, dual_obj, 1e-6 * (scale + std::fabs(primal))))
+      fault("no strong duality: objective " + fmt_num(*rep.objective) + ", dual objective " + fmt_num(sense * dual_obj));
+  }
+
+  // The optimum of a pure-integer model by enumeration of every point.
+  void enumerate(double reported, double tol) {
+    size_t n = m.cols.size();
+    double points = 1;
+    for (const Column& c : m.cols) points *= c.hi - c.lo + 1;
+    if (points > 3e5) return;
+    const long sense = m.maximize ? -1 : 1;
+    std::vector<long> x(n);
+    for (size_t j = 0; j < n; ++j) x[j] = static_cast<long>(m.cols[j].lo);
+    bool found = false;
+    long best = 0;
+    while (true) {
+      bool ok = true;
+      for (size_t j = 0; j < n && ok; ++j) {
+        const Column& c = m.cols[j];
+        if (c.semic && x[j] != 0 && (x[j] < c.semic_lo || x[j] > c.semic_hi)) ok = false;
+      }
+      for (size_t i = 0; i < m.rows.size() && ok; ++i) {
+        const Row& r = m.rows[i];
+        long a = 0;
+        for (auto [j, c] : r.terms) a += c * x[j];
+        ok = r.rel == '<' ? a <= r.rhs : r.rel == '>' ? a >= r.rhs : a == r.rhs;
+      }
+      for (size_t s = 0; s < m.sets.size() && ok; ++s) {
+        const SetDecl& d = m.sets[s];
+        std::vector<size_t> nz;
+        for (size_t k = 0; k < d.members.size(); ++k)
+          if (x[d.members[k]] != 0) nz.push_back(k);
+        ok = d.type == 1 ? nz.size() <= 1
+             : d.type == 2 ? nz.size() <= 1 || (nz.size() == 2 && nz[1] == nz[0] + 1)
+                           : nz.size() <= static_cast<size_t>(d.card);
+      }
+      if (ok) {
+        long v = 0;
+        for (size_t j = 0; j < n; ++j) v += m.cost[j] * x[j];
+        for (const QTerm& q : m.quad) v += q.coef * x[q.i] * x[q.j];
+        if (!found || sense * v < sense * best) best = v, found = true;
+      }
+      size_t j = 0;
+      while (j < n && x[j] == static_cast<long>(m.cols[j].hi)) x[j] = static_cast<long>(m.cols[j].lo), ++j;
+      if (j == n) break;
+      ++x[j];
+    }
+    if (!found) return fault("enumeration finds no feasible point, yet an optimum was reported");
+    if (!near(static_cast<double>(best), reported, tol))
+      fault("objective " + fmt_num(reported) + " but enumeration finds the optimum " + std::to_string(best));
+  }
+};
+
+// ---------------------------------------------------------------------------
+// Named regression cases: each fault the generator found, fixed for good.
+
+Model regression(const std::string& name, Kind kind, bool maximize, std::vector<Column> cols, std::vector<long> cost,
+                 std::vector<Row> rows, double optimum, std::vector<SetDecl> sets = {}, std::string awaiting = {},
+                 std::vector<QTerm> quad = {}) {
+  Model m;
+  m.quad = std::move(quad);
+  m.name = name;
+  m.kind = kind;
+  m.maximize = maximize;
+  m.cols = std::move(cols);
+  m.cost = std::move(cost);
+  m.rows = std::move(rows);
+  m.sets = std::move(sets);
+  m.expected_objective = optimum;
+  m.awaiting = std::move(awaiting);
+  return m;
+}
+
+Column col(const std::string& name, double lo, double hi, bool integer = false) {
+  Column c;
+  c.name = name, c.lo = lo, c.hi = hi, c.integer = integer;
+  return c;
+}
+
+std::vector<Model> regression_cases() {
+  std::vector<Model> v;
+  // A met >= row of a MAX model: slack 0.5, not -0.5.
+  v.push_back(regression("ge_row_slack", Kind::LP, true, {col("X", 0, 2), col("Y", 0, 1.5)}, {1, 1},
+                         {{"LOW", {{0, 1}, {1, 1}}, '>', 3}}, 3.5, {}, "ge_slack_sign"));
+  // One SOS1 set over three continuous columns: one of them only.
+  v.push_back(regression("sos1_continuous", Kind::Sets, true, {col("Z1", 0, 5), col("Z2", 0, 5), col("Z3", 0, 5)},
+                         {1, 2, 3}, {{"CAP", {{0, 1}, {1, 1}, {2, 1}}, '<', 10}}, 15, {{1, "S", {0, 1, 2}, 0}},
+                         "sos_card_sets"));
+  // The same with @CARD limit 1, and with one integer member.
+  v.push_back(regression("card_continuous", Kind::Sets, true, {col("Z1", 0, 5), col("Z2", 0, 5), col("Z3", 0, 5)},
+                         {1, 2, 3}, {{"CAP", {{0, 1}, {1, 1}, {2, 1}}, '<', 10}}, 15, {{4, "S", {0, 1, 2}, 1}},
+                         "sos_card_sets"));
+  v.push_back(regression("sos1_with_integer", Kind::Sets, true,
+                         {col("Z1", 0, 5, true), col("Z2", 0, 5), col("Z3", 0, 5)}, {1, 2, 3},
+                         {{"CAP", {{0, 1}, {1, 1}, {2, 1}}, '<', 10}}, 15, {{1, "S", {0, 1, 2}, 0}}, "sos_card_sets"));
+  // An integer column in no row, with a bound only.
+  v.push_back(regression("integer_column_in_no_row", Kind::MixedInteger, true,
+                         {col("X", 0, kInf), col("Y", 0, kInf), col("Z", 0, 9, true)}, {1, 1, 0},
+                         {{"CAP", {{0, 1}, {1, 1}}, '<', 4}}, 4));
+  // The same crash with every integer column in a row: presolve drops the
+  // redundant row 5 X1 - 4 X7 >= -5 and leaves the binary X7 in no row.
+  v.push_back(regression("integer_column_in_redundant_row", Kind::MixedInteger, false,
+                         {col("X1", 0, kInf), col("X2", 0, kInf), col("X6", -2, 8), col("X7", 0, 1, true)},
+                         {-5, -4, 0, 1},
+                         {{"R1", {{0, -5}, {1, -5}, {2, 2}}, '>', -17}, {"R2", {{0, 5}, {3, -4}}, '>', -5}}, -33,
+                         {}));
+  // CBC's full strategy given the start point (all 0, feasible) ended with
+  // "No feasible solution found." (and, in larger models, with the start as
+  // the optimum, or a crash).
+  v.push_back(regression("mip_start_reported_infeasible", Kind::PureInteger, false,
+                         {col("X2", 0, 1, true), col("X3", 0, 1, true)}, {-2, 1},
+                         {{"R1", {{0, -3}, {1, 1}}, '>', -2}}, -1));
+  v.push_back(regression("mip_start_taken_as_optimum", Kind::PureInteger, true,
+                         {col("X1", 0, 2, true), col("X2", -2, 2, true), col("X3", 0, 1, true), col("X4", 0, 1, true),
+                          col("X5", 0, 4, true), col("X6", 0, 1, true), col("X7", -1, 0, true)},
+                         {-5, -3, 3, -1, -3, 0, -6},
+                         {{"R1", {{0, 1}, {1, 4}, {2, -2}, {3, 3}, {4, 2}, {5, 2}, {6, 3}}, '>', 5}}, 3));
+  // CBC's preprocessing proved this feasible model infeasible (X4 = 0 or
+  // 2 <= X4 <= 3; all three columns at their upper bounds is optimal) ...
+  Column semic = col("X4", 0, 3);
+  semic.semic = true, semic.semic_lo = 2, semic.semic_hi = 3;
+  v.push_back(regression("semicontinuous_reported_infeasible", Kind::Sets, false, {col("X1", 0, 7), col("X3", 0, 4), semic},
+                         {-6, -6, -6}, {{"R1", {{0, -5}, {1, 3}, {2, 5}}, '<', 8}}, -84));
+  // ... and ended this one at -4 as "optimal" (X3 = 1, X7 = 2 gives -5).
+  v.push_back(regression("better_integer_point_missed", Kind::PureInteger, false,
+                         {col("X1", 0, 1, true), col("X2", 0, 1, true), col("X3", 0, 1, true), col("X4", 0, 1, true),
+                          col("X5", -1, 0, true), col("X6", 0, 1, true), col("X7", 0, 3, true)},
+                         {-1, 2, -5, 0, -1, 1, 0},
+                         {{"R1", {{1, 5}, {2, 3}, {4, -1}, {6, -1}}, '<', 6},
+                          {"R2L", {{0, -5}, {1, 5}, {3, -1}, {5, 3}}, '>', -1},
+                          {"R2U", {{0, -5}, {1, 5}, {3, -1}, {5, 3}}, '<', 6},
+                          {"R3", {{1, 2}, {6, -3}}, '<', -4},
+                          {"R4", {{6, 1}}, '<', 2}},
+                         -5));
+  // Once X1 is solved out, no row holds a coefficient: the reduced cost of
+  // X2 (at its lower bound of a MAX model) came back as -1 where 1 is right.
+  v.push_back(regression("reduced_cost_sign_without_coefficients", Kind::LP, true, {col("X1", 0, 6), col("X2", 0, 7)},
+                         {-3, -1}, {{"R1", {{0, 5}}, '=', 10}, {"R2", {{0, 1}}, '>', -1}}, -6));
+  // CLP's QP simplex stopped at X3 = 1 (objective 12) where X3 = 0.5 is optimal.
+  v.push_back(regression("qp_interior_optimum", Kind::QP, false, {col("X2", -10, 10), col("X3", 0, 1)}, {-1, 0},
+                         {{"R1", {{0, 1}}, '<', -3}}, 11.25, {}, {}, {{0, 0, 1}, {1, 1, 3}, {0, 1, 1}}));
+  // ... and at X5 = -4, its lower bound, where X5 = -2 is optimal (objective 10, not 6).
+  v.push_back(regression("qp_column_left_at_bound", Kind::QP, true,
+                         {col("X1", 0, 4), col("X2", 0, 3), col("X3", 0, 7), col("X4", -1, 5), col("X5", -4, 2),
+                          col("X6", 0, 8)},
+                         {-2, 4, -4, -3, -4, -4},
+                         {{"R1", {{3, 3}}, '>', -4}, {"R2", {{2, -1}}, '>', -6}, {"R3", {{0, 3}}, '<', 9}}, 10, {}, {},
+                         {{0, 0, -2}, {1, 1, -1}, {3, 3, -1}, {4, 4, -1}, {5, 5, -2}}));
+  return v;
+}
+
+// ---------------------------------------------------------------------------
+// Running praxo over batches of models
+
+struct Options {
+  std::string praxo;
+  uint64_t seed = 20261214;
+  int count = 300;
+  int jobs = 2;
+  int batch = 40;
+  int only = -1;
+  bool all_features = false;
+  bool verbose = false;
+  std::string keep;
+};
+
+std::string read_file(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// Runs praxo on one script; returns its exit status (128 + signal when killed).
+int run_praxo(const Options& o, const std::string& dir, const std::string& script, std::string& out) {
+  std::string sp = dir + "/models.pxs", op = dir + "/output.txt";
+  {
+    std::ofstream f(sp, std::ios::binary);
+    f << script;
+  }
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    FILE* f = std::freopen(op.c_str(), "w", stdout);
+    if (!f || !std::freopen(op.c_str(), "a", stderr)) _exit(126);
+    std::freopen("/dev/null", "r", stdin);
+    alarm(600);
+    execl(o.praxo.c_str(), o.praxo.c_str(), sp.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int st = 0;
+  waitpid(pid, &st, 0);
+  out = read_file(op);
+  if (WIFSIGNALED(st)) return 128 + WTERMSIG(st);
+  return WEXITSTATUS(st);
+}
+
+std::string script_of(const std::vector<const Model*>& models, const std::vector<int>& ids) {
+  std::ostringstream s;
+  s << "SET ECHOIN 1\nSET PRECIS 15\nSET TERSEO 0\n";
+  for (size_t k = 0; k < models.size(); ++k) s << "! CASE " << ids[k] << "\n" << model_text(*models[k]) << "GO\n";
+  s << "QUIT\n";
+  return s.str();
+}
+
+struct Outcome {
+  std::vector<std::string> faults;
+  std::string output;  // what praxo printed for the model
+};
+
+// Solves the models (in one praxo run, again in a new run after a crash) and
+// checks each answer.
+std::vector<Outcome> solve_and_check(const Options& o, const std::string& dir, const std::vector<const Model*>& models,
+                                     const std::set<std::string>& awaiting) {
+  std::vector<Outcome> res(models.size());
+  size_t from = 0;
+  while (from < models.size()) {
+    std::vector<const Model*> part(models.begin() + static_cast<long>(from), models.end());
+    std::vector<int> ids;
+    for (size_t k = from; k < models.size(); ++k) ids.push_back(static_cast<int>(k));
+    std::string out;
+    int rc = run_praxo(o, dir, script_of(part, ids), out);
+    std::map<int, Report> reps = parse_output(out);
+    size_t last_seen = from;
+    for (size_t k = from; k < models.size(); ++k)
+      if (reps.count(static_cast<int>(k))) last_seen = k;
+    size_t upto = rc == 0 ? models.size() : last_seen + 1;
+    for (size_t k = from; k < upto; ++k) {
+      Report rep = reps.count(static_cast<int>(k)) ? reps[static_cast<int>(k)] : Report{};
+      if (rc != 0 && k == last_seen) {
+        res[k].faults.push_back("praxo ended with exit status " + std::to_string(rc) +
+                                (rc > 128 ? " (signal " + std::to_string(rc - 128) + ")" : "") + " on this model");
+        continue;
+      }
+      Checker c{*models[k], rep, awaiting, {}};
+      c.run();
+      if (models[k]->expected_objective && rep.objective &&
+          std::fabs(*rep.objective - *models[k]->expected_objective) > 1e-6 * (1 + std::fabs(*rep.objective)))
+        c.fault("objective " + fmt_num(*rep.objective) + ", the right optimum is " +
+                fmt_num(*models[k]->expected_objective));
+      res[k].faults = c.faults;
+      res[k].output = rep.text;
+    }
+    from = upto;
+  }
+  return res;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto next = [&]() -> std::string {
+      if (i + 1 >= argc) {
+        std::cerr << "solve_check: " << a << " needs a value\n";
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    if (a == "--praxo") o.praxo = next();
+    else if (a == "--seed") o.seed = std::stoull(next());
+    else if (a == "--count") o.count = std::stoi(next());
+    else if (a == "--jobs") o.jobs = std::max(1, std::stoi(next()));
+    else if (a == "--batch") o.batch = std::max(1, std::stoi(next()));
+    else if (a == "--only") o.only = std::stoi(next());
+    else if (a == "--keep") o.keep = next();
+    else if (a == "--all-features") o.all_features = true;
+    else if (a == "--verbose") o.verbose = true;
+    else {
+      std::cerr << "usage: solve_check --praxo PATH [--seed S] [--count N] [--jobs J] [--batch B] [--only K]"
+                   " [--keep DIR] [--all-features] [--verbose]\n";
+      return 2;
+    }
+  }
+  if (o.praxo.empty()) {
+    std::cerr << "solve_check: --praxo PATH is required\n";
+    return 2;
+  }
+  o.praxo = std::filesystem::absolute(o.praxo).string();  // praxo runs in a scratch folder
+  const std::set<std::string> none;
+  const std::set<std::string>& awaiting = o.all_features ? none : kAwaitingFix;
+
+  // The models: the named regression cases first, then the generated ones.
+  std::vector<Model> models;
+  std::vector<std::string> labels;
+  if (o.only < 0) {
+    for (Model& m : regression_cases()) {
+      if (!m.awaiting.empty() && awaiting.count(m.awaiting)) continue;
+      labels.push_back("regression case " + m.name);
+      models.push_back(std::move(m));
+    }
+  }
+  for (int k = 0; k < o.count; ++k) {
+    if (o.only >= 0 && k != o.only) continue;
+    models.push_back(generate(o.seed, k, awaiting));
+    labels.push_back("model " + std::to_string(k) + " of seed " + std::to_string(o.seed) + " (" +
+                     kind_name(models.back().kind) + ")");
+  }
+
+  std::string base = o.keep;
+  if (base.empty()) {
+    char tmpl[] = "/tmp/solve_check.XXXXXX";
+    if (!mkdtemp(tmpl)) {
+      std::perror("mkdtemp");
+      return 2;
+    }
+    base = tmpl;
+  }
+  std::filesystem::create_directories(base);
+
+  std::vector<Outcome> outcomes(models.size());
+  std::atomic<size_t> next_batch{0};
+  size_t nbatches = (models.size() + static_cast<size_t>(o.batch) - 1) / static_cast<size_t>(o.batch);
+  std::mutex mu;
+  auto worker = [&](int id) {
+    std::string dir = base + "/job" + std::to_string(id);
+    std::filesystem::create_directories(dir);
+    for (size_t b; (b = next_batch++) < nbatches;) {
+      size_t lo = b * static_cast<size_t>(o.batch), hi = std::min(models.size(), lo + static_cast<size_t>(o.batch));
+      std::vector<const Model*> part;
+      for (size_t k = lo; k < hi; ++k) part.push_back(&models[k]);
+      std::vector<Outcome> r = solve_and_check(o, dir, part, awaiting);
+      std::lock_guard<std::mutex> lock(mu);
+      for (size_t k = lo; k < hi; ++k) outcomes[k] = r[k - lo];
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < o.jobs; ++t) threads.emplace_back(worker, t);
+  for (std::thread& t : threads) t.join();
+
+  int failed = 0;
+  std::map<std::string, int> by_kind;
+  for (size_t k = 0; k < models.size(); ++k) {
+    by_kind[kind_name(models[k].kind)]++;
+    const bool bad = !outcomes[k].faults.empty();
+    if (!bad && !o.verbose) continue;
+    failed += bad;
+    std::cout << (bad ? "FAILED: " : "checked: ") << labels[k] << "\n";
+    for (const std::string& f : outcomes[k].faults) std::cout << "  " << f << "\n";
+    std::cout << "  praxo printed:\n" << outcomes[k].output << "  model text:\n" << model_text(models[k]) << "\n";
+  }
+  if (o.keep.empty()) std::filesystem::remove_all(base);
+  std::cout << "solve_check: seed " << o.seed << ", " << models.size() << " models (";
+  bool first = true;
+  for (auto& [k, c] : by_kind) std::cout << (first ? "" : ", ") << c << " " << k, first = false;
+  std::cout << "), " << failed << " failed";
+  if (!o.all_features && !kAwaitingFix.empty()) {
+    std::cout << "; not yet tested:";
+    for (const std::string& s : kAwaitingFix) std::cout << " " << s;
+  }
+  std::cout << "\n";
+  return failed == 0 ? 0 : 1;
+}
