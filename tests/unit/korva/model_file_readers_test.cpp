@@ -207,3 +207,90 @@ TEST_F(ModelFileReaders, OneModelWrittenInEachFormReadsTheSame) {
 }
 
 }  // namespace
+
+namespace {
+
+// LP text as other tools write it, and the model it stands for.
+TEST_F(ModelFileReaders, LpTextRulesOtherToolsRelyOn) {
+    const struct {
+        const char* lp;
+        const char* model;
+    } cases[] = {
+        // Signs before terms and numbers, a coefficient written onto its name,
+        // names with periods and digits, and names that start with e.
+        {"max\n obj: - -x + -2 y.1 + 3e1\n st\n c: 2e1x + e2 >= -.5e1\nend\n",
+         "max 30 | 1 x -2 y.1 | c -5..inf: 20 x 1 e2 | x 0..inf C y.1 0..inf C e2 0..inf C"},
+        // Every way to write a relation; a row split over lines with a comment between.
+        {"MINIMIZE\n x\nSUBJECT TO\n a: x < 1\n b: x <= 2\n c: x =< 3\n d: x > 4\n e: x >= 5\n f: x => 6\n"
+         " g: x\n \\ the right-hand side on the next line\n  = 7\nEND\n",
+         "min 0 | 1 x | a -inf..1: 1 x | b -inf..2: 1 x | c -inf..3: 1 x | d 4..inf: 1 x | e 5..inf: 1 x"
+         " | f 6..inf: 1 x | g 7..7: 1 x | x 0..inf C"},
+        // Constants on the side of the terms, a constant first, a range, rows without names.
+        {"Minimize\n x + y\nSubject To\n x + 2 >= 3\n 4 >= x + y - 1\n r: -2 <= x - y <= 2\n x + 1 <= inf\nEnd\n",
+         nullptr},
+        // Bounds of every form, with inf and infinity; free; integer, binary
+        // and semi-continuous lists; SOS sets ordered by their weights.
+        {"Minimize\n a + b + c + d + e + f + g\nSubject To\n r: a + b + c + d + e + f + g >= 1\nBounds\n"
+         " a free\n -infinity <= b <= 4\n c >= -inf\n 2 <= d\n e = 3\n -1 <= f <= +INF\n g <= 8\n"
+         "Generals\n a\nBinaries\n b\nSemi-continuous\n g\nSOS\n s1: S1:: c:2 d:1\n S2:: e:1 f:2\nEnd\n",
+         "min 0 | 1 a 1 b 1 c 1 d 1 e 1 f 1 g | r 1..inf: 1 a 1 b 1 c 1 d 1 e 1 f 1 g"
+         " | a -inf..inf I b 0..1 I c -inf..inf C d 2..inf C e 3..3 C f -1..inf C g 0..8 C"
+         " | sc g 0..8 | sos1 d c | sos2 e f"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(read_lp(c.lp), KSERR_NONE) << c.lp << "\nline " << fault().first << ": " << fault().second;
+        if (c.model != nullptr) EXPECT_EQ(describe(), c.model) << c.lp;
+    }
+    // The rows of the third case (its unnamed rows take generic names).
+    ASSERT_EQ(read_lp(cases[2].lp), KSERR_NONE);
+    const double expected[][2] = {{1, 1e30}, {-1e30, 5}, {-2, 2}, {-1e30, 1e30}};
+    for (int i = 0; i < 4; ++i) {
+        double lower = 0, upper = 0;
+        ASSERT_EQ(KSgetConstraintRange(model_, i, &lower, &upper), KSERR_NONE);
+        EXPECT_EQ(lower, expected[i][0]) << i;
+        EXPECT_EQ(upper, expected[i][1]) << i;
+    }
+}
+
+// [ ... ] / 2 in the objective and [ ... ] in a row are quadratic terms (the
+// library keeps 2c for c x^2 and c for c x y).
+TEST_F(ModelFileReaders, LpQuadraticTermsInTheObjectiveAndInRows) {
+    ASSERT_EQ(read_lp("Minimize\n obj: x + [ 2 x ^ 2 + 3 x * y\n - y*y ] / 2\nSubject To\n"
+                      " q: [ x ^ 2 + 2 x * y ] + y <= 4\n l: x + y >= 1\nEnd\n"),
+              KSERR_NONE)
+        << fault().first << ": " << fault().second;
+    EXPECT_EQ(describe(),
+              "min 0 | 1 x | q -inf..4: 1 y | l 1..inf: 1 x 1 y | x 0..inf C y 0..inf C"
+              " | q-1 2 x x | q-1 1.5 x y | q-1 -1 y y | q0 2 x x | q0 2 x y");
+}
+
+// Faults name the line of the file at fault and leave the model as it was.
+TEST_F(ModelFileReaders, FaultsNameTheirLine) {
+    const std::string rows = "NAME\nROWS\n N  COST\n L  R1\nCOLUMNS\n";
+    const struct {
+        bool lp;
+        std::string text;
+        int line;
+    } cases[] = {
+        {false, rows + "    X         COST               1.0   R9                 1.0\nENDATA\n", 6},
+        {false, rows + "    X         COST               1.0\n    X         R1                 1.x\nENDATA\n", 7},
+        {false, rows + "    X         COST               1.0\nRHS\n    RHS       R1                 1.0\nSOS\nENDATA\n", 9},
+        {false, rows + "    X         COST               1.0\nBOUNDS\n UP BND       Y                  1.0\nENDATA\n", 8},
+        {false, rows + "    X         COST               1.0\n", 0},
+        {true, "Minimize\n x\nSubject To\n c: x + y\n >= >= 2\nEnd\n", 5},
+        {true, "Minimize\n x\nSubject To\n c: x + [ y ^ 3 ] >= 2\nEnd\n", 4},
+        {true, "Minimize\n x\nSubject To\n c: x + y >= 2\nBounds\n x <= \nEnd\n", 7},
+        {true, "Minimize\n x\nSubject To\n c: b = 1 -> x + y >= 2\nEnd\n", 4},
+        {true, "Subject To\n c: x >= 2\nEnd\n", 1},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(read_lp("Minimize\n keep\nEnd\n"), KSERR_NONE);
+        EXPECT_EQ(c.lp ? read_lp(c.text) : read_mps(c.text, 1), KSERR_FILE_FORMAT) << c.text;
+        EXPECT_EQ(fault().first, c.line) << c.text << fault().second;
+        char name[256];
+        ASSERT_EQ(KSgetVariableNamej(model_, 0, name), KSERR_NONE);
+        EXPECT_STREQ(name, "keep");
+    }
+}
+
+}  // namespace
