@@ -67,6 +67,17 @@ bool tokenize(const std::string& text, std::vector<Token>& out, Fault& fault) {
             continue;
         }
         if (c == '\\') {
+            // "\* ... *\" may span lines; else "\" comments to the end of the line.
+            const size_t close = i + 1 < n && text[i + 1] == '*' ? text.find("*\\", i + 2) : std::string::npos;
+            if (close != std::string::npos) {
+                for (; i < close + 2; ++i) {
+                    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= n || text[i + 1] != '\n'))) {
+                        ++line;
+                        first = true;
+                    }
+                }
+                continue;
+            }
             while (i < n && text[i] != '\n' && text[i] != '\r') ++i;
             continue;
         }

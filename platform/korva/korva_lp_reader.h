@@ -16,8 +16,9 @@
 // digit or a period), a name with an optional coefficient, or within
 // brackets a product x * y or a square x ^ 2 with an optional coefficient.
 // Terms may go on over lines; section words are read as such only first on
-// a line; "\" starts a comment to the end of the line. Constants on the side
-// of the terms move to the right-hand side.
+// a line; "\" starts a comment to the end of the line, "\* ... *\" one that
+// may span lines. Constants on the side of the terms move to the right-hand
+// side.
 #pragma once
 
 #include <string>

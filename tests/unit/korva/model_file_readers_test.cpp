@@ -220,8 +220,9 @@ TEST_F(ModelFileReaders, LpTextRulesOtherToolsRelyOn) {
         // names with periods and digits, and names that start with e.
         {"max\n obj: - -x + -2 y.1 + 3e1\n st\n c: 2e1x + e2 >= -.5e1\nend\n",
          "max 30 | 1 x -2 y.1 | c -5..inf: 20 x 1 e2 | x 0..inf C y.1 0..inf C e2 0..inf C"},
-        // Every way to write a relation; a row split over lines with a comment between.
-        {"MINIMIZE\n x\nSUBJECT TO\n a: x < 1\n b: x <= 2\n c: x =< 3\n d: x > 4\n e: x >= 5\n f: x => 6\n"
+        // Every way to write a relation; a row split over lines with a comment
+        // between; a comment over lines.
+        {"MINIMIZE\n x\n\\* a comment\nover two lines *\\\nSUBJECT TO\n a: x < 1\n b: x <= 2\n c: x =< 3\n d: x > 4\n e: x >= 5\n f: x => 6\n"
          " g: x\n \\ the right-hand side on the next line\n  = 7\nEND\n",
          "min 0 | 1 x | a -inf..1: 1 x | b -inf..2: 1 x | c -inf..3: 1 x | d 4..inf: 1 x | e 5..inf: 1 x"
          " | f 6..inf: 1 x | g 7..7: 1 x | x 0..inf C"},
