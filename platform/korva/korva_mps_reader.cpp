@@ -20,6 +20,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <string_view>
 #include <unordered_map>
 #include <zlib.h>
@@ -144,6 +145,13 @@ public:
         }
         if (section_ != Section::End) return fail_file("The MPS file ends before ENDATA.");
         if (!have_objective_ && !wanted_objective_.empty()) return fail_file("OBJNAME names no N row.");
+        // A semicontinuous column is 0 or within 0 <= lower <= upper.
+        for (const auto& [j, line] : semi_lines_) {
+            if (lower_[j] < 0.0 || upper_[j] < lower_[j]) {
+                fault_ = line;
+                return false;
+            }
+        }
         return true;
     }
 
@@ -168,7 +176,7 @@ public:
         for (int j = 0; j < n; ++j) {
             if (marker_integer_[j] && !bounded_[j]) upper_[j] = 1.0;
             if (integer_[j]) types[j] = 'I';
-            if (semi_[j] && lower_[j] >= 0.0) semicontinuous.push_back({j, lower_[j], upper_[j]});
+            if (semi_[j]) semicontinuous.push_back({j, lower_[j], upper_[j]});
         }
         set_linear_program(s, sense_, -objective_rhs_, objective_, std::move(row_lower), std::move(row_upper), triples_,
                            lower_, upper_, std::move(types));
@@ -502,6 +510,7 @@ private:
             upper_[j] = 1.0;
         } else if (type == "SC") {
             semi_[j] = 1;
+            semi_lines_[j] = line_;
             upper_[j] = has_value ? v : infinity;
         } else {
             return fail();
@@ -549,6 +558,7 @@ private:
     std::vector<std::string> column_names_;
     std::vector<double> objective_, lower_, upper_;
     std::vector<char> integer_, marker_integer_, bounded_, semi_;
+    std::map<int, MpsLine> semi_lines_;  // the SC record of each semicontinuous column
     bool in_integers_ = false, objective_set_ = false;
     std::vector<int> last_column_of_row_;  // the last column with an entry in the row
     std::vector<Triple> triples_;

@@ -278,6 +278,8 @@ TEST_F(ModelFileReaders, FaultsNameTheirLine) {
         {false, rows + "    X         COST               1.0\nRHS\n    RHS       R1                 1.0\nSOS\nENDATA\n", 9},
         {false, rows + "    X         COST               1.0\nBOUNDS\n UP BND       Y                  1.0\nENDATA\n", 8},
         {false, rows + "    X         COST               1.0\n", 0},
+        {false, rows + "    X         COST               1.0\nBOUNDS\n LO BND       X                 -1.0\n"
+                       " SC BND       X                  5.0\nENDATA\n", 9},
         {true, "Minimize\n x\nSubject To\n c: x + y\n >= >= 2\nEnd\n", 5},
         {true, "Minimize\n x\nSubject To\n c: x + [ y ^ 3 ] >= 2\nEnd\n", 4},
         {true, "Minimize\n x\nSubject To\n c: x + y >= 2\nBounds\n x <= \nEnd\n", 7},
