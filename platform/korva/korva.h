@@ -220,6 +220,7 @@ KS_API int KScheckConvexity(pKSmodel model);
 KS_API int KSgetInfo(pKSmodel model, int item, void* result);
 
 /* ---- Files ---------------------------------------------------------------------------- */
+/* format: 1 fixed-format MPS (fields by their columns), 0 free-format MPS (fields by words). */
 KS_API int KSreadMPSFile(pKSmodel model, const char* file_name, int format);
 KS_API int KSreadLPFile(pKSmodel model, const char* file_name);
 KS_API int KSreadMPIFile(pKSmodel model, const char* file_name);

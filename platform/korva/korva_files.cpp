@@ -1,22 +1,21 @@
-// Model files: MPS (fixed or free format, also gzip-compressed; the sections
-// beyond the linear program in korva_mps_sections.cpp) read and
-// written through CoinUtils' MPS reader and writer, and the CPLEX-style LP
-// format read through its LP reader.
+// Model files: MPS files (fixed or free format, also gzip-compressed) read by
+// korva_mps_reader.cpp and written through CoinUtils' MPS writer (the
+// sections beyond the linear program in korva_mps_sections.cpp), and LP-format
+// files read by korva_lp_reader.cpp.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <coin/CoinLpIO.hpp>
-#include <coin/CoinMessageHandler.hpp>
 #include <coin/CoinMpsIO.hpp>
 #include <coin/CoinPackedMatrix.hpp>
 
 #include "korva_instruction.h"
+#include "korva_lp_reader.h"
 #include "korva_lp_support.h"
+#include "korva_mps_reader.h"
 #include "korva_mps_sections.h"
 #include "korva_nlp_support.h"
 
@@ -28,182 +27,25 @@ bool file_exists(const char* name) {
     return ::stat(name, &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// Keeps the reader's messages (they name the line of a fault) instead of
-// printing them.
-class CaptureMessages : public CoinMessageHandler {
-public:
-    explicit CaptureMessages(int threshold) : threshold_(threshold) {}
-    int print() override {
-        if (!first_error.empty()) return 0;
-        const char* text = messageBuffer();
-        const int severity = currentMessage().externalNumber();
-        // The readers report a faulty line as a warning (3000-5999: "Bad image at
-        // line 6 < ... >") and count it as an error; errors are 6000 and above.
-        if (severity >= threshold_) first_error = text;
-        return 0;
-    }
-    std::string first_error;
-
-private:
-    int threshold_;
-};
-
-// The faulty line a reader message quotes between "<" and ">", else the message.
-std::string quoted_line(const std::string& text) {
-    const size_t open = text.find(" <"), close = text.rfind('>');
-    if (open == std::string::npos || close == std::string::npos || close <= open + 2) return text;
-    std::string line = text.substr(open + 2, close - open - 2);
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    return line;
-}
-
-// The line number a CoinUtils message names ("... line 17 ..."), or 0.
-int line_in(const std::string& text) {
-    const size_t at = text.find("line ");
-    if (at == std::string::npos) return 0;
-    return std::atoi(text.c_str() + at + 5);
-}
-
-// Fills a store from a reader's problem (CoinMpsIO and CoinLpIO share these
-// accessors).
-template <class Reader>
-void load_from(ModelStore& s, const Reader& r, double constant) {
-    const int n = r.getNumCols(), m = r.getNumRows();
-    const CoinPackedMatrix* by_row = r.getMatrixByRow();
-    std::vector<Triple> triples;
-    triples.reserve(by_row->getNumElements());
-    const CoinBigIndex* starts = by_row->getVectorStarts();
-    const int* lengths = by_row->getVectorLengths();
-    const int* indices = by_row->getIndices();
-    const double* values = by_row->getElements();
-    for (int i = 0; i < m; ++i)
-        for (CoinBigIndex k = starts[i]; k < starts[i] + lengths[i]; ++k) triples.push_back({i, indices[k], values[k]});
-    std::vector<char> types(n, 'C');
-    for (int j = 0; j < n; ++j)
-        if (r.isInteger(j)) types[j] = 'I';
-    set_linear_program(s, 1, constant, std::vector<double>(r.getObjCoefficients(), r.getObjCoefficients() + n),
-                       std::vector<double>(r.getRowLower(), r.getRowLower() + m),
-                       std::vector<double>(r.getRowUpper(), r.getRowUpper() + m), triples,
-                       std::vector<double>(r.getColLower(), r.getColLower() + n),
-                       std::vector<double>(r.getColUpper(), r.getColUpper() + n), std::move(types));
-    s.row_names.assign(m, std::string());
-    s.column_names.assign(n, std::string());
-    for (int i = 0; i < m; ++i) s.row_names[i] = r.rowName(i);
-    for (int j = 0; j < n; ++j) s.column_names[j] = r.columnName(j);
-}
-
-// True when the LP reader takes the text (a file of its own is needed).
-bool lp_text_reads(const std::string& text) {
-    std::string pattern = "/tmp/korva-lp-XXXXXX.lp";  // the reader wants the .lp ending
-    const int fd = ::mkstemps(pattern.data(), 3);
-    if (fd < 0) return false;
-    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ::close(fd);
-    bool ok = false;
-    if (written) {
-        CoinLpIO reader;
-        CaptureMessages messages(6000);
-        reader.passInMessageHandler(&messages);
-        try {
-            reader.readLp(pattern.c_str());
-            ok = messages.first_error.empty();
-        } catch (...) {
-            ok = false;
-        }
-    }
-    std::remove(pattern.c_str());
-    return ok;
-}
-
-// The line of an LP file where reading fails: the reader names none, so the
-// longest run of leading lines that still reads (closed by "End") is found;
-// the line after it is at fault. 0 when the file is too long to search.
-int lp_fault_line(const char* file_name) {
-    constexpr int kMostLines = 2000;
-    std::FILE* in = std::fopen(file_name, "rb");
-    if (in == nullptr) return 0;
-    std::vector<std::string> lines;
-    std::string line;
-    for (int c; (c = std::fgetc(in)) != EOF;) {
-        if (c == '\n') {
-            lines.push_back(line);
-            line.clear();
-        } else if (c != '\r') {
-            line.push_back(static_cast<char>(c));
-        }
-    }
-    std::fclose(in);
-    if (!line.empty()) lines.push_back(line);
-    const int n = static_cast<int>(lines.size());
-    if (n > kMostLines) return 0;
-    for (int k = n - 1; k >= 1; --k) {
-        std::string text;
-        for (int i = 0; i < k; ++i) text += lines[i] + "\n";
-        if (lp_text_reads(text + "End\n")) return k + 1;
-    }
-    return 1;
-}
-
 }  // namespace
 }  // namespace korva
 
 using namespace korva;
 
-// format: 0 fixed, 1 free MPS (the reader recognises either; a file whose
-// name ends in .gz is decompressed while read).
+// format: 1 fixed, 0 free MPS (a gzip-compressed file is decompressed while read).
 extern "C" int KSreadMPSFile(pKSmodel model, const char* file_name, int format) {
     Model* m = find_model(model);
     if (m == nullptr) return KSERR_INVALID_HANDLE;
     if (file_name == nullptr || (format != 0 && format != 1)) return KSERR_INVALID_ARGUMENT;
     ModelStore& s = store_of(*m);
     if (!file_exists(file_name)) return KSERR_FILE_NOT_FOUND;
-    MpsSplit split;
-    if (!split_mps_file(file_name, split)) return KSERR_CANNOT_OPEN_FILE;
-    // A file with sections the reader does not take is read from a copy without them.
-    std::string copy;
-    if (split.taken) {
-        std::string pattern = "/tmp/korva-mps-XXXXXX";
-        const int fd = ::mkstemp(pattern.data());
-        if (fd < 0) return KSERR_CANNOT_OPEN_FILE;
-        const bool written = ::write(fd, split.rest.data(), split.rest.size()) ==
-                             static_cast<ssize_t>(split.rest.size());
-        ::close(fd);
-        copy = pattern;
-        if (!written) {
-            std::remove(copy.c_str());
-            return KSERR_CANNOT_OPEN_FILE;
-        }
-    }
-    CoinMpsIO reader;
-    CaptureMessages messages(3000);
-    reader.passInMessageHandler(&messages);
-    reader.setInfinity(kInfinity);
-    int errors;
-    try {
-        errors = reader.readMps(copy.empty() ? file_name : copy.c_str(), "");
-    } catch (...) {  // the reader throws on some malformed cards
-        errors = 1;
-    }
-    if (!copy.empty()) std::remove(copy.c_str());
-    if (errors != 0) {
-        s.file_error_line = line_in(messages.first_error);
-        s.file_error_text = messages.first_error.empty() ? "The MPS file has errors." : quoted_line(messages.first_error);
-        return errors < 0 ? KSERR_CANNOT_OPEN_FILE : KSERR_FILE_FORMAT;
-    }
-    // The right-hand side of the objective row is minus the objective's constant.
-    ModelStore loaded;
-    load_from(loaded, reader, -reader.objectiveOffset());
-    loaded.title = split.named ? reader.getProblemName() : "";
-    loaded.objective_name = reader.getObjectiveName();
-    if (split.maximise) loaded.sense = -1;
     MpsLine fault;
-    if (!load_mps_sections(split, loaded.row_names, loaded.column_names, loaded.objective_name, loaded, fault)) {
+    const int rc = guarded([&] { return read_mps_file(file_name, format == 1, s, fault); }, KSERR_FILE_FORMAT);
+    if (rc == KSERR_FILE_FORMAT) {
         s.file_error_line = fault.number;
-        s.file_error_text = fault.text;
-        return KSERR_FILE_FORMAT;
+        s.file_error_text = fault.text.empty() ? "The MPS file has errors." : fault.text;
     }
-    s = std::move(loaded);
-    return KSERR_NONE;
+    return rc;
 }
 
 extern "C" int KSreadLPFile(pKSmodel model, const char* file_name) {
@@ -212,35 +54,18 @@ extern "C" int KSreadLPFile(pKSmodel model, const char* file_name) {
     if (file_name == nullptr) return KSERR_INVALID_ARGUMENT;
     ModelStore& s = store_of(*m);
     if (!file_exists(file_name)) return KSERR_FILE_NOT_FOUND;
-    CoinLpIO reader;
-    CaptureMessages messages(6000);
-    reader.passInMessageHandler(&messages);
-    reader.setInfinity(kInfinity);
-    try {
-        reader.readLp(file_name);
-    } catch (...) {  // the LP reader throws on malformed input
-        messages.first_error += " ";
+    int line = 0;
+    std::string text;
+    const int rc = guarded([&] { return read_lp_file(file_name, s, line, text); }, KSERR_FILE_FORMAT);
+    if (rc == KSERR_FILE_FORMAT) {
+        s.file_error_line = line;
+        s.file_error_text = text.empty() ? "The LP file has errors." : text;
     }
-    if (!messages.first_error.empty()) {
-        s.file_error_line = lp_fault_line(file_name);
-        s.file_error_text = messages.first_error.size() > 1 ? messages.first_error : "The LP file has errors.";
-        return KSERR_FILE_FORMAT;
-    }
-    ModelStore loaded;
-    load_from(loaded, reader, -reader.objectiveOffset());
-    if (reader.wasMaximization()) {
-        // The reader turned the maximisation into a minimisation: undo it.
-        loaded.sense = -1;
-        for (double& c : loaded.objective) c = -c;
-        loaded.objective_constant = -loaded.objective_constant;
-    }
-    loaded.title = reader.getProblemName() != nullptr ? reader.getProblemName() : "";
-    if (reader.getObjName() != nullptr) loaded.objective_name = reader.getObjName();
-    s = std::move(loaded);
-    return KSERR_NONE;
+    return rc;
 }
 
-// format: 0 fixed, 1 free MPS. A maximisation gets the section OBJSENSE MAX.
+// format: 1 fixed, 0 free MPS; either way the writer uses the fixed columns
+// while every name fits them. A maximisation gets the section OBJSENSE MAX.
 static int KSwriteMPSFile_body(pKSmodel model, const char* file_name, int format) {
     Model* m = find_model(model);
     if (m == nullptr) return KSERR_INVALID_HANDLE;

@@ -4,6 +4,7 @@
 #include "korva_nlp_support.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -484,6 +485,22 @@ std::string exact_real_text(double value) {
         if (std::strtod(buffer, nullptr) == value) break;
     }
     return buffer;
+}
+
+bool read_real_text(std::string_view text, double& value) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty() || text.front() == '+') return false;
+    const char* end = text.data() + text.size();
+    const auto [at, ec] = std::from_chars(text.data(), end, value);
+    if (ec == std::errc::result_out_of_range) {
+        // Beyond the range of a double: an infinite magnitude or zero.
+        const bool negative = text.front() == '-';
+        const size_t e = text.find_first_of("eE");
+        const bool tiny = e != std::string_view::npos && e + 1 < text.size() && text[e + 1] == '-';
+        value = tiny ? 0.0 : (negative ? -HUGE_VAL : HUGE_VAL);
+        return at == end;
+    }
+    return ec == std::errc() && at == end && !std::isnan(value);
 }
 
 int name_text_length(const std::vector<std::string>& names, int count, char prefix) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "korva_internal.h"
@@ -85,6 +86,9 @@ int name_text_length(const std::vector<std::string>& names, int count, char pref
 // The shortest text (15 to 17 significant digits) that reads back as the
 // same value: the form model files write reals in.
 std::string exact_real_text(double value);
+// Reads a whole text as a real, correctly rounded (a leading "+" and the
+// words inf and infinity are taken; nan and trailing characters are not).
+bool read_real_text(std::string_view text, double& value);
 
 // How the last solve was made (KSgetSolutionInfo).
 constexpr int kSolvedByPrimal = 1;

@@ -1,8 +1,7 @@
-// The sections of an MPS file that the MPS reader underneath does not take:
-// OBJSENSE (before ROWS), the quadratic sections QUADOBJ, QSECTION, QMATRIX
-// and QCMATRIX, and the cone section CSECTION. They are taken out of the file
-// before it is read (their lines become comment lines, so line numbers stay)
-// and are read here; the writer adds them back.
+// The sections of an MPS file beyond the linear program: the quadratic
+// sections QUADOBJ, QSECTION, QMATRIX and QCMATRIX and the cone section
+// CSECTION. The MPS reader (korva_mps_reader.cpp) collects their records;
+// they are put into the store here, and written back for the MPS writer.
 #pragma once
 
 #include <string>
@@ -20,26 +19,21 @@ struct MpsLine {
 struct MpsSection {
     std::string keyword;             // QUADOBJ, QSECTION, QMATRIX, QCMATRIX, CSECTION
     MpsLine header;                  // the section line itself
-    std::vector<MpsLine> lines;      // its data lines (comments and blank lines left out)
+    std::vector<std::string> head;   // its words after the keyword (QSECTION, QCMATRIX: the row name)
+    struct Record {
+        MpsLine line;
+        std::vector<std::string> fields;  // names and values in order, as the reader cut them
+    };
+    std::vector<Record> records;
 };
 
-struct MpsSplit {
-    bool named = false;              // the NAME line gives a name (else the reader makes one up)
-    bool maximise = false;           // OBJSENSE MAX (or MAXIMIZE)
-    bool taken = false;              // something was taken out: read `rest` instead of the file
-    std::string rest;                // the file with those lines turned into comment lines
-    std::vector<MpsSection> sections;
-};
-
-// Reads the file (decompressing a gzip file) and splits it. False when it
-// cannot be opened.
-bool split_mps_file(const char* file_name, MpsSplit& split);
+bool is_mps_extra_section(const std::string& keyword);
 
 // Puts the quadratic terms and cones of the sections into the store, with
 // the rows, columns and objective row the reader found. On a fault (a name
 // that is not in the model, a value that is not a number, an unknown cone
 // type) returns false with the line's number and text.
-bool load_mps_sections(const MpsSplit& split, const std::vector<std::string>& row_names,
+bool load_mps_sections(const std::vector<MpsSection>& sections, const std::vector<std::string>& row_names,
                        const std::vector<std::string>& column_names, const std::string& objective_name,
                        ModelStore& s, MpsLine& fault);
 
