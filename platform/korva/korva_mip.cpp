@@ -491,6 +491,13 @@ static int KSsolveMIP_body(pKSmodel model, int* status) {
         // exact integer values.
         for (int j = 0; j < n; ++j)
             if (solver.isInteger(j)) sol.mip_primal[j] = std::round(sol.mip_primal[j]);
+        // A continuous value within rounding noise of its bound takes the
+        // bound, so reports show 5, not 4.999999999999999.
+        for (int j = 0; j < n; ++j) {
+            double& x = sol.mip_primal[j];
+            for (double bound : {s.column_lower[j], s.column_upper[j]})
+                if (!is_infinite(bound) && std::fabs(x - bound) <= 1e-9 * std::max(1.0, std::fabs(bound))) x = bound;
+        }
         double objective = s.objective_constant;
         for (int j = 0; j < n; ++j) objective += s.objective[j] * sol.mip_primal[j];
         sol.mip_objective = objective;

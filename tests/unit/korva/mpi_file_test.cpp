@@ -71,7 +71,7 @@ TEST_F(MpiFile, ALinearModelWithNamesAndDeclarationsRoundTrips) {
     ASSERT_EQ(KSgetConstraintProperty(model_, 2, &property), KSERR_NONE);
     EXPECT_EQ(property, 3);
     int status = 0;
-    EXPECT_EQ(KSsolveMIP(model_, &status), KSERR_NOT_AVAILABLE);  // cardinality sets are not solved here
+    EXPECT_EQ(KSsolveMIP(model_, &status), KSERR_NONE);  // the read-back sets are solved with the model
 }
 
 TEST_F(MpiFile, AnIntegerModelSolvesToTheSameObjectiveAfterTheTrip) {
