@@ -129,6 +129,8 @@ MipLimits mip_limits(const Model& m) {
     return l;
 }
 
+}  // namespace
+
 // The store's linear program in CBC's solver, with its integer columns; each
 // semicontinuous column x (x = 0 or l <= x <= u) gets a binary z and the rows
 // x - u z <= 0 and x - l z >= 0; each excluded 0-1 assignment (the solutions
@@ -222,7 +224,6 @@ void add_branching_objects(const ModelStore& s, CbcModel& cbc) {
     for (CbcObject* o : sets) delete o;  // addObjects keeps clones
 }
 
-}  // namespace
 }  // namespace korva
 
 using namespace korva;
