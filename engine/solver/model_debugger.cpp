@@ -147,11 +147,7 @@ private:
         if (interrupt == INTERRUPT_BY_USER || interrupt == 4) stop = ERR_USER_INTERRUPT;
         if (interrupt == INTERRUPT_TIME_LIMIT) stop = ERR_TIME_LIMIT_EXCEEDED;
         if (interrupt == INTERRUPT_LIBRARY_LIMIT) stop = ERR_ITERATION_LIMIT_EXCEEDED;
-        if (stop != 0) {
-            // The solve has said so already.
-            if (st_.LASTERR != stop) message(stop);
-            return false;
-        }
+        if (stop != 0) return message(stop), false;
         if (code > 0) return library_failure("KSgetInfoI", code), false;
         return true;
     }
