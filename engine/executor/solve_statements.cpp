@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/compiler/ilist.h"
-#include "engine/executor/dodebug_standin.h"
+#include "engine/solver/model_debugger.h"
 #include "engine/executor/interpreter.h"
 #include "engine/executor/service_texts.h"
 #include "engine/kernel/clock.h"

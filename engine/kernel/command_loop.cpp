@@ -27,6 +27,7 @@
 #include "engine/reports/solution_report.h"
 #include "engine/reports/version_banner.h"
 #include "engine/solver/api_params.h"
+#include "engine/solver/model_debugger.h"
 #include "engine/reports/report_lines.h"
 #include "engine/solver/solver_driver_standin.h"
 #include "engine/solver/solver_log.h"
@@ -268,8 +269,8 @@ Next run_command(WORKWORD* work, PRXTYPE& st, CommandLoopLocals& loop, int32_t n
         case CMD_SMPI:
         case CMD_SLPF: export_command(work, st, SOLVER_MODE_SMPI); break;
         case CMD_SHOWNL: solver_mode_command(work, st, SOLVER_MODE_SHOWNL); break;
-        case CMD_PICTURE:
-        case CMD_DEBUG: not_in_this_build(work, st); break;
+        case CMD_PICTURE: not_in_this_build(work, st); break;
+        case CMD_DEBUG: DODEBUG(work, st, 0, 0, nullptr); break;
         case CMD_SOLVERPAR: SOLVERPAR_COMMAND(work, st); break;
         case CMD_APISET: API_PARAM_COMMAND(work, st); break;
         case CMD_SOLVERLOG: SOLVERLOG_COMMAND(work, st, LTRUE); break;

@@ -27,7 +27,7 @@
 #include "engine/kernel/object_names.h"
 #include "engine/kernel/parameters.h"
 #include "engine/kernel/text_utils.h"
-#include "engine/solver/error_text_standin.h"
+#include "engine/solver/model_debugger.h"
 #include "engine/solver/wrappers.h"
 
 namespace {

@@ -11,6 +11,8 @@
 //                         screenshot), after the run
 //                         report.txt and then report.done; solve_check.txt
 //                         receives the colouring and interrupt checks;
+//   PRAXO_GUI_SOLVE_COMMAND  with PRAXO_GUI_SOLVE_DIR: "debug" runs Solver |
+//                         Debug (Ctrl+D) instead of Solver | Solve;
 //   PRAXO_GUI_INTERRUPT   with PRAXO_GUI_SOLVE_DIR: the status window's
 //                         Interrupt button is pressed (and its question
 //                         answered Yes) once the solver reports iterations.
@@ -278,8 +280,10 @@ void StartSolve() {
             if (IsModelKind(d->kind)) model = d;
         if (model == nullptr) return WriteText(SolveDir() + "/solve_check.txt", "no model window\n");
         model->frame->Activate();
-        // Solver | Solve, as the menu sends it.
-        wxCommandEvent solve(wxEVT_MENU, ID_SOLVE);
+        // Solver | Solve (or Solver | Debug, Ctrl+D), as the menu sends it.
+        const char* command = std::getenv("PRAXO_GUI_SOLVE_COMMAND");
+        const bool debug = command != nullptr && std::string(command) == "debug";
+        wxCommandEvent solve(wxEVT_MENU, debug ? ID_DEBUG : ID_SOLVE);
         theApp->frame->ProcessWindowEvent(solve);
         if (g_status_shots == 0) Handshake("status", StatusFields());
         CTextDoc* report = theApp->lastReportDocument;

@@ -11,7 +11,7 @@
 #include "engine/kernel/host.h"
 #include "engine/kernel/item_accessor.h"
 #include "engine/kernel/model_text.h"
-#include "engine/executor/dodebug_standin.h"
+#include "engine/solver/model_debugger.h"
 #include "engine/solver/solver_driver_standin.h"
 #include "frontend/shell/prompt_dialogs.h"
 #include "frontend/shell/status_window.h"

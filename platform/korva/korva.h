@@ -237,6 +237,16 @@ KS_API int KSsolveMIP(pKSmodel model, int* status);
 KS_API int KSsolveGOP(pKSmodel model, int* status);
 KS_API int KSsolveMipBnp(pKSmodel model, int blocks, char* reserved, int* status);
 KS_API int KSsolveExternally(pKSmodel model, int solver, int* reserved1, int* reserved2, int* status);
+/* Debugging (korva_debug.cpp) of a linear or integer model: KSfindIIS finds an irreducibly infeasible
+   set of rows and finite column bounds, KSfindIUS an irreducibly unbounded set of columns; a feasible
+   (bounded) model gives 0 and an empty set, a model with nonlinear rows 2029. level 1..15 adds: 2 bounds
+   are members, 4 members are sorted into sufficient and necessary ones, 8 the first set is narrowed
+   by a proof of infeasibility. The callback is called between sub-solves (KSgetInfo 11858: sub-solves
+   so far, 11857: members under test); a nonzero answer stops the search with 2023, parameter 1558
+   (iterations) with 2016, 1559 (seconds) with 2017, and the getters then give the set found so far.
+   KSgetIIS: necessary_rows and necessary_columns receive the counts of all members (the sufficient
+   ones, listed first, included); bound_types -1 the lower, 1 the upper bound; a column may stand
+   twice. KSgetIUS likewise. */
 KS_API int KSfindIIS(pKSmodel model, int level);
 KS_API int KSgetIIS(pKSmodel model, int* sufficient_rows, int* necessary_rows, int* rows, int* sufficient_columns, int* necessary_columns, int* columns, int* bound_types);
 KS_API int KSfindIUS(pKSmodel model, int level);

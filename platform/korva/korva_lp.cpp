@@ -338,6 +338,8 @@ extern "C" int KSgetInfo(pKSmodel model, int which, void* result) {
             return put_int(s.instructions != nullptr ? static_cast<int>(s.instructions->constants.size()) : 0);
         case item::COLUMN_NAME_LENGTH: return put_int(name_text_length(s.column_names, s.columns(), 'C'));
         case item::ROW_NAME_LENGTH: return put_int(name_text_length(s.row_names, s.rows(), 'R'));
+        case item::DEBUG_SOLVES: return put_int(s.debug.solves);
+        case item::DEBUG_MEMBERS: return put_int(s.debug.under_test);
         default: break;
     }
     static const int kSolutionItems[] = {item::LP_OBJECTIVE, item::LP_INFEASIBILITY, item::LP_SIMPLEX_ITERATIONS,
@@ -366,6 +368,18 @@ extern "C" int KSgetInfo(pKSmodel model, int which, void* result) {
         }
         default: return KSERR_NOT_AVAILABLE;
     }
+}
+
+// The constraint (counted from 0; -1 the objective) whose evaluation failed
+// in the last load or solve: KSERR_NO_DATA when none did.
+extern "C" int KSgetErrorRowIndex(pKSmodel model, int* row) {
+    Model* m = find_model(model);
+    if (m == nullptr) return KSERR_INVALID_HANDLE;
+    if (row == nullptr) return KSERR_INVALID_ARGUMENT;
+    const ModelStore& s = store_of(*m);
+    if (s.error_row == ModelStore::kNoErrorRow) return KSERR_NO_DATA;
+    *row = s.error_row;
+    return KSERR_NONE;
 }
 
 extern "C" int KSoptimize(pKSmodel model, int method, int* status) {

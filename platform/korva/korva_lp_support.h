@@ -9,6 +9,9 @@
 
 #include "korva_model_store.h"
 
+class CbcModel;
+class OsiClpSolverInterface;
+
 namespace korva {
 
 // Callback locations passed to KS_CALLBACK.
@@ -57,6 +60,15 @@ double time_limit_seconds(const Model& m, std::initializer_list<int> ids);
 
 // Slack or surplus of each row for the activities (KSgetSlacks).
 void compute_slacks(const ModelStore& s, const std::vector<double>& activity, double* slacks);
+
+// The store's linear program in CBC's solver, with its integer columns and the
+// rows and helper columns (after the model's own) of its semicontinuous
+// columns, all-different sets, ordered and cardinality sets and excluded 0-1
+// assignments; 0 or a KSERR_* code. The indices of the ordered sets that stay
+// branching objects of CBC's search go to `branching_sets`.
+int load_mip_solver(const ModelStore& s, OsiClpSolverInterface& solver, std::vector<size_t>& branching_sets);
+// Those ordered sets and the branching priorities as objects of CBC's search.
+void add_branching_objects(const ModelStore& s, const std::vector<size_t>& branching_sets, CbcModel& cbc);
 
 // The store of a model that holds the solution the flag names
 // (&Solution::has_lp or &Solution::has_incumbent), or null with the code why not.

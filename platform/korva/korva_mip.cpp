@@ -275,6 +275,8 @@ int add_set_rows(const ModelStore& s, OsiClpSolverInterface& solver, std::vector
     return KSERR_NONE;
 }
 
+}  // namespace
+
 // The store's linear program in CBC's solver, with its integer columns; each
 // semicontinuous column x (x = 0 or l <= x <= u) gets a binary z and the rows
 // x - u z <= 0 and x - l z >= 0; each excluded 0-1 assignment (the solutions
@@ -370,7 +372,6 @@ void add_branching_objects(const ModelStore& s, const std::vector<size_t>& branc
     for (CbcObject* o : sets) delete o;  // addObjects keeps clones
 }
 
-}  // namespace
 }  // namespace korva
 
 using namespace korva;

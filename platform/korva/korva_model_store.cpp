@@ -304,8 +304,10 @@ extern "C" int KSaddLRWobjective(pKSmodel model, int sense, int count, int* word
     if (count < 0 || (count > 0 && words == nullptr) || (sense != 1 && sense != -1)) return KSERR_INVALID_ARGUMENT;
     if (s->rowwise.has_objective) return KSERR_INVALID_ARGUMENT;  // one objective only
     LinearForm form;
-    if ((rc = extract_linear(words, count, s->rowwise.numbers, s->rowwise.declared_columns, form)) != KSERR_NONE)
+    if ((rc = extract_linear(words, count, s->rowwise.numbers, s->rowwise.declared_columns, form)) != KSERR_NONE) {
+        if (rc == KSERR_NUMERIC_ERROR) s->error_row = ModelStore::kObjectiveRow;
         return rc;
+    }
     s->sense = sense;
     s->objective_constant = form.constant;
     for (const auto& [c, v] : form.terms) s->objective[c] = v;
@@ -322,8 +324,10 @@ extern "C" int KSaddLRWconstraint(pKSmodel model, char row_type, int count, int*
     if (row_type != 'L' && row_type != 'G' && row_type != 'E' && row_type != 'N') return KSERR_INVALID_ARGUMENT;
     if (static_cast<int>(s->rowwise.rows.size()) >= s->rowwise.declared_rows) return KSERR_INDEX_OUT_OF_RANGE;
     LinearForm form;
-    if ((rc = extract_linear(words, count, s->rowwise.numbers, s->rowwise.declared_columns, form)) != KSERR_NONE)
+    if ((rc = extract_linear(words, count, s->rowwise.numbers, s->rowwise.declared_columns, form)) != KSERR_NONE) {
+        if (rc == KSERR_NUMERIC_ERROR) s->error_row = static_cast<int>(s->rowwise.rows.size());
         return rc;
+    }
     // f(x) = constant + a'x  <type>  0   becomes   a'x <type> -constant.
     const double rhs = -form.constant;
     s->row_lower.push_back(row_type == 'G' || row_type == 'E' ? rhs : -kInfinity);

@@ -76,6 +76,8 @@ constexpr int INSTRUCTION_WORDS = 11057;     // int: words of the instruction co
 constexpr int INSTRUCTION_CONSTANTS = 11058; // int: constants of the instruction code
 constexpr int COLUMN_NAME_LENGTH = 11063;    // int: characters of all column names, a NUL after each
 constexpr int ROW_NAME_LENGTH = 11064;       // int: characters of all row names, a NUL after each
+constexpr int DEBUG_MEMBERS = 11857;          // int: members under test in the running debugging search
+constexpr int DEBUG_SOLVES = 11858;           // int: sub-solves of the running (or last) debugging search
 }  // namespace item
 
 // The name of row or column index (given, or R1.., C1.. by default) and the
@@ -208,6 +210,26 @@ struct ModelStore {
 
     Solution solution;
 
+    // The row whose evaluation failed in the last load or solve (KSgetErrorRowIndex):
+    // a constraint counted from 0, kObjectiveRow for the objective, kNoErrorRow for none.
+    static constexpr int kObjectiveRow = -1;
+    static constexpr int kNoErrorRow = -2;
+    int error_row = kNoErrorRow;
+
+    // What the last debugging search found (KSfindIIS, KSfindIUS) and how far
+    // a running one has got.
+    struct DebugSet {
+        bool infeasible_set = false;  // KSfindIIS ran: rows and bounds below
+        bool unbounded_set = false;   // KSfindIUS ran: columns below
+        std::vector<int> rows;        // sufficient ones first
+        int sufficient_rows = 0;
+        std::vector<int> columns;     // sufficient ones first; a column may stand twice (both bounds)
+        std::vector<int> bound_types; // per column entry: -1 its lower bound, 1 its upper bound
+        int sufficient_columns = 0;
+        int solves = 0;               // sub-solves so far
+        int under_test = 0;           // members of the set still under test
+    } debug;
+
     // The last file error (KSgetFileError): line (0: none known) and text.
     int file_error_line = 0;
     std::string file_error_text;
@@ -221,7 +243,10 @@ struct ModelStore {
     // The right-hand side reported for a row: the finite bound its type names.
     double rhs(int row) const;
     // Drops the solution (after any change of the model).
-    void clear_solution() { solution = Solution{}; }
+    void clear_solution() {
+        solution = Solution{};
+        error_row = kNoErrorRow;
+    }
 
     // Row-wise loading in progress (KSloadLPInstRowWise .. KSbuildLRWModel).
     struct RowWise {

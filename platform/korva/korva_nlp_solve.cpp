@@ -293,9 +293,11 @@ public:
             return true;
         }
         std::fill(values, values + hessian_entries_.size(), 0.0);
-        if (!add_hessian(im_.objective, im_.objective_parts, x, objective_factor * store_.sense, values)) return false;
+        if (!add_hessian(im_.objective, im_.objective_parts, x, objective_factor * store_.sense, values))
+            return failed(ModelStore::kObjectiveRow);
         for (int i = 0; i < rows(); ++i)
-            if (lambda[i] != 0.0 && !add_hessian(im_.rows[i], im_.row_parts[i], x, lambda[i], values)) return false;
+            if (lambda[i] != 0.0 && !add_hessian(im_.rows[i], im_.row_parts[i], x, lambda[i], values))
+                return failed(i);
         return true;
     }
 
@@ -326,21 +328,21 @@ public:
     }
     bool objective(const double* x, double& value) const {
         double v = 0.0;
-        if (im_.objective.evaluate(x, v, &context_) != KSERR_NONE) return false;
+        if (im_.objective.evaluate(x, v, &context_) != KSERR_NONE) return failed(ModelStore::kObjectiveRow);
         value = store_.sense * v;
         return true;
     }
     bool objective_gradient(const double* x, double* grad) const {
         double v = 0.0;
         std::vector<double> g;
-        if (im_.objective.gradient(x, v, g, &context_) != KSERR_NONE) return false;
+        if (im_.objective.gradient(x, v, g, &context_) != KSERR_NONE) return failed(ModelStore::kObjectiveRow);
         std::fill(grad, grad + columns(), 0.0);
         for (size_t k = 0; k < g.size(); ++k) grad[im_.objective.columns[k]] = store_.sense * g[k];
         return true;
     }
     bool constraints(const double* x, double* g) const {
         for (int i = 0; i < rows(); ++i)
-            if (im_.rows[i].evaluate(x, g[i], &context_) != KSERR_NONE) return false;
+            if (im_.rows[i].evaluate(x, g[i], &context_) != KSERR_NONE) return failed(i);
         return true;
     }
     bool jacobian(const double* x, int* row_of, int* column_of, double* values) const {
@@ -353,14 +355,21 @@ public:
                 continue;
             }
             double v = 0.0;
-            if (row.gradient(x, v, g, &context_) != KSERR_NONE) return false;
+            if (row.gradient(x, v, g, &context_) != KSERR_NONE) return failed(i);
             for (double d : g) values[at++] = d;
         }
         return true;
     }
     const EvalContext& context() const { return context_; }
+    // The first row (kObjectiveRow: the objective) whose evaluation failed.
+    int failed_row() const { return failed_row_; }
 
 private:
+    bool failed(int row) const {
+        if (failed_row_ == ModelStore::kNoErrorRow) failed_row_ = row;
+        return false;
+    }
+
     static constexpr size_t kMostHessianEntries = 2000000;
     static constexpr size_t kMostColumnsPerRow = 400;
 
@@ -410,6 +419,7 @@ private:
     EvalContext context_;
     bool exact_hessian_ = true;
     std::map<std::pair<int, int>, int> hessian_entries_;
+    mutable int failed_row_ = ModelStore::kNoErrorRow;
 };
 
 class InstructionNlp : public Ipopt::TNLP {
@@ -473,6 +483,7 @@ public:
     const std::vector<double>& x() const { return x_; }
     const std::vector<double>& lambda() const { return lambda_; }
     const EvalContext& context() const { return f_.context(); }
+    int failed_row() const { return f_.failed_row(); }
 
 private:
     ModelFunctions f_;
@@ -557,7 +568,10 @@ int solve_on_ipopt(Model& m, pKSmodel handle, ModelStore& s, int* status) {
             sol.lp_status = feasible ? KS_STATUS_FEASIBLE : KS_STATUS_UNKNOWN;
             rc = KSERR_INTERRUPTED;
             break;
-        default: sol.lp_status = KS_STATUS_NUMERICAL_ERROR; break;
+        default:
+            sol.lp_status = KS_STATUS_NUMERICAL_ERROR;
+            s.error_row = nlp->failed_row();
+            break;
     }
     if (nlp->stopped()) rc = KSERR_INTERRUPTED;
     if (status != nullptr) *status = sol.lp_status;

@@ -97,7 +97,7 @@ int build_instruction_model(InstructionModel& im, int constraints, int objective
                             const int* senses, const char* row_types, const char* variable_types, const int* code,
                             int code_length, const double* constant_values, const double* initial_values,
                             const int* objective_starts, const int* objective_lengths, const int* row_starts,
-                            const int* row_lengths, const EvalContext& context) {
+                            const int* row_lengths, const EvalContext& context, int& failed_row) {
     if (constraints < 0 || variables < 0 || constants < 0 || code_length < 0 || objectives < 0 || objectives > 1)
         return KSERR_INVALID_ARGUMENT;
     if ((code_length > 0 && code == nullptr) || (constants > 0 && constant_values == nullptr) ||
@@ -128,8 +128,10 @@ int build_instruction_model(InstructionModel& im, int constraints, int objective
         im.objective_lengths.assign(objective_lengths, objective_lengths + 1);
         if (!slice_ok(im.objective_starts[0], im.objective_lengths[0], code_length)) return KSERR_INDEX_OUT_OF_RANGE;
         if ((rc = compile_expression(code + im.objective_starts[0], im.objective_lengths[0], im.constants, variables,
-                                     im.objective)) != KSERR_NONE)
+                                     im.objective)) != KSERR_NONE) {
+            failed_row = ModelStore::kObjectiveRow;
             return rc;
+        }
     } else {
         const int zero[] = {KSOP_PUSHNUM, 0};
         compile_expression(zero, 2, {0.0}, variables, im.objective);
@@ -147,8 +149,10 @@ int build_instruction_model(InstructionModel& im, int constraints, int objective
             im.cone_row[i] = true;  // kept for the read-back; no solver here takes it
             continue;
         }
-        if ((rc = compile_expression(words, row_lengths[i], im.constants, variables, im.rows[i])) != KSERR_NONE)
+        if ((rc = compile_expression(words, row_lengths[i], im.constants, variables, im.rows[i])) != KSERR_NONE) {
+            failed_row = i;
             return rc;
+        }
         im.row_parts[i] = analyse_expression(im.rows[i], &context);
     }
     return KSERR_NONE;
@@ -172,12 +176,15 @@ extern "C" int KSloadNLPCode(pKSmodel model, int constraints, int objectives, in
         context.usercalc = m->usercalc;
     }
     auto im = std::make_shared<InstructionModel>();
+    int failed_row = ModelStore::kNoErrorRow;
     rc = guarded([&] {
         return build_instruction_model(*im, constraints, objectives, variables, constants, objective_senses,
                                        constraint_types, variable_types, code, code_length, constants_values,
                                        initial_values, objective_starts, objective_lengths, row_starts, row_lengths,
-                                       context);
+                                       context, failed_row);
     });
+    ModelStore& s = store_of(*m);
+    s.error_row = rc == KSERR_NUMERIC_ERROR ? failed_row : ModelStore::kNoErrorRow;
     if (rc != KSERR_NONE) return rc;
 
     // The linear part of every row goes into the store's matrix: a row
@@ -196,7 +203,6 @@ extern "C" int KSloadNLPCode(pKSmodel model, int constraints, int objectives, in
     std::vector<double> lower(variables, 0.0), upper(variables, kInfinity);
     if (lower_bounds != nullptr) lower.assign(lower_bounds, lower_bounds + variables);
     if (upper_bounds != nullptr) upper.assign(upper_bounds, upper_bounds + variables);
-    ModelStore& s = store_of(*m);
     s = ModelStore{};
     set_linear_program(s, im->senses[0], im->objective_parts.constant, std::move(objective), std::move(row_lower),
                        std::move(row_upper), triples, std::move(lower), std::move(upper), im->variable_types);

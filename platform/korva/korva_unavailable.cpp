@@ -15,10 +15,6 @@ pKSmodel no_model(int* error) {
 
 }  // namespace
 
-extern "C" int KSgetErrorRowIndex(pKSmodel model, int* row) {
-    return not_available();
-}
-
 extern "C" int KSloadBlockStructure(pKSmodel model, int blocks, int* row_blocks, int* column_blocks, int structure_type) {
     return not_available();
 }
@@ -156,22 +152,6 @@ extern "C" int KSsolveMipBnp(pKSmodel model, int blocks, char* reserved, int* st
 }
 
 extern "C" int KSsolveExternally(pKSmodel model, int solver, int* reserved1, int* reserved2, int* status) {
-    return not_available();
-}
-
-extern "C" int KSfindIIS(pKSmodel model, int level) {
-    return not_available();
-}
-
-extern "C" int KSgetIIS(pKSmodel model, int* sufficient_rows, int* necessary_rows, int* rows, int* sufficient_columns, int* necessary_columns, int* columns, int* bound_types) {
-    return not_available();
-}
-
-extern "C" int KSfindIUS(pKSmodel model, int level) {
-    return not_available();
-}
-
-extern "C" int KSgetIUS(pKSmodel model, int* sufficient_columns, int* necessary_columns, int* columns) {
     return not_available();
 }
 

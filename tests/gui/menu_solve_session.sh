@@ -17,8 +17,9 @@ menu_solve_run() {
   fi
   rm -rf "$out" && mkdir -p "$out" && cd "$out" || exit 1
   cp "$data/$model" .
-  # Errors go into the report instead of a dialog box.
-  printf 'SET ERRDLG 0\n' > AUTOPX.DAT
+  # Errors go into the report instead of a dialog box; MENU_SOLVE_SETUP may
+  # add start-up commands of the caller's.
+  printf 'SET ERRDLG 0\n%s' "${MENU_SOLVE_SETUP:-}" > AUTOPX.DAT
   shooter=import; command -v import > /dev/null || shooter=""
   cat > session.sh <<'INNER'
 #!/usr/bin/env bash

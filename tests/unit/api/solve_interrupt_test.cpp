@@ -73,3 +73,52 @@ TEST(PraxdSolveInterrupt, TheCallersCallbackStopsALongMipWithMessage73) {
 }
 
 }  // namespace
+
+namespace {
+
+// Asks for the interrupt once the model debugger has made `stop_at` sub-solves.
+struct DebugCaller {
+    int stop_at = 0;
+    std::vector<int> errors;
+};
+
+int interrupt_debugger(pPrxEnv env, int, void* user) {
+    auto* caller = static_cast<DebugCaller*>(user);
+    int steps = 0;
+    KSgetCallbackInfoPrx(env, 8, &steps);
+    return steps >= caller->stop_at ? 1 : 0;
+}
+
+void record_debug_error(pPrxEnv, void* user, int code, const char*) {
+    static_cast<DebugCaller*>(user)->errors.push_back(code);
+}
+
+// Twenty rows X(I) >= 1 and their sum at most 5.
+constexpr const char* kInfeasibleScript =
+    "MODEL:\nSETS:\nS /1..20/: X;\nENDSETS\n@FOR( S(I): [LOW] X(I) >= 1);\n[TOTAL] @SUM( S(I): X(I)) <= 5;\n"
+    "END\nSET TERSEO 1\nDEBUG\nQUIT\n";
+
+TEST(PraxdSolveInterrupt, TheCallersCallbackStopsTheDebuggerWith233AndThePartialSet) {
+    // Stopped at the first sub-solve nothing is found yet; later, the set found so far.
+    for (int stop_at : {1, 4}) {
+        pPrxEnv env = KScreateEnvPrx();
+        ASSERT_NE(env, nullptr);
+        DebugCaller caller;
+        caller.stop_at = stop_at;
+        ASSERT_EQ(KSsetCallbackSolverPrx(env, interrupt_debugger, &caller), 0);
+        ASSERT_EQ(KSsetCallbackErrorPrx(env, record_debug_error, &caller), 0);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(KSexecuteScriptPrx(env, kInfeasibleScript), 0);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(caller.errors, std::vector<int>{233}) << out;
+        EXPECT_EQ(out.find("Model was found to be feasible"), std::string::npos) << out;
+        const bool found = out.find(" Constraints and bounds that cause an infeasibility:") != std::string::npos;
+        EXPECT_EQ(found, stop_at > 1) << out;
+        if (stop_at > 1) {
+            EXPECT_NE(out.find("   TOTAL\n"), std::string::npos) << out;
+        }
+        EXPECT_EQ(KSdeleteEnvPrx(env), 0);
+    }
+}
+
+}  // namespace

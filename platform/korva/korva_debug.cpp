@@ -1,0 +1,729 @@
+// Debugging of infeasible and unbounded linear and integer models.
+//
+// KSfindIIS looks for an irreducibly infeasible set (IIS) of rows and finite
+// column bounds: the set alone (with the columns' integrality, which is never
+// dropped) has no solution, and dropping any one member gives it one. It runs
+// a deletion filter: starting from an infeasible set, each member in turn is
+// dropped for a test solve; when the rest stays infeasible the member stays
+// out, otherwise it is put back. The linear relaxation is re-solved warm from
+// the previous basis (CLP); an integer model whose relaxation has a solution
+// is tested on CBC. A member is sufficient when the whole model without it
+// has a solution.
+//
+// KSfindIUS looks for an irreducibly unbounded set (IUS) of columns: an
+// improving direction of the unbounded model (a ray) exists that moves only
+// these columns, and none once any one of them is fixed. The first ray comes
+// from a small linear program over the recession cone that minimises the
+// ray's 1-norm; the same deletion filter then fixes what it can of the ray's
+// support. A column is sufficient when fixing it alone leaves the whole model
+// bounded.
+//
+// The search level (1 to 15) is a sum of:
+//   1  rows are members (always)
+//   2  finite column bounds are members too; without it they stay in the
+//      model and are never reported
+//   4  members are sorted into sufficient and necessary ones; without it
+//      every member is reported as necessary
+//   8  the first set of KSfindIIS is narrowed to the rows and bounds that a
+//      proof of the linear relaxation's infeasibility uses; without it the
+//      filter starts from every row and bound (slower, and it may find
+//      another set)
+// KSfindIUS honours 4 only.
+//
+// Between sub-solves the search calls the model's progress callback
+// (location kLocationDebug); a nonzero answer stops it with
+// KSERR_INTERRUPTED. Parameter 1559 limits its time in seconds
+// (KSERR_TIME_LIMIT), parameter 1558 its simplex iterations
+// (KSERR_LIMIT_REACHED). After a stop KSgetIIS and KSgetIUS give the set
+// found so far: always infeasible (unbounded), not yet irreducible, with
+// the members found sufficient so far first. Parameters 1552 and 1553 choose
+// the method of the cold first solves and of the warm re-solves: 0 the
+// library's choice, 1 primal simplex, 2 dual simplex, 3 barrier.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include <coin/CbcModel.hpp>
+#include <coin/ClpSimplex.hpp>
+#include <coin/OsiClpSolverInterface.hpp>
+
+#include "korva_lp_support.h"
+#include "korva_nlp_support.h"
+
+namespace korva {
+namespace {
+
+constexpr int kParamDebugColdMethod = 1552;
+constexpr int kParamDebugWarmMethod = 1553;
+constexpr int kParamDebugIterationLimit = 1558;
+constexpr int kParamDebugTimeLimit = 1559;
+
+// Callback location of the debugging search.
+constexpr int kLocationDebug = 10;
+
+constexpr int kLevelBounds = 2;
+constexpr int kLevelSufficiency = 4;
+constexpr int kLevelNarrowing = 8;
+
+constexpr double kRayTolerance = 1e-9;
+
+enum class Verdict { Feasible, Infeasible, Undecided };
+
+// A member of a set: a row, or one bound of a column.
+struct Member {
+    enum Kind { Row, Lower, Upper } kind;
+    int index;
+};
+
+double coin_bound(double v) { return is_infinite(v) ? (v > 0 ? COIN_DBL_MAX : -COIN_DBL_MAX) : v; }
+
+bool is_integer_model(const ModelStore& s) {
+    return s.integer_columns() > 0 || !s.semicontinuous.empty() || !s.ordered_sets.empty() ||
+           !s.all_different.empty();
+}
+
+// The count, the callback, the limits and the stop code of one search.
+class Run {
+public:
+    Run(Model& m, pKSmodel handle, ModelStore& s) : handle_(handle), s_(s), start_(std::chrono::steady_clock::now()) {
+        {
+            std::lock_guard<std::mutex> lock(m.mutex);
+            callback_ = m.callback;
+        }
+        seconds_ = std::max(0.0, m.double_parameter(kParamDebugTimeLimit));
+        iterations_ = std::max(0.0, m.double_parameter(kParamDebugIterationLimit));
+        cold_method_ = m.int_parameter(kParamDebugColdMethod);
+        warm_method_ = m.int_parameter(kParamDebugWarmMethod);
+    }
+
+    // Before each sub-solve: counts it, asks the callback and checks the
+    // limits. False: the search stops with code().
+    bool next_solve(int under_test, int status) {
+        ++s_.debug.solves;
+        s_.debug.under_test = under_test;
+        s_.progress.status = status;
+        s_.progress.iterations = static_cast<int>(std::min(spent_iterations_, 2e9));
+        if (callback_.function != nullptr && callback_.function(handle_, kLocationDebug, callback_.user_data) != 0)
+            return stop(KSERR_INTERRUPTED);
+        if (seconds_ > 0.0 && elapsed() >= seconds_) return stop(KSERR_TIME_LIMIT);
+        if (iterations_ > 0.0 && spent_iterations_ >= iterations_) return stop(KSERR_LIMIT_REACHED);
+        return true;
+    }
+    // A sub-solve that could not decide: stops the search with its code.
+    bool stop(int code) {
+        if (code_ == KSERR_NONE) code_ = code;
+        return false;
+    }
+    int code() const { return code_; }
+    bool stopped() const { return code_ != KSERR_NONE; }
+
+    void add_iterations(int count) { spent_iterations_ += std::max(count, 0); }
+    // What a sub-solve may still spend (0: no limit).
+    double seconds_left() const { return seconds_ > 0.0 ? std::max(seconds_ - elapsed(), 0.01) : 0.0; }
+    int iterations_left() const {
+        return iterations_ > 0.0 ? static_cast<int>(std::clamp(iterations_ - spent_iterations_, 1.0, 2e9)) : 0;
+    }
+    int cold_method() const { return cold_method_; }
+    int warm_method() const { return warm_method_; }
+
+private:
+    double elapsed() const {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    }
+
+    pKSmodel handle_;
+    ModelStore& s_;
+    Registration<KS_CALLBACK> callback_;
+    std::chrono::steady_clock::time_point start_;
+    double seconds_ = 0.0, iterations_ = 0.0, spent_iterations_ = 0.0;
+    int cold_method_ = 0, warm_method_ = 0;
+    int code_ = KSERR_NONE;
+};
+
+// The largest violation of the rows' and columns' bounds by CLP's solution,
+// from the row activities computed afresh (each relative to its bound).
+double violation(const ClpSimplex& clp) {
+    const int n = clp.numberColumns(), m = clp.numberRows();
+    const double* x = clp.primalColumnSolution();
+    std::vector<double> activity(m, 0.0);
+    clp.matrix()->times(x, activity.data());
+    double worst = 0.0;
+    auto check = [&worst](double v, double lower, double upper) {
+        if (lower > -COIN_DBL_MAX) worst = std::max(worst, (lower - v) / (1.0 + std::fabs(lower)));
+        if (upper < COIN_DBL_MAX) worst = std::max(worst, (v - upper) / (1.0 + std::fabs(upper)));
+    };
+    for (int j = 0; j < n; ++j) check(x[j], clp.columnLower()[j], clp.columnUpper()[j]);
+    for (int i = 0; i < m; ++i) check(activity[i], clp.rowLower()[i], clp.rowUpper()[i]);
+    return worst;
+}
+
+constexpr double kFeasibilityTolerance = 1e-6;
+
+// One solve: cold with the cold method, else warm from the previous basis.
+void run_method(ClpSimplex& clp, int method, bool cold) {
+    if (cold) {
+        switch (method) {
+            case 1: clp.initialPrimalSolve(); break;
+            case 2: clp.initialDualSolve(); break;
+            case 3: clp.initialBarrierSolve(); break;
+            default: clp.initialSolve(); break;
+        }
+        return;
+    }
+    switch (method) {
+        case 1: clp.primal(); break;
+        case 3: clp.initialBarrierSolve(); break;
+        default: clp.dual(); break;
+    }
+}
+
+// Solves a feasibility problem (or the ray program) on CLP. A solution is
+// checked against the bounds; one that misses them (a warm start can leave
+// stale values behind) is solved again from the slack basis.
+Verdict solve_lp(ClpSimplex& clp, Run& run, bool cold, bool& optimal) {
+    optimal = false;
+    const int iterations = run.iterations_left();
+    clp.setMaximumIterations(iterations > 0 ? iterations : 2147483647);
+    clp.setMaximumSeconds(run.seconds_left() > 0.0 ? run.seconds_left() : -1.0);
+    run_method(clp, cold ? run.cold_method() : run.warm_method(), cold);
+    run.add_iterations(clp.numberIterations());
+    const bool doubtful = clp.status() == 0 ? violation(clp) > kFeasibilityTolerance
+                                            : clp.status() != 1 && clp.status() != 3;
+    if (doubtful) {
+        clp.allSlackBasis(true);
+        clp.initialDualSolve();
+        run.add_iterations(clp.numberIterations());
+    }
+    if (clp.status() == 1) {
+        // The dual simplex has been seen to call a badly scaled model
+        // infeasible that the primal simplex solves: the primal one confirms.
+        clp.primal();
+        run.add_iterations(clp.numberIterations());
+    }
+    switch (clp.status()) {
+        case 0:
+            if (violation(clp) > kFeasibilityTolerance) break;
+            optimal = true;
+            return Verdict::Feasible;
+        case 1: return Verdict::Infeasible;
+        case 3:
+            run.stop(clp.hitMaximumIterations() && run.iterations_left() <= 1 ? KSERR_LIMIT_REACHED
+                                                                              : KSERR_TIME_LIMIT);
+            return Verdict::Undecided;
+        default: break;
+    }
+    run.stop(KSERR_NUMERIC_ERROR);
+    return Verdict::Undecided;
+}
+
+// The model with some of its rows and bounds dropped, as a feasibility
+// problem: the linear relaxation on CLP (kept warm between tests) and, for
+// an integer model whose relaxation has a solution, CBC.
+class Subsystem {
+public:
+    Subsystem(const ModelStore& s, Run& run) : s_(s), run_(run), integer_(is_integer_model(s)) {
+        clp_ = make_clp(s);
+        clp_->setLogLevel(0);
+        for (int j = 0; j < s.columns(); ++j) clp_->setObjectiveCoefficient(j, 0.0);
+        // A semicontinuous column may also be 0.
+        for (const auto& sc : s.semicontinuous) clp_->setColumnLower(sc.column, coin_bound(std::min(0.0, sc.lower)));
+        if (integer_) {
+            ModelStore copy = s;
+            copy.excluded_assignments.clear();
+            copy.instructions.reset();
+            mip_ = std::make_unique<OsiClpSolverInterface>();
+            mip_code_ = load_mip_solver(copy, *mip_, branching_sets_);
+            for (int j = 0; j < mip_->getNumCols(); ++j) mip_->setObjCoeff(j, 0.0);
+        }
+    }
+
+    bool integer() const { return integer_; }
+    ClpSimplex& relaxation() { return *clp_; }
+
+    void set(const Member& e, bool active) {
+        const int i = e.index;
+        switch (e.kind) {
+            case Member::Row: {
+                const double lower = active ? coin_bound(s_.row_lower[i]) : -COIN_DBL_MAX;
+                const double upper = active ? coin_bound(s_.row_upper[i]) : COIN_DBL_MAX;
+                clp_->setRowBounds(i, lower, upper);
+                if (mip_) mip_->setRowBounds(i, lower, upper);
+                break;
+            }
+            case Member::Lower: {
+                const double lower = active ? coin_bound(s_.column_lower[i]) : -COIN_DBL_MAX;
+                clp_->setColumnLower(i, lower);
+                if (mip_) mip_->setColLower(i, lower);
+                break;
+            }
+            case Member::Upper: {
+                const double upper = active ? coin_bound(s_.column_upper[i]) : COIN_DBL_MAX;
+                clp_->setColumnUpper(i, upper);
+                if (mip_) mip_->setColUpper(i, upper);
+                break;
+            }
+        }
+    }
+
+    // Whether the subsystem has a solution (integrality kept).
+    Verdict test(bool cold) {
+        bool optimal = false;
+        const Verdict relaxed = solve_lp(*clp_, run_, cold, optimal);
+        if (relaxed != Verdict::Feasible || !integer_) return relaxed;
+        return integer_test();
+    }
+
+private:
+    Verdict integer_test() {
+        if (mip_code_ != KSERR_NONE) {
+            run_.stop(mip_code_);
+            return Verdict::Undecided;
+        }
+        OsiClpSolverInterface solver(*mip_);
+        CbcModel cbc(solver);
+        cbc.setLogLevel(0);
+        cbc.messageHandler()->setLogLevel(0);
+        add_branching_objects(s_, branching_sets_, cbc);
+        cbc.setUseElapsedTime(true);
+        if (run_.seconds_left() > 0.0) cbc.setMaximumSeconds(run_.seconds_left());
+        if (run_.iterations_left() > 0) cbc.setMaximumNumberIterations(run_.iterations_left());
+        cbc.initialSolve();
+        if (cbc.isInitialSolveProvenPrimalInfeasible()) return Verdict::Infeasible;
+        cbc.branchAndBound();
+        run_.add_iterations(cbc.getIterationCount());
+        if (cbc.bestSolution() != nullptr) return Verdict::Feasible;
+        if (cbc.isProvenInfeasible()) return Verdict::Infeasible;
+        run_.stop(cbc.isSecondsLimitReached() ? KSERR_TIME_LIMIT : KSERR_LIMIT_REACHED);
+        return Verdict::Undecided;
+    }
+
+    const ModelStore& s_;
+    Run& run_;
+    bool integer_;
+    std::unique_ptr<ClpSimplex> clp_;
+    std::unique_ptr<OsiClpSolverInterface> mip_;
+    int mip_code_ = KSERR_NONE;
+    std::vector<size_t> branching_sets_;  // ordered sets left as branching objects
+};
+
+// The rows and finite bounds that may be members.
+std::vector<Member> candidates_of(const ModelStore& s, int level) {
+    std::vector<Member> out;
+    for (int i = 0; i < s.rows(); ++i)
+        if (!is_infinite(s.row_lower[i]) || !is_infinite(s.row_upper[i])) out.push_back({Member::Row, i});
+    if ((level & kLevelBounds) == 0) return out;
+    std::vector<bool> semicontinuous(s.columns(), false);
+    for (const auto& sc : s.semicontinuous) semicontinuous[sc.column] = true;
+    for (int j = 0; j < s.columns(); ++j) {
+        if (semicontinuous[j]) continue;
+        if (!is_infinite(s.column_lower[j])) out.push_back({Member::Lower, j});
+        if (!is_infinite(s.column_upper[j])) out.push_back({Member::Upper, j});
+    }
+    return out;
+}
+
+// The candidates that a proof of the relaxation's infeasibility uses: the
+// rows with a nonzero dual and the bounds with a nonzero reduced cost in
+// the elastic program (every candidate row may be violated at a cost of 1
+// per unit). False when that program finds no violation to prove.
+bool narrow(const ModelStore& s, ClpSimplex relaxed, const std::vector<Member>& candidates, Run& run,
+            std::vector<Member>& out) {
+    const int n = relaxed.numberColumns();
+    std::vector<int> starts{0}, rows;
+    std::vector<double> elements, lower, upper, cost;
+    for (const Member& e : candidates) {
+        if (e.kind != Member::Row) continue;
+        auto elastic = [&](double sign) {
+            rows.push_back(e.index);
+            elements.push_back(sign);
+            starts.push_back(static_cast<int>(rows.size()));
+            lower.push_back(0.0);
+            upper.push_back(COIN_DBL_MAX);
+            cost.push_back(1.0);
+        };
+        if (!is_infinite(s.row_lower[e.index])) elastic(1.0);
+        if (!is_infinite(s.row_upper[e.index])) elastic(-1.0);
+    }
+    relaxed.addColumns(static_cast<int>(cost.size()), lower.data(), upper.data(), cost.data(), starts.data(),
+                       rows.data(), elements.data());
+    relaxed.setOptimizationDirection(1);
+    bool optimal = false;
+    if (solve_lp(relaxed, run, true, optimal) != Verdict::Feasible) return false;
+    if (!(relaxed.objectiveValue() > 1e-7)) return false;
+    const double* y = relaxed.dualRowSolution();
+    const double* d = relaxed.dualColumnSolution();
+    double largest = 0.0;
+    for (int i = 0; i < relaxed.numberRows(); ++i) largest = std::max(largest, std::fabs(y[i]));
+    for (int j = 0; j < n; ++j) largest = std::max(largest, std::fabs(d[j]));
+    const double tolerance = 1e-9 * std::max(1.0, largest);
+    out.clear();
+    for (const Member& e : candidates) {
+        if (e.kind == Member::Row && std::fabs(y[e.index]) > tolerance) out.push_back(e);
+        if (e.kind == Member::Lower && d[e.index] > tolerance) out.push_back(e);
+        if (e.kind == Member::Upper && d[e.index] < -tolerance) out.push_back(e);
+    }
+    return !out.empty();
+}
+
+// Sufficient members first (each group in the order found).
+void store_infeasible_set(ModelStore& s, const std::vector<Member>& set, const std::vector<bool>& sufficient) {
+    auto& d = s.debug;
+    d.rows.clear();
+    d.columns.clear();
+    d.bound_types.clear();
+    d.sufficient_rows = d.sufficient_columns = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (size_t k = 0; k < set.size(); ++k) {
+            if (sufficient[k] != (pass == 0)) continue;
+            const Member& e = set[k];
+            if (e.kind == Member::Row) {
+                d.rows.push_back(e.index);
+                if (pass == 0) ++d.sufficient_rows;
+            } else {
+                d.columns.push_back(e.index);
+                d.bound_types.push_back(e.kind == Member::Lower ? -1 : 1);
+                if (pass == 0) ++d.sufficient_columns;
+            }
+        }
+    }
+}
+
+int find_infeasible_set(Model& m, pKSmodel handle, ModelStore& s, int level) {
+    s.debug = ModelStore::DebugSet{};
+    s.debug.infeasible_set = true;
+    Run run(m, handle, s);
+    s.progress = Progress{};
+    std::vector<Member> set = candidates_of(s, level);
+    Subsystem part(s, run);
+
+    // Is the model infeasible at all?
+    if (!run.next_solve(static_cast<int>(set.size()), KS_STATUS_INFEASIBLE)) return run.code();
+    bool optimal = false;
+    Verdict relaxed = solve_lp(part.relaxation(), run, true, optimal);
+    if (relaxed == Verdict::Undecided) return run.code();
+    if (relaxed == Verdict::Feasible && part.integer()) {
+        if (!run.next_solve(static_cast<int>(set.size()), KS_STATUS_INFEASIBLE)) return run.code();
+        const Verdict whole = part.test(false);
+        if (whole == Verdict::Undecided) return run.code();
+        if (whole == Verdict::Feasible) return KSERR_NONE;  // nothing to debug: an empty set
+    } else if (relaxed == Verdict::Feasible) {
+        return KSERR_NONE;
+    }
+
+    // A smaller first set from the relaxation's proof of infeasibility.
+    std::vector<Member> narrowed;
+    if ((level & kLevelNarrowing) != 0 && relaxed == Verdict::Infeasible) {
+        if (!run.next_solve(static_cast<int>(set.size()), KS_STATUS_INFEASIBLE)) return run.code();
+        if (narrow(s, part.relaxation(), set, run, narrowed) && narrowed.size() < set.size()) {
+            std::vector<bool> kept(set.size(), false);
+            for (size_t k = 0, at = 0; k < set.size(); ++k) {
+                if (at < narrowed.size() && narrowed[at].kind == set[k].kind && narrowed[at].index == set[k].index) {
+                    kept[k] = true;
+                    ++at;
+                } else {
+                    part.set(set[k], false);
+                }
+            }
+            if (!run.next_solve(static_cast<int>(narrowed.size()), KS_STATUS_INFEASIBLE)) {
+                store_infeasible_set(s, set, std::vector<bool>(set.size(), false));
+                return run.code();
+            }
+            const Verdict v = part.test(true);
+            if (v == Verdict::Infeasible) {
+                set = narrowed;
+            } else {
+                for (size_t k = 0; k < kept.size(); ++k)
+                    if (!kept[k]) part.set(set[k], true);
+                if (v == Verdict::Undecided) {
+                    store_infeasible_set(s, set, std::vector<bool>(set.size(), false));
+                    return run.code();
+                }
+            }
+        } else if (run.stopped()) {
+            store_infeasible_set(s, set, std::vector<bool>(set.size(), false));
+            return run.code();
+        }
+    }
+
+    // The deletion filter: set stays infeasible throughout.
+    std::vector<Member> kept;
+    size_t next = 0;
+    for (; next < set.size(); ++next) {
+        const int under_test = static_cast<int>(kept.size() + set.size() - next);
+        if (!run.next_solve(under_test, KS_STATUS_INFEASIBLE)) break;
+        part.set(set[next], false);
+        const Verdict v = part.test(false);
+        if (v == Verdict::Infeasible) continue;  // not needed: stays out
+        part.set(set[next], true);
+        if (v == Verdict::Undecided) break;
+        kept.push_back(set[next]);
+    }
+    if (run.stopped()) {
+        kept.insert(kept.end(), set.begin() + static_cast<std::ptrdiff_t>(next), set.end());
+        store_infeasible_set(s, kept, std::vector<bool>(kept.size(), false));
+        return run.code();
+    }
+
+    // Sufficient members: the whole model without one of them has a solution.
+    std::vector<bool> sufficient(kept.size(), false);
+    if ((level & kLevelSufficiency) != 0) {
+        Subsystem whole(s, run);
+        bool first = true;
+        for (size_t k = 0; k < kept.size(); ++k) {
+            if (!run.next_solve(static_cast<int>(kept.size() - k), KS_STATUS_INFEASIBLE)) break;
+            whole.set(kept[k], false);
+            const Verdict v = whole.test(first);
+            first = false;
+            whole.set(kept[k], true);
+            if (v == Verdict::Undecided) break;
+            sufficient[k] = v == Verdict::Feasible;
+        }
+    }
+    store_infeasible_set(s, kept, sufficient);
+    return run.code();
+}
+
+// ---- Unbounded models --------------------------------------------------------------------------
+
+// The recession cone as a linear program: per column j an up part u_j (when
+// x_j has no upper bound) and a down part w_j (no lower bound), so that the
+// direction is d = u - w; each row keeps a d with a'd <= 0 (upper bound),
+// >= 0 (lower bound); the direction improves the objective by 1; the
+// objective sums u + w (the 1-norm of d).
+class RayProgram {
+public:
+    explicit RayProgram(const ModelStore& s) : n_(s.columns()), up_(n_, -1), down_(n_, -1) {
+        std::vector<double> column_lower(s.column_lower), column_upper(s.column_upper);
+        for (const auto& sc : s.semicontinuous) column_lower[sc.column] = std::min(0.0, sc.lower);
+        CoinPackedMatrix by_row;
+        {
+            CoinPackedMatrix columns(true, s.rows(), n_, s.nonzeros(), s.coefficients.data(), s.row_indices.data(),
+                                     s.column_starts.data(), nullptr);
+            by_row.reverseOrderedCopyOf(columns);
+        }
+        // Columns of the program: u_j then w_j for each j that has them.
+        int count = 0;
+        for (int j = 0; j < n_; ++j) {
+            if (is_infinite(column_upper[j])) up_[j] = count++;
+            if (is_infinite(column_lower[j])) down_[j] = count++;
+        }
+        {
+            std::vector<CoinBigIndex> starts(count + 1, 0);
+            std::vector<double> lower(count, 0.0), upper(count, COIN_DBL_MAX), cost(count, 1.0);
+            clp_ = std::make_unique<ClpSimplex>();
+            clp_->setLogLevel(0);
+            clp_->loadProblem(count, 0, starts.data(), nullptr, nullptr, lower.data(), upper.data(), cost.data(),
+                              nullptr, nullptr);
+        }
+        std::vector<int> rows_index;
+        std::vector<double> rows_value, rows_lower, rows_upper;
+        std::vector<CoinBigIndex> rows_start{0};
+        auto add_row = [&](const int* columns, const double* values, int length, double lo, double hi) {
+            for (int k = 0; k < length; ++k) {
+                const int j = columns[k];
+                if (values[k] == 0.0) continue;
+                if (up_[j] >= 0) rows_index.push_back(up_[j]), rows_value.push_back(values[k]);
+                if (down_[j] >= 0) rows_index.push_back(down_[j]), rows_value.push_back(-values[k]);
+            }
+            rows_start.push_back(static_cast<CoinBigIndex>(rows_index.size()));
+            rows_lower.push_back(lo);
+            rows_upper.push_back(hi);
+        };
+        for (int i = 0; i < s.rows(); ++i) {
+            const bool has_lower = !is_infinite(s.row_lower[i]), has_upper = !is_infinite(s.row_upper[i]);
+            if (!has_lower && !has_upper) continue;
+            const CoinShallowPackedVector row = by_row.getVector(i);
+            add_row(row.getIndices(), row.getElements(), row.getNumElements(), has_lower ? 0.0 : -COIN_DBL_MAX,
+                    has_upper ? 0.0 : COIN_DBL_MAX);
+        }
+        // The improvement: sense * c'd = -1.
+        std::vector<int> all(n_);
+        std::vector<double> improvement(n_);
+        for (int j = 0; j < n_; ++j) all[j] = j, improvement[j] = s.sense * s.objective[j];
+        add_row(all.data(), improvement.data(), n_, -1.0, -1.0);
+        clp_->addRows(static_cast<int>(rows_lower.size()), rows_lower.data(), rows_upper.data(), rows_start.data(),
+                      rows_index.data(), rows_value.data());
+    }
+
+    ClpSimplex& program() { return *clp_; }
+
+    // Fixes (or frees) the direction of column j.
+    void fix(int j, bool fixed) {
+        const double upper = fixed ? 0.0 : COIN_DBL_MAX;
+        if (up_[j] >= 0) clp_->setColumnUpper(up_[j], upper);
+        if (down_[j] >= 0) clp_->setColumnUpper(down_[j], upper);
+    }
+
+    // The direction of the last solve.
+    std::vector<double> direction() const {
+        std::vector<double> d(n_, 0.0);
+        const double* v = clp_->primalColumnSolution();
+        for (int j = 0; j < n_; ++j) {
+            if (up_[j] >= 0) d[j] += v[up_[j]];
+            if (down_[j] >= 0) d[j] -= v[down_[j]];
+        }
+        return d;
+    }
+
+private:
+    int n_;
+    std::vector<int> up_, down_;
+    std::unique_ptr<ClpSimplex> clp_;
+};
+
+void store_unbounded_set(ModelStore& s, const std::vector<int>& set, const std::vector<bool>& sufficient) {
+    auto& d = s.debug;
+    d.columns.clear();
+    d.bound_types.clear();
+    d.sufficient_columns = 0;
+    for (int pass = 0; pass < 2; ++pass)
+        for (size_t k = 0; k < set.size(); ++k) {
+            if (sufficient[k] != (pass == 0)) continue;
+            d.columns.push_back(set[k]);
+            if (pass == 0) ++d.sufficient_columns;
+        }
+}
+
+int find_unbounded_set(Model& m, pKSmodel handle, ModelStore& s, int level) {
+    s.debug = ModelStore::DebugSet{};
+    s.debug.unbounded_set = true;
+    Run run(m, handle, s);
+    s.progress = Progress{};
+
+    // An unbounded model has a solution and an improving ray.
+    if (!run.next_solve(s.columns(), KS_STATUS_UNBOUNDED)) return run.code();
+    {
+        Subsystem whole(s, run);
+        const Verdict v = whole.test(true);
+        if (v == Verdict::Undecided) return run.code();
+        if (v == Verdict::Infeasible) return KSERR_NONE;
+    }
+    RayProgram ray(s);
+    if (!run.next_solve(s.columns(), KS_STATUS_UNBOUNDED)) return run.code();
+    bool optimal = false;
+    Verdict v = solve_lp(ray.program(), run, true, optimal);
+    if (v == Verdict::Undecided) return run.code();
+    if (v == Verdict::Infeasible) return KSERR_NONE;  // bounded
+
+    const std::vector<double> d = ray.direction();
+    double largest = 0.0;
+    for (double x : d) largest = std::max(largest, std::fabs(x));
+    std::vector<int> support;
+    for (int j = 0; j < s.columns(); ++j) {
+        if (std::fabs(d[j]) > kRayTolerance * std::max(1.0, largest)) support.push_back(j);
+        else ray.fix(j, true);
+    }
+
+    // The deletion filter: a ray over the free columns exists throughout.
+    std::vector<int> kept;
+    size_t next = 0;
+    for (; next < support.size(); ++next) {
+        if (!run.next_solve(static_cast<int>(kept.size() + support.size() - next), KS_STATUS_UNBOUNDED)) break;
+        ray.fix(support[next], true);
+        v = solve_lp(ray.program(), run, false, optimal);
+        if (v == Verdict::Feasible) continue;  // another ray avoids it: stays fixed
+        ray.fix(support[next], false);
+        if (v == Verdict::Undecided) break;
+        kept.push_back(support[next]);
+    }
+    if (run.stopped()) {
+        kept.insert(kept.end(), support.begin() + static_cast<std::ptrdiff_t>(next), support.end());
+        store_unbounded_set(s, kept, std::vector<bool>(kept.size(), false));
+        return run.code();
+    }
+
+    // Sufficient columns: fixing one alone leaves the model bounded.
+    std::vector<bool> sufficient(kept.size(), false);
+    if ((level & kLevelSufficiency) != 0) {
+        RayProgram full(s);
+        bool first = true;
+        for (size_t k = 0; k < kept.size(); ++k) {
+            if (!run.next_solve(static_cast<int>(kept.size() - k), KS_STATUS_UNBOUNDED)) break;
+            full.fix(kept[k], true);
+            v = solve_lp(full.program(), run, first, optimal);
+            first = false;
+            full.fix(kept[k], false);
+            if (v == Verdict::Undecided) break;
+            sufficient[k] = v == Verdict::Infeasible;
+        }
+    }
+    store_unbounded_set(s, kept, sufficient);
+    return run.code();
+}
+
+// The store of a model that a search may run on: loaded, and linear (its
+// integrality aside).
+ModelStore* searchable_store(pKSmodel model, Model*& m, int& rc) {
+    m = find_model(model);
+    if (m == nullptr) {
+        rc = KSERR_INVALID_HANDLE;
+        return nullptr;
+    }
+    ModelStore& s = store_of(*m);
+    rc = KSERR_NONE;
+    if (!s.loaded) rc = KSERR_NO_DATA;
+    else if (is_nonlinear_model(s) || s.has_file_quadratic_or_cones()) rc = KSERR_NOT_AVAILABLE;
+    else if (std::any_of(s.ordered_sets.begin(), s.ordered_sets.end(),
+                         [](const ModelStore::OrderedSet& set) { return set.type != '1' && set.type != '2'; }))
+        rc = KSERR_NOT_AVAILABLE;  // SOS3 and cardinality sets
+    return rc == KSERR_NONE ? &s : nullptr;
+}
+
+}  // namespace
+}  // namespace korva
+
+using namespace korva;
+
+extern "C" int KSfindIIS(pKSmodel model, int level) {
+    Model* m = nullptr;
+    int rc;
+    ModelStore* s = searchable_store(model, m, rc);
+    if (s == nullptr) return rc;
+    if (level < 1 || level > 15) return KSERR_INVALID_ARGUMENT;
+    return guarded([&] { return find_infeasible_set(*m, model, *s, level); });
+}
+
+// The counts (rows_in_set and columns_in_set count every member, the
+// sufficient ones included), the 0-based rows and columns with the
+// sufficient ones first, and per column entry which bound is a member
+// (-1 the lower, 1 the upper). The lists hold at most the model's rows,
+// and twice its columns.
+extern "C" int KSgetIIS(pKSmodel model, int* sufficient_rows, int* necessary_rows, int* rows, int* sufficient_columns,
+                        int* necessary_columns, int* columns, int* bound_types) {
+    Model* m = find_model(model);
+    if (m == nullptr) return KSERR_INVALID_HANDLE;
+    const auto& d = store_of(*m).debug;
+    if (!d.infeasible_set) return KSERR_NO_DATA;
+    if (sufficient_rows != nullptr) *sufficient_rows = d.sufficient_rows;
+    if (necessary_rows != nullptr) *necessary_rows = static_cast<int>(d.rows.size());
+    if (rows != nullptr) std::copy(d.rows.begin(), d.rows.end(), rows);
+    if (sufficient_columns != nullptr) *sufficient_columns = d.sufficient_columns;
+    if (necessary_columns != nullptr) *necessary_columns = static_cast<int>(d.columns.size());
+    if (columns != nullptr) std::copy(d.columns.begin(), d.columns.end(), columns);
+    if (bound_types != nullptr) std::copy(d.bound_types.begin(), d.bound_types.end(), bound_types);
+    return KSERR_NONE;
+}
+
+extern "C" int KSfindIUS(pKSmodel model, int level) {
+    Model* m = nullptr;
+    int rc;
+    ModelStore* s = searchable_store(model, m, rc);
+    if (s == nullptr) return rc;
+    if (level < 1 || level > 15) return KSERR_INVALID_ARGUMENT;
+    return guarded([&] { return find_unbounded_set(*m, model, *s, level); });
+}
+
+// The counts (necessary_columns counts every member, the sufficient ones
+// included) and the 0-based columns, the sufficient ones first.
+extern "C" int KSgetIUS(pKSmodel model, int* sufficient_columns, int* necessary_columns, int* columns) {
+    Model* m = find_model(model);
+    if (m == nullptr) return KSERR_INVALID_HANDLE;
+    const auto& d = store_of(*m).debug;
+    if (!d.unbounded_set) return KSERR_NO_DATA;
+    if (sufficient_columns != nullptr) *sufficient_columns = d.sufficient_columns;
+    if (necessary_columns != nullptr) *necessary_columns = static_cast<int>(d.columns.size());
+    if (columns != nullptr) std::copy(d.columns.begin(), d.columns.end(), columns);
+    return KSERR_NONE;
+}
