@@ -353,16 +353,20 @@ void PROMPT_RUNTIME_INPUT(WORKWORD* work, PRXTYPE& st, int32_t v, int32_t& statu
 
 namespace {
 
+// A phase text is a status line, not report content: it goes to the terminal
+// alone, so that a diverted report (a DEBUG report taken back as model text,
+// a solution report read by another program) holds only what it reports. An
+// empty text only clears the status bar and writes nothing.
 void write_phase_text(PRXTYPE& st, const char* text, bool leading_blank) {
     char line[OUTLINE_LEN + 2];
     int32_t n = 0;
     if (leading_blank) line[n++] = ' ';
     const int32_t k = static_cast<int32_t>(::strnlen(text, 800));
+    if (k == 0) return;
     const int32_t take = k >= 800 ? 799 : k;
     std::memcpy(line + n, text, static_cast<size_t>(take));
     n += take;
-    CONSOLE_WRITE_LINE(st, st.OUTUNIT, line, n, 1);
-    if (st.SCRUNIT != st.OUTUNIT) CONSOLE_WRITE_LINE(st, st.SCRUNIT, line, n, 1);
+    CONSOLE_WRITE_LINE(st, st.SCRUNIT, line, n, 1);
 }
 
 }  // namespace

@@ -92,8 +92,8 @@ int32_t ASK_SOLVER_SYNTAX(PRXTYPE& st);
 // answer cancels (status 1); an answer that is not a number is asked again.
 void PROMPT_RUNTIME_INPUT(WORKWORD* work, PRXTYPE& st, int32_t v, int32_t& status);
 // Phase texts that the desktop program shows in its status bar: written as a
-// line to OUTUNIT (and to SCRUNIT when that differs). SETPANE0LOCK2_API puts
-// one blank before the text.
+// line to the terminal unit SCRUNIT only (never into a diversion file); an
+// empty text writes nothing. SETPANE0LOCK2_API puts one blank before the text.
 void KSBPOST_API(PRXTYPE& st, int32_t steps, const char* text, int32_t length);
 void SETPANE0LOCK2_API(PRXTYPE& st, const char* text, int32_t length);
 // Charts are not made in the API build: message 332, result 0.
