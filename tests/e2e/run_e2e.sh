@@ -6,6 +6,8 @@
 # optional NAME.args holds extra praxo arguments, NAME.env lines of VAR=value,
 # NAME.show the names of files the script writes: each is shown after the
 # output under a line "==> FILE <==", so that NAME.out covers them too.
+# NAME.needs lists programs (one a line) the case needs, such as Rscript: when
+# one of them is not on PATH the case is skipped, not failed.
 # With NAME.stdin present the script is given on standard input instead of
 # as an argument. A nonzero exit status is shown as "==> exit status N <==".
 # Each case runs in a fresh scratch folder holding a copy of the cases folder,
@@ -17,8 +19,20 @@ names=("$@")
 if [ ${#names[@]} -eq 0 ]; then
   for f in "$cases"/*.pxs; do [ -e "$f" ] && names+=("$(basename "$f" .pxs)"); done
 fi
-passed=0; failed=0
+passed=0; failed=0; skipped=0
 for name in "${names[@]}"; do
+  if [ -f "$cases/$name.needs" ]; then
+    missing=""
+    while read -r program; do
+      [ -n "$program" ] || continue
+      command -v "$program" > /dev/null 2>&1 || missing="$missing $program"
+    done < "$cases/$name.needs"
+    if [ -n "$missing" ]; then
+      skipped=$((skipped + 1))
+      echo "SKIPPED: $name (needs$missing)"
+      continue
+    fi
+  fi
   scratch=$(mktemp -d)
   cp -r "$cases"/. "$scratch"/
   args=()
@@ -50,5 +64,5 @@ for name in "${names[@]}"; do
   fi
   rm -rf "$scratch"
 done
-echo "e2e: $passed passed, $failed failed"
+echo "e2e: $passed passed, $failed failed, $skipped skipped"
 [ "$failed" -eq 0 ]
