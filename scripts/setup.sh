@@ -21,6 +21,7 @@ packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libedit-dev
           liblapacke-dev libopenblas-dev libboost-dev coinor-libclp-dev coinor-libcbc-dev
           coinor-libipopt-dev coinor-libbonmin-dev libwxgtk3.2-dev xvfb xauth
           r-base-core)
+# (r-base-core: Rscript, which the R link starts as a separate process.)
 # glpsol (translation of MathProg models), the clp and cbc programs, gnuplot
 # for the plot, GNU time for peak memory.
 if [ "$bench" -eq 1 ]; then packages+=(glpk-utils coinor-clp coinor-cbc gnuplot-nox time); fi
