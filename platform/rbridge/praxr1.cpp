@@ -283,8 +283,15 @@ int RPraxoInit(intptr_t* handle) {
     char arg0[] = "Rscript", arg1[] = "--vanilla", arg2[] = "-e";
     std::string script(kServer);
     char* argv[] = {arg0, arg1, arg2, script.data(), nullptr};
+    // A process group of its own: an interrupt typed at the terminal is the
+    // program's, not R's.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, "Rscript", &actions, nullptr, argv, environ);
+    const int spawned = posix_spawnp(&pid, "Rscript", &actions, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(req[0]);
     ::close(rep[1]);
