@@ -16,6 +16,7 @@
 #include "engine/datalinks/r_link.h"
 #include "platform/rbridge/praxr1.h"
 #include "tests/unit/compiler/section_test_support.h"
+#include "tests/unit/kernel/command_test_support.h"
 
 namespace {
 
@@ -107,6 +108,23 @@ TEST_F(RLink, CommandWithoutQueryEntryFailsWithoutRText) {
     EXPECT_EQ(output().find("R Error Message"), std::string::npos);
     st().RLINK = 0;
     st().RLINKLIB = 0;
+}
+
+class RLinkCommandLoop : public EngineFixture {};
+
+TEST_F(RLinkCommandLoop, TheEndOfTheLoopDeletesTheConnectionOnce) {
+    const intptr_t lib = LOAD_R_LINK_DLL_FROM(PRAXO_TEST_BRIDGE_DIR);
+    ASSERT_NE(lib, 0);
+    ASSERT_EQ(R_LINK_INIT_MODULE(lib, st().RLINKLIB, st().RLINK), 0);
+    auto* deletes = static_cast<int*>(::dlsym(reinterpret_cast<void*>(lib), "praxr1_test_deletes"));
+    ASSERT_NE(deletes, nullptr);
+    const int before = *deletes;
+    run({"QUIT"});
+    EXPECT_EQ(*deletes, before + 1);
+    EXPECT_EQ(st().RLINK, 0);
+    EXPECT_EQ(st().RLINKLIB, lib);  // the library stays loaded
+    run({"QUIT"});
+    EXPECT_EQ(*deletes, before + 1);
 }
 
 TEST(RBridgeProcess, RoundTripErrorsAndEnd) {
