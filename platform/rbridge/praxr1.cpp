@@ -76,7 +76,10 @@ repeat {
     if (is.factor(v)) v <- as.character(v)
     if (!f$ok) failed(f$m)
     else if (!(is.character(v) || is.numeric(v) || is.logical(v))) failed("the R object is not a vector of texts")
-    else { t <- as.character(unclass(v)); t[is.na(t)] <- "NA"; wi(0L); wi(length(t)); ws(t) }
+    else {
+      if (is.matrix(v)) v <- t(v)
+      t <- as.character(unclass(v)); t[is.na(t)] <- "NA"; wi(0L); wi(length(t)); ws(t)
+    }
   } else if (op == 5L) {
     name <- rs(); nd <- ri(); d <- ri(nd); n <- ri(); v <- rd(n)
     r <- tryCatch({
