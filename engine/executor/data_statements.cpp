@@ -1,7 +1,7 @@
 // Data statements of CALC sections and procedures: the link statements
-// (@TEXT input and output, @READLN, @READRM, @INPUT; @OLE, @ODBC, @POINTER,
-// @R and @RCMD, whose links report their own failure when they are not
-// available), @VERSION, and the two @functions that need more than a value
+// (@TEXT input and output, @READLN, @READRM, @INPUT; @R and @RCMD through
+// the R link; @OLE, @ODBC and @POINTER, whose links report their own
+// failure when they are not available), @VERSION, and the two @functions that need more than a value
 // from the stack: @TABLE and @INTEGRAL. They run only in the executor; the
 // evaluator reports them as unsupported.
 #include <algorithm>
@@ -14,6 +14,8 @@
 #include "engine/datalinks/database_link.h"
 #include "engine/datalinks/link_calls_standin.h"
 #include "engine/datalinks/list_report_standin.h"
+#include "engine/datalinks/r_bridge.h"
+#include "engine/datalinks/r_link.h"
 #include "engine/datalinks/table_display.h"
 #include "engine/datalinks/text_input.h"
 #include "engine/datalinks/text_output.h"
@@ -42,6 +44,10 @@ constexpr int32_t RUN_TABLE_WIDTH = 126;           // message 239
 constexpr int32_t RUN_TABLE_USAGE = 127;           // message 240
 constexpr int32_t RUN_TEXT_INPUT_USAGE = 138;      // message 375
 constexpr int32_t RUN_R_LINK = 141;                // message 379
+constexpr int32_t RUN_R_FAILED = 142;              // message 380
+constexpr int32_t RUN_R_NOT_FOUND = 143;           // message 381
+constexpr int32_t RUN_R_NO_HOME = 144;             // message 382
+constexpr int32_t RUN_R_NOT_NUMERIC = 145;         // message 384
 constexpr int32_t RUN_R_SYNTAX = 146;              // message 383
 constexpr int32_t RUN_POINTER_UNAVAILABLE = RUN_POINTER_ARGUMENTS;
 
@@ -54,9 +60,52 @@ constexpr int32_t kTextOutput[] = {0, 75, 62, 22, 20, 57, 58, 61, 24, 107};
 constexpr int32_t kDatabaseInput[] = {0, 22, 64, 63, 50, 66, 54, 51, 65, 116};
 constexpr int32_t kDatabaseOutput[] = {0, 62, 106, 22, 63, 20, 57, 58, 61, 24, 105, 64};
 
+// Result codes of R output, and of R input and R commands (beyond the
+// tables: a failed R call).
+constexpr int32_t kROutput[] = {0, 22, 141, 144, 143, 142, 145, 146};
+constexpr int32_t kRInput[] = {0,   22,  142, 144, 143, 142, 145, 142, 142, 142, 142, 142,
+                               142, 142, 52,  53,  116, 142, 142, 142, 142, 142, 51,  54};
+
 int32_t map_code(const int32_t* table, size_t n, int32_t code) {
     if (code >= 1 && static_cast<size_t>(code) < n) return table[code];
     return RUN_UNSUPPORTED_OPCODE;
+}
+
+int32_t map_r_code(const int32_t* table, size_t n, int32_t code) {
+    if (code >= 1 && static_cast<size_t>(code) < n) return table[code];
+    return RUN_R_FAILED;
+}
+
+// Status of a failed start of the R link.
+int32_t r_start_status(int32_t code) {
+    switch (code) {
+        case 1: return RUN_R_LINK;
+        case 2: return RUN_R_NO_HOME;
+        case 3: return RUN_R_NOT_FOUND;
+        case 5: return RUN_R_NOT_NUMERIC;
+        default: return RUN_R_FAILED;
+    }
+}
+
+// Starts the R link when there is none; 0 or the executor status of the
+// failure (both R link words cleared).
+int32_t ensure_r_link(PRXTYPE& st) {
+    if (st.RLINK != 0) return 0;
+    const int32_t code = R_START(st);
+    if (code == 0) return 0;
+    st.RLINK = 0;
+    st.RLINKLIB = 0;
+    return r_start_status(code);
+}
+
+// The R text of stack entry pos: at most TXTWIDTH - 1 characters.
+std::string r_text(WORKWORD* work, PRXTYPE& st, const ExecFrame& f, int32_t pos) {
+    std::string text = ENTRY_TEXT(work, st, f, pos);
+    const size_t nul = text.find('\0');
+    if (nul != std::string::npos) text.resize(nul);
+    const size_t room = static_cast<size_t>(std::clamp(st.TXTWIDTH - 1, 0, CMDBUF_LEN - 1));
+    if (text.size() > room) text.resize(room);
+    return text;
 }
 
 // Releases the temporary texts among entries from..to, from the top down.
@@ -218,6 +267,46 @@ int32_t database_input(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t a, int
     return 0;
 }
 
+// R output: one R object name and one model object.
+int32_t r_output(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t base, int32_t a, const int32_t* items, int32_t b,
+                 int32_t last_word) {
+    std::vector<BLOCK_HANDLE> texts;
+    for (int32_t pos = base; pos <= f.top; ++pos) texts.push_back(f.tag[pos] == TAG_TEXT ? f.index[pos] : 0);
+    int32_t status = 0;
+    R_PUT_DATA(work, st, texts.data(), items, a, b, status);
+    refresh_code(work, st, f);
+    if (status != 0) {
+        SAVE_RUN_STATUS(work, st, *f.runstat);
+        return map_r_code(kROutput, std::size(kROutput), status);
+    }
+    release_texts(st, f, base, f.top);
+    pop_entries(f, a);
+    f.IP = last_word;
+    return 0;
+}
+
+// R input: one target below one R object name.
+int32_t r_input(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t a, int32_t b) {
+    if (a != 1 || b != 1) return RUN_R_SYNTAX;
+    const int32_t target = f.top - 1;
+    const int32_t tag = f.tag[target];
+    if (tag != TAG_VARIABLE && tag != TAG_ATTRIBUTE && tag != TAG_SET) return RUN_R_FAILED;
+    const int32_t object = f.index[target];
+    const std::string name = r_text(work, st, f, f.top);
+    RELEASE_NEWEST_TEXT(st, f, f.index[f.top]);
+    pop_entries(f, 2);
+    if (const int32_t s = ensure_r_link(st)) return s;
+    int32_t status = 0;
+    R_GET_DATA(work, st, object, tag, 0, name.c_str(), status);
+    refresh_code(work, st, f);
+    if (status != 0) {
+        SAVE_RUN_STATUS(work, st, *f.runstat);
+        return map_r_code(kRInput, std::size(kRInput), status);
+    }
+    f.IP += 3;
+    return 0;
+}
+
 // opcode, d, a, b [, 2b item words]: output when d is not 0.
 int32_t link_statement(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode) {
     const int32_t direction = code_word(f, f.IP + 1);
@@ -242,6 +331,7 @@ int32_t link_statement(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode
             PACK_VAR_ARRAYS(work, st, 0, status);
             if (status != 0) return RUN_OUT_OF_MEMORY;
             if (opcode == OP_ODBC) return database_output(work, st, f, base, a, items.data(), b);
+            if (opcode == OP_R) return r_output(work, st, f, base, a, items.data(), b, f.IP + 3 + 2 * b);
             return link_unavailable(work, st, f, opcode);
         }
         return write_text_output(work, st, f, base, a, items.data(), b, f.IP + 3 + 2 * b);
@@ -249,7 +339,6 @@ int32_t link_statement(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode
     // Input: a targets with b link arguments above them.
     if (a < 0 || b < 0 || a + b > f.top) return RUN_UNSUPPORTED_OPCODE;
     if (const int32_t s = deferred_errors(work, st, f, f.top - b + 1, f.top)) return s;
-    if (opcode == OP_R && (a != 1 || b != 1)) return RUN_R_SYNTAX;
     if (opcode != OP_TEXT) {
         for (int32_t pos = f.top - b + 1; pos <= f.top; ++pos) {
             const bool number = opcode == OP_POINTER;
@@ -257,6 +346,7 @@ int32_t link_statement(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode
                 return number ? RUN_NUMERIC_EXPECTED : RUN_TEXT_EXPECTED;
         }
         if (opcode == OP_ODBC) return database_input(work, st, f, a, b);
+        if (opcode == OP_R) return r_input(work, st, f, a, b);
         return link_unavailable(work, st, f, opcode);
     }
     return 0;  // not reached: text input goes through text_input()
@@ -328,7 +418,18 @@ int32_t r_command(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
         if (has_frame(f, pos)) return consume_error(work, st, f, pos);
         if (f.tag[pos] != TAG_TEXT) return RUN_TEXT_EXPECTED;
     }
-    return RUN_R_LINK;
+    const int32_t base = f.top - n + 1;
+    std::vector<std::string> commands;
+    for (int32_t pos = base; pos <= f.top; ++pos) commands.push_back(r_text(work, st, f, pos));
+    release_texts(st, f, base, f.top);
+    pop_entries(f, n);
+    for (const std::string& command : commands) {
+        if (const int32_t s = ensure_r_link(st)) return s;
+        const int32_t r = R_LINK_QUERY(st.RLINKLIB, st.RLINK, command.c_str());
+        if (r != 0) return map_r_code(kRInput, std::size(kRInput), r + 1);
+    }
+    f.IP += 1;
+    return 0;
 }
 
 // ---- @TABLE ----

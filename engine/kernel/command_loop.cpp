@@ -13,6 +13,7 @@
 #include "engine/commands/help_text.h"
 #include "engine/commands/set_command.h"
 #include "engine/compiler/syntax_mode.h"
+#include "engine/datalinks/r_bridge.h"
 #include "engine/kernel/command_args.h"
 #include "engine/kernel/commands.h"
 #include "engine/kernel/console.h"
@@ -339,9 +340,13 @@ void COMMND(WORKWORD* work, PRXTYPE& st, intptr_t link) {
         if (dispatch(work, st, loop) == Next::Exit) break;
     }
 
-    // The R bridge is closed here by its subsystem once it exists. A solver
-    // log kept open for a next solve that never came is closed as well, so
-    // its lines reach the file.
+    // The R connection ends with the loop (the R process with it); the
+    // bridge library stays loaded. A solver log kept open for a next solve
+    // that never came is closed as well, so its lines reach the file.
+    if (st.RLINK != 0) {
+        R_LINK_DELETE(st.RLINKLIB, st.RLINK);
+        st.RLINK = 0;
+    }
     st.LOGKEEP = 0;
     CLOSE_SOLVER_LOG(st);
     std::memset(loop.password, 0, sizeof loop.password);

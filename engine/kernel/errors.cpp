@@ -11,7 +11,7 @@
 #include <string>
 
 #include "engine/compiler/compile_driver.h"
-#include "engine/datalinks/r_link_standin.h"
+#include "engine/datalinks/r_bridge.h"
 #include "engine/executor/member_names.h"
 #include "engine/generator/non_unique_roots_standin.h"
 #include "engine/kernel/console.h"

@@ -7,8 +7,9 @@
 # NAME.show the names of files the script writes: each is shown after the
 # output under a line "==> FILE <==", so that NAME.out covers them too.
 # With NAME.stdin present the script is given on standard input instead of
-# as an argument. NAME.needs lists files the case needs (a driver, a tool):
-# when one is missing the case is skipped with a message. NAME.setup is a
+# as an argument. NAME.needs lists what the case needs, one a line: a file (a
+# driver; a line with a slash) or a program on PATH (such as Rscript); when one
+# is missing the case is skipped with a message, not failed. NAME.setup is a
 # shell script run in the scratch folder (with NAME.env) before praxo. A nonzero exit status is shown as "==> exit status N <==".
 # Each case runs in a fresh scratch folder holding a copy of the cases folder,
 # so scripts may TAKE or write files by relative name.
@@ -24,12 +25,17 @@ passed=0; failed=0; skipped=0
 for name in "${names[@]}"; do
   missing=""
   if [ -f "$cases/$name.needs" ]; then
+    # A line with a slash is a file (a driver); any other line a program on PATH.
     while read -r need; do
-      [ -n "$need" ] && [ ! -e "$need" ] && missing="$need"
+      [ -n "$need" ] || continue
+      case $need in
+        */*) [ -e "$need" ] || missing="$missing $need" ;;
+        *) command -v "$need" > /dev/null 2>&1 || missing="$missing $need" ;;
+      esac
     done < "$cases/$name.needs"
   fi
   if [ -n "$missing" ]; then
-    echo "SKIPPED: $name (needs $missing; scripts/setup.sh installs it)"
+    echo "SKIPPED: $name (needs$missing; scripts/setup.sh installs it)"
     skipped=$((skipped + 1))
     continue
   fi
