@@ -504,6 +504,25 @@ void name_value(CompileContext& cx) {
     member_value(cx, *c, cx.symbol.name, cx.symbol.name_length);
 }
 
+// One field read through a link: the next number of `numbers` or the next name
+// of `names`, fed to the item as if it stood in the model text.
+void feed_linked_field(CompileContext& cx, bool number, BLOCK_HANDLE numbers, BLOCK_HANDLE names,
+                       int32_t& next_number, int32_t& next_name) {
+    if (number) {
+        cx.symbol.real_value = real(cx, numbers, ++next_number);
+        g_item.minus_signs = 0;
+        number_value(cx);
+        return;
+    }
+    char entry[NAMELEN];
+    int32_t n = 0;
+    GET_PACKED_NAME(block_addr(cx.work, cx.st, names), ++next_name, NAMELEN, entry, n);
+    std::memset(cx.symbol.name, ' ', sizeof cx.symbol.name);
+    std::memcpy(cx.symbol.name, entry, static_cast<size_t>(std::clamp<int32_t>(n, 0, NAMELEN)));
+    cx.symbol.name_length = n;
+    name_value(cx);
+}
+
 void question_value(CompileContext& cx) {
     Item& it = g_item;
     ++cx.st.NEXTREFS;
@@ -859,19 +878,7 @@ void text_file_input(CompileContext& cx, const std::string& file) {
     const int64_t total = int64_t(nnum) + nname;
     for (int64_t f = 0; f < total && !cx.done; ++f) {
         const int32_t kind = int_word(cx, kinds, static_cast<int32_t>(f % ncol) + 1);
-        if (kind == DATA_COLUMN_NUMBER) {
-            cx.symbol.real_value = real(cx, numbers, ++next_number);
-            it.minus_signs = 0;
-            number_value(cx);
-        } else {
-            char entry[NAMELEN];
-            int32_t n = 0;
-            GET_PACKED_NAME(block_addr(cx.work, st, names), ++next_name, NAMELEN, entry, n);
-            std::memset(cx.symbol.name, ' ', sizeof cx.symbol.name);
-            std::memcpy(cx.symbol.name, entry, static_cast<size_t>(std::clamp<int32_t>(n, 0, NAMELEN)));
-            cx.symbol.name_length = n;
-            name_value(cx);
-        }
+        feed_linked_field(cx, kind == DATA_COLUMN_NUMBER, numbers, names, next_number, next_name);
     }
     release();
 }
@@ -1094,19 +1101,8 @@ bool database_input(CompileContext& cx) {
     const int32_t ncol = it.ncol();
     for (int32_t r = 0; r < rows && !cx.done; ++r) {
         for (int32_t c = 0; c < ncol && !cx.done; ++c) {
-            if (is_value_column(it.columns[static_cast<size_t>(c)])) {
-                cx.symbol.real_value = real(cx, numbers, ++next_number);
-                it.minus_signs = 0;
-                number_value(cx);
-            } else {
-                char entry[NAMELEN];
-                int32_t n = 0;
-                GET_PACKED_NAME(block_addr(cx.work, st, names), ++next_name, NAMELEN, entry, n);
-                std::memset(cx.symbol.name, ' ', sizeof cx.symbol.name);
-                std::memcpy(cx.symbol.name, entry, static_cast<size_t>(std::clamp<int32_t>(n, 0, NAMELEN)));
-                cx.symbol.name_length = n;
-                name_value(cx);
-            }
+            feed_linked_field(cx, is_value_column(it.columns[static_cast<size_t>(c)]), numbers, names, next_number,
+                              next_name);
         }
     }
     return !cx.done;

@@ -475,24 +475,35 @@ void ODBCDSRC(int32_t& handle, const char* source, const char* user, const char*
     put_message(message, message_length, text);
 }
 
+// Runs one read or write call's body: a link failure or running out of memory
+// becomes the call's failure with its text in the caller's message buffer.
+// Returns whether the body ran through.
+template <class Body>
+bool guarded(const char* action, char* message, int32_t message_length, Body&& body) {
+    try {
+        body();
+        return true;
+    } catch (const Failure& f) {
+        put_message(message, message_length, f.text);
+    } catch (const std::bad_alloc&) {
+        put_message(message, message_length, std::string("Out of memory ") + action + " the table.");
+    }
+    return false;
+}
+
 void ODBCGETD(int32_t& link, double* values, int32_t& capacity, const char* table, const char* columns,
               int32_t& read, int32_t& needed, int32_t& spare, const char*, const char*, int32_t& status,
               char* message, int32_t message_length) {
     status = 0;
     read = needed = spare = 0;
-    try {
-        const Cells cells = read_columns(link, table, columns, false);
-        needed = static_cast<int32_t>(cells.numbers.size());
-        read = std::min(needed, std::max(capacity, 0));
-        std::copy_n(cells.numbers.begin(), read, values);
-        spare = cells.rows;
-    } catch (const Failure& f) {
+    if (!guarded("reading", message, message_length, [&] {
+            const Cells cells = read_columns(link, table, columns, false);
+            needed = static_cast<int32_t>(cells.numbers.size());
+            read = std::min(needed, std::max(capacity, 0));
+            std::copy_n(cells.numbers.begin(), read, values);
+            spare = cells.rows;
+        }))
         status = 1;
-        put_message(message, message_length, f.text);
-    } catch (const std::bad_alloc&) {
-        status = 1;
-        put_message(message, message_length, "Out of memory reading the table.");
-    }
 }
 
 void ODBCGETS(int32_t& link, char* names, int32_t& capacity, int32_t& width, const char* table,
@@ -500,25 +511,20 @@ void ODBCGETS(int32_t& link, char* names, int32_t& capacity, int32_t& width, con
               int32_t& status, char* message, int32_t message_length) {
     status = 0;
     read = needed = spare = 0;
-    try {
-        const Cells cells = read_columns(link, table, columns, true);
-        needed = static_cast<int32_t>(cells.texts.size());
-        read = std::min(needed, std::max(capacity, 0));
-        const size_t w = static_cast<size_t>(std::max(width, 1));
-        for (int32_t i = 0; i < read; ++i) {
-            char* out = names + static_cast<size_t>(i) * w;
-            std::memset(out, ' ', w);
-            const std::string& t = cells.texts[static_cast<size_t>(i)];
-            std::memcpy(out, t.data(), std::min(t.size(), w));
-        }
-        spare = cells.rows;
-    } catch (const Failure& f) {
+    if (!guarded("reading", message, message_length, [&] {
+            const Cells cells = read_columns(link, table, columns, true);
+            needed = static_cast<int32_t>(cells.texts.size());
+            read = std::min(needed, std::max(capacity, 0));
+            const size_t w = static_cast<size_t>(std::max(width, 1));
+            for (int32_t i = 0; i < read; ++i) {
+                char* out = names + static_cast<size_t>(i) * w;
+                std::memset(out, ' ', w);
+                const std::string& t = cells.texts[static_cast<size_t>(i)];
+                std::memcpy(out, t.data(), std::min(t.size(), w));
+            }
+            spare = cells.rows;
+        }))
         status = 1;
-        put_message(message, message_length, f.text);
-    } catch (const std::bad_alloc&) {
-        status = 1;
-        put_message(message, message_length, "Out of memory reading the table.");
-    }
 }
 
 void ODBCPUTD(int32_t& link, const double* values, int32_t& count, const char* table, const char* columns,
@@ -526,19 +532,14 @@ void ODBCPUTD(int32_t& link, const double* values, int32_t& count, const char* t
               int32_t message_length) {
     status = 0;
     written = 0;
-    try {
-        const std::vector<std::string> cols = text_list(columns);
-        std::vector<Cell> cells(static_cast<size_t>(std::max(count, 0)));
-        for (size_t i = 0; i < cells.size(); ++i) cells[i].number = values[i];
-        if (cols.empty() || cells.size() % cols.size() != 0) throw Failure{"The values do not fill whole rows."};
-        write_rows(link, table, cols, cells, fill == 1, written);
-    } catch (const Failure& f) {
+    if (!guarded("writing", message, message_length, [&] {
+            const std::vector<std::string> cols = text_list(columns);
+            std::vector<Cell> cells(static_cast<size_t>(std::max(count, 0)));
+            for (size_t i = 0; i < cells.size(); ++i) cells[i].number = values[i];
+            if (cols.empty() || cells.size() % cols.size() != 0) throw Failure{"The values do not fill whole rows."};
+            write_rows(link, table, cols, cells, fill == 1, written);
+        }))
         status = 1;
-        put_message(message, message_length, f.text);
-    } catch (const std::bad_alloc&) {
-        status = 1;
-        put_message(message, message_length, "Out of memory writing the table.");
-    }
 }
 
 void ODBCPUTS(int32_t& link, const char* names, int32_t& count, int32_t& width, const char* table,
@@ -546,51 +547,41 @@ void ODBCPUTS(int32_t& link, const char* names, int32_t& count, int32_t& width, 
               int32_t& status, char* message, int32_t message_length) {
     status = 0;
     written = 0;
-    try {
-        const std::vector<std::string> cols = text_list(columns);
-        std::vector<Cell> cells(static_cast<size_t>(std::max(count, 0)));
-        const int32_t w = std::max(width, 1);
-        for (size_t i = 0; i < cells.size(); ++i) {
-            cells[i].kind = 1;
-            cells[i].text = trimmed_name(names + i * static_cast<size_t>(w), w);
-        }
-        if (cols.empty() || cells.size() % cols.size() != 0) throw Failure{"The names do not fill whole rows."};
-        write_rows(link, table, cols, cells, fill == 1, written);
-    } catch (const Failure& f) {
+    if (!guarded("writing", message, message_length, [&] {
+            const std::vector<std::string> cols = text_list(columns);
+            std::vector<Cell> cells(static_cast<size_t>(std::max(count, 0)));
+            const int32_t w = std::max(width, 1);
+            for (size_t i = 0; i < cells.size(); ++i) {
+                cells[i].kind = 1;
+                cells[i].text = trimmed_name(names + i * static_cast<size_t>(w), w);
+            }
+            if (cols.empty() || cells.size() % cols.size() != 0) throw Failure{"The names do not fill whole rows."};
+            write_rows(link, table, cols, cells, fill == 1, written);
+        }))
         status = 1;
-        put_message(message, message_length, f.text);
-    } catch (const std::bad_alloc&) {
-        status = 1;
-        put_message(message, message_length, "Out of memory writing the table.");
-    }
 }
 
 int32_t ODBCPUT(int32_t& link, const char* table, int32_t& ncol, const char* columns, int32_t& nitems,
                 const int32_t* kinds, const void* const* items, int32_t& fill, int32_t& rows, int32_t& values,
                 char* message) {
     rows = values = 0;
-    try {
-        std::vector<std::string> cols = text_list(columns);
-        if (ncol >= 1 && static_cast<int32_t>(cols.size()) > ncol) cols.resize(static_cast<size_t>(ncol));
-        std::vector<Cell> cells(static_cast<size_t>(std::max(nitems, 0)));
-        for (size_t i = 0; i < cells.size(); ++i) {
-            if (kinds[i] == 1) {
-                cells[i].kind = 1;
-                cells[i].text = static_cast<const char*>(items[i]);
-            } else {
-                cells[i].number = *static_cast<const double*>(items[i]);
+    const bool written = guarded("writing", message, 800, [&] {
+            std::vector<std::string> cols = text_list(columns);
+            if (ncol >= 1 && static_cast<int32_t>(cols.size()) > ncol) cols.resize(static_cast<size_t>(ncol));
+            std::vector<Cell> cells(static_cast<size_t>(std::max(nitems, 0)));
+            for (size_t i = 0; i < cells.size(); ++i) {
+                if (kinds[i] == 1) {
+                    cells[i].kind = 1;
+                    cells[i].text = static_cast<const char*>(items[i]);
+                } else {
+                    cells[i].number = *static_cast<const double*>(items[i]);
+                }
             }
-        }
-        if (cols.empty() || cells.size() % cols.size() != 0)
-            throw Failure{"The output items do not fill whole rows of the listed columns."};
-        rows = write_rows(link, table, cols, cells, fill == 1, values);
-        return 1;
-    } catch (const Failure& f) {
-        put_message(message, 800, f.text);
-    } catch (const std::bad_alloc&) {
-        put_message(message, 800, "Out of memory writing the table.");
-    }
-    return 0;
+            if (cols.empty() || cells.size() % cols.size() != 0)
+                throw Failure{"The output items do not fill whole rows of the listed columns."};
+            rows = write_rows(link, table, cols, cells, fill == 1, values);
+    });
+    return written ? 1 : 0;
 }
 
 void ODBCEND(int32_t& link) {
