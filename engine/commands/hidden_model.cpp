@@ -40,6 +40,21 @@ int32_t text_characters(WORKWORD* work, const PRXTYPE& st) {
     return n;
 }
 
+// Copies model lines first..last into out, each followed by CR; returns the
+// characters written. out has room for them (text_characters + the line count).
+int64_t join_model_lines(WORKWORD* work, const PRXTYPE& st, int32_t first, int32_t last, char* out) {
+    int64_t n = 0;
+    for (int32_t i = first; i <= last; ++i) {
+        const char* text;
+        int32_t length;
+        MODEL_LINE(work, st, i, text, length);
+        if (length > 0) std::memcpy(out + n, text, static_cast<size_t>(length));
+        n += length;
+        out[n++] = CR;
+    }
+    return n;
+}
+
 }  // namespace
 
 void WRITE_HIDDEN_MODEL(WORKWORD* work, PRXTYPE& st, const char* password, int32_t password_length,
@@ -56,15 +71,7 @@ void WRITE_HIDDEN_MODEL(WORKWORD* work, PRXTYPE& st, const char* password, int32
         status = HIDDEN_MODEL_NO_MEMORY;
         return;
     }
-    int32_t length = 0;
-    for (int32_t i = 1; i <= st.MODLINES; ++i) {
-        const char* text;
-        int32_t count;
-        MODEL_LINE(work, st, i, text, count);
-        if (count > 0) std::memcpy(plain.chars() + length, text, static_cast<size_t>(count));
-        length += count;
-        plain.chars()[length++] = CR;
-    }
+    int32_t length = static_cast<int32_t>(join_model_lines(work, st, 1, st.MODLINES, plain.chars()));
     const int32_t key_length = std::clamp(password_length, 0, CIPHER_KEY_MAX);
     int capacity = static_cast<int>(2 * plain_size + 256);
     const int result = ENCIPHER_HIDDEN_TEXT(plain.bytes(), digits.chars(),
@@ -146,15 +153,7 @@ void READ_HIDDEN_MODEL(WORKWORD* work, PRXTYPE& st, int32_t first_line, char* pa
         status = HIDDEN_MODEL_NO_MEMORY;
         return;
     }
-    int64_t t = 0;
-    for (int32_t i = 1; i <= st.MODLINES; ++i) {
-        const char* text;
-        int32_t length;
-        MODEL_LINE(work, st, i, text, length);
-        if (length > 0) std::memcpy(whole.chars() + t, text, static_cast<size_t>(length));
-        t += length;
-        whole.chars()[t++] = CR;
-    }
+    int64_t t = join_model_lines(work, st, 1, st.MODLINES, whole.chars());
     // Every written line ends with CR, the last one too: that last line end
     // would read as one more, empty, line.
     if (plain_length > 0 && plain.chars()[plain_length - 1] == CR) --plain_length;
