@@ -142,69 +142,37 @@ private:
     int code_ = KSERR_NONE;
 };
 
-// The largest violation of the rows' and columns' bounds by CLP's solution,
-// from the row activities computed afresh (each relative to its bound).
-double violation(const ClpSimplex& clp) {
-    const int n = clp.numberColumns(), m = clp.numberRows();
-    const double* x = clp.primalColumnSolution();
-    std::vector<double> activity(m, 0.0);
-    clp.matrix()->times(x, activity.data());
-    double worst = 0.0;
-    auto check = [&worst](double v, double lower, double upper) {
-        if (lower > -COIN_DBL_MAX) worst = std::max(worst, (lower - v) / (1.0 + std::fabs(lower)));
-        if (upper < COIN_DBL_MAX) worst = std::max(worst, (v - upper) / (1.0 + std::fabs(upper)));
-    };
-    for (int j = 0; j < n; ++j) check(x[j], clp.columnLower()[j], clp.columnUpper()[j]);
-    for (int i = 0; i < m; ++i) check(activity[i], clp.rowLower()[i], clp.rowUpper()[i]);
-    return worst;
-}
-
-constexpr double kFeasibilityTolerance = 1e-6;
-
 // One solve: cold with the cold method, else warm from the previous basis.
-void run_method(ClpSimplex& clp, int method, bool cold) {
+// Returns its iterations.
+int run_method(ClpSimplex& clp, int method, bool cold) {
+    if (method == 3) return barrier_solve(clp);
     if (cold) {
         switch (method) {
             case 1: clp.initialPrimalSolve(); break;
             case 2: clp.initialDualSolve(); break;
-            case 3: clp.initialBarrierSolve(); break;
             default: clp.initialSolve(); break;
         }
-        return;
+    } else if (method == 1) {
+        clp.primal();
+    } else {
+        clp.dual();
     }
-    switch (method) {
-        case 1: clp.primal(); break;
-        case 3: clp.initialBarrierSolve(); break;
-        default: clp.dual(); break;
-    }
+    return clp.numberIterations();
 }
 
-// Solves a feasibility problem (or the ray program) on CLP. A solution is
-// checked against the bounds; one that misses them (a warm start can leave
-// stale values behind) is solved again from the slack basis.
+// Solves a feasibility problem (or the ray program) on CLP. A verdict of
+// infeasible is confirmed by another method and a solution is checked
+// against the bounds (a warm start can leave stale values behind) before
+// either counts.
 Verdict solve_lp(ClpSimplex& clp, Run& run, bool cold, bool& optimal) {
     optimal = false;
     const int iterations = run.iterations_left();
     clp.setMaximumIterations(iterations > 0 ? iterations : 2147483647);
     clp.setMaximumSeconds(run.seconds_left() > 0.0 ? run.seconds_left() : -1.0);
-    run_method(clp, cold ? run.cold_method() : run.warm_method(), cold);
-    run.add_iterations(clp.numberIterations());
-    const bool doubtful = clp.status() == 0 ? violation(clp) > kFeasibilityTolerance
-                                            : clp.status() != 1 && clp.status() != 3;
-    if (doubtful) {
-        clp.allSlackBasis(true);
-        clp.initialDualSolve();
-        run.add_iterations(clp.numberIterations());
-    }
-    if (clp.status() == 1) {
-        // The dual simplex has been seen to call a badly scaled model
-        // infeasible that the primal simplex solves: the primal one confirms.
-        clp.primal();
-        run.add_iterations(clp.numberIterations());
-    }
+    run.add_iterations(run_method(clp, cold ? run.cold_method() : run.warm_method(), cold));
+    run.add_iterations(confirm_clp_verdict(clp, true));
     switch (clp.status()) {
         case 0:
-            if (violation(clp) > kFeasibilityTolerance) break;
             optimal = true;
             return Verdict::Feasible;
         case 1: return Verdict::Infeasible;

@@ -32,6 +32,69 @@ std::unique_ptr<ClpSimplex> make_clp(const ModelStore& s) {
     return clp;
 }
 
+double clp_violation(const ClpSimplex& clp) {
+    const int n = clp.numberColumns(), m = clp.numberRows();
+    const double* x = clp.primalColumnSolution();
+    std::vector<double> activity(m, 0.0);
+    clp.matrix()->times(x, activity.data());
+    double worst = 0.0;
+    auto check = [&worst](double v, double lower, double upper) {
+        if (!std::isfinite(v)) worst = COIN_DBL_MAX;
+        if (lower > -COIN_DBL_MAX) worst = std::max(worst, (lower - v) / (1.0 + std::fabs(lower)));
+        if (upper < COIN_DBL_MAX) worst = std::max(worst, (v - upper) / (1.0 + std::fabs(upper)));
+    };
+    for (int j = 0; j < n; ++j) check(x[j], clp.columnLower()[j], clp.columnUpper()[j]);
+    for (int i = 0; i < m; ++i) check(activity[i], clp.rowLower()[i], clp.rowUpper()[i]);
+    return worst;
+}
+
+int barrier_solve(ClpSimplex& clp) {
+    clp.initialBarrierSolve();
+    int spent = clp.numberIterations();
+    if (clp.status() == 0) {
+        clp.primal();
+        spent += clp.numberIterations();
+    }
+    return spent;
+}
+
+int confirm_clp_verdict(ClpSimplex& clp, bool warm_first) {
+    int votes[3] = {0, 0, 0};  // verdicts of infeasible [1] and unbounded [2] so far
+    auto settled = [&clp, &votes]() {
+        const int st = clp.status();
+        if (st == 0) return clp_violation(clp) <= kLpFeasibilityTolerance;
+        if (st == 1 || st == 2) return ++votes[st] >= 2;
+        return st == 3 || st == 5;  // a limit or a stop by the callback
+    };
+    if (settled()) return 0;
+    int spent = 0;
+    const int scaling = clp.scalingFlag();
+    for (int step = warm_first ? 0 : 1; step <= 3; ++step) {
+        switch (step) {
+            case 0: clp.primal(); break;
+            case 1:
+            case 3:
+                // From the slack basis, the last time with the scaling changed.
+                if (step == 3) clp.scaling(scaling == 0 ? 3 : 0);
+                clp.allSlackBasis(true);
+                clp.initialPrimalSolve();
+                break;
+            default:
+                clp.allSlackBasis(true);
+                spent += barrier_solve(clp);
+                break;
+        }
+        if (step != 2) spent += clp.numberIterations();
+        if (settled()) break;
+    }
+    clp.scaling(scaling);
+    // No optimum meeting the bounds and no second voice for a verdict.
+    const int st = clp.status();
+    if (st == 0 ? clp_violation(clp) > kLpFeasibilityTolerance : (st == 1 || st == 2) && votes[st] < 2)
+        clp.setProblemStatus(4);
+    return spent;
+}
+
 // Sends CLP's messages, one line each, to the model's log function (or its
 // environment's) instead of standard output.
 class LogLines : public CoinMessageHandler {
@@ -99,9 +162,13 @@ static int KSoptimize_body(pKSmodel model, int method, int* status) {
     switch (method) {
         case 1: clp->initialPrimalSolve(); break;
         case 2: clp->initialDualSolve(); break;
-        case 3: clp->initialBarrierSolve(); break;
+        case 3: break;  // below, with its check
         default: clp->initialSolve(); break;  // the library chooses
     }
+    const int first_iterations = method == 3 ? barrier_solve(*clp) : clp->numberIterations();
+    // An infeasible or unbounded verdict stands only when a second method
+    // confirms it, an optimum only when it meets the bounds.
+    const int confirming_iterations = confirm_clp_verdict(*clp, false);
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     sol.elapsed = elapsed;
 
@@ -119,8 +186,8 @@ static int KSoptimize_body(pKSmodel model, int method, int* status) {
     double objective = s.objective_constant;
     for (int j = 0; j < n; ++j) objective += s.objective[j] * sol.primal[j];
     sol.lp_objective = objective;
-    sol.simplex_iterations = clp->numberIterations();
-    sol.barrier_iterations = method == 3 ? clp->numberIterations() : 0;
+    sol.simplex_iterations = first_iterations + confirming_iterations;
+    sol.barrier_iterations = method == 3 ? first_iterations : 0;
 
     int rc = KSERR_NONE;
     switch (clp->status()) {

@@ -55,6 +55,32 @@ private:
 // A CLP model of the store's linear program.
 std::unique_ptr<ClpSimplex> make_clp(const ModelStore& s);
 
+// The largest violation of the rows' and columns' bounds by CLP's current
+// solution, each relative to its bound, from row activities computed afresh.
+double clp_violation(const ClpSimplex& clp);
+
+// A solution that misses a bound by more than this (relative) is no answer.
+constexpr double kLpFeasibilityTolerance = 1e-6;
+
+// The barrier with crossover from scratch. Its optimum is checked by the
+// primal simplex from the crossover basis (no iterations when it holds): on
+// an unbounded model the barrier has ended "optimal" at a point of 1e20s.
+// Returns the iterations of both.
+int barrier_solve(ClpSimplex& clp);
+
+// Checks the verdict of CLP's last solve before it is reported. The dual
+// simplex has been seen to call a badly scaled model infeasible that the
+// primal simplex and the barrier solve, and an optimum can miss a bound once
+// unscaled. So a verdict of infeasible or unbounded (status 1 or 2) stands
+// only when another method confirms it, and an optimum (status 0) only when
+// it meets the bounds: otherwise the model is solved again with the primal
+// simplex (warm first when warm_first is set, then from the slack basis) and
+// then the barrier with crossover, until an optimum meeting the bounds or two
+// equal verdicts. Leaves CLP with the solution and status found: an optimum,
+// the confirmed verdict, 3 (a limit was hit), or 4 when the methods disagree.
+// Returns the iterations it spent.
+int confirm_clp_verdict(ClpSimplex& clp, bool warm_first);
+
 // The first positive time limit among the parameter ids; 0 when none.
 double time_limit_seconds(const Model& m, std::initializer_list<int> ids);
 

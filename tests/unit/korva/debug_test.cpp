@@ -491,3 +491,67 @@ INSTANTIATE_TEST_SUITE_P(SmallModels, KorvaDebugNetlib,
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace
+
+namespace {
+
+// A feasibility problem from kb2 (a subsystem the deletion filter tests: the
+// objective held beyond its optimum, some rows and lower bounds dropped) that
+// the dual simplex alone calls infeasible. Every method of KSoptimize must
+// find a point meeting the rows and bounds.
+TEST_F(KorvaDebug, ABadlyScaledFeasibleSubsystemIsSolvedByEveryMethod) {
+    const auto objectives = lp_test::optimal_objectives("netlib");
+    if (objectives.count("kb2") == 0) GTEST_SKIP() << "test set not present";
+    lp_test::TempDir dir;
+    const std::string file = lp_test::decompress(dir, "netlib", "kb2");
+    ASSERT_FALSE(file.empty());
+    ASSERT_EQ(KSreadMPSFile(model_, file.c_str(), 0), KSERR_NONE);
+    Lp lp = lp_of(model_);
+    ASSERT_EQ(lp.rows.size(), 43u);
+    const double optimum = objectives.at("kb2");
+    std::vector<std::pair<int, double>> costs;
+    for (int j = 0; j < lp.columns(); ++j)
+        if (lp.objective[j] != 0.0) costs.emplace_back(j, lp.objective[j]);
+    lp.add_row(costs, 'L', optimum - 0.01 * std::fabs(optimum));
+    std::fill(lp.objective.begin(), lp.objective.end(), 0.0);
+    for (int j : {0, 4, 5, 6, 8, 9, 10, 11, 12}) lp.lower[j] = -kNone;
+    Lp sub = lp;
+    sub.rows.clear();
+    const std::vector<int> dropped = {11, 14, 15, 17, 18, 20, 21, 23, 24, 31, 32, 35, 36, 38, 39, 40, 42};
+    for (int i = 0; i < static_cast<int>(lp.rows.size()); ++i)
+        if (std::find(dropped.begin(), dropped.end(), i) == dropped.end()) sub.rows.push_back(lp.rows[i]);
+    KSdeleteModel(&model_);
+    model_ = KScreateModel(env_, nullptr);
+    load(model_, sub, false);
+    for (int method : {0, 1, 2, 3}) {
+        int status = 0;
+        ASSERT_EQ(KSoptimize(model_, method, &status), KSERR_NONE) << method;
+        EXPECT_EQ(status, KS_STATUS_BASIC_OPTIMAL) << method;
+        std::vector<double> x(sub.columns());
+        ASSERT_EQ(KSgetPrimalSolution(model_, x.data()), KSERR_NONE);
+        EXPECT_LE(violation(sub, x), 1e-6) << method;
+    }
+}
+
+// The confirming solves leave sound verdicts as they are, whatever the method.
+TEST_F(KorvaDebug, InfeasibleAndUnboundedVerdictsStandWithEveryMethod) {
+    Lp infeasible;  // x + y >= 3, x + y <= 1
+    infeasible.add_column(0.0, kNone, 'C', 1.0);
+    infeasible.add_column(0.0, kNone, 'C', 1.0);
+    infeasible.add_row({{0, 1.0}, {1, 1.0}}, 'G', 3.0);
+    infeasible.add_row({{0, 1.0}, {1, 1.0}}, 'L', 1.0);
+    Lp unbounded;  // min -x - y, x - y <= 1
+    unbounded.add_column(0.0, kNone, 'C', -1.0);
+    unbounded.add_column(0.0, kNone, 'C', -1.0);
+    unbounded.add_row({{0, 1.0}, {1, -1.0}}, 'L', 1.0);
+    const std::pair<const Lp*, int> cases[] = {{&infeasible, KS_STATUS_INFEASIBLE}, {&unbounded, KS_STATUS_UNBOUNDED}};
+    for (const auto& [lp, expected] : cases) {
+        load(model_, *lp, true);
+        for (int method : {0, 1, 2, 3}) {
+            int status = 0;
+            EXPECT_EQ(KSoptimize(model_, method, &status), KSERR_NONE) << method;
+            EXPECT_EQ(status, expected) << method;
+        }
+    }
+}
+
+}  // namespace
