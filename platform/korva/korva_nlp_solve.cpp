@@ -231,6 +231,21 @@ int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     // it, or between its bounds with a nonzero reduced cost). Its answer
     // stands only when it passes the optimality conditions; else Ipopt solves.
     if (clp->status() == 0 && !qp_answer_is_optimal(*clp, q)) return KSERR_NOT_CONVEX;
+    // It has also called a QP infeasible whose rows and bounds a point meets,
+    // and given up with a numerical failure. Whether a QP is feasible does not
+    // hang on its objective: an infeasible verdict stands only when the
+    // linear program of the same rows and bounds is infeasible too; otherwise,
+    // as after a numerical failure, Ipopt solves.
+    if (clp->status() == 1 && !events.stopped()) {
+        auto rows_only = make_clp(s);
+        rows_only->setLogLevel(0);
+        for (int j = 0; j < s.columns(); ++j) rows_only->setObjectiveCoefficient(j, 0.0);
+        if (seconds > 0.0) rows_only->setMaximumSeconds(seconds);
+        rows_only->dual();
+        confirm_clp_verdict(*rows_only, false);
+        if (rows_only->status() != 1) return KSERR_NOT_CONVEX;
+    }
+    if (clp->status() >= 4 && !events.stopped()) return KSERR_NOT_CONVEX;
 
     Solution& sol = s.solution;
     const int n = s.columns(), rows_count = s.rows();

@@ -792,6 +792,17 @@ std::vector<Model> regression_cases() {
                          {-2, 4, -4, -3, -4, -4},
                          {{"R1", {{3, 3}}, '>', -4}, {"R2", {{2, -1}}, '>', -6}, {"R3", {{0, 3}}, '<', 9}}, 10, {}, {},
                          {{0, 0, -2}, {1, 1, -1}, {3, 3, -1}, {4, 4, -1}, {5, 5, -2}}));
+  // CLP's QP simplex called this QP infeasible (X1 = 0, X2 = 2.25 meets every row).
+  Column free_x1 = col("X1", -kInf, kInf);
+  free_x1.free = true;
+  v.push_back(regression("qp_reported_infeasible", Kind::QP, false, {free_x1, col("X2", 0, 7)}, {0, 0},
+                         {{"R1", {{1, 3}}, '<', 9},
+                          {"R2", {{0, -1}, {1, -4}}, '=', -9},
+                          {"R3", {{0, 1}, {1, 3}}, '>', 6},
+                          {"R4", {{0, -5}, {1, 2}}, '<', 24},
+                          {"F5L", {{0, 1}, {1, 2}}, '>', -2},
+                          {"F5U", {{0, 1}, {1, 2}}, '<', 7}},
+                         0, {}, {}, {{0, 0, 2}}));
   return v;
 }
 
