@@ -108,10 +108,9 @@ Next help_command(WORKWORD* work, PRXTYPE& st, CommandLoopLocals& loop) {
     return dispatch(work, st, loop);
 }
 
-// Commands whose work is done by subsystems that this build does not contain
-// yet are
-// recognised and refused with "Command disregarded.".
-void not_in_this_build(WORKWORD* work, PRXTYPE& st) { DISREGARD_COMMAND(work, st); }
+// Commands whose work is done by parts that this build does not contain yet
+// are recognised and refused with "Command not supported on this platform.".
+void not_in_this_build(WORKWORD* work, PRXTYPE& st) { ERRMSH(work, st, ERR_COMMAND_NOT_SUPPORTED); }
 
 // Commands of the solver driver that first need a model.
 void needs_model_then_solver(WORKWORD* work, PRXTYPE& st) {
