@@ -400,16 +400,6 @@ static int KSsolveMIP_body(pKSmodel model, int* status) {
     // its full strategy (presolve, cuts) rebuilds the objects, so such models
     // take the plain branch-and-bound search.
     const bool plain = !branching_sets.empty() || !s.priorities.empty();
-    // A start point goes to the plain search only when it satisfies the rows,
-    // bounds and integrality: an infeasible one gives the search nothing. The
-    // full strategy takes none: given a feasible start (as a MIP start or as
-    // its best solution) it has ended with that start as "optimal", with "no
-    // feasible solution", or crashed, where better solutions exist.
-    bool usable_start = plain && !s.start_point.empty();
-    if (usable_start) {
-        std::vector<double> activity;
-        usable_start = max_violation(s, s.start_point, activity, true) <= 1e-6;
-    }
 
     CbcModel cbc(solver);
     cbc.messageHandler()->setLogLevel(0);
@@ -440,11 +430,18 @@ static int KSsolveMIP_body(pKSmodel model, int* status) {
     bool relaxation_unbounded = false;
     if (plain) {
         add_branching_objects(s, branching_sets, cbc);
-        // CBC takes a checked start as its incumbent without regard to the
-        // ordered-set objects (and has then been seen to report the LP
+        // A start point goes to the plain search only when it satisfies the
+        // rows, bounds and integrality: an infeasible one gives the search
+        // nothing. CBC takes a checked start as its incumbent without regard
+        // to the ordered-set objects (and has then been seen to report the LP
         // relaxation as the answer): with such objects the search starts
-        // without it.
-        if (usable_start && branching_sets.empty()) {
+        // without it. The full strategy takes none: given a feasible start
+        // (as a MIP start or as its best solution) it has ended with that
+        // start as "optimal", with "no feasible solution", or crashed, where
+        // better solutions exist.
+        std::vector<double> activity;
+        if (branching_sets.empty() && !s.start_point.empty() &&
+            max_violation(s, s.start_point, activity, true) <= 1e-6) {
             std::vector<double> start(total, 0.0);
             std::copy(s.start_point.begin(), s.start_point.end(), start.begin());
             cbc.setBestSolution(start.data(), total, COIN_DBL_MAX, true);

@@ -350,6 +350,22 @@ private:
         return read_real_text(text, v) && (std::isfinite(v) || section_ == Section::Bounds);
     }
 
+    // The (row, value) pairs of a COLUMNS, RHS or RANGES record, each given
+    // to take(row, value); pairs on free rows are passed over. An unknown row,
+    // a bad value or a pair that take refuses fails the record.
+    template <class Take>
+    bool each_entry(const Fields& f, Take take) {
+        for (int p = 2; p <= 4; p += 2) {
+            if (f[p].empty()) continue;
+            const auto at = rows_.find(f[p]);
+            double v = 0.0;
+            if (at == rows_.end() || !value_of(f[p + 1], v)) return fail();
+            if (at->second == kFreeRow) continue;
+            if (!take(at->second, v)) return fail();
+        }
+        return true;
+    }
+
     bool column_record() {
         const std::vector<std::string> w = words_of(line_.text, fixed_);
         if (w.size() >= 3 && w[1] == "'MARKER'") {
@@ -382,24 +398,18 @@ private:
         }
         const int j = static_cast<int>(column_names_.size()) - 1;
         if (last_column_of_row_.size() < row_names_.size()) last_column_of_row_.resize(row_names_.size(), -1);
-        for (int p = 2; p <= 4; p += 2) {
-            if (f[p].empty()) continue;
-            const auto at = rows_.find(f[p]);
-            double v = 0.0;
-            if (at == rows_.end() || !value_of(f[p + 1], v)) return fail();
-            const int i = at->second;
-            if (i == kFreeRow) continue;
+        return each_entry(f, [&](int i, double v) {
             if (i == kObjectiveRow) {
-                if (objective_set_) return fail();  // a second entry for the same row
+                if (objective_set_) return false;  // a second entry for the same row
                 objective_set_ = true;
                 objective_[j] = v;
-                continue;
+                return true;
             }
-            if (last_column_of_row_[i] == j) return fail();
+            if (last_column_of_row_[i] == j) return false;
             last_column_of_row_[i] = j;
             triples_.push_back({i, j, v});
-        }
-        return true;
+            return true;
+        });
     }
 
     bool rhs_record() {
@@ -414,13 +424,7 @@ private:
             set = name;
         }
         if (name != set) return true;  // another set: passed over
-        for (int p = 2; p <= 4; p += 2) {
-            if (f[p].empty()) continue;
-            const auto at = rows_.find(f[p]);
-            double v = 0.0;
-            if (at == rows_.end() || !value_of(f[p + 1], v)) return fail();
-            const int i = at->second;
-            if (i == kFreeRow) continue;
+        return each_entry(f, [&](int i, double v) {
             if (section_ == Section::Rhs) {
                 if (i == kObjectiveRow) {
                     objective_rhs_ = v;
@@ -431,8 +435,8 @@ private:
                 range_[i] = v;
                 has_range_[i] = 1;
             }
-        }
-        return true;
+            return true;
+        });
     }
 
     bool bound_record() {
