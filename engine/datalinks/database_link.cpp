@@ -82,7 +82,32 @@ struct Blocks {
     }
 };
 
-void blank_errtxt2(PRXTYPE& st) { std::memset(st.ERRTXT2, ' ', sizeof st.ERRTXT2); }
+// Reads through the link into a block of `per_row` units a row, growing the block to the count the
+// link reports until every row fits. `read(room, needed, s)` makes the call.
+template <typename Read>
+void read_growing(WORKWORD* work, PRXTYPE& st, int32_t kind, int32_t per_row, int32_t room, BLOCK_HANDLE& block,
+                  int32_t& count, int32_t& status, Read read) {
+    status = 0;
+    count = 0;
+    room = std::max(room, 1);
+    for (;;) {
+        int32_t units = room * per_row, s = 0;
+        SETBLK(kind, units, work, st, block, s);
+        if (s != 0) {
+            status = 1;
+            return;
+        }
+        SET_ERRTXT2(st, {});
+        int32_t needed = 0;
+        read(room, needed, s);
+        if (s > 0) {
+            status = 3;
+            return;
+        }
+        if (count >= needed) return;
+        room = needed;
+    }
+}
 
 }  // namespace
 
@@ -102,52 +127,24 @@ std::string LINK_COLUMN_LIST(WORKWORD* work, PRXTYPE& st, BLOCK_HANDLE litend, B
 
 void ODBC_READ_NAMES(WORKWORD* work, PRXTYPE& st, const std::string& table, const std::string& columns,
                      int32_t room, BLOCK_HANDLE& names, int32_t& count, int32_t& status) {
-    status = 0;
-    count = 0;
-    room = std::max(room, 1);
-    for (;;) {
-        int32_t units = room * (NAMELEN / 8), s = 0;
-        SETBLK(BLKNAME8, units, work, st, names, s);
-        if (s != 0) {
-            status = 1;
-            return;
-        }
-        blank_errtxt2(st);
-        int32_t width = NAMELEN, needed = 0, spare = 0;
-        g_calls.gets(st.ODBCLINKW, reinterpret_cast<char*>(block_addr(work, st, names)), room, width, table.c_str(),
-                     columns.c_str(), count, needed, spare, "", "", s, st.ERRTXT2, kMessageRoom);
-        if (s > 0) {
-            status = 3;
-            return;
-        }
-        if (count >= needed) return;
-        room = needed;
-    }
+    read_growing(work, st, BLKNAME8, NAMELEN / 8, room, names, count, status,
+                 [&](int32_t rows, int32_t& needed, int32_t& s) {
+                     int32_t width = NAMELEN, spare = 0;
+                     g_calls.gets(st.ODBCLINKW, reinterpret_cast<char*>(block_addr(work, st, names)), rows, width,
+                                  table.c_str(), columns.c_str(), count, needed, spare, "", "", s, st.ERRTXT2,
+                                  kMessageRoom);
+                 });
 }
 
 void ODBC_READ_VALUES(WORKWORD* work, PRXTYPE& st, const std::string& table, const std::string& columns,
                       int32_t room, BLOCK_HANDLE& values, int32_t& count, int32_t& status) {
-    status = 0;
-    count = 0;
-    room = std::max(room, 1);
-    for (;;) {
-        int32_t n = room, s = 0;
-        SETBLK(BLKREAL8, n, work, st, values, s);
-        if (s != 0) {
-            status = 1;
-            return;
-        }
-        blank_errtxt2(st);
-        int32_t needed = 0, spare = 0;
-        g_calls.getd(st.ODBCLINKW, reinterpret_cast<double*>(block_addr(work, st, values)), room, table.c_str(),
-                     columns.c_str(), count, needed, spare, "", "", s, st.ERRTXT2, kMessageRoom);
-        if (s > 0) {
-            status = 3;
-            return;
-        }
-        if (count >= needed) return;
-        room = needed;
-    }
+    read_growing(work, st, BLKREAL8, 1, room, values, count, status,
+                 [&](int32_t rows, int32_t& needed, int32_t& s) {
+                     int32_t spare = 0;
+                     g_calls.getd(st.ODBCLINKW, reinterpret_cast<double*>(block_addr(work, st, values)), rows,
+                                  table.c_str(), columns.c_str(), count, needed, spare, "", "", s, st.ERRTXT2,
+                                  kMessageRoom);
+                 });
 }
 
 const ODBC_LINK_CALLS& ODBC_LIBRARY_DEFAULT() {
@@ -185,7 +182,7 @@ void ODBC_OPEN(WORKWORD* work, PRXTYPE& st, const char* text, int32_t length, in
         status = ODBC_OPEN_NO_OBJECT;
         return;
     }
-    blank_errtxt2(st);
+    SET_ERRTXT2(st, {});
     std::string source(text, static_cast<size_t>(length));
     std::string user = credential(st.ODBCUSER, st.ODBCUSERLEN);
     std::string password = credential(st.ODBCPWD, st.ODBCPWDLEN);
@@ -309,7 +306,7 @@ void ODBC_INPUT(WORKWORD* work, PRXTYPE& st, const int32_t* objects, const int32
             status = 8;
             return;
         }
-        blank_errtxt2(st);
+        SET_ERRTXT2(st, {});
         st.ERRIA2 = read;
         st.ERRIA3 = expected;
         status = 4;
