@@ -78,40 +78,8 @@ struct Export {
 // The value of row m of a variable item (kinds 0 to 7); false with the
 // failure in status.
 bool variable_value(Export& x, const Item& it, int32_t m, double& out, int32_t& status) {
-    PRXTYPE& st = x.st;
-    int32_t v = it.object;
-    if (it.kind >= 4 && it.kind <= 7) {
-        const int32_t first = get_int(x.work, st, st.SETATTRH, it.set);
-        const int32_t attrs = get_int(x.work, st, st.SETATTRH, it.set + 1) - first;
-        v = get_int(x.work, st, st.SETVARH, it.set) + (it.object - first) + (m - 1) * attrs;
-    }
-    switch (it.kind % 4) {
-        case 0: out = get_real(x.work, st, st.VARVALH, v); break;
-        case 1:
-            if (st.DUALCO == 0) {
-                status = ODBCEXP_NO_DUALS;
-                return false;
-            }
-            out = get_real(x.work, st, st.VARDJH, v);
-            break;
-        default: {
-            if (get_int(x.work, st, st.VARSTATH, v) >= 4) {
-                out = kNotAvailable;
-                return true;
-            }
-            if (st.DUALCO != 2) {
-                status = ODBCEXP_NO_RANGES;
-                return false;
-            }
-            // 2 and 6 the allowable increase (@RANGEU), 3 and 7 the decrease.
-            double current = 0.0, increase = 0.0, decrease = 0.0;
-            GET_VAR_RANGE(x.work, st, v, LTRUE, current, increase, decrease);
-            out = it.kind % 4 == 2 ? increase : decrease;
-            return true;
-        }
-    }
-    SNAP_TO_ZERO(st, out);
-    return true;
+    status = OUTPUT_VARIABLE_VALUE(x.work, x.st, it.kind, it.object, it.set, m, out);
+    return status == 0;
 }
 
 bool grow_text(Export& x, BLOCK_HANDLE& h, int32_t& capacity, int32_t need) {
@@ -187,6 +155,37 @@ void EXPORT_SUMMARY_ODBC(PRXTYPE& st, const char* source, int32_t source_length,
     line(st, u, "  PRAXO Column Length:      " + count(model_rows));
     line(st, u, "  Database Column Length:   " + count(database_rows));
     WRITE_BLANK_LINES(st, u, 1);
+}
+
+int32_t OUTPUT_VARIABLE_VALUE(WORKWORD* work, PRXTYPE& st, int32_t kind, int32_t object, int32_t set, int32_t m,
+                              double& out) {
+    int32_t v = object;
+    if (kind >= 4 && kind <= 7) {
+        const int32_t first = get_int(work, st, st.SETATTRH, set);
+        const int32_t attrs = get_int(work, st, st.SETATTRH, set + 1) - first;
+        v = get_int(work, st, st.SETVARH, set) + (object - first) + (m - 1) * attrs;
+    }
+    switch (kind % 4) {
+        case 0: out = get_real(work, st, st.VARVALH, v); break;
+        case 1:
+            if (st.DUALCO == 0) return ODBCEXP_NO_DUALS;
+            out = get_real(work, st, st.VARDJH, v);
+            break;
+        default: {
+            if (get_int(work, st, st.VARSTATH, v) >= 4) {
+                out = kNotAvailable;
+                return 0;
+            }
+            if (st.DUALCO != 2) return ODBCEXP_NO_RANGES;
+            // 2 and 6 the allowable increase (@RANGEU), 3 and 7 the decrease.
+            double current = 0.0, increase = 0.0, decrease = 0.0;
+            GET_VAR_RANGE(work, st, v, LTRUE, current, increase, decrease);
+            out = kind % 4 == 2 ? increase : decrease;
+            return 0;
+        }
+    }
+    SNAP_TO_ZERO(st, out);
+    return 0;
 }
 
 void ODBCEXP(WORKWORD* work, PRXTYPE& st, int32_t npairs, const char* source, int32_t source_length,

@@ -31,6 +31,14 @@ void ODBCEXP(WORKWORD* work, PRXTYPE& st, int32_t npairs, const char* source, in
              const char* table, int32_t table_length, const char* names, const char* columns, BLOCK_HANDLE kinds,
              int32_t print, const int32_t* ivals, int32_t& status);
 
+// The value of member m (1 for a scalar) of a variable object of output
+// kind 0 to 7 (an attribute with its set): its value, reduced cost or range
+// value, snapped to zero. 0, or ODBCEXP_NO_DUALS / ODBCEXP_NO_RANGES when
+// the value is not available. Shared by the database and spreadsheet
+// exports.
+int32_t OUTPUT_VARIABLE_VALUE(WORKWORD* work, PRXTYPE& st, int32_t kind, int32_t object, int32_t set, int32_t m,
+                              double& out);
+
 // The "Export Summary Report" of a database export to OUTUNIT (nothing when
 // TERSEO is not 0).
 void EXPORT_SUMMARY_ODBC(PRXTYPE& st, const char* source, int32_t source_length, const char* table,

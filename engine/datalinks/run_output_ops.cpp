@@ -20,6 +20,7 @@
 #include "engine/datalinks/database_link.h"
 #include "engine/datalinks/include_files.h"
 #include "engine/datalinks/link_calls_standin.h"
+#include "engine/datalinks/sheet_link.h"
 #include "xlsxlink.h"
 #include "engine/datalinks/list_report_standin.h"
 #include "engine/datalinks/table_display.h"
@@ -274,6 +275,86 @@ bool database_objects(WORKWORD* work, PRXTYPE& st, const OpWords& op, int32_t n,
     return true;
 }
 
+// The items of an evaluated write program into workbook ranges, then the
+// export summary.
+bool sheet_items(WORKWORD* work, PRXTYPE& st, const OpWords& op, int32_t k, const std::string& workbook,
+                 Failure& fail) {
+    std::string list;
+    int32_t count = 0;
+    if (!text_list(op, k, list, count) || count < 1) {
+        fail = {ERR_UNEXPECTED, RUN_BAD_OPERATION};
+        return false;
+    }
+    std::vector<std::string> ranges;
+    for (size_t b = 0; b < list.size() && list[b] != TXTSENTINEL;) {
+        const size_t e = list.find(TXTSENTINEL, b);
+        ranges.push_back(list.substr(b, e - b));
+        b = e + 1;
+    }
+    if (const int32_t m = SHEET_OPEN(st, workbook); m != 0) {
+        fail = {m, m == ERR_UNABLE_TO_OPEN_FILE_2 ? RUN_CANNOT_OPEN : RUN_LINK_FAILED};
+        return false;
+    }
+    const int32_t n = st.WRTITEMCNT;
+    // The values' addresses (pointer-sized: the staged references are
+    // positions in the item blocks).
+    std::vector<int32_t> kinds(static_cast<size_t>(n));
+    std::vector<const void*> items(static_cast<size_t>(n));
+    for (int32_t i = 1; i <= n; ++i) {
+        const int32_t kind = get_int(work, st, st.WRTKINDH, i), ref = get_int(work, st, st.WRTREFH, i);
+        kinds[static_cast<size_t>(i - 1)] = kind;
+        items[static_cast<size_t>(i - 1)] =
+            kind == 1 ? static_cast<const void*>(reinterpret_cast<const char*>(block_addr(work, st, st.WRTCHARH)) + ref - 1)
+                      : static_cast<const void*>(reinterpret_cast<const double*>(block_addr(work, st, st.WRTNUMH)) + ref - 1);
+    }
+    const int32_t m = SHEET_PUT_ITEMS(st, workbook, ranges, std::max(st.WRTPERREC, 1), kinds, items, true);
+    if (m != 0) {
+        fail = {m, RUN_LINK_FAILED};
+        return false;
+    }
+    return true;
+}
+
+// An object list (or a status value) into workbook ranges through the
+// export, which prints its own messages.
+bool sheet_objects(WORKWORD* work, PRXTYPE& st, const OpWords& op, int32_t n, int32_t k, Failure& fail) {
+    std::vector<std::string> names;
+    std::vector<int32_t> codes;
+    for (int32_t j = 1; j <= n; ++j) {
+        const int32_t object = op.word(2 + j), code = op.word(2 + n + j);
+        std::string name;
+        if (code < 0 || (code > 12 && code != 26) || !OUTPUT_OBJECT_NAME(work, st, object, code, name)) {
+            fail = {ERR_UNEXPECTED, RUN_BAD_OPERATION};
+            return false;
+        }
+        names.push_back(name);
+        codes.push_back(code);
+    }
+    std::string workbook, list;
+    int32_t count = 0;
+    // A status value carries the workbook and its one range.
+    std::string range;
+    const bool read = n < 0 ? op.text(k, workbook) && op.text(k, range) : op.text(k, workbook) && text_list(op, k, list, count);
+    if (!read) {
+        fail = {ERR_UNEXPECTED, RUN_BAD_OPERATION};
+        return false;
+    }
+    if (n < 0) list = range + TXTSENTINEL + TXTSENTINEL;
+    std::vector<std::string> ranges;
+    for (size_t b = 0; b < list.size() && list[b] != TXTSENTINEL;) {
+        const size_t e = list.find(TXTSENTINEL, b);
+        ranges.push_back(list.substr(b, e - b));
+        b = e + 1;
+    }
+    int32_t status = 0;
+    EXPORTX(work, st, workbook, n, names, codes, ranges, 1, status);
+    if (status != 0) {
+        fail = {-1, RUN_SHEET_EXPORT, false, false};
+        return false;
+    }
+    return true;
+}
+
 // Expression-list form: evaluate the write program, then write its items.
 bool expression_list(WORKWORD* work, PRXTYPE& st, const OpWords& op, int32_t kind, Failure& fail) {
     const int32_t program = op.word(4);
@@ -320,6 +401,7 @@ bool expression_list(WORKWORD* work, PRXTYPE& st, const OpWords& op, int32_t kin
     if (kind != 1) {
         if (st.WRTITEMCNT < 1) return true;
         if (kind == 3) return database_items(work, st, op, k, target, fail);
+        if (kind == 2) return sheet_items(work, st, op, k, target, fail);
         fail = link_unavailable(work, st, kind, target, false);
         return false;
     }
@@ -373,6 +455,7 @@ bool object_list(WORKWORD* work, PRXTYPE& st, const OpWords& op, int32_t kind, F
     const int32_t n = op.word(2);
     int32_t k = n > 0 ? 3 + 2 * n : 3;
     if (kind == 3) return database_objects(work, st, op, n, k, fail);
+    if (kind == 2 || kind == 4) return sheet_objects(work, st, op, n, k, fail);
     if (kind != 1) {
         std::string source;
         if (!op.text(k, source)) source.clear();

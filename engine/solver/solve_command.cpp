@@ -1,3 +1,4 @@
+#include "xlsxlink.h"
 #include "engine/solver/solve_command.h"
 
 #include <string>
@@ -383,6 +384,7 @@ void SolveCommand::common_exit() {
 void SolveCommand::teardown() {
     host().STATUPD(st_.APILINK, 0, 1);
     ODBC_CLOSE(st_);
+    XLXEXIT(st_.XLLINKW);
     CLOSE_INCLUDE_LEVELS(st_, 0);
     RESTORE_PARAMETER_VALUES(work_, st_, saved_ints_, saved_reals_);
     if (api_list_saved_) {

@@ -10,7 +10,9 @@
 # as an argument. NAME.needs lists what the case needs, one a line: a file (a
 # driver; a line with a slash) or a program on PATH (such as Rscript); when one
 # is missing the case is skipped with a message, not failed. NAME.setup is a
-# shell script run in the scratch folder (with NAME.env) before praxo. A nonzero exit status is shown as "==> exit status N <==".
+# shell script run in the scratch folder (with NAME.env) before praxo, and
+# NAME.after one run there after praxo, its output shown under a line
+# "==> NAME.after <==" (to read back what the case wrote). A nonzero exit status is shown as "==> exit status N <==".
 # Each case runs in a fresh scratch folder holding a copy of the cases folder,
 # so scripts may TAKE or write files by relative name.
 # A case fails when its output or a shown file holds a carriage return.
@@ -56,6 +58,10 @@ for name in "${names[@]}"; do
   fi
   rc=$?
   [ "$rc" -ne 0 ] && echo "==> exit status $rc <==" >> "$scratch/.actual"
+  if [ -f "$cases/$name.after" ]; then
+    echo "==> $name.after <==" >> "$scratch/.actual"
+    (cd "$scratch" && env "${envs[@]}" bash "$name.after") >> "$scratch/.actual" 2>&1
+  fi
   if [ -f "$cases/$name.show" ]; then
     while read -r shown; do
       [ -n "$shown" ] || continue

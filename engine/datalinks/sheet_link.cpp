@@ -1,0 +1,416 @@
+// The engine's side of the spreadsheet link (see sheet_link.h).
+#include "engine/datalinks/sheet_link.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/datalinks/database_export.h"
+#include "engine/datalinks/object_elements.h"
+#include "engine/executor/solution_fetchers.h"
+#include "engine/kernel/block_elements.h"
+#include "engine/kernel/clock.h"
+#include "engine/kernel/console.h"
+#include "engine/kernel/element_access.h"
+#include "engine/kernel/error_codes.h"
+#include "engine/kernel/errors.h"
+#include "engine/kernel/format.h"
+#include "engine/kernel/memory.h"
+#include "engine/kernel/name_lookup.h"
+#include "engine/kernel/name_tables.h"
+#include "engine/kernel/set_storage.h"
+#include "engine/kernel/text_utils.h"
+#include "xlsxlink.h"
+
+namespace {
+
+constexpr double kVersionNumber = 19.0;
+constexpr int32_t kFirstRead = 100;
+
+void line(PRXTYPE& st, const std::string& text) {
+    WRITE_LINE(st, st.OUTUNIT, text.data(), static_cast<int32_t>(text.size()));
+}
+
+std::string trimmed(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+}  // namespace
+
+int32_t SHEET_READ_NAMES(PRXTYPE& st, const std::string& range, std::vector<std::string>& names) {
+    names.clear();
+    int32_t capacity = kFirstRead, width = NAMELEN, count = 0, s = 0;
+    std::vector<char> buffer;
+    for (;;) {
+        buffer.assign(static_cast<size_t>(capacity) * NAMELEN, ' ');
+        s = XLXGETSET(st.XLLINKW, range.c_str(), buffer.data(), capacity, width, count);
+        if (s != XLX_BUFFER_SMALL || count <= capacity) break;
+        capacity = count;
+    }
+    if (s != 0) return s;
+    for (int32_t k = 0; k < count; ++k) {
+        std::string name = trimmed(std::string(buffer.data() + static_cast<size_t>(k) * NAMELEN, NAMELEN));
+        size_t b = 0;
+        while (b < name.size() && name[b] == ' ') ++b;
+        if (b == name.size()) continue;  // blank cells are dropped
+        names.push_back(name);
+    }
+    return 0;
+}
+
+int32_t SHEET_READ_VALUES(PRXTYPE& st, const std::string& range, std::vector<double>& values) {
+    int32_t capacity = kFirstRead, read = 0, cells = 0, more = 0, s = 0;
+    for (;;) {
+        values.assign(static_cast<size_t>(capacity), 0.0);
+        s = XLXGETVALUES(st.XLLINKW, range.c_str(), values.data(), capacity, read, cells, more);
+        if (s != 0 || more == 0 || cells < capacity) break;
+        capacity = std::max(1024, cells + 1);
+    }
+    values.resize(s == 0 ? static_cast<size_t>(read) : 0);
+    return s;
+}
+
+int32_t SHEET_OPEN(PRXTYPE& st, const std::string& workbook) {
+    if (XLXINIT(st.XLLINKW) == 0) return ERR_GENERAL_FAILURE_ATTEMPTING_LINK;
+    if ((XLXOPENFILE(st.XLLINKW, workbook.c_str()) & 1) == 0) {
+        SET_ERRTXT(st, workbook);
+        return ERR_UNABLE_TO_OPEN_FILE_2;
+    }
+    return 0;
+}
+
+void EXPORT_SUMMARY_OLE(PRXTYPE& st, const std::string& workbook, const std::vector<std::string>& ranges,
+                        int32_t found, int32_t mismatches, int32_t values) {
+    if (st.TERSEO != 0) return;
+    WRITE_BLANK_LINES(st, st.OUTUNIT, 1);
+    line(st, "  Export Summary Report");
+    line(st, "  ---------------------");
+    line(st, "  Transfer Method:       OLE BASED");
+    line(st, "  Workbook:              " + workbook.substr(0, 170));
+    line(st, FmtLine().text("  Ranges Specified:         ").I(static_cast<int64_t>(ranges.size()), 7).str());
+    for (const std::string& r : ranges) line(st, "      " + r);
+    line(st, FmtLine().text("  Ranges Found:             ").I(found, 7).str());
+    line(st, FmtLine().text("  Range Size Mismatches:    ").I(mismatches, 7).str());
+    line(st, FmtLine().text("  Values Transferred:       ").I(values, 7).str());
+    WRITE_BLANK_LINES(st, st.OUTUNIT, 1);
+}
+
+int32_t SHEET_PUT_ITEMS(PRXTYPE& st, const std::string& workbook, const std::vector<std::string>& ranges,
+                        int32_t rowlen, const std::vector<int32_t>& kinds, const std::vector<const void*>& items,
+                        bool dynamic) {
+    const int32_t total = static_cast<int32_t>(items.size());
+    const int32_t m = std::max<int32_t>(static_cast<int32_t>(ranges.size()), 1);
+    const int32_t per_range = total / m;
+    int32_t found = 0, mismatches = 0, transferred = 0;
+    std::vector<std::string> listed;
+    for (int32_t r = 0; r < static_cast<int32_t>(ranges.size()); ++r) {
+        std::string range = ranges[static_cast<size_t>(r)];
+        SET_ERRTXT2(st, range);
+        int32_t cells = 0;
+        if (dynamic) {
+            if (XLXGETCELLCOUNT(st.XLLINKW, range.c_str(), cells) != 0 || cells == 0)
+                return ERR_UNABLE_LOCATE_RANGE_NAME;
+            if (cells == 1) {
+                // The top-left cell of a range as large as the output.
+                char sheet[XLX_NAME_ROOM], name[XLX_NAME_ROOM];
+                int32_t row = 0, column = 0, rows = 0, columns = 0;
+                const int32_t info = XLXGETRANGEINFO(st.XLLINKW, range.c_str(), sheet, row, column, rows, columns);
+                if (info == XLX_NO_RANGE) return ERR_UNABLE_LOCATE_RANGE_NAME;
+                if (info != 0) return ERR_GENERAL_FAILURE_ATTEMPTING_LINK;
+                int32_t width = m == 1 ? std::max(rowlen, 1) : 1;
+                int32_t height = std::max(per_range / width, 1);
+                if ((XLXBUILDRANGE(st.XLLINKW, sheet, row, column, height, width, name) & 1) == 0)
+                    return ERR_DYNAMIC_RANGE_EXCEEDED_BOUNDARY;
+                range = name;
+            }
+        }
+        std::vector<int32_t> k;
+        std::vector<const void*> v;
+        for (int32_t i = r; i < total && static_cast<int32_t>(v.size()) < per_range; i += m) {
+            k.push_back(kinds[static_cast<size_t>(i)]);
+            v.push_back(items[static_cast<size_t>(i)]);
+        }
+        int32_t n = static_cast<int32_t>(v.size()), written = 0;
+        const int32_t s = XLXPUTMIXED(st.XLLINKW, range.c_str(), n, k.data(), v.data(), cells, written);
+        if (s == XLX_NO_RANGE) return ERR_SPECIFIED_SPREADSHEET_RANGE_NOT;
+        if (s == XLX_NOT_CONTIGUOUS) return ERR_SPREADSHEET_RANGE_DISCONTINUOUS;
+        if (s == XLX_LINK_FAILED) return ERR_UNABLE_INITIALIZE_WORKBOOK_OLE;
+        if (s != 0) {
+            SET_ERRTXT(st, workbook);
+            return ERR_UNABLE_TO_OPEN_FILE_2;
+        }
+        if (cells > 0) ++found;
+        if (cells != n) ++mismatches;
+        transferred += written;
+        if (cells < n) {
+            st.ERRIA1 = cells;
+            st.ERRIA2 = total;
+            return ERR_RANGE_TOO_SMALL_RECEIVE;
+        }
+        listed.push_back(ranges[static_cast<size_t>(r)]);
+    }
+    EXPORT_SUMMARY_OLE(st, workbook, listed, found, mismatches, transferred);
+    return 0;
+}
+
+int32_t EXPORTX_MESSAGE(int32_t status) {
+    switch (status) {
+        case EXPORTX_NOT_OPENED: return ERR_UNABLE_TO_OPEN_FILE_2;
+        case EXPORTX_UNKNOWN_NAME: return ERR_UNRECOGNIZED_OBJECT_NAME;
+        case EXPORTX_NO_MEMORY: return ERR_GENERATOR_OUT_OF_MEMORY;
+        case EXPORTX_NO_LINK: return ERR_UNABLE_INITIALIZE_WORKBOOK_OLE;
+        case EXPORTX_NO_DUALS: return ERR_DUAL_VALUE_REQUESTED_BUT;
+        case EXPORTX_SUBSTITUTED: return ERR_RANGE_VALUES_REQUESTED_ROW;
+        case EXPORTX_RANGE_COUNT: return ERR_INCORRECT_NUMBER_RANGES_SPECIFIED;
+        case EXPORTX_NO_RANGES: return ERR_RANGE_VALUES_REPORTED_WHEN;
+        case EXPORTX_FAILED: return ERR_GENERAL_FAILURE_ATTEMPTING_LINK;
+        case EXPORTX_TOO_SMALL: return ERR_RANGE_TOO_SMALL_RECEIVE;
+        case EXPORTX_NOT_FOUND: return ERR_SPECIFIED_SPREADSHEET_RANGE_NOT;
+        case EXPORTX_DISCONTINUOUS: return ERR_SPREADSHEET_RANGE_DISCONTINUOUS;
+        case EXPORTX_MEMORY: return ERR_NOT_ENOUGH_VIRTUAL_SYSTEM;
+        default: return ERR_UNEXPECTED;
+    }
+}
+
+namespace {
+
+// One object of an export with its values or names.
+struct ExportObject {
+    std::string name;
+    int32_t kind = 0, object = 0, set = 0, width = 1;
+    std::vector<double> values;
+    std::vector<std::vector<std::string>> columns;  // a set: names per index position
+};
+
+int32_t write_status(int32_t code) {
+    switch (code) {
+        case XLX_LINK_FAILED: return EXPORTX_NO_LINK;
+        case XLX_NOT_CONTIGUOUS: return EXPORTX_DISCONTINUOUS;
+        case XLX_NO_RANGE: return EXPORTX_NOT_FOUND;
+        default: return EXPORTX_FAILED;
+    }
+}
+
+std::string member_name(WORKWORD* work, PRXTYPE& st, int32_t set, int32_t m) {
+    char buffer[NAMELEN];
+    int32_t n = 0;
+    GET_NAME_ENTRY(block_addr(work, st, st.ELEMNAMEH), get_int(work, st, st.SETELEMH, set) + m - 1, buffer, n);
+    return trimmed(std::string(buffer, static_cast<size_t>(std::clamp<int32_t>(n, 0, NAMELEN))));
+}
+
+// The values or names of one object; 0 or an EXPORTX status.
+int32_t collect(WORKWORD* work, PRXTYPE& st, ExportObject& o) {
+    if (o.kind == 26) {
+        o.values.push_back(std::atof(o.name.c_str()));
+        return 0;
+    }
+    std::string padded;
+    for (char c : o.name) padded += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    SET_ERRTXT2(st, o.name);
+    std::memset(st.CMDBUF, ' ', sizeof st.CMDBUF);
+    std::memcpy(st.CMDBUF, padded.data(), std::min(padded.size(), sizeof st.CMDBUF - 1));
+    st.CMDBUF[std::min(padded.size(), sizeof st.CMDBUF - 1)] = TXTSENTINEL;
+    padded.resize(NAMELEN, ' ');
+    int32_t found = 0, index = 0;
+    FIND_MODEL_NAME(work, st, padded.c_str(), found, index);
+    if (o.kind == 12) {
+        if (found != NAME_SET || index < 1) return EXPORTX_UNKNOWN_NAME;
+        const int32_t positions = get_int(work, st, st.SETIXBEGH, index + 1) - get_int(work, st, st.SETIXBEGH, index);
+        o.width = std::max(1, positions);
+        o.columns.assign(static_cast<size_t>(o.width), {});
+        const int32_t count = get_int(work, st, st.SETCARDH, index);
+        std::vector<int32_t> tuple(static_cast<size_t>(std::max(positions, 1)) + 1);
+        for (int32_t m = 1; m <= count; ++m) {
+            if (positions == 0) {
+                o.columns[0].push_back(member_name(work, st, index, m));
+                continue;
+            }
+            int32_t n = 0;
+            MEMBER_INDEX_TUPLE(work, st, index, m, n, tuple.data());
+            if (n < positions) return EXPORTX_DIMENSIONS;
+            for (int32_t j = 1; j <= positions; ++j) {
+                const int32_t p = get_int(work, st, st.IXSETLSTH, get_int(work, st, st.SETIXBEGH, index) + j - 1);
+                o.columns[static_cast<size_t>(j - 1)].push_back(member_name(work, st, p, tuple[static_cast<size_t>(j - 1)]));
+            }
+        }
+        return 0;
+    }
+    o.object = index;
+    if (o.kind >= 8 && o.kind <= 11) {
+        if (found != NAME_ROW) return EXPORTX_UNKNOWN_NAME;
+        BLOCK_HANDLE rows = 0, values = 0, duals = 0, down = 0, up = 0;
+        int32_t count = 0, capacity = 0, s = 0;
+        COLLECT_ATTR_ELEMENTS(work, st, index, rows, values, duals, down, up, count, capacity, s);
+        auto release = [&] {
+            for (BLOCK_HANDLE* h : {&rows, &values, &duals, &down, &up}) RLSBLK(st, *h);
+        };
+        if (s == ELEMENTS_BAD_NAME || s == ELEMENTS_NO_MEMORY) {
+            release();
+            return EXPORTX_NO_MEMORY;
+        }
+        if (s == ELEMENTS_TOO_MANY_DIMENSIONS) {
+            release();
+            return EXPORTX_DIMENSIONS;
+        }
+        int32_t refusal = 0;
+        if (o.kind == 9 && st.DUALCO < 1) refusal = EXPORTX_NO_DUALS;
+        if (o.kind >= 10 && s == ELEMENTS_SUBSTITUTED) refusal = EXPORTX_SUBSTITUTED;
+        if (o.kind >= 10 && refusal == 0 && st.DUALCO != 2) refusal = EXPORTX_NO_RANGES;
+        if (refusal != 0) {
+            release();
+            return refusal;
+        }
+        const BLOCK_HANDLE h = o.kind == 8 ? values : o.kind == 9 ? duals : o.kind == 10 ? up : down;
+        for (int32_t m = 1; m <= count; ++m) {
+            double x = get_real(work, st, h, m);
+            SNAP_TO_ZERO(st, x);
+            o.values.push_back(x);
+        }
+        release();
+        return 0;
+    }
+    int32_t count = 1;
+    if (found == NAME_ATTRIBUTE) {
+        o.set = get_int(work, st, st.ATTRSETH, index);
+        count = get_int(work, st, st.SETCARDH, o.set);
+        if (o.kind < 4) o.kind += 4;
+    } else if (found == NAME_SCALAR || found == NAME_INDEX) {
+        if (o.kind >= 4) o.kind -= 4;
+    } else {
+        return EXPORTX_UNKNOWN_NAME;
+    }
+    for (int32_t m = 1; m <= count; ++m) {
+        double x = 0.0;
+        const int32_t s = OUTPUT_VARIABLE_VALUE(work, st, o.kind, o.object, o.set, m, x);
+        if (s == ODBCEXP_NO_DUALS) return EXPORTX_NO_DUALS;
+        if (s != 0) return EXPORTX_NO_RANGES;
+        o.values.push_back(x);
+    }
+    return 0;
+}
+
+}  // namespace
+
+void EXPORTX(WORKWORD* work, PRXTYPE& st, const std::string& workbook, int32_t numran,
+             const std::vector<std::string>& objects, const std::vector<int32_t>& kinds,
+             const std::vector<std::string>& ranges, int32_t print, int32_t& status) {
+    status = 0;
+    auto finish = [&](int32_t s) {
+        status = s;
+        if (s != 0 && (print & 1) != 0) ERRMSH(work, st, EXPORTX_MESSAGE(s));
+    };
+    if (XLXINIT(st.XLLINKW) == 0) return finish(EXPORTX_NO_LINK);
+    if ((XLXOPENFILE(st.XLLINKW, workbook.c_str()) & 1) == 0) {
+        SET_ERRTXT(st, workbook);
+        return finish(EXPORTX_NOT_OPENED);
+    }
+    int32_t found = 0, mismatches = 0, transferred = 0;
+    // One write and its counts; 0 or a status.
+    auto put = [&](const std::string& range, const std::vector<double>* values,
+                   const std::vector<std::string>* names) -> int32_t {
+        SET_ERRTXT2(st, range);
+        int32_t count = 0, cells = 0, s = 0;
+        if (values) {
+            count = static_cast<int32_t>(values->size());
+            s = XLXPUTVALUES(st.XLLINKW, range.c_str(), values->data(), count, cells);
+        } else {
+            count = static_cast<int32_t>(names->size());
+            if (count == 0) return 0;
+            std::string packed;
+            for (const std::string& n : *names) {
+                std::string e = n.substr(0, NAMELEN);
+                e.resize(NAMELEN, ' ');
+                packed += e;
+            }
+            int32_t width = NAMELEN;
+            s = XLXPUTSET(st.XLLINKW, range.c_str(), packed.data(), count, width, cells);
+        }
+        if (s != 0) return write_status(s);
+        if (cells < count) {
+            st.ERRIA1 = cells;
+            st.ERRIA2 = count;
+            return EXPORTX_TOO_SMALL;
+        }
+        ++found;
+        if (cells != count) ++mismatches;
+        transferred += count;
+        return 0;
+    };
+
+    if (numran < 0) {
+        double value = 0.0;
+        switch (numran) {
+            case -1: {
+                int32_t code = 3;
+                OUTPUT_VALUE_KIND(st, code);
+                value = code;
+                break;
+            }
+            case -2: value = st.SOLSTATE; break;
+            case -3: value = CLOCKGETRUNTIME(st); break;
+            case -4: value = st.KSBOUND; break;
+            default: value = kVersionNumber; break;
+        }
+        if (ranges.empty()) return finish(EXPORTX_RANGE_COUNT);
+        const std::vector<double> one{value};
+        if (const int32_t s = put(ranges[0], &one, nullptr); s != 0) return finish(s);
+        EXPORT_SUMMARY_OLE(st, workbook, {ranges[0]}, found, mismatches, transferred);
+        return;
+    }
+
+    // The objects and the range rule: one range per object, or one per
+    // index position of each set.
+    std::vector<ExportObject> list;
+    int32_t values = 0, sets = 0, widths = 0;
+    for (size_t i = 0; i < objects.size() && i < kinds.size(); ++i) {
+        ExportObject o;
+        o.name = objects[i];
+        o.kind = kinds[i];
+        if (const int32_t s = collect(work, st, o); s != 0) return finish(s);
+        if (o.kind == 12) {
+            ++sets;
+            widths += o.width;
+        } else {
+            ++values;
+        }
+        list.push_back(std::move(o));
+    }
+    const int32_t nranges = static_cast<int32_t>(ranges.size());
+    bool split = false;
+    if (nranges == values + sets) {
+        split = false;
+    } else if (nranges == values + widths) {
+        split = true;
+    } else {
+        st.ERRIA1 = nranges;
+        st.ERRIA2 = values + sets;
+        return finish(EXPORTX_RANGE_COUNT);
+    }
+    // Values first in object order, then the sets' ranges in order.
+    size_t k = 0;
+    struct SetRange {
+        std::string range;
+        std::vector<std::string> names;
+    };
+    std::vector<SetRange> set_ranges;
+    for (const ExportObject& o : list) {
+        if (o.kind != 12) {
+            if (const int32_t s = put(ranges[k++], &o.values, nullptr); s != 0) return finish(s);
+            continue;
+        }
+        const size_t members = o.columns.empty() ? 0 : o.columns[0].size();
+        if (split || o.width == 1) {
+            for (int32_t j = 0; j < o.width; ++j) set_ranges.push_back({ranges[k++], o.columns[static_cast<size_t>(j)]});
+        } else {
+            // The members one after another, a member's names side by side.
+            SetRange r{ranges[k++], {}};
+            for (size_t m = 0; m < members; ++m)
+                for (int32_t j = 0; j < o.width; ++j) r.names.push_back(o.columns[static_cast<size_t>(j)][m]);
+            set_ranges.push_back(std::move(r));
+        }
+    }
+    for (const SetRange& r : set_ranges)
+        if (const int32_t s = put(r.range, nullptr, &r.names); s != 0) return finish(s);
+    EXPORT_SUMMARY_OLE(st, workbook, ranges, found, mismatches, transferred);
+}
