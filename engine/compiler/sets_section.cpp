@@ -18,6 +18,8 @@
 #include "engine/datalinks/database_link.h"
 #include "engine/datalinks/link_arguments.h"
 #include "engine/datalinks/link_calls_standin.h"
+#include "engine/datalinks/sheet_link.h"
+#include "engine/kernel/errors.h"
 #include "xlsxlink.h"
 #include "engine/datalinks/value_stores.h"
 #include "engine/kernel/command_args.h"
@@ -384,7 +386,7 @@ void declaration_end(CompileContext& cx) {
         put_int_word(cx, st.SETCONDBEGH, s + 1, at + n);
         st.NUMINS = g_decl.condition_mark;
     }
-    if (g_decl.link_list && g_decl.link_token == TOK_ODBC) {
+    if (g_decl.link_list && (g_decl.link_token == TOK_ODBC || g_decl.link_token == TOK_OLE)) {
         store_link_members(cx);
         if (cx.done && cx.status != 0) return;
     }
@@ -501,6 +503,80 @@ void database_members(CompileContext& cx) {
     }
 }
 
+// The workbook member list: each range's names, blank cells dropped; the
+// names of range k are position k of the tuples. A range holding only a
+// numbered-range cell ("1..n") gives the members 1 to n.
+void workbook_members(CompileContext& cx) {
+    PRXTYPE& st = cx.st;
+    BLOCK_HANDLE litend = 0, littext = 0, names = 0;
+    struct Release {
+        PRXTYPE& st;
+        BLOCK_HANDLE &a, &b, &c;
+        ~Release() {
+            RLSBLK(st, a);
+            RLSBLK(st, b);
+            RLSBLK(st, c);
+        }
+    } release{st, litend, littext, names};
+    int32_t ntxtlit = 0, litend_capacity = 0, littext_capacity = 0, used = 0, status = 0;
+    for (const std::string& t : g_decl.link_literals) {
+        APPEND_TEXT_LITERAL(cx.work, st, littext, used, littext_capacity, t.data(), static_cast<int32_t>(t.size()),
+                            status);
+        if (status != 0) return fail_message(cx, ERR_RAN_OUT_GENERATOR_MEMORY);
+        ++ntxtlit;
+        if (!ensure_int_block(cx, litend, litend_capacity, ntxtlit, 16)) return;
+        put_int_word(cx, litend, ntxtlit, used);
+    }
+    SSARGS2(cx.work, st, 1, 0, litend, littext, ntxtlit, litend_capacity, littext_capacity, g_decl.set, 0, LFALSE,
+            status);
+    if (status == 1) return fail_message(cx, ERR_RAN_OUT_GENERATOR_MEMORY);
+    if (status == 2) return fail_message(cx, ERR_INVALID_ARGUMENT_LIST_OLE);
+    if (status != 0) return fail_message(cx, ERR_GENERAL_FAILURE_ATTEMPTING_LINK);
+    const std::string workbook = LINK_LITERAL(cx.work, st, litend, littext, 1);
+    if (workbook.size() > 800) return fail_message(cx, ERR_INVALID_ARGUMENT_LIST_OLE);
+    if (const int32_t m = SHEET_OPEN(st, workbook); m != 0) return fail_message(cx, m);
+    std::vector<std::vector<std::string>> ranges;
+    for (int32_t k = 2; k <= ntxtlit; ++k) {
+        const std::string range = LINK_LITERAL(cx.work, st, litend, littext, k);
+        if (range.size() > 800) return fail_message(cx, ERR_INVALID_ARGUMENT_LIST_OLE);
+        SET_ERRTXT2(st, range);
+        std::vector<std::string> read;
+        const int32_t s = SHEET_READ_NAMES(st, range, read);
+        if (s == XLX_NO_RANGE) return fail_message(cx, ERR_SPECIFIED_SPREADSHEET_RANGE_NOT);
+        if (s == XLX_NOT_CONTIGUOUS) return fail_message(cx, ERR_SPREADSHEET_RANGE_DISCONTINUOUS);
+        if (s != 0) return fail_message(cx, ERR_GENERAL_FAILURE_ATTEMPTING_LINK);
+        int64_t n = 0;
+        if (read.size() == 1 && NUMBERED_RANGE_CELL(read[0].data(), static_cast<int32_t>(read[0].size()), n)) {
+            if (n < 1 || n > INTBIG) return fail_message(cx, ERR_SYNTAX_ERROR);
+            read.clear();
+            for (int64_t i = 1; i <= n; ++i) read.push_back(std::to_string(i));
+        }
+        if (!ranges.empty() && ranges[0].size() != read.size())
+            return fail_message(cx, ERR_RANGE_LENGTHS_MUST_IDENTICAL);
+        ranges.push_back(std::move(read));
+    }
+    // The names in tuple order, made valid model names.
+    const int32_t count = ranges.empty() ? 0 : static_cast<int32_t>(ranges[0].size() * ranges.size());
+    int32_t units = std::max(count, 1) * (NAMELEN / 8);
+    SETBLK(BLKNAME8, units, cx.work, st, names, status);
+    if (status != 0) return fail_message(cx, ERR_RAN_OUT_GENERATOR_MEMORY);
+    int32_t at = 0;
+    for (size_t m = 0; !ranges.empty() && m < ranges[0].size(); ++m)
+        for (const auto& r : ranges)
+            PUT_PACKED_NAME(nullptr, block_addr(cx.work, st, names), ++at, r[m].data(),
+                            static_cast<int32_t>(std::min<size_t>(r[m].size(), NAMELEN)));
+    int32_t empty = LFALSE, changed = 0;
+    VALIDATE_NAME_BLOCK(cx.work, st, names, count, LFALSE, empty, changed);
+    if (is_true(empty)) return fail_message(cx, ERR_ATTEMPT_IMPORT_BLANK_SET);
+    g_decl.link_names.clear();
+    for (int32_t i = 1; i <= count; ++i) {
+        char entry[NAMELEN];
+        int32_t n = 0;
+        GET_PACKED_NAME(block_addr(cx.work, st, names), i, NAMELEN, entry, n);
+        g_decl.link_names.emplace_back(entry, static_cast<size_t>(std::clamp<int32_t>(n, 0, NAMELEN)));
+    }
+}
+
 // The names a link member list gave become the set's members.
 void store_link_members(CompileContext& cx) {
     PRXTYPE& st = cx.st;
@@ -540,8 +616,8 @@ void link_list_close(CompileContext& cx) {
     if (g_decl.link_token == 273) {  // @OLE(
         const int32_t n = g_decl.link_texts;
         if (!(n <= 2 || n == dim + 1)) return fail_message(cx, ERR_INVALID_ARGUMENT_LIST_OLE);
-        if (XLXINIT(cx.st.XLLINKW) == 0) return fail_message(cx, ERR_GENERAL_FAILURE_ATTEMPTING_LINK);
-        return cx.fail(CSTAT_NOT_SUPPORTED);  // reading the ranges arrives with the link
+        workbook_members(cx);
+        return;
     }
     const int32_t n = g_decl.link_texts;  // @ODBC(
     if (!(n < 3 || n == dim + 2)) return fail_message(cx, ERR_INVALID_ARGUMENT_LIST_ODBC);

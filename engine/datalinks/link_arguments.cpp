@@ -322,6 +322,47 @@ void SSARGS(WORKWORD* work, PRXTYPE& st, int32_t input, int32_t n, BLOCK_HANDLE&
     finish(0);
 }
 
+void SSARGS2(WORKWORD* work, PRXTYPE& st, int32_t mode, int32_t columns, BLOCK_HANDLE& litend,
+             BLOCK_HANDLE& littext, int32_t& ntxtlit, int32_t& litend_capacity, int32_t& littext_capacity,
+             int32_t set, BLOCK_HANDLE kinds, int32_t extra, int32_t& status) {
+    status = 0;
+    Literals lits = read_literals(work, st, litend, littext, ntxtlit);
+    if (lits.empty()) {
+        char name[kNameRoom + 1];
+        if (!is_true(ACTIVE_WORKBOOK_NAME(st, name))) {
+            status = 6;
+            return;
+        }
+        lits.emplace_back(name, strnlen(name, kNameRoom));
+    }
+    const int32_t u = dimension(work, st, set);
+    const int32_t n = static_cast<int32_t>(lits.size());
+    if (!(n == 1 || n == 2 || n == u + 1)) {
+        status = 2;
+        return;
+    }
+    Literals result{lits[0]};
+    if (n == 2) {
+        // One range holds every index position of the set.
+        result.push_back(lits[1]);
+    } else {
+        const int32_t positions = n == 1 ? 1 : u;
+        for (int32_t k = 1; k <= positions; ++k)
+            result.push_back(given(lits, static_cast<size_t>(k)) ? lits[static_cast<size_t>(k)]
+                                                                  : object_name(work, st, LINK_KIND_SET, set));
+    }
+    if (!store_literals(work, st, result, u + 2, litend, littext, ntxtlit, litend_capacity, littext_capacity)) {
+        status = 1;
+        return;
+    }
+    if (st.TRACELV >= 2) {
+        FmtLine head;
+        head.text(" LEAVING SSARGS, NTXTLIT = ").I(static_cast<int64_t>(result.size()), 12);
+        write(st, head.str());
+        for (const std::string& l : result) write(st, "    STRING( I)=" + l);
+    }
+}
+
 void ODBCARGS(WORKWORD* work, PRXTYPE& st, int32_t tgtset, int32_t pass, int32_t& n, int32_t& capacity,
               BLOCK_HANDLE& litend, BLOCK_HANDLE& littext, int32_t& ntxtlit, int32_t& litend_capacity,
               int32_t& littext_capacity, BLOCK_HANDLE& linkobj, BLOCK_HANDLE& linkkind, int32_t& dsn, int32_t& table,

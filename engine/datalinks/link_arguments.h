@@ -72,6 +72,16 @@ void SSARGS(WORKWORD* work, PRXTYPE& st, int32_t input, int32_t n, BLOCK_HANDLE&
             int32_t& ntxtlit, int32_t& litend_capacity, int32_t& littext_capacity, const LINK_OBJECT_LIST& list,
             int32_t& groups, int32_t& status);
 
+// Resolves the workbook member list of a set declaration (mode 1; columns,
+// kinds and extra are not read): literal 1 the workbook (the active one
+// when no literal was given), then with two literals the one range as
+// given, else one range per index position (one with the workbook alone),
+// each the set's name when not given. status: 0; 1 memory, 2 argument
+// count, 6 no active workbook.
+void SSARGS2(WORKWORD* work, PRXTYPE& st, int32_t mode, int32_t columns, BLOCK_HANDLE& litend,
+             BLOCK_HANDLE& littext, int32_t& ntxtlit, int32_t& litend_capacity, int32_t& littext_capacity,
+             int32_t set, BLOCK_HANDLE kinds, int32_t extra, int32_t& status);
+
 // Resolves a database input statement (DATA, INIT or CALC) over its n
 // objects, all defined over set tgtset (0: none): data source (the model
 // title when left out), table (the name of tgtset; empty when tgtset is 0),
