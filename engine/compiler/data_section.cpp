@@ -24,6 +24,8 @@
 #include "engine/datalinks/database_link.h"
 #include "engine/datalinks/link_arguments.h"
 #include "engine/datalinks/link_calls_standin.h"
+#include "engine/datalinks/sheet_link.h"
+#include "engine/kernel/errors.h"
 #include "xlsxlink.h"
 #include "engine/datalinks/text_input.h"
 #include "engine/kernel/clock.h"
@@ -884,7 +886,7 @@ void text_file_input(CompileContext& cx, const std::string& file) {
     release();
 }
 
-bool workbook_input_arguments(CompileContext& cx);
+bool workbook_input(CompileContext& cx);
 bool database_input(CompileContext& cx);
 
 void link_close(CompileContext& cx) {
@@ -898,9 +900,8 @@ void link_close(CompileContext& cx) {
             return text_file_input(cx, texts[0]);
         }
         case 273:  // @OLE(
-            if (!workbook_input_arguments(cx)) return;
-            if (XLXINIT(cx.st.XLLINKW) == 0) return fail_message(cx, ERR_GENERAL_FAILURE_ATTEMPTING_LINK);
-            return cx.fail(CSTAT_NOT_SUPPORTED);
+            workbook_input(cx);
+            return;
         case 274:  // @ODBC(
             database_input(cx);
             return;
@@ -1012,20 +1013,123 @@ struct InputLinkArguments {
     }
 };
 
-// The workbook input's arguments, checked against the item's columns before
-// the workbook is read: the workbook and one range per target or per column.
-// False after failing with the resolver's message.
-bool workbook_input_arguments(CompileContext& cx) {
+// The workbook input: the workbook and one range per target or per column
+// (resolved by the argument resolver), each range read in turn (numbers
+// for value columns, member names for set columns; a derived set's range
+// holds its index positions side by side), then the fields entered row by
+// row as if they stood in the model text. False after failing.
+bool workbook_input(CompileContext& cx) {
+    PRXTYPE& st = cx.st;
+    Item& it = g_item;
     InputLinkArguments args(cx);
     if (!args.collect_texts() || !args.collect_objects()) return false;
     const int32_t n = args.objects;
     int32_t groups = 0, status = 0;
-    SSARGS(cx.work, cx.st, LTRUE, n, args.litend, args.littext, args.ntxtlit, args.litend_capacity,
+    SSARGS(cx.work, st, LTRUE, n, args.litend, args.littext, args.ntxtlit, args.litend_capacity,
            args.littext_capacity, args.list, groups, status);
     if (status != 0) return args.fail(SSARGS_MESSAGE(status));
     // One range per target or one per column.
     if (args.ntxtlit != groups + 1 && args.ntxtlit != n + 1) return args.fail(ERR_INVALID_ARGUMENT_LIST_OLE);
-    return true;
+    const bool per_column = args.ntxtlit == n + 1;
+    const std::string workbook = LINK_LITERAL(cx.work, st, args.litend, args.littext, 1);
+    if (workbook.size() > 800) return args.fail(ERR_INVALID_ARGUMENT_LIST_OLE);
+    if (const int32_t m = SHEET_OPEN(st, workbook); m != 0) return args.fail(m);
+
+    // Every range is read before anything is entered.
+    std::vector<std::vector<std::string>> names(static_cast<size_t>(n));
+    std::vector<std::vector<double>> numbers(static_cast<size_t>(n));
+    int32_t next_range = 2;
+    for (int32_t c = 0; c < n;) {
+        const Column& col = it.columns[static_cast<size_t>(c)];
+        int32_t width = 1;
+        if (!per_column && col.kind == COL_INDEX)
+            width = std::max(1, int_word(cx, st.SETIXBEGH, it.index_set + 1) - int_word(cx, st.SETIXBEGH, it.index_set));
+        const std::string range = LINK_LITERAL(cx.work, st, args.litend, args.littext, next_range++);
+        if (range.size() > 800) return args.fail(ERR_INVALID_ARGUMENT_LIST_OLE);
+        SET_ERRTXT2(st, range);
+        if (is_value_column(col)) {
+            const int32_t s = SHEET_READ_VALUES(st, range, numbers[static_cast<size_t>(c)]);
+            if (s == XLX_NO_RANGE) return args.fail(ERR_UNABLE_LOCATE_RANGE_NAME);
+            if (s != 0) {
+                SET_ERRTXT(st, range);
+                return args.fail(ERR_ERROR_READING_FROM);
+            }
+        } else {
+            std::vector<std::string> read;
+            const int32_t s = SHEET_READ_NAMES(st, range, read);
+            if (s == XLX_NO_RANGE) return args.fail(ERR_SPECIFIED_SPREADSHEET_RANGE_NOT);
+            if (s == XLX_NOT_CONTIGUOUS) return args.fail(ERR_SPREADSHEET_RANGE_DISCONTINUOUS);
+            if (s != 0) return args.fail(ERR_GENERAL_FAILURE_ATTEMPTING_LINK);
+            const int32_t count = static_cast<int32_t>(read.size());
+            if (count % width != 0) {
+                SET_ERRTXT2(st, LINK_LITERAL(cx.work, st, args.litend, args.littext, next_range - 1));
+                st.ERRIA2 = count;
+                st.ERRIA3 = count + width - count % width;
+                return args.fail(ERR_INVALID_NUMBER_DATA_VALUES);
+            }
+            for (int32_t k = 0; k < count; ++k)
+                names[static_cast<size_t>(c + k % width)].push_back(read[static_cast<size_t>(k)]);
+        }
+        c += width;
+    }
+    // Rows: the member columns' length; the ranges of one set agree, and
+    // every value column holds one value per row.
+    int32_t rows = -1;
+    for (int32_t c = 0; c < n; ++c) {
+        if (is_value_column(it.columns[static_cast<size_t>(c)])) continue;
+        const int32_t len = static_cast<int32_t>(names[static_cast<size_t>(c)].size());
+        if (rows >= 0 && len != rows) return args.fail(ERR_RANGE_LENGTHS_MUST_IDENTICAL);
+        rows = len;
+    }
+    for (int32_t c = 0; c < n; ++c) {
+        if (!is_value_column(it.columns[static_cast<size_t>(c)])) continue;
+        const int32_t len = static_cast<int32_t>(numbers[static_cast<size_t>(c)].size());
+        if (rows < 0) rows = len;
+        if (len != rows) {
+            st.ERRIA2 = len;
+            st.ERRIA3 = rows;
+            return args.fail(ERR_INVALID_NUMBER_DATA_VALUES);
+        }
+    }
+    rows = std::max(rows, 0);
+    // The fields in reading order, names made valid model names.
+    BLOCK_HANDLE name_block = 0, number_block = 0;
+    struct Release {
+        PRXTYPE& st;
+        BLOCK_HANDLE &a, &b;
+        ~Release() {
+            RLSBLK(st, a);
+            RLSBLK(st, b);
+        }
+    } release{st, name_block, number_block};
+    int32_t nnames = 0, nnumbers = 0;
+    for (int32_t c = 0; c < n; ++c) (is_value_column(it.columns[static_cast<size_t>(c)]) ? nnumbers : nnames) += rows;
+    int32_t units = std::max(nnames, 1) * (NAMELEN / 8), reals = std::max(nnumbers, 1);
+    SETBLK(BLKNAME8, units, cx.work, st, name_block, status);
+    if (status == 0) SETBLK(BLKREAL8, reals, cx.work, st, number_block, status);
+    if (status != 0) return args.fail(ERR_RAN_OUT_GENERATOR_MEMORY);
+    int32_t at_name = 0, at_number = 0;
+    for (int32_t r = 0; r < rows; ++r)
+        for (int32_t c = 0; c < n; ++c) {
+            if (is_value_column(it.columns[static_cast<size_t>(c)])) {
+                put_real(cx, number_block, ++at_number, numbers[static_cast<size_t>(c)][static_cast<size_t>(r)]);
+            } else {
+                const std::string& name = names[static_cast<size_t>(c)][static_cast<size_t>(r)];
+                PUT_PACKED_NAME(nullptr, block_addr(cx.work, st, name_block), ++at_name, name.data(),
+                                static_cast<int32_t>(std::min<size_t>(name.size(), NAMELEN)));
+            }
+        }
+    if (nnames > 0) {
+        int32_t empty = LFALSE, changed = 0;
+        VALIDATE_NAME_BLOCK(cx.work, st, name_block, nnames, LFALSE, empty, changed);
+        if (is_true(empty)) return args.fail(ERR_ATTEMPT_IMPORT_INVALID_PRIMITIVE);
+    }
+    int32_t next_name = 0, next_number = 0;
+    for (int32_t r = 0; r < rows && !cx.done; ++r)
+        for (int32_t c = 0; c < n && !cx.done; ++c)
+            feed_linked_field(cx, is_value_column(it.columns[static_cast<size_t>(c)]), number_block, name_block,
+                              next_number, next_name);
+    return !cx.done;
 }
 
 // The database input: the set members' columns (pass 2) and the values'
