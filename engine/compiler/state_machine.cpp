@@ -484,6 +484,12 @@ int32_t CALC_RUN_STATUS_MESSAGE(int32_t code) {
     return kCalcRunStatusMessages[code];
 }
 
+int32_t CALC_RUN_STATUS_FOR_MESSAGE(int32_t message) {
+    for (int32_t code = 1; code < 150; ++code)
+        if (kCalcRunStatusMessages[code] == message) return code;
+    return 0;
+}
+
 void REPORT_COMPILE_ERROR(WORKWORD* work, PRXTYPE& st, int32_t code) {
     st.SHOWERRLIN = 1;
     ERRMSH(work, st, CALC_RUN_STATUS_MESSAGE(code));

@@ -293,3 +293,5 @@ char PEEK_SIGNIFICANT(CompileContext& cx);
 void REPORT_COMPILE_ERROR(WORKWORD* work, PRXTYPE& st, int32_t code);
 // The message REPORT_COMPILE_ERROR gives a run status.
 int32_t CALC_RUN_STATUS_MESSAGE(int32_t code);
+// The CALC run status whose message is `message` (0 when none has it).
+int32_t CALC_RUN_STATUS_FOR_MESSAGE(int32_t message);

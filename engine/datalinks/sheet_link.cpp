@@ -5,7 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/compiler/set_members.h"
 #include "engine/datalinks/database_export.h"
+#include "engine/datalinks/database_link.h"
+#include "engine/datalinks/link_arguments.h"
+#include "engine/datalinks/text_output.h"
+#include "engine/datalinks/value_stores.h"
+#include "engine/kernel/set_builder.h"
 #include "engine/datalinks/object_elements.h"
 #include "engine/executor/solution_fetchers.h"
 #include "engine/kernel/block_elements.h"
@@ -413,4 +419,306 @@ void EXPORTX(WORKWORD* work, PRXTYPE& st, const std::string& workbook, int32_t n
     for (const SetRange& r : set_ranges)
         if (const int32_t s = put(r.range, nullptr, &r.names); s != 0) return finish(s);
     EXPORT_SUMMARY_OLE(st, workbook, ranges, found, mismatches, transferred);
+}
+
+namespace {
+
+struct Entry {
+    int32_t object = 0, kind = 0, owner = 0, coltype = 0;
+};
+
+int32_t set_positions(WORKWORD* work, PRXTYPE& st, int32_t s) {
+    return get_int(work, st, st.SETIXBEGH, s + 1) - get_int(work, st, st.SETIXBEGH, s);
+}
+
+// The statement's literals resolved by SSARGS over the entries: the
+// workbook and the ranges. SSARGS's status.
+int32_t resolve(WORKWORD* work, PRXTYPE& st, bool input, const std::vector<Entry>& entries,
+                const std::vector<std::string>& texts, std::vector<std::string>& out, int32_t& groups) {
+    BLOCK_HANDLE litend = 0, littext = 0;
+    LINK_OBJECT_LIST list;
+    auto release = [&] {
+        for (BLOCK_HANDLE* h : {&litend, &littext, &list.obj, &list.kind, &list.owner, &list.coltype}) RLSBLK(st, *h);
+    };
+    int32_t used = 0, text_capacity = 0, ntxtlit = 0, s = 0;
+    int32_t end_capacity = std::max<int32_t>(static_cast<int32_t>(texts.size()) + 2, 8);
+    SETBLK(BLKINT, end_capacity, work, st, litend, s);
+    for (const std::string& t : texts) {
+        if (s != 0) break;
+        APPEND_TEXT_LITERAL(work, st, littext, used, text_capacity, t.data(), static_cast<int32_t>(t.size()), s);
+        put_int(work, st, litend, ++ntxtlit, used);
+    }
+    const int32_t n = static_cast<int32_t>(entries.size());
+    BLOCK_HANDLE* handles[4] = {&list.obj, &list.kind, &list.owner, &list.coltype};
+    for (BLOCK_HANDLE* h : handles) {
+        int32_t size = std::max(n, 1);
+        if (s == 0) SETBLK(BLKINT, size, work, st, *h, s);
+    }
+    if (s != 0) {
+        release();
+        return 1;
+    }
+    for (int32_t i = 1; i <= n; ++i) {
+        const Entry& e = entries[static_cast<size_t>(i - 1)];
+        put_int(work, st, list.obj, i, e.object);
+        put_int(work, st, list.kind, i, e.kind);
+        put_int(work, st, list.owner, i, e.owner);
+        put_int(work, st, list.coltype, i, e.coltype);
+    }
+    SSARGS(work, st, input ? LTRUE : LFALSE, n, litend, littext, ntxtlit, end_capacity, text_capacity, list, groups,
+           s);
+    out.clear();
+    if (s == 0)
+        for (int32_t k = 1; k <= ntxtlit; ++k) out.push_back(LINK_LITERAL(work, st, litend, littext, k));
+    release();
+    return s;
+}
+
+std::string object_text(WORKWORD* work, PRXTYPE& st, int32_t object, int32_t code) {
+    std::string name;
+    OUTPUT_OBJECT_NAME(work, st, object, code, name);
+    return name;
+}
+
+bool too_long(const std::vector<std::string>& texts) {
+    for (const std::string& t : texts)
+        if (t.size() > 800) return true;
+    return false;
+}
+
+}  // namespace
+
+int32_t SHEET_INPUT(WORKWORD* work, PRXTYPE& st, const std::vector<int32_t>& objects,
+                    const std::vector<int32_t>& kinds, const std::vector<std::string>& texts) {
+    if (too_long(texts)) return ERR_INVALID_ARGUMENT_LIST_OLE;
+    // One entry per column: a derived set one per index position.
+    std::vector<Entry> entries;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        const int32_t o = objects[i], k = kinds[i];
+        if (k != 12) {
+            entries.push_back({o, k, o, 3});
+            continue;
+        }
+        const int32_t d = set_positions(work, st, o);
+        if (d == 0) {
+            entries.push_back({o, 12, o, 4});
+            continue;
+        }
+        for (int32_t j = 1; j <= d; ++j)
+            entries.push_back({get_int(work, st, st.IXSETLSTH, get_int(work, st, st.SETIXBEGH, o) + j - 1), 12, o, 5});
+    }
+    std::vector<std::string> lits;
+    int32_t groups = 0;
+    switch (resolve(work, st, true, entries, texts, lits, groups)) {
+        case 0: break;
+        case 1: return ERR_GENERATOR_OUT_OF_MEMORY;
+        case 4: return ERR_DEFAULT_WORKBOOK_NOT_OPEN;
+        case 6: return ERR_GENERAL_FAILURE_ATTEMPTING_LINK;
+        case 7: return ERR_UNABLE_TO_OPEN_FILE_2;
+        case 8: return ERR_UNABLE_LOCATE_RANGE_NAME;
+        case 9: return ERR_RANGE_MUST_COLUMN_COUNT;
+        default: return ERR_INVALID_ARGUMENT_LIST_OLE;
+    }
+    const int32_t n = static_cast<int32_t>(entries.size());
+    const bool per_column = static_cast<int32_t>(lits.size()) == n + 1;
+    if (!per_column && static_cast<int32_t>(lits.size()) != groups + 1) return ERR_INVALID_ARGUMENT_LIST_OLE;
+    if (const int32_t m = SHEET_OPEN(st, lits[0]); m != 0) return m;
+    // Read every range: per target, its names or numbers.
+    struct Read {
+        std::vector<std::vector<std::string>> columns;
+        std::vector<double> values;
+    };
+    std::vector<Read> reads(objects.size());
+    size_t next = 1;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        const bool set = kinds[i] == 12;
+        const int32_t width = set ? std::max(1, set_positions(work, st, objects[i])) : 1;
+        const int32_t ranges = per_column ? width : 1;
+        Read& r = reads[i];
+        r.columns.assign(static_cast<size_t>(width), {});
+        for (int32_t q = 0; q < ranges; ++q) {
+            if (next >= lits.size()) return ERR_INVALID_ARGUMENT_LIST_OLE;
+            const std::string& range = lits[next++];
+            SET_ERRTXT2(st, range);
+            if (!set) {
+                const int32_t s = SHEET_READ_VALUES(st, range, r.values);
+                if (s == XLX_NO_RANGE) return ERR_UNABLE_LOCATE_RANGE_NAME;
+                if (s != 0) {
+                    st.ERRIA2 = 3;
+                    return ERR_ERROR_READING_FROM;
+                }
+                continue;
+            }
+            std::vector<std::string> names;
+            const int32_t s = SHEET_READ_NAMES(st, range, names);
+            if (s == XLX_NOT_CONTIGUOUS) return ERR_SPREADSHEET_RANGE_DISCONTINUOUS;
+            if (s == XLX_NO_RANGE) return ERR_UNABLE_LOCATE_RANGE_NAME;
+            if (s != 0) return ERR_GENERAL_FAILURE_ATTEMPTING_LINK;
+            if (per_column) {
+                if (q > 0 && names.size() != r.columns[0].size()) return ERR_RANGE_LENGTHS_MUST_IDENTICAL;
+                r.columns[static_cast<size_t>(q)] = std::move(names);
+            } else {
+                // One range holds the positions side by side.
+                const int32_t count = static_cast<int32_t>(names.size());
+                if (count % width != 0) {
+                    SET_ERRTXT2(st, object_text(work, st, objects[i], 12));
+                    st.ERRIA2 = count;
+                    st.ERRIA3 = count + width - count % width;
+                    return ERR_INVALID_NUMBER_DATA_VALUES;
+                }
+                for (int32_t k = 0; k < count; ++k)
+                    r.columns[static_cast<size_t>(k % width)].push_back(names[static_cast<size_t>(k)]);
+            }
+        }
+    }
+    // Store, target by target.
+    for (size_t i = 0; i < objects.size(); ++i) {
+        const int32_t o = objects[i];
+        Read& r = reads[i];
+        if (kinds[i] == 12) {
+            const int32_t width = static_cast<int32_t>(r.columns.size());
+            const int32_t rows = static_cast<int32_t>(r.columns[0].size());
+            BLOCK_HANDLE block = 0;
+            int32_t units = std::max(rows * width, 1) * (NAMELEN / 8), s = 0;
+            SETBLK(BLKNAME8, units, work, st, block, s);
+            if (s != 0) return ERR_GENERATOR_OUT_OF_MEMORY;
+            int32_t at = 0;
+            for (int32_t m = 0; m < rows; ++m)
+                for (int32_t j = 0; j < width; ++j) {
+                    const std::string& name = r.columns[static_cast<size_t>(j)][static_cast<size_t>(m)];
+                    PUT_PACKED_NAME(nullptr, block_addr(work, st, block), ++at, name.data(),
+                                    static_cast<int32_t>(std::min<size_t>(name.size(), NAMELEN)));
+                }
+            int32_t empty = LFALSE, changed = 0;
+            VALIDATE_NAME_BLOCK(work, st, block, at, LFALSE, empty, changed);
+            if (is_true(empty)) {
+                RLSBLK(st, block);
+                return ERR_ATTEMPT_IMPORT_INVALID_PRIMITIVE;
+            }
+            STORE_SET_MEMBERS(work, st, o, block, 1, at, s);
+            RLSBLK(st, block);
+            switch (s) {
+                case 0: break;
+                case MEMBERS_NO_MEMORY: return ERR_GENERATOR_OUT_OF_MEMORY;
+                case MEMBERS_ALREADY_DEFINED: return ERR_ATTEMPT_REDEFINE_PREVIOUSLY_DEFINED;
+                case MEMBERS_NOT_WHOLE: return ERR_INVALID_NUMBER_DERIVED_SET;
+                case MEMBERS_NOT_IN_PARENT: return ERR_DERIVED_SET_MEMBER_NOT;
+                case MEMBERS_BUILD_FAILED: st.ERRIA2 = o; return ERR_OUT_MEMORY_ALLOCATING_SET;
+                default: return ERR_SET_MEMBER_APPEARS_MORE;
+            }
+            continue;
+        }
+        const int32_t count = static_cast<int32_t>(r.values.size());
+        int32_t s = 0;
+        if (kinds[i] != 4) {
+            if (count != 1) {
+                SET_ERRTXT2(st, object_text(work, st, o, 0));
+                st.ERRIA2 = count;
+                st.ERRIA3 = 1;
+                return ERR_INVALID_NUMBER_DATA_VALUES;
+            }
+            SET_VAR_VALUES(work, st, o, -1, r.values.data(), 2, s);
+            if (s != 0) return ERR_UNEXPECTED;
+            continue;
+        }
+        const int32_t set = get_int(work, st, st.ATTRSETH, o);
+        if (get_int(work, st, st.SETCARDH, set) == 0) {
+            // An empty primitive set takes the members 1 to the count read.
+            if (set_positions(work, st, set) == 0 && count > 0) {
+                MAKE_NUMBERED_MEMBERS(work, st, set, count, s);
+                if (s != 0) return ERR_GENERATOR_OUT_OF_MEMORY;
+            } else {
+                BUILD_SET(work, st, set, s);
+                if (s != 0) {
+                    st.ERRIA2 = set;
+                    return ERR_OUT_MEMORY_ALLOCATING_SET;
+                }
+            }
+        }
+        const int32_t members = get_int(work, st, st.SETCARDH, set);
+        if (members != count) {
+            SET_ERRTXT2(st, object_text(work, st, o, 4));
+            st.ERRIA2 = count;
+            st.ERRIA3 = members;
+            return ERR_INVALID_NUMBER_DATA_VALUES;
+        }
+        SET_VAR_VALUES(work, st, o, 0, r.values.data(), 2, s);
+        if (s != 0) return ERR_UNEXPECTED;
+    }
+    return 0;
+}
+
+int32_t SHEET_OUTPUT(WORKWORD* work, PRXTYPE& st, const std::vector<int32_t>& objects,
+                     const std::vector<int32_t>& codes, const std::vector<std::string>& texts) {
+    if (too_long(texts)) return ERR_INCORRECT_NUMBER_RANGES_SPECIFIED;
+    std::vector<Entry> entries;
+    std::vector<std::string> names;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        const int32_t o = objects[i], k = codes[i];
+        std::string name;
+        if (k == 26) {
+            name = std::to_string(o);
+        } else if (!OUTPUT_OBJECT_NAME(work, st, o, k, name)) {
+            return ERR_UNEXPECTED;
+        }
+        names.push_back(name);
+        if (k != 12) {
+            entries.push_back({o, k, o, 0});
+            continue;
+        }
+        const int32_t d = set_positions(work, st, o);
+        if (d == 0) {
+            entries.push_back({o, 12, o, 4});
+            continue;
+        }
+        for (int32_t j = 1; j <= d; ++j)
+            entries.push_back({get_int(work, st, st.IXSETLSTH, get_int(work, st, st.SETIXBEGH, o) + j - 1), 12, o, 5});
+    }
+    std::vector<std::string> lits;
+    int32_t groups = 0;
+    switch (resolve(work, st, false, entries, texts, lits, groups)) {
+        case 0: break;
+        case 1: return ERR_GENERATOR_OUT_OF_MEMORY;
+        case 2: st.ERRIA1 = static_cast<int32_t>(texts.size()) - 1; st.ERRIA2 = groups;
+                return ERR_INCORRECT_NUMBER_RANGES_SPECIFIED;
+        case 4: return ERR_DEFAULT_WORKBOOK_NOT_OPEN;
+        case 5: return ERR_TARGET_RANGE_NAMES_ODBC;
+        case 6: return ERR_GENERAL_FAILURE_ATTEMPTING_LINK;
+        case 7: return ERR_UNABLE_TO_OPEN_FILE_2;
+        case 8: return ERR_UNABLE_LOCATE_RANGE_NAME;
+        default: return ERR_UNEXPECTED;
+    }
+    const std::vector<std::string> ranges(lits.begin() + 1, lits.end());
+    int32_t status = 0;
+    EXPORTX(work, st, lits[0], static_cast<int32_t>(names.size()), names, codes, ranges, 0, status);
+    return status == 0 ? 0 : EXPORTX_MESSAGE(status);
+}
+
+int32_t SHEET_OUTPUT_ITEMS(WORKWORD* work, PRXTYPE& st, int32_t rowlen, const std::vector<std::string>& texts) {
+    if (too_long(texts)) return ERR_INCORRECT_NUMBER_RANGES_SPECIFIED;
+    const int32_t ranges = static_cast<int32_t>(texts.size()) - 1;
+    const int32_t n = st.WRTITEMCNT;
+    if (ranges < 1 || rowlen < 1 || (ranges > 1 && ranges != rowlen) || n % std::max(ranges, 1) != 0) {
+        st.ERRIA1 = std::max(ranges, 0);
+        st.ERRIA2 = rowlen;
+        return ERR_INCORRECT_NUMBER_RANGES_SPECIFIED;
+    }
+    std::string workbook = texts[0];
+    if (workbook.empty()) {
+        char name[XLX_NAME_ROOM];
+        if (!is_true(ACTIVE_WORKBOOK_NAME(st, name))) return ERR_DEFAULT_WORKBOOK_NOT_OPEN;
+        workbook = name;
+    }
+    if (const int32_t m = SHEET_OPEN(st, workbook); m != 0) return m;
+    std::vector<int32_t> kinds(static_cast<size_t>(n));
+    std::vector<const void*> items(static_cast<size_t>(n));
+    for (int32_t i = 1; i <= n; ++i) {
+        const int32_t kind = get_int(work, st, st.WRTKINDH, i), ref = get_int(work, st, st.WRTREFH, i);
+        kinds[static_cast<size_t>(i - 1)] = kind;
+        items[static_cast<size_t>(i - 1)] =
+            kind == 1 ? static_cast<const void*>(reinterpret_cast<const char*>(block_addr(work, st, st.WRTCHARH)) + ref - 1)
+                      : static_cast<const void*>(reinterpret_cast<const double*>(block_addr(work, st, st.WRTNUMH)) + ref - 1);
+    }
+    const std::vector<std::string> names(texts.begin() + 1, texts.end());
+    return SHEET_PUT_ITEMS(st, workbook, names, rowlen, kinds, items, false);
 }

@@ -64,3 +64,20 @@ int32_t EXPORTX_MESSAGE(int32_t status);
 void EXPORTX(WORKWORD* work, PRXTYPE& st, const std::string& workbook, int32_t numran,
              const std::vector<std::string>& objects, const std::vector<int32_t>& kinds,
              const std::vector<std::string>& ranges, int32_t print, int32_t& status);
+
+// CALC-section @OLE input: the targets (object numbers with kinds 0 a
+// scalar variable, 4 an attribute, 12 a set) receive the ranges' numbers and
+// members; texts: the workbook (empty: the active one), then the ranges
+// (left out: named after the targets). Every range is read before anything
+// is stored. Returns 0 or the message to print (ERRTXT, ERRTXT2 and
+// ERRIA1..3 set for it).
+int32_t SHEET_INPUT(WORKWORD* work, PRXTYPE& st, const std::vector<int32_t>& objects,
+                    const std::vector<int32_t>& kinds, const std::vector<std::string>& texts);
+// CALC-section @OLE output of whole objects (object numbers with output kind
+// codes): ranges resolved as for input, then the export. 0 or the message.
+int32_t SHEET_OUTPUT(WORKWORD* work, PRXTYPE& st, const std::vector<int32_t>& objects,
+                     const std::vector<int32_t>& codes, const std::vector<std::string>& texts);
+// CALC-section @OLE output of an expression list staged in the output item
+// blocks (rows of rowlen items): one range takes them all, several ranges
+// (as many as rowlen) one expression each. 0 or the message.
+int32_t SHEET_OUTPUT_ITEMS(WORKWORD* work, PRXTYPE& st, int32_t rowlen, const std::vector<std::string>& texts);

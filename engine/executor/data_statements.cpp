@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "engine/compiler/ilist.h"
+#include "engine/compiler/state_machine.h"
 #include "engine/datalinks/database_link.h"
+#include "engine/datalinks/sheet_link.h"
 #include "engine/datalinks/link_calls_standin.h"
 #include "engine/datalinks/list_report_standin.h"
 #include "engine/datalinks/r_bridge.h"
@@ -267,6 +269,97 @@ int32_t database_input(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t a, int
     return 0;
 }
 
+// The run status of a spreadsheet statement's message.
+int32_t sheet_status(int32_t message) {
+    if (message == ERR_SPECIFIED_SPREADSHEET_RANGE_NOT) message = ERR_UNABLE_LOCATE_RANGE_NAME;
+    const int32_t code = CALC_RUN_STATUS_FOR_MESSAGE(message);
+    return code != 0 ? code : RUN_LINK_FAILURE;
+}
+
+// The texts of stack entries from..to (an omitted argument: empty).
+std::vector<std::string> entry_texts(WORKWORD* work, PRXTYPE& st, const ExecFrame& f, int32_t from, int32_t to) {
+    std::vector<std::string> out;
+    for (int32_t pos = from; pos <= to; ++pos) {
+        std::string t = f.tag[pos] == TAG_TEXT ? ENTRY_TEXT(work, st, f, pos) : std::string();
+        const size_t nul = t.find('\0');
+        if (nul != std::string::npos) t.resize(nul);
+        out.push_back(t);
+    }
+    return out;
+}
+
+// "@OLE(...) = objects;" and "@OLE(...) = @WRITE...;": the link texts on
+// the stack from base up; b (object, kind) item words, or with b = 0 the
+// output statement that follows, evaluated into the output items.
+int32_t sheet_output(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t base, int32_t a, const int32_t* items,
+                     int32_t b) {
+    const std::vector<std::string> texts = entry_texts(work, st, f, base, f.top);
+    int32_t message = 0, resume = f.IP + 3 + 2 * b;
+    if (b == 0) {
+        CMPACT(work, st);
+        refresh_code(work, st, f);
+        int32_t stop = 0, s = 0;
+        double aux = 0.0, result = 0.0;
+        const int32_t slots = f.nslots;
+        EVAL_EXPRESSION(work, st, f.code, f.IP + 4, f.IEND, slots > 0 ? &f.slot[1] : nullptr, slots, nullptr, stop, 1,
+                        s, aux, result);
+        refresh_code(work, st, f);
+        if (s != 0) {
+            release_output_items(st);
+            if (s == 8) ERRMSH(work, st, ERR_STACK_OVERFLOW_EXPRESSION_TOO);
+            SAVE_RUN_STATUS(work, st, *f.runstat);
+            return evaluator_status(s);
+        }
+        if (st.WRTITEMCNT >= 1) message = SHEET_OUTPUT_ITEMS(work, st, std::max(st.WRTPERREC, 1), texts);
+        release_output_items(st);
+        resume = stop - 1;
+    } else {
+        std::vector<int32_t> objects, codes;
+        for (int32_t k = 0; k < b; ++k) {
+            if (items[2 * k] == OP_LINEMARK) {
+                st.ERRLINE = items[2 * k + 1];
+                continue;
+            }
+            objects.push_back(items[2 * k]);
+            codes.push_back(items[2 * k + 1]);
+        }
+        message = SHEET_OUTPUT(work, st, objects, codes, texts);
+    }
+    refresh_code(work, st, f);
+    if (message != 0) {
+        SAVE_RUN_STATUS(work, st, *f.runstat);
+        return sheet_status(message);
+    }
+    release_texts(st, f, base, f.top);
+    pop_entries(f, a);
+    f.IP = resume;
+    return 0;
+}
+
+// "targets = @OLE(...);": a targets with b texts above them.
+int32_t sheet_input(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t a, int32_t b) {
+    const int32_t base = f.top - a - b + 1;
+    const int32_t args = f.top - b + 1;
+    std::vector<int32_t> objects, kinds;
+    for (int32_t pos = base; pos < args; ++pos) {
+        objects.push_back(f.index[pos]);
+        kinds.push_back(f.tag[pos] == TAG_ATTRIBUTE ? 4 : f.tag[pos] == TAG_VARIABLE ? 0 : 12);
+    }
+    const std::vector<std::string> texts = entry_texts(work, st, f, args, f.top);
+    const int32_t before = st.MAXVARS;
+    const int32_t message = SHEET_INPUT(work, st, objects, kinds, texts);
+    refresh_code(work, st, f);
+    if (st.MAXVARS != before) SHIFT_STACK_VAR_REFS(work, st, f, st.MAXVARS - before);
+    if (message != 0) {
+        SAVE_RUN_STATUS(work, st, *f.runstat);
+        return sheet_status(message);
+    }
+    release_texts(st, f, args, f.top);
+    pop_entries(f, a + b);
+    f.IP += 3;
+    return 0;
+}
+
 // R output: one R object name and one model object.
 int32_t r_output(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t base, int32_t a, const int32_t* items, int32_t b,
                  int32_t last_word) {
@@ -323,6 +416,7 @@ int32_t link_statement(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode
             if (!ok) return opcode == OP_POINTER ? RUN_NUMERIC_EXPECTED : RUN_TEXT_EXPECTED;
         }
         if (b == 0 && opcode == OP_TEXT) return text_free_output(work, st, f, base, a);
+        if (b == 0 && opcode == OP_OLE) return sheet_output(work, st, f, base, a, nullptr, 0);
         if (f.top + 2 * b >= EXEC_STACK_LIMIT) return RUN_STACK_OVERFLOW;
         std::vector<int32_t> items;
         for (int32_t k = 0; k < 2 * b; ++k) items.push_back(code_word(f, f.IP + 4 + k));
@@ -331,6 +425,7 @@ int32_t link_statement(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode
             PACK_VAR_ARRAYS(work, st, 0, status);
             if (status != 0) return RUN_OUT_OF_MEMORY;
             if (opcode == OP_ODBC) return database_output(work, st, f, base, a, items.data(), b);
+            if (opcode == OP_OLE) return sheet_output(work, st, f, base, a, items.data(), b);
             if (opcode == OP_R) return r_output(work, st, f, base, a, items.data(), b, f.IP + 3 + 2 * b);
             return link_unavailable(work, st, f, opcode);
         }
@@ -346,6 +441,7 @@ int32_t link_statement(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode
                 return number ? RUN_NUMERIC_EXPECTED : RUN_TEXT_EXPECTED;
         }
         if (opcode == OP_ODBC) return database_input(work, st, f, a, b);
+        if (opcode == OP_OLE) return sheet_input(work, st, f, a, b);
         if (opcode == OP_R) return r_input(work, st, f, a, b);
         return link_unavailable(work, st, f, opcode);
     }
