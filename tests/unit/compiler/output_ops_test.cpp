@@ -183,6 +183,11 @@ TEST_F(LinkObjectLists, ADerivedSetTakesOneRangeOrOnePerColumn) {
     EXPECT_EQ(operation(1), object_list(2, {{c_, 12}}, {"b.xlsx", "RA", "RB"}));
     SetUp();
     EXPECT_EQ(message(data("DATA: @OLE('b.xlsx', 'R1', 'R2', 'R3') = C; ENDDATA")), ERR_INVALID_ARGUMENT_LIST_OLE);
+    // One range per column: an empty one is named after its own column (the
+    // set's second index set), not after the second object.
+    SetUp();
+    ASSERT_EQ(data("DATA: @OLE('b.xlsx', 'R1', '', 'R3') = C, X; ENDDATA").status, 0);
+    EXPECT_EQ(operation(1), object_list(2, {{c_, 12}, {x_, 0}}, {"b.xlsx", "R1", "B", "R3"}));
 }
 
 TEST_F(LinkObjectLists, WorkbookStatementsThatNeedTheLinkReportItsFailure) {
