@@ -21,5 +21,3 @@ __attribute__((weak)) int32_t XLXBUILDRANGE(int32_t&, const char*, int32_t, int3
     name[0] = TXTSENTINEL;
     return 0;
 }
-
-__attribute__((weak)) void POINTER_INPUT_DATA(WORKWORD*, PRXTYPE&, int32_t, int32_t& status) { status = 1; }

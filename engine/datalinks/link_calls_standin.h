@@ -30,6 +30,3 @@ int32_t XLXGETRANGEINFO(int32_t& link, const char* range, int32_t range_length, 
 // bit 0 of the result set on success.
 int32_t XLXBUILDRANGE(int32_t& link, const char* workbook, int32_t workbook_length, int32_t a, int32_t b,
                       int32_t c, int32_t width, char* name);
-// Compile-time @POINTER input of values: status 0, 1 bad pointer argument,
-// 2 memory, 3 objects of different sets. The stand-in gives 1.
-void POINTER_INPUT_DATA(WORKWORD* work, PRXTYPE& st, int32_t pointer, int32_t& status);
