@@ -18,10 +18,10 @@
 #include "engine/kernel/object_names.h"
 #include "engine/kernel/set_storage.h"
 #include "engine/reports/range_report.h"
+#include "engine/reports/report_lines.h"
 
 namespace {
 
-constexpr int32_t kFixedVarStatus = 4;
 constexpr int32_t kFirstTextRoom = 8000;
 constexpr int32_t kNameRoom = 800;
 constexpr double kFixedRange = 1e30;
@@ -120,7 +120,7 @@ bool unnamed_row(WORKWORD* work, PRXTYPE& st, const std::string& text, int32_t& 
 // CLASS of variable v: "F" fixed, "N" nonlinear column, else "L"; a column
 // outside the read-back model, or no read-back model, counts as fixed.
 const char* variable_class(WORKWORD* work, PRXTYPE& st, int32_t v) {
-    if (get_int(work, st, st.VARSTATH, v) >= kFixedVarStatus) return "F";
+    if (get_int(work, st, st.VARSTATH, v) >= FIXED_VAR_STATUS) return "F";
     const int32_t g = st.ROWMAPH > 0 ? get_int(work, st, st.ROWMAPH, v) - st.COLMAPOFF : 0;
     if (st.RBNLCOLH <= 0 || g < 1 || g > st.SMCOLS) return "F";
     return get_int(work, st, st.RBNLCOLH, g) == 1 ? "N" : "L";
@@ -381,7 +381,7 @@ int32_t build(WORKWORD* work, PRXTYPE& st, int32_t n, BLOCK_HANDLE item_text, BL
                 for (int32_t r = 1; r <= nrows; ++r) {
                     const int32_t v = variable(r);
                     double x = kFixedRange;
-                    if (get_int(work, st, st.VARSTATH, v) < kFixedVarStatus) {
+                    if (get_int(work, st, st.VARSTATH, v) < FIXED_VAR_STATUS) {
                         if (st.DUALCO != 2 || st.SMINTVARS > 0) return TABLE_RANGES_OFF;
                         double current = 0.0, increase = 0.0, decrease = 0.0;
                         if (GET_VAR_RANGE(work, st, v, 0, current, increase, decrease) == RANGE_NOT_AVAILABLE)
