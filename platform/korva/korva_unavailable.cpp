@@ -167,6 +167,3 @@ extern "C" int KSgetHistogram(pKSmodel model, int count, double* values, double*
     return not_available();
 }
 
-extern "C" int KSgetDualModel(pKSmodel model, pKSmodel dual_model) {
-    return not_available();
-}
