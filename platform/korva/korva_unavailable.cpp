@@ -15,10 +15,6 @@ pKSmodel no_model(int* error) {
 
 }  // namespace
 
-extern "C" int KSloadBlockStructure(pKSmodel model, int blocks, int* row_blocks, int* column_blocks, int structure_type) {
-    return not_available();
-}
-
 extern "C" int KSsetNumStages(pKSmodel model, int stages) {
     return not_available();
 }
@@ -116,18 +112,6 @@ extern "C" int KSwriteScenarioSolutionFile(pKSmodel model, int scenario, const c
 }
 
 extern "C" int KSsolveSP(pKSmodel model, int* status) {
-    return not_available();
-}
-
-extern "C" int KSgetBlockStructure(pKSmodel model, int* blocks, int* row_blocks, int* column_blocks, int* structure_type) {
-    return not_available();
-}
-
-extern "C" int KSdisplayBlockStructure(pKSmodel model, int* blocks, int* column_order, int* row_order, int* column_inverse, int* row_inverse) {
-    return not_available();
-}
-
-extern "C" int KSfindLtf(pKSmodel model, int* column_order, int* row_order, int* column_inverse, int* row_inverse) {
     return not_available();
 }
 
