@@ -20,8 +20,8 @@
 #include "engine/datalinks/database_link.h"
 #include "engine/datalinks/include_files.h"
 #include "engine/datalinks/link_calls_standin.h"
-#include "engine/datalinks/list_report_standin.h"
 #include "engine/datalinks/pointer_link.h"
+#include "engine/reports/list_report.h"
 #include "engine/datalinks/table_display.h"
 #include "engine/datalinks/text_output.h"
 #include "engine/executor/eval_expression.h"
@@ -518,12 +518,8 @@ bool object_list(WORKWORD* work, PRXTYPE& st, const OpWords& op, int32_t kind, F
     int32_t nhead = 0, nlines = 0, status = 0;
     const int32_t no_values = 0;
     WRITE_LIST_REPORT(work, st, file.c_str(), n, text_h, ends_h, codes_h, mode, -1, " ", 0, head, nhead, nlines, -1,
-                      &no_values, separator, status);
+                      &no_values, 1, separator, status);
     release();
-    if (status == LIST_REPORT_NOT_AVAILABLE) {
-        fail = {ERR_COMMAND_NOT_SUPPORTED, RUN_BAD_OPERATION, false, true};
-        return false;
-    }
     if (status > 0) {
         st.ERRIA1 = status;
         fail = {ERR_ERROR_PERFORMING_TEXT_OUTPUT, RUN_LIST_REPORT};

@@ -13,7 +13,6 @@
 #include "engine/compiler/ilist.h"
 #include "engine/datalinks/database_link.h"
 #include "engine/datalinks/link_calls_standin.h"
-#include "engine/datalinks/list_report_standin.h"
 #include "engine/datalinks/pointer_link.h"
 #include "engine/datalinks/r_bridge.h"
 #include "engine/datalinks/r_link.h"
@@ -180,7 +179,6 @@ int32_t write_text_output(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t bas
     refresh_code(work, st, f);
     if (status != 0) {
         SAVE_RUN_STATUS(work, st, *f.runstat);
-        if (status == LIST_REPORT_NOT_AVAILABLE) return RUN_NOT_BUILT;
         return map_code(kTextOutput, std::size(kTextOutput), status);
     }
     release_texts(st, f, base, f.top);
