@@ -93,7 +93,7 @@ int KSgetCallbackInfoPrx(pPrxEnv env, int type, void* result);
  * a scalar variable (one double) or of every member of an attribute (one
  * double per member, in member order) into values. 0 written; 5 no value
  * available (no script running, no solution yet); 8 the name (exactly as
- * the model stores it) is no variable of the model. */
+ * the model stores it) is no variable of the model; 3 a NULL argument. */
 int KSgetCallbackVarPrimalPrx(pPrxEnv env, const char* name, double* values);
 
 /* One-call runners. PXCSCRIPT: arguments[0] the script, [1] a log file name

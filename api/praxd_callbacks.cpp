@@ -8,6 +8,7 @@
 
 #include "api/praxd.h"
 #include "api/praxd_internal.h"
+#include "engine/reports/var_primal.h"
 
 namespace {
 
@@ -261,6 +262,20 @@ int KSsetCallbackErrorPrx(pPrxEnv env, PrxErrorCallback callback, void* user_dat
     env->error_data = user_data;
     CLEAR_FP_STATUS();
     return 0;
+}
+
+int KSgetCallbackVarPrimalPrx(pPrxEnv env, const char* name, double* values) {
+    int code = 3;
+    if (env != nullptr && name != nullptr && values != nullptr) {
+        // Outside a script the engine holds no work array: no values.
+        switch (env->running ? GETVARPRIMAL(env->state, name, 0, values) : VARPRIMAL_NO_SOLUTION) {
+            case VARPRIMAL_DONE: code = 0; break;
+            case VARPRIMAL_NOT_A_VARIABLE: code = 8; break;
+            default: code = 5; break;
+        }
+    }
+    CLEAR_FP_STATUS();
+    return code;
 }
 
 int KSgetCallbackInfoPrx(pPrxEnv env, int type, void* result) {

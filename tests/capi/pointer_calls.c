@@ -267,6 +267,39 @@ static void reentry(void) {
     KSdeleteEnvPrx(env);
 }
 
+/* The latest solution's values from inside the status callback of a MIP
+ * solve: per member for an attribute; 8 for a name that is no variable; 5
+ * once the script has ended. */
+static int primal_ok = 0, primal_unknown = -1;
+static double primal_x[3], primal_y = -1.0;
+static int read_primal(pPrxEnv env, int zero, void* data) {
+    (void)zero;
+    (void)data;
+    double x[3] = {-1.0, -1.0, -1.0}, y = -1.0;
+    if (KSgetCallbackVarPrimalPrx(env, "X", x) == 0 && KSgetCallbackVarPrimalPrx(env, "Y", &y) == 0) {
+        primal_ok = 1;
+        memcpy(primal_x, x, sizeof x);
+        primal_y = y;
+    }
+    primal_unknown = KSgetCallbackVarPrimalPrx(env, "NOPE", x);
+    return 0;
+}
+
+static void var_primal(void) {
+    pPrxEnv env = new_env();
+    KSsetCallbackSolverPrx(env, read_primal, NULL);
+    run(env,
+        "MODEL:\nSETS:\nS /1..3/: X;\nENDSETS\nMAX = @SUM(S(I): X(I)) + Y;\n"
+        "@FOR(S(I): X(I) <= 2.5; @GIN(X(I)));\nY <= 3.5;\n@GIN(Y);\nEND\nGO\nQUIT\n");
+    CHECK(primal_ok == 1);
+    for (int i = 0; i < 3; ++i) CHECK(fabs(primal_x[i] - 2.0) < 1e-6);
+    CHECK(fabs(primal_y - 3.0) < 1e-6);
+    CHECK(primal_unknown == 8);
+    double x[3];
+    CHECK(KSgetCallbackVarPrimalPrx(env, "X", x) == 5);
+    KSdeleteEnvPrx(env);
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) {
         fprintf(stderr, "usage: pointer_calls CASE [sample]\n");
@@ -280,6 +313,7 @@ int main(int argc, char** argv) {
     else if (strcmp(c, "safe_forms") == 0) safe_forms();
     else if (strcmp(c, "callback_sizes") == 0 && argc >= 3) callback_sizes(argv[2]);
     else if (strcmp(c, "reentry") == 0) reentry();
+    else if (strcmp(c, "var_primal") == 0) var_primal();
     else {
         fprintf(stderr, "unknown case %s\n", c);
         return 2;
