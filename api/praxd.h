@@ -51,7 +51,8 @@ typedef void (*PrxErrorCallback)(pPrxEnv env, void* user_data, int code, const c
 typedef int (*PrxInputCallback)(pPrxEnv env, void* user_data, const char* prompt,
                                 const char** line, long* length);
 
-/* Environments. */
+/* Environments. An environment whose script is running (a callback of that
+ * script calling) is not deleted: 1. */
 pPrxEnv KScreateEnvPrx(void);
 int KSdeleteEnvPrx(pPrxEnv env);
 
@@ -60,7 +61,9 @@ int KSdeleteEnvPrx(pPrxEnv env);
 int KSopenLogFilePrx(pPrxEnv env, const char* file_name);
 int KScloseLogFilePrx(pPrxEnv env);
 
-/* Runs a script (NUL-terminated text). */
+/* Runs a script (NUL-terminated text). A callback of a running script may
+ * not start another on the same environment: that call returns 1 and runs
+ * nothing (so does KSexecuteInputPrx). */
 int KSexecuteScriptPrx(pPrxEnv env, const char* script);
 /* Runs the engine on lines from a line source instead of a script text: the
  * terminal program's interactive loop and its script files use it. Lines

@@ -13,6 +13,7 @@
 #include "engine/executor/solution_fetchers.h"
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/clock.h"
+#include "engine/kernel/console.h"
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
 #include "engine/kernel/host.h"
@@ -402,6 +403,18 @@ void STREAMSET_OUTPUT(WORKWORD* work, PRXTYPE& st, int32_t set, int32_t separato
     }
     std::memcpy(block_addr(work, st, chars), text.data(), text.size());
     length = static_cast<int32_t>(text.size());
+    if (st.TRACELV >= 1) {
+        WRITE_LINE(st, st.OUTUNIT, "STREAMSET OUTPUT:", 17);
+        // The stream without its terminator, separators shown as blanks.
+        std::string shown = text.substr(0, text.size() - 1);
+        for (char& ch : shown)
+            if (static_cast<unsigned char>(ch) < 32) ch = ' ';
+        const size_t width = static_cast<size_t>(std::max(st.LINLEN - 1, 1));
+        for (size_t at = 0; at < shown.size(); at += width) {
+            const size_t n = std::min(width, shown.size() - at);
+            WRITE_LINE(st, st.OUTUNIT, shown.data() + at, static_cast<int32_t>(n));
+        }
+    }
 }
 
 bool POINTER_NUMBER_OF_TEXT(const std::string& text, int32_t& pointer) {
