@@ -57,13 +57,16 @@ InputText current_text(const PrxEnv& env) {
 
 // One run of the engine over the environment's input.
 int run_engine(PrxEnv* env) {
+    env->running = true;
     install_engine_callbacks();
     env->state->APIINPUTEND = 0;
     // Until the command loop takes the environment over, engine callbacks
     // (errors in the configuration file) do not reach the caller.
     env->state->APILINK = 0;
     intptr_t link = reinterpret_cast<intptr_t>(env);
-    return PRAXO(*env->state, link) != 0 ? 0 : 1;
+    const int result = PRAXO(*env->state, link) != 0 ? 0 : 1;
+    env->running = false;
+    return result;
 }
 
 }  // namespace
@@ -134,6 +137,7 @@ pPrxEnv KScreateEnvPrx(void) {
 
 int KSdeleteEnvPrx(pPrxEnv env) {
     if (env == nullptr) return 3;
+    if (env->running) return 1;  // its script is still running
     KScloseLogFilePrx(env);
     if (env->state != nullptr) {
         DELETEKORVA(*env->state);
@@ -171,6 +175,12 @@ int KScloseLogFilePrx(pPrxEnv env) {
 
 int KSexecuteScriptPrx(pPrxEnv env, const char* script) {
     if (env == nullptr) return 3;
+    // A callback of the running script may not start another one on the
+    // same engine state.
+    if (env->running) {
+        CLEAR_FP_STATUS();
+        return 1;
+    }
     int result = 3;
     if (script != nullptr) {
         const size_t n = std::strlen(script);
@@ -194,6 +204,10 @@ int KSexecuteScriptPrx(pPrxEnv env, const char* script) {
 
 int KSexecuteInputPrx(pPrxEnv env, PrxInputCallback input, void* user_data) {
     if (env == nullptr || input == nullptr) return 3;
+    if (env->running) {
+        CLEAR_FP_STATUS();
+        return 1;
+    }
     env->input = input;
     env->input_data = user_data;
     env->input_ended = false;

@@ -27,6 +27,8 @@
 #ifndef PRAXD_H
 #define PRAXD_H
 
+#include <stddef.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -49,7 +51,8 @@ typedef void (*PrxErrorCallback)(pPrxEnv env, void* user_data, int code, const c
 typedef int (*PrxInputCallback)(pPrxEnv env, void* user_data, const char* prompt,
                                 const char** line, long* length);
 
-/* Environments. */
+/* Environments. An environment whose script is running (a callback of that
+ * script calling) is not deleted: 1. */
 pPrxEnv KScreateEnvPrx(void);
 int KSdeleteEnvPrx(pPrxEnv env);
 
@@ -58,7 +61,9 @@ int KSdeleteEnvPrx(pPrxEnv env);
 int KSopenLogFilePrx(pPrxEnv env, const char* file_name);
 int KScloseLogFilePrx(pPrxEnv env);
 
-/* Runs a script (NUL-terminated text). */
+/* Runs a script (NUL-terminated text). A callback of a running script may
+ * not start another on the same environment: that call returns 1 and runs
+ * nothing (so does KSexecuteInputPrx). */
 int KSexecuteScriptPrx(pPrxEnv env, const char* script);
 /* Runs the engine on lines from a line source instead of a script text: the
  * terminal program's interactive loop and its script files use it. Lines
@@ -66,8 +71,15 @@ int KSexecuteScriptPrx(pPrxEnv env, const char* script);
  * scripts. */
 int KSexecuteInputPrx(pPrxEnv env, PrxInputCallback input, void* user_data);
 
-/* Caller memory reached by @POINTER(n): register in order from n = 1. */
+/* Caller memory reached by @POINTER(n): register in order from n = 1; *count
+ * receives n. KSsetPointerPrx registers an address without a size: the
+ * caller provides room for whatever the model moves. KSsetSizedPointerPrx
+ * registers an address with the size of its memory in bytes: a transfer that
+ * would pass that size is refused (the model sees a refused pointer) and
+ * moves nothing, and names are read no further than the size. Both return 0,
+ * or 1 when memory runs out (every registration is then dropped). */
 int KSsetPointerPrx(pPrxEnv env, void* address, int* count);
+int KSsetSizedPointerPrx(pPrxEnv env, void* address, size_t size, int* count);
 int KSclearPointersPrx(pPrxEnv env);
 
 /* Callbacks (NULL removes one). */
@@ -79,6 +91,13 @@ int KSsetCallbackErrorPrx(pPrxEnv env, PrxErrorCallback callback, void* user_dat
  * constraints, nonzeros, nonlinear nonzeros, iterations, steps), types 9..12 a
  * double (infeasibility, objective, objective bound, best objective). */
 int KSgetCallbackInfoPrx(pPrxEnv env, int type, void* result);
+
+/* From inside a callback while a script runs: the latest solution's value of
+ * a scalar variable (one double) or of every member of an attribute (one
+ * double per member, in member order) into values. 0 written; 5 no value
+ * available (no script running, no solution yet); 8 the name (exactly as
+ * the model stores it) is no variable of the model; 3 a NULL argument. */
+int KSgetCallbackVarPrimalPrx(pPrxEnv env, const char* name, double* values);
 
 /* One-call runners. PXCSCRIPT: arguments[0] the script, [1] a log file name
  * or NULL, [2] not read, [3] a NULL-ended list of caller addresses or NULL;

@@ -1,12 +1,14 @@
 // Caller pointers, the caller's solver and error callbacks, the status values
 // kept for the caller, and the engine callbacks that reach them.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "api/praxd.h"
 #include "api/praxd_internal.h"
+#include "engine/reports/var_primal.h"
 
 namespace {
 
@@ -14,10 +16,44 @@ PrxEnv* env_of(intptr_t* handle) {
     return handle == nullptr ? nullptr : reinterpret_cast<PrxEnv*>(*handle);
 }
 
-// The registered address of position n, or null when n is not registered.
-void* pointer_at(const PrxEnv& env, int32_t n) {
+// The registered address of position n, or null when n is not registered
+// or when `bytes` would pass the size it was registered with.
+void* pointer_at(const PrxEnv& env, int32_t n, size_t bytes) {
     if (n < 1 || n > env.pointer_count) return nullptr;
+    if (bytes > env.pointer_sizes[n - 1]) return nullptr;
     return env.pointers[n - 1];
+}
+
+size_t byte_count(int32_t count, size_t element) {
+    return static_cast<size_t>(std::max(count, 0)) * element;
+}
+
+void drop_pointers(PrxEnv* env) {
+    std::free(env->pointers);
+    std::free(env->pointer_sizes);
+    env->pointers = nullptr;
+    env->pointer_sizes = nullptr;
+    env->pointer_count = 0;
+}
+
+int add_pointer(PrxEnv* env, void* address, size_t size, int* count) {
+    const size_t n = static_cast<size_t>(env->pointer_count) + 1;
+    void** grown = static_cast<void**>(std::realloc(env->pointers, sizeof(void*) * n));
+    if (grown != nullptr) env->pointers = grown;
+    size_t* sizes = static_cast<size_t*>(std::realloc(env->pointer_sizes, sizeof(size_t) * n));
+    if (sizes != nullptr) env->pointer_sizes = sizes;
+    if (grown == nullptr || sizes == nullptr) {
+        drop_pointers(env);
+        if (count != nullptr) *count = 0;
+        CLEAR_FP_STATUS();
+        return 1;
+    }
+    env->pointers[env->pointer_count] = address;
+    env->pointer_sizes[env->pointer_count] = size;
+    ++env->pointer_count;
+    if (count != nullptr) *count = env->pointer_count;
+    CLEAR_FP_STATUS();
+    return 0;
 }
 
 int call_solver_callback(PrxEnv* env) {
@@ -110,10 +146,15 @@ void NWATSUPC(intptr_t* handle, int32_t* ints, double* doubles) {
 
 int GETPTRVALS(intptr_t* handle, int32_t* position, int32_t* count, double* values) {
     PrxEnv* env = env_of(handle);
-    if (env == nullptr || env->pointer_count == 0) return 0;
-    void* p = pointer_at(*env, *position);
+    const size_t bytes = byte_count(*count, sizeof(double));
+    if (env == nullptr || env->pointer_count == 0) {
+        // Nothing registered: the engine reads zeros, never its own leftovers.
+        if (bytes > 0) std::memset(values, 0, bytes);
+        return 0;
+    }
+    void* p = pointer_at(*env, *position, bytes);
     if (p == nullptr) return 1;
-    std::memcpy(values, p, sizeof(double) * static_cast<size_t>(std::max(*count, 0)));
+    if (bytes > 0) std::memcpy(values, p, bytes);
     CLEAR_FP_STATUS();
     return 0;
 }
@@ -121,9 +162,10 @@ int GETPTRVALS(intptr_t* handle, int32_t* position, int32_t* count, double* valu
 int PUTPTRVALS(intptr_t* handle, int32_t* position, int32_t* count, const double* values) {
     PrxEnv* env = env_of(handle);
     if (env == nullptr || env->pointer_count == 0) return 0;
-    void* p = pointer_at(*env, *position);
+    const size_t bytes = byte_count(*count, sizeof(double));
+    void* p = pointer_at(*env, *position, bytes);
     if (p == nullptr) return 1;
-    std::memcpy(p, values, sizeof(double) * static_cast<size_t>(std::max(*count, 0)));
+    if (bytes > 0) std::memcpy(p, values, bytes);
     CLEAR_FP_STATUS();
     return 0;
 }
@@ -131,9 +173,10 @@ int PUTPTRVALS(intptr_t* handle, int32_t* position, int32_t* count, const double
 int PUTPTRSET(intptr_t* handle, int32_t* position, int32_t* count, const char* text) {
     PrxEnv* env = env_of(handle);
     if (env == nullptr || env->pointer_count == 0) return 0;
-    void* p = pointer_at(*env, *position);
+    const size_t bytes = byte_count(*count, 1);
+    void* p = pointer_at(*env, *position, bytes);
     if (p == nullptr) return 1;
-    std::memcpy(p, text, static_cast<size_t>(std::max(*count, 0)));
+    if (bytes > 0) std::memcpy(p, text, bytes);
     CLEAR_FP_STATUS();
     return 0;
 }
@@ -144,8 +187,11 @@ int GETPTRNAMES(intptr_t* handle, int32_t* position, int32_t* room, int32_t* wid
     *stored = 0;
     *found = 0;
     if (env == nullptr || env->pointer_count == 0) return 0;
-    const char* text = static_cast<const char*>(pointer_at(*env, *position));
+    const char* text = static_cast<const char*>(pointer_at(*env, *position, 0));
     if (text == nullptr) return 1;
+    // A sized registration ends the text at its size when no NUL came first.
+    const size_t limit = env->pointer_sizes[*position - 1];
+    size_t read = 0;
     const int32_t w = *width;
     const int32_t r = *room;
     int32_t length = 0;          // characters of the current name
@@ -158,8 +204,8 @@ int GETPTRNAMES(intptr_t* handle, int32_t* position, int32_t* room, int32_t* wid
         }
         length = 0;
     };
-    for (const char* c = text;; ++c) {
-        const char ch = *c == '\r' ? '\n' : *c;
+    for (const char* c = text;; ++c, ++read) {
+        const char ch = read >= limit ? '\0' : *c == '\r' ? '\n' : *c;
         if (ch == '\0') {
             if (!after_line_end) end_name();
             break;
@@ -191,27 +237,15 @@ int GETPTRNAMES(intptr_t* handle, int32_t* position, int32_t* room, int32_t* wid
 extern "C" {
 
 int KSsetPointerPrx(pPrxEnv env, void* address, int* count) {
-    void** grown = static_cast<void**>(
-        std::realloc(env->pointers, sizeof(void*) * static_cast<size_t>(env->pointer_count + 1)));
-    if (grown == nullptr) {
-        std::free(env->pointers);
-        env->pointers = nullptr;
-        env->pointer_count = 0;
-        *count = 0;
-        CLEAR_FP_STATUS();
-        return 1;
-    }
-    env->pointers = grown;
-    env->pointers[env->pointer_count++] = address;
-    *count = env->pointer_count;
-    CLEAR_FP_STATUS();
-    return 0;
+    return add_pointer(env, address, SIZE_MAX, count);
+}
+
+int KSsetSizedPointerPrx(pPrxEnv env, void* address, size_t size, int* count) {
+    return add_pointer(env, address, size, count);
 }
 
 int KSclearPointersPrx(pPrxEnv env) {
-    std::free(env->pointers);
-    env->pointers = nullptr;
-    env->pointer_count = 0;
+    drop_pointers(env);
     CLEAR_FP_STATUS();
     return 0;
 }
@@ -228,6 +262,20 @@ int KSsetCallbackErrorPrx(pPrxEnv env, PrxErrorCallback callback, void* user_dat
     env->error_data = user_data;
     CLEAR_FP_STATUS();
     return 0;
+}
+
+int KSgetCallbackVarPrimalPrx(pPrxEnv env, const char* name, double* values) {
+    int code = 3;
+    if (env != nullptr && name != nullptr && values != nullptr) {
+        // Outside a script the engine holds no work array: no values.
+        switch (env->running ? GETVARPRIMAL(env->state, name, 0, values) : VARPRIMAL_NO_SOLUTION) {
+            case VARPRIMAL_DONE: code = 0; break;
+            case VARPRIMAL_NOT_A_VARIABLE: code = 8; break;
+            default: code = 5; break;
+        }
+    }
+    CLEAR_FP_STATUS();
+    return code;
 }
 
 int KSgetCallbackInfoPrx(pPrxEnv env, int type, void* result) {

@@ -21,7 +21,9 @@ struct PrxEnv {
     PrxErrorCallback error_callback = nullptr;
     void* error_data = nullptr;
     void** pointers = nullptr;       // @POINTER(n) is pointers[n - 1]
+    size_t* pointer_sizes = nullptr; // its size in bytes; SIZE_MAX when registered without one
     int32_t pointer_count = 0;
+    bool running = false;            // a script of this environment is running
     int32_t interrupt = 0;           // 1 after the solver callback asked to interrupt
     // Status values, in the order of the information types 0..6.
     int32_t variables = 0, integer_variables = 0, nonlinear_variables = 0, constraints = 0,

@@ -82,6 +82,45 @@ int api_watsupgen(intptr_t link, int32_t* ints, double* reals) {
     return 1;
 }
 
+// Model sizes and the start and end of a solve go on to the callable
+// library, which keeps them for the caller and calls its solver callback.
+int api_statupd(intptr_t link, int32_t code, double value) {
+    if (g_api.STATUPD == nullptr) return 1;
+    intptr_t handle = link;
+    g_api.STATUPD(&handle, &code, &value);
+    return 1;
+}
+
+// Caller memory is the callable library's: every transfer goes there.
+// Without the library (no callback installed) the desktop answers hold.
+int api_getptrvals(intptr_t link, int32_t pointer, int32_t count, double* values) {
+    if (g_api.GETPTRVALS == nullptr) {
+        for (int32_t i = 0; i < count; ++i) values[i] = 0.0;
+        return 0;
+    }
+    intptr_t handle = link;
+    return g_api.GETPTRVALS(&handle, &pointer, &count, values);
+}
+int api_putptrvals(intptr_t link, int32_t pointer, int32_t count, const double* values) {
+    if (g_api.PUTPTRVALS == nullptr) return 0;
+    intptr_t handle = link;
+    return g_api.PUTPTRVALS(&handle, &pointer, &count, values);
+}
+int api_putptrset(intptr_t link, int32_t pointer, int32_t count, const char* text) {
+    if (g_api.PUTPTRSET == nullptr) return 0;
+    intptr_t handle = link;
+    return g_api.PUTPTRSET(&handle, &pointer, &count, text);
+}
+int api_getptrnames(intptr_t link, int32_t pointer, int32_t room, int32_t width, char* names, int32_t* stored,
+                    int32_t* found) {
+    if (g_api.GETPTRNAMES == nullptr) {
+        *stored = *found = 0;
+        return 1;
+    }
+    intptr_t handle = link;
+    return g_api.GETPTRNAMES(&handle, &pointer, &room, &width, names, stored, found);
+}
+
 // The classic-syntax question is asked on the console in this build.
 int api_markaskorvamodel(PRXTYPE* state) { return ASK_SOLVER_SYNTAX(*state); }
 
@@ -136,6 +175,11 @@ void INSTALL_API_VARIANT(const ApiHostCallbacks& callbacks) {
     t.SETPANE0LOCK2 = api_setpane0lock2;
     t.NWATSUPC = api_nwatsupc;
     t.WATSUPGEN = api_watsupgen;
+    t.STATUPD = api_statupd;
+    t.GETPTRVALS = api_getptrvals;
+    t.PUTPTRVALS = api_putptrvals;
+    t.PUTPTRSET = api_putptrset;
+    t.GETPTRNAMES = api_getptrnames;
     set_frontend_callbacks(t);
 }
 

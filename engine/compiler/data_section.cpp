@@ -23,11 +23,12 @@
 #include "engine/executor/var_bounds.h"
 #include "engine/datalinks/database_link.h"
 #include "engine/datalinks/link_arguments.h"
-#include "engine/datalinks/link_calls_standin.h"
 #include "engine/datalinks/sheet_link.h"
 #include "engine/kernel/errors.h"
 #include "xlsxlink.h"
+#include "engine/datalinks/pointer_link.h"
 #include "engine/datalinks/text_input.h"
+#include "engine/datalinks/value_stores.h"
 #include "engine/kernel/clock.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/error_codes.h"
@@ -889,6 +890,97 @@ void text_file_input(CompileContext& cx, const std::string& file) {
 bool workbook_input(CompileContext& cx);
 bool database_input(CompileContext& cx);
 
+// The member names read from caller memory become the members of set s.
+void store_pointer_members(CompileContext& cx, int32_t s, const std::vector<std::string>& list) {
+    PRXTYPE& st = cx.st;
+    const int32_t count = static_cast<int32_t>(list.size());
+    BLOCK_HANDLE names = 0;
+    int32_t units = std::max(count, 1) * (NAMELEN / 8), status = 0;
+    SETBLK(BLKNAME8, units, cx.work, st, names, status);
+    if (status != 0) return fail_message(cx, ERR_RAN_OUT_GENERATOR_MEMORY);
+    for (int32_t i = 1; i <= count; ++i) {
+        const std::string& name = list[static_cast<size_t>(i - 1)];
+        PUT_PACKED_NAME(nullptr, block_addr(cx.work, st, names), i, name.data(), static_cast<int32_t>(name.size()));
+    }
+    STORE_SET_MEMBERS(cx.work, st, s, names, 1, count, status);
+    RLSBLK(st, names);
+    switch (status) {
+        case 0: return;
+        case MEMBERS_NO_MEMORY: return fail_message(cx, ERR_RAN_OUT_GENERATOR_MEMORY);
+        case MEMBERS_ALREADY_DEFINED: return fail_message(cx, ERR_ATTEMPT_REDEFINE_PREVIOUSLY_DEFINED);
+        case MEMBERS_NOT_WHOLE: return fail_message(cx, ERR_INVALID_NUMBER_DERIVED_SET);
+        case MEMBERS_NOT_IN_PARENT: return fail_message(cx, ERR_DERIVED_SET_MEMBER_NOT);
+        case MEMBERS_BUILD_FAILED:
+            st.ERRIA2 = st.ERRIA1;
+            return fail_message(cx, ERR_OUT_MEMORY_ALLOCATING_SET);
+        default:
+            st.ERRIA2 = s;
+            return fail_message(cx, ERR_SET_MEMBER_APPEARS_MORE);
+    }
+}
+
+// "targets = @POINTER( n [, n ...] );": a set's members, or the values of
+// scalars and attributes, fetched from caller memory at once.
+void pointer_input(CompileContext& cx) {
+    PRXTYPE& st = cx.st;
+    Item& it = g_item;
+    const auto& texts = it.link_texts;
+    const bool set_item = std::any_of(it.columns.begin(), it.columns.end(),
+                                      [](const Column& c) { return !is_value_column(c); });
+    if (set_item) {
+        std::vector<int32_t> objects;
+        for (const Column& c : it.columns) objects.push_back(c.object);
+        std::vector<std::string> names;
+        int32_t status = 0;
+        POINTER_INPUT_SET(cx.work, st, texts, objects, it.set, names, status);
+        switch (status) {
+            case 0: break;
+            case 2: return fail_message(cx, ERR_RAN_OUT_GENERATOR_MEMORY);
+            case 3: return fail_message(cx, ERR_ATTEMPT_REDEFINE_PREVIOUSLY_DEFINED);
+            case 4: return fail_message(cx, ERR_INVALID_NUMBER_DERIVED_SET);
+            default: return fail_message(cx, ERR_INVALID_POINTER_SET_I);
+        }
+        store_pointer_members(cx, it.set, names);
+        if (cx.done) return;
+    } else {
+        std::vector<int32_t> objects, kinds;
+        for (const Column& c : it.columns) {
+            objects.push_back(c.object);
+            kinds.push_back(c.attribute ? 4 : 0);
+        }
+        std::vector<double> values;
+        int32_t status = 0;
+        POINTER_INPUT_DATA(cx.work, st, texts, objects, kinds, values, status);
+        if (status == 1) return fail_message(cx, ERR_INVALID_ARGUMENT_LIST_POINTER);
+        if (status == 2) return fail_message(cx, ERR_RAN_OUT_GENERATOR_MEMORY);
+        if (status == 3) return fail_message(cx, ERR_ALL_MODEL_OBJECTS_MUST);
+        // The values go through the value store: DATA fixes them, INIT
+        // gives start values.
+        BLOCK_HANDLE v = 0, o = 0, k = 0;
+        const int32_t n = static_cast<int32_t>(objects.size());
+        int32_t s1 = 0, s2 = 0, s3 = 0;
+        int32_t nvalues = std::max<int32_t>(static_cast<int32_t>(values.size()), 1), nobjects = std::max(n, 1);
+        SETBLK(BLKREAL8, nvalues, cx.work, st, v, s1);
+        SETBLK(BLKINT, nobjects, cx.work, st, o, s2);
+        SETBLK(BLKINT, nobjects, cx.work, st, k, s3);
+        if (s1 == 0 && s2 == 0 && s3 == 0) {
+            for (size_t i = 0; i < values.size(); ++i) put_real(cx, v, static_cast<int32_t>(i + 1), values[i]);
+            for (int32_t i = 1; i <= n; ++i) {
+                put_int_word(cx, o, i, objects[static_cast<size_t>(i - 1)]);
+                put_int_word(cx, k, i, kinds[static_cast<size_t>(i - 1)]);
+            }
+            SET_VALUES_FROM_LIST(cx.work, st, v, o, k, n, in_data(cx) ? 1 : 0, status);
+        }
+        for (BLOCK_HANDLE* h : {&v, &o, &k}) RLSBLK(st, *h);
+        if (s1 != 0 || s2 != 0 || s3 != 0) return fail_message(cx, ERR_RAN_OUT_GENERATOR_MEMORY);
+        if (status != 0) return fail_message(cx, ERR_DUPLICATE_INITIALIZATION_VARIABLE);
+    }
+    // The item is complete: nothing more is expected of it.
+    it.nval = it.nexpect;
+    it.set_count = 0;
+    it.ranged = true;
+}
+
 void link_close(CompileContext& cx) {
     PRXTYPE& st = cx.st;
     --cx.link_calls_open;
@@ -905,14 +997,8 @@ void link_close(CompileContext& cx) {
         case 274:  // @ODBC(
             database_input(cx);
             return;
-        case 305: {  // @POINTER( n )
-            int32_t status = 0;
-            POINTER_INPUT_DATA(cx.work, st, 0, status);
-            if (status == 1) return fail_message(cx, ERR_INVALID_ARGUMENT_LIST_POINTER);
-            if (status == 2) return fail_message(cx, ERR_RAN_OUT_GENERATOR_MEMORY);
-            if (status == 3) return fail_message(cx, ERR_ALL_MODEL_OBJECTS_MUST);
-            return cx.fail(CSTAT_NOT_SUPPORTED);
-        }
+        case 305:  // @POINTER( n [, n ...] )
+            return pointer_input(cx);
         default:  // @IMPORT( ... ): accepted, nothing is fetched
             g_item.nval = g_item.nexpect;
             g_item.set_count = 0;

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/compiler/actions.h"
@@ -17,15 +18,17 @@
 #include "engine/compiler/set_members.h"
 #include "engine/datalinks/database_link.h"
 #include "engine/datalinks/link_arguments.h"
-#include "engine/datalinks/link_calls_standin.h"
 #include "engine/datalinks/sheet_link.h"
 #include "engine/kernel/errors.h"
 #include "xlsxlink.h"
+#include "engine/datalinks/pointer_link.h"
+#include "engine/datalinks/text_output.h"
 #include "engine/datalinks/value_stores.h"
 #include "engine/kernel/command_args.h"
 #include "engine/kernel/console.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/error_codes.h"
+#include "engine/kernel/errors.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_arrays.h"
 #include "engine/kernel/name_lookup.h"
@@ -144,6 +147,7 @@ struct Declaration {
     int32_t link_texts = 0;
     std::vector<std::string> link_literals;  // the texts of a link member list
     std::vector<std::string> link_names;     // the member names it gave, stored at the ';'
+    int32_t pointer = 0;         // the pointer number of "/@POINTER( n )/"
     std::string last_member;     // the member name added last
 };
 thread_local Declaration g_decl;
@@ -386,7 +390,8 @@ void declaration_end(CompileContext& cx) {
         put_int_word(cx, st.SETCONDBEGH, s + 1, at + n);
         st.NUMINS = g_decl.condition_mark;
     }
-    if (g_decl.link_list && (g_decl.link_token == TOK_ODBC || g_decl.link_token == TOK_OLE)) {
+    if (g_decl.link_list &&
+        (g_decl.link_token == TOK_ODBC || g_decl.link_token == TOK_OLE || g_decl.link_token == TOK_POINTER)) {
         store_link_members(cx);
         if (cx.done && cx.status != 0) return;
     }
@@ -629,15 +634,52 @@ void pointer_number(CompileContext& cx) {
     const double x = cx.symbol.real_value;
     if (std::fabs(x - std::round(x)) > 1e-6) return fail_message(cx, ERR_INVALID_ARGUMENT_LIST_POINTER);
     g_decl.link_list = true;
+    g_decl.link_token = TOK_POINTER;
+    g_decl.pointer = static_cast<int32_t>(std::clamp(std::round(x), -2147483640.0, 2147483640.0));
 }
 
+// The ')': the caller's text at the pointer gives the names, one per line.
+// The desktop program registers no caller memory: there it always fails.
 void pointer_close(CompileContext& cx) {
-    // The caller's pointer names arrive with the callable API; the desktop
-    // program registers no caller memory, so there the list always fails.
-    if (is_true(IS_API_BUILD())) return cx.fail(CSTAT_NOT_SUPPORTED);
-    int32_t returned = 0, available = 0;
-    GETPTRNAMES_ABSENT(nullptr, nullptr, nullptr, nullptr, nullptr, returned, available);
-    fail_message(cx, ERR_INVALID_POINTER_SET_I);
+    PRXTYPE& st = cx.st;
+    const int32_t s = g_decl.set;
+    std::vector<std::string> names;
+    if (!READ_POINTER_NAMES(st, g_decl.pointer, names)) return fail_message(cx, ERR_INVALID_POINTER_SET_I);
+    const bool primitive = is_true(IS_PRIMITIVE_SET(cx.work, st, s));
+    if (primitive && names.size() == 3 && names[1] == "..") {
+        // "a", "..", "b": the members of the range.
+        int32_t status = 0;
+        std::string first = names[0], last = names[2];
+        EXPAND_MEMBER_RANGE(cx.work, st, s, 0, first.data(), static_cast<int32_t>(first.size()), last.data(),
+                            static_cast<int32_t>(last.size()), status);
+        if (status != RANGE_OK) return fail_message(cx, range_status_message(status));
+        put_int_word(cx, st.SETI4H, s, -1);
+        g_decl.link_list = false;  // built at the ';' as a listed set
+        return;
+    }
+    for (std::string& name : names) {
+        std::vector<char> text(name.begin(), name.end());
+        text.resize(std::max<size_t>(name.size(), NAMELEN) + 2, ' ');
+        int32_t n = static_cast<int32_t>(name.size()), unchanged = LTRUE;
+        MAKE_VALID_NAME(text.data(), n, LFALSE, unchanged);
+        if (n <= 0) {
+            SET_ERRTXT2(st, name);
+            return fail_message(cx, ERR_INVALID_PRAXO_NAME);
+        }
+        name.assign(text.data(), static_cast<size_t>(n));
+    }
+    const int32_t dim = std::max(1, dimension_of(cx, s));
+    const int32_t count = static_cast<int32_t>(names.size());
+    if (count % dim != 0) {
+        std::string set_name;
+        OUTPUT_OBJECT_NAME(cx.work, st, s, 12, set_name);
+        SET_ERRTXT2(st, set_name);
+        st.ERRIA2 = count;
+        st.ERRIA3 = (count / dim + 1) * dim;
+        return fail_message(cx, ERR_INVALID_NUMBER_DATA_VALUES);
+    }
+    put_int_word(cx, st.SETI4H, s, primitive ? -1 : 0);
+    g_decl.link_names = std::move(names);
 }
 
 }  // namespace

@@ -19,10 +19,10 @@
 #include "engine/datalinks/database_export.h"
 #include "engine/datalinks/database_link.h"
 #include "engine/datalinks/include_files.h"
-#include "engine/datalinks/link_calls_standin.h"
 #include "engine/datalinks/sheet_link.h"
 #include "xlsxlink.h"
-#include "engine/datalinks/list_report_standin.h"
+#include "engine/datalinks/pointer_link.h"
+#include "engine/reports/list_report.h"
 #include "engine/datalinks/table_display.h"
 #include "engine/datalinks/text_output.h"
 #include "engine/executor/eval_expression.h"
@@ -44,7 +44,9 @@ constexpr int32_t RUN_LINK_FAILED = 15;
 constexpr int32_t RUN_CANNOT_OPEN = 16;
 constexpr int32_t RUN_DATABASE_FAILED = 20;
 constexpr int32_t RUN_LIST_REPORT = 27;
+constexpr int32_t RUN_POINTER_TEXT = 28;
 constexpr int32_t RUN_POINTER_FAILED = 29;
+constexpr int32_t RUN_POINTER_REFUSED = 30;
 constexpr int32_t RUN_TABLE_DIMENSIONS = 31;
 constexpr int32_t RUN_TABLE_WIDTH = 32;
 constexpr int32_t RUN_SHEET_EXPORT = 33;
@@ -148,16 +150,111 @@ Failure evaluator_failure(int32_t s) {
     }
 }
 
-// The failure of a store whose link is not part of this build: the link's
-// own message.
+// The failure of a spreadsheet store, whose link is not part of this build:
+// the link's own message.
 Failure link_unavailable(WORKWORD* work, PRXTYPE& st, int32_t kind, const std::string& source, bool object_list) {
-    if (kind == 2 || kind == 4) {
-        if (XLXINIT(st.XLLINKW) == 0)
-            return {ERR_GENERAL_FAILURE_ATTEMPTING_LINK, object_list ? RUN_SHEET_EXPORT : RUN_LINK_FAILED};
-        return {ERR_COMMAND_NOT_SUPPORTED, RUN_BAD_OPERATION};
+    if (XLXINIT(st.XLLINKW) == 0)
+        return {ERR_GENERAL_FAILURE_ATTEMPTING_LINK, object_list ? RUN_SHEET_EXPORT : RUN_LINK_FAILED};
+    return {ERR_COMMAND_NOT_SUPPORTED, RUN_BAD_OPERATION};
+}
+
+// Caller memory: a solution figure (n = -5 .. -1), a set's member names, or
+// the values of the listed objects interleaved member by member, to the
+// pointer of the operation's pointer text.
+bool pointer_operation(WORKWORD* work, PRXTYPE& st, const OpWords& op, Failure& fail) {
+    const int32_t n = op.word(2);
+    int32_t k = n > 0 ? 3 + 2 * n : 3;
+    std::string text;
+    if ((n < -5 || n == 0) || !op.text(k, text)) {
+        fail = {ERR_UNEXPECTED, RUN_BAD_OPERATION};
+        return false;
     }
-    // Caller memory.
-    return {ERR_POINTER_NOT_SUPPORTED_PLATFORM, RUN_POINTER_FAILED};
+    std::memset(st.CMDBUF, ' ', sizeof st.CMDBUF);
+    std::memcpy(st.CMDBUF, text.data(), std::min(text.size(), sizeof st.CMDBUF - 1));
+    int32_t pointer = 0;
+    const bool whole = POINTER_NUMBER_OF_TEXT(text, pointer);
+    if (n < 0) {
+        if (!whole) {
+            fail = {ERR_INVALID_ARGUMENT_LIST_POINTER, RUN_POINTER_TEXT};
+            return false;
+        }
+        char blank[NAMELEN];
+        std::memset(blank, ' ', sizeof blank);
+        int32_t s = 0;
+        POINTER_OUTPUT_SOLVED(work, st, pointer, blank, n, s);
+        if (s > 0) {
+            st.ERRIA1 = s;
+            fail = {ERR_ERROR_PERFORMING_POINTER_OUTPUT, RUN_POINTER_FAILED};
+            return false;
+        }
+        return true;
+    }
+    BLOCK_HANDLE values = 0, chars = 0;
+    auto release = [&] {
+        RLSBLK(st, values);
+        RLSBLK(st, chars);
+    };
+    int32_t capacity = 100, s = 0, last = 0, members = 0;
+    SETBLK(BLKREAL8, capacity, work, st, values, s);
+    if (s != 0) {
+        fail = {-1, RUN_BAD_OPERATION, true};
+        return false;
+    }
+    const bool set_text = op.word(2 + n + n) == 12;
+    if (set_text && n != 1) {
+        // A set goes to caller memory alone.
+        release();
+        fail = {ERR_INVALID_ARGUMENT_LIST_POINTER, RUN_POINTER_TEXT};
+        return false;
+    }
+    for (int32_t j = 1; j <= n; ++j) {
+        const int32_t object = op.word(2 + j), code = op.word(2 + n + j);
+        if (code == 12) {
+            STREAMSET_OUTPUT(work, st, object, 10, chars, last, s);
+            if (s == 1) {
+                release();
+                fail = {-1, RUN_BAD_OPERATION};
+                fail.out_of_memory = true;
+                return false;
+            }
+            if (s != 0) {
+                release();
+                fail = {ERR_UNEXPECTED, 22};
+                return false;
+            }
+            continue;
+        }
+        std::string name;
+        if (code < 0 || code > 11 || !OUTPUT_OBJECT_NAME(work, st, object, code, name)) {
+            release();
+            fail = {ERR_UNEXPECTED, RUN_BAD_OPERATION};
+            return false;
+        }
+        name.resize(NAMELEN, ' ');
+        COLLECT_OBJECT_VALUES(work, st, values, capacity, name.data(), code, j, n, members, last, s);
+        if (s > 0) {
+            release();
+            fail = {-1, RUN_BAD_OPERATION};
+            return false;
+        }
+    }
+    if (!whole) {
+        release();
+        fail = {ERR_INVALID_ARGUMENT_LIST_POINTER, RUN_POINTER_TEXT};
+        return false;
+    }
+    const int32_t r = set_text
+                          ? host().PUTPTRSET(st.APILINK, pointer, last,
+                                             reinterpret_cast<const char*>(block_addr(work, st, chars)))
+                          : host().PUTPTRVALS(st.APILINK, pointer, last,
+                                              reinterpret_cast<const double*>(block_addr(work, st, values)));
+    release();
+    if (r != 0) {
+        st.ERRIA1 = pointer;
+        fail = {ERR_INVALID_POINTER_INDEX_VALUE, RUN_POINTER_REFUSED};
+        return false;
+    }
+    return true;
 }
 
 // Opens the database link on the operation's data source.
@@ -456,6 +553,7 @@ bool object_list(WORKWORD* work, PRXTYPE& st, const OpWords& op, int32_t kind, F
     int32_t k = n > 0 ? 3 + 2 * n : 3;
     if (kind == 3) return database_objects(work, st, op, n, k, fail);
     if (kind == 2 || kind == 4) return sheet_objects(work, st, op, n, k, fail);
+    if (kind == 5) return pointer_operation(work, st, op, fail);
     if (kind != 1) {
         std::string source;
         if (!op.text(k, source)) source.clear();
@@ -504,12 +602,8 @@ bool object_list(WORKWORD* work, PRXTYPE& st, const OpWords& op, int32_t kind, F
     int32_t nhead = 0, nlines = 0, status = 0;
     const int32_t no_values = 0;
     WRITE_LIST_REPORT(work, st, file.c_str(), n, text_h, ends_h, codes_h, mode, -1, " ", 0, head, nhead, nlines, -1,
-                      &no_values, separator, status);
+                      &no_values, 1, separator, status);
     release();
-    if (status == LIST_REPORT_NOT_AVAILABLE) {
-        fail = {ERR_COMMAND_NOT_SUPPORTED, RUN_BAD_OPERATION, false, true};
-        return false;
-    }
     if (status > 0) {
         st.ERRIA1 = status;
         fail = {ERR_ERROR_PERFORMING_TEXT_OUTPUT, RUN_LIST_REPORT};

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/datalinks/list_report_standin.h"
+#include "engine/reports/list_report.h"
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/console.h"
 #include "engine/kernel/errors.h"
@@ -213,6 +213,6 @@ void TEXT_OUTPUT_OP(WORKWORD* work, PRXTYPE& st, const BLOCK_HANDLE* texts, cons
     const char separator = st.SEPCHR >= 1 && st.SEPCHR <= 3 ? separators[st.SEPCHR] : TXTSENTINEL;
     int32_t nhead = 0, nlines = 0;
     WRITE_LIST_REPORT(work, st, file.c_str(), count, text_h, ends_h, codes_h, mode, -1, "", 0, head, nhead, nlines, 0,
-                      &further, separator, status);
+                      &further, 1, separator, status);
     release();
 }

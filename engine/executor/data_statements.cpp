@@ -1,6 +1,6 @@
 // Data statements of CALC sections and procedures: the link statements
 // (@TEXT input and output, @READLN, @READRM, @INPUT; @R and @RCMD through
-// the R link; @OLE, @ODBC and @POINTER, whose links report their own
+// the R link; @POINTER through the host's caller memory; @OLE and @ODBC, whose links report their own
 // failure when they are not available), @VERSION, and the two @functions that need more than a value
 // from the stack: @TABLE and @INTEGRAL. They run only in the executor; the
 // evaluator reports them as unsupported.
@@ -14,8 +14,7 @@
 #include "engine/compiler/state_machine.h"
 #include "engine/datalinks/database_link.h"
 #include "engine/datalinks/sheet_link.h"
-#include "engine/datalinks/link_calls_standin.h"
-#include "engine/datalinks/list_report_standin.h"
+#include "engine/datalinks/pointer_link.h"
 #include "engine/datalinks/r_bridge.h"
 #include "engine/datalinks/r_link.h"
 #include "engine/datalinks/table_display.h"
@@ -61,6 +60,9 @@ constexpr int32_t kTextOutput[] = {0, 75, 62, 22, 20, 57, 58, 61, 24, 107};
 // Result codes of the database link.
 constexpr int32_t kDatabaseInput[] = {0, 22, 64, 63, 50, 66, 54, 51, 65, 116};
 constexpr int32_t kDatabaseOutput[] = {0, 62, 106, 22, 63, 20, 57, 58, 61, 24, 105, 64};
+// Result codes of caller-memory input and output.
+constexpr int32_t kPointerInput[] = {0, 76, 22, 38, 77};
+constexpr int32_t kPointerOutput[] = {0, 76, 78, 22, 77, 58, 20, 57, 61, 24};
 
 // Result codes of R output, and of R input and R commands (beyond the
 // tables: a failed R call).
@@ -178,7 +180,6 @@ int32_t write_text_output(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t bas
     refresh_code(work, st, f);
     if (status != 0) {
         SAVE_RUN_STATUS(work, st, *f.runstat);
-        if (status == LIST_REPORT_NOT_AVAILABLE) return RUN_NOT_BUILT;
         return map_code(kTextOutput, std::size(kTextOutput), status);
     }
     release_texts(st, f, base, f.top);
@@ -240,6 +241,55 @@ int32_t database_output(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t base,
     release_texts(st, f, base, f.top);
     pop_entries(f, a);
     f.IP += 3 + 2 * b;
+    return 0;
+}
+
+// "@POINTER(n, ...) = objects;": the pointer numbers on the stack from base
+// up, b (object, kind) item words.
+int32_t pointer_output(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t base, int32_t a, const int32_t* items,
+                       int32_t b) {
+    std::vector<double> pointers;
+    for (int32_t pos = base; pos <= f.top; ++pos) pointers.push_back(f.value[pos]);
+    std::vector<int32_t> pairs;
+    for (int32_t k = 0; k < b; ++k) {
+        if (items[2 * k] == OP_LINEMARK) {
+            st.ERRLINE = items[2 * k + 1];
+            continue;
+        }
+        pairs.push_back(items[2 * k]);
+        pairs.push_back(items[2 * k + 1]);
+    }
+    int32_t status = 0;
+    POINTER_OUTPUT(work, st, pointers.data(), pairs.data(), a, static_cast<int32_t>(pairs.size() / 2), status);
+    refresh_code(work, st, f);
+    if (status != 0) {
+        SAVE_RUN_STATUS(work, st, *f.runstat);
+        return map_code(kPointerOutput, std::size(kPointerOutput), status);
+    }
+    pop_entries(f, a);
+    f.IP += 3 + 2 * b;
+    return 0;
+}
+
+// "targets = @POINTER(n, ...);": a targets with b pointer numbers above them.
+int32_t pointer_input(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t a, int32_t b) {
+    const int32_t base = f.top - a - b + 1;
+    std::vector<double> values;
+    std::vector<int32_t> objects, tags;
+    for (int32_t pos = base; pos <= f.top; ++pos) values.push_back(f.value[pos]);
+    for (int32_t pos = base; pos < base + a; ++pos) {
+        objects.push_back(f.index[pos]);
+        tags.push_back(f.tag[pos]);
+    }
+    int32_t status = 0;
+    POINTER_INPUT(work, st, values.data(), objects.data(), tags.data(), a, b, status);
+    refresh_code(work, st, f);
+    if (status != 0) {
+        SAVE_RUN_STATUS(work, st, *f.runstat);
+        return map_code(kPointerInput, std::size(kPointerInput), status);
+    }
+    pop_entries(f, a + b);
+    f.IP += 3;
     return 0;
 }
 
@@ -427,6 +477,7 @@ int32_t link_statement(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode
             if (opcode == OP_ODBC) return database_output(work, st, f, base, a, items.data(), b);
             if (opcode == OP_OLE) return sheet_output(work, st, f, base, a, items.data(), b);
             if (opcode == OP_R) return r_output(work, st, f, base, a, items.data(), b, f.IP + 3 + 2 * b);
+            if (opcode == OP_POINTER && b > 0) return pointer_output(work, st, f, base, a, items.data(), b);
             return link_unavailable(work, st, f, opcode);
         }
         return write_text_output(work, st, f, base, a, items.data(), b, f.IP + 3 + 2 * b);
@@ -443,6 +494,7 @@ int32_t link_statement(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode
         if (opcode == OP_ODBC) return database_input(work, st, f, a, b);
         if (opcode == OP_OLE) return sheet_input(work, st, f, a, b);
         if (opcode == OP_R) return r_input(work, st, f, a, b);
+        if (opcode == OP_POINTER) return pointer_input(work, st, f, a, b);
         return link_unavailable(work, st, f, opcode);
     }
     return 0;  // not reached: text input goes through text_input()

@@ -154,6 +154,35 @@ void solution_report_command(WORKWORD* work, PRXTYPE& st, int32_t all) {
 
 // Solver modes of the commands the solver driver carries out.
 constexpr int32_t SOLVER_MODE_STATS = 4;
+constexpr int32_t SOLVER_MODE_PICTURE = 6, SOLVER_MODE_DUAL = 12, SOLVER_MODE_VECTOR = 14,
+                  SOLVER_MODE_PICTURE_LTF = 23, SOLVER_MODE_PICTURE_BLOCKS = 24;
+constexpr int32_t PICTURE_DEFAULT_BLOCKS = 4;
+
+// PICTURE [L | B [n]]: the matrix picture in model order, lower-triangular
+// first (L), or in n blocks (B, 4 by default).
+void picture_command(WORKWORD* work, PRXTYPE& st) {
+    int32_t mode = SOLVER_MODE_PICTURE, option = PICTURE_DEFAULT_BLOCKS;
+    SKIP_WORD(st, LTRUE);
+    char c = ' ';
+    NEXT_NONBLANK_CHAR(st, c);
+    if (c != ' ') {
+        NEXT_ARGUMENT(st);
+        if (c == 'L') {
+            mode = SOLVER_MODE_PICTURE_LTF;
+        } else if (c == 'B') {
+            mode = SOLVER_MODE_PICTURE_BLOCKS;
+            SKIP_WORD(st, LTRUE);
+            NEXT_NONBLANK_CHAR(st, c);
+            if (c != ' ') {
+                int32_t status = 0;
+                double value = 0.0;
+                READ_REAL_ARGUMENT(st, status, value);
+                if (status == 0) option = static_cast<int32_t>(value);
+            }
+        }
+    }
+    SOLVER(work, st, mode, 0, nullptr, 0, option, " ", 1, 1);
+}
 constexpr int32_t SOLVER_MODE_LISTFIX = 26;
 
 void solver_mode_command(WORKWORD* work, PRXTYPE& st, int32_t mode) {
@@ -248,7 +277,12 @@ Next run_command(WORKWORD* work, PRXTYPE& st, CommandLoopLocals& loop, int32_t n
         case CMD_SUB: DECLARATION_COMMAND(work, st, loop); break;
         case CMD_HEXT: EXTEND_COMMAND(work, st, loop, 2); break;
         case CMD_DUAL:
+            if (REQUIRE_MODEL(work, st)) SOLVER(work, st, SOLVER_MODE_DUAL, 0, nullptr, 0, 0, " ", 1, 1);
+            break;
         case CMD_VECTOR:
+            if (REQUIRE_MODEL(work, st) && !is_true(SOLVER(work, st, SOLVER_MODE_VECTOR, 0, nullptr, 0, 0, " ", 1, 1)))
+                DISREGARD_COMMAND(work, st);
+            break;
         case CMD_XDETEQ:
         case CMD_SCENE: needs_model_then_solver(work, st); break;
         case CMD_GO:
@@ -269,7 +303,7 @@ Next run_command(WORKWORD* work, PRXTYPE& st, CommandLoopLocals& loop, int32_t n
         case CMD_SMPI:
         case CMD_SLPF: export_command(work, st, SOLVER_MODE_SMPI); break;
         case CMD_SHOWNL: solver_mode_command(work, st, SOLVER_MODE_SHOWNL); break;
-        case CMD_PICTURE: not_in_this_build(work, st); break;
+        case CMD_PICTURE: picture_command(work, st); break;
         case CMD_DEBUG: DODEBUG(work, st, 0, 0, nullptr); break;
         case CMD_SOLVERPAR: SOLVERPAR_COMMAND(work, st); break;
         case CMD_APISET: API_PARAM_COMMAND(work, st); break;

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "engine/kernel/command_args.h"
+
 namespace {
 
 int default_printb() {
@@ -56,6 +58,20 @@ int default_nwatsupc(intptr_t, int32_t* ints, double*) {
     ints[5] = 0;
     return 1;
 }
+// Caller memory of the desktop program: no automation caller has registered
+// an array, so reads give zeros, writes and set texts go nowhere and names
+// are never found.
+int default_getptrvals(intptr_t, int32_t, int32_t count, double* values) {
+    for (int32_t i = 0; i < count; ++i) values[i] = 0.0;
+    return 0;
+}
+int default_putptrvals(intptr_t, int32_t, int32_t, const double*) { return 0; }
+int default_putptrset(intptr_t, int32_t, int32_t, const char*) {
+    return PUTPTRSET_ABSENT(nullptr, nullptr, nullptr, nullptr);
+}
+int default_getptrnames(intptr_t, int32_t, int32_t, int32_t, char*, int32_t* stored, int32_t* found) {
+    return GETPTRNAMES_ABSENT(nullptr, nullptr, nullptr, nullptr, nullptr, *stored, *found);
+}
 int default_warn(const char*, int32_t* cancel) {
     *cancel = 0;
     return 0;
@@ -71,6 +87,7 @@ const FrontEndCallbacks kDefaults = {
     default_statupd, default_markaskorvamodel, default_getrtic,
     default_flag,   default_flag,          default_nwatsupc, default_nwatsupc,
     default_warn,   default_pane_text,
+    default_getptrvals, default_putptrvals, default_putptrset, default_getptrnames,
 };
 
 FrontEndCallbacks g_table = kDefaults;
@@ -118,6 +135,10 @@ void set_frontend_callbacks(const FrontEndCallbacks& t) {
     take(g_table.WATSUPGEN, t.WATSUPGEN);
     take(g_table.WARN, t.WARN);
     take(g_table.SETPANE0LOCK2, t.SETPANE0LOCK2);
+    take(g_table.GETPTRVALS, t.GETPTRVALS);
+    take(g_table.PUTPTRVALS, t.PUTPTRVALS);
+    take(g_table.PUTPTRSET, t.PUTPTRSET);
+    take(g_table.GETPTRNAMES, t.GETPTRNAMES);
 }
 
 void reset_frontend_callbacks() { g_table = kDefaults; }

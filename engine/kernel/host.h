@@ -76,6 +76,18 @@ struct FrontEndCallbacks {
     int (*WARN)(const char* text, int32_t* cancel);
     // Write a NUL-ended text into status-bar pane 0 and keep it there.
     int (*SETPANE0LOCK2)(PRXTYPE* state, const char* text);
+
+    // ---- caller memory (@POINTER), read and written by the host alone
+    // link is the APILINK word. Values are 8-byte reals, counts elements;
+    // a nonzero result means the host refused the pointer number.
+    int (*GETPTRVALS)(intptr_t link, int32_t pointer, int32_t count, double* values);
+    int (*PUTPTRVALS)(intptr_t link, int32_t pointer, int32_t count, const double* values);
+    // count bytes of set member text (names each followed by a line feed).
+    int (*PUTPTRSET)(intptr_t link, int32_t pointer, int32_t count, const char* text);
+    // The caller's text at the pointer as names, one per line, each cut or
+    // padded to width, at most room of them; stored and found counts.
+    int (*GETPTRNAMES)(intptr_t link, int32_t pointer, int32_t room, int32_t width, char* names,
+                       int32_t* stored, int32_t* found);
 };
 
 // The table in force.

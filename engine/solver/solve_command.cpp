@@ -27,6 +27,8 @@
 #include "engine/datalinks/run_output_ops.h"
 #include "engine/solver/kbest_store.h"
 #include "engine/solver/solver_callbacks.h"
+#include "engine/solver/derived_models.h"
+#include "engine/solver/matrix_picture.h"
 #include "engine/solver/solve_services_standin.h"
 #include "engine/solver/solve_status.h"
 #include "engine/solver/solver_log.h"

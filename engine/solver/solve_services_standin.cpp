@@ -15,11 +15,5 @@ __attribute__((weak)) int32_t GET_STATUS_BY_CLASS(PRXTYPE& st, intptr_t& model, 
     return READ_LIBRARY_STATUS(st, model, status);
 }
 
-__attribute__((weak)) void MATRIX_PICTURE(WORKWORD* work, PRXTYPE& st, int32_t, int32_t) { not_available(work, st); }
-__attribute__((weak)) void GENERATE_DUAL_MODEL(WORKWORD* work, PRXTYPE& st) { not_available(work, st); }
-__attribute__((weak)) int32_t GENERATE_VECTOR_MODEL(WORKWORD* work, PRXTYPE& st) {
-    not_available(work, st);
-    return LFALSE;
-}
 __attribute__((weak)) void GENERATE_DETEQ(WORKWORD* work, PRXTYPE& st) { not_available(work, st); }
 __attribute__((weak)) void GENERATE_SCENARIO_MODEL(WORKWORD* work, PRXTYPE& st, int32_t) { not_available(work, st); }

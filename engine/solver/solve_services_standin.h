@@ -15,8 +15,5 @@ int ZERO_CALLBACK(pKSmodel model, void* user_data, double objective, double* pri
 int32_t GET_STATUS_BY_CLASS(PRXTYPE& st, intptr_t& model, int32_t& status);
 
 // ---- Model texts and pictures not built yet: each gives message 152 ----------------
-void MATRIX_PICTURE(WORKWORD* work, PRXTYPE& st, int32_t variant, int32_t option);
-void GENERATE_DUAL_MODEL(WORKWORD* work, PRXTYPE& st);
-int32_t GENERATE_VECTOR_MODEL(WORKWORD* work, PRXTYPE& st);
 void GENERATE_DETEQ(WORKWORD* work, PRXTYPE& st);
 void GENERATE_SCENARIO_MODEL(WORKWORD* work, PRXTYPE& st, int32_t scenario);

@@ -15,6 +15,7 @@
 #include "engine/kernel/model_arrays.h"
 #include "engine/solver/api_params.h"
 #include "engine/solver/model_handoff.h"
+#include "engine/solver/new_solution.h"
 #include "engine/solver/solve_command.h"
 #include "engine/solver/model_class.h"
 #include "engine/solver/solver_callbacks.h"
@@ -215,9 +216,9 @@ RunOutcome SolverRun::install_callbacks() {
     void* user = &st_;
     if (int32_t code = W_KSsetCallback(&st_.KSMODEL, SOLVE_PROGRESS_CALLBACK, user); code > 0)
         return library_error(code, "KSsetCallback");
-    if (int32_t code = W_KSsetMIPCallback(&st_.KSMODEL, ZERO_CALLBACK, user); code > 0)
+    if (int32_t code = W_KSsetMIPCallback(&st_.KSMODEL, NEW_SOLUTION_CALLBACK(), user); code > 0)
         return library_error(code, "KSsetMIPCallback");
-    if (int32_t code = W_KSsetGOPCallback(&st_.KSMODEL, ZERO_CALLBACK, user); code > 0)
+    if (int32_t code = W_KSsetGOPCallback(&st_.KSMODEL, NEW_SOLUTION_CALLBACK(), user); code > 0)
         return library_error(code, "KSsetGOPCallback");
     return RunOutcome::Done;
 }

@@ -149,6 +149,17 @@ KS_API int KSloadVarStartPointPartial(pKSmodel model, int count, int* columns, d
 KS_API int KSloadMIPVarStartPoint(pKSmodel model, double* values);
 KS_API int KSloadMIPVarStartPointPartial(pKSmodel model, int count, int* columns, int* values);
 KS_API int KSloadPrimalStartPoint(pKSmodel model, int count, int* columns, double* values);
+/* Block structure: block 0 holds the linking rows and columns, blocks 1 .. blocks - 1 the parts;
+   a null column array (or one with every column in block 0) puts each column in the block its
+   non-linking rows share (0 when they lie in two blocks). KSgetBlockStructure gives the count with
+   the linking block (highest block + 1), 2009 when the model has none. KSdisplayBlockStructure finds
+   one with at most *blocks blocks (0: any number) by parameter 8016: 5 the loaded structure, 4 the row
+   names (a row named NAME_INDEX joins the block of its last index, a name without "_" links), 2 dense
+   rows made linking until the rest falls apart, 1 (and any other value) independent parts with no
+   linking rows; it keeps it, gives the count in *blocks and orders the rows and columns by block,
+   the linking ones last (order: new position -> index, inverse: index -> new position); 2009 when
+   fewer than two blocks are found. KSfindLtf orders rows and columns so that the leading part is
+   lower triangular, as large as a pass over row singletons makes it; the rest follows in model order. */
 KS_API int KSloadBlockStructure(pKSmodel model, int blocks, int* row_blocks, int* column_blocks, int structure_type);
 /* Semicontinuous columns: x = 0 or lower <= x <= upper (0 <= lower <= upper; solving needs a finite upper). */
 KS_API int KSloadSemiContData(pKSmodel model, int count, int* columns, double* lower, double* upper);

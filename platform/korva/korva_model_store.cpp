@@ -72,6 +72,7 @@ void set_linear_program(ModelStore& s, int sense, double constant, std::vector<d
     s.excluded_assignments.clear();
     s.constraint_properties.clear();
     s.all_different.clear();
+    s.block_structure = ModelStore::BlockStructure{};
     s.quadratic_terms.clear();
     s.cones.clear();
     s.sense = sense;

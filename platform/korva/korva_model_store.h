@@ -78,6 +78,10 @@ constexpr int COLUMN_NAME_LENGTH = 11063;    // int: characters of all column na
 constexpr int ROW_NAME_LENGTH = 11064;       // int: characters of all row names, a NUL after each
 constexpr int DEBUG_MEMBERS = 11857;          // int: members under test in the running debugging search
 constexpr int DEBUG_SOLVES = 11858;           // int: sub-solves of the running (or last) debugging search
+constexpr int MULTISTART_BEST = 11238;        // int: the multistart run (0-based) whose answer was kept
+constexpr int GLOBAL_OBJECTIVE = 11600;       // double: incumbent of the global search
+constexpr int GLOBAL_BOUND = 11604;           // double: its proven bound
+constexpr int GLOBAL_STATUS = 11605;          // int: its status
 }  // namespace item
 
 // The name of row or column index (given, or R1.., C1.. by default) and the
@@ -124,6 +128,13 @@ struct Solution {
     int mip_nodes = 0;
     std::vector<double> mip_primal, mip_activity;
     double mip_infeasibility = 0.0;  // largest row or bound violation of the incumbent
+    // Multistart: the run (0: from the given start) whose answer was kept; -1: none.
+    int multistart_best = -1;
+    // Global search (KSsolveGOP): status, incumbent objective and proven bound.
+    bool has_global = false;
+    int global_status = KS_STATUS_UNLOADED;
+    double global_objective = 0.0;
+    double global_bound = 0.0;
 };
 
 // What a running solve shows its callbacks (KSgetCallbackInfo and
@@ -207,6 +218,16 @@ struct ModelStore {
     // 0-1 assignments of the integer columns that KSgetNextBestMIPSol has
     // already reported; each is cut off in the next integer solve.
     std::vector<std::vector<double>> excluded_assignments;
+
+    // The block structure (KSloadBlockStructure, or found by
+    // KSdisplayBlockStructure): block 0 holds the linking rows and columns,
+    // blocks 1 .. blocks - 1 the independent parts. Empty: none.
+    struct BlockStructure {
+        int blocks = 0;  // highest block + 1
+        int type = 0;
+        std::vector<int> row_blocks, column_blocks;
+        bool empty() const { return row_blocks.empty(); }
+    } block_structure;
 
     Solution solution;
 

@@ -15,10 +15,6 @@ pKSmodel no_model(int* error) {
 
 }  // namespace
 
-extern "C" int KSloadBlockStructure(pKSmodel model, int blocks, int* row_blocks, int* column_blocks, int structure_type) {
-    return not_available();
-}
-
 extern "C" int KSsetNumStages(pKSmodel model, int stages) {
     return not_available();
 }
@@ -119,18 +115,6 @@ extern "C" int KSsolveSP(pKSmodel model, int* status) {
     return not_available();
 }
 
-extern "C" int KSgetBlockStructure(pKSmodel model, int* blocks, int* row_blocks, int* column_blocks, int* structure_type) {
-    return not_available();
-}
-
-extern "C" int KSdisplayBlockStructure(pKSmodel model, int* blocks, int* column_order, int* row_order, int* column_inverse, int* row_inverse) {
-    return not_available();
-}
-
-extern "C" int KSfindLtf(pKSmodel model, int* column_order, int* row_order, int* column_inverse, int* row_inverse) {
-    return not_available();
-}
-
 extern "C" int KSwriteKORVAFile(pKSmodel model, const char* file_name) {
     return not_available();
 }
@@ -167,6 +151,3 @@ extern "C" int KSgetHistogram(pKSmodel model, int count, double* values, double*
     return not_available();
 }
 
-extern "C" int KSgetDualModel(pKSmodel model, pKSmodel dual_model) {
-    return not_available();
-}

@@ -300,7 +300,44 @@ TEST_F(PraxdTest, PointersAreRegisteredInOrder) {
     EXPECT_EQ(b[0], 9.0);
     EXPECT_EQ(KSclearPointersPrx(env), 0);
     pos = 7;
-    EXPECT_EQ(GETPTRVALS(&handle, &pos, &cnt, got), 0);  // nothing registered: nothing moved
+    cnt = 2;
+    got[0] = got[1] = -1.0;
+    // Nothing registered: the engine reads zeros, never what its block held.
+    EXPECT_EQ(GETPTRVALS(&handle, &pos, &cnt, got), 0);
+    EXPECT_EQ(got[0], 0.0);
+    EXPECT_EQ(got[1], 0.0);
+}
+
+TEST_F(PraxdTest, ASizedPointerRefusesATransferPastItsSize) {
+    double room[3] = {1.0, 2.0, 3.0};
+    char text[6] = {'A', '\n', 'B', 'C', 'D', 'E'};  // no NUL inside the size
+    int n = 0;
+    ASSERT_EQ(KSsetSizedPointerPrx(env, room, 2 * sizeof(double), &n), 0);
+    ASSERT_EQ(KSsetSizedPointerPrx(env, text, 4, &n), 0);
+    EXPECT_EQ(n, 2);
+    intptr_t handle = reinterpret_cast<intptr_t>(env);
+    int32_t pos = 1, cnt = 3;
+    const double put[3] = {7.0, 8.0, 9.0};
+    EXPECT_EQ(PUTPTRVALS(&handle, &pos, &cnt, put), 1);
+    EXPECT_EQ(room[0], 1.0);
+    EXPECT_EQ(room[2], 3.0);
+    double got[3] = {-1.0, -1.0, -1.0};
+    EXPECT_EQ(GETPTRVALS(&handle, &pos, &cnt, got), 1);
+    EXPECT_EQ(got[0], -1.0);
+    cnt = 2;
+    EXPECT_EQ(PUTPTRVALS(&handle, &pos, &cnt, put), 0);
+    EXPECT_EQ(room[1], 8.0);
+    EXPECT_EQ(room[2], 3.0);
+    pos = 2;
+    cnt = 5;
+    EXPECT_EQ(PUTPTRSET(&handle, &pos, &cnt, "X\nY\n"), 1);
+    EXPECT_EQ(text[0], 'A');
+    // Names are read no further than the size.
+    char names[3 * 4];
+    int32_t room_names = 3, width = 4, stored = 0, found = 0;
+    EXPECT_EQ(GETPTRNAMES(&handle, &pos, &room_names, &width, names, &stored, &found), 0);
+    EXPECT_EQ(found, 2);
+    EXPECT_EQ(std::string(names, 8), "A   BC  ");
 }
 
 TEST_F(PraxdTest, PointerNamesAreReadLineByLine) {

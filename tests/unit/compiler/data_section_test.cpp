@@ -224,7 +224,9 @@ TEST_F(DataSection, LinksReportTheirOwnFailure) {
     EXPECT_EQ(error_code(), 48) << output();
     EXPECT_FALSE(compile("DATA: P = @ODBC('src'); ENDDATA"));
     EXPECT_EQ(error_code(), 38) << output();
-    EXPECT_FALSE(compile("DATA: P = @POINTER(1); ENDDATA"));
+    // The desktop program's caller memory: no array registered, zeros read.
+    EXPECT_TRUE(compile("DATA: P = @POINTER(1); ENDDATA")) << output();
+    EXPECT_FALSE(compile("DATA: P = @POINTER(2.5); ENDDATA"));
     EXPECT_EQ(error_code(), 144) << output();
 }
 

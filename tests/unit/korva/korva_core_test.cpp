@@ -238,7 +238,7 @@ TEST_F(KorvaCore, FunctionsNotProvidedAnswerNotAvailable) {
     EXPECT_EQ(KSgetNLPRanges(model_, &count, &real, &real, &real, &real, &real, &real), KSERR_NOT_AVAILABLE);
     EXPECT_EQ(KSgetInfo(model_, 11600, &real), KSERR_NOT_AVAILABLE);
     EXPECT_EQ(KSwriteKORVAFile(model_, "x.korva"), KSERR_NOT_AVAILABLE);
-    EXPECT_EQ(KSfindLtf(model_, nullptr, nullptr, nullptr, nullptr), KSERR_NOT_AVAILABLE);
+    EXPECT_EQ(KSsolveMipBnp(model_, 2, nullptr, &status), KSERR_NOT_AVAILABLE);
     EXPECT_EQ(KSgetScenarioModel(model_, 0, &error), nullptr);
     EXPECT_EQ(error, KSERR_NOT_AVAILABLE);
     error = 0;

@@ -1,0 +1,19 @@
+// Block structures inside the library: the solvers that split a model into
+// blocks (korva_blocks.cpp) share these.
+#pragma once
+
+#include "korva_internal.h"
+#include "korva_model_store.h"
+
+namespace korva {
+
+// Keeps a block structure in the model after checking it (block numbers
+// 0 .. blocks - 1); a null column array, or one that leaves every column in
+// block 0, makes each column follow its rows.
+int store_block_structure(ModelStore& s, int blocks, const int* row_blocks, const int* column_blocks, int type);
+
+// Finds and keeps a block structure by the method of parameter 8016 with at
+// most `wanted` blocks (0 or less: any number).
+int find_block_structure(Model& model, ModelStore& s, int wanted);
+
+}  // namespace korva

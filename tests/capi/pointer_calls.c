@@ -1,0 +1,322 @@
+/* A C caller of libpraxd: models reading and writing the caller's memory
+ * through registered pointers, the status callback's sizes and the caller's
+ * own safety limits. Each case is one run: pointer_calls CASE; exit status 0
+ * when every check held. */
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "api/praxd.h"
+
+static int failures = 0;
+static int errors[64];
+static int nerrors = 0;
+
+#define CHECK(cond)                                                       \
+    do {                                                                  \
+        if (!(cond)) {                                                    \
+            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
+            ++failures;                                                   \
+        }                                                                 \
+    } while (0)
+
+static void on_error(pPrxEnv env, void* data, int code, const char* text) {
+    (void)env;
+    (void)data;
+    (void)text;
+    if (nerrors < 64) errors[nerrors++] = code;
+}
+
+static int saw_error(int code) {
+    for (int i = 0; i < nerrors; ++i)
+        if (errors[i] == code) return 1;
+    return 0;
+}
+
+static pPrxEnv new_env(void) {
+    pPrxEnv env = KScreateEnvPrx();
+    if (env == NULL) {
+        fprintf(stderr, "no environment\n");
+        exit(2);
+    }
+    KSsetCallbackErrorPrx(env, on_error, NULL);
+    nerrors = 0;
+    return env;
+}
+
+static void run(pPrxEnv env, const char* script) { CHECK(KSexecuteScriptPrx(env, script) == 0); }
+
+/* Two attributes over one three-member set to one pointer interleave member
+ * by member; a set of two one-letter members is five bytes; the run time is
+ * one real; a value within CUTOFF is written as 0. */
+static void output_layout(void) {
+    pPrxEnv env = new_env();
+    double values[6], time[2] = {-1.0, -7.0}, tiny[1] = {-1.0};
+    char text[8];
+    memset(values, 0, sizeof values);
+    memset(text, 'x', sizeof text);
+    int n = 0;
+    KSsetPointerPrx(env, values, &n);
+    KSsetPointerPrx(env, text, &n);
+    KSsetPointerPrx(env, time, &n);
+    KSsetPointerPrx(env, tiny, &n);
+    CHECK(n == 4);
+    run(env,
+        "SET CUTOFF 1e-9\n"
+        "MODEL:\nSETS:\nS /1..3/: A1, A2;\nT /P Q/;\nENDSETS\n"
+        "MIN = @SUM(S(I): A1(I) + A2(I)) + Z;\n"
+        "@FOR(S(I): A1(I) >= I; A2(I) >= 10 * I);\n"
+        "DATA:\nZ = 1e-12;\n@POINTER(1) = A1, A2;\n@POINTER(2) = T;\n@POINTER(3) = @TIME();\n"
+        "@POINTER(4) = Z;\nENDDATA\n"
+        "END\nGO\nQUIT\n");
+    const double expected[6] = {1, 10, 2, 20, 3, 30};
+    for (int i = 0; i < 6; ++i) CHECK(fabs(values[i] - expected[i]) < 1e-9);
+    CHECK(memcmp(text, "P\nQ\n\0xxx", 8) == 0);
+    CHECK(time[0] >= 0.0 && time[0] < 60.0);
+    CHECK(time[1] == -7.0);
+    CHECK(tiny[0] == 0.0);
+    CHECK(nerrors == 0);
+    KSdeleteEnvPrx(env);
+}
+
+/* One pointer for A and B reads A1 B1 A2 B2 A3 B3; one pointer each reads
+ * A1 A2 A3 and B1 B2 B3. */
+static void input_layout(void) {
+    pPrxEnv env = new_env();
+    double both[6] = {1, 4, 2, 5, 3, 6}, a[3] = {7, 8, 9}, b[3] = {10, 11, 12};
+    double out1[6], out2[6];
+    memset(out1, 0, sizeof out1);
+    memset(out2, 0, sizeof out2);
+    int n = 0;
+    KSsetPointerPrx(env, both, &n);
+    KSsetPointerPrx(env, a, &n);
+    KSsetPointerPrx(env, b, &n);
+    KSsetPointerPrx(env, out1, &n);
+    KSsetPointerPrx(env, out2, &n);
+    run(env,
+        "MODEL:\nSETS:\nS /1..3/: A, B, C, D, X;\nENDSETS\n"
+        "DATA:\nA, B = @POINTER(1);\nC, D = @POINTER(2, 3);\n"
+        "@POINTER(4) = A, B;\n@POINTER(5) = C, D;\nENDDATA\n"
+        "MIN = @SUM(S(I): X(I));\nEND\nGO\nQUIT\n");
+    const double e1[6] = {1, 4, 2, 5, 3, 6}, e2[6] = {7, 10, 8, 11, 9, 12};
+    for (int i = 0; i < 6; ++i) {
+        CHECK(out1[i] == e1[i]);
+        CHECK(out2[i] == e2[i]);
+    }
+    CHECK(nerrors == 0);
+    KSdeleteEnvPrx(env);
+}
+
+/* Set members from caller text: a range, the count rule of a derived set in
+ * SETS (163) and in DATA (40). */
+static void set_input(void) {
+    pPrxEnv env = new_env();
+    const char* range = "M1\r\n..\r\nM4";
+    char members[32];
+    memset(members, 'x', sizeof members);
+    int n = 0;
+    KSsetPointerPrx(env, (void*)range, &n);
+    KSsetPointerPrx(env, members, &n);
+    run(env,
+        "MODEL:\nSETS:\nS /@POINTER(1)/: X;\nENDSETS\nDATA:\n@POINTER(2) = S;\nENDDATA\n"
+        "MIN = @SUM(S(I): X(I));\nEND\nGO\nQUIT\n");
+    CHECK(memcmp(members, "M1\nM2\nM3\nM4\n\0", 13) == 0);
+    CHECK(nerrors == 0);
+    KSdeleteEnvPrx(env);
+
+    env = new_env();
+    const char* three = "A\nB\nC";
+    KSsetPointerPrx(env, (void*)three, &n);
+    run(env, "MODEL:\nSETS:\nP /A B C/;\nD(P, P) /@POINTER(1)/;\nENDSETS\nEND\nGO\nQUIT\n");
+    CHECK(saw_error(163));
+    KSdeleteEnvPrx(env);
+
+    env = new_env();
+    const char* five = "A\nB\nA\nC\nB";
+    KSsetPointerPrx(env, (void*)five, &n);
+    run(env, "MODEL:\nSETS:\nP /A B C/;\nD(P, P);\nENDSETS\nDATA:\nD = @POINTER(1);\nENDDATA\nEND\nGO\nQUIT\n");
+    CHECK(saw_error(40));
+    KSdeleteEnvPrx(env);
+}
+
+/* Pointer numbers: in DATA 2.000000001 is pointer 2 and 2.5 is refused; in
+ * CALC one pointer takes the FLFTOL tolerance, several do not; a pointer
+ * past the registered ones is refused with its number; a dual value with
+ * dual computations off is refused and nothing is written. */
+static void pointer_numbers(void) {
+    pPrxEnv env = new_env();
+    double one[1] = {5.0}, two[1] = {6.0}, three[1] = {-1.0};
+    int n = 0;
+    KSsetPointerPrx(env, one, &n);
+    KSsetPointerPrx(env, two, &n);
+    KSsetPointerPrx(env, three, &n);
+    run(env,
+        "MODEL:\nDATA:\nY = @POINTER(2.000000001);\nENDDATA\n"
+        "MIN = X;\nX >= Y;\nDATA:\n@POINTER(3) = X;\nENDDATA\nEND\nGO\nQUIT\n");
+    CHECK(three[0] == 6.0);
+    CHECK(nerrors == 0);
+    run(env, "MODEL:\nDATA:\nY = @POINTER(2.5);\nENDDATA\nMIN = Y;\nEND\nGO\nQUIT\n");
+    CHECK(saw_error(144));
+    KSdeleteEnvPrx(env);
+
+    env = new_env();
+    one[0] = 1.0;
+    two[0] = 2.0;
+    three[0] = 3.0;
+    KSsetPointerPrx(env, one, &n);
+    KSsetPointerPrx(env, two, &n);
+    KSsetPointerPrx(env, three, &n);
+    run(env,
+        "SET FLFTOL 1e-6\nMODEL:\nCALC:\nY = @POINTER(3.0000001);\n@POINTER(1) = Y;\nENDCALC\nEND\nGO\nQUIT\n");
+    CHECK(one[0] == 3.0);
+    CHECK(nerrors == 0);
+    run(env,
+        "SET FLFTOL 1e-6\nMODEL:\nCALC:\nY, Z = @POINTER(3.0000001, 2);\nENDCALC\nEND\nGO\nQUIT\n");
+    CHECK(saw_error(107));
+    KSdeleteEnvPrx(env);
+
+    env = new_env();
+    double first[1] = {-1.0}, second[1] = {-1.0};
+    KSsetPointerPrx(env, first, &n);
+    KSsetPointerPrx(env, second, &n);
+    run(env, "MODEL:\nCALC:\nY = 4;\n@POINTER(3) = Y;\nENDCALC\nEND\nGO\nQUIT\n");
+    CHECK(saw_error(107));
+    nerrors = 0;
+    run(env,
+        "SET DUALCO 0\nMODEL:\nMIN = X;\nX >= 1;\nDATA:\n@POINTER(1) = @DUAL(X);\nENDDATA\nEND\nGO\nQUIT\n");
+    CHECK(saw_error(140));
+    CHECK(first[0] == -1.0);
+    KSdeleteEnvPrx(env);
+}
+
+/* A registration with a size refuses a transfer past it and moves nothing;
+ * the unequal objects of one pointer list are refused (143). */
+static void safe_forms(void) {
+    pPrxEnv env = new_env();
+    double room[3] = {-1.0, -1.0, -9.0};
+    int n = 0;
+    CHECK(KSsetSizedPointerPrx(env, room, 2 * sizeof(double), &n) == 0);
+    CHECK(n == 1);
+    run(env,
+        "MODEL:\nSETS:\nS /1..3/: X;\nENDSETS\nMIN = @SUM(S(I): X(I));\n@FOR(S(I): X(I) >= I);\n"
+        "DATA:\n@POINTER(1) = X;\nENDDATA\nEND\nGO\nQUIT\n");
+    CHECK(saw_error(107));
+    CHECK(room[0] == -1.0 && room[1] == -1.0 && room[2] == -9.0);
+    KSdeleteEnvPrx(env);
+
+    env = new_env();
+    double out[8];
+    for (int i = 0; i < 8; ++i) out[i] = -1.0;
+    KSsetPointerPrx(env, out, &n);
+    run(env,
+        "MODEL:\nSETS:\nS /1..3/: X;\nT /1..2/: Y;\nENDSETS\n"
+        "MIN = @SUM(S(I): X(I)) + @SUM(T(J): Y(J));\n@FOR(S(I): X(I) >= I);\n@FOR(T(J): Y(J) >= J);\n"
+        "DATA:\n@POINTER(1) = X, Y;\nENDDATA\nEND\nGO\nQUIT\n");
+    CHECK(saw_error(143));
+    for (int i = 0; i < 8; ++i) CHECK(out[i] == -1.0);
+    KSdeleteEnvPrx(env);
+}
+
+/* The status callback sees the sizes of samples/first.pxs. */
+static int sizes[3] = {0, 0, 0};
+static int on_status(pPrxEnv env, int zero, void* data) {
+    (void)zero;
+    (void)data;
+    int v = 0;
+    if (KSgetCallbackInfoPrx(env, 0, &v) == 0 && v > sizes[0]) sizes[0] = v;
+    if (KSgetCallbackInfoPrx(env, 3, &v) == 0 && v > sizes[1]) sizes[1] = v;
+    if (KSgetCallbackInfoPrx(env, 5, &v) == 0 && v > sizes[2]) sizes[2] = v;
+    return 0;
+}
+
+static void callback_sizes(const char* sample) {
+    FILE* f = fopen(sample, "rb");
+    if (f == NULL) {
+        fprintf(stderr, "cannot read %s\n", sample);
+        ++failures;
+        return;
+    }
+    char script[4096];
+    const size_t got = fread(script, 1, sizeof script - 1, f);
+    fclose(f);
+    script[got] = '\0';
+    pPrxEnv env = new_env();
+    KSsetCallbackSolverPrx(env, on_status, NULL);
+    run(env, script);
+    CHECK(sizes[0] == 2);
+    CHECK(sizes[1] == 4);
+    CHECK(sizes[2] == 6);
+    KSdeleteEnvPrx(env);
+}
+
+/* A callback may not start another script on its own environment. */
+static int nested_result = -1;
+static int start_another(pPrxEnv env, int zero, void* data) {
+    (void)zero;
+    (void)data;
+    if (nested_result == -1) nested_result = KSexecuteScriptPrx(env, "QUIT\n");
+    return 0;
+}
+
+static void reentry(void) {
+    pPrxEnv env = new_env();
+    KSsetCallbackSolverPrx(env, start_another, NULL);
+    run(env, "MODEL:\nMAX = X;\nX <= 3;\nEND\nGO\nQUIT\n");
+    CHECK(nested_result == 1);
+    KSdeleteEnvPrx(env);
+}
+
+/* The latest solution's values from inside the status callback of a MIP
+ * solve: per member for an attribute; 8 for a name that is no variable; 5
+ * once the script has ended. */
+static int primal_ok = 0, primal_unknown = -1;
+static double primal_x[3], primal_y = -1.0;
+static int read_primal(pPrxEnv env, int zero, void* data) {
+    (void)zero;
+    (void)data;
+    double x[3] = {-1.0, -1.0, -1.0}, y = -1.0;
+    if (KSgetCallbackVarPrimalPrx(env, "X", x) == 0 && KSgetCallbackVarPrimalPrx(env, "Y", &y) == 0) {
+        primal_ok = 1;
+        memcpy(primal_x, x, sizeof x);
+        primal_y = y;
+    }
+    primal_unknown = KSgetCallbackVarPrimalPrx(env, "NOPE", x);
+    return 0;
+}
+
+static void var_primal(void) {
+    pPrxEnv env = new_env();
+    KSsetCallbackSolverPrx(env, read_primal, NULL);
+    run(env,
+        "MODEL:\nSETS:\nS /1..3/: X;\nENDSETS\nMAX = @SUM(S(I): X(I)) + Y;\n"
+        "@FOR(S(I): X(I) <= 2.5; @GIN(X(I)));\nY <= 3.5;\n@GIN(Y);\nEND\nGO\nQUIT\n");
+    CHECK(primal_ok == 1);
+    for (int i = 0; i < 3; ++i) CHECK(fabs(primal_x[i] - 2.0) < 1e-6);
+    CHECK(fabs(primal_y - 3.0) < 1e-6);
+    CHECK(primal_unknown == 8);
+    double x[3];
+    CHECK(KSgetCallbackVarPrimalPrx(env, "X", x) == 5);
+    KSdeleteEnvPrx(env);
+}
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        fprintf(stderr, "usage: pointer_calls CASE [sample]\n");
+        return 2;
+    }
+    const char* c = argv[1];
+    if (strcmp(c, "output_layout") == 0) output_layout();
+    else if (strcmp(c, "input_layout") == 0) input_layout();
+    else if (strcmp(c, "set_input") == 0) set_input();
+    else if (strcmp(c, "pointer_numbers") == 0) pointer_numbers();
+    else if (strcmp(c, "safe_forms") == 0) safe_forms();
+    else if (strcmp(c, "callback_sizes") == 0 && argc >= 3) callback_sizes(argv[2]);
+    else if (strcmp(c, "reentry") == 0) reentry();
+    else if (strcmp(c, "var_primal") == 0) var_primal();
+    else {
+        fprintf(stderr, "unknown case %s\n", c);
+        return 2;
+    }
+    return failures == 0 ? 0 : 1;
+}
