@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "engine/commands/command_input.h"
+#include "engine/kernel/error_codes.h"
+#include "engine/kernel/errors.h"
 #include "engine/kernel/text_utils.h"
 
 void DODIVE(PRXTYPE& st, int32_t name_length, const char* name, const char* mode,
@@ -43,12 +45,16 @@ void DODIVE(PRXTYPE& st, int32_t name_length, const char* name, const char* mode
 void DORVRT(PRXTYPE& st) {
     if (st.DIVDEPTH <= 0) return;
     // The terminal unit, and with it an open log file, is never closed here.
+    bool failed = false;
     if (st.OUTUNIT != st.SCRUNIT) {
         UNIT stream = st.OUTUNIT;
-        FILE_CLOSE(stream);
+        failed = FILE_CLOSE(stream) != 0;
     }
     st.OUTUNIT = st.DIVSTACK[st.DIVDEPTH];
     st.DIVDEPTH -= 1;
+    // A diversion whose file could not be written in full (a full disk)
+    // leaves the earlier file, and says so where output goes now.
+    if (failed) ERRMSH(nullptr, st, ERR_FILE_WRITE_FAILED);
 }
 
 void DVRTOUT(PRXTYPE& st, const char* name, int32_t& status) {

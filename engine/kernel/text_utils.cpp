@@ -20,6 +20,7 @@
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
+#include "engine/kernel/replacing_files.h"
 
 namespace {
 
@@ -212,15 +213,32 @@ UNIT FILE_OPEN(const char* name, const char* mode) {
     for (const char* p = mode; *p != '\0'; ++p) {
         if (*p != 't') m += *p;
     }
-    FILE* f = std::fopen(name, m.c_str());
+    // A file written from its start is written beside the target and takes
+    // its place when closed (replacing_files.h).
+    FILE* f = !m.empty() && m[0] == 'w' ? open_replacing(name, m.c_str()) : std::fopen(name, m.c_str());
     return reinterpret_cast<UNIT>(f);
+}
+
+UNIT FILE_OPEN_IN_PLACE(const char* name, const char* mode) {
+    std::string m;
+    for (const char* p = mode; *p != '\0'; ++p) {
+        if (*p != 't') m += *p;
+    }
+    return reinterpret_cast<UNIT>(std::fopen(name, m.c_str()));
 }
 
 int32_t FILE_CLOSE(UNIT& unit) {
     if (unit == 0) return -1;
-    int result = std::fclose(stream_of(unit));
-    if (result == 0) unit = 0;
+    // The stream is gone whatever the result: the unit never dangles.
+    const int result = close_replacing(stream_of(unit));
+    unit = 0;
     return result;
+}
+
+void FILE_DISCARD(UNIT& unit) {
+    if (unit == 0) return;
+    discard_replacing(stream_of(unit));
+    unit = 0;
 }
 
 char* FILE_READ_LINE(char* buffer, int32_t length, UNIT unit) {

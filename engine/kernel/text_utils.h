@@ -50,8 +50,17 @@ int32_t FILE_EXISTS(const char* name);
 char* FULL_PATH(char* target, const char* name, int32_t length);
 
 // File streams are UNIT values (a FILE* held as an integer); 0 = none.
+// A mode starting with 'w' writes a regular file through a temporary file
+// beside it, which replaces the target at FILE_CLOSE.
 UNIT FILE_OPEN(const char* name, const char* mode);
+// Writes the named file itself from the first line on (a log that may be
+// read while it grows).
+UNIT FILE_OPEN_IN_PLACE(const char* name, const char* mode);
+// 0 when everything written reached the file (and a replaced file took its
+// place); nonzero otherwise. The unit is 0 afterwards either way.
 int32_t FILE_CLOSE(UNIT& unit);
+// Closes the unit dropping what was written: a replaced target stays as it was.
+void FILE_DISCARD(UNIT& unit);
 // Reads one line (LF, CRLF or CR ends it) of at most length-1 characters.
 char* FILE_READ_LINE(char* buffer, int32_t length, UNIT unit);
 int32_t FILE_AT_END(UNIT unit);
