@@ -97,6 +97,17 @@ int close_replacing(FILE* stream) {
     return EOF;
 }
 
+bool replacing_target_stat(FILE* stream, struct stat& info) {
+    std::string target;
+    {
+        std::lock_guard<std::mutex> lock(registry_mutex);
+        auto it = registry().find(stream);
+        if (it != registry().end()) target = it->second.target;
+    }
+    if (!target.empty()) return ::stat(target.c_str(), &info) == 0;
+    return ::fstat(::fileno(stream), &info) == 0;
+}
+
 void discard_replacing(FILE* stream) {
     Pending pending;
     const bool replacing = take_pending(stream, pending);
