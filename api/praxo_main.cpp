@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,12 +32,56 @@ struct LineSource {
     int read_error = 0;        // errno of a failed read
 };
 
+// Set by Ctrl-C (SIGINT). During a solve the engine's status callback passes
+// it on as an interrupt (the solve stops, the session goes on); between
+// commands it ends the run as the end of the input does.
+volatile std::sig_atomic_t interrupted = 0;
+
+extern "C" void on_interrupt(int) { interrupted = 1; }
+
+int interrupt_requested(pPrxEnv, int, void*) {
+    if (interrupted == 0) return 0;
+    interrupted = 0;
+    return 1;
+}
+
+// The longest command line read from a script or standard input (as the
+// engine's own input files): an endless input such as /dev/zero ends the
+// run with an error instead of filling the memory.
+constexpr size_t kMaxLine = 4u * 1024 * 1024;
+constexpr ssize_t kLineTooLong = -2;
+
+// Reads the next line (its line end kept) into source.line; -1 at the end of
+// the input or on a read error, kLineTooLong past kMaxLine characters.
+ssize_t read_bounded_line(LineSource& source) {
+    size_t n = 0;
+    for (;;) {
+        const int c = std::getc(source.file);
+        if (c == EOF) {
+            if (n == 0) return -1;
+            break;
+        }
+        if (n + 2 > source.capacity) {
+            if (n >= kMaxLine) return kLineTooLong;
+            const size_t grown = std::max<size_t>(256, source.capacity * 2);
+            char* bigger = static_cast<char*>(std::realloc(source.line, grown));
+            if (bigger == nullptr) return kLineTooLong;
+            source.line = bigger;
+            source.capacity = grown;
+        }
+        source.line[n++] = static_cast<char>(c);
+        if (c == '\n') break;
+    }
+    source.line[n] = '\0';
+    return static_cast<ssize_t>(n);
+}
+
 int next_line(pPrxEnv, void* user_data, const char* prompt, const char** line, long* length) {
     LineSource& source = *static_cast<LineSource*>(user_data);
     if (source.interactive) {
         std::free(source.line);
         source.line = readline(prompt != nullptr ? prompt : "");
-        if (source.line == nullptr) {
+        if (source.line == nullptr || interrupted != 0) {
             std::fputc('\n', stdout);  // Ctrl-D leaves the cursor after the prompt
             return 1;
         }
@@ -44,10 +90,13 @@ int next_line(pPrxEnv, void* user_data, const char* prompt, const char** line, l
         *length = static_cast<long>(std::strlen(source.line));
         return 0;
     }
+    if (interrupted != 0) return 1;  // Ctrl-C between commands ends the run
     errno = 0;
-    const ssize_t n = getline(&source.line, &source.capacity, source.file);
+    const ssize_t n = read_bounded_line(source);
     if (n < 0) {
-        if (std::ferror(source.file)) source.read_error = errno != 0 ? errno : EIO;
+        if (interrupted != 0) return 1;  // Ctrl-C while waiting for the input
+        if (n == kLineTooLong) source.read_error = EFBIG;
+        else if (std::ferror(source.file)) source.read_error = errno != 0 ? errno : EIO;
         return 1;
     }
     *line = source.line;
@@ -63,7 +112,12 @@ void print_help() {
         "With FILE, run the commands in FILE, then end. Without FILE (or with -),\n"
         "read commands from standard input: interactively with line editing on a\n"
         "terminal, otherwise as a script (praxo < FILE). The end of the input ends\n"
-        "the run as the QUIT command does.\n"
+        "the run as the QUIT command does. Ctrl-C stops a running solve (the session\n"
+        "goes on); while praxo waits for a command it ends the run.\n"
+        "\n"
+        "A line of input (a command, or a line of a file the engine reads) may hold\n"
+        "at most 4 MiB (4194304 characters); a longer one ends that input with an\n"
+        "error.\n"
         "\n"
         "  -h, --help     display this help and exit\n"
         "  -V, --version  output version information and exit\n"
@@ -135,6 +189,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "praxo: not enough memory to start the engine\n");
         status = kExitEngine;
     } else {
+        struct sigaction action {};
+        action.sa_handler = on_interrupt;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, nullptr);
+        KSsetCallbackSolverPrx(env, interrupt_requested, nullptr);
         if (KSexecuteInputPrx(env, next_line, &source) != 0) {
             std::fflush(stdout);
             std::fprintf(stderr, "praxo: the engine could not start (not enough memory)\n");
@@ -143,7 +202,11 @@ int main(int argc, char** argv) {
         KSdeleteEnvPrx(env);
     }
     std::fflush(stdout);
-    if (status == kExitOk && source.read_error != 0) {
+    if (status == kExitOk && source.read_error == EFBIG) {
+        std::fprintf(stderr, "praxo: error reading %s: a line is longer than %zu characters\n", source.name,
+                     kMaxLine);
+        status = kExitInput;
+    } else if (status == kExitOk && source.read_error != 0) {
         std::fprintf(stderr, "praxo: error reading %s: %s\n", source.name,
                      std::strerror(source.read_error));
         status = kExitInput;

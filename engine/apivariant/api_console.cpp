@@ -87,7 +87,11 @@ bool read_take_line(PRXTYPE& st, char* line, int32_t& count) {
         while (count > 0 && (line[count - 1] == '\n' || line[count - 1] == '\r')) --count;
         return true;
     }
-    if (FILE_AT_END(st.INSTREAM) == 0) {
+    if (FILE_LINE_TOO_LONG(st.INSTREAM)) {
+        // An endless line (TAKE /dev/zero): reported, and the file is left.
+        SET_ERRTXT2(st, "");
+        ERRMSH(work_of(st), st, ERR_OVERLENGTH_LINE);
+    } else if (FILE_AT_END(st.INSTREAM) == 0) {
         // A read error: reported, then the file is dropped as at its end.
         ERRMSH(work_of(st), st, ERR_UNEXPECTED);
     }

@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "engine/commands/command_input.h"
+#include "engine/kernel/error_codes.h"
+#include "engine/kernel/errors.h"
 #include "engine/kernel/text_utils.h"
 
 void DODIVE(PRXTYPE& st, int32_t name_length, const char* name, const char* mode,
@@ -34,6 +37,23 @@ void DODIVE(PRXTYPE& st, int32_t name_length, const char* name, const char* mode
             return;
         }
     }
+    // Output diverted onto a command file being taken would come back as
+    // commands: refused, the file left as it is.
+    bool onto_input = false;
+    for (int32_t d = 1; d <= std::min(st.TAKEDEPTH, TAKE_STACK_SIZE) && !onto_input; ++d)
+        onto_input = st.TAKESTACK[d] > 0 && FILE_WRITES_ONTO(stream, st.TAKESTACK[d]) != 0;
+    if (onto_input) {
+        FILE_DISCARD(stream);
+        if (name_length <= 0) {
+            // The name as typed, left by ASK_FILE_NAME in CMDLINE at INPOS.
+            const int32_t first = std::max(st.INPOS, 1);
+            int32_t n = 0;
+            while (first - 1 + n < CMDBUF_LEN && st.CMDLINE[first - 1 + n] != TXTSENTINEL) ++n;
+            SET_ERRTXT(st, std::string_view(st.CMDLINE + first - 1, static_cast<size_t>(n)));
+        }
+        status = 2;
+        return;
+    }
     st.DIVDEPTH += 1;
     st.DIVSTACK[st.DIVDEPTH] = st.OUTUNIT;
     st.OUTUNIT = stream;
@@ -43,12 +63,16 @@ void DODIVE(PRXTYPE& st, int32_t name_length, const char* name, const char* mode
 void DORVRT(PRXTYPE& st) {
     if (st.DIVDEPTH <= 0) return;
     // The terminal unit, and with it an open log file, is never closed here.
+    bool failed = false;
     if (st.OUTUNIT != st.SCRUNIT) {
         UNIT stream = st.OUTUNIT;
-        FILE_CLOSE(stream);
+        failed = FILE_CLOSE(stream) != 0;
     }
     st.OUTUNIT = st.DIVSTACK[st.DIVDEPTH];
     st.DIVDEPTH -= 1;
+    // A diversion whose file could not be written in full (a full disk)
+    // leaves the earlier file, and says so where output goes now.
+    if (failed) ERRMSH(nullptr, st, ERR_FILE_WRITE_FAILED);
 }
 
 void DVRTOUT(PRXTYPE& st, const char* name, int32_t& status) {

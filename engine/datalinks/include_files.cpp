@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/kernel/element_access.h"
+#include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/scanner.h"
@@ -264,7 +265,9 @@ int32_t PUSH_INCLUDE_FILE(PRXTYPE& st, const char* name, UNIT& stream) {
 
 void CLOSE_INCLUDE_FILE(PRXTYPE& st, int32_t s) {
     if (s < 1 || s > INCLUDE_SLOTS || st.INCSTREAM[s] == 0) return;
-    FILE_CLOSE(st.INCSTREAM[s]);
+    // An output file of @TEXT that could not be written in full keeps its
+    // earlier contents.
+    if (FILE_CLOSE(st.INCSTREAM[s]) != 0) ERRMSH(nullptr, st, ERR_FILE_WRITE_FAILED);
     st.INCSTREAM[s] = 0;
     if (st.INCLAST == s) {
         st.INCLAST = 0;

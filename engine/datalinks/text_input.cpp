@@ -46,6 +46,10 @@ bool read_whole_line(UNIT unit, std::string& line, bool& failed) {
     bool any = false;
     for (;;) {
         if (FILE_READ_LINE(piece, sizeof piece, unit) == nullptr) {
+            if (FILE_LINE_TOO_LONG(unit)) {
+                failed = true;  // an endless line is no line
+                return false;
+            }
             if (!any && FILE_AT_END(unit) == 0) failed = true;
             return any;
         }

@@ -9,6 +9,7 @@
 #include "engine/reports/list_report.h"
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/console.h"
+#include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
@@ -120,7 +121,7 @@ void TEXT_OUTPUT(WORKWORD* work, PRXTYPE& st, const char* file, char mode, int32
         unit = opened;
     }
     if (st.WRTITEMCNT >= 1) WRITE_OUTPUT_ITEMS(work, st, unit, true, status);
-    if (opened != 0) FILE_CLOSE(opened);
+    if (opened != 0 && FILE_CLOSE(opened) != 0) ERRMSH(work, st, ERR_FILE_WRITE_FAILED);
 }
 
 bool OUTPUT_OBJECT_NAME(WORKWORD* work, PRXTYPE& st, int32_t object, int32_t code, std::string& name) {

@@ -217,7 +217,8 @@ int32_t executor_binary(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcod
         case OP_SUB: fold_tags(work, st, f, l, 2); f.value[l] = a + b; return 0;
         case OP_MUL: fold_tags(work, st, f, l, 2); f.value[l] = a * b; return 0;
         case OP_DIV:
-            if (std::fabs(b) < 1.0 && std::fabs(a) > std::fabs(b) * st.PINF)
+            // 0/0 is as undefined as 5/0 (the product test below passes it).
+            if (b == 0.0 || (std::fabs(b) < 1.0 && std::fabs(a) > std::fabs(b) * st.PINF))
                 return undefined_arithmetic(work, st, f, l, at, is_plain(f, r), 0.0);
             fold_tags(work, st, f, l, 2);
             f.value[l] = a / b;
@@ -269,7 +270,7 @@ int32_t evaluator_binary(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opco
     const double a = f.value[l];
     const double b = f.value[r];
     if (opcode == OP_POW) return power(work, st, f, l, r, at, false);
-    if (opcode == OP_DIV && std::fabs(b) < 1.0 && std::fabs(a) > std::fabs(b) * st.PINF)
+    if (opcode == OP_DIV && (b == 0.0 || (std::fabs(b) < 1.0 && std::fabs(a) > std::fabs(b) * st.PINF)))
         return undefined_arithmetic(work, st, f, l, at, true, -std::fabs(1.0 - b));
     double v = 0.0;
     switch (opcode) {

@@ -178,7 +178,8 @@ void Machine::divide() {
     if (b_target) {
         A.kind = KIND_NONLINEAR;
     } else if (B.kind == KIND_KNOWN && A.kind == KIND_AFFINE) {
-        if (std::fabs(B.value) < 1.0 && std::fabs(A.value) > std::fabs(B.value) * st.PINF) {
+        // A zero divisor is invalid whatever the constant part (X/0 has none).
+        if (B.value == 0.0 || (std::fabs(B.value) < 1.0 && std::fabs(A.value) > std::fabs(B.value) * st.PINF)) {
             A.kind = KIND_INVALID;
         } else {
             A.value /= B.value;

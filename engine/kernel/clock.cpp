@@ -10,6 +10,8 @@
 
 #include "engine/executor/dates.h"
 #include "engine/kernel/element_access.h"
+#include "engine/kernel/error_codes.h"
+#include "engine/kernel/errors.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/number_fields.h"
@@ -120,7 +122,9 @@ void CLOSE_INCLUDE_LEVELS(PRXTYPE& st, int32_t level) {
     while (st.INCCUR != level && st.INCCUR > 0) {
         int32_t s = st.INCCUR;
         RLSBLK(st, st.INCBUFH[s]);
-        FILE_CLOSE(st.INCSTREAM[s]);
+        // An output file (of @TEXT) that could not be written in full keeps
+        // its earlier contents.
+        if (FILE_CLOSE(st.INCSTREAM[s]) != 0) ERRMSH(nullptr, st, ERR_FILE_WRITE_FAILED);
         st.INCSTREAM[s] = 0;
         st.INCCUR = st.INCNEXT[s];
         int32_t old_free = st.INCFREE;

@@ -168,6 +168,9 @@ void DEL_COMMAND(WORKWORD* work, PRXTYPE& st) {
     DELETE_MODEL_LINES(work, st, first, last);
 }
 
+// SAVE's own status beside those of WRITE_HIDDEN_MODEL.
+constexpr int32_t HIDDEN_MODEL_WRITE_FAILED = -1;
+
 void SAVE_COMMAND(WORKWORD* work, PRXTYPE& st, CommandLoopLocals& loop) {
     if (!REQUIRE_MODEL(work, st)) return;
     UNIT stream = 0;
@@ -182,11 +185,21 @@ void SAVE_COMMAND(WORKWORD* work, PRXTYPE& st, CommandLoopLocals& loop) {
     } else {
         LOOK2(work, st, 1, st.MODLINES, 0, loop.password, 1, 0, 1, 0);
     }
-    FILE_CLOSE(stream);
+    // The model is written beside the file named and takes its place only
+    // when complete: a model that was not saved, or a failed write (a full
+    // disk), leaves an earlier file as it was.
+    const bool written = status == HIDDEN_MODEL_OK;
+    if (written) {
+        if (FILE_CLOSE(stream) != 0) status = HIDDEN_MODEL_WRITE_FAILED;
+    } else {
+        FILE_DISCARD(stream);
+    }
     st.OUTUNIT = saved;
     // Reported once the file is closed, so that no copy of the message lands
-    // in it: a model that was not saved leaves the file empty.
-    if (status == HIDDEN_MODEL_NO_MEMORY) {
+    // in it.
+    if (status == HIDDEN_MODEL_WRITE_FAILED) {
+        ERRMSH(work, st, ERR_FILE_WRITE_FAILED);
+    } else if (status == HIDDEN_MODEL_NO_MEMORY) {
         ERRMSH(work, st, (st.ALLOCMODE & 1) ? ERR_NOT_ENOUGH_VIRTUAL_SYSTEM : ERR_GENERATOR_OUT_OF_MEMORY);
     } else if (status == HIDDEN_MODEL_TOO_SHORT) {
         ERRMSH(work, st, ERR_MODEL_TOO_SHORT_TO_ENCRYPT);

@@ -19,6 +19,7 @@
 
 #include "engine/kernel/format.h"
 #include "engine/kernel/parameters.h"
+#include "engine/kernel/text_utils.h"
 
 const char CONFIG_HEADER[] = "! PRAXO Custom Configuration Data:";
 
@@ -306,7 +307,15 @@ void READ_CONFIG_FILE(PRXTYPE& st, const char* path, int32_t& found, int32_t& er
         } else {
             std::string line;
             bool failed = false;
+            // The file is read up to the longest line any input may have: a
+            // name of an endless input (/dev/zero) is a bad file, not a hang.
+            int64_t total = 0;
             while (read_piece(f, line, failed)) {
+                total += static_cast<int64_t>(line.size()) + 1;
+                if (total > MAX_INPUT_LINE) {
+                    failed = true;
+                    break;
+                }
                 if (line.empty()) continue;
                 LineResult r = read_line(st, line);
                 if (r == LineResult::Bad) error = 1;

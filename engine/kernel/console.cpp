@@ -242,7 +242,13 @@ void READ_COMMAND_LINE(PRXTYPE& st, const char* prompt, int32_t prompt_length, c
                 // R4: the command file being taken.
                 char* got = FILE_READ_LINE(b, w, st.INSTREAM);
                 if (!got) {
-                    if (!FILE_AT_END(st.INSTREAM)) ERRMSH(nullptr, st, ERR_UNEXPECTED);
+                    if (FILE_LINE_TOO_LONG(st.INSTREAM)) {
+                        // An endless line (TAKE /dev/zero): the file is left.
+                        SET_ERRTXT2(st, "");
+                        ERRMSH(nullptr, st, ERR_OVERLENGTH_LINE);
+                    } else if (!FILE_AT_END(st.INSTREAM)) {
+                        ERRMSH(nullptr, st, ERR_UNEXPECTED);
+                    }
                     FILE_CLOSE(st.INSTREAM);
                     st.TAKEDEPTH -= 1;
                     if (st.TAKEDEPTH > 0) {

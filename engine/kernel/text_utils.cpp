@@ -13,13 +13,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
+#include "engine/kernel/replacing_files.h"
 
 namespace {
 
@@ -206,26 +209,92 @@ char* FULL_PATH(char* target, const char* name, int32_t length) {
     return target;
 }
 
+namespace {
+
+// Characters read since the last line end, per stream read in pieces; a
+// stream that passed MAX_INPUT_LINE stays refused until it is closed.
+struct LineProgress {
+    int64_t length = 0;
+    bool too_long = false;
+};
+std::mutex line_progress_mutex;
+std::unordered_map<FILE*, LineProgress>& line_progress() {
+    static auto* progress = new std::unordered_map<FILE*, LineProgress>();
+    return *progress;
+}
+
+void forget_line_progress(FILE* f) {
+    std::lock_guard<std::mutex> lock(line_progress_mutex);
+    line_progress().erase(f);
+}
+
+}  // namespace
+
 UNIT FILE_OPEN(const char* name, const char* mode) {
     // The text-mode letter means nothing here: lines are read with any line end.
     std::string m;
     for (const char* p = mode; *p != '\0'; ++p) {
         if (*p != 't') m += *p;
     }
-    FILE* f = std::fopen(name, m.c_str());
+    // A file written from its start is written beside the target and takes
+    // its place when closed (replacing_files.h).
+    FILE* f = !m.empty() && m[0] == 'w' ? open_replacing(name, m.c_str()) : std::fopen(name, m.c_str());
     return reinterpret_cast<UNIT>(f);
+}
+
+UNIT FILE_OPEN_IN_PLACE(const char* name, const char* mode) {
+    std::string m;
+    for (const char* p = mode; *p != '\0'; ++p) {
+        if (*p != 't') m += *p;
+    }
+    return reinterpret_cast<UNIT>(std::fopen(name, m.c_str()));
 }
 
 int32_t FILE_CLOSE(UNIT& unit) {
     if (unit == 0) return -1;
-    int result = std::fclose(stream_of(unit));
-    if (result == 0) unit = 0;
+    // The stream is gone whatever the result: the unit never dangles.
+    forget_line_progress(stream_of(unit));
+    const int result = close_replacing(stream_of(unit));
+    unit = 0;
     return result;
+}
+
+int32_t FILE_WRITES_ONTO(UNIT written, UNIT read) {
+    if (written == 0 || read == 0) return 0;
+    struct stat target {}, source {};
+    if (!replacing_target_stat(stream_of(written), target)) return 0;
+    if (::fstat(::fileno(stream_of(read)), &source) != 0) return 0;
+    return target.st_dev == source.st_dev && target.st_ino == source.st_ino ? 1 : 0;
+}
+
+void FILE_DISCARD(UNIT& unit) {
+    if (unit == 0) return;
+    forget_line_progress(stream_of(unit));
+    discard_replacing(stream_of(unit));
+    unit = 0;
+}
+
+int32_t FILE_LINE_TOO_LONG(UNIT unit) {
+    if (unit == 0) return 0;
+    std::lock_guard<std::mutex> lock(line_progress_mutex);
+    auto it = line_progress().find(stream_of(unit));
+    return it != line_progress().end() && it->second.too_long ? 1 : 0;
 }
 
 char* FILE_READ_LINE(char* buffer, int32_t length, UNIT unit) {
     if (unit == 0 || length < 2) return nullptr;
     FILE* f = stream_of(unit);
+    LineProgress progress;
+    {
+        std::lock_guard<std::mutex> lock(line_progress_mutex);
+        auto it = line_progress().find(f);
+        if (it != line_progress().end()) progress = it->second;
+    }
+    if (progress.too_long || progress.length + length - 1 > MAX_INPUT_LINE) {
+        std::lock_guard<std::mutex> lock(line_progress_mutex);
+        line_progress()[f].too_long = true;
+        return nullptr;
+    }
     int32_t n = 0;
     bool ended = false;
     while (n < length - 1) {
@@ -249,6 +318,14 @@ char* FILE_READ_LINE(char* buffer, int32_t length, UNIT unit) {
         }
         buffer[n++] = static_cast<char>(c);
     }
+    // Only the pieces of a longer line are counted: most lines end in one call.
+    if (!ended && n == length - 1) {
+        std::lock_guard<std::mutex> lock(line_progress_mutex);
+        line_progress()[f].length = progress.length + n;
+    } else if (progress.length > 0) {
+        std::lock_guard<std::mutex> lock(line_progress_mutex);
+        line_progress().erase(f);
+    }
     if (n == 0 && !ended) return nullptr;
     buffer[n] = '\0';
     return buffer;
@@ -256,6 +333,7 @@ char* FILE_READ_LINE(char* buffer, int32_t length, UNIT unit) {
 
 int32_t FILE_AT_END(UNIT unit) {
     if (unit == 0) return 1;
+    if (FILE_LINE_TOO_LONG(unit)) return 0;
     return std::feof(stream_of(unit)) ? 1 : 0;
 }
 

@@ -49,12 +49,32 @@ int32_t GET_ENV_VALUE(const char* name, char* buffer, int32_t n);
 int32_t FILE_EXISTS(const char* name);
 char* FULL_PATH(char* target, const char* name, int32_t length);
 
+// The longest input line any reader takes (command files, included and text
+// data files, the configuration file, standard input): 4 MiB.
+constexpr int64_t MAX_INPUT_LINE = 4L * 1024 * 1024;
+
 // File streams are UNIT values (a FILE* held as an integer); 0 = none.
+// A mode starting with 'w' writes a regular file through a temporary file
+// beside it, which replaces the target at FILE_CLOSE.
 UNIT FILE_OPEN(const char* name, const char* mode);
+// Writes the named file itself from the first line on (a log that may be
+// read while it grows).
+UNIT FILE_OPEN_IN_PLACE(const char* name, const char* mode);
+// 0 when everything written reached the file (and a replaced file took its
+// place); nonzero otherwise. The unit is 0 afterwards either way.
 int32_t FILE_CLOSE(UNIT& unit);
+// 1 when what is written to the unit will land in the file the other unit
+// reads (DIV onto the file TAKE is reading).
+int32_t FILE_WRITES_ONTO(UNIT written, UNIT read);
+// Closes the unit dropping what was written: a replaced target stays as it was.
+void FILE_DISCARD(UNIT& unit);
 // Reads one line (LF, CRLF or CR ends it) of at most length-1 characters.
+// A line longer than MAX_INPUT_LINE characters (an endless input such as
+// /dev/zero) ends the reading: the call that would pass the limit returns
+// nullptr, the stream is not at its end, and FILE_LINE_TOO_LONG is 1.
 char* FILE_READ_LINE(char* buffer, int32_t length, UNIT unit);
 int32_t FILE_AT_END(UNIT unit);
+int32_t FILE_LINE_TOO_LONG(UNIT unit);
 int32_t FILE_WRITE_LINE(const char* text, UNIT unit);
 int32_t FILE_WRITE_TEXT(const char* text, UNIT unit);
 

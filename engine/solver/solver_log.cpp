@@ -73,7 +73,7 @@ int32_t OPEN_SOLVER_LOG(PRXTYPE& st, const char* name, int32_t append, int32_t k
         st.LOGKEEP = 0;
         st.LOGLEVEL = level;
     } else {
-        const UNIT stream = FILE_OPEN(given, is_true(append) ? "a" : "w");
+        const UNIT stream = FILE_OPEN_IN_PLACE(given, is_true(append) ? "a" : "w");
         if (stream == 0) {
             SET_ERRTXT(st, given);
             return SOLVER_LOG_NOT_OPENED;

@@ -131,6 +131,10 @@ static int KSoptimize_body(pKSmodel model, int method, int* status) {
         return KSERR_NO_DATA;
     }
     if (s.has_file_quadratic_or_cones()) return KSERR_NOT_AVAILABLE;  // no solver here takes them as data
+    if (answer_unreachable_bounds(s, false)) {
+        if (status != nullptr) *status = s.solution.lp_status;
+        return KSERR_NONE;
+    }
     if (is_nonlinear_model(s)) return solve_continuous_nonlinear(*m, model, s, status);
     s.clear_solution();
     Solution& sol = s.solution;

@@ -372,6 +372,25 @@ void add_branching_objects(const ModelStore& s, const std::vector<size_t>& branc
     for (CbcObject* o : sets) delete o;  // addObjects keeps clones
 }
 
+// CbcMain1 calls this at its stages; 3 is just before its branch-and-bound.
+// The LP re-solves of that search may "crunch" the model (drop the rows
+// fixed by the node's bounds and solve the rest), and on some small models
+// CLP's crunch aborts the process in its own index check (a single-column
+// row such as -2*X1 >= 0 beside a 0-1 column). The bit below is CBC's own
+// way of keeping its re-solves whole (it sets it for conflict analysis);
+// clones made for the heuristics' sub-searches copy it.
+static int keep_search_uncrunched(CbcModel* model, int stage) {
+    constexpr int kBeforeBranchAndBound = 3;
+    constexpr int kNoCrunch = 0x200000;
+    if (stage == kBeforeBranchAndBound && model != nullptr) {
+        if (auto* clp = dynamic_cast<OsiClpSolverInterface*>(model->solver())) {
+            ClpSimplex* simplex = clp->getModelPtr();
+            simplex->setSpecialOptions(simplex->specialOptions() | kNoCrunch);
+        }
+    }
+    return 0;
+}
+
 }  // namespace korva
 
 using namespace korva;
@@ -385,6 +404,10 @@ static int KSsolveMIP_body(pKSmodel model, int* status) {
         return KSERR_NO_DATA;
     }
     if (s.has_file_quadratic_or_cones()) return KSERR_NOT_AVAILABLE;  // no solver here takes them as data
+    if (answer_unreachable_bounds(s, true)) {
+        if (status != nullptr) *status = s.solution.mip_status;
+        return KSERR_NONE;
+    }
     if (is_nonlinear_model(s)) return solve_mixed_integer_nonlinear(*m, model, s, status);
     s.clear_solution();
     Solution& sol = s.solution;
@@ -476,7 +499,7 @@ static int KSsolveMIP_body(pKSmodel model, int* status) {
         args.push_back("-quit");
         std::vector<const char*> argv;
         for (const auto& a : args) argv.push_back(a.c_str());
-        CbcMain1(static_cast<int>(argv.size()), argv.data(), cbc, [](CbcModel*, int) { return 0; }, data);
+        CbcMain1(static_cast<int>(argv.size()), argv.data(), cbc, keep_search_uncrunched, data);
     }
 
     sol.has_mip = true;

@@ -235,6 +235,31 @@ double max_violation(const ModelStore& s, const std::vector<double>& x, std::vec
     return worst;
 }
 
+bool answer_unreachable_bounds(ModelStore& s, bool integer_solve) {
+    bool unreachable = false;
+    for (int i = 0; i < s.rows() && !unreachable; ++i)
+        unreachable = s.row_lower[i] >= kInfinity || s.row_upper[i] <= -kInfinity;
+    for (int j = 0; j < s.columns() && !unreachable; ++j)
+        unreachable = s.column_lower[j] >= kInfinity || s.column_upper[j] <= -kInfinity;
+    if (!unreachable) return false;
+    s.clear_solution();
+    Solution& sol = s.solution;
+    if (integer_solve) {
+        sol.has_mip = true;
+        sol.mip_status = KS_STATUS_INFEASIBLE;
+        sol.mip_bound = s.sense * kInfinity;
+    } else {
+        sol.has_lp = true;
+        sol.lp_status = KS_STATUS_INFEASIBLE;
+        sol.primal.assign(s.columns(), 0.0);
+        sol.duals.assign(s.rows(), 0.0);
+        sol.reduced_costs.assign(s.columns(), 0.0);
+        sol.lp_infeasibility = max_violation(s, sol.primal, sol.activity, false);
+        sol.lp_objective = s.objective_constant;
+    }
+    return true;
+}
+
 }  // namespace korva
 
 using namespace korva;

@@ -309,4 +309,11 @@ int extract_linear(const int* words, int count, const std::vector<double>& numbe
 double max_violation(const ModelStore& s, const std::vector<double>& x, std::vector<double>& activity,
                      bool integers, double* integer_part = nullptr);
 
+// A row or column whose lower bound is at plus infinity, or whose upper bound
+// is at minus infinity (a right-hand side or bound of 1e30 or more that no
+// value can meet), makes the model infeasible as it stands. Such bounds never
+// reach a solver (CLP aborts on them): when the model has one, the solution
+// records it as infeasible, without a point, and the result is true.
+bool answer_unreachable_bounds(ModelStore& s, bool integer_solve);
+
 }  // namespace korva

@@ -60,9 +60,9 @@ TEST_F(Diversion, DodiveWithAGivenNameAndMode) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(st().DIVDEPTH, 1);
     EXPECT_EQ(st().DIVSTACK[1], 0);
-    EXPECT_TRUE(std::filesystem::exists(path("log.txt")));
     DORVRT(st());
     EXPECT_EQ(st().OUTUNIT, 0);
+    EXPECT_TRUE(std::filesystem::exists(path("log.txt")));  // written in full when closed
     std::string bad = path("no/such/x.txt");
     DODIVE(st(), static_cast<int32_t>(bad.size()), bad.c_str(), "wt", status);
     EXPECT_EQ(status, 2);

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <climits>
 #include <cstdio>
@@ -272,6 +276,50 @@ TEST(TextUtilsFiles, WriteThenReadAndAppend) {
     EXPECT_EQ(FILE_CLOSE(unit), 0);
     EXPECT_EQ(read_all_lines(path, 80), (std::vector<std::string>{"first\n", "second\n", "third\n"}));
     EXPECT_EQ(FILE_EXISTS(path.c_str()), 1);
+}
+
+// A file written anew replaces the earlier one only when complete: with the
+// file-size limit standing in for a full disk, the close fails and the
+// earlier file is unchanged, with no temporary file left beside it.
+TEST(TextUtilsFiles, AFailedWriteLeavesTheEarlierFile) {
+    const std::string dir = temp_path("replace-dir");
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directory(dir);
+    const std::string path = dir + "/model.pxs";
+    write_raw(path, "earlier\n");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit {4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        UNIT unit = FILE_OPEN(path.c_str(), "wt");
+        if (unit == 0) ::_exit(2);
+        const std::string line(100, 'x');
+        for (int i = 0; i < 200; ++i) FILE_WRITE_LINE(line.c_str(), unit);
+        ::_exit(FILE_CLOSE(unit) != 0 && unit == 0 ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(read_all_lines(path, 80), (std::vector<std::string>{"earlier\n"}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
+    // Written in full, the new text takes the file's place.
+    UNIT unit = FILE_OPEN(path.c_str(), "wt");
+    ASSERT_NE(unit, 0);
+    EXPECT_EQ(FILE_WRITE_LINE("later", unit), 0);
+    EXPECT_EQ(read_all_lines(path, 80), (std::vector<std::string>{"earlier\n"}));  // not yet closed
+    EXPECT_EQ(FILE_CLOSE(unit), 0);
+    EXPECT_EQ(read_all_lines(path, 80), (std::vector<std::string>{"later\n"}));
+    // Discarded, it leaves the file as it was.
+    unit = FILE_OPEN(path.c_str(), "wt");
+    ASSERT_NE(unit, 0);
+    FILE_WRITE_LINE("dropped", unit);
+    FILE_DISCARD(unit);
+    EXPECT_EQ(unit, 0);
+    EXPECT_EQ(read_all_lines(path, 80), (std::vector<std::string>{"later\n"}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
 }
 
 TEST(TextUtilsFiles, FailuresAreReportedByResults) {

@@ -1,0 +1,24 @@
+// Files written anew go to a temporary file beside the target, which takes
+// the target's name only when every byte reached the disk: a full disk or a
+// failed write leaves the user's earlier file as it was.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+// Opens name for writing from its start (mode "w" or "w+"): a regular file,
+// or a name that does not exist yet, is written through a temporary file in
+// the same directory; anything else (a device, a pipe) is opened directly.
+// nullptr when it cannot be opened.
+FILE* open_replacing(const char* name, const char* mode);
+// Closes the stream; for a stream of open_replacing the temporary file then
+// replaces the target. 0 when all was written, EOF when a write, the close or
+// the replacement failed (the target is then left untouched).
+int close_replacing(FILE* stream);
+// The file the stream will become: for a stream of open_replacing its
+// target (which may not exist yet: false then), else the open file itself.
+bool replacing_target_stat(FILE* stream, struct stat& info);
+// Closes the stream and drops what was written to it: the target is left as
+// it was (a stream opened directly is just closed).
+void discard_replacing(FILE* stream);
