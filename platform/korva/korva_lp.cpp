@@ -412,7 +412,8 @@ extern "C" int KSgetInfo(pKSmodel model, int which, void* result) {
     static const int kSolutionItems[] = {item::LP_OBJECTIVE, item::LP_INFEASIBILITY, item::LP_SIMPLEX_ITERATIONS,
                                          item::LP_BARRIER_ITERATIONS, item::MIP_OBJECTIVE, item::MIP_BOUND,
                                          item::MIP_BRANCH_COUNT, item::MIP_PRIMAL_INFEASIBILITY,
-                                         item::MIP_INTEGER_INFEASIBILITY};
+                                         item::MIP_INTEGER_INFEASIBILITY, item::MULTISTART_BEST,
+                                         item::GLOBAL_OBJECTIVE, item::GLOBAL_BOUND, item::GLOBAL_STATUS};
     if (std::find(std::begin(kSolutionItems), std::end(kSolutionItems), which) == std::end(kSolutionItems))
         return KSERR_NOT_AVAILABLE;
     if (!s.loaded) return KSERR_NO_DATA;
@@ -424,6 +425,11 @@ extern "C" int KSgetInfo(pKSmodel model, int which, void* result) {
         case item::MIP_OBJECTIVE: return sol.has_incumbent ? put_double(sol.mip_objective) : KSERR_NO_DATA;
         case item::MIP_BOUND: return sol.has_mip ? put_double(sol.mip_bound) : KSERR_NO_DATA;
         case item::MIP_BRANCH_COUNT: return put_int(sol.mip_nodes);
+        case item::MULTISTART_BEST: return sol.multistart_best >= 0 ? put_int(sol.multistart_best) : KSERR_NO_DATA;
+        case item::GLOBAL_OBJECTIVE:
+            return sol.has_global && sol.has_incumbent ? put_double(sol.global_objective) : KSERR_NO_DATA;
+        case item::GLOBAL_BOUND: return sol.has_global ? put_double(sol.global_bound) : KSERR_NO_DATA;
+        case item::GLOBAL_STATUS: return put_int(sol.has_global ? sol.global_status : KS_STATUS_LOADED);
         case item::MIP_PRIMAL_INFEASIBILITY:
         case item::MIP_INTEGER_INFEASIBILITY: {
             if (!sol.has_incumbent) return KSERR_NO_DATA;

@@ -595,7 +595,7 @@ int solve_on_ipopt(Model& m, pKSmodel handle, ModelStore& s, int* status) {
 
 }  // namespace
 
-int solve_continuous_nonlinear(Model& m, pKSmodel handle, ModelStore& s, int* status) {
+int solve_continuous_once(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     if (s.instructions->has_cone()) return KSERR_NOT_AVAILABLE;  // no cone solver here
     s.clear_solution();
     const auto start = std::chrono::steady_clock::now();
@@ -715,7 +715,7 @@ int solve_as_continuous(Model& m, pKSmodel handle, ModelStore& s, int* status) {
 
 // Branch-and-bound over Ipopt's relaxations (Bonmin's B-BB). Ordered sets and
 // semicontinuous columns are not taken here; priorities do not steer it.
-int solve_mixed_integer_nonlinear(Model& m, pKSmodel handle, ModelStore& s, int* status) {
+int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     if (s.instructions->has_cone() || !s.semicontinuous.empty() || !s.ordered_sets.empty() || !s.all_different.empty())
         return KSERR_NOT_AVAILABLE;
     if (s.integer_columns() == 0) return solve_as_continuous(m, handle, s, status);
