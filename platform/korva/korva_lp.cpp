@@ -347,6 +347,12 @@ int compute_ranges(ModelStore& s) {
     return KSERR_NONE;
 }
 
+}  // namespace
+
+int korva::linear_program_ranges(ModelStore& s) { return guarded([&s] { return compute_ranges(s); }); }
+
+namespace {
+
 int get_ranges(pKSmodel model, double* decrease, double* increase, bool costs) {
     int rc;
     ModelStore* s = solved_store(model, rc);

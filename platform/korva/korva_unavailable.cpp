@@ -115,10 +115,6 @@ extern "C" int KSsolveSP(pKSmodel model, int* status) {
     return not_available();
 }
 
-extern "C" int KSwriteKORVAFile(pKSmodel model, const char* file_name) {
-    return not_available();
-}
-
 extern "C" int KSwriteSMPSFile(pKSmodel model, const char* core_file, const char* time_file, const char* stoc_file, int format) {
     return not_available();
 }
@@ -136,10 +132,6 @@ extern "C" int KSsolveExternally(pKSmodel model, int solver, int* reserved1, int
 }
 
 extern "C" int KSgetNodePrimalSolution(pKSmodel model, int node, int kind, double* primal) {
-    return not_available();
-}
-
-extern "C" int KSgetNLPRanges(pKSmodel model, int* work, double* rhs_decrease, double* rhs_increase, double* objective_decrease, double* objective_increase, double* bound_decrease, double* bound_increase) {
     return not_available();
 }
 

@@ -4,6 +4,8 @@
 // bound against the incumbent, a user function refused with 2038, a
 // constrained model and an integer one.
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <numeric>
 #include <vector>
 
@@ -156,6 +158,28 @@ TEST_F(KorvaGlobal, ConstrainedAndIntegerModels) {
         EXPECT_EQ(x, 5.0);
         EXPECT_NEAR(objective, 6.76, 1e-9);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The debug copy holds the columns, rows, code and the parameters set.
+TEST_F(KorvaGlobal, DebugCopyWritesTheModelAsText) {
+    load_quartic();
+    ASSERT_EQ(KSsetModelIntParameter(model_, 2521, 3), KSERR_NONE);
+    lp_test::TempDir dir;
+    const std::string file = dir.file("model.ktx");
+    ASSERT_EQ(KSwriteKORVAFile(model_, file.c_str()), KSERR_NONE);
+    std::ifstream in(file);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.rfind("KORVA-KTX 1\n", 0), 0u);
+    EXPECT_NE(text.find("\nCOLUMN 0 C -3 3 1 C1\n"), std::string::npos);
+    EXPECT_NE(text.find("\nOBJECTIVECODE 1 0 "), std::string::npos);
+    EXPECT_NE(text.find("\nPARAMETER 2521 3\n"), std::string::npos);
+    EXPECT_EQ(text.substr(text.size() - 4), "END\n");
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+    EXPECT_EQ(KSwriteKORVAFile(model_, "/nonexistent/dir/model.ktx"), KSERR_CANNOT_OPEN_FILE);
 }
 
 }  // namespace
