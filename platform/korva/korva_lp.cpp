@@ -13,6 +13,7 @@
 #include <coin/CoinPackedMatrix.hpp>
 
 #include "korva_instruction.h"
+#include "korva_blocks.h"
 #include "korva_lp_support.h"
 #include "korva_nlp_support.h"
 
@@ -133,6 +134,7 @@ static int KSoptimize_body(pKSmodel model, int method, int* status) {
     if (s.has_file_quadratic_or_cones()) return KSERR_NOT_AVAILABLE;  // no solver here takes them as data
     if (is_nonlinear_model(s)) return solve_continuous_nonlinear(*m, model, s, status);
     s.clear_solution();
+    note_independent_blocks(*m, s);
     Solution& sol = s.solution;
     sol.method = method == 1 ? kSolvedByPrimal : method == 3 ? kSolvedByBarrier : kSolvedByDual;
     LogLines log_lines(*m);  // outlives the CLP model that prints through it

@@ -123,10 +123,6 @@ extern "C" int KSwriteSMPIFile(pKSmodel model, const char* core_file, const char
     return not_available();
 }
 
-extern "C" int KSsolveMipBnp(pKSmodel model, int blocks, char* reserved, int* status) {
-    return not_available();
-}
-
 extern "C" int KSsolveExternally(pKSmodel model, int solver, int* reserved1, int* reserved2, int* status) {
     return not_available();
 }
