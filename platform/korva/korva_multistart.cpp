@@ -75,7 +75,8 @@ using SolveOnce = int (*)(Model&, pKSmodel, ModelStore&, int*);
 
 int multistart(Model& m, pKSmodel handle, ModelStore& s, int* status, SolveOnce once, bool integer) {
     const int runs = std::min(m.int_parameter(kParamMultistartRuns), kMostRuns);
-    if (runs <= 1 || s.instructions == nullptr || s.instructions->has_cone()) {
+    // A convex model has one optimum: one run finds it.
+    if (runs <= 1 || s.instructions == nullptr || s.instructions->has_cone() || KScheckConvexity(handle) == KSERR_NONE) {
         const int rc = once(m, handle, s, status);
         s.solution.multistart_best = 0;
         return rc;
@@ -86,7 +87,7 @@ int multistart(Model& m, pKSmodel handle, ModelStore& s, int* status, SolveOnce 
     Solution best;
     int best_rc = KSERR_NONE, best_status = KS_STATUS_UNKNOWN, best_run = -1;
     Answer best_answer;
-    int nlp_iterations = 0;
+    int nlp_iterations = 0, best_error_row = ModelStore::kNoErrorRow;
     for (int run = 0; run < runs; ++run) {
         if (run > 0) s.start_point = points[run - 1];
         int run_status = KS_STATUS_UNKNOWN;
@@ -96,6 +97,7 @@ int multistart(Model& m, pKSmodel handle, ModelStore& s, int* status, SolveOnce 
         const bool better = a.usable && (!best_answer.usable || a.objective < best_answer.objective - 1e-9 * (1.0 + std::fabs(best_answer.objective)));
         if (run == 0 || better) {
             best = s.solution;
+            best_error_row = s.error_row;
             best_rc = rc;
             best_status = run_status;
             best_run = run;
@@ -109,6 +111,7 @@ int multistart(Model& m, pKSmodel handle, ModelStore& s, int* status, SolveOnce 
     }
     s.start_point = given;
     s.solution = best;
+    s.error_row = best_error_row;
     s.solution.multistart_best = best_run;
     s.solution.nlp_iterations = nlp_iterations;
     s.solution.elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
