@@ -18,5 +18,5 @@ void FETCH_REAL_AS_SINGLE(float& out, const double* values, int32_t i);
 // returns the library's code (0 = success).
 extern "C" int32_t GETHISTOGRAM(PRXTYPE* st, const int32_t* count, double* values, double* weights,
                                 const double* low, const double* high, int32_t* bins, int32_t* counts,
-                                double* bin_low, double* bin_high, double* bin_mean, double* bin_width,
-                                double* bin_share);
+                                double* bin_mean, double* bin_share, double* bin_cumulative,
+                                double* bin_left, double* bin_right);

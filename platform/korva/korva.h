@@ -48,6 +48,7 @@ typedef struct KSsampRec* pKSsamp;   /* a sampler of one distribution */
 #define KSERR_INTERRUPTED 2023           /* a callback asked the run to stop */
 #define KSERR_ROW_NOT_LINEAR 2054        /* a row given to the linear loader is not linear */
 #define KSERR_NOT_AVAILABLE 2029         /* the function or the data is not available */
+#define KSERR_GLOBAL_UNSUPPORTED 2038    /* a function of the model has no interval form for the global search */
 
 /* ---- Solution status numbers ------------------------------------------------ */
 #define KS_STATUS_OPTIMAL 1
@@ -284,7 +285,15 @@ KS_API int KSgetObjectiveRanges(pKSmodel model, double* decrease, double* increa
 KS_API int KSgetConstraintRanges(pKSmodel model, double* decrease, double* increase);
 KS_API int KSgetNLPRanges(pKSmodel model, int* work, double* rhs_decrease, double* rhs_increase, double* objective_decrease, double* objective_increase, double* bound_decrease, double* bound_increase);
 /* *bins in: the wanted bin count (0: the library chooses); out: the bin count used. */
-KS_API int KSgetHistogram(pKSmodel model, int count, double* values, double* weights, double low, double high, int* bins, int* counts, double* bin_low, double* bin_high, double* bin_mean, double* bin_width, double* bin_share);
+/* Histogram of count values (weights: null for 1 each) over [low, high] (both 0: the data's range;
+   values outside are not counted) in equal bins. *bins in: the bin count, or a rule: 0 Sturges
+   (1 + log2 n rounded up), -1 the square root of n rounded up, -2 Freedman-Diaconis (width twice the
+   interquartile range over the cube root of n); out: the bin count used (1 to 1000). With every
+   array null only the count is given; else each array takes that many entries: counts, bin_mean (mean
+   of the bin's values, the bin's centre when empty), bin_share (the bin's share of the weight, 0 to 1),
+   bin_cumulative (the share up to and with the bin), bin_left and bin_right (the edges; each right edge
+   is the next bin's left edge, the last bin holds its right edge). */
+KS_API int KSgetHistogram(pKSmodel model, int count, double* values, double* weights, double low, double high, int* bins, int* counts, double* bin_mean, double* bin_share, double* bin_cumulative, double* bin_left, double* bin_right);
 /* Fills dual_model (a new, empty model) with the dual of the linear model. */
 KS_API int KSgetDualModel(pKSmodel model, pKSmodel dual_model);
 

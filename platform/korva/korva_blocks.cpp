@@ -16,6 +16,7 @@ namespace korva {
 namespace {
 
 constexpr int kParamBlockMethod = 8016;
+constexpr int kParamDecomposition = 1027;  // 2: independent blocks are found before a solve
 
 ModelStore* block_store(pKSmodel handle, int& rc) {
     Model* m = find_model(handle);
@@ -240,9 +241,49 @@ int find_block_structure(Model& model, ModelStore& s, int wanted) {
     return found;
 }
 
+void note_independent_blocks(Model& model, ModelStore& s) {
+    if (model.int_parameter(kParamDecomposition) != 2 || s.rows() == 0) return;
+    std::vector<int> rows;
+    const int found = find_independent(s, 0, rows);
+    if (found < 2) return;
+    s.block_structure.blocks = found + 1;
+    s.block_structure.type = 0;
+    s.block_structure.column_blocks = columns_follow_rows(s, rows);
+    s.block_structure.row_blocks = std::move(rows);
+}
+
 }  // namespace korva
 
 using namespace korva;
+
+// Branch-and-price entry: blocks -1 infers the blocks (parameter 8016 names
+// the method; 4, from the row names, when the caller set nothing), a count
+// asks for at most that many (the loaded structure under method 5). The
+// structure found is kept (KSgetBlockStructure; none when fewer than two
+// blocks are found). The model is then solved whole by the MIP solver, so
+// the answer and its bound are those of an ordinary integer solve.
+extern "C" int KSsolveMipBnp(pKSmodel model, int blocks, char* reserved, int* status) {
+    (void)reserved;
+    Model* m = find_model(model);
+    int rc;
+    ModelStore* s = block_store(model, rc);
+    if (s == nullptr) {
+        if (m != nullptr && status != nullptr) *status = KS_STATUS_UNLOADED;
+        return rc;
+    }
+    if (blocks < -1) return KSERR_INVALID_ARGUMENT;
+    const bool keep_loaded = m->int_parameter(kParamBlockMethod) == 5 && !s->block_structure.empty();
+    if (!keep_loaded) {
+        int method = m->int_parameter(kParamBlockMethod);
+        if (blocks == -1 && method == 0) m->parameters.set_int(kParamBlockMethod, 4);
+        find_block_structure(*m, *s, blocks > 0 ? blocks : 0);
+        if (blocks == -1 && method == 0) m->parameters.set_int(kParamBlockMethod, 0);
+    }
+    const ModelStore::BlockStructure kept = s->block_structure;
+    rc = KSsolveMIP(model, status);
+    s->block_structure = kept;
+    return rc;
+}
 
 extern "C" int KSloadBlockStructure(pKSmodel model, int blocks, int* row_blocks, int* column_blocks, int structure_type) {
     int rc;

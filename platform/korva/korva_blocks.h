@@ -16,4 +16,8 @@ int store_block_structure(ModelStore& s, int blocks, const int* row_blocks, cons
 // most `wanted` blocks (0 or less: any number).
 int find_block_structure(Model& model, ModelStore& s, int wanted);
 
+// With parameter 1027 at 2: the model's independent blocks (two or more)
+// become its block structure before a solve.
+void note_independent_blocks(Model& model, ModelStore& s);
+
 }  // namespace korva

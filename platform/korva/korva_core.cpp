@@ -152,6 +152,7 @@ const char* error_text(int code) {
         case KSERR_INTERRUPTED: return "The run was interrupted by a callback.";
         case KSERR_ROW_NOT_LINEAR: return "A row is not linear.";
         case KSERR_NOT_AVAILABLE: return "The function or the requested information is not available in this library.";
+        case KSERR_GLOBAL_UNSUPPORTED: return "The model uses a function that the global solver does not support.";
         default: return nullptr;
     }
 }

@@ -87,6 +87,16 @@ struct RowAnalysis {
 RowAnalysis analyse_expression(const Expression& e, const EvalContext* context);
 
 // Everything KSloadNLPCode received, compiled and analysed.
+// True when constraint i is a second-order cone over columns bounded below by
+// 0 where the cone needs it: sum a_k x_k^2 - b h^2 <= 0 (a_k, b > 0, h >= 0),
+// or its rotated form sum a_k x_k^2 - c p q <= 0 (c > 0, p, q >= 0), with no
+// linear part and no constant ('G' rows with the signs turned).
+struct ModelStore;
+bool second_order_cone_row(const ModelStore& s, int i);
+// A model whose quadratic rows are cones or convex and whose objective is
+// linear or convex quadratic.
+bool is_cone_model(const ModelStore& s);
+
 struct InstructionModel {
     int constraints = 0, objectives = 0, variables = 0;
     std::vector<int> senses;
@@ -110,7 +120,9 @@ struct InstructionModel {
 // Library model types (KSgetInfo item 12956).
 constexpr int kModelTypeLP = 10;
 constexpr int kModelTypeQP = 11;
+constexpr int kModelTypeCone = 12;     // second-order cone rows (and convex quadratic ones)
 constexpr int kModelTypeNLP = 14;
+constexpr int kModelTypeMICone = 17;
 constexpr int kModelTypeMILP = 15;
 constexpr int kModelTypeMIQP = 16;
 constexpr int kModelTypeMINLP = 19;

@@ -13,6 +13,7 @@
 #include <coin/CoinPackedMatrix.hpp>
 
 #include "korva_instruction.h"
+#include "korva_blocks.h"
 #include "korva_lp_support.h"
 #include "korva_nlp_support.h"
 
@@ -137,6 +138,7 @@ static int KSoptimize_body(pKSmodel model, int method, int* status) {
     }
     if (is_nonlinear_model(s)) return solve_continuous_nonlinear(*m, model, s, status);
     s.clear_solution();
+    note_independent_blocks(*m, s);
     Solution& sol = s.solution;
     sol.method = method == 1 ? kSolvedByPrimal : method == 3 ? kSolvedByBarrier : kSolvedByDual;
     LogLines log_lines(*m);  // outlives the CLP model that prints through it
@@ -351,6 +353,12 @@ int compute_ranges(ModelStore& s) {
     return KSERR_NONE;
 }
 
+}  // namespace
+
+int korva::linear_program_ranges(ModelStore& s) { return guarded([&s] { return compute_ranges(s); }); }
+
+namespace {
+
 int get_ranges(pKSmodel model, double* decrease, double* increase, bool costs) {
     int rc;
     ModelStore* s = solved_store(model, rc);
@@ -416,7 +424,8 @@ extern "C" int KSgetInfo(pKSmodel model, int which, void* result) {
     static const int kSolutionItems[] = {item::LP_OBJECTIVE, item::LP_INFEASIBILITY, item::LP_SIMPLEX_ITERATIONS,
                                          item::LP_BARRIER_ITERATIONS, item::MIP_OBJECTIVE, item::MIP_BOUND,
                                          item::MIP_BRANCH_COUNT, item::MIP_PRIMAL_INFEASIBILITY,
-                                         item::MIP_INTEGER_INFEASIBILITY};
+                                         item::MIP_INTEGER_INFEASIBILITY, item::MULTISTART_BEST,
+                                         item::GLOBAL_OBJECTIVE, item::GLOBAL_BOUND, item::GLOBAL_STATUS};
     if (std::find(std::begin(kSolutionItems), std::end(kSolutionItems), which) == std::end(kSolutionItems))
         return KSERR_NOT_AVAILABLE;
     if (!s.loaded) return KSERR_NO_DATA;
@@ -428,6 +437,11 @@ extern "C" int KSgetInfo(pKSmodel model, int which, void* result) {
         case item::MIP_OBJECTIVE: return sol.has_incumbent ? put_double(sol.mip_objective) : KSERR_NO_DATA;
         case item::MIP_BOUND: return sol.has_mip ? put_double(sol.mip_bound) : KSERR_NO_DATA;
         case item::MIP_BRANCH_COUNT: return put_int(sol.mip_nodes);
+        case item::MULTISTART_BEST: return sol.multistart_best >= 0 ? put_int(sol.multistart_best) : KSERR_NO_DATA;
+        case item::GLOBAL_OBJECTIVE:
+            return sol.has_global && sol.has_incumbent ? put_double(sol.global_objective) : KSERR_NO_DATA;
+        case item::GLOBAL_BOUND: return sol.has_global ? put_double(sol.global_bound) : KSERR_NO_DATA;
+        case item::GLOBAL_STATUS: return put_int(sol.has_global ? sol.global_status : KS_STATUS_LOADED);
         case item::MIP_PRIMAL_INFEASIBILITY:
         case item::MIP_INTEGER_INFEASIBILITY: {
             if (!sol.has_incumbent) return KSERR_NO_DATA;

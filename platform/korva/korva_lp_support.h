@@ -81,6 +81,11 @@ int barrier_solve(ClpSimplex& clp);
 // Returns the iterations it spent.
 int confirm_clp_verdict(ClpSimplex& clp, bool warm_first);
 
+// Ranges of the objective coefficients and right-hand sides of a linear
+// program whose solution status says optimal (a fresh dual simplex solve);
+// kept in its solution (cost_decrease .. rhs_increase).
+int linear_program_ranges(ModelStore& s);
+
 // The first positive time limit among the parameter ids; 0 when none.
 double time_limit_seconds(const Model& m, std::initializer_list<int> ids);
 

@@ -18,6 +18,7 @@
 #include <coin/CoinPackedMatrix.hpp>
 #include <coin/OsiClpSolverInterface.hpp>
 
+#include "korva_blocks.h"
 #include "korva_lp_support.h"
 #include "korva_nlp_support.h"
 
@@ -410,6 +411,7 @@ static int KSsolveMIP_body(pKSmodel model, int* status) {
     }
     if (is_nonlinear_model(s)) return solve_mixed_integer_nonlinear(*m, model, s, status);
     s.clear_solution();
+    note_independent_blocks(*m, s);
     Solution& sol = s.solution;
     sol.method = kSolvedByBranchAndBound;
     const int n = s.columns();

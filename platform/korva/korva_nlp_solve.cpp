@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <map>
+#include <set>
 
 #include <lapacke.h>
 
@@ -136,10 +137,57 @@ int convexity_code(const ModelStore& s) {
             undecided = KSERR_NOT_AVAILABLE;
             continue;
         }
+        if (second_order_cone_row(s, i)) continue;
         if (!convex(r, t == 'L' ? 1 : -1)) return KSERR_NOT_CONVEX;
     }
     return undecided;
 }
+
+}  // namespace
+
+bool second_order_cone_row(const ModelStore& s, int i) {
+    const InstructionModel* im = s.instructions.get();
+    if (im == nullptr || i < 0 || i >= im->constraints) return false;
+    const RowAnalysis& r = im->row_parts[i];
+    const char t = im->row_types[i];
+    if (r.kind != RowAnalysis::Quadratic || (t != 'L' && t != 'G') || r.constant != 0.0) return false;
+    for (const auto& [column, c] : r.linear)
+        if (c != 0.0) return false;
+    const double sign = t == 'L' ? 1.0 : -1.0;
+    auto nonnegative = [&](int column) { return s.column_lower[column] >= 0.0; };
+    std::vector<int> negative_squares;
+    std::vector<std::pair<int, int>> products;
+    std::set<int> positive_squares;
+    for (const auto& [pair, coefficient] : r.quadratic) {
+        const double c = sign * coefficient;
+        if (c == 0.0) continue;
+        if (pair.first == pair.second) {
+            if (c > 0.0) positive_squares.insert(pair.first);
+            else negative_squares.push_back(pair.first);
+        } else {
+            if (c > 0.0) return false;
+            products.emplace_back(pair.first, pair.second);
+        }
+    }
+    if (positive_squares.empty()) return false;
+    if (negative_squares.size() == 1 && products.empty())
+        return nonnegative(negative_squares[0]);
+    if (negative_squares.empty() && products.size() == 1) {
+        const auto [p, q] = products[0];
+        return nonnegative(p) && nonnegative(q) && positive_squares.count(p) == 0 && positive_squares.count(q) == 0;
+    }
+    return false;
+}
+
+bool is_cone_model(const ModelStore& s) {
+    const InstructionModel* im = s.instructions.get();
+    if (im == nullptr || im->has_cone() || im->has_nonlinear()) return false;
+    bool any = false;
+    for (int i = 0; i < im->constraints && !any; ++i) any = second_order_cone_row(s, i);
+    return any && convexity_code(s) == KSERR_NONE;
+}
+
+namespace {
 
 // CLP's QP simplex is given a convex objective only when the problem cannot
 // be unbounded: Q positive definite on its columns, or positive semidefinite
@@ -595,7 +643,7 @@ int solve_on_ipopt(Model& m, pKSmodel handle, ModelStore& s, int* status) {
 
 }  // namespace
 
-int solve_continuous_nonlinear(Model& m, pKSmodel handle, ModelStore& s, int* status) {
+int solve_continuous_once(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     if (s.instructions->has_cone()) return KSERR_NOT_AVAILABLE;  // no cone solver here
     s.clear_solution();
     const auto start = std::chrono::steady_clock::now();
@@ -715,7 +763,7 @@ int solve_as_continuous(Model& m, pKSmodel handle, ModelStore& s, int* status) {
 
 // Branch-and-bound over Ipopt's relaxations (Bonmin's B-BB). Ordered sets and
 // semicontinuous columns are not taken here; priorities do not steer it.
-int solve_mixed_integer_nonlinear(Model& m, pKSmodel handle, ModelStore& s, int* status) {
+int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     if (s.instructions->has_cone() || !s.semicontinuous.empty() || !s.ordered_sets.empty() || !s.all_different.empty())
         return KSERR_NOT_AVAILABLE;
     if (s.integer_columns() == 0) return solve_as_continuous(m, handle, s, status);

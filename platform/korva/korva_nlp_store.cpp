@@ -21,6 +21,8 @@ int model_type(const ModelStore& s) {
     const bool cone = (im != nullptr && im->has_cone()) || !s.cones.empty();
     if (im != nullptr && im->has_nonlinear())
         return cone ? kModelTypeMINLPCone - (integers ? 0 : 2) : integers ? kModelTypeMINLP : kModelTypeNLP;
+    if (im != nullptr && im->has_quadratic() && !cone && is_cone_model(s))
+        return integers ? kModelTypeMICone : kModelTypeCone;
     if (im != nullptr && im->has_quadratic())
         return cone ? (integers ? kModelTypeMIQPCone : kModelTypeQPCone) : integers ? kModelTypeMIQP : kModelTypeQP;
     if (cone) return integers ? kModelTypeMIQPCone : kModelTypeQPCone;

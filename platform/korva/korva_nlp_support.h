@@ -47,9 +47,14 @@ bool is_nonlinear_model(const ModelStore& s);
 // Solves a quadratic or nonlinear model without its integrality: a convex
 // quadratic objective over linear rows on CLP when that is safe, else Ipopt.
 // Fills s.solution as an LP solve does; returns 0 or a KSERR_* code.
+// With parameter 2521 above 1 that many solves from the given start and from
+// points sampled over the bounds (korva_multistart.cpp), the best one kept.
 int solve_continuous_nonlinear(Model& m, pKSmodel handle, ModelStore& s, int* status);
+// One solve from the given start.
+int solve_continuous_once(Model& m, pKSmodel handle, ModelStore& s, int* status);
 
 // A quadratic or nonlinear model with integer columns, on Bonmin.
 int solve_mixed_integer_nonlinear(Model& m, pKSmodel handle, ModelStore& s, int* status);
+int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* status);
 
 }  // namespace korva

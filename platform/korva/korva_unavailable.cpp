@@ -115,10 +115,6 @@ extern "C" int KSsolveSP(pKSmodel model, int* status) {
     return not_available();
 }
 
-extern "C" int KSwriteKORVAFile(pKSmodel model, const char* file_name) {
-    return not_available();
-}
-
 extern "C" int KSwriteSMPSFile(pKSmodel model, const char* core_file, const char* time_file, const char* stoc_file, int format) {
     return not_available();
 }
@@ -127,27 +123,11 @@ extern "C" int KSwriteSMPIFile(pKSmodel model, const char* core_file, const char
     return not_available();
 }
 
-extern "C" int KSsolveGOP(pKSmodel model, int* status) {
-    return not_available();
-}
-
-extern "C" int KSsolveMipBnp(pKSmodel model, int blocks, char* reserved, int* status) {
-    return not_available();
-}
-
 extern "C" int KSsolveExternally(pKSmodel model, int solver, int* reserved1, int* reserved2, int* status) {
     return not_available();
 }
 
 extern "C" int KSgetNodePrimalSolution(pKSmodel model, int node, int kind, double* primal) {
-    return not_available();
-}
-
-extern "C" int KSgetNLPRanges(pKSmodel model, int* work, double* rhs_decrease, double* rhs_increase, double* objective_decrease, double* objective_increase, double* bound_decrease, double* bound_increase) {
-    return not_available();
-}
-
-extern "C" int KSgetHistogram(pKSmodel model, int count, double* values, double* weights, double low, double high, int* bins, int* counts, double* bin_low, double* bin_high, double* bin_mean, double* bin_width, double* bin_share) {
     return not_available();
 }
 

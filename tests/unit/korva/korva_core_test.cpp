@@ -234,11 +234,9 @@ TEST_F(KorvaCore, FunctionsNotProvidedAnswerNotAvailable) {
     int status = -1, count = -1, error = 0;
     double real = 0;
     EXPECT_EQ(KSsolveSP(model_, &status), KSERR_NOT_AVAILABLE);
-    EXPECT_EQ(KSsolveGOP(model_, &status), KSERR_NOT_AVAILABLE);
     EXPECT_EQ(KSgetNLPRanges(model_, &count, &real, &real, &real, &real, &real, &real), KSERR_NOT_AVAILABLE);
-    EXPECT_EQ(KSgetInfo(model_, 11600, &real), KSERR_NOT_AVAILABLE);
-    EXPECT_EQ(KSwriteKORVAFile(model_, "x.korva"), KSERR_NOT_AVAILABLE);
-    EXPECT_EQ(KSsolveMipBnp(model_, 2, nullptr, &status), KSERR_NOT_AVAILABLE);
+    EXPECT_EQ(KSgetNodePrimalSolution(model_, 0, 0, &real), KSERR_NOT_AVAILABLE);
+    EXPECT_EQ(KSsolveExternally(model_, 1, nullptr, nullptr, &status), KSERR_NOT_AVAILABLE);
     EXPECT_EQ(KSgetScenarioModel(model_, 0, &error), nullptr);
     EXPECT_EQ(error, KSERR_NOT_AVAILABLE);
     error = 0;

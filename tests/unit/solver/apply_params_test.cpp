@@ -1,7 +1,9 @@
 // The custom parameter list applied to a solver model, and the numeric helpers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 #include <limits>
 
 #include "engine/solver/api_params.h"
@@ -80,6 +82,31 @@ TEST(NumericHelpers, CopyTwoWordsAndSinglePrecision) {
     EXPECT_EQ(f, static_cast<float>(1.0 / 3.0));
     FETCH_REAL_AS_SINGLE(f, values, 3);
     EXPECT_EQ(f, -2.5f);
+}
+
+// The histogram chart's calls: bins 0 and no arrays for the count, then
+// arrays of that size; counts sum to the values, edges meet.
+TEST_F(ApplyParams, HistogramAsTheChartAsksForIt) {
+    std::vector<double> values;
+    for (int i = 0; i < 37; ++i) values.push_back((i * 7919 % 101) / 10.0);
+    const int32_t count = static_cast<int32_t>(values.size());
+    const double low = 0.0, high = 0.0;
+    int32_t bins = 0;
+    ASSERT_EQ(GETHISTOGRAM(&st(), &count, values.data(), nullptr, &low, &high, &bins, nullptr, nullptr, nullptr,
+                           nullptr, nullptr, nullptr),
+              0);
+    ASSERT_GT(bins, 0);
+    std::vector<int32_t> counts(bins);
+    std::vector<double> mean(bins), share(bins), cumulative(bins), left(bins), right(bins);
+    ASSERT_EQ(GETHISTOGRAM(&st(), &count, values.data(), nullptr, &low, &high, &bins, counts.data(), mean.data(),
+                           share.data(), cumulative.data(), left.data(), right.data()),
+              0);
+    int32_t total = 0;
+    for (int32_t c : counts) total += c;
+    EXPECT_EQ(total, count);
+    for (int32_t b = 0; b + 1 < bins; ++b) EXPECT_EQ(right[b], left[b + 1]);
+    EXPECT_EQ(left[0], *std::min_element(values.begin(), values.end()));
+    EXPECT_EQ(right[bins - 1], *std::max_element(values.begin(), values.end()));
 }
 
 }  // namespace

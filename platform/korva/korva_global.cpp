@@ -1,0 +1,578 @@
+// Global optimisation of models loaded as instruction code (KSsolveGOP):
+// branch-and-bound over boxes of the columns. Each box is bounded from below
+// by interval arithmetic over the rows' code (the natural extension, meet with
+// the mean-value form from interval gradients); a row whose interval misses
+// its bound rules the box out. Incumbents come from local solves (Ipopt, or
+// Bonmin for integer columns) and from box midpoints, each checked here by
+// evaluating the rows. The answer is proven optimal only when the lowest open
+// bound meets the incumbent within the optimality tolerance.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <queue>
+#include <vector>
+
+#include <boost/numeric/interval.hpp>
+
+#include "korva_instruction.h"
+#include "korva_nlp_support.h"
+#include "scalar_opcodes.h"
+
+namespace korva {
+namespace {
+
+namespace bi = boost::numeric::interval_lib;
+using Interval =
+    boost::numeric::interval<double, bi::policies<bi::save_state<bi::rounded_transc_std<double>>, bi::checking_base<double>>>;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// Parameters: relative optimality tolerance, feasibility tolerance, the bound
+// that stands in for a missing column bound, and the time limit.
+constexpr int kParamOptimality = 6400;
+constexpr int kParamFeasibility = 6404;
+constexpr int kParamVariableBound = 6405;
+constexpr int kParamGlobalTimeLimit = 6406;
+constexpr int kLocationGlobal = 8;
+constexpr long kMostBoxes = 2000000;
+constexpr long kMostLocalSolves = 60;
+
+Interval whole() { return Interval(-kInf, kInf); }
+
+// One ulp outward on each side, for functions whose library value may be off
+// by that much.
+Interval widen(const Interval& v) {
+    return Interval(std::nextafter(v.lower(), -kInf), std::nextafter(v.upper(), kInf));
+}
+
+bool whole_number(double v) { return std::isfinite(v) && std::floor(v) == v; }
+
+// The opcodes with an interval form here.
+bool interval_supported(int opcode) {
+    switch (opcode) {
+        case KSOP_PUSHNUM: case KSOP_PUSHVAR: case KSOP_PLUS: case KSOP_MINUS: case KSOP_MULTIPLY:
+        case KSOP_DIVIDE: case KSOP_POWER: case KSOP_NEGATE: case KSOP_POSATE: case KSOP_ABS: case KSOP_SQRT:
+        case KSOP_SQR: case KSOP_EXP: case KSOP_LN: case KSOP_LOG10: case KSOP_PI: case KSOP_E: case KSOP_SIN:
+        case KSOP_COS: case KSOP_ATAN: case KSOP_SINH: case KSOP_TANH: case KSOP_ASINH: case KSOP_MIN:
+        case KSOP_MAX: case KSOP_SUM:
+            return true;
+        default: return false;
+    }
+}
+
+// x ^ p over intervals: a whole constant exponent exactly; otherwise over the
+// part of the base where the power is defined (base > 0).
+bool interval_power(const Interval& base, const Interval& exponent, Interval& out) {
+    if (singleton(exponent) && whole_number(exponent.lower()) && std::fabs(exponent.lower()) < 1e6) {
+        const int p = static_cast<int>(exponent.lower());
+        if (p < 0 && zero_in(base)) {
+            out = whole();
+            return true;
+        }
+        out = pow(base, p);
+        return true;
+    }
+    if (base.upper() < 0.0) return false;
+    const Interval positive(std::max(base.lower(), std::numeric_limits<double>::min()), base.upper());
+    if (base.upper() <= 0.0) {
+        if (exponent.lower() <= 0.0) return false;
+        out = Interval(0.0, 0.0);
+        return true;
+    }
+    out = widen(exp(exponent * widen(log(positive))));
+    if (base.lower() <= 0.0 && exponent.lower() > 0.0) out = hull(out, Interval(0.0, 0.0));
+    return true;
+}
+
+// Value interval of each node of an expression over a box; false when no
+// point of the box lies in the domain of some function (the box holds no
+// point where the row can be evaluated).
+bool interval_values(const Expression& e, const std::vector<Interval>& box, std::vector<Interval>& v) {
+    v.resize(e.nodes.size());
+    for (size_t i = 0; i < e.nodes.size(); ++i) {
+        const Expression::Node& node = e.nodes[i];
+        auto arg = [&](int k) -> const Interval& { return v[e.args[node.first_arg + k]]; };
+        Interval r;
+        switch (node.opcode) {
+            case KSOP_PUSHNUM: r = Interval(node.value, node.value); break;
+            case KSOP_PUSHVAR: r = box[node.column]; break;
+            case KSOP_PLUS: r = arg(0) + arg(1); break;
+            case KSOP_MINUS: r = arg(0) - arg(1); break;
+            case KSOP_MULTIPLY: r = arg(0) * arg(1); break;
+            case KSOP_DIVIDE:
+                if (arg(1).lower() == 0.0 && arg(1).upper() == 0.0) return false;
+                r = zero_in(arg(1)) ? whole() : arg(0) / arg(1);
+                break;
+            case KSOP_POWER:
+                if (!interval_power(arg(0), arg(1), r)) return false;
+                break;
+            case KSOP_NEGATE: r = -arg(0); break;
+            case KSOP_POSATE: r = arg(0); break;
+            case KSOP_ABS: r = abs(arg(0)); break;
+            case KSOP_SQR: r = square(arg(0)); break;
+            case KSOP_SQRT:
+                if (arg(0).upper() < 0.0) return false;
+                r = widen(sqrt(Interval(std::max(0.0, arg(0).lower()), arg(0).upper())));
+                break;
+            case KSOP_EXP: r = widen(exp(arg(0))); break;
+            case KSOP_LN:
+            case KSOP_LOG10: {
+                if (arg(0).upper() <= 0.0) return false;
+                const Interval positive(std::max(arg(0).lower(), 0.0), arg(0).upper());
+                r = positive.lower() <= 0.0 ? Interval(-kInf, widen(log(positive)).upper()) : widen(log(positive));
+                if (node.opcode == KSOP_LOG10) r = widen(r / std::log(10.0));
+                break;
+            }
+            case KSOP_PI: r = widen(Interval(3.141592653589793, 3.141592653589793)); break;
+            case KSOP_E: r = widen(Interval(2.718281828459045, 2.718281828459045)); break;
+            case KSOP_SIN: r = intersect(widen(sin(arg(0))), Interval(-1.0, 1.0)); break;
+            case KSOP_COS: r = intersect(widen(cos(arg(0))), Interval(-1.0, 1.0)); break;
+            case KSOP_ATAN: r = widen(atan(arg(0))); break;
+            case KSOP_SINH: r = widen(sinh(arg(0))); break;
+            case KSOP_TANH: r = widen(tanh(arg(0))); break;
+            case KSOP_ASINH: r = widen(asinh(arg(0))); break;
+            case KSOP_MIN:
+            case KSOP_MAX:
+            case KSOP_SUM: {
+                r = arg(0);
+                for (int k = 1; k < node.arg_count; ++k)
+                    r = node.opcode == KSOP_MIN ? min(r, arg(k)) : node.opcode == KSOP_MAX ? max(r, arg(k)) : r + arg(k);
+                break;
+            }
+            default: r = whole(); break;  // not reached: the model was checked first
+        }
+        if (std::isnan(r.lower()) || std::isnan(r.upper())) r = whole();
+        v[i] = r;
+    }
+    return true;
+}
+
+// Interval partial derivative of a node with respect to its k-th argument.
+Interval interval_partial(const Expression& e, const Expression::Node& node, int k, const std::vector<Interval>& v,
+                          const Interval& value) {
+    auto arg = [&](int q) -> const Interval& { return v[e.args[node.first_arg + q]]; };
+    switch (node.opcode) {
+        case KSOP_PLUS: case KSOP_POSATE: case KSOP_SUM: return Interval(1.0, 1.0);
+        case KSOP_MINUS: return Interval(k == 0 ? 1.0 : -1.0, k == 0 ? 1.0 : -1.0);
+        case KSOP_NEGATE: return Interval(-1.0, -1.0);
+        case KSOP_MULTIPLY: return k == 0 ? arg(1) : arg(0);
+        case KSOP_DIVIDE:
+            if (zero_in(arg(1))) return whole();
+            return k == 0 ? Interval(1.0, 1.0) / arg(1) : -arg(0) / square(arg(1));
+        case KSOP_POWER: {
+            const Interval& p = arg(1);
+            if (k == 0 && singleton(p) && whole_number(p.lower()) && std::fabs(p.lower()) < 1e6) {
+                const int q = static_cast<int>(p.lower());
+                if (q == 0) return Interval(0.0, 0.0);
+                if (q - 1 < 0 && zero_in(arg(0))) return whole();
+                return Interval(q, q) * pow(arg(0), q - 1);
+            }
+            return whole();
+        }
+        case KSOP_SQR: return Interval(2.0, 2.0) * arg(0);
+        case KSOP_ABS: return Interval(-1.0, 1.0);
+        case KSOP_SQRT: return value.lower() > 0.0 ? Interval(0.5, 0.5) / value : whole();
+        case KSOP_EXP: return value;
+        case KSOP_LN: return arg(0).lower() > 0.0 ? widen(Interval(1.0, 1.0) / arg(0)) : whole();
+        case KSOP_SIN: return intersect(widen(cos(arg(0))), Interval(-1.0, 1.0));
+        case KSOP_COS: return -intersect(widen(sin(arg(0))), Interval(-1.0, 1.0));
+        case KSOP_ATAN: return Interval(1.0, 1.0) / (Interval(1.0, 1.0) + square(arg(0)));
+        case KSOP_MIN: case KSOP_MAX: return Interval(0.0, 1.0);
+        default: return whole();
+    }
+}
+
+// An enclosure of the expression over the box: the natural extension met
+// with the mean-value form around the box's centre. False: no point of the
+// box can be evaluated.
+bool enclose(const Expression& e, const std::vector<Interval>& box, Interval& out) {
+    std::vector<Interval> v;
+    if (!interval_values(e, box, v)) return false;
+    out = v.back();
+    if (e.columns.empty()) return true;
+    // Interval gradient by a reverse sweep.
+    std::vector<Interval> adjoint(e.nodes.size(), Interval(0.0, 0.0));
+    adjoint.back() = Interval(1.0, 1.0);
+    std::vector<Interval> gradient(box.size(), Interval(0.0, 0.0));
+    for (size_t i = e.nodes.size(); i-- > 0;) {
+        const Expression::Node& node = e.nodes[i];
+        if (adjoint[i].lower() == 0.0 && adjoint[i].upper() == 0.0) continue;
+        if (node.opcode == KSOP_PUSHVAR) {
+            gradient[node.column] += adjoint[i];
+            continue;
+        }
+        for (int k = 0; k < node.arg_count; ++k) {
+            const Interval d = interval_partial(e, node, k, v, v[i]);
+            adjoint[e.args[node.first_arg + k]] += adjoint[i] * d;
+        }
+    }
+    std::vector<Interval> centre = box;
+    for (int c : e.columns) {
+        const double mid = std::isfinite(box[c].lower()) && std::isfinite(box[c].upper()) ? median(box[c]) : 0.0;
+        centre[c] = Interval(mid, mid);
+    }
+    std::vector<Interval> at_centre;
+    if (!interval_values(e, centre, at_centre)) return true;
+    Interval mean_value = at_centre.back();
+    for (int c : e.columns) mean_value += gradient[c] * (box[c] - centre[c]);
+    if (std::isnan(mean_value.lower()) || std::isnan(mean_value.upper())) return true;
+    if (overlap(out, mean_value)) out = intersect(out, mean_value);
+    return true;
+}
+
+struct Box {
+    std::vector<Interval> x;
+    double lower = -kInf;  // bound on the minimised objective over the box
+    int depth = 0;
+};
+struct WorseBound {
+    bool operator()(const Box& a, const Box& b) const { return a.lower > b.lower; }
+};
+
+class GlobalSearch {
+public:
+    GlobalSearch(Model& m, pKSmodel handle, ModelStore& s) : m_(m), handle_(handle), s_(s), im_(*s.instructions) {
+        std::lock_guard<std::mutex> lock(m.mutex);
+        callback_ = m.callback;
+        gop_callback_ = m.gop_callback;
+        context_.handle = handle;
+        context_.usercalc = m.usercalc;
+    }
+
+    int run(int* status);
+
+private:
+    // The minimised objective and the largest violation at a point; false when
+    // the point cannot be evaluated.
+    bool evaluate(const std::vector<double>& x, double& objective, double& violation) const {
+        double f = 0.0;
+        if (im_.objective.evaluate(x.data(), f, &context_) != KSERR_NONE || !std::isfinite(f)) return false;
+        objective = s_.sense * f;
+        violation = 0.0;
+        for (int i = 0; i < s_.rows(); ++i) {
+            double g = 0.0;
+            if (im_.rows[i].evaluate(x.data(), g, &context_) != KSERR_NONE || !std::isfinite(g)) return false;
+            const char t = im_.row_types[i];
+            if (t == 'L' || t == 'E') violation = std::max(violation, g);
+            if (t == 'G' || t == 'E') violation = std::max(violation, -g);
+        }
+        for (int j = 0; j < s_.columns(); ++j) {
+            if (!is_infinite(s_.column_lower[j])) violation = std::max(violation, s_.column_lower[j] - x[j]);
+            if (!is_infinite(s_.column_upper[j])) violation = std::max(violation, x[j] - s_.column_upper[j]);
+            if (s_.column_types[j] != 'C') violation = std::max(violation, std::fabs(x[j] - std::round(x[j])));
+        }
+        return true;
+    }
+
+    // Takes the point as the incumbent when it satisfies the model and improves.
+    bool offer(const std::vector<double>& x) {
+        double objective = 0.0, violation = 0.0;
+        if (!evaluate(x, objective, violation) || violation > feasibility_) return false;
+        if (has_incumbent_ && objective >= incumbent_) return false;
+        has_incumbent_ = true;
+        incumbent_ = objective;
+        incumbent_x_ = x;
+        s_.progress.best = s_.sense * objective;
+        if (gop_callback_.function != nullptr)
+            gop_callback_.function(handle_, gop_callback_.user_data, s_.sense * objective, incumbent_x_.data(),
+                                   kLocationGlobal);
+        return true;
+    }
+
+    // A local solve from the point (integer columns kept by the local solver
+    // when `integer` is set); its answer is offered as an incumbent.
+    void local_solve(const std::vector<double>& start, bool integer) {
+        if (local_solves_ >= kMostLocalSolves) return;
+        ++local_solves_;
+        const std::vector<double> given = s_.start_point;
+        s_.start_point = start;
+        int st = 0;
+        const int rc = integer ? solve_mixed_integer_once(m_, handle_, s_, &st) : solve_continuous_once(m_, handle_, s_, &st);
+        s_.start_point = given;
+        const Solution& sol = s_.solution;
+        nlp_iterations_ += sol.nlp_iterations;
+        if (rc == KSERR_INTERRUPTED) stopped_ = true;
+        if (integer && sol.has_incumbent) offer(sol.mip_primal);
+        if (!integer && sol.has_lp && sol.primal.size() == static_cast<size_t>(s_.columns())) offer(sol.primal);
+    }
+
+    // The box's bound, or false when it holds no feasible point.
+    bool bound_box(Box& box) const {
+        for (int i = 0; i < s_.rows(); ++i) {
+            Interval g;
+            if (!enclose(im_.rows[i], box.x, g)) return false;
+            const char t = im_.row_types[i];
+            if ((t == 'L' || t == 'E') && g.lower() > feasibility_) return false;
+            if ((t == 'G' || t == 'E') && g.upper() < -feasibility_) return false;
+        }
+        Interval f;
+        if (!enclose(im_.objective, box.x, f)) return false;
+        box.lower = s_.sense > 0 ? f.lower() : -f.upper();
+        if (std::isnan(box.lower)) box.lower = -kInf;
+        return true;
+    }
+
+    std::vector<double> midpoint(const Box& box) const {
+        std::vector<double> x(box.x.size());
+        for (size_t j = 0; j < x.size(); ++j) {
+            double v = median(box.x[j]);
+            if (s_.column_types[j] != 'C') v = std::clamp(std::round(v), box.x[j].lower(), box.x[j].upper());
+            x[j] = v;
+        }
+        return x;
+    }
+
+    // The column to split: an integer column with room first when its range
+    // is the widest, else the widest continuous one; -1 when every side is
+    // too narrow to split.
+    int split_column(const Box& box) const {
+        int best = -1;
+        double widest = 0.0;
+        for (size_t j = 0; j < box.x.size(); ++j) {
+            const double w = width(box.x[j]);
+            const double scale = std::max(1.0, std::max(std::fabs(box.x[j].lower()), std::fabs(box.x[j].upper())));
+            const bool integer = s_.column_types[j] != 'C';
+            if (integer ? w < 1.0 : w <= 1e-9 * scale) continue;
+            const double relative = w / scale;
+            if (relative > widest) widest = relative, best = static_cast<int>(j);
+        }
+        return best;
+    }
+
+    bool gap_closed(double bound) const {
+        if (!has_incumbent_) return false;
+        return incumbent_ - bound <= std::max(1e-9, optimality_ * std::max(1.0, std::fabs(incumbent_)));
+    }
+
+    void report_progress(double bound, long nodes, size_t open) {
+        Progress& p = s_.progress;
+        p.nodes = static_cast<int>(std::min<long>(nodes, std::numeric_limits<int>::max()));
+        p.active_nodes = static_cast<int>(open);
+        p.bound = s_.sense * bound;
+        p.objective = has_incumbent_ ? s_.sense * incumbent_ : 0.0;
+        p.status = KS_STATUS_UNKNOWN;
+        if (callback_.function != nullptr && callback_.function(handle_, kLocationGlobal, callback_.user_data) != 0)
+            stopped_ = true;
+    }
+
+    Model& m_;
+    pKSmodel handle_;
+    ModelStore& s_;
+    const InstructionModel& im_;
+    EvalContext context_;
+    Registration<KS_CALLBACK> callback_;
+    Registration<KS_MIP_CALLBACK> gop_callback_;
+    double optimality_ = 1e-6, feasibility_ = 1e-6;
+    bool has_incumbent_ = false, stopped_ = false;
+    double incumbent_ = kInf;
+    std::vector<double> incumbent_x_;
+    long local_solves_ = 0;
+    int nlp_iterations_ = 0;
+};
+
+int GlobalSearch::run(int* status) {
+    const auto started = std::chrono::steady_clock::now();
+    const double tolerance = m_.double_parameter(kParamOptimality);
+    if (tolerance > 0.0) optimality_ = tolerance;
+    const double feasibility = m_.double_parameter(kParamFeasibility);
+    if (feasibility > 0.0) feasibility_ = feasibility;
+    double reach = m_.double_parameter(kParamVariableBound);
+    if (!(reach > 0.0)) reach = 1e10;
+    const double seconds = time_limit_seconds(m_, {kParamGlobalTimeLimit, kParamSolverTimeLimit, kParamOtherTimeLimits[1]});
+    const bool integer = s_.integer_columns() > 0;
+    const int n = s_.columns();
+    s_.progress = Progress{};
+
+    Box root;
+    root.x.resize(n);
+    bool empty = false;
+    for (int j = 0; j < n; ++j) {
+        double lo = is_infinite(s_.column_lower[j]) ? -reach : std::max(s_.column_lower[j], -reach);
+        double hi = is_infinite(s_.column_upper[j]) ? reach : std::min(s_.column_upper[j], reach);
+        if (s_.column_types[j] != 'C') lo = std::ceil(lo - 1e-9), hi = std::floor(hi + 1e-9);
+        if (lo > hi) empty = true;
+        root.x[j] = Interval(lo, std::max(lo, hi));
+    }
+
+    // First incumbents: the given start, a local solve from it, the root midpoint.
+    std::vector<double> start(n, 0.0);
+    for (int j = 0; j < n; ++j) {
+        double v = j < static_cast<int>(s_.start_point.size()) ? s_.start_point[j] : 0.0;
+        start[j] = std::clamp(v, root.x[j].lower(), root.x[j].upper());
+        if (s_.column_types[j] != 'C') start[j] = std::round(start[j]);
+    }
+    if (!empty) {
+        offer(start);
+        local_solve(start, integer);
+    }
+
+    std::priority_queue<Box, std::vector<Box>, WorseBound> open;
+    double unresolved = kInf;  // lowest bound of the boxes too small to split
+    long nodes = 0;
+    bool limit = false;
+    if (!empty && bound_box(root)) {
+        offer(midpoint(root));
+        open.push(root);
+    }
+    while (!open.empty() && !stopped_) {
+        const double bound = std::min(open.top().lower, unresolved);
+        if (gap_closed(bound)) break;
+        if (nodes % 200 == 0) {
+            report_progress(bound, nodes, open.size());
+            const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            if ((seconds > 0.0 && elapsed >= seconds) || open.size() > static_cast<size_t>(kMostBoxes)) {
+                limit = true;
+                break;
+            }
+        }
+        Box box = open.top();
+        open.pop();
+        ++nodes;
+        if (has_incumbent_ && gap_closed(box.lower)) continue;
+        const int j = split_column(box);
+        if (j < 0) {
+            unresolved = std::min(unresolved, box.lower);
+            continue;
+        }
+        const Interval side = box.x[j];
+        double cut = median(side);
+        Interval halves[2];
+        if (s_.column_types[j] != 'C') {
+            cut = std::floor(cut);
+            halves[0] = Interval(side.lower(), cut);
+            halves[1] = Interval(cut + 1.0, side.upper());
+        } else {
+            halves[0] = Interval(side.lower(), cut);
+            halves[1] = Interval(cut, side.upper());
+        }
+        for (const Interval& half : halves) {
+            Box child;
+            child.x = box.x;
+            child.x[j] = half;
+            child.depth = box.depth + 1;
+            if (!bound_box(child)) continue;
+            child.lower = std::max(child.lower, box.lower);
+            if (has_incumbent_ && gap_closed(child.lower)) continue;
+            const std::vector<double> mid = midpoint(child);
+            offer(mid);
+            // Now and then a local solve from a promising box.
+            if (!integer && child.depth % 6 == 0 && (!has_incumbent_ || child.lower < incumbent_)) local_solve(mid, false);
+            open.push(std::move(child));
+        }
+    }
+    double bound = std::min(open.empty() ? kInf : open.top().lower, unresolved);
+    if (has_incumbent_) bound = std::min(bound, incumbent_);
+    if (!has_incumbent_ && open.empty() && unresolved == kInf) bound = kInf;  // no feasible point anywhere
+
+    // The answer, read as a continuous and as an integer solve would leave it.
+    s_.clear_solution();
+    Solution& sol = s_.solution;
+    sol.method = integer ? kSolvedByBonmin : kSolvedByIpopt;
+    sol.nlp_iterations = nlp_iterations_;
+    sol.mip_nodes = static_cast<int>(std::min<long>(nodes, std::numeric_limits<int>::max()));
+    sol.has_global = true;
+    const bool proven = has_incumbent_ && gap_closed(bound) && !stopped_;
+    int st;
+    if (proven) {
+        st = KS_STATUS_OPTIMAL;
+    } else if (!has_incumbent_ && bound == kInf && !stopped_ && !limit) {
+        st = KS_STATUS_INFEASIBLE;  // every box ruled out
+    } else if (has_incumbent_) {
+        st = KS_STATUS_LOCAL_OPTIMAL;
+    } else {
+        st = KS_STATUS_UNKNOWN;
+    }
+    sol.global_status = st;
+    sol.global_bound = std::isfinite(bound) ? s_.sense * bound : s_.sense * kInfinity;
+    sol.has_lp = true;
+    sol.lp_status = st;
+    sol.has_mip = true;
+    sol.mip_status = st;
+    sol.mip_bound = sol.global_bound;
+    if (has_incumbent_) {
+        double objective = 0.0;
+        im_.objective.evaluate(incumbent_x_.data(), objective, &context_);
+        sol.primal = incumbent_x_;
+        sol.mip_primal = incumbent_x_;
+        sol.activity.assign(s_.rows(), 0.0);
+        for (int i = 0; i < s_.rows(); ++i) {
+            double g = 0.0;
+            im_.rows[i].evaluate(incumbent_x_.data(), g, &context_);
+            sol.activity[i] = g - im_.row_parts[i].constant;
+        }
+        sol.mip_activity = sol.activity;
+        sol.lp_objective = sol.mip_objective = sol.global_objective = objective;
+        double ignored = 0.0, violation = 0.0;
+        evaluate(incumbent_x_, ignored, violation);
+        sol.lp_infeasibility = sol.mip_infeasibility = violation;
+        sol.has_incumbent = true;
+        sol.duals.assign(s_.rows(), 0.0);
+        sol.reduced_costs.assign(n, 0.0);
+    } else {
+        sol.primal.assign(n, 0.0);
+        sol.activity.assign(s_.rows(), 0.0);
+    }
+    sol.elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    s_.progress.bound = sol.global_bound;
+    if (status != nullptr) *status = st;
+    if (stopped_) return KSERR_INTERRUPTED;
+    if (limit) return seconds > 0.0 ? KSERR_TIME_LIMIT : KSERR_LIMIT_REACHED;
+    return KSERR_NONE;
+}
+
+}  // namespace
+
+// Every opcode of the model's rows has an interval form; else the code of
+// the first that has none.
+int global_unsupported_opcode(const InstructionModel& im) {
+    auto check = [](const Expression& e) {
+        for (const auto& node : e.nodes)
+            if (!interval_supported(node.opcode)) return node.opcode;
+        return 0;
+    };
+    if (int op = check(im.objective)) return op;
+    for (const auto& row : im.rows)
+        if (int op = check(row)) return op;
+    return 0;
+}
+
+}  // namespace korva
+
+using namespace korva;
+
+// Status 1 only when the bound meets the incumbent within the optimality
+// tolerance (parameter 6400), else 8 with the best point found. A row with
+// an opcode that has no interval form here (a user function, a distribution)
+// gives 2038. Linear models go to the LP and MIP solvers.
+extern "C" int KSsolveGOP(pKSmodel model, int* status) {
+    Model* m = find_model(model);
+    if (m == nullptr) return KSERR_INVALID_HANDLE;
+    ModelStore& s = store_of(*m);
+    if (!s.loaded) {
+        if (status != nullptr) *status = KS_STATUS_UNLOADED;
+        return KSERR_NO_DATA;
+    }
+    if (!is_nonlinear_model(s)) {
+        const int rc = s.integer_columns() > 0 ? KSsolveMIP(model, status) : KSoptimize(model, 0, status);
+        Solution& sol = s.solution;
+        sol.has_global = sol.has_lp || sol.has_mip;
+        if (s.integer_columns() > 0) {
+            sol.global_status = sol.mip_status;
+            sol.global_objective = sol.mip_objective;
+            sol.global_bound = sol.mip_bound;
+        } else {
+            sol.global_status = sol.lp_status == KS_STATUS_BASIC_OPTIMAL ? KS_STATUS_OPTIMAL : sol.lp_status;
+            sol.global_objective = sol.global_bound = sol.lp_objective;
+            sol.has_incumbent = sol.has_lp && (sol.lp_status == KS_STATUS_OPTIMAL || sol.lp_status == KS_STATUS_BASIC_OPTIMAL);
+        }
+        return rc;
+    }
+    if (s.instructions->has_cone() || !s.semicontinuous.empty() || !s.ordered_sets.empty() || !s.all_different.empty())
+        return KSERR_NOT_AVAILABLE;
+    if (global_unsupported_opcode(*s.instructions) != 0) return KSERR_GLOBAL_UNSUPPORTED;
+    return guarded([&] {
+        GlobalSearch search(*m, model, s);
+        return search.run(status);
+    });
+}

@@ -1,0 +1,133 @@
+// Multistart for nonlinear models: with parameter 2521 above 1, KSoptimize
+// (Ipopt) and KSsolveMIP (Bonmin) solve the model that many times, first from
+// the given start point, then from points sampled over the column bounds, and
+// keep the best answer that satisfies the model. Item 11238 tells which run
+// (0-based) it was.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <numeric>
+#include <random>
+#include <vector>
+
+#include "korva_instruction.h"
+#include "korva_nlp_support.h"
+
+namespace korva {
+namespace {
+
+constexpr int kParamMultistartRuns = 2521;
+constexpr int kMostRuns = 1000;
+constexpr double kFeasible = 1e-6;
+
+// Start points of the runs after the first: per column a stratified sample
+// (the range cut into runs - 1 equal strata, each stratum used once, in an
+// order of its own per column) within the column's bounds; a column without
+// a bound on a side reaches 10 (or 10 times the given start's magnitude)
+// beyond the start on that side. Seeded, so the same model gives the same
+// points.
+std::vector<std::vector<double>> sample_points(const ModelStore& s, const std::vector<double>& given, int samples) {
+    const int n = s.columns();
+    std::mt19937 random(20261214u);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<std::vector<double>> points(samples, std::vector<double>(n, 0.0));
+    std::vector<int> strata(samples);
+    for (int j = 0; j < n; ++j) {
+        const double start = j < static_cast<int>(given.size()) ? given[j] : 0.0;
+        const double reach = std::max(10.0, 10.0 * std::fabs(start));
+        double low = s.column_lower[j], high = s.column_upper[j];
+        if (is_infinite(low)) low = std::min(start, is_infinite(high) ? start : high) - reach;
+        if (is_infinite(high)) high = std::max(start, low) + reach;
+        std::iota(strata.begin(), strata.end(), 0);
+        std::shuffle(strata.begin(), strata.end(), random);
+        for (int k = 0; k < samples; ++k) {
+            double v = low + (high - low) * (strata[k] + unit(random)) / samples;
+            if (s.column_types[j] != 'C') v = std::clamp(std::round(v), std::ceil(low), std::floor(high));
+            points[k][j] = v;
+        }
+    }
+    return points;
+}
+
+struct Answer {
+    bool usable = false;
+    double objective = 0.0;  // minimised: the model's objective times its sense
+};
+
+// Whether a finished run left an answer that satisfies the model, and its objective.
+Answer answer_of(const ModelStore& s, bool integer) {
+    const Solution& sol = s.solution;
+    Answer a;
+    if (integer) {
+        a.usable = sol.has_incumbent && sol.mip_infeasibility <= kFeasible;
+        a.objective = s.sense * sol.mip_objective;
+    } else {
+        const int st = sol.lp_status;
+        a.usable = sol.has_lp && sol.lp_infeasibility <= kFeasible &&
+                   (st == KS_STATUS_OPTIMAL || st == KS_STATUS_LOCAL_OPTIMAL || st == KS_STATUS_FEASIBLE);
+        a.objective = s.sense * sol.lp_objective;
+    }
+    a.usable = a.usable && std::isfinite(a.objective);
+    return a;
+}
+
+using SolveOnce = int (*)(Model&, pKSmodel, ModelStore&, int*);
+
+int multistart(Model& m, pKSmodel handle, ModelStore& s, int* status, SolveOnce once, bool integer) {
+    const int runs = std::min(m.int_parameter(kParamMultistartRuns), kMostRuns);
+    // A convex model has one optimum: one run finds it.
+    if (runs <= 1 || s.instructions == nullptr || s.instructions->has_cone() || KScheckConvexity(handle) == KSERR_NONE) {
+        const int rc = once(m, handle, s, status);
+        s.solution.multistart_best = 0;
+        return rc;
+    }
+    const auto started = std::chrono::steady_clock::now();
+    const std::vector<double> given = s.start_point;
+    const auto points = sample_points(s, given, runs - 1);
+    Solution best;
+    int best_rc = KSERR_NONE, best_status = KS_STATUS_UNKNOWN, best_run = -1;
+    Answer best_answer;
+    int nlp_iterations = 0, best_error_row = ModelStore::kNoErrorRow;
+    for (int run = 0; run < runs; ++run) {
+        if (run > 0) s.start_point = points[run - 1];
+        int run_status = KS_STATUS_UNKNOWN;
+        const int rc = once(m, handle, s, &run_status);
+        nlp_iterations += s.solution.nlp_iterations;
+        const Answer a = answer_of(s, integer);
+        const bool better = a.usable && (!best_answer.usable || a.objective < best_answer.objective - 1e-9 * (1.0 + std::fabs(best_answer.objective)));
+        if (run == 0 || better) {
+            best = s.solution;
+            best_error_row = s.error_row;
+            best_rc = rc;
+            best_status = run_status;
+            best_run = run;
+            if (a.usable) best_answer = a;
+        }
+        // A stop asked for by the caller or a limit ends the whole search.
+        if (rc == KSERR_INTERRUPTED || rc == KSERR_TIME_LIMIT) {
+            if (best_run != run) best_rc = rc;
+            break;
+        }
+    }
+    s.start_point = given;
+    s.solution = best;
+    s.error_row = best_error_row;
+    s.solution.multistart_best = best_run;
+    s.solution.nlp_iterations = nlp_iterations;
+    s.solution.elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (status != nullptr) *status = best_status;
+    return best_rc;
+}
+
+}  // namespace
+
+int solve_continuous_nonlinear(Model& m, pKSmodel handle, ModelStore& s, int* status) {
+    return multistart(m, handle, s, status, solve_continuous_once, false);
+}
+
+int solve_mixed_integer_nonlinear(Model& m, pKSmodel handle, ModelStore& s, int* status) {
+    if (s.integer_columns() == 0) return solve_mixed_integer_once(m, handle, s, status);
+    return multistart(m, handle, s, status, solve_mixed_integer_once, true);
+}
+
+}  // namespace korva
