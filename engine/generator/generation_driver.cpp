@@ -1,4 +1,5 @@
 #include "engine/generator/generation_driver.h"
+#include "engine/kernel/stochastic_tables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -96,6 +97,8 @@ private:
 
 bool Driver::renew() {
     RLSGENERATED(work_, st_);
+    // The stochastic declarations record again in this generation.
+    RESET_MODEL_SP_TABLES(work_, st_);
     if (st_.CLRAPI >= 1) {
         if (CREATEKORVA(st_) != 1) return fail(ERR_KORVA_API_ERROR);
         if (st_.TERSEO < 1) {
