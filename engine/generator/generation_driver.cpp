@@ -1,4 +1,5 @@
 #include "engine/generator/generation_driver.h"
+#include "engine/generator/stochastic_loading.h"
 #include "engine/kernel/stochastic_tables.h"
 
 #include <algorithm>
@@ -332,8 +333,7 @@ bool Driver::load() {
         if (status == 1) return fail(ERR_GENERATOR_OUT_OF_MEMORY);
         if (status == 2) return fail(ERR_KORVA_API_ERROR);
         if (!is_true(READ_MODEL_DIMENSIONS(work_, st_))) return false;
-        // Stochastic stages and chance constraints are not loaded yet.
-        if (st_.NSTAGES >= 0) return fail(ERR_COMMAND_NOT_SUPPORTED);
+        if (!is_true(LOAD_STOCHASTIC_MODEL(work_, st_))) return false;
         if (!is_true(MAP_AND_READ_BACK(work_, st_))) return false;
     }
     if (!load_semicontinuous()) return false;

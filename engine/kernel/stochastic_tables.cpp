@@ -27,7 +27,7 @@ void RESET_MODEL_SP_TABLES(WORKWORD* work, PRXTYPE& st) {
     drop_table(st, st.LDNAMEH, st.NLIVEDIST, st.MAXLIVEDIST, st.LDHASHH, st.LDHASHSZ);
     drop_table(st, st.CCPNAMEH, st.NCCPSETS, st.MAXCCPSETS, st.CCPHASHH, st.CCPHASHSZ);
     for (BLOCK_HANDLE* h : {&st.DISTSTARTH, &st.DISTDATAH, &st.LIVESTARTH, &st.LIVEDATAH, &st.CORRH, &st.CCPRELH,
-                            &st.CCPPROBH, &st.CCPOBJH, &st.CCPENDH, &st.CCPROWIDXH})
+                            &st.CCPPROBH, &st.CCPOBJH, &st.CCPENDH, &st.CCPROWIDXH, &st.ROWRANDH})
         RLSBLK(st, *h);
     st.NDISTDATA = st.MAXDISTDATA = st.NLIVEDATA = st.MAXLIVEDATA = st.MAXCORREL = 0;
     st.NSCEN = -INTBIG;

@@ -15,6 +15,7 @@
 #include "korva_instruction.h"
 #include "korva_lp_support.h"
 #include "korva_nlp_support.h"
+#include "korva_stochastic.h"
 
 namespace korva {
 
@@ -407,7 +408,11 @@ extern "C" int KSgetInfo(pKSmodel model, int which, void* result) {
         case item::ROW_NAME_LENGTH: return put_int(name_text_length(s.row_names, s.rows(), 'R'));
         case item::DEBUG_SOLVES: return put_int(s.debug.solves);
         case item::DEBUG_MEMBERS: return put_int(s.debug.under_test);
-        default: break;
+        default: {
+            int code = 0;
+            if (stochastic_info_item(const_cast<ModelStore&>(s), which, result, code)) return code;
+            break;
+        }
     }
     static const int kSolutionItems[] = {item::LP_OBJECTIVE, item::LP_INFEASIBILITY, item::LP_SIMPLEX_ITERATIONS,
                                          item::LP_BARRIER_ITERATIONS, item::MIP_OBJECTIVE, item::MIP_BOUND,
