@@ -1,5 +1,6 @@
 #include "engine/generator/generation_driver.h"
 #include "engine/generator/stochastic_loading.h"
+#include "engine/solver/stochastic_checks.h"
 #include "engine/kernel/stochastic_tables.h"
 
 #include <algorithm>
@@ -324,6 +325,13 @@ bool Driver::load() {
     if (!empty && st_.LINEAR < 1) {
         const int32_t code = W_KSsetUsercalc(&st_.KSMODEL, &st_);
         if (code != 0) return library_error(code, "KSsetUsercalc");
+    }
+    if ((st_.NSTAGES >= 0 || st_.NCCPSETS > 0) && st_.LINEAR >= 1 && st_.SPERRC >= 1) {
+        // The linear loader takes no random variables: the checks refuse the
+        // setting before the rows are loaded.
+        int32_t status = 0;
+        CHECK_SP_MODEL(work_, st_, status);
+        if (status >= 1) return false;
     }
     if (!is_true(LOAD_GENERATED_MODEL(work_, st_))) return false;
     if (!empty) {

@@ -132,6 +132,8 @@ static int KSoptimize_body(pKSmodel model, int method, int* status) {
         return KSERR_NO_DATA;
     }
     if (s.has_file_quadratic_or_cones()) return KSERR_NOT_AVAILABLE;  // no solver here takes them as data
+    // Random parameters have values only per scenario: KSsolveSP solves such a model.
+    if (s.instructions != nullptr && s.instructions->random_parameters > 0) return KSERR_NOT_AVAILABLE;
     if (is_nonlinear_model(s)) return solve_continuous_nonlinear(*m, model, s, status);
     s.clear_solution();
     Solution& sol = s.solution;

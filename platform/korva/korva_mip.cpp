@@ -18,6 +18,7 @@
 #include <coin/CoinPackedMatrix.hpp>
 #include <coin/OsiClpSolverInterface.hpp>
 
+#include "korva_instruction.h"
 #include "korva_lp_support.h"
 #include "korva_nlp_support.h"
 
@@ -385,6 +386,8 @@ static int KSsolveMIP_body(pKSmodel model, int* status) {
         return KSERR_NO_DATA;
     }
     if (s.has_file_quadratic_or_cones()) return KSERR_NOT_AVAILABLE;  // no solver here takes them as data
+    // Random parameters have values only per scenario: KSsolveSP solves such a model.
+    if (s.instructions != nullptr && s.instructions->random_parameters > 0) return KSERR_NOT_AVAILABLE;
     if (is_nonlinear_model(s)) return solve_mixed_integer_nonlinear(*m, model, s, status);
     s.clear_solution();
     Solution& sol = s.solution;
