@@ -149,7 +149,7 @@ void report_unsupported(PRXTYPE& st, const ExecFrame& f, int32_t opcode) {
 
 bool run_opcode_family(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode, int32_t& status) {
     using Dispatch = bool (*)(WORKWORD*, PRXTYPE&, ExecFrame&, int32_t, int32_t&);
-    static constexpr Dispatch kFamilies[] = {dispatch_declarations, dispatch_procedures, dispatch_output,
+    static constexpr Dispatch kFamilies[] = {dispatch_declarations, dispatch_stochastic, dispatch_procedures, dispatch_output,
                                              dispatch_calc_statements, dispatch_references, dispatch_functions,
                                              dispatch_data_statements, dispatch_solution_queries,
                                              dispatch_solve_statements};

@@ -305,6 +305,9 @@ bool append_heap_int(HeapIntList& list, int32_t v);
 
 // ---- opcode families (see the top of this file) ----
 bool dispatch_declarations(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode, int32_t& status);
+// Stochastic declarations: -23 .. -57, -60, -64, -66 and 253 (executor only;
+// stochastic_declarations.cpp).
+bool dispatch_stochastic(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode, int32_t& status);
 bool dispatch_procedures(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode, int32_t& status);
 bool dispatch_output(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode, int32_t& status);
 bool dispatch_calc_statements(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode, int32_t& status);

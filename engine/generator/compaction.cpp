@@ -33,11 +33,26 @@ int32_t COMPACT_GENERATED_MODEL(WORKWORD* work, PRXTYPE& st) {
     int32_t status = 0;
     SET_ROW_ARRAYS(work, st, st.MAXROWS, status);
     if (st.NSTAGES >= 1) {
-        if (!trim_names(work, st, st.DISTNAMEH, st.NDISTS, st.MAXDISTS) ||
-            !trim_names(work, st, st.LDNAMEH, st.NLIVEDIST, st.MAXLIVEDIST)) {
+        // Distributions, their data, live distributions, theirs, correlations.
+        const bool trimmed =
+            trim_names(work, st, st.DISTNAMEH, st.NDISTS, st.MAXDISTS) &&
+            (st.DISTSTARTH <= 0 || gen::size_block(work, st, BLKINT, st.MAXDISTS, st.DISTSTARTH)) &&
+            (st.DISTDATAH <= 0 || gen::size_block(work, st, BLKREAL8, st.MAXDISTDATA = st.NDISTDATA + 1, st.DISTDATAH)) &&
+            trim_names(work, st, st.LDNAMEH, st.NLIVEDIST, st.MAXLIVEDIST) &&
+            (st.LIVESTARTH <= 0 || gen::size_block(work, st, BLKINT, st.MAXLIVEDIST, st.LIVESTARTH)) &&
+            (st.LIVEDATAH <= 0 || gen::size_block(work, st, BLKINT, st.MAXLIVEDATA = st.NLIVEDATA + 1, st.LIVEDATAH)) &&
+            (st.CORRH <= 0 || gen::size_block(work, st, BLKREAL8, st.MAXCORREL = st.NCORREL + 1, st.CORRH));
+        if (!trimmed) {
             ERRMSH(work, st, ERR_GENERATOR_OUT_OF_MEMORY);
             return LFALSE;
         }
+    }
+    if (st.MAXCCPSETS >= 1) {
+        // The chance-constrained sets keep their names (and name hash).
+        const int32_t n = std::max(st.NCCPSETS, 1);
+        gen::size_block(work, st, BLKINT, n, st.CCPRELH);
+        gen::size_block(work, st, BLKREAL8, n, st.CCPPROBH);
+        gen::size_block(work, st, BLKREAL8, n, st.CCPOBJH);
     }
     if (st.MAXCCPROWS >= 1) {
         st.MAXCCPROWS = std::max(st.NCCPROWS, 1);

@@ -1,4 +1,7 @@
 #include "engine/generator/generation_driver.h"
+#include "engine/generator/stochastic_loading.h"
+#include "engine/solver/stochastic_checks.h"
+#include "engine/kernel/stochastic_tables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -96,6 +99,8 @@ private:
 
 bool Driver::renew() {
     RLSGENERATED(work_, st_);
+    // The stochastic declarations record again in this generation.
+    RESET_MODEL_SP_TABLES(work_, st_);
     if (st_.CLRAPI >= 1) {
         if (CREATEKORVA(st_) != 1) return fail(ERR_KORVA_API_ERROR);
         if (st_.TERSEO < 1) {
@@ -321,6 +326,13 @@ bool Driver::load() {
         const int32_t code = W_KSsetUsercalc(&st_.KSMODEL, &st_);
         if (code != 0) return library_error(code, "KSsetUsercalc");
     }
+    if ((st_.NSTAGES >= 0 || st_.NCCPSETS > 0) && st_.LINEAR >= 1 && st_.SPERRC >= 1) {
+        // The linear loader takes no random variables: the checks refuse the
+        // setting before the rows are loaded.
+        int32_t status = 0;
+        CHECK_SP_MODEL(work_, st_, status);
+        if (status >= 1) return false;
+    }
     if (!is_true(LOAD_GENERATED_MODEL(work_, st_))) return false;
     if (!empty) {
         if (!poll()) return false;
@@ -329,8 +341,7 @@ bool Driver::load() {
         if (status == 1) return fail(ERR_GENERATOR_OUT_OF_MEMORY);
         if (status == 2) return fail(ERR_KORVA_API_ERROR);
         if (!is_true(READ_MODEL_DIMENSIONS(work_, st_))) return false;
-        // Stochastic stages and chance constraints are not loaded yet.
-        if (st_.NSTAGES >= 0) return fail(ERR_COMMAND_NOT_SUPPORTED);
+        if (!is_true(LOAD_STOCHASTIC_MODEL(work_, st_))) return false;
         if (!is_true(MAP_AND_READ_BACK(work_, st_))) return false;
     }
     if (!load_semicontinuous()) return false;

@@ -200,6 +200,17 @@ int32_t make_row_arrays(WORKWORD* work, PRXTYPE& st, int32_t n) {
     return s == 0 ? 0 : s == 1 ? SCAL_NO_MEMORY : SCAL_HEAP;
 }
 
+// A stochastic model notes, per row, whether its code refers to a random
+// variable; the marks start at 0 before the rows are scalarized.
+int32_t make_random_marks(WORKWORD* work, PRXTYPE& st) {
+    if (st.NSTAGES < 0) return 0;
+    int32_t c = std::max(st.NUMCON, 1), s = 0;
+    SETBLK(BLKINT, c, work, st, st.ROWRANDH, s);
+    if (s != 0) return SCAL_NO_MEMORY;
+    for (int32_t r = 1; r <= st.NUMCON; ++r) puti(work, st, st.ROWRANDH, r, 0);
+    return 0;
+}
+
 // Per-slot results of the parallel row loop.
 struct Slot {
     intptr_t words = 0, consts = 0;
@@ -381,6 +392,10 @@ void SCALARIZEMODEL_P(WORKWORD* work, PRXTYPE& st, int32_t& status) {
     int32_t t0 = 0, t1 = 0;
     CLOCK_HUNDREDTHS(t0);
     const bool stochastic = st.NSTAGES >= 0;
+    if (int32_t s = make_random_marks(work, st)) {
+        status = s;
+        return;
+    }
 #pragma omp parallel for schedule(dynamic, 1) num_threads(threads) if (n > 1)
     for (int32_t k = 1; k <= n; ++k) {
         if (shared_status.load() != 0 || interrupt.load() != 0) continue;
@@ -543,6 +558,7 @@ void SCALARIZEMODEL(WORKWORD* work, PRXTYPE& st, int32_t& status) {
     BUILDVTYPEARRAY(work, st, vs);
     if (vs != 0) return fail(vs == 1 ? SCAL_NO_MEMORY : SCAL_HEAP);
     if (int32_t s = make_row_arrays(work, st, n + 1)) return fail(s);
+    if (int32_t s = make_random_marks(work, st)) return fail(s);
     if (st.OBJROW == 0) {
         if (int32_t s = objective_placeholder(work, st)) return fail(s);
     } else {

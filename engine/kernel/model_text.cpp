@@ -28,7 +28,7 @@
 #include "engine/kernel/text_utils.h"
 #include "engine/reports/outline_standin.h"
 #include "engine/solver/solution_status.h"
-#include "engine/solver/solution_tables_standin.h"
+#include "engine/kernel/stochastic_tables.h"
 
 namespace {
 
@@ -741,8 +741,8 @@ void RESET_MODEL_TABLES(WORKWORD* work, PRXTYPE& st, int32_t& status) {
     st.SOLUTION_STATUS = 12;
     st.KSOBJ = -st.PINF;
     st.SOLOBJ2 = -st.PINF;
-    st.NSTAGES = -1;
-    RESET_KBEST_AND_SCENARIOS(work, st);
+    st.NKBEST = 0;
+    RESET_MODEL_SP_TABLES(work, st);
     st.BUFFPTR = 1;
 
     W_KSdateSetBaseDate(st.BASEYR, 1, 1);

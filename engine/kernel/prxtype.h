@@ -620,6 +620,36 @@ struct PRXTYPE {
     int32_t CCPSETH;           // ... and its chance-constraint set
     int32_t NCCPROWS;
     int32_t MAXCCPROWS;
+    // ---- stochastic declarations (filled while the model runs symbolically) ----
+    // Distribution records (reals) with their starts, the live distributions'
+    // records (ints) with theirs; names are in the DISTNAMEH and LDNAMEH tables.
+    int32_t DISTSTARTH;        // int per distribution: first word of its record
+    int32_t DISTDATAH;         // real: the records
+    int32_t NDISTDATA;
+    int32_t MAXDISTDATA;
+    int32_t LIVESTARTH;        // int per live distribution: first word of its record
+    int32_t LIVEDATAH;         // int: the records
+    int32_t NLIVEDATA;
+    int32_t MAXLIVEDATA;
+    int32_t CORRH;             // real: (variable, variable, coefficient) triples
+    int32_t NCORREL;           // words in use
+    int32_t MAXCORREL;
+    int32_t CORRTYPE;          // 0 Pearson, 1 Kendall, 2 Spearman
+    int32_t CORRKNOWN;         // 1 once a correlation fixed the kind
+    int32_t SAMPDECL;          // -1 once a sample size was declared
+    int32_t CCPRELH;           // int per chance set: 76 (<=) or 71 (>=)
+    int32_t CCPPROBH;          // real per chance set: probability
+    int32_t CCPOBJH;           // real per chance set: weight (objective flag)
+    int32_t CCPENDH;           // int per chance set: last position of its rows
+    int32_t CCPROWIDXH;        // int per chance row: 0-based solver row
+    // size of the deterministic equivalent the library built (-1: unknown)
+    int32_t DECONS;
+    int32_t DEVARS;
+    int32_t DEINTVARS;
+    int32_t DENLVARS;
+    int32_t DENLCONS;
+    int32_t DENONZ;
+    int32_t DENLNONZ;
     // ---- scalarizer and model loader ----
     int32_t NINTTYPED;         // columns typed I or B
     int32_t NPOSDSYMROWS;      // symmetry rows added for dense @POSD matrices

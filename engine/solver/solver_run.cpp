@@ -23,6 +23,7 @@
 #include "engine/solver/start_points.h"
 #include "engine/solver/solve_services_standin.h"
 #include "engine/solver/solve_status.h"
+#include "engine/solver/stochastic_solve.h"
 #include "engine/solver/solution_status.h"
 #include "engine/solver/solver_driver_standin.h"
 #include "engine/solver/wrappers.h"
@@ -162,6 +163,11 @@ RunOutcome SolverRun::solve_nonempty() {
     RunOutcome outcome = prepare();
     if (outcome != RunOutcome::Done) return outcome;
     if ((outcome = install_callbacks()) != RunOutcome::Done) return outcome;
+    if (st_.NSTAGES >= 0) {
+        if ((outcome = STOCHASTIC_SOLVE(work_, st_, run_)) != RunOutcome::Done) return outcome;
+        STORE_FINAL_RESULTS(work_, st_);
+        return RunOutcome::Done;
+    }
     int32_t rc = 0;
     if ((outcome = dispatch(rc)) != RunOutcome::Done) return outcome;
     outcome = has_integers(st_) ? after_integer_solve(rc) : after_continuous_solve(rc);
@@ -225,11 +231,6 @@ RunOutcome SolverRun::install_callbacks() {
 
 RunOutcome SolverRun::dispatch(int32_t& rc) {
     int status = STATUS_UNKNOWN;
-    if (st_.NSTAGES >= 0) {
-        // Stochastic programs are solved by the stochastic solve, which this
-        // build does not contain.
-        return give(ERR_COMMAND_NOT_SUPPORTED, STATUS_UNKNOWN, false);
-    }
     const bool global = st_.SOLVECLASS == SOLVECLASS_GLOBAL;
     if (has_integers(st_) && st_.NKBEST > 0) {
         rc = W_KSgetNextBestMIPSol(&st_.KSMODEL, &status);

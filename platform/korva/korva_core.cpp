@@ -298,6 +298,7 @@ extern "C" int KSsetModelStocIntParameter(pKSmodel model, int id, int value) {
     Model* m = find_model(model);
     if (m == nullptr) return KSERR_INVALID_HANDLE;
     m->stochastic_parameters.set_int(id, value);
+    m->parameters.set_int(id, value);  // read back as a model parameter too
     return KSERR_NONE;
 }
 
@@ -305,6 +306,7 @@ extern "C" int KSsetModelStocDouParameter(pKSmodel model, int id, double value) 
     Model* m = find_model(model);
     if (m == nullptr) return KSERR_INVALID_HANDLE;
     m->stochastic_parameters.set_double(id, value);
+    m->parameters.set_double(id, value);  // read back as a model parameter too
     return KSERR_NONE;
 }
 

@@ -110,6 +110,11 @@ struct InstructionModel {
     RowAnalysis objective_parts;
     std::vector<RowAnalysis> row_parts;
     std::vector<bool> cone_row;  // rows given as cone (EP_POSD) words, which no solver here takes
+    // Random parameters (PUSHRNDV k) compile as constants number
+    // constants.size() + k; random_code is the code with that substitution
+    // (empty without random parameters).
+    int random_parameters = 0;
+    std::vector<int> random_code;
 
     bool has_nonlinear() const;   // a general nonlinear row or objective
     bool has_quadratic() const;   // a quadratic row or objective (and no general nonlinear one)

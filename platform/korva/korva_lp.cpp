@@ -16,6 +16,7 @@
 #include "korva_blocks.h"
 #include "korva_lp_support.h"
 #include "korva_nlp_support.h"
+#include "korva_stochastic.h"
 
 namespace korva {
 
@@ -132,6 +133,8 @@ static int KSoptimize_body(pKSmodel model, int method, int* status) {
         return KSERR_NO_DATA;
     }
     if (s.has_file_quadratic_or_cones()) return KSERR_NOT_AVAILABLE;  // no solver here takes them as data
+    // Random parameters have values only per scenario: KSsolveSP solves such a model.
+    if (s.instructions != nullptr && s.instructions->random_parameters > 0) return KSERR_NOT_AVAILABLE;
     if (answer_unreachable_bounds(s, false)) {
         if (status != nullptr) *status = s.solution.lp_status;
         return KSERR_NONE;
@@ -419,7 +422,11 @@ extern "C" int KSgetInfo(pKSmodel model, int which, void* result) {
         case item::ROW_NAME_LENGTH: return put_int(name_text_length(s.row_names, s.rows(), 'R'));
         case item::DEBUG_SOLVES: return put_int(s.debug.solves);
         case item::DEBUG_MEMBERS: return put_int(s.debug.under_test);
-        default: break;
+        default: {
+            int code = 0;
+            if (stochastic_info_item(const_cast<ModelStore&>(s), which, result, code)) return code;
+            break;
+        }
     }
     static const int kSolutionItems[] = {item::LP_OBJECTIVE, item::LP_INFEASIBILITY, item::LP_SIMPLEX_ITERATIONS,
                                          item::LP_BARRIER_ITERATIONS, item::MIP_OBJECTIVE, item::MIP_BOUND,

@@ -19,6 +19,7 @@
 #include <coin/OsiClpSolverInterface.hpp>
 
 #include "korva_blocks.h"
+#include "korva_instruction.h"
 #include "korva_lp_support.h"
 #include "korva_nlp_support.h"
 
@@ -405,6 +406,8 @@ static int KSsolveMIP_body(pKSmodel model, int* status) {
         return KSERR_NO_DATA;
     }
     if (s.has_file_quadratic_or_cones()) return KSERR_NOT_AVAILABLE;  // no solver here takes them as data
+    // Random parameters have values only per scenario: KSsolveSP solves such a model.
+    if (s.instructions != nullptr && s.instructions->random_parameters > 0) return KSERR_NOT_AVAILABLE;
     if (answer_unreachable_bounds(s, true)) {
         if (status != nullptr) *status = s.solution.mip_status;
         return KSERR_NONE;

@@ -231,6 +231,10 @@ struct ModelStore {
 
     Solution solution;
 
+    // Stages, random parameters and the stochastic solve (korva_stochastic.h);
+    // null for a model without them.
+    std::shared_ptr<struct StochasticData> stochastic;
+
     // The row whose evaluation failed in the last load or solve (KSgetErrorRowIndex):
     // a constraint counted from 0, kObjectiveRow for the objective, kNoErrorRow for none.
     static constexpr int kObjectiveRow = -1;

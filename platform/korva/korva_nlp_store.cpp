@@ -10,6 +10,7 @@
 #include "korva_instruction.h"
 #include "korva_model_store.h"
 #include "korva_nlp_support.h"
+#include "korva_stochastic.h"
 #include "scalar_opcodes.h"
 
 namespace korva {
@@ -123,13 +124,32 @@ int build_instruction_model(InstructionModel& im, int constraints, int objective
         if (t != 'C' && t != 'I' && t != 'B') return KSERR_INVALID_ARGUMENT;
     im.code.assign(code, code + code_length);
     im.constants.assign(constant_values, constant_values + constants);
+    // A stochastic model's random parameters compile as constants of their own.
+    std::vector<double> compile_constants;
+    {
+        std::vector<int> starts, lengths;
+        if (objectives > 0) starts.push_back(objective_starts[0]), lengths.push_back(objective_lengths[0]);
+        for (int i = 0; i < constraints; ++i) starts.push_back(row_starts[i]), lengths.push_back(row_lengths[i]);
+        for (size_t i = 0; i < starts.size(); ++i)
+            if (!slice_ok(starts[i], lengths[i], code_length)) return KSERR_INDEX_OUT_OF_RANGE;
+        im.random_code = im.code;
+        im.random_parameters = substitute_random_parameters(im.random_code, constants, starts, lengths);
+        if (im.random_parameters > 0) {
+            code = im.random_code.data();
+            compile_constants = im.constants;
+            compile_constants.resize(constants + im.random_parameters, 1.0);
+        } else {
+            im.random_code.clear();
+        }
+    }
+    const std::vector<double>& known = im.random_parameters > 0 ? compile_constants : im.constants;
     if (initial_values != nullptr) im.initial_values.assign(initial_values, initial_values + variables);
     int rc;
     if (objectives > 0) {
         im.objective_starts.assign(objective_starts, objective_starts + 1);
         im.objective_lengths.assign(objective_lengths, objective_lengths + 1);
         if (!slice_ok(im.objective_starts[0], im.objective_lengths[0], code_length)) return KSERR_INDEX_OUT_OF_RANGE;
-        if ((rc = compile_expression(code + im.objective_starts[0], im.objective_lengths[0], im.constants, variables,
+        if ((rc = compile_expression(code + im.objective_starts[0], im.objective_lengths[0], known, variables,
                                      im.objective)) != KSERR_NONE) {
             failed_row = ModelStore::kObjectiveRow;
             return rc;
@@ -151,7 +171,7 @@ int build_instruction_model(InstructionModel& im, int constraints, int objective
             im.cone_row[i] = true;  // kept for the read-back; no solver here takes it
             continue;
         }
-        if ((rc = compile_expression(words, row_lengths[i], im.constants, variables, im.rows[i])) != KSERR_NONE) {
+        if ((rc = compile_expression(words, row_lengths[i], known, variables, im.rows[i])) != KSERR_NONE) {
             failed_row = i;
             return rc;
         }

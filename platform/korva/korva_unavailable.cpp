@@ -15,71 +15,11 @@ pKSmodel no_model(int* error) {
 
 }  // namespace
 
-extern "C" int KSsetNumStages(pKSmodel model, int stages) {
-    return not_available();
-}
-
-extern "C" int KSloadVariableStages(pKSmodel model, int* stages) {
-    return not_available();
-}
-
-extern "C" int KSloadConstraintStages(pKSmodel model, int* stages) {
-    return not_available();
-}
-
-extern "C" int KSloadStocParData(pKSmodel model, int* stages, double* values) {
-    return not_available();
-}
-
-extern "C" int KSloadSampleSizes(pKSmodel model, int* sample_sizes) {
-    return not_available();
-}
-
-extern "C" int KSloadCorrelationMatrix(pKSmodel model, int dimension, int correlation_type, int nonzeros, int* first, int* second, double* values) {
-    return not_available();
-}
-
-extern "C" int KSaddParamDistIndep(pKSmodel model, int instruction, int position, int parameter, int distribution, int parameter_count, double* parameters, int kind) {
-    return not_available();
-}
-
-extern "C" int KSaddDiscreteBlocks(pKSmodel model, int instruction, int realizations, double* probabilities, int* starts, int* reserved1, int* reserved2, int* parameters, double* values, int kind) {
-    return not_available();
-}
-
-extern "C" int KSaddChanceConstraint(pKSmodel model, int sense, int count, int* rows, double probability, double weight) {
-    return not_available();
-}
-
-extern "C" int KSgetVariableStages(pKSmodel model, int* stages) {
-    return not_available();
-}
-
-extern "C" int KSgetConstraintStages(pKSmodel model, int* stages) {
-    return not_available();
-}
-
-extern "C" int KSgetStocParData(pKSmodel model, int* stages, double* values) {
-    return not_available();
-}
-
-extern "C" int KSgetStocParOutcomes(pKSmodel model, int scenario, double* values, double* probability) {
-    return not_available();
-}
-
 extern "C" int KSgetCorrelationMatrix(pKSmodel model, int which, int correlation_type, int* nonzeros, int* first, int* second, double* values) {
     return not_available();
 }
 
 extern "C" int KSgetChanceConstraint(pKSmodel model, int set, int* sense, int* count, int* rows, double* probability, double* weight) {
-    return not_available();
-}
-
-extern "C" int KSgetStocInfo(pKSmodel model, int item, int index, void* result) {
-    return not_available();
-}
-
-extern "C" int KSgetStocCCPInfo(pKSmodel model, int item, int scenario, int set, void* result) {
     return not_available();
 }
 
@@ -91,27 +31,7 @@ extern "C" pKSmodel KSgetDeteqModel(pKSmodel model, int kind, int* error) {
     return no_model(error);
 }
 
-extern "C" pKSmodel KSgetDeteqModelPtr(pKSmodel model, int kind, int* error) {
-    return no_model(error);
-}
-
-extern "C" int KSgetScenarioPrimalSolution(pKSmodel model, int scenario, double* primal, double* objective) {
-    return not_available();
-}
-
-extern "C" int KSgetScenarioDualSolution(pKSmodel model, int scenario, double* duals) {
-    return not_available();
-}
-
-extern "C" int KSgetScenarioReducedCost(pKSmodel model, int scenario, double* reduced_costs) {
-    return not_available();
-}
-
 extern "C" int KSwriteScenarioSolutionFile(pKSmodel model, int scenario, const char* file_name) {
-    return not_available();
-}
-
-extern "C" int KSsolveSP(pKSmodel model, int* status) {
     return not_available();
 }
 

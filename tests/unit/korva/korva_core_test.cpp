@@ -233,7 +233,6 @@ TEST_F(KorvaCore, ParameterFileRoundTrip) {
 TEST_F(KorvaCore, FunctionsNotProvidedAnswerNotAvailable) {
     int status = -1, count = -1, error = 0;
     double real = 0;
-    EXPECT_EQ(KSsolveSP(model_, &status), KSERR_NOT_AVAILABLE);
     EXPECT_EQ(KSgetNLPRanges(model_, &count, &real, &real, &real, &real, &real, &real), KSERR_NOT_AVAILABLE);
     EXPECT_EQ(KSgetNodePrimalSolution(model_, 0, 0, &real), KSERR_NOT_AVAILABLE);
     EXPECT_EQ(KSsolveExternally(model_, 1, nullptr, nullptr, &status), KSERR_NOT_AVAILABLE);

@@ -648,9 +648,11 @@ TEST_F(NlpCode, LoadErrors) {
     stochastic.row().var(0).var(1).op(KSOP_PLUS);
     stochastic.row().var(0);
     stochastic.words_.insert(stochastic.words_.end(), {KSOP_PUSHRNDV, 0, KSOP_PLUS});
-    EXPECT_EQ(load(stochastic, 2, "G"), KSERR_NOT_AVAILABLE);
+    // Random parameters load; only the stochastic solve takes them.
+    EXPECT_EQ(load(stochastic, 2, "G"), KSERR_NONE);
     int status = 0;
-    EXPECT_EQ(KSoptimize(model_, 0, &status), KSERR_NO_DATA);  // nothing half-loaded stays behind
+    EXPECT_EQ(KSoptimize(model_, 0, &status), KSERR_NOT_AVAILABLE);
+    EXPECT_EQ(KSsolveMIP(model_, &status), KSERR_NOT_AVAILABLE);
 }
 
 }  // namespace

@@ -1,0 +1,1119 @@
+// Stochastic programs: the stages, random parameters, distributions,
+// correlations, chance-constrained sets and sample sizes of a model loaded
+// as instruction code, and KSsolveSP.
+//
+// The solve builds the deterministic equivalent over a scenario tree. The
+// outcomes of each stage are its discrete distributions' outcomes, all
+// combinations enumerated, when every random parameter has a discrete
+// distribution and the tree stays within parameter 6613 scenarios; otherwise
+// each stage draws its sample size of stratified (Latin hypercube) points,
+// equally likely, with the declared correlations imposed on the ranks.
+// A variable of stage t has one copy per node of stage t (the outcomes of
+// stages 1..t); a row one copy per node of its stage (the largest stage of
+// its variables and parameters), a row using stage-0 parameters or in a
+// chance-constrained set one per scenario. A chance-constrained set gets a
+// binary per scenario that may switch its rows off (big-M, parameter 6641)
+// and a row asking that the switched-on scenarios weigh at least its
+// probability. Rows must be linear once the parameters are known (else
+// 2029). The equivalent goes to CLP, or to CBC with integers or chance sets.
+// With parameter 6609 the wait-and-see value and, for two stages, the value
+// of the mean-outcome policy are computed too.
+#include "korva_stochastic.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <numeric>
+#include <random>
+
+#include <lapacke.h>
+
+#include "korva_distributions.h"
+#include "korva_instruction.h"
+#include "korva_lp_support.h"
+#include "korva_model_store.h"
+#include "scalar_opcodes.h"
+
+namespace korva {
+
+namespace {
+
+// Error codes of the stochastic loaders.
+constexpr int kNoRecourseVariables = 2376;  // a stage after 0 has no variable
+constexpr int kSampleTooSmall = 2371;       // a sample size below 2
+
+// Model parameters.
+constexpr int kParamSampleSize = 6601;
+constexpr int kParamSeed = 6602;
+constexpr int kParamExpectedValues = 6609;
+constexpr int kParamMaxScenarios = 6613;
+constexpr int kParamBigM = 6641;
+
+// Information items.
+constexpr int kItemScenarios = 13221;
+constexpr int kItemStatus = 13218;
+constexpr int kItemObjective = 13201;
+constexpr int kItemEvpi = 13202;
+constexpr int kItemInfeasibility = 13203;
+constexpr int kItemWaitAndSee = 13288;
+constexpr int kItemMeanOutcome = 13289;
+constexpr int kItemEvmu = 13287;
+constexpr int kItemBadScenario = 13286;
+constexpr int kItemChanceHeld = 13311;
+constexpr int kItemChanceViolation = 11203;
+constexpr int kTerminator = -2147483640;
+
+Model* model_of(pKSmodel handle, int& rc) {
+    Model* m = find_model(handle);
+    rc = m == nullptr ? KSERR_INVALID_HANDLE : KSERR_NONE;
+    return m;
+}
+
+// The loaded instruction model of a handle, or null with rc set.
+const InstructionModel* instructions_of(Model* m, int& rc) {
+    ModelStore& s = store_of(*m);
+    if (!s.loaded || s.instructions == nullptr) {
+        rc = KSERR_NO_DATA;
+        return nullptr;
+    }
+    rc = KSERR_NONE;
+    return s.instructions.get();
+}
+
+int parameter_count(const StochasticData& d, const InstructionModel& im) {
+    return std::max(static_cast<int>(d.parameter_stage.size()), im.random_parameters);
+}
+
+// ---- scenarios ----
+
+struct Outcome {
+    double probability = 1.0;
+    std::vector<std::pair<int, double>> values;  // parameter, value
+};
+
+// Pearson correlation of normals that gives the declared rank correlation.
+double normal_correlation(int type, double r) {
+    if (type == 1) return std::sin(M_PI * r / 2);      // Kendall
+    if (type == 2) return 2 * std::sin(M_PI * r / 6);  // Spearman
+    return r;
+}
+
+// Lower Cholesky factor of a correlation matrix (n x n, row by row); false
+// when the matrix is not positive semidefinite.
+bool correlation_factor(std::vector<double>& a, int n) {
+    std::vector<double> copy = a, eigenvalues(n);
+    if (LAPACKE_dsyev(LAPACK_ROW_MAJOR, 'N', 'L', n, copy.data(), n, eigenvalues.data()) != 0) return false;
+    if (eigenvalues.front() < -1e-9) return false;
+    for (int i = 0; i < n; ++i) a[i * n + i] += 1e-10;  // semidefinite: a tiny shift keeps the factor real
+    return LAPACKE_dpotrf(LAPACK_ROW_MAJOR, 'L', n, a.data(), n) == 0;
+}
+
+// The draws of one stage: size points of the stage's random parameters.
+int sample_stage(const StochasticData& d, int stage, int size, std::mt19937_64& rng, std::vector<Outcome>& out) {
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    // Columns of draws: one per parametric parameter, one per discrete block.
+    struct Column {
+        const StochasticData::Parametric* p = nullptr;
+        const StochasticData::Discrete* b = nullptr;
+        std::vector<double> u;
+    };
+    std::vector<Column> columns;
+    for (const auto& p : d.parametric)
+        if (d.parameter_stage[p.parameter] == stage) columns.push_back({&p, nullptr, {}});
+    for (const auto& b : d.discrete)
+        if (b.stage == stage) columns.push_back({nullptr, &b, {}});
+    if (columns.empty()) {
+        out.assign(1, Outcome{});
+        return KSERR_NONE;
+    }
+    // Stratified uniforms: one point in each of size equal strata, shuffled.
+    for (Column& c : columns) {
+        std::vector<int> order(size);
+        std::iota(order.begin(), order.end(), 0);
+        std::shuffle(order.begin(), order.end(), rng);
+        c.u.resize(size);
+        for (int i = 0; i < size; ++i) c.u[i] = (order[i] + unit(rng)) / size;
+    }
+    // Rank correlation (the method of Iman and Conover): reorder each
+    // column's draws to follow the ranks of correlated normal scores.
+    std::vector<int> index_of(d.parameter_stage.size(), -1);
+    for (size_t c = 0; c < columns.size(); ++c)
+        if (columns[c].p != nullptr) index_of[columns[c].p->parameter] = static_cast<int>(c);
+    std::vector<std::pair<int, int>> pairs;
+    for (const auto& r : d.correlations)
+        if (index_of[r.first] >= 0 && index_of[r.second] >= 0) pairs.push_back({index_of[r.first], index_of[r.second]});
+    if (!pairs.empty() && size >= 2) {
+        const int n = static_cast<int>(columns.size());
+        std::vector<double> a(static_cast<size_t>(n) * n, 0.0);
+        for (int i = 0; i < n; ++i) a[i * n + i] = 1.0;
+        for (const auto& r : d.correlations) {
+            const int i = index_of[r.first], j = index_of[r.second];
+            if (i < 0 || j < 0) continue;
+            a[i * n + j] = a[j * n + i] = normal_correlation(d.correlation_type, r.value);
+        }
+        if (!correlation_factor(a, n)) return KSERR_NOT_CONVEX;
+        std::normal_distribution<double> normal;
+        std::vector<double> z(static_cast<size_t>(size) * n), y(static_cast<size_t>(size) * n, 0.0);
+        for (double& v : z) v = normal(rng);
+        for (int s = 0; s < size; ++s)
+            for (int i = 0; i < n; ++i)
+                for (int k = 0; k <= i; ++k) y[s * n + i] += a[i * n + k] * z[s * n + k];
+        for (int i = 0; i < n; ++i) {
+            std::vector<int> rank(size);
+            std::iota(rank.begin(), rank.end(), 0);
+            std::sort(rank.begin(), rank.end(), [&](int p, int q) { return y[p * n + i] < y[q * n + i]; });
+            std::vector<double> sorted = columns[i].u;
+            std::sort(sorted.begin(), sorted.end());
+            for (int k = 0; k < size; ++k) columns[i].u[rank[k]] = sorted[k];
+        }
+    }
+    out.assign(size, Outcome{});
+    for (int s = 0; s < size; ++s) {
+        out[s].probability = 1.0 / size;
+        for (const Column& c : columns) {
+            if (c.p != nullptr) {
+                double x = 0.0;
+                const int rc = distribution_evaluate(c.p->type, c.p->p, KS_CDFINV, c.u[s], x);
+                if (rc != KSERR_NONE) return rc;
+                out[s].values.push_back({c.p->parameter, x});
+            } else {
+                const auto& b = *c.b;
+                const int k = static_cast<int>(b.parameters.size());
+                double total = std::accumulate(b.probability.begin(), b.probability.end(), 0.0);
+                double run = 0.0;
+                size_t pick = b.probability.size() - 1;
+                for (size_t o = 0; o < b.probability.size(); ++o) {
+                    run += b.probability[o] / total;
+                    if (c.u[s] < run) {
+                        pick = o;
+                        break;
+                    }
+                }
+                for (int j = 0; j < k; ++j) out[s].values.push_back({b.parameters[j], b.values[pick * k + j]});
+            }
+        }
+    }
+    return KSERR_NONE;
+}
+
+// All outcome combinations of a stage's discrete distributions.
+void enumerate_stage(const StochasticData& d, int stage, std::vector<Outcome>& out) {
+    out.assign(1, Outcome{});
+    for (const auto& b : d.discrete) {
+        if (b.stage != stage) continue;
+        const int k = static_cast<int>(b.parameters.size());
+        std::vector<Outcome> next;
+        for (const Outcome& o : out)
+            for (size_t i = 0; i < b.probability.size(); ++i) {
+                Outcome e = o;
+                e.probability *= b.probability[i];
+                for (int j = 0; j < k; ++j) e.values.push_back({b.parameters[j], b.values[i * k + j]});
+                next.push_back(std::move(e));
+            }
+        out = std::move(next);
+    }
+}
+
+int build_scenarios(Model& m, StochasticData& d, const InstructionModel& im) {
+    if (d.built) return d.build_code;
+    d.built = true;
+    d.scenario_probability.clear();
+    d.scenario_parameters.clear();
+    d.scenario_path.clear();
+    const int np = parameter_count(d, im);
+    if (static_cast<int>(d.parameter_stage.size()) < np) return d.build_code = KSERR_NO_DATA;
+    const int stages = std::max(d.stages, 1);
+    // Enumerate when every random parameter is discrete and the tree is small enough.
+    double count = 1.0;
+    for (int t = 0; t < stages; ++t) {
+        double c = 1.0;
+        for (const auto& b : d.discrete)
+            if (b.stage == t) c *= static_cast<double>(b.probability.size());
+        count *= c;
+    }
+    int limit = m.int_parameter(kParamMaxScenarios);
+    const bool enumerate = d.parametric.empty() && (limit < 0 || count <= (limit == 0 ? 40000 : limit));
+    std::mt19937_64 rng(static_cast<uint64_t>(m.int_parameter(kParamSeed)));
+    std::vector<std::vector<Outcome>> per_stage(stages);
+    for (int t = 0; t < stages; ++t) {
+        if (enumerate) {
+            enumerate_stage(d, t, per_stage[t]);
+            continue;
+        }
+        int size = t < static_cast<int>(d.sample_sizes.size()) && d.sample_sizes[t] >= 1 ? d.sample_sizes[t]
+                                                                                          : m.int_parameter(kParamSampleSize);
+        if (size < 2) size = 2;
+        if (int rc = sample_stage(d, t, size, rng, per_stage[t])) return d.build_code = rc;
+    }
+    double total = 1.0;
+    for (const auto& o : per_stage) total *= static_cast<double>(o.size());
+    if (total > 2e7) return d.build_code = KSERR_LIMIT_REACHED;
+    std::vector<int> path(stages, 0);
+    while (true) {
+        double p = 1.0;
+        std::vector<double> values = d.parameter_value;
+        values.resize(np, 0.0);
+        for (int t = 0; t < stages; ++t) {
+            const Outcome& o = per_stage[t][path[t]];
+            p *= o.probability;
+            for (const auto& [k, v] : o.values) values[k] = v;
+        }
+        d.scenario_probability.push_back(p);
+        d.scenario_parameters.push_back(std::move(values));
+        d.scenario_path.push_back(path);
+        int t = stages - 1;
+        while (t >= 0 && ++path[t] == static_cast<int>(per_stage[t].size())) path[t--] = 0;
+        if (t < 0) break;
+    }
+    return d.build_code = KSERR_NONE;
+}
+
+// ---- the deterministic equivalent ----
+
+// Parameters (and so stages) each row and the objective use.
+struct Structure {
+    std::vector<std::vector<int>> row_parameters;
+    std::vector<int> objective_parameters;
+    std::vector<int> column_stage, row_stage;
+    std::vector<bool> row_uses_stage0;
+    std::vector<bool> chance_row;
+};
+
+std::vector<int> parameters_in(const InstructionModel& im, int start, int length) {
+    std::vector<int> out;
+    const int base = static_cast<int>(im.constants.size());
+    for (int k = start; k < start + length; ++k) {
+        const int op = im.random_code[k];
+        if (op == KSOP_MARKER) {
+            if (k + 1 < start + length && im.random_code[k + 1] == KSOP_MARK_OPEN) k += 2;
+            ++k;
+            continue;
+        }
+        if (op == KSOP_PUSHNUM || op == KSOP_PUSHVAR) {
+            if (op == KSOP_PUSHNUM && im.random_code[k + 1] >= base) out.push_back(im.random_code[k + 1] - base);
+            ++k;
+        } else if (op >= KSOP_FIRST && op <= KSOP_LAST &&
+                   SCALAR_OPCODE_INFO[op - KSOP_FIRST].operands == ScalarOperands::Count) {
+            ++k;
+        }
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+Structure structure_of(const StochasticData& d, const InstructionModel& im) {
+    Structure st;
+    const int rows = im.constraints, columns = im.variables;
+    st.row_parameters.resize(rows);
+    if (!im.random_code.empty()) {
+        for (int i = 0; i < rows; ++i) st.row_parameters[i] = parameters_in(im, im.row_starts[i], im.row_lengths[i]);
+        if (im.objectives > 0)
+            st.objective_parameters = parameters_in(im, im.objective_starts[0], im.objective_lengths[0]);
+    }
+    st.column_stage.assign(columns, -1);
+    for (int j = 0; j < columns && j < static_cast<int>(d.column_stage.size()); ++j) st.column_stage[j] = d.column_stage[j];
+    st.row_stage.assign(rows, -1);
+    st.row_uses_stage0.assign(rows, false);
+    auto row_known_stage = [&](int i) {
+        int s = i < static_cast<int>(d.row_stage.size()) ? d.row_stage[i] : -1;
+        for (int j : im.rows[i].columns) s = std::max(s, st.column_stage[j]);
+        for (int k : st.row_parameters[i]) {
+            s = std::max(s, d.parameter_stage[k]);
+            if (d.parameter_stage[k] == 0) st.row_uses_stage0[i] = true;
+        }
+        return s;
+    };
+    for (int i = 0; i < rows; ++i) st.row_stage[i] = row_known_stage(i);
+    // A column without a stage takes the smallest stage of its rows.
+    for (int i = 0; i < rows; ++i)
+        for (int j : im.rows[i].columns)
+            if (j < static_cast<int>(d.column_stage.size()) ? d.column_stage[j] < 0 : true) {
+                const int s = std::max(st.row_stage[i], 0);
+                if (st.column_stage[j] < 0 || s < st.column_stage[j]) st.column_stage[j] = s;
+            }
+    for (int& s : st.column_stage) s = std::max(s, 0);
+    for (int i = 0; i < rows; ++i) st.row_stage[i] = std::max(row_known_stage(i), 0);
+    st.chance_row.assign(rows, false);
+    for (const auto& c : d.chances)
+        for (int r : c.rows) st.chance_row[r] = true;
+    return st;
+}
+
+// A row (or the objective) with the scenario's parameter values.
+int analysed(const InstructionModel& im, bool objective, int i, const std::vector<double>& params,
+             const std::vector<int>& used, RowAnalysis& out) {
+    if (used.empty()) {
+        out = objective ? im.objective_parts : im.row_parts[i];
+        return out.kind == RowAnalysis::Linear ? KSERR_NONE : KSERR_NOT_AVAILABLE;
+    }
+    std::vector<double> constants = im.constants;
+    constants.insert(constants.end(), params.begin(), params.end());
+    const int start = objective ? im.objective_starts[0] : im.row_starts[i];
+    const int length = objective ? im.objective_lengths[0] : im.row_lengths[i];
+    Expression e;
+    if (int rc = compile_expression(im.random_code.data() + start, length, constants, im.variables, e)) return rc;
+    out = analyse_expression(e, nullptr);
+    return out.kind == RowAnalysis::Linear ? KSERR_NONE : KSERR_NOT_AVAILABLE;
+}
+
+struct DeteqRequest {
+    std::vector<double> probability;
+    std::vector<std::vector<double>> parameters;
+    std::vector<std::vector<int>> path;
+    bool with_chances = true;
+    std::vector<std::pair<int, double>> fixed;  // column, value (stage-0 policy)
+};
+
+struct DeteqResult {
+    int status = KS_STATUS_UNKNOWN;
+    double objective = kNotAvailable, infeasibility = 0.0;
+    pKSmodel handle = nullptr;  // kept only when asked for
+    int integers = 0;
+    std::vector<std::vector<double>> primal, duals, reduced_costs;
+    std::vector<double> scenario_objective;
+    std::vector<std::vector<double>> chance_held, chance_violation;
+};
+
+// Copies of columns and rows keyed by (item, node).
+using NodeKey = std::pair<int, std::vector<int>>;
+
+int solve_deteq(Model& m, const StochasticData& d, const ModelStore& s, const InstructionModel& im,
+                const Structure& structure, const DeteqRequest& q, bool keep, DeteqResult& out) {
+    const int scenarios = static_cast<int>(q.probability.size());
+    const int rows = im.constraints, columns = im.variables;
+    const int sense = im.senses.empty() ? 1 : im.senses[0];
+    std::map<NodeKey, int> column_copy, row_copy;
+    std::vector<double> objective, column_lower, column_upper, row_lower, row_upper;
+    std::vector<char> column_types;
+    std::vector<Triple> triples;
+    std::vector<double> column_weight, row_weight;  // probability of the node of each copy
+    double constant = 0.0;
+    std::vector<std::vector<int>> column_of(scenarios, std::vector<int>(columns)),
+        row_of(scenarios, std::vector<int>(rows));
+    std::vector<std::vector<RowAnalysis>> parts(scenarios, std::vector<RowAnalysis>(rows));
+    std::vector<RowAnalysis> objective_parts(scenarios);
+    auto node = [&](int scenario, int stage, bool with_stage0) {
+        std::vector<int> key;
+        key.push_back(with_stage0 ? q.path[scenario][0] : -1);
+        for (int t = 1; t <= stage && t < static_cast<int>(q.path[scenario].size()); ++t) key.push_back(q.path[scenario][t]);
+        return key;
+    };
+    const bool chances = q.with_chances && !d.chances.empty();
+    for (int sc = 0; sc < scenarios; ++sc) {
+        const double p = q.probability[sc];
+        const auto& params = q.parameters[sc];
+        if (int rc = analysed(im, true, 0, params, structure.objective_parameters, objective_parts[sc])) return rc;
+        for (int j = 0; j < columns; ++j) {
+            auto [it, fresh] = column_copy.try_emplace({j, node(sc, structure.column_stage[j], false)},
+                                                      static_cast<int>(objective.size()));
+            if (fresh) {
+                objective.push_back(0.0);
+                column_lower.push_back(s.column_lower[j]);
+                column_upper.push_back(s.column_upper[j]);
+                column_types.push_back(s.column_types.empty() ? 'C' : s.column_types[j]);
+                column_weight.push_back(0.0);
+            }
+            column_of[sc][j] = it->second;
+            column_weight[it->second] += p;
+        }
+        const RowAnalysis& o = objective_parts[sc];
+        constant += p * o.constant;
+        for (const auto& [j, c] : o.linear) objective[column_of[sc][j]] += p * c;
+        for (int i = 0; i < rows; ++i) {
+            if (int rc = analysed(im, false, i, params, structure.row_parameters[i], parts[sc][i])) return rc;
+            std::vector<int> key = node(sc, structure.row_stage[i], structure.row_uses_stage0[i]);
+            if (chances && structure.chance_row[i]) key = {-2, sc};
+            auto [it, fresh] = row_copy.try_emplace({i, key}, static_cast<int>(row_lower.size()));
+            if (fresh) {
+                const RowAnalysis& r = parts[sc][i];
+                const double rhs = -r.constant;
+                const char t = im.row_types[i];
+                row_lower.push_back(t == 'L' ? -kInfinity : rhs);
+                row_upper.push_back(t == 'G' ? kInfinity : rhs);
+                for (const auto& [j, c] : r.linear) triples.push_back({it->second, column_of[sc][j], c});
+                row_weight.push_back(0.0);
+            }
+            row_of[sc][i] = it->second;
+            row_weight[it->second] += p;
+        }
+    }
+    for (const auto& [j, v] : q.fixed)
+        for (int sc = 0; sc < scenarios; ++sc) column_lower[column_of[sc][j]] = column_upper[column_of[sc][j]] = v;
+    // Chance-constrained sets: a binary per set and scenario switches the
+    // set's rows of the scenario on (1) or off (0).
+    std::vector<std::vector<int>> switch_of;
+    if (chances) {
+        const double big_m = m.double_parameter(kParamBigM) > 0 ? m.double_parameter(kParamBigM) : 1e8;
+        switch_of.assign(d.chances.size(), std::vector<int>(scenarios));
+        for (size_t c = 0; c < d.chances.size(); ++c) {
+            std::vector<Triple> weights;
+            const int probability_row = static_cast<int>(row_lower.size());
+            row_lower.push_back(d.chances[c].probability - 1e-9);
+            row_upper.push_back(kInfinity);
+            row_weight.push_back(1.0);
+            for (int sc = 0; sc < scenarios; ++sc) {
+                const int z = static_cast<int>(objective.size());
+                switch_of[c][sc] = z;
+                objective.push_back(0.0);
+                column_lower.push_back(0.0);
+                column_upper.push_back(1.0);
+                column_types.push_back('B');
+                column_weight.push_back(q.probability[sc]);
+                triples.push_back({probability_row, z, q.probability[sc]});
+                for (int i : d.chances[c].rows) {
+                    const int r = row_of[sc][i];
+                    // The smallest big-M that frees the row within the column bounds.
+                    double low = 0.0, high = 0.0;
+                    for (const auto& [j, a] : parts[sc][i].linear) {
+                        const double lb = column_lower[column_of[sc][j]], ub = column_upper[column_of[sc][j]];
+                        low += a > 0 ? a * lb : a * ub;
+                        high += a > 0 ? a * ub : a * lb;
+                    }
+                    // Each side of the row: activity within [row_lower - M(1-z), row_upper + M(1-z)].
+                    if (!is_infinite(row_lower[r])) {
+                        const double mm = std::isfinite(low) && !is_infinite(low) ? std::min(big_m, row_lower[r] - low + 1) : big_m;
+                        if (mm > 0) {
+                            const int extra = static_cast<int>(row_lower.size());
+                            row_lower.push_back(row_lower[r] - mm);
+                            row_upper.push_back(kInfinity);
+                            row_weight.push_back(row_weight[r]);
+                            for (const auto& [j, a] : parts[sc][i].linear) triples.push_back({extra, column_of[sc][j], a});
+                            triples.push_back({extra, z, -mm});
+                            row_lower[r] = -kInfinity;
+                        }
+                    }
+                    if (!is_infinite(row_upper[r])) {
+                        const double mm = std::isfinite(high) && !is_infinite(high) ? std::min(big_m, high - row_upper[r] + 1) : big_m;
+                        if (mm > 0) {
+                            const int extra = static_cast<int>(row_lower.size());
+                            row_lower.push_back(-kInfinity);
+                            row_upper.push_back(row_upper[r] + mm);
+                            row_weight.push_back(row_weight[r]);
+                            for (const auto& [j, a] : parts[sc][i].linear) triples.push_back({extra, column_of[sc][j], a});
+                            triples.push_back({extra, z, mm});
+                            row_upper[r] = kInfinity;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    // The equivalent as a model of its own, solved by the library's LP or MIP solve.
+    auto* deteq = new Model(m.environment);
+    pKSmodel handle = models().add(deteq);
+    for (int id : {kParamSolverTimeLimit, kParamMipTimeLimit, kParamIterationLimit})
+        deteq->parameters.set_int(id, m.int_parameter(id));
+    ModelStore& ds = store_of(*deteq);
+    out.integers = static_cast<int>(std::count_if(column_types.begin(), column_types.end(), [](char t) { return t != 'C'; }));
+    set_linear_program(ds, sense, constant, objective, row_lower, row_upper, triples, column_lower, column_upper,
+                       column_types);
+    int status = KS_STATUS_UNKNOWN;
+    const int rc = out.integers > 0 ? KSsolveMIP(handle, &status) : KSoptimize(handle, 0, &status);
+    const Solution& sol = ds.solution;
+    out.status = out.integers > 0 ? sol.mip_status : sol.lp_status;
+    if (rc != KSERR_NONE && rc != KSERR_LIMIT_REACHED && rc != KSERR_TIME_LIMIT) {
+        KSdeleteModel(&handle);
+        return rc;
+    }
+    const bool has_point = out.integers > 0 ? sol.has_incumbent : sol.has_lp && !sol.primal.empty();
+    if (has_point) {
+        const std::vector<double>& x = out.integers > 0 ? sol.mip_primal : sol.primal;
+        std::vector<double> activity;
+        out.infeasibility = max_violation(ds, x, activity, out.integers > 0);
+        out.objective = out.integers > 0 ? sol.mip_objective : sol.lp_objective;
+        out.primal.assign(scenarios, std::vector<double>(columns));
+        out.duals.assign(scenarios, std::vector<double>(rows, 0.0));
+        out.reduced_costs.assign(scenarios, std::vector<double>(columns, 0.0));
+        out.scenario_objective.assign(scenarios, 0.0);
+        for (int sc = 0; sc < scenarios; ++sc) {
+            double value = objective_parts[sc].constant;
+            for (int j = 0; j < columns; ++j) {
+                const int c = column_of[sc][j];
+                out.primal[sc][j] = x[c];
+                if (!sol.reduced_costs.empty() && column_weight[c] > 0)
+                    out.reduced_costs[sc][j] = sol.reduced_costs[c] / column_weight[c];
+            }
+            for (const auto& [j, c] : objective_parts[sc].linear) value += c * x[column_of[sc][j]];
+            out.scenario_objective[sc] = value;
+            for (int i = 0; i < rows; ++i) {
+                const int r = row_of[sc][i];
+                if (!sol.duals.empty() && row_weight[r] > 0) out.duals[sc][i] = sol.duals[r] / row_weight[r];
+            }
+        }
+        if (chances) {
+            out.chance_held.assign(scenarios, std::vector<double>(d.chances.size(), 0.0));
+            out.chance_violation.assign(scenarios, std::vector<double>(d.chances.size(), 0.0));
+            for (int sc = 0; sc < scenarios; ++sc)
+                for (size_t c = 0; c < d.chances.size(); ++c) {
+                    out.chance_held[sc][c] = std::round(x[switch_of[c][sc]]);
+                    double worst = 0.0;
+                    for (int i : d.chances[c].rows) {
+                        const RowAnalysis& r = parts[sc][i];
+                        double a = r.constant;
+                        for (const auto& [j, v] : r.linear) a += v * x[column_of[sc][j]];
+                        const char t = im.row_types[i];
+                        if (t != 'G') worst = std::max(worst, a);
+                        if (t != 'L') worst = std::max(worst, -a);
+                    }
+                    out.chance_violation[sc][c] = worst;
+                }
+        }
+    }
+    if (keep) out.handle = handle;
+    else KSdeleteModel(&handle);
+    return KSERR_NONE;
+}
+
+bool optimal(int status) {
+    return status == KS_STATUS_OPTIMAL || status == KS_STATUS_BASIC_OPTIMAL || status == KS_STATUS_NEAR_OPTIMAL;
+}
+
+bool unbounded(int status) { return status == KS_STATUS_UNBOUNDED || status == KS_STATUS_INFORUNB; }
+
+int solve_sp(Model& m, int* status_out) {
+    ModelStore& s = store_of(m);
+    if (!s.loaded || s.instructions == nullptr) return KSERR_NO_DATA;
+    const InstructionModel& im = *s.instructions;
+    StochasticData& d = stochastic_of(s);
+    d.drop_results();
+    if (int rc = build_scenarios(m, d, im)) return rc;
+    const Structure structure = structure_of(d, im);
+    DeteqRequest q;
+    q.probability = d.scenario_probability;
+    q.parameters = d.scenario_parameters;
+    q.path = d.scenario_path;
+    DeteqResult r;
+    if (int rc = solve_deteq(m, d, s, im, structure, q, true, r)) return rc;
+    d.solved = true;
+    d.status = r.status;
+    d.objective = r.objective;
+    d.infeasibility = r.infeasibility;
+    d.deteq = r.handle;
+    d.deteq_integers = r.integers;
+    d.primal = std::move(r.primal);
+    d.duals = std::move(r.duals);
+    d.reduced_costs = std::move(r.reduced_costs);
+    d.scenario_objective = std::move(r.scenario_objective);
+    d.chance_held = std::move(r.chance_held);
+    d.chance_violation = std::move(r.chance_violation);
+    if (optimal(d.status) && m.int_parameter(kParamExpectedValues) >= 1 && d.chances.empty()) {
+        // Wait-and-see: each scenario solved on its own.
+        double ws = 0.0;
+        bool known = true;
+        const int scenarios = static_cast<int>(q.probability.size());
+        for (int sc = 0; sc < scenarios && known; ++sc) {
+            DeteqRequest one;
+            one.probability = {1.0};
+            one.parameters = {q.parameters[sc]};
+            one.path = {q.path[sc]};
+            DeteqResult w;
+            if (int rc = solve_deteq(m, d, s, im, structure, one, false, w)) return rc;
+            if (unbounded(w.status)) {
+                d.status = KS_STATUS_UNBOUNDED;
+                d.bad_scenario = sc;
+                known = false;
+            } else if (!optimal(w.status)) {
+                known = false;
+            } else {
+                ws += q.probability[sc] * w.objective;
+            }
+        }
+        if (known) d.wait_and_see = ws;
+        // Mean-outcome policy (two stages): stage 0 fixed at the optimum of
+        // the mean-outcome problem, then the recourse over all scenarios.
+        if (known && d.stages == 2) {
+            DeteqRequest mean;
+            mean.probability = {1.0};
+            std::vector<double> average(q.parameters[0].size(), 0.0);
+            for (int sc = 0; sc < scenarios; ++sc)
+                for (size_t k = 0; k < average.size(); ++k) average[k] += q.probability[sc] * q.parameters[sc][k];
+            mean.parameters = {average};
+            mean.path = {q.path[0]};
+            DeteqResult e;
+            if (int rc = solve_deteq(m, d, s, im, structure, mean, false, e)) return rc;
+            if (optimal(e.status)) {
+                DeteqRequest policy = q;
+                for (int j = 0; j < im.variables; ++j)
+                    if (structure.column_stage[j] == 0) policy.fixed.push_back({j, e.primal[0][j]});
+                DeteqResult p;
+                if (int rc = solve_deteq(m, d, s, im, structure, policy, false, p)) return rc;
+                if (optimal(p.status)) d.mean_outcome = p.objective;
+            }
+        }
+    }
+    if (status_out != nullptr) *status_out = d.status;
+    return KSERR_NONE;
+}
+
+// The scenario argument of a getter: 0-based, within the solved scenarios.
+int scenario_index(const StochasticData& d, int scenario) {
+    if (!d.solved || d.primal.empty()) return -1;
+    return scenario >= 0 && scenario < static_cast<int>(d.primal.size()) ? scenario : -2;
+}
+
+}  // namespace
+
+StochasticData::~StochasticData() {
+    if (deteq != nullptr) KSdeleteModel(&deteq);
+}
+
+void StochasticData::drop_results() {
+    solved = false;
+    status = KS_STATUS_UNKNOWN;
+    objective = infeasibility = wait_and_see = mean_outcome = kNotAvailable;
+    bad_scenario = -1;
+    primal.clear();
+    duals.clear();
+    reduced_costs.clear();
+    scenario_objective.clear();
+    chance_held.clear();
+    chance_violation.clear();
+    if (deteq != nullptr) KSdeleteModel(&deteq);
+    deteq_integers = 0;
+}
+
+StochasticData& stochastic_of(ModelStore& s) {
+    if (s.stochastic == nullptr) s.stochastic = std::make_shared<StochasticData>();
+    return *s.stochastic;
+}
+
+bool stochastic_info_item(ModelStore& s, int item, void* result, int& code) {
+    if (item != kItemBadScenario && (item < 13234 || item > 13329)) return false;
+    if (s.stochastic == nullptr || !s.stochastic->solved) {
+        code = KSERR_NO_DATA;
+        return true;
+    }
+    StochasticData& d = *s.stochastic;
+    auto put = [&](int v) {
+        *static_cast<int*>(result) = v;
+        code = KSERR_NONE;
+        return true;
+    };
+    if (item == kItemBadScenario) return put(d.bad_scenario);
+    Model* de = find_model(d.deteq);
+    if (de == nullptr) {
+        code = KSERR_NO_DATA;
+        return true;
+    }
+    const ModelStore& e = store_of(*de);
+    const bool multistage = d.stages > 1;
+    const int binaries = e.binary_columns(), generals = e.integer_columns() - e.binary_columns();
+    switch (item) {
+        case 13236: case 13313: return put(multistage == (item == 13236) ? e.rows() : 0);
+        case 13234: case 13312: return put(multistage == (item == 13234) ? e.columns() : 0);
+        case 13260: case 13320: return put(multistage == (item == 13260) ? binaries : 0);
+        case 13261: case 13321: return put(multistage == (item == 13261) ? generals : 0);
+        case 13259: case 13319: return put(multistage == (item == 13259) ? e.nonzeros() : 0);
+        default: return put(0);  // nonlinear counts: the equivalent is linear
+    }
+}
+
+int substitute_random_parameters(std::vector<int>& code, int constants, const std::vector<int>& starts,
+                                 const std::vector<int>& lengths) {
+    int count = 0;
+    for (size_t r = 0; r < starts.size(); ++r) {
+        const int end = starts[r] + lengths[r];
+        for (int k = starts[r]; k < end; ++k) {
+            const int op = code[k];
+            if (op == KSOP_MARKER) {
+                if (k + 1 < end && code[k + 1] == KSOP_MARK_OPEN) k += 2;
+                ++k;
+            } else if (op == KSOP_PUSHRNDV && k + 1 < end) {
+                const int p = code[k + 1];
+                if (p < 0) continue;  // left for the compiler to refuse
+                code[k] = KSOP_PUSHNUM;
+                code[k + 1] = constants + p;
+                count = std::max(count, p + 1);
+                ++k;
+            } else if (op == KSOP_PUSHNUM || op == KSOP_PUSHVAR) {
+                ++k;
+            } else if (op >= KSOP_FIRST && op <= KSOP_LAST &&
+                       SCALAR_OPCODE_INFO[op - KSOP_FIRST].operands == ScalarOperands::Count) {
+                ++k;
+            }
+        }
+    }
+    return count;
+}
+
+}  // namespace korva
+
+using namespace korva;
+
+namespace {
+
+// The model, its instruction model and stochastic data, or null with rc.
+struct Loaded {
+    Model* m = nullptr;
+    const InstructionModel* im = nullptr;
+    StochasticData* d = nullptr;
+};
+
+Loaded loaded(pKSmodel handle, int& rc) {
+    Loaded l;
+    l.m = model_of(handle, rc);
+    if (l.m == nullptr) return l;
+    l.im = instructions_of(l.m, rc);
+    if (l.im == nullptr) return l;
+    l.d = &stochastic_of(store_of(*l.m));
+    return l;
+}
+
+// The data changed: scenarios and results are made again.
+void changed(StochasticData& d) {
+    d.built = false;
+    d.drop_results();
+}
+
+bool stage_ok(const StochasticData& d, int stage) { return stage >= 0 && stage < d.stages; }
+
+}  // namespace
+
+extern "C" int KSsetNumStages(pKSmodel model, int stages) {
+    int rc = 0;
+    Loaded l = loaded(model, rc);
+    if (l.d == nullptr) return rc;
+    if (stages < 1) return KSERR_INVALID_ARGUMENT;
+    StochasticData& d = *l.d;
+    changed(d);
+    d.stages = stages;
+    d.column_stage.assign(l.im->variables, -1);
+    d.row_stage.assign(l.im->constraints, -1);
+    d.discrete.clear();
+    d.parametric.clear();
+    d.correlations.clear();
+    d.chances.clear();
+    d.sample_sizes.clear();
+    d.parameter_stage.assign(l.im->random_parameters, -1);
+    d.parameter_value.assign(l.im->random_parameters, 0.0);
+    return KSERR_NONE;
+}
+
+extern "C" int KSloadVariableStages(pKSmodel model, int* stages) {
+    int rc = 0;
+    Loaded l = loaded(model, rc);
+    if (l.d == nullptr) return rc;
+    if (stages == nullptr || l.d->stages < 1) return KSERR_INVALID_ARGUMENT;
+    for (int j = 0; j < l.im->variables; ++j)
+        if (stages[j] != -1 && !stage_ok(*l.d, stages[j])) return KSERR_INDEX_OUT_OF_RANGE;
+    l.d->column_stage.assign(stages, stages + l.im->variables);
+    changed(*l.d);
+    return KSERR_NONE;
+}
+
+extern "C" int KSloadConstraintStages(pKSmodel model, int* stages) {
+    int rc = 0;
+    Loaded l = loaded(model, rc);
+    if (l.d == nullptr) return rc;
+    if ((stages == nullptr && l.im->constraints > 0) || l.d->stages < 1) return KSERR_INVALID_ARGUMENT;
+    for (int i = 0; i < l.im->constraints; ++i)
+        if (stages[i] != -1 && !stage_ok(*l.d, stages[i])) return KSERR_INDEX_OUT_OF_RANGE;
+    l.d->row_stage.assign(stages, stages + l.im->constraints);
+    changed(*l.d);
+    return KSERR_NONE;
+}
+
+// Stages and values of the random parameters, up to a stage of -1. Every
+// stage after 0 must have a variable that is decided in it.
+extern "C" int KSloadStocParData(pKSmodel model, int* stages, double* values) {
+    int rc = 0;
+    Loaded l = loaded(model, rc);
+    if (l.d == nullptr) return rc;
+    if (stages == nullptr || values == nullptr || l.d->stages < 1) return KSERR_INVALID_ARGUMENT;
+    StochasticData& d = *l.d;
+    std::vector<int> g;
+    std::vector<double> x;
+    for (int k = 0; stages[k] != -1; ++k) {
+        if (!stage_ok(d, stages[k]) || k >= 100000000) return KSERR_INDEX_OUT_OF_RANGE;
+        g.push_back(stages[k]);
+        x.push_back(values[k]);
+    }
+    if (static_cast<int>(g.size()) < l.im->random_parameters) return KSERR_INDEX_OUT_OF_RANGE;
+    d.parameter_stage = std::move(g);
+    d.parameter_value = std::move(x);
+    changed(d);
+    const Structure structure = structure_of(d, *l.im);
+    std::vector<bool> decided(d.stages, false);
+    for (int s : structure.column_stage) decided[s] = true;
+    for (int t = 1; t < d.stages; ++t)
+        if (!decided[t]) return kNoRecourseVariables;
+    return KSERR_NONE;
+}
+
+extern "C" int KSloadSampleSizes(pKSmodel model, int* sample_sizes) {
+    int rc = 0;
+    Loaded l = loaded(model, rc);
+    if (l.d == nullptr) return rc;
+    if (sample_sizes == nullptr || l.d->stages < 1) return KSERR_INVALID_ARGUMENT;
+    std::vector<int> z(sample_sizes, sample_sizes + l.d->stages);
+    std::vector<bool> random(l.d->stages, false);
+    for (int s : l.d->parameter_stage)
+        if (s >= 0 && s < l.d->stages) random[s] = true;
+    for (int t = 0; t < l.d->stages; ++t)
+        if (random[t] && z[t] < 2) return kSampleTooSmall;
+    l.d->sample_sizes = std::move(z);
+    changed(*l.d);
+    return KSERR_NONE;
+}
+
+extern "C" int KSloadCorrelationMatrix(pKSmodel model, int dimension, int correlation_type, int nonzeros, int* first,
+                                       int* second, double* values) {
+    int rc = 0;
+    Loaded l = loaded(model, rc);
+    if (l.d == nullptr) return rc;
+    StochasticData& d = *l.d;
+    const int np = static_cast<int>(d.parameter_stage.size());
+    if (nonzeros < 0 || dimension < 0 || correlation_type < 0 || correlation_type > 2) return KSERR_INVALID_ARGUMENT;
+    if (nonzeros > 0 && (first == nullptr || second == nullptr || values == nullptr)) return KSERR_INVALID_ARGUMENT;
+    std::vector<StochasticData::Correlation> list;
+    std::map<int, int> at;
+    for (int e = 0; e < nonzeros; ++e) {
+        if (first[e] < 0 || first[e] >= np || second[e] < 0 || second[e] >= np || first[e] == second[e])
+            return KSERR_INDEX_OUT_OF_RANGE;
+        if (!(std::fabs(values[e]) <= 1.0)) return KSERR_INVALID_ARGUMENT;
+        list.push_back({first[e], second[e], values[e]});
+        at.try_emplace(first[e], 0);
+        at.try_emplace(second[e], 0);
+    }
+    // The matrix over the parameters named must be positive semidefinite.
+    const int n = static_cast<int>(at.size());
+    int k = 0;
+    for (auto& [p, i] : at) i = k++;
+    if (n > 0) {
+        std::vector<double> a(static_cast<size_t>(n) * n, 0.0);
+        for (int i = 0; i < n; ++i) a[i * n + i] = 1.0;
+        for (const auto& c : list) a[at[c.first] * n + at[c.second]] = a[at[c.second] * n + at[c.first]] = c.value;
+        if (!correlation_factor(a, n)) return KSERR_NOT_CONVEX;
+    }
+    d.correlation_type = correlation_type;
+    d.correlations = std::move(list);
+    changed(d);
+    return KSERR_NONE;
+}
+
+extern "C" int KSaddParamDistIndep(pKSmodel model, int instruction, int position, int parameter, int distribution,
+                                   int parameter_count, double* parameters, int kind) {
+    (void)instruction, (void)position, (void)kind;
+    int rc = 0;
+    Loaded l = loaded(model, rc);
+    if (l.d == nullptr) return rc;
+    StochasticData& d = *l.d;
+    if (parameter < 0 || parameter >= static_cast<int>(d.parameter_stage.size())) return KSERR_INDEX_OUT_OF_RANGE;
+    if (int s = distribution_type_status(distribution)) return s;
+    const int np = distribution_parameter_count(distribution);
+    if (parameter_count != np || (np > 0 && parameters == nullptr)) return KSERR_INVALID_ARGUMENT;
+    StochasticData::Parametric p;
+    p.parameter = parameter;
+    p.type = distribution;
+    for (int i = 0; i < np && i < DIST_PARAMETER_COUNT; ++i) p.p[i] = parameters[i];
+    // The model gives gamma and Weibull as (shape, scale); the sampler takes (scale, shape).
+    if (distribution == DIST_GAMMA || distribution == DIST_WEIBULL) std::swap(p.p[0], p.p[1]);
+    for (int i = 0; i < np; ++i)
+        if (int s = distribution_check_parameter(distribution, i, p.p[i])) return s;
+    for (const auto& q : d.parametric)
+        if (q.parameter == parameter) return KSERR_INVALID_ARGUMENT;
+    d.parametric.push_back(p);
+    changed(d);
+    return KSERR_NONE;
+}
+
+extern "C" int KSaddDiscreteBlocks(pKSmodel model, int instruction, int realizations, double* probabilities,
+                                   int* starts, int* reserved1, int* reserved2, int* parameters, double* values,
+                                   int kind) {
+    (void)reserved1, (void)reserved2, (void)kind;
+    int rc = 0;
+    Loaded l = loaded(model, rc);
+    if (l.d == nullptr) return rc;
+    StochasticData& d = *l.d;
+    if (!stage_ok(d, instruction)) return KSERR_INDEX_OUT_OF_RANGE;
+    if (realizations < 1 || probabilities == nullptr || starts == nullptr || parameters == nullptr || values == nullptr)
+        return KSERR_INVALID_ARGUMENT;
+    StochasticData::Discrete b;
+    b.stage = instruction;
+    const int k = starts[1] - starts[0];
+    if (starts[0] != 0 || k < 1) return KSERR_INVALID_ARGUMENT;
+    const int np = static_cast<int>(d.parameter_stage.size());
+    for (int i = 0; i < realizations; ++i) {
+        if (starts[i + 1] - starts[i] != k) return KSERR_INVALID_ARGUMENT;
+        if (!(probabilities[i] >= 0.0 && probabilities[i] <= 1.0 + 1e-6)) return KSERR_INVALID_ARGUMENT;
+        b.probability.push_back(probabilities[i]);
+        for (int j = 0; j < k; ++j) {
+            const int p = parameters[starts[i] + j];
+            if (p < 0 || p >= np) return KSERR_INDEX_OUT_OF_RANGE;
+            if (i == 0) b.parameters.push_back(p);
+            else if (b.parameters[j] != p) return KSERR_INVALID_ARGUMENT;
+            b.values.push_back(values[starts[i] + j]);
+        }
+    }
+    d.discrete.push_back(std::move(b));
+    changed(d);
+    return KSERR_NONE;
+}
+
+extern "C" int KSaddChanceConstraint(pKSmodel model, int sense, int count, int* rows, double probability,
+                                     double weight) {
+    int rc = 0;
+    Loaded l = loaded(model, rc);
+    if (l.d == nullptr) return rc;
+    if ((sense != 'L' && sense != 'G') || count < 1 || rows == nullptr || !(probability >= 0 && probability <= 1))
+        return KSERR_INVALID_ARGUMENT;
+    StochasticData::Chance c;
+    c.sense = sense;
+    c.probability = probability;
+    c.weight = weight;
+    for (int k = 0; k < count; ++k) {
+        if (rows[k] < 0 || rows[k] >= l.im->constraints) return KSERR_INDEX_OUT_OF_RANGE;
+        c.rows.push_back(rows[k]);
+    }
+    l.d->chances.push_back(std::move(c));
+    changed(*l.d);
+    return KSERR_NONE;
+}
+
+// The stages as the library settled them (a stage of -1 taken from the rows).
+extern "C" int KSgetVariableStages(pKSmodel model, int* stages) {
+    int rc = 0;
+    Loaded l = loaded(model, rc);
+    if (l.d == nullptr) return rc;
+    if (stages == nullptr || l.d->stages < 1) return KSERR_NO_DATA;
+    const Structure st = structure_of(*l.d, *l.im);
+    std::copy(st.column_stage.begin(), st.column_stage.end(), stages);
+    return KSERR_NONE;
+}
+
+extern "C" int KSgetConstraintStages(pKSmodel model, int* stages) {
+    int rc = 0;
+    Loaded l = loaded(model, rc);
+    if (l.d == nullptr) return rc;
+    if (stages == nullptr || l.d->stages < 1) return KSERR_NO_DATA;
+    const Structure st = structure_of(*l.d, *l.im);
+    std::copy(st.row_stage.begin(), st.row_stage.end(), stages);
+    return KSERR_NONE;
+}
+
+extern "C" int KSgetStocParData(pKSmodel model, int* stages, double* values) {
+    int rc = 0;
+    Loaded l = loaded(model, rc);
+    if (l.d == nullptr) return rc;
+    if (l.d->stages < 1) return KSERR_NO_DATA;
+    if (stages != nullptr) std::copy(l.d->parameter_stage.begin(), l.d->parameter_stage.end(), stages);
+    if (values != nullptr) std::copy(l.d->parameter_value.begin(), l.d->parameter_value.end(), values);
+    return KSERR_NONE;
+}
+
+extern "C" int KSgetStocParOutcomes(pKSmodel model, int scenario, double* values, double* probability) {
+    int rc = 0;
+    Loaded l = loaded(model, rc);
+    if (l.d == nullptr) return rc;
+    if (l.d->stages < 1) return KSERR_NO_DATA;
+    if ((rc = build_scenarios(*l.m, *l.d, *l.im)) != KSERR_NONE) return rc;
+    if (scenario < 0 || scenario >= static_cast<int>(l.d->scenario_probability.size())) return KSERR_INDEX_OUT_OF_RANGE;
+    if (values != nullptr)
+        std::copy(l.d->scenario_parameters[scenario].begin(), l.d->scenario_parameters[scenario].end(), values);
+    if (probability != nullptr) *probability = l.d->scenario_probability[scenario];
+    return KSERR_NONE;
+}
+
+extern "C" int KSgetStocInfo(pKSmodel model, int item, int index, void* result) {
+    (void)index;
+    int rc = 0;
+    Loaded l = loaded(model, rc);
+    if (l.d == nullptr) return rc;
+    if (result == nullptr) return KSERR_INVALID_ARGUMENT;
+    StochasticData& d = *l.d;
+    if (d.stages < 1) return KSERR_NO_DATA;
+    auto put = [result](double v) {
+        *static_cast<double*>(result) = v;
+        return KSERR_NONE;
+    };
+    if (item == kItemScenarios) {
+        if ((rc = build_scenarios(*l.m, d, *l.im)) != KSERR_NONE) return rc;
+        return put(static_cast<double>(d.scenario_probability.size()));
+    }
+    if (!d.solved) return KSERR_NO_DATA;
+    const bool measures = d.wait_and_see < kNotAvailable;
+    switch (item) {
+        case kItemStatus: return put(d.status);
+        case kItemObjective: return put(d.objective);
+        case kItemInfeasibility: return put(d.infeasibility);
+        case kItemWaitAndSee: return put(d.wait_and_see);
+        case kItemEvpi: return put(measures && d.objective < kNotAvailable ? d.wait_and_see - d.objective : kNotAvailable);
+        case kItemMeanOutcome: return put(d.mean_outcome);
+        case kItemEvmu:
+            return put(d.mean_outcome < kNotAvailable && d.objective < kNotAvailable ? d.mean_outcome - d.objective
+                                                                                    : kNotAvailable);
+        default: return KSERR_NOT_AVAILABLE;
+    }
+}
+
+extern "C" int KSgetStocCCPInfo(pKSmodel model, int item, int scenario, int set, void* result) {
+    int rc = 0;
+    Loaded l = loaded(model, rc);
+    if (l.d == nullptr) return rc;
+    const StochasticData& d = *l.d;
+    if (result == nullptr) return KSERR_INVALID_ARGUMENT;
+    if (!d.solved || d.chance_held.empty()) return KSERR_NO_DATA;
+    if (scenario < 0 || scenario >= static_cast<int>(d.chance_held.size()) || set < 0 ||
+        set >= static_cast<int>(d.chances.size()))
+        return KSERR_INDEX_OUT_OF_RANGE;
+    double v = 0.0;
+    if (item == kItemChanceHeld) v = d.chance_held[scenario][set];
+    else if (item == kItemChanceViolation) v = d.chance_violation[scenario][set];
+    else return KSERR_NOT_AVAILABLE;
+    *static_cast<double*>(result) = v;
+    return KSERR_NONE;
+}
+
+extern "C" pKSmodel KSgetDeteqModelPtr(pKSmodel model, int kind, int* error) {
+    int rc = 0;
+    Loaded l = loaded(model, rc);
+    if (l.d != nullptr && (kind < 1 || kind > 2)) rc = KSERR_INVALID_ARGUMENT;
+    else if (l.d != nullptr && (!l.d->solved || l.d->deteq == nullptr)) rc = KSERR_NO_DATA;
+    if (error != nullptr) *error = rc;
+    return rc == KSERR_NONE ? l.d->deteq : nullptr;
+}
+
+extern "C" int KSgetScenarioPrimalSolution(pKSmodel model, int scenario, double* primal, double* objective) {
+    int rc = 0;
+    Loaded l = loaded(model, rc);
+    if (l.d == nullptr) return rc;
+    const int k = scenario_index(*l.d, scenario);
+    if (k == -1) return KSERR_NO_DATA;
+    if (k < 0) return KSERR_INDEX_OUT_OF_RANGE;
+    if (primal != nullptr) std::copy(l.d->primal[k].begin(), l.d->primal[k].end(), primal);
+    if (objective != nullptr) *objective = l.d->scenario_objective[k];
+    return KSERR_NONE;
+}
+
+extern "C" int KSgetScenarioDualSolution(pKSmodel model, int scenario, double* duals) {
+    int rc = 0;
+    Loaded l = loaded(model, rc);
+    if (l.d == nullptr) return rc;
+    const int k = scenario_index(*l.d, scenario);
+    if (k == -1) return KSERR_NO_DATA;
+    if (k < 0) return KSERR_INDEX_OUT_OF_RANGE;
+    if (duals == nullptr) return KSERR_INVALID_ARGUMENT;
+    std::copy(l.d->duals[k].begin(), l.d->duals[k].end(), duals);
+    return KSERR_NONE;
+}
+
+extern "C" int KSgetScenarioReducedCost(pKSmodel model, int scenario, double* reduced_costs) {
+    int rc = 0;
+    Loaded l = loaded(model, rc);
+    if (l.d == nullptr) return rc;
+    const int k = scenario_index(*l.d, scenario);
+    if (k == -1) return KSERR_NO_DATA;
+    if (k < 0) return KSERR_INDEX_OUT_OF_RANGE;
+    if (reduced_costs == nullptr) return KSERR_INVALID_ARGUMENT;
+    std::copy(l.d->reduced_costs[k].begin(), l.d->reduced_costs[k].end(), reduced_costs);
+    return KSERR_NONE;
+}
+
+extern "C" int KSsolveSP(pKSmodel model, int* status) {
+    int rc = 0;
+    Model* m = model_of(model, rc);
+    if (m == nullptr) return rc;
+    if (status != nullptr) *status = KS_STATUS_UNKNOWN;
+    return guarded([&] { return solve_sp(*m, status); }, KSERR_NUMERIC_ERROR);
+}

@@ -1,0 +1,155 @@
+// Stochastic programs in the library: the loaders refuse bad indices,
+// stages and data; KSsolveSP solves the deterministic equivalent and gives
+// the expected-value statistics and the scenario solutions.
+#include <algorithm>
+#include <vector>
+
+#include "instruction_code_support.h"
+#include "platform/korva/scalar_opcodes.h"
+
+namespace {
+
+constexpr int kStatusItem = 13218, kObjectiveItem = 13201, kScenariosItem = 13221;
+constexpr int kWaitAndSeeItem = 13288, kMeanOutcomeItem = 13289, kEvpiItem = 13202, kEvmuItem = 13287;
+
+class KorvaStochastic : public korva_test::InstructionModelTest {
+protected:
+    // The newsvendor: max 3S - X; S <= X; S <= D (random parameter 0).
+    // Columns X (stage 0), S (stage 1).
+    void SetUp() override {
+        InstructionModelTest::SetUp();
+        korva_test::Code c;
+        c.row().num(3).var(1).op(KSOP_MULTIPLY).var(0).op(KSOP_MINUS);
+        c.row().var(1).var(0).op(KSOP_MINUS);
+        c.row().var(1).op(KSOP_PUSHRNDV, 0).op(KSOP_MINUS);
+        ASSERT_EQ(load(c, 2, "LL", -1, {}, {0, 0}), KSERR_NONE);
+        ASSERT_EQ(KSsetNumStages(model_, 2), KSERR_NONE);
+        int columns[] = {0, 1, kEnd}, rows[] = {-1, -1, kEnd};
+        ASSERT_EQ(KSloadVariableStages(model_, columns), KSERR_NONE);
+        ASSERT_EQ(KSloadConstraintStages(model_, rows), KSERR_NONE);
+        int stages[] = {1, -1};
+        double values[] = {2.0, 0.0};
+        ASSERT_EQ(KSloadStocParData(model_, stages, values), KSERR_NONE);
+    }
+    int add_demand(std::vector<double> probabilities, std::vector<double> values, int stage = 1, int parameter = 0) {
+        const int n = static_cast<int>(probabilities.size());
+        std::vector<int> begins, indices;
+        for (int i = 0; i <= n; ++i) begins.push_back(i);
+        for (int i = 0; i < n; ++i) indices.push_back(parameter);
+        probabilities.push_back(-1), begins.push_back(-1), indices.push_back(-1), values.push_back(-1);
+        return KSaddDiscreteBlocks(model_, stage, n, probabilities.data(), begins.data(), nullptr, nullptr,
+                                   indices.data(), values.data(), 0);
+    }
+    double item(int which) {
+        double v = -1;
+        EXPECT_EQ(KSgetStocInfo(model_, which, 0, &v), KSERR_NONE) << which;
+        return v;
+    }
+    static constexpr int kEnd = -2147483640;
+};
+
+TEST_F(KorvaStochastic, NewsvendorExpectedValues) {
+    ASSERT_EQ(add_demand({0.5, 0.5}, {1, 3}), KSERR_NONE);
+    ASSERT_EQ(KSsetModelStocIntParameter(model_, 6609, 1), KSERR_NONE);
+    EXPECT_EQ(item(kScenariosItem), 2.0);
+    int status = 0;
+    ASSERT_EQ(KSsolveSP(model_, &status), KSERR_NONE);
+    EXPECT_TRUE(status == KS_STATUS_OPTIMAL || status == KS_STATUS_BASIC_OPTIMAL) << status;
+    EXPECT_NEAR(item(kObjectiveItem), 3.0, 1e-9);   // buy 3: 0.5 * 3 + 0.5 * 9 - 3
+    EXPECT_NEAR(item(kWaitAndSeeItem), 4.0, 1e-9);  // 0.5 * 2 + 0.5 * 6
+    EXPECT_NEAR(item(kEvpiItem), 1.0, 1e-9);
+    EXPECT_NEAR(item(kMeanOutcomeItem), 2.5, 1e-9);  // buy 2: 0.5 * 3 + 0.5 * 6 - 2
+    EXPECT_NEAR(item(kEvmuItem), -0.5, 1e-9);
+    // Scenario 1 (demand 3) sells 3; scenario 0 sells 1 of the 3 bought.
+    double x[2] = {}, objective = 0;
+    ASSERT_EQ(KSgetScenarioPrimalSolution(model_, 1, x, &objective), KSERR_NONE);
+    EXPECT_NEAR(x[0], 3.0, 1e-9);
+    EXPECT_NEAR(x[1], 3.0, 1e-9);
+    EXPECT_NEAR(objective, 6.0, 1e-9);
+    ASSERT_EQ(KSgetScenarioPrimalSolution(model_, 0, x, &objective), KSERR_NONE);
+    EXPECT_NEAR(x[1], 1.0, 1e-9);
+    EXPECT_NEAR(objective, 0.0, 1e-9);
+    double outcome = 0, probability = 0;
+    ASSERT_EQ(KSgetStocParOutcomes(model_, 0, &outcome, &probability), KSERR_NONE);
+    EXPECT_EQ(outcome, 1.0);
+    EXPECT_EQ(probability, 0.5);
+    EXPECT_EQ(KSgetScenarioPrimalSolution(model_, 2, x, &objective), KSERR_INDEX_OUT_OF_RANGE);
+    EXPECT_EQ(KSgetScenarioPrimalSolution(model_, -1, x, &objective), KSERR_INDEX_OUT_OF_RANGE);
+    int error = -1;
+    EXPECT_NE(KSgetDeteqModelPtr(model_, 1, &error), nullptr);
+    EXPECT_EQ(error, KSERR_NONE);
+}
+
+TEST_F(KorvaStochastic, SampledNormalDemandIsStratifiedAndSeeded) {
+    double p[] = {2.0, 0.5};
+    ASSERT_EQ(KSaddParamDistIndep(model_, -1, -1, 0, 811, 2, p, 0), KSERR_NONE);
+    int sizes[] = {2, 4, -1};
+    ASSERT_EQ(KSloadSampleSizes(model_, sizes), KSERR_NONE);
+    EXPECT_EQ(item(kScenariosItem), 4.0);
+    // One draw in each quarter of the distribution.
+    std::vector<double> draws;
+    for (int s = 0; s < 4; ++s) {
+        double v = 0, probability = 0;
+        ASSERT_EQ(KSgetStocParOutcomes(model_, s, &v, &probability), KSERR_NONE);
+        EXPECT_EQ(probability, 0.25);
+        draws.push_back(v);
+    }
+    std::sort(draws.begin(), draws.end());
+    EXPECT_LT(draws[0], 2.0 - 0.5 * 0.674);
+    EXPECT_GT(draws[3], 2.0 + 0.5 * 0.674);
+    int status = 0;
+    ASSERT_EQ(KSsolveSP(model_, &status), KSERR_NONE);
+    EXPECT_TRUE(status == KS_STATUS_OPTIMAL || status == KS_STATUS_BASIC_OPTIMAL) << status;
+}
+
+TEST_F(KorvaStochastic, LoadersCheckEveryIndexStageAndValue) {
+    int bad_columns[] = {0, 2, kEnd};
+    EXPECT_EQ(KSloadVariableStages(model_, bad_columns), KSERR_INDEX_OUT_OF_RANGE);
+    int bad_rows[] = {-2, 0, kEnd};
+    EXPECT_EQ(KSloadConstraintStages(model_, bad_rows), KSERR_INDEX_OUT_OF_RANGE);
+    EXPECT_EQ(add_demand({0.5, 0.5}, {1, 3}, 2), KSERR_INDEX_OUT_OF_RANGE);     // stage
+    EXPECT_EQ(add_demand({0.5, 0.5}, {1, 3}, 1, 1), KSERR_INDEX_OUT_OF_RANGE);  // parameter
+    EXPECT_EQ(add_demand({0.5, 1.5}, {1, 3}), KSERR_INVALID_ARGUMENT);         // probability
+    double normal[] = {2.0, -1.0};
+    EXPECT_NE(KSaddParamDistIndep(model_, -1, -1, 0, 811, 2, normal, 0), KSERR_NONE);
+    normal[1] = 1.0;
+    EXPECT_EQ(KSaddParamDistIndep(model_, -1, -1, 1, 811, 2, normal, 0), KSERR_INDEX_OUT_OF_RANGE);
+    EXPECT_NE(KSaddParamDistIndep(model_, -1, -1, 0, 999, 2, normal, 0), KSERR_NONE);
+    int small[] = {2, 1, -1};
+    EXPECT_EQ(KSloadSampleSizes(model_, small), 2371);
+    int first[] = {0}, second[] = {0};
+    double r[] = {0.5};
+    EXPECT_EQ(KSloadCorrelationMatrix(model_, 1, 0, 1, first, second, r), KSERR_INDEX_OUT_OF_RANGE);
+    int rows[] = {2};
+    EXPECT_EQ(KSaddChanceConstraint(model_, 'L', 1, rows, 0.5, 0), KSERR_INDEX_OUT_OF_RANGE);
+    EXPECT_EQ(KSgetStocCCPInfo(model_, 13311, 0, 0, r), KSERR_NO_DATA);
+    // A stage after 0 without a variable of its own.
+    int columns[] = {0, 0, kEnd};
+    ASSERT_EQ(KSloadVariableStages(model_, columns), KSERR_NONE);
+    int stages[] = {1, -1};
+    double values[] = {2.0, 0.0};
+    EXPECT_EQ(KSloadStocParData(model_, stages, values), 2376);
+}
+
+// Three random parameters in one row: the correlation matrix must be a
+// correlation matrix.
+TEST_F(KorvaStochastic, CorrelationsMustFormASemidefiniteMatrix) {
+    korva_test::Code c;
+    c.row().var(0);
+    c.row().var(0).op(KSOP_PUSHRNDV, 0).op(KSOP_PUSHRNDV, 1).op(KSOP_PLUS).op(KSOP_PUSHRNDV, 2).op(KSOP_PLUS)
+        .op(KSOP_MINUS);
+    ASSERT_EQ(load(c, 1, "G", 1, {}, {0}), KSERR_NONE);
+    ASSERT_EQ(KSsetNumStages(model_, 2), KSERR_NONE);
+    int stages[] = {1, 1, 1, -1};
+    double values[] = {0, 0, 0, 0};
+    int columns[] = {1, kEnd};
+    ASSERT_EQ(KSloadVariableStages(model_, columns), KSERR_NONE);
+    ASSERT_EQ(KSloadStocParData(model_, stages, values), KSERR_NONE);
+    int first[] = {0, 0, 1}, second[] = {1, 2, 2};
+    double bad[] = {0.9, 0.9, -0.9}, good[] = {0.5, 0.2, 0.1}, over[] = {1.01, 0, 0};
+    EXPECT_EQ(KSloadCorrelationMatrix(model_, 3, 2, 3, first, second, bad), KSERR_NOT_CONVEX);
+    EXPECT_EQ(KSloadCorrelationMatrix(model_, 3, 2, 3, first, second, over), KSERR_INVALID_ARGUMENT);
+    EXPECT_EQ(KSloadCorrelationMatrix(model_, 3, 2, 3, first, second, good), KSERR_NONE);
+}
+
+}  // namespace
