@@ -76,6 +76,25 @@ struct FrontEndCallbacks {
     int (*WARN)(const char* text, int32_t* cancel);
     // Write a NUL-ended text into status-bar pane 0 and keep it there.
     int (*SETPANE0LOCK2)(PRXTYPE* state, const char* text);
+
+    // ---- runs, outlines, K-best selection and caller memory
+    // Adds delta to the host's run counter of the Solve button; returns 0.
+    int (*UPDATESOLVEBUTTONS)(int delta);
+    // The status window's seven size counters (variables, constraints,
+    // nonzeros, integers, nonlinear nonzeros, nonlinear constraints,
+    // nonlinear variables) into counters[0..6].
+    int (*GETGENERATESTATUS)(int32_t* counters);
+    // The model's outline and object view are fresh.
+    int (*NEWOUTLINESREADY)();
+    // Offers the stored K-best solutions for selection.
+    int (*SELECTMULTIMIPSOLUTION)(PRXTYPE* state);
+    // One named pair of reported values for the host's report builder.
+    int (*RECVAR)(const char* name, const double* value1, const double* value2);
+    // @POINTER values of an automation caller: count doubles from or to the
+    // caller's memory at pointer number index. 0 done; nonzero when the
+    // pointer or the count reaches past what the caller gave (nothing moves).
+    int (*GETPTRVALS)(PRXTYPE* state, const int32_t* index, const int32_t* count, double* values);
+    int (*PUTPTRVALS)(PRXTYPE* state, const int32_t* index, const int32_t* count, const double* values);
 };
 
 // The table in force.

@@ -313,6 +313,11 @@ void SolveCommand::kbest_loop() {
         ++st_.NKBEST;
         st_.OROUTE = oroute;
         solution_report();  // the callable library's form: every stored solution's report
+        {
+            // The status pane while the next best solution is sought.
+            const std::string pane = " Solving for next best " + std::to_string(st_.NKBEST) + "...";
+            host().SETPANE0LOCK2(&st_, pane.c_str());
+        }
         int32_t status = 0;
         KBEST_STORE_SOLUTION(work_, st_, status);
         if (status > 0) return memory_failure();
@@ -351,6 +356,8 @@ void SolveCommand::kbest_loop() {
         WRITE_BLANK_LINES(st_, st_.OUTUNIT, 1);
         host().PRINTB();
     }
+    // The desktop program offers the stored solutions for selection.
+    host().SELECTMULTIMIPSOLUTION(&st_);
 }
 
 void SolveCommand::memory_failure() {
@@ -392,6 +399,8 @@ void SolveCommand::teardown() {
         st_.APIPARSH = saved_apipars_;
     }
     st_.ONCECOUNT = 0;
+    // A model window asked for its browser: the engine's outline is fresh.
+    if (outline_request_ > 0 && !is_true(outline_current_) && st_.SYNTAXMODE == 0) host().NEWOUTLINESREADY();
     CLOCK_STOP(st_);
     CLEAR_INTERRUPT(st_);
     st_.LOGKEEP = 0;

@@ -32,6 +32,7 @@
 #include "engine/solver/wrappers.h"
 #include "frontend/shell/app_dialogs.h"
 #include "frontend/shell/app_logic.h"
+#include "frontend/shell/outside_callbacks.h"
 #include "frontend/shell/prompt_dialogs.h"
 #include "frontend/shell/prompt_logic.h"
 #include "frontend/shell/status_window.h"
@@ -275,7 +276,8 @@ public:
             return r >= 0;
         }
         bool timed_out = false;
-        const unsigned timer = mc.timeout_add(250, [](void* flag) -> int {
+        // While a script is held its lines are asked for without waiting.
+        const unsigned timer = mc.timeout_add(theApp->script.held || theApp->scriptRuns > 0 ? 1 : 250, [](void* flag) -> int {
             *static_cast<bool*>(flag) = true;
             return 0;  // remove the source
         }, &timed_out);
@@ -287,12 +289,18 @@ public:
     void ExitInstance() override {}
     void DeferredColoring() override { theApp->DeferredColoring(); }
     bool TakeCommandLine(char* buffer, int width, int& count) override {
-        if (theApp->FindCommandWindow() == nullptr && !theApp->script.held) return false;
         int other = 0;
         CTextView* v = theApp->frame != nullptr ? theApp->frame->FindActiveView(other) : nullptr;
-        if (v == nullptr || (!v->pending.linePending && !theApp->script.held)) return false;
-        ::GetNextCommandLine(v->pending, theApp->script, buffer, width, count,
-                             [] { UNDOMEMTAKE(*theApp->state); });
+        static PendingCommand none;
+        PendingCommand& pending = v != nullptr ? v->pending : none;
+        if (!pending.linePending && !theApp->script.held) {
+            // An automation script that ended without QUIT ends its loop.
+            if (theApp->scriptRuns <= 0) return false;
+            std::memcpy(buffer, "QUIT", 4);
+            count = 4;
+            return true;
+        }
+        ::GetNextCommandLine(pending, theApp->script, buffer, width, count, [] { UNDOMEMTAKE(*theApp->state); });
         return true;
     }
 };
@@ -365,6 +373,7 @@ void CPRAXOApp::InstallCallbacks() {
     t.NWATSUPC = cb_nwatsupc;
     t.WATSUPGEN = cb_nwatsupc;
     t.WARN = cb_warn;
+    InstallRunCallbacks(t);
     set_frontend_callbacks(t);
 }
 

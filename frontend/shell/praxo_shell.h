@@ -21,6 +21,7 @@
 #include "frontend/shell/front_tables.h"
 #include "frontend/shell/host_logic.h"
 #include "frontend/shell/launch.h"
+#include "frontend/shell/script_args.h"
 #include "frontend/shell/tolerances.h"
 #include "frontend/views/syntax_coloring.h"
 
@@ -113,6 +114,18 @@ public:
     OutputHost output;
     LoopFlags flags;
     ScriptInput script;
+    // Automation scripts: the caller's pointers while a script runs, and the
+    // nesting of script runs (the end of a script acts as QUIT).
+    PointerTable pointers;
+    int scriptRuns = 0;
+    // Named pairs of values that the engine reported for the report builder.
+    struct RecordedValue {
+        std::string name;
+        double value1, value2;
+    };
+    std::vector<RecordedValue> recordedValues;
+    int RunScript(const ScriptValue& script, const ScriptValue& log, const ScriptValue& count,
+                  const ScriptValue& values, const ScriptValue& indices);
     int busyCount = 0;
     int solveCounter = 0;
     int embedded = 0;

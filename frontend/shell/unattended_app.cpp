@@ -12,6 +12,8 @@
 #include <cstdlib>
 
 #include "engine/datalinks/database_link.h"
+#include "engine/kernel/host.h"
+#include "frontend/shell/outside_callbacks.h"
 #include "frontend/shell/app_dialogs.h"
 #include "frontend/shell/app_logic.h"
 #include "frontend/shell/praxo_shell.h"
@@ -130,6 +132,65 @@ struct AppCheck {
         CTextDoc* engineText = f->FindActiveDocument(other);
         Line("loadw_with_text", std::to_string(loaded) + "," +
                                     (engineText != nullptr ? engineText->pathName : std::string("none")));
+        Scripts();
+    }
+
+    // Automation scripts through a nested command loop.
+    void Scripts() {
+        const ScriptValue none;
+        const ScriptValue zero = ScriptValue::Integer(0);
+        Line("script_quit", std::to_string(theApp->RunScript(ScriptValue::Text("QUIT"), none, zero, none, none)));
+        // A script without QUIT ends as if it had one; its output goes to the log.
+        const int logged = theApp->RunScript(ScriptValue::Text("SET TERSEO 1\r\n\r\nSET TERSEO 0"),
+                                             ScriptValue::Text("script.log"), zero, none, none);
+        std::string bytes, error;
+        Line("script_log", std::to_string(logged) + "," + yes(FileExists("script.log") != 0));
+        Line("script_unwritable_log", std::to_string(theApp->RunScript(ScriptValue::Text("QUIT"),
+                                                                       ScriptValue::Text("/no/such/dir/x.log"), zero,
+                                                                       none, none)));
+        Line("script_after_failure", std::to_string(theApp->RunScript(ScriptValue::Text("QUIT"), none, zero, none, none)));
+        std::vector<double> values(5, 0.0);
+        std::vector<int32_t> two = {0, 1};
+        ScriptArray va{SCRIPT_DOUBLE_ARRAY, 1, 0, 4, values.data()};
+        ScriptArray ia{SCRIPT_INT_ARRAY, 1, 0, 1, two.data()};
+        Line("script_three_of_two",
+             std::to_string(theApp->RunScript(ScriptValue::Text("QUIT"), none, ScriptValue::Integer(3),
+                                              ScriptValue::Array(va), ScriptValue::Array(ia))) +
+                 ",busy " + std::to_string(theApp->busyCount));
+        // A window's run holds the engine: refused, the counter unchanged.
+        theApp->ChangeBusyCount(0);
+        const int busy = theApp->RunScript(ScriptValue::Text("QUIT"), none, zero, none, none);
+        Line("script_busy", std::to_string(busy) + ",busy " + std::to_string(theApp->busyCount));
+        theApp->ChangeBusyCount(1);
+        Line("script_range", std::to_string(theApp->documents.front()->RunScriptRange(ScriptValue::Text("SCRIPT"))) +
+                                 "," + std::to_string(theApp->documents.front()->RunScriptRange(none)));
+        // Outside callers' functions.
+        char dir[512] = {};
+        int32_t size = 4;
+        const int small = GETSTARTUPDIR(dir, sizeof dir, &size);
+        size = sizeof dir;
+        const int fits = GETSTARTUPDIR(dir, sizeof dir, &size);
+        Line("startup_dir", std::to_string(small) + "," + std::to_string(fits) + "," +
+                                yes(std::string(dir) == theApp->moduleDirectory && size == static_cast<int>(theApp->moduleDirectory.size())));
+        int32_t flag = 0;
+        const int updateResult = TIMETOUPDATE(&flag);
+        Line("time_to_update", std::to_string(updateResult) + "," + std::to_string(flag));
+        Line("qv", std::to_string(QV()));
+        SETPANE0LOCK(" Solving ...", 12);
+        Line("pane0", std::string(theApp->frame->statusBar->GetStatusText(0).utf8_str()) + "," +
+                          std::to_string(theApp->frame->statusBar->locked));
+        SETPANE0UNLOCK("", 0);
+        double v1 = 1.5, v2 = 2.5;
+        host().RECVAR("X", &v1, &v2);
+        Line("recvar", std::to_string(theApp->recordedValues.size()));
+        RLSVAR();
+        Line("rlsvar", std::to_string(theApp->recordedValues.size()));
+        int32_t counters[7] = {9, 9, 9, 9, 9, 9, 9};
+        host().GETGENERATESTATUS(counters);
+        Line("generate_status", std::to_string(counters[0] >= 0 && counters[6] >= 0 && counters[6] != 9));
+        const int buttons = host().UPDATESOLVEBUTTONS(1);
+        Line("update_solve_buttons", std::to_string(buttons) + "," + std::to_string(theApp->solveCounter));
+        host().UPDATESOLVEBUTTONS(-1);
     }
 
     void Next() {

@@ -51,6 +51,9 @@ public:
     void OnRange();
     void OnModelStatistics();
     void OnLook();
+
+    // Automation: the script from a named range of the active workbook.
+    int RunScriptRange(const ScriptValue& rangeName);
 };
 
 class CTextView : public wxStyledTextCtrl {
