@@ -222,6 +222,14 @@ void GTSCLR(WORKWORD* work, PRXTYPE& st, int32_t i, char* buffer, int32_t length
     copy_name(work, st, st.SCLNAMEH, i, st.NSCLVARS, buffer, length, name_length);
 }
 
+void GETSETNAME(WORKWORD* work, PRXTYPE& st, int32_t i, char* buffer, int32_t length, int32_t& name_length) {
+    copy_name(work, st, st.SETNAMEH, i, st.NSETS, buffer, length, name_length);
+}
+
+void GTATTR(WORKWORD* work, PRXTYPE& st, int32_t i, char* buffer, int32_t length, int32_t& name_length) {
+    copy_name(work, st, st.ATTRNAMEH, i, st.NATTRS, buffer, length, name_length);
+}
+
 void GTROWN(WORKWORD* work, PRXTYPE& st, int32_t i, char* buffer, int32_t length,
             int32_t& name_length) {
     copy_name(work, st, st.RNAMEH, i, st.NROWNAMES, buffer, length, name_length);

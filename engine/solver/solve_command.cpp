@@ -1,7 +1,5 @@
 #include "engine/solver/solve_command.h"
 
-#include <string>
-
 #include "engine/compiler/generation_trigger.h"
 #include "engine/generator/generation_driver.h"
 #include "engine/generator/params_changed.h"
@@ -313,11 +311,6 @@ void SolveCommand::kbest_loop() {
         ++st_.NKBEST;
         st_.OROUTE = oroute;
         solution_report();  // the callable library's form: every stored solution's report
-        {
-            // The status pane while the next best solution is sought.
-            const std::string pane = " Solving for next best " + std::to_string(st_.NKBEST) + "...";
-            host().SETPANE0LOCK2(&st_, pane.c_str());
-        }
         int32_t status = 0;
         KBEST_STORE_SOLUTION(work_, st_, status);
         if (status > 0) return memory_failure();

@@ -231,6 +231,36 @@ CTextView::CTextView(wxWindow* parent, CTextDoc* doc) : wxStyledTextCtrl(parent,
     // The view sets its own styles; the control never restyles the text.
     SetLexer(wxSTC_LEX_CONTAINER);
     ResetFormat();
+    // The view's own context menu, and keys whose edits the history records.
+    UsePopUp(wxSTC_POPUP_NEVER);
+    Bind(wxEVT_CONTEXT_MENU, &CTextView::OnContextMenu, this);
+    Bind(wxEVT_MENU, [this](wxCommandEvent& e) {
+        switch (e.GetId()) {
+        case ID_CONTEXT_CUT: OwnCut(); break;
+        case ID_CONTEXT_COPY: Copy(); break;
+        case ID_CONTEXT_PASTE: OwnPaste(); break;
+        case ID_CONTEXT_SELECT_ALL: SelectAll(); break;
+        default: e.Skip();
+        }
+    });
+}
+
+void CTextView::OnContextMenu(wxContextMenuEvent& event) {
+    wxMenu menu;
+    const bool selection = GetSelectionStart() < GetSelectionEnd();
+    menu.Append(ID_CONTEXT_CUT, "Cut")->Enable(selection);
+    menu.Append(ID_CONTEXT_COPY, "Copy")->Enable(selection);
+    menu.Append(ID_CONTEXT_PASTE, "Paste");
+    menu.Append(ID_CONTEXT_SELECT_ALL, "Select All")->Enable(GetLength() > 0);
+    menu.AppendSeparator();
+    menu.Append(ID_EDIT_UNDO, "Undo")->Enable(CanOwnUndo());
+    menu.Append(ID_SOLVE, "Solve")->Enable(theApp->frame != nullptr && theApp->frame->CanSolveActiveModel());
+    menu.AppendSeparator();
+    menu.Append(ID_FILE_CLOSE, "Close");
+    menu.Append(ID_CLOSE_ALL_EXCEPT, "Close All Except This");
+    wxPoint at = event.GetPosition();
+    at = at == wxDefaultPosition ? PointFromPosition(GetCurrentPos()) : ScreenToClient(at);
+    PopupMenu(&menu, at);
 }
 
 void CTextView::ResetFormat() {
@@ -644,6 +674,10 @@ CSplitterFrame::CSplitterFrame(CMainFrame* parent, CTextDoc* doc)
         // Typed commands may have changed the engine's model.
         if (!event.GetActive() && document != nullptr && document->kind == KIND_COMMAND_WINDOW)
             CTextDoc::MarkAllModelsUnsent();
+        // A model left for another window goes to the engine while it is idle.
+        if (!event.GetActive() && document != nullptr && IsModelKind(document->kind) && theApp->IsEngineIdle() &&
+            !document->IsEmpty() && theApp->flags.loopStarted)
+            document->SendModelToEngine();
         event.Skip();
     });
 }

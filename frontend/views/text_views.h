@@ -110,6 +110,7 @@ private:
     void OnCharAdded(wxStyledTextEvent&);
     void OnKeyDown(wxKeyEvent&);
     void OnChar(wxKeyEvent&);
+    void OnContextMenu(wxContextMenuEvent&);
     void OnUpdateUI(wxStyledTextEvent&);
     void OnModified(wxStyledTextEvent&);
     void OnStyleNeeded(wxStyledTextEvent&);
