@@ -645,8 +645,12 @@ CTextDoc* CPRAXOApp::OpenDocumentFile(const std::string& path) {
         return ImportModelFile(path, format);
     }
     if (frame != nullptr) frame->CloseEmptyUntitled();
+    CPRAXOStatBar* bar = frame != nullptr ? frame->statusBar : nullptr;
+    if (bar != nullptr) bar->LockPane0("Reading document...");
     std::string bytes, error;
-    if (!ReadWholeFile(path, bytes, error)) {
+    const bool read = ReadWholeFile(path, bytes, error);
+    if (bar != nullptr) bar->UnlockPane0("");
+    if (!read) {
         ShowError(FE_ERROR_OPEN_FILE, path);
         return nullptr;
     }

@@ -21,7 +21,8 @@ public:
     std::string windowName;
     std::string pathName;
     int32_t archiveMarker = 101356;
-    int forcedModified = 0;  // modified without an edit (an imported model)
+    int forcedModified = 0;
+    int lookAll = 1, lookFirst = 1, lookLast = 1;  // View Formulation's last rows  // modified without an edit (an imported model)
     CSplitterFrame* frame = nullptr;
 
     CTextView* GetEditView();
