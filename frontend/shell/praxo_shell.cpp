@@ -807,7 +807,7 @@ CMainFrame::CMainFrame()
     file->Append(ID_TAKE_COMMANDS, "&Take Commands...\tF11");
     file->Append(ID_DATABASE_USER, "&Database User Info...");
     file->AppendSeparator();
-    file->Append(ID_FILE_PRINT, "&Print...\tCtrl+P");
+    file->Append(ID_FILE_PRINT, "&Print...");
     file->Append(ID_FILE_PRINT_SETUP, "P&rint Setup...\tF8");
     file->AppendSeparator();
     recentMenu = file;
@@ -1122,6 +1122,7 @@ void CMainFrame::OnUpdateUI(wxUpdateUIEvent& event) {
     case ID_FILE_SAVE:
     case ID_EDIT_PASTE: event.Enable(children > 0 && !graph); break;
     case ID_FILE_SAVE_AS: event.Enable(v != nullptr && !graph); break;
+    case ID_FILE_PRINT:
     case ID_FILE_PRINT_SETUP: event.Enable(v != nullptr); break;
     case ID_SEND_TO_BACK:
     case ID_WINDOW_TILE: event.Enable(children > 1); break;
@@ -1152,9 +1153,8 @@ void CMainFrame::OnUpdateUI(wxUpdateUIEvent& event) {
     case ID_MODEL_STATISTICS:
     case ID_LOOK: event.Enable(CanSolveActiveModel()); break;
     case ID_RANGE: event.Enable(IsModelCommandEnabled()); break;
-    // Not on this platform yet: printing, find, the solution dialog and the
-    // matrix picture.
-    case ID_FILE_PRINT:
+    // Not on this platform yet: find, the solution dialog and the matrix
+    // picture.
     case ID_EDIT_FIND:
     case ID_SOLUTION:
     case ID_MATRIX_PICTURE: event.Enable(false); break;
@@ -1194,6 +1194,7 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
     case ID_CONTEXT_HELP: theApp->OpenHelpTopic(0); break;
     case ID_DATABASE_USER: theApp->OnDatabaseUser(); break;
     case ID_FILE_PRINT_SETUP: theApp->OnPrintSetup(); break;
+    case ID_FILE_PRINT: theApp->OnPrint(); break;
     case ID_SELECT_FONT: if (v) v->SelectFont(); break;
     case ID_CLOSE_ALL_EXCEPT: CloseAllExceptActive(); break;
     case ID_FILE_OPEN: theApp->OnFileOpen(); break;

@@ -185,6 +185,7 @@ public:
     void ShowSplash();
     void OnDatabaseUser();
     void OnPrintSetup();
+    void OnPrint();
     int CheckForUpdates(int interactive);
     int logEcho = 0, logAppend = 0;
     std::unique_ptr<wxHtmlHelpController> help;

@@ -5,6 +5,8 @@
 // editor's undo and redo (typed through the X server), Go To Line, File
 // New, the toolbar, the help book and LOADW without a model. Written once
 // the engine first waits for a command line.
+#include <wx/filehistory.h>
+#include <wx/filename.h>
 #include <wx/html/helpdata.h>
 #include <wx/uiaction.h>
 
@@ -125,6 +127,8 @@ struct AppCheck {
         } else {
             Line("mps_title", "not imported");
         }
+        Line("recent_files", std::to_string(theApp->recentFiles->GetCount()) + "," +
+                                 std::string(wxFileName(theApp->recentFiles->GetHistoryFile(0)).GetFullName().utf8_str()));
         // The engine's model (the import) in a new window through LOADW.
         theApp->lastTakenPath = "/tmp/dir/run.pxs";
         const int loaded = theApp->LoadEngineModelText(1);

@@ -42,7 +42,7 @@ for item in "filter_before=m.prx" "filter_after=m.px4" "filter_no_extension=m" \
             "help_book=yes" "help_opened=files.htm#open" \
             "dbuser_128_refused=yes" "dbuser_127_taken=yes" "dbuser_masked=yes" \
             "loadw_without_text=0,0" "mps_busy=1003,none" "mps_title=Praxo Model - X" "mps_path=none" \
-            "mps_modified=yes" "mps_kind=1" "mps_text=yes" "loadw_with_text=1,/tmp/dir/run.prx" \
+            "mps_modified=yes" "mps_kind=1" "mps_text=yes" "recent_files=1,X.MPS" "loadw_with_text=1,/tmp/dir/run.prx" \
             "typed=yes" "ctrl_z_one_step=yes" "ctrl_y_back=yes" "six_edits_undone=5" \
             "delete_1000_length=501" "undo_enabled_after_1000=no" \
             "script_quit=0" "script_log=0,yes" "script_unwritable_log=3" "script_after_failure=0" \
