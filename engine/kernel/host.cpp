@@ -77,6 +77,14 @@ int default_warn(const char*, int32_t* cancel) {
     return 0;
 }
 
+int default_updatesolvebuttons(int) { return 0; }
+int default_getgeneratestatus(int32_t* counters) {
+    for (int i = 0; i < 7; ++i) counters[i] = 0;
+    return 1;
+}
+int default_selectmultimipsolution(PRXTYPE*) { return 1; }
+int default_recvar(const char*, const double*, const double*) { return 1; }
+
 const FrontEndCallbacks kDefaults = {
     default_printb, default_textoutf,      default_more,   default_eventloop,
     default_readcl, default_getrspc,       default_paws,   default_flag,
@@ -87,6 +95,8 @@ const FrontEndCallbacks kDefaults = {
     default_statupd, default_markaskorvamodel, default_getrtic,
     default_flag,   default_flag,          default_nwatsupc, default_nwatsupc,
     default_warn,   default_pane_text,
+    default_updatesolvebuttons, default_getgeneratestatus, default_none, default_selectmultimipsolution,
+    default_recvar,
     default_getptrvals, default_putptrvals, default_putptrset, default_getptrnames,
 };
 
@@ -135,6 +145,11 @@ void set_frontend_callbacks(const FrontEndCallbacks& t) {
     take(g_table.WATSUPGEN, t.WATSUPGEN);
     take(g_table.WARN, t.WARN);
     take(g_table.SETPANE0LOCK2, t.SETPANE0LOCK2);
+    take(g_table.UPDATESOLVEBUTTONS, t.UPDATESOLVEBUTTONS);
+    take(g_table.GETGENERATESTATUS, t.GETGENERATESTATUS);
+    take(g_table.NEWOUTLINESREADY, t.NEWOUTLINESREADY);
+    take(g_table.SELECTMULTIMIPSOLUTION, t.SELECTMULTIMIPSOLUTION);
+    take(g_table.RECVAR, t.RECVAR);
     take(g_table.GETPTRVALS, t.GETPTRVALS);
     take(g_table.PUTPTRVALS, t.PUTPTRVALS);
     take(g_table.PUTPTRSET, t.PUTPTRSET);

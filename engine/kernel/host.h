@@ -77,6 +77,20 @@ struct FrontEndCallbacks {
     // Write a NUL-ended text into status-bar pane 0 and keep it there.
     int (*SETPANE0LOCK2)(PRXTYPE* state, const char* text);
 
+    // ---- runs, outlines and K-best selection
+    // Adds delta to the host's run counter of the Solve button; returns 0.
+    int (*UPDATESOLVEBUTTONS)(int delta);
+    // The status window's seven size counters (variables, constraints,
+    // nonzeros, integers, nonlinear nonzeros, nonlinear constraints,
+    // nonlinear variables) into counters[0..6].
+    int (*GETGENERATESTATUS)(int32_t* counters);
+    // The model's outline and object view are fresh.
+    int (*NEWOUTLINESREADY)();
+    // Offers the stored K-best solutions for selection.
+    int (*SELECTMULTIMIPSOLUTION)(PRXTYPE* state);
+    // One named pair of reported values for the host's report builder.
+    int (*RECVAR)(const char* name, const double* value1, const double* value2);
+
     // ---- caller memory (@POINTER), read and written by the host alone
     // link is the APILINK word. Values are 8-byte reals, counts elements;
     // a nonzero result means the host refused the pointer number.

@@ -22,7 +22,9 @@ constexpr IntItem kIntItems[] = {
     {1, &PRXTYPE::TERSEO},     {3, &PRXTYPE::HURDLEON},   {5, &PRXTYPE::MODLINES},
     {6, &PRXTYPE::NUMCON},     {7, &PRXTYPE::NVARS},      {8, &PRXTYPE::SMINTVARS},
     {16, &PRXTYPE::LINLEN},    {24, &PRXTYPE::LENPAG},    {25, &PRXTYPE::SOLUTION_STATUS},
-    {26, &PRXTYPE::MODHIDDEN}, {27, &PRXTYPE::OBJROW},    {29, &PRXTYPE::TRACELV},
+    {26, &PRXTYPE::MODHIDDEN}, {27, &PRXTYPE::OBJROW},    {28, &PRXTYPE::NEXPVARS},
+    {29, &PRXTYPE::TRACELV},   {52, &PRXTYPE::RBVALH},    {53, &PRXTYPE::RBROWH},
+    {54, &PRXTYPE::RBBEGH},    {61, &PRXTYPE::NNONUNIQUE}, {79, &PRXTYPE::NKBEST},
     {31, &PRXTYPE::NSCLVARS},  {32, &PRXTYPE::NATTRS},    {33, &PRXTYPE::NROWNAMES},
     {34, &PRXTYPE::OROUTE},    {35, &PRXTYPE::STAWIN},    {36, &PRXTYPE::WNLINE},
     {37, &PRXTYPE::WNTRIM},    {38, &PRXTYPE::ITRLIM},    {39, &PRXTYPE::TIMLIM},
@@ -184,11 +186,6 @@ void LINKTOPRAX(WORKWORD* work, PRXTYPE& st, int32_t direction, int32_t item, do
             if (set) st.CALCRUNNING = int_value;
             else int_value = st.CALCRUNNING;
             return;
-        // Items 28 (variables fixed beforehand), 52-54 (the solver read-back
-        // blocks), 61 (the structural analyzer's pair count), 79 (stored K-best
-        // solutions) name state of the generator and the solver driver,
-        // which keep no such fields yet: until they do, these items answer
-        // like an item that does not exist.
         default:
             if (direction == 0) {
                 int_value = -1;
@@ -223,6 +220,14 @@ void LINKTOPRAXTEXT(WORKWORD* /*work*/, PRXTYPE& st, int32_t direction, int32_t 
 void GTSCLR(WORKWORD* work, PRXTYPE& st, int32_t i, char* buffer, int32_t length,
             int32_t& name_length) {
     copy_name(work, st, st.SCLNAMEH, i, st.NSCLVARS, buffer, length, name_length);
+}
+
+void GETSETNAME(WORKWORD* work, PRXTYPE& st, int32_t i, char* buffer, int32_t length, int32_t& name_length) {
+    copy_name(work, st, st.SETNAMEH, i, st.NSETS, buffer, length, name_length);
+}
+
+void GTATTR(WORKWORD* work, PRXTYPE& st, int32_t i, char* buffer, int32_t length, int32_t& name_length) {
+    copy_name(work, st, st.ATTRNAMEH, i, st.NATTRS, buffer, length, name_length);
 }
 
 void GTROWN(WORKWORD* work, PRXTYPE& st, int32_t i, char* buffer, int32_t length,

@@ -27,3 +27,8 @@ void GTSCLR(WORKWORD* work, PRXTYPE& st, int32_t i, char* buffer, int32_t length
 // Name of named row i (1..NROWNAMES), as GTSCLR.
 void GTROWN(WORKWORD* work, PRXTYPE& st, int32_t i, char* buffer, int32_t length,
             int32_t& name_length);
+// Name of set i (1..NSETS) and of attribute i (1..NATTRS), as GTSCLR.
+void GETSETNAME(WORKWORD* work, PRXTYPE& st, int32_t i, char* buffer, int32_t length,
+                int32_t& name_length);
+void GTATTR(WORKWORD* work, PRXTYPE& st, int32_t i, char* buffer, int32_t length,
+            int32_t& name_length);

@@ -167,6 +167,7 @@ private:
         st_.SOLVER_STATUS_INTS[SB_USERSTOP] = 0;
         host().STATUPD(st_.APILINK, 0, 0);
         host().SETINTBUTTON(1);
+        host().UPDATESOLVEBUTTONS(1);
         st_.SOLVER_STATUS_INTS[SB_FORCE] = 0;
         SLIDE_VECTORS(work_, st_);
         PASS_LIMITS(st_, -1);
@@ -372,6 +373,7 @@ private:
         RLSBLK(st_, upper_);
         host().STATUPD(st_.APILINK, 0, 1);
         host().SETINTBUTTON(0);
+        host().UPDATESOLVEBUTTONS(-1);
         host().KSBREMV();
         if (st_.KSMODEL != 0) W_KSsetCallback(&st_.KSMODEL, nullptr, nullptr);
         st_.DBGLVL = saved_level_;

@@ -1,8 +1,6 @@
 #include "xlsxlink.h"
 #include "engine/solver/solve_command.h"
 
-#include <string>
-
 #include "engine/compiler/generation_trigger.h"
 #include "engine/generator/generation_driver.h"
 #include "engine/generator/params_changed.h"
@@ -354,6 +352,8 @@ void SolveCommand::kbest_loop() {
         WRITE_BLANK_LINES(st_, st_.OUTUNIT, 1);
         host().PRINTB();
     }
+    // The desktop program offers the stored solutions for selection.
+    host().SELECTMULTIMIPSOLUTION(&st_);
 }
 
 void SolveCommand::memory_failure() {
@@ -396,6 +396,8 @@ void SolveCommand::teardown() {
         st_.APIPARSH = saved_apipars_;
     }
     st_.ONCECOUNT = 0;
+    // A model window asked for its browser: the engine's outline is fresh.
+    if (outline_request_ > 0 && !is_true(outline_current_) && st_.SYNTAXMODE == 0) host().NEWOUTLINESREADY();
     CLOCK_STOP(st_);
     CLEAR_INTERRUPT(st_);
     st_.LOGKEEP = 0;

@@ -333,6 +333,7 @@ void UnattendedSolverProgress(const int32_t* ints) {
 }
 
 void UnattendedEngineWaits() {
+    UnattendedAppChecks();
     WriteReadyFile();
     StartSolve();
 }

@@ -13,3 +13,6 @@ void UnattendedLineHanded();
 void UnattendedStatusReport(int code, int value);
 // The solver reported its progress.
 void UnattendedSolverProgress(const int32_t* ints);
+// Checks of the application commands (PRAXO_GUI_APP_CHECK), started when
+// the engine first waits.
+void UnattendedAppChecks();

@@ -16,6 +16,7 @@
 #include "frontend/shell/prompt_dialogs.h"
 #include "frontend/shell/status_window.h"
 #include "frontend/views/run_logic.h"
+#include "frontend/shell/app_dialogs.h"
 #include "frontend/views/text_views.h"
 
 namespace {
@@ -223,7 +224,18 @@ void CTextDoc::OnLook() {
     // The whole model; a line range when text is selected.
     int first = 1, last = 2147483647;
     CTextView* v = GetEditView();
-    if (v != nullptr && v->GetSelectionStart() != v->GetSelectionEnd()) {
+    if (!theApp->noDialogs) {
+        // View Formulation: all rows or a range; the window keeps the choice.
+        CLOOKDlg dlg(theApp->frame, theApp->EngineItem(ITEM_MODEL_LINES));
+        dlg.all = lookAll;
+        dlg.first = lookFirst;
+        dlg.last = lookLast;
+        if (dlg.DoModal() != wxID_OK) return;
+        lookAll = dlg.all;
+        lookFirst = dlg.first;
+        lookLast = dlg.last;
+        dlg.Rows(first, last);
+    } else if (v != nullptr && v->GetSelectionStart() != v->GetSelectionEnd()) {
         first = v->LineFromPosition(v->GetSelectionStart()) + 1;
         last = v->LineFromPosition(v->GetSelectionEnd()) + 1;
     }

@@ -7,6 +7,7 @@
 #include <wx/stc/stc.h>
 
 #include "frontend/shell/praxo_shell.h"
+#include "frontend/views/undo_history.h"
 
 class CTextDoc {
 public:
@@ -20,6 +21,8 @@ public:
     std::string windowName;
     std::string pathName;
     int32_t archiveMarker = 101356;
+    int forcedModified = 0;
+    int lookAll = 1, lookFirst = 1, lookLast = 1;  // View Formulation's last rows  // modified without an edit (an imported model)
     CSplitterFrame* frame = nullptr;
 
     CTextView* GetEditView();
@@ -49,6 +52,9 @@ public:
     void OnRange();
     void OnModelStatistics();
     void OnLook();
+
+    // Automation: the script from a named range of the active workbook.
+    int RunScriptRange(const ScriptValue& rangeName);
 };
 
 class CTextView : public wxStyledTextCtrl {
@@ -74,6 +80,24 @@ public:
     void RecolorAroundChange();
     // Style numbers of the colours.
     static constexpr int STYLE_PLAIN = 0, STYLE_KEYWORD = 1, STYLE_COMMENT = 2;
+    static constexpr int STYLE_FONT_FIRST = 8, STYLE_FONT_COUNT = 24;  // fonts chosen with Select Font
+
+    // The view's own undo history (the control's is not used).
+    UndoHistory history;
+    int inOwnEdit = 0;
+    void OwnUndo();
+    void OwnRedo();
+    void OwnPaste();
+    void OwnCut();
+    bool CanOwnUndo() const { return history.CanUndo(); }
+    bool CanOwnRedo() const { return history.CanRedo(); }
+    // Deletes the selection or the character after (forward) or before the
+    // caret, as the Delete and Backspace keys do.
+    void OwnDelete(bool forward);
+    // Types one character (or a line break) at the caret.
+    void OwnType(const wxString& text);
+    void PasteFunction(const std::string& caption);
+    void SelectFont();
 
     void ResetFormat();
     void GoToLine(int line);
@@ -86,6 +110,8 @@ public:
 private:
     void OnCharAdded(wxStyledTextEvent&);
     void OnKeyDown(wxKeyEvent&);
+    void OnChar(wxKeyEvent&);
+    void OnContextMenu(wxContextMenuEvent&);
     void OnUpdateUI(wxStyledTextEvent&);
     void OnModified(wxStyledTextEvent&);
     void OnStyleNeeded(wxStyledTextEvent&);

@@ -274,3 +274,24 @@ TEST_F(ItemAccessor, ScalarAndRowNames) {
 }
 
 }  // namespace
+
+TEST_F(ItemAccessor, GeneratorAndSolverFields) {
+    // Explicit columns, the first three read-back blocks, the analyzer's
+    // pair count and the stored K-best solutions.
+    st->NEXPVARS = 12;
+    st->RBVALH = 21;
+    st->RBROWH = 22;
+    st->RBBEGH = 23;
+    st->NNONUNIQUE = 3;
+    st->NKBEST = 4;
+    EXPECT_EQ(get_int(28), 12);
+    EXPECT_EQ(get_int(52), 21);
+    EXPECT_EQ(get_int(53), 22);
+    EXPECT_EQ(get_int(54), 23);
+    EXPECT_EQ(get_int(61), 3);
+    EXPECT_EQ(get_int(79), 4);
+    set_int(79, 0);
+    EXPECT_EQ(st->NKBEST, 0);
+    set_int(28, 5);
+    EXPECT_EQ(st->NEXPVARS, 5);
+}
