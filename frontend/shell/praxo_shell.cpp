@@ -27,6 +27,7 @@
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_arrays.h"
 #include "engine/solver/wrappers.h"
+#include "frontend/shell/options/options_sheet.h"
 #include "frontend/shell/prompt_dialogs.h"
 #include "frontend/shell/prompt_logic.h"
 #include "frontend/shell/status_window.h"
@@ -657,6 +658,12 @@ void CPRAXOApp::ShowError(int code, const std::string& path) {
     ShowErrorDialog(code, text);
 }
 
+void CPRAXOApp::OnOptions() {
+    if (!IsEngineIdle() || state == nullptr) return;
+    COptionsPropertySheet sheet("Praxo Options", nullptr, lastOptionsPage);
+    sheet.ShowModal();
+}
+
 void CPRAXOApp::OpenHelpTopic(int topic) {
     Message("Help topic " + std::to_string(topic) + " of " + helpFilePath, "Praxo", wxOK | wxICON_INFORMATION);
 }
@@ -719,6 +726,7 @@ CMainFrame::CMainFrame()
     file->AppendSeparator();
     file->AppendCheckItem(ID_LOG_OUTPUT, "&Log Output...\tF9");
     file->Append(ID_TAKE_COMMANDS, "&Take Commands...");
+    file->Append(ID_OPTIONS, "O&ptions...\tCtrl+I");
     file->AppendSeparator();
     file->Append(ID_APP_EXIT, "E&xit\tF10");
     wxMenu* edit = new wxMenu;
@@ -957,7 +965,8 @@ void CMainFrame::OnUpdateUI(wxUpdateUIEvent& event) {
     int other = 0;
     CTextView* v = FindActiveView(other);
     switch (event.GetId()) {
-    case ID_TAKE_COMMANDS: event.Enable(theApp->IsEngineIdle() == 1); break;
+    case ID_TAKE_COMMANDS:
+    case ID_OPTIONS: event.Enable(theApp->IsEngineIdle() == 1); break;
     case ID_GOTO_LINE:
     case ID_MATCH_PAREN: event.Enable(v != nullptr && v->GetLength() > 0); break;
     case ID_EDIT_UNDO: event.Enable(v != nullptr && v->CanUndo()); break;
@@ -1076,6 +1085,7 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
     case ID_MODEL_STATISTICS: if (d) d->OnModelStatistics(); break;
     case ID_RANGE: if (d) d->OnRange(); break;
     case ID_LOOK: if (d) d->OnLook(); break;
+    case ID_OPTIONS: theApp->OnOptions(); break;
     case ID_CLOSE_ALL: CloseAll(); break;
     case ID_SEND_TO_BACK: SendToBack(); break;
     case ID_WINDOW_TILE: Tile(); break;

@@ -49,6 +49,7 @@ enum CommandId : int {
     ID_GOTO_LINE = 32773,
     ID_COMMAND_WINDOW = 32775,
     ID_TAKE_COMMANDS = 32776,
+    ID_OPTIONS = 32846,
     ID_LOG_OUTPUT = 32832,
     ID_CLOSE_ALL = 32842,
     ID_SEND_TO_BACK = 32843,
@@ -117,7 +118,10 @@ public:
 
     void OpenHelpTopic(int topic);
     void MarkToolbarIndeterminate(int normal);
-    void OpenOptions() {}
+    // The options sheet; the page shown first is the one last active.
+    void OnOptions();
+    void OpenOptions() { OnOptions(); }
+    int lastOptionsPage = 0;
 
     int EventLoop(char* buffer, int width, int& count, int& quit);
     void PumpWaiting();

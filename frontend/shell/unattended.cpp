@@ -26,6 +26,7 @@
 
 #include "engine/kernel/host.h"
 #include "engine/kernel/item_accessor.h"
+#include "frontend/shell/options/options_check.h"
 #include "frontend/shell/status_window.h"
 #include "frontend/shell/praxo_shell.h"
 #include "frontend/views/text_logic.h"
@@ -335,6 +336,7 @@ void UnattendedSolverProgress(const int32_t* ints) {
 void UnattendedEngineWaits() {
     WriteReadyFile();
     StartSolve();
+    UnattendedOptionsCheck();
 }
 
 static void TypeIntoCommandWindow(const std::string& command) {
