@@ -29,7 +29,7 @@ const char* FrontEndErrorText(int code) {
     case 1016: return "Could not save file.";
     // The engine takes an export path of at most 200 characters.
     case 1017: return "The export file path is longer than 200 characters: %s";
-    default: return "";
+    default: return "An error has occurred.";
     }
 }
 

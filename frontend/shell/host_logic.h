@@ -23,10 +23,13 @@ constexpr int FE_ERROR_NO_COMMAND_WINDOW = 1008;
 constexpr int FE_ERROR_REPORT_MEMORY = 1009;
 constexpr int FE_ERROR_SAVE = 1016;
 constexpr int FE_ERROR_EXPORT_PATH = 1017;
-// The text of a front-end error number ("" when unknown).
+// The text of a front-end error number ("An error has occurred." when unknown).
 const char* FrontEndErrorText(int code);
 
 // Engine items read by the host.
+constexpr int ITEM_MODLINES = 5;       // lines of the engine's model text
+constexpr int ITEM_MODEL_LINE_INDEX = 21;  // start of the model's line index
+constexpr int ITEM_MODEL_LENGTH = 30;  // characters of the engine's model text
 constexpr int ITEM_OROUTE = 34;  // route output to the Command Window
 constexpr int ITEM_STAWIN = 35;
 constexpr int ITEM_WNLINE = 36;  // most Command Window lines

@@ -7,7 +7,10 @@
 #include <unistd.h>
 #include <wx/artprov.h>
 #include <wx/evtloop.h>
+#include <wx/config.h>
 #include <wx/filedlg.h>
+#include <wx/filehistory.h>
+#include <wx/html/helpctrl.h>
 #include <wx/numdlg.h>
 #include <wx/textdlg.h>
 #include <wx/toolbar.h>
@@ -27,11 +30,14 @@
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_arrays.h"
 #include "engine/solver/wrappers.h"
+#include "frontend/shell/app_dialogs.h"
+#include "frontend/shell/app_logic.h"
 #include "frontend/shell/options/options_sheet.h"
 #include "frontend/shell/prompt_dialogs.h"
 #include "frontend/shell/prompt_logic.h"
 #include "frontend/shell/status_window.h"
 #include "frontend/shell/unattended.h"
+#include "frontend/views/paste_functions.h"
 #include "frontend/views/text_logic.h"
 #include "frontend/views/text_views.h"
 
@@ -300,6 +306,14 @@ CPRAXOApp::CPRAXOApp() : output(*this, [this](int item) { return EngineItem(item
 
 CPRAXOApp::~CPRAXOApp() {
     output.CloseLog();
+    if (recentFiles != nullptr) {
+        if (!noDialogs) {
+            wxConfig settings("Praxo", "KORVA Systems, Inc.");
+            recentFiles->Save(settings);
+        }
+        delete recentFiles;
+        recentFiles = nullptr;
+    }
     std::free(work);
     work = nullptr;
     if (state != nullptr) {
@@ -356,19 +370,14 @@ void CPRAXOApp::InstallCallbacks() {
 }
 
 void CPRAXOApp::ParseCommandLine(const LaunchInfo& info) {
-    for (int i = 1; i < info.argc; ++i) {
-        std::string a = info.argv[i];
-        if (a.size() == 2 && (a[0] == '-' || a[0] == '/')) {
-            const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(a[1])));
-            std::string* target = letter == 'O' ? &openPath : letter == 'L' ? &logPath
-                                : letter == 'T' ? &takePath : nullptr;
-            if (target != nullptr && i + 1 < info.argc) *target = info.argv[++i];
-        } else if (a == "/Embedding" || a == "-Embedding" || a == "/Automation" || a == "-Automation") {
-            embedded = 1;
-        } else if (openPath.empty() && !a.empty() && a[0] != '-') {
-            openPath = a;  // a plain file argument opens like -O
-        }
-    }
+    std::vector<std::string> args;
+    for (int i = 1; i < info.argc; ++i) args.emplace_back(info.argv[i]);
+    const CommandLineValues v = ParseProgramArguments(args);
+    openPath = v.open;
+    logPath = v.log;
+    takePath = v.take;
+    takeGiven = v.hasTake;
+    if (v.embedded) embedded = 1;
 }
 
 bool CPRAXOApp::InitInstance(const LaunchInfo& info) {
@@ -405,8 +414,9 @@ bool CPRAXOApp::InitInstance(const LaunchInfo& info) {
         savedOptions.LoadFromEngine(*state);
     }
     Checkpoint(160);
-    helpFilePath = moduleDirectory + "Praxo_19_Users_Manual.chm";
-    if (!FileExists(helpFilePath.c_str())) helpFilePath = programDirectory + "Praxo_19_Users_Manual.chm";
+    // The program's HTML help book beside it.
+    helpFilePath = moduleDirectory + "help/praxo.hhp";
+    if (!FileExists(helpFilePath.c_str())) helpFilePath = programDirectory + "help/praxo.hhp";
 
     Checkpoint(170);
     // A limit of 0 ("None") means the default; limits of 2048 MB and more
@@ -446,6 +456,13 @@ bool CPRAXOApp::InitInstance(const LaunchInfo& info) {
     Checkpoint(370);
 
     frame = new CMainFrame();
+    // The recent-file list of 16 entries, kept in the program's settings.
+    recentFiles = new wxFileHistory(16, ID_RECENT_FILE_FIRST);
+    recentFiles->UseMenu(frame->recentMenu);
+    if (!noDialogs) {
+        wxConfig settings("Praxo", "KORVA Systems, Inc.");
+        recentFiles->Load(settings);
+    }
     // The status window starts hidden; the pause and pager dialogs keep
     // their places for the program's run.
     statusWindow = new CStatDlg(frame);
@@ -466,6 +483,7 @@ bool CPRAXOApp::InitInstance(const LaunchInfo& info) {
     frame->SetSize(wxGetClientDisplayRect());
     frame->Maximize(true);
     frame->Show(true);
+    ShowSplash();
     Checkpoint(540);
     Checkpoint(490);
     if (!openPath.empty()) {
@@ -474,13 +492,14 @@ bool CPRAXOApp::InitInstance(const LaunchInfo& info) {
     Checkpoint(500);
     if (!logPath.empty() && !output.OpenLog(logPath, false)) ShowError(FE_ERROR_LOG_OPEN);
     Checkpoint(520);
-    if (!takePath.empty()) QueueTake(takePath);
+    // -T without a file is taken too: the engine reports the empty name.
+    if (takeGiven) QueueTake(takePath);
     // Queued after -T, so the engine's take stack reads it first.
     if (FileExists("AUTOPX.DAT")) QueueTake("AUTOPX.DAT");
     // Without memory for the table no word is a keyword (comments are still coloured).
     keywords.SortKeywordTable();
     Checkpoint(550);
-    if (openPath.empty() && logPath.empty() && takePath.empty() && frame->CountMDIChildren() == 0) {
+    if (openPath.empty() && logPath.empty() && !takeGiven && frame->CountMDIChildren() == 0) {
         CTextDoc* d = OpenNewWindow(KIND_MODEL);
         if (d != nullptr && d->GetEditView() != nullptr) d->GetEditView()->SetFocus();
     }
@@ -609,6 +628,14 @@ void CPRAXOApp::MarkCommandWindowNotModified() {
 }
 
 CTextDoc* CPRAXOApp::OpenDocumentFile(const std::string& path) {
+    // MPS, MPI and LP files are imported as model text in a new window.
+    if (const int format = ImportFormatFromPath(path)) {
+        if (!IsEngineIdle()) {
+            ShowError(FE_ERROR_BUSY);
+            return nullptr;
+        }
+        return ImportModelFile(path, format);
+    }
     if (frame != nullptr) frame->CloseEmptyUntitled();
     std::string bytes, error;
     if (!ReadWholeFile(path, bytes, error)) {
@@ -624,6 +651,7 @@ CTextDoc* CPRAXOApp::OpenDocumentFile(const std::string& path) {
         d->frame->Destroy();
         return nullptr;
     }
+    AddToRecentFiles(path);
     return d;
 }
 
@@ -662,10 +690,6 @@ void CPRAXOApp::OnOptions() {
     if (!IsEngineIdle() || state == nullptr) return;
     COptionsPropertySheet sheet("Praxo Options", nullptr, lastOptionsPage);
     sheet.ShowModal();
-}
-
-void CPRAXOApp::OpenHelpTopic(int topic) {
-    Message("Help topic " + std::to_string(topic) + " of " + helpFilePath, "Praxo", wxOK | wxICON_INFORMATION);
 }
 
 void CPRAXOApp::MarkToolbarIndeterminate(int normal) {
@@ -714,20 +738,72 @@ void CPRAXOStatBar::UnlockPane0(const wxString& text) {
 
 // ================================================================ main frame
 
+namespace {
+struct ToolbarEntry {
+    int id;
+    const char* label;
+    wxArtID art;
+};
+// The toolbar's buttons with their labels and pictures.
+std::vector<ToolbarEntry> ToolbarEntries() {
+    struct Look {
+        int id;
+        const char* label;
+        wxArtID art;
+    };
+    static const Look looks[] = {
+        {ID_FILE_NEW, "New", wxART_NEW},
+        {ID_FILE_OPEN, "Open", wxART_FILE_OPEN},
+        {ID_FILE_SAVE, "Save", wxART_FILE_SAVE},
+        {ID_FILE_PRINT, "Print", wxART_PRINT},
+        {ID_EDIT_CUT, "Cut", wxART_CUT},
+        {ID_EDIT_COPY, "Copy", wxART_COPY},
+        {ID_EDIT_PASTE, "Paste", wxART_PASTE},
+        {ID_EDIT_UNDO, "Undo", wxART_UNDO},
+        {ID_EDIT_REDO, "Redo", wxART_REDO},
+        {ID_EDIT_FIND, "Find", wxART_FIND},
+        {ID_GOTO_LINE, "Go To Line", wxART_GOTO_LAST},
+        {ID_MATCH_PAREN, "Match Parenthesis", wxART_GO_FORWARD},
+        {ID_SOLVE, "Solve", wxART_EXECUTABLE_FILE},
+        {ID_SOLUTION, "Solution", wxART_REPORT_VIEW},
+        {ID_MATRIX_PICTURE, "Matrix Picture", wxART_LIST_VIEW},
+        {ID_OPTIONS, "Options", wxART_EXECUTABLE_FILE},
+        {ID_SEND_TO_BACK, "Send To Back", wxART_GO_BACK},
+        {ID_CLOSE_ALL, "Close All", wxART_CLOSE},
+        {ID_WINDOW_TILE, "Tile", wxART_NEW_DIR},
+        {ID_HELP_TOPICS, "Help Topics", wxART_HELP_BOOK},
+        {ID_CONTEXT_HELP, "Help", wxART_HELP},
+    };
+    std::vector<ToolbarEntry> out;
+    for (int id : TOOLBAR_BUTTONS) {
+        ToolbarEntry e{id, "", wxART_MISSING_IMAGE};
+        for (const Look& l : looks)
+            if (l.id == id) e = {id, l.label, l.art};
+        out.push_back(e);
+    }
+    return out;
+}
+}  // namespace
+
 CMainFrame::CMainFrame()
     : wxAuiMDIParentFrame(nullptr, wxID_ANY, "Praxo 19.0", wxDefaultPosition, wxSize(1024, 720)),
       clockTimer_(this, 0) {
     wxMenu* file = new wxMenu;
-    file->Append(ID_FILE_NEW, "&New\tCtrl+N");
+    file->Append(ID_FILE_NEW_DIALOG, "&New...");
     file->Append(ID_FILE_OPEN, "&Open...\tCtrl+O");
     file->Append(ID_FILE_CLOSE, "&Close");
     file->Append(ID_FILE_SAVE, "&Save\tCtrl+S");
     file->Append(ID_FILE_SAVE_AS, "Save &As...\tF5");
     file->AppendSeparator();
+    file->Append(ID_IMPORT_MPS, "&Import MPS File...");
     file->AppendCheckItem(ID_LOG_OUTPUT, "&Log Output...\tF9");
-    file->Append(ID_TAKE_COMMANDS, "&Take Commands...");
-    file->Append(ID_OPTIONS, "O&ptions...\tCtrl+I");
+    file->Append(ID_TAKE_COMMANDS, "&Take Commands...\tF11");
+    file->Append(ID_DATABASE_USER, "&Database User Info...");
     file->AppendSeparator();
+    file->Append(ID_FILE_PRINT, "&Print...\tCtrl+P");
+    file->Append(ID_FILE_PRINT_SETUP, "P&rint Setup...\tF8");
+    file->AppendSeparator();
+    recentMenu = file;
     file->Append(ID_APP_EXIT, "E&xit\tF10");
     wxMenu* edit = new wxMenu;
     edit->Append(ID_EDIT_UNDO, "&Undo\tCtrl+Z");
@@ -736,10 +812,36 @@ CMainFrame::CMainFrame()
     edit->Append(ID_EDIT_CUT, "Cu&t\tCtrl+X");
     edit->Append(ID_EDIT_COPY, "&Copy\tCtrl+C");
     edit->Append(ID_EDIT_PASTE, "&Paste\tCtrl+V");
+    wxMenu* paste = new wxMenu;
+    int pasteId = ID_PASTE_FUNCTION_FIRST;
+    wxMenu* distributions = nullptr;
+    for (const PasteFunctionGroup& g : PasteFunctionGroups()) {
+        wxMenu* group = new wxMenu;
+        for (const char* t : g.templates) {
+            // "&" would be taken for a mnemonic.
+            wxString caption = wxString::FromUTF8(t);
+            caption.Replace("&", "&&");
+            group->Append(pasteId++, caption);
+        }
+        const std::string name = g.name;
+        const size_t bar = name.find('|');
+        if (bar == std::string::npos) {
+            paste->AppendSubMenu(group, wxString::FromUTF8(name));
+        } else {
+            if (distributions == nullptr) {
+                distributions = new wxMenu;
+                paste->AppendSubMenu(distributions, wxString::FromUTF8(name.substr(0, bar)));
+            }
+            distributions->AppendSubMenu(group, wxString::FromUTF8(name.substr(bar + 1)));
+        }
+    }
+    pasteFunctionLast_ = pasteId - 1;
+    edit->AppendSubMenu(paste, "P&aste Function");
     edit->Append(ID_EDIT_SELECT_ALL, "Select A&ll");
     edit->AppendSeparator();
     edit->Append(ID_GOTO_LINE, "&Go To Line...\tCtrl+T");
     edit->Append(ID_MATCH_PAREN, "&Match Parenthesis\tCtrl+P");
+    edit->Append(ID_SELECT_FONT, "Select &Font...\tCtrl+J");
     edit->AppendSeparator();
     edit->AppendCheckItem(ID_BROWSER, "&Browser\tF4");
     wxMenu* solver = new wxMenu;
@@ -761,35 +863,45 @@ CMainFrame::CMainFrame()
     solver->Append(ID_DEBUG, "&Debug\tCtrl+D");
     solver->Append(ID_MODEL_STATISTICS, "&Model Statistics\tCtrl+E");
     solver->Append(ID_LOOK, "&Look...\tCtrl+L");
+    solver->AppendSeparator();
+    solver->Append(ID_OPTIONS, "O&ptions...\tCtrl+I");
     wxMenu* window = new wxMenu;
     window->Append(ID_COMMAND_WINDOW, "&Command Window\tCtrl+1");
     window->AppendCheckItem(ID_STATUS_WINDOW, "&Status Window\tCtrl+2");
     window->Append(ID_CLOSE_ALL, "Close &All\tCtrl+3");
+    window->Append(ID_CLOSE_ALL_EXCEPT, "Close All Except This");
     window->Append(ID_SEND_TO_BACK, "&Previous\tCtrl+B");
-    window->Append(ID_WINDOW_TILE, "&Tile");
+    window->Append(ID_WINDOW_TILE, "&Tile\tCtrl+4");
+    wxMenu* help = new wxMenu;
+    help->Append(ID_HELP_TOPICS, "&Help Topics");
+    help->AppendCheckItem(ID_AUTO_UPDATE, "Auto&Update");
+    help->AppendSeparator();
+    help->Append(ID_APP_ABOUT, "&About Praxo...");
     SetWindowMenu(nullptr);  // the program's own Window menu only
     wxMenuBar* bar = new wxMenuBar;
     bar->Append(file, "&File");
     bar->Append(edit, "&Edit");
     bar->Append(solver, "&Solver");
     bar->Append(window, "&Window");
+    bar->Append(help, "&Help");
     SetMenuBar(bar);
+    // Keys without a menu item of their own: F2 opens a model window of the
+    // default kind, F12 imports a classic command file.
+    wxAcceleratorEntry keys[] = {{wxACCEL_NORMAL, WXK_F2, ID_FILE_NEW}, {wxACCEL_NORMAL, WXK_F12, ID_IMPORT_CLASSIC},
+                                 {wxACCEL_CTRL | wxACCEL_SHIFT, '1', ID_COMMAND_WINDOW}};
+    SetAcceleratorTable(wxAcceleratorTable(3, keys));
 
     wxToolBar* tb = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT);
-    tb->AddTool(ID_FILE_NEW, "New", wxArtProvider::GetBitmap(wxART_NEW, wxART_TOOLBAR));
-    tb->AddTool(ID_FILE_OPEN, "Open", wxArtProvider::GetBitmap(wxART_FILE_OPEN, wxART_TOOLBAR));
-    tb->AddTool(ID_FILE_SAVE, "Save", wxArtProvider::GetBitmap(wxART_FILE_SAVE, wxART_TOOLBAR));
-    tb->AddSeparator();
-    tb->AddTool(ID_EDIT_CUT, "Cut", wxArtProvider::GetBitmap(wxART_CUT, wxART_TOOLBAR));
-    tb->AddTool(ID_EDIT_COPY, "Copy", wxArtProvider::GetBitmap(wxART_COPY, wxART_TOOLBAR));
-    tb->AddTool(ID_EDIT_PASTE, "Paste", wxArtProvider::GetBitmap(wxART_PASTE, wxART_TOOLBAR));
-    tb->AddSeparator();
-    tb->AddTool(ID_EDIT_UNDO, "Undo", wxArtProvider::GetBitmap(wxART_UNDO, wxART_TOOLBAR));
-    tb->AddTool(ID_EDIT_REDO, "Redo", wxArtProvider::GetBitmap(wxART_REDO, wxART_TOOLBAR));
-    tb->AddSeparator();
-    // Shown pressed while a solve runs.
-    tb->AddCheckTool(ID_SOLVE, "Solve", wxArtProvider::GetBitmap(wxART_EXECUTABLE_FILE, wxART_TOOLBAR), wxNullBitmap,
-                     "Solve");
+    for (const ToolbarEntry& e : ToolbarEntries()) {
+        if (e.id == 0) {
+            tb->AddSeparator();
+        } else if (e.id == ID_SOLVE) {
+            // Shown pressed while a solve runs.
+            tb->AddCheckTool(e.id, e.label, wxArtProvider::GetBitmap(e.art, wxART_TOOLBAR), wxNullBitmap, e.label);
+        } else {
+            tb->AddTool(e.id, e.label, wxArtProvider::GetBitmap(e.art, wxART_TOOLBAR), e.label);
+        }
+    }
     tb->Realize();
     // The TOOLBR and STABAR parameters of the options snapshot.
     if (theApp->savedOptions.Filled() && theApp->savedOptions.currentInt[30] == 0) tb->Hide();
@@ -909,10 +1021,18 @@ void CMainFrame::CloseEmptyUntitled() {
 }
 
 void CMainFrame::Tile() {
-    // Every window after the first gets a pane of its own beside the others.
+    if (CountMDIChildren() < 1) return;
+    // Unattended runs keep the last choice.
+    if (!theApp->noDialogs) {
+        CTileDlg dlg(this, theApp->tileVertical);
+        if (dlg.DoModal() != wxID_OK) return;
+        theApp->tileVertical = dlg.vertical;
+    }
+    // Every window after the first gets a pane of its own: horizontal tiling
+    // stacks them, vertical tiling puts them side by side.
     wxAuiNotebook* book = GetNotebook();
     if (book == nullptr) return;
-    for (size_t i = book->GetPageCount(); i-- > 1;) book->Split(i, i % 2 == 1 ? wxRIGHT : wxBOTTOM);
+    for (size_t i = book->GetPageCount(); i-- > 1;) book->Split(i, theApp->tileVertical ? wxRIGHT : wxBOTTOM);
 }
 
 void CMainFrame::SendToBack() {
@@ -961,23 +1081,58 @@ void CMainFrame::OnIdle(wxIdleEvent& event) {
     if (statusBar->GetStatusText(kPaneLine) != lc) statusBar->SetStatusText(lc, kPaneLine);
 }
 
+bool CMainFrame::CanSolveActiveModel() {
+    int other = 0;
+    CTextView* v = FindActiveView(other);
+    return v != nullptr && IsModelKind(v->document->kind) && v->GetLength() > 0 && theApp->IsEngineIdle() == 1;
+}
+
+bool CMainFrame::IsModelCommandEnabled() {
+    int other = 0;
+    CTextView* v = FindActiveView(other);
+    return v != nullptr && IsModelKind(v->document->kind) && theApp->IsEngineIdle() == 1 &&
+           (theApp->EngineItem(6) > 0 || theApp->EngineItem(7) > 0);
+}
+
+bool CMainFrame::IsToolWindowShown() { return theApp->statusWindow != nullptr && theApp->statusWindow->IsShown(); }
+
 void CMainFrame::OnUpdateUI(wxUpdateUIEvent& event) {
     int other = 0;
     CTextView* v = FindActiveView(other);
+    const int children = CountMDIChildren();
+    const bool graph = v != nullptr && v->document->kind == KIND_GRAPH;
     switch (event.GetId()) {
     case ID_TAKE_COMMANDS:
+    case ID_IMPORT_CLASSIC:
     case ID_OPTIONS: event.Enable(theApp->IsEngineIdle() == 1); break;
     case ID_GOTO_LINE:
     case ID_MATCH_PAREN: event.Enable(v != nullptr && v->GetLength() > 0); break;
-    case ID_EDIT_UNDO: event.Enable(v != nullptr && v->CanUndo()); break;
-    case ID_EDIT_REDO: event.Enable(v != nullptr && v->CanRedo()); break;
-    case ID_FILE_SAVE: event.Enable(CountMDIChildren() > 0); break;
+    case ID_SELECT_FONT: event.Enable(v != nullptr && v->GetSelectionStart() < v->GetSelectionEnd()); break;
+    case ID_EDIT_UNDO: event.Enable(v != nullptr && v->CanOwnUndo()); break;
+    case ID_EDIT_REDO: event.Enable(v != nullptr && v->CanOwnRedo()); break;
+    case ID_EDIT_COPY:
+    case ID_EDIT_CUT: event.Enable(v != nullptr && v->GetSelectionStart() < v->GetSelectionEnd()); break;
+    case ID_FILE_SAVE:
+    case ID_EDIT_PASTE: event.Enable(children > 0 && !graph); break;
+    case ID_FILE_SAVE_AS: event.Enable(v != nullptr && !graph); break;
+    case ID_FILE_PRINT_SETUP: event.Enable(v != nullptr); break;
     case ID_SEND_TO_BACK:
-    case ID_WINDOW_TILE: event.Enable(CountMDIChildren() > 1); break;
+    case ID_WINDOW_TILE: event.Enable(children > 1); break;
+    case ID_CLOSE_ALL: event.Enable(children > 0 || IsToolWindowShown()); break;
+    case ID_CLOSE_ALL_EXCEPT: event.Enable(children > 1); break;
     case ID_LOG_OUTPUT: event.Check(theApp->output.LogOpen()); break;
     case ID_STATUS_WINDOW: event.Check(theApp->statusWindow != nullptr && theApp->statusWindow->IsShown()); break;
+    case ID_AUTO_UPDATE: event.Check(false); break;  // updating is off on this platform
     case ID_SOLVE:
-    case ID_RANGE:
+        // Pressed while a solver run is in progress, and then always enabled.
+        if (theApp->solverRunning) {
+            event.Check(true);
+            event.Enable(true);
+        } else {
+            event.Check(false);
+            event.Enable(v != nullptr && IsModelKind(v->document->kind) && v->GetLength() > 0);
+        }
+        break;
     case ID_GENERATE_DISPLAY:
     case ID_GENERATE_QUIET:
     case ID_GENERATE_NONLINEAR:
@@ -988,12 +1143,23 @@ void CMainFrame::OnUpdateUI(wxUpdateUIEvent& event) {
     case ID_EXPORT_MPI:
     case ID_DEBUG:
     case ID_MODEL_STATISTICS:
-    case ID_LOOK: event.Enable(v != nullptr); break;
+    case ID_LOOK: event.Enable(CanSolveActiveModel()); break;
+    case ID_RANGE: event.Enable(IsModelCommandEnabled()); break;
+    // Not on this platform yet: printing, find, the solution dialog and the
+    // matrix picture.
+    case ID_FILE_PRINT:
+    case ID_EDIT_FIND:
+    case ID_SOLUTION:
+    case ID_MATRIX_PICTURE: event.Enable(false); break;
     case ID_BROWSER:
         event.Enable(v != nullptr && IsLanguageModelKind(v->document->kind));
         event.Check(v != nullptr && v->document->frame->splitter->hiddenColumn == -1);
         break;
-    default: event.Skip();
+    default:
+        if (event.GetId() >= ID_PASTE_FUNCTION_FIRST && event.GetId() <= pasteFunctionLast_)
+            event.Enable(v != nullptr && !graph);
+        else
+            event.Skip();
     }
 }
 
@@ -1002,13 +1168,28 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
     CTextView* v = FindActiveView(other);
     CTextDoc* d = v != nullptr ? v->document : nullptr;
     switch (event.GetId()) {
-    case ID_FILE_NEW: theApp->OpenNewWindow(KIND_MODEL); break;
-    case ID_FILE_OPEN: {
-        wxFileDialog dlg(this, "File Open ...", "", "", "Praxo Models (*.px4)|*.px4|Praxo Text Models (*.prx)|*.prx|Praxo Data (*.pxd)|*.pxd|Praxo Script (*.pxs)|*.pxs|Praxo Report (*.pxr)|*.pxr|All Files (*.*)|*.*",
-                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-        if (dlg.ShowModal() == wxID_OK) theApp->OpenDocumentFile(Narrow(dlg.GetPath()));
+    case ID_FILE_NEW:
+        if (theApp->OpenDefaultModelWindow() == nullptr) theApp->ShowError(FE_ERROR_NO_COMMAND_WINDOW);
         break;
-    }
+    case ID_FILE_NEW_DIALOG: theApp->OnFileNewDialog(); break;
+    case ID_IMPORT_MPS: theApp->OnImportMps(); break;
+    case ID_IMPORT_CLASSIC: theApp->OnImportClassic(); break;
+    case ID_OPTIONS:
+        if (theApp->IsEngineIdle()) theApp->OpenOptions();
+        break;
+    case ID_APP_ABOUT: theApp->OnAbout(); break;
+    case ID_AUTO_UPDATE:
+        // Updating is off here: the check is run and finds no update.
+        firstTimerTick_ = 1;
+        theApp->CheckForUpdates(1);
+        break;
+    case ID_HELP_TOPICS: theApp->OpenHelpTopic(0); break;
+    case ID_CONTEXT_HELP: theApp->OpenHelpTopic(0); break;
+    case ID_DATABASE_USER: theApp->OnDatabaseUser(); break;
+    case ID_FILE_PRINT_SETUP: theApp->OnPrintSetup(); break;
+    case ID_SELECT_FONT: if (v) v->SelectFont(); break;
+    case ID_CLOSE_ALL_EXCEPT: CloseAllExceptActive(); break;
+    case ID_FILE_OPEN: theApp->OnFileOpen(); break;
     case ID_FILE_CLOSE:
         if (GetActiveChild() != nullptr) GetActiveChild()->Close();
         break;
@@ -1018,39 +1199,25 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
     case ID_FILE_SAVE_AS:
         if (d != nullptr && !d->SaveAs()) theApp->ShowError(FE_ERROR_SAVE);
         break;
-    case ID_LOG_OUTPUT:
-        if (theApp->output.LogOpen()) {
-            theApp->output.CloseLog();
-        } else {
-            wxFileDialog dlg(this, "Log Output...", "", "", "All Files (*.*)|*.*", wxFD_SAVE);
-            if (dlg.ShowModal() == wxID_OK && !theApp->output.OpenLog(Narrow(dlg.GetPath()), false))
-                theApp->ShowError(FE_ERROR_LOG_OPEN);
-        }
-        break;
-    case ID_TAKE_COMMANDS: {
-        if (!theApp->IsEngineIdle()) break;
-        wxFileDialog dlg(this, "Take Commands", "", "", "Praxo Script (*.pxs)|*.pxs|All Files (*.*)|*.*",
-                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-        if (dlg.ShowModal() == wxID_OK) theApp->QueueTake(Narrow(dlg.GetPath()));
-        break;
-    }
+    case ID_LOG_OUTPUT: theApp->OnLogOutput(); break;
+    case ID_TAKE_COMMANDS: theApp->OnTakeCommands(); break;
     case ID_APP_EXIT:
         if (theApp->flags.loopStarted && theApp->IsEngineIdle() && theApp->SaveAllModified())
             theApp->flags.exiting = 1;
         else if (!theApp->flags.loopStarted)
             theApp->OnExit();
         break;
-    case ID_EDIT_UNDO: if (v) v->Undo(); break;
-    case ID_EDIT_REDO: if (v) v->Redo(); break;
-    case ID_EDIT_CUT: if (v) v->Cut(); break;
+    case ID_EDIT_UNDO: if (v) v->OwnUndo(); break;
+    case ID_EDIT_REDO: if (v) v->OwnRedo(); break;
+    case ID_EDIT_CUT: if (v) v->OwnCut(); break;
     case ID_EDIT_COPY: if (v) v->Copy(); break;
-    case ID_EDIT_PASTE: if (v) v->Paste(); break;
+    case ID_EDIT_PASTE: if (v) v->OwnPaste(); break;
     case ID_EDIT_SELECT_ALL: if (v) v->SelectAll(); break;
     case ID_MATCH_PAREN: if (v) v->MatchParenthesisCommand(); break;
     case ID_GOTO_LINE:
         if (v != nullptr) {
-            long line = wxGetNumberFromUser("Go to line:", "", "Go To Line", 1, 0, v->GetLineCount(), this);
-            if (line >= 0) v->GoToLine(static_cast<int>(line));
+            CGoToDlg dlg(this, 1, v->GetLineCount());
+            if (dlg.DoModal() == wxID_OK) v->GoToLine(dlg.line);
         }
         break;
     case ID_COMMAND_WINDOW:
@@ -1067,9 +1234,11 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
         }
         break;
     case ID_STATUS_WINDOW:
+        // Shows the status window, or hides it when it is shown.
         if (theApp->statusWindow != nullptr) {
-            theApp->statusWindow->Show(true);
-            theApp->statusWindow->Raise();
+            const bool shown = theApp->statusWindow->IsShown();
+            theApp->statusWindow->Show(!shown);
+            if (!shown) theApp->statusWindow->Raise();
         }
         break;
     case ID_SOLVE: if (d) d->OnSolve(); break;
@@ -1085,11 +1254,25 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
     case ID_MODEL_STATISTICS: if (d) d->OnModelStatistics(); break;
     case ID_RANGE: if (d) d->OnRange(); break;
     case ID_LOOK: if (d) d->OnLook(); break;
-    case ID_OPTIONS: theApp->OnOptions(); break;
     case ID_CLOSE_ALL: CloseAll(); break;
     case ID_SEND_TO_BACK: SendToBack(); break;
     case ID_WINDOW_TILE: Tile(); break;
-    default: event.Skip();
+    default:
+        if (event.GetId() >= ID_PASTE_FUNCTION_FIRST && event.GetId() <= pasteFunctionLast_) {
+            // The item's caption is the template pasted.
+            wxMenuItem* item = GetMenuBar()->FindItem(event.GetId());
+            if (v != nullptr && item != nullptr) v->PasteFunction(Narrow(item->GetItemLabelText()));
+        } else if (event.GetId() >= ID_RECENT_FILE_FIRST && event.GetId() < ID_RECENT_FILE_FIRST + 16 &&
+                   theApp->recentFiles != nullptr) {
+            const size_t i = static_cast<size_t>(event.GetId() - ID_RECENT_FILE_FIRST);
+            if (i < theApp->recentFiles->GetCount()) {
+                const std::string path = Narrow(theApp->recentFiles->GetHistoryFile(i));
+                if (theApp->OpenDocumentFile(path) == nullptr && !FileExists(path.c_str()))
+                    theApp->recentFiles->RemoveFileFromHistory(i);
+            }
+        } else {
+            event.Skip();
+        }
     }
 }
 

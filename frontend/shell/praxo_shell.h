@@ -31,6 +31,8 @@ class CMainFrame;
 class CStatDlg;
 class CPauseDlg;
 class CMoreDlg;
+class wxFileHistory;
+class wxHtmlHelpController;
 
 // Command identifiers (the program's own numbering).
 enum CommandId : int {
@@ -49,7 +51,6 @@ enum CommandId : int {
     ID_GOTO_LINE = 32773,
     ID_COMMAND_WINDOW = 32775,
     ID_TAKE_COMMANDS = 32776,
-    ID_OPTIONS = 32846,
     ID_LOG_OUTPUT = 32832,
     ID_CLOSE_ALL = 32842,
     ID_SEND_TO_BACK = 32843,
@@ -71,6 +72,25 @@ enum CommandId : int {
     ID_RANGE = 32837,
     ID_LOOK = 32845,
     ID_STATUS_WINDOW = 40090,
+    // Application commands, help and the smaller window commands.
+    ID_FILE_NEW_DIALOG = 32879,
+    ID_IMPORT_CLASSIC = 32777,
+    ID_IMPORT_MPS = 40011,
+    ID_OPTIONS = 32846,
+    ID_AUTO_UPDATE = 40026,
+    ID_APP_ABOUT = 57664,
+    ID_FILE_PRINT = 57607,
+    ID_FILE_PRINT_SETUP = 57606,
+    ID_EDIT_FIND = 57636,
+    ID_SOLUTION = 32836,
+    ID_MATRIX_PICTURE = 40002,
+    ID_HELP_TOPICS = 57667,
+    ID_CONTEXT_HELP = 57669,
+    ID_DATABASE_USER = 40021,
+    ID_SELECT_FONT = 32779,
+    ID_CLOSE_ALL_EXCEPT = 40424,
+    ID_RECENT_FILE_FIRST = 6100,  // 16 entries of the recent-file list
+    ID_PASTE_FUNCTION_FIRST = 6200,
 };
 
 class CPRAXOApp : public CommandWindowSink {
@@ -139,6 +159,35 @@ public:
     CTextDoc* FindCommandWindow();
     CTextDoc* OpenNewWindow(DocumentKind kind);
     CTextDoc* OpenDocumentFile(const std::string& path);
+    // The program's file dialog (open 1, save 0); filterIndex counts from 1.
+    // Returns 1 after OK (path set, filter index remembered) or Cancel (path
+    // emptied), 0 when the dialog itself fails.
+    int DoFileDialog(int open, std::string& path, const std::string& title, int helpContext,
+                     const std::string& defaultExtension, int filterIndex, const std::string& filter);
+    void OnFileOpen();
+    void OnFileNewDialog();
+    void OnLogOutput();
+    void OnAbout();
+    void ShowSplash();
+    void OnDatabaseUser();
+    void OnPrintSetup();
+    int CheckForUpdates(int interactive);
+    int logEcho = 0, logAppend = 0;
+    std::unique_ptr<wxHtmlHelpController> help;
+    std::string lastHelpPage;  // the help page last asked for  // the Log Output dialog's boxes
+    CTextDoc* OpenDefaultModelWindow();
+    CTextDoc* ImportModelFile(const std::string& path, int format);
+    void OnImportMps();
+    void OnTakeCommands();
+    void OnImportClassic();
+    int LoadEngineModelText(int setPath);
+    void AddToRecentFiles(const std::string& path);
+    wxFileHistory* recentFiles = nullptr;
+    int mpsFreeFormat = 0;  // the MPS format choice: 0 fixed, 1 free
+    int tileVertical = 0;   // the Tile dialog's last choice
+    DocumentKind DefaultModelKind() const;
+    int lastFilterIndex = 1;    // the filter last chosen in DoFileDialog
+    int dialogHelpContext = 0;  // help context of the dialog being shown
     bool SaveAllModified();
     void ShowError(int code, const std::string& path);
     void Message(const std::string& text, const std::string& title, long style);
@@ -160,6 +209,7 @@ public:
     std::string applicationName = "Praxo";
     std::string commandWindowInitialText = ": ";
     std::string openPath, logPath, takePath;  // -O, -L, -T
+    bool takeGiven = false;                   // -T given, also without a file
 
 private:
     StartupTrace* trace_ = nullptr;
@@ -199,10 +249,17 @@ public:
     void SendToBack();
     void Tile();
     void CloseEmptyUntitled();
-    void HideToolWindows(int closeStatus) {}
+    void HideToolWindows(int closeStatus);
+    void CloseAllExceptActive();
+    void PlaceSingleWindow();
+    void UpdateBrowserButton();
+    bool CanSolveActiveModel();
+    bool IsModelCommandEnabled();
+    bool IsToolWindowShown();
     void DoGiveHelp(const wxString& text, bool show) override;
 
     CPRAXOStatBar* statusBar = nullptr;
+    wxMenu* recentMenu = nullptr;  // the File menu, which lists the recent files
     wxGauge* progressCtrl = nullptr;
     ProgressState progress;
 
@@ -212,6 +269,7 @@ private:
     void OnIdle(wxIdleEvent&);
     void OnCommand(wxCommandEvent&);
     void OnUpdateUI(wxUpdateUIEvent&);
+    int pasteFunctionLast_ = 0;
     wxTimer clockTimer_;
     int clockHour_ = -1, clockMinute_ = -1;
     int firstTimerTick_ = 0;

@@ -2,11 +2,13 @@
 #include "frontend/views/text_views.h"
 
 #include <wx/filedlg.h>
+#include <wx/fontdlg.h>
 #include <wx/richmsgdlg.h>
 
 #include <ctime>
 
 #include "frontend/views/compound_file.h"
+#include "frontend/views/paste_functions.h"
 #include "frontend/views/syntax_coloring.h"
 #include "frontend/views/text_logic.h"
 
@@ -50,11 +52,12 @@ CTextView* CTextDoc::GetEditView() { return frame != nullptr ? frame->view : nul
 
 bool CTextDoc::IsEmpty() { return GetEditView() == nullptr || GetEditView()->GetLength() == 0; }
 
-bool CTextDoc::IsModified() { return GetEditView() != nullptr && GetEditView()->GetModify(); }
+bool CTextDoc::IsModified() { return GetEditView() != nullptr && (forcedModified != 0 || GetEditView()->GetModify()); }
 
 void CTextDoc::SetModified(bool modified) {
     CTextView* v = GetEditView();
     if (v == nullptr) return;
+    forcedModified = modified ? 1 : 0;
     if (!modified) v->SetSavePoint();
 }
 
@@ -221,6 +224,7 @@ CTextView::CTextView(wxWindow* parent, CTextDoc* doc) : wxStyledTextCtrl(parent,
     SetUseHorizontalScrollBar(true);
     Bind(wxEVT_STC_CHARADDED, &CTextView::OnCharAdded, this);
     Bind(wxEVT_KEY_DOWN, &CTextView::OnKeyDown, this);
+    Bind(wxEVT_CHAR, &CTextView::OnChar, this);
     Bind(wxEVT_STC_UPDATEUI, &CTextView::OnUpdateUI, this);
     Bind(wxEVT_STC_MODIFIED, &CTextView::OnModified, this);
     Bind(wxEVT_STC_STYLENEEDED, &CTextView::OnStyleNeeded, this);
@@ -303,10 +307,167 @@ void CTextView::OnCharAdded(wxStyledTextEvent& event) {
     }
 }
 
+namespace {
+// The text control as the undo history sees it.
+class ViewTarget : public EditTarget {
+public:
+    explicit ViewTarget(CTextView& v) : v_(v) {}
+    std::string GetRange(int start, int end) override {
+        start = std::clamp(start, 0, v_.GetLength());
+        end = std::clamp(end, start, v_.GetLength());
+        wxCharBuffer raw = v_.GetTextRangeRaw(start, end);
+        return std::string(raw.data() != nullptr ? raw.data() : "", static_cast<size_t>(end - start));
+    }
+    void ReplaceRange(int start, int end, const std::string& text) override {
+        v_.inOwnEdit = 1;
+        v_.SetTargetRange(start, end);
+        v_.ReplaceTargetRaw(text.c_str(), static_cast<int>(text.size()));
+        v_.inOwnEdit = 0;
+    }
+    void SetCaret(int position) override { v_.GotoPos(position); }
+
+private:
+    CTextView& v_;
+};
+}  // namespace
+
+void CTextView::OwnUndo() {
+    ViewTarget t(*this);
+    history.Undo(t);
+}
+
+void CTextView::OwnRedo() {
+    ViewTarget t(*this);
+    history.Redo(t);
+}
+
+void CTextView::OwnPaste() {
+    ViewTarget t(*this);
+    const int s = GetSelectionStart(), e = GetSelectionEnd();
+    const bool recorded = history.RecordPaste(t, s, e);
+    pasteLength = e - s;
+    inOwnEdit = recorded ? 1 : 0;
+    Paste();
+    inOwnEdit = 0;
+    if (recorded) history.AfterPaste(GetCurrentPos());
+    pasteLength = 0;
+}
+
+void CTextView::OwnCut() {
+    ViewTarget t(*this);
+    const int s = GetSelectionStart(), e = GetSelectionEnd();
+    if (s == e) return;
+    inOwnEdit = history.RecordCut(t, s, e) ? 1 : 0;
+    Cut();
+    inOwnEdit = 0;
+}
+
+void CTextView::OwnDelete(bool forward) {
+    ViewTarget t(*this);
+    const int s = GetSelectionStart(), e = GetSelectionEnd();
+    const bool recorded = forward ? history.RecordDelete(t, s, e) : history.RecordBackspace(t, s, e);
+    inOwnEdit = recorded ? 1 : 0;
+    if (forward)
+        Clear();
+    else
+        DeleteBack();
+    inOwnEdit = 0;
+}
+
+void CTextView::OwnType(const wxString& text) {
+    ViewTarget t(*this);
+    int s = GetSelectionStart(), e = GetSelectionEnd();
+    // Overwrite mode replaces the character after the caret, not a line end.
+    if (insertMode == 0 && s == e && s < GetLength() && GetCharAt(s) != '\r' && GetCharAt(s) != '\n') {
+        e = PositionAfter(s);
+        SetSelection(s, e);
+    }
+    const bool recorded = history.RecordTyping(t, s, e);
+    inOwnEdit = recorded ? 1 : 0;
+    if (text == "\n")
+        NewLine();
+    else
+        ReplaceSelection(text);
+    inOwnEdit = 0;
+    if (recorded) history.AfterTyping(GetCurrentPos());
+}
+
+void CTextView::PasteFunction(const std::string& caption) {
+    if (document->kind == KIND_GRAPH) return;
+    ViewTarget t(*this);
+    const int s = GetSelectionStart(), e = GetSelectionEnd();
+    const bool recorded = history.RecordPaste(t, s, e);
+    inOwnEdit = recorded ? 1 : 0;
+    ReplaceSelection(wxString::FromUTF8(PasteFunctionText(caption)));
+    inOwnEdit = 0;
+    if (recorded) history.AfterPaste(GetCurrentPos());
+}
+
 void CTextView::OnKeyDown(wxKeyEvent& event) {
-    if (event.GetKeyCode() == WXK_INSERT) insertMode = insertMode ? 0 : 1;
     theApp->lastKeystrokeTime = static_cast<int64_t>(std::time(nullptr));
+    const int key = event.GetKeyCode();
+    const int mods = event.GetModifiers();
+    if (key == WXK_INSERT && mods == wxMOD_NONE) insertMode = insertMode ? 0 : 1;
+    // The edits that the view's own history records.
+    if (mods == wxMOD_CONTROL && (key == 'Z' || key == 'Y' || key == 'V' || key == 'X')) {
+        if (key == 'Z') OwnUndo();
+        if (key == 'Y') OwnRedo();
+        if (key == 'V') OwnPaste();
+        if (key == 'X') OwnCut();
+        return;
+    }
+    if ((mods == wxMOD_SHIFT && key == WXK_INSERT) || (mods == wxMOD_SHIFT && key == WXK_DELETE)) {
+        if (key == WXK_INSERT) OwnPaste(); else OwnCut();
+        return;
+    }
+    if (mods == wxMOD_NONE && (key == WXK_DELETE || key == WXK_BACK)) {
+        OwnDelete(key == WXK_DELETE);
+        return;
+    }
+    if (mods == wxMOD_NONE && key == WXK_TAB) {
+        OwnType("\t");
+        return;
+    }
+    if ((mods == wxMOD_NONE || mods == wxMOD_SHIFT) && (key == WXK_RETURN || key == WXK_NUMPAD_ENTER)) {
+        OwnType("\n");
+        return;
+    }
     event.Skip();
+}
+
+void CTextView::SelectFont() {
+    const int s = GetSelectionStart(), e = GetSelectionEnd();
+    if (s >= e || theApp->noDialogs) return;
+    const int style = GetStyleAt(s);
+    wxFontData data;
+    data.SetInitialFont(StyleGetFont(style));
+    data.SetColour(StyleGetForeground(style));
+    data.EnableEffects(true);
+    wxFontDialog dlg(theApp->frame, data);
+    if (dlg.ShowModal() != wxID_OK || GetSelectionStart() >= GetSelectionEnd()) return;
+    // Each chosen font is a style of its own after the colouring styles.
+    static int next = 0;
+    const int id = STYLE_FONT_FIRST + (next++ % STYLE_FONT_COUNT);
+    StyleSetFont(id, dlg.GetFontData().GetChosenFont());
+    StyleSetForeground(id, dlg.GetFontData().GetColour());
+    coloringInProgress = 1;
+    StartStyling(GetSelectionStart());
+    SetStyling(GetSelectionEnd() - GetSelectionStart(), id);
+    coloringInProgress = 0;
+}
+
+void CTextView::OnChar(wxKeyEvent& event) {
+    const wxChar c = event.GetUnicodeKey();
+    const int mods = event.GetModifiers();
+    if (c == WXK_NONE || c < 32 || c == 127 || (mods & (wxMOD_CONTROL | wxMOD_ALT)) != 0) {
+        if (c == '\t' && (mods & (wxMOD_CONTROL | wxMOD_ALT)) == 0) {
+            OwnType("\t");
+            return;
+        }
+        event.Skip();
+        return;
+    }
+    OwnType(wxString(c));
 }
 
 void CTextView::OnUpdateUI(wxStyledTextEvent& event) {
@@ -316,7 +477,9 @@ void CTextView::OnUpdateUI(wxStyledTextEvent& event) {
 
 void CTextView::OnModified(wxStyledTextEvent& event) {
     const int type = event.GetModificationType();
-    if (type & (wxSTC_MOD_INSERTTEXT | wxSTC_MOD_DELETETEXT)) {
+    if ((type & (wxSTC_MOD_INSERTTEXT | wxSTC_MOD_DELETETEXT)) && !coloringInProgress) {
+        // A change that did not come through the history ends it.
+        if (!inOwnEdit) history.Clear();
         document->needsSend = 1;
         needsColoring = 1;
         // The changed range, in the text's positions after the change.

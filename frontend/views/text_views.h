@@ -7,6 +7,7 @@
 #include <wx/stc/stc.h>
 
 #include "frontend/shell/praxo_shell.h"
+#include "frontend/views/undo_history.h"
 
 class CTextDoc {
 public:
@@ -20,6 +21,7 @@ public:
     std::string windowName;
     std::string pathName;
     int32_t archiveMarker = 101356;
+    int forcedModified = 0;  // modified without an edit (an imported model)
     CSplitterFrame* frame = nullptr;
 
     CTextView* GetEditView();
@@ -74,6 +76,24 @@ public:
     void RecolorAroundChange();
     // Style numbers of the colours.
     static constexpr int STYLE_PLAIN = 0, STYLE_KEYWORD = 1, STYLE_COMMENT = 2;
+    static constexpr int STYLE_FONT_FIRST = 8, STYLE_FONT_COUNT = 24;  // fonts chosen with Select Font
+
+    // The view's own undo history (the control's is not used).
+    UndoHistory history;
+    int inOwnEdit = 0;
+    void OwnUndo();
+    void OwnRedo();
+    void OwnPaste();
+    void OwnCut();
+    bool CanOwnUndo() const { return history.CanUndo(); }
+    bool CanOwnRedo() const { return history.CanRedo(); }
+    // Deletes the selection or the character after (forward) or before the
+    // caret, as the Delete and Backspace keys do.
+    void OwnDelete(bool forward);
+    // Types one character (or a line break) at the caret.
+    void OwnType(const wxString& text);
+    void PasteFunction(const std::string& caption);
+    void SelectFont();
 
     void ResetFormat();
     void GoToLine(int line);
@@ -86,6 +106,7 @@ public:
 private:
     void OnCharAdded(wxStyledTextEvent&);
     void OnKeyDown(wxKeyEvent&);
+    void OnChar(wxKeyEvent&);
     void OnUpdateUI(wxStyledTextEvent&);
     void OnModified(wxStyledTextEvent&);
     void OnStyleNeeded(wxStyledTextEvent&);

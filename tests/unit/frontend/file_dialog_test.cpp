@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include "frontend/shell/file_dialog_logic.h"
+
+namespace {
+const char kOpen[] =
+    "Praxo Models (*.px4)|*.px4|Praxo Text Models (*.prx)|*.prx|Praxo Data (*.pxd)|*.pxd|"
+    "Excel (*.xl*)|*.xl*|Long (*.abcd)|*.abcd|All Files (*.*)|*.*||";
+}
+
+TEST(FileDialogLogic, EntryExtensionOnlyForOneShortPattern) {
+    EXPECT_EQ(FilterEntryExtension(kOpen, 0), ".px4");
+    EXPECT_EQ(FilterEntryExtension(kOpen, 2), ".pxd");
+    EXPECT_EQ(FilterEntryExtension(kOpen, 3), "");  // wild card in the extension
+    EXPECT_EQ(FilterEntryExtension(kOpen, 4), "");  // four characters
+    EXPECT_EQ(FilterEntryExtension(kOpen, 5), "");  // all files
+    EXPECT_EQ(FilterEntryExtension(kOpen, 6), "");
+    EXPECT_EQ(FilterEntryExtension(kOpen, -1), "");
+}
+
+TEST(FileDialogLogic, TypeChangeReplacesTheNamesExtension) {
+    struct Case {
+        int index;
+        const char* name;
+        bool changes;
+        const char* result;
+    } cases[] = {
+        {0, "m.prx", true, "m.px4"},
+        {0, "/home/u/dir.v2/m.prx", true, "/home/u/dir.v2/m.px4"},
+        {1, "m.px4", true, "m.prx"},
+        {0, "m", false, ""},                 // no extension: left alone
+        {0, "/home/u/dir.v2/m", false, ""},  // a dot in the directory only
+        {0, "\"a.prx\" \"b.prx\"", false, ""},
+        {5, "m.prx", false, ""},             // all files
+        {0, "m.px4", false, ""},             // already so
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        EXPECT_EQ(NameForFileType(kOpen, c.index, c.name, out), c.changes) << c.name;
+        if (c.changes) EXPECT_EQ(out, c.result);
+    }
+}
+
+TEST(FileDialogLogic, RangeNamePrefixIgnoresCase) {
+    const std::vector<std::string> names = {"Data", "ModelText", "model2"};
+    EXPECT_EQ(FindNameByPrefix(names, "MODEL"), 1);
+    EXPECT_EQ(FindNameByPrefix(names, "model2"), 2);
+    EXPECT_EQ(FindNameByPrefix(names, ""), 0);
+    EXPECT_EQ(FindNameByPrefix(names, "x"), -1);
+    EXPECT_STREQ(RangeNamesCaption(1), "Read Model from Excel Range...");
+    EXPECT_STREQ(RangeNamesCaption(0), "Write Model to Excel Range...");
+}
