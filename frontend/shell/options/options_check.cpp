@@ -110,6 +110,22 @@ struct OptionsCheck {
         }
     }
 
+    // A picture of the sheet beside the report (for a look at its layout).
+    void Picture(const std::string& name) {
+        sheet()->Raise();
+        sheet()->Update();
+        wxYield();
+        const wxRect r = sheet()->GetScreenRect();
+        wxScreenDC screen;
+        wxBitmap bitmap(r.GetWidth(), r.GetHeight());
+        wxMemoryDC memory(bitmap);
+        memory.Blit(0, 0, r.GetWidth(), r.GetHeight(), &screen, r.GetLeft(), r.GetTop());
+        memory.SelectObject(wxNullBitmap);
+        const size_t slash = path.find_last_of('/');
+        wxImage::AddHandler(new wxPNGHandler);
+        bitmap.SaveFile(wxString::FromUTF8(path.substr(0, slash + 1) + name), wxBITMAP_TYPE_PNG);
+    }
+
     void SaveFails();
     void Full();
 };
@@ -134,6 +150,7 @@ void OptionsCheck::Full() {
     Open();
     Step([this] {
         Put("first_page", PageCaption());
+        Picture("options_interface.png");
         sheet()->SelectPage(static_cast<int>(PageId::Linear));
         sheet()->OnCancel();
     });

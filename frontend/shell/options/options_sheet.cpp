@@ -293,6 +293,7 @@ COptionsPropertySheet::COptionsPropertySheet(const wxString& caption, wxWindow* 
     save_ = new wxButton(this, ID_SAVE, "&Save");
     apply_ = new wxButton(this, ID_APPLY_NOW, "&Apply");
     ok_ = new wxButton(this, wxID_OK, "&OK");
+    ok_->SetDefault();
     row->AddStretchSpacer();
     for (wxButton* b : {help, cancel, default_, save_, apply_, ok_}) {
         b->SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
