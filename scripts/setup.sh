@@ -20,11 +20,15 @@ done
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libedit-dev
           liblapacke-dev libopenblas-dev libboost-dev coinor-libclp-dev coinor-libcbc-dev
           coinor-libipopt-dev coinor-libbonmin-dev libwxgtk3.2-dev xvfb xauth
-          unixodbc-dev libsqliteodbc sqlite3 odbc-postgresql postgresql r-base-core)
+          unixodbc-dev libsqliteodbc sqlite3 odbc-postgresql postgresql r-base-core
+          libzip-dev libpugixml-dev libxlsxwriter-dev unzip python3)
 # The database link builds on the unixODBC driver manager; its tests use the
 # SQLite ODBC driver (sqlite3 makes their databases) and, when it is there, a
 # throwaway PostgreSQL server through psqlODBC. r-base-core gives Rscript,
-# which the R link starts as a separate process.
+# which the R link starts as a separate process. The spreadsheet link reads
+# and writes .xlsx workbooks with libzip and pugixml; its tests make
+# workbooks with libxlsxwriter (unit tests) and python3 (end-to-end cases)
+# and read the written cells back with unzip.
 # glpsol (translation of MathProg models), the clp and cbc programs, gnuplot
 # for the plot, GNU time for peak memory.
 if [ "$bench" -eq 1 ]; then packages+=(glpk-utils coinor-clp coinor-cbc gnuplot-nox time); fi

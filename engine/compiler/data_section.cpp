@@ -24,6 +24,7 @@
 #include "engine/datalinks/database_link.h"
 #include "engine/datalinks/link_arguments.h"
 #include "engine/datalinks/link_calls_standin.h"
+#include "xlsxlink.h"
 #include "engine/datalinks/text_input.h"
 #include "engine/kernel/clock.h"
 #include "engine/kernel/element_access.h"
@@ -898,7 +899,7 @@ void link_close(CompileContext& cx) {
         }
         case 273:  // @OLE(
             if (!workbook_input_arguments(cx)) return;
-            if (XLXINIT() == 0) return fail_message(cx, ERR_GENERAL_FAILURE_ATTEMPTING_LINK);
+            if (XLXINIT(cx.st.XLLINKW) == 0) return fail_message(cx, ERR_GENERAL_FAILURE_ATTEMPTING_LINK);
             return cx.fail(CSTAT_NOT_SUPPORTED);
         case 274:  // @ODBC(
             database_input(cx);

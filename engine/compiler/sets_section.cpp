@@ -18,6 +18,7 @@
 #include "engine/datalinks/database_link.h"
 #include "engine/datalinks/link_arguments.h"
 #include "engine/datalinks/link_calls_standin.h"
+#include "xlsxlink.h"
 #include "engine/datalinks/value_stores.h"
 #include "engine/kernel/command_args.h"
 #include "engine/kernel/console.h"
@@ -539,7 +540,7 @@ void link_list_close(CompileContext& cx) {
     if (g_decl.link_token == 273) {  // @OLE(
         const int32_t n = g_decl.link_texts;
         if (!(n <= 2 || n == dim + 1)) return fail_message(cx, ERR_INVALID_ARGUMENT_LIST_OLE);
-        if (XLXINIT() == 0) return fail_message(cx, ERR_GENERAL_FAILURE_ATTEMPTING_LINK);
+        if (XLXINIT(cx.st.XLLINKW) == 0) return fail_message(cx, ERR_GENERAL_FAILURE_ATTEMPTING_LINK);
         return cx.fail(CSTAT_NOT_SUPPORTED);  // reading the ranges arrives with the link
     }
     const int32_t n = g_decl.link_texts;  // @ODBC(

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/datalinks/link_calls_standin.h"
 #include "engine/kernel/console.h"
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/element_access.h"
@@ -17,6 +16,7 @@
 #include "engine/kernel/memory.h"
 #include "engine/kernel/name_tables.h"
 #include "engine/reports/model_title.h"
+#include "xlsxlink.h"
 
 namespace {
 
@@ -169,7 +169,7 @@ void APPEND_TEXT_LITERAL(WORKWORD* work, PRXTYPE& st, BLOCK_HANDLE& littext, int
 
 int32_t ACTIVE_WORKBOOK_NAME(PRXTYPE& st, char* name) {
     name[0] = TXTSENTINEL;
-    if (XLXINIT() == 0) return LFALSE;
+    if (XLXINIT(st.XLLINKW) == 0) return LFALSE;
     XLXGETNAMEOFACTIVEWORKBOOK(st.XLLINKW, name);
     return name[0] != TXTSENTINEL ? LTRUE : LFALSE;
 }
@@ -259,16 +259,18 @@ void SSARGS(WORKWORD* work, PRXTYPE& st, int32_t input, int32_t n, BLOCK_HANDLE&
     if (count == 2 && groups >= 2) {
         // One range shared by the objects: strips of it, one per object.
         if (is_true(input) && last_derived >= 2) return finish(2);
-        if (XLXINIT() == 0) return finish(6);
+        if (XLXINIT(st.XLLINKW) == 0) return finish(6);
         const std::string& book = lits[0];
         const std::string& range = lits[1];
-        if (!is_true(XLXOPENFILE(st.XLLINKW, book.data(), static_cast<int32_t>(book.size())))) {
+        if (!is_true(XLXOPENFILE(st.XLLINKW, book.c_str()))) {
             put_text_field(st.ERRTXT, sizeof st.ERRTXT, book);
             return finish(7);
         }
+        // The range's sheet, its top-left cell and size; the strips keep
+        // its rows and sheet.
+        char sheet[XLX_NAME_ROOM];
         int32_t a = 0, b = 0, c = 0, columns = 0;
-        const int32_t info = XLXGETRANGEINFO(st.XLLINKW, range.data(), static_cast<int32_t>(range.size()), book.data(),
-                                             static_cast<int32_t>(book.size()), a, b, c, columns);
+        const int32_t info = XLXGETRANGEINFO(st.XLLINKW, range.c_str(), sheet, a, b, c, columns);
         if (info != 0) {
             put_text_field(st.ERRTXT2, sizeof st.ERRTXT2, range);
             return finish(info == 5 ? 8 : 6);
@@ -279,10 +281,9 @@ void SSARGS(WORKWORD* work, PRXTYPE& st, int32_t input, int32_t n, BLOCK_HANDLE&
             return finish(9);
         }
         for (const Group& g : group_list) {
-            char name[kNameRoom + 1];
-            if (!is_true(XLXBUILDRANGE(st.XLLINKW, book.data(), static_cast<int32_t>(book.size()), a, b, c, g.width,
-                                       name)))
-                return finish(6);
+            char name[XLX_NAME_ROOM];
+            int32_t width = g.width;
+            if (!is_true(XLXBUILDRANGE(st.XLLINKW, sheet, a, b, c, width, name))) return finish(6);
             b += g.width;
             result.emplace_back(name, strnlen(name, kNameRoom));
         }
@@ -301,8 +302,11 @@ void SSARGS(WORKWORD* work, PRXTYPE& st, int32_t input, int32_t n, BLOCK_HANDLE&
                 result.push_back(lits[static_cast<size_t>(k)]);
                 continue;
             }
+            // A position's own object: its group, or with one range per
+            // column its column's entry (a derived set's column names its
+            // index set).
             Group g;
-            if (k <= groups) {
+            if (positions == groups) {
                 g = group_list[static_cast<size_t>(k - 1)];
             } else {
                 g.object = int_at(work, st, list.obj, k);

@@ -20,6 +20,7 @@
 #include "engine/datalinks/database_link.h"
 #include "engine/datalinks/include_files.h"
 #include "engine/datalinks/link_calls_standin.h"
+#include "xlsxlink.h"
 #include "engine/datalinks/list_report_standin.h"
 #include "engine/datalinks/table_display.h"
 #include "engine/datalinks/text_output.h"
@@ -150,8 +151,9 @@ Failure evaluator_failure(int32_t s) {
 // own message.
 Failure link_unavailable(WORKWORD* work, PRXTYPE& st, int32_t kind, const std::string& source, bool object_list) {
     if (kind == 2 || kind == 4) {
-        if (XLXINIT() == 0) return {ERR_GENERAL_FAILURE_ATTEMPTING_LINK, object_list ? RUN_SHEET_EXPORT : RUN_LINK_FAILED};
-        return {ERR_UNEXPECTED, RUN_BAD_OPERATION};
+        if (XLXINIT(st.XLLINKW) == 0)
+            return {ERR_GENERAL_FAILURE_ATTEMPTING_LINK, object_list ? RUN_SHEET_EXPORT : RUN_LINK_FAILED};
+        return {ERR_COMMAND_NOT_SUPPORTED, RUN_BAD_OPERATION};
     }
     // Caller memory.
     return {ERR_POINTER_NOT_SUPPORTED_PLATFORM, RUN_POINTER_FAILED};

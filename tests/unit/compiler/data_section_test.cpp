@@ -221,7 +221,7 @@ TEST_F(DataSection, LinksNeedTheirEnvironment) {
 TEST_F(DataSection, LinksReportTheirOwnFailure) {
     st().IFACECODE = 12;
     EXPECT_FALSE(compile("DATA: P = @OLE('x.xlsx', 'R'); ENDDATA"));
-    EXPECT_EQ(error_code(), 30) << output();
+    EXPECT_EQ(error_code(), 152) << output();
     EXPECT_FALSE(compile("DATA: P = @ODBC('src'); ENDDATA"));
     EXPECT_EQ(error_code(), 38) << output();
     EXPECT_FALSE(compile("DATA: P = @POINTER(1); ENDDATA"));
@@ -234,8 +234,8 @@ TEST_F(DataSection, WorkbookInputArgumentsAreCheckedBeforeTheLink) {
         int32_t code;
     };
     for (const Case& k : {
-             Case{"X, Y = @OLE('b.xlsx', 'RX', 'RY');", 30},  // one range per target: the link is needed
-             Case{"X, Y = @OLE('b.xlsx');", 30},              // ranges named after the targets
+             Case{"X, Y = @OLE('b.xlsx', 'RX', 'RY');", 152},  // one range per target: the link is needed
+             Case{"X, Y = @OLE('b.xlsx');", 152},              // ranges named after the targets
              Case{"X, Y = @OLE('b.xlsx', 'R1', 'R2', 'R3');", 33},
              Case{"X = @OLE(, 'R');", 226},                   // the active workbook: none is open
              Case{"X = @TEXT(, 'f');", 11},

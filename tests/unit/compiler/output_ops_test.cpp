@@ -192,7 +192,7 @@ TEST_F(LinkObjectLists, WorkbookStatementsThatNeedTheLinkReportItsFailure) {
     };
     for (const Case& k : {
              // One range shared by two objects is split through the open workbook.
-             Case{"DATA: @OLE('b.xlsx', 'R') = X, Y; ENDDATA", ERR_GENERAL_FAILURE_ATTEMPTING_LINK},
+             Case{"DATA: @OLE('b.xlsx', 'R') = X, Y; ENDDATA", ERR_UNABLE_TO_OPEN_FILE_2},
              // No workbook named: the active one.
              Case{"DATA: @OLE() = X; ENDDATA", ERR_DEFAULT_WORKBOOK_NOT_OPEN},
              Case{"DATA: @OLE(, 'R') = X; ENDDATA", ERR_DEFAULT_WORKBOOK_NOT_OPEN},

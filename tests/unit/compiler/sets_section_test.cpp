@@ -132,7 +132,7 @@ TEST_F(SetsSection, FortyEightParentsOfWhichOneHasTwoIndicesFail) {
 TEST_F(SetsSection, LinkListsReportTheLinksOwnFailure) {
     st().IFACECODE = 11;
     EXPECT_FALSE(compile("SETS: S /@OLE('book.xlsx', 'R')/; ENDSETS"));
-    EXPECT_EQ(error_code(), 30) << output();
+    EXPECT_EQ(error_code(), 152) << output();
 }
 
 TEST_F(SetsSection, LinkListsNeedTheirEnvironment) {

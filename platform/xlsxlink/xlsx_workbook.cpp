@@ -1,0 +1,750 @@
+// One .xlsx workbook in memory: see xlsx_workbook.h.
+#include "xlsx_workbook.h"
+
+#include <unistd.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <pugixml.hpp>
+#include <sstream>
+
+namespace xlsx {
+
+namespace {
+
+std::atomic<uint64_t> g_part_limit{kMaxPartBytes};
+
+constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_declaration;
+
+bool same_text(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+std::string trim(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+    return s.substr(b, e - b);
+}
+
+// Part names inside the package: "dir/file" joined with a relationship
+// target ("../x", "./x" or "/abs").
+std::string join_part(const std::string& dir, const std::string& target) {
+    std::string t = target;
+    std::vector<std::string> parts;
+    if (!t.empty() && t[0] == '/') {
+        t.erase(0, 1);
+    } else {
+        std::stringstream d(dir);
+        for (std::string p; std::getline(d, p, '/');)
+            if (!p.empty()) parts.push_back(p);
+    }
+    std::stringstream s(t);
+    for (std::string p; std::getline(s, p, '/');) {
+        if (p.empty() || p == ".") continue;
+        if (p == "..") {
+            if (!parts.empty()) parts.pop_back();
+            continue;
+        }
+        parts.push_back(p);
+    }
+    std::string out;
+    for (const std::string& p : parts) out += (out.empty() ? "" : "/") + p;
+    return out;
+}
+
+std::string dir_of(const std::string& part) {
+    const size_t slash = part.rfind('/');
+    return slash == std::string::npos ? std::string() : part.substr(0, slash);
+}
+
+std::string rels_of(const std::string& part) {
+    const size_t slash = part.rfind('/');
+    if (slash == std::string::npos) return "_rels/" + part + ".rels";
+    return part.substr(0, slash) + "/_rels/" + part.substr(slash + 1) + ".rels";
+}
+
+bool ends_with(const std::string& s, const char* tail) {
+    const size_t n = std::strlen(tail);
+    return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+
+// The text of a shared string item or an inline string: its own <t>, or
+// the <t> of its runs (phonetic runs left out).
+std::string string_item_text(const pugi::xml_node& item) {
+    std::string out;
+    for (pugi::xml_node child : item.children()) {
+        const std::string name = child.name();
+        if (name == "t") {
+            out += child.text().get();
+        } else if (name == "r") {
+            out += child.child("t").text().get();
+        }
+    }
+    return out;
+}
+
+// Column letters and row digits of a cell reference; false when malformed
+// or past the sheet limits. Either part may be missing when allowed.
+bool parse_cell(const std::string& s, int32_t& row, int32_t& column, bool& has_row, bool& has_column) {
+    size_t i = 0;
+    has_row = has_column = false;
+    if (i < s.size() && s[i] == '$') ++i;
+    int64_t col = 0;
+    size_t letters = 0;
+    while (i < s.size() && std::isalpha(static_cast<unsigned char>(s[i]))) {
+        col = col * 26 + (std::toupper(static_cast<unsigned char>(s[i])) - 'A' + 1);
+        if (++letters > 3) return false;
+        ++i;
+    }
+    if (letters > 0) {
+        if (col > kMaxColumns) return false;
+        has_column = true;
+        column = static_cast<int32_t>(col);
+    }
+    if (i < s.size() && s[i] == '$') {
+        if (letters == 0 && i != 0) return false;
+        ++i;
+    }
+    int64_t r = 0;
+    size_t digits = 0;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
+        r = r * 10 + (s[i] - '0');
+        if (++digits > 7) return false;
+        ++i;
+    }
+    if (i != s.size()) return false;
+    if (digits > 0) {
+        if (r < 1 || r > kMaxRows) return false;
+        has_row = true;
+        row = static_cast<int32_t>(r);
+    }
+    return has_row || has_column;
+}
+
+// Splits "sheet!rest" (the sheet possibly quoted, '' inside quotes); sheet
+// is empty and rest the whole text without a sheet part.
+bool split_sheet(const std::string& text, std::string& sheet, std::string& rest, bool& has_sheet) {
+    sheet.clear();
+    has_sheet = false;
+    if (!text.empty() && text[0] == '\'') {
+        size_t i = 1;
+        for (;; ++i) {
+            if (i >= text.size()) return false;
+            if (text[i] == '\'') {
+                if (i + 1 < text.size() && text[i + 1] == '\'') {
+                    sheet += '\'';
+                    ++i;
+                    continue;
+                }
+                break;
+            }
+            sheet += text[i];
+        }
+        if (i + 1 >= text.size() || text[i + 1] != '!') return false;
+        rest = text.substr(i + 2);
+        has_sheet = true;
+        return true;
+    }
+    const size_t bang = text.find('!');
+    if (bang == std::string::npos) {
+        rest = text;
+        return true;
+    }
+    sheet = text.substr(0, bang);
+    rest = text.substr(bang + 1);
+    has_sheet = true;
+    return true;
+}
+
+// Splits a name's formula at the commas between areas (not inside quotes).
+std::vector<std::string> split_areas(const std::string& formula) {
+    std::vector<std::string> out;
+    std::string cur;
+    bool quoted = false;
+    for (char ch : formula) {
+        if (ch == '\'') quoted = !quoted;
+        if (ch == ',' && !quoted) {
+            out.push_back(trim(cur));
+            cur.clear();
+            continue;
+        }
+        cur += ch;
+    }
+    out.push_back(trim(cur));
+    return out;
+}
+
+// Removes characters that XML 1.0 cannot hold.
+std::string xml_safe(const std::string& s) {
+    std::string out;
+    out.reserve(s.size());
+    for (char ch : s) {
+        const unsigned char u = static_cast<unsigned char>(ch);
+        if (u < 0x20 && u != '\t' && u != '\n' && u != '\r') continue;
+        out += ch;
+    }
+    return out;
+}
+
+std::string serialize(const pugi::xml_document& doc) {
+    std::ostringstream out;
+    doc.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    return out.str();
+}
+
+}  // namespace
+
+struct Workbook::Sheet {
+    pugi::xml_document doc;
+    bool changed = false;
+};
+
+struct Workbook::Impl {
+    zip_t* archive = nullptr;
+    pugi::xml_document workbook;
+    pugi::xml_document workbook_rels;
+    std::string workbook_rels_part;
+    ~Impl() {
+        if (archive) zip_discard(archive);
+    }
+};
+
+Workbook::Workbook() : impl_(std::make_unique<Impl>()) {}
+Workbook::~Workbook() = default;
+
+void set_part_limit(uint64_t bytes) { g_part_limit = bytes; }
+uint64_t part_limit() { return g_part_limit; }
+
+std::string column_letters(int32_t column) {
+    std::string s;
+    while (column > 0) {
+        const int32_t r = (column - 1) % 26;
+        s.insert(s.begin(), static_cast<char>('A' + r));
+        column = (column - 1) / 26;
+    }
+    return s;
+}
+
+std::string number_text(double value) {
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value);
+    return std::string(buf, res.ptr);
+}
+
+std::string reference(const std::string& sheet, const Area& area) {
+    bool plain = !sheet.empty() && !std::isdigit(static_cast<unsigned char>(sheet[0]));
+    for (char ch : sheet)
+        if (!(std::isalnum(static_cast<unsigned char>(ch)) || ch == '_' || ch == '.')) plain = false;
+    Area probe;
+    if (plain && parse_area(sheet, probe)) plain = false;  // a sheet named like a cell
+    std::string out;
+    if (plain) {
+        out = sheet;
+    } else {
+        out = "'";
+        for (char ch : sheet) out += ch == '\'' ? std::string("''") : std::string(1, ch);
+        out += "'";
+    }
+    out += "!$" + column_letters(area.col1) + "$" + std::to_string(area.row1);
+    if (area.row1 != area.row2 || area.col1 != area.col2)
+        out += ":$" + column_letters(area.col2) + "$" + std::to_string(area.row2);
+    return out;
+}
+
+bool parse_area(const std::string& text, Area& area) {
+    const std::string t = trim(text);
+    const size_t colon = t.find(':');
+    const std::string a = colon == std::string::npos ? t : t.substr(0, colon);
+    const std::string b = colon == std::string::npos ? t : t.substr(colon + 1);
+    int32_t r1 = 0, c1 = 0, r2 = 0, c2 = 0;
+    bool hr1, hc1, hr2, hc2;
+    if (!parse_cell(a, r1, c1, hr1, hc1) || !parse_cell(b, r2, c2, hr2, hc2)) return false;
+    if (hr1 != hr2 || hc1 != hc2) return false;
+    if (colon == std::string::npos && !(hr1 && hc1)) return false;
+    if (!hr1) r1 = 1, r2 = static_cast<int32_t>(kMaxRows);
+    if (!hc1) c1 = 1, c2 = static_cast<int32_t>(kMaxColumns);
+    area.row1 = std::min(r1, r2);
+    area.row2 = std::max(r1, r2);
+    area.col1 = std::min(c1, c2);
+    area.col2 = std::max(c1, c2);
+    return true;
+}
+
+int32_t Workbook::read_part(const std::string& name, std::string& text, bool required) {
+    text.clear();
+    zip_t* z = impl_->archive;
+    zip_stat_t sb;
+    zip_stat_init(&sb);
+    if (zip_stat(z, name.c_str(), 0, &sb) != 0) return required ? kFailed : kOk;
+    const uint64_t limit = g_part_limit;
+    if ((sb.valid & ZIP_STAT_SIZE) && sb.size > limit) return kNoMemory;
+    zip_file_t* f = zip_fopen(z, name.c_str(), 0);
+    if (!f) return kFailed;
+    // Never trust the stated size: read in pieces up to the cap.
+    char buf[65536];
+    for (;;) {
+        const zip_int64_t n = zip_fread(f, buf, sizeof buf);
+        if (n < 0) {
+            zip_fclose(f);
+            return kFailed;
+        }
+        if (n == 0) break;
+        if (text.size() + static_cast<uint64_t>(n) > limit) {
+            zip_fclose(f);
+            text.clear();
+            return kNoMemory;
+        }
+        text.append(buf, static_cast<size_t>(n));
+    }
+    zip_fclose(f);
+    return kOk;
+}
+
+int32_t Workbook::open(const std::string& path) {
+    impl_ = std::make_unique<Impl>();
+    loaded_.clear();
+    sheets_.clear();
+    sheet_parts_.clear();
+    names_.clear();
+    shared_.clear();
+    path_ = path;
+    int err = 0;
+    impl_->archive = zip_open(path.c_str(), ZIP_RDONLY, &err);
+    if (!impl_->archive) return kFailed;
+
+    std::string text;
+    int32_t s = 0;
+    // The package's main part: the officeDocument relationship of _rels/.rels.
+    workbook_part_ = "xl/workbook.xml";
+    if ((s = read_part("_rels/.rels", text, false)) != kOk) return s;
+    if (!text.empty()) {
+        pugi::xml_document rels;
+        if (!rels.load_buffer(text.data(), text.size(), kParseFlags)) return kFailed;
+        for (pugi::xml_node r : rels.document_element().children("Relationship"))
+            if (ends_with(r.attribute("Type").value(), "/officeDocument"))
+                workbook_part_ = join_part("", r.attribute("Target").value());
+    }
+    if ((s = read_part(workbook_part_, text, true)) != kOk) return s;
+    if (!impl_->workbook.load_buffer(text.data(), text.size(), kParseFlags)) return kFailed;
+    impl_->workbook_rels_part = rels_of(workbook_part_);
+    if ((s = read_part(impl_->workbook_rels_part, text, true)) != kOk) return s;
+    if (!impl_->workbook_rels.load_buffer(text.data(), text.size(), kParseFlags)) return kFailed;
+
+    std::map<std::string, std::string> targets;
+    std::string shared_part;
+    const std::string dir = dir_of(workbook_part_);
+    for (pugi::xml_node r : impl_->workbook_rels.document_element().children("Relationship")) {
+        const std::string target = join_part(dir, r.attribute("Target").value());
+        targets[r.attribute("Id").value()] = target;
+        if (ends_with(r.attribute("Type").value(), "/sharedStrings")) shared_part = target;
+    }
+    pugi::xml_node root = impl_->workbook.document_element();
+    for (pugi::xml_node sh : root.child("sheets").children("sheet")) {
+        // The relationship id is r:id; pugixml keeps the prefix in the name.
+        std::string id;
+        for (pugi::xml_attribute a : sh.attributes()) {
+            const std::string an = a.name();
+            if (an == "id" || ends_with(an, ":id")) id = a.value();
+        }
+        const auto t = targets.find(id);
+        sheets_.push_back(sh.attribute("name").value());
+        sheet_parts_.push_back(t == targets.end() ? std::string() : t->second);
+    }
+    for (pugi::xml_node dn : root.child("definedNames").children("definedName")) {
+        DefinedName n;
+        n.name = dn.attribute("name").value();
+        n.local_sheet = dn.attribute("localSheetId") ? dn.attribute("localSheetId").as_int(-1) : -1;
+        n.formula = trim(dn.text().get());
+        names_.push_back(n);
+    }
+    if (!shared_part.empty()) {
+        if ((s = read_part(shared_part, text, false)) != kOk) return s;
+        if (!text.empty()) {
+            pugi::xml_document doc;
+            if (!doc.load_buffer(text.data(), text.size(), kParseFlags)) return kFailed;
+            for (pugi::xml_node si : doc.document_element().children("si")) shared_.push_back(string_item_text(si));
+        }
+    }
+    return kOk;
+}
+
+int32_t Workbook::find_sheet(const std::string& name) const {
+    for (size_t i = 0; i < sheets_.size(); ++i)
+        if (same_text(sheets_[i], name)) return static_cast<int32_t>(i);
+    return -1;
+}
+
+int32_t Workbook::parse_areas(const std::string& formula, std::vector<Area>& areas) const {
+    std::string f = trim(formula);
+    if (!f.empty() && f[0] == '=') f.erase(0, 1);
+    for (const std::string& part : split_areas(f)) {
+        std::string sheet, rest;
+        bool has_sheet = false;
+        if (!split_sheet(part, sheet, rest, has_sheet)) return kNoRange;
+        Area a;
+        a.sheet = has_sheet ? find_sheet(sheet) : 0;
+        if (a.sheet < 0 || !parse_area(rest, a)) return kNoRange;
+        areas.push_back(a);
+    }
+    return kOk;
+}
+
+int32_t Workbook::resolve(const std::string& range, Area& area) const {
+    const std::string text = trim(range);
+    if (text.empty() || sheets_.empty()) return kNoRange;
+    std::string sheet, rest;
+    bool has_sheet = false;
+    if (!split_sheet(text, sheet, rest, has_sheet)) return kNoRange;
+    const DefinedName* found = nullptr;
+    int32_t sheet_index = 0;
+    if (has_sheet) {
+        sheet_index = find_sheet(sheet);
+        if (sheet_index < 0) return kNoRange;
+        for (const DefinedName& n : names_)
+            if (n.local_sheet == sheet_index && same_text(n.name, rest)) found = &n;
+    } else {
+        for (const DefinedName& n : names_)
+            if (n.local_sheet < 0 && same_text(n.name, rest)) found = &n;
+        if (!found)
+            for (const DefinedName& n : names_)
+                if (!found && same_text(n.name, rest)) found = &n;
+    }
+    if (found) {
+        std::vector<Area> areas;
+        if (parse_areas(found->formula, areas) != kOk) return kNoRange;
+        if (areas.size() != 1) return kNotContiguous;
+        area = areas[0];
+        return kOk;
+    }
+    Area a;
+    if (!parse_area(rest, a)) return kNoRange;
+    a.sheet = sheet_index;
+    area = a;
+    return kOk;
+}
+
+int32_t Workbook::load_sheet(int32_t sheet, Sheet*& out) {
+    out = nullptr;
+    if (sheet < 0 || sheet >= static_cast<int32_t>(sheets_.size())) return kNoRange;
+    auto it = loaded_.find(sheet);
+    if (it != loaded_.end()) {
+        out = it->second.get();
+        return kOk;
+    }
+    const std::string& part = sheet_parts_[static_cast<size_t>(sheet)];
+    if (part.empty()) return kFailed;
+    std::string text;
+    if (const int32_t s = read_part(part, text, true); s != kOk) return s;
+    auto sh = std::make_unique<Sheet>();
+    if (!sh->doc.load_buffer(text.data(), text.size(), kParseFlags)) return kFailed;
+    if (!sh->doc.document_element().child("sheetData")) return kFailed;
+    out = sh.get();
+    loaded_[sheet] = std::move(sh);
+    return kOk;
+}
+
+namespace {
+
+// Walks a sheet's rows and cells with their numbers (given or counted on
+// from the previous one); false when a number is malformed or out of range.
+template <typename RowFn>
+bool for_each_row(pugi::xml_node sheet_data, RowFn fn) {
+    int64_t prev = 0;
+    for (pugi::xml_node row : sheet_data.children("row")) {
+        int64_t r = prev + 1;
+        if (pugi::xml_attribute a = row.attribute("r")) {
+            const char* v = a.value();
+            int64_t x = 0;
+            const auto res = std::from_chars(v, v + std::strlen(v), x);
+            if (res.ec != std::errc() || *res.ptr != '\0') return false;
+            r = x;
+        }
+        if (r < 1 || r > kMaxRows) return false;
+        prev = r;
+        if (!fn(row, static_cast<int32_t>(r))) return false;
+    }
+    return true;
+}
+
+template <typename CellFn>
+bool for_each_cell(pugi::xml_node row, int32_t row_number, CellFn fn) {
+    int64_t prev = 0;
+    for (pugi::xml_node c : row.children("c")) {
+        int32_t col = static_cast<int32_t>(prev + 1);
+        if (pugi::xml_attribute a = c.attribute("r")) {
+            int32_t r = 0;
+            bool hr, hc;
+            if (!parse_cell(a.value(), r, col, hr, hc) || !hr || !hc || r != row_number) return false;
+        }
+        if (col < 1 || col > kMaxColumns) return false;
+        prev = col;
+        if (!fn(c, col)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int32_t Workbook::read(const Area& area, std::vector<PlacedCell>& cells) {
+    cells.clear();
+    Sheet* sh = nullptr;
+    if (const int32_t s = load_sheet(area.sheet, sh); s != kOk) return s;
+    bool bad = false;
+    const bool ok = for_each_row(sh->doc.document_element().child("sheetData"), [&](pugi::xml_node row, int32_t r) {
+        if (r < area.row1 || r > area.row2) return true;
+        return for_each_cell(row, r, [&](pugi::xml_node c, int32_t col) {
+            if (col < area.col1 || col > area.col2) return true;
+            PlacedCell p;
+            p.row = r;
+            p.column = col;
+            const std::string type = c.attribute("t").value();
+            pugi::xml_node v = c.child("v");
+            if (type == "inlineStr") {
+                p.cell.kind = CellKind::kText;
+                p.cell.text = string_item_text(c.child("is"));
+            } else if (type == "s") {
+                if (!v) return true;
+                const char* t = v.text().get();
+                size_t idx = 0;
+                const auto res = std::from_chars(t, t + std::strlen(t), idx);
+                if (res.ec != std::errc() || idx >= shared_.size()) {
+                    bad = true;
+                    return false;
+                }
+                p.cell.kind = CellKind::kText;
+                p.cell.text = shared_[idx];
+            } else if (type == "str" || type == "d") {
+                if (!v) return true;
+                p.cell.kind = CellKind::kText;
+                p.cell.text = v.text().get();
+            } else if (type == "e") {
+                p.cell.kind = CellKind::kError;
+                p.cell.text = v.text().get();
+            } else {  // "n", "b" or none: a number
+                if (!v) return true;
+                const std::string t = trim(v.text().get());
+                double x = 0;
+                const auto res = std::from_chars(t.data(), t.data() + t.size(), x);
+                if (t.empty() || res.ec != std::errc() || res.ptr != t.data() + t.size()) {
+                    p.cell.kind = CellKind::kError;
+                    p.cell.text = t;
+                } else {
+                    p.cell.kind = CellKind::kNumber;
+                    p.cell.number = x;
+                }
+            }
+            cells.push_back(std::move(p));
+            return true;
+        });
+    });
+    if (!ok || bad) {
+        cells.clear();
+        return kFailed;
+    }
+    std::stable_sort(cells.begin(), cells.end(), [](const PlacedCell& a, const PlacedCell& b) {
+        return a.row != b.row ? a.row < b.row : a.column < b.column;
+    });
+    return kOk;
+}
+
+namespace {
+
+void set_cell_value(pugi::xml_node c, const Cell& v) {
+    c.remove_attribute("t");
+    while (pugi::xml_node child = c.first_child()) c.remove_child(child);
+    switch (v.kind) {
+    case CellKind::kEmpty:
+        break;
+    case CellKind::kNumber:
+        if (std::isfinite(v.number)) {
+            c.append_child("v").text().set(number_text(v.number).c_str());
+        } else {
+            c.append_attribute("t") = "e";
+            c.append_child("v").text().set("#NUM!");
+        }
+        break;
+    case CellKind::kText: {
+        const std::string text = xml_safe(v.text);
+        c.append_attribute("t") = "inlineStr";
+        pugi::xml_node t = c.append_child("is").append_child("t");
+        if (!text.empty() && (std::isspace(static_cast<unsigned char>(text.front())) ||
+                              std::isspace(static_cast<unsigned char>(text.back()))))
+            t.append_attribute("xml:space") = "preserve";
+        t.text().set(text.c_str());
+        break;
+    }
+    case CellKind::kError:
+        c.append_attribute("t") = "e";
+        c.append_child("v").text().set(xml_safe(v.text).c_str());
+        break;
+    }
+}
+
+}  // namespace
+
+int32_t Workbook::write(const Area& area, const std::vector<Cell>& values) {
+    if (values.empty()) return kOk;
+    Sheet* sh = nullptr;
+    if (const int32_t s = load_sheet(area.sheet, sh); s != kOk) return s;
+    pugi::xml_node data = sh->doc.document_element().child("sheetData");
+    // The rows of the sheet by number, with their numbers written out.
+    std::map<int32_t, pugi::xml_node> rows;
+    if (!for_each_row(data, [&](pugi::xml_node row, int32_t r) {
+            if (rows.count(r)) return false;
+            rows[r] = row;
+            return true;
+        }))
+        return kFailed;
+    const int64_t n = std::min<int64_t>(static_cast<int64_t>(values.size()), area.cells());
+    const int64_t width = area.columns();
+    for (int64_t k = 0; k < n; ++k) {
+        const int32_t r = static_cast<int32_t>(area.row1 + k / width);
+        const int32_t col = static_cast<int32_t>(area.col1 + k % width);
+        pugi::xml_node row;
+        auto it = rows.lower_bound(r);
+        if (it != rows.end() && it->first == r) {
+            row = it->second;
+        } else {
+            row = it == rows.end() ? data.append_child("row") : data.insert_child_before("row", it->second);
+            row.append_attribute("r") = r;
+            rows[r] = row;
+        }
+        if (!row.attribute("r")) row.append_attribute("r") = r;
+        // The cell: found, or inserted before the first cell to its right.
+        pugi::xml_node cell, before;
+        if (!for_each_cell(row, r, [&](pugi::xml_node c, int32_t cc) {
+                if (cc == col) {
+                    cell = c;
+                    return false;
+                }
+                if (cc > col && !before) before = c;
+                return true;
+            }) &&
+            !cell)
+            return kFailed;
+        if (!cell) {
+            cell = before ? row.insert_child_before("c", before) : row.append_child("c");
+            cell.append_attribute("r") = (column_letters(col) + std::to_string(r)).c_str();
+        } else if (!cell.attribute("r")) {
+            cell.prepend_attribute("r") = (column_letters(col) + std::to_string(r)).c_str();
+        }
+        set_cell_value(cell, values[static_cast<size_t>(k)]);
+        // The row's span hint may no longer hold.
+        row.remove_attribute("spans");
+    }
+    sh->changed = true;
+    return kOk;
+}
+
+int32_t Workbook::save() {
+    if (!impl_->archive) return kFailed;
+    bool any = false;
+    for (auto& [i, sh] : loaded_) any = any || sh->changed;
+    if (!any) return kOk;
+
+    // Recalculate formulas on load: the cells they read have changed.
+    pugi::xml_node root = impl_->workbook.document_element();
+    pugi::xml_node calc = root.child("calcPr");
+    if (!calc) {
+        pugi::xml_node after;
+        for (const char* name : {"sheets", "functionGroups", "externalReferences", "definedNames"})
+            if (pugi::xml_node n = root.child(name)) after = n;
+        calc = after ? root.insert_child_after("calcPr", after) : root.append_child("calcPr");
+    }
+    if (!calc.attribute("fullCalcOnLoad")) calc.append_attribute("fullCalcOnLoad");
+    calc.attribute("fullCalcOnLoad") = "1";
+
+    // The calculation chain names formula cells, some of which may now be
+    // values: drop it (the spreadsheet program rebuilds it).
+    std::string chain_part;
+    pugi::xml_node rels_root = impl_->workbook_rels.document_element();
+    for (pugi::xml_node r = rels_root.child("Relationship"); r;) {
+        pugi::xml_node next = r.next_sibling("Relationship");
+        if (ends_with(r.attribute("Type").value(), "/calcChain")) {
+            chain_part = join_part(dir_of(workbook_part_), r.attribute("Target").value());
+            rels_root.remove_child(r);
+        }
+        r = next;
+    }
+    std::string content_types;
+    if (!chain_part.empty()) {
+        std::string text;
+        if (read_part("[Content_Types].xml", text, false) != kOk) return kFailed;
+        pugi::xml_document ct;
+        if (!text.empty() && ct.load_buffer(text.data(), text.size(), kParseFlags)) {
+            pugi::xml_node t = ct.document_element();
+            for (pugi::xml_node o = t.child("Override"); o;) {
+                pugi::xml_node next = o.next_sibling("Override");
+                if (join_part("", o.attribute("PartName").value()) == chain_part) t.remove_child(o);
+                o = next;
+            }
+            content_types = serialize(ct);
+        }
+    }
+
+    // Parts to replace; the buffers live until the archive is closed.
+    std::vector<std::pair<std::string, std::string>> parts;
+    parts.emplace_back(workbook_part_, serialize(impl_->workbook));
+    parts.emplace_back(impl_->workbook_rels_part, serialize(impl_->workbook_rels));
+    if (!content_types.empty()) parts.emplace_back("[Content_Types].xml", content_types);
+    for (auto& [i, sh] : loaded_)
+        if (sh->changed) parts.emplace_back(sheet_parts_[static_cast<size_t>(i)], serialize(sh->doc));
+
+    namespace fs = std::filesystem;
+    std::string tmp = path_ + ".XXXXXX";
+    const int fd = mkstemp(tmp.data());
+    if (fd < 0) return kFailed;
+    close(fd);
+    auto fail = [&]() {
+        std::error_code ec;
+        fs::remove(tmp, ec);
+        return kFailed;
+    };
+    std::error_code ec;
+    fs::copy_file(path_, tmp, fs::copy_options::overwrite_existing, ec);
+    if (ec) return fail();
+    fs::permissions(tmp, fs::status(path_, ec).permissions(), ec);
+    int err = 0;
+    zip_t* out = zip_open(tmp.c_str(), 0, &err);
+    if (!out) return fail();
+    for (const auto& [name, data] : parts) {
+        zip_source_t* src = zip_source_buffer(out, data.data(), data.size(), 0);
+        if (!src) {
+            zip_discard(out);
+            return fail();
+        }
+        if (zip_file_add(out, name.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+            zip_source_free(src);
+            zip_discard(out);
+            return fail();
+        }
+    }
+    if (!chain_part.empty()) {
+        const zip_int64_t idx = zip_name_locate(out, chain_part.c_str(), 0);
+        if (idx >= 0) zip_delete(out, static_cast<zip_uint64_t>(idx));
+    }
+    if (zip_close(out) != 0) {
+        zip_discard(out);
+        return fail();
+    }
+    if (std::rename(tmp.c_str(), path_.c_str()) != 0) return fail();
+    for (auto& [i, sh] : loaded_) sh->changed = false;
+    // Later reads of sheets not yet loaded come from the new file.
+    zip_discard(impl_->archive);
+    impl_->archive = zip_open(path_.c_str(), ZIP_RDONLY, &err);
+    return impl_->archive ? kOk : kFailed;
+}
+
+}  // namespace xlsx

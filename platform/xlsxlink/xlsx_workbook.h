@@ -1,0 +1,132 @@
+// One .xlsx workbook read into memory (libzip for the package, pugixml for
+// its parts), its ranges resolved and its cells read and written.
+//
+// A workbook is outside input: every part is read with a size cap, every
+// cell reference is checked against the sheet limits, and a part that does
+// not parse or does not hold what it should makes the call fail with a
+// status; nothing in a workbook can make this code crash or run away.
+//
+// A range is a defined name (workbook scope first, then any sheet's scope;
+// "Sheet!Name" picks a sheet's own name) or an A1 reference such as
+// 'Data Sheet'!$B$2:$B$4 (a reference without a sheet means the first
+// sheet). A name of several areas is not contiguous.
+//
+// Writes change the cells in memory; save() writes the changed parts into a
+// copy of the file beside it and renames the copy over the workbook, so an
+// interrupted save leaves the old workbook whole.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace xlsx {
+
+// Sheet limits of the file format.
+constexpr int64_t kMaxRows = 1048576;
+constexpr int64_t kMaxColumns = 16384;
+// The largest uncompressed part read by default; larger parts fail as too
+// large (kNoMemory). set_part_limit changes it for the whole process.
+constexpr uint64_t kMaxPartBytes = 128ull << 20;
+void set_part_limit(uint64_t bytes);
+uint64_t part_limit();
+
+// Statuses of the workbook calls (the link library's own numbers).
+enum Status : int32_t {
+    kOk = 0,
+    kFailed = 3,         // file missing or not a workbook, malformed part, save failed
+    kNoRange = 5,        // no such name or reference
+    kNoMemory = 6,       // a part beyond the size cap
+    kNotContiguous = 7,  // a name of several areas
+    kBadCell = 9,        // a value range holds text
+};
+
+// A rectangle of one sheet: rows and columns from 1, inclusive.
+struct Area {
+    int32_t sheet = 0;  // position in the workbook's sheet list, from 0
+    int32_t row1 = 1, col1 = 1, row2 = 1, col2 = 1;
+    int64_t rows() const { return int64_t{row2} - row1 + 1; }
+    int64_t columns() const { return int64_t{col2} - col1 + 1; }
+    int64_t cells() const { return rows() * columns(); }
+};
+
+enum class CellKind { kEmpty, kNumber, kText, kError };
+
+struct Cell {
+    CellKind kind = CellKind::kEmpty;
+    double number = 0;
+    std::string text;
+};
+
+// A non-empty cell of a range with its place.
+struct PlacedCell {
+    int32_t row = 0, column = 0;
+    Cell cell;
+};
+
+struct DefinedName {
+    std::string name;
+    int32_t local_sheet = -1;  // -1: workbook scope
+    std::string formula;       // as stored, e.g. Sheet1!$A$1:$B$2
+};
+
+class Workbook {
+public:
+    Workbook();
+    ~Workbook();
+    Workbook(const Workbook&) = delete;
+    Workbook& operator=(const Workbook&) = delete;
+
+    // Reads the package at path: kOk, kFailed or kNoMemory.
+    int32_t open(const std::string& path);
+    const std::string& path() const { return path_; }
+
+    const std::vector<std::string>& sheet_names() const { return sheets_; }
+    const std::vector<DefinedName>& names() const { return names_; }
+    // The sheet of that name (without regard to case), or -1.
+    int32_t find_sheet(const std::string& name) const;
+
+    // A defined name or an A1 reference: kOk, kNoRange or kNotContiguous.
+    int32_t resolve(const std::string& range, Area& area) const;
+
+    // The non-empty cells of area, row by row, each row left to right.
+    int32_t read(const Area& area, std::vector<PlacedCell>& cells);
+    // Writes values into the first values.size() cells of area, row by row
+    // (at most area.cells()); an empty cell clears the cell's value.
+    int32_t write(const Area& area, const std::vector<Cell>& values);
+    // Writes the changed parts through a temporary file renamed over the
+    // workbook, with recalculation on load. kOk or kFailed.
+    int32_t save();
+
+private:
+    struct Sheet;
+    int32_t read_part(const std::string& name, std::string& text, bool required);
+    int32_t load_sheet(int32_t sheet, Sheet*& out);
+    int32_t parse_areas(const std::string& formula, std::vector<Area>& areas) const;
+
+    std::string path_;
+    std::vector<std::string> sheets_;      // names in workbook order
+    std::vector<std::string> sheet_parts_;  // their part names in the package
+    std::vector<DefinedName> names_;
+    std::vector<std::string> shared_;       // shared strings
+    std::string workbook_part_;
+    std::map<int32_t, std::unique_ptr<Sheet>> loaded_;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// The absolute A1 reference of area on sheet, e.g. 'Data Sheet'!$B$2:$B$4
+// (a one-cell area gives 'Sheet'!$B$2); the sheet is quoted when needed.
+std::string reference(const std::string& sheet, const Area& area);
+// The column letters of column c (1 = A).
+std::string column_letters(int32_t column);
+// Parses a cell or area reference without sheet ("$A$1", "B2:C4", "A:C",
+// "2:5") into area's rows and columns; false when it is none or lies past
+// the sheet limits.
+bool parse_area(const std::string& text, Area& area);
+// A number as the shortest text that reads back to it (1 -> "1").
+std::string number_text(double value);
+
+}  // namespace xlsx

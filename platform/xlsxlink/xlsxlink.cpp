@@ -1,0 +1,258 @@
+// libxlsxlink: see xlsxlink.h.
+#include "xlsxlink.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "xlsx_workbook.h"
+
+namespace {
+
+struct Link {
+    std::unique_ptr<xlsx::Workbook> book;  // the active workbook, or none
+    // The file as last read or written by the link: reopening an unchanged
+    // file keeps the workbook in memory.
+    std::filesystem::file_time_type stamp{};
+    uintmax_t size = 0;
+};
+
+std::mutex links_mutex;
+std::map<int32_t, std::unique_ptr<Link>> links;
+int32_t next_handle = 1;
+
+Link* find_link(int32_t link) {
+    std::lock_guard<std::mutex> lock(links_mutex);
+    const auto it = links.find(link);
+    return it == links.end() ? nullptr : it->second.get();
+}
+
+// A name as passed: up to the byte 0, trailing blanks dropped.
+std::string name_text(const char* s) {
+    if (!s) return {};
+    std::string t(s, strnlen(s, 4096));
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.pop_back();
+    size_t b = 0;
+    while (b < t.size() && t[b] == ' ') ++b;
+    return t.substr(b);
+}
+
+void put_name(char* out, const std::string& s) {
+    const size_t n = std::min(s.size(), static_cast<size_t>(XLX_NAME_ROOM - 1));
+    std::memcpy(out, s.data(), n);
+    out[n] = '\0';
+}
+
+void remember_file(Link& l) {
+    std::error_code ec;
+    l.stamp = std::filesystem::last_write_time(l.book->path(), ec);
+    l.size = std::filesystem::file_size(l.book->path(), ec);
+}
+
+// The active workbook and the area of range, or a status.
+int32_t locate(int32_t link, const char* range, Link*& l, xlsx::Area& area) {
+    l = find_link(link);
+    if (!l || !l->book) return XLX_LINK_FAILED;
+    return l->book->resolve(name_text(range), area);
+}
+
+// Writes cells into a range: the shared tail of the three writes.
+int32_t put_cells(int32_t link, const char* range, const std::vector<xlsx::Cell>& values, int32_t& cells,
+                  int32_t* written) {
+    cells = 0;
+    if (written) *written = 0;
+    Link* l = nullptr;
+    xlsx::Area area;
+    if (const int32_t s = locate(link, range, l, area); s != XLX_OK) return s;
+    cells = static_cast<int32_t>(std::min<int64_t>(area.cells(), INT32_MAX));
+    if (area.cells() < static_cast<int64_t>(values.size())) return XLX_OK;
+    if (values.empty()) return XLX_OK;
+    if (const int32_t s = l->book->write(area, values); s != xlsx::kOk) return s;
+    if (l->book->save() != xlsx::kOk) {
+        // The file is as it was; so must the workbook in memory be.
+        const std::string path = l->book->path();
+        l->book->open(path);
+        remember_file(*l);
+        return XLX_LINK_FAILED;
+    }
+    remember_file(*l);
+    if (written) *written = static_cast<int32_t>(values.size());
+    return XLX_OK;
+}
+
+}  // namespace
+
+int32_t XLXINIT(int32_t& link) {
+    std::lock_guard<std::mutex> lock(links_mutex);
+    if (link != 0 && links.count(link)) return 1;
+    if (next_handle <= 0) next_handle = 1;
+    link = next_handle++;
+    links[link] = std::make_unique<Link>();
+    return 1;
+}
+
+int32_t XLXEXIT(int32_t& link) {
+    std::lock_guard<std::mutex> lock(links_mutex);
+    links.erase(link);
+    link = 0;
+    return 1;
+}
+
+int32_t XLXOPENFILE(int32_t& link, const char* file) {
+    Link* l = find_link(link);
+    if (!l) return 0;
+    const std::string path = name_text(file);
+    if (path.empty()) {
+        l->book.reset();
+        return 0;
+    }
+    if (l->book && l->book->path() == path) {
+        std::error_code e1, e2;
+        const auto stamp = std::filesystem::last_write_time(path, e1);
+        const auto size = std::filesystem::file_size(path, e2);
+        if (!e1 && !e2 && stamp == l->stamp && size == l->size) return 1;
+    }
+    auto book = std::make_unique<xlsx::Workbook>();
+    if (book->open(path) != xlsx::kOk) {
+        l->book.reset();
+        return 0;
+    }
+    l->book = std::move(book);
+    remember_file(*l);
+    return 1;
+}
+
+int32_t XLXGETNAMEOFACTIVEWORKBOOK(int32_t& link, char* name) {
+    Link* l = find_link(link);
+    const std::string path = l && l->book ? l->book->path() : std::string();
+    put_name(name, path);
+    return path.empty() ? 0 : 1;
+}
+
+int32_t XLXGETCELLCOUNT(int32_t& link, const char* range, int32_t& cells) {
+    cells = 0;
+    Link* l = nullptr;
+    xlsx::Area area;
+    if (const int32_t s = locate(link, range, l, area); s != XLX_OK) return s;
+    cells = static_cast<int32_t>(std::min<int64_t>(area.cells(), INT32_MAX));
+    return XLX_OK;
+}
+
+int32_t XLXGETRANGEINFO(int32_t& link, const char* range, char* sheet, int32_t& row, int32_t& column, int32_t& rows,
+                        int32_t& columns) {
+    sheet[0] = '\0';
+    row = column = rows = columns = 0;
+    Link* l = nullptr;
+    xlsx::Area area;
+    if (const int32_t s = locate(link, range, l, area); s != XLX_OK) return s;
+    put_name(sheet, l->book->sheet_names()[static_cast<size_t>(area.sheet)]);
+    row = area.row1;
+    column = area.col1;
+    rows = static_cast<int32_t>(area.rows());
+    columns = static_cast<int32_t>(area.columns());
+    return XLX_OK;
+}
+
+int32_t XLXBUILDRANGE(int32_t& link, const char* sheet, int32_t& row, int32_t& column, int32_t& rows,
+                      int32_t& columns, char* name) {
+    name[0] = '\0';
+    Link* l = find_link(link);
+    if (!l || !l->book) return 0;
+    const int32_t s = l->book->find_sheet(name_text(sheet));
+    if (s < 0 || row < 1 || column < 1 || rows < 1 || columns < 1) return 0;
+    const int64_t last_row = int64_t{row} + rows - 1, last_column = int64_t{column} + columns - 1;
+    if (last_row > xlsx::kMaxRows || last_column > xlsx::kMaxColumns) return 0;
+    xlsx::Area area;
+    area.sheet = s;
+    area.row1 = row;
+    area.col1 = column;
+    area.row2 = static_cast<int32_t>(last_row);
+    area.col2 = static_cast<int32_t>(last_column);
+    put_name(name, xlsx::reference(l->book->sheet_names()[static_cast<size_t>(s)], area));
+    return 1;
+}
+
+int32_t XLXGETVALUES(int32_t& link, const char* range, double* values, int32_t& capacity, int32_t& read,
+                     int32_t& cells, int32_t& more) {
+    read = cells = more = 0;
+    Link* l = nullptr;
+    xlsx::Area area;
+    if (const int32_t s = locate(link, range, l, area); s != XLX_OK) return s;
+    std::vector<xlsx::PlacedCell> found;
+    if (const int32_t s = l->book->read(area, found); s != xlsx::kOk) return s;
+    for (const xlsx::PlacedCell& c : found)
+        if (c.cell.kind != xlsx::CellKind::kNumber) return XLX_BAD_CELL;
+    if (found.size() > static_cast<size_t>(INT32_MAX)) return XLX_TOO_LARGE;
+    cells = static_cast<int32_t>(found.size());
+    read = std::min(cells, std::max(capacity, 0));
+    for (int32_t k = 0; k < read; ++k) values[k] = found[static_cast<size_t>(k)].cell.number;
+    more = cells > read ? 1 : 0;
+    return XLX_OK;
+}
+
+int32_t XLXGETSET(int32_t& link, const char* range, char* names, int32_t& capacity, int32_t& width, int32_t& count) {
+    count = 0;
+    Link* l = nullptr;
+    xlsx::Area area;
+    if (const int32_t s = locate(link, range, l, area); s != XLX_OK) return s;
+    std::vector<xlsx::PlacedCell> found;
+    if (const int32_t s = l->book->read(area, found); s != xlsx::kOk) return s;
+    if (found.size() > static_cast<size_t>(INT32_MAX)) return XLX_TOO_LARGE;
+    const int32_t n = static_cast<int32_t>(found.size());
+    if (n > capacity) {
+        count = n;
+        return XLX_BUFFER_SMALL;
+    }
+    const size_t w = static_cast<size_t>(std::max(width, 0));
+    for (int32_t k = 0; k < n; ++k) {
+        const xlsx::Cell& c = found[static_cast<size_t>(k)].cell;
+        const std::string text = c.kind == xlsx::CellKind::kNumber ? xlsx::number_text(c.number) : c.text;
+        char* out = names + static_cast<size_t>(k) * w;
+        std::memset(out, ' ', w);
+        std::memcpy(out, text.data(), std::min(w, text.size()));
+    }
+    count = n;
+    return XLX_OK;
+}
+
+int32_t XLXPUTMIXED(int32_t& link, const char* range, int32_t& n, const int32_t* kinds, const void* const* items,
+                    int32_t& cells, int32_t& written) {
+    std::vector<xlsx::Cell> values(static_cast<size_t>(std::max(n, 0)));
+    for (size_t k = 0; k < values.size(); ++k) {
+        if (kinds[k] == 1) {
+            values[k].kind = xlsx::CellKind::kText;
+            values[k].text = static_cast<const char*>(items[k]);
+        } else {
+            values[k].kind = xlsx::CellKind::kNumber;
+            values[k].number = *static_cast<const double*>(items[k]);
+        }
+    }
+    return put_cells(link, range, values, cells, &written);
+}
+
+int32_t XLXPUTVALUES(int32_t& link, const char* range, const double* values, int32_t& count, int32_t& cells) {
+    std::vector<xlsx::Cell> cellv(static_cast<size_t>(std::max(count, 0)));
+    for (size_t k = 0; k < cellv.size(); ++k) {
+        cellv[k].kind = xlsx::CellKind::kNumber;
+        cellv[k].number = values[k];
+    }
+    return put_cells(link, range, cellv, cells, nullptr);
+}
+
+int32_t XLXPUTSET(int32_t& link, const char* range, const char* names, int32_t& count, int32_t& width,
+                  int32_t& cells) {
+    std::vector<xlsx::Cell> cellv(static_cast<size_t>(std::max(count, 0)));
+    const size_t w = static_cast<size_t>(std::max(width, 0));
+    for (size_t k = 0; k < cellv.size(); ++k) {
+        std::string t(names + k * w, w);
+        while (!t.empty() && t.back() == ' ') t.pop_back();
+        cellv[k].kind = xlsx::CellKind::kText;
+        cellv[k].text = t;
+    }
+    return put_cells(link, range, cellv, cells, nullptr);
+}

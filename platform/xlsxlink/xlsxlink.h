@@ -1,0 +1,84 @@
+// libxlsxlink: the engine's spreadsheet link over .xlsx workbook files
+// (libzip + pugixml, see xlsx_workbook.h). A link object is reached through
+// a 32-bit handle number (the engine's link word); every call takes the link
+// word first and its other arguments by reference; texts are ended by the
+// byte 0 (trailing blanks of names are not part of them).
+//
+// Our choices:
+// - A workbook is an .xlsx file, named by its path. The active workbook is
+//   the one the link opened last, until XLXEXIT; at first there is none.
+// - A range is a defined name or an A1 reference such as
+//   'Data Sheet'!$B$2:$B$4 (as XLXBUILDRANGE gives). A name of several
+//   areas is not contiguous (7).
+// - Cells go row by row, each row left to right.
+// - Reading skips empty cells. A value range whose cells hold text fails
+//   (9): text is never read as 0. Set members are the cells' texts (a number
+//   as its shortest text, 1 for 1.0).
+// - Values go in as numbers or inline strings, and the workbook is marked to
+//   recalculate on load. Each write call saves the workbook through a
+//   temporary file renamed over it.
+//
+// Status codes: 0 success, 3 link failure (no link, no workbook, a file that
+// is not a readable workbook, a failed save), 5 range not found, 6 a part
+// too large, 7 range not contiguous, 8 buffer too small, 9 a text cell in a
+// value range.
+#pragma once
+
+#include <cstdint>
+
+constexpr int32_t XLX_OK = 0;
+constexpr int32_t XLX_LINK_FAILED = 3;
+constexpr int32_t XLX_NO_RANGE = 5;
+constexpr int32_t XLX_TOO_LARGE = 6;
+constexpr int32_t XLX_NOT_CONTIGUOUS = 7;
+constexpr int32_t XLX_BUFFER_SMALL = 8;
+constexpr int32_t XLX_BAD_CELL = 9;
+// Room of the text buffers the link fills (workbook, sheet and range
+// names), terminator included.
+constexpr int32_t XLX_NAME_ROOM = 801;
+
+// Starts the link when link is 0 (link = its handle) and keeps it
+// otherwise: nonzero when the link is ready.
+int32_t XLXINIT(int32_t& link);
+// Ends the link and forgets its workbook; link becomes 0. Returns 1.
+int32_t XLXEXIT(int32_t& link);
+// Opens the workbook file (its path; trailing blanks dropped) as the active
+// workbook: 1 when open, 0 when not (then none is active).
+int32_t XLXOPENFILE(int32_t& link, const char* file);
+// The active workbook's path into name (XLX_NAME_ROOM; empty when none):
+// 1 when there is one.
+int32_t XLXGETNAMEOFACTIVEWORKBOOK(int32_t& link, char* name);
+// The number of cells of a range (rows x columns) into cells.
+int32_t XLXGETCELLCOUNT(int32_t& link, const char* range, int32_t& cells);
+// A range's sheet name (into sheet, XLX_NAME_ROOM), its top-left row and
+// column (from 1) and its size.
+int32_t XLXGETRANGEINFO(int32_t& link, const char* range, char* sheet, int32_t& row, int32_t& column, int32_t& rows,
+                        int32_t& columns);
+// Names in name (XLX_NAME_ROOM) the area of rows x columns from (row,
+// column) of the sheet, as an A1 reference: 1 when it lies in the sheet, 0
+// when the sheet is unknown or the area passes the sheet limits.
+int32_t XLXBUILDRANGE(int32_t& link, const char* sheet, int32_t& row, int32_t& column, int32_t& rows,
+                      int32_t& columns, char* name);
+// Reads the numbers of a range into values (room for capacity): read =
+// values stored, cells = values the range holds, more = 1 when they did not
+// all fit.
+int32_t XLXGETVALUES(int32_t& link, const char* range, double* values, int32_t& capacity, int32_t& read,
+                     int32_t& cells, int32_t& more);
+// Reads the texts of a range's cells as names of width characters (cut,
+// blank-padded, no terminators) into names (room for capacity names):
+// count = names. 8 with count = the names needed when they do not fit.
+int32_t XLXGETSET(int32_t& link, const char* range, char* names, int32_t& capacity, int32_t& width, int32_t& count);
+// Writes n items into the range: item k is a number (kinds[k] 0, items[k]
+// its double) or a text (kinds[k] 1, items[k] its first character, ended by
+// 0). cells = the range's cells, written = values written.
+// The three writes leave a range with fewer cells than items as it was
+// (nothing written): the caller reports it as too small.
+int32_t XLXPUTMIXED(int32_t& link, const char* range, int32_t& n, const int32_t* kinds, const void* const* items,
+                    int32_t& cells, int32_t& written);
+// Writes count numbers into the range's first cells; cells = the range's
+// cells.
+int32_t XLXPUTVALUES(int32_t& link, const char* range, const double* values, int32_t& count, int32_t& cells);
+// As XLXPUTVALUES for count names of width characters (trailing blanks
+// dropped), written as texts.
+int32_t XLXPUTSET(int32_t& link, const char* range, const char* names, int32_t& count, int32_t& width,
+                  int32_t& cells);

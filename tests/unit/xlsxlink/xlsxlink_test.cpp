@@ -1,0 +1,388 @@
+// The spreadsheet link over .xlsx files: workbooks are made in each test
+// (libxlsxwriter for ordinary ones, libzip for hand-written parts), and what
+// the link writes is read back from the package's XML directly.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <xlsxwriter.h>
+#include <zip.h>
+
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <pugixml.hpp>
+#include <string>
+#include <vector>
+
+#include "xlsx_workbook.h"
+#include "xlsxlink.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class XlsxLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("xlsxlink_test_" + std::to_string(getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+        ASSERT_NE(XLXINIT(link_), 0);
+        ASSERT_NE(link_, 0);
+    }
+    void TearDown() override {
+        XLXEXIT(link_);
+        EXPECT_EQ(link_, 0);
+        xlsx::set_part_limit(xlsx::kMaxPartBytes);
+        fs::remove_all(dir_);
+    }
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+    // A workbook with a sheet "Data Sheet" (numbers in A2:C4, texts in E1:E4
+    // with a blank E3, a number in E5) and a sheet "Other", and names of
+    // every kind.
+    std::string make_book(const std::string& name = "book.xlsx") {
+        const std::string p = path(name);
+        lxw_workbook* wb = workbook_new(p.c_str());
+        lxw_worksheet* ws = workbook_add_worksheet(wb, "Data Sheet");
+        lxw_worksheet* other = workbook_add_worksheet(wb, "Other");
+        for (int r = 1; r <= 3; ++r)
+            for (int c = 0; c < 3; ++c) worksheet_write_number(ws, r, c, r * 10 + c, nullptr);
+        worksheet_write_string(ws, 0, 4, " ab-c", nullptr);
+        worksheet_write_string(ws, 1, 4, "x y", nullptr);
+        worksheet_write_string(ws, 3, 4, "last", nullptr);
+        worksheet_write_number(ws, 4, 4, 7, nullptr);
+        worksheet_write_string(ws, 5, 0, "text", nullptr);
+        worksheet_write_number(other, 0, 0, 99, nullptr);
+        workbook_define_name(wb, "Demand", "='Data Sheet'!$A$2:$C$4");
+        workbook_define_name(wb, "Names", "='Data Sheet'!$E$1:$E$5");
+        workbook_define_name(wb, "Mixed", "='Data Sheet'!$A$4:$A$6");
+        workbook_define_name(wb, "Out", "='Data Sheet'!$G$1:$H$3");
+        workbook_define_name(wb, "Small", "='Data Sheet'!$J$1:$J$2");
+        workbook_define_name(wb, "Two", "='Data Sheet'!$A$1:$A$2,'Data Sheet'!$C$1:$C$2");
+        workbook_define_name(wb, "Other!Local", "=Other!$A$1");
+        EXPECT_EQ(workbook_close(wb), LXW_NO_ERROR);
+        return p;
+    }
+
+    // A package of the given parts (name -> text), written with libzip.
+    std::string make_package(const std::string& name, const std::map<std::string, std::string>& parts) {
+        const std::string p = path(name);
+        int err = 0;
+        zip_t* z = zip_open(p.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+        EXPECT_NE(z, nullptr);
+        for (const auto& [part, text] : parts) {
+            zip_source_t* s = zip_source_buffer(z, text.data(), text.size(), 0);
+            zip_file_add(z, part.c_str(), s, ZIP_FL_OVERWRITE);
+        }
+        EXPECT_EQ(zip_close(z), 0);
+        return p;
+    }
+
+    // A minimal workbook of one sheet "S" with the given sheetData content.
+    std::string make_raw(const std::string& name, const std::string& sheet_data,
+                         const std::string& names = "<definedName name=\"R\">S!$A$1:$B$3</definedName>") {
+        const std::string ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                               "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+        return make_package(
+            name,
+            {{"_rels/.rels",
+              "<Relationships><Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+              "2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+             {"xl/workbook.xml", "<workbook " + ns + "><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"
+                                 "<definedNames>" + names + "</definedNames></workbook>"},
+             {"xl/_rels/workbook.xml.rels",
+              "<Relationships><Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+              "2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+             {"xl/worksheets/sheet1.xml", "<worksheet " + ns + "><sheetData>" + sheet_data + "</sheetData></worksheet>"}});
+    }
+
+    // A part of a package, read with libzip alone.
+    static std::string part_text(const std::string& p, const std::string& part) {
+        int err = 0;
+        zip_t* z = zip_open(p.c_str(), ZIP_RDONLY, &err);
+        if (!z) return {};
+        std::string out;
+        if (zip_file_t* f = zip_fopen(z, part.c_str(), 0)) {
+            char buf[4096];
+            for (zip_int64_t n; (n = zip_fread(f, buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+            zip_fclose(f);
+        }
+        zip_discard(z);
+        return out;
+    }
+
+    // The value of cell ref of the first sheet as stored: "n:<v>" for a
+    // number, "s:<text>" for an inline string, "" when absent.
+    static std::string stored_cell(const std::string& p, const std::string& ref) {
+        const std::string text = part_text(p, "xl/worksheets/sheet1.xml");
+        pugi::xml_document doc;
+        doc.load_string(text.c_str());
+        for (pugi::xml_node row : doc.child("worksheet").child("sheetData").children("row"))
+            for (pugi::xml_node c : row.children("c"))
+                if (ref == c.attribute("r").value()) {
+                    if (std::string(c.attribute("t").value()) == "inlineStr")
+                        return "s:" + std::string(c.child("is").child("t").text().get());
+                    return "n:" + std::string(c.child("v").text().get());
+                }
+        return "";
+    }
+
+    int32_t open(const std::string& p) { return XLXOPENFILE(link_, p.c_str()); }
+
+    fs::path dir_;
+    int32_t link_ = 0;
+};
+
+TEST_F(XlsxLinkTest, NoWorkbookIsActiveAtFirstAndOpenedOneIsActive) {
+    char name[XLX_NAME_ROOM];
+    EXPECT_EQ(XLXGETNAMEOFACTIVEWORKBOOK(link_, name), 0);
+    EXPECT_STREQ(name, "");
+    const std::string p = make_book();
+    EXPECT_EQ(open(p + "   ") & 1, 1);  // trailing blanks of a padded name
+    EXPECT_EQ(XLXGETNAMEOFACTIVEWORKBOOK(link_, name), 1);
+    EXPECT_EQ(name, p);
+    EXPECT_EQ(open(path("missing.xlsx")) & 1, 0);
+    EXPECT_EQ(XLXGETNAMEOFACTIVEWORKBOOK(link_, name), 0);
+    int32_t cells = 0;
+    EXPECT_EQ(XLXGETCELLCOUNT(link_, "Demand", cells), XLX_LINK_FAILED);
+}
+
+TEST_F(XlsxLinkTest, RangesByNameAndReference) {
+    ASSERT_EQ(open(make_book()), 1);
+    struct Case {
+        const char* range;
+        int32_t status, cells;
+    } cases[] = {
+        {"Demand", 0, 9},          {"demand", 0, 9},           {"'Data Sheet'!$B$2:$B$4", 0, 3},
+        {"'data sheet'!B2", 0, 1}, {"A1:B2", 0, 4},            {"Other!Local", 0, 1},
+        {"Local", 0, 1},           {"Two", XLX_NOT_CONTIGUOUS, 0}, {"Nowhere", XLX_NO_RANGE, 0},
+        {"Nope!A1", XLX_NO_RANGE, 0}, {"A0", XLX_NO_RANGE, 0}, {"XFE1", XLX_NO_RANGE, 0},
+        {"A1048577", XLX_NO_RANGE, 0}, {"", XLX_NO_RANGE, 0},
+    };
+    for (const Case& c : cases) {
+        int32_t cells = -1;
+        EXPECT_EQ(XLXGETCELLCOUNT(link_, c.range, cells), c.status) << c.range;
+        EXPECT_EQ(cells, c.cells) << c.range;
+    }
+    char sheet[XLX_NAME_ROOM];
+    int32_t row = 0, column = 0, rows = 0, columns = 0;
+    ASSERT_EQ(XLXGETRANGEINFO(link_, "Demand", sheet, row, column, rows, columns), 0);
+    EXPECT_STREQ(sheet, "Data Sheet");
+    EXPECT_EQ(row, 2);
+    EXPECT_EQ(column, 1);
+    EXPECT_EQ(rows, 3);
+    EXPECT_EQ(columns, 3);
+    EXPECT_EQ(XLXGETRANGEINFO(link_, "Nowhere", sheet, row, column, rows, columns), XLX_NO_RANGE);
+
+    char name[XLX_NAME_ROOM];
+    row = 2, column = 2, rows = 3, columns = 1;
+    ASSERT_EQ(XLXBUILDRANGE(link_, "Data Sheet", row, column, rows, columns, name), 1);
+    EXPECT_STREQ(name, "'Data Sheet'!$B$2:$B$4");
+    int32_t cells = 0;
+    EXPECT_EQ(XLXGETCELLCOUNT(link_, name, cells), 0);
+    EXPECT_EQ(cells, 3);
+    // Past the sheet limits, or on an unknown sheet: no range.
+    row = 1048576, column = 1, rows = 2, columns = 1;
+    EXPECT_EQ(XLXBUILDRANGE(link_, "Data Sheet", row, column, rows, columns, name), 0);
+    row = 1, column = 16384, rows = 1, columns = 2;
+    EXPECT_EQ(XLXBUILDRANGE(link_, "Data Sheet", row, column, rows, columns, name), 0);
+    row = 1, column = 1, rows = 1, columns = 1;
+    EXPECT_EQ(XLXBUILDRANGE(link_, "Nope", row, column, rows, columns, name), 0);
+    ASSERT_EQ(XLXBUILDRANGE(link_, "Other", row, column, rows, columns, name), 1);
+    EXPECT_STREQ(name, "Other!$A$1");
+}
+
+TEST_F(XlsxLinkTest, ReadsValuesRowByRowAndRefusesText) {
+    ASSERT_EQ(open(make_book()), 1);
+    double v[16];
+    int32_t capacity = 16, read = 0, cells = 0, more = 0;
+    ASSERT_EQ(XLXGETVALUES(link_, "Demand", v, capacity, read, cells, more), 0);
+    ASSERT_EQ(read, 9);
+    EXPECT_EQ(cells, 9);
+    EXPECT_EQ(more, 0);
+    const double want[] = {10, 11, 12, 20, 21, 22, 30, 31, 32};
+    for (int k = 0; k < 9; ++k) EXPECT_EQ(v[k], want[k]);
+    capacity = 4;
+    ASSERT_EQ(XLXGETVALUES(link_, "Demand", v, capacity, read, cells, more), 0);
+    EXPECT_EQ(read, 4);
+    EXPECT_EQ(cells, 9);
+    EXPECT_EQ(more, 1);
+    // A4 is 30, A5 empty (skipped), A6 text: a read error, never 0.
+    capacity = 16;
+    EXPECT_EQ(XLXGETVALUES(link_, "Mixed", v, capacity, read, cells, more), XLX_BAD_CELL);
+    EXPECT_EQ(XLXGETVALUES(link_, "Gone", v, capacity, read, cells, more), XLX_NO_RANGE);
+}
+
+TEST_F(XlsxLinkTest, ReadsNamesWithBlankCellsSkipped) {
+    ASSERT_EQ(open(make_book()), 1);
+    char names[4 * 8];
+    int32_t capacity = 2, width = 8, count = 0;
+    EXPECT_EQ(XLXGETSET(link_, "Names", names, capacity, width, count), XLX_BUFFER_SMALL);
+    EXPECT_EQ(count, 4);
+    capacity = 4;
+    ASSERT_EQ(XLXGETSET(link_, "Names", names, capacity, width, count), 0);
+    ASSERT_EQ(count, 4);
+    EXPECT_EQ(std::string(names, 32), " ab-c   x y     last    7       ");
+    EXPECT_EQ(XLXGETSET(link_, "Two", names, capacity, width, count), XLX_NOT_CONTIGUOUS);
+}
+
+TEST_F(XlsxLinkTest, WritesMixedValuesAndSavesThroughTemporaryFile) {
+    const std::string p = make_book();
+    chmod(p.c_str(), 0640);
+    ASSERT_EQ(open(p), 1);
+    const double a = 1.5, b = -2;
+    const char* t = "a<b & \"c\"";
+    const char* u = " lead";
+    const int32_t kinds[] = {0, 1, 0, 1, 0};
+    const double c = 1e-7;
+    const void* items[] = {&a, t, &b, u, &c};
+    int32_t n = 5, cells = 0, written = 0;
+    ASSERT_EQ(XLXPUTMIXED(link_, "Out", n, kinds, items, cells, written), 0);
+    EXPECT_EQ(cells, 6);
+    EXPECT_EQ(written, 5);
+    EXPECT_EQ(stored_cell(p, "G1"), "n:1.5");
+    EXPECT_EQ(stored_cell(p, "H1"), "s:a<b & \"c\"");
+    EXPECT_EQ(stored_cell(p, "G2"), "n:-2");
+    EXPECT_EQ(stored_cell(p, "H2"), "s: lead");
+    EXPECT_EQ(stored_cell(p, "G3"), "n:1e-07");
+    EXPECT_EQ(stored_cell(p, "H3"), "");
+    EXPECT_EQ(stored_cell(p, "B2"), "n:11");  // untouched cells keep their values
+    EXPECT_NE(part_text(p, "xl/workbook.xml").find("fullCalcOnLoad=\"1\""), std::string::npos);
+    EXPECT_EQ(fs::status(p).permissions() & fs::perms::all, fs::perms(0640));
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(dir_)) files += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 1);  // no temporary file left behind
+
+    // Written values read back through the link, also after a reopen.
+    ASSERT_EQ(open(p), 1);
+    char names[6 * 4];
+    int32_t capacity = 6, width = 4, count = 0;
+    ASSERT_EQ(XLXGETSET(link_, "Out", names, capacity, width, count), 0);
+    EXPECT_EQ(std::string(names, 20), "1.5 a<b -2   lea1e-0");
+
+    // Numbers and names of the export calls.
+    const double vals[] = {4, 5};
+    int32_t two = 2;
+    ASSERT_EQ(XLXPUTVALUES(link_, "'Data Sheet'!$A$10:$A$12", vals, two, cells), 0);
+    EXPECT_EQ(cells, 3);
+    EXPECT_EQ(stored_cell(p, "A10"), "n:4");
+    EXPECT_EQ(stored_cell(p, "A11"), "n:5");
+    const char set[] = "ALPHA   BETA    ";
+    width = 8;
+    ASSERT_EQ(XLXPUTSET(link_, "'Data Sheet'!K1:K2", set, two, width, cells), 0);
+    EXPECT_EQ(stored_cell(p, "K1"), "s:ALPHA");
+    EXPECT_EQ(stored_cell(p, "K2"), "s:BETA");
+}
+
+TEST_F(XlsxLinkTest, TooSmallRangeIsLeftAsItWas) {
+    const std::string p = make_book();
+    ASSERT_EQ(open(p), 1);
+    const std::string before = part_text(p, "xl/worksheets/sheet1.xml");
+    const double vals[] = {1, 2, 3};
+    int32_t n = 3, cells = 0;
+    ASSERT_EQ(XLXPUTVALUES(link_, "Small", vals, n, cells), 0);
+    EXPECT_EQ(cells, 2);
+    EXPECT_EQ(part_text(p, "xl/worksheets/sheet1.xml"), before);
+    EXPECT_EQ(XLXPUTVALUES(link_, "Two", vals, n, cells), XLX_NOT_CONTIGUOUS);
+    EXPECT_EQ(XLXPUTVALUES(link_, "Gone", vals, n, cells), XLX_NO_RANGE);
+}
+
+TEST_F(XlsxLinkTest, CellKindsOfHandWrittenParts) {
+    // Inline and formula strings, booleans, errors, cells without r.
+    const std::string p = make_raw("raw.xlsx",
+                                   "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>in</t></is></c>"
+                                   "<c r=\"B1\" t=\"str\"><f>X</f><v>fs</v></c></row>"
+                                   "<row r=\"2\"><c t=\"b\"><v>1</v></c><c><v>2.5</v></c></row>"
+                                   "<row><c r=\"A3\" t=\"e\"><v>#N/A</v></c></row>");
+    ASSERT_EQ(open(p), 1);
+    char names[6 * 4];
+    int32_t capacity = 6, width = 4, count = 0;
+    ASSERT_EQ(XLXGETSET(link_, "R", names, capacity, width, count), 0);
+    ASSERT_EQ(count, 5);
+    EXPECT_EQ(std::string(names, 20), "in  fs  1   2.5 #N/A");
+    double v[4];
+    int32_t read = 0, cells = 0, more = 0;
+    capacity = 4;
+    EXPECT_EQ(XLXGETVALUES(link_, "R", v, capacity, read, cells, more), XLX_BAD_CELL);
+    EXPECT_EQ(XLXGETVALUES(link_, "S!A2:B2", v, capacity, read, cells, more), 0);
+    EXPECT_EQ(read, 2);
+    EXPECT_EQ(v[1], 2.5);
+}
+
+TEST_F(XlsxLinkTest, MalformedWorkbooksFailCleanly) {
+    // Not a zip at all; a package without a workbook part.
+    { FILE* f = fopen(path("junk.xlsx").c_str(), "w"); fputs("not a workbook", f); fclose(f); }
+    EXPECT_EQ(open(path("junk.xlsx")), 0);
+    EXPECT_EQ(open(make_package("empty.xlsx", {{"a.txt", "x"}})), 0);
+    // Sheet XML that does not parse, a shared string index past the table,
+    // a cell reference past the sheet limits, a row number that is no number.
+    const char* bad_sheets[] = {
+        "<row r=\"1\"><c r=\"A1\"><v>1</v></c>",
+        "<row r=\"1\"><c r=\"A1048577\"><v>1</v></c></row>",
+        "<row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row>",
+        "<row r=\"x\"><c r=\"A1\"><v>1</v></c></row>",
+        "<row r=\"2000000\"><c r=\"A2000000\"><v>1</v></c></row>",
+    };
+    // A shared string index past the table cannot be read (a write over
+    // the cell is fine).
+    ASSERT_EQ(open(make_raw("shared.xlsx", "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>7</v></c></row>")), 1);
+    {
+        char names[8];
+        int32_t capacity = 2, width = 4, count = 0;
+        EXPECT_EQ(XLXGETSET(link_, "R", names, capacity, width, count), XLX_LINK_FAILED);
+    }
+    int k = 0;
+    for (const char* data : bad_sheets) {
+        const std::string p = make_raw("bad" + std::to_string(k++) + ".xlsx", data);
+        ASSERT_EQ(open(p), 1) << data;  // the workbook part itself is sound
+        double v[4];
+        int32_t capacity = 4, read = 0, cells = 0, more = 0;
+        EXPECT_EQ(XLXGETVALUES(link_, "R", v, capacity, read, cells, more), XLX_LINK_FAILED) << data;
+        const double one = 1;
+        int32_t n = 1;
+        EXPECT_EQ(XLXPUTVALUES(link_, "R", &one, n, cells), XLX_LINK_FAILED) << data;
+    }
+    // A name that is no reference is no range.
+    ASSERT_EQ(open(make_raw("ref.xlsx", "", "<definedName name=\"R\">#REF!</definedName>"
+                                            "<definedName name=\"F\">OFFSET(S!$A$1,0,0)</definedName>")),
+              1);
+    int32_t cells = 0;
+    EXPECT_EQ(XLXGETCELLCOUNT(link_, "R", cells), XLX_NO_RANGE);
+    EXPECT_EQ(XLXGETCELLCOUNT(link_, "F", cells), XLX_NO_RANGE);
+}
+
+TEST_F(XlsxLinkTest, UncompressedSizeIsCapped) {
+    // A sheet that inflates past the cap is refused before it is parsed.
+    std::string rows;
+    for (int r = 1; r <= 2000; ++r) rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>1</v></c></row>";
+    const std::string p = make_raw("big.xlsx", rows);
+    xlsx::set_part_limit(16 * 1024);
+    ASSERT_EQ(open(p), 1);
+    double v[4];
+    int32_t capacity = 4, read = 0, cells = 0, more = 0;
+    EXPECT_EQ(XLXGETVALUES(link_, "R", v, capacity, read, cells, more), XLX_TOO_LARGE);
+    xlsx::set_part_limit(xlsx::kMaxPartBytes);
+    ASSERT_EQ(open(p), 1);
+    EXPECT_EQ(XLXGETVALUES(link_, "R", v, capacity, read, cells, more), 0);
+    EXPECT_EQ(read, 3);
+}
+
+TEST_F(XlsxLinkTest, WritingCreatesRowsAndCellsInOrder) {
+    const std::string p = make_raw("order.xlsx", "<row r=\"2\"><c r=\"B2\"><v>5</v></c></row>");
+    ASSERT_EQ(open(p), 1);
+    const double vals[] = {1, 2, 3, 4, 5, 6};
+    int32_t n = 6, cells = 0;
+    ASSERT_EQ(XLXPUTVALUES(link_, "R", vals, n, cells), 0);
+    const std::string text = part_text(p, "xl/worksheets/sheet1.xml");
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(text.c_str()));
+    std::string seen;
+    for (pugi::xml_node row : doc.child("worksheet").child("sheetData").children("row"))
+        for (pugi::xml_node c : row.children("c"))
+            seen += std::string(c.attribute("r").value()) + "=" + c.child("v").text().get() + " ";
+    EXPECT_EQ(seen, "A1=1 B1=2 A2=3 B2=4 A3=5 B3=6 ");
+    // The workbook now asks for recalculation and still reads.
+    EXPECT_NE(part_text(p, "xl/workbook.xml").find("<calcPr fullCalcOnLoad=\"1\""), std::string::npos);
+}
+
+}  // namespace
