@@ -799,6 +799,8 @@ CMainFrame::CMainFrame()
     file->AppendCheckItem(ID_LOG_OUTPUT, "&Log Output...\tF9");
     file->Append(ID_TAKE_COMMANDS, "&Take Commands...\tF11");
     file->Append(ID_DATABASE_USER, "&Database User Info...");
+    file->Append(ID_READ_MODEL_FROM_RANGE, "Read Model from Range...\tCtrl+Alt+R");
+    file->Append(ID_WRITE_MODEL_TO_RANGE, "Write Model to Range...\tCtrl+Alt+W");
     file->AppendSeparator();
     file->Append(ID_FILE_PRINT, "&Print...\tCtrl+P");
     file->Append(ID_FILE_PRINT_SETUP, "P&rint Setup...\tF8");
@@ -1174,6 +1176,8 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
     case ID_FILE_NEW_DIALOG: theApp->OnFileNewDialog(); break;
     case ID_IMPORT_MPS: theApp->OnImportMps(); break;
     case ID_IMPORT_CLASSIC: theApp->OnImportClassic(); break;
+    case ID_READ_MODEL_FROM_RANGE: theApp->OnReadModelFromRange(); break;
+    case ID_WRITE_MODEL_TO_RANGE: theApp->OnWriteModelToRange(); break;
     case ID_OPTIONS:
         if (theApp->IsEngineIdle()) theApp->OpenOptions();
         break;

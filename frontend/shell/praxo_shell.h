@@ -77,6 +77,8 @@ enum CommandId : int {
     ID_IMPORT_CLASSIC = 32777,
     ID_IMPORT_MPS = 40011,
     ID_OPTIONS = 32846,
+    ID_READ_MODEL_FROM_RANGE = 40614,
+    ID_WRITE_MODEL_TO_RANGE = 40609,
     ID_AUTO_UPDATE = 40026,
     ID_APP_ABOUT = 57664,
     ID_FILE_PRINT = 57607,
@@ -142,6 +144,12 @@ public:
     void OnOptions();
     void OpenOptions() { OnOptions(); }
     int lastOptionsPage = 0;
+
+    // A model in a workbook range; the workbook and the range are offered
+    // again by the next command in either direction.
+    void OnReadModelFromRange();
+    void OnWriteModelToRange();
+    std::string rangeWorkbookPath, rangeName;
 
     int EventLoop(char* buffer, int width, int& count, int& quit);
     void PumpWaiting();
