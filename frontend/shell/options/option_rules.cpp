@@ -115,7 +115,7 @@ std::string NamedValueText(const std::vector<NamedValue>& names, int value) {
     return format_int(value);
 }
 
-bool SpinStepText(const CPRAXOTolerances& saved, std::string& text, int delta, int slot, int noneValue,
+bool SpinStepField(const CPRAXOTolerances& saved, std::string& text, int delta, int slot, int noneValue,
                   bool threadsRule) {
     int none = 0, error = 0;
     int64_t old = ParseIntField(text, none, error);
@@ -561,7 +561,7 @@ bool SpinField(const OptionPage& page, PageValues& v, int f, int delta, const CP
     const std::string before = text;
     int named = 0;
     if (field.rule == R::Named && ValueOfName(field.names, text, named)) text = format_int(named);
-    SpinStepText(saved, text, delta, field.slot, field.spinNone, field.rule == R::Threads);
+    SpinStepField(saved, text, delta, field.slot, field.spinNone, field.rule == R::Threads);
     if (field.rule == R::Named) {
         int none = 0, error = 0;
         const int value = ParseIntField(text, none, error);

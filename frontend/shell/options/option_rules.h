@@ -52,7 +52,7 @@ constexpr int NO_NONE_VALUE = -2147483647 - 1;
 // true is returned, or text stays and false. noneValue is 0 or NO_NONE_VALUE;
 // threadsRule reads an unreadable text as the threads field does. Bounds are
 // those of the saved options, the minimum taken as it stands.
-bool SpinStepText(const CPRAXOTolerances& saved, std::string& text, int delta, int slot, int noneValue,
+bool SpinStepField(const CPRAXOTolerances& saved, std::string& text, int delta, int slot, int noneValue,
                   bool threadsRule);
 
 // ---------------------------------------------------------------- page tables

@@ -206,13 +206,9 @@ wxWindow* COptionsPage::ApplyToEngine() {
     CPRAXOTolerances t = EngineSnapshot();
     if (wxWindow* bad = FindInvalidField(t)) return bad;
     StorePage(spec, values, t);
-    if (spec.id == PageId::Interface) {
-        // Settings the front end shows at once.
-        t.SaveToEngine(*theApp->state);
-        FrontEndEffects();
-    } else {
-        t.SaveToEngine(*theApp->state);
-    }
+    t.SaveToEngine(*theApp->state);
+    // The Interface page's settings the front end shows at once.
+    if (spec.id == PageId::Interface) FrontEndEffects();
     SetModified(false);
     return nullptr;
 }

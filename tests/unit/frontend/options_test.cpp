@@ -95,7 +95,7 @@ TEST_F(OptionsTest, SpinSteps) {
     };
     for (const Case& c : cases) {
         std::string text = c.text;
-        SpinStepText(t, text, c.delta, c.slot, c.none, c.threads);
+        SpinStepField(t, text, c.delta, c.slot, c.none, c.threads);
         EXPECT_EQ(text, c.want) << c.text << " by " << c.delta << " slot " << c.slot;
     }
 }
