@@ -83,6 +83,11 @@ std::string trim_blanks(const std::string& text) {
     return text.substr(a, b - a + 1);
 }
 
+std::string skip_leading_blanks(const std::string& text) {
+    size_t a = text.find_first_not_of(' ');
+    return a == std::string::npos ? "" : text.substr(a);
+}
+
 }  // namespace
 
 DocumentKind DocumentKindFromExtension(const std::string& path) {
@@ -157,7 +162,9 @@ int ParseIntField(const std::string& text, int& isNone, int& error) {
         isNone = 1;
         return 0;
     }
-    std::string t = trim_blanks(text);
+    // Leading blanks are skipped; anything after the number, a blank
+    // included, makes the field unreadable.
+    std::string t = skip_leading_blanks(text);
     if (t.empty()) return 0;
     errno = 0;
     char* end = nullptr;
@@ -176,7 +183,7 @@ double ParseRealField(const std::string& text, int& isNone, int& error) {
         isNone = 1;
         return 0.0;
     }
-    std::string t = trim_blanks(text);
+    std::string t = skip_leading_blanks(text);
     if (t.empty()) return 0.0;
     char* end = nullptr;
     double v = std::strtod(t.c_str(), &end);

@@ -33,6 +33,7 @@
 #include "frontend/shell/app_dialogs.h"
 #include "frontend/shell/app_logic.h"
 #include "frontend/shell/outside_callbacks.h"
+#include "frontend/shell/options/options_sheet.h"
 #include "frontend/shell/prompt_dialogs.h"
 #include "frontend/shell/prompt_logic.h"
 #include "frontend/shell/status_window.h"
@@ -698,6 +699,11 @@ void CPRAXOApp::ShowError(int code, const std::string& path) {
     ShowErrorDialog(code, text);
 }
 
+void CPRAXOApp::OnOptions() {
+    if (!IsEngineIdle() || state == nullptr) return;
+    COptionsPropertySheet sheet("Praxo Options", nullptr, lastOptionsPage);
+    sheet.ShowModal();
+}
 
 void CPRAXOApp::MarkToolbarIndeterminate(int normal) {
     wxToolBar* tb = frame != nullptr ? frame->GetToolBar() : nullptr;
@@ -806,6 +812,8 @@ CMainFrame::CMainFrame()
     file->AppendCheckItem(ID_LOG_OUTPUT, "&Log Output...\tF9");
     file->Append(ID_TAKE_COMMANDS, "&Take Commands...\tF11");
     file->Append(ID_DATABASE_USER, "&Database User Info...");
+    file->Append(ID_READ_MODEL_FROM_RANGE, "Read Model from Range...\tCtrl+Alt+R");
+    file->Append(ID_WRITE_MODEL_TO_RANGE, "Write Model to Range...\tCtrl+Alt+W");
     file->AppendSeparator();
     file->Append(ID_FILE_PRINT, "&Print...");
     file->Append(ID_FILE_PRINT_SETUP, "P&rint Setup...\tF8");
@@ -1181,6 +1189,8 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
     case ID_FILE_NEW_DIALOG: theApp->OnFileNewDialog(); break;
     case ID_IMPORT_MPS: theApp->OnImportMps(); break;
     case ID_IMPORT_CLASSIC: theApp->OnImportClassic(); break;
+    case ID_READ_MODEL_FROM_RANGE: theApp->OnReadModelFromRange(); break;
+    case ID_WRITE_MODEL_TO_RANGE: theApp->OnWriteModelToRange(); break;
     case ID_OPTIONS:
         if (theApp->IsEngineIdle()) theApp->OpenOptions();
         break;

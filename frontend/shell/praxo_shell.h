@@ -78,6 +78,8 @@ enum CommandId : int {
     ID_IMPORT_CLASSIC = 32777,
     ID_IMPORT_MPS = 40011,
     ID_OPTIONS = 32846,
+    ID_READ_MODEL_FROM_RANGE = 40614,
+    ID_WRITE_MODEL_TO_RANGE = 40609,
     ID_AUTO_UPDATE = 40026,
     ID_APP_ABOUT = 57664,
     ID_FILE_PRINT = 57607,
@@ -155,7 +157,16 @@ public:
 
     void OpenHelpTopic(int topic);
     void MarkToolbarIndeterminate(int normal);
-    void OpenOptions() {}
+    // The options sheet; the page shown first is the one last active.
+    void OnOptions();
+    void OpenOptions() { OnOptions(); }
+    int lastOptionsPage = 0;
+
+    // A model in a workbook range; the workbook and the range are offered
+    // again by the next command in either direction.
+    void OnReadModelFromRange();
+    void OnWriteModelToRange();
+    std::string rangeWorkbookPath, rangeName;
 
     int EventLoop(char* buffer, int width, int& count, int& quit);
     void PumpWaiting();

@@ -26,6 +26,8 @@
 
 #include "engine/kernel/host.h"
 #include "engine/kernel/item_accessor.h"
+#include "frontend/shell/options/options_check.h"
+#include "frontend/shell/range_check.h"
 #include "frontend/shell/status_window.h"
 #include "frontend/shell/praxo_shell.h"
 #include "frontend/views/text_logic.h"
@@ -336,6 +338,8 @@ void UnattendedEngineWaits() {
     UnattendedAppChecks();
     WriteReadyFile();
     StartSolve();
+    UnattendedOptionsCheck();
+    UnattendedRangeCheck();
 }
 
 static void TypeIntoCommandWindow(const std::string& command) {

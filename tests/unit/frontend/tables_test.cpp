@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "frontend/shell/front_tables.h"
+#include "frontend/shell/range_logic.h"
+
+#include <string>
+#include <vector>
 
 TEST(RealsDiffer, Cases) {
     struct Case { double s, e; int want; } cases[] = {
@@ -81,4 +85,20 @@ TEST(Tables, Counts) {
     EXPECT_STREQ(WindowKindNames[23], "Excel Workbook");
     EXPECT_EQ(KindToFilter[23], 9);
     EXPECT_STREQ(FileFilterTable[10], "All Files (*.*)|*.*|");
+}
+
+TEST(RangeExchange, NamesTextsAndErrors) {
+    const char names[] = "MODEL\0Data\0\0Other";
+    EXPECT_EQ(SplitRangeNames(names, sizeof names, 4), (std::vector<std::string>{"MODEL", "Data", "Other"}));
+    EXPECT_EQ(SplitRangeNames(names, sizeof names, 1), (std::vector<std::string>{"MODEL"}));
+    struct Case { const char* in; const char* out; } cases[] = {
+        {"MAX = X;\r\nEND\r\n", "MAX = X;\r\nEND"}, {"A\r\n\r\n", "A\r\n"}, {"A", "A"}, {"", ""}, {"A\n", "A"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RangeTextToModelText(c.in), c.out) << c.in;
+    EXPECT_EQ(RangeErrorForStatus(3), 133);
+    EXPECT_EQ(RangeErrorForStatus(5), 13);
+    EXPECT_EQ(RangeErrorForStatus(6), 175);
+    EXPECT_EQ(RangeErrorForStatus(7), 27);
+    EXPECT_EQ(RangeErrorForStatus(1), 30);
+    EXPECT_EQ(ModelWrittenText("/w/b.xlsx", "MODEL"), "Model successfully written to:\n   /w/b.xlsx\n   Range: MODEL");
 }

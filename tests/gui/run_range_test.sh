@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Read Model from Range and Write Model to Range under a virtual X server.
+# A small workbook (made here) has the names MODEL (three lines of a model),
+# SMALL (300 cells) and OUTPUT; the program runs both commands itself
+# (PRAXO_GUI_RANGE_CHECK), answering the file and range dialogs as a user
+# would, and writes what it saw. Exit 77 (skipped) without xvfb-run.
+#   run_range_test.sh PRAXO_GUI OUT_DIR
+set -u
+prog=$1 out=$2
+if ! command -v xvfb-run > /dev/null || ! command -v xauth > /dev/null; then
+  echo "xvfb-run or xauth not installed: skipped"; exit 77
+fi
+rm -rf "$out" && mkdir -p "$out/books" "$out/work" || exit 1
+book=$out/books/models.xlsx
+python3 - "$book" <<'PY' || exit 1
+import sys, zipfile
+def cell(ref, text):
+    return '<c r="%s" t="inlineStr"><is><t>%s</t></is></c>' % (ref, text)
+rows = [(1, cell("A1", "MAX = 2*X + 3*Y;")), (2, cell("A2", "X + Y &lt;= 4;")), (3, cell("A3", "END"))]
+sheet = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
+         '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>'
+         + ''.join('<row r="%d">%s</row>' % r for r in rows) + '</sheetData></worksheet>')
+parts = {
+ '[Content_Types].xml': '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
+   '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+   '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+   '<Default Extension="xml" ContentType="application/xml"/>'
+   '<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>'
+   '<Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>'
+   '</Types>',
+ '_rels/.rels': '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
+   '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+   '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/>'
+   '</Relationships>',
+ 'xl/workbook.xml': '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
+   '<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" '
+   'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">'
+   '<sheets><sheet name="Models" sheetId="1" r:id="rId1"/></sheets><definedNames>'
+   '<definedName name="MODEL">Models!$A$1:$A$10</definedName>'
+   '<definedName name="OUTPUT">Models!$C$1:$C$20</definedName>'
+   '<definedName name="SMALL">Models!$D$1:$D$300</definedName>'
+   '</definedNames></workbook>',
+ 'xl/_rels/workbook.xml.rels': '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
+   '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+   '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/>'
+   '</Relationships>',
+ 'xl/worksheets/sheet1.xml': sheet,
+}
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
+    for name, text in parts.items():
+        z.writestr(name, text)
+PY
+cd "$out/work" || exit 1
+cat > session.sh <<'INNER'
+#!/usr/bin/env bash
+set -u
+PRAXO_GUI_NO_DIALOGS=1 PRAXO_GUI_RANGE_CHECK=$PWD/check.txt PRAXO_GUI_RANGE_WORKBOOK=$2 "$1" > app.log 2>&1 &
+pid=$!
+for _ in $(seq 1 300); do
+  [ -s check.txt ] && break
+  kill -0 $pid 2> /dev/null || break
+  sleep 0.2
+done
+kill $pid 2> /dev/null
+wait $pid 2> /dev/null
+exit 0
+INNER
+chmod +x session.sh
+timeout -k 5 100 xvfb-run -a -s "-screen 0 1024x768x24" ./session.sh "$prog" "$book"
+status=0
+fail() { echo "FAIL: $1"; status=1; }
+expect() { grep -qxF -- "$1" check.txt 2> /dev/null || fail "expected \"$1\" in check.txt"; }
+[ -s check.txt ] || fail "no report of the range check"
+expect "read_cancel_error=61"
+expect "read_error=0"
+# The range's text without the line break after its last line.
+expect 'read_text=MAX = 2*X + 3*Y;\r\nX + Y <= 4;\r\nEND'
+expect "read_directory_kept=yes"
+expect "write_cancel_error=61"
+expect "write_small_error=224"
+expect "cells_in_range=300"
+expect "cells_required=500"
+expect "write_error=0"
+expect "write_directory=$out/books"
+expect 'read_back=MAX = X;\r\nX <= 3;'
+grep -qF "Model successfully written to:" app.log || fail "no message after the write"
+grep -qxF "   $book" app.log || fail "the message does not name the workbook"
+grep -qxF "   Range: OUTPUT" app.log || fail "the message does not name the range"
+if [ $status -ne 0 ]; then
+  cat check.txt app.log 2> /dev/null
+else
+  echo "ok: models read from and written to workbook ranges"
+fi
+exit $status
