@@ -70,7 +70,7 @@ const FrontEndCallbacks kDefaults = {
     default_ksbpost, default_ksbupdt,       default_none,   default_clrstat,
     default_statupd, default_markaskorvamodel, default_getrtic,
     default_flag,   default_flag,          default_nwatsupc, default_nwatsupc,
-    default_warn,   default_pane_text,
+    default_warn,   default_pane_text,     default_none,
 };
 
 FrontEndCallbacks g_table = kDefaults;
@@ -118,6 +118,7 @@ void set_frontend_callbacks(const FrontEndCallbacks& t) {
     take(g_table.WATSUPGEN, t.WATSUPGEN);
     take(g_table.WARN, t.WARN);
     take(g_table.SETPANE0LOCK2, t.SETPANE0LOCK2);
+    take(g_table.NEWOUTLINESREADY, t.NEWOUTLINESREADY);
 }
 
 void reset_frontend_callbacks() { g_table = kDefaults; }

@@ -76,6 +76,9 @@ struct FrontEndCallbacks {
     int (*WARN)(const char* text, int32_t* cancel);
     // Write a NUL-ended text into status-bar pane 0 and keep it there.
     int (*SETPANE0LOCK2)(PRXTYPE* state, const char* text);
+    // The model browser's data (object view) was rebuilt: reload the outline
+    // view of the active model window.
+    int (*NEWOUTLINESREADY)();
 };
 
 // The table in force.
