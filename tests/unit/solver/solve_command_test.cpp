@@ -189,12 +189,10 @@ TEST_F(SolveCommand, PostedModelCountsAndThePermutationRequest) {
     EXPECT_EQ(g_posted, expected);  // two variables, two rows, six nonzeros, one integer: MILP
     BLOCK_HANDLE columns = 0, rows = 0, column_positions = 0, row_positions = 0;
     int32_t blocks = -1;
-    // The solver library has no lower-triangular ordering: status 2 names it.
+    // The lower-triangular-first ordering of the library.
     GETPERM(work(), st(), 1, 0, blocks, columns, rows, column_positions, row_positions, status);
-    EXPECT_EQ(status, 2);
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(blocks, 0);
-    EXPECT_EQ(st().ERRIA1, KORVA_NOT_AVAILABLE);
-    EXPECT_EQ(std::string(st().ERRTXT, 9), "KSfindLTF");
     EXPECT_GT(columns, 0);  // the blocks are the caller's to release
     for (BLOCK_HANDLE* h : {&columns, &rows, &column_positions, &row_positions}) RLSBLK(st(), *h);
 }
