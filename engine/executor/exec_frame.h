@@ -27,6 +27,8 @@
 //                              @OBJBND @SOLU: 85 .. 88, 92, 127 .. 129
 //     dispatch_solve_statements statements handed to the solver driver (executor
 //                              only): 17, 150 .. 153, 163 .. 166, 168, 326, 333
+//     dispatch_matrix_functions matrix statements and @DETERMINANT (executor
+//                              only): 312 .. 318, 320, 327
 //   The core's own opcodes: 1 .. 16 (not 14), 21, 22, 31 .. 45 and the row
 //   markers 0, -1 .. -5, -7, -12, -15 .. -17, -58, -59, -62, -63, 250 .. 252.
 //
@@ -318,3 +320,4 @@ bool dispatch_functions(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcod
 bool dispatch_data_statements(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode, int32_t& status);
 bool dispatch_solution_queries(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode, int32_t& status);
 bool dispatch_solve_statements(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode, int32_t& status);
+bool dispatch_matrix_functions(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode, int32_t& status);

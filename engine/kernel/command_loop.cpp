@@ -164,22 +164,16 @@ void picture_command(WORKWORD* work, PRXTYPE& st) {
     int32_t mode = SOLVER_MODE_PICTURE, option = PICTURE_DEFAULT_BLOCKS;
     SKIP_WORD(st, LTRUE);
     char c = ' ';
-    NEXT_NONBLANK_CHAR(st, c);
-    if (c != ' ') {
-        NEXT_ARGUMENT(st);
-        if (c == 'L') {
-            mode = SOLVER_MODE_PICTURE_LTF;
-        } else if (c == 'B') {
-            mode = SOLVER_MODE_PICTURE_BLOCKS;
-            SKIP_WORD(st, LTRUE);
-            NEXT_NONBLANK_CHAR(st, c);
-            if (c != ' ') {
-                int32_t status = 0;
-                double value = 0.0;
-                READ_REAL_ARGUMENT(st, status, value);
-                if (status == 0) option = static_cast<int32_t>(value);
-            }
-        }
+    NEXT_NONBLANK_CHAR(st, c);  // INPOS on the letter, when there is one
+    if (c == 'L') {
+        mode = SOLVER_MODE_PICTURE_LTF;
+    } else if (c == 'B') {
+        mode = SOLVER_MODE_PICTURE_BLOCKS;
+        st.INPOS += 1;
+        int32_t status = 0;
+        double value = 0.0;
+        READ_REAL_ARGUMENT(st, status, value);
+        if (status == 0) option = static_cast<int32_t>(value);
     }
     SOLVER(work, st, mode, 0, nullptr, 0, option, " ", 1, 1);
 }

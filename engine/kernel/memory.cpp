@@ -269,6 +269,8 @@ void clear_model_handles(PRXTYPE& st) {
     st.ROWBLOCKH = 0;
     // generated-model dimensions
     st.SMROWS = st.SMCOLS = st.SMNONZ = 0;
+    // the object view
+    st.NOBJVIEW = st.OBJVWCAP = st.OBJVWKINDH = st.OBJVWLEVELH = st.OBJVWENDH = st.OBJVWTEXTH = st.OBJVWTEXTCAP = 0;
     // database link word and the two words after it
     st.ODBCLINKW = st.XLLINKW = st.DUMMYROW = 0;
     // positive-definiteness data

@@ -24,6 +24,15 @@ struct PRXTYPE {
     int32_t MODLINECAP;        // capacity of the line-start index
     int32_t MODTITLEH;         // handle: the model title's characters
     int32_t MODTITLELEN;       // title length (engine item 83)
+    // the object view of the model browser: entries' kinds, levels and name
+    // ends (int blocks), their names back to back (character block)
+    int32_t NOBJVIEW;          // entries
+    int32_t OBJVWCAP;          // capacity of the three per-entry blocks
+    int32_t OBJVWKINDH;
+    int32_t OBJVWLEVELH;
+    int32_t OBJVWENDH;
+    int32_t OBJVWTEXTH;
+    int32_t OBJVWTEXTCAP;      // characters of OBJVWTEXTH
     int32_t MODPTR;            // compilers' read position in the model text
     int32_t MODTEXT_SPARE[8];  // further words cleared by INTMEM
 

@@ -3,8 +3,7 @@
 #pragma once
 
 #include "engine/kernel/prxtype.h"
+#include "engine/reports/object_view.h"
 
 // Deletes the model outline.
 void DELETEOUTLINE(WORKWORD* work, PRXTYPE& st);
-// Releases the object view.
-void RELEASE_OBJECT_VIEW(WORKWORD* work, PRXTYPE& st);

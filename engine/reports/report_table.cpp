@@ -119,7 +119,9 @@ bool unnamed_row(WORKWORD* work, PRXTYPE& st, const std::string& text, int32_t& 
 
 // CLASS of variable v: "F" fixed, "N" nonlinear column, else "L"; a column
 // outside the read-back model, or no read-back model, counts as fixed.
-const char* variable_class(WORKWORD* work, PRXTYPE& st, int32_t v) {
+}  // namespace
+
+const char* VARIABLE_CLASS_TEXT(WORKWORD* work, PRXTYPE& st, int32_t v) {
     if (get_int(work, st, st.VARSTATH, v) >= FIXED_VAR_STATUS) return "F";
     const int32_t g = st.ROWMAPH > 0 ? get_int(work, st, st.ROWMAPH, v) - st.COLMAPOFF : 0;
     if (st.RBNLCOLH <= 0 || g < 1 || g > st.SMCOLS) return "F";
@@ -127,13 +129,13 @@ const char* variable_class(WORKWORD* work, PRXTYPE& st, int32_t v) {
 }
 
 // CLASS of generated row r: "F" outside the generated model, "N" nonlinear, else "L".
-const char* row_class(WORKWORD* work, PRXTYPE& st, int32_t r) {
+const char* ROW_CLASS_TEXT(WORKWORD* work, PRXTYPE& st, int32_t r) {
     const int32_t g = st.ROWI3H > 0 ? get_int(work, st, st.ROWI3H, r) - st.COLMAPOFF : 0;
     if (g < 1 || g > st.NUMCON || st.RBNLROWH <= 0 || g > st.SMROWS) return "F";
     return get_int(work, st, st.RBNLROWH, g) >= 1 ? "N" : "L";
 }
 
-const char* row_type(WORKWORD* work, PRXTYPE& st, int32_t r) {
+const char* ROW_TYPE_TEXT(WORKWORD* work, PRXTYPE& st, int32_t r) {
     switch (get_int(work, st, st.ROWTYPH, r)) {
         case 1: return "<";
         case 0: return "=";
@@ -143,6 +145,8 @@ const char* row_type(WORKWORD* work, PRXTYPE& st, int32_t r) {
         default: return "?";
     }
 }
+
+namespace {
 
 class TableBuilder {
 public:
@@ -500,7 +504,7 @@ int32_t build(WORKWORD* work, PRXTYPE& st, int32_t n, BLOCK_HANDLE item_text, BL
                 for (int32_t r = 1; r <= nrows; ++r) {
                     const int32_t v = variable(r);
                     const char* t = code == ITEM_TYPE ? (get_int(work, st, st.VARTYPH, v) == 1 ? "I" : "C")
-                                                      : variable_class(work, st, v);
+                                                      : VARIABLE_CLASS_TEXT(work, st, v);
                     if (!table.text(r, c, t)) return TABLE_NO_MEMORY;
                 }
                 break;
@@ -508,7 +512,7 @@ int32_t build(WORKWORD* work, PRXTYPE& st, int32_t n, BLOCK_HANDLE item_text, BL
             case ITEM_ROW_CLASS:
                 for (int32_t r = 1; r <= nrows; ++r) {
                     const int32_t row = row_of(r);
-                    if (!table.text(r, c, code == ITEM_ROW_TYPE ? row_type(work, st, row) : row_class(work, st, row)))
+                    if (!table.text(r, c, code == ITEM_ROW_TYPE ? ROW_TYPE_TEXT(work, st, row) : ROW_CLASS_TEXT(work, st, row)))
                         return TABLE_NO_MEMORY;
                 }
                 break;

@@ -64,3 +64,11 @@ void BUILD_REPORT_TABLE(WORKWORD* work, PRXTYPE& st, int32_t n, BLOCK_HANDLE ite
                         BLOCK_HANDLE& item_cols, BLOCK_HANDLE& cell_text, BLOCK_HANDLE& cell_value,
                         BLOCK_HANDLE& col_width, int32_t& nrows, int32_t& ncols, const int32_t* caller_values,
                         int32_t caller_count, int32_t& status);
+
+// The TYPE and CLASS texts of the tables: a variable's class "F" (fixed, or
+// no column in the read-back model), "N" (nonlinear column) or "L"; a row's
+// type "<", "=", ">", "MAX", "MIN" ("?" for any other code) and class "F"
+// (not in the generated model), "N" or "L".
+const char* VARIABLE_CLASS_TEXT(WORKWORD* work, PRXTYPE& st, int32_t v);
+const char* ROW_TYPE_TEXT(WORKWORD* work, PRXTYPE& st, int32_t r);
+const char* ROW_CLASS_TEXT(WORKWORD* work, PRXTYPE& st, int32_t r);

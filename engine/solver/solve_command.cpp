@@ -19,6 +19,7 @@
 #include "engine/modelfiles/model_text_handover.h"
 #include "engine/reports/fixed_var_report.h"
 #include "engine/reports/model_statistics.h"
+#include "engine/reports/object_view.h"
 #include "engine/reports/solution_report.h"
 #include "engine/solver/result_summary.h"
 #include "engine/datalinks/database_link.h"
@@ -396,8 +397,13 @@ void SolveCommand::teardown() {
         st_.APIPARSH = saved_apipars_;
     }
     st_.ONCECOUNT = 0;
-    // A model window asked for its browser: the engine's outline is fresh.
-    if (outline_request_ > 0 && !is_true(outline_current_) && st_.SYNTAXMODE == 0) host().NEWOUTLINESREADY();
+    // The browser's object view after a run that generated the model.
+    if (outline_request_ > 0 && !is_true(outline_current_)) {
+        int32_t status = 0;
+        BUILD_OBJECT_VIEW(work_, st_, status);
+        INIT_OBJECT_VIEW(work_, st_);
+        if (st_.SYNTAXMODE == 0) host().NEWOUTLINESREADY();
+    }
     CLOCK_STOP(st_);
     CLEAR_INTERRUPT(st_);
     st_.LOGKEEP = 0;
