@@ -305,7 +305,7 @@ TEST(KorvaWrappersLibrary, NotAvailableIsTheLibrarysCode) {
     int error = 0;
     intptr_t env = W_KScreateEnvProdCode(&error, nullptr, nullptr, nullptr);
     intptr_t model = W_KScreateModel(&env, &error);
-    EXPECT_EQ(W_KSfindLtf(&model, nullptr, nullptr, nullptr, nullptr), 2029);
+    EXPECT_EQ(W_KSsolveExternally(&model, 1), 2029);
     W_KSdeleteModel(&model);
     W_KSdeleteEnv(&env);
 }
