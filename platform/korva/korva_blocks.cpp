@@ -18,21 +18,6 @@ namespace {
 constexpr int kParamBlockMethod = 8016;
 constexpr int kParamDecomposition = 1027;  // 2: independent blocks are found before a solve
 
-ModelStore* block_store(pKSmodel handle, int& rc) {
-    Model* m = find_model(handle);
-    if (m == nullptr) {
-        rc = KSERR_INVALID_HANDLE;
-        return nullptr;
-    }
-    ModelStore& s = store_of(*m);
-    if (!s.loaded) {
-        rc = KSERR_NO_DATA;
-        return nullptr;
-    }
-    rc = KSERR_NONE;
-    return &s;
-}
-
 // The rows of each column, from the column-ordered matrix.
 std::vector<int> column_rows(const ModelStore& s, int column) {
     std::vector<int> rows;
@@ -266,7 +251,7 @@ extern "C" int KSsolveMipBnp(pKSmodel model, int blocks, char* reserved, int* st
     (void)reserved;
     Model* m = find_model(model);
     int rc;
-    ModelStore* s = block_store(model, rc);
+    ModelStore* s = loaded_store(model, rc);
     if (s == nullptr) {
         if (m != nullptr && status != nullptr) *status = KS_STATUS_UNLOADED;
         return rc;
@@ -287,7 +272,7 @@ extern "C" int KSsolveMipBnp(pKSmodel model, int blocks, char* reserved, int* st
 
 extern "C" int KSloadBlockStructure(pKSmodel model, int blocks, int* row_blocks, int* column_blocks, int structure_type) {
     int rc;
-    ModelStore* s = block_store(model, rc);
+    ModelStore* s = loaded_store(model, rc);
     if (s == nullptr) return rc;
     return store_block_structure(*s, blocks, row_blocks, column_blocks, structure_type);
 }
@@ -296,7 +281,7 @@ extern "C" int KSloadBlockStructure(pKSmodel model, int blocks, int* row_blocks,
 // block number + 1); 2009 when the model has no block structure.
 extern "C" int KSgetBlockStructure(pKSmodel model, int* blocks, int* row_blocks, int* column_blocks, int* structure_type) {
     int rc;
-    ModelStore* s = block_store(model, rc);
+    ModelStore* s = loaded_store(model, rc);
     if (s == nullptr) return rc;
     const auto& b = s->block_structure;
     if (b.empty()) return KSERR_NO_DATA;
@@ -315,7 +300,7 @@ extern "C" int KSgetBlockStructure(pKSmodel model, int* blocks, int* row_blocks,
 extern "C" int KSdisplayBlockStructure(pKSmodel model, int* blocks, int* column_order, int* row_order, int* column_inverse, int* row_inverse) {
     Model* m = find_model(model);
     int rc;
-    ModelStore* s = block_store(model, rc);
+    ModelStore* s = loaded_store(model, rc);
     if (s == nullptr) return rc;
     const int wanted = blocks != nullptr ? *blocks : 0;
     const int found = find_block_structure(*m, *s, wanted);
@@ -333,7 +318,7 @@ extern "C" int KSdisplayBlockStructure(pKSmodel model, int* blocks, int* column_
 // arise; the rows and columns left follow in model order.
 extern "C" int KSfindLtf(pKSmodel model, int* column_order, int* row_order, int* column_inverse, int* row_inverse) {
     int rc;
-    ModelStore* s = block_store(model, rc);
+    ModelStore* s = loaded_store(model, rc);
     if (s == nullptr) return rc;
     const int m = s->rows(), n = s->columns();
     std::vector<std::vector<int>> row_columns(m);

@@ -420,11 +420,7 @@ extern "C" int KSmodifyUpperBounds(pKSmodel model, int count, int* columns, doub
     return KSERR_NONE;
 }
 
-// ---- Read-back --------------------------------------------------------------------------
-
-namespace {
-
-ModelStore* loaded_store(pKSmodel model, int& rc) {
+ModelStore* korva::loaded_store(pKSmodel model, int& rc) {
     Model* m = find_model(model);
     if (m == nullptr) {
         rc = KSERR_INVALID_HANDLE;
@@ -438,6 +434,10 @@ ModelStore* loaded_store(pKSmodel model, int& rc) {
     rc = KSERR_NONE;
     return &s;
 }
+
+// ---- Read-back --------------------------------------------------------------------------
+
+namespace {
 
 template <class T>
 void put(T* target, T value) {

@@ -287,6 +287,10 @@ struct ModelStore {
 // The store of a live model, made on first use.
 ModelStore& store_of(Model& model);
 
+// The store of the model behind a handle once its data are loaded; null
+// with rc KSERR_INVALID_HANDLE or KSERR_NO_DATA otherwise.
+ModelStore* loaded_store(pKSmodel model, int& rc);
+
 // Sets a model's contents from a row-ordered description: row bounds and
 // a list of (row, column, value) triples. Used by the loaders.
 struct Triple { int row, column; double value; };

@@ -71,17 +71,6 @@ Model* model_of(pKSmodel handle, int& rc) {
     return m;
 }
 
-ModelStore* loaded(pKSmodel handle, int& rc) {
-    Model* m = model_of(handle, rc);
-    if (m == nullptr) return nullptr;
-    ModelStore& s = store_of(*m);
-    if (!s.loaded) {
-        rc = KSERR_NO_DATA;
-        return nullptr;
-    }
-    return &s;
-}
-
 bool slice_ok(int start, int length, int code_length) {
     return start >= 0 && length >= 0 && static_cast<long long>(start) + length <= code_length;
 }
@@ -241,7 +230,7 @@ extern "C" int KSgetNLPData(pKSmodel model, int* column_starts, int* column_nonl
                             int* objective_nonzeros, int* objective_count, int* objective_columns,
                             double* objective_values, char* nonlinear_rows) {
     int rc;
-    ModelStore* s = loaded(model, rc);
+    ModelStore* s = loaded_store(model, rc);
     if (s == nullptr) return rc;
     const int n = s->columns(), m = s->rows();
     std::vector<std::vector<int>> rows_of(n);
@@ -315,7 +304,7 @@ std::vector<ModelStore::QuadraticTerm> quadratic_terms_of(const ModelStore& s) {
 // Every quadratic term: its row (-1 the objective), its two columns and its value.
 extern "C" int KSgetQCData(pKSmodel model, int* rows, int* first, int* second, double* values) {
     int rc;
-    ModelStore* s = loaded(model, rc);
+    ModelStore* s = loaded_store(model, rc);
     if (s == nullptr) return rc;
     put_terms(quadratic_terms_of(*s), rows, first, second, values);
     return KSERR_NONE;
@@ -324,7 +313,7 @@ extern "C" int KSgetQCData(pKSmodel model, int* rows, int* first, int* second, d
 // The terms of one row (-1 the objective).
 extern "C" int KSgetQCDatai(pKSmodel model, int row, int* count, int* first, int* second, double* values) {
     int rc;
-    ModelStore* s = loaded(model, rc);
+    ModelStore* s = loaded_store(model, rc);
     if (s == nullptr) return rc;
     if (row < -1 || row >= s->rows()) return KSERR_INDEX_OUT_OF_RANGE;
     const InstructionModel* im = s->instructions.get();
@@ -344,7 +333,7 @@ extern "C" int KSgetQCDatai(pKSmodel model, int row, int* count, int* first, int
 // (always 0 here), its member count and its 0-based member columns in order.
 extern "C" int KSgetConeDatai(pKSmodel model, int cone, char* cone_type, double* parameter, int* count, int* columns) {
     int rc;
-    ModelStore* s = loaded(model, rc);
+    ModelStore* s = loaded_store(model, rc);
     if (s == nullptr) return rc;
     if (cone < 0 || cone >= static_cast<int>(s->cones.size())) return KSERR_INDEX_OUT_OF_RANGE;
     const ModelStore::Cone& c = s->cones[cone];
@@ -358,7 +347,7 @@ extern "C" int KSgetConeDatai(pKSmodel model, int cone, char* cone_type, double*
 // The cone's name as read (empty when the file gave none), ended by a NUL.
 extern "C" int KSgetConeNamei(pKSmodel model, int cone, char* name) {
     int rc;
-    ModelStore* s = loaded(model, rc);
+    ModelStore* s = loaded_store(model, rc);
     if (s == nullptr) return rc;
     if (name == nullptr) return KSERR_INVALID_ARGUMENT;
     if (cone < 0 || cone >= static_cast<int>(s->cones.size())) return KSERR_INDEX_OUT_OF_RANGE;
@@ -373,7 +362,7 @@ extern "C" int KSgetInstruct(pKSmodel model, int* objective_senses, char* constr
                              int* objective_lengths, int* row_starts, int* row_lengths, double* lower_bounds,
                              double* upper_bounds) {
     int rc;
-    ModelStore* s = loaded(model, rc);
+    ModelStore* s = loaded_store(model, rc);
     if (s == nullptr) return rc;
     const InstructionModel* im = s->instructions.get();
     if (im == nullptr) return KSERR_NOT_AVAILABLE;  // loaded from a file or row by row: no code kept
@@ -401,7 +390,7 @@ namespace {
 
 int set_start(pKSmodel model, int count, const int* columns, const double* values, const int* int_values) {
     int rc;
-    ModelStore* s = loaded(model, rc);
+    ModelStore* s = loaded_store(model, rc);
     if (s == nullptr) return rc;
     const int n = s->columns();
     if (columns == nullptr) count = n;
@@ -442,7 +431,7 @@ extern "C" int KSloadPrimalStartPoint(pKSmodel model, int count, int* columns, d
 
 extern "C" int KSloadVarPriorities(pKSmodel model, int* priorities) {
     int rc;
-    ModelStore* s = loaded(model, rc);
+    ModelStore* s = loaded_store(model, rc);
     if (s == nullptr) return rc;
     if (priorities == nullptr) return KSERR_INVALID_ARGUMENT;
     s->priorities.assign(priorities, priorities + s->columns());
@@ -451,7 +440,7 @@ extern "C" int KSloadVarPriorities(pKSmodel model, int* priorities) {
 
 extern "C" int KSloadSemiContData(pKSmodel model, int count, int* columns, double* lower, double* upper) {
     int rc;
-    ModelStore* s = loaded(model, rc);
+    ModelStore* s = loaded_store(model, rc);
     if (s == nullptr) return rc;
     if (count < 0 || (count > 0 && (columns == nullptr || lower == nullptr || upper == nullptr)))
         return KSERR_INVALID_ARGUMENT;
@@ -468,7 +457,7 @@ extern "C" int KSloadSemiContData(pKSmodel model, int count, int* columns, doubl
 
 extern "C" int KSgetSemiContData(pKSmodel model, int* count, int* columns, double* lower, double* upper) {
     int rc;
-    ModelStore* s = loaded(model, rc);
+    ModelStore* s = loaded_store(model, rc);
     if (s == nullptr) return rc;
     if (count != nullptr) *count = static_cast<int>(s->semicontinuous.size());
     for (size_t k = 0; k < s->semicontinuous.size(); ++k) {
@@ -484,7 +473,7 @@ extern "C" int KSgetSemiContData(pKSmodel model, int* count, int* columns, doubl
 // members nonzero); set k has members columns[starts[k] .. starts[k+1]-1].
 extern "C" int KSloadSETSData(pKSmodel model, int count, char* types, int* cardinalities, int* starts, int* columns) {
     int rc;
-    ModelStore* s = loaded(model, rc);
+    ModelStore* s = loaded_store(model, rc);
     if (s == nullptr) return rc;
     if (count < 0 || (count > 0 && (types == nullptr || starts == nullptr || columns == nullptr)))
         return KSERR_INVALID_ARGUMENT;
@@ -509,7 +498,7 @@ extern "C" int KSloadSETSData(pKSmodel model, int count, char* types, int* cardi
 extern "C" int KSgetSETSData(pKSmodel model, int* count, int* nonzeros, char* types, int* cardinalities, int* starts,
                              int* columns, double* weights) {
     int rc;
-    ModelStore* s = loaded(model, rc);
+    ModelStore* s = loaded_store(model, rc);
     if (s == nullptr) return rc;
     int at = 0;
     for (size_t k = 0; k < s->ordered_sets.size(); ++k) {
@@ -539,7 +528,7 @@ extern "C" int KSgetSolutionInfo(pKSmodel model, int* method, int* elapsed, int*
                                  int* basis_status, double* objective, double* primal_infeasibility,
                                  double* dual_infeasibility, double* gap) {
     int rc;
-    ModelStore* s = loaded(model, rc);
+    ModelStore* s = loaded_store(model, rc);
     if (s == nullptr) return rc;
     const Solution& sol = s->solution;
     if (!sol.has_lp && !sol.has_mip) return KSERR_NO_DATA;
@@ -583,7 +572,7 @@ bool row_is_nonlinear(const ModelStore& s, int row) {
 extern "C" int KSgetLPConstraintDatai(pKSmodel model, int row, char* constraint_type, int* is_nonlinear,
                                       int* nonzeros, int* columns, double* coefficients) {
     int rc;
-    ModelStore* s = loaded(model, rc);
+    ModelStore* s = loaded_store(model, rc);
     if (s == nullptr) return rc;
     if (row < 0 || row >= s->rows()) return KSERR_INDEX_OUT_OF_RANGE;
     if (constraint_type != nullptr) *constraint_type = s->row_types[row];
@@ -602,7 +591,7 @@ extern "C" int KSgetLPConstraintDatai(pKSmodel model, int row, char* constraint_
 
 extern "C" int KSgetConstraintRange(pKSmodel model, int row, double* lower, double* upper) {
     int rc;
-    ModelStore* s = loaded(model, rc);
+    ModelStore* s = loaded_store(model, rc);
     if (s == nullptr) return rc;
     if (row < 0 || row >= s->rows()) return KSERR_INDEX_OUT_OF_RANGE;
     if (lower != nullptr) *lower = s->row_lower[row];
@@ -612,7 +601,7 @@ extern "C" int KSgetConstraintRange(pKSmodel model, int row, double* lower, doub
 
 extern "C" int KSgetConstraintDatai(pKSmodel model, int row, char* constraint_type, char* is_nonlinear, double* rhs) {
     int rc;
-    ModelStore* s = loaded(model, rc);
+    ModelStore* s = loaded_store(model, rc);
     if (s == nullptr) return rc;
     if (row < 0 || row >= s->rows()) return KSERR_INDEX_OUT_OF_RANGE;
     if (constraint_type != nullptr) *constraint_type = s->row_types[row];
@@ -627,7 +616,7 @@ extern "C" int KSgetConstraintDatai(pKSmodel model, int row, char* constraint_ty
 // convexity check trusts for a row it cannot analyse); other values are kept.
 extern "C" int KSsetConstraintProperty(pKSmodel model, int row, int property) {
     int rc;
-    ModelStore* s = loaded(model, rc);
+    ModelStore* s = loaded_store(model, rc);
     if (s == nullptr) return rc;
     if (row < 0 || row >= s->rows()) return KSERR_INDEX_OUT_OF_RANGE;
     s->constraint_properties[row] = property;
@@ -636,7 +625,7 @@ extern "C" int KSsetConstraintProperty(pKSmodel model, int row, int property) {
 
 extern "C" int KSgetConstraintProperty(pKSmodel model, int row, int* property) {
     int rc;
-    ModelStore* s = loaded(model, rc);
+    ModelStore* s = loaded_store(model, rc);
     if (s == nullptr) return rc;
     if (property == nullptr) return KSERR_INVALID_ARGUMENT;
     if (row < 0 || row >= s->rows()) return KSERR_INDEX_OUT_OF_RANGE;
@@ -653,7 +642,7 @@ extern "C" int KSgetConstraintProperty(pKSmodel model, int row, int* property) {
 extern "C" int KSloadALLDIFFData(pKSmodel model, int count, int* sizes, int* lower, int* upper, int* starts,
                                  int* columns) {
     int rc;
-    ModelStore* s = loaded(model, rc);
+    ModelStore* s = loaded_store(model, rc);
     if (s == nullptr) return rc;
     if (count < 0 || (count > 0 && (sizes == nullptr || lower == nullptr || upper == nullptr || starts == nullptr ||
                                     columns == nullptr)))
@@ -678,7 +667,7 @@ extern "C" int KSloadALLDIFFData(pKSmodel model, int count, int* sizes, int* low
 extern "C" int KSgetALLDIFFData(pKSmodel model, int* count, int* sizes, int* lower, int* upper, int* starts,
                                 int* columns) {
     int rc;
-    ModelStore* s = loaded(model, rc);
+    ModelStore* s = loaded_store(model, rc);
     if (s == nullptr) return rc;
     int at = 0;
     for (size_t k = 0; k < s->all_different.size(); ++k) {
