@@ -1086,28 +1086,29 @@ extern "C" int KSgetScenarioPrimalSolution(pKSmodel model, int scenario, double*
     return KSERR_NONE;
 }
 
-extern "C" int KSgetScenarioDualSolution(pKSmodel model, int scenario, double* duals) {
+namespace {
+// One scenario's row or column values of the last solve into out.
+int copy_scenario_values(pKSmodel model, int scenario, std::vector<std::vector<double>> StochasticData::*values,
+                         double* out) {
     int rc = 0;
     Loaded l = loaded(model, rc);
     if (l.d == nullptr) return rc;
     const int k = scenario_index(*l.d, scenario);
     if (k == -1) return KSERR_NO_DATA;
     if (k < 0) return KSERR_INDEX_OUT_OF_RANGE;
-    if (duals == nullptr) return KSERR_INVALID_ARGUMENT;
-    std::copy(l.d->duals[k].begin(), l.d->duals[k].end(), duals);
+    if (out == nullptr) return KSERR_INVALID_ARGUMENT;
+    const std::vector<double>& v = ((*l.d).*values)[k];
+    std::copy(v.begin(), v.end(), out);
     return KSERR_NONE;
+}
+}  // namespace
+
+extern "C" int KSgetScenarioDualSolution(pKSmodel model, int scenario, double* duals) {
+    return copy_scenario_values(model, scenario, &StochasticData::duals, duals);
 }
 
 extern "C" int KSgetScenarioReducedCost(pKSmodel model, int scenario, double* reduced_costs) {
-    int rc = 0;
-    Loaded l = loaded(model, rc);
-    if (l.d == nullptr) return rc;
-    const int k = scenario_index(*l.d, scenario);
-    if (k == -1) return KSERR_NO_DATA;
-    if (k < 0) return KSERR_INDEX_OUT_OF_RANGE;
-    if (reduced_costs == nullptr) return KSERR_INVALID_ARGUMENT;
-    std::copy(l.d->reduced_costs[k].begin(), l.d->reduced_costs[k].end(), reduced_costs);
-    return KSERR_NONE;
+    return copy_scenario_values(model, scenario, &StochasticData::reduced_costs, reduced_costs);
 }
 
 extern "C" int KSsolveSP(pKSmodel model, int* status) {
