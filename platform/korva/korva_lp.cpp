@@ -50,6 +50,39 @@ double clp_violation(const ClpSimplex& clp) {
     return worst;
 }
 
+// How far the reduced costs of a solution CLP calls optimal are from proving
+// it (computed afresh from the row duals): a column that lies off a bound yet whose reduced cost says the
+// objective improves by moving it that way is no optimum (relative measure).
+double clp_reduced_cost_violation(const ClpSimplex& clp) {
+    const int n = clp.numberColumns();
+    const double* x = clp.primalColumnSolution();
+    const double* c = clp.objective();
+    // Reduced costs from the row duals: CLP's own can have the wrong sign
+    // when the rows have lost their coefficients.
+    std::vector<double> d(n, 0.0);
+    clp.matrix()->transposeTimes(clp.dualRowSolution(), d.data());
+    for (int j = 0; j < n; ++j) d[j] = c[j] - d[j];
+    const double* lower = clp.columnLower();
+    const double* upper = clp.columnUpper();
+    const double sense = clp.optimizationDirection() < 0 ? -1.0 : 1.0;  // as a minimisation
+    double worst = 0.0;
+    for (int j = 0; j < n; ++j) {
+        const double dj = sense * d[j] / (1.0 + std::fabs(c[j]));
+        if (!std::isfinite(dj)) return COIN_DBL_MAX;
+        const bool above_lower = lower[j] <= -COIN_DBL_MAX || x[j] > lower[j] + 1e-7 * (1.0 + std::fabs(lower[j]));
+        const bool below_upper = upper[j] >= COIN_DBL_MAX || x[j] < upper[j] - 1e-7 * (1.0 + std::fabs(upper[j]));
+        if (below_upper) worst = std::max(worst, -dj);  // increasing it would lower the objective
+        if (above_lower) worst = std::max(worst, dj);   // decreasing it would
+    }
+    return worst;
+}
+
+// An optimum CLP reports is taken only when it meets the rows and bounds and
+// its reduced costs agree with where its columns lie.
+bool clp_optimum_holds(const ClpSimplex& clp) {
+    return clp_violation(clp) <= kLpFeasibilityTolerance && clp_reduced_cost_violation(clp) <= kLpOptimalityTolerance;
+}
+
 int barrier_solve(ClpSimplex& clp) {
     clp.initialBarrierSolve();
     int spent = clp.numberIterations();
@@ -64,7 +97,7 @@ int confirm_clp_verdict(ClpSimplex& clp, bool warm_first) {
     int votes[3] = {0, 0, 0};  // verdicts of infeasible [1] and unbounded [2] so far
     auto settled = [&clp, &votes]() {
         const int st = clp.status();
-        if (st == 0) return clp_violation(clp) <= kLpFeasibilityTolerance;
+        if (st == 0) return clp_optimum_holds(clp);
         if (st == 1 || st == 2) return ++votes[st] >= 2;
         return st == 3 || st == 5;  // a limit or a stop by the callback
     };
@@ -92,7 +125,7 @@ int confirm_clp_verdict(ClpSimplex& clp, bool warm_first) {
     clp.scaling(scaling);
     // No optimum meeting the bounds and no second voice for a verdict.
     const int st = clp.status();
-    if (st == 0 ? clp_violation(clp) > kLpFeasibilityTolerance : (st == 1 || st == 2) && votes[st] < 2)
+    if (st == 0 ? !clp_optimum_holds(clp) : (st == 1 || st == 2) && votes[st] < 2)
         clp.setProblemStatus(4);
     return spent;
 }

@@ -61,6 +61,8 @@ double clp_violation(const ClpSimplex& clp);
 
 // A solution that misses a bound by more than this (relative) is no answer.
 constexpr double kLpFeasibilityTolerance = 1e-6;
+// Reduced costs (relative to 1 + |cost|) that still count as optimal.
+constexpr double kLpOptimalityTolerance = 1e-6;
 
 // The barrier with crossover from scratch. Its optimum is checked by the
 // primal simplex from the crossover basis (no iterations when it holds): on
