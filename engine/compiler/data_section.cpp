@@ -38,6 +38,7 @@
 #include "engine/kernel/name_tables.h"
 #include "engine/kernel/number_fields.h"
 #include "engine/kernel/set_builder.h"
+#include "engine/kernel/scanner.h"
 #include "engine/kernel/set_storage.h"
 #include "engine/solver/support_routines.h"
 
@@ -510,6 +511,33 @@ void name_value(CompileContext& cx) {
 
 // One field read through a link: the next number of `numbers` or the next name
 // of `names`, fed to the item as if it stood in the model text.
+// Imported member names, already cleaned, read again as model names (a
+// digit may begin one): a name is what the reader takes from its entry, so
+// leading blanks go; an entry the reader does not take whole is refused,
+// its text in ERRTXT2.
+bool reread_member_names(CompileContext& cx, BLOCK_HANDLE names, int32_t count) {
+    PRXTYPE& st = cx.st;
+    const int32_t namestart = st.NAMESTART;
+    st.NAMESTART = 1;
+    bool valid = true;
+    for (int32_t i = 1; i <= count && valid; ++i) {
+        char entry[NAMELEN], name[NAMELEN];
+        int32_t n = 0, length = 0, position = 0;
+        GET_PACKED_NAME(block_addr(cx.work, st, names), i, NAMELEN, entry, n);
+        n = std::clamp<int32_t>(n, 0, NAMELEN);
+        ENKODE(cx.work, st, entry, position, n, 0, name, length);
+        while (position < n && entry[position] == ' ') ++position;
+        if (length <= 0 || position < n) {
+            SET_ERRTXT2(st, std::string(entry, static_cast<size_t>(n)));
+            valid = false;
+        } else if (length != n || std::memcmp(name, entry, static_cast<size_t>(n)) != 0) {
+            PUT_PACKED_NAME(nullptr, block_addr(cx.work, st, names), i, name, length);
+        }
+    }
+    st.NAMESTART = namestart;
+    return valid;
+}
+
 void feed_linked_field(CompileContext& cx, bool number, BLOCK_HANDLE numbers, BLOCK_HANDLE names,
                        int32_t& next_number, int32_t& next_name) {
     if (number) {
@@ -1209,6 +1237,7 @@ bool workbook_input(CompileContext& cx) {
         int32_t empty = LFALSE, changed = 0;
         VALIDATE_NAME_BLOCK(cx.work, st, name_block, nnames, LFALSE, empty, changed);
         if (is_true(empty)) return args.fail(ERR_ATTEMPT_IMPORT_INVALID_PRIMITIVE);
+        if (!reread_member_names(cx, name_block, nnames)) return args.fail(ERR_INVALID_PRAXO_NAME);
     }
     int32_t next_name = 0, next_number = 0;
     for (int32_t r = 0; r < rows && !cx.done; ++r)

@@ -574,6 +574,10 @@ void set_loop_close(CompileContext& cx, int32_t t, int32_t n) {
     }
     APPEND_SET_LOOP_TAIL(cx.work, cx.st, level.getnext_position - 1);
     cx.last_opcode = OP_POPSET;
+    if (t == TOK_WRITEFOR) {
+        cx.writefor_end = cx.st.NUMINS;
+        cx.writefor_count = n;
+    }
     const int32_t after_loop = cx.st.NUMINS + 1;
     if (t == TOK_FOR) EMIT(cx, OP_ENDFOR);
     if (t == TOK_SUM || t == TOK_PROD) APPEND_INSTRUCTION(cx.work, cx.st, OP_NOP_CLOSE, NOP_MARK_SUM);

@@ -616,6 +616,8 @@ bool OUTPUT_PROGRAM_END_ACTION(CompileContext& cx) {
     // a: the argument count the output function's close recorded.
     int32_t a = 1;
     if (cx.last_opcode == OP_WRITE || cx.last_opcode == OP_WRITEFOR) a = GET_ILIST_WORD(cx.work, st, st.NUMINS);
+    // A closing @WRITEFOR( ends with its loop tail, after its count.
+    if (cx.last_opcode == OP_POPSET && cx.writefor_end == st.NUMINS && cx.writefor_count > 0) a = cx.writefor_count;
     // The argument texts.
     const auto& t = item.texts;
     const int32_t given = static_cast<int32_t>(t.size());

@@ -202,6 +202,8 @@ struct CompileContext {
     // the statement
     int32_t row_kind = ROW_KIND_NONE;
     int32_t last_opcode = NO_OPCODE;
+    int32_t writefor_end = 0;              // NUMINS after the last @WRITEFOR( loop closed
+    int32_t writefor_count = 0;            // and the values each of its passes leaves
     bool statement_begun = false;
     bool construct_flag = false;
     int32_t statement_tokens = 0;          // tokens read since the statement began

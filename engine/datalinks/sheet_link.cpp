@@ -651,6 +651,25 @@ int32_t SHEET_INPUT(WORKWORD* work, PRXTYPE& st, const std::vector<int32_t>& obj
 int32_t SHEET_OUTPUT(WORKWORD* work, PRXTYPE& st, const std::vector<int32_t>& objects,
                      const std::vector<int32_t>& codes, const std::vector<std::string>& texts) {
     if (too_long(texts)) return ERR_INCORRECT_NUMBER_RANGES_SPECIFIED;
+    // A status value (@STATUS() .. @VERSION(), the pair c, c) goes into one
+    // range: the one named, else PRAXO_STATUS, of the named or active workbook.
+    if (objects.size() == 1 && codes.size() == 1 && objects[0] < 0 && objects[0] >= -5 && codes[0] == objects[0]) {
+        if (texts.size() > 2) {
+            st.ERRIA1 = static_cast<int32_t>(texts.size()) - 1;
+            st.ERRIA2 = 1;
+            return ERR_INCORRECT_NUMBER_RANGES_SPECIFIED;
+        }
+        std::string workbook = texts.empty() ? std::string() : texts[0];
+        if (workbook.empty()) {
+            char name[XLX_NAME_ROOM];
+            if (!is_true(ACTIVE_WORKBOOK_NAME(st, name))) return ERR_DEFAULT_WORKBOOK_NOT_OPEN;
+            workbook = name;
+        }
+        const std::vector<std::string> range{texts.size() == 2 && !texts[1].empty() ? texts[1] : "PRAXO_STATUS"};
+        int32_t status = 0;
+        EXPORTX(work, st, workbook, objects[0], {}, {}, range, 0, status);
+        return status == 0 ? 0 : EXPORTX_MESSAGE(status);
+    }
     std::vector<Entry> entries;
     std::vector<std::string> names;
     for (size_t i = 0; i < objects.size(); ++i) {
