@@ -17,6 +17,7 @@
 #include "engine/modelfiles/row_text.h"
 #include "engine/modelfiles/row_unparser.h"
 #include "engine/reports/model_title.h"
+#include "engine/solver/run_end.h"
 #include "engine/solver/wrappers.h"
 
 namespace {
@@ -78,7 +79,8 @@ public:
         }
         PRINT_TITLE(work_, st_, st_.OUTUNIT, 3);
         if (!rows(nonlinear_only) || nonlinear_only) return;
-        if (semicontinuous() && sets() && types_and_bounds() && all_different() && priorities()) {
+        if (semicontinuous() && sets() && types_and_bounds() && all_different() && priorities() &&
+            block_rows()) {
             line("END");
             WRITE_BLANK_LINES(st_, st_.OUTUNIT, 1);
         }
@@ -252,6 +254,49 @@ private:
             const std::string name = variable_name(v), digits = std::to_string(std::abs(p));
             decl_.fit(static_cast<int32_t>(name.size() + digits.size()), 24);
             if (!decl_.add("@PRIORITY( " + name + ", " + digits + "); ")) return false;
+        }
+        decl_.write_out();
+        return true;
+    }
+
+    // The rows' blocks of the model's "@BLOCKROW(" assignments, as the
+    // library holds them once it has taken the structure, one declaration
+    // per row (the objective aside).
+    bool block_rows() {
+        if (st_.ROWBLOCKFLAG < 1) return true;
+        host().WINDOZ();
+        BLOCK_HANDLE orders[4] = {0, 0, 0, 0};
+        int32_t found = 0, status = 0;
+        GETPERM(work_, st_, 5, st_.NBLOCKS, found, orders[0], orders[1], orders[2], orders[3], status);
+        for (BLOCK_HANDLE& h : orders) RLSBLK(st_, h);
+        if (status >= 1 && status <= 3) {
+            static constexpr int32_t kMessages[] = {0, ERR_GENERATOR_OUT_OF_MEMORY, ERR_KORVA_API_ERROR,
+                                                    ERR_UNABLE_FIND_BLOCK_PARTITIONING};
+            ERRMSH(work_, st_, kMessages[status]);
+            return false;
+        }
+        host().WINDOZ();
+        // Room for every library row, however many the generator handed over.
+        int columns = 0, rows = 0, unused[8] = {};
+        if (library_failed(W_KSgetDimensions(&st_.KSMODEL, &columns, &rows, &unused[0], &unused[1], &unused[2],
+                                             &unused[3], &unused[4], &unused[5], &unused[6], &unused[7]),
+                           "KSgetBlockStructure"))
+            return false;
+        std::vector<int> row_blocks(static_cast<size_t>(std::max({st_.NUMCON - st_.COLMAPOFF, rows, 1})), 0);
+        int blocks = 0, type = 0;
+        if (library_failed(W_KSgetBlockStructure(&st_.KSMODEL, &blocks, row_blocks.data(), nullptr, &type),
+                           "KSgetBlockStructure"))
+            return false;
+        size_t c = 0;
+        for (int32_t k = st_.COLMAPOFF + 1; k <= st_.NUMCON; ++k) {
+            const int32_t r = get_int(work_, st_, st_.ROWI2H, k);
+            if (r == st_.OBJROW) continue;
+            const int b = row_blocks[c++];
+            char label[802];
+            const int32_t n = LEGAL_ROW_NAME(work_, st_, r, label);
+            const std::string name(label, static_cast<size_t>(n)), digits = std::to_string(std::abs(b));
+            decl_.fit(static_cast<int32_t>(digits.size() + name.size()), 24);
+            if (!decl_.add("@BLOCKROW( " + digits + ", " + name + "); ")) return false;
         }
         decl_.write_out();
         return true;
