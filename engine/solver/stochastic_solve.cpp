@@ -150,7 +150,12 @@ RunOutcome StochasticSolve::run() {
     if (st_.TRACELV >= 1) {
         set_parameter(kParamDebugLevel, 7);
         // Debug copies of the model in the working directory.
-        if (int32_t code = W_KSwriteSMPIFile(&st_.KSMODEL, "SPMPS.CORE", "SPMPS.TIME", "SPMPS.STOC"); code > 0) {
+        // The stochastic file set is not written by this library yet: that
+        // copy is refused as not supported, the solve goes on.
+        if (int32_t code = W_KSwriteSMPIFile(&st_.KSMODEL, "SPMPS.CORE", "SPMPS.TIME", "SPMPS.STOC");
+            code == W_NOT_AVAILABLE()) {
+            ERRMSH(work_, st_, ERR_COMMAND_NOT_SUPPORTED);
+        } else if (code > 0) {
             SET_ERRTXT(st_, "KSwriteSMPIFile");
             REPORT_SOLVER_ERROR(st_, code, reported_);
         }
