@@ -918,34 +918,6 @@ void text_file_input(CompileContext& cx, const std::string& file) {
 bool workbook_input(CompileContext& cx);
 bool database_input(CompileContext& cx);
 
-// The member names read from caller memory become the members of set s.
-void store_pointer_members(CompileContext& cx, int32_t s, const std::vector<std::string>& list) {
-    PRXTYPE& st = cx.st;
-    const int32_t count = static_cast<int32_t>(list.size());
-    BLOCK_HANDLE names = 0;
-    int32_t units = std::max(count, 1) * (NAMELEN / 8), status = 0;
-    SETBLK(BLKNAME8, units, cx.work, st, names, status);
-    if (status != 0) return fail_message(cx, ERR_RAN_OUT_GENERATOR_MEMORY);
-    for (int32_t i = 1; i <= count; ++i) {
-        const std::string& name = list[static_cast<size_t>(i - 1)];
-        PUT_PACKED_NAME(nullptr, block_addr(cx.work, st, names), i, name.data(), static_cast<int32_t>(name.size()));
-    }
-    STORE_SET_MEMBERS(cx.work, st, s, names, 1, count, status);
-    RLSBLK(st, names);
-    switch (status) {
-        case 0: return;
-        case MEMBERS_NO_MEMORY: return fail_message(cx, ERR_RAN_OUT_GENERATOR_MEMORY);
-        case MEMBERS_ALREADY_DEFINED: return fail_message(cx, ERR_ATTEMPT_REDEFINE_PREVIOUSLY_DEFINED);
-        case MEMBERS_NOT_WHOLE: return fail_message(cx, ERR_INVALID_NUMBER_DERIVED_SET);
-        case MEMBERS_NOT_IN_PARENT: return fail_message(cx, ERR_DERIVED_SET_MEMBER_NOT);
-        case MEMBERS_BUILD_FAILED:
-            st.ERRIA2 = st.ERRIA1;
-            return fail_message(cx, ERR_OUT_MEMORY_ALLOCATING_SET);
-        default:
-            st.ERRIA2 = s;
-            return fail_message(cx, ERR_SET_MEMBER_APPEARS_MORE);
-    }
-}
 
 // "targets = @POINTER( n [, n ...] );": a set's members, or the values of
 // scalars and attributes, fetched from caller memory at once.
@@ -968,7 +940,7 @@ void pointer_input(CompileContext& cx) {
             case 4: return fail_message(cx, ERR_INVALID_NUMBER_DERIVED_SET);
             default: return fail_message(cx, ERR_INVALID_POINTER_SET_I);
         }
-        store_pointer_members(cx, it.set, names);
+        store_named_members(cx, it.set, names, it.set);
         if (cx.done) return;
     } else {
         std::vector<int32_t> objects, kinds;

@@ -582,34 +582,10 @@ void workbook_members(CompileContext& cx) {
     }
 }
 
+
 // The names a link member list gave become the set's members.
 void store_link_members(CompileContext& cx) {
-    PRXTYPE& st = cx.st;
-    const int32_t s = g_decl.set;
-    const int32_t count = static_cast<int32_t>(g_decl.link_names.size());
-    BLOCK_HANDLE names = 0;
-    int32_t units = std::max(count, 1) * (NAMELEN / 8), status = 0;
-    SETBLK(BLKNAME8, units, cx.work, st, names, status);
-    if (status != 0) return fail_message(cx, ERR_RAN_OUT_GENERATOR_MEMORY);
-    for (int32_t i = 1; i <= count; ++i) {
-        const std::string& name = g_decl.link_names[static_cast<size_t>(i - 1)];
-        PUT_PACKED_NAME(nullptr, block_addr(cx.work, st, names), i, name.data(), static_cast<int32_t>(name.size()));
-    }
-    STORE_SET_MEMBERS(cx.work, st, s, names, 1, count, status);
-    RLSBLK(st, names);
-    switch (status) {
-        case 0: return;
-        case MEMBERS_NO_MEMORY: return fail_message(cx, ERR_RAN_OUT_GENERATOR_MEMORY);
-        case MEMBERS_ALREADY_DEFINED: return fail_message(cx, ERR_ATTEMPT_REDEFINE_PREVIOUSLY_DEFINED);
-        case MEMBERS_NOT_WHOLE: return fail_message(cx, ERR_INVALID_NUMBER_DERIVED_SET);
-        case MEMBERS_NOT_IN_PARENT: return fail_message(cx, ERR_DERIVED_SET_MEMBER_NOT);
-        case MEMBERS_BUILD_FAILED:
-            st.ERRIA2 = st.ERRIA1;
-            return fail_message(cx, ERR_OUT_MEMORY_ALLOCATING_SET);
-        default:
-            st.ERRIA2 = st.NSETS;
-            return fail_message(cx, ERR_SET_MEMBER_APPEARS_MORE);
-    }
+    store_named_members(cx, g_decl.set, g_decl.link_names, cx.st.NSETS);
 }
 
 // The ')' of a link member list: the names are fetched at once.
@@ -683,6 +659,36 @@ void pointer_close(CompileContext& cx) {
 }
 
 }  // namespace
+
+// The names become the members of set s; a name given twice reports the set
+// numbered duplicate_set.
+void section_support::store_named_members(CompileContext& cx, int32_t s, const std::vector<std::string>& list, int32_t duplicate_set) {
+    PRXTYPE& st = cx.st;
+    const int32_t count = static_cast<int32_t>(list.size());
+    BLOCK_HANDLE names = 0;
+    int32_t units = std::max(count, 1) * (NAMELEN / 8), status = 0;
+    SETBLK(BLKNAME8, units, cx.work, st, names, status);
+    if (status != 0) return fail_message(cx, ERR_RAN_OUT_GENERATOR_MEMORY);
+    for (int32_t i = 1; i <= count; ++i) {
+        const std::string& name = list[static_cast<size_t>(i - 1)];
+        PUT_PACKED_NAME(nullptr, block_addr(cx.work, st, names), i, name.data(), static_cast<int32_t>(name.size()));
+    }
+    STORE_SET_MEMBERS(cx.work, st, s, names, 1, count, status);
+    RLSBLK(st, names);
+    switch (status) {
+        case 0: return;
+        case MEMBERS_NO_MEMORY: return fail_message(cx, ERR_RAN_OUT_GENERATOR_MEMORY);
+        case MEMBERS_ALREADY_DEFINED: return fail_message(cx, ERR_ATTEMPT_REDEFINE_PREVIOUSLY_DEFINED);
+        case MEMBERS_NOT_WHOLE: return fail_message(cx, ERR_INVALID_NUMBER_DERIVED_SET);
+        case MEMBERS_NOT_IN_PARENT: return fail_message(cx, ERR_DERIVED_SET_MEMBER_NOT);
+        case MEMBERS_BUILD_FAILED:
+            st.ERRIA2 = st.ERRIA1;
+            return fail_message(cx, ERR_OUT_MEMORY_ALLOCATING_SET);
+        default:
+            st.ERRIA2 = duplicate_set;
+            return fail_message(cx, ERR_SET_MEMBER_APPEARS_MORE);
+    }
+}
 
 void SETS_SECTION_ACTION(CompileContext& cx) {
     switch (cx.istate) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "engine/compiler/state_machine.h"
 
@@ -32,6 +33,9 @@ double real(CompileContext& cx, BLOCK_HANDLE h, int32_t i);
 void put_real(CompileContext& cx, BLOCK_HANDLE h, int32_t i, double v);
 // Fails the call with the message (status = message - 10).
 void fail_message(CompileContext& cx, int32_t message);
+// The names become the members of set s; a name given twice reports the set
+// numbered duplicate_set.
+void store_named_members(CompileContext& cx, int32_t s, const std::vector<std::string>& list, int32_t duplicate_set);
 // ERRTXT2 := text up to its first blank, at most LINLEN characters.
 void set_errtxt2(CompileContext& cx, const char* text, int32_t length);
 // The symbol's name as a NAMELEN-character blank-padded field.
