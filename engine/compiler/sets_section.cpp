@@ -455,30 +455,57 @@ void link_list_open(CompileContext& cx) {
     ++cx.link_calls_open;
 }
 
+// The texts of a link member list as the link argument routines take them:
+// the literals' ends and their text, released when it goes.
+struct LinkLiterals {
+    PRXTYPE& st;
+    BLOCK_HANDLE litend = 0, littext = 0;
+    int32_t ntxtlit = 0, litend_capacity = 0, littext_capacity = 0;
+    explicit LinkLiterals(PRXTYPE& state) : st(state) {}
+    LinkLiterals(const LinkLiterals&) = delete;
+    LinkLiterals& operator=(const LinkLiterals&) = delete;
+    ~LinkLiterals() {
+        RLSBLK(st, litend);
+        RLSBLK(st, littext);
+    }
+    // Stores the declaration's literals; false (the compile has failed) when
+    // memory runs out.
+    bool load(CompileContext& cx) {
+        int32_t used = 0, status = 0;
+        for (const std::string& t : g_decl.link_literals) {
+            APPEND_TEXT_LITERAL(cx.work, st, littext, used, littext_capacity, t.data(),
+                                static_cast<int32_t>(t.size()), status);
+            if (status != 0) {
+                fail_message(cx, ERR_RAN_OUT_GENERATOR_MEMORY);
+                return false;
+            }
+            ++ntxtlit;
+            if (!ensure_int_block(cx, litend, litend_capacity, ntxtlit, 16)) return false;
+            put_int_word(cx, litend, ntxtlit, used);
+        }
+        return true;
+    }
+};
+
 // The member names of "/@ODBC( source, table, columns )/": one column per
 // index position, read row by row; blank names are dropped. They are stored
 // at the declaration's end.
 void database_members(CompileContext& cx) {
     PRXTYPE& st = cx.st;
-    BLOCK_HANDLE litend = 0, littext = 0, names = 0;
-    struct Release {
+    LinkLiterals lit(st);
+    if (!lit.load(cx)) return;
+    BLOCK_HANDLE& litend = lit.litend;
+    BLOCK_HANDLE& littext = lit.littext;
+    int32_t& ntxtlit = lit.ntxtlit;
+    int32_t& litend_capacity = lit.litend_capacity;
+    int32_t& littext_capacity = lit.littext_capacity;
+    BLOCK_HANDLE names = 0;
+    struct ReleaseNames {
         PRXTYPE& st;
-        BLOCK_HANDLE &a, &b, &c;
-        ~Release() {
-            RLSBLK(st, a);
-            RLSBLK(st, b);
-            RLSBLK(st, c);
-        }
-    } release{st, litend, littext, names};
-    int32_t ntxtlit = 0, litend_capacity = 0, littext_capacity = 0, used = 0, status = 0;
-    for (const std::string& t : g_decl.link_literals) {
-        APPEND_TEXT_LITERAL(cx.work, st, littext, used, littext_capacity, t.data(), static_cast<int32_t>(t.size()),
-                            status);
-        if (status != 0) return fail_message(cx, ERR_RAN_OUT_GENERATOR_MEMORY);
-        ++ntxtlit;
-        if (!ensure_int_block(cx, litend, litend_capacity, ntxtlit, 16)) return;
-        put_int_word(cx, litend, ntxtlit, used);
-    }
+        BLOCK_HANDLE& h;
+        ~ReleaseNames() { RLSBLK(st, h); }
+    } release{st, names};
+    int32_t status = 0;
     int32_t dsn = 0, table = 0, columns = 0;
     ODBCARGS2(cx.work, st, g_decl.set, litend, littext, ntxtlit, litend_capacity, littext_capacity, dsn, table,
               columns, status);
@@ -513,25 +540,20 @@ void database_members(CompileContext& cx) {
 // numbered-range cell ("1..n") gives the members 1 to n.
 void workbook_members(CompileContext& cx) {
     PRXTYPE& st = cx.st;
-    BLOCK_HANDLE litend = 0, littext = 0, names = 0;
-    struct Release {
+    LinkLiterals lit(st);
+    if (!lit.load(cx)) return;
+    BLOCK_HANDLE& litend = lit.litend;
+    BLOCK_HANDLE& littext = lit.littext;
+    int32_t& ntxtlit = lit.ntxtlit;
+    int32_t& litend_capacity = lit.litend_capacity;
+    int32_t& littext_capacity = lit.littext_capacity;
+    BLOCK_HANDLE names = 0;
+    struct ReleaseNames {
         PRXTYPE& st;
-        BLOCK_HANDLE &a, &b, &c;
-        ~Release() {
-            RLSBLK(st, a);
-            RLSBLK(st, b);
-            RLSBLK(st, c);
-        }
-    } release{st, litend, littext, names};
-    int32_t ntxtlit = 0, litend_capacity = 0, littext_capacity = 0, used = 0, status = 0;
-    for (const std::string& t : g_decl.link_literals) {
-        APPEND_TEXT_LITERAL(cx.work, st, littext, used, littext_capacity, t.data(), static_cast<int32_t>(t.size()),
-                            status);
-        if (status != 0) return fail_message(cx, ERR_RAN_OUT_GENERATOR_MEMORY);
-        ++ntxtlit;
-        if (!ensure_int_block(cx, litend, litend_capacity, ntxtlit, 16)) return;
-        put_int_word(cx, litend, ntxtlit, used);
-    }
+        BLOCK_HANDLE& h;
+        ~ReleaseNames() { RLSBLK(st, h); }
+    } release{st, names};
+    int32_t status = 0;
     SSARGS2(cx.work, st, 1, 0, litend, littext, ntxtlit, litend_capacity, littext_capacity, g_decl.set, 0, LFALSE,
             status);
     if (status == 1) return fail_message(cx, ERR_RAN_OUT_GENERATOR_MEMORY);
