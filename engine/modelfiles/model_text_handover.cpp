@@ -44,7 +44,7 @@ void INSTALL_MODEL_TEXT(WORKWORD* work, PRXTYPE& st, int32_t& line_count, BLOCK_
 
 void GETMODELSIZE(WORKWORD* work, PRXTYPE& st, int32_t& size) {
     const int32_t characters = st.MODLINES >= 1 && st.MODLINEH != 0 ? get_int(work, st, st.MODLINEH, st.MODLINES + 1) - 1 : 0;
-    size = characters + 2 * std::max(st.MODLINES, 0) + 1;
+    size = characters + std::max(st.MODLINES, 0) + 1;  // each line ends with a line feed
 }
 
 void GETMODEL(WORKWORD* work, PRXTYPE& st, char* buffer, int32_t buffer_length) {
@@ -61,8 +61,7 @@ void GETMODEL(WORKWORD* work, PRXTYPE& st, char* buffer, int32_t buffer_length) 
         const int32_t a = get_int(work, st, st.MODLINEH, i), b = get_int(work, st, st.MODLINEH, i + 1);
         if (b > a) std::memcpy(buffer + at, chars + a - 1, static_cast<size_t>(b - a));
         at += b - a;
-        buffer[at++] = 13;
-        buffer[at++] = 10;
+        buffer[at++] = '\n';
     }
     buffer[at] = 0;
 }

@@ -13,9 +13,9 @@
 // model in place.
 void INSTALL_MODEL_TEXT(WORKWORD* work, PRXTYPE& st, int32_t& line_count, BLOCK_HANDLE& line_ends,
                         BLOCK_HANDLE& text, int32_t& status);
-// Bytes GETMODEL writes: characters + 2 per line + the terminating zero.
+// Bytes GETMODEL writes: characters + 1 per line + the terminating zero.
 void GETMODELSIZE(WORKWORD* work, PRXTYPE& st, int32_t& size);
-// Copies the model text, each line followed by CR LF, then a zero byte, into
+// Copies the model text, each line followed by a line feed, then a zero byte, into
 // buffer. Nothing is written beyond buffer_length bytes: a buffer smaller than
 // GETMODELSIZE gets an empty text (just the zero byte) when it has room for it.
 void GETMODEL(WORKWORD* work, PRXTYPE& st, char* buffer, int32_t buffer_length);

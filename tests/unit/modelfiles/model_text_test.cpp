@@ -92,10 +92,10 @@ TEST_F(ModelText, InstalledTextIsHandedOutWithLineEnds) {
     EXPECT_EQ(st().SOLUTION_STATUS, 12);
     int32_t size = 0;
     GETMODELSIZE(work(), st(), size);
-    EXPECT_EQ(size, 24);
-    std::string buffer(24, 'x');
-    GETMODEL(work(), st(), buffer.data(), 24);
-    EXPECT_EQ(buffer, std::string("MODEL:\r\nMAX = X;\r\nEND\r\n") + '\0');
+    EXPECT_EQ(size, 21);
+    std::string buffer(21, 'x');
+    GETMODEL(work(), st(), buffer.data(), 21);
+    EXPECT_EQ(buffer, std::string("MODEL:\nMAX = X;\nEND\n") + '\0');
     std::string small(10, 'x');
     GETMODEL(work(), st(), small.data(), 10);  // too small: nothing is written past it
     EXPECT_EQ(small, std::string(1, '\0') + std::string(9, 'x'));

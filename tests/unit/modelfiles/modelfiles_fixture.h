@@ -26,7 +26,7 @@ protected:
         GETMODEL(work(), st(), buffer.data(), size);
         std::vector<std::string> lines;
         size_t at = 0;
-        for (size_t e; (e = buffer.find("\r\n", at)) != std::string::npos; at = e + 2) lines.push_back(buffer.substr(at, e - at));
+        for (size_t e; (e = buffer.find('\n', at)) != std::string::npos; at = e + 1) lines.push_back(buffer.substr(at, e - at));
         return lines;
     }
     std::string model_text() {
