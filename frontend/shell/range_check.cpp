@@ -146,6 +146,13 @@ struct RangeCheck {
             Put("read_text", ActiveText());
             Put("read_directory_kept", CurrentDirectory() == start ? "yes" : "no");
         });
+        // Scripts from ranges of the workbook just used.
+        Step([this] {
+            CTextDoc* d = theApp->documents.front();
+            Put("script_range", std::to_string(d->RunScriptRange(ScriptValue::Text("SCRIPT"))) + "," +
+                                    std::to_string(d->RunScriptRange(ScriptValue::Text("EMPTY"))) + "," +
+                                    std::to_string(d->RunScriptRange(ScriptValue::Text("NOSUCH"))));
+        });
         Command(false, "");
         Step([this] { Put("write_cancel_error", theApp->state->ERRCODE); });
         Step([this] {

@@ -66,6 +66,8 @@ enum ScriptResult : int {
     SCRIPT_BUSY = 11,
     SCRIPT_CONVERSION = 12,
     SCRIPT_NO_LINK = 13,
+    SCRIPT_LINK_STATUS_4 = 14,
+    SCRIPT_LINK_STATUS_5 = 15,  // RunScriptRange: no such range
 };
 
 // The pointers into the caller's values: entry i starts at value element

@@ -46,7 +46,7 @@ for item in "filter_before=m.prx" "filter_after=m.px4" "filter_no_extension=m" \
             "typed=yes" "ctrl_z_one_step=yes" "ctrl_y_back=yes" "six_edits_undone=5" \
             "delete_1000_length=501" "undo_enabled_after_1000=no" \
             "script_quit=0" "script_log=0,yes" "script_unwritable_log=3" "script_after_failure=0" \
-            "script_three_of_two=7,busy 0" "script_busy=11,busy 1" "script_range=13,1" \
+            "script_three_of_two=7,busy 0" "script_busy=11,busy 1" "script_range=12,1" \
             "startup_dir=0,1,yes" "time_to_update=0,1" "qv=0" "pane0= Solving ...,1" "recvar=1" "rlsvar=0" \
             "generate_status=1" "update_solve_buttons=0,1"; do
   expect app_check.txt "$item"

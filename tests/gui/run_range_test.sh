@@ -16,7 +16,7 @@ python3 - "$book" <<'PY' || exit 1
 import sys, zipfile
 def cell(ref, text):
     return '<c r="%s" t="inlineStr"><is><t>%s</t></is></c>' % (ref, text)
-rows = [(1, cell("A1", "MAX = 2*X + 3*Y;")), (2, cell("A2", "X + Y &lt;= 4;")), (3, cell("A3", "END"))]
+rows = [(1, cell("A1", "MAX = 2*X + 3*Y;") + cell("E1", "QUIT")), (2, cell("A2", "X + Y &lt;= 4;")), (3, cell("A3", "END"))]
 sheet = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
          '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>'
          + ''.join('<row r="%d">%s</row>' % r for r in rows) + '</sheetData></worksheet>')
@@ -39,6 +39,8 @@ parts = {
    '<definedName name="MODEL">Models!$A$1:$A$10</definedName>'
    '<definedName name="OUTPUT">Models!$C$1:$C$20</definedName>'
    '<definedName name="SMALL">Models!$D$1:$D$300</definedName>'
+   '<definedName name="SCRIPT">Models!$E$1:$E$2</definedName>'
+   '<definedName name="EMPTY">Models!$F$1:$F$2</definedName>'
    '</definedNames></workbook>',
  'xl/_rels/workbook.xml.rels': '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
    '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
@@ -76,6 +78,8 @@ expect "read_error=0"
 # The range's text without the line break after its last line.
 expect 'read_text=MAX = 2*X + 3*Y;\r\nX + Y <= 4;\r\nEND'
 expect "read_directory_kept=yes"
+# A range holding QUIT runs; an empty range gives 4, an unknown name 15.
+expect "script_range=0,4,15"
 expect "write_cancel_error=61"
 expect "write_small_error=224"
 expect "cells_in_range=300"
