@@ -165,7 +165,8 @@ struct EditCheck {
         };
         const std::string text = model->GetPlainText();
         model->OnSaveDocument("saved.prx");
-        report += std::string("saved_prx=") + (read("saved.prx") == text + std::string(1, '\0') ? "yes" : "no") + "\n";
+        report += std::string("saved_prx=") + (read("saved.prx") == ToLineFeeds(text) + std::string(1, '\0') &&
+                                                           text.find("\r\n") != std::string::npos ? "yes" : "no") + "\n";
         model->OnSaveDocument("saved.px4");
         CTextDoc* px4 = theApp->OpenDocumentFile("saved.px4");
         report += std::string("px4_roundtrip=") + (px4 != nullptr && px4->GetPlainText() == text ? "yes" : "no") + "\n";

@@ -189,6 +189,14 @@ bool ReadWholeFile(const std::string& path, std::string& text, std::string& erro
     return !bad;
 }
 
+std::string ToLineFeeds(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+    return out;
+}
+
 int64_t WritePlainTextFile(const std::string& path, const std::string& text, std::string& error) {
     const std::string temp = path + ".praxo-tmp";
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);

@@ -43,6 +43,9 @@ bool MatchParenthesis(const std::string& blanked, int start, int end, int& targe
 
 // Reads a whole file; false with a system error text when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::string& text, std::string& error);
+// The text with every CR LF line break made a line feed alone, as files are
+// written on this platform (a lone CR stays).
+std::string ToLineFeeds(const std::string& text);
 // Writes text and one NUL byte to a temporary file beside path and renames it
 // over path (the old file stays whole until the new one is complete).
 // Returns the bytes written (text length + 1), or -1 with the error text.

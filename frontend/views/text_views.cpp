@@ -123,7 +123,8 @@ bool CTextDoc::LoadFile(const std::string& path, const std::string& bytes) {
 
 bool CTextDoc::SavePlainText() {
     std::string error;
-    const int64_t written = WritePlainTextFile(pathName, GetPlainText(), error);
+    // The window's line breaks are CR LF; the file gets line feeds.
+    const int64_t written = WritePlainTextFile(pathName, ToLineFeeds(GetPlainText()), error);
     if (written < 0) {
         savedPlainLength = 0;
         theApp->Message(error, "Error", wxOK | wxICON_INFORMATION);

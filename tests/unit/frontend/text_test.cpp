@@ -78,6 +78,8 @@ TEST(PlainFiles, WrittenWithOneNulAndReplacedWhole) {
     ASSERT_TRUE(ReadWholeFile(path, bytes, error));
     EXPECT_EQ(bytes, std::string("MAX = X;\0", 9));
     EXPECT_EQ(PlainFileText(bytes), "MAX = X;");
+    // Windows hold CR LF; files get line feeds, a lone CR stays.
+    EXPECT_EQ(ToLineFeeds("MAX = X;\r\nX <= 2;\r\n\rEND\r"), "MAX = X;\nX <= 2;\n\rEND\r");
     EXPECT_FALSE(std::filesystem::exists(path + ".praxo-tmp"));
 }
 
