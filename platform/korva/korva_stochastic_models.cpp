@@ -55,10 +55,15 @@ std::string field(const std::string& text, size_t width) {
     return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
 }
 
+// The first line of a file: its keyword and the model's title, if any.
+std::string section_head(const std::string& keyword, const std::string& title) {
+    return (title.empty() ? keyword : field(keyword, 14) + title) + "\n";
+}
+
 // The time file: the periods (one per stage) and the period of every row and
 // column, listed explicitly.
 std::string time_text(const ModelStore& core, const StochasticLayout& layout) {
-    std::string t = "TIME          " + core.title + "\nPERIODS       EXPLICIT\n";
+    std::string t = section_head("TIME", core.title) + "PERIODS       EXPLICIT\n";
     for (int p = 0; p < layout.stages; ++p) t += "    " + period_name(p) + "\n";
     t += "ROWS\n";
     for (int i = 0; i < core.rows(); ++i)
@@ -78,7 +83,7 @@ std::string time_text(const ModelStore& core, const StochasticLayout& layout) {
 int stoc_text(pKSmodel model, const ModelStore& core, const StochasticLayout& layout, std::string& t) {
     const int scenarios = static_cast<int>(layout.probability.size());
     const std::string objective = core.objective_name.empty() ? "OBJROW" : core.objective_name;
-    t = "STOC          " + core.title + "\nSCENARIOS     DISCRETE\n";
+    t = section_head("STOC", core.title) + "SCENARIOS     DISCRETE\n";
     std::vector<Entries> data(scenarios);
     auto scenario_name = [](int k) {
         std::string digits = std::to_string(k + 1);
