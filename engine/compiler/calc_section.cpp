@@ -631,7 +631,10 @@ void scenario_call_close(CompileContext& cx, int32_t t) {
     if (given < 1) return cx.fail(CSTAT_SYNTAX);
     cx.opstack.resize(n - 2);
     --cx.paren_count;
-    EMIT(cx, t == TOK_SMPI ? OP_SMPI : t == TOK_SMPS ? OP_SMPS : OP_GENSCEN, given);
+    // @SMPI( and @SMPS( count all their arguments, @GENSCENE( the submodels
+    // after its scenario number.
+    if (t == TOK_GENSCENE) return EMIT(cx, OP_GENSCEN, given - 1);
+    EMIT(cx, t == TOK_SMPI ? OP_SMPI : OP_SMPS, given);
 }
 
 // ---- output statements in CALC ----

@@ -3,6 +3,7 @@
 #include "engine/kernel/command_loop.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -112,11 +113,6 @@ Next help_command(WORKWORD* work, PRXTYPE& st, CommandLoopLocals& loop) {
 // are recognised and refused with "Command not supported on this platform.".
 void not_in_this_build(WORKWORD* work, PRXTYPE& st) { ERRMSH(work, st, ERR_COMMAND_NOT_SUPPORTED); }
 
-// Commands of the solver driver that first need a model.
-void needs_model_then_solver(WORKWORD* work, PRXTYPE& st) {
-    if (!REQUIRE_MODEL(work, st)) return;
-    not_in_this_build(work, st);
-}
 
 // COM (mode 0) and CAT (mode 1): on the terminal, then on a diversion file.
 void listing_command(WORKWORD* work, PRXTYPE& st, int32_t mode) {
@@ -154,7 +150,8 @@ void solution_report_command(WORKWORD* work, PRXTYPE& st, int32_t all) {
 
 // Solver modes of the commands the solver driver carries out.
 constexpr int32_t SOLVER_MODE_STATS = 4;
-constexpr int32_t SOLVER_MODE_PICTURE = 6, SOLVER_MODE_DUAL = 12, SOLVER_MODE_VECTOR = 14,
+constexpr int32_t SOLVER_MODE_PICTURE = 6, SOLVER_MODE_DUAL = 12, SOLVER_MODE_VECTOR = 14, SOLVER_MODE_DETEQ = 16,
+                  SOLVER_MODE_SCENARIO = 19,
                   SOLVER_MODE_PICTURE_LTF = 23, SOLVER_MODE_PICTURE_BLOCKS = 24;
 constexpr int32_t PICTURE_DEFAULT_BLOCKS = 4;
 
@@ -178,6 +175,25 @@ void picture_command(WORKWORD* work, PRXTYPE& st) {
     SOLVER(work, st, mode, 0, nullptr, 0, option, " ", 1, 1);
 }
 constexpr int32_t SOLVER_MODE_LISTFIX = 26;
+
+// SCENE: the scenario index, asked for when missing; a number with a
+// fraction is disregarded.
+void scenario_command(WORKWORD* work, PRXTYPE& st) {
+    constexpr double kWholeTolerance = 0.00001;
+    PROMPT_LINE(st, "Scenario index? ", 8);
+    double sign = 0.0;
+    READ_SIGN_ARGUMENT(st, sign);
+    if (sign == 0.0) sign = 1.0;
+    int32_t status = 1;
+    double value = 0.0;
+    READ_REAL_ARGUMENT(st, status, value);
+    if (status != 0) return;
+    value *= sign;
+    if (!(std::fabs(value) < static_cast<double>(INTBIG))) return;
+    const int32_t k = static_cast<int32_t>(value);
+    if (std::fabs(value - k) > kWholeTolerance) return;
+    SOLVER(work, st, SOLVER_MODE_SCENARIO, 0, nullptr, 0, k, " ", 1, 1);
+}
 
 void solver_mode_command(WORKWORD* work, PRXTYPE& st, int32_t mode) {
     SOLVER(work, st, mode, 0, nullptr, 0, 0, " ", 1, 1);
@@ -278,7 +294,11 @@ Next run_command(WORKWORD* work, PRXTYPE& st, CommandLoopLocals& loop, int32_t n
                 DISREGARD_COMMAND(work, st);
             break;
         case CMD_XDETEQ:
-        case CMD_SCENE: needs_model_then_solver(work, st); break;
+            if (REQUIRE_MODEL(work, st)) solver_mode_command(work, st, SOLVER_MODE_DETEQ);
+            break;
+        case CMD_SCENE:
+            if (REQUIRE_MODEL(work, st)) scenario_command(work, st);
+            break;
         case CMD_GO:
             host().CLRSTS(1);
             SOLVER(work, st, 0, 0, nullptr, 0, 0, " ", 1, 1);

@@ -2,6 +2,7 @@
 #include "engine/modelfiles/formulation_report.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "engine/kernel/errors.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
+#include "engine/kernel/stochastic_tables.h"
 #include "engine/kernel/text_utils.h"
 #include "engine/modelfiles/model_file_support.h"
 #include "engine/modelfiles/row_text.h"
@@ -23,6 +25,14 @@
 namespace {
 
 constexpr double kInf = 1e30;
+constexpr int kNoData = 2009;  // the library's answer when it holds no such data
+
+// The declaration keyword of each parametric distribution kind (2..27).
+constexpr const char* kDistributionKeywords[DIST_KIND_LAST + 1] = {
+    "", "", "SPDISTNORM", "SPDISTUNIF", "SPDISTTRIA", "SPDISTBINO", "SPDISTPOIS", "SPDISTCHIS", "SPDISTEXPO",
+    "SPDISTFDST", "SPDISTGEOM", "SPDISTHYPG", "SPDISTSTUT", "SPDISTNEGB", "SPDISTLOGR", "SPDISTBETA", "SPDISTCACY",
+    "SPDISTGAMM", "SPDISTGMBL", "SPDISTLAPL", "SPDISTLOGN", "SPDISTLGST", "SPDISTPRTO", "SPDISTSTPA", "SPDISTWEIB",
+    "SPDISTWLCX", "SPDISTBTBN", "SPDISTSMST"};
 
 // The pending declarations: one heap text that is written out as wrapped
 // lines whenever the next declaration would not fit and at each group's end.
@@ -80,7 +90,7 @@ public:
         PRINT_TITLE(work_, st_, st_.OUTUNIT, 3);
         if (!rows(nonlinear_only) || nonlinear_only) return;
         if (semicontinuous() && sets() && types_and_bounds() && all_different() && priorities() &&
-            block_rows()) {
+            block_rows() && stochastic()) {
             line("END");
             WRITE_BLANK_LINES(st_, st_.OUTUNIT, 1);
         }
@@ -297,6 +307,245 @@ private:
             const std::string name(label, static_cast<size_t>(n)), digits = std::to_string(std::abs(b));
             decl_.fit(static_cast<int32_t>(digits.size() + name.size()), 24);
             if (!decl_.add("@BLOCKROW( " + digits + ", " + name + "); ")) return false;
+        }
+        decl_.write_out();
+        return true;
+    }
+
+    // ---- the stochastic declarations ----
+
+    int32_t I(BLOCK_HANDLE h, int32_t i) { return get_int(work_, st_, h, i); }
+    double D(BLOCK_HANDLE h, int32_t i) { return get_real(work_, st_, h, i); }
+    // The first variable of attribute a and the distance to the next member's.
+    int32_t attribute_first(int32_t a) {
+        const int32_t s = I(st_.ATTRSETH, a);
+        return I(st_.SETVARH, s) + a - I(st_.SETATTRH, s);
+    }
+    int32_t attribute_stride(int32_t a) {
+        const int32_t s = I(st_.ATTRSETH, a);
+        return I(st_.SETATTRH, s + 1) - I(st_.SETATTRH, s);
+    }
+    int32_t index_sets(int32_t s) { return I(st_.SETIXBEGH, s + 1) - I(st_.SETIXBEGH, s); }
+
+    // After the block rows of a stochastic model: the stages of random
+    // variables, variables and rows, the distribution tables, the bindings of
+    // distributions to random variables, sample sizes, correlations and
+    // chance-constrained sets, so that the text is a stochastic model again.
+    bool stochastic() {
+        if (st_.NSTAGES < 0) return true;
+        return random_stages() && variable_stages() && row_stages() && tables() && bindings() && sample_sizes() &&
+               correlations() && chance_sets();
+    }
+
+    bool random_stages() {
+        for (int32_t k = 1; k <= st_.NVARS; ++k) {
+            const int32_t g = I(st_.VARSTAGEH, k);
+            if (g >= 0) continue;
+            const std::string stage = std::to_string(st_.NSTAGES >= 1 ? -g - 1 : -g), name = variable_name(k);
+            decl_.fit(static_cast<int32_t>(stage.size() + name.size()), 25);
+            if (!decl_.add("@SPSTGRNDV( " + stage + ", " + name + "); ")) return false;
+        }
+        decl_.write_out();
+        return true;
+    }
+
+    bool variable_stages() {
+        std::vector<int> stages(static_cast<size_t>(std::max(st_.NEXPVARS, 1)) + 1, 0);
+        if (library_failed(W_KSgetVariableStages(&st_.KSMODEL, stages.data()), "KSgetVariableStages")) return false;
+        for (int32_t k = 1; k <= st_.NVARS; ++k) {
+            const int32_t c = I(st_.ROWMAPH, k);
+            if (c <= st_.COLMAPOFF || c > st_.COLMAPOFF + st_.NEXPVARS - st_.SPCOUNT1) continue;
+            if (st_.VARSP1H == 0 || I(st_.VARSP1H, k) != 1) continue;
+            const std::string stage = std::to_string(stages[c - st_.COLMAPOFF - 1]), name = variable_name(k);
+            decl_.fit(static_cast<int32_t>(stage.size() + name.size()), 24);
+            if (!decl_.add("@SPSTGVAR( " + stage + ", " + name + "); ")) return false;
+        }
+        decl_.write_out();
+        return true;
+    }
+
+    bool row_stages() {
+        std::vector<int> stages(static_cast<size_t>(std::max(st_.NUMCON - st_.COLMAPOFF, 1)) + 1, 0);
+        if (library_failed(W_KSgetConstraintStages(&st_.KSMODEL, stages.data()), "KSgetConstraintStages"))
+            return false;
+        size_t n = 0;
+        for (int32_t k = st_.COLMAPOFF + 1; k <= st_.NUMCON; ++k) {
+            const int32_t r = I(st_.ROWI2H, k);
+            int32_t stage = 0;
+            if (r == st_.OBJROW) stage = I(st_.ROWSTAGEH, r);
+            else stage = stages[n++];
+            if (I(st_.ROWSP1H, r) < 1) continue;
+            if (st_.NSTAGES == 0) ++stage;
+            char label[802];
+            const int32_t length = LEGAL_ROW_NAME(work_, st_, r, label);
+            const std::string name(label, static_cast<size_t>(length)), digits = std::to_string(stage);
+            decl_.fit(static_cast<int32_t>(digits.size() + name.size()), 24);
+            if (!decl_.add("@SPSTGROW( " + digits + ", " + name + "); ")) return false;
+        }
+        decl_.write_out();
+        return true;
+    }
+
+    bool tables() {
+        for (int32_t d = 1; d <= st_.NDISTS; ++d) {
+            const int32_t p = I(st_.DISTSTARTH, d);
+            const int32_t kind = static_cast<int32_t>(std::trunc(D(st_.DISTDATAH, p)));
+            if (kind != DIST_KIND_ATTRIBUTE_TABLE && kind != DIST_KIND_OUTCOME_TABLE) continue;
+            const std::string name = set_name(st_.DISTNAMEH, d);
+            int32_t outcomes = 0, randoms = 0, a = 0, q = 0;
+            if (kind == DIST_KIND_OUTCOME_TABLE) {
+                randoms = static_cast<int32_t>(D(st_.DISTDATAH, p + 1));
+                outcomes = static_cast<int32_t>(D(st_.DISTDATAH, p + 2));
+            } else {
+                a = static_cast<int32_t>(D(st_.DISTDATAH, p + 1));
+                q = static_cast<int32_t>(D(st_.DISTDATAH, p + 2));
+                const int32_t s = I(st_.ATTRSETH, a);
+                if (index_sets(s) <= 1) {
+                    outcomes = I(st_.SETCARDH, s);
+                    randoms = 1;
+                } else {
+                    outcomes = I(st_.SETCARDH, I(st_.IXSETLSTH, I(st_.SETIXBEGH, s)));
+                    randoms = I(st_.SETCARDH, I(st_.IXSETLSTH, I(st_.SETIXBEGH, s) + 1));
+                }
+            }
+            decl_.write_out();
+            if (!decl_.add("@SPTABLESHAPE( '" + name + "', " + std::to_string(outcomes) + ", " +
+                           std::to_string(randoms) + "); "))
+                return false;
+            decl_.write_out();
+            int32_t word = p + 4, value = 0, probability = 0;
+            for (int32_t o = 1; o <= outcomes; ++o) {
+                if (o > 1) decl_.write_out();
+                std::string text = "@SPTABLEOUTC( '" + name + "'";
+                for (int32_t j = 0; j <= randoms; ++j) {
+                    double x = 0.0;
+                    if (kind == DIST_KIND_OUTCOME_TABLE) {
+                        x = D(st_.DISTDATAH, word++);
+                    } else if (j == 0) {
+                        x = q >= 1 ? D(st_.VARVALH, attribute_first(q) + (probability++) * attribute_stride(q))
+                                   : 1.0 / outcomes;
+                    } else {
+                        x = D(st_.VARVALH, attribute_first(a) + (value++) * attribute_stride(a));
+                    }
+                    text += ", " + real_text(x);
+                }
+                if (!decl_.add(text + "); ")) return false;
+            }
+            decl_.write_out();
+        }
+        return true;
+    }
+
+    bool bindings() {
+        for (int32_t i = 1; i <= st_.NLIVEDIST; ++i) {
+            const int32_t b = I(st_.LIVESTARTH, i), d = I(st_.LIVEDATAH, b);
+            const int32_t p = I(st_.DISTSTARTH, d);
+            const int32_t kind = static_cast<int32_t>(std::trunc(D(st_.DISTDATAH, p)));
+            if (kind == DIST_KIND_ATTRIBUTE_TABLE || kind == DIST_KIND_OUTCOME_TABLE) {
+                const std::string instance = set_name(st_.LDNAMEH, i), table = set_name(st_.DISTNAMEH, d);
+                if (!decl_.add("@SPTABLEINST( '" + table + "', '" + instance + "'); ")) return false;
+                decl_.write_out();
+                std::vector<int32_t> variables;
+                if (kind == DIST_KIND_OUTCOME_TABLE) {
+                    const int32_t randoms = static_cast<int32_t>(D(st_.DISTDATAH, p + 1));
+                    for (int32_t j = 0; j < randoms; ++j) variables.push_back(I(st_.LIVEDATAH, b + 2 + j));
+                } else {
+                    const int32_t attribute = I(st_.LIVEDATAH, b + 1);
+                    const int32_t value_set = I(st_.ATTRSETH, static_cast<int32_t>(D(st_.DISTDATAH, p + 1)));
+                    if (index_sets(value_set) == 2) {
+                        const int32_t n = I(st_.SETCARDH, I(st_.ATTRSETH, attribute));
+                        for (int32_t j = 0; j < n; ++j)
+                            variables.push_back(attribute_first(attribute) + j * attribute_stride(attribute));
+                    } else {
+                        variables.push_back(-attribute);
+                    }
+                }
+                std::string text = "@SPTABLERNDV( '" + instance + "'";
+                for (int32_t v : variables) text += ", " + variable_name(v);
+                if (!decl_.add(text + "); ")) return false;
+            } else if (kind >= 2 && kind <= DIST_KIND_LAST) {
+                std::string text = std::string("@") + kDistributionKeywords[kind] + "( ";
+                for (int32_t j = 1; j <= DIST_PARAM_COUNTS[kind]; ++j) text += real_text(D(st_.DISTDATAH, p + j)) + ", ";
+                if (!decl_.add(text + variable_name(I(st_.LIVEDATAH, b + 1)) + "); ")) return false;
+            }
+            decl_.write_out();
+        }
+        return true;
+    }
+
+    bool sample_sizes() {
+        if (st_.SAMPSIZEH == 0) return true;
+        for (int32_t t = 1; t <= st_.NSTAGES + 1; ++t) {
+            const int32_t size = I(st_.SAMPSIZEH, t);
+            if (size == -1) continue;
+            const int32_t stage = st_.NSTAGES >= 1 ? t - 1 : t;
+            if (!decl_.add("@SPSAMPSIZE( " + std::to_string(stage) + ", " + std::to_string(size) + "); "))
+                return false;
+        }
+        decl_.write_out();
+        return true;
+    }
+
+    // The library holds the correlations the engine handed it; without any
+    // (NCORREL 0) it has none to give.
+    bool correlations() {
+        if (st_.NCORREL < 1) return true;
+        int m = 0;
+        const int rc = W_KSgetCorrelationMatrix_COUNT(&st_.KSMODEL, &m);
+        if (rc == kNoData) return true;
+        if (library_failed(rc, "KSgetCorrelationMatrix")) return false;
+        if (m < 1) return true;
+        std::vector<int> first(m + 1), second(m + 1);
+        std::vector<double> values(m + 1);
+        if (library_failed(W_KSgetCorrelationMatrix(&st_.KSMODEL, 0, -1, &m, first.data(), second.data(),
+                                                    values.data()),
+                           "KSgetCorrelationMatrix"))
+            return false;
+        static const char* const kKeywords[] = {"@SPCORRPEARSON( ", "@SPCORRKENDALL( ", "@SPCORRSPEARMAN( "};
+        const char* keyword = kKeywords[std::clamp(st_.CORRTYPE, 0, 2)];
+        auto random = [&](int i) { return variable_name(I(st_.COLMAPH, i + st_.COLMAPOFF + st_.NEXPVARS - st_.SPCOUNT1 + 1)); };
+        for (int e = 0; e < m; ++e) {
+            if (first[e] == second[e]) continue;
+            if (!decl_.add(std::string(keyword) + random(first[e]) + ", " + random(second[e]) + ", " +
+                           real_text(values[e]) + "); "))
+                return false;
+        }
+        decl_.write_out();
+        return true;
+    }
+
+    // Likewise the chance-constrained sets (NCCPSETS 0: none).
+    bool chance_sets() {
+        if (st_.NCCPSETS < 1) return true;
+        int count = 0;
+        if (library_failed(W_KSgetInfo(&st_.KSMODEL, KORVA_INFO_CHANCE_SETS, &count), "KSgetInforI")) return false;
+        if (count < 1) return true;
+        int total = 0;
+        if (library_failed(COUNT_CHANCE_CONSTRAINT_ROWS(&st_.KSMODEL, &total), "KSgetChanceConstraint")) return false;
+        std::vector<int> rows(static_cast<size_t>(std::max(total, 1)));
+        for (int i = 1; i <= count; ++i) {
+            int sense = 0, n = 0;
+            double probability = 0.0, weight = 0.0;
+            if (library_failed(W_KSgetChanceConstraint(&st_.KSMODEL, i - 1, &sense, &n, rows.data(), &probability,
+                                                       &weight),
+                               "KSgetChanceConstraint"))
+                return false;
+            const std::string name = set_name(st_.CCPNAMEH, i);
+            std::string text = "@SPCHANCE( '" + name + "', '";
+            if (sense == 'G') text += ">=', ";
+            else if (sense == 'L') text += "<=', ";
+            else if (sense == 'E') text += "=', ";
+            text += real_text(probability);
+            if (weight != 0.0) text += ", " + real_text(weight);
+            if (!decl_.add(text + "); ")) return false;
+            decl_.write_out();
+            for (int k = 0; k < n; ++k) {
+                char label[802];
+                const int32_t length = LEGAL_ROW_NAME(work_, st_, MODEL_ROW_OF_SOLVER_ROW(work_, rows[k], st_), label);
+                const std::string row(label, static_cast<size_t>(length));
+                decl_.fit(static_cast<int32_t>(row.size() + name.size()), 32);
+                if (!decl_.add("@SPCHANCE( '" + name + "', " + row + "); ")) return false;
+            }
         }
         decl_.write_out();
         return true;

@@ -6,7 +6,6 @@
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/console.h"
 #include "engine/kernel/prxtype.h"
-#include "engine/solver/solve_services_standin.h"
 #include "engine/solver/solve_status.h"
 #include "engine/solver/solver_callbacks.h"
 
@@ -38,6 +37,8 @@ int NEW_SOLUTION_CALLBACK_API(pKSmodel, void* user_data, double objective, doubl
     if (__atomic_load_n(&st.INTERRUPT, __ATOMIC_ACQUIRE) > 0) return -1;
     return -__atomic_load_n(&st.SOLVER_STATUS_INTS[SB_USERSTOP], __ATOMIC_ACQUIRE);
 }
+
+int ZERO_CALLBACK(pKSmodel, void*, double, double*, int) { return 0; }
 
 KS_MIP_CALLBACK NEW_SOLUTION_CALLBACK() {
     return is_true(IS_API_BUILD()) ? NEW_SOLUTION_CALLBACK_API : ZERO_CALLBACK;

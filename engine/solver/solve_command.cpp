@@ -28,7 +28,6 @@
 #include "engine/solver/solver_callbacks.h"
 #include "engine/solver/derived_models.h"
 #include "engine/solver/matrix_picture.h"
-#include "engine/solver/solve_services_standin.h"
 #include "engine/solver/solve_status.h"
 #include "engine/solver/solver_log.h"
 #include "engine/solver/solver_run.h"

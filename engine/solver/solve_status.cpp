@@ -93,6 +93,10 @@ int32_t READ_LIBRARY_STATUS(PRXTYPE& st, intptr_t& model, int32_t& status) {
     return code;
 }
 
+int32_t GET_STATUS_BY_CLASS(PRXTYPE& st, intptr_t& model, int32_t& status) {
+    return READ_LIBRARY_STATUS(st, model, status);
+}
+
 int32_t GET_SOLVE_STATUS(PRXTYPE& st) {
     int32_t status = STATUS_UNKNOWN, code = 0;
     if (st.SMROWS == 0 && st.SMCOLS == 0) {

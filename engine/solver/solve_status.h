@@ -29,6 +29,9 @@ int32_t CREATEKORVA(PRXTYPE& st);
 int32_t GET_SOLVE_STATUS(PRXTYPE& st);
 // The status item of the solver route on `model`; 12 and the code on failure.
 int32_t READ_LIBRARY_STATUS(PRXTYPE& st, intptr_t& model, int32_t& status);
+// The same for a solve by class: the status item of the class of `model`;
+// 12 on failure; returns the code.
+int32_t GET_STATUS_BY_CLASS(PRXTYPE& st, intptr_t& model, int32_t& status);
 // The objective bound of the route, -PINF when it has none.
 void GET_OBJECTIVE_BOUND(PRXTYPE& st, double& bound);
 // Status, objective, bound, infeasibility and iteration counts of the last

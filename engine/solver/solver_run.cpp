@@ -21,7 +21,6 @@
 #include "engine/solver/solver_callbacks.h"
 #include "engine/solver/solver_race.h"
 #include "engine/solver/start_points.h"
-#include "engine/solver/solve_services_standin.h"
 #include "engine/solver/solve_status.h"
 #include "engine/solver/stochastic_solve.h"
 #include "engine/solver/solution_status.h"

@@ -30,6 +30,7 @@
 #include "frontend/shell/range_check.h"
 #include "frontend/shell/status_window.h"
 #include "frontend/shell/praxo_shell.h"
+#include "frontend/views/run_logic.h"
 #include "frontend/views/text_logic.h"
 #include "frontend/views/text_views.h"
 
@@ -283,11 +284,18 @@ void StartSolve() {
             if (IsModelKind(d->kind)) model = d;
         if (model == nullptr) return WriteText(SolveDir() + "/solve_check.txt", "no model window\n");
         model->frame->Activate();
-        // Solver | Solve (or Solver | Debug, Ctrl+D), as the menu sends it.
-        const char* command = std::getenv("PRAXO_GUI_SOLVE_COMMAND");
-        const bool debug = command != nullptr && std::string(command) == "debug";
-        wxCommandEvent solve(wxEVT_MENU, debug ? ID_DEBUG : ID_SOLVE);
-        theApp->frame->ProcessWindowEvent(solve);
+        // Solver | Solve (or Solver | Debug, Ctrl+D, or Solver | Generate |
+        // Explicit Deteq), as the menu sends it; Solver | Generate |
+        // Scenario with the index "scenario:N" names, as its dialog answers.
+        const std::string command = std::getenv("PRAXO_GUI_SOLVE_COMMAND") ? std::getenv("PRAXO_GUI_SOLVE_COMMAND") : "";
+        if (command.rfind("scenario:", 0) == 0) {
+            model->scenarioIndex = std::atoi(command.c_str() + 9);
+            model->RunEngine(RUN_SCENARIO);
+        } else {
+            const int id = command == "debug" ? ID_DEBUG : command == "deteq" ? ID_GENERATE_DETEQ : ID_SOLVE;
+            wxCommandEvent solve(wxEVT_MENU, id);
+            theApp->frame->ProcessWindowEvent(solve);
+        }
         if (g_status_shots == 0) Handshake("status", StatusFields());
         CTextDoc* report = theApp->lastReportDocument;
         if (report != nullptr) {

@@ -25,6 +25,7 @@
 #include <map>
 #include <numeric>
 #include <random>
+#include <string>
 
 #include <lapacke.h>
 
@@ -363,6 +364,30 @@ struct DeteqRequest {
     std::vector<std::vector<int>> path;
     bool with_chances = true;
     std::vector<std::pair<int, double>> fixed;  // column, value (stage-0 policy)
+    // A copy of every column and row per scenario, the copies of a node tied
+    // by nonanticipativity rows (instead of one copy per node).
+    bool split = false;
+};
+
+// The equivalent as a linear program, with what each copy stands for.
+struct DeteqBuild {
+    int sense = 1;
+    double constant = 0.0;
+    std::vector<double> objective, column_lower, column_upper, row_lower, row_upper;
+    std::vector<char> column_types;
+    std::vector<Triple> triples;
+    std::vector<double> column_weight, row_weight;  // probability of the node of each copy
+    std::vector<std::vector<int>> column_of, row_of;
+    std::vector<std::vector<RowAnalysis>> parts;
+    std::vector<RowAnalysis> objective_parts;
+    std::vector<std::vector<int>> switch_of;
+    // Per copy: the core's column or row (-1: added by the equivalent, -2: a
+    // nonanticipativity row) and the first scenario (of the request) through it.
+    std::vector<int> column_item, column_scenario, row_item, row_scenario;
+    // The name stem of a copy the equivalent added (empty for the core's).
+    std::vector<std::string> column_stem, row_stem;
+    int nonanticipativity_rows = 0;  // the last rows, in order
+    std::vector<int> probability_row;  // per chance-constrained set
 };
 
 struct DeteqResult {
@@ -378,21 +403,30 @@ struct DeteqResult {
 // Copies of columns and rows keyed by (item, node).
 using NodeKey = std::pair<int, std::vector<int>>;
 
-int solve_deteq(Model& m, const StochasticData& d, const ModelStore& s, const InstructionModel& im,
-                const Structure& structure, const DeteqRequest& q, bool keep, DeteqResult& out) {
+int build_deteq(Model& m, const StochasticData& d, const ModelStore& s, const InstructionModel& im,
+                const Structure& structure, const DeteqRequest& q, DeteqBuild& b) {
     const int scenarios = static_cast<int>(q.probability.size());
     const int rows = im.constraints, columns = im.variables;
-    const int sense = im.senses.empty() ? 1 : im.senses[0];
+    b.sense = im.senses.empty() ? 1 : im.senses[0];
     std::map<NodeKey, int> column_copy, row_copy;
-    std::vector<double> objective, column_lower, column_upper, row_lower, row_upper;
-    std::vector<char> column_types;
-    std::vector<Triple> triples;
-    std::vector<double> column_weight, row_weight;  // probability of the node of each copy
-    double constant = 0.0;
-    std::vector<std::vector<int>> column_of(scenarios, std::vector<int>(columns)),
-        row_of(scenarios, std::vector<int>(rows));
-    std::vector<std::vector<RowAnalysis>> parts(scenarios, std::vector<RowAnalysis>(rows));
-    std::vector<RowAnalysis> objective_parts(scenarios);
+    auto& objective = b.objective;
+    auto& column_lower = b.column_lower;
+    auto& column_upper = b.column_upper;
+    auto& row_lower = b.row_lower;
+    auto& row_upper = b.row_upper;
+    auto& column_types = b.column_types;
+    auto& triples = b.triples;
+    auto& column_weight = b.column_weight;
+    auto& row_weight = b.row_weight;
+    double& constant = b.constant;
+    auto& column_of = b.column_of;
+    auto& row_of = b.row_of;
+    auto& parts = b.parts;
+    auto& objective_parts = b.objective_parts;
+    column_of.assign(scenarios, std::vector<int>(columns));
+    row_of.assign(scenarios, std::vector<int>(rows));
+    parts.assign(scenarios, std::vector<RowAnalysis>(rows));
+    objective_parts.assign(scenarios, RowAnalysis{});
     auto node = [&](int scenario, int stage, bool with_stage0) {
         std::vector<int> key;
         key.push_back(with_stage0 ? q.path[scenario][0] : -1);
@@ -405,9 +439,12 @@ int solve_deteq(Model& m, const StochasticData& d, const ModelStore& s, const In
         const auto& params = q.parameters[sc];
         if (int rc = analysed(im, true, 0, params, structure.objective_parameters, objective_parts[sc])) return rc;
         for (int j = 0; j < columns; ++j) {
-            auto [it, fresh] = column_copy.try_emplace({j, node(sc, structure.column_stage[j], false)},
-                                                      static_cast<int>(objective.size()));
+            const std::vector<int> key = q.split ? std::vector<int>{-3, sc} : node(sc, structure.column_stage[j], false);
+            auto [it, fresh] = column_copy.try_emplace({j, key}, static_cast<int>(objective.size()));
             if (fresh) {
+                b.column_item.push_back(j);
+                b.column_scenario.push_back(sc);
+                b.column_stem.emplace_back();
                 objective.push_back(0.0);
                 column_lower.push_back(s.column_lower[j]);
                 column_upper.push_back(s.column_upper[j]);
@@ -423,9 +460,12 @@ int solve_deteq(Model& m, const StochasticData& d, const ModelStore& s, const In
         for (int i = 0; i < rows; ++i) {
             if (int rc = analysed(im, false, i, params, structure.row_parameters[i], parts[sc][i])) return rc;
             std::vector<int> key = node(sc, structure.row_stage[i], structure.row_uses_stage0[i]);
-            if (chances && structure.chance_row[i]) key = {-2, sc};
+            if ((chances && structure.chance_row[i]) || q.split) key = {-2, sc};
             auto [it, fresh] = row_copy.try_emplace({i, key}, static_cast<int>(row_lower.size()));
             if (fresh) {
+                b.row_item.push_back(i);
+                b.row_scenario.push_back(sc);
+                b.row_stem.emplace_back();
                 const RowAnalysis& r = parts[sc][i];
                 const double rhs = -r.constant;
                 const char t = im.row_types[i];
@@ -442,16 +482,20 @@ int solve_deteq(Model& m, const StochasticData& d, const ModelStore& s, const In
         for (int sc = 0; sc < scenarios; ++sc) column_lower[column_of[sc][j]] = column_upper[column_of[sc][j]] = v;
     // Chance-constrained sets: a binary per set and scenario switches the
     // set's rows of the scenario on (1) or off (0).
-    std::vector<std::vector<int>> switch_of;
+    auto& switch_of = b.switch_of;
     if (chances) {
         const double big_m = m.double_parameter(kParamBigM) > 0 ? m.double_parameter(kParamBigM) : 1e8;
         switch_of.assign(d.chances.size(), std::vector<int>(scenarios));
         for (size_t c = 0; c < d.chances.size(); ++c) {
             std::vector<Triple> weights;
             const int probability_row = static_cast<int>(row_lower.size());
+            b.probability_row.push_back(probability_row);
             row_lower.push_back(d.chances[c].probability - 1e-9);
             row_upper.push_back(kInfinity);
             row_weight.push_back(1.0);
+            b.row_item.push_back(-1);
+            b.row_scenario.push_back(0);
+            b.row_stem.push_back("CCP" + std::to_string(c + 1));
             for (int sc = 0; sc < scenarios; ++sc) {
                 const int z = static_cast<int>(objective.size());
                 switch_of[c][sc] = z;
@@ -460,6 +504,9 @@ int solve_deteq(Model& m, const StochasticData& d, const ModelStore& s, const In
                 column_upper.push_back(1.0);
                 column_types.push_back('B');
                 column_weight.push_back(q.probability[sc]);
+                b.column_item.push_back(-1);
+                b.column_scenario.push_back(sc);
+                b.column_stem.push_back("CCZ" + std::to_string(c + 1));
                 triples.push_back({probability_row, z, q.probability[sc]});
                 for (int i : d.chances[c].rows) {
                     const int r = row_of[sc][i];
@@ -478,6 +525,9 @@ int solve_deteq(Model& m, const StochasticData& d, const ModelStore& s, const In
                             row_lower.push_back(row_lower[r] - mm);
                             row_upper.push_back(kInfinity);
                             row_weight.push_back(row_weight[r]);
+                            b.row_item.push_back(-1);
+                            b.row_scenario.push_back(sc);
+                            b.row_stem.push_back(name_or_default(s.row_names, i, 'R') + "_CCL");
                             for (const auto& [j, a] : parts[sc][i].linear) triples.push_back({extra, column_of[sc][j], a});
                             triples.push_back({extra, z, -mm});
                             row_lower[r] = -kInfinity;
@@ -490,6 +540,9 @@ int solve_deteq(Model& m, const StochasticData& d, const ModelStore& s, const In
                             row_lower.push_back(-kInfinity);
                             row_upper.push_back(row_upper[r] + mm);
                             row_weight.push_back(row_weight[r]);
+                            b.row_item.push_back(-1);
+                            b.row_scenario.push_back(sc);
+                            b.row_stem.push_back(name_or_default(s.row_names, i, 'R') + "_CCU");
                             for (const auto& [j, a] : parts[sc][i].linear) triples.push_back({extra, column_of[sc][j], a});
                             triples.push_back({extra, z, mm});
                             row_upper[r] = kInfinity;
@@ -499,6 +552,45 @@ int solve_deteq(Model& m, const StochasticData& d, const ModelStore& s, const In
             }
         }
     }
+    // Split copies: the copy of each scenario equals the copy of the first
+    // scenario through the same node.
+    if (q.split) {
+        for (int j = 0; j < columns; ++j) {
+            std::map<std::vector<int>, int> first;
+            for (int sc = 0; sc < scenarios; ++sc) {
+                auto [it, fresh] = first.try_emplace(node(sc, structure.column_stage[j], false), sc);
+                if (fresh) continue;
+                const int r = static_cast<int>(row_lower.size());
+                row_lower.push_back(0.0);
+                row_upper.push_back(0.0);
+                row_weight.push_back(0.0);
+                b.row_item.push_back(-2);
+                b.row_scenario.push_back(sc);
+                b.row_stem.push_back("NAC");
+                triples.push_back({r, column_of[it->second][j], 1.0});
+                triples.push_back({r, column_of[sc][j], -1.0});
+                ++b.nonanticipativity_rows;
+            }
+        }
+    }
+    return KSERR_NONE;
+}
+
+int solve_deteq(Model& m, const StochasticData& d, const ModelStore& s, const InstructionModel& im,
+                const Structure& structure, const DeteqRequest& q, bool keep, DeteqResult& out) {
+    const int scenarios = static_cast<int>(q.probability.size());
+    const int rows = im.constraints, columns = im.variables;
+    DeteqBuild b;
+    if (int rc = build_deteq(m, d, s, im, structure, q, b)) return rc;
+    const bool chances = q.with_chances && !d.chances.empty();
+    const auto& column_types = b.column_types;
+    const auto& column_of = b.column_of;
+    const auto& row_of = b.row_of;
+    const auto& parts = b.parts;
+    const auto& objective_parts = b.objective_parts;
+    const auto& switch_of = b.switch_of;
+    const auto& column_weight = b.column_weight;
+    const auto& row_weight = b.row_weight;
     // The equivalent as a model of its own, solved by the library's LP or MIP solve.
     auto* deteq = new Model(m.environment);
     pKSmodel handle = models().add(deteq);
@@ -506,8 +598,8 @@ int solve_deteq(Model& m, const StochasticData& d, const ModelStore& s, const In
         deteq->parameters.set_int(id, m.int_parameter(id));
     ModelStore& ds = store_of(*deteq);
     out.integers = static_cast<int>(std::count_if(column_types.begin(), column_types.end(), [](char t) { return t != 'C'; }));
-    set_linear_program(ds, sense, constant, objective, row_lower, row_upper, triples, column_lower, column_upper,
-                       column_types);
+    set_linear_program(ds, b.sense, b.constant, b.objective, b.row_lower, b.row_upper, b.triples, b.column_lower,
+                       b.column_upper, b.column_types);
     int status = KS_STATUS_UNKNOWN;
     const int rc = out.integers > 0 ? KSsolveMIP(handle, &status) : KSoptimize(handle, 0, &status);
     const Solution& sol = ds.solution;
@@ -1117,4 +1209,115 @@ extern "C" int KSsolveSP(pKSmodel model, int* status) {
     if (m == nullptr) return rc;
     if (status != nullptr) *status = KS_STATUS_UNKNOWN;
     return guarded([&] { return solve_sp(*m, status); }, KSERR_NUMERIC_ERROR);
+}
+
+namespace korva {
+
+namespace {
+
+// "_SC" and a scenario number, zero-padded to width digits.
+std::string scenario_suffix(int scenario, int width) {
+    std::string digits = std::to_string(scenario);
+    if (static_cast<int>(digits.size()) < width) digits.insert(0, width - digits.size(), '0');
+    return "_SC" + digits;
+}
+
+int digit_count(long long n) {
+    int k = 1;
+    while (n >= 10) n /= 10, ++k;
+    return k;
+}
+
+}  // namespace
+
+int derive_model(pKSmodel handle, int kind, int scenario, bool suffixed, pKSmodel& out) {
+    out = nullptr;
+    int rc = 0;
+    Loaded l = loaded(handle, rc);
+    if (l.d == nullptr) return rc;
+    StochasticData& d = *l.d;
+    if (d.stages < 1) return KSERR_NO_DATA;
+    if (kind < 0 || kind > 2) return KSERR_INVALID_ARGUMENT;
+    if ((rc = build_scenarios(*l.m, d, *l.im)) != KSERR_NONE) return rc;
+    const int scenarios = static_cast<int>(d.scenario_probability.size());
+    if (kind == 0 && (scenario < 0 || scenario >= scenarios)) return KSERR_INDEX_OUT_OF_RANGE;
+    const ModelStore& s = store_of(*l.m);
+    const Structure structure = structure_of(d, *l.im);
+    DeteqRequest q;
+    std::vector<int> label;  // the model's scenario number of each scenario of the request
+    if (kind == 0) {
+        q.probability = {1.0};
+        q.parameters = {d.scenario_parameters[scenario]};
+        q.path = {d.scenario_path[scenario]};
+        q.with_chances = false;
+        label = {scenario};
+    } else {
+        q.probability = d.scenario_probability;
+        q.parameters = d.scenario_parameters;
+        q.path = d.scenario_path;
+        q.split = kind == 2;
+        label.resize(scenarios);
+        std::iota(label.begin(), label.end(), 0);
+    }
+    DeteqBuild b;
+    if ((rc = build_deteq(*l.m, d, s, *l.im, structure, q, b)) != KSERR_NONE) return rc;
+    // The sets' probabilities as declared (the solve allows a hair less).
+    for (size_t c = 0; c < b.probability_row.size(); ++c) b.row_lower[b.probability_row[c]] = d.chances[c].probability;
+    auto* model = new Model(l.m->environment);
+    pKSmodel h = models().add(model);
+    ModelStore& ds = store_of(*model);
+    set_linear_program(ds, b.sense, b.constant, b.objective, b.row_lower, b.row_upper, b.triples, b.column_lower,
+                       b.column_upper, b.column_types);
+    // Names: the core's name and "_SC" with the number of the first scenario
+    // through the copy, all numbers of one width; nonanticipativity rows are
+    // NAC and a number, a chance-constrained set's rows and switches CCP, CCL,
+    // CCU and CCZ with the set's number.
+    const int n = static_cast<int>(b.objective.size()), m = static_cast<int>(b.row_lower.size());
+    const int width = std::max({2, digit_count(n), digit_count(m), digit_count(scenarios)});
+    ds.column_names.resize(n);
+    ds.row_names.resize(m);
+    if (!suffixed) {
+        for (int j = 0; j < n; ++j) ds.column_names[j] = name_or_default(s.column_names, b.column_item[j], 'C');
+        for (int i = 0; i < m; ++i) ds.row_names[i] = name_or_default(s.row_names, b.row_item[i], 'R');
+    } else {
+        for (int j = 0; j < n; ++j) {
+            const std::string stem = b.column_stem[j].empty() ? name_or_default(s.column_names, b.column_item[j], 'C')
+                                                              : b.column_stem[j];
+            ds.column_names[j] = stem + scenario_suffix(label[b.column_scenario[j]], width);
+        }
+        int nonanticipativity = 0;
+        for (int i = 0; i < m; ++i) {
+            if (b.row_item[i] == -2) {
+                const std::string digits = std::to_string(nonanticipativity++);
+                ds.row_names[i] = "NAC" + std::string(std::max(0, width - static_cast<int>(digits.size())), '0') + digits;
+                continue;
+            }
+            const std::string stem = b.row_stem[i].empty() ? name_or_default(s.row_names, b.row_item[i], 'R')
+                                                           : b.row_stem[i];
+            ds.row_names[i] = stem + scenario_suffix(label[b.row_scenario[i]], width);
+        }
+    }
+    ds.title = s.title;
+    ds.objective_name = s.objective_name;
+    out = h;
+    return KSERR_NONE;
+}
+
+}  // namespace korva
+
+int korva::stochastic_layout(pKSmodel handle, StochasticLayout& out) {
+    int rc = 0;
+    Loaded l = loaded(handle, rc);
+    if (l.d == nullptr) return rc;
+    StochasticData& d = *l.d;
+    if (d.stages < 1) return KSERR_NO_DATA;
+    if ((rc = build_scenarios(*l.m, d, *l.im)) != KSERR_NONE) return rc;
+    const Structure structure = structure_of(d, *l.im);
+    out.stages = d.stages;
+    out.column_stage = structure.column_stage;
+    out.row_stage = structure.row_stage;
+    out.probability = d.scenario_probability;
+    out.path = d.scenario_path;
+    out.chances = d.chances;
+    return KSERR_NONE;
 }

@@ -89,6 +89,27 @@ bool stochastic_info_item(ModelStore& s, int item, void* result, int& code);
 // constant `constants` + k (a placeholder value), so that the rows compile;
 // the stochastic solve sets those constants per scenario. Returns the number
 // of random parameters met (0: the code is left as it is).
+// A model derived from the stochastic model `handle`, made a new linear model
+// of the same environment: kind 0 its scenario `scenario` (0-based) alone,
+// kind 1 the deterministic equivalent with one copy per node of the scenario
+// tree, kind 2 the equivalent with one copy per scenario, the copies of a
+// node tied by nonanticipativity rows (NAC and a number). With `suffixed`
+// every copy is named after the core's column or row with "_SC" and the
+// number of the first scenario through it, all numbers zero-padded to one
+// width of at least two digits; without, it keeps the core's name.
+int derive_model(pKSmodel handle, int kind, int scenario, bool suffixed, pKSmodel& out);
+
+// The stages of a stochastic model as the library settled them and its
+// scenarios (made on first need).
+struct StochasticLayout {
+    int stages = 0;
+    std::vector<int> column_stage, row_stage;
+    std::vector<double> probability;
+    std::vector<std::vector<int>> path;  // outcome per stage
+    std::vector<StochasticData::Chance> chances;
+};
+int stochastic_layout(pKSmodel handle, StochasticLayout& out);
+
 int substitute_random_parameters(std::vector<int>& code, int constants, const std::vector<int>& starts,
                                  const std::vector<int>& lengths);
 

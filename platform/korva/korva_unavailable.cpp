@@ -8,11 +8,6 @@ namespace {
 
 int not_available() { return KSERR_NOT_AVAILABLE; }
 
-pKSmodel no_model(int* error) {
-    if (error != nullptr) *error = KSERR_NOT_AVAILABLE;
-    return nullptr;
-}
-
 }  // namespace
 
 extern "C" int KSgetCorrelationMatrix(pKSmodel model, int which, int correlation_type, int* nonzeros, int* first, int* second, double* values) {
@@ -23,23 +18,7 @@ extern "C" int KSgetChanceConstraint(pKSmodel model, int set, int* sense, int* c
     return not_available();
 }
 
-extern "C" pKSmodel KSgetScenarioModel(pKSmodel model, int scenario, int* error) {
-    return no_model(error);
-}
-
-extern "C" pKSmodel KSgetDeteqModel(pKSmodel model, int kind, int* error) {
-    return no_model(error);
-}
-
 extern "C" int KSwriteScenarioSolutionFile(pKSmodel model, int scenario, const char* file_name) {
-    return not_available();
-}
-
-extern "C" int KSwriteSMPSFile(pKSmodel model, const char* core_file, const char* time_file, const char* stoc_file, int format) {
-    return not_available();
-}
-
-extern "C" int KSwriteSMPIFile(pKSmodel model, const char* core_file, const char* time_file, const char* stoc_file) {
     return not_available();
 }
 

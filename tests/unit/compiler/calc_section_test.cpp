@@ -103,7 +103,7 @@ TEST_F(CalcSection, ScenarioCallsCountTheirArguments) {
     EXPECT_EQ(operands_of(OP_ENDROW), std::vector<int32_t>{ROW_KIND_OUTPUT});
     SetUp();
     ASSERT_EQ(calc("CALC: @GENSCENE(3); ENDCALC").status, 0);
-    EXPECT_EQ(operands_of(OP_GENSCEN), std::vector<int32_t>{1});
+    EXPECT_EQ(operands_of(OP_GENSCEN), std::vector<int32_t>{0});  // no submodels after the scenario
     SetUp();
     EXPECT_EQ(message(calc("CALC: @SMPS(); ENDCALC")), ERR_SYNTAX_ERROR);
     SetUp();

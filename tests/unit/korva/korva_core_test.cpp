@@ -236,11 +236,12 @@ TEST_F(KorvaCore, FunctionsNotProvidedAnswerNotAvailable) {
     EXPECT_EQ(KSgetNLPRanges(model_, &count, &real, &real, &real, &real, &real, &real), KSERR_NOT_AVAILABLE);
     EXPECT_EQ(KSgetNodePrimalSolution(model_, 0, 0, &real), KSERR_NOT_AVAILABLE);
     EXPECT_EQ(KSsolveExternally(model_, 1, nullptr, nullptr, &status), KSERR_NOT_AVAILABLE);
+    // A model that is not stochastic has no scenario or equivalent model.
     EXPECT_EQ(KSgetScenarioModel(model_, 0, &error), nullptr);
-    EXPECT_EQ(error, KSERR_NOT_AVAILABLE);
+    EXPECT_NE(error, KSERR_NONE);
     error = 0;
     EXPECT_EQ(KSgetDeteqModel(model_, 1, &error), nullptr);
-    EXPECT_EQ(error, KSERR_NOT_AVAILABLE);
+    EXPECT_NE(error, KSERR_NONE);
 }
 
 }  // namespace
