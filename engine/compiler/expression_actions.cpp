@@ -19,6 +19,7 @@
 #include "engine/compiler/compile_support.h"
 #include "engine/compiler/ilist.h"
 #include "engine/compiler/keywords.h"
+#include "engine/executor/var_bounds.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_arrays.h"
@@ -697,12 +698,6 @@ void index_call(CompileContext& cx) {
     }
 }
 
-bool square_two_dimensional(const CompileContext& cx, int32_t s) {
-    const int32_t first = int_word(cx, cx.st.SETIXBEGH, s);
-    if (int_word(cx, cx.st.SETIXBEGH, s + 1) - first != 2) return false;
-    return int_word(cx, cx.st.IXSETLSTH, first) == int_word(cx, cx.st.IXSETLSTH, first + 1);
-}
-
 void determinant_call(CompileContext& cx) {
     switch (cx.istate) {
         case 153:
@@ -712,7 +707,8 @@ void determinant_call(CompileContext& cx) {
             int32_t kind = 0, a = 0;
             FIND_MODEL_NAME(cx.work, cx.st, cx.symbol.name, kind, a);
             const int32_t s = kind == NAME_ATTRIBUTE ? owner_set(cx, a) : 0;
-            if (s == 0 || !square_two_dimensional(cx, s)) return cx.fail(CSTAT_BAD_DETERMINANT);
+            // Two index sets with equal member counts, as the run checks again.
+            if (s == 0 || !is_true(IS_SQUARE_MATRIX(cx.work, cx.st, s))) return cx.fail(CSTAT_BAD_DETERMINANT);
             cx.opstack.push_back({a, SLOT_CALL_OBJECT});
             return;
         }

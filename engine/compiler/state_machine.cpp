@@ -15,7 +15,7 @@
 #include "engine/kernel/memory.h"
 #include "engine/kernel/scanner.h"
 #include "engine/reports/model_title.h"
-#include "engine/reports/outline_standin.h"
+#include "engine/reports/model_outline.h"
 
 namespace {
 #include "engine/compiler/state_table.inc"

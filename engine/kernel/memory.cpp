@@ -271,6 +271,10 @@ void clear_model_handles(PRXTYPE& st) {
     st.SMROWS = st.SMCOLS = st.SMNONZ = 0;
     // the object view
     st.NOBJVIEW = st.OBJVWCAP = st.OBJVWKINDH = st.OBJVWLEVELH = st.OBJVWENDH = st.OBJVWTEXTH = st.OBJVWTEXTCAP = 0;
+    // the model outline
+    st.NOUTLINE = st.OUTLCAP = st.OUTLKINDH = st.OUTLLEVELH = st.OUTLLINEH = st.OUTLENDH = 0;
+    st.OUTLTEXTH = st.OUTLTEXTCAP = 0;
+    st.OUTLCAPTION = -1;
     // database link word and the two words after it
     st.ODBCLINKW = st.XLLINKW = st.DUMMYROW = 0;
     // positive-definiteness data

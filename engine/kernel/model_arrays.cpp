@@ -19,7 +19,7 @@
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_text.h"
 #include "engine/kernel/set_storage.h"
-#include "engine/reports/outline_standin.h"
+#include "engine/reports/model_outline.h"
 #include "engine/reports/solution_blocks_standin.h"
 #include "engine/solver/readback_release.h"
 

@@ -33,6 +33,17 @@ struct PRXTYPE {
     int32_t OBJVWENDH;
     int32_t OBJVWTEXTH;
     int32_t OBJVWTEXTCAP;      // characters of OBJVWTEXTH
+    // the model outline of the model browser: the same entry layout as the
+    // object view, with a source line per entry
+    int32_t NOUTLINE;          // entries
+    int32_t OUTLCAP;           // capacity of the four per-entry blocks
+    int32_t OUTLKINDH;
+    int32_t OUTLLEVELH;
+    int32_t OUTLLINEH;
+    int32_t OUTLENDH;
+    int32_t OUTLTEXTH;
+    int32_t OUTLTEXTCAP;       // characters of OUTLTEXTH
+    int32_t OUTLCAPTION;       // kind of the latest level-1 entry, -1 none
     int32_t MODPTR;            // compilers' read position in the model text
     int32_t MODTEXT_SPARE[8];  // further words cleared by INTMEM
 

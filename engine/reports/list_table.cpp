@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "engine/kernel/object_names.h"
 #include "engine/kernel/set_storage.h"
 #include "engine/reports/report_table.h"
+#include "engine/reports/table_reports.h"
 
 namespace {
 
@@ -127,16 +127,11 @@ extern "C" int32_t BUILDLISTTABLE(WORKWORD* work, PRXTYPE* state, const int32_t*
     switch (kind) {
         case LIST_SET:
         case LIST_SET_ATTRIBUTES: {
-            std::string upper;
-            for (char c : text) {
-                const char u = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-                if (!std::isalnum(static_cast<unsigned char>(u)) && u != '_') break;
-                if (upper.size() < static_cast<size_t>(NAMELEN)) upper.push_back(u);
-            }
-            int32_t k = 0, s = 0;
-            const std::string key = upper + " ";
-            FIND_MODEL_NAME(work, st, key.c_str(), k, s);
-            if (k != NAME_SET) {
+            char cleaned[NAMELEN + 1];
+            int32_t length = 0;
+            const int32_t s = FIND_SET_BY_NAME(work, st, text.c_str(), cleaned, length);
+            const std::string upper(cleaned, static_cast<size_t>(length));
+            if (s < 1) {
                 ERRMSH(work, st, ERR_INVALID_SET_NAME);
                 return 0;
             }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/name_tables.h"
@@ -134,6 +135,40 @@ void SPLIT_NAME_LIST(WORKWORD* work, PRXTYPE& st, BLOCK_HANDLE& h, int32_t& leng
         return;
     }
     h = split;
+}
+
+bool SPLIT_PAIR_NAMES(WORKWORD* work, PRXTYPE& st, int32_t s, BLOCK_HANDLE& h, int32_t& length) {
+    std::string first, second;
+    const int32_t n = get_int(work, st, st.SETCARDH, s);
+    char text[kMemberTextRoom];
+    for (int32_t m = 1; m <= n; ++m) {
+        int32_t l = kMemberTextRoom;
+        GETSETMEMBERNAME(work, st, s, m, l, text);
+        bool in_first = true;
+        for (int32_t k = 0; k < l; ++k) {
+            const char c = text[k];
+            if (c == ' ' || c == '(' || c == ')') continue;
+            if (c == ',' && in_first) {
+                first.push_back('\0');
+                in_first = false;
+            } else {
+                (in_first ? first : second).push_back(c == ',' ? '\0' : c);
+            }
+        }
+        second.push_back('\0');
+    }
+    first += second;
+    first.push_back('\0');
+    int32_t count = static_cast<int32_t>(first.size()), rc = 0;
+    SETBLK(BLKCHAR, count, work, st, h, rc);
+    if (rc != 0) {
+        RLSBLK(st, h);
+        length = 0;
+        return false;
+    }
+    std::memcpy(block_addr(work, st, h), first.data(), first.size());
+    length = static_cast<int32_t>(first.size());
+    return true;
 }
 
 void GETATTRVALUES(WORKWORD* work, PRXTYPE& st, int32_t a, int32_t nonzero_only, int32_t& count, double* values,

@@ -22,6 +22,13 @@ void SET_MEMBER_NAMES(WORKWORD* work, PRXTYPE& st, int32_t s, BLOCK_HANDLE& h, i
 // names the new block (0 when it is empty). status 1 without room.
 void SPLIT_NAME_LIST(WORKWORD* work, PRXTYPE& st, BLOCK_HANDLE& h, int32_t& length, int32_t& status);
 
+// The arc-end labels of a set with two index positions: the first-position
+// names of all members, then their second-position names, each followed by a
+// zero byte, and one more zero byte. Block h (0 for a new character block)
+// holds them, length counts every byte. False (block released, length 0)
+// without room.
+bool SPLIT_PAIR_NAMES(WORKWORD* work, PRXTYPE& st, int32_t s, BLOCK_HANDLE& h, int32_t& length);
+
 // The current values of attribute a's variables in member order; with the
 // lowest bit of nonzero_only set only those of magnitude CUTOFF or more.
 // values must hold the attribute's member count. The per-variable arrays

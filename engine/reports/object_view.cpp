@@ -51,6 +51,7 @@ void ADD_OBJECT_VIEW_ENTRY(WORKWORD* work, PRXTYPE& st, int32_t kind, int32_t le
     if (length > 0) std::memcpy(reinterpret_cast<char*>(block_addr(work, st, st.OBJVWTEXTH)) + p, text, static_cast<size_t>(length));
     put_int(work, st, st.OBJVWENDH, n, p + length);
     st.NOBJVIEW = n;
+    if (level == 1) st.OUTLCAPTION = kind;
     status = 0;
 }
 

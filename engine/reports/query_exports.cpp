@@ -7,15 +7,19 @@
 
 #include "engine/datalinks/object_elements.h"
 #include "engine/kernel/block_elements.h"
+#include "engine/kernel/item_accessor.h"
 #include "engine/kernel/model_arrays.h"
 #include "engine/kernel/name_lookup.h"
+#include "engine/kernel/name_tables.h"
 #include "engine/kernel/object_names.h"
+#include "engine/kernel/set_storage.h"
 #include "engine/reports/model_queries.h"
 
 namespace {
 
 constexpr int32_t kVariableNameRoom = 512;
 constexpr int32_t kRowNameRoom = 800;
+constexpr int32_t kNetworkArcChart = 6;
 
 // The name up to its zero byte or first blank, followed by a blank.
 std::string lookup_key(const char* name) {
@@ -138,6 +142,69 @@ void GETATTRNAMES(WORKWORD* work, PRXTYPE* st, const int32_t* attribute, const i
     }
     *status = produced > *capacity ? 1 : 0;
     *capacity = produced;
+}
+
+int32_t GETNODELABELS(WORKWORD* work, PRXTYPE* st, const int32_t* chart_type, const int32_t* attributes,
+                      const int32_t* capacity, char* buffer, int32_t, int32_t* count) {
+    PRXTYPE& s = *st;
+    *count = 0;
+    auto attribute = [&](int32_t a) { return a >= 1 && a <= s.NATTRS; };
+    if (!attribute(attributes[0])) return 0;
+    const int32_t set = get_int(work, s, s.ATTRSETH, attributes[0]);
+    auto over_set = [&](int32_t a) { return attribute(a) && get_int(work, s, s.ATTRSETH, a) == set; };
+    if (!over_set(attributes[1])) return 0;
+    const bool arcs = *chart_type == kNetworkArcChart;
+    if (arcs && (!over_set(attributes[2]) || !over_set(attributes[3]) || SET_DIMENSION(work, s, set) != 2)) return 0;
+    BLOCK_HANDLE labels = 0;
+    int32_t length = 0, status = 0;
+    if (arcs) {
+        if (!SPLIT_PAIR_NAMES(work, s, set, labels, length)) status = 1;
+    } else {
+        SET_MEMBER_NAMES(work, s, set, labels, length, status);
+    }
+    if (status == 0 && length <= *capacity) {
+        *count = get_int(work, s, s.SETCARDH, set) * (arcs ? 2 : 1);
+        if (length > 0) std::memcpy(buffer, block_addr(work, s, labels), static_cast<size_t>(length));
+    }
+    RLSBLK(s, labels);
+    return status == 0 ? length : 0;
+}
+
+int32_t GETINDEXSET(WORKWORD* work, PRXTYPE* st, const char* name, int32_t, const int32_t* capacity, char* buffer,
+                    int32_t, int32_t* dimension, int32_t* count) {
+    PRXTYPE& s = *st;
+    *dimension = *count = 0;
+    int32_t kind = 0, a = 0;
+    find(work, s, name, kind, a);
+    if (kind != NAME_ATTRIBUTE || a < 1) return 0;
+    const int32_t set = get_int(work, s, s.ATTRSETH, a);
+    const int32_t first = get_int(work, s, s.SETIXBEGH, set);
+    *dimension = get_int(work, s, s.SETIXBEGH, set + 1) - first;
+    if (*dimension != 2) return 0;
+    const int32_t p = get_int(work, s, s.IXSETLSTH, first + 1);
+    *count = get_int(work, s, s.SETCARDH, p);
+    if (*count < 1) {
+        *count = 0;
+        return 0;
+    }
+    int32_t produced = 0;
+    char member[NAMELEN + 1];
+    for (int32_t m = 1; m <= *count; ++m) {
+        int32_t length = 0;
+        GET_PACKED_NAME(block_addr(work, s, s.ELEMNAMEH), get_int(work, s, s.SETELEMH, p) + m - 1, NAMELEN, member,
+                        length);
+        while (length > 0 && member[length - 1] == ' ') --length;
+        put_name(buffer, *capacity, produced, member, length);
+    }
+    return produced;
+}
+
+void GETSETNAME(WORKWORD* work, PRXTYPE* st, const int32_t* i, char* buffer, int32_t, int32_t* len) {
+    GETSETNAME(work, *st, *i, buffer, NAMELEN, *len);
+}
+
+void GTATTR(WORKWORD* work, PRXTYPE* st, const int32_t* i, char* buffer, int32_t, int32_t* len) {
+    GTATTR(work, *st, *i, buffer, NAMELEN, *len);
 }
 
 int32_t GETROWLENGTH(WORKWORD* work, PRXTYPE* st, const char* name, int32_t, int32_t* number) {

@@ -18,6 +18,7 @@
 #include "engine/modelfiles/model_export.h"
 #include "engine/modelfiles/model_text_handover.h"
 #include "engine/reports/fixed_var_report.h"
+#include "engine/reports/model_outline.h"
 #include "engine/reports/model_statistics.h"
 #include "engine/reports/object_view.h"
 #include "engine/reports/solution_report.h"
@@ -396,9 +397,10 @@ void SolveCommand::teardown() {
         st_.APIPARSH = saved_apipars_;
     }
     st_.ONCECOUNT = 0;
-    // The browser's object view after a run that generated the model.
+    // The browser's outline and object view after a run that generated the model.
     if (outline_request_ > 0 && !is_true(outline_current_)) {
         int32_t status = 0;
+        INIT_OUTLINE(work_, st_);
         BUILD_OBJECT_VIEW(work_, st_, status);
         INIT_OBJECT_VIEW(work_, st_);
         if (st_.SYNTAXMODE == 0) host().NEWOUTLINESREADY();
