@@ -382,7 +382,6 @@ void GTLINE(WORKWORD* work, PRXTYPE& st, int32_t line, int32_t& position, char* 
     if (text == nullptr) return;
     if (length > 0) std::memcpy(buffer + position, text, static_cast<size_t>(length));
     position += length;
-    buffer[position++] = CR;
     buffer[position++] = LF;
 }
 

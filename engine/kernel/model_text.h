@@ -22,7 +22,7 @@ void LOADMODEL(WORKWORD* work, PRXTYPE& st, const char* text, int32_t n);
 void MODEL_TEXT_UNCHANGED(WORKWORD* work, PRXTYPE& st, const char* text, int32_t n,
                           int32_t& result);
 
-// Appends line i followed by CR LF to buffer at position (counted from 0);
+// Appends line i followed by a line feed to buffer at position (counted from 0);
 // position ends after them. Lines outside 1..MODLINES append nothing.
 void GTLINE(WORKWORD* work, PRXTYPE& st, int32_t line, int32_t& position, char* buffer);
 

@@ -234,13 +234,13 @@ TEST_F(ModelTextTest, LoadReportsOutOfMemory) {
 
 // ---- GTLINE ----
 
-TEST_F(ModelTextTest, GtlineAppendsLineAndCrLf) {
+TEST_F(ModelTextTest, GtlineAppendsLineAndLineFeed) {
     load("first\r\n\r\nthird");
     char buf[64];
     std::memset(buf, '#', sizeof buf);
     int32_t p = 0;
     for (int32_t i = 0; i <= 4; ++i) GTLINE(work(), st(), i, p, buf);
-    EXPECT_EQ(std::string(buf, static_cast<size_t>(p)), "first\r\n\r\nthird\r\n");
+    EXPECT_EQ(std::string(buf, static_cast<size_t>(p)), "first\n\nthird\n");
     EXPECT_EQ(buf[p], '#');
 }
 

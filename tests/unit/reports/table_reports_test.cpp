@@ -236,11 +236,11 @@ TEST_F(TableReports, NamesLinesAndScalarClass) {
     std::string text(4096, '#');
     int32_t position = 0, line = 1;
     GTLINE(work(), &st(), &line, &position, text.data(), 1);
-    EXPECT_EQ(text.substr(0, 8), "MODEL:\r\n");
-    EXPECT_EQ(position, 8);
+    EXPECT_EQ(text.substr(0, 7), "MODEL:\n");
+    EXPECT_EQ(position, 7);
     line = st().MODLINES + 1;
     GTLINE(work(), &st(), &line, &position, text.data(), 1);
-    EXPECT_EQ(position, 8);
+    EXPECT_EQ(position, 7);
 }
 
 TEST_F(TableReports, StoredSolutionsOfAScalar) {
