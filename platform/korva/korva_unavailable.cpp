@@ -15,24 +15,12 @@ pKSmodel no_model(int* error) {
 
 }  // namespace
 
-extern "C" int KSgetCorrelationMatrix(pKSmodel model, int which, int correlation_type, int* nonzeros, int* first, int* second, double* values) {
-    return not_available();
-}
-
-extern "C" int KSgetChanceConstraint(pKSmodel model, int set, int* sense, int* count, int* rows, double* probability, double* weight) {
-    return not_available();
-}
-
 extern "C" pKSmodel KSgetScenarioModel(pKSmodel model, int scenario, int* error) {
     return no_model(error);
 }
 
 extern "C" pKSmodel KSgetDeteqModel(pKSmodel model, int kind, int* error) {
     return no_model(error);
-}
-
-extern "C" int KSwriteScenarioSolutionFile(pKSmodel model, int scenario, const char* file_name) {
-    return not_available();
 }
 
 extern "C" int KSwriteSMPSFile(pKSmodel model, const char* core_file, const char* time_file, const char* stoc_file, int format) {
