@@ -377,7 +377,9 @@ void SOLUTION_REPORT(WORKWORD* work, PRXTYPE& st, int32_t all, const char* text,
         return;
     // Pass 1: the fixed variables and parameters, without reduced costs.
     header_done = text_mode ? LTRUE : LFALSE;
-    if (dualco > 0) st.LINLEN -= st.PRECIS + 13;
+    // The name column keeps the width it has beside a reduced-cost column
+    // whenever duals are computed, shown or not.
+    if (st.DUALCO > 0) st.LINLEN -= st.PRECIS + 13;
     WRITE_BLANK_LINES(st, st.OUTUNIT, 1);
     if (st.NVARS - st.NEXPVARS > 0) {
         write_text(st, " Fixed Variables/Parameters");

@@ -390,7 +390,7 @@ void SCENARIO_SOLUTION_REPORT(WORKWORD* work, PRXTYPE& st, int32_t j, int32_t al
         const int32_t v = get_int(work, st, st.COLMAPH, c);
         double value = 0.0, reduced_cost = 0.0;
         GET_VAR_SOLUTION(work, st, v, value, reduced_cost, LTRUE);
-        if (all == 1 || value != 0.0)
+        if (is_true(all) || value != 0.0)
             VARIABLE_SECTION(work, st, v, d, pattern, pattern_len, header_done, LTRUE, "", 0, j, LTRUE,
                              chance_program ? LFALSE : LTRUE);
         if (interrupted(c)) return;
@@ -412,7 +412,7 @@ void SCENARIO_SOLUTION_REPORT(WORKWORD* work, PRXTYPE& st, int32_t j, int32_t al
         const bool shown = st.NSTAGES != 0 || st.NCCPSETS < 1 || chance_row(work, st, r);
         double slack = 0.0, dual = 0.0;
         GET_ROW_SOLUTION(work, st, r, slack, dual, LTRUE);
-        if (all != 1 && slack != 0.0) continue;
+        if (!is_true(all) && slack != 0.0) continue;
         const std::string name = row_name(work, st, r);
         int32_t selected = LFALSE;
         MATCH_NAME_PATTERN(pattern, name.data(), pattern_len, size(name), selected);

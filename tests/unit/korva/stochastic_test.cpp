@@ -180,17 +180,22 @@ TEST_F(KorvaStochastic, ChanceSetsAndScenarioFilesReadBack) {
     EXPECT_EQ(weight, 0.25);
     EXPECT_EQ(KSgetChanceConstraint(model_, 1, &sense, &n, got, &probability, &weight), KSERR_INDEX_OUT_OF_RANGE);
     EXPECT_EQ(KSwriteScenarioSolutionFile(model_, 0, "unused.txt"), KSERR_NO_DATA);
+    // A row given up may be off by 10: giving up demand 1 (sell 11 there and
+    // 3 at demand 3, buy 11) earns 16.5 + 4.5 - 11 = 10, more than giving up
+    // demand 3 (1.5 + 19.5 - 13 = 8) or keeping both (3).
+    ASSERT_EQ(KSsetModelDouParameter(model_, 6641, 10.0), KSERR_NONE);
     int status = 0;
     ASSERT_EQ(KSsolveSP(model_, &status), KSERR_NONE);
-    // Selling without limit pays: the set is given up in one scenario.
     int unsatisfied[2] = {-1, -1};
     double violation[2] = {-1, -1};
     for (int s = 0; s < 2; ++s) {
         ASSERT_EQ(KSgetStocCCPInfo(model_, 13311, s, 0, &unsatisfied[s]), KSERR_NONE);
         ASSERT_EQ(KSgetStocCCPInfo(model_, 11203, s, 0, &violation[s]), KSERR_NONE);
     }
-    EXPECT_EQ(unsatisfied[0] + unsatisfied[1], 1);
-    for (int s = 0; s < 2; ++s) EXPECT_EQ(unsatisfied[s] == 1, violation[s] > 1e-6) << s;
+    EXPECT_EQ(unsatisfied[0], 1);
+    EXPECT_EQ(unsatisfied[1], 0);
+    EXPECT_NEAR(violation[0], 10.0, 1e-6);
+    EXPECT_NEAR(violation[1], 0.0, 1e-6);
     const std::string file = ::testing::TempDir() + "korva_scenario.txt";
     ASSERT_EQ(KSwriteScenarioSolutionFile(model_, 1, file.c_str()), KSERR_NONE);
     std::FILE* in = std::fopen(file.c_str(), "r");
