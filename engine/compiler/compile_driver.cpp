@@ -27,7 +27,7 @@
 #include "engine/kernel/set_builder.h"
 #include "engine/kernel/text_utils.h"
 #include "engine/modelfiles/model_text_handover.h"
-#include "engine/solver/solver_driver_standin.h"
+#include "engine/solver/solver_driver.h"
 
 namespace {
 

@@ -151,7 +151,7 @@ bool run_opcode_family(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode
     using Dispatch = bool (*)(WORKWORD*, PRXTYPE&, ExecFrame&, int32_t, int32_t&);
     static constexpr Dispatch kFamilies[] = {dispatch_declarations, dispatch_stochastic, dispatch_procedures, dispatch_output,
                                              dispatch_calc_statements, dispatch_references, dispatch_functions,
-                                             dispatch_data_statements, dispatch_solution_queries,
+                                             dispatch_data_statements, dispatch_solution_queries, dispatch_scenario_queries,
                                              dispatch_solve_statements, dispatch_matrix_functions};
     for (Dispatch family : kFamilies) {
         status = 0;

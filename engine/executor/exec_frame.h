@@ -25,6 +25,8 @@
 //                              311, 330 .. 332 (function library)
 //     dispatch_solution_queries @DUAL @RANGEU @RANGED @STATUS @ITERS @TIME
 //                              @OBJBND @SOLU: 85 .. 88, 92, 127 .. 129
+//     dispatch_scenario_queries @SPNUMSCENE @SPPRBSCENE @SPLOADSCENE @SPMEAN
+//                              @SPSTDDEV @SPMIN @SPMAX: 130 .. 132, 301 .. 304
 //     dispatch_solve_statements statements handed to the solver driver (executor
 //                              only): 17, 150 .. 153, 163 .. 166, 168, 326, 333
 //     dispatch_matrix_functions matrix statements and @DETERMINANT (executor
@@ -319,5 +321,9 @@ bool dispatch_functions(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcod
 // 325, 328, 329, 335, 336 (executor only; data_statements.cpp).
 bool dispatch_data_statements(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode, int32_t& status);
 bool dispatch_solution_queries(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode, int32_t& status);
+// @SPNUMSCENE, @SPPRBSCENE (both interpreters), @SPLOADSCENE, @SPMEAN,
+// @SPSTDDEV, @SPMIN, @SPMAX (executor only): 130 .. 132, 301 .. 304
+// (scenario_queries.cpp).
+bool dispatch_scenario_queries(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode, int32_t& status);
 bool dispatch_solve_statements(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode, int32_t& status);
 bool dispatch_matrix_functions(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode, int32_t& status);

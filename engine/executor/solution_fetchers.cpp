@@ -57,6 +57,9 @@ void SP_STATISTICS(WORKWORD* work, PRXTYPE& st, int32_t kind, int32_t index, int
             int32_t undefined = 0;
             GET_SCENARIO_SOLUTIONS(work, st, s, undefined, status);
             if (status != 0) break;
+            // A scenario whose probability or values could not be read
+            // would count with stale values.
+            if ((undefined & 3) != 0) continue;
             double v = 0.0, other = 0.0;
             if (kind == 1) {
                 GET_VAR_SOLUTION(work, st, index, v, other, snap);

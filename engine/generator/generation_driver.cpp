@@ -25,7 +25,7 @@
 #include "engine/kernel/name_tables.h"
 #include "engine/kernel/set_builder.h"
 #include "engine/reports/model_statistics.h"
-#include "engine/solver/solver_driver_standin.h"
+#include "engine/solver/solver_driver.h"
 #include "engine/solver/wrappers.h"
 
 namespace {

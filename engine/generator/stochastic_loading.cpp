@@ -15,6 +15,7 @@
 #include "engine/kernel/stochastic_tables.h"
 #include "engine/solver/model_handoff.h"
 #include "engine/solver/stochastic_checks.h"
+#include "engine/solver/stochastic_trace.h"
 #include "engine/solver/wrappers.h"
 
 namespace {
@@ -114,6 +115,7 @@ bool Loader::load_stages() {
         set(st_.VARSTAGEH, v, 0);
         set(st_.VARSP1H, v, 1);
     }
+    if (st_.TRACELV >= 1) SP_DATA_REPORT(work_, st_);
     // A single-stage chance-constrained model declared with two stages.
     if (st_.NSTAGES == 1 && st_.NCCPSETS >= 1) {
         set(st_.SAMPSIZEH, 1, I(st_.SAMPSIZEH, 2));
@@ -192,6 +194,7 @@ bool Loader::read_stages_back() {
         if (r == st_.OBJROW && st_.OBJROW != 0) continue;
         set(st_.ROWSTAGEH, r, stages[k++]);
     }
+    if (st_.TRACELV >= 1) SP_DATA_REPORT(work_, st_);
     // Every stage after 0 needs a constraint.
     std::vector<char> covered(st_.NSTAGES + 2, 0);
     for (int32_t p = st_.COLMAPOFF + 1; p <= st_.NUMCON; ++p) {

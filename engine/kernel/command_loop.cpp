@@ -31,7 +31,7 @@
 #include "engine/solver/api_params.h"
 #include "engine/solver/model_debugger.h"
 #include "engine/reports/report_lines.h"
-#include "engine/solver/solver_driver_standin.h"
+#include "engine/solver/solver_driver.h"
 #include "engine/solver/solver_log.h"
 
 #include "engine/kernel/command_table.inc"

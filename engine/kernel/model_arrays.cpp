@@ -20,7 +20,7 @@
 #include "engine/kernel/model_text.h"
 #include "engine/kernel/set_storage.h"
 #include "engine/reports/model_outline.h"
-#include "engine/reports/solution_blocks_standin.h"
+#include "engine/reports/stochastic_reset.h"
 #include "engine/solver/readback_release.h"
 
 namespace {

@@ -601,6 +601,12 @@ struct PRXTYPE {
     int32_t MODSTATW;          // model status word (12 after a set was emptied)
     double SCENPROB;           // probability of the scenario loaded last
     int32_t NSCEN;             // scenarios of the solved stochastic program
+    // what the scenarios of the last stochastic solve hold (SCENARIO_STATISTICS)
+    int32_t SPSCENFLAGH;       // int per scenario: availability word of its read
+    int32_t SPRVMEANH;         // real per random variable: probability-weighted mean
+    int32_t SPRVSDH;           // real per random variable: standard deviation
+    int32_t SPRVMINH;          // real per random variable: smallest outcome
+    int32_t SPRVMAXH;          // real per random variable: largest outcome
     // Items that @WRITE and @WRITEFOR collect in the evaluator for the
     // data-output code: per item its kind (0 number, 1 text) and reference
     // (number position, or first pool character).

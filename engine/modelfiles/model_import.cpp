@@ -14,7 +14,7 @@
 #include "engine/modelfiles/model_file_support.h"
 #include "engine/modelfiles/model_text_handover.h"
 #include "engine/solver/api_params.h"
-#include "engine/solver/solver_driver_standin.h"
+#include "engine/solver/solver_driver.h"
 #include "engine/solver/solver_log.h"
 #include "engine/solver/wrappers.h"
 

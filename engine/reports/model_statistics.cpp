@@ -343,23 +343,40 @@ void MODEL_STATISTICS_REPORT(WORKWORD* work, PRXTYPE& st, UNIT unit) {
     write(st, unit, l);
     WRITE_BLANK_LINES(st, unit, 1);
 
-    // The stochastic column of the deterministic equivalent comes with the
-    // stochastic reports; an ordinary model has one column.
-    auto line = [&](const char* label, int32_t value) {
+    // A stochastic model: its scenarios, random variables and stages, then
+    // each count of the core model beside that of its deterministic equivalent.
+    const bool stochastic = st.NSTAGES >= 0;
+    if (stochastic) {
+        const UNIT out = st.OUTUNIT;
+        auto head = [&](const char* label, int32_t value) {
+            FmtLine c;
+            c.text(label).I(value, 14);
+            write(st, out, c);
+        };
+        head("  Total scenarios/leaf nodes:             ", st.NSCEN);
+        head("  Total random variables:                 ", st.SPCOUNT1);
+        if (st.NSTAGES > 0) head("  Total stages:                           ", st.NSTAGES);
+        WRITE_BLANK_LINES(st, out, 1);
+        FmtLine c;
+        c.X(37).text("Core").X(10).text("Deteq");
+        write(st, unit, c);
+    }
+    auto line = [&](const char* label, int32_t value, int32_t deteq) {
         FmtLine c;
         c.text(label).I(value, 15);
+        if (stochastic) c.I(deteq, 15);
         write(st, unit, c);
     };
-    line("  Total variables:        ", counts[0]);
-    line("  Nonlinear variables:    ", counts[1]);
-    line("  Integer variables:      ", counts[2]);
+    line("  Total variables:        ", counts[0], st.DEVARS);
+    line("  Nonlinear variables:    ", counts[1], st.DENLVARS);
+    line("  Integer variables:      ", counts[2], st.DEINTVARS);
     WRITE_BLANK_LINES(st, unit, 1);
-    line("  Total constraints:      ", counts[3]);
-    line("  Nonlinear constraints:  ", counts[4]);
-    if (counts[5] > 0) line("  POSD constraints:       ", counts[5]);
+    line("  Total constraints:      ", counts[3], st.DECONS);
+    line("  Nonlinear constraints:  ", counts[4], st.DENLCONS);
+    if (counts[5] > 0) line("  POSD constraints:       ", counts[5], counts[5] * st.NSCEN);
     WRITE_BLANK_LINES(st, unit, 1);
-    line("  Total nonzeros:         ", counts[6]);
-    line("  Nonlinear nonzeros:     ", counts[7]);
+    line("  Total nonzeros:         ", counts[6], st.DENONZ);
+    line("  Nonlinear nonzeros:     ", counts[7], st.DENLNONZ);
     WRITE_BLANK_LINES(st, unit, 1);
 
     if (st.TERSEO == 0 && st.LNRISE != 1) {

@@ -17,7 +17,7 @@
 #include "engine/reports/model_title.h"
 #include "engine/reports/range_report.h"
 #include "engine/reports/report_lines.h"
-#include "engine/reports/stochastic_report_standin.h"
+#include "engine/reports/stochastic_reports.h"
 
 namespace {
 
@@ -59,14 +59,22 @@ public:
         int flag = 0;
         host().USERINTERRUPT(st_.APILINK, &flag);
         if (flag <= 0) return false;
+        truncated(work);
+        return true;
+    }
+    int32_t maximum() const { return maximum_; }
+    void remove() {
+        if (posted_) host().KSBREMV();
+        posted_ = false;
+    }
+    // The closing lines and error 73 of an interrupted report.
+    void truncated(WORKWORD* work) {
         WRITE_BLANK_LINES(st_, st_.OUTUNIT, 1);
         const char* mark = "<...truncated...>";
         WRITE_LINE(st_, st_.OUTUNIT, mark, static_cast<int32_t>(std::strlen(mark)));
         WRITE_BLANK_LINES(st_, st_.OUTUNIT, 1);
         ERRMSH(work, st_, ERR_USER_INTERRUPT);
-        return true;
     }
-    int32_t maximum() const { return maximum_; }
 
 private:
     PRXTYPE& st_;
@@ -113,13 +121,17 @@ VariableChoice choose_variables(WORKWORD* work, PRXTYPE& st, const char* pattern
 }
 
 // Lists the chosen variables; false when the report ended early.
+// A stochastic report lists one pass of the variables at a time.
+using VariableFilter = bool (*)(WORKWORD* work, PRXTYPE& st, int32_t var);
+
 bool variable_pass(WORKWORD* work, PRXTYPE& st, ReportRun& run, int32_t all, const char* pattern,
                    int32_t pattern_len, int32_t messages, int32_t dual_flag, int32_t& header_done,
-                   int32_t show_names) {
+                   int32_t show_names, VariableFilter filter = nullptr) {
     VariableChoice choice = choose_variables(work, st, pattern, pattern_len);
     auto one = [&](int32_t var) {
-        VARIABLE_SECTION(work, st, var, dual_flag, pattern, pattern_len, header_done, show_names, "", 0, 0, all,
-                         LTRUE);
+        if (filter == nullptr || filter(work, st, var))
+            VARIABLE_SECTION(work, st, var, dual_flag, pattern, pattern_len, header_done, show_names, "", 0, 0,
+                             all, LTRUE);
         run.step();
     };
     if (choice.single_object) {
@@ -246,6 +258,158 @@ void SOLUTION_REPORT_PLAIN(WORKWORD* work, PRXTYPE& st, int32_t all, const char*
             return;
     }
     if (!row_pass(work, st, run, all, pattern, pattern_len, duals, is_true(show_names))) return;
+    WRITE_BLANK_LINES(st, st.OUTUNIT, 1);
+    host().PRINTB();
+}
+
+namespace {
+
+bool stage0_open(WORKWORD* work, PRXTYPE& st, int32_t var) {
+    return st.VARSTAGEH > 0 && int_at(work, st, st.VARSTAGEH, var) == 0 &&
+           int_at(work, st, st.VARSTATH, var) < FIXED_VAR_STATUS;
+}
+
+bool stage0_fixed(WORKWORD* work, PRXTYPE& st, int32_t var) {
+    return st.VARSTAGEH > 0 && int_at(work, st, st.VARSTAGEH, var) == 0 &&
+           int_at(work, st, st.VARSTATH, var) >= FIXED_VAR_STATUS;
+}
+
+bool chance_row(WORKWORD* work, PRXTYPE& st, int32_t r) {
+    for (int32_t q = 1; q <= st.NCCPROWS && st.CCPROWH > 0; ++q)
+        if (int_at(work, st, st.CCPROWH, q) == r) return true;
+    return false;
+}
+
+// The stage-0 rows: not those that fixed a variable, nor the objective, nor
+// (in a chance-constrained program) the rows of a chance-constraint set.
+bool stage0_rows(WORKWORD* work, PRXTYPE& st, ReportRun& run, int32_t all, const char* pattern, int32_t pattern_len,
+                 bool duals, bool show_names) {
+    const int32_t namew = SOLUTION_NAME_WIDTH(st, duals);
+    bool header_done = !show_names;
+    for (int32_t r = 1; r <= st.NUMCON; ++r) {
+        if (st.NSTAGES == 0 && chance_row(work, st, r)) continue;
+        if (int_at(work, st, st.ROWI3H, r) <= st.COLMAPOFF) continue;
+        run.step();
+        double slack = 0.0;
+        double dual = 0.0;
+        GET_ROW_SOLUTION(work, st, r, slack, dual, LTRUE);
+        if (is_true(all) || slack == 0.0) {
+            int32_t len = std::min(namew, CMDBUF_LEN);
+            std::memset(st.CMDBUF, ' ', sizeof st.CMDBUF);
+            ROW_NAME(work, st, r, st.CMDBUF, len);
+            int32_t selected = LFALSE;
+            MATCH_NAME_PATTERN(pattern, st.CMDBUF, pattern_len, len, selected);
+            if (is_true(selected) && r != st.OBJROW && int_at(work, st, st.ROWSTAGEH, r) == 0) {
+                if (!header_done) {
+                    WRITE_ROW_HEADER(st, duals);
+                    header_done = true;
+                }
+                WRITE_ROW_LINE(work, st, r, slack, dual, duals, show_names, st.CMDBUF, len);
+            }
+        }
+        if (r % kPollEvery == 0 && run.interrupted(work)) return false;
+    }
+    return true;
+}
+
+void write_text(PRXTYPE& st, const char* text) { WRITE_LINE(st, st.OUTUNIT, text, static_cast<int32_t>(std::strlen(text))); }
+
+}  // namespace
+
+void SOLUTION_REPORT(WORKWORD* work, PRXTYPE& st, int32_t all, const char* text, int32_t text_len,
+                     const char* pattern, int32_t pattern_len, int32_t messages, int32_t fixed_only) {
+    ReportRun run(st);
+    struct LineLength {
+        PRXTYPE& st;
+        int32_t saved;
+        ~LineLength() { st.LINLEN = saved; }
+    } line_length{st, st.LINLEN};
+    const bool whole_model = pattern_len <= 0 || (pattern_len == 1 && pattern[0] == '*');
+    if (whole_model) MODEL_STATISTICS_REPORT(work, st, st.OUTUNIT);
+    if (pattern_len > 0 && PATTERN_HAS_DOUBLE_WILDCARD(pattern, pattern_len)) {
+        ERRMSH(work, st, ERR_MULTIPLE_WILDCARD_NOT_SUPPORTED);
+        return;
+    }
+    const bool duals = st.OBJROW != 0 && st.DUALCO > 0 && is_true(st.HASDUAL) && st.SMINTVARS <= 0 && st.NSTAGES > 0;
+    const int32_t dualco = duals ? st.DUALCO : 0;
+    if (SOLUTION_NAME_WIDTH(st, duals) == 0) {
+        ERRMSH(work, st, ERR_REPORT_TOO_WIDE_DISPLAY);
+        return;
+    }
+    if (st.SOLUTION_STATUS == 12 && st.NVARS == 0) return;
+    if (is_true(messages)) {
+        int32_t optimal = LFALSE;
+        TSTOPT(work, st, optimal);
+        if (!is_true(optimal)) {
+            ERRMSH(work, st, ERR_WARNING_CURRENT_SOLUTION_NONOPTIMAL);
+        } else if (st.NNONUNIQ > 0) {
+            ERRMSH(work, st, ERR_NON_UNIQUE_ROOTS);
+        }
+    }
+    run.post(st.NVARS + st.NUMCON, " Building solution report ...");
+
+    const bool text_mode = text_len > 0;
+    if (text_mode) {
+        std::string line = " ";
+        line.append(text, static_cast<size_t>(text_len));
+        WRITE_LINE(st, st.OUTUNIT, line.data(), static_cast<int32_t>(line.size()));
+    } else if (st.MODTITLELEN > 0) {
+        WRITE_BLANK_LINES(st, st.OUTUNIT, 1);
+        PRINT_TITLE(work, st, st.OUTUNIT, TITLE_FORM_REPORT);
+    }
+    int32_t header_done = text_mode ? LTRUE : LFALSE;
+    const int32_t show_names = text_mode ? LFALSE : LTRUE;
+    if (st.VARVALH > 0) {
+        SLIDE_VECTORS(work, st);
+        if (whole_model && is_true(all)) CCP_SETS_REPORT(work, st);
+    }
+    // Pass 0: the stage-0 decisions and rows.
+    WRITE_BLANK_LINES(st, st.OUTUNIT, 1);
+    write_text(st, " Stage 0 Solution");
+    write_text(st, " ----------------");
+    WRITE_BLANK_LINES(st, st.OUTUNIT, 1);
+    if (st.VARVALH > 0 && !is_true(fixed_only) &&
+        !variable_pass(work, st, run, all, pattern, pattern_len, messages, dualco, header_done, show_names,
+                       stage0_open))
+        return;
+    if (st.NUMCON > st.COLMAPOFF &&
+        !stage0_rows(work, st, run, all, pattern, pattern_len, duals, is_true(show_names)))
+        return;
+    // Pass 1: the fixed variables and parameters, without reduced costs.
+    header_done = text_mode ? LTRUE : LFALSE;
+    // The name column keeps the width it has beside a reduced-cost column
+    // whenever duals are computed, shown or not.
+    if (st.DUALCO > 0) st.LINLEN -= st.PRECIS + 13;
+    WRITE_BLANK_LINES(st, st.OUTUNIT, 1);
+    if (st.NVARS - st.NEXPVARS > 0) {
+        write_text(st, " Fixed Variables/Parameters");
+        write_text(st, " --------------------------");
+        WRITE_BLANK_LINES(st, st.OUTUNIT, 1);
+    }
+    if (st.VARVALH > 0 &&
+        !variable_pass(work, st, run, all, pattern, pattern_len, messages, 0, header_done, show_names, stage0_fixed))
+        return;
+    st.LINLEN = line_length.saved;
+    if (st.SOLUTION_STATUS != 12 && st.SOLUTION_STATUS != 13 && st.SOLUTION_STATUS != 14) {
+        run.remove();
+        if (pattern_len <= 0 || (pattern_len == 1 && pattern[0] == '*' && is_true(all))) {
+            STAGING_REPORT(work, st);
+            DISTRIBUTION_REPORT(work, st);
+        }
+        int32_t status = 0;
+        SCENARIO_REPORTS(work, st, all, pattern, pattern_len, status);
+        if (status == 4) {
+            run.truncated(work);
+            return;
+        }
+        if (status != 0) {
+            ERRMSH(work, st,
+                   status == 1   ? ERR_GENERATOR_OUT_OF_MEMORY
+                   : status == 3 ? ERR_UNDEFINED_ARITHMETIC_OPERATION_ERROR
+                                 : ERR_KORVA_API_ERROR);
+            return;
+        }
+    }
     WRITE_BLANK_LINES(st, st.OUTUNIT, 1);
     host().PRINTB();
 }

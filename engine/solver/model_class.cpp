@@ -9,7 +9,7 @@
 #include "engine/solver/kbest_store.h"
 #include "engine/solver/solve_status.h"
 #include "engine/solver/solver_callbacks.h"
-#include "engine/solver/solver_driver_standin.h"
+#include "engine/solver/solver_driver.h"
 #include "engine/solver/wrappers.h"
 
 namespace {

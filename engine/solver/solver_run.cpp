@@ -24,7 +24,7 @@
 #include "engine/solver/solve_status.h"
 #include "engine/solver/stochastic_solve.h"
 #include "engine/solver/solution_status.h"
-#include "engine/solver/solver_driver_standin.h"
+#include "engine/solver/solver_driver.h"
 #include "engine/solver/wrappers.h"
 
 namespace {

@@ -8,8 +8,10 @@
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
 #include "engine/kernel/host.h"
+#include "engine/kernel/model_arrays.h"
 #include "engine/solver/model_class.h"
 #include "engine/solver/option_transfer.h"
+#include "engine/solver/scenario_solutions.h"
 #include "engine/solver/solution_status.h"
 #include "engine/solver/solve_status.h"
 #include "engine/solver/solver_callbacks.h"
@@ -60,6 +62,8 @@ private:
     void deteq_counts();
     RunOutcome solve_loop();
     RunOutcome solve_once();
+    RunOutcome load_scenarios();
+    RunOutcome scenario_failure(int32_t status);
 
     WORKWORD* work_;
     PRXTYPE& st_;
@@ -125,6 +129,29 @@ RunOutcome StochasticSolve::solve_loop() {
     }
 }
 
+RunOutcome StochasticSolve::scenario_failure(int32_t status) {
+    if (status == 1) return RunOutcome::OutOfMemory;
+    if (status == 2) return library_error(st_.ERRIA1, nullptr);
+    if (status == 3) {
+        ERRMSH(work_, st_, ERR_UNDEFINED_ARITHMETIC_OPERATION_ERROR);
+        st_.SOLUTION_STATUS = STATUS_UNKNOWN;
+        RLSGENERATED(work_, st_);
+        return RunOutcome::Ended;
+    }
+    return library_error(status, "KSsolveSP");
+}
+
+// The statistics over all scenarios, then scenario 1 as the model's solution.
+RunOutcome StochasticSolve::load_scenarios() {
+    int32_t status = 0;
+    SCENARIO_STATISTICS(work_, st_, status);
+    if (status != 0) return scenario_failure(status);
+    int32_t availability = 0;
+    GET_SCENARIO_SOLUTIONS(work_, st_, 1, availability, status);
+    if (status != 0) return scenario_failure(status);
+    return RunOutcome::Done;
+}
+
 RunOutcome StochasticSolve::run() {
     int choice = 0;
     if (st_.SOLVECLASS == 1) choice = 7;
@@ -164,7 +191,8 @@ RunOutcome StochasticSolve::run() {
             REPORT_SOLVER_ERROR(st_, code, reported_);
         }
     }
-    const RunOutcome outcome = solve_loop();
+    RunOutcome outcome = solve_loop();
+    if (outcome == RunOutcome::Done) outcome = load_scenarios();
     if (restore_) W_KSsetModelIntParameter(&st_.KSMODEL, kParamExpectedValues, saved_);
     return outcome;
 }

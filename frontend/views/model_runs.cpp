@@ -12,7 +12,7 @@
 #include "engine/kernel/item_accessor.h"
 #include "engine/kernel/model_text.h"
 #include "engine/solver/model_debugger.h"
-#include "engine/solver/solver_driver_standin.h"
+#include "engine/solver/solver_driver.h"
 #include "frontend/shell/prompt_dialogs.h"
 #include "frontend/shell/status_window.h"
 #include "frontend/views/run_logic.h"

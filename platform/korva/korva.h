@@ -188,6 +188,8 @@ KS_API int KSgetStocParOutcomes(pKSmodel model, int scenario, double* values, do
 KS_API int KSgetCorrelationMatrix(pKSmodel model, int which, int correlation_type, int* nonzeros, int* first, int* second, double* values);
 KS_API int KSgetChanceConstraint(pKSmodel model, int set, int* sense, int* count, int* rows, double* probability, double* weight);
 KS_API int KSgetStocInfo(pKSmodel model, int item, int index, void* result);
+/* Items of KSgetStocCCPInfo after KSsolveSP: 13311 (int) 1 when the set does not hold in the
+   scenario, 0 when it holds; 11203 (double) the largest violation of the set's rows there. */
 KS_API int KSgetStocCCPInfo(pKSmodel model, int item, int scenario, int set, void* result);
 KS_API pKSmodel KSgetScenarioModel(pKSmodel model, int scenario, int* error);
 KS_API pKSmodel KSgetDeteqModel(pKSmodel model, int kind, int* error);

@@ -60,7 +60,8 @@ constexpr int kItemWaitAndSee = 13288;
 constexpr int kItemMeanOutcome = 13289;
 constexpr int kItemEvmu = 13287;
 constexpr int kItemBadScenario = 13286;
-constexpr int kItemChanceHeld = 13311;
+constexpr int kItemChanceUnsatisfied = 13311;  // int: 0 the set holds, 1 it does not
+constexpr int kItemChanceSets = 13299;
 constexpr int kItemChanceViolation = 11203;
 constexpr int kTerminator = -2147483640;
 
@@ -772,6 +773,11 @@ StochasticData& stochastic_of(ModelStore& s) {
 
 bool stochastic_info_item(ModelStore& s, int item, void* result, int& code) {
     if (item != kItemBadScenario && (item < 13234 || item > 13329)) return false;
+    if (item == kItemChanceSets) {
+        *static_cast<int*>(result) = s.stochastic == nullptr ? 0 : static_cast<int>(s.stochastic->chances.size());
+        code = KSERR_NONE;
+        return true;
+    }
     if (s.stochastic == nullptr || !s.stochastic->solved) {
         code = KSERR_NO_DATA;
         return true;
@@ -1149,11 +1155,12 @@ extern "C" int KSgetStocCCPInfo(pKSmodel model, int item, int scenario, int set,
     if (scenario < 0 || scenario >= static_cast<int>(d.chance_held.size()) || set < 0 ||
         set >= static_cast<int>(d.chances.size()))
         return KSERR_INDEX_OUT_OF_RANGE;
-    double v = 0.0;
-    if (item == kItemChanceHeld) v = d.chance_held[scenario][set];
-    else if (item == kItemChanceViolation) v = d.chance_violation[scenario][set];
-    else return KSERR_NOT_AVAILABLE;
-    *static_cast<double*>(result) = v;
+    if (item == kItemChanceUnsatisfied) {
+        *static_cast<int*>(result) = d.chance_held[scenario][set] > 0.5 ? 0 : 1;
+        return KSERR_NONE;
+    }
+    if (item != kItemChanceViolation) return KSERR_NOT_AVAILABLE;
+    *static_cast<double*>(result) = d.chance_violation[scenario][set];
     return KSERR_NONE;
 }
 

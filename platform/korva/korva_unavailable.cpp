@@ -10,18 +10,6 @@ int not_available() { return KSERR_NOT_AVAILABLE; }
 
 }  // namespace
 
-extern "C" int KSgetCorrelationMatrix(pKSmodel model, int which, int correlation_type, int* nonzeros, int* first, int* second, double* values) {
-    return not_available();
-}
-
-extern "C" int KSgetChanceConstraint(pKSmodel model, int set, int* sense, int* count, int* rows, double* probability, double* weight) {
-    return not_available();
-}
-
-extern "C" int KSwriteScenarioSolutionFile(pKSmodel model, int scenario, const char* file_name) {
-    return not_available();
-}
-
 extern "C" int KSsolveExternally(pKSmodel model, int solver, int* reserved1, int* reserved2, int* status) {
     return not_available();
 }

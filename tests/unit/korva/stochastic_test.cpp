@@ -2,6 +2,8 @@
 // stages and data; KSsolveSP solves the deterministic equivalent and gives
 // the expected-value statistics and the scenario solutions.
 #include <algorithm>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "instruction_code_support.h"
@@ -153,3 +155,55 @@ TEST_F(KorvaStochastic, CorrelationsMustFormASemidefiniteMatrix) {
 }
 
 }  // namespace
+
+// A chance-constrained set on S <= D that must hold with probability 0.5:
+// it is read back as loaded (and the count of sets, 0 before), and after the solve each scenario tells whether
+// it holds there (13311) and by how much its rows are violated (11203).
+TEST_F(KorvaStochastic, ChanceSetsAndScenarioFilesReadBack) {
+    ASSERT_EQ(add_demand({0.5, 0.5}, {1, 3}), KSERR_NONE);
+    int none = -1;
+    EXPECT_EQ(KSgetInfo(model_, 13299, &none), KSERR_NONE);
+    EXPECT_EQ(none, 0);
+    int count = -1;
+    EXPECT_EQ(KSgetCorrelationMatrix(model_, 0, -1, &count, nullptr, nullptr, nullptr), KSERR_NO_DATA);
+    int rows[] = {1};
+    ASSERT_EQ(KSaddChanceConstraint(model_, 'L', 1, rows, 0.5, 0.25), KSERR_NONE);
+    int sets = 0, sense = 0, n = 0, got[1] = {-1};
+    double probability = 0, weight = 0;
+    EXPECT_EQ(KSgetInfo(model_, 13299, &sets), KSERR_NONE);
+    EXPECT_EQ(sets, 1);
+    ASSERT_EQ(KSgetChanceConstraint(model_, 0, &sense, &n, got, &probability, &weight), KSERR_NONE);
+    EXPECT_EQ(sense, 'L');
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(got[0], 1);
+    EXPECT_EQ(probability, 0.5);
+    EXPECT_EQ(weight, 0.25);
+    EXPECT_EQ(KSgetChanceConstraint(model_, 1, &sense, &n, got, &probability, &weight), KSERR_INDEX_OUT_OF_RANGE);
+    EXPECT_EQ(KSwriteScenarioSolutionFile(model_, 0, "unused.txt"), KSERR_NO_DATA);
+    // A row given up may be off by 10: giving up demand 1 (sell 11 there and
+    // 3 at demand 3, buy 11) earns 16.5 + 4.5 - 11 = 10, more than giving up
+    // demand 3 (1.5 + 19.5 - 13 = 8) or keeping both (3).
+    ASSERT_EQ(KSsetModelDouParameter(model_, 6641, 10.0), KSERR_NONE);
+    int status = 0;
+    ASSERT_EQ(KSsolveSP(model_, &status), KSERR_NONE);
+    int unsatisfied[2] = {-1, -1};
+    double violation[2] = {-1, -1};
+    for (int s = 0; s < 2; ++s) {
+        ASSERT_EQ(KSgetStocCCPInfo(model_, 13311, s, 0, &unsatisfied[s]), KSERR_NONE);
+        ASSERT_EQ(KSgetStocCCPInfo(model_, 11203, s, 0, &violation[s]), KSERR_NONE);
+    }
+    EXPECT_EQ(unsatisfied[0], 1);
+    EXPECT_EQ(unsatisfied[1], 0);
+    EXPECT_NEAR(violation[0], 10.0, 1e-6);
+    EXPECT_NEAR(violation[1], 0.0, 1e-6);
+    const std::string file = ::testing::TempDir() + "korva_scenario.txt";
+    ASSERT_EQ(KSwriteScenarioSolutionFile(model_, 1, file.c_str()), KSERR_NONE);
+    std::FILE* in = std::fopen(file.c_str(), "r");
+    ASSERT_NE(in, nullptr);
+    char line[64] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, in), nullptr);
+    EXPECT_STREQ(line, "SCENARIO 2 OF 2\n");
+    std::fclose(in);
+    std::remove(file.c_str());
+    EXPECT_EQ(KSwriteScenarioSolutionFile(model_, 2, file.c_str()), KSERR_INDEX_OUT_OF_RANGE);
+}

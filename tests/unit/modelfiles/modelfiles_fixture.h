@@ -11,7 +11,7 @@
 #include "engine/generator/generation_driver.h"
 #include "engine/modelfiles/model_import.h"
 #include "engine/modelfiles/model_text_handover.h"
-#include "engine/solver/solver_driver_standin.h"
+#include "engine/solver/solver_driver.h"
 #include "engine/solver/wrappers.h"
 #include "tests/unit/generator/generating_engine.h"
 

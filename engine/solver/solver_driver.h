@@ -1,7 +1,6 @@
 // The solver driver's routines that generation calls: the solve command, the
 // model hand-off, the status routines, option transfer, the custom solver
-// parameters and priorities; the stage report of a stochastic model is still
-// a stand-in.
+// parameters and priorities, and the trace listings of a stochastic model.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +12,5 @@
 #include "engine/solver/solve_command.h"
 #include "engine/solver/solve_status.h"
 #include "engine/solver/start_points.h"
+#include "engine/solver/stochastic_trace.h"
 #include "platform/korva/korva.h"
-
-// The stage report of a stochastic model. The stand-in writes nothing.
-void SP_STAGE_REPORT(WORKWORD* work, PRXTYPE& st);
