@@ -118,4 +118,6 @@ int KSgetVersionPrx(char* text, int size);
 }
 #endif
 
+#include "praxd_chart.h"
+
 #endif
