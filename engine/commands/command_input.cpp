@@ -11,6 +11,7 @@
 #include "engine/kernel/console.h"
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
+#include "engine/kernel/taken_files.h"
 #include "engine/kernel/text_utils.h"
 
 namespace {
@@ -43,6 +44,7 @@ void TAKE(WORKWORD* work, PRXTYPE& st, const char* name, int32_t /*name_length*/
     UNIT stream = FILE_OPEN(name, "rt");
     if (stream != 0) {
         push_stream(st, stream);
+        NOTE_TAKEN_FILE(st, name);
     } else {
         int32_t n = 0;
         while (n < 256 && name[n] != TXTSENTINEL) ++n;

@@ -29,6 +29,11 @@ extern const int KindToFilter[DOCUMENT_KIND_COUNT];
 extern const char NOT_AVAILABLE_TEXT[];  // ". . ."
 extern const char NONE_TEXT[];           // "None"
 
+// The chart fonts: label font, two bold fonts (axis titles and legends),
+// title font, and the axis number format (seven significant digits).
+constexpr int FONT_NAME_COUNT = 5;
+extern const char* const FontNameTable[FONT_NAME_COUNT];
+
 // The program's own file-kind extensions, without dots.
 extern const char* const FILE_KIND_EXTENSIONS[6];
 
