@@ -123,4 +123,6 @@ int KSgetTakenFilePrx(pPrxEnv env, char* text, int size);
 }
 #endif
 
+#include "praxd_chart.h"
+
 #endif
