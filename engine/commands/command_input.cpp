@@ -63,6 +63,12 @@ void TAKE_COMMANDS(PRXTYPE& st) {
     ASK_FILE_NAME(st, stream, 1);
     if (stream == 0) return;
     push_stream(st, stream);
+    // The name as typed, ended by the terminator (ASK_FILE_NAME).
+    const int32_t first = std::max(st.INPOS, 1);
+    if (first <= CMDBUF_LEN) {
+        const std::string typed(st.CMDLINE + first - 1, static_cast<size_t>(CMDBUF_LEN - first + 1));
+        NOTE_TAKEN_FILE(st, typed.c_str());
+    }
     drop_line(st);
 }
 

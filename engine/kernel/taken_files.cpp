@@ -19,6 +19,8 @@ std::map<const PRXTYPE*, std::string>& taken() {
 void NOTE_TAKEN_FILE(const PRXTYPE& st, const char* name) {
     std::string file;
     for (size_t n = 0; n < 4096 && name[n] != TXTSENTINEL && name[n] != '\0'; ++n) file += name[n];
+    while (!file.empty() && (file.back() == ' ' || file.back() == '\t' || file.back() == '\r' || file.back() == '\n'))
+        file.pop_back();
     std::lock_guard<std::mutex> lock(taken_mutex);
     taken()[&st] = file;
 }

@@ -97,7 +97,15 @@ bool DrawChartDocument(CChartDirDoc& doc, int width, int height, int format, Cha
         else DrawChartFrame(doc, look, *chart, width, height);
         out.image = chart->makeChart(format);
         out.imageMap.clear();
-        if (type != CHART_SURFACE) out.imageMap = chart->getHTMLImageMap("clickable", "", ToolTipText(d, d.m_digits));
+        out.tips.clear();
+        if (type != CHART_SURFACE) {
+            const std::string tip = ToolTipText(d, d.m_digits);
+            out.imageMap = chart->getHTMLImageMap("clickable", "", tip);
+            // The text inside title='...'.
+            const std::string inner = tip.size() > 8 ? tip.substr(7, tip.size() - 8) : std::string();
+            for (const HotSpot& spot : chart->hotSpots())
+                out.tips.push_back({spot.x1, spot.y1, spot.x2, spot.y2, fillFields(inner, spot)});
+        }
     } catch (const std::bad_alloc&) {
         doc.ReportChartError(CHART_ERR_MEMORY);
         return false;

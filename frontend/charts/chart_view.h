@@ -44,6 +44,12 @@ std::string ToolTipText(const ChartData& data, int digits);
 struct ChartImage {
     std::vector<unsigned char> image;
     std::string imageMap;  // empty for SURFACE
+    // The hot spots with their tool-tip texts filled in (none for SURFACE).
+    struct Tip {
+        int x1, y1, x2, y2;
+        std::string text;
+    };
+    std::vector<Tip> tips;
 };
 
 // Prepares the document when needed and draws it at width x height in the

@@ -18,6 +18,7 @@ constexpr DocumentKind KIND_SCRIPT = 10;
 constexpr DocumentKind KIND_MODEL_TEXT = 11;
 constexpr DocumentKind KIND_GRAPH = 12;
 constexpr DocumentKind KIND_CLASSIC_MODEL = 16;
+constexpr DocumentKind KIND_CHART = 22;
 
 extern const char* const WindowKindNames[DOCUMENT_KIND_COUNT];
 constexpr int FILE_FILTER_COUNT = 11;
