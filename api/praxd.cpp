@@ -59,6 +59,7 @@ InputText current_text(const PrxEnv& env) {
 int run_engine(PrxEnv* env) {
     env->running = true;
     install_engine_callbacks();
+    INSTALL_CHART_HOST(*env);
     env->state->APIINPUTEND = 0;
     // Until the command loop takes the environment over, engine callbacks
     // (errors in the configuration file) do not reach the caller.

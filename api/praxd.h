@@ -114,8 +114,15 @@ void PXVBSCRIPT(const char* script, const char* log_file, int* count, double* ba
  * to size characters). Returns 0. */
 int KSgetVersionPrx(char* text, int size);
 
+/* The command file the environment's TAKE command opened last, as it was
+ * given (NUL-terminated, cut to size - 1 characters; empty before the first).
+ * Returns 0, or 3 for a NULL env or text or a size below 1. */
+int KSgetTakenFilePrx(pPrxEnv env, char* text, int size);
+
 #ifdef __cplusplus
 }
 #endif
+
+#include "praxd_chart.h"
 
 #endif

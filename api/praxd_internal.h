@@ -35,7 +35,14 @@ struct PrxEnv {
     void* input_data = nullptr;
     bool input_ended = false;
     std::string input_text;          // the last line it gave, with a line end
+    // The chart host of KSsetChartHostPrx; has_chart_host when one is set.
+    PrxChartHost chart_host{};
+    bool has_chart_host = false;
 };
+
+// Hands the engine the environment's chart host, or the refusing stand-ins
+// when it has none (before each run).
+void INSTALL_CHART_HOST(const PrxEnv& env);
 
 // Clears the floating-point exception flags when any is set.
 void CLEAR_FP_STATUS();

@@ -15,6 +15,8 @@
 #include <string>
 
 #include "api/praxd.h"
+#include "frontend/charts/chart_host_table.h"
+#include "frontend/charts/png_chart_host.h"
 
 namespace {
 
@@ -119,6 +121,14 @@ void print_help() {
         "at most 4 MiB (4194304 characters); a longer one ends that input with an\n"
         "error.\n"
         "\n"
+        "Charts that a model draws are written as PNG files (800 x 600) named\n"
+        "BASE-chart-N.png, where BASE is the name of the file taken last without its\n"
+        "extension (praxo when none) and N counts the charts of the run from 1; an\n"
+        "existing file of that name is replaced. Each file's path goes to standard\n"
+        "error.\n"
+        "\n"
+        "      --chart-dir DIR  write the chart files into DIR instead of the\n"
+        "                     current directory\n"
         "  -h, --help     display this help and exit\n"
         "  -V, --version  output version information and exit\n"
         "\n"
@@ -142,11 +152,17 @@ int usage_error(const char* message, const char* argument) {
 
 int main(int argc, char** argv) {
     const char* file_name = nullptr;
+    const char* chart_dir = "";
     bool options_done = false;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (!options_done && std::strcmp(arg, "--") == 0) {
             options_done = true;
+        } else if (!options_done && std::strcmp(arg, "--chart-dir") == 0) {
+            if (i + 1 >= argc) return usage_error("option requires an argument", arg);
+            chart_dir = argv[++i];
+        } else if (!options_done && std::strncmp(arg, "--chart-dir=", 12) == 0) {
+            chart_dir = arg + 12;
         } else if (!options_done && (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0)) {
             print_help();
             return kExitOk;
@@ -194,6 +210,23 @@ int main(int argc, char** argv) {
         sigemptyset(&action.sa_mask);
         sigaction(SIGINT, &action, nullptr);
         KSsetCallbackSolverPrx(env, interrupt_requested, nullptr);
+        // Charts: named after the command file taken last (the script given
+        // on the command line until a TAKE opens another).
+        const std::string script = file_name != nullptr && std::strcmp(file_name, "-") != 0 ? file_name : "";
+        PngChartOptions charts;
+        charts.directory = chart_dir;
+        charts.takenFile = [env, script] {
+            char taken[4096];
+            if (KSgetTakenFilePrx(env, taken, sizeof taken) == 0 && taken[0] != '\0') return std::string(taken);
+            return script;
+        };
+        charts.report = [](const std::string& line) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "%s\n", line.c_str());
+        };
+        InstallPngChartHooks(charts);
+        const PrxChartHost chart_host = ChartHostTable();
+        KSsetChartHostPrx(env, &chart_host);
         if (KSexecuteInputPrx(env, next_line, &source) != 0) {
             std::fflush(stdout);
             std::fprintf(stderr, "praxo: the engine could not start (not enough memory)\n");

@@ -21,7 +21,8 @@ packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libedit-dev
           liblapacke-dev libopenblas-dev libboost-dev coinor-libclp-dev coinor-libcbc-dev
           coinor-libipopt-dev coinor-libbonmin-dev libwxgtk3.2-dev xvfb xauth
           unixodbc-dev libsqliteodbc sqlite3 odbc-postgresql postgresql r-base-core
-          libzip-dev libpugixml-dev libxlsxwriter-dev python3)
+          libzip-dev libpugixml-dev libxlsxwriter-dev python3 libcairo2-dev fontconfig
+          fonts-liberation2 fonts-dejavu-core)
 # The database link builds on the unixODBC driver manager; its tests use the
 # SQLite ODBC driver (sqlite3 makes their databases) and, when it is there, a
 # throwaway PostgreSQL server through psqlODBC. r-base-core gives Rscript,
@@ -29,6 +30,8 @@ packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libedit-dev
 # and writes .xlsx workbooks with libzip and pugixml; its tests make
 # workbooks with libxlsxwriter (unit tests) and python3 (end-to-end cases,
 # which also read the written cells back from the package's XML).
+# Charts are drawn with cairo; their fonts (Liberation Sans, else DejaVu
+# Sans) are found through fontconfig.
 # glpsol (translation of MathProg models), the clp and cbc programs, gnuplot
 # for the plot, GNU time for peak memory.
 if [ "$bench" -eq 1 ]; then packages+=(glpk-utils coinor-clp coinor-cbc gnuplot-nox time); fi

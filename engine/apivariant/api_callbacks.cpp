@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/apivariant/api_console.h"
+#include "engine/kernel/classic_chart_host.h"
 #include "engine/kernel/console.h"
 #include "engine/kernel/host.h"
 
@@ -14,6 +15,8 @@ namespace {
 ApiHostCallbacks g_api{};
 
 int api_nothing() { return 1; }
+// The older @CHART statement: refused with message 332, no chart.
+int api_chartcreate(PRXTYPE* state, intptr_t*) { return CHARTCREATE_API(*state, 0); }
 int api_flag_nothing(int) { return 1; }
 int api_stsmem(int32_t, int32_t) { return 1; }
 
@@ -181,10 +184,14 @@ void INSTALL_API_VARIANT(const ApiHostCallbacks& callbacks) {
     t.PUTPTRSET = api_putptrset;
     t.GETPTRNAMES = api_getptrnames;
     set_frontend_callbacks(t);
+    ClassicChartCallbacks charts{};
+    charts.CHARTCREATE = api_chartcreate;
+    set_classic_chart_callbacks(charts);
 }
 
 void REMOVE_API_VARIANT() {
     g_api = ApiHostCallbacks{};
     console_hooks = ConsoleHooks{};
     reset_frontend_callbacks();
+    reset_classic_chart_callbacks();
 }

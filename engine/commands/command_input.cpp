@@ -11,6 +11,7 @@
 #include "engine/kernel/console.h"
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
+#include "engine/kernel/taken_files.h"
 #include "engine/kernel/text_utils.h"
 
 namespace {
@@ -43,6 +44,7 @@ void TAKE(WORKWORD* work, PRXTYPE& st, const char* name, int32_t /*name_length*/
     UNIT stream = FILE_OPEN(name, "rt");
     if (stream != 0) {
         push_stream(st, stream);
+        NOTE_TAKEN_FILE(st, name);
     } else {
         int32_t n = 0;
         while (n < 256 && name[n] != TXTSENTINEL) ++n;
@@ -61,6 +63,12 @@ void TAKE_COMMANDS(PRXTYPE& st) {
     ASK_FILE_NAME(st, stream, 1);
     if (stream == 0) return;
     push_stream(st, stream);
+    // The name as typed, ended by the terminator (ASK_FILE_NAME).
+    const int32_t first = std::max(st.INPOS, 1);
+    if (first <= CMDBUF_LEN) {
+        const std::string typed(st.CMDLINE + first - 1, static_cast<size_t>(CMDBUF_LEN - first + 1));
+        NOTE_TAKEN_FILE(st, typed.c_str());
+    }
     drop_line(st);
 }
 

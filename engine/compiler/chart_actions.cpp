@@ -11,6 +11,7 @@
 #include "engine/compiler/chart_actions.h"
 #include "engine/compiler/ilist.h"
 #include "engine/compiler/keywords.h"
+#include "engine/kernel/chart_host.h"
 #include "engine/kernel/console.h"
 #include "engine/kernel/error_codes.h"
 
@@ -23,7 +24,10 @@ void STATEMENT_FUNCTION_ACTION(CompileContext& cx) {
     // DATA, INIT and SETS sections come here.
     if (!cx.in_calc) return cx.fail(CSTAT_CALC_ONLY);
     if (cx.row_kind != ROW_KIND_NONE) return cx.fail(CSTAT_SYNTAX);
-    if (IS_CHART_TOKEN(cx.token) && is_true(IS_API_BUILD())) return cx.fail(CSTAT_CHARTS_NOT_IN_API);
+    // The callable library makes charts only for a caller that installed a
+    // chart host.
+    if (IS_CHART_TOKEN(cx.token) && is_true(IS_API_BUILD()) && !chart_host_installed())
+        return cx.fail(CSTAT_CHARTS_NOT_IN_API);
     cx.row_kind = ROW_KIND_OUTPUT;
     FUNCTION_OPEN_ACTION(cx);
 }

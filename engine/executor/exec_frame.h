@@ -327,3 +327,5 @@ bool dispatch_solution_queries(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_
 bool dispatch_scenario_queries(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode, int32_t& status);
 bool dispatch_solve_statements(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode, int32_t& status);
 bool dispatch_matrix_functions(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode, int32_t& status);
+// Chart statements: 169, 256 .. 275 (executor only; chart_statements.cpp).
+bool dispatch_charts(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode, int32_t& status);

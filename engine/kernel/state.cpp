@@ -7,6 +7,7 @@
 #include "engine/kernel/memory.h"
 #include "engine/kernel/parameters.h"
 #include "engine/kernel/prxtype.h"
+#include "engine/kernel/taken_files.h"
 #include "engine/kernel/text_utils.h"
 #include "engine/solver/solution_status.h"
 
@@ -49,6 +50,7 @@ void set_program_paths() {
 
 void INIT(PRXTYPE& st) {
     DEBUGMEMF();
+    FORGET_TAKEN_FILE(st);
     st.IFACECODE = 13;
     st.KSENV = 0;
     st.KSMODEL = 0;

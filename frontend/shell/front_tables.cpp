@@ -54,6 +54,9 @@ const int KindToFilter[DOCUMENT_KIND_COUNT] = {6, 0, 4, 4, 4, 4, 4, 4, 4, 2, 3, 
 const char NOT_AVAILABLE_TEXT[] = ". . .";
 const char NONE_TEXT[] = "None";
 
+const char* const FontNameTable[FONT_NAME_COUNT] = {"arial.ttf", "arialbd.ttf", "arialbd.ttf", "arialbi.ttf",
+                                                    "{value|g7}"};
+
 const char* const FILE_KIND_EXTENSIONS[6] = {"px4", "prp", "pxd", "prx", "pxs", "ktx"};
 
 namespace {

@@ -18,6 +18,7 @@ constexpr DocumentKind KIND_SCRIPT = 10;
 constexpr DocumentKind KIND_MODEL_TEXT = 11;
 constexpr DocumentKind KIND_GRAPH = 12;
 constexpr DocumentKind KIND_CLASSIC_MODEL = 16;
+constexpr DocumentKind KIND_CHART = 22;
 
 extern const char* const WindowKindNames[DOCUMENT_KIND_COUNT];
 constexpr int FILE_FILTER_COUNT = 11;
@@ -28,6 +29,11 @@ extern const int KindToFilter[DOCUMENT_KIND_COUNT];
 // Shown for a value that is not available, and by option fields meaning "no limit".
 extern const char NOT_AVAILABLE_TEXT[];  // ". . ."
 extern const char NONE_TEXT[];           // "None"
+
+// The chart fonts: label font, two bold fonts (axis titles and legends),
+// title font, and the axis number format (seven significant digits).
+constexpr int FONT_NAME_COUNT = 5;
+extern const char* const FontNameTable[FONT_NAME_COUNT];
 
 // The program's own file-kind extensions, without dots.
 extern const char* const FILE_KIND_EXTENSIONS[6];

@@ -3,6 +3,9 @@
 // bar and progress bar.
 #include "frontend/shell/praxo_shell.h"
 
+#include "engine/kernel/chart_host.h"
+#include "frontend/views/chart_window.h"
+
 #include <dlfcn.h>
 #include <unistd.h>
 #include <wx/artprov.h>
@@ -331,6 +334,7 @@ CPRAXOApp::~CPRAXOApp() {
         state = nullptr;
     }
     reset_frontend_callbacks();
+    reset_chart_callbacks();
 }
 
 int CPRAXOApp::EngineItem(int item) {
@@ -376,6 +380,7 @@ void CPRAXOApp::InstallCallbacks() {
     t.WARN = cb_warn;
     InstallRunCallbacks(t);
     set_frontend_callbacks(t);
+    InstallChartWindows();
 }
 
 void CPRAXOApp::ParseCommandLine(const LaunchInfo& info) {
@@ -595,6 +600,10 @@ CTextDoc* CPRAXOApp::FindCommandWindow() {
 
 CTextDoc* CPRAXOApp::OpenNewWindow(DocumentKind kind) {
     if (frame == nullptr) return nullptr;
+    if (kind == KIND_CHART) {
+        lastChartDocument = OpenChartWindow(frame);
+        return nullptr;
+    }
     CTextDoc* d = new CTextDoc();
     d->frame = new CSplitterFrame(frame, d);
     d->OnNewDocument();

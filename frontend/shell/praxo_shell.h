@@ -26,6 +26,7 @@
 #include "frontend/views/syntax_coloring.h"
 
 class CTextDoc;
+class CChartDirDoc;
 class CTextView;
 class CSplitterFrame;
 class CMainFrame;
@@ -182,7 +183,10 @@ public:
     CMainFrame* frame = nullptr;
     CTextDoc* outputDocument = nullptr;
     CTextDoc* FindCommandWindow();
+    // A chart window (kind 22) has no text document: it leaves its chart
+    // document in lastChartDocument and gives null.
     CTextDoc* OpenNewWindow(DocumentKind kind);
+    CChartDirDoc* lastChartDocument = nullptr;
     CTextDoc* OpenDocumentFile(const std::string& path);
     // The program's file dialog (open 1, save 0); filterIndex counts from 1.
     // Returns 1 after OK (path set, filter index remembered) or Cancel (path

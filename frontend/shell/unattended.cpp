@@ -32,6 +32,7 @@
 #include "frontend/shell/praxo_shell.h"
 #include "frontend/views/run_logic.h"
 #include "frontend/views/text_logic.h"
+#include "frontend/views/chart_window.h"
 #include "frontend/views/text_views.h"
 
 namespace {
@@ -270,6 +271,13 @@ std::string SolveChecks(CTextDoc* model) {
     host().USERINTERRUPT(theApp->state->APILINK, &flag);
     report += "poll=" + std::to_string(flag) + "\n";
     theApp->statusWindow->SetInterruptFlag(0);
+    // Chart windows the run opened: their titles, and whether each draws.
+    for (CChildFrameChartDir* w : ChartWindows()) {
+        report += "chart_title=" + std::string(w->GetTitle().utf8_str()) + "\n";
+        wxBitmap bitmap;
+        const bool drawn = w->view->BuildBitmap(bitmap);
+        report += std::string("chart_drawn=") + (drawn ? "yes" : "no") + "\n";
+    }
     return report;
 }
 

@@ -290,8 +290,8 @@ KS_API int KSgetNLPRanges(pKSmodel model, int* work, double* rhs_decrease, doubl
 /* Histogram of count values (weights: null for 1 each) over [low, high] (both 0: the data's range;
    values outside are not counted) in equal bins. *bins in: the bin count, or a rule: 0 Sturges
    (1 + log2 n rounded up), -1 the square root of n rounded up, -2 Freedman-Diaconis (width twice the
-   interquartile range over the cube root of n); out: the bin count used (1 to 1000). With every
-   array null only the count is given; else each array takes that many entries: counts, bin_mean (mean
+   interquartile range over the cube root of n); out: the bin count used (1 to 1000). With a rule
+   (bins 0 or less) or every array null only the count is given; else each array takes that many entries: counts, bin_mean (mean
    of the bin's values, the bin's centre when empty), bin_share (the bin's share of the weight, 0 to 1),
    bin_cumulative (the share up to and with the bin), bin_left and bin_right (the edges; each right edge
    is the next bin's left edge, the last bin holds its right edge). */

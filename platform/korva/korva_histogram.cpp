@@ -58,6 +58,9 @@ extern "C" int KSgetHistogram(pKSmodel model, int count, double* values, double*
     const int wanted = *bins;
     const int n = wanted > 0 ? wanted : bins_by_rule(wanted, data, low, high);
     *bins = n;
+    // A count the library chose is only reported: the caller sizes its
+    // arrays by it and asks again with that count.
+    if (wanted <= 0) return KSERR_NONE;
     const bool arrays = counts != nullptr || bin_mean != nullptr || bin_share != nullptr ||
                         bin_cumulative != nullptr || bin_left != nullptr || bin_right != nullptr;
     if (!arrays) return KSERR_NONE;

@@ -61,6 +61,13 @@ TEST_F(KorvaHistogram, CountFirstThenBinsWhoseEdgesMeet) {
     EXPECT_EQ(counts[0] + counts[1] + counts[2], 4);
     EXPECT_EQ(left[0], 0.0);
     EXPECT_EQ(right[2], 6.0);
+    // An automatic count is reported without touching the arrays.
+    bins = 0;
+    counts[0] = -7;
+    ASSERT_EQ(KSgetHistogram(model_, 5, data, nullptr, 0.0, 0.0, &bins, counts, nullptr, nullptr, nullptr, left, right),
+              KSERR_NONE);
+    EXPECT_GE(bins, 1);
+    EXPECT_EQ(counts[0], -7);
     bins = -3;
     EXPECT_EQ(KSgetHistogram(model_, 5, data, nullptr, 0.0, 0.0, &bins, nullptr, nullptr, nullptr, nullptr, nullptr,
                              nullptr),

@@ -1,0 +1,230 @@
+// The chart window: frame, view, tool tips, clipboard and printing.
+#include "frontend/views/chart_window.h"
+
+#include <wx/clipbrd.h>
+#include <wx/dcbuffer.h>
+#include <wx/mstream.h>
+#include <wx/print.h>
+
+#include <algorithm>
+
+#include "engine/kernel/chart_host.h"
+#include "frontend/charts/chart_callbacks.h"
+#include "frontend/shell/praxo_shell.h"
+
+namespace {
+
+constexpr int kFrontEndErrorGraphics = 1011;  // "Unable to complete graphics request"
+constexpr int ID_CHART_COPY = 40267;
+constexpr int ID_CHART_PRINT_PREVIEW = 57609;
+constexpr int ID_CHART_PRINT = 57607;
+constexpr int ID_CHART_CLOSE_ALL_EXCEPT = 40424;
+
+std::vector<CChildFrameChartDir*> g_windows;
+
+// A bitmap of a BMP file image in memory.
+bool BitmapOf(const std::vector<unsigned char>& bmp, wxBitmap& bitmap) {
+    wxMemoryInputStream stream(bmp.data(), bmp.size());
+    wxImage image(stream, wxBITMAP_TYPE_BMP);
+    if (!image.IsOk()) return false;
+    bitmap = wxBitmap(image);
+    return bitmap.IsOk();
+}
+
+// Prints one bitmap, scaled and centred on the page.
+class ChartPrintout : public wxPrintout {
+public:
+    explicit ChartPrintout(const wxBitmap& bitmap) : wxPrintout("Praxo Chart"), bitmap_(bitmap) {}
+    bool OnPrintPage(int) override {
+        wxDC* dc = GetDC();
+        if (dc == nullptr || !bitmap_.IsOk()) return false;
+        int pw = 0, ph = 0;
+        dc->GetSize(&pw, &ph);
+        const PrintPlacement p = PlaceOnPage(pw, ph, bitmap_.GetWidth(), bitmap_.GetHeight());
+        if (p.width <= 0 || p.height <= 0) return false;
+        const wxImage scaled = bitmap_.ConvertToImage().Scale(p.width, p.height, wxIMAGE_QUALITY_NORMAL);
+        dc->DrawBitmap(wxBitmap(scaled), p.left, p.top);
+        return true;
+    }
+    bool HasPage(int page) override { return page == 1; }
+    void GetPageInfo(int* minPage, int* maxPage, int* from, int* to) override {
+        *minPage = *maxPage = *from = *to = 1;
+    }
+
+private:
+    wxBitmap bitmap_;
+};
+
+}  // namespace
+
+CChartDirView::CChartDirView(wxWindow* parent, CChartDirDoc* doc)
+    : wxWindow(parent, 1, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE), doc_(doc) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &CChartDirView::OnPaint, this);
+    Bind(wxEVT_MOTION, &CChartDirView::OnMotion, this);
+    Bind(wxEVT_CONTEXT_MENU, &CChartDirView::OnContextMenu, this);
+}
+
+bool CChartDirView::BuildBitmap(wxBitmap& bitmap) {
+    const wxSize size = GetClientSize();
+    ChartImage image;
+    if (doc_ == nullptr || size.x < 1 || size.y < 1 ||
+        !DrawChartDocument(*doc_, size.x, size.y, chartkit::BMP, image))
+        return false;
+    tips_ = image.tips;
+    return BitmapOf(image.image, bitmap);
+}
+
+void CChartDirView::OnPaint(wxPaintEvent&) {
+    wxAutoBufferedPaintDC dc(this);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    wxBitmap bitmap;
+    if (BuildBitmap(bitmap)) dc.DrawBitmap(bitmap, 0, 0);
+}
+
+void CChartDirView::OnMotion(wxMouseEvent& event) {
+    const wxPoint at = event.GetPosition();
+    std::string tip;
+    for (const ChartImage::Tip& t : tips_)
+        if (at.x >= t.x1 && at.x <= t.x2 && at.y >= t.y1 && at.y <= t.y2) {
+            tip = t.text;
+            break;
+        }
+    if (tip != tip_) {
+        tip_ = tip;
+        if (tip.empty()) UnsetToolTip();
+        else SetToolTip(wxString::FromUTF8(tip));
+    }
+    event.Skip();
+}
+
+void CChartDirView::OnContextMenu(wxContextMenuEvent&) {
+    wxMenu menu;
+    menu.Append(ID_CHART_COPY, "&Copy");
+    menu.Append(ID_CHART_PRINT_PREVIEW, "Print Pre&view");
+    menu.Append(ID_CHART_PRINT, "&Print...");
+    menu.Append(ID_FILE_CLOSE, "C&lose");
+    menu.Append(ID_CHART_CLOSE_ALL_EXCEPT, "Close &All Except This");
+    const int chosen = GetPopupMenuSelectionFromUser(menu);
+    switch (chosen) {
+        case ID_CHART_COPY: CopyToClipboard(); break;
+        case ID_CHART_PRINT_PREVIEW: {
+            wxBitmap bitmap;
+            if (!BuildBitmap(bitmap)) break;
+            auto* preview = new wxPrintPreview(new ChartPrintout(bitmap), new ChartPrintout(bitmap));
+            if (!preview->IsOk()) {
+                delete preview;
+                break;
+            }
+            auto* frame = new wxPreviewFrame(preview, theApp->frame, "Print Preview");
+            frame->Initialize();
+            frame->Show();
+            break;
+        }
+        case ID_CHART_PRINT: OnPrint(); break;
+        case ID_FILE_CLOSE: GetParent()->Close(); break;
+        case ID_CHART_CLOSE_ALL_EXCEPT:
+            if (theApp->frame != nullptr) theApp->frame->CloseAllExceptActive();
+            break;
+        default: break;
+    }
+}
+
+void CChartDirView::CopyToClipboard() {
+    wxBitmap bitmap;
+    if (!BuildBitmap(bitmap)) {
+        theApp->ShowError(kFrontEndErrorGraphics);
+        return;
+    }
+    if (!wxTheClipboard->Open()) {
+        theApp->ShowError(kFrontEndErrorGraphics);
+        return;
+    }
+    wxTheClipboard->Clear();
+    const bool set = wxTheClipboard->SetData(new wxBitmapDataObject(bitmap));
+    wxTheClipboard->Close();
+    if (!set) theApp->ShowError(kFrontEndErrorGraphics);
+}
+
+void CChartDirView::OnPrint() {
+    wxBitmap bitmap;
+    if (!BuildBitmap(bitmap)) return;
+    wxPrinter printer;
+    ChartPrintout printout(bitmap);
+    printer.Print(this, &printout, true);
+}
+
+CChildFrameChartDir::CChildFrameChartDir(CMainFrame* parent, std::unique_ptr<CChartDirDoc> doc)
+    : wxAuiMDIChildFrame(parent, wxID_ANY, ""), doc_(std::move(doc)) {
+    view = new CChartDirView(this, doc_.get());
+    g_windows.push_back(this);
+}
+
+CChildFrameChartDir::~CChildFrameChartDir() {
+    g_windows.erase(std::remove(g_windows.begin(), g_windows.end(), this), g_windows.end());
+}
+
+const std::vector<CChildFrameChartDir*>& ChartWindows() { return g_windows; }
+
+CChartDirDoc* OpenChartWindow(CMainFrame* parent) {
+    if (parent == nullptr) return nullptr;
+    auto doc = std::make_unique<CChartDirDoc>();
+    doc->showMessage = [](const std::string& text) { theApp->Message(text, "Praxo", wxOK | wxICON_INFORMATION); };
+    CChartDirDoc* raw = doc.get();
+    auto* frame = new CChildFrameChartDir(parent, std::move(doc));
+    frame->SetTitle(wxString::FromUTF8(raw->UpdateTitle()));
+    frame->Show();
+    frame->Activate();
+    return raw;
+}
+
+namespace {
+
+CChildFrameChartDir* FrameOf(CChartDirDoc* doc) {
+    for (CChildFrameChartDir* w : g_windows)
+        if (w->document() == doc) return w;
+    return nullptr;
+}
+
+}  // namespace
+
+void InstallChartWindows() {
+    ChartWindowHooks hooks;
+    hooks.open = [] {
+        theApp->lastChartDocument = nullptr;
+        theApp->OpenNewWindow(KIND_CHART);
+        return theApp->lastChartDocument;
+    };
+    hooks.close = [](CChartDirDoc* doc) {
+        if (CChildFrameChartDir* w = FrameOf(doc)) w->Destroy();
+    };
+    hooks.show = [](CChartDirDoc* doc) {
+        if (CChildFrameChartDir* w = FrameOf(doc)) {
+            w->SetTitle(wxString::FromUTF8(doc->UpdateTitle()));
+            w->view->Refresh();
+        }
+    };
+    hooks.modelPath = [] { return theApp->lastSentPath; };
+    SetChartWindowHooks(hooks);
+    ChartCallbacks t{};
+    t.CHART2CREATE = CHART2CREATE;
+    t.CHART2TYPE = CHART2TYPE;
+    t.CHART2TITLE = CHART2TITLE;
+    t.CHART2XAXISTITLE = CHART2XAXISTITLE;
+    t.CHART2YAXISTITLE = CHART2YAXISTITLE;
+    t.CHART2ZAXISTITLE = CHART2ZAXISTITLE;
+    t.CHART2LEGENDS = CHART2LEGENDS;
+    t.CHART2LABELS = CHART2LABELS;
+    t.CHART2YAXISLABELS = CHART2YAXISLABELS;
+    t.CHART2LOADDATA = CHART2LOADDATA;
+    t.CHART2LOADGROUPDATA = CHART2LOADGROUPDATA;
+    t.CHART2LOADOBJECTDATA = CHART2LOADOBJECTDATA;
+    t.CHART2HISTOBINS = CHART2HISTOBINS;
+    t.CHART2GANTTTASKS = CHART2GANTTTASKS;
+    t.CHART2STACKEDBARDIR = CHART2STACKEDBARDIR;
+    t.CHART2TORNADOBASE = CHART2TORNADOBASE;
+    t.CHART2SHOW = CHART2SHOW;
+    t.CHART2DELETE = CHART2DELETE;
+    set_chart_callbacks(t);
+}

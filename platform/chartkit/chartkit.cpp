@@ -1,0 +1,1042 @@
+// The chart objects of chartkit: layout, drawing with cairo, image output
+// and the hot-spot map.
+#include "chartkit.h"
+
+#include <cairo-svg.h>
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+namespace chartkit {
+
+// ---- time ----
+
+namespace {
+
+// Days from 1 January of year 1 (day 0) to the given date, proleptic Gregorian.
+int64_t days_from_civil(int64_t y, int64_t m, int64_t d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 306;  // day 0 = 0001-01-01
+}
+
+void civil_from_days(int64_t z, int& year, int& month, int& day) {
+    z += 306;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t y = yoe + era * 400;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    year = static_cast<int>(y + (month <= 2));
+}
+
+}  // namespace
+
+double chartTime(int year, int month, int day, int hour, int minute, int second) {
+    // Months past December (or before January) carry into the year.
+    int64_t y = year;
+    int64_t m = month - 1;
+    y += m >= 0 ? m / 12 : (m - 11) / 12;
+    m = ((m % 12) + 12) % 12 + 1;
+    const int64_t d = day < 1 ? 1 : day;  // day 0: the first of the month
+    const int64_t days = days_from_civil(y, m, 1) + (d - 1);
+    return static_cast<double>(days) * 86400.0 + hour * 3600.0 + minute * 60.0 + second;
+}
+
+void chartTimeFields(double t, int& year, int& month, int& day, int& hour, int& minute, int& second) {
+    const double days = std::floor(t / 86400.0);
+    int64_t rest = static_cast<int64_t>(std::floor(t - days * 86400.0));
+    civil_from_days(static_cast<int64_t>(days), year, month, day);
+    hour = static_cast<int>(rest / 3600);
+    rest %= 3600;
+    minute = static_cast<int>(rest / 60);
+    second = static_cast<int>(rest % 60);
+}
+
+int encodeFilter(int kind, int step, double offset) {
+    return (kind & 0xff) << 24 | (step & 0xfff) << 12 | (static_cast<int>(offset) & 0xfff);
+}
+
+// ---- fonts ----
+
+ResolvedFont font_family(const std::string& font) {
+    static std::mutex lock;
+    static std::map<std::string, ResolvedFont> cache;
+    std::lock_guard<std::mutex> guard(lock);
+    auto found = cache.find(font);
+    if (found != cache.end()) return found->second;
+    std::string name = font;
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    ResolvedFont r;
+    std::string wanted;
+    if (name == "arial.ttf" || name == "arial") wanted = "Liberation Sans";
+    else if (name == "arialbd.ttf" || name == "arialbd") { wanted = "Liberation Sans"; r.bold = true; }
+    else if (name == "arialbi.ttf" || name == "arialbi") { wanted = "Liberation Sans"; r.bold = r.italic = true; }
+    r.family = "DejaVu Sans";
+    if (!wanted.empty() && FcInit()) {
+        // Only an installed family of that name counts; fontconfig would
+        // otherwise hand back its nearest match.
+        FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(wanted.c_str()));
+        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result;
+        FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+        FcChar8* family = nullptr;
+        if (match != nullptr && FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch &&
+            wanted == reinterpret_cast<const char*>(family))
+            r.family = wanted;
+        if (match != nullptr) FcPatternDestroy(match);
+        FcPatternDestroy(pattern);
+    }
+    cache[font] = r;
+    return r;
+}
+
+// ---- colours ----
+
+bool BaseChart::isVisible(Color c) {
+    if (c == BackgroundColor || c == TextColor || c == LineColor || isGradient(c) || isDash(c)) return true;
+    return (static_cast<unsigned>(c) >> 24) != 0xffu;
+}
+
+Color BaseChart::dataColor(int i) {
+    static const Color palette[] = {0xff3333, 0x33ff33, 0x6666ff, 0xffff00, 0xff66ff, 0x99ffff, 0xffcc33,
+                                    0xcccccc, 0xcc9999, 0x339966, 0x999900, 0xcc3300, 0x669999, 0x993333,
+                                    0x006600, 0x990099};
+    return palette[((i % 16) + 16) % 16];
+}
+
+namespace {
+
+void rgba(Color c, double& r, double& g, double& b, double& a) {
+    const unsigned u = static_cast<unsigned>(c);
+    a = 1.0 - ((u >> 24) & 0xff) / 255.0;
+    r = ((u >> 16) & 0xff) / 255.0;
+    g = ((u >> 8) & 0xff) / 255.0;
+    b = (u & 0xff) / 255.0;
+}
+
+}  // namespace
+
+void BaseChart::setSource(cairo_t* cr, Color c, double, double) const {
+    if (c == BackgroundColor) c = 0xffffff;
+    else if (c == TextColor || c == LineColor) c = 0x000000;
+    else if (c == Automatic) c = 0x000000;
+    if (isDash(c)) {
+        const size_t i = static_cast<unsigned>(c) & 0xffffffu;
+        if (i < dashes_.size()) {
+            const int p = dashes_[i].pattern;
+            const double on = std::max(1, p & 0xff), off = std::max(1, (p >> 8) & 0xff);
+            const double dash[2] = {on, off};
+            cairo_set_dash(cr, dash, 2, 0);
+            setSource(cr, dashes_[i].color);
+        }
+        return;
+    }
+    if (isGradient(c)) {
+        const size_t i = static_cast<unsigned>(c) & 0xffffffu;
+        if (i < gradients_.size()) {
+            const Gradient& gr = gradients_[i];
+            cairo_pattern_t* p = cairo_pattern_create_linear(gr.x1, gr.y1, gr.x2, gr.y2);
+            double r, g, b, a;
+            rgba(gr.c1 == BackgroundColor ? 0xffffff : gr.c1, r, g, b, a);
+            cairo_pattern_add_color_stop_rgba(p, 0, r, g, b, a);
+            rgba(gr.c2 == BackgroundColor ? 0xffffff : gr.c2, r, g, b, a);
+            cairo_pattern_add_color_stop_rgba(p, 1, r, g, b, a);
+            cairo_pattern_set_extend(p, gr.periodic ? CAIRO_EXTEND_REFLECT : CAIRO_EXTEND_PAD);
+            cairo_set_source(cr, p);
+            cairo_pattern_destroy(p);
+        }
+        return;
+    }
+    double r, g, b, a;
+    rgba(c, r, g, b, a);
+    cairo_set_source_rgba(cr, r, g, b, a);
+}
+
+void BaseChart::setLine(cairo_t* cr, Color color, double width) const {
+    cairo_set_dash(cr, nullptr, 0, 0);
+    cairo_set_line_width(cr, width);
+    setSource(cr, color);
+}
+
+void BaseChart::fillBox(cairo_t* cr, double x, double y, double w, double h, Color color, Color edge,
+                        int effect) const {
+    if (isVisible(color)) {
+        cairo_rectangle(cr, x, y, w, h);
+        setSource(cr, color);
+        cairo_fill(cr);
+        if (effect != 0) {
+            // Glass: a light glare over the upper half, fading out.
+            cairo_pattern_t* p = cairo_pattern_create_linear(0, y, 0, y + h / 2);
+            cairo_pattern_add_color_stop_rgba(p, 0, 1, 1, 1, 0.6);
+            cairo_pattern_add_color_stop_rgba(p, 1, 1, 1, 1, 0.1);
+            cairo_rectangle(cr, x, y, w, h / 2);
+            cairo_set_source(cr, p);
+            cairo_fill(cr);
+            cairo_pattern_destroy(p);
+        }
+    }
+    if (isVisible(edge)) {
+        setLine(cr, edge, 1);
+        cairo_rectangle(cr, x + 0.5, y + 0.5, w - 1, h - 1);
+        cairo_stroke(cr);
+    }
+}
+
+// ---- text ----
+
+void BaseChart::useFont(cairo_t* cr, const FontStyle& style) const {
+    const ResolvedFont f = font_family(style.font);
+    cairo_select_font_face(cr, f.family.c_str(), f.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+                           f.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, style.size * 96.0 / 72.0);
+}
+
+void BaseChart::textSize(const FontStyle& style, const std::string& text, double& w, double& h) const {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    cairo_t* cr = cairo_create(s);
+    useFont(cr, style);
+    cairo_text_extents_t te;
+    cairo_font_extents_t fe;
+    cairo_text_extents(cr, text.c_str(), &te);
+    cairo_font_extents(cr, &fe);
+    const double tw = te.x_advance, th = fe.ascent + fe.descent;
+    const double a = style.angle * M_PI / 180.0;
+    w = std::fabs(tw * std::cos(a)) + std::fabs(th * std::sin(a));
+    h = std::fabs(tw * std::sin(a)) + std::fabs(th * std::cos(a));
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+}
+
+void BaseChart::drawText(cairo_t* cr, const FontStyle& style, const std::string& text, double x, double y) const {
+    if (text.empty()) return;
+    cairo_save(cr);
+    useFont(cr, style);
+    cairo_font_extents_t fe;
+    cairo_font_extents(cr, &fe);
+    cairo_text_extents_t te;
+    cairo_text_extents(cr, text.c_str(), &te);
+    const double a = style.angle * M_PI / 180.0;
+    const double tw = te.x_advance, th = fe.ascent + fe.descent;
+    // The turned text's bounding box has its top-left corner at (x, y).
+    double ox = x, oy = y;
+    const double c = std::cos(a), s = std::sin(a);
+    // Corners of the unturned box relative to the baseline origin, turned.
+    double minx = 1e300, miny = 1e300;
+    const double cx[4] = {0, tw, 0, tw}, cy[4] = {-fe.ascent, -fe.ascent, fe.descent, fe.descent};
+    for (int i = 0; i < 4; ++i) {
+        const double rx = cx[i] * c + cy[i] * s, ry = -cx[i] * s + cy[i] * c;
+        minx = std::min(minx, rx);
+        miny = std::min(miny, ry);
+    }
+    (void)th;
+    cairo_translate(cr, ox - minx, oy - miny);
+    cairo_rotate(cr, -a);
+    setSource(cr, style.color);
+    cairo_move_to(cr, 0, 0);
+    cairo_show_text(cr, text.c_str());
+    cairo_restore(cr);
+}
+
+void TextBox::setBackground(Color color, Color edge, int effect) {
+    background_ = color;
+    edge_ = edge;
+    effect_ = effect;
+}
+
+int TextBox::getWidth() const {
+    double w, h;
+    chart_->textSize(style_, text_, w, h);
+    return static_cast<int>(std::lround(w)) + 2 * margin_;
+}
+
+int TextBox::getHeight() const {
+    double w, h;
+    chart_->textSize(style_, text_.empty() ? std::string(" ") : text_, w, h);
+    return static_cast<int>(std::lround(h)) + 2 * margin_;
+}
+
+void TextBox::draw(cairo_t* cr, double x, double y) const {
+    const int w = getWidth(), h = getHeight();
+    chart_->fillBox(cr, x, y, w, h, background_, edge_, effect_);
+    chart_->drawText(cr, style_, text_, x + margin_, y + margin_);
+}
+
+// ---- axes ----
+
+void Axis::setLabelStyle(const std::string& font, double size, Color color, double angle) {
+    label_ = {font, size, color, angle};
+}
+
+TextBox* Axis::setTitle(const std::string& text, const std::string& font, double size, Color color) {
+    title_.setText(text);
+    title_.setFontStyle({font, size, color, 0});
+    hasTitle_ = !text.empty();
+    return &title_;
+}
+
+void Axis::setLinearScale(double low, double high, double step) {
+    low_ = low;
+    high_ = high;
+    step_ = step;
+    scaled_ = high > low;
+}
+
+TextBox* ColorAxis::setTitle(const std::string& text, const std::string& font, double size, Color color) {
+    title_.setText(text);
+    title_.setFontStyle({font, size, color, 0});
+    return &title_;
+}
+
+Color ColorAxis::colorAt(double f) const {
+    // Blue through green and yellow to red; stepped gradients in ten bands.
+    if (!continuous_) f = std::floor(f * 10) / 10;
+    f = std::clamp(f, 0.0, 1.0);
+    const int r = static_cast<int>(255 * std::clamp(2 * f, 0.0, 1.0));
+    const int b = static_cast<int>(255 * std::clamp(1 - 2 * f, 0.0, 1.0));
+    const int g = static_cast<int>(255 * (1 - std::fabs(2 * f - 1)));
+    return r << 16 | g << 8 | b;
+}
+
+// ---- formatting of fields ----
+
+namespace {
+
+std::string format_number(double v, int digits) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*g", std::clamp(digits, 1, 17), v);
+    return buffer;
+}
+
+std::string format_date(double t, const std::string& format) {
+    static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    int y, mo, d, h, mi, s;
+    chartTimeFields(t, y, mo, d, h, mi, s);
+    std::string out;
+    char buffer[16];
+    for (size_t i = 0; i < format.size();) {
+        auto at = [&](const char* token) { return format.compare(i, std::strlen(token), token) == 0; };
+        if (at("yyyy")) { std::snprintf(buffer, sizeof buffer, "%04d", y); out += buffer; i += 4; }
+        else if (at("mmm")) { out += months[(mo - 1) % 12]; i += 3; }
+        else if (at("mm")) { std::snprintf(buffer, sizeof buffer, "%02d", mo); out += buffer; i += 2; }
+        else if (at("dd")) { std::snprintf(buffer, sizeof buffer, "%02d", d); out += buffer; i += 2; }
+        else if (at("hh")) { std::snprintf(buffer, sizeof buffer, "%02d", h); out += buffer; i += 2; }
+        else if (at("nn")) { std::snprintf(buffer, sizeof buffer, "%02d", mi); out += buffer; i += 2; }
+        else if (at("ss")) { std::snprintf(buffer, sizeof buffer, "%02d", s); out += buffer; i += 2; }
+        else out += format[i++];
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string fillFields(const std::string& text, const HotSpot& spot) {
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        if (text[i] != '{') {
+            out += text[i++];
+            continue;
+        }
+        const size_t end = text.find('}', i);
+        if (end == std::string::npos) {
+            out += text.substr(i);
+            break;
+        }
+        const std::string field = text.substr(i + 1, end - i - 1);
+        const size_t bar = field.find('|');
+        const std::string name = field.substr(0, bar);
+        const std::string format = bar == std::string::npos ? "" : field.substr(bar + 1);
+        bool done = false;
+        for (const auto& [n, v] : spot.numbers) {
+            if (n != name) continue;
+            if (format.size() > 1 && format[0] == 'g' && std::isdigit(static_cast<unsigned char>(format[1])))
+                out += format_number(v, std::atoi(format.c_str() + 1));
+            else if (!format.empty()) out += format_date(v, format);
+            else out += format_number(v, 7);
+            done = true;
+            break;
+        }
+        if (!done) {
+            for (const auto& [n, v] : spot.fields) {
+                if (n != name) continue;
+                out += v;
+                break;
+            }
+        }
+        i = end + 1;
+    }
+    return out;
+}
+
+// ---- the chart ----
+
+BaseChart::BaseChart(int width, int height, Color background, Color edge, int raised)
+    : width_(std::max(width, 1)), height_(std::max(height, 1)), background_(background), edge_(edge),
+      raised_(raised) {}
+
+BaseChart::~BaseChart() = default;
+
+void BaseChart::setBackground(Color color, Color edge, int raised) {
+    background_ = color;
+    edge_ = edge;
+    raised_ = raised;
+}
+
+Color BaseChart::linearGradientColor(int x1, int y1, int x2, int y2, Color c1, Color c2, bool periodic) {
+    gradients_.push_back({x1, y1, x2, y2, c1, c2, periodic});
+    return static_cast<Color>(static_cast<unsigned>(GradientBase) + gradients_.size() - 1);
+}
+
+int BaseChart::glassEffect(int glareSize, int glareDirection, int raisedEffect) {
+    return 0x1000000 | (glareSize & 0xff) << 16 | (glareDirection & 0xff) << 8 | (raisedEffect & 0xff);
+}
+
+Color BaseChart::dashLineColor(Color color, int pattern) {
+    dashes_.push_back({color, pattern});
+    return static_cast<Color>(static_cast<unsigned>(DashBase) + dashes_.size() - 1);
+}
+
+TextBox* BaseChart::addTitle(const std::string& text, const std::string& font, double size, Color color,
+                             Color background, Color edge) {
+    auto box = std::unique_ptr<TextBox>(new TextBox(this));
+    box->setText(text);
+    box->setFontStyle({font, size, color, 0});
+    box->setBackground(background, edge, 0);
+    box->titleAlign_ = Top;
+    box->margin_ = 4;
+    titles_.push_back(std::move(box));
+    return titles_.back().get();
+}
+
+TextBox* BaseChart::addText(int x, int y, const std::string& text, const std::string& font, double size,
+                            Color color, int alignment, double angle) {
+    auto box = std::unique_ptr<TextBox>(new TextBox(this));
+    box->setText(text);
+    box->setFontStyle({font, size, color, angle});
+    box->setAlignment(alignment);
+    box->x_ = x;
+    box->y_ = y;
+    box->placed_ = true;
+    box->margin_ = 0;
+    texts_.push_back(std::move(box));
+    return texts_.back().get();
+}
+
+LegendBox* BaseChart::addLegend(int x, int y, bool vertical, const std::string& font, double size) {
+    legend_.reset(new LegendBox(this, vertical));
+    legend_->setFontStyle({font, size, TextColor, 0});
+    legend_->x_ = x;
+    legend_->y_ = y;
+    legend_->placed_ = true;
+    return legend_.get();
+}
+
+void BaseChart::drawLegend(cairo_t* cr) const {
+    if (!legend_) return;
+    std::vector<std::pair<std::string, Color>> entries;
+    for (const auto& e : legendEntries())
+        if (!e.first.empty()) entries.push_back(e);
+    if (entries.empty()) return;
+    const FontStyle& style = legend_->style_;
+    double tw, th;
+    textSize(style, "Ag", tw, th);
+    const double key = th * 0.7, gap = 6;
+    double x = legend_->x_ + 4, y = legend_->y_ + 4, width = 0, height = 0;
+    std::vector<double> widths;
+    for (const auto& e : entries) {
+        double w, h;
+        textSize(style, e.first, w, h);
+        widths.push_back(key + 4 + w);
+    }
+    if (legend_->vertical_) {
+        width = *std::max_element(widths.begin(), widths.end()) + 8;
+        height = entries.size() * (th + 2) + 8;
+    } else {
+        for (double w : widths) width += w + gap;
+        width += 8 - gap;
+        height = th + 8;
+    }
+    fillBox(cr, legend_->x_, legend_->y_, width, height, legend_->background_, legend_->edge_, legend_->effect_);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        cairo_rectangle(cr, x, y + (th - key) / 2, key, key);
+        setSource(cr, entries[i].second);
+        cairo_fill(cr);
+        drawText(cr, style, entries[i].first, x + key + 4, y);
+        if (legend_->vertical_) y += th + 2;
+        else x += widths[i] + gap;
+    }
+}
+
+void BaseChart::render(cairo_t* cr) {
+    spots_.clear();
+    // Background and edge of the whole chart.
+    cairo_save(cr);
+    cairo_rectangle(cr, 0, 0, width_, height_);
+    setSource(cr, background_);
+    if (isVisible(background_)) cairo_fill(cr);
+    cairo_new_path(cr);
+    cairo_restore(cr);
+    if (isVisible(edge_)) {
+        setLine(cr, edge_, 1);
+        cairo_rectangle(cr, 0.5, 0.5, width_ - 1, height_ - 1);
+        cairo_stroke(cr);
+    }
+    drawContent(cr);
+    drawLegend(cr);
+    // Titles stack from the top, centred, across the chart's width.
+    double top = 0;
+    for (const auto& t : titles_) {
+        const int h = t->getHeight();
+        const int w = t->getWidth();
+        const bool box = isVisible(t->background_) || isVisible(t->edge_);
+        if (box) fillBox(cr, 0, top, width_, h, t->background_, t->edge_, t->effect_);
+        drawText(cr, t->style_, t->text_, (width_ - w) / 2.0 + t->margin_, top + t->margin_);
+        top += h;
+    }
+    for (const auto& t : texts_) t->draw(cr, t->x_, t->y_);
+    drawn_ = true;
+}
+
+namespace {
+
+cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned int length) {
+    auto* out = static_cast<std::vector<unsigned char>*>(closure);
+    out->insert(out->end(), data, data + length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+void put16(std::vector<unsigned char>& b, unsigned v) {
+    b.push_back(v & 0xff);
+    b.push_back((v >> 8) & 0xff);
+}
+
+void put32(std::vector<unsigned char>& b, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back((v >> (8 * i)) & 0xff);
+}
+
+}  // namespace
+
+std::vector<unsigned char> BaseChart::makeChart(int format) {
+    std::vector<unsigned char> out;
+    if (format == SVG) {
+        cairo_surface_t* s = cairo_svg_surface_create_for_stream(append_bytes, &out, width_, height_);
+        cairo_t* cr = cairo_create(s);
+        render(cr);
+        cairo_destroy(cr);
+        cairo_surface_finish(s);
+        cairo_surface_destroy(s);
+        return out;
+    }
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width_, height_);
+    cairo_t* cr = cairo_create(s);
+    render(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    if (format == BMP) {
+        // 24-bit rows, bottom-up, each padded to 4 bytes; transparent pixels
+        // come out over white.
+        const uint32_t row = (3 * width_ + 3) & ~3u;
+        const uint32_t image = row * height_;
+        put16(out, 0x4d42);
+        put32(out, 14 + 40 + image);
+        put32(out, 0);
+        put32(out, 14 + 40);
+        put32(out, 40);
+        put32(out, width_);
+        put32(out, height_);
+        put16(out, 1);
+        put16(out, 24);
+        put32(out, 0);
+        put32(out, image);
+        put32(out, 3780);  // 96 dpi
+        put32(out, 3780);
+        put32(out, 0);
+        put32(out, 0);
+        const unsigned char* data = cairo_image_surface_get_data(s);
+        const int stride = cairo_image_surface_get_stride(s);
+        for (int y = height_ - 1; y >= 0; --y) {
+            const uint32_t* px = reinterpret_cast<const uint32_t*>(data + y * stride);
+            for (int x = 0; x < width_; ++x) {
+                const uint32_t p = px[x];
+                const unsigned a = p >> 24;
+                // Premultiplied: over white adds (255 - a).
+                out.push_back(static_cast<unsigned char>((p & 0xff) + 255 - a));
+                out.push_back(static_cast<unsigned char>(((p >> 8) & 0xff) + 255 - a));
+                out.push_back(static_cast<unsigned char>(((p >> 16) & 0xff) + 255 - a));
+            }
+            for (uint32_t k = 3 * width_; k < row; ++k) out.push_back(0);
+        }
+    } else {
+        cairo_surface_write_to_png_stream(s, append_bytes, &out);
+    }
+    cairo_surface_destroy(s);
+    return out;
+}
+
+bool BaseChart::makeChart(const std::string& path) {
+    const bool svg = path.size() > 4 && path.compare(path.size() - 4, 4, ".svg") == 0;
+    const std::vector<unsigned char> image = makeChart(svg ? SVG : PNG);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return false;
+    const bool ok = std::fwrite(image.data(), 1, image.size(), f) == image.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+std::string BaseChart::getHTMLImageMap(const std::string& url, const std::string& queryFormat,
+                                       const std::string& extraAttributes) {
+    if (!drawn_) makeChart(PNG);
+    std::string map;
+    char coords[96];
+    for (const HotSpot& spot : spots_) {
+        std::snprintf(coords, sizeof coords, "%d,%d,%d,%d", spot.x1, spot.y1, spot.x2, spot.y2);
+        map += "<area shape=\"rect\" coords=\"";
+        map += coords;
+        map += "\"";
+        if (!url.empty()) {
+            map += " href=\"" + url;
+            const std::string query = fillFields(queryFormat, spot);
+            if (!query.empty()) map += (url.find('?') == std::string::npos ? "?" : "&") + query;
+            map += "\"";
+        }
+        if (!extraAttributes.empty()) map += " " + fillFields(extraAttributes, spot);
+        map += ">\n";
+    }
+    return map;
+}
+
+// ---- XY charts ----
+
+void XYChart::setPlotArea(int x, int y, int width, int height, Color background, Color altBackground, Color edge,
+                          Color hGrid, Color vGrid) {
+    plotX_ = x;
+    plotY_ = y;
+    plotW_ = std::max(width, 0);
+    plotH_ = std::max(height, 0);
+    plotBg_ = background;
+    plotAlt_ = altBackground;
+    plotEdge_ = edge;
+    hGrid_ = hGrid;
+    vGrid_ = vGrid;
+    plotSet_ = true;
+}
+
+LineLayer* XYChart::addLineLayer(const std::vector<double>& values, Color color, const std::string& name) {
+    return addLayer<LineLayer>(values, color == Automatic ? dataColor(static_cast<int>(layers_.size())) : color,
+                               name);
+}
+
+std::vector<std::pair<std::string, Color>> XYChart::legendEntries() const {
+    std::vector<std::pair<std::string, Color>> entries;
+    for (const auto& l : layers_) entries.emplace_back(l->name(), l->color());
+    return entries;
+}
+
+bool Layer::xRange(double& low, double& high) const {
+    if (x_.empty()) return false;
+    low = *std::min_element(x_.begin(), x_.end());
+    high = *std::max_element(x_.begin(), x_.end());
+    return true;
+}
+
+bool Layer::yRange(double& low, double& high) const {
+    bool any = false;
+    for (double v : values_) {
+        if (!std::isfinite(v)) continue;
+        if (!any) low = high = v;
+        low = std::min(low, v);
+        high = std::max(high, v);
+        any = true;
+    }
+    return any;
+}
+
+namespace {
+
+// Tick positions over [low, high], extended to whole steps.
+std::vector<double> nice_ticks(double& low, double& high, int room, double step = 0) {
+    if (!(high > low)) {
+        const double pad = low == 0 ? 1 : std::fabs(low) * 0.1;
+        low -= pad;
+        high += pad;
+    }
+    if (step <= 0) {
+        const int count = std::clamp(room / 40, 2, 10);
+        const double rough = (high - low) / count;
+        const double mag = std::pow(10.0, std::floor(std::log10(rough)));
+        const double f = rough / mag;
+        step = (f <= 1 ? 1 : f <= 2 ? 2 : f <= 5 ? 5 : 10) * mag;
+        low = std::floor(low / step + 1e-9) * step;
+        high = std::ceil(high / step - 1e-9) * step;
+    }
+    std::vector<double> ticks;
+    for (double t = low; t <= high + step * 1e-6 && ticks.size() < 1000; t += step)
+        ticks.push_back(std::fabs(t) < step * 1e-9 ? 0.0 : t);
+    return ticks;
+}
+
+}  // namespace
+
+void LineLayer::draw(cairo_t* cr, const PlotFrame& f, const std::vector<std::string>& xLabels,
+                     std::vector<HotSpot>& spots) const {
+    if (values_.empty()) return;
+    chart_->setLine(cr, color_, lineWidth_);
+    bool started = false;
+    for (size_t i = 0; i < values_.size(); ++i) {
+        if (!std::isfinite(values_[i])) continue;
+        const double x = !x_.empty() && i < x_.size() ? f.px(x_[i]) : f.slots > 0 ? f.slotX(static_cast<int>(i))
+                                                                                   : f.px(static_cast<double>(i));
+        const double y = f.py(values_[i]);
+        if (started) cairo_line_to(cr, x, y);
+        else cairo_move_to(cr, x, y);
+        started = true;
+        HotSpot spot{static_cast<int>(x) - 5, static_cast<int>(y) - 5, static_cast<int>(x) + 5,
+                     static_cast<int>(y) + 5, {}, {}};
+        spot.fields.emplace_back("dataSetName", name_);
+        spot.fields.emplace_back("xLabel", i < xLabels.size() ? xLabels[i] : std::string());
+        spot.numbers.emplace_back("value", values_[i]);
+        if (!x_.empty() && i < x_.size()) spot.numbers.emplace_back("x", x_[i]);
+        else spot.numbers.emplace_back("x", static_cast<double>(i));
+        spot.numbers.emplace_back("dataItem", static_cast<double>(i));
+        spots.push_back(std::move(spot));
+    }
+    cairo_stroke(cr);
+}
+
+void XYChart::drawContent(cairo_t* cr) {
+    if (!plotSet_) setPlotArea(getWidth() / 10, getHeight() / 10, getWidth() * 8 / 10, getHeight() * 8 / 10);
+    PlotFrame f{static_cast<double>(plotX_), static_cast<double>(plotY_), static_cast<double>(plotW_),
+                static_cast<double>(plotH_), 0, 1, 0, 1, 0};
+    // Scales: set ones, else the layers' data.
+    double xl = 0, xh = 0, yl = 0, yh = 0;
+    bool xAny = false, yAny = false;
+    for (const auto& l : layers_) {
+        double a, b;
+        if (l->xRange(a, b)) {
+            xl = xAny ? std::min(xl, a) : a;
+            xh = xAny ? std::max(xh, b) : b;
+            xAny = true;
+        }
+        if (l->yRange(a, b)) {
+            yl = yAny ? std::min(yl, a) : a;
+            yh = yAny ? std::max(yh, b) : b;
+            yAny = true;
+        }
+    }
+    size_t slots = xAxis_.labels_.size();
+    for (const auto& l : layers_)
+        if (l->x_.empty()) slots = std::max(slots, l->values_.size());
+    std::vector<double> xTicks, yTicks;
+    if (yAxis_.scaled_) {
+        yl = yAxis_.low_;
+        yh = yAxis_.high_;
+        yTicks = nice_ticks(yl, yh, plotH_, yAxis_.step_ > 0 ? yAxis_.step_ : 0);
+        yl = yAxis_.low_;
+        yh = yAxis_.high_;
+    } else {
+        if (!yAny) yl = 0, yh = 1;
+        if (yl > 0 && yl < yh / 2) yl = 0;  // bars and lines start at zero when it is near
+        yTicks = nice_ticks(yl, yh, plotH_);
+    }
+    if (xAxis_.scaled_) {
+        xl = xAxis_.low_;
+        xh = xAxis_.high_;
+        xTicks = nice_ticks(xl, xh, plotW_, xAxis_.step_ > 0 ? xAxis_.step_ : 0);
+        xl = xAxis_.low_;
+        xh = xAxis_.high_;
+    } else if (xAny) {
+        xTicks = nice_ticks(xl, xh, plotW_);
+    } else {
+        xl = 0;
+        xh = 1;
+        f.slots = static_cast<int>(std::max<size_t>(slots, 1));
+    }
+    f.xLow = xl;
+    f.xHigh = xh;
+    f.yLow = yl;
+    f.yHigh = yh;
+    // Plot area background, alternate bands and grid.
+    fillBox(cr, f.x, f.y, f.w, f.h, plotBg_, Transparent, 0);
+    if (isVisible(plotAlt_) && plotAlt_ != -1) {
+        for (size_t i = 1; i + 1 < yTicks.size(); i += 2) {
+            const double y1 = f.py(yTicks[i + 1]), y0 = f.py(yTicks[i]);
+            fillBox(cr, f.x, y1, f.w, y0 - y1, plotAlt_, Transparent, 0);
+        }
+    }
+    if (isVisible(hGrid_) && hGrid_ != -1) {
+        for (double t : yTicks) {
+            setLine(cr, hGrid_, 1);
+            const double y = std::floor(f.py(t)) + 0.5;
+            cairo_move_to(cr, f.x, y);
+            cairo_line_to(cr, f.x + f.w, y);
+            cairo_stroke(cr);
+        }
+    }
+    if (isVisible(vGrid_) && vGrid_ != -1) {
+        const int n = f.slots > 0 ? f.slots : static_cast<int>(xTicks.size());
+        for (int i = 0; i < n; ++i) {
+            setLine(cr, vGrid_, 1);
+            const double x = std::floor(f.slots > 0 ? f.slotX(i) : f.px(xTicks[i])) + 0.5;
+            cairo_move_to(cr, x, f.y);
+            cairo_line_to(cr, x, f.y + f.h);
+            cairo_stroke(cr);
+        }
+    }
+    cairo_save(cr);
+    cairo_rectangle(cr, f.x - 6, f.y - 6, f.w + 12, f.h + 12);
+    cairo_clip(cr);
+    for (const auto& l : layers_) l->draw(cr, f, xAxis_.labels_, spots_);
+    cairo_restore(cr);
+    if (isVisible(plotEdge_) && plotEdge_ != -1) {
+        setLine(cr, plotEdge_, 1);
+        cairo_rectangle(cr, f.x + 0.5, f.y + 0.5, f.w - 1, f.h - 1);
+        cairo_stroke(cr);
+    }
+    drawAxes(cr, f, yTicks, xTicks);
+}
+
+void XYChart::drawAxes(cairo_t* cr, const PlotFrame& f, const std::vector<double>& yTicks,
+                       const std::vector<double>& xTicks) {
+    // y axis: a line at the left, ticks with labels, the title turned.
+    setLine(cr, LineColor, yAxis_.width_);
+    cairo_move_to(cr, f.x, f.y);
+    cairo_line_to(cr, f.x, f.y + f.h);
+    cairo_stroke(cr);
+    double widest = 0;
+    for (double t : yTicks) {
+        HotSpot value{0, 0, 0, 0, {}, {{"value", t}}};
+        const std::string text =
+            yAxis_.dates_ ? fillFields("{value|mmm dd}", value) : fillFields(yAxis_.format_, value);
+        double w, h;
+        textSize(yAxis_.label_, text, w, h);
+        widest = std::max(widest, w);
+        const double y = f.py(t);
+        setLine(cr, LineColor, 1);
+        cairo_move_to(cr, f.x - 4, y);
+        cairo_line_to(cr, f.x, y);
+        cairo_stroke(cr);
+        drawText(cr, yAxis_.label_, text, f.x - 6 - w, y - h / 2);
+    }
+    if (yAxis_.hasTitle_) {
+        FontStyle style = yAxis_.title_.style_;
+        style.angle = 90;
+        double w, h;
+        textSize(style, yAxis_.title_.text_, w, h);
+        drawText(cr, style, yAxis_.title_.text_, std::max(0.0, f.x - 10 - widest - w), f.y + (f.h - h) / 2);
+    }
+    // x axis: a line at the bottom; category labels or numbers.
+    setLine(cr, LineColor, xAxis_.width_);
+    cairo_move_to(cr, f.x, f.y + f.h);
+    cairo_line_to(cr, f.x + f.w, f.y + f.h);
+    cairo_stroke(cr);
+    double tallest = 0;
+    auto label = [&](const std::string& text, double x) {
+        double w, h;
+        textSize(xAxis_.label_, text, w, h);
+        tallest = std::max(tallest, h);
+        const double left = xAxis_.label_.angle != 0 ? x - w : x - w / 2;
+        drawText(cr, xAxis_.label_, text, left, f.y + f.h + 6);
+        setLine(cr, LineColor, 1);
+        cairo_move_to(cr, x, f.y + f.h);
+        cairo_line_to(cr, x, f.y + f.h + 4);
+        cairo_stroke(cr);
+    };
+    if (f.slots > 0) {
+        for (int i = 0; i < f.slots; ++i)
+            label(i < static_cast<int>(xAxis_.labels_.size()) ? xAxis_.labels_[i] : std::string(), f.slotX(i));
+    } else {
+        for (double t : xTicks) {
+            HotSpot value{0, 0, 0, 0, {}, {{"value", t}}};
+            label(xAxis_.dates_ ? fillFields("{value|mmm dd}", value) : fillFields(xAxis_.format_, value), f.px(t));
+        }
+    }
+    if (xAxis_.hasTitle_) {
+        double w, h;
+        textSize(xAxis_.title_.style_, xAxis_.title_.text_, w, h);
+        drawText(cr, xAxis_.title_.style_, xAxis_.title_.text_, f.x + (f.w - w) / 2,
+                 std::min(getHeight() - h, f.y + f.h + 10 + tallest));
+    }
+}
+
+// ---- pie charts ----
+
+void PieChart::setData(const std::vector<double>& values, const std::vector<std::string>& labels) {
+    values_ = values;
+    labels_ = labels;
+}
+
+void PieChart::drawContent(cairo_t* cr) {
+    double total = 0;
+    for (double v : values_)
+        if (std::isfinite(v) && v > 0) total += v;
+    if (total <= 0 || r_ <= 0) return;
+    double angle = -M_PI / 2;
+    for (size_t i = 0; i < values_.size(); ++i) {
+        const double v = values_[i];
+        if (!std::isfinite(v) || v <= 0) continue;
+        const double sweep = 2 * M_PI * v / total;
+        cairo_move_to(cr, cx_, cy_);
+        cairo_arc(cr, cx_, cy_, r_, angle, angle + sweep);
+        cairo_close_path(cr);
+        setSource(cr, dataColor(static_cast<int>(i)));
+        if (shading_ != 0) {
+            cairo_fill_preserve(cr);
+            cairo_pattern_t* p = cairo_pattern_create_radial(cx_ - r_ / 3.0, cy_ - r_ / 3.0, 0, cx_, cy_, r_);
+            cairo_pattern_add_color_stop_rgba(p, 0, 1, 1, 1, 0.35);
+            cairo_pattern_add_color_stop_rgba(p, 1, 0, 0, 0, 0.15);
+            cairo_set_source(cr, p);
+            cairo_fill_preserve(cr);
+            cairo_pattern_destroy(p);
+        } else {
+            cairo_fill_preserve(cr);
+        }
+        if (sectorEdge_ != -1) setLine(cr, sectorEdge_, edgeWidth_);
+        else setLine(cr, Transparent, 0);
+        if (sectorEdge_ != -1) cairo_stroke(cr);
+        else cairo_new_path(cr);
+        // The sector's label outside its middle.
+        const double mid = angle + sweep / 2;
+        const std::string text = i < labels_.size() ? labels_[i] : std::string();
+        double w, h;
+        textSize(label_, text, w, h);
+        const double lx = cx_ + (r_ + 12) * std::cos(mid), ly = cy_ + (r_ + 12) * std::sin(mid);
+        drawText(cr, label_, text, std::cos(mid) >= 0 ? lx : lx - w, ly - h / 2);
+        HotSpot spot{static_cast<int>(cx_ + r_ * 0.6 * std::cos(mid)) - 6,
+                     static_cast<int>(cy_ + r_ * 0.6 * std::sin(mid)) - 6,
+                     static_cast<int>(cx_ + r_ * 0.6 * std::cos(mid)) + 6,
+                     static_cast<int>(cy_ + r_ * 0.6 * std::sin(mid)) + 6, {}, {}};
+        spot.fields.emplace_back("label", text);
+        spot.numbers.emplace_back("value", v);
+        spot.numbers.emplace_back("percent", 100.0 * v / total);
+        spots_.push_back(std::move(spot));
+        angle += sweep;
+    }
+}
+
+// ---- polar charts ----
+
+void PolarChart::drawContent(cairo_t* cr) {
+    if (r_ <= 0) {
+        cx_ = getWidth() / 2;
+        cy_ = getHeight() / 2;
+        r_ = std::min(getWidth(), getHeight()) * 2 / 5;
+    }
+    if (isVisible(bg_)) {
+        cairo_arc(cr, cx_, cy_, r_, 0, 2 * M_PI);
+        setSource(cr, bg_);
+        cairo_fill(cr);
+    }
+    const size_t spokes = std::max<size_t>(angular_.labels().size(), 3);
+    setLine(cr, 0xc0c0c0, 1);
+    for (int ring = 1; ring <= 4; ++ring) {
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, cx_, cy_, r_ * ring / 4.0, 0, 2 * M_PI);
+    }
+    for (size_t i = 0; i < spokes; ++i) {
+        const double a = -M_PI / 2 + 2 * M_PI * i / spokes;
+        cairo_move_to(cr, cx_, cy_);
+        cairo_line_to(cr, cx_ + r_ * std::cos(a), cy_ + r_ * std::sin(a));
+    }
+    cairo_stroke(cr);
+    for (size_t i = 0; i < angular_.labels().size(); ++i) {
+        const double a = -M_PI / 2 + 2 * M_PI * i / spokes;
+        double w, h;
+        FontStyle style;
+        textSize(style, angular_.labels()[i], w, h);
+        drawText(cr, style, angular_.labels()[i], cx_ + (r_ + 8) * std::cos(a) - w / 2,
+                 cy_ + (r_ + 8) * std::sin(a) - h / 2);
+    }
+    if (isVisible(edge_)) {
+        setLine(cr, edge_, 1);
+        cairo_arc(cr, cx_, cy_, r_, 0, 2 * M_PI);
+        cairo_stroke(cr);
+    }
+}
+
+// ---- surface charts ----
+
+ColorAxis* SurfaceChart::setColorAxis(int x, int y, int alignment, int length, int orientation) {
+    colorAxis_.reset(new ColorAxis(this));
+    colorAxis_->x_ = x;
+    colorAxis_->y_ = y;
+    colorAxis_->alignment_ = alignment;
+    colorAxis_->length_ = length;
+    colorAxis_->orientation_ = orientation;
+    return colorAxis_.get();
+}
+
+void SurfaceChart::drawContent(cairo_t* cr) {
+    if (xw_ <= 0 || zh_ <= 0) setPlotRegion(getWidth() / 2, getHeight() / 2, getWidth() / 3, getHeight() / 3,
+                                            getHeight() / 3);
+    // An oblique projection: x to the right, y into the depth, z up.
+    const double dx = yd_ * 0.5, dy = yd_ * 0.35;
+    const double ox = cx_ - xw_ / 2.0 - dx / 2, oy = cy_ + zh_ / 2.0 + dy / 2;
+    auto proj = [&](double fx, double fy, double fz, double& px, double& py) {
+        px = ox + fx * xw_ + fy * dx;
+        py = oy - fz * zh_ - fy * dy;
+    };
+    // The walls: floor and back.
+    double ax, ay, bx, by, cx, cy, ex, ey;
+    proj(0, 0, 0, ax, ay);
+    proj(1, 0, 0, bx, by);
+    proj(1, 1, 0, cx, cy);
+    proj(0, 1, 0, ex, ey);
+    cairo_move_to(cr, ax, ay);
+    cairo_line_to(cr, bx, by);
+    cairo_line_to(cr, cx, cy);
+    cairo_line_to(cr, ex, ey);
+    cairo_close_path(cr);
+    setSource(cr, wall_ != -1 ? wall_ : 0xeeeeee);
+    cairo_fill_preserve(cr);
+    setLine(cr, 0x808080, 1);
+    cairo_stroke(cr);
+    const size_t n = std::min({x_.size(), y_.size(), z_.size()});
+    if (n == 0) return;
+    auto range = [](const std::vector<double>& v, size_t n, double& lo, double& hi) {
+        lo = *std::min_element(v.begin(), v.begin() + n);
+        hi = *std::max_element(v.begin(), v.begin() + n);
+        if (!(hi > lo)) hi = lo + 1;
+    };
+    double xl, xh, yl, yh, zl, zh;
+    range(x_, n, xl, xh);
+    range(y_, n, yl, yh);
+    range(z_, n, zl, zh);
+    // The points as coloured dots, back to front.
+    std::vector<size_t> order(n);
+    for (size_t i = 0; i < n; ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return y_[a] > y_[b]; });
+    ColorAxis scale(this);
+    for (size_t i : order) {
+        double px, py;
+        const double fz = (z_[i] - zl) / (zh - zl);
+        proj((x_[i] - xl) / (xh - xl), (y_[i] - yl) / (yh - yl), fz, px, py);
+        cairo_arc(cr, px, py, 4, 0, 2 * M_PI);
+        setSource(cr, colorAxis_ ? colorAxis_->colorAt(fz) : scale.colorAt(fz));
+        cairo_fill(cr);
+    }
+    if (colorAxis_) {
+        const double h = colorAxis_->length_, w = 14;
+        const double x = colorAxis_->x_ - w / 2, y = colorAxis_->y_ - h / 2;
+        for (int k = 0; k < static_cast<int>(h); ++k) {
+            cairo_rectangle(cr, x, y + k, w, 1);
+            setSource(cr, colorAxis_->colorAt(1.0 - k / h));
+            cairo_fill(cr);
+        }
+        colorAxis_->title_.draw(cr, x - 4, y - colorAxis_->title_.getHeight() - 4);
+    }
+}
+
+}  // namespace chartkit

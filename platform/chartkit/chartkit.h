@@ -1,0 +1,427 @@
+// chartkit: the program's own chart library on cairo. A chart object (XY,
+// pie, polar or surface) collects its look, texts, axes and data layers and
+// draws them into a PNG, an SVG or a BMP image held in memory, together with
+// a map of hot spots (one per data point) whose attributes are filled in per
+// point. Fonts come through fontconfig; nothing here needs a window.
+//
+// Colours are 0xAARRGGBB: alpha 0 is opaque, 0xff fully transparent. A few
+// values are colour words of the kit: Transparent, BackgroundColor, TextColor,
+// LineColor, Automatic (-1, a palette colour per data set), and the colours
+// made by linearGradientColor and dashLineColor, which stand for a gradient
+// or a dashed line of the chart that made them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct _cairo;
+
+namespace chartkit {
+
+using Color = int;
+constexpr Color Transparent = static_cast<Color>(0xff000000u);
+constexpr Color BackgroundColor = static_cast<Color>(0xffff0000u);
+constexpr Color LineColor = static_cast<Color>(0xffff0001u);
+constexpr Color TextColor = static_cast<Color>(0xffff0002u);
+constexpr Color Automatic = -1;
+// Gradients and dash patterns are numbered from these bases per chart.
+constexpr Color GradientBase = static_cast<Color>(0xfd000000u);
+constexpr Color DashBase = static_cast<Color>(0xfe000000u);
+
+// Output formats of makeChart.
+enum ImageFormat { PNG = 0, SVG = 1, BMP = 4 };
+
+// Text alignment inside a box, as on a numeric keypad: 7 top-left, 8 top,
+// 9 top-right, 4 left, 5 centre, 6 right, 1 bottom-left, 2 bottom,
+// 3 bottom-right.
+enum Alignment { BottomLeft = 1, Bottom, BottomRight, Left, Center, Right, TopLeft, Top, TopRight };
+
+// Seconds of the kit's time scale (from 1 January of year 1, proleptic
+// Gregorian). Day 0 counts as the first of the month; a month, day, hour,
+// minute or second past its range carries into the next larger unit.
+double chartTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
+// The calendar fields of a kit time.
+void chartTimeFields(double t, int& year, int& month, int& day, int& hour, int& minute, int& second);
+// A label filter for time axes: kind, step and offset packed in one value.
+int encodeFilter(int kind, int step, double offset);
+
+// Fonts are named by their file names ("arial.ttf"); the kit maps them to
+// installed families (see font_family). Sizes are in points at 96 dpi.
+struct FontStyle {
+    std::string font = "arial.ttf";
+    double size = 8;
+    Color color = TextColor;
+    double angle = 0;  // degrees, counter-clockwise
+};
+// The fontconfig family, slant and weight the kit draws a font name with.
+struct ResolvedFont {
+    std::string family;
+    bool bold = false;
+    bool italic = false;
+};
+ResolvedFont font_family(const std::string& font);
+
+class BaseChart;
+
+// A box of text: titles, free texts and axis titles.
+class TextBox {
+public:
+    void setText(const std::string& text) { text_ = text; }
+    const std::string& text() const { return text_; }
+    void setFontStyle(const FontStyle& style) { style_ = style; }
+    void setFontAngle(double angle) { style_.angle = angle; }
+    void setAlignment(int alignment) { alignment_ = alignment; }
+    // Box background, edge and effect (0 flat, else a value of glassEffect).
+    void setBackground(Color color, Color edge = Transparent, int effect = 0);
+    void setMargin(int margin) { margin_ = margin; }
+    // The box's size in pixels for its current text (measured with cairo).
+    int getWidth() const;
+    int getHeight() const;
+
+    explicit TextBox(BaseChart* chart) : chart_(chart) {}
+
+protected:
+    friend class BaseChart;
+    friend class XYChart;
+    friend class Axis;
+    friend class SurfaceChart;
+    void draw(_cairo* cr, double x, double y) const;
+
+    BaseChart* chart_;
+    std::string text_;
+    FontStyle style_;
+    int alignment_ = TopLeft;
+    Color background_ = Transparent;
+    Color edge_ = Transparent;
+    int effect_ = 0;
+    int margin_ = 2;
+    int x_ = 0, y_ = 0;
+    bool placed_ = false;  // at (x_, y_); else laid out by the chart (titles)
+    int titleAlign_ = 0;   // titles: 8 top
+};
+
+// The legend: one entry per named data set.
+class LegendBox : public TextBox {
+public:
+    void setBackground(Color color, Color edge = Transparent, int effect = 0) {
+        TextBox::setBackground(color, edge, effect);
+    }
+    bool vertical() const { return vertical_; }
+
+private:
+    friend class BaseChart;
+    LegendBox(BaseChart* chart, bool vertical) : TextBox(chart), vertical_(vertical) {}
+    bool vertical_;
+};
+
+// An axis of an XY or surface chart.
+class Axis {
+public:
+    void setWidth(int width) { width_ = width; }
+    void setLabelStyle(const std::string& font, double size, Color color, double angle);
+    // A number format such as "{value|g7}" for the tick labels.
+    void setLabelFormat(const std::string& format) { format_ = format; }
+    TextBox* setTitle(const std::string& text, const std::string& font = "arialbd.ttf", double size = 10,
+                      Color color = TextColor);
+    // Category labels: the axis then has one slot per label.
+    void setLabels(const std::vector<std::string>& labels) { labels_ = labels; }
+    void setLinearScale(double low, double high, double step = 0);
+    // A time axis: tick labels show kit times in the given format.
+    void setDateScale(double low, double high) { setLinearScale(low, high); dates_ = true; }
+    const std::vector<std::string>& labels() const { return labels_; }
+    const std::string& labelFormat() const { return format_; }
+
+private:
+    friend class XYChart;
+    friend class SurfaceChart;
+    friend class PolarChart;
+    explicit Axis(BaseChart* chart) : title_(chart) {}
+    int width_ = 1;
+    FontStyle label_;
+    std::string format_ = "{value|g7}";
+    TextBox title_;
+    bool hasTitle_ = false;
+    std::vector<std::string> labels_;
+    bool scaled_ = false, dates_ = false;
+    double low_ = 0, high_ = 1, step_ = 0;
+};
+
+// One hot spot of a drawn chart: a rectangle around a data point and the
+// fields its attributes may name.
+struct HotSpot {
+    int x1, y1, x2, y2;
+    std::vector<std::pair<std::string, std::string>> fields;  // name, value (as text)
+    std::vector<std::pair<std::string, double>> numbers;       // name, value (numbers)
+};
+
+// Geometry of the plot area handed to layers when they draw.
+struct PlotFrame {
+    double x, y, w, h;
+    double xLow, xHigh, yLow, yHigh;
+    int slots;  // category slots on the x axis (0: numeric x)
+    double px(double v) const { return x + (v - xLow) / (xHigh - xLow) * w; }
+    double py(double v) const { return y + h - (v - yLow) / (yHigh - yLow) * h; }
+    double slotX(int i) const { return x + (i + 0.5) * w / slots; }
+};
+
+// A data layer of an XY chart. The per-type layers derive from it: they give
+// their data range and draw themselves, recording a hot spot per point.
+class Layer {
+public:
+    virtual ~Layer() = default;
+    void setXData(const std::vector<double>& x) { x_ = x; }
+    void setLineWidth(int width) { lineWidth_ = width; }
+    const std::string& name() const { return name_; }
+    // The data range of the layer (false when it has no data).
+    virtual bool xRange(double& low, double& high) const;
+    virtual bool yRange(double& low, double& high) const;
+    virtual void draw(_cairo* cr, const PlotFrame& frame, const std::vector<std::string>& xLabels,
+                      std::vector<HotSpot>& spots) const = 0;
+    Color color() const { return color_; }
+
+protected:
+    Layer(BaseChart* chart, std::vector<double> values, Color color, std::string name)
+        : chart_(chart), values_(std::move(values)), color_(color), name_(std::move(name)) {}
+    BaseChart* chart_;
+    std::vector<double> values_;
+    std::vector<double> x_;
+    Color color_;
+    std::string name_;
+    int lineWidth_ = 1;
+    friend class XYChart;
+};
+
+// A line through the points of a data set.
+class LineLayer : public Layer {
+public:
+    LineLayer(BaseChart* chart, std::vector<double> values, Color color, std::string name)
+        : Layer(chart, std::move(values), color, std::move(name)) {}
+    void draw(_cairo* cr, const PlotFrame& frame, const std::vector<std::string>& xLabels,
+              std::vector<HotSpot>& spots) const override;
+};
+
+// The common part of all charts.
+class BaseChart {
+public:
+    BaseChart(int width, int height, Color background = BackgroundColor, Color edge = Transparent,
+              int raised = 0);
+    virtual ~BaseChart();
+    BaseChart(const BaseChart&) = delete;
+    BaseChart& operator=(const BaseChart&) = delete;
+
+    int getWidth() const { return width_; }
+    int getHeight() const { return height_; }
+
+    void setBackground(Color color, Color edge = Transparent, int raised = 0);
+    // A vertical or slanted gradient from (x1, y1) to (x2, y2) as a colour.
+    Color linearGradientColor(int x1, int y1, int x2, int y2, Color c1, Color c2, bool periodic = false);
+    // A raised glass look for boxes (as the effect of setBackground).
+    int glassEffect(int glareSize = 3, int glareDirection = 8, int raisedEffect = 5);
+    // A dashed line in the given colour (pattern 0x0202: 2 on, 2 off).
+    Color dashLineColor(Color color, int pattern = 0x0202);
+
+    TextBox* addTitle(const std::string& text, const std::string& font = "arialbi.ttf", double size = 12,
+                      Color color = TextColor, Color background = Transparent, Color edge = Transparent);
+    TextBox* addText(int x, int y, const std::string& text, const std::string& font = "arial.ttf",
+                     double size = 8, Color color = TextColor, int alignment = TopLeft, double angle = 0);
+    LegendBox* addLegend(int x, int y, bool vertical = true, const std::string& font = "arialbd.ttf",
+                         double size = 10);
+
+    // The image: PNG, SVG or BMP (a BMP file image: 14-byte file header,
+    // 40-byte info header, 24-bit rows bottom-up).
+    std::vector<unsigned char> makeChart(int format = PNG);
+    // Writes the PNG (or SVG, by the name's ending) to a file; false on failure.
+    bool makeChart(const std::string& path);
+    // The hot-spot map of the last drawing (made at once when there is none):
+    // one <area> per point; extra attributes name fields in braces, which are
+    // filled per point ({xLabel}, {value|g7}, {dataSetName}, ...).
+    std::string getHTMLImageMap(const std::string& url, const std::string& queryFormat = "",
+                                const std::string& extraAttributes = "");
+    // The hot spots of the last drawing.
+    const std::vector<HotSpot>& hotSpots() const { return spots_; }
+
+    // Resolves a colour (and colour words) to opaque-or-not RGBA in 0..1.
+    void setSource(_cairo* cr, Color color, double y0 = 0, double y1 = 0) const;
+    // False for Transparent, -1 and other fully transparent plain colours.
+    static bool isVisible(Color color);
+    static bool isGradient(Color c) { return (static_cast<unsigned>(c) & 0xff000000u) == 0xfd000000u; }
+    static bool isDash(Color c) { return (static_cast<unsigned>(c) & 0xff000000u) == 0xfe000000u; }
+    // The palette colour of data set i.
+    static Color dataColor(int i);
+    // Sets the cairo font of a style; measures a text.
+    void useFont(_cairo* cr, const FontStyle& style) const;
+    void textSize(const FontStyle& style, const std::string& text, double& w, double& h) const;
+    // Draws text with its top-left corner at (x, y), turned by the style's angle.
+    void drawText(_cairo* cr, const FontStyle& style, const std::string& text, double x, double y) const;
+    // Fills a rectangle with a colour word or colour, and an effect.
+    void fillBox(_cairo* cr, double x, double y, double w, double h, Color color, Color edge, int effect) const;
+    void setLine(_cairo* cr, Color color, double width) const;
+
+protected:
+    // Draws the chart's own content between background and texts.
+    virtual void drawContent(_cairo* cr) {}
+    // Legend entries of the chart: name and colour.
+    virtual std::vector<std::pair<std::string, Color>> legendEntries() const { return {}; }
+    std::vector<HotSpot> spots_;
+
+private:
+    void render(_cairo* cr);
+    void drawLegend(_cairo* cr) const;
+    struct Gradient {
+        int x1, y1, x2, y2;
+        Color c1, c2;
+        bool periodic;
+    };
+    struct Dash {
+        Color color;
+        int pattern;
+    };
+    int width_, height_;
+    Color background_, edge_;
+    int raised_;
+    std::vector<Gradient> gradients_;
+    std::vector<Dash> dashes_;
+    std::vector<std::unique_ptr<TextBox>> titles_;
+    std::vector<std::unique_ptr<TextBox>> texts_;
+    std::unique_ptr<LegendBox> legend_;
+    bool drawn_ = false;
+    friend class TextBox;
+};
+
+// Charts with x and y axes: bars, lines, scatter, Gantt and the like.
+class XYChart : public BaseChart {
+public:
+    using BaseChart::BaseChart;
+    void setPlotArea(int x, int y, int width, int height, Color background = Transparent,
+                     Color altBackground = -1, Color edge = LineColor, Color hGrid = 0xc0c0c0,
+                     Color vGrid = Transparent);
+    Axis* xAxis() { return &xAxis_; }
+    Axis* yAxis() { return &yAxis_; }
+    LineLayer* addLineLayer(const std::vector<double>& values, Color color = Automatic,
+                            const std::string& name = "");
+    // Adds a layer made by a per-type builder; the chart owns it.
+    template <class L, class... Args>
+    L* addLayer(Args&&... args) {
+        auto layer = std::make_unique<L>(this, std::forward<Args>(args)...);
+        L* raw = layer.get();
+        layers_.push_back(std::move(layer));
+        return raw;
+    }
+    const std::vector<std::unique_ptr<Layer>>& layers() const { return layers_; }
+
+protected:
+    void drawContent(_cairo* cr) override;
+    std::vector<std::pair<std::string, Color>> legendEntries() const override;
+
+private:
+    void drawAxes(_cairo* cr, const PlotFrame& f, const std::vector<double>& yTicks,
+                  const std::vector<double>& xTicks);
+    int plotX_ = 0, plotY_ = 0, plotW_ = 0, plotH_ = 0;
+    bool plotSet_ = false;
+    Color plotBg_ = Transparent, plotAlt_ = -1, plotEdge_ = LineColor, hGrid_ = 0xc0c0c0, vGrid_ = Transparent;
+    Axis xAxis_{this}, yAxis_{this};
+    std::vector<std::unique_ptr<Layer>> layers_;
+};
+
+// Pie charts: sectors around a centre.
+class PieChart : public BaseChart {
+public:
+    using BaseChart::BaseChart;
+    void setPieSize(int x, int y, int radius) { cx_ = x; cy_ = y; r_ = radius; }
+    void setData(const std::vector<double>& values, const std::vector<std::string>& labels);
+    void setLabelStyle(const std::string& font, double size, Color color) { label_ = {font, size, color, 0}; }
+    // shading 0 flat, otherwise a raised look; edge colour (-1 none); edge width.
+    void setSectorStyle(int shading, Color edge = -1, int edgeWidth = 1) {
+        shading_ = shading; sectorEdge_ = edge; edgeWidth_ = edgeWidth;
+    }
+
+protected:
+    void drawContent(_cairo* cr) override;
+
+private:
+    int cx_ = 0, cy_ = 0, r_ = 0;
+    std::vector<double> values_;
+    std::vector<std::string> labels_;
+    FontStyle label_;
+    int shading_ = 0;
+    Color sectorEdge_ = -1;
+    int edgeWidth_ = 1;
+};
+
+// Polar charts (radar): spokes around a centre with concentric grid rings.
+class PolarChart : public BaseChart {
+public:
+    using BaseChart::BaseChart;
+    void setPlotArea(int x, int y, int radius, Color background = Transparent, Color edge = LineColor,
+                     int edgeWidth = 1) { cx_ = x; cy_ = y; r_ = radius; bg_ = background; edge_ = edge; }
+    Axis* angularAxis() { return &angular_; }
+    Axis* radialAxis() { return &radial_; }
+
+protected:
+    void drawContent(_cairo* cr) override;
+
+private:
+    int cx_ = 0, cy_ = 0, r_ = 0;
+    Color bg_ = Transparent, edge_ = LineColor;
+    Axis angular_{this}, radial_{this};
+};
+
+// The colour scale beside a surface chart.
+class ColorAxis {
+public:
+    void setColorGradient(bool continuous, const std::vector<Color>& colors = {}, Color over = -1,
+                          Color under = -1) { continuous_ = continuous; }
+    void setAxisBorder(Color color, int raised = 0) { border_ = color; }
+    TextBox* setTitle(const std::string& text, const std::string& font = "arialbd.ttf", double size = 10,
+                      Color color = TextColor);
+    Color colorAt(double fraction) const;
+
+private:
+    friend class SurfaceChart;
+    explicit ColorAxis(BaseChart* chart) : title_(chart) {}
+    int x_ = 0, y_ = 0, alignment_ = 5, length_ = 100, orientation_ = 4;
+    bool continuous_ = true;
+    Color border_ = Transparent;
+    TextBox title_;
+};
+
+// Surface charts: z over an x, y grid, seen in perspective.
+class SurfaceChart : public BaseChart {
+public:
+    using BaseChart::BaseChart;
+    void setPlotRegion(int cx, int cy, int xWidth, int yDepth, int zHeight) {
+        cx_ = cx; cy_ = cy; xw_ = xWidth; yd_ = yDepth; zh_ = zHeight;
+    }
+    void setPerspective(int perspective) { perspective_ = perspective; }
+    void setWallColor(Color x, Color y = -1, Color z = -1, Color border = -1) { wall_ = x; }
+    void setSurfaceAxisGrid(Color major, Color minor = -1, Color majorZ = -1, Color minorZ = -1) { grid_ = major; }
+    void setContourColor(Color color, Color minor = -1) { contour_ = color; }
+    void setInterpolation(int xSamples, int ySamples, bool smooth = true) {}
+    void setLighting(double ambient, double diffuse, double specular, double shininess) {}
+    ColorAxis* setColorAxis(int x, int y, int alignment, int length, int orientation);
+    Axis* xAxis() { return &xAxis_; }
+    Axis* yAxis() { return &yAxis_; }
+    Axis* zAxis() { return &zAxis_; }
+    void setData(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z) {
+        x_ = x; y_ = y; z_ = z;
+    }
+
+protected:
+    void drawContent(_cairo* cr) override;
+
+private:
+    int cx_ = 0, cy_ = 0, xw_ = 0, yd_ = 0, zh_ = 0, perspective_ = 0;
+    Color wall_ = -1, grid_ = -1, contour_ = -1;
+    std::unique_ptr<ColorAxis> colorAxis_;
+    Axis xAxis_{this}, yAxis_{this}, zAxis_{this};
+    std::vector<double> x_, y_, z_;
+};
+
+// Fills the fields in braces of a hot-spot attribute text for one spot:
+// {name} or {name|gN} (N significant digits) or {name|date format} with
+// yyyy, mmm, mm, dd, hh, nn, ss.
+std::string fillFields(const std::string& text, const HotSpot& spot);
+
+}  // namespace chartkit

@@ -1,0 +1,12 @@
+MODEL:
+SETS:
+P /A B C/: MADE;
+ENDSETS
+DATA:
+MADE = 3 0 2;
+ENDDATA
+CALC:
+@CHARTLINE( 'Made', 'Product', 'Units', 'Made', MADE);
+ENDCALC
+END
+GO
