@@ -53,6 +53,7 @@ int32_t instruction_path(WORKWORD* work, PRXTYPE& st, int32_t& code) {
         GENERATE_POSD_ROWS(work, st, status);
         if (status == 1) return ERRMSH(work, st, ERR_NOT_ENOUGH_VIRTUAL_SYSTEM), LFALSE;
         if (status == 2) return ERRMSH(work, st, ERR_INVALID_POSD_CORRECT_USAGE), LFALSE;
+        st.NPOSDROWS = st.NPOSD;
     }
     if (st.TRACELV >= 1) {
         CLOCK_HUNDREDTHS(t1);
@@ -164,6 +165,8 @@ int32_t LOAD_SCALAR_MODEL(WORKWORD* work, PRXTYPE& st) {
 
 int32_t LOAD_GENERATED_MODEL(WORKWORD* work, PRXTYPE& st) {
     st.SMNLVARS = st.SMNLROWS = st.SMQCNONZ = st.SMNLNONZ = 0;
+    // The positive-definiteness rows are counted afresh by every generation.
+    st.NPOSDROWS = st.NPOSDSYMROWS = st.NPOSDDIM = 0;
     if (st.OBJROW != 0) st.OBJSENSE = gen::geti(work, st, st.ROWTYPH, st.OBJROW) <= 0 ? 1 : -1;
     if (st.NEXPVARS < 1 && st.NUMCON - st.COLMAPOFF < 1) return LTRUE;
     st.SHOWERRLIN = 1;

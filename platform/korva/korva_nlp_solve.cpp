@@ -26,6 +26,7 @@
 
 #include "korva_instruction.h"
 #include "korva_nlp_support.h"
+#include "korva_sdp.h"
 
 namespace korva {
 
@@ -644,7 +645,7 @@ int solve_on_ipopt(Model& m, pKSmodel handle, ModelStore& s, int* status) {
 }  // namespace
 
 int solve_continuous_once(Model& m, pKSmodel handle, ModelStore& s, int* status) {
-    if (s.instructions->has_cone()) return KSERR_NOT_AVAILABLE;  // no cone solver here
+    if (s.instructions->has_cone()) return solve_posd_model(m, handle, s, status);
     s.clear_solution();
     const auto start = std::chrono::steady_clock::now();
     int rc = KSERR_NOT_CONVEX;
