@@ -171,7 +171,9 @@ int32_t LOAD_GENERATED_MODEL(WORKWORD* work, PRXTYPE& st) {
     if (st.NEXPVARS < 1 && st.NUMCON - st.COLMAPOFF < 1) return LTRUE;
     st.SHOWERRLIN = 1;
     int32_t code = 0;
-    if (st.LINEAR >= 1) {
+    // The row-wise linear path has no form for the positive-definiteness
+    // rows: a model with @POSD matrices always takes the instruction path.
+    if (st.LINEAR >= 1 && st.NPOSD < 1) {
         int32_t status = 0;
         GENERATE_LP_ROWWISE(work, st, status);
         if (!report_status(work, st, status, true)) return LFALSE;
