@@ -19,10 +19,11 @@ done
 
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libedit-dev
           liblapacke-dev libopenblas-dev libboost-dev coinor-libclp-dev coinor-libcbc-dev
-          coinor-libipopt-dev coinor-libbonmin-dev libwxgtk3.2-dev xvfb xauth
+          coinor-libipopt-dev coinor-libbonmin-dev libsdp-dev libwxgtk3.2-dev xvfb xauth
           unixodbc-dev libsqliteodbc sqlite3 odbc-postgresql postgresql r-base-core
           libzip-dev libpugixml-dev libxlsxwriter-dev python3 libcairo2-dev fontconfig
           fonts-liberation2 fonts-dejavu-core)
+# Models with positive semidefinite matrices are solved by CSDP (libsdp-dev).
 # The database link builds on the unixODBC driver manager; its tests use the
 # SQLite ODBC driver (sqlite3 makes their databases) and, when it is there, a
 # throwaway PostgreSQL server through psqlODBC. r-base-core gives Rscript,

@@ -53,6 +53,7 @@ int32_t instruction_path(WORKWORD* work, PRXTYPE& st, int32_t& code) {
         GENERATE_POSD_ROWS(work, st, status);
         if (status == 1) return ERRMSH(work, st, ERR_NOT_ENOUGH_VIRTUAL_SYSTEM), LFALSE;
         if (status == 2) return ERRMSH(work, st, ERR_INVALID_POSD_CORRECT_USAGE), LFALSE;
+        st.NPOSDROWS = st.NPOSD;
     }
     if (st.TRACELV >= 1) {
         CLOCK_HUNDREDTHS(t1);
@@ -164,11 +165,15 @@ int32_t LOAD_SCALAR_MODEL(WORKWORD* work, PRXTYPE& st) {
 
 int32_t LOAD_GENERATED_MODEL(WORKWORD* work, PRXTYPE& st) {
     st.SMNLVARS = st.SMNLROWS = st.SMQCNONZ = st.SMNLNONZ = 0;
+    // The positive-definiteness rows are counted afresh by every generation.
+    st.NPOSDROWS = st.NPOSDSYMROWS = st.NPOSDDIM = 0;
     if (st.OBJROW != 0) st.OBJSENSE = gen::geti(work, st, st.ROWTYPH, st.OBJROW) <= 0 ? 1 : -1;
     if (st.NEXPVARS < 1 && st.NUMCON - st.COLMAPOFF < 1) return LTRUE;
     st.SHOWERRLIN = 1;
     int32_t code = 0;
-    if (st.LINEAR >= 1) {
+    // The row-wise linear path has no form for the positive-definiteness
+    // rows: a model with @POSD matrices always takes the instruction path.
+    if (st.LINEAR >= 1 && st.NPOSD < 1) {
         int32_t status = 0;
         GENERATE_LP_ROWWISE(work, st, status);
         if (!report_status(work, st, status, true)) return LFALSE;

@@ -3,12 +3,14 @@
 // 0), finding one (KSdisplayBlockStructure, by the method of parameter 8016),
 // and the lower-triangular-first order of KSfindLtf.
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <numeric>
 #include <string>
 #include <vector>
 
 #include "korva_blocks.h"
+#include "korva_bnp.h"
 #include "korva_internal.h"
 #include "korva_model_store.h"
 
@@ -265,8 +267,18 @@ extern "C" int KSsolveMipBnp(pKSmodel model, int blocks, char* reserved, int* st
         if (blocks == -1 && method == 0) m->parameters.set_int(kParamBlockMethod, 0);
     }
     const ModelStore::BlockStructure kept = s->block_structure;
+    double generated = 0.0;
+    const bool have_bound = column_generation_bound(*s, generated);
     rc = KSsolveMIP(model, status);
     s->block_structure = kept;
+    // The column-generation bound tightens CBC's own where CBC stopped short
+    // of proving its answer; one that contradicts the answer is not used.
+    Solution& sol = s->solution;
+    if (rc == KSERR_NONE && have_bound && sol.has_mip && sol.has_incumbent) {
+        const double tolerance = 1e-6 * (1.0 + std::fabs(sol.mip_objective));
+        if (s->sense * (generated - sol.mip_bound) > 0.0 && s->sense * (generated - sol.mip_objective) <= tolerance)
+            sol.mip_bound = s->sense * (generated - sol.mip_objective) > 0.0 ? sol.mip_objective : generated;
+    }
     return rc;
 }
 

@@ -553,7 +553,10 @@ extern "C" int KSsolveGOP(pKSmodel model, int* status) {
         if (status != nullptr) *status = KS_STATUS_UNLOADED;
         return KSERR_NO_DATA;
     }
-    if (!is_nonlinear_model(s)) {
+    // A model with semidefinite matrices and no integers is convex: its
+    // semidefinite solve is global.
+    const bool semidefinite = s.instructions != nullptr && s.instructions->has_cone() && s.integer_columns() == 0;
+    if (!is_nonlinear_model(s) || semidefinite) {
         const int rc = s.integer_columns() > 0 ? KSsolveMIP(model, status) : KSoptimize(model, 0, status);
         Solution& sol = s.solution;
         sol.has_global = sol.has_lp || sol.has_mip;

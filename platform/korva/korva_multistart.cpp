@@ -17,6 +17,11 @@ namespace korva {
 namespace {
 
 constexpr int kParamMultistartRuns = 2521;
+// The hurdle: with 2554 at 1, the search ends at the first run whose
+// objective is as good as 2553 (at most it when minimising, at least when
+// maximising).
+constexpr int kParamHurdleValue = 2553;
+constexpr int kParamHurdleSet = 2554;
 constexpr int kMostRuns = 1000;
 constexpr double kFeasible = 1e-6;
 
@@ -87,6 +92,8 @@ int multistart(Model& m, pKSmodel handle, ModelStore& s, int* status, SolveOnce 
     Solution best;
     int best_rc = KSERR_NONE, best_status = KS_STATUS_UNKNOWN, best_run = -1;
     Answer best_answer;
+    const bool hurdle = m.int_parameter(kParamHurdleSet) == 1;
+    const double hurdle_value = m.double_parameter(kParamHurdleValue);
     int nlp_iterations = 0, best_error_row = ModelStore::kNoErrorRow;
     for (int run = 0; run < runs; ++run) {
         if (run > 0) s.start_point = points[run - 1];
@@ -103,6 +110,7 @@ int multistart(Model& m, pKSmodel handle, ModelStore& s, int* status, SolveOnce 
             best_run = run;
             if (a.usable) best_answer = a;
         }
+        if (hurdle && a.usable && a.objective <= s.sense * hurdle_value) break;
         // A stop asked for by the caller or a limit ends the whole search.
         if (rc == KSERR_INTERRUPTED || rc == KSERR_TIME_LIMIT) {
             if (best_run != run) best_rc = rc;

@@ -26,6 +26,8 @@
 
 #include "korva_instruction.h"
 #include "korva_nlp_support.h"
+#include "korva_nlp_reform.h"
+#include "korva_sdp.h"
 
 namespace korva {
 
@@ -644,7 +646,7 @@ int solve_on_ipopt(Model& m, pKSmodel handle, ModelStore& s, int* status) {
 }  // namespace
 
 int solve_continuous_once(Model& m, pKSmodel handle, ModelStore& s, int* status) {
-    if (s.instructions->has_cone()) return KSERR_NOT_AVAILABLE;  // no cone solver here
+    if (s.instructions->has_cone()) return solve_posd_model(m, handle, s, status);
     s.clear_solution();
     const auto start = std::chrono::steady_clock::now();
     int rc = KSERR_NOT_CONVEX;
@@ -663,16 +665,20 @@ namespace korva {
 namespace {
 
 // The model for Bonmin: the same functions, with column types and which
-// rows are linear.
+// rows are linear; the 0-1 reformulation of semicontinuous columns and
+// all-different sets adds binary columns after the model's own and linear
+// rows after its own.
 class InstructionMinlp : public Bonmin::TMINLP {
 public:
-    InstructionMinlp(Model& m, pKSmodel handle, const ModelStore& s) : f_(m, handle, s), store_(s) {}
+    InstructionMinlp(Model& m, pKSmodel handle, const ModelStore& s, BinaryExtension extension = {})
+        : f_(m, handle, s), store_(s), extra_(std::move(extension)) {}
 
     bool get_variables_types(Index n, VariableType* types) override {
         for (Index j = 0; j < n; ++j) {
-            const char t = store_.column_types[j];
+            const char t = j < f_.columns() ? store_.column_types[j] : 'B';
             types[j] = t == 'B' ? BINARY : t == 'I' ? INTEGER : CONTINUOUS;
         }
+        for (int j : extra_.implied_integers) types[j] = CONTINUOUS;
         return true;
     }
     bool get_variables_linearity(Index n, Ipopt::TNLP::LinearityType* types) override {
@@ -682,20 +688,22 @@ public:
         };
         mark(store_.instructions->objective_parts);
         for (const auto& r : store_.instructions->row_parts) mark(r);
+        nonlinear.resize(n, false);
         for (Index j = 0; j < n; ++j) types[j] = nonlinear[j] ? Ipopt::TNLP::NON_LINEAR : Ipopt::TNLP::LINEAR;
         return true;
     }
     bool get_constraints_linearity(Index m, Ipopt::TNLP::LinearityType* types) override {
         for (Index i = 0; i < m; ++i)
-            types[i] = store_.instructions->row_parts[i].kind == RowAnalysis::Linear ? Ipopt::TNLP::LINEAR
-                                                                                       : Ipopt::TNLP::NON_LINEAR;
+            types[i] = i >= f_.rows() || store_.instructions->row_parts[i].kind == RowAnalysis::Linear
+                           ? Ipopt::TNLP::LINEAR
+                           : Ipopt::TNLP::NON_LINEAR;
         return true;
     }
     bool get_nlp_info(Index& n, Index& m, Index& nnz_jac, Index& nnz_h,
                       Ipopt::TNLP::IndexStyleEnum& style) override {
-        n = f_.columns();
-        m = f_.rows();
-        nnz_jac = f_.jacobian_nonzeros();
+        n = f_.columns() + extra_.binaries;
+        m = f_.rows() + static_cast<Index>(extra_.rows.size());
+        nnz_jac = f_.jacobian_nonzeros() + extra_.nonzeros();
         nnz_h = f_.hessian_nonzeros();
         style = Ipopt::TNLP::C_STYLE;
         return true;
@@ -703,16 +711,42 @@ public:
     bool exact_hessian() const { return f_.exact_hessian(); }
     bool get_bounds_info(Index, Number* xl, Number* xu, Index, Number* gl, Number* gu) override {
         f_.bounds(xl, xu, gl, gu);
+        auto bound = [](double v) { return is_infinite(v) ? (v > 0 ? kIpoptInfinity : -kIpoptInfinity) : v; };
+        for (const auto& [j, b] : extra_.bounds) xl[j] = bound(b.first), xu[j] = bound(b.second);
+        for (int k = 0; k < extra_.binaries; ++k) xl[f_.columns() + k] = 0.0, xu[f_.columns() + k] = 1.0;
+        for (size_t r = 0; r < extra_.rows.size(); ++r)
+            gl[f_.rows() + r] = bound(extra_.rows[r].lower), gu[f_.rows() + r] = bound(extra_.rows[r].upper);
         return true;
     }
     bool get_starting_point(Index, bool init_x, Number* x, bool, Number*, Number*, Index, bool, Number*) override {
-        if (init_x) f_.start(x);
+        if (!init_x) return true;
+        f_.start(x);
+        for (int k = 0; k < extra_.binaries; ++k) x[f_.columns() + k] = 0.0;
         return true;
     }
     bool eval_f(Index, const Number* x, bool, Number& value) override { return f_.objective(x, value); }
-    bool eval_grad_f(Index, const Number* x, bool, Number* grad) override { return f_.objective_gradient(x, grad); }
-    bool eval_g(Index, const Number* x, bool, Index, Number* g) override { return f_.constraints(x, g); }
+    bool eval_grad_f(Index, const Number* x, bool, Number* grad) override {
+        for (int k = 0; k < extra_.binaries; ++k) grad[f_.columns() + k] = 0.0;
+        return f_.objective_gradient(x, grad);
+    }
+    bool eval_g(Index, const Number* x, bool, Index, Number* g) override {
+        for (size_t r = 0; r < extra_.rows.size(); ++r) {
+            const auto& row = extra_.rows[r];
+            double v = 0.0;
+            for (size_t k = 0; k < row.columns.size(); ++k) v += row.values[k] * x[row.columns[k]];
+            g[f_.rows() + r] = v;
+        }
+        return f_.constraints(x, g);
+    }
     bool eval_jac_g(Index, const Number* x, bool, Index, Index, Index* rows, Index* cols, Number* values) override {
+        Index at = f_.jacobian_nonzeros();
+        for (size_t r = 0; r < extra_.rows.size(); ++r) {
+            const auto& row = extra_.rows[r];
+            for (size_t k = 0; k < row.columns.size(); ++k, ++at) {
+                if (values == nullptr) rows[at] = f_.rows() + static_cast<Index>(r), cols[at] = row.columns[k];
+                else values[at] = row.values[k];
+            }
+        }
         return f_.jacobian(x, rows, cols, values);
     }
     bool eval_h(Index, const Number* x, bool, Number objective_factor, Index, const Number* lambda, bool, Index,
@@ -721,7 +755,7 @@ public:
     }
     void finalize_solution(Bonmin::TMINLP::SolverReturn status, Index n, const Number* x, Number) override {
         result_ = status;
-        if (x != nullptr) x_.assign(x, x + n);
+        if (x != nullptr) x_.assign(x, x + std::min<Index>(n, f_.columns()));
     }
     const BranchingInfo* branchingInfo() const override { return nullptr; }
     const SosInfo* sosConstraints() const override { return nullptr; }
@@ -733,6 +767,7 @@ public:
 private:
     ModelFunctions f_;
     const ModelStore& store_;
+    BinaryExtension extra_;
     Bonmin::TMINLP::SolverReturn result_ = Bonmin::TMINLP::MINLP_ERROR;
     std::vector<double> x_;
 };
@@ -761,21 +796,27 @@ int solve_as_continuous(Model& m, pKSmodel handle, ModelStore& s, int* status) {
 
 }  // namespace
 
-// Branch-and-bound over Ipopt's relaxations (Bonmin's B-BB). Ordered sets and
-// semicontinuous columns are not taken here; priorities do not steer it.
+// Branch-and-bound over Ipopt's relaxations (Bonmin's B-BB). Semicontinuous
+// columns and all-different sets take their 0-1 reformulation; ordered sets
+// are not taken here; priorities do not steer it.
 int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* status) {
-    if (s.instructions->has_cone() || !s.semicontinuous.empty() || !s.ordered_sets.empty() || !s.all_different.empty())
-        return KSERR_NOT_AVAILABLE;
-    if (s.integer_columns() == 0) return solve_as_continuous(m, handle, s, status);
+    if (s.instructions->has_cone() || !s.ordered_sets.empty()) return KSERR_NOT_AVAILABLE;
+    BinaryExtension extension;
+    if (int rc = build_binary_extension(s, extension); rc != KSERR_NONE) return rc;
+    if (s.integer_columns() == 0 && extension.empty()) return solve_as_continuous(m, handle, s, status);
     s.clear_solution();
     Solution& sol = s.solution;
     sol.method = kSolvedByBonmin;
     const auto start = std::chrono::steady_clock::now();
-    Ipopt::SmartPtr<InstructionMinlp> minlp = new InstructionMinlp(m, handle, s);
+    const bool reformulated = !extension.empty();
+    Ipopt::SmartPtr<InstructionMinlp> minlp = new InstructionMinlp(m, handle, s, std::move(extension));
     Bonmin::BonminSetup bonmin;
     bonmin.initializeOptionsAndJournalist();
     auto options = bonmin.options();
     options->SetStringValue("bonmin.algorithm", "B-BB");
+    // Strong branching on the reformulation's binaries trips an assertion
+    // in the branching code (a fixed column chosen); the plain rule does not.
+    if (reformulated) options->SetStringValue("bonmin.variable_selection", "most-fractional");
     options->SetIntegerValue("bonmin.bb_log_level", 0);
     options->SetIntegerValue("bonmin.nlp_log_level", 0);
     options->SetIntegerValue("bonmin.lp_log_level", 0);
@@ -812,7 +853,8 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
         if (evaluate_model(s, minlp->context(), sol.mip_primal, objective, sol.mip_activity) != KSERR_NONE)
             sol.mip_activity.assign(s.rows(), 0.0);
         sol.mip_objective = objective;
-        sol.mip_infeasibility = violation_of(s, sol.mip_primal, sol.mip_activity);
+        sol.mip_infeasibility = std::max(violation_of(s, sol.mip_primal, sol.mip_activity),
+                                         extension_violation(s, sol.mip_primal));
     }
     const double bound = bb.bestBound();
     sol.mip_bound = std::isfinite(bound) && std::fabs(bound) < 1e29 ? s.sense * bound : s.sense * -kInfinity;

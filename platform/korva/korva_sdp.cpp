@@ -1,0 +1,688 @@
+// Models with positive semidefinite matrices (EP_POSD rows) on CSDP.
+//
+// The model, min c'x over linear rows, column bounds and matrices M_q(x) that
+// must be positive semidefinite, is CSDP's dual form once its equalities are
+// taken out: x = x0 + N w with E x0 = e and N a basis of the null space of E
+// (fixed columns count as equalities). Every inequality (rows and finite
+// bounds) becomes an entry of one diagonal block, every matrix a block of its
+// own:  min (N'c)'w  s.t.  sum_k w_k A_k - C  positive semidefinite.
+// Directions of w that change no block are dropped first (they would make
+// CSDP's Schur complement singular); when the objective moves along one, the
+// model is unbounded as soon as it is feasible.
+//
+// CSDP prints its iterations on standard output and reads a parameter file
+// from the working folder, and it ends the process on some failures, so it
+// runs in a child process that has neither, and sends its answer back
+// through a pipe. The answer is then checked here, without trusting CSDP:
+// rows, bounds and the eigenvalues of every matrix at x, CSDP's primal
+// matrix (the multipliers) positive semidefinite and feasible, and the gap
+// between the two objectives.
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <lapacke.h>
+
+extern "C" {
+#include <csdp/blockmat.h>
+int easy_sdp(int n, int k, struct blockmatrix C, double* a, struct constraintmatrix* constraints,
+             double constant_offset, struct blockmatrix* pX, double** py, struct blockmatrix* pZ, double* ppobj,
+             double* pdobj);
+void initsoln(int n, int k, struct blockmatrix C, double* a, struct constraintmatrix* constraints,
+              struct blockmatrix* pX0, double** py0, struct blockmatrix* pZ0);
+void free_prob(int n, int k, struct blockmatrix C, double* a, struct constraintmatrix* constraints,
+               struct blockmatrix X, double* y, struct blockmatrix Z);
+}
+
+#include "korva_instruction.h"
+#include "korva_lp_support.h"
+#include "korva_nlp_support.h"
+#include "korva_sdp.h"
+#include "scalar_opcodes.h"
+
+namespace korva {
+namespace {
+
+using Dense = std::vector<double>;  // row-major
+
+// One @POSD matrix: its order and the (column, row i, column j) triples, i >= j.
+struct PosdMatrix {
+    int row = 0;
+    int order = 0;
+    std::vector<std::array<int, 3>> triples;
+};
+
+// A linear inequality a'x >= b, from a row (sign +1 'G', -1 'L') or a bound.
+struct Inequality {
+    std::map<int, double> a;
+    double b = 0.0;
+    int row = -1;     // the model row, -1 a bound
+    int sign = 1;
+};
+
+struct Equality {
+    std::map<int, double> a;
+    double b = 0.0;
+    int row = -1;  // -1 a fixed column
+};
+
+// A block of the semidefinite problem: a matrix of the given order or (order
+// < 0) the diagonal block of the inequalities. Entries are (i, j) with
+// i <= j, 0-based.
+using Entries = std::map<std::pair<int, int>, double>;
+struct Block {
+    bool diagonal = false;
+    int order = 0;
+    Entries c;               // the constant part, -C in CSDP's terms
+    std::vector<Entries> a;  // per direction w_k
+};
+
+struct Problem {
+    int n = 0;
+    Dense c;            // minimised objective
+    Dense x0;           // a point of the equalities
+    Dense basis;        // n x k, row-major: x = x0 + basis w
+    int k = 0;
+    std::vector<Block> blocks;
+    std::vector<double> a;  // objective over w
+    bool unbounded_direction = false;
+};
+
+bool read_posd_row(const InstructionModel& im, int row, PosdMatrix& out) {
+    const int* words = im.code.data() + im.row_starts[row];
+    const int length = im.row_lengths[row];
+    int at = 0;
+    while (at < length && words[at] != KSOP_EP_POSD) ++at;
+    if (at + 3 > length) return false;
+    out.row = row;
+    out.order = words[at + 1];
+    const int m = words[at + 2];
+    if (out.order < 0 || m < 0 || at + 3 + 3 * static_cast<long long>(m) > length) return false;
+    for (int t = 0; t < m; ++t) {
+        const int c = words[at + 3 + 3 * t], i = words[at + 4 + 3 * t], j = words[at + 5 + 3 * t];
+        if (c < 0 || c >= im.variables || i < 0 || j < 0 || i >= out.order || j >= out.order) return false;
+        out.triples.push_back({c, std::max(i, j), std::min(i, j)});
+    }
+    return true;
+}
+
+// Singular value decomposition of a rows x cols matrix (row-major): the
+// rank, U's first columns and the full V' (cols x cols).
+struct Svd {
+    int rank = 0;
+    Dense s, u, vt;
+};
+bool svd_of(const Dense& a, int rows, int cols, Svd& out) {
+    out.vt.assign(static_cast<size_t>(cols) * cols, 0.0);
+    if (rows == 0) {
+        for (int j = 0; j < cols; ++j) out.vt[static_cast<size_t>(j) * cols + j] = 1.0;
+        out.rank = 0;
+        return true;
+    }
+    const int p = std::min(rows, cols);
+    Dense work = a, superb(std::max(1, p));
+    out.s.assign(p, 0.0);
+    out.u.assign(static_cast<size_t>(rows) * p, 0.0);
+    if (LAPACKE_dgesvd(LAPACK_ROW_MAJOR, 'S', 'A', rows, cols, work.data(), cols, out.s.data(), out.u.data(), p,
+                       out.vt.data(), cols, superb.data()) != 0)
+        return false;
+    const double tol = 1e-10 * std::max(1.0, out.s.empty() ? 0.0 : out.s[0]) * std::max(rows, cols);
+    out.rank = 0;
+    for (double v : out.s)
+        if (v > tol) ++out.rank;
+    return true;
+}
+
+double smallest_eigenvalue(Dense m, int order, double& largest) {
+    largest = 0.0;
+    if (order == 0) return 0.0;
+    Dense w(order);
+    if (LAPACKE_dsyev(LAPACK_ROW_MAJOR, 'N', 'L', order, m.data(), order, w.data()) != 0) return -kInfinity;
+    largest = std::max(std::fabs(w.front()), std::fabs(w.back()));
+    return w.front();
+}
+
+Dense matrix_at(const PosdMatrix& p, const std::vector<double>& x) {
+    Dense m(static_cast<size_t>(p.order) * p.order, 0.0);
+    for (const auto& [c, i, j] : p.triples) {
+        m[static_cast<size_t>(i) * p.order + j] += x[c];
+        if (i != j) m[static_cast<size_t>(j) * p.order + i] += x[c];
+    }
+    return m;
+}
+
+void add(Entries& e, int i, int j, double v) {
+    if (v == 0.0) return;
+    e[{std::min(i, j), std::max(i, j)}] += v;
+}
+
+// Builds the problem over w: the equalities taken out, then the directions
+// that change no block.
+bool build_problem(const ModelStore& s, const std::vector<PosdMatrix>& matrices, const std::vector<Equality>& eqs,
+                   const std::vector<Inequality>& ineqs, Problem& p, bool& inconsistent) {
+    const int n = p.n;
+    inconsistent = false;
+    const int r = static_cast<int>(eqs.size());
+    Dense e(static_cast<size_t>(r) * n, 0.0), rhs(r);
+    for (int i = 0; i < r; ++i) {
+        for (const auto& [j, v] : eqs[i].a) e[static_cast<size_t>(i) * n + j] += v;
+        rhs[i] = eqs[i].b;
+    }
+    Svd d;
+    if (!svd_of(e, r, n, d)) return false;
+    p.x0.assign(n, 0.0);
+    const int pr = std::min(r, n);
+    for (int t = 0; t < d.rank; ++t) {
+        double ub = 0.0;
+        for (int i = 0; i < r; ++i) ub += d.u[static_cast<size_t>(i) * pr + t] * rhs[i];
+        ub /= d.s[t];
+        for (int j = 0; j < n; ++j) p.x0[j] += d.vt[static_cast<size_t>(t) * n + j] * ub;
+    }
+    for (int i = 0; i < r; ++i) {
+        double v = -rhs[i];
+        for (const auto& [j, a] : eqs[i].a) v += a * p.x0[j];
+        if (std::fabs(v) > 1e-7 * (1.0 + std::fabs(rhs[i]))) inconsistent = true;
+    }
+    int k = n - d.rank;
+    Dense basis(static_cast<size_t>(n) * k);
+    for (int t = 0; t < k; ++t)
+        for (int j = 0; j < n; ++j) basis[static_cast<size_t>(j) * k + t] = d.vt[static_cast<size_t>(d.rank + t) * n + j];
+
+    // The blocks as linear maps of w; W holds every entry of every block per direction.
+    std::vector<Block> blocks;
+    for (const auto& m : matrices) {
+        if (m.order == 0) continue;
+        Block b;
+        b.order = m.order;
+        b.a.resize(k);
+        for (const auto& [c, i, j] : m.triples) {
+            add(b.c, i, j, p.x0[c]);
+            for (int t = 0; t < k; ++t) add(b.a[t], i, j, basis[static_cast<size_t>(c) * k + t]);
+        }
+        blocks.push_back(std::move(b));
+    }
+    if (!ineqs.empty()) {
+        Block b;
+        b.diagonal = true;
+        b.order = static_cast<int>(ineqs.size());
+        b.a.resize(k);
+        for (int i = 0; i < b.order; ++i) {
+            double at = -ineqs[i].b;
+            for (const auto& [j, v] : ineqs[i].a) at += v * p.x0[j];
+            add(b.c, i, i, at);
+            for (int t = 0; t < k; ++t) {
+                double v = 0.0;
+                for (const auto& [j, aj] : ineqs[i].a) v += aj * basis[static_cast<size_t>(j) * k + t];
+                add(b.a[t], i, i, v);
+            }
+        }
+        blocks.push_back(std::move(b));
+    }
+    std::map<std::tuple<int, int, int>, int> slot;  // (block, i, j) -> row of W
+    for (int q = 0; q < static_cast<int>(blocks.size()); ++q)
+        for (int t = 0; t < k; ++t)
+            for (const auto& [ij, v] : blocks[q].a[t]) slot.emplace(std::make_tuple(q, ij.first, ij.second), 0);
+    int rows = 0;
+    for (auto& [key, row] : slot) row = rows++;
+    Dense w(static_cast<size_t>(rows) * k, 0.0);
+    for (int q = 0; q < static_cast<int>(blocks.size()); ++q)
+        for (int t = 0; t < k; ++t)
+            for (const auto& [ij, v] : blocks[q].a[t])
+                w[static_cast<size_t>(slot[std::make_tuple(q, ij.first, ij.second)]) * k + t] = v;
+    Svd dw;
+    if (!svd_of(w, rows, k, dw)) return false;
+    Dense cz(k, 0.0);
+    for (int t = 0; t < k; ++t)
+        for (int j = 0; j < n; ++j) cz[t] += basis[static_cast<size_t>(j) * k + t] * p.c[j];
+    double cnorm = 0.0;
+    for (double v : p.c) cnorm = std::max(cnorm, std::fabs(v));
+    for (int t = dw.rank; t < k; ++t) {
+        double v = 0.0;
+        for (int u = 0; u < k; ++u) v += dw.vt[static_cast<size_t>(t) * k + u] * cz[u];
+        if (std::fabs(v) > 1e-9 * (1.0 + cnorm)) p.unbounded_direction = true;
+    }
+    // x = x0 + basis V_r w'
+    const int k2 = dw.rank;
+    p.k = k2;
+    p.basis.assign(static_cast<size_t>(n) * k2, 0.0);
+    for (int j = 0; j < n; ++j)
+        for (int t = 0; t < k2; ++t) {
+            double v = 0.0;
+            for (int u = 0; u < k; ++u) v += basis[static_cast<size_t>(j) * k + u] * dw.vt[static_cast<size_t>(t) * k + u];
+            p.basis[static_cast<size_t>(j) * k2 + t] = v;
+        }
+    p.a.assign(k2, 0.0);
+    for (int t = 0; t < k2; ++t)
+        for (int j = 0; j < n; ++j) p.a[t] += p.basis[static_cast<size_t>(j) * k2 + t] * p.c[j];
+    for (auto& b : blocks) {
+        std::vector<Entries> a2(k2);
+        for (int t = 0; t < k2; ++t)
+            for (int u = 0; u < k; ++u) {
+                const double f = dw.vt[static_cast<size_t>(t) * k + u];
+                if (f == 0.0) continue;
+                for (const auto& [ij, v] : b.a[u]) a2[t][ij] += f * v;
+            }
+        for (auto& entries : a2)
+            for (auto it = entries.begin(); it != entries.end();)
+                it = std::fabs(it->second) < 1e-13 ? entries.erase(it) : std::next(it);
+        b.a = std::move(a2);
+    }
+    p.blocks = std::move(blocks);
+    (void)s;
+    return true;
+}
+
+// CSDP's answer as the child sends it.
+struct Answer {
+    int code = -1;
+    double pobj = 0.0, dobj = 0.0;
+    std::vector<double> y;
+    std::vector<Dense> x;  // per block: the diagonal, or the full matrix column by column
+};
+
+template <typename T>
+T* allocate(size_t count) {
+    return static_cast<T*>(calloc(std::max<size_t>(count, 1), sizeof(T)));
+}
+
+// CSDP's data in its own (1-based, malloc'd) structures; CSDP frees them.
+void csdp_data(const Problem& p, int& total, blockmatrix& c, double*& a, constraintmatrix*& constraints) {
+    const int nb = static_cast<int>(p.blocks.size());
+    c.nblocks = nb;
+    c.blocks = allocate<blockrec>(nb + 1);
+    total = 0;
+    for (int q = 0; q < nb; ++q) {
+        const Block& b = p.blocks[q];
+        blockrec& r = c.blocks[q + 1];
+        r.blocksize = b.order;
+        total += b.order;
+        // CSDP's C is minus the constant part: M(x0 + N w) = sum w_k A_k - C.
+        if (b.diagonal) {
+            r.blockcategory = DIAG;
+            r.data.vec = allocate<double>(b.order + 1);
+            for (const auto& [ij, v] : b.c) r.data.vec[ij.first + 1] = -v;
+        } else {
+            r.blockcategory = MATRIX;
+            r.data.mat = allocate<double>(static_cast<size_t>(b.order) * b.order);
+            for (const auto& [ij, v] : b.c) {
+                r.data.mat[static_cast<size_t>(ij.second) * b.order + ij.first] = -v;
+                r.data.mat[static_cast<size_t>(ij.first) * b.order + ij.second] = -v;
+            }
+        }
+    }
+    a = allocate<double>(p.k + 1);
+    constraints = allocate<constraintmatrix>(p.k + 1);
+    for (int t = 0; t < p.k; ++t) {
+        a[t + 1] = p.a[t];
+        sparseblock* last = nullptr;
+        for (int q = 0; q < nb; ++q) {
+            const Entries& e = p.blocks[q].a[t];
+            if (e.empty()) continue;
+            auto* sb = allocate<sparseblock>(1);
+            sb->blocknum = q + 1;
+            sb->blocksize = p.blocks[q].order;
+            sb->constraintnum = t + 1;
+            sb->numentries = static_cast<int>(e.size());
+            sb->entries = allocate<double>(e.size() + 1);
+            sb->iindices = allocate<int>(e.size() + 1);
+            sb->jindices = allocate<int>(e.size() + 1);
+            sb->issparse = 1;
+            int at = 1;
+            for (const auto& [ij, v] : e) {
+                sb->iindices[at] = ij.first + 1;
+                sb->jindices[at] = ij.second + 1;
+                sb->entries[at] = v;
+                ++at;
+            }
+            if (last == nullptr) constraints[t + 1].blocks = sb;
+            else last->next = sb;
+            last = sb;
+        }
+    }
+}
+
+void free_csdp_data(int k, blockmatrix& c, double* a, constraintmatrix* constraints) {
+    for (int q = 1; q <= c.nblocks; ++q) free(c.blocks[q].data.vec);
+    free(c.blocks);
+    free(a);
+    for (int t = 1; t <= k; ++t)
+        for (sparseblock* sb = constraints[t].blocks; sb != nullptr;) {
+            sparseblock* next = sb->next;
+            free(sb->entries), free(sb->iindices), free(sb->jindices), free(sb);
+            sb = next;
+        }
+    free(constraints);
+}
+
+bool write_all(int fd, const void* data, size_t size) {
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t w = write(fd, p, size);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w, size -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+// Runs CSDP in a child; 0 done, KSERR_TIME_LIMIT, KSERR_NUMERIC_ERROR.
+int run_csdp(const Problem& p, double seconds, Answer& out) {
+    int total = 0;
+    blockmatrix c{};
+    double* a = nullptr;
+    constraintmatrix* constraints = nullptr;
+    csdp_data(p, total, c, a, constraints);
+    char folder[] = "/tmp/korva-sdp-XXXXXX";
+    const bool have_folder = mkdtemp(folder) != nullptr;
+    int fds[2];
+    if (!have_folder || pipe(fds) != 0) {
+        if (have_folder) rmdir(folder);
+        free_csdp_data(p.k, c, a, constraints);
+        return KSERR_NUMERIC_ERROR;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) dup2(null, 1), dup2(null, 2);
+        if (chdir(folder) != 0) _exit(3);
+        blockmatrix x{}, z{};
+        double* y = nullptr;
+        double pobj = 0.0, dobj = 0.0;
+        initsoln(total, p.k, c, a, constraints, &x, &y, &z);
+        const int code = easy_sdp(total, p.k, c, a, constraints, 0.0, &x, &y, &z, &pobj, &dobj);
+        bool ok = write_all(fds[1], &code, sizeof code) && write_all(fds[1], &pobj, sizeof pobj) &&
+                  write_all(fds[1], &dobj, sizeof dobj) && write_all(fds[1], y + 1, sizeof(double) * p.k);
+        for (int q = 1; ok && q <= x.nblocks; ++q) {
+            const blockrec& r = x.blocks[q];
+            if (r.blockcategory == DIAG) ok = write_all(fds[1], r.data.vec + 1, sizeof(double) * r.blocksize);
+            else ok = write_all(fds[1], r.data.mat, sizeof(double) * r.blocksize * r.blocksize);
+        }
+        _exit(ok ? 0 : 4);
+    }
+    close(fds[1]);
+    free_csdp_data(p.k, c, a, constraints);
+    if (child < 0) {
+        close(fds[0]);
+        rmdir(folder);
+        return KSERR_NUMERIC_ERROR;
+    }
+    std::string bytes;
+    const auto start = std::chrono::steady_clock::now();
+    bool timed_out = false;
+    for (;;) {
+        int wait_ms = -1;
+        if (seconds > 0.0) {
+            const double left = seconds - std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (left <= 0.0) {
+                timed_out = true;
+                break;
+            }
+            wait_ms = static_cast<int>(std::ceil(left * 1000.0));
+        }
+        pollfd pf{fds[0], POLLIN, 0};
+        const int ready = poll(&pf, 1, wait_ms);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready == 0) continue;
+        char buffer[65536];
+        const ssize_t got = read(fds[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        bytes.append(buffer, static_cast<size_t>(got));
+    }
+    close(fds[0]);
+    if (timed_out) kill(child, SIGKILL);
+    int child_status = 0;
+    while (waitpid(child, &child_status, 0) < 0 && errno == EINTR) {
+    }
+    rmdir(folder);
+    if (timed_out) return KSERR_TIME_LIMIT;
+    if (!WIFEXITED(child_status) || WEXITSTATUS(child_status) != 0) return KSERR_NUMERIC_ERROR;
+    size_t need = sizeof(int) + 2 * sizeof(double) + sizeof(double) * p.k;
+    for (const auto& b : p.blocks) need += sizeof(double) * (b.diagonal ? b.order : static_cast<size_t>(b.order) * b.order);
+    if (bytes.size() != need) return KSERR_NUMERIC_ERROR;
+    const char* at = bytes.data();
+    auto take = [&at](void* to, size_t size) {
+        memcpy(to, at, size);
+        at += size;
+    };
+    take(&out.code, sizeof(int));
+    take(&out.pobj, sizeof(double));
+    take(&out.dobj, sizeof(double));
+    out.y.assign(p.k, 0.0);
+    take(out.y.data(), sizeof(double) * p.k);
+    for (const auto& b : p.blocks) {
+        Dense d(b.diagonal ? b.order : static_cast<size_t>(b.order) * b.order);
+        take(d.data(), sizeof(double) * d.size());
+        out.x.push_back(std::move(d));
+    }
+    return KSERR_NONE;
+}
+
+// <A, X> for a block's entries (i <= j) and CSDP's primal block.
+double inner(const Block& b, const Entries& e, const Dense& x) {
+    double v = 0.0;
+    for (const auto& [ij, a] : e) {
+        if (b.diagonal) v += a * x[ij.first];
+        else v += a * x[static_cast<size_t>(ij.second) * b.order + ij.first] * (ij.first == ij.second ? 1.0 : 2.0);
+    }
+    return v;
+}
+
+// CSDP's primal is max <C, X> s.t. <A_k, X> = a_k, X psd: a certificate that
+// the bound is right when it holds and its objective meets ours.
+bool multipliers_certify(const Problem& p, const Answer& ans, double objective_w) {
+    double scale = 1.0;
+    for (double v : p.a) scale = std::max(scale, std::fabs(v));
+    for (int t = 0; t < p.k; ++t) {
+        double v = 0.0;
+        for (size_t q = 0; q < p.blocks.size(); ++q) v += inner(p.blocks[q], p.blocks[q].a[t], ans.x[q]);
+        if (std::fabs(v - p.a[t]) > 1e-6 * scale) return false;
+    }
+    double primal = 0.0, xnorm = 1.0;
+    for (size_t q = 0; q < p.blocks.size(); ++q) {
+        const Block& b = p.blocks[q];
+        primal -= inner(b, b.c, ans.x[q]);
+        if (b.diagonal) {
+            for (double v : ans.x[q]) {
+                if (v < -1e-7 * (1.0 + std::fabs(v))) return false;
+                xnorm = std::max(xnorm, std::fabs(v));
+            }
+        } else {
+            double largest = 0.0;
+            const double low = smallest_eigenvalue(ans.x[q], b.order, largest);
+            xnorm = std::max(xnorm, largest);
+            if (low < -1e-7 * (1.0 + largest)) return false;
+        }
+    }
+    return std::fabs(primal - objective_w) <= 1e-6 * (1.0 + std::fabs(objective_w));
+}
+
+}  // namespace
+
+int solve_posd_model(Model& m, pKSmodel handle, ModelStore& s, int* status) {
+    (void)handle;
+    const InstructionModel& im = *s.instructions;
+    if (im.objective_parts.kind != RowAnalysis::Linear || s.integer_columns() > 0 || !s.semicontinuous.empty() ||
+        !s.ordered_sets.empty() || !s.all_different.empty())
+        return KSERR_NOT_AVAILABLE;
+    const int n = s.columns();
+    std::vector<PosdMatrix> matrices;
+    std::vector<Equality> eqs;
+    std::vector<Inequality> ineqs;
+    for (int i = 0; i < im.constraints; ++i) {
+        if (im.cone_row[i]) {
+            PosdMatrix pm;
+            if (!read_posd_row(im, i, pm)) return KSERR_NOT_AVAILABLE;
+            matrices.push_back(std::move(pm));
+            continue;
+        }
+        const RowAnalysis& r = im.row_parts[i];
+        if (r.kind != RowAnalysis::Linear) return KSERR_NOT_AVAILABLE;
+        const char t = im.row_types[i];
+        if (t == 'E') {
+            eqs.push_back({r.linear, -r.constant, i});
+        } else if (t == 'G' || t == 'L') {
+            const int sign = t == 'G' ? 1 : -1;
+            Inequality q;
+            for (const auto& [j, v] : r.linear) q.a[j] = sign * v;
+            q.b = -sign * r.constant;
+            q.row = i, q.sign = sign;
+            ineqs.push_back(std::move(q));
+        }
+    }
+    for (int j = 0; j < n; ++j) {
+        const double lo = s.column_lower[j], up = s.column_upper[j];
+        if (!is_infinite(lo) && !is_infinite(up) && lo == up) {
+            eqs.push_back({{{j, 1.0}}, lo, -1});
+            continue;
+        }
+        if (!is_infinite(lo)) ineqs.push_back({{{j, 1.0}}, lo, -1, 1});
+        if (!is_infinite(up)) ineqs.push_back({{{j, -1.0}}, -up, -1, -1});
+    }
+    s.clear_solution();
+    const auto start = std::chrono::steady_clock::now();
+    Solution& sol = s.solution;
+    sol.has_lp = true;
+    sol.method = kSolvedByBarrier;
+    auto finish = [&](int lp_status, int rc) {
+        // Every answer has its arrays, zero where the solve gave none.
+        auto sized = [](std::vector<double>& v, int count) {
+            if (static_cast<int>(v.size()) != count) v.assign(count, 0.0);
+        };
+        sized(sol.primal, n), sized(sol.reduced_costs, n);
+        sized(sol.activity, s.rows()), sized(sol.duals, s.rows());
+        sol.lp_status = lp_status;
+        sol.elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (status != nullptr) *status = lp_status;
+        return rc;
+    };
+    Problem p;
+    p.n = n;
+    p.c.assign(n, 0.0);
+    for (const auto& [j, v] : im.objective_parts.linear) p.c[j] = s.sense * v;
+    bool inconsistent = false;
+    if (!build_problem(s, matrices, eqs, ineqs, p, inconsistent)) return finish(KS_STATUS_NUMERICAL_ERROR, KSERR_NONE);
+    if (inconsistent) return finish(KS_STATUS_INFEASIBLE, KSERR_NONE);
+
+    Answer ans;
+    if (p.k > 0 && !p.blocks.empty()) {
+        const double seconds = time_limit_seconds(m, {kParamSolverTimeLimit, kParamOtherTimeLimits[0], kParamOtherTimeLimits[1]});
+        const int rc = run_csdp(p, seconds, ans);
+        if (rc == KSERR_TIME_LIMIT) return finish(KS_STATUS_UNKNOWN, rc);
+        if (rc != KSERR_NONE) return finish(KS_STATUS_NUMERICAL_ERROR, KSERR_NONE);
+        // CSDP's dual is this model: its dual infeasible (2) is an infeasible
+        // model, its primal infeasible (1) an unbounded one.
+        if (ans.code == 2) return finish(KS_STATUS_INFEASIBLE, KSERR_NONE);
+        if (ans.code == 1) return finish(KS_STATUS_UNBOUNDED, KSERR_NONE);
+    } else {
+        ans.code = 0;
+    }
+    sol.primal = p.x0;
+    for (int j = 0; j < n; ++j)
+        for (int t = 0; t < p.k; ++t) sol.primal[j] += p.basis[static_cast<size_t>(j) * p.k + t] * ans.y[t];
+
+    // The answer checked at x: rows, bounds, matrices.
+    EvalContext context;
+    double objective = 0.0;
+    if (im.objective.evaluate(sol.primal.data(), objective, &context) != KSERR_NONE)
+        return finish(KS_STATUS_NUMERICAL_ERROR, KSERR_NONE);
+    sol.lp_objective = objective;
+    sol.activity.assign(s.rows(), 0.0);
+    double worst = 0.0;
+    for (int i = 0; i < im.constraints; ++i) {
+        if (im.cone_row[i]) continue;
+        const RowAnalysis& r = im.row_parts[i];
+        double v = 0.0;
+        for (const auto& [j, a] : r.linear) v += a * sol.primal[j];
+        sol.activity[i] = v;
+        const double value = v + r.constant, scale = 1.0 + std::fabs(r.constant);
+        const char t = im.row_types[i];
+        if (t == 'G') worst = std::max(worst, -value / scale);
+        else if (t == 'L') worst = std::max(worst, value / scale);
+        else if (t == 'E') worst = std::max(worst, std::fabs(value) / scale);
+    }
+    for (int j = 0; j < n; ++j) {
+        const double x = sol.primal[j];
+        if (!is_infinite(s.column_lower[j])) worst = std::max(worst, (s.column_lower[j] - x) / (1.0 + std::fabs(x)));
+        if (!is_infinite(s.column_upper[j])) worst = std::max(worst, (x - s.column_upper[j]) / (1.0 + std::fabs(x)));
+    }
+    for (const auto& pm : matrices) {
+        double largest = 0.0;
+        const double low = smallest_eigenvalue(matrix_at(pm, sol.primal), pm.order, largest);
+        sol.activity[pm.row] = low;
+        worst = std::max(worst, -low / (1.0 + largest));
+    }
+    sol.lp_infeasibility = std::max(0.0, worst);
+    const bool feasible = worst <= 1e-6;
+    if (!feasible) return finish(ans.code == 0 || ans.code == 3 ? KS_STATUS_NUMERICAL_ERROR : KS_STATUS_UNKNOWN, KSERR_NONE);
+    if (p.unbounded_direction) return finish(KS_STATUS_UNBOUNDED, KSERR_NONE);
+
+    // Multipliers: the inequalities' from CSDP's diagonal block, the
+    // equalities' by least squares on c - G'mu - M*(X) = E'lambda.
+    std::vector<double> residual = p.c;
+    std::vector<double> row_dual_min(s.rows(), 0.0);
+    std::vector<double> matrix_part(n, 0.0);  // M*(X): what the matrices' multipliers give each column
+    const bool has_blocks = p.k > 0 && !p.blocks.empty();
+    if (has_blocks) {
+        size_t q = 0;
+        for (const auto& pm : matrices) {
+            if (pm.order == 0) continue;
+            const Dense& x = ans.x[q++];
+            for (const auto& [c, i, j] : pm.triples)
+                matrix_part[c] += x[static_cast<size_t>(j) * pm.order + i] * (i == j ? 1.0 : 2.0);
+        }
+        for (int j = 0; j < n; ++j) residual[j] -= matrix_part[j];
+        if (!ineqs.empty()) {
+            const Dense& mu = ans.x[q];
+            for (size_t t = 0; t < ineqs.size(); ++t) {
+                for (const auto& [j, v] : ineqs[t].a) residual[j] -= v * mu[t];
+                if (ineqs[t].row >= 0) row_dual_min[ineqs[t].row] = ineqs[t].sign * mu[t];
+            }
+        }
+    }
+    if (!eqs.empty()) {
+        const int r = static_cast<int>(eqs.size());
+        Dense et(static_cast<size_t>(n) * r, 0.0);  // E' (n x r)
+        for (int i = 0; i < r; ++i)
+            for (const auto& [j, v] : eqs[i].a) et[static_cast<size_t>(j) * r + i] += v;
+        Dense rhs(std::max(n, r), 0.0);
+        std::copy(residual.begin(), residual.end(), rhs.begin());
+        int rank = 0;
+        Dense sv(std::min(n, r));
+        if (LAPACKE_dgelss(LAPACK_ROW_MAJOR, n, r, 1, et.data(), r, rhs.data(), 1, sv.data(), 1e-10, &rank) == 0)
+            for (int i = 0; i < r; ++i)
+                if (eqs[i].row >= 0) row_dual_min[eqs[i].row] = rhs[i];
+    }
+    sol.duals.assign(s.rows(), 0.0);
+    for (int i = 0; i < s.rows(); ++i) sol.duals[i] = s.sense * row_dual_min[i];
+    // Reduced costs: c - A'y less the matrices' part, so that a free column
+    // inside the answer has none.
+    sol.reduced_costs.assign(n, 0.0);
+    for (int j = 0; j < n; ++j) sol.reduced_costs[j] = -s.sense * matrix_part[j];
+    for (const auto& [j, v] : im.objective_parts.linear) sol.reduced_costs[j] += v;
+    for (int i = 0; i < im.constraints; ++i) {
+        if (im.cone_row[i] || sol.duals[i] == 0.0) continue;
+        for (const auto& [j, v] : im.row_parts[i].linear) sol.reduced_costs[j] -= sol.duals[i] * v;
+    }
+
+    double objective_w = 0.0;  // CSDP's dual objective over w, without c'x0
+    for (int t = 0; t < p.k; ++t) objective_w += p.a[t] * ans.y[t];
+    const bool proven = !has_blocks || ((ans.code == 0 || ans.code == 3) && multipliers_certify(p, ans, objective_w));
+    return finish(proven ? KS_STATUS_OPTIMAL : KS_STATUS_FEASIBLE, KSERR_NONE);
+}
+
+}  // namespace korva
