@@ -14,7 +14,7 @@ import subprocess
 import sys
 import tempfile
 
-target, out_dir, praxo = sys.argv[1], pathlib.Path(sys.argv[2]), sys.argv[3]
+target, out_dir, praxo = sys.argv[1], pathlib.Path(sys.argv[2]), os.path.abspath(sys.argv[3])
 root = pathlib.Path(__file__).resolve().parent.parent
 cases = sorted((root / "tests/e2e/cases").glob("*")) + sorted((root / "samples").glob("*"))
 testdata = root.parent / "shared/testdata"
