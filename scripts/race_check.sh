@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Runs the row generator's tests under ThreadSanitizer (build-tsan/): the
-# parallel symbolic pass with 1, 2 and 8 threads and the generation phases.
+# Runs the parallel parts of the engine under ThreadSanitizer (build-tsan/)
+# with 4 threads: the row generator's parallel symbolic pass and generation
+# phases, the parallel scalarizer, the parallel symbolic runs of the executor,
+# and the concurrent LP race of the solver library with its callbacks.
 # The OpenMP runtime itself is not instrumented; ignore_noninstrumented_modules
 # keeps its internal synchronisation out of the report, and scripts/tsan.supp
 # the fork of a parallel region (see there).
@@ -8,8 +10,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build-tsan
-cmake -S . -B "$build" -G Ninja -DPRAXO_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER_LAUNCHER=ccache > /dev/null
-cmake --build "$build" -j4 --target unit_generator
-TSAN_OPTIONS="halt_on_error=1 ignore_noninstrumented_modules=1 suppressions=scripts/tsan.supp ${TSAN_OPTIONS:-}" \
-  "$build"/bin/unit_generator --gtest_filter='AnalyzerTest.*'
+cmake -S . -B "$build" -G Ninja -DPRAXO_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPRAXO_BUILD_GUI=OFF \
+  -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache > /dev/null
+cmake --build "$build" -j "${PRAXO_BUILD_JOBS:-3}" --target unit_generator unit_executor unit_solver
+export OMP_NUM_THREADS=4
+export TSAN_OPTIONS="halt_on_error=1 ignore_noninstrumented_modules=1 suppressions=$PWD/scripts/tsan.supp ${TSAN_OPTIONS:-}"
+run() {
+  echo "race_check: $1 --gtest_filter=$2"
+  "$build/bin/$1" --gtest_filter="$2" --gtest_brief=1
+}
+run unit_generator 'AnalyzerTest.*:ScalarDriver.*:ThreadCount.*'
+run unit_executor 'ExecCore.Parallel*:DeclarationsTest.Parallel*'
+run unit_solver 'SolverRace.*:SolverCallbacks.*:SolveCommand.TheLpRace*'
+echo "race_check: no data race found"

@@ -606,12 +606,13 @@ int32_t LOCATE_EXPRESSION(WORKWORD* work, PRXTYPE& st, int32_t position) {
 
 void SET_ERRTXT(PRXTYPE& st, std::string_view text) {
     std::memset(st.ERRTXT, ' ', sizeof st.ERRTXT);
-    std::memcpy(st.ERRTXT, text.data(), std::min(text.size(), sizeof st.ERRTXT));
+    // An empty view may hold no address at all: nothing is copied then.
+    if (!text.empty()) std::memcpy(st.ERRTXT, text.data(), std::min(text.size(), sizeof st.ERRTXT));
 }
 
 void SET_ERRTXT2(PRXTYPE& st, std::string_view text) {
     std::memset(st.ERRTXT2, ' ', sizeof st.ERRTXT2);
-    std::memcpy(st.ERRTXT2, text.data(), std::min(text.size(), sizeof st.ERRTXT2));
+    if (!text.empty()) std::memcpy(st.ERRTXT2, text.data(), std::min(text.size(), sizeof st.ERRTXT2));
 }
 
 void SET_ERROR_TEXT(PRXTYPE& st, int32_t code, const char* function) {

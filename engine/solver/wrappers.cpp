@@ -288,6 +288,8 @@ int W_NOT_AVAILABLE() { return KORVA_NOT_AVAILABLE; }
 // ---- Engine services over the library ---------------------------------------------
 
 int32_t DELETEKORVA(PRXTYPE& st) {
+    // The model the engine created in the environment goes with it.
+    if (st.KSMODEL != 0 && W_KSdeleteModel(&st.KSMODEL) == 0) st.KSMODEL = 0;
     if (st.KSENV == 0) return 0;
     if (W_KSdeleteEnv(&st.KSENV) == 0) return 1;
     st.KSENV = 0;

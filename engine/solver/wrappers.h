@@ -118,7 +118,8 @@ int W_NOT_AVAILABLE();
 void PACK_NAME_LIST(char* destination, int* ends, char* const* pointers, int n);
 
 // ---- Engine services over the library ---------------------------------------------
-// Export: deletes the environment held in KSENV. 1 when the library deleted
-// it; 0 when there was none, or when the library refused (KSENV is then
-// cleared by the engine itself). KSMODEL is not touched.
+// Export: deletes the model held in KSMODEL (cleared when the library deleted
+// it; a handle the library does not know stays) and the environment held in
+// KSENV. 1 when the library deleted the environment; 0 when there was none,
+// or when the library refused (KSENV is then cleared by the engine itself).
 int32_t DELETEKORVA(PRXTYPE& st);

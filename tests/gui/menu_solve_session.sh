@@ -50,7 +50,7 @@ wait $pid 2> /dev/null
 exit 0
 INNER
   chmod +x session.sh
-  timeout -k 5 100 xvfb-run -a -s "-screen 0 1024x768x24" ./session.sh "$prog" "$model" $((wait * 5)) \
+  timeout -k 5 $((100 * ${PRAXO_TEST_SLOWDOWN:-1})) xvfb-run -a -s "-screen 0 1024x768x24" ./session.sh "$prog" "$model" $((wait * 5 * ${PRAXO_TEST_SLOWDOWN:-1})) \
     "$shooter" "$shoot_status"
 }
 

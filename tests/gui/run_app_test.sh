@@ -18,7 +18,7 @@ set -u
 prog=$1 result=$2; shift 2
 PRAXO_GUI_NO_DIALOGS=1 PRAXO_GUI_APP_CHECK=$PWD/$result "$prog" "$@" > $result.log 2>&1 &
 pid=$!
-for _ in $(seq 1 250); do
+for _ in $(seq 1 $((250 * ${PRAXO_TEST_SLOWDOWN:-1}))); do
   [ -s "$result" ] && break
   kill -0 $pid 2> /dev/null || break
   sleep 0.2
@@ -28,7 +28,7 @@ wait $pid 2> /dev/null
 exit 0
 INNER
 chmod +x session.sh
-run() { timeout -k 5 90 xvfb-run -a -s "-screen 0 1024x768x24" ./session.sh "$prog" "$@"; }
+run() { timeout -k 5 $((90 * ${PRAXO_TEST_SLOWDOWN:-1})) xvfb-run -a -s "-screen 0 1024x768x24" ./session.sh "$prog" "$@"; }
 run app_check.txt
 run take_check.txt -T
 run open_check.txt -O "$long"

@@ -19,14 +19,14 @@ PRAXO_GUI_NO_DIALOGS=1 PRAXO_GUI_TYPE="COM" PRAXO_GUI_READY_FILE=$PWD/command_wi
   PRAXO_GUI_EDIT_CHECK=$PWD/edit_check.txt \
   "$1" -O "$PWD/transport.prx" > app.log 2>&1 &
 pid=$!
-for _ in $(seq 1 200); do
+for _ in $(seq 1 $((200 * ${PRAXO_TEST_SLOWDOWN:-1}))); do
   [ -s command_window.txt ] && break
   kill -0 $pid 2> /dev/null || break
   sleep 0.2
 done
 sleep 1
 [ -n "$2" ] && import -window root screenshot.png
-for _ in $(seq 1 100); do
+for _ in $(seq 1 $((100 * ${PRAXO_TEST_SLOWDOWN:-1}))); do
   [ -s edit_check.txt ] && break
   kill -0 $pid 2> /dev/null || break
   sleep 0.2
@@ -37,7 +37,7 @@ wait $pid 2> /dev/null
 exit 0
 INNER
 chmod +x session.sh
-timeout -k 5 90 xvfb-run -a -s "-screen 0 1024x768x24" ./session.sh "$prog" "$shooter"
+timeout -k 5 $((90 * ${PRAXO_TEST_SLOWDOWN:-1})) xvfb-run -a -s "-screen 0 1024x768x24" ./session.sh "$prog" "$shooter"
 status=0
 if [ ! -s command_window.txt ]; then
   echo "FAIL: the typed command produced no Command Window output"; cat app.log; status=1

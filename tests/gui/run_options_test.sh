@@ -30,7 +30,7 @@ set -u
 prog=$1; shift
 env "$@" PRAXO_GUI_NO_DIALOGS=1 PRAXO_GUI_OPTIONS_CHECK=$PWD/check.txt "$prog" > app.log 2>&1 &
 pid=$!
-for _ in $(seq 1 300); do
+for _ in $(seq 1 $((300 * ${PRAXO_TEST_SLOWDOWN:-1}))); do
   [ -s check.txt ] && break
   kill -0 $pid 2> /dev/null || break
   sleep 0.2
@@ -40,7 +40,7 @@ wait $pid 2> /dev/null
 exit 0
 INNER
   chmod +x "$dir/session.sh"
-  (cd "$dir" && timeout -k 5 100 xvfb-run -a -s "-screen 0 1024x768x24" ./session.sh "$out/app/bin/praxo-gui" "$@")
+  (cd "$dir" && timeout -k 5 $((100 * ${PRAXO_TEST_SLOWDOWN:-1})) xvfb-run -a -s "-screen 0 1024x768x24" ./session.sh "$out/app/bin/praxo-gui" "$@")
 }
 
 run_check "$out/work" -u PRAXO_19_HOME PRAXO_19_CNF_FILE="$out/work/PRAXO.CNF"

@@ -58,7 +58,7 @@ cat > session.sh <<'INNER'
 set -u
 PRAXO_GUI_NO_DIALOGS=1 PRAXO_GUI_RANGE_CHECK=$PWD/check.txt PRAXO_GUI_RANGE_WORKBOOK=$2 "$1" > app.log 2>&1 &
 pid=$!
-for _ in $(seq 1 300); do
+for _ in $(seq 1 $((300 * ${PRAXO_TEST_SLOWDOWN:-1}))); do
   [ -s check.txt ] && break
   kill -0 $pid 2> /dev/null || break
   sleep 0.2
@@ -68,7 +68,7 @@ wait $pid 2> /dev/null
 exit 0
 INNER
 chmod +x session.sh
-timeout -k 5 100 xvfb-run -a -s "-screen 0 1024x768x24" ./session.sh "$prog" "$book"
+timeout -k 5 $((100 * ${PRAXO_TEST_SLOWDOWN:-1})) xvfb-run -a -s "-screen 0 1024x768x24" ./session.sh "$prog" "$book"
 status=0
 fail() { echo "FAIL: $1"; status=1; }
 expect() { grep -qxF -- "$1" check.txt 2> /dev/null || fail "expected \"$1\" in check.txt"; }

@@ -19,7 +19,9 @@
 #include "engine/kernel/memory.h"
 #include "engine/kernel/name_lookup.h"
 #include "engine/kernel/name_tables.h"
+#include "engine/kernel/model_arrays.h"
 #include "engine/kernel/prxtype.h"
+#include "engine/solver/wrappers.h"
 #include "tests/unit/kernel/capture.h"
 
 // Words from..NUMINS of the I-list.
@@ -47,6 +49,13 @@ inline std::pair<int32_t, int32_t> find_model_name(WORKWORD* work, PRXTYPE& st, 
 
 class CompilerEngine : public ::testing::Test {
 protected:
+    // The engine's own teardown: what the compile and the generation made
+    // (blocks and heap arrays) and the solver library's model and environment.
+    ~CompilerEngine() override {
+        if (!st_ || work_.empty()) return;
+        RLSCOMPANDGEN(work(), st());
+        DELETEKORVA(st());
+    }
     // A fresh record and a work array of `words` words.
     void start(int64_t words) {
         st_ = std::make_unique<PRXTYPE>();

@@ -293,7 +293,12 @@ TEST(KorvaWrappersLibrary, DeleteKorvaReleasesTheEnvironment) {
     st->KSMODEL = 77;
     EXPECT_EQ(DELETEKORVA(*st), 1);
     EXPECT_EQ(st->KSENV, 0);
-    EXPECT_EQ(st->KSMODEL, 77);  // not touched
+    EXPECT_EQ(st->KSMODEL, 77);  // not the library's: left alone
+    st->KSENV = W_KScreateEnvProdCode(&error, nullptr, nullptr, nullptr);
+    st->KSMODEL = W_KScreateModel(&st->KSENV, &error);
+    ASSERT_NE(st->KSMODEL, 0);
+    EXPECT_EQ(DELETEKORVA(*st), 1);
+    EXPECT_EQ(st->KSMODEL, 0);  // the model went with its environment
     st->KSENV = 0x1234;          // a handle the library does not know
     EXPECT_EQ(DELETEKORVA(*st), 0);
     EXPECT_EQ(st->KSENV, 0);

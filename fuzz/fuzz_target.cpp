@@ -1,0 +1,96 @@
+// One libFuzzer target per input the engine reads from outside: each run
+// hands the fuzzer's bytes to the engine through the callable library, the
+// way a user's script or file reaches it, and throws the environment away.
+// The program works in a directory of its own (made at start), so whatever a
+// fuzzed command writes stays there.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "api/praxd.h"
+
+namespace {
+
+std::string g_dir;
+
+void write_file(const std::string& name, std::string_view text) {
+    FILE* f = std::fopen(name.c_str(), "wb");
+    if (f == nullptr) std::abort();
+    if (!text.empty()) std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+}
+
+void run(const std::string& script) {
+    pPrxEnv env = KScreateEnvPrx();
+    if (env == nullptr) std::abort();
+    KSopenLogFilePrx(env, "/dev/null");
+    KSexecuteScriptPrx(env, script.c_str());
+    KSdeleteEnvPrx(env);
+}
+
+// The engine reads NUL-terminated scripts: a NUL byte in the input would only
+// cut it short, so it becomes a blank.
+std::string text_of(const uint8_t* data, size_t size) {
+    std::string text(reinterpret_cast<const char*>(data), size);
+    for (char& c : text)
+        if (c == '\0') c = ' ';
+    return text;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    char pattern[] = "/tmp/praxo-fuzz-XXXXXX";
+    const char* dir = mkdtemp(pattern);
+    if (dir == nullptr || chdir(dir) != 0) std::abort();
+    g_dir = dir;
+    // The configuration file of a run is the one this directory holds (the
+    // config target writes it; the others leave it absent).
+    setenv("PRAXO_19_CNF_FILE", (g_dir + "/PRAXO.CNF").c_str(), 1);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > 64 * 1024) return -1;  // bigger inputs only slow the search
+    const std::string input = text_of(data, size);
+#if defined(PRAXO_FUZZ_KIND_model)
+    // Model text in the modeling language, compiled when END closes it.
+    run("MODEL:\n" + input + "\nEND\nQUIT\n");
+#elif defined(PRAXO_FUZZ_KIND_classic)
+    // A model in the classic solver syntax.
+    run("MAX " + input + "\nEND\nQUIT\n");
+#elif defined(PRAXO_FUZZ_KIND_commands)
+    // Any command lines (the model they name is solved only when small).
+    run("SET TIMLIM 2\n" + input + "\nQUIT\n");
+#elif defined(PRAXO_FUZZ_KIND_mps)
+    write_file("in.mps", input);
+    run("RMPS in.mps\nFRMPS in.mps\nLOOK ALL\nQUIT\n");
+#elif defined(PRAXO_FUZZ_KIND_lp)
+    write_file("in.lp", input);
+    run("RLPF in.lp\nLOOK ALL\nQUIT\n");
+#elif defined(PRAXO_FUZZ_KIND_mpi)
+    write_file("in.mpi", input);
+    run("RMPI in.mpi\nLOOK ALL\nQUIT\n");
+#elif defined(PRAXO_FUZZ_KIND_textdata)
+    // Members and values of a DATA section, and the input statements of CALC.
+    write_file("in.txt", input);
+    run("MODEL:\nSETS:\nS: V, W;\nP( S, S): Q;\nENDSETS\nDATA:\nS, V, W = @TEXT( 'in.txt');\n"
+        "P, Q = @TEXT( 'in.txt');\nENDDATA\nCALC:\nA = @READLN( 'in.txt', 2);\nB = @READRM( 'in.txt');\n"
+        "ENDCALC\nEND\nGO\nQUIT\n");
+#elif defined(PRAXO_FUZZ_KIND_config)
+    write_file("PRAXO.CNF", input);
+    run("QUIT\n");
+    unlink("PRAXO.CNF");
+#elif defined(PRAXO_FUZZ_KIND_hidden)
+    // The enciphered lines of a hidden model (the fuzzer varies the digits).
+    write_file("in.txt", " HMODEL2:\n" + input + "\n END\n");
+    run("TAKE in.txt\nLOOK ALL\nQUIT\n");
+#else
+#error "no fuzz target kind"
+#endif
+    return 0;
+}
