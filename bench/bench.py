@@ -56,12 +56,12 @@ def run_with_peak(command, env=None, cwd=None):
         return seconds, int(kilobytes[-1]) * 1024 if kilobytes else None, proc.returncode, out.read()
 
 
-def write_config(praxo, folder, threads):
-    """A PRAXO.CNF with the memory limit and thread count; returns its path."""
+def write_config(praxo, folder, threads, loopop=1):
+    """A PRAXO.CNF with the memory limit, thread count and loop optimisation; returns its path."""
     os.makedirs(folder, exist_ok=True)
     script = os.path.join(folder, "freeze.pxs")
     with open(script, "w") as f:
-        f.write(f"SET MXMEMB {MEMORY_MB}\nSET NTHRDS {threads}\nFREEZE\nQUIT\n")
+        f.write(f"SET MXMEMB {MEMORY_MB}\nSET NTHRDS {threads}\nSET LOOPOP {loopop}\nFREEZE\nQUIT\n")
     subprocess.run([praxo, script], cwd=folder, stdout=subprocess.DEVNULL, check=True)
     path = os.path.join(folder, "PRAXO.CNF")
     if not os.path.exists(path):
@@ -195,13 +195,15 @@ def main():
     os.makedirs(work, exist_ok=True)
     config1 = write_config(praxo, os.path.join(work, "threads1"), 1)
     config4 = write_config(praxo, os.path.join(work, "threads4"), 4)
+    config_noloop = write_config(praxo, os.path.join(work, "loopop0"), 1, loopop=0)
 
     rows = []
     problems = []  # the two sides disagree: the run fails
     header = ["family", "kind", "n", "nonzeros", "ours_s", "glpsol_s", "floor_s", "glpsol_over_ours",
               "ours_over_floor", "ours_bytes_per_nz", "glpsol_bytes_per_nz", "ours_4threads_s",
               "thread_speedup", "mps_export_s", "coin_solve_s", "coin_objective", "floor_objective",
-              "ours_solve_s", "ours_library_solve_s", "ours_objective", "solve_overhead", "load_average"]
+              "ours_solve_s", "ours_library_solve_s", "ours_objective", "solve_overhead", "ours_loopop0_s",
+              "loopop_speedup", "load_average"]
     started = time.monotonic()
     for family in models.FAMILIES:
         if args.family and family.name not in args.family:
@@ -233,7 +235,7 @@ def main():
             load = os.getloadavg()[0]
             print(f"{family.name} n={n} ({nz} nonzeros, load {load:.1f})", flush=True)
             mps = base + ".mps"
-            ours, glp, flr = [], [], []
+            ours, glp, flr, noloop = [], [], [], []
             # Paired runs: each round runs every system once, back to back, so a
             # burst of load on the shared machine hits the round, not one system.
             for _ in range(runs):
@@ -241,6 +243,14 @@ def main():
                 if mod:
                     glp.append(glpsol(mod))
                 flr.append(floor(tools, base + ".floor"))
+                if family.compare_loopop:
+                    noloop.append(ours_generate(tools, base + ".gen.pxs", base + ".noloop.mps", config_noloop))
+            if noloop and os.path.exists(mps) and os.path.exists(base + ".noloop.mps"):
+                with open(mps, "rb") as a, open(base + ".noloop.mps", "rb") as b:
+                    if a.read() != b.read():
+                        problems.append(f"{family.name} n={n}: LOOPOP 0 and 1 write different models")
+                os.remove(base + ".noloop.mps")
+            noloop = [r for r in noloop if r]
             ours = [r for r in ours if r]
             glp = [r for r in glp if r]
             flr = [r for r in flr if r]
@@ -312,6 +322,8 @@ def main():
                 "floor_objective": floor_obj, "ours_solve_s": go["seconds"] if go else None,
                 "ours_library_solve_s": go["solve"] if go else None,
                 "ours_objective": go["objective"] if go else None, "solve_overhead": overhead,
+                "ours_loopop0_s": median(r["seconds"] for r in noloop),
+                "loopop_speedup": median([b["seconds"] / a["seconds"] for a, b in zip(ours, noloop)]),
                 "load_average": load,
             })
             for path in (base + ".floor", mod):
@@ -332,12 +344,13 @@ def main():
                ("ours_bytes_per_nz", 6, 0), ("glpsol_bytes_per_nz", 6, 0), ("thread_speedup", 6, 2),
                ("mps_export_s", 6, 2), ("coin_solve_s", 7, 2), ("ours_solve_s", 7, 2),
                ("ours_library_solve_s", 7, 2), ("solve_overhead", 6, 2), ("ours_objective", 10, 4),
-               ("load_average", 5, 1)]
+               ("ours_loopop0_s", 7, 3), ("loopop_speedup", 6, 2), ("load_average", 5, 1)]
     titles = {"family": "family", "n": "n", "nonzeros": "nonzeros", "ours_s": "ours s", "glpsol_s": "glpsol s",
               "floor_s": "floor s", "glpsol_over_ours": "glp/us", "ours_over_floor": "us/flr",
               "ours_bytes_per_nz": "B/nz", "glpsol_bytes_per_nz": "glpB/nz", "thread_speedup": "1t/4t",
               "mps_export_s": "mps s", "coin_solve_s": "coin s", "ours_solve_s": "our GO",
               "ours_library_solve_s": "lib solve", "solve_overhead": "ovh", "ours_objective": "objective",
+              "ours_loopop0_s": "LOOPOP 0 s", "loopop_speedup": "lp0/lp1",
               "load_average": "load"}
     lines = ["| " + " | ".join(titles[c] for c, _, _ in columns) + " |",
              "|" + "|".join("---:" if c != "family" else "---" for c, _, _ in columns) + "|"]

@@ -5,7 +5,7 @@
 //   floor DATA_FILE [--solve]
 //
 // DATA_FILE is written by bench/bench.py: a first line "transport N",
-// "pmedian N P" or "balance N", then the family's numbers. The program reads
+// "pmedian N P", "balance N" or "network N ARCS", then the family's numbers. The program reads
 // them, builds the column-ordered matrix, loads it into a ClpSimplex (integer
 // columns and the quadratic objective included) and, with --solve, solves it
 // with CLP's dual simplex (the LP relaxation for pmedian; balance with the
@@ -121,6 +121,21 @@ void build_balance(std::ifstream& in, int n, Problem& p) {
     for (double a : target) p.objective_constant += a * a;
 }
 
+// Row k-1 the flow balance of node k (=): out - in = supply; column a the arc a.
+void build_network(std::ifstream& in, int n, int arcs, Problem& p) {
+    const auto supply = read_numbers(in, n);
+    p.rows = n;
+    p.row_lower = p.row_upper = supply;
+    for (int a = 0; a < arcs; ++a) {
+        int i = 0, j = 0;
+        double cost = 0.0;
+        in >> i >> j >> cost;
+        p.add_entry(i - 1, 1.0);
+        p.add_entry(j - 1, -1.0);
+        p.add_column(cost, 0.0, COIN_DBL_MAX);
+    }
+}
+
 double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -150,6 +165,10 @@ int main(int argc, char** argv) {
         build_pmedian(in, n, count, p);
     } else if (family == "balance") {
         build_balance(in, n, p);
+    } else if (family == "network") {
+        int arcs = 0;
+        in >> arcs;
+        build_network(in, n, arcs, p);
     } else {
         std::fprintf(stderr, "floor: unknown family %s\n", family.c_str());
         return 2;
