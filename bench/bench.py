@@ -182,6 +182,7 @@ def main():
     parser.add_argument("--quick", action="store_true", help="the two smallest sizes only")
     parser.add_argument("--family", action="append", help="only these families (transport, pmedian, balance, network)")
     parser.add_argument("--max-nonzeros", type=float, default=None, help="only sizes up to this many nonzeros")
+    parser.add_argument("--min-nonzeros", type=float, default=None, help="only sizes from this many nonzeros")
     parser.add_argument("--runs", type=int, default=3, help="paired runs per cell (the median counts; at least 3)")
     parser.add_argument("--solve-nonzeros", type=float, default=2.1e6,
                         help="solve (clp/cbc and ours) only up to this many nonzeros (LP); MIPs up to 1/40 of it")
@@ -211,6 +212,8 @@ def main():
         sizes = family.sizes()[:2] if args.quick else family.sizes()
         if args.max_nonzeros:
             sizes = [n for n in sizes if family.nonzeros(n) <= args.max_nonzeros] or sizes[:1]
+        if args.min_nonzeros:
+            sizes = [n for n in sizes if family.nonzeros(n) >= args.min_nonzeros] or sizes[-1:]
         for n in sizes:
             nz = family.nonzeros(n)
             base = os.path.join(work, f"{family.name}-{n}")
