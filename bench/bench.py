@@ -1,15 +1,21 @@
 #!/usr/bin/env python3
 """The benchmark's driver (bench/run calls it after building the programs).
 
-For every model family and size it writes the data and the models, then times
+For every model family and size it writes the data and the models, then times,
+every one as a whole process from its launch (the median of --runs paired
+rounds, each round running every system once):
   ours     compile + generate + load of the PRAXO model (bench/export_mps,
            which also writes the loaded model as MPS through the solver
            library's writer, and reports the peak memory at the loaded model);
   glpsol   `glpsol --check` on the equivalent MathProg model (translation only);
   floor    bench/floor: the same matrix built directly through CLP's API;
-  solves   `clp`/`cbc` on the written MPS file, and our GO when the engine
-           solves (sizes up to the family's solve limit).
-At the largest size of each family our generation also runs with 4 threads.
+  solves   `clp`/`cbc` on the written MPS file, the floor's own solve, and
+           our GO (bench/export_mps --go: the library's solve calls timed
+           inside the same run) for sizes up to the family's solve limit.
+At the largest size of each family our generation also runs with 4 threads
+against 1 (paired). The run checks that every side builds the same model
+(rows, columns, nonzeros) and reaches the same optimum, and fails loudly
+(exit status 1, the differences listed) when they differ.
 It prints one table, writes results.csv and, with gnuplot, seconds.png.
 """
 import argparse
@@ -50,12 +56,12 @@ def run_with_peak(command, env=None, cwd=None):
         return seconds, int(kilobytes[-1]) * 1024 if kilobytes else None, proc.returncode, out.read()
 
 
-def write_config(praxo, folder, threads):
-    """A PRAXO.CNF with the memory limit and thread count; returns its path."""
+def write_config(praxo, folder, threads, loopop=1):
+    """A PRAXO.CNF with the memory limit, thread count and loop optimisation; returns its path."""
     os.makedirs(folder, exist_ok=True)
     script = os.path.join(folder, "freeze.pxs")
     with open(script, "w") as f:
-        f.write(f"SET MXMEMB {MEMORY_MB}\nSET NTHRDS {threads}\nFREEZE\nQUIT\n")
+        f.write(f"SET MXMEMB {MEMORY_MB}\nSET NTHRDS {threads}\nSET LOOPOP {loopop}\nFREEZE\nQUIT\n")
     subprocess.run([praxo, script], cwd=folder, stdout=subprocess.DEVNULL, check=True)
     path = os.path.join(folder, "PRAXO.CNF")
     if not os.path.exists(path):
@@ -70,50 +76,74 @@ def engine_env(config):
     return env
 
 
+def median(values):
+    values = sorted(v for v in values if v is not None)
+    if not values:
+        return None
+    m = len(values) // 2
+    return values[m] if len(values) % 2 else (values[m - 1] + values[m]) / 2
+
+
 def ours_generate(tools, script, mps, config):
-    """(seconds to the loaded model, peak bytes then, export seconds or None)."""
+    """Our compile + generate + load as a whole process, from its launch to the
+    loaded model: {"seconds", "peak", "export", "rows", "columns", "nonzeros"},
+    or None."""
+    launched = time.time()
     seconds, _, rc, out = run_with_peak([tools["export"], script, mps], env=engine_env(config))
     last = out.strip().splitlines()[-1].split() if out.strip() else []
-    if rc != 0 or len(last) != 3:
+    if rc != 0 or len(last) != 6:
         print(f"  ours failed on {script}: {out.strip()[-300:]}", file=sys.stderr)
-        return None, None, None
-    load, peak, export = float(last[0]), int(last[1]), float(last[2])
-    return load, peak, (export if export >= 0 else None)
+        return None
+    export = float(last[2])
+    return {"seconds": float(last[0]) - launched, "peak": int(last[1]), "export": export if export >= 0 else None,
+            "rows": int(last[3]), "columns": int(last[4]), "nonzeros": int(last[5])}
 
 
-def ours_solve(praxo, script, config):
-    """(wall seconds of our GO: generate, load, solve, summary; its objective),
-    or (None, None) while GO does not solve."""
-    seconds, _, rc, out = run_with_peak([praxo, script], env=engine_env(config))
-    if seconds is None or rc != 0:
-        print(f"  our GO failed on {script} (exit status {rc})", file=sys.stderr)
-        return None, None
-    if "Error Code:  152" in out:
-        return None, None
-    found = re.findall(r"Objective value:\s+(-?[0-9.eE+-]+)", out)
-    return seconds, found[-1] if found else ""
+def ours_solve(tools, script, config):
+    """Our whole GO run in one process: {"seconds" (launch to the end of the
+    script), "generation" (launch to the loaded model), "solve" (inside the
+    library's solve calls), "objective"}, or None while GO does not solve."""
+    launched = time.time()
+    seconds, _, rc, out = run_with_peak([tools["export"], "--go", script], env=engine_env(config))
+    last = out.strip().splitlines()[-1].split() if out.strip() else []
+    if seconds is None or rc != 0 or len(last) != 4:
+        print(f"  our GO failed on {script} (exit status {rc}): {out.strip()[-300:]}", file=sys.stderr)
+        return None
+    end_at, loaded_at, solve, objective = (float(v) for v in last)
+    return {"seconds": end_at - launched, "generation": loaded_at - launched, "solve": solve,
+            "objective": objective}
 
 
 def glpsol(model):
+    """glpsol --check as a whole process: (seconds, peak bytes, rows without the
+    objective row, columns, nonzeros of the matrix with the objective row)."""
     seconds, peak, rc, out = run_with_peak(["glpsol", "--check", "-m", model])
     if rc != 0:
         print(f"  glpsol failed on {model}: {out.strip()[-300:]}", file=sys.stderr)
-        return None, None
-    return seconds, peak
+        return None
+    def count(label):
+        found = re.search(label + r"\s*=\s*(\d+)", out)
+        return int(found.group(1)) if found else None
+    rows = count(r"Number of rows")
+    return {"seconds": seconds, "peak": peak, "rows": rows - 1 if rows else None,
+            "columns": count(r"Number of columns"), "nonzeros": count(r"Number of non-zeros \(matrix\)")}
 
 
 def floor(tools, data, solve=False):
+    """The floor as a whole process: {"seconds", "rows", "columns", "nonzeros",
+    "solve", "objective"}."""
     command = [tools["floor"], data] + (["--solve"] if solve else [])
     seconds, peak, rc, out = run_with_peak(command)
     if rc != 0:
         print(f"  floor failed on {data}: {out.strip()[-300:]}", file=sys.stderr)
-        return None, None
-    fields = out.strip().splitlines()[-1].split()
-    return seconds, float(fields[4]) if solve else None
+        return None
+    f = out.strip().splitlines()[-1].split()
+    return {"seconds": seconds, "rows": int(f[0]), "columns": int(f[1]), "nonzeros": int(f[2]),
+            "solve": float(f[4]), "objective": float(f[5]) if solve and int(f[6]) == 0 else None}
 
 
 def coin_solve(kind, mps):
-    """Wall seconds of clp (LP) or cbc (MIP, time-limited) on the MPS file."""
+    """Wall seconds of clp (LP) or cbc (MIP, time-limited) on the MPS file, and its objective."""
     if kind == "LP":
         command = ["clp", mps, "-solve", "-quit"]
     else:
@@ -122,7 +152,10 @@ def coin_solve(kind, mps):
     if rc != 0 or seconds is None:
         return None, None
     found = re.findall(r"[Oo]bjective[ a-z]*?[:]?\s+(-?[0-9.eE+-]+)", out)
-    return seconds, found[-1] if found else ""
+    try:
+        return seconds, float(found[-1]) if found else None
+    except ValueError:
+        return seconds, None
 
 
 def fmt(value, digits=3):
@@ -137,17 +170,25 @@ def ratio(a, b):
     return a / b if a is not None and b not in (None, 0) else None
 
 
+def same_value(a, b, tolerance=1e-6):
+    return a is not None and b is not None and abs(a - b) <= tolerance * max(1.0, abs(a), abs(b))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", required=True, help="built tree (bin/praxo, lib/)")
     parser.add_argument("--tools", required=True, help="folder with export_mps and floor")
     parser.add_argument("--out", required=True, help="folder for the models, results.csv and seconds.png")
     parser.add_argument("--quick", action="store_true", help="the two smallest sizes only")
-    parser.add_argument("--family", action="append", help="only these families (transport, pmedian, balance)")
+    parser.add_argument("--family", action="append", help="only these families (transport, pmedian, balance, network)")
+    parser.add_argument("--max-nonzeros", type=float, default=None, help="only sizes up to this many nonzeros")
+    parser.add_argument("--min-nonzeros", type=float, default=None, help="only sizes from this many nonzeros")
+    parser.add_argument("--runs", type=int, default=3, help="paired runs per cell (the median counts; at least 3)")
     parser.add_argument("--solve-nonzeros", type=float, default=2.1e6,
                         help="solve (clp/cbc and ours) only up to this many nonzeros (LP); MIPs up to 1/40 of it")
     args = parser.parse_args()
     args.build, args.tools, args.out = (os.path.abspath(p) for p in (args.build, args.tools, args.out))
+    runs = max(3, args.runs)
 
     praxo = os.path.join(args.build, "bin", "praxo")
     tools = {"export": os.path.join(args.tools, "export_mps"), "floor": os.path.join(args.tools, "floor")}
@@ -155,17 +196,24 @@ def main():
     os.makedirs(work, exist_ok=True)
     config1 = write_config(praxo, os.path.join(work, "threads1"), 1)
     config4 = write_config(praxo, os.path.join(work, "threads4"), 4)
+    config_noloop = write_config(praxo, os.path.join(work, "loopop0"), 1, loopop=0)
 
     rows = []
+    problems = []  # the two sides disagree: the run fails
     header = ["family", "kind", "n", "nonzeros", "ours_s", "glpsol_s", "floor_s", "glpsol_over_ours",
               "ours_over_floor", "ours_bytes_per_nz", "glpsol_bytes_per_nz", "ours_4threads_s",
-              "thread_speedup", "mps_export_s", "coin_solve_s", "coin_objective", "ours_solve_s",
-              "ours_objective", "solve_overhead"]
+              "thread_speedup", "mps_export_s", "coin_solve_s", "coin_objective", "floor_objective",
+              "ours_solve_s", "ours_library_solve_s", "ours_objective", "solve_overhead", "ours_loopop0_s",
+              "loopop_speedup", "load_average"]
     started = time.monotonic()
     for family in models.FAMILIES:
         if args.family and family.name not in args.family:
             continue
         sizes = family.sizes()[:2] if args.quick else family.sizes()
+        if args.max_nonzeros:
+            sizes = [n for n in sizes if family.nonzeros(n) <= args.max_nonzeros] or sizes[:1]
+        if args.min_nonzeros:
+            sizes = [n for n in sizes if family.nonzeros(n) >= args.min_nonzeros] or sizes[-1:]
         for n in sizes:
             nz = family.nonzeros(n)
             base = os.path.join(work, f"{family.name}-{n}")
@@ -187,35 +235,99 @@ def main():
                     f.write(family.mathprog(n, data))
             del data, model_text
 
-            print(f"{family.name} n={n} ({nz} nonzeros)", flush=True)
+            load = os.getloadavg()[0]
+            print(f"{family.name} n={n} ({nz} nonzeros, load {load:.1f})", flush=True)
             mps = base + ".mps"
-            ours, ours_peak, export = ours_generate(tools, base + ".gen.pxs", mps, config1)
-            glp, glp_peak = glpsol(mod) if mod else (None, None)
-            floor_s, _ = floor(tools, base + ".floor")
-            threads4 = None
+            ours, glp, flr, noloop = [], [], [], []
+            # Paired runs: each round runs every system once, back to back, so a
+            # burst of load on the shared machine hits the round, not one system.
+            for _ in range(runs):
+                ours.append(ours_generate(tools, base + ".gen.pxs", mps, config1))
+                if mod:
+                    glp.append(glpsol(mod))
+                flr.append(floor(tools, base + ".floor"))
+                if family.compare_loopop:
+                    noloop.append(ours_generate(tools, base + ".gen.pxs", base + ".noloop.mps", config_noloop))
+            if noloop and os.path.exists(mps) and os.path.exists(base + ".noloop.mps"):
+                with open(mps, "rb") as a, open(base + ".noloop.mps", "rb") as b:
+                    if a.read() != b.read():
+                        problems.append(f"{family.name} n={n}: LOOPOP 0 and 1 write different models")
+                os.remove(base + ".noloop.mps")
+            noloop = [r for r in noloop if r]
+            ours = [r for r in ours if r]
+            glp = [r for r in glp if r]
+            flr = [r for r in flr if r]
+            shape = lambda r: (r["rows"], r["columns"], r["nonzeros"])
+            if ours and glp and shape(ours[0]) != shape(glp[0]):
+                problems.append(f"{family.name} n={n}: ours builds rows/columns/nonzeros {shape(ours[0])}, "
+                                f"glpsol {shape(glp[0])}")
+            if ours and flr and shape(ours[0]) != shape(flr[0]):
+                problems.append(f"{family.name} n={n}: ours builds rows/columns/nonzeros {shape(ours[0])}, "
+                                f"the floor {shape(flr[0])}")
+            ours_s = median(r["seconds"] for r in ours)
+            glp_s = median(r["seconds"] for r in glp)
+            floor_s = median(r["seconds"] for r in flr)
+            threads4 = speedup = None
             if n == sizes[-1]:
-                threads4, _, _ = ours_generate(tools, base + ".gen.pxs", base + ".t4.mps", config4)
-                if os.path.exists(base + ".t4.mps"):
-                    os.remove(base + ".t4.mps")
+                one, four = [], []
+                for _ in range(runs):
+                    a = ours_generate(tools, base + ".gen.pxs", base + ".t1.mps", config1)
+                    b = ours_generate(tools, base + ".gen.pxs", base + ".t4.mps", config4)
+                    if a and b:
+                        one.append(a["seconds"])
+                        four.append(b["seconds"])
+                for path in (base + ".t1.mps", base + ".t4.mps"):
+                    if os.path.exists(path):
+                        os.remove(path)
+                threads4 = median(four)
+                speedup = median([a / b for a, b in zip(one, four)])
             limit = args.solve_nonzeros if family.kind == "LP" else args.solve_nonzeros / 40
-            coin_s = coin_obj = ours_go = ours_obj = None
+            coin_s = coin_obj = floor_obj = go = None
+            export = ours[0]["export"] if ours else None
             if nz <= limit:
-                if export is not None and os.path.exists(mps):
+                # Not the NLP family: the clp program's quadratic path returns a
+                # wrong "optimal" value on balance at n = 100.
+                if family.kind in ("LP", "MIP") and export is not None and os.path.exists(mps):
                     coin_s, coin_obj = coin_solve(family.kind, mps)
-                ours_go, ours_obj = ours_solve(praxo, base + ".go.pxs", config1)
+                go = ours_solve(tools, base + ".go.pxs", config1)
+                solved = floor(tools, base + ".floor", solve=True)
+                floor_obj = solved["objective"] if solved else None
+                ours_obj = go["objective"] if go else None
+                # The floor solves the same numbers through its own matrix: the
+                # independent check. A MIP's floor value is its LP relaxation,
+                # a bound below the optimum.
+                if family.kind == "MIP":
+                    if not same_value(ours_obj, coin_obj):
+                        problems.append(f"{family.name} n={n}: our objective {ours_obj}, cbc on our MPS {coin_obj}")
+                    if ours_obj is None or floor_obj is None or ours_obj < floor_obj - 1e-6 * max(1, abs(floor_obj)):
+                        problems.append(f"{family.name} n={n}: our objective {ours_obj} below the floor's LP "
+                                        f"relaxation {floor_obj}")
+                else:
+                    if not same_value(ours_obj, floor_obj):
+                        problems.append(f"{family.name} n={n}: our objective {ours_obj}, the floor's {floor_obj}")
+                    if coin_s is not None and not same_value(ours_obj, coin_obj):
+                        problems.append(f"{family.name} n={n}: our objective {ours_obj}, clp on our MPS {coin_obj}")
             if os.path.exists(mps):
                 os.remove(mps)
             overhead = None
-            if ours_go is not None and ours is not None and coin_s:
-                overhead = (ours_go - ours - coin_s) / coin_s
+            if go is not None and go["solve"] > 0:
+                overhead = (go["seconds"] - go["generation"] - go["solve"]) / go["solve"]
+            ours_peak = median(r["peak"] for r in ours)
+            glp_peak = median(r["peak"] for r in glp)
             rows.append({
                 "family": family.name, "kind": family.kind, "n": n, "nonzeros": nz,
-                "ours_s": ours, "glpsol_s": glp, "floor_s": floor_s,
-                "glpsol_over_ours": ratio(glp, ours), "ours_over_floor": ratio(ours, floor_s),
+                "ours_s": ours_s, "glpsol_s": glp_s, "floor_s": floor_s,
+                "glpsol_over_ours": median([g["seconds"] / o["seconds"] for o, g in zip(ours, glp)]),
+                "ours_over_floor": median([o["seconds"] / f["seconds"] for o, f in zip(ours, flr)]),
                 "ours_bytes_per_nz": ratio(ours_peak, nz), "glpsol_bytes_per_nz": ratio(glp_peak, nz),
-                "ours_4threads_s": threads4, "thread_speedup": ratio(ours, threads4),
+                "ours_4threads_s": threads4, "thread_speedup": speedup,
                 "mps_export_s": export, "coin_solve_s": coin_s, "coin_objective": coin_obj,
-                "ours_solve_s": ours_go, "ours_objective": ours_obj, "solve_overhead": overhead,
+                "floor_objective": floor_obj, "ours_solve_s": go["seconds"] if go else None,
+                "ours_library_solve_s": go["solve"] if go else None,
+                "ours_objective": go["objective"] if go else None, "solve_overhead": overhead,
+                "ours_loopop0_s": median(r["seconds"] for r in noloop),
+                "loopop_speedup": median([b["seconds"] / a["seconds"] for a, b in zip(ours, noloop)]),
+                "load_average": load,
             })
             for path in (base + ".floor", mod):
                 if path and os.path.exists(path) and nz > 1e5:
@@ -233,11 +345,16 @@ def main():
     columns = [("family", 9, 0), ("n", 4, 0), ("nonzeros", 8, 0), ("ours_s", 7, 3), ("glpsol_s", 8, 3),
                ("floor_s", 7, 3), ("glpsol_over_ours", 6, 2), ("ours_over_floor", 6, 1),
                ("ours_bytes_per_nz", 6, 0), ("glpsol_bytes_per_nz", 6, 0), ("thread_speedup", 6, 2),
-               ("mps_export_s", 6, 2), ("coin_solve_s", 7, 2), ("ours_solve_s", 7, 2), ("solve_overhead", 6, 2)]
+               ("mps_export_s", 6, 2), ("coin_solve_s", 7, 2), ("ours_solve_s", 7, 2),
+               ("ours_library_solve_s", 7, 2), ("solve_overhead", 6, 2), ("ours_objective", 10, 4),
+               ("ours_loopop0_s", 7, 3), ("loopop_speedup", 6, 2), ("load_average", 5, 1)]
     titles = {"family": "family", "n": "n", "nonzeros": "nonzeros", "ours_s": "ours s", "glpsol_s": "glpsol s",
               "floor_s": "floor s", "glpsol_over_ours": "glp/us", "ours_over_floor": "us/flr",
               "ours_bytes_per_nz": "B/nz", "glpsol_bytes_per_nz": "glpB/nz", "thread_speedup": "1t/4t",
-              "mps_export_s": "mps s", "coin_solve_s": "coin s", "ours_solve_s": "our GO", "solve_overhead": "ovh"}
+              "mps_export_s": "mps s", "coin_solve_s": "coin s", "ours_solve_s": "our GO",
+              "ours_library_solve_s": "lib solve", "solve_overhead": "ovh", "ours_objective": "objective",
+              "ours_loopop0_s": "LOOPOP 0 s", "loopop_speedup": "lp0/lp1",
+              "load_average": "load"}
     lines = ["| " + " | ".join(titles[c] for c, _, _ in columns) + " |",
              "|" + "|".join("---:" if c != "family" else "---" for c, _, _ in columns) + "|"]
     for r in rows:
@@ -248,8 +365,13 @@ def main():
     print(table)
     with open(os.path.join(args.out, "results.md"), "w") as f:
         f.write(table + "\n")
-    print(f"\nbench: {len(rows)} rows in {elapsed:.0f} s; {csv_path}")
+    print(f"\nbench: {len(rows)} rows in {elapsed:.0f} s, medians of {runs} paired runs; {csv_path}")
     plot(rows, args.out)
+    if problems:
+        print("\nbench: THE SYSTEMS DISAGREE:", file=sys.stderr)
+        for p in problems:
+            print("  " + p, file=sys.stderr)
+        sys.exit(1)
 
 
 def plot(rows, out):

@@ -5,11 +5,14 @@
 //   floor DATA_FILE [--solve]
 //
 // DATA_FILE is written by bench/bench.py: a first line "transport N",
-// "pmedian N P" or "balance N", then the family's numbers. The program reads
+// "pmedian N P", "balance N" or "network N ARCS", then the family's numbers. The program reads
 // them, builds the column-ordered matrix, loads it into a ClpSimplex (integer
 // columns and the quadratic objective included) and, with --solve, solves it
-// with CLP's dual simplex (the LP relaxation for pmedian). It prints
-// "rows columns nonzeros seconds_build seconds_solve".
+// with CLP's dual simplex (the LP relaxation for pmedian; balance with the
+// primal simplex of its quadratic objective). It prints
+// "rows columns nonzeros seconds_build seconds_solve objective status"
+// (objective and status "nan -1" without --solve); the objective includes the
+// model's constant term (balance: the sum of the squared targets).
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -30,6 +33,7 @@ struct Problem {
     std::vector<double> values, objective, column_lower, column_upper, row_lower, row_upper;
     std::vector<int> integers;
     std::vector<double> quadratic_diagonal;  // the Hessian's diagonal when not empty
+    double objective_constant = 0.0;
 
     void add_column(double cost, double lower, double upper) {
         objective.push_back(cost);
@@ -114,6 +118,22 @@ void build_balance(std::ifstream& in, int n, Problem& p) {
             p.add_column(-2.0 * target[size_t(i) * n + j], -COIN_DBL_MAX, COIN_DBL_MAX);
         }
     p.quadratic_diagonal.assign(p.columns, 2.0);
+    for (double a : target) p.objective_constant += a * a;
+}
+
+// Row k-1 the flow balance of node k (=): out - in = supply; column a the arc a.
+void build_network(std::ifstream& in, int n, int arcs, Problem& p) {
+    const auto supply = read_numbers(in, n);
+    p.rows = n;
+    p.row_lower = p.row_upper = supply;
+    for (int a = 0; a < arcs; ++a) {
+        int i = 0, j = 0;
+        double cost = 0.0;
+        in >> i >> j >> cost;
+        p.add_entry(i - 1, 1.0);
+        p.add_entry(j - 1, -1.0);
+        p.add_column(cost, 0.0, COIN_DBL_MAX);
+    }
 }
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
@@ -145,6 +165,10 @@ int main(int argc, char** argv) {
         build_pmedian(in, n, count, p);
     } else if (family == "balance") {
         build_balance(in, n, p);
+    } else if (family == "network") {
+        int arcs = 0;
+        in >> arcs;
+        build_network(in, n, arcs, p);
     } else {
         std::fprintf(stderr, "floor: unknown family %s\n", family.c_str());
         return 2;
@@ -169,7 +193,8 @@ int main(int argc, char** argv) {
         model.loadQuadraticObjective(p.columns, q_starts.data(), q_rows.data(), p.quadratic_diagonal.data());
     }
     const double build = seconds_since(start);
-    double solve_seconds = 0.0;
+    double solve_seconds = 0.0, objective = std::nan("");
+    int status = -1;
     if (solve) {
         const auto solve_start = std::chrono::steady_clock::now();
         if (p.quadratic_diagonal.empty())
@@ -177,8 +202,10 @@ int main(int argc, char** argv) {
         else
             model.primal();
         solve_seconds = seconds_since(solve_start);
-        std::fprintf(stderr, "floor: status %d objective %.10g\n", model.status(), model.objectiveValue());
+        status = model.status();
+        objective = model.objectiveValue() + p.objective_constant;
     }
-    std::printf("%d %d %lld %.6f %.6f\n", p.rows, p.columns, p.nonzeros(), build, solve_seconds);
+    std::printf("%d %d %lld %.6f %.6f %.10g %d\n", p.rows, p.columns, p.nonzeros(), build, solve_seconds, objective,
+                status);
     return 0;
 }

@@ -31,6 +31,7 @@ class Family:
     kind = ""          # LP, MIP or NLP
     has_mathprog = True
     exportable = True  # the MPS writer can hold it
+    compare_loopop = False  # also timed with the loop optimisation off
 
     def sizes(self):
         """The values of n the runner measures, from ~1e4 to >= 2e6 nonzeros."""
@@ -221,4 +222,65 @@ END
             " ".join(str(v) for v in d[key]) for key in ("rows", "cols", "target")) + "\n"
 
 
-FAMILIES = [Transport(), PMedian(), Balance()]
+class Network(Family):
+    """Sparse minimum-cost flow: n nodes, each with arcs to ten others (the
+    next node among them, so every node is reached), node 1 supplies one unit
+    to every other node. Its flow balance rows sum over the arcs leaving and
+    entering a node: loops over a sparse derived set that bind one of their
+    positions to the enclosing loop, which the loop optimisation (LOOPOP 1)
+    splits; the runner also times them with LOOPOP 0."""
+    name, kind = "network", "LP"
+    has_mathprog = False
+    compare_loopop = True
+    degree = 10
+
+    def sizes(self):
+        return [300, 1000, 3000]
+
+    def nonzeros(self, n):
+        return 3 * n * self.degree
+
+    def arcs(self, n):
+        rng = Lcg(4242 + n)
+        arcs = []
+        for i in range(1, n + 1):
+            heads = {i % n + 1}
+            while len(heads) < self.degree:
+                j = rng.next(1, n)
+                if j != i:
+                    heads.add(j)
+            arcs.extend((i, j) for j in sorted(heads))
+        return arcs
+
+    def data(self, n):
+        rng = Lcg(999 + n)
+        arcs = self.arcs(n)
+        return {"arcs": arcs, "cost": [rng.next(1, 99) for _ in arcs],
+                "supply": [n - 1] + [-1] * (n - 1)}
+
+    def praxo(self, n, d):
+        members = ",\n".join(", ".join(f"{i} {j}" for i, j in d["arcs"][k:k + 10])
+                              for k in range(0, len(d["arcs"]), 10))
+        return f"""MODEL:
+SETS:
+ NODE /1..{n}/: SUPPLY;
+ ARC( NODE, NODE) /
+{members}/: COST, FLOW;
+ENDSETS
+DATA:
+SUPPLY =
+{numbers_block(d["supply"])};
+COST =
+{numbers_block(d["cost"])};
+ENDDATA
+MIN = @SUM( ARC( I, J): COST( I, J) * FLOW( I, J));
+@FOR( NODE( K): @SUM( ARC( K, J): FLOW( K, J)) - @SUM( ARC( I, K): FLOW( I, K)) = SUPPLY( K));
+END
+"""
+
+    def floor_data(self, n, d):
+        return f"network {n} {len(d['arcs'])}\n" + " ".join(map(str, d["supply"])) + "\n" + "\n".join(
+            f"{i} {j} {c}" for (i, j), c in zip(d["arcs"], d["cost"])) + "\n"
+
+
+FAMILIES = [Transport(), PMedian(), Balance(), Network()]

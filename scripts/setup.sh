@@ -34,8 +34,8 @@ packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libedit-dev
 # Charts are drawn with cairo; their fonts (Liberation Sans, else DejaVu
 # Sans) are found through fontconfig.
 # glpsol (translation of MathProg models), the clp and cbc programs, gnuplot
-# for the plot, GNU time for peak memory.
-if [ "$bench" -eq 1 ]; then packages+=(glpk-utils coinor-clp coinor-cbc gnuplot-nox time); fi
+# for the plot, GNU time for peak memory, perf for the profiles.
+if [ "$bench" -eq 1 ]; then packages+=(glpk-utils coinor-clp coinor-cbc gnuplot-nox time linux-perf); fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")

@@ -670,9 +670,8 @@ bool size_set(CompileContext& cx, int32_t count) {
         return false;
     }
     if (need >= st.MAXVARS) {
-        const int64_t grow = std::max<int64_t>(2 * int64_t(st.MAXVARS), 2 * need - 2 * int64_t(st.MAXVARS));
         int32_t status = 0;
-        GROW_VAR_ARRAYS(cx.work, st, static_cast<int32_t>(std::min<int64_t>(grow, INTBIG)), status);
+        GROW_VAR_ARRAYS(cx.work, st, VAR_ARRAY_GROWTH(st, need), status);
         if (status != 0 || need >= st.MAXVARS) {
             fail_message(cx, ERR_RAN_OUT_GENERATOR_MEMORY);
             return false;

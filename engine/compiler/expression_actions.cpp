@@ -325,6 +325,49 @@ void emit_binding_tests(CompileContext& cx, const LoopLevel& level) {
     }
 }
 
+// The membership test of a split loop's tuple in its set.
+void emit_membership_test(CompileContext& cx, const LoopLevel& level) {
+    EMIT(cx, OP_STOPGEN);
+    for (int32_t k = level.first_index; k <= cx.st.NINDEX; ++k) EMIT(cx, OP_PUSHX, cx.st.INDEXID[k - 1]);
+    EMIT(cx, OP_BEGINGEN);
+    EMIT(cx, OP_IN, level.set);
+}
+
+// With loop optimisation, a loop over a derived set that binds some but not
+// all of its positions to enclosing loops is split: a bound position takes
+// the enclosing loop's index, each free one gets a loop of its own over its
+// parent set (the first re-targets the SETUP already written), and the
+// members are found by a membership test instead of scanning the whole set.
+// An @FOR( keeps its single loop: its rows are named and ordered by the
+// set's members.
+void split_bound_loop(CompileContext& cx, LoopLevel& level) {
+    PRXTYPE& st = cx.st;
+    if (st.LOOPOP < 1 || level.split || level.bound_names == 0 || level.bound_names >= level.names_expected ||
+        level.getnext_position <= 0 || level.token == TOK_FOR)
+        return;
+    level.split = true;
+    cx.last_index_id = level.first_index_id;
+    std::vector<int32_t> parents;
+    for (int32_t k = level.first_index; k <= st.NINDEX; ++k) {
+        const int32_t outer = st.INDEXBIND[k - 1];
+        if (outer != 0) {
+            st.INDEXID[k - 1] = st.INDEXID[outer - 1];
+            continue;
+        }
+        st.INDEXID[k - 1] = ++cx.last_index_id;
+        parents.push_back(SET_POSITION_PARENT(cx.work, st, level.set, k - level.first_index + 1));
+    }
+    int32_t getnext = level.getnext_position - 1;
+    PUT_ILIST_WORD(cx.work, st, getnext - 1, parents[0]);  // the SETUP's set
+    for (size_t p = 1; p < parents.size(); ++p) {
+        level.outer_getnexts.push_back(getnext);
+        if (level.token == TOK_FOR) EMIT(cx, OP_BEGFOR);
+        getnext = APPEND_SET_LOOP_HEAD(cx.work, st, parents[p]);
+        cx.last_opcode = OP_GETNEXT;
+    }
+    level.getnext_position = getnext + 1;
+}
+
 // A set-loop header (set, index list, condition) waits for its ':'.
 void update_header_open(CompileContext& cx) {
     cx.loop_header_open = false;
@@ -502,8 +545,14 @@ void set_loop_index_name(CompileContext& cx) {
 // State 20: '|' opens the loop's condition.
 void set_loop_condition(CompileContext& cx) {
     LoopLevel& level = cx.loops[cx.loop_levels];
+    split_bound_loop(cx, level);
     EMIT(cx, OP_BEGCND);
-    if (level.bound_names > 0) {
+    if (level.split) {
+        emit_membership_test(cx, level);
+        EMIT(cx, OP_DUPETOS);
+        level.condition_exit = APPEND_FORWARD_JUMP(cx.work, cx.st, OP_IFGOTO, CONDITION_JUMP_PLACEHOLDER);
+        cx.last_opcode = OP_IFGOTO;
+    } else if (level.bound_names > 0) {
         emit_binding_tests(cx, level);
         EMIT(cx, OP_DUPETOS);
         level.condition_exit = APPEND_FORWARD_JUMP(cx.work, cx.st, OP_IFGOTO, CONDITION_JUMP_PLACEHOLDER);
@@ -518,6 +567,7 @@ void set_loop_body(CompileContext& cx) {
     LoopLevel& level = cx.loops[cx.loop_levels];
     RELEASE_PENDING_OPERATORS(cx);
     if (cx.paren_count != level.paren_count) return cx.fail(CSTAT_MISSING_RIGHT_PAREN);
+    split_bound_loop(cx, level);
     const int32_t getnext_opcode = (level.getnext_position < 0 ? -level.getnext_position : level.getnext_position) - 1;
     if (level.getnext_position < 0) {
         if (level.condition_exit != 0) EMIT(cx, OP_AND);
@@ -529,7 +579,10 @@ void set_loop_body(CompileContext& cx) {
         level.getnext_position = getnext_opcode + 1;
     } else if (level.bound_names > 0) {
         EMIT(cx, OP_BEGCND);
-        emit_binding_tests(cx, level);
+        if (level.split)
+            emit_membership_test(cx, level);
+        else
+            emit_binding_tests(cx, level);
         EMIT(cx, OP_ENDCND);
         APPEND_JUMP(cx.work, cx.st, OP_IFGOTO, getnext_opcode);
         cx.last_opcode = OP_IFGOTO;
@@ -574,6 +627,11 @@ void set_loop_close(CompileContext& cx, int32_t t, int32_t n) {
             break;
     }
     APPEND_SET_LOOP_TAIL(cx.work, cx.st, level.getnext_position - 1);
+    // The outer levels of a split loop close the same way, innermost first.
+    for (size_t q = level.outer_getnexts.size(); q-- > 0;) {
+        if (t == TOK_FOR) EMIT(cx, OP_ENDFOR);
+        APPEND_SET_LOOP_TAIL(cx.work, cx.st, level.outer_getnexts[q]);
+    }
     cx.last_opcode = OP_POPSET;
     if (t == TOK_WRITEFOR) {
         cx.writefor_end = cx.st.NUMINS;

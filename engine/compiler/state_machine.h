@@ -149,6 +149,8 @@ struct LoopLevel {
     int32_t paren_count = 0;       // open parentheses when the loop began
     int32_t bound_names = 0;       // index names bound to outer index variables
     int32_t extra_levels = 0;      // levels created for that binding
+    bool split = false;            // runs over the parent sets of its free positions (LOOPOP >= 1)
+    std::vector<int32_t> outer_getnexts;  // GETNEXT positions of a split loop's outer levels
     std::vector<int32_t> break_jumps;  // @BREAK jumps to patch at the loop's end
     int32_t token = 0;             // the set-loop function (@SUM( .. @WRITEFOR(, @FOR()
     int32_t first_index = 0;       // its first entry on the index stack

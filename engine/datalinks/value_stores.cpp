@@ -281,8 +281,7 @@ void STORE_INPUT_ITEMS(WORKWORD* work, PRXTYPE& st, BLOCK_HANDLE target, BLOCK_H
             return;
         }
         if (need >= st.MAXVARS) {
-            const int64_t grow = std::max<int64_t>({2 * (need - st.MAXVARS), 2 * int64_t(st.MAXVARS), 256});
-            GROW_VAR_ARRAYS(work, st, static_cast<int32_t>(std::min<int64_t>(grow, INTBIG)), status);
+            GROW_VAR_ARRAYS(work, st, VAR_ARRAY_GROWTH(st, need), status);
             if (status != 0 || need >= st.MAXVARS) {
                 status = 1;
                 return;

@@ -189,6 +189,12 @@ void GROW_VAR_ARRAYS(WORKWORD* work, PRXTYPE& st, int32_t n, int32_t& status) {
     shift_runtime_list(work, st, st.RTINITH, st.NRTINIT, d);
 }
 
+int32_t VAR_ARRAY_GROWTH(const PRXTYPE& st, int64_t need) {
+    const int64_t top = std::max<int64_t>({need + need / 8, int64_t(st.MAXVARS) + st.MAXVARS / 2,
+                                           int64_t(st.MAXVARS) + kMinGrowth});
+    return static_cast<int32_t>(std::min<int64_t>(top, INTBIG) - st.MAXVARS);
+}
+
 void PACK_VAR_ARRAYS(WORKWORD* work, PRXTYPE& st, int32_t n, int32_t& status) {
     status = 0;
     if (st.NLATEMEMB < 1) return;

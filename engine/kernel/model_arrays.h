@@ -18,6 +18,10 @@ void SET_VAR_ARRAYS(WORKWORD* work, PRXTYPE& st, int32_t n, int32_t& status);
 // of the attribute variables, which move to the new top. When late members
 // exist it repacks instead (PACK_VAR_ARRAYS). Status 0 or 2.
 void GROW_VAR_ARRAYS(WORKWORD* work, PRXTYPE& st, int32_t n, int32_t& status);
+// The growth (the n of GROW_VAR_ARRAYS) that makes room for need variables in
+// all: what they need and an eighth more, at least half the present capacity
+// more (so that many small additions stay linear), capped at INTBIG in all.
+int32_t VAR_ARRAY_GROWTH(const PRXTYPE& st, int64_t need);
 // When NLATEMEMB >= 1: rebuilds the per-variable arrays in set order with n
 // more entries, each set's variables contiguous (regular members, then the
 // late members in the order they were added). Status 0, or 1 when memory ran

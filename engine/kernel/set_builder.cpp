@@ -25,7 +25,6 @@ namespace {
 
 constexpr int32_t kStackSize = 256;
 constexpr int32_t kMaxParents = 48;
-constexpr int32_t kMinVarGrowth = 256;
 
 // Evaluator statuses with a meaning of their own here.
 constexpr int32_t kEvalOutOfMemory = 7;
@@ -257,10 +256,8 @@ private:
         if (nv > INTBIG || need > INTBIG) return out_of_memory(x);
         if (need >= st_.MAXVARS) {
             set_word(work_, st_, st_.SETVARH, x, 0);
-            const int64_t grow = std::max<int64_t>({2 * (need - st_.MAXVARS), 2 * int64_t(st_.MAXVARS),
-                                                    kMinVarGrowth});
             int32_t rc = 0;
-            GROW_VAR_ARRAYS(work_, st_, static_cast<int32_t>(std::min<int64_t>(grow, INTBIG)), rc);
+            GROW_VAR_ARRAYS(work_, st_, VAR_ARRAY_GROWTH(st_, need), rc);
             if (rc != 0 || need >= st_.MAXVARS) return out_of_memory(x);
         }
         st_.NVECVARS += static_cast<int32_t>(nv);

@@ -105,6 +105,10 @@ int32_t SET_ARITY(WORKWORD* work, const PRXTYPE& st, int32_t s) {
     return SET_DIMENSION(work, st, s);
 }
 
+int32_t SET_POSITION_PARENT(WORKWORD* work, const PRXTYPE& st, int32_t s, int32_t i) {
+    return position_set(work, st, s, i);
+}
+
 int32_t IS_PRIMITIVE_SET(WORKWORD* work, const PRXTYPE& st, int32_t s) {
     return index_positions(work, st, s) == 0 ? LTRUE : LFALSE;
 }

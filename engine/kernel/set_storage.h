@@ -30,6 +30,8 @@ int32_t SET_DIMENSION(WORKWORD* work, const PRXTYPE& st, int32_t s);
 // -1 when s is not in 1..NSETS, else max(1, n).
 int32_t SET_ARITY(WORKWORD* work, const PRXTYPE& st, int32_t s);
 int32_t IS_PRIMITIVE_SET(WORKWORD* work, const PRXTYPE& st, int32_t s);
+// The primitive set of index position i (1-based) of derived set s.
+int32_t SET_POSITION_PARENT(WORKWORD* work, const PRXTYPE& st, int32_t s, int32_t i);
 // True when 1 <= i <= SETCARDH(s).
 int32_t IN_SET_RANGE(WORKWORD* work, const PRXTYPE& st, int32_t s, int32_t i);
 // The tuple of member m of s; n = its length, -1 when s is bad or has more

@@ -232,7 +232,7 @@ struct WorseBound {
 
 class GlobalSearch {
 public:
-    GlobalSearch(Model& m, pKSmodel handle, ModelStore& s) : m_(m), handle_(handle), s_(s), im_(*s.instructions) {
+    GlobalSearch(Model& m, pKSmodel handle, ModelStore& s) : m_(m), handle_(handle), s_(s), im_(s.instructions->with_tapes()) {
         std::lock_guard<std::mutex> lock(m.mutex);
         callback_ = m.callback;
         gop_callback_ = m.gop_callback;
@@ -573,7 +573,7 @@ extern "C" int KSsolveGOP(pKSmodel model, int* status) {
     }
     if (s.instructions->has_cone() || !s.semicontinuous.empty() || !s.ordered_sets.empty() || !s.all_different.empty())
         return KSERR_NOT_AVAILABLE;
-    if (global_unsupported_opcode(*s.instructions) != 0) return KSERR_GLOBAL_UNSUPPORTED;
+    if (global_unsupported_opcode(s.instructions->with_tapes()) != 0) return KSERR_GLOBAL_UNSUPPORTED;
     return guarded([&] {
         GlobalSearch search(*m, model, s);
         return search.run(status);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <thread>
 
 #include "scalar_opcodes.h"
 
@@ -423,7 +424,151 @@ RowAnalysis analyse_expression(const Expression& e, const EvalContext* context) 
     return r;
 }
 
+// ---- Linear rows straight from their words -------------------------------------------------
+
+bool read_linear_row(const int* words, int count, const std::vector<double>& constants, int columns,
+                     std::vector<std::pair<int, double>>& terms, double& constant) {
+    // The same arithmetic as compile_expression, degrees_of and poly_of give a
+    // row whose every node has degree 0 or 1: an entry is a constant (its
+    // value) or an affine form (its constant and a run of terms in `terms`;
+    // the runs of the entries on the stack lie in stack order, so joining
+    // two entries joins their runs).
+    struct Entry {
+        bool affine;
+        double value;  // the constant, or the affine form's constant part
+        size_t first;  // the affine form's run: terms[first..]
+    };
+    thread_local std::vector<Entry> stack;
+    stack.clear();
+    terms.clear();
+    auto scale = [&](Entry& e, double f) {
+        e.value *= f;
+        for (size_t k = e.first; k < terms.size(); ++k) terms[k].second *= f;
+    };
+    double arguments[64];
+    for (int k = 0; k < count; ++k) {
+        const int op = words[k];
+        if (op == KSOP_MARKER) {
+            if (++k >= count) return false;
+            if (words[k] == KSOP_MARK_OPEN) k += 2;
+            continue;
+        }
+        if (op == KSOP_PUSHNUM || op == KSOP_PUSHVAR) {
+            if (++k >= count) return false;
+            const int operand = words[k];
+            if (op == KSOP_PUSHNUM) {
+                if (operand < 0 || operand >= static_cast<int>(constants.size())) return false;
+                stack.push_back({false, constants[operand], terms.size()});
+            } else {
+                if (operand < 0 || operand >= columns) return false;
+                stack.push_back({true, 0.0, terms.size()});
+                terms.emplace_back(operand, 1.0);
+            }
+            continue;
+        }
+        if (op < KSOP_FIRST || op > KSOP_LAST || op == KSOP_USER || !opcode_evaluable(op)) return false;
+        const ScalarOpcodeInfo& info = SCALAR_OPCODE_INFO[op - KSOP_FIRST];
+        int n = info.arguments;
+        if (info.operands == ScalarOperands::Count) {
+            if (++k >= count) return false;
+            n = words[k];
+        } else if (info.operands != ScalarOperands::None) {
+            return false;
+        }
+        if (n < 1 || n > 64 || n > static_cast<int>(stack.size())) return false;
+        Entry* a = &stack[stack.size() - n];
+        bool all_constant = true;
+        for (int q = 0; q < n; ++q) all_constant = all_constant && !a[q].affine;
+        if (all_constant) {  // folded, as degrees_of folds it
+            for (int q = 0; q < n; ++q) arguments[q] = a[q].value;
+            double v = 0.0;
+            if (apply_opcode(op, arguments, n, v, nullptr, nullptr) != KSERR_NONE) return false;
+            stack.resize(stack.size() - n);
+            stack.push_back({false, v, terms.size()});
+            continue;
+        }
+        Entry r = a[0];
+        switch (op) {
+            case KSOP_PLUS:
+            case KSOP_MINUS: {
+                const double sign = op == KSOP_PLUS ? 1.0 : -1.0;
+                r.affine = true;
+                r.value = a[0].value + sign * a[1].value;
+                r.first = a[0].affine ? a[0].first : a[1].first;
+                if (a[1].affine)
+                    for (size_t q = a[1].first; q < terms.size(); ++q) terms[q].second *= sign;
+                break;
+            }
+            case KSOP_NEGATE: scale(r, -1.0); break;
+            case KSOP_MULTIPLY:
+                if (!a[0].affine) {
+                    r = a[1];
+                    scale(r, a[0].value);
+                } else if (!a[1].affine) {
+                    scale(r, a[1].value);
+                } else {
+                    return false;  // quadratic
+                }
+                break;
+            case KSOP_DIVIDE:
+                if (a[1].affine || a[1].value == 0.0) return false;
+                scale(r, 1.0 / a[1].value);
+                break;
+            case KSOP_POWER:
+                if (a[1].affine || a[1].value != 1.0) return false;
+                break;
+            default: return false;  // nonlinear
+        }
+        stack.resize(stack.size() - n);
+        stack.push_back(r);
+    }
+    if (stack.size() != 1) return false;
+    constant = 0.0 + 1.0 * stack[0].value;  // as the split adds the row to its empty sum
+    // One coefficient per column, the terms of a column added in the order they arose.
+    std::stable_sort(terms.begin(), terms.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    size_t out = 0;
+    for (size_t q = 0; q < terms.size();) {
+        const int column = terms[q].first;
+        double sum = 0.0;
+        for (; q < terms.size() && terms[q].first == column; ++q) sum += terms[q].second;
+        if (sum != 0.0) terms[out++] = {column, sum};
+    }
+    terms.resize(out);
+    return true;
+}
+
 // ---- The model ------------------------------------------------------------------------------------
+
+const InstructionModel& InstructionModel::with_tapes() const {
+    std::lock_guard<std::mutex> lock(tapes_mutex);
+    if (deferred_rows.empty()) return *this;
+    auto& self = const_cast<InstructionModel&>(*this);
+    // Each deferred row compiles and splits on its own: the threads share
+    // nothing but the code, and every row lands in its own place.
+    auto build = [&self](int i) {
+        const bool objective_row = i < 0;
+        const int start = objective_row ? self.objective_starts[0] : self.row_starts[i];
+        const int length = objective_row ? self.objective_lengths[0] : self.row_lengths[i];
+        Expression& e = objective_row ? self.objective : self.rows[i];
+        compile_expression(self.code.data() + start, length, self.constants, self.variables, e);
+        (objective_row ? self.objective_parts : self.row_parts[i]) = analyse_expression(e, nullptr);
+    };
+    const std::vector<int>& todo = deferred_rows;
+    const int threads = std::max(1, std::min<int>(tape_threads, static_cast<int>(todo.size() / 256)));
+    if (threads <= 1) {
+        for (int i : todo) build(i);
+    } else {
+        std::vector<std::thread> pool;
+        for (int t = 0; t < threads; ++t)
+            pool.emplace_back([&, t] {
+                for (size_t k = t; k < todo.size(); k += threads) build(todo[k]);
+            });
+        for (auto& th : pool) th.join();
+    }
+    self.deferred_rows.clear();
+    self.deferred_rows.shrink_to_fit();
+    return *this;
+}
 
 bool InstructionModel::has_nonlinear() const {
     if (objective_parts.kind == RowAnalysis::Nonlinear) return true;

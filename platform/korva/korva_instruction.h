@@ -11,6 +11,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -86,6 +87,15 @@ struct RowAnalysis {
 // terms count as nonlinear (quadratic stays empty).
 RowAnalysis analyse_expression(const Expression& e, const EvalContext* context);
 
+// A linear row read straight from its words in one pass, without a tape: its
+// constant and its coefficients, one per column, ascending, zeros dropped;
+// exactly what compile_expression and analyse_expression give a linear row.
+// False (terms and constant unspecified) for anything else: a nonlinear or
+// quadratic row, random parameters or the user function, words that do not
+// compile. Those take the tape.
+bool read_linear_row(const int* words, int count, const std::vector<double>& constants, int columns,
+                     std::vector<std::pair<int, double>>& terms, double& constant);
+
 // Everything KSloadNLPCode received, compiled and analysed.
 // True when constraint i is a second-order cone over columns bounded below by
 // 0 where the cone needs it: sum a_k x_k^2 - b h^2 <= 0 (a_k, b > 0, h >= 0),
@@ -98,6 +108,10 @@ bool second_order_cone_row(const ModelStore& s, int i);
 bool is_cone_model(const ModelStore& s);
 
 struct InstructionModel {
+    InstructionModel() = default;
+    InstructionModel(const InstructionModel&) = delete;
+    InstructionModel& operator=(const InstructionModel&) = delete;
+
     int constraints = 0, objectives = 0, variables = 0;
     std::vector<int> senses;
     std::vector<char> row_types, variable_types;
@@ -105,16 +119,27 @@ struct InstructionModel {
     std::vector<double> constants, initial_values;
     std::vector<int> objective_starts, objective_lengths, row_starts, row_lengths;
 
+    // The tapes and splits. A linear row is read straight into the matrix at
+    // load: until with_tapes() runs its tape is empty and its split holds the
+    // kind (Linear) and the constant only. Solvers that evaluate rows (NLP,
+    // global, multistart, ranging, stochastic) call with_tapes() first.
     Expression objective;  // a constant 0 when there is none
     std::vector<Expression> rows;
     RowAnalysis objective_parts;
     std::vector<RowAnalysis> row_parts;
+    std::vector<int> deferred_rows;  // linear rows still without tape (ascending; -1 the objective)
+    int tape_threads = 1;            // threads with_tapes() may use
+    // Builds the deferred tapes and splits (once, rows in parallel); the model
+    // is complete afterwards. Safe to call from several threads.
+    const InstructionModel& with_tapes() const;
     std::vector<bool> cone_row;  // rows given as cone (EP_POSD) words, which no solver here takes
     // Random parameters (PUSHRNDV k) compile as constants number
     // constants.size() + k; random_code is the code with that substitution
     // (empty without random parameters).
     int random_parameters = 0;
     std::vector<int> random_code;
+
+    mutable std::mutex tapes_mutex;
 
     bool has_nonlinear() const;   // a general nonlinear row or objective
     bool has_quadratic() const;   // a quadratic row or objective (and no general nonlinear one)

@@ -13,7 +13,7 @@ namespace korva {
 namespace {
 
 int linearised_ranges(Model& m, pKSmodel handle, const ModelStore& s, ModelStore& linear) {
-    const InstructionModel& im = *s.instructions;
+    const InstructionModel& im = s.instructions->with_tapes();
     const Solution& sol = s.solution;
     const int n = s.columns(), rows = s.rows();
     EvalContext context;

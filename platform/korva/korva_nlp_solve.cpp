@@ -52,7 +52,7 @@ EvalContext context_of(Model& m, pKSmodel handle) {
 // each row (its value less the row's constant, comparable with the row bounds).
 int evaluate_model(const ModelStore& s, const EvalContext& context, const std::vector<double>& x, double& objective,
                    std::vector<double>& activity) {
-    const InstructionModel& im = *s.instructions;
+    const InstructionModel& im = s.instructions->with_tapes();
     int rc = im.objective.evaluate(x.data(), objective, &context);
     if (rc != KSERR_NONE) return rc;
     activity.assign(s.rows(), 0.0);
@@ -342,7 +342,7 @@ using Ipopt::Number;
 class ModelFunctions {
 public:
     ModelFunctions(Model& m, pKSmodel handle, const ModelStore& s)
-        : store_(s), im_(*s.instructions), context_(context_of(m, handle)) {
+        : store_(s), im_(s.instructions->with_tapes()), context_(context_of(m, handle)) {
         hessian_structure();
     }
 
@@ -563,7 +563,7 @@ private:
 // row's right-hand side) and reduced costs: gradient less the rows' share.
 void store_multipliers(ModelStore& s, const InstructionNlp& nlp) {
     Solution& sol = s.solution;
-    const InstructionModel& im = *s.instructions;
+    const InstructionModel& im = s.instructions->with_tapes();
     sol.duals.assign(s.rows(), 0.0);
     for (int i = 0; i < s.rows() && i < static_cast<int>(nlp.lambda().size()); ++i)
         sol.duals[i] = -s.sense * nlp.lambda()[i];

@@ -65,6 +65,8 @@ using namespace korva;
 
 namespace {
 
+constexpr int kParamThreads = 1048;  // threads the library may use
+
 Model* model_of(pKSmodel handle, int& rc) {
     Model* m = find_model(handle);
     rc = m == nullptr ? KSERR_INVALID_HANDLE : KSERR_NONE;
@@ -84,12 +86,15 @@ int first_opcode(const int* words, int length) {
     return 0;
 }
 
-// Checks and copies the arguments of KSloadNLPCode, then compiles and analyses every row.
+// Checks and copies the arguments of KSloadNLPCode, then reads every row: the
+// objective's linear terms into objective_terms, the linear parts of the
+// constraints into triples (row by row, columns ascending).
 int build_instruction_model(InstructionModel& im, int constraints, int objectives, int variables, int constants,
                             const int* senses, const char* row_types, const char* variable_types, const int* code,
                             int code_length, const double* constant_values, const double* initial_values,
                             const int* objective_starts, const int* objective_lengths, const int* row_starts,
-                            const int* row_lengths, const EvalContext& context, int& failed_row) {
+                            const int* row_lengths, const EvalContext& context, int& failed_row,
+                            std::vector<std::pair<int, double>>& objective_terms, std::vector<Triple>& triples) {
     if (constraints < 0 || variables < 0 || constants < 0 || code_length < 0 || objectives < 0 || objectives > 1)
         return KSERR_INVALID_ARGUMENT;
     if ((code_length > 0 && code == nullptr) || (constants > 0 && constant_values == nullptr) ||
@@ -134,20 +139,35 @@ int build_instruction_model(InstructionModel& im, int constraints, int objective
     const std::vector<double>& known = im.random_parameters > 0 ? compile_constants : im.constants;
     if (initial_values != nullptr) im.initial_values.assign(initial_values, initial_values + variables);
     int rc;
+    // A linear row (the objective too) goes straight into the matrix: its
+    // coefficients are read from its words in one pass, its tape waits for a
+    // solver that evaluates rows. Other rows are compiled and split now.
+    const bool deferrable = im.random_parameters == 0;
+    std::vector<std::pair<int, double>> terms;
+    double constant = 0.0;
     if (objectives > 0) {
         im.objective_starts.assign(objective_starts, objective_starts + 1);
         im.objective_lengths.assign(objective_lengths, objective_lengths + 1);
         if (!slice_ok(im.objective_starts[0], im.objective_lengths[0], code_length)) return KSERR_INDEX_OUT_OF_RANGE;
-        if ((rc = compile_expression(code + im.objective_starts[0], im.objective_lengths[0], known, variables,
-                                     im.objective)) != KSERR_NONE) {
-            failed_row = ModelStore::kObjectiveRow;
-            return rc;
+        if (deferrable &&
+            read_linear_row(code + im.objective_starts[0], im.objective_lengths[0], known, variables, terms, constant)) {
+            im.objective_parts.constant = constant;
+            objective_terms.assign(terms.begin(), terms.end());
+            im.deferred_rows.push_back(-1);
+        } else {
+            if ((rc = compile_expression(code + im.objective_starts[0], im.objective_lengths[0], known, variables,
+                                         im.objective)) != KSERR_NONE) {
+                failed_row = ModelStore::kObjectiveRow;
+                return rc;
+            }
+            im.objective_parts = analyse_expression(im.objective, &context);
+            objective_terms.assign(im.objective_parts.linear.begin(), im.objective_parts.linear.end());
         }
     } else {
         const int zero[] = {KSOP_PUSHNUM, 0};
         compile_expression(zero, 2, {0.0}, variables, im.objective);
+        im.objective_parts = analyse_expression(im.objective, &context);
     }
-    im.objective_parts = analyse_expression(im.objective, &context);
     im.row_starts.assign(row_starts, row_starts + constraints);
     im.row_lengths.assign(row_lengths, row_lengths + constraints);
     im.rows.resize(constraints);
@@ -160,11 +180,18 @@ int build_instruction_model(InstructionModel& im, int constraints, int objective
             im.cone_row[i] = true;  // kept for the read-back; no solver here takes it
             continue;
         }
+        if (deferrable && read_linear_row(words, row_lengths[i], known, variables, terms, constant)) {
+            im.row_parts[i].constant = constant;
+            for (const auto& [c, v] : terms) triples.push_back({i, c, v});
+            im.deferred_rows.push_back(i);
+            continue;
+        }
         if ((rc = compile_expression(words, row_lengths[i], known, variables, im.rows[i])) != KSERR_NONE) {
             failed_row = i;
             return rc;
         }
         im.row_parts[i] = analyse_expression(im.rows[i], &context);
+        for (const auto& [c, v] : im.row_parts[i].linear) triples.push_back({i, c, v});
     }
     return KSERR_NONE;
 }
@@ -187,12 +214,17 @@ extern "C" int KSloadNLPCode(pKSmodel model, int constraints, int objectives, in
         context.usercalc = m->usercalc;
     }
     auto im = std::make_shared<InstructionModel>();
+    // The threads the caller allows the library (its thread parameter): the
+    // deferred tapes are built with as many.
+    im->tape_threads = std::clamp(m->int_parameter(kParamThreads), 1, 32);
     int failed_row = ModelStore::kNoErrorRow;
+    std::vector<std::pair<int, double>> objective_terms;
+    std::vector<Triple> triples;
     rc = guarded([&] {
         return build_instruction_model(*im, constraints, objectives, variables, constants, objective_senses,
                                        constraint_types, variable_types, code, code_length, constants_values,
                                        initial_values, objective_starts, objective_lengths, row_starts, row_lengths,
-                                       context, failed_row);
+                                       context, failed_row, objective_terms, triples);
     });
     ModelStore& s = store_of(*m);
     s.error_row = rc == KSERR_NUMERIC_ERROR ? failed_row : ModelStore::kNoErrorRow;
@@ -201,15 +233,13 @@ extern "C" int KSloadNLPCode(pKSmodel model, int constraints, int objectives, in
     // The linear part of every row goes into the store's matrix: a row
     // f(x) = c + a'x + rest(x) compared with 0 becomes a'x + rest(x) against -c.
     std::vector<double> objective(variables, 0.0);
-    for (const auto& [c, v] : im->objective_parts.linear) objective[c] = v;
+    for (const auto& [c, v] : objective_terms) objective[c] = v;
     std::vector<double> row_lower(constraints), row_upper(constraints);
-    std::vector<Triple> triples;
     for (int i = 0; i < constraints; ++i) {
         const RowAnalysis& r = im->row_parts[i];
         const char t = im->row_types[i];
         row_lower[i] = t == 'L' ? -kInfinity : -r.constant;
         row_upper[i] = t == 'G' ? kInfinity : -r.constant;
-        for (const auto& [c, v] : r.linear) triples.push_back({i, c, v});
     }
     std::vector<double> lower(variables, 0.0), upper(variables, kInfinity);
     if (lower_bounds != nullptr) lower.assign(lower_bounds, lower_bounds + variables);

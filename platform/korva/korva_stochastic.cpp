@@ -79,7 +79,7 @@ const InstructionModel* instructions_of(Model* m, int& rc) {
         return nullptr;
     }
     rc = KSERR_NONE;
-    return s.instructions.get();
+    return &s.instructions->with_tapes();
 }
 
 int parameter_count(const StochasticData& d, const InstructionModel& im) {
@@ -667,7 +667,7 @@ bool unbounded(int status) { return status == KS_STATUS_UNBOUNDED || status == K
 int solve_sp(Model& m, int* status_out) {
     ModelStore& s = store_of(m);
     if (!s.loaded || s.instructions == nullptr) return KSERR_NO_DATA;
-    const InstructionModel& im = *s.instructions;
+    const InstructionModel& im = s.instructions->with_tapes();
     StochasticData& d = stochastic_of(s);
     d.drop_results();
     if (int rc = build_scenarios(m, d, im)) return rc;

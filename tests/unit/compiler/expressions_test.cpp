@@ -632,6 +632,51 @@ TEST_F(Expressions, FreshIndexNumbersWithLoopOptimisation) {
     EXPECT_NE(std::search(w.begin(), w.end(), reference.begin(), reference.end()), w.end());
 }
 
+// With loop optimisation a sum over L that binds its S position to the
+// enclosing loop runs over T, L's parent of the free position, and tests the
+// membership of each tuple instead of scanning L.
+TEST_F(Expressions, BoundLoopIsSplitOverTheParentSetWithLoopOptimisation) {
+    st().LOOPOP = 1;
+    source({"@FOR(S(K): @SUM(L(K, J): FLOW(K, J)) <= 1);"});
+    ASSERT_EQ(compile().status, 0);
+    const std::vector<int32_t> w = words();
+    const std::vector<int32_t> head = Words().op(OP_PUSHZ, 1).op(OP_SETUP, t_).op(OP_GETNEXT);
+    auto at = std::search(w.begin(), w.end(), head.begin(), head.end());
+    ASSERT_NE(at, w.end());
+    const std::vector<int32_t> member = Words().op(OP_BEGCND).op(OP_STOPGEN).op(OP_PUSHX, 1).op(OP_PUSHX, 2)
+                                            .op(OP_BEGINGEN).op(OP_IN, l_).op(OP_ENDCND).op(OP_IFGOTO);
+    EXPECT_NE(std::search(w.begin(), w.end(), member.begin(), member.end()), w.end());
+    // The subscript takes the enclosing loop's index for K.
+    const std::vector<int32_t> subscript = Words().op(OP_BEGSUBSCR).op(OP_PUSHX, 1).op(OP_PUSHX, 2).op(OP_ENDSUBSCR);
+    EXPECT_NE(std::search(w.begin(), w.end(), subscript.begin(), subscript.end()), w.end());
+    EXPECT_EQ(std::count(w.begin(), w.end(), OP_CMPEQ), 0);
+    const std::vector<int32_t> over_l = Words().op(OP_SETUP, l_);
+    EXPECT_EQ(std::search(w.begin(), w.end(), over_l.begin(), over_l.end()), w.end());
+
+    // Without it the whole of L is scanned with an equality test.
+    st().LOOPOP = 0;
+    st().NUMINS = 0;
+    st().NINDEX = 0;
+    source({"@FOR(S(K): @SUM(L(K, J): FLOW(K, J)) <= 1);"});
+    ASSERT_EQ(compile().status, 0);
+    const std::vector<int32_t> plain = words();
+    EXPECT_NE(std::search(plain.begin(), plain.end(), over_l.begin(), over_l.end()), plain.end());
+    EXPECT_EQ(std::count(plain.begin(), plain.end(), OP_IN), 0);
+}
+
+// An @FOR( over a set with a bound position keeps its single loop (its rows
+// are named and ordered by the set's members), and a loop that binds every
+// position is not split either.
+TEST_F(Expressions, ForLoopsAndFullyBoundLoopsAreNotSplit) {
+    st().LOOPOP = 1;
+    source({"@FOR(S(K): @FOR(L(K, J): FLOW(K, J) <= 1)); @SUM(L(I, J): @SUM(L(I, J): FLOW(I, J))) >= 0;"});
+    ASSERT_EQ(compile().status, 0);
+    const std::vector<int32_t> w = words();
+    EXPECT_EQ(std::count(w.begin(), w.end(), OP_IN), 0);
+    const std::vector<int32_t> over_t = Words().op(OP_SETUP, t_);
+    EXPECT_EQ(std::search(w.begin(), w.end(), over_t.begin(), over_t.end()), w.end());
+}
+
 TEST_F(Expressions, IndexListErrors) {
     EXPECT_EQ(compile_message("@SUM(L(I): 1) >= 0;"), ERR_IMPROPER_NUMBER_INDEX_VARIABLES);
     st().NUMINS = 0;

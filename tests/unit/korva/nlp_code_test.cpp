@@ -336,6 +336,56 @@ TEST(Expression, SplitsRowsIntoLinearQuadraticAndNonlinearParts) {
     EXPECT_EQ(r.nonlinear_columns, (std::vector<int>{1}));
 }
 
+// The one-pass reader of linear rows gives, bit for bit, the constant and the
+// coefficients the tape and its split give; every other row it leaves to them.
+TEST(Expression, LinearRowsReadInOnePassMatchTheSplit) {
+    struct Case {
+        const char* what;
+        Code code;
+        bool linear;
+    };
+    std::vector<Case> cases;
+    auto add = [&](const char* what, bool linear) -> Code& {
+        cases.push_back({what, Code{}, linear});
+        return cases.back().code.row();
+    };
+    add("scaled, divided, negated", true).num(3).var(0).op(KSOP_MULTIPLY).var(1).num(4).op(KSOP_MINUS).num(7)
+        .op(KSOP_DIVIDE).op(KSOP_MINUS).op(KSOP_NEGATE);
+    add("a column met twice, in both orders", true).var(2).num(0.1).op(KSOP_MULTIPLY).num(0.2).var(0)
+        .op(KSOP_MULTIPLY).op(KSOP_PLUS).var(2).num(0.7).op(KSOP_MULTIPLY).op(KSOP_MINUS).var(0).op(KSOP_PLUS);
+    add("terms that cancel", true).var(0).var(1).op(KSOP_PLUS).var(0).op(KSOP_MINUS);
+    add("a folded constant subtree", true).num(2).op(KSOP_SQRT).num(3).op(KSOP_EXP).op(KSOP_MULTIPLY).var(1)
+        .op(KSOP_MULTIPLY).num(1).op(KSOP_LN).op(KSOP_MINUS);
+    add("a negative zero constant", true).num(-0.0).var(0).op(KSOP_PLUS);
+    add("power one", true).var(0).num(1).op(KSOP_POWER).num(5).op(KSOP_PLUS);
+    add("constants only", true).num(2).num(3).op(KSOP_MULTIPLY);
+    add("quadratic", false).var(0).var(1).op(KSOP_MULTIPLY);
+    add("square", false).var(0).num(2).op(KSOP_POWER);
+    add("nonlinear", false).var(0).op(KSOP_EXP).var(1).op(KSOP_PLUS);
+    add("division by a column", false).num(1).var(0).op(KSOP_DIVIDE);
+    add("division by zero", false).var(0).num(0).op(KSOP_DIVIDE);
+    add("a constant outside its function's domain", false).num(-1).op(KSOP_LN).var(0).op(KSOP_PLUS);
+    add("a column out of range", false).var(5);
+    add("two values left", false).var(0).var(1);
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::pair<int, double>> terms;
+        double constant = 0.0;
+        const bool read = korva::read_linear_row(c.code.words_.data(), c.code.length(0), c.code.constants_, 3,
+                                                 terms, constant);
+        EXPECT_EQ(read, c.linear);
+        if (!read) continue;
+        korva::Expression e;
+        ASSERT_EQ(korva::compile_expression(c.code.words_.data(), c.code.length(0), c.code.constants_, 3, e),
+                  KSERR_NONE);
+        const auto r = korva::analyse_expression(e, nullptr);
+        EXPECT_EQ(r.kind, korva::RowAnalysis::Linear);
+        EXPECT_EQ(std::signbit(constant), std::signbit(r.constant));
+        EXPECT_EQ(constant, r.constant);
+        EXPECT_EQ(terms, (std::vector<std::pair<int, double>>(r.linear.begin(), r.linear.end())));
+    }
+}
+
 // ---- Loading and solving --------------------------------------------------------------------------
 
 using NlpCode = korva_test::InstructionModelTest;
