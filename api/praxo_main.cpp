@@ -225,7 +225,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s\n", line.c_str());
         };
         InstallPngChartHooks(charts);
-        const PrxChartHost chart_host = ChartHostTable();
+        const PrxChartHost chart_host = ChartCallbackTable<PrxChartHost>();
         KSsetChartHostPrx(env, &chart_host);
         if (KSexecuteInputPrx(env, next_line, &source) != 0) {
             std::fflush(stdout);

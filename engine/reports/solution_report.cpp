@@ -196,6 +196,33 @@ bool row_pass(WORKWORD* work, PRXTYPE& st, ReportRun& run, int32_t all, const ch
     return true;
 }
 
+// The opening of both reports: the optimality warnings, the progress line,
+// then the caller's text or the model's title. True in text mode, where the
+// text stands in for the headers and names are not shown.
+bool open_report(WORKWORD* work, PRXTYPE& st, ReportRun& run, int32_t messages, const char* text, int32_t text_len) {
+    if (is_true(messages)) {
+        int32_t optimal = LFALSE;
+        TSTOPT(work, st, optimal);
+        if (!is_true(optimal)) {
+            ERRMSH(work, st, ERR_WARNING_CURRENT_SOLUTION_NONOPTIMAL);
+        } else if (st.NNONUNIQ > 0) {
+            ERRMSH(work, st, ERR_NON_UNIQUE_ROOTS);
+        }
+    }
+    run.post(st.NVARS + st.NUMCON, " Building solution report ...");
+    if (text_len > 0) {
+        std::string line = " ";
+        line.append(text, static_cast<size_t>(text_len));
+        WRITE_LINE(st, st.OUTUNIT, line.data(), static_cast<int32_t>(line.size()));
+        return true;
+    }
+    if (st.MODTITLELEN > 0) {
+        WRITE_BLANK_LINES(st, st.OUTUNIT, 1);
+        PRINT_TITLE(work, st, st.OUTUNIT, TITLE_FORM_REPORT);
+    }
+    return false;
+}
+
 }  // namespace
 
 void OUTSOL(WORKWORD* work, PRXTYPE& st, const int32_t& all, const char* text, int32_t /*text_char_len*/,
@@ -229,26 +256,7 @@ void SOLUTION_REPORT_PLAIN(WORKWORD* work, PRXTYPE& st, int32_t all, const char*
     }
     if (duals_wanted && !is_true(st.HASDUAL) && is_true(messages)) ERRMSH(work, st, ERR_DUAL_SOLUTION_DOES_NOT);
     if (st.SOLUTION_STATUS == 12 && st.NVARS == 0) return;
-    if (is_true(messages)) {
-        int32_t optimal = LFALSE;
-        TSTOPT(work, st, optimal);
-        if (!is_true(optimal)) {
-            ERRMSH(work, st, ERR_WARNING_CURRENT_SOLUTION_NONOPTIMAL);
-        } else if (st.NNONUNIQ > 0) {
-            ERRMSH(work, st, ERR_NON_UNIQUE_ROOTS);
-        }
-    }
-    run.post(st.NVARS + st.NUMCON, " Building solution report ...");
-
-    const bool text_mode = text_len > 0;
-    if (text_mode) {
-        std::string line = " ";
-        line.append(text, static_cast<size_t>(text_len));
-        WRITE_LINE(st, st.OUTUNIT, line.data(), static_cast<int32_t>(line.size()));
-    } else if (st.MODTITLELEN > 0) {
-        WRITE_BLANK_LINES(st, st.OUTUNIT, 1);
-        PRINT_TITLE(work, st, st.OUTUNIT, TITLE_FORM_REPORT);
-    }
+    const bool text_mode = open_report(work, st, run, messages, text, text_len);
     int32_t header_done = text_mode ? LTRUE : LFALSE;
     const int32_t show_names = text_mode ? LFALSE : LTRUE;
     if (st.VARVALH > 0) {
@@ -337,26 +345,7 @@ void SOLUTION_REPORT(WORKWORD* work, PRXTYPE& st, int32_t all, const char* text,
         return;
     }
     if (st.SOLUTION_STATUS == 12 && st.NVARS == 0) return;
-    if (is_true(messages)) {
-        int32_t optimal = LFALSE;
-        TSTOPT(work, st, optimal);
-        if (!is_true(optimal)) {
-            ERRMSH(work, st, ERR_WARNING_CURRENT_SOLUTION_NONOPTIMAL);
-        } else if (st.NNONUNIQ > 0) {
-            ERRMSH(work, st, ERR_NON_UNIQUE_ROOTS);
-        }
-    }
-    run.post(st.NVARS + st.NUMCON, " Building solution report ...");
-
-    const bool text_mode = text_len > 0;
-    if (text_mode) {
-        std::string line = " ";
-        line.append(text, static_cast<size_t>(text_len));
-        WRITE_LINE(st, st.OUTUNIT, line.data(), static_cast<int32_t>(line.size()));
-    } else if (st.MODTITLELEN > 0) {
-        WRITE_BLANK_LINES(st, st.OUTUNIT, 1);
-        PRINT_TITLE(work, st, st.OUTUNIT, TITLE_FORM_REPORT);
-    }
+    const bool text_mode = open_report(work, st, run, messages, text, text_len);
     int32_t header_done = text_mode ? LTRUE : LFALSE;
     const int32_t show_names = text_mode ? LFALSE : LTRUE;
     if (st.VARVALH > 0) {

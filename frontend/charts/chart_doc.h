@@ -174,6 +174,7 @@ private:
     bool FilterSingles(ChartData& d);
     bool FilterPairs(ChartData& d);
     bool FilterTriples(ChartData& d);
+    bool FilterTuples(ChartData& d, int width);
     bool AnalyzeCategories(ChartData& d);
     bool BuildHistogram(ChartData& d);
 

@@ -251,51 +251,40 @@ bool CChartDirDoc::FilterPairs(ChartData& d) {
         ReportChartError(CHART_ERR_BOUNDS);
         return false;
     }
-    std::vector<char> keep(d.valueCount(), 1);
-    for (int g = 0; g < d.m_groupCount; ++g) {
-        const int k = d.GetGroupObjectCount(g);
-        const int o = d.m_groupStart[g];
-        if (k == 1) {
-            const int len = d.GetObjectLength(o), at = d.m_objectStart[o];
-            if (len % 2 != 0) {
-                ReportChartError(CHART_ERR_SHAPE);
-                return false;
-            }
-            for (int i = 0; i < len; i += 2) keep[at + i] = keep[at + i + 1] = inside(d, d.m_values[at + i]);
-        } else if (k == 2 && d.GetObjectLength(o) == d.GetObjectLength(o + 1)) {
-            const int len = d.GetObjectLength(o), xs = d.m_objectStart[o], ys = d.m_objectStart[o + 1];
-            for (int i = 0; i < len; ++i) keep[xs + i] = keep[ys + i] = inside(d, d.m_values[xs + i]);
-        } else {
-            ReportChartError(CHART_ERR_SHAPE);
-            return false;
-        }
-    }
-    keep_values(d, keep);
-    return true;
+    return FilterTuples(d, 2);
 }
 
 bool CChartDirDoc::FilterTriples(ChartData& d) {
     if (filter_off(d)) return true;
+    return FilterTuples(d, 3);
+}
+
+// Points of width values each, given in a group either as one object of
+// consecutive tuples or as width objects of equal length: a point stays
+// when its first value lies within the bounds.
+bool CChartDirDoc::FilterTuples(ChartData& d, int width) {
     std::vector<char> keep(d.valueCount(), 1);
     for (int g = 0; g < d.m_groupCount; ++g) {
         const int k = d.GetGroupObjectCount(g);
         const int o = d.m_groupStart[g];
-        if (k == 1) {
+        if (k == 1 && d.GetObjectLength(o) % width == 0) {
             const int len = d.GetObjectLength(o), at = d.m_objectStart[o];
-            if (len % 3 != 0) {
-                ReportChartError(CHART_ERR_SHAPE);
-                return false;
+            for (int i = 0; i < len; i += width) {
+                const char in = inside(d, d.m_values[at + i]);
+                for (int w = 0; w < width; ++w) keep[at + i + w] = in;
             }
-            for (int i = 0; i < len; i += 3)
-                keep[at + i] = keep[at + i + 1] = keep[at + i + 2] = inside(d, d.m_values[at + i]);
-        } else if (k == 3 && d.GetObjectLength(o) == d.GetObjectLength(o + 1) &&
-                   d.GetObjectLength(o) == d.GetObjectLength(o + 2)) {
-            const int len = d.GetObjectLength(o);
-            const int a = d.m_objectStart[o], b = d.m_objectStart[o + 1], c = d.m_objectStart[o + 2];
-            for (int i = 0; i < len; ++i) keep[a + i] = keep[b + i] = keep[c + i] = inside(d, d.m_values[a + i]);
-        } else {
+            continue;
+        }
+        bool equal = k == width;
+        for (int w = 1; equal && w < width; ++w) equal = d.GetObjectLength(o + w) == d.GetObjectLength(o);
+        if (!equal) {
             ReportChartError(CHART_ERR_SHAPE);
             return false;
+        }
+        const int len = d.GetObjectLength(o);
+        for (int i = 0; i < len; ++i) {
+            const char in = inside(d, d.m_values[d.m_objectStart[o] + i]);
+            for (int w = 0; w < width; ++w) keep[d.m_objectStart[o + w] + i] = in;
         }
     }
     keep_values(d, keep);

@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "engine/kernel/chart_host.h"
-#include "frontend/charts/chart_callbacks.h"
+#include "frontend/charts/chart_host_table.h"
 #include "frontend/shell/praxo_shell.h"
 
 namespace {
@@ -207,24 +207,5 @@ void InstallChartWindows() {
     };
     hooks.modelPath = [] { return theApp->lastSentPath; };
     SetChartWindowHooks(hooks);
-    ChartCallbacks t{};
-    t.CHART2CREATE = CHART2CREATE;
-    t.CHART2TYPE = CHART2TYPE;
-    t.CHART2TITLE = CHART2TITLE;
-    t.CHART2XAXISTITLE = CHART2XAXISTITLE;
-    t.CHART2YAXISTITLE = CHART2YAXISTITLE;
-    t.CHART2ZAXISTITLE = CHART2ZAXISTITLE;
-    t.CHART2LEGENDS = CHART2LEGENDS;
-    t.CHART2LABELS = CHART2LABELS;
-    t.CHART2YAXISLABELS = CHART2YAXISLABELS;
-    t.CHART2LOADDATA = CHART2LOADDATA;
-    t.CHART2LOADGROUPDATA = CHART2LOADGROUPDATA;
-    t.CHART2LOADOBJECTDATA = CHART2LOADOBJECTDATA;
-    t.CHART2HISTOBINS = CHART2HISTOBINS;
-    t.CHART2GANTTTASKS = CHART2GANTTTASKS;
-    t.CHART2STACKEDBARDIR = CHART2STACKEDBARDIR;
-    t.CHART2TORNADOBASE = CHART2TORNADOBASE;
-    t.CHART2SHOW = CHART2SHOW;
-    t.CHART2DELETE = CHART2DELETE;
-    set_chart_callbacks(t);
+    set_chart_callbacks(ChartCallbackTable<ChartCallbacks>());
 }
