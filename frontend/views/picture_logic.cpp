@@ -239,11 +239,11 @@ std::string PictureTitle(const std::string& kindName, const std::string& baseNam
 int PermutationError(int ordering, int status, int blocksFound) {
     switch (status) {
     case 0: break;
-    case 1: return PICTURE_ERROR_NO_MEMORY;
-    case 2: return PICTURE_ERROR_LIBRARY;
-    default: return PICTURE_ERROR_NO_BLOCKS;
+    case 1: return ERR_GENERATOR_OUT_OF_MEMORY;
+    case 2: return ERR_KORVA_API_ERROR;
+    default: return ERR_UNABLE_FIND_BLOCK_PARTITIONING;
     }
-    if (ordering >= 2 && blocksFound <= 0) return PICTURE_ERROR_NO_BLOCKS;
+    if (ordering >= 2 && blocksFound <= 0) return ERR_UNABLE_FIND_BLOCK_PARTITIONING;
     return -1;
 }
 

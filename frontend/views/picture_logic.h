@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/kernel/error_codes.h"
+
 // Orderings of the picture.
 constexpr int ORDER_UNPERMUTED = 0;
 constexpr int ORDER_LOWER_TRIANGULAR = 1;
@@ -17,12 +19,6 @@ constexpr int ORDER_BLOCK_GP2 = 3;
 constexpr int ORDER_BLOCK_ROW_NAMES = 4;
 constexpr int ORDER_BLOCK_USER = 5;
 
-// Engine messages of a failed permutation.
-constexpr int PICTURE_ERROR_NO_MEMORY = 0;
-constexpr int PICTURE_ERROR_LIBRARY = 191;
-constexpr int PICTURE_ERROR_NO_BLOCKS = 359;
-constexpr int PICTURE_ERROR_NO_VIRTUAL_MEMORY = 175;
-constexpr int PICTURE_ERROR_TEXT_MEMORY = 333;
 
 constexpr const char* kInvalidBlockValue = "Invalid block value (must be greater than 0).";
 constexpr const char* kWindowTooSmall = "Window too small!";

@@ -167,10 +167,10 @@ TEST(MatrixPicture, TitleAndPermutationErrors) {
     EXPECT_EQ(PictureTitle("", "m", 5, 1), "m (Block Triangular - User Specified - 1 Blocks)");
     EXPECT_EQ(PermutationError(1, 0, 0), -1);
     EXPECT_EQ(PermutationError(2, 0, 2), -1);
-    EXPECT_EQ(PermutationError(2, 0, 0), PICTURE_ERROR_NO_BLOCKS);
-    EXPECT_EQ(PermutationError(1, 1, 0), PICTURE_ERROR_NO_MEMORY);
-    EXPECT_EQ(PermutationError(3, 2, 0), PICTURE_ERROR_LIBRARY);
-    EXPECT_EQ(PermutationError(4, 3, 0), PICTURE_ERROR_NO_BLOCKS);
+    EXPECT_EQ(PermutationError(2, 0, 0), ERR_UNABLE_FIND_BLOCK_PARTITIONING);
+    EXPECT_EQ(PermutationError(1, 1, 0), ERR_GENERATOR_OUT_OF_MEMORY);
+    EXPECT_EQ(PermutationError(3, 2, 0), ERR_KORVA_API_ERROR);
+    EXPECT_EQ(PermutationError(4, 3, 0), ERR_UNABLE_FIND_BLOCK_PARTITIONING);
     EXPECT_EQ(CheckBlockCount(0), "Invalid block value (must be greater than 0).");
     EXPECT_EQ(CheckBlockCount(-3), "Invalid block value (must be greater than 0).");
     EXPECT_EQ(CheckBlockCount(4), "");
