@@ -443,6 +443,14 @@ void CGraphicView::CopyToClipboard() {
 CChildFrameGraph::CChildFrameGraph(CMainFrame* parent) : wxAuiMDIChildFrame(parent, wxID_ANY, "") {
     view = new CGraphicView(this, &doc);
     g_windows.push_back(this);
+    // A drawing pass lets messages through: the window stays until it ends.
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+        if (view->painting > 0 && event.CanVeto()) {
+            event.Veto();
+            return;
+        }
+        event.Skip();
+    });
 }
 
 CChildFrameGraph::~CChildFrameGraph() {
