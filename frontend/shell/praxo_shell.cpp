@@ -883,6 +883,14 @@ CMainFrame::CMainFrame()
     exporting->Append(ID_EXPORT_MPS, "MPS Format...");
     exporting->Append(ID_EXPORT_MPI, "MPI Format...");
     solver->AppendSubMenu(exporting, "&Export");
+    wxMenu* picture = new wxMenu;
+    picture->Append(ID_MATRIX_PICTURE, "Unpermuted\tCtrl+K");
+    picture->Append(ID_PICTURE_LOWER_TRIANGULAR, "Lower Triangular");
+    picture->Append(ID_PICTURE_GP1, "Block Triangular - GP1");
+    picture->Append(ID_PICTURE_GP2, "Block Triangular - GP2");
+    picture->Append(ID_PICTURE_ROW_NAMES, "Block Triangular - Row Names");
+    picture->Append(ID_PICTURE_USER, "Block Triangular - User Specified");
+    solver->AppendSubMenu(picture, "&Picture");
     solver->AppendSeparator();
     solver->Append(ID_DEBUG, "&Debug\tCtrl+D");
     solver->Append(ID_MODEL_STATISTICS, "&Model Statistics\tCtrl+E");
@@ -1168,13 +1176,17 @@ void CMainFrame::OnUpdateUI(wxUpdateUIEvent& event) {
     case ID_EXPORT_MPI:
     case ID_DEBUG:
     case ID_MODEL_STATISTICS:
-    case ID_LOOK: event.Enable(CanSolveActiveModel()); break;
+    case ID_LOOK:
+    case ID_MATRIX_PICTURE:
+    case ID_PICTURE_LOWER_TRIANGULAR:
+    case ID_PICTURE_GP1:
+    case ID_PICTURE_GP2:
+    case ID_PICTURE_ROW_NAMES:
+    case ID_PICTURE_USER: event.Enable(CanSolveActiveModel()); break;
     case ID_RANGE: event.Enable(IsModelCommandEnabled()); break;
-    // Not on this platform yet: find, the solution dialog and the matrix
-    // picture.
+    // Not on this platform yet: find and the solution dialog.
     case ID_EDIT_FIND:
-    case ID_SOLUTION:
-    case ID_MATRIX_PICTURE: event.Enable(false); break;
+    case ID_SOLUTION: event.Enable(false); break;
     case ID_BROWSER:
         event.Enable(v != nullptr && IsLanguageModelKind(v->document->kind));
         event.Check(v != nullptr && v->document->frame->splitter->hiddenColumn == -1);
@@ -1281,6 +1293,12 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
     case ID_MODEL_STATISTICS: if (d) d->OnModelStatistics(); break;
     case ID_RANGE: if (d) d->OnRange(); break;
     case ID_LOOK: if (d) d->OnLook(); break;
+    case ID_MATRIX_PICTURE: if (d) d->ShowMatrixPicture(0); break;
+    case ID_PICTURE_LOWER_TRIANGULAR: if (d) d->ShowMatrixPicture(1); break;
+    case ID_PICTURE_GP1: if (d) d->ShowMatrixPicture(2); break;
+    case ID_PICTURE_GP2: if (d) d->ShowMatrixPicture(3); break;
+    case ID_PICTURE_ROW_NAMES: if (d) d->ShowMatrixPicture(4); break;
+    case ID_PICTURE_USER: if (d) d->ShowMatrixPicture(5); break;
     case ID_CLOSE_ALL: CloseAll(); break;
     case ID_SEND_TO_BACK: SendToBack(); break;
     case ID_WINDOW_TILE: Tile(); break;

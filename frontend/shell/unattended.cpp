@@ -12,7 +12,8 @@
 //                         report.txt and then report.done; solve_check.txt
 //                         receives the colouring and interrupt checks;
 //   PRAXO_GUI_SOLVE_COMMAND  with PRAXO_GUI_SOLVE_DIR: "debug" runs Solver |
-//                         Debug (Ctrl+D) instead of Solver | Solve;
+//                         Debug (Ctrl+D) instead of Solver | Solve, "picture"
+//                         Solver | Picture | Unpermuted;
 //   PRAXO_GUI_INTERRUPT   with PRAXO_GUI_SOLVE_DIR: the status window's
 //                         Interrupt button is pressed (and its question
 //                         answered Yes) once the solver reports iterations.
@@ -33,6 +34,7 @@
 #include "frontend/views/run_logic.h"
 #include "frontend/views/text_logic.h"
 #include "frontend/views/chart_window.h"
+#include "frontend/views/picture_window.h"
 #include "frontend/views/text_views.h"
 
 namespace {
@@ -278,6 +280,18 @@ std::string SolveChecks(CTextDoc* model) {
         const bool drawn = w->view->BuildBitmap(bitmap);
         report += std::string("chart_drawn=") + (drawn ? "yes" : "no") + "\n";
     }
+    // Matrix pictures: title, cell size and the drawn marks.
+    for (CChildFrameGraph* w : PictureWindows()) {
+        w->view->Render().SaveFile(wxString::FromUTF8(SolveDir() + "/picture.png"), wxBITMAP_TYPE_PNG);
+        const PicturePlan plan = w->view->Plan(true);
+        report += "picture_title=" + std::string(w->GetTitle().utf8_str()) + "\n";
+        report += "picture_cells=" + std::to_string(plan.cells.size()) + "\n";
+        std::string values;
+        for (const PictureMark& m : plan.cells) values += (values.empty() ? "" : " ") + m.text;
+        report += "picture_values=" + values + "\n";
+        report += std::string("picture_labels=") + (plan.rowLabels.empty() ? "" : plan.rowLabels[0].text) + "," +
+                  (plan.columnLabels.empty() ? "" : plan.columnLabels[0].text) + "\n";
+    }
     return report;
 }
 
@@ -300,7 +314,10 @@ void StartSolve() {
             model->scenarioIndex = std::atoi(command.c_str() + 9);
             model->RunEngine(RUN_SCENARIO);
         } else {
-            const int id = command == "debug" ? ID_DEBUG : command == "deteq" ? ID_GENERATE_DETEQ : ID_SOLVE;
+            const int id = command == "debug"     ? ID_DEBUG
+                           : command == "deteq"   ? ID_GENERATE_DETEQ
+                           : command == "picture" ? ID_MATRIX_PICTURE
+                                                  : ID_SOLVE;
             wxCommandEvent solve(wxEVT_MENU, id);
             theApp->frame->ProcessWindowEvent(solve);
         }

@@ -52,6 +52,8 @@ public:
     void OnRange();
     void OnModelStatistics();
     void OnLook();
+    // The matrix picture of the generated model in the ordering (0 to 5).
+    void ShowMatrixPicture(int ordering);
 
     // Automation: the script from a named range of the active workbook.
     int RunScriptRange(const ScriptValue& rangeName);
