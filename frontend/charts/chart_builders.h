@@ -14,6 +14,21 @@ ChartBuilder BuiltInChartBuilder(int type);
 
 void BuildPieChart(CChartDirDoc& doc, const ChartLook& look, chartkit::BaseChart& chart, int width, int height);
 void BuildBarChart(CChartDirDoc& doc, const ChartLook& look, chartkit::BaseChart& chart, int width, int height);
+void BuildLineChart(CChartDirDoc& doc, const ChartLook& look, chartkit::BaseChart& chart, int width, int height);
+void BuildHistogramChart(CChartDirDoc& doc, const ChartLook& look, chartkit::BaseChart& chart, int width,
+                         int height);
+void BuildScatterChart(CChartDirDoc& doc, const ChartLook& look, chartkit::BaseChart& chart, int width, int height);
+void BuildBubbleChart(CChartDirDoc& doc, const ChartLook& look, chartkit::BaseChart& chart, int width, int height);
+
+// The cumulative percentages of the first bins counts (all 0 when every
+// count is 0).
+std::vector<double> CumulativePercentages(const std::vector<int>& counts, int bins);
+// The factor from bubble sizes to symbol pixels in a width x height chart:
+// the largest bubble covers about 2.5% of the chart; 1 when the largest size
+// is 0 or below.
+double BubbleSizeScale(const ChartData& d, int width, int height);
+// The sizes as texts of d.m_digits digits, a new extra field of the chart.
+void AddBubbleSizeField(const ChartData& d, chartkit::XYChart& chart, const std::vector<double>& sizes);
 
 // Width in pixels of the widest x label (0 when the type gets no explicit x
 // labels); measured with a probe text placed outside the chart.
@@ -26,5 +41,7 @@ void AddChartBackground(const ChartLook& look, chartkit::BaseChart& chart);
 void AddPlotArea(const ChartLook& look, chartkit::XYChart& chart, int left, int width, int height,
                  chartkit::Color vGrid);
 void AddStandardLegend(chartkit::BaseChart& chart);
+// True when the document has label text (a label that is not empty).
+bool HasLabelText(const ChartData& d);
 // Legend name g, or "" when there is none.
 std::string LegendName(const ChartData& d, int g);

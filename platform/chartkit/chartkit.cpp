@@ -318,6 +318,16 @@ TextBox* Axis::setTitle(const std::string& text, const std::string& font, double
     return &title_;
 }
 
+void LegendBox::setReverse(bool reverse) {
+    chart_->record("LegendBox.setReverse", reverse);
+    reverse_ = reverse;
+}
+
+void Axis::setWidth(int width) {
+    title_.chart_->record("Axis.setWidth", width);
+    width_ = width;
+}
+
 void Axis::setLabels(const std::vector<std::string>& labels) {
     title_.chart_->record("Axis.setLabels", labels);
     labels_ = labels;
@@ -507,6 +517,7 @@ void BaseChart::drawLegend(cairo_t* cr) const {
     for (const auto& e : legendEntries())
         if (!e.first.empty()) entries.push_back(e);
     if (entries.empty()) return;
+    if (legend_->reversed()) std::reverse(entries.begin(), entries.end());
     const FontStyle& style = legend_->style_;
     double tw, th;
     textSize(style, "Ag", tw, th);
@@ -1171,7 +1182,9 @@ void XYChart::drawContent(cairo_t* cr) {
     PlotFrame f2 = f;
     f2.yLow = y2l;
     f2.yHigh = y2h > y2l ? y2h : y2l + 1;
-    for (const auto& l : layers_) l->draw(cr, l->usesYAxis2() ? f2 : f, xAxis_.labels_, spots_);
+    // The first layer added lies on top.
+    for (auto it = layers_.rbegin(); it != layers_.rend(); ++it)
+        (*it)->draw(cr, (*it)->usesYAxis2() ? f2 : f, xAxis_.labels_, spots_);
     cairo_restore(cr);
     if (y2Used) drawAxis2(cr, f2, y2Ticks);
     if (isVisible(plotEdge_) && plotEdge_ != -1) {

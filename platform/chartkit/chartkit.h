@@ -160,8 +160,12 @@ public:
         TextBox::setBackground(color, edge, effect);
     }
     bool vertical() const { return vertical_; }
+    // Entries in reverse order.
+    void setReverse(bool reverse = true);
+    bool reversed() const { return reverse_; }
 
 private:
+    bool reverse_ = false;
     friend class BaseChart;
     LegendBox(BaseChart* chart, bool vertical) : TextBox(chart), vertical_(vertical) {}
     bool vertical_;
@@ -170,7 +174,7 @@ private:
 // An axis of an XY or surface chart.
 class Axis {
 public:
-    void setWidth(int width) { width_ = width; }
+    void setWidth(int width);
     void setLabelStyle(const std::string& font, double size, Color color, double angle);
     // A number format such as "{value|g7}" for the tick labels.
     void setLabelFormat(const std::string& format);
@@ -379,6 +383,10 @@ public:
     Color linearGradientColor(int x1, int y1, int x2, int y2, Color c1, Color c2, bool periodic = false);
     // A raised glass look for boxes (as the effect of setBackground).
     int glassEffect(int glareSize = 3, int glareDirection = 8, int raisedEffect = 5);
+    // Soft light from a direction (keypad numbering) as a border effect.
+    int softLighting(int direction = 8, int raisedEffect = 4) {
+        return 0x2000000 | (direction & 0xff) << 8 | (raisedEffect & 0xff);
+    }
     // A dashed line in the given colour (pattern 0x0202: 2 on, 2 off).
     Color dashLineColor(Color color, int pattern = 0x0202);
 
