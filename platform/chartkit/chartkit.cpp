@@ -1069,6 +1069,10 @@ void XYChart::drawContent(cairo_t* cr) {
     if (!plotSet_) setPlotArea(getWidth() / 10, getHeight() / 10, getWidth() * 8 / 10, getHeight() * 8 / 10);
     PlotFrame f{static_cast<double>(plotX_), static_cast<double>(plotY_), static_cast<double>(plotW_),
                 static_cast<double>(plotH_), 0, 1, 0, 1, 0};
+    // Swapped axes: everything inside the plot is drawn upright in a frame of
+    // the turned size, then turned a quarter clockwise onto the plot area.
+    const PlotFrame screen = f;
+    if (swapped_) f = {0, 0, static_cast<double>(plotH_), static_cast<double>(plotW_), 0, 1, 0, 1, 0};
     // Scales: set ones, else the layers' data.
     double xl = 0, xh = 0, yl = 0, yh = 0, y2l = 0, y2h = 0;
     bool xAny = false, yAny = false, y2Any = false, y2Used = yAxis2_.scaled_;
@@ -1149,6 +1153,13 @@ void XYChart::drawContent(cairo_t* cr) {
     f.xHigh = xh;
     f.yLow = yl;
     f.yHigh = yh;
+    const size_t spotsBefore = spots_.size();
+    cairo_save(cr);
+    if (swapped_) {
+        cairo_matrix_t turn;
+        cairo_matrix_init(&turn, 0, 1, -1, 0, screen.x + screen.w, screen.y);
+        cairo_transform(cr, &turn);
+    }
     // Plot area background, alternate bands and grid.
     fillBox(cr, f.x, f.y, f.w, f.h, plotBg_, Transparent, 0);
     if (isVisible(plotAlt_) && plotAlt_ != -1) {
@@ -1186,6 +1197,20 @@ void XYChart::drawContent(cairo_t* cr) {
     for (auto it = layers_.rbegin(); it != layers_.rend(); ++it)
         (*it)->draw(cr, (*it)->usesYAxis2() ? f2 : f, xAxis_.labels_, spots_);
     cairo_restore(cr);
+    cairo_restore(cr);
+    if (swapped_) {
+        for (size_t i = spotsBefore; i < spots_.size(); ++i) {
+            HotSpot& s = spots_[i];
+            const int x1 = static_cast<int>(screen.x + screen.w) - s.y2, x2 = static_cast<int>(screen.x + screen.w) - s.y1;
+            const int y1 = static_cast<int>(screen.y) + s.x1, y2 = static_cast<int>(screen.y) + s.x2;
+            s.x1 = x1;
+            s.x2 = x2;
+            s.y1 = y1;
+            s.y2 = y2;
+        }
+        drawSwappedAxes(cr, f, screen, yTicks);
+        return;
+    }
     if (y2Used) drawAxis2(cr, f2, y2Ticks);
     if (isVisible(plotEdge_) && plotEdge_ != -1) {
         setLine(cr, plotEdge_, 1);
@@ -1193,6 +1218,67 @@ void XYChart::drawContent(cairo_t* cr) {
         cairo_stroke(cr);
     }
     drawAxes(cr, f, yTicks, xTicks);
+}
+
+void XYChart::drawSwappedAxes(cairo_t* cr, const PlotFrame& v, const PlotFrame& p, const std::vector<double>& ticks) {
+    if (isVisible(plotEdge_) && plotEdge_ != -1) {
+        setLine(cr, plotEdge_, 1);
+        cairo_rectangle(cr, p.x + 0.5, p.y + 0.5, p.w - 1, p.h - 1);
+        cairo_stroke(cr);
+    }
+    // Values along the bottom (the kit's y axis).
+    setLine(cr, LineColor, yAxis_.width_);
+    cairo_move_to(cr, p.x, p.y + p.h);
+    cairo_line_to(cr, p.x + p.w, p.y + p.h);
+    cairo_stroke(cr);
+    double tallest = 0;
+    for (double t : ticks) {
+        HotSpot value{0, 0, 0, 0, {}, {{"value", t}}};
+        const std::string text = fillFields(yAxis_.format_, value);
+        FontStyle style = yAxis_.label_;
+        double w, h;
+        textSize(style, text, w, h);
+        tallest = std::max(tallest, h);
+        const double x = p.x + p.w - v.py(t);
+        setLine(cr, LineColor, 1);
+        cairo_move_to(cr, x, p.y + p.h);
+        cairo_line_to(cr, x, p.y + p.h + 4);
+        cairo_stroke(cr);
+        drawText(cr, style, text, x - w / 2, p.y + p.h + 6);
+    }
+    if (yAxis_.hasTitle_) {
+        double w, h;
+        textSize(yAxis_.title_.style_, yAxis_.title_.text_, w, h);
+        drawText(cr, yAxis_.title_.style_, yAxis_.title_.text_, p.x + (p.w - w) / 2,
+                 std::min(getHeight() - h, p.y + p.h + 10 + tallest));
+    }
+    // Categories down the left (the kit's x axis), labels upright.
+    setLine(cr, LineColor, xAxis_.width_);
+    cairo_move_to(cr, p.x, p.y);
+    cairo_line_to(cr, p.x, p.y + p.h);
+    cairo_stroke(cr);
+    double widest = 0;
+    FontStyle style = xAxis_.label_;
+    style.angle = 0;
+    for (int i = 0; i < v.slots; ++i) {
+        const std::string text = i < static_cast<int>(xAxis_.labels_.size()) ? xAxis_.labels_[i] : std::string();
+        double w, h;
+        textSize(style, text, w, h);
+        widest = std::max(widest, w);
+        const double y = p.y + v.slotX(i);
+        setLine(cr, LineColor, 1);
+        cairo_move_to(cr, p.x - 4, y);
+        cairo_line_to(cr, p.x, y);
+        cairo_stroke(cr);
+        drawText(cr, style, text, p.x - 6 - w, y - h / 2);
+    }
+    if (xAxis_.hasTitle_) {
+        FontStyle title = xAxis_.title_.style_;
+        title.angle = 90;
+        double w, h;
+        textSize(title, xAxis_.title_.text_, w, h);
+        drawText(cr, title, xAxis_.title_.text_, std::max(0.0, p.x - 10 - widest - w), p.y + (p.h - h) / 2);
+    }
 }
 
 void XYChart::drawAxis2(cairo_t* cr, const PlotFrame& f, const std::vector<double>& ticks) {

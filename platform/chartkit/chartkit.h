@@ -486,8 +486,8 @@ public:
     Axis* xAxis() { return &xAxis_; }
     Axis* yAxis() { return &yAxis_; }
     Axis* yAxis2() { return &yAxis2_; }
-    // Bars drawn with the categories along the y axis (recorded; drawn
-    // upright for now).
+    // Bars drawn with the categories down the left and the values along the
+    // bottom: the kit's x axis stands at the left, its y axis at the bottom.
     void swapXY(bool swap = true);
     BarLayer* addBarLayer2(int method = 0, int depth = 0);
     MultiLineLayer* addLineLayer2(int method = 0, int depth = 0);
@@ -517,6 +517,7 @@ protected:
 
 private:
     void drawAxis2(_cairo* cr, const PlotFrame& f, const std::vector<double>& ticks);
+    void drawSwappedAxes(_cairo* cr, const PlotFrame& v, const PlotFrame& p, const std::vector<double>& ticks);
     void drawAxes(_cairo* cr, const PlotFrame& f, const std::vector<double>& yTicks,
                   const std::vector<double>& xTicks);
     int plotX_ = 0, plotY_ = 0, plotW_ = 0, plotH_ = 0;

@@ -211,6 +211,24 @@ TEST(BarChartBuilder, BarsArePaintedInTheirColours) {
     EXPECT_EQ(image.tips.size(), 4u);
 }
 
+TEST(BarChartBuilder, HorizontalStacksLieOnTheirSide) {
+    Doc d(CHART_STBAR, {{4, 4}, {2, 2}});
+    d.doc.SetThreeD(false);
+    d.doc.SetStackedBarDir(1);
+    ChartImage image;
+    ASSERT_TRUE(DrawChartDocument(d.doc, 300, 300, BMP, image));
+    // Plot 70..230 both ways; the categories are rows, the bars start at the
+    // left edge: red first, green stacked right of it.
+    EXPECT_TRUE(reddish(pixel(image.image, 75, 110)));
+    EXPECT_TRUE(reddish(pixel(image.image, 75, 190)));
+    EXPECT_FALSE(reddish(pixel(image.image, 75, 150)));  // between the rows
+    ASSERT_EQ(image.tips.size(), 4u);
+    for (const auto& tip : image.tips) {
+        EXPECT_GE(tip.x1, 69);
+        EXPECT_LE(tip.x2, 231);
+    }
+}
+
 TEST(LineChartBuilder, WideLabelsWidenBothMargins) {
     Doc d(CHART_LINE, {{1, 2, 3}});
     d.doc.SetLabels(3, {std::string(40, 'W'), "b", "c"}, true);
