@@ -515,7 +515,7 @@ bool multipliers_certify(const Problem& p, const Answer& ans, double objective_w
 
 int solve_posd_model(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     (void)handle;
-    const InstructionModel& im = *s.instructions;
+    const InstructionModel& im = s.instructions->with_tapes();
     if (im.objective_parts.kind != RowAnalysis::Linear || s.integer_columns() > 0 || !s.semicontinuous.empty() ||
         !s.ordered_sets.empty() || !s.all_different.empty())
         return KSERR_NOT_AVAILABLE;
