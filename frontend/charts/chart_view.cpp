@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <new>
 
+#include "frontend/charts/chart_builders.h"
 #include "frontend/shell/front_tables.h"
 
 const char* const kChartLabelFont = FontNameTable[0];
@@ -42,15 +43,9 @@ void SetChartBuilder(int type, ChartBuilder builder) {
     if (type >= 0 && type < CHART_TYPE_COUNT) builders[type] = builder;
 }
 
-void DrawChartFrame(CChartDirDoc& doc, const ChartLook& look, BaseChart& chart, int width, int height) {
-    const ChartData& d = doc.data();
-    if (!d.m_title.empty()) {
-        TextBox* title = chart.addTitle(d.m_title, kChartTitleFont, 15, TextColor, Transparent, Transparent);
-        title->setBackground(look.m_backColor1, look.m_backColor2, d.m_threeD ? chart.glassEffect(3, 8, 5) : 0);
-    }
-    const Color gradient =
-        chart.linearGradientColor(0, 0, 0, chart.getHeight(), look.m_backColor1, look.m_backColor2, false);
-    chart.setBackground(gradient, Transparent, 0);
+void DrawChartFrame(CChartDirDoc& doc, const ChartLook& look, BaseChart& chart, int, int) {
+    AddTitleBox(doc.data(), look, chart);
+    AddChartBackground(look, chart);
 }
 
 std::string ToolTipText(const ChartData& d, int digits) {
@@ -93,7 +88,8 @@ bool DrawChartDocument(CChartDirDoc& doc, int width, int height, int format, Cha
     try {
         const ChartLook look = LookFor(d.m_threeD);
         std::unique_ptr<BaseChart> chart = MakeChartObject(type, width, height);
-        if (builders[type] != nullptr) builders[type](doc, look, *chart, width, height);
+        const ChartBuilder builder = builders[type] != nullptr ? builders[type] : BuiltInChartBuilder(type);
+        if (builder != nullptr) builder(doc, look, *chart, width, height);
         else DrawChartFrame(doc, look, *chart, width, height);
         out.image = chart->makeChart(format);
         out.imageMap.clear();

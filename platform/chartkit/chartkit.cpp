@@ -111,11 +111,36 @@ bool BaseChart::isVisible(Color c) {
     return (static_cast<unsigned>(c) >> 24) != 0xffu;
 }
 
-Color BaseChart::dataColor(int i) {
-    static const Color palette[] = {0xff3333, 0x33ff33, 0x6666ff, 0xffff00, 0xff66ff, 0x99ffff, 0xffcc33,
-                                    0xcccccc, 0xcc9999, 0x339966, 0x999900, 0xcc3300, 0x669999, 0x993333,
-                                    0x006600, 0x990099};
-    return palette[((i % 16) + 16) % 16];
+namespace {
+
+const Color kDefaultDataColors[BaseChart::kDataColors] = {
+    0xff3333, 0x33ff33, 0x6666ff, 0xffff00, 0xff66ff, 0x99ffff, 0xffcc33, 0xcccccc,
+    0xcc9999, 0x339966, 0x999900, 0xcc3300, 0x669999, 0x993333, 0x006600, 0x990099,
+    0xff9966, 0x99ff99, 0x9999ff, 0xcc6600, 0x33cc33, 0xcc99ff, 0xff6666, 0x99cc66,
+    0x009999, 0xcc3399, 0x9966ff, 0x999999, 0xccff00, 0x0099ff, 0xffcc99, 0x006699};
+
+int wrapData(int n) { return ((n % BaseChart::kDataColors) + BaseChart::kDataColors) % BaseChart::kDataColors; }
+
+}  // namespace
+
+Color BaseChart::dataColor(int i) { return kDefaultDataColors[wrapData(i)]; }
+
+void BaseChart::setColors(int entry, const std::vector<Color>& colors) {
+    record("setColors", entry, colors);
+    if (palette_.empty()) {
+        palette_.assign(8 + kDataColors, Transparent);
+        for (int n = 0; n < kDataColors; ++n) palette_[8 + n] = kDefaultDataColors[n];
+    }
+    for (size_t i = 0; i < colors.size(); ++i) {
+        const size_t at = static_cast<size_t>(entry) + i;
+        if (entry < 0 || at >= palette_.size()) break;
+        palette_[at] = colors[i];
+    }
+}
+
+Color BaseChart::chartDataColor(int n) const {
+    if (palette_.empty()) return dataColor(n);
+    return palette_[8 + wrapData(n)];
 }
 
 namespace {
@@ -131,6 +156,8 @@ void rgba(Color c, double& r, double& g, double& b, double& a) {
 }  // namespace
 
 void BaseChart::setSource(cairo_t* cr, Color c, double, double) const {
+    const unsigned word = static_cast<unsigned>(c);
+    if (word >= 0xffff0008u && word < 0xffff0008u + kDataColors) c = chartDataColor(static_cast<int>(word - 0xffff0008u));
     if (c == BackgroundColor) c = 0xffffff;
     else if (c == TextColor || c == LineColor) c = 0x000000;
     else if (c == Automatic) c = 0x000000;
@@ -252,6 +279,7 @@ void BaseChart::drawText(cairo_t* cr, const FontStyle& style, const std::string&
 }
 
 void TextBox::setBackground(Color color, Color edge, int effect) {
+    chart_->record("TextBox.setBackground", color, edge, effect);
     background_ = color;
     edge_ = edge;
     effect_ = effect;
@@ -278,17 +306,49 @@ void TextBox::draw(cairo_t* cr, double x, double y) const {
 // ---- axes ----
 
 void Axis::setLabelStyle(const std::string& font, double size, Color color, double angle) {
+    title_.chart_->record("Axis.setLabelStyle", font, size, color, angle);
     label_ = {font, size, color, angle};
 }
 
 TextBox* Axis::setTitle(const std::string& text, const std::string& font, double size, Color color) {
+    title_.chart_->record("Axis.setTitle", text, font, size, color);
     title_.setText(text);
     title_.setFontStyle({font, size, color, 0});
     hasTitle_ = !text.empty();
     return &title_;
 }
 
+void LegendBox::setReverse(bool reverse) {
+    chart_->record("LegendBox.setReverse", reverse);
+    reverse_ = reverse;
+}
+
+void Axis::setWidth(int width) {
+    title_.chart_->record("Axis.setWidth", width);
+    width_ = width;
+}
+
+void Axis::setLabels(const std::vector<std::string>& labels) {
+    title_.chart_->record("Axis.setLabels", labels);
+    labels_ = labels;
+}
+
+void Axis::setLabelFormat(const std::string& format) {
+    title_.chart_->record("Axis.setLabelFormat", format);
+    format_ = format;
+}
+
+void Axis::setTickOffset(double offset) { title_.chart_->record("Axis.setTickOffset", offset); }
+
+void Axis::syncAxis(const Axis* other, double slope, double intercept) {
+    title_.chart_->record("Axis.syncAxis", slope, intercept);
+    sync_ = other;
+    syncSlope_ = slope;
+    syncIntercept_ = intercept;
+}
+
 void Axis::setLinearScale(double low, double high, double step) {
+    title_.chart_->record("Axis.setLinearScale", low, high, step);
     low_ = low;
     high_ = high;
     step_ = step;
@@ -391,12 +451,14 @@ BaseChart::BaseChart(int width, int height, Color background, Color edge, int ra
 BaseChart::~BaseChart() = default;
 
 void BaseChart::setBackground(Color color, Color edge, int raised) {
+    record("setBackground", color, edge, raised);
     background_ = color;
     edge_ = edge;
     raised_ = raised;
 }
 
 Color BaseChart::linearGradientColor(int x1, int y1, int x2, int y2, Color c1, Color c2, bool periodic) {
+    record("linearGradientColor", x1, y1, x2, y2, c1, c2, periodic);
     gradients_.push_back({x1, y1, x2, y2, c1, c2, periodic});
     return static_cast<Color>(static_cast<unsigned>(GradientBase) + gradients_.size() - 1);
 }
@@ -412,10 +474,12 @@ Color BaseChart::dashLineColor(Color color, int pattern) {
 
 TextBox* BaseChart::addTitle(const std::string& text, const std::string& font, double size, Color color,
                              Color background, Color edge) {
+    record("addTitle", text, font, size, color, background, edge);
     auto box = std::unique_ptr<TextBox>(new TextBox(this));
     box->setText(text);
     box->setFontStyle({font, size, color, 0});
-    box->setBackground(background, edge, 0);
+    box->background_ = background;
+    box->edge_ = edge;
     box->titleAlign_ = Top;
     box->margin_ = 4;
     titles_.push_back(std::move(box));
@@ -424,6 +488,7 @@ TextBox* BaseChart::addTitle(const std::string& text, const std::string& font, d
 
 TextBox* BaseChart::addText(int x, int y, const std::string& text, const std::string& font, double size,
                             Color color, int alignment, double angle) {
+    record("addText", x, y, text, font, size, color, alignment, angle);
     auto box = std::unique_ptr<TextBox>(new TextBox(this));
     box->setText(text);
     box->setFontStyle({font, size, color, angle});
@@ -437,6 +502,7 @@ TextBox* BaseChart::addText(int x, int y, const std::string& text, const std::st
 }
 
 LegendBox* BaseChart::addLegend(int x, int y, bool vertical, const std::string& font, double size) {
+    record("addLegend", x, y, vertical, font, size);
     legend_.reset(new LegendBox(this, vertical));
     legend_->setFontStyle({font, size, TextColor, 0});
     legend_->x_ = x;
@@ -451,6 +517,7 @@ void BaseChart::drawLegend(cairo_t* cr) const {
     for (const auto& e : legendEntries())
         if (!e.first.empty()) entries.push_back(e);
     if (entries.empty()) return;
+    if (legend_->reversed()) std::reverse(entries.begin(), entries.end());
     const FontStyle& style = legend_->style_;
     double tw, th;
     textSize(style, "Ag", tw, th);
@@ -622,6 +689,7 @@ std::string BaseChart::getHTMLImageMap(const std::string& url, const std::string
 
 void XYChart::setPlotArea(int x, int y, int width, int height, Color background, Color altBackground, Color edge,
                           Color hGrid, Color vGrid) {
+    record("setPlotArea", x, y, width, height, background, altBackground, edge, hGrid, vGrid);
     plotX_ = x;
     plotY_ = y;
     plotW_ = std::max(width, 0);
@@ -635,14 +703,295 @@ void XYChart::setPlotArea(int x, int y, int width, int height, Color background,
 }
 
 LineLayer* XYChart::addLineLayer(const std::vector<double>& values, Color color, const std::string& name) {
-    return addLayer<LineLayer>(values, color == Automatic ? dataColor(static_cast<int>(layers_.size())) : color,
+    return addLayer<LineLayer>(values, color == Automatic ? chartDataColor(static_cast<int>(layers_.size())) : color,
                                name);
+}
+
+void XYChart::swapXY(bool swap) {
+    record("swapXY", swap);
+    swapped_ = swap;
+}
+
+BarLayer* XYChart::addBarLayer2(int method, int depth) {
+    record("addBarLayer2", method, depth);
+    return addLayer<BarLayer>(method, depth);
+}
+
+MultiLineLayer* XYChart::addLineLayer2(int method, int depth) {
+    record("addLineLayer2", method, depth);
+    return addLayer<MultiLineLayer>(method, depth);
+}
+
+ScatterLayer* XYChart::addScatterLayer(const std::vector<double>& x, const std::vector<double>& y,
+                                       const std::string& name, int symbol, int size, Color fill, Color edge) {
+    record("addScatterLayer", x, y, name, symbol, size, fill, edge);
+    const Color color = nextDataColor();
+    return addLayer<ScatterLayer>(x, y, color, name, symbol, size, fill, edge);
+}
+
+void XYChart::addExtraField(const std::vector<std::string>& texts) {
+    record("addExtraField", texts);
+    extra_.push_back(texts);
 }
 
 std::vector<std::pair<std::string, Color>> XYChart::legendEntries() const {
     std::vector<std::pair<std::string, Color>> entries;
-    for (const auto& l : layers_) entries.emplace_back(l->name(), l->color());
+    for (const auto& l : layers_) l->legend(entries);
     return entries;
+}
+
+void Layer::setUseYAxis2(bool use) {
+    chart_->record("Layer.setUseYAxis2", use);
+    useY2_ = use;
+}
+
+void DataSet::setDataSymbol(int s, int size, Color f, Color e, int width) {
+    chart_->record("DataSet.setDataSymbol", s, size, f, e, width);
+    symbol = s;
+    symbolSize = size;
+    fill = f;
+    edge = e;
+    edgeWidth = width;
+}
+
+DataSet* SetLayer::addDataSet(const double* data, int count, Color color, const std::string& name) {
+    std::vector<double> values(data, data + std::max(count, 0));
+    chart_->record("addDataSet", values, color, name);
+    auto set = std::unique_ptr<DataSet>(new DataSet(chart_));
+    set->values = std::move(values);
+    set->color = color == Automatic ? static_cast<XYChart*>(chart_)->nextDataColor() : color;
+    set->name = name;
+    sets_.push_back(std::move(set));
+    return sets_.back().get();
+}
+
+void SetLayer::setDataCombineMethod(int method) {
+    chart_->record("Layer.setDataCombineMethod", method);
+    method_ = method;
+}
+
+size_t SetLayer::points() const {
+    size_t n = 0;
+    for (const auto& set : sets_) n = std::max(n, set->values.size());
+    return n;
+}
+
+void SetLayer::legend(std::vector<std::pair<std::string, Color>>& out) const {
+    for (const auto& set : sets_) out.emplace_back(set->name, set->color);
+}
+
+bool SetLayer::yRange(double& low, double& high) const {
+    bool any = false;
+    auto take = [&](double v) {
+        if (!std::isfinite(v)) return;
+        if (!any) low = high = v;
+        low = std::min(low, v);
+        high = std::max(high, v);
+        any = true;
+    };
+    if (method_ == 1) {
+        for (size_t i = 0; i < points(); ++i) {
+            double up = 0, down = 0;
+            for (const auto& set : sets_)
+                if (i < set->values.size() && std::isfinite(set->values[i]))
+                    (set->values[i] >= 0 ? up : down) += set->values[i];
+            take(up);
+            take(down);
+        }
+    } else {
+        for (const auto& set : sets_)
+            for (double v : set->values) take(v);
+    }
+    if (any && dynamic_cast<const BarLayer*>(this) != nullptr) take(0.0);  // bars stand on zero
+    return any;
+}
+
+void BarLayer::setBarGap(double gap, double subGap) {
+    chart_->record("BarLayer.setBarGap", gap, subGap);
+    gap_ = gap;
+    subGap_ = subGap;
+}
+
+void BarLayer::setBorderColor(Color color, int effect) {
+    chart_->record("BarLayer.setBorderColor", color, effect);
+    border_ = color;
+    borderEffect_ = effect;
+}
+
+void BarLayer::setAggregateLabelStyle(const std::string& font, double size, Color color, double angle) {
+    chart_->record("BarLayer.setAggregateLabelStyle", font, size, color, angle);
+    aggregate_ = true;
+    aggregateStyle_ = {font, size, color, angle};
+}
+
+Color BarLayer::yZoneColor(double y, Color below, Color above, bool yAxis2) {
+    chart_->record("BarLayer.yZoneColor", y, below, above, yAxis2);
+    return below;
+}
+
+void BarLayer::draw(cairo_t* cr, const PlotFrame& f, const std::vector<std::string>& xLabels,
+                    std::vector<HotSpot>& spots) const {
+    const int slots = f.slots > 0 ? f.slots : static_cast<int>(points());
+    if (slots <= 0 || sets_.empty()) return;
+    const double slotW = f.w / slots;
+    const double gap = gap_ < 0 ? 0 : std::min(gap_, 0.95);
+    const double groupW = slotW * (1 - gap);
+    const bool side = method_ == 3 && sets_.size() > 1;
+    const double barW = side ? groupW / sets_.size() : groupW;
+    const double zero = f.py(std::clamp(0.0, f.yLow, f.yHigh));
+    for (int i = 0; i < slots; ++i) {
+        const double left = f.x + i * slotW + (slotW - groupW) / 2;
+        double up = 0, down = 0, total = 0;
+        bool any = false;
+        for (size_t k = 0; k < sets_.size(); ++k) {
+            const DataSet& set = *sets_[k];
+            if (i >= static_cast<int>(set.values.size()) || !std::isfinite(set.values[i])) continue;
+            const double v = set.values[i];
+            total += v;
+            any = true;
+            double base = 0, top = v;
+            if (method_ == 1) {
+                double& acc = v >= 0 ? up : down;
+                base = acc;
+                acc += v;
+                top = acc;
+            }
+            const double x = side ? left + k * barW : left;
+            const double y0 = method_ == 1 ? f.py(base) : zero, y1 = f.py(top);
+            const double y = std::min(y0, y1), h = std::fabs(y0 - y1);
+            if (depth_ > 0) {
+                // The bar's side and top in its colour, shaded.
+                cairo_rectangle(cr, x + depth_, y - depth_, barW, h);
+                chart_->setSource(cr, set.color);
+                cairo_fill_preserve(cr);
+                cairo_set_source_rgba(cr, 0, 0, 0, 0.3);
+                cairo_fill(cr);
+            }
+            chart_->fillBox(cr, x, y, barW, h, set.color, border_ == -1 ? Transparent : border_, 0);
+            if (borderEffect_ != 0) {
+                // Soft light from the top left: a lighter left half.
+                cairo_pattern_t* p = cairo_pattern_create_linear(x, 0, x + barW, 0);
+                cairo_pattern_add_color_stop_rgba(p, 0, 1, 1, 1, 0.35);
+                cairo_pattern_add_color_stop_rgba(p, 1, 0, 0, 0, 0.1);
+                cairo_rectangle(cr, x, y, barW, h);
+                cairo_set_source(cr, p);
+                cairo_fill(cr);
+                cairo_pattern_destroy(p);
+            }
+            HotSpot spot{static_cast<int>(x), static_cast<int>(y), static_cast<int>(x + barW),
+                         static_cast<int>(y + std::max(h, 1.0)), {}, {}};
+            spot.fields.emplace_back("dataSetName", set.name);
+            spot.fields.emplace_back("xLabel", i < static_cast<int>(xLabels.size()) ? xLabels[i] : std::string());
+            spot.numbers.emplace_back("value", v);
+            spot.numbers.emplace_back("x", static_cast<double>(i));
+            spot.numbers.emplace_back("dataItem", static_cast<double>(i));
+            spot.numbers.emplace_back("dataSet", static_cast<double>(k));
+            spots.push_back(std::move(spot));
+        }
+        if (aggregate_ && any) {
+            HotSpot value{0, 0, 0, 0, {}, {{"value", total}}};
+            const std::string text = fillFields("{value|g7}", value);
+            double w, h;
+            chart_->textSize(aggregateStyle_, text, w, h);
+            const double top = f.py(method_ == 1 ? (total >= 0 ? up : down) : total);
+            chart_->drawText(cr, aggregateStyle_, text, left + groupW / 2 - w / 2, std::max(f.y - h, top - h - 2));
+        }
+    }
+}
+
+void MultiLineLayer::draw(cairo_t* cr, const PlotFrame& f, const std::vector<std::string>& xLabels,
+                          std::vector<HotSpot>& spots) const {
+    for (size_t k = 0; k < sets_.size(); ++k) {
+        const DataSet& set = *sets_[k];
+        std::vector<std::pair<double, double>> at;
+        chart_->setLine(cr, set.color, lineWidth_);
+        bool started = false;
+        for (size_t i = 0; i < set.values.size(); ++i) {
+            if (!std::isfinite(set.values[i])) continue;
+            const double x = f.slots > 0 ? f.slotX(static_cast<int>(i)) : f.px(static_cast<double>(i));
+            const double y = f.py(set.values[i]);
+            if (started) cairo_line_to(cr, x, y);
+            else cairo_move_to(cr, x, y);
+            started = true;
+            at.emplace_back(x, y);
+            HotSpot spot{static_cast<int>(x) - 5, static_cast<int>(y) - 5, static_cast<int>(x) + 5,
+                         static_cast<int>(y) + 5, {}, {}};
+            spot.fields.emplace_back("dataSetName", set.name);
+            spot.fields.emplace_back("xLabel", i < xLabels.size() ? xLabels[i] : std::string());
+            spot.numbers.emplace_back("value", set.values[i]);
+            spot.numbers.emplace_back("x", static_cast<double>(i));
+            spot.numbers.emplace_back("dataItem", static_cast<double>(i));
+            spots.push_back(std::move(spot));
+        }
+        cairo_stroke(cr);
+        if (set.symbolSize > 0)
+            for (const auto& p : at)
+                drawSymbol(*chart_, cr, set.symbol, set.symbolSize, p.first, p.second,
+                           set.fill == -1 ? set.color : set.fill, set.edge, set.edgeWidth);
+    }
+}
+
+void ScatterLayer::setSymbolScale(const std::vector<double>& sizes, int type) {
+    chart_->record("ScatterLayer.setSymbolScale", sizes, type);
+    scale_ = sizes;
+}
+
+void ScatterLayer::draw(cairo_t* cr, const PlotFrame& f, const std::vector<std::string>&,
+                        std::vector<HotSpot>& spots) const {
+    const auto* xy = static_cast<const XYChart*>(chart_);
+    for (size_t i = 0; i < values_.size() && i < x_.size(); ++i) {
+        if (!std::isfinite(values_[i]) || !std::isfinite(x_[i])) continue;
+        const double x = f.px(x_[i]), y = f.py(values_[i]);
+        const double size = i < scale_.size() && std::isfinite(scale_[i]) ? std::max(scale_[i], 0.0) : size_;
+        drawSymbol(*chart_, cr, symbol_, size, x, y, fill_ == -1 ? color_ : fill_, edge_, 1);
+        const int half = static_cast<int>(std::max(size / 2, 3.0));
+        HotSpot spot{static_cast<int>(x) - half, static_cast<int>(y) - half, static_cast<int>(x) + half,
+                     static_cast<int>(y) + half, {}, {}};
+        spot.fields.emplace_back("dataSetName", name_);
+        for (size_t k = 0; k < xy->extraFields().size(); ++k) {
+            const auto& field = xy->extraFields()[k];
+            spot.fields.emplace_back("field" + std::to_string(k), i < field.size() ? field[i] : std::string());
+        }
+        spot.numbers.emplace_back("value", values_[i]);
+        spot.numbers.emplace_back("x", x_[i]);
+        spot.numbers.emplace_back("dataItem", static_cast<double>(i));
+        spots.push_back(std::move(spot));
+    }
+}
+
+void drawSymbol(const BaseChart& chart, cairo_t* cr, int symbol, double size, double x, double y, Color fill,
+                Color edge, int edgeWidth) {
+    if (size <= 0) return;
+    const double r = size / 2;
+    cairo_new_path(cr);
+    switch (symbol) {
+        case 1: cairo_rectangle(cr, x - r, y - r, size, size); break;
+        case 2:
+            cairo_move_to(cr, x, y - r);
+            cairo_line_to(cr, x + r, y);
+            cairo_line_to(cr, x, y + r);
+            cairo_line_to(cr, x - r, y);
+            cairo_close_path(cr);
+            break;
+        default: cairo_arc(cr, x, y, r, 0, 2 * M_PI); break;
+    }
+    chart.setSource(cr, fill);
+    cairo_fill_preserve(cr);
+    if (symbol == 15) {
+        // A lit sphere: a light spot towards the top left.
+        cairo_pattern_t* p = cairo_pattern_create_radial(x - r / 3, y - r / 3, 0, x, y, r);
+        cairo_pattern_add_color_stop_rgba(p, 0, 1, 1, 1, 0.6);
+        cairo_pattern_add_color_stop_rgba(p, 1, 0, 0, 0, 0.2);
+        cairo_set_source(cr, p);
+        cairo_fill_preserve(cr);
+        cairo_pattern_destroy(p);
+    }
+    if (BaseChart::isVisible(edge) && edge != -1) {
+        chart.setLine(cr, edge, edgeWidth);
+        cairo_stroke(cr);
+    } else {
+        cairo_new_path(cr);
+    }
 }
 
 bool Layer::xRange(double& low, double& high) const {
@@ -720,15 +1069,28 @@ void XYChart::drawContent(cairo_t* cr) {
     if (!plotSet_) setPlotArea(getWidth() / 10, getHeight() / 10, getWidth() * 8 / 10, getHeight() * 8 / 10);
     PlotFrame f{static_cast<double>(plotX_), static_cast<double>(plotY_), static_cast<double>(plotW_),
                 static_cast<double>(plotH_), 0, 1, 0, 1, 0};
+    // Swapped axes: everything inside the plot is drawn upright in a frame of
+    // the turned size, then turned a quarter clockwise onto the plot area.
+    const PlotFrame screen = f;
+    if (swapped_) f = {0, 0, static_cast<double>(plotH_), static_cast<double>(plotW_), 0, 1, 0, 1, 0};
     // Scales: set ones, else the layers' data.
-    double xl = 0, xh = 0, yl = 0, yh = 0;
-    bool xAny = false, yAny = false;
+    double xl = 0, xh = 0, yl = 0, yh = 0, y2l = 0, y2h = 0;
+    bool xAny = false, yAny = false, y2Any = false, y2Used = yAxis2_.scaled_;
     for (const auto& l : layers_) {
         double a, b;
         if (l->xRange(a, b)) {
             xl = xAny ? std::min(xl, a) : a;
             xh = xAny ? std::max(xh, b) : b;
             xAny = true;
+        }
+        if (l->usesYAxis2()) {
+            y2Used = true;
+            if (l->yRange(a, b)) {
+                y2l = y2Any ? std::min(y2l, a) : a;
+                y2h = y2Any ? std::max(y2h, b) : b;
+                y2Any = true;
+            }
+            continue;
         }
         if (l->yRange(a, b)) {
             yl = yAny ? std::min(yl, a) : a;
@@ -738,9 +1100,32 @@ void XYChart::drawContent(cairo_t* cr) {
     }
     size_t slots = xAxis_.labels_.size();
     for (const auto& l : layers_)
-        if (l->x_.empty()) slots = std::max(slots, l->values_.size());
-    std::vector<double> xTicks, yTicks;
-    if (yAxis_.scaled_) {
+        if (l->x_.empty()) slots = std::max(slots, l->points());
+    std::vector<double> xTicks, yTicks, y2Ticks;
+    if (yAxis2_.scaled_) {
+        y2l = yAxis2_.low_;
+        y2h = yAxis2_.high_;
+        y2Ticks = nice_ticks(y2l, y2h, plotH_, yAxis2_.step_ > 0 ? yAxis2_.step_ : 0);
+        y2l = yAxis2_.low_;
+        y2h = yAxis2_.high_;
+    } else if (y2Used) {
+        if (!y2Any) y2l = 0, y2h = 1;
+        y2Ticks = nice_ticks(y2l, y2h, plotH_);
+    }
+    if (yAxis_.sync_ == &yAxis2_ && y2Used) {
+        // The y axis shows the second axis's scale, mapped.
+        yl = y2l * yAxis_.syncSlope_ + yAxis_.syncIntercept_;
+        yh = y2h * yAxis_.syncSlope_ + yAxis_.syncIntercept_;
+        if (yl > yh) std::swap(yl, yh);
+        if (!(yh > yl)) yh = yl + 1;
+        const double low = yl, high = yh;
+        yTicks = nice_ticks(yl, yh, plotH_);
+        yl = low;
+        yh = high;
+        yTicks.erase(std::remove_if(yTicks.begin(), yTicks.end(),
+                                    [&](double t) { return t < low - 1e-9 || t > high + 1e-9; }),
+                     yTicks.end());
+    } else if (yAxis_.scaled_) {
         yl = yAxis_.low_;
         yh = yAxis_.high_;
         yTicks = nice_ticks(yl, yh, plotH_, yAxis_.step_ > 0 ? yAxis_.step_ : 0);
@@ -768,6 +1153,13 @@ void XYChart::drawContent(cairo_t* cr) {
     f.xHigh = xh;
     f.yLow = yl;
     f.yHigh = yh;
+    const size_t spotsBefore = spots_.size();
+    cairo_save(cr);
+    if (swapped_) {
+        cairo_matrix_t turn;
+        cairo_matrix_init(&turn, 0, 1, -1, 0, screen.x + screen.w, screen.y);
+        cairo_transform(cr, &turn);
+    }
     // Plot area background, alternate bands and grid.
     fillBox(cr, f.x, f.y, f.w, f.h, plotBg_, Transparent, 0);
     if (isVisible(plotAlt_) && plotAlt_ != -1) {
@@ -798,14 +1190,115 @@ void XYChart::drawContent(cairo_t* cr) {
     cairo_save(cr);
     cairo_rectangle(cr, f.x - 6, f.y - 6, f.w + 12, f.h + 12);
     cairo_clip(cr);
-    for (const auto& l : layers_) l->draw(cr, f, xAxis_.labels_, spots_);
+    PlotFrame f2 = f;
+    f2.yLow = y2l;
+    f2.yHigh = y2h > y2l ? y2h : y2l + 1;
+    // The first layer added lies on top.
+    for (auto it = layers_.rbegin(); it != layers_.rend(); ++it)
+        (*it)->draw(cr, (*it)->usesYAxis2() ? f2 : f, xAxis_.labels_, spots_);
     cairo_restore(cr);
+    cairo_restore(cr);
+    if (swapped_) {
+        for (size_t i = spotsBefore; i < spots_.size(); ++i) {
+            HotSpot& s = spots_[i];
+            const int x1 = static_cast<int>(screen.x + screen.w) - s.y2, x2 = static_cast<int>(screen.x + screen.w) - s.y1;
+            const int y1 = static_cast<int>(screen.y) + s.x1, y2 = static_cast<int>(screen.y) + s.x2;
+            s.x1 = x1;
+            s.x2 = x2;
+            s.y1 = y1;
+            s.y2 = y2;
+        }
+        drawSwappedAxes(cr, f, screen, yTicks);
+        return;
+    }
+    if (y2Used) drawAxis2(cr, f2, y2Ticks);
     if (isVisible(plotEdge_) && plotEdge_ != -1) {
         setLine(cr, plotEdge_, 1);
         cairo_rectangle(cr, f.x + 0.5, f.y + 0.5, f.w - 1, f.h - 1);
         cairo_stroke(cr);
     }
     drawAxes(cr, f, yTicks, xTicks);
+}
+
+void XYChart::drawSwappedAxes(cairo_t* cr, const PlotFrame& v, const PlotFrame& p, const std::vector<double>& ticks) {
+    if (isVisible(plotEdge_) && plotEdge_ != -1) {
+        setLine(cr, plotEdge_, 1);
+        cairo_rectangle(cr, p.x + 0.5, p.y + 0.5, p.w - 1, p.h - 1);
+        cairo_stroke(cr);
+    }
+    // Values along the bottom (the kit's y axis).
+    setLine(cr, LineColor, yAxis_.width_);
+    cairo_move_to(cr, p.x, p.y + p.h);
+    cairo_line_to(cr, p.x + p.w, p.y + p.h);
+    cairo_stroke(cr);
+    double tallest = 0;
+    for (double t : ticks) {
+        HotSpot value{0, 0, 0, 0, {}, {{"value", t}}};
+        const std::string text = fillFields(yAxis_.format_, value);
+        FontStyle style = yAxis_.label_;
+        double w, h;
+        textSize(style, text, w, h);
+        tallest = std::max(tallest, h);
+        const double x = p.x + p.w - v.py(t);
+        setLine(cr, LineColor, 1);
+        cairo_move_to(cr, x, p.y + p.h);
+        cairo_line_to(cr, x, p.y + p.h + 4);
+        cairo_stroke(cr);
+        drawText(cr, style, text, x - w / 2, p.y + p.h + 6);
+    }
+    if (yAxis_.hasTitle_) {
+        double w, h;
+        textSize(yAxis_.title_.style_, yAxis_.title_.text_, w, h);
+        drawText(cr, yAxis_.title_.style_, yAxis_.title_.text_, p.x + (p.w - w) / 2,
+                 std::min(getHeight() - h, p.y + p.h + 10 + tallest));
+    }
+    // Categories down the left (the kit's x axis), labels upright.
+    setLine(cr, LineColor, xAxis_.width_);
+    cairo_move_to(cr, p.x, p.y);
+    cairo_line_to(cr, p.x, p.y + p.h);
+    cairo_stroke(cr);
+    double widest = 0;
+    FontStyle style = xAxis_.label_;
+    style.angle = 0;
+    for (int i = 0; i < v.slots; ++i) {
+        const std::string text = i < static_cast<int>(xAxis_.labels_.size()) ? xAxis_.labels_[i] : std::string();
+        double w, h;
+        textSize(style, text, w, h);
+        widest = std::max(widest, w);
+        const double y = p.y + v.slotX(i);
+        setLine(cr, LineColor, 1);
+        cairo_move_to(cr, p.x - 4, y);
+        cairo_line_to(cr, p.x, y);
+        cairo_stroke(cr);
+        drawText(cr, style, text, p.x - 6 - w, y - h / 2);
+    }
+    if (xAxis_.hasTitle_) {
+        FontStyle title = xAxis_.title_.style_;
+        title.angle = 90;
+        double w, h;
+        textSize(title, xAxis_.title_.text_, w, h);
+        drawText(cr, title, xAxis_.title_.text_, std::max(0.0, p.x - 10 - widest - w), p.y + (p.h - h) / 2);
+    }
+}
+
+void XYChart::drawAxis2(cairo_t* cr, const PlotFrame& f, const std::vector<double>& ticks) {
+    // The second y axis: a line at the right, labels right of it.
+    setLine(cr, LineColor, yAxis2_.width_);
+    cairo_move_to(cr, f.x + f.w, f.y);
+    cairo_line_to(cr, f.x + f.w, f.y + f.h);
+    cairo_stroke(cr);
+    for (double t : ticks) {
+        HotSpot value{0, 0, 0, 0, {}, {{"value", t}}};
+        const std::string text = fillFields(yAxis2_.format_, value);
+        double w, h;
+        textSize(yAxis2_.label_, text, w, h);
+        const double y = f.py(t);
+        setLine(cr, LineColor, 1);
+        cairo_move_to(cr, f.x + f.w, y);
+        cairo_line_to(cr, f.x + f.w + 4, y);
+        cairo_stroke(cr);
+        drawText(cr, yAxis2_.label_, text, f.x + f.w + 6, y - h / 2);
+    }
 }
 
 void XYChart::drawAxes(cairo_t* cr, const PlotFrame& f, const std::vector<double>& yTicks,
@@ -874,6 +1367,7 @@ void XYChart::drawAxes(cairo_t* cr, const PlotFrame& f, const std::vector<double
 // ---- pie charts ----
 
 void PieChart::setData(const std::vector<double>& values, const std::vector<std::string>& labels) {
+    record("setData", values, labels);
     values_ = values;
     labels_ = labels;
 }
@@ -891,7 +1385,7 @@ void PieChart::drawContent(cairo_t* cr) {
         cairo_move_to(cr, cx_, cy_);
         cairo_arc(cr, cx_, cy_, r_, angle, angle + sweep);
         cairo_close_path(cr);
-        setSource(cr, dataColor(static_cast<int>(i)));
+        setSource(cr, chartDataColor(static_cast<int>(i)));
         if (shading_ != 0) {
             cairo_fill_preserve(cr);
             cairo_pattern_t* p = cairo_pattern_create_radial(cx_ - r_ / 3.0, cy_ - r_ / 3.0, 0, cx_, cy_, r_);

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,6 +66,56 @@ ResolvedFont font_family(const std::string& font);
 
 class BaseChart;
 
+// The call log: a chart given a log (setCallLog) writes every configuring
+// call into it as one text "name(arg, arg, ...)": texts in quotes, reals
+// with %g, small integers in decimal and colour-sized integers in hex.
+namespace calllog {
+inline void arg(std::string& out, const std::string& s) { out += '"' + s + '"'; }
+inline void arg(std::string& out, const char* s) { arg(out, std::string(s)); }
+inline void arg(std::string& out, bool b) { out += b ? "true" : "false"; }
+inline void arg(std::string& out, double v) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.10g", v);
+    out += buf;
+}
+inline void arg(std::string& out, int v) {
+    char buf[24];
+    if (v >= 0x10000 || v < -1000) std::snprintf(buf, sizeof buf, "0x%x", static_cast<unsigned>(v));
+    else std::snprintf(buf, sizeof buf, "%d", v);
+    out += buf;
+}
+inline void arg(std::string& out, const std::vector<double>& v) {
+    out += '{';
+    for (size_t i = 0; i < v.size(); ++i) { if (i) out += ", "; arg(out, v[i]); }
+    out += '}';
+}
+inline void arg(std::string& out, const std::vector<int>& v) {
+    out += '{';
+    for (size_t i = 0; i < v.size(); ++i) { if (i) out += ", "; arg(out, v[i]); }
+    out += '}';
+}
+inline void arg(std::string& out, const std::vector<std::string>& v) {
+    out += '{';
+    for (size_t i = 0; i < v.size(); ++i) { if (i) out += ", "; arg(out, v[i]); }
+    out += '}';
+}
+inline void args(std::string&) {}
+template <class T, class... Rest>
+void args(std::string& out, const T& first, const Rest&... rest) {
+    arg(out, first);
+    if constexpr (sizeof...(rest) > 0) out += ", ";
+    args(out, rest...);
+}
+template <class... A>
+std::string call(const char* name, const A&... a) {
+    std::string out = name;
+    out += '(';
+    args(out, a...);
+    out += ')';
+    return out;
+}
+}  // namespace calllog
+
 // A box of text: titles, free texts and axis titles.
 class TextBox {
 public:
@@ -109,8 +160,12 @@ public:
         TextBox::setBackground(color, edge, effect);
     }
     bool vertical() const { return vertical_; }
+    // Entries in reverse order.
+    void setReverse(bool reverse = true);
+    bool reversed() const { return reverse_; }
 
 private:
+    bool reverse_ = false;
     friend class BaseChart;
     LegendBox(BaseChart* chart, bool vertical) : TextBox(chart), vertical_(vertical) {}
     bool vertical_;
@@ -119,14 +174,19 @@ private:
 // An axis of an XY or surface chart.
 class Axis {
 public:
-    void setWidth(int width) { width_ = width; }
+    void setWidth(int width);
     void setLabelStyle(const std::string& font, double size, Color color, double angle);
     // A number format such as "{value|g7}" for the tick labels.
-    void setLabelFormat(const std::string& format) { format_ = format; }
+    void setLabelFormat(const std::string& format);
     TextBox* setTitle(const std::string& text, const std::string& font = "arialbd.ttf", double size = 10,
                       Color color = TextColor);
     // Category labels: the axis then has one slot per label.
-    void setLabels(const std::vector<std::string>& labels) { labels_ = labels; }
+    void setLabels(const std::vector<std::string>& labels);
+    // Category slots start this fraction of a slot in (recorded; slots are
+    // centred already).
+    void setTickOffset(double offset);
+    // This axis shows the other axis's scale times slope plus intercept.
+    void syncAxis(const Axis* other, double slope = 1, double intercept = 0);
     void setLinearScale(double low, double high, double step = 0);
     // A time axis: tick labels show kit times in the given format.
     void setDateScale(double low, double high) { setLinearScale(low, high); dates_ = true; }
@@ -146,6 +206,8 @@ private:
     std::vector<std::string> labels_;
     bool scaled_ = false, dates_ = false;
     double low_ = 0, high_ = 1, step_ = 0;
+    const Axis* sync_ = nullptr;
+    double syncSlope_ = 1, syncIntercept_ = 0;
 };
 
 // One hot spot of a drawn chart: a rectangle around a data point and the
@@ -174,6 +236,13 @@ public:
     void setXData(const std::vector<double>& x) { x_ = x; }
     void setLineWidth(int width) { lineWidth_ = width; }
     const std::string& name() const { return name_; }
+    // Draw against the second y axis (at the right).
+    void setUseYAxis2(bool use = true);
+    bool usesYAxis2() const { return useY2_; }
+    // Points along the x axis (category slots the layer needs).
+    virtual size_t points() const { return values_.size(); }
+    // Legend entries of the layer: name and colour.
+    virtual void legend(std::vector<std::pair<std::string, Color>>& out) const { out.emplace_back(name_, color_); }
     // The data range of the layer (false when it has no data).
     virtual bool xRange(double& low, double& high) const;
     virtual bool yRange(double& low, double& high) const;
@@ -190,7 +259,102 @@ protected:
     Color color_;
     std::string name_;
     int lineWidth_ = 1;
+    bool useY2_ = false;
     friend class XYChart;
+};
+
+// A data set of a bar or line layer: values, colour, name and the symbol
+// drawn at each point.
+class DataSet {
+public:
+    void setDataSymbol(int symbol, int size = 7, Color fill = -1, Color edge = -1, int edgeWidth = 1);
+    std::vector<double> values;
+    Color color = Automatic;
+    std::string name;
+    int symbol = 0, symbolSize = 0;
+    Color fill = -1, edge = -1;
+    int edgeWidth = 1;
+
+private:
+    friend class SetLayer;
+    explicit DataSet(BaseChart* chart) : chart_(chart) {}
+    BaseChart* chart_;
+};
+
+// Draws the kit's data symbol (7 circle, 15 lit sphere, 1 square, 2 diamond,
+// others a circle) of the given pixel size centred at (x, y).
+void drawSymbol(const BaseChart& chart, _cairo* cr, int symbol, double size, double x, double y, Color fill,
+                Color edge, int edgeWidth);
+
+// A layer of several data sets drawn together.
+class SetLayer : public Layer {
+public:
+    // count values of data; color -1 takes the chart's next data colour.
+    DataSet* addDataSet(const double* data, int count, Color color = Automatic, const std::string& name = "");
+    // 1 stacked, 3 side by side, others overlaid.
+    void setDataCombineMethod(int method);
+    size_t points() const override;
+    void legend(std::vector<std::pair<std::string, Color>>& out) const override;
+    bool yRange(double& low, double& high) const override;
+    const std::vector<std::unique_ptr<DataSet>>& dataSets() const { return sets_; }
+
+protected:
+    SetLayer(BaseChart* chart, int method) : Layer(chart, {}, Automatic, ""), method_(method) {}
+    std::vector<std::unique_ptr<DataSet>> sets_;
+    int method_;
+    friend class XYChart;
+};
+
+// Bars: side by side, stacked or overlaid per category.
+class BarLayer : public SetLayer {
+public:
+    BarLayer(BaseChart* chart, int method, int depth) : SetLayer(chart, method), depth_(depth) {}
+    // Gap between categories and between the bars of one category, as
+    // fractions of the width; the kit's touching value (-1.7e-100) or below
+    // 0 means touching.
+    void setBarGap(double gap, double subGap = 0.2);
+    void setBorderColor(Color color, int effect = 0);
+    // The total of each category printed above its bar(s).
+    void setAggregateLabelStyle(const std::string& font, double size, Color color, double angle = 0);
+    // A colour below and above a y value (the kit draws the lower one).
+    Color yZoneColor(double y, Color below, Color above, bool yAxis2 = false);
+    void draw(_cairo* cr, const PlotFrame& frame, const std::vector<std::string>& xLabels,
+              std::vector<HotSpot>& spots) const override;
+
+private:
+    int depth_;
+    double gap_ = 0.2, subGap_ = 0.2;
+    Color border_ = -1;
+    int borderEffect_ = 0;
+    bool aggregate_ = false;
+    FontStyle aggregateStyle_;
+};
+
+// Lines through the points of several data sets, with symbols.
+class MultiLineLayer : public SetLayer {
+public:
+    MultiLineLayer(BaseChart* chart, int method, int depth) : SetLayer(chart, method) {}
+    void draw(_cairo* cr, const PlotFrame& frame, const std::vector<std::string>& xLabels,
+              std::vector<HotSpot>& spots) const override;
+};
+
+// Points at (x, y) drawn as symbols; the symbol sizes may vary per point.
+class ScatterLayer : public Layer {
+public:
+    ScatterLayer(BaseChart* chart, const std::vector<double>& x, const std::vector<double>& y, Color color,
+                 std::string name, int symbol, int size, Color fill, Color edge)
+        : Layer(chart, y, color, std::move(name)), symbol_(symbol), size_(size), fill_(fill), edge_(edge) {
+        x_ = x;
+    }
+    // Per-point symbol sizes; type 0 pixels.
+    void setSymbolScale(const std::vector<double>& sizes, int type = 0);
+    void draw(_cairo* cr, const PlotFrame& frame, const std::vector<std::string>& xLabels,
+              std::vector<HotSpot>& spots) const override;
+
+private:
+    int symbol_, size_;
+    Color fill_, edge_;
+    std::vector<double> scale_;
 };
 
 // A line through the points of a data set.
@@ -219,6 +383,10 @@ public:
     Color linearGradientColor(int x1, int y1, int x2, int y2, Color c1, Color c2, bool periodic = false);
     // A raised glass look for boxes (as the effect of setBackground).
     int glassEffect(int glareSize = 3, int glareDirection = 8, int raisedEffect = 5);
+    // Soft light from a direction (keypad numbering) as a border effect.
+    int softLighting(int direction = 8, int raisedEffect = 4) {
+        return 0x2000000 | (direction & 0xff) << 8 | (raisedEffect & 0xff);
+    }
     // A dashed line in the given colour (pattern 0x0202: 2 on, 2 off).
     Color dashLineColor(Color color, int pattern = 0x0202);
 
@@ -248,8 +416,24 @@ public:
     static bool isVisible(Color color);
     static bool isGradient(Color c) { return (static_cast<unsigned>(c) & 0xff000000u) == 0xfd000000u; }
     static bool isDash(Color c) { return (static_cast<unsigned>(c) & 0xff000000u) == 0xfe000000u; }
-    // The palette colour of data set i.
+    // The default palette's data colour n (32 colours; n wraps after 32).
     static Color dataColor(int i);
+    static constexpr int kDataColors = 32;
+    // Palette entries from 'entry' on take the given colours; entry 8 + n is
+    // data colour n (0xffff0008 + n names it as a colour word).
+    void setColors(int entry, const std::vector<Color>& colors);
+    // This chart's data colour n (the default palette unless setColors
+    // changed it); wraps after 32.
+    Color chartDataColor(int n) const;
+    // Colour word of data colour n.
+    static Color dataColorWord(int n) { return static_cast<Color>(0xffff0008u + static_cast<unsigned>(n)); }
+
+    // A log of the configuring calls (tests); nullptr for none.
+    void setCallLog(std::vector<std::string>* log) { log_ = log; }
+    template <class... A>
+    void record(const char* name, const A&... a) const {
+        if (log_ != nullptr) log_->push_back(calllog::call(name, a...));
+    }
     // Sets the cairo font of a style; measures a text.
     void useFont(_cairo* cr, const FontStyle& style) const;
     void textSize(const FontStyle& style, const std::string& text, double& w, double& h) const;
@@ -287,6 +471,8 @@ private:
     std::vector<std::unique_ptr<TextBox>> texts_;
     std::unique_ptr<LegendBox> legend_;
     bool drawn_ = false;
+    std::vector<Color> palette_;
+    std::vector<std::string>* log_ = nullptr;
     friend class TextBox;
 };
 
@@ -299,6 +485,20 @@ public:
                      Color vGrid = Transparent);
     Axis* xAxis() { return &xAxis_; }
     Axis* yAxis() { return &yAxis_; }
+    Axis* yAxis2() { return &yAxis2_; }
+    // Bars drawn with the categories down the left and the values along the
+    // bottom: the kit's x axis stands at the left, its y axis at the bottom.
+    void swapXY(bool swap = true);
+    BarLayer* addBarLayer2(int method = 0, int depth = 0);
+    MultiLineLayer* addLineLayer2(int method = 0, int depth = 0);
+    ScatterLayer* addScatterLayer(const std::vector<double>& x, const std::vector<double>& y,
+                                  const std::string& name = "", int symbol = 1, int size = 5,
+                                  Color fill = Automatic, Color edge = Automatic);
+    // Per-point texts that hot spots show as {fieldN}, N counting from 0.
+    void addExtraField(const std::vector<std::string>& texts);
+    const std::vector<std::vector<std::string>>& extraFields() const { return extra_; }
+    // The chart's next automatic data colour.
+    Color nextDataColor() { return chartDataColor(autoColors_++); }
     LineLayer* addLineLayer(const std::vector<double>& values, Color color = Automatic,
                             const std::string& name = "");
     // Adds a layer made by a per-type builder; the chart owns it.
@@ -316,24 +516,33 @@ protected:
     std::vector<std::pair<std::string, Color>> legendEntries() const override;
 
 private:
+    void drawAxis2(_cairo* cr, const PlotFrame& f, const std::vector<double>& ticks);
+    void drawSwappedAxes(_cairo* cr, const PlotFrame& v, const PlotFrame& p, const std::vector<double>& ticks);
     void drawAxes(_cairo* cr, const PlotFrame& f, const std::vector<double>& yTicks,
                   const std::vector<double>& xTicks);
     int plotX_ = 0, plotY_ = 0, plotW_ = 0, plotH_ = 0;
     bool plotSet_ = false;
     Color plotBg_ = Transparent, plotAlt_ = -1, plotEdge_ = LineColor, hGrid_ = 0xc0c0c0, vGrid_ = Transparent;
-    Axis xAxis_{this}, yAxis_{this};
+    Axis xAxis_{this}, yAxis_{this}, yAxis2_{this};
     std::vector<std::unique_ptr<Layer>> layers_;
+    std::vector<std::vector<std::string>> extra_;
+    int autoColors_ = 0;
+    bool swapped_ = false;
 };
 
 // Pie charts: sectors around a centre.
 class PieChart : public BaseChart {
 public:
     using BaseChart::BaseChart;
-    void setPieSize(int x, int y, int radius) { cx_ = x; cy_ = y; r_ = radius; }
+    void setPieSize(int x, int y, int radius) { record("setPieSize", x, y, radius); cx_ = x; cy_ = y; r_ = radius; }
     void setData(const std::vector<double>& values, const std::vector<std::string>& labels);
-    void setLabelStyle(const std::string& font, double size, Color color) { label_ = {font, size, color, 0}; }
+    void setLabelStyle(const std::string& font, double size, Color color) {
+        record("setLabelStyle", font, size, color);
+        label_ = {font, size, color, 0};
+    }
     // shading 0 flat, otherwise a raised look; edge colour (-1 none); edge width.
     void setSectorStyle(int shading, Color edge = -1, int edgeWidth = 1) {
+        record("setSectorStyle", shading, edge, edgeWidth);
         shading_ = shading; sectorEdge_ = edge; edgeWidth_ = edgeWidth;
     }
 
