@@ -67,6 +67,7 @@ struct NameWriter {
 
 // Entry k of a packed name block without trailing blanks.
 void put_entry(WORKWORD* work, const PRXTYPE& st, BLOCK_HANDLE names, int32_t k, NameWriter& w) {
+    if (names <= 0 || k < 1) return;  // no name table (yet): no name
     char name[NAMELEN];
     int32_t len = 0;
     GET_PACKED_NAME(block_addr(work, st, names), k, NAMELEN, name, len);
@@ -234,7 +235,7 @@ void VARIABLE_NAME(WORKWORD* work, PRXTYPE& st, int32_t k, char* buf, int32_t& l
         len = 0;
         return;
     }
-    if (k <= st.NSCLVARS) {
+    if (k <= st.NSCLVARS && st.SCLNAMEH > 0) {
         put_entry(work, st, st.SCLNAMEH, k, w);
         len = w.length;
         return;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "engine/kernel/clock.h"
@@ -373,7 +374,13 @@ void MODEL_STATISTICS_REPORT(WORKWORD* work, PRXTYPE& st, UNIT unit) {
     WRITE_BLANK_LINES(st, unit, 1);
     line("  Total constraints:      ", counts[3], st.DECONS);
     line("  Nonlinear constraints:  ", counts[4], st.DENLCONS);
-    if (counts[5] > 0) line("  POSD constraints:       ", counts[5], counts[5] * st.NSCEN);
+    if (counts[5] > 0) {
+        // The scenario count means something only in a stochastic model; the
+        // product is taken wide so a large one cannot overflow.
+        const int64_t deteq = stochastic ? int64_t{counts[5]} * st.NSCEN : 0;
+        line("  POSD constraints:       ", counts[5],
+             static_cast<int32_t>(std::clamp<int64_t>(deteq, INT32_MIN, INT32_MAX)));
+    }
     WRITE_BLANK_LINES(st, unit, 1);
     line("  Total nonzeros:         ", counts[6], st.DENONZ);
     line("  Nonlinear nonzeros:     ", counts[7], st.DENLNONZ);

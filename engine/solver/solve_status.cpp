@@ -75,6 +75,8 @@ void read_counters(PRXTYPE& st) {
 }  // namespace
 
 int32_t CREATEKORVA(PRXTYPE& st) {
+    // The model lives in the old environment: it goes first, not forgotten.
+    if (st.KSMODEL != 0) W_KSdeleteModel(&st.KSMODEL);
     st.KSMODEL = 0;
     if (st.KSENV != 0) W_KSdeleteEnv(&st.KSENV);
     st.KSENV = 0;

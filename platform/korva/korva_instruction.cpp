@@ -110,7 +110,7 @@ int Expression::evaluate(const double* x, double& value, const EvalContext* cont
     std::vector<double> values;
     const int rc = forward(*this, x, values, nullptr, context);
     if (rc != KSERR_NONE) return rc;
-    value = values.back();
+    value = values.empty() ? 0.0 : values.back();  // an empty expression is zero
     return KSERR_NONE;
 }
 
@@ -119,6 +119,11 @@ int Expression::gradient(const double* x, double& value, std::vector<double>& gr
     std::vector<double> values, partials;
     const int rc = forward(*this, x, values, &partials, context);
     if (rc != KSERR_NONE) return rc;
+    gradient.assign(columns.size(), 0.0);
+    if (nodes.empty()) {  // an empty expression is zero everywhere
+        value = 0.0;
+        return KSERR_NONE;
+    }
     value = values.back();
     // The reverse sweep: adjoints flow from each node to its arguments.
     std::vector<double> adjoint(nodes.size(), 0.0);

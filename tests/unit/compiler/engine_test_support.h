@@ -51,13 +51,16 @@ class CompilerEngine : public ::testing::Test {
 protected:
     // The engine's own teardown: what the compile and the generation made
     // (blocks and heap arrays) and the solver library's model and environment.
-    ~CompilerEngine() override {
+    ~CompilerEngine() override { release(); }
+    void release() {
         if (!st_ || work_.empty()) return;
         RLSCOMPANDGEN(work(), st());
         DELETEKORVA(st());
     }
-    // A fresh record and a work array of `words` words.
+    // A fresh record and a work array of `words` words (the engine before
+    // it released first).
     void start(int64_t words) {
+        release();
         st_ = std::make_unique<PRXTYPE>();
         std::memset(st_.get(), 0, sizeof(PRXTYPE));
         INIT(*st_);

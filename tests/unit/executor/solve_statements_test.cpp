@@ -205,7 +205,7 @@ TEST_F(SolveStatements, ArgumentKindsOfTheStackForms) {
     push(0.0, TAG_SUBMODEL, 1);
     EXPECT_EQ(run(dispatch_solve_statements, {OP_GENSCEN, 1}), RUN_COMMAND_MISUSE);
     f().top = 0;
-    push_variable(0);
+    push(0.0, TAG_VARIABLE, 0);  // variable 0: no value to read
     EXPECT_EQ(run(dispatch_solve_statements, {OP_SOLVERLOG, 1}), RUN_TEXT_EXPECTED);
 }
 

@@ -15,6 +15,7 @@
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_arrays.h"
 #include "engine/kernel/prxtype.h"
+#include "engine/solver/wrappers.h"
 
 struct GenModel {
     std::unique_ptr<PRXTYPE> rec = std::make_unique<PRXTYPE>();
@@ -26,6 +27,7 @@ struct GenModel {
     // A fresh engine state in the same record and work array.
     void reset(int32_t pool_words = 400000) {
         reset_frontend_callbacks();
+        DELETEKORVA(st);  // the solver model and environment a test made
         *rec = PRXTYPE{};
         code.clear();
         INIT(st);
@@ -37,7 +39,10 @@ struct GenModel {
         st.INTERRUPT_STATUS = 0;
         st.ERRDLG = 0;  // messages show their code line in the output
     }
-    ~GenModel() { reset_frontend_callbacks(); }
+    ~GenModel() {
+        DELETEKORVA(st);
+        reset_frontend_callbacks();
+    }
     WORKWORD* work() { return words.data(); }
 
     int32_t geti(BLOCK_HANDLE h, int32_t i) {

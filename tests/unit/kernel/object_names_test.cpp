@@ -146,6 +146,14 @@ TEST_F(ObjectNames, VariableOfATwoPositionSet) {
     EXPECT_EQ(name(false, get(st().SETVARH, one_) + 1, 40), "X( TWO)");
 }
 
+TEST_F(ObjectNames, ScalarVariablesWithoutANameTableAreNotReadFromIt) {
+    // A model part-way through loading: scalars counted, names not stored yet.
+    st().NSCLVARS = 2;
+    st().SCLNAMEH = 0;
+    // Not read from a missing table: named as the set's variable it is.
+    EXPECT_EQ(name(false, 1, 40), "COST( A, B)");
+}
+
 TEST_F(ObjectNames, VariableNameIsCutAtTheRoom) {
     std::string buf(16, '#');
     int32_t len = 6;

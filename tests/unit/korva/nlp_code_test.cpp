@@ -203,6 +203,20 @@ TEST(OpcodeGradients, DomainErrorsAndUnsupportedCodes) {
 
 using korva_test::Code;
 
+TEST(Expression, AnEmptyExpressionIsZeroWithAZeroGradient) {
+    korva::Expression e;  // an objective the model does not have
+    e.columns = {0, 1};
+    const double x[2] = {3.0, 4.0};
+    double value = 7.0;
+    ASSERT_EQ(e.evaluate(x, value, nullptr), 0);
+    EXPECT_EQ(value, 0.0);
+    std::vector<double> g{5.0};
+    value = 7.0;
+    ASSERT_EQ(e.gradient(x, value, g, nullptr), 0);
+    EXPECT_EQ(value, 0.0);
+    EXPECT_EQ(g, (std::vector<double>{0.0, 0.0}));
+}
+
 TEST(Expression, ReverseSweepGradientMatchesFiniteDifferences) {
     // f = sin(x0 * x1) + exp(x2) / (1 + x0^2) - ln(x1) * x2
     Code c;
