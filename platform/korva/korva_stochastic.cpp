@@ -1069,25 +1069,24 @@ extern "C" int KSaddChanceConstraint(pKSmodel model, int sense, int count, int* 
     return KSERR_NONE;
 }
 
-// The stages as the library settled them (a stage of -1 taken from the rows).
-extern "C" int KSgetVariableStages(pKSmodel model, int* stages) {
+// The stages as the library settled them (a stage of -1 taken from the rows):
+// of the columns or of the rows.
+static int copy_settled_stages(pKSmodel model, int* stages, std::vector<int> Structure::*which) {
     int rc = 0;
     Loaded l = loaded(model, rc);
     if (l.d == nullptr) return rc;
     if (stages == nullptr || l.d->stages < 1) return KSERR_NO_DATA;
     const Structure st = structure_of(*l.d, *l.im);
-    std::copy(st.column_stage.begin(), st.column_stage.end(), stages);
+    std::copy((st.*which).begin(), (st.*which).end(), stages);
     return KSERR_NONE;
 }
 
+extern "C" int KSgetVariableStages(pKSmodel model, int* stages) {
+    return copy_settled_stages(model, stages, &Structure::column_stage);
+}
+
 extern "C" int KSgetConstraintStages(pKSmodel model, int* stages) {
-    int rc = 0;
-    Loaded l = loaded(model, rc);
-    if (l.d == nullptr) return rc;
-    if (stages == nullptr || l.d->stages < 1) return KSERR_NO_DATA;
-    const Structure st = structure_of(*l.d, *l.im);
-    std::copy(st.row_stage.begin(), st.row_stage.end(), stages);
-    return KSERR_NONE;
+    return copy_settled_stages(model, stages, &Structure::row_stage);
 }
 
 extern "C" int KSgetStocParData(pKSmodel model, int* stages, double* values) {
