@@ -337,11 +337,9 @@ void PROMPT_RUNTIME_INPUT(WORKWORD* work, PRXTYPE& st, int32_t v, int32_t& statu
             status = 1;  // cancelled: the value stays as it was
             return;
         }
-        double sign = 0.0;
-        READ_SIGN_ARGUMENT(st, sign);
         int32_t read = 0;
         double number = 0.0;
-        READ_REAL_ARGUMENT(st, read, number);
+        READ_SIGNED_REAL_ARGUMENT(st, read, number);
         if (read != 0) {
             write_blank_line(st, st.SCRUNIT);
             write_text_line(st, st.SCRUNIT, "Invalid number, please retry!");
@@ -349,7 +347,6 @@ void PROMPT_RUNTIME_INPUT(WORKWORD* work, PRXTYPE& st, int32_t v, int32_t& statu
             st.INLEN = 0;
             continue;
         }
-        if (sign < 0.0) number = -number;
         PUT_DBL_ELEMENT(block_addr(work, st, st.VARVALH), v, number);
         return;
     }

@@ -35,14 +35,11 @@ void BIP_COMMAND(WORKWORD* work, PRXTYPE& st) {
         DISREGARD_COMMAND(work, st);
         return;
     }
-    double sign = 0.0;
-    READ_SIGN_ARGUMENT(st, sign);
-    if (sign == 0.0) sign = 1.0;
     int32_t status = 1;
     double number = 0.0;
-    READ_REAL_ARGUMENT(st, status, number);
+    READ_SIGNED_REAL_ARGUMENT(st, status, number);
     if (status == 0) {
-        st.HURDLE = sign * number;
+        st.HURDLE = number;
         st.HURDLEON = 1;
         write_terminal(st, FmtLine().text(" Bound on integer solution:").G(st.HURDLE, 20, 8).str());
         return;

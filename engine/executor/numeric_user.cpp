@@ -48,13 +48,10 @@ void show_user_call(PRXTYPE& st, int32_t n, const double* args) {
 
 // Reads the reply: an optional sign, then a number; 0 when there is none.
 double read_user_answer(PRXTYPE& st) {
-    double sign = 0.0;
-    READ_SIGN_ARGUMENT(st, sign);
-    if (sign == 0.0) sign = 1.0;
     int32_t status = 1;
     double value = 0.0;
-    READ_REAL_ARGUMENT(st, status, value);
-    return status == 1 ? 0.0 : sign * value;
+    READ_SIGNED_REAL_ARGUMENT(st, status, value);
+    return status == 1 ? 0.0 : value;
 }
 
 }  // namespace

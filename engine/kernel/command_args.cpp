@@ -101,6 +101,13 @@ void READ_SIGN_ARGUMENT(PRXTYPE& st, double& sign) {
     }
 }
 
+void READ_SIGNED_REAL_ARGUMENT(PRXTYPE& st, int32_t& status, double& value) {
+    double sign = 0.0;
+    READ_SIGN_ARGUMENT(st, sign);
+    READ_REAL_ARGUMENT(st, status, value);
+    if (sign < 0.0) value = -value;
+}
+
 void NEXT_NONBLANK_CHAR(PRXTYPE& st, char& c) {
     c = ' ';
     if (st.INPOS > st.INLEN) {

@@ -21,6 +21,9 @@ void QUOTED_ARGUMENT(PRXTYPE& st, char* buffer, int32_t& count);
 void READ_REAL_ARGUMENT(PRXTYPE& st, int32_t& status, double& value);
 // +1.0 / -1.0 for a sign after blanks (INPOS just after it), else 0.0.
 void READ_SIGN_ARGUMENT(PRXTYPE& st, double& sign);
+// A number with an optional sign before it, blanks allowed between ("- 5");
+// status as READ_REAL_ARGUMENT's, the value carrying the sign.
+void READ_SIGNED_REAL_ARGUMENT(PRXTYPE& st, int32_t& status, double& value);
 // The next non-blank character after INPOS (a blank when the line is used up).
 void NEXT_NONBLANK_CHAR(PRXTYPE& st, char& c);
 // The next significant character of the command line, comments dropped.

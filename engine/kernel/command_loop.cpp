@@ -109,11 +109,6 @@ Next help_command(WORKWORD* work, PRXTYPE& st, CommandLoopLocals& loop) {
     return dispatch(work, st, loop);
 }
 
-// Commands whose work is done by parts that this build does not contain yet
-// are recognised and refused with "Command not supported on this platform.".
-void not_in_this_build(WORKWORD* work, PRXTYPE& st) { ERRMSH(work, st, ERR_COMMAND_NOT_SUPPORTED); }
-
-
 // COM (mode 0) and CAT (mode 1): on the terminal, then on a diversion file.
 void listing_command(WORKWORD* work, PRXTYPE& st, int32_t mode) {
     HELP_LISTING(work, st, st.SCRUNIT, mode);
@@ -181,14 +176,10 @@ constexpr int32_t SOLVER_MODE_LISTFIX = 26;
 void scenario_command(WORKWORD* work, PRXTYPE& st) {
     constexpr double kWholeTolerance = 0.00001;
     PROMPT_LINE(st, "Scenario index? ", 8);
-    double sign = 0.0;
-    READ_SIGN_ARGUMENT(st, sign);
-    if (sign == 0.0) sign = 1.0;
     int32_t status = 1;
     double value = 0.0;
-    READ_REAL_ARGUMENT(st, status, value);
+    READ_SIGNED_REAL_ARGUMENT(st, status, value);
     if (status != 0) return;
-    value *= sign;
     if (!(std::fabs(value) < static_cast<double>(INTBIG))) return;
     const int32_t k = static_cast<int32_t>(value);
     if (std::fabs(value - k) > kWholeTolerance) return;

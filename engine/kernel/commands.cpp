@@ -224,12 +224,9 @@ void PAGE_COMMAND(WORKWORD* work, PRXTYPE& st) {
     }
     // A sign is read first so that a negative length is refused rather than
     // read as "no number", which means 0 (paging off).
-    double sign = 0.0;
-    READ_SIGN_ARGUMENT(st, sign);
     int32_t status = 1;
     double value = 0.0;
-    READ_REAL_ARGUMENT(st, status, value);  // no number reads as 0: paging off
-    if (sign < 0.0) value = -value;
+    READ_SIGNED_REAL_ARGUMENT(st, status, value);  // no number reads as 0: paging off
     if (value < 0.0 || value > INTBIG) {
         DISREGARD_COMMAND(work, st);
         return;
@@ -266,15 +263,12 @@ void WIDTH_COMMAND(WORKWORD* work, PRXTYPE& st, const CommandLoopLocals& loop) {
 void TRACE_COMMAND(WORKWORD* /*work*/, PRXTYPE& st) {
     constexpr double kMaxTrace = 5.0;
     PROMPT_LINE(st, "Trace level?", 6);
-    double sign = 0.0;
-    READ_SIGN_ARGUMENT(st, sign);
-    if (sign == 0.0) sign = 1.0;
     int32_t status = 1;
     double value = 0.0;
-    READ_REAL_ARGUMENT(st, status, value);
+    READ_SIGNED_REAL_ARGUMENT(st, status, value);
     if (status != 0) return;
     // A large negative level is kept within the integer range.
-    const int32_t n = static_cast<int32_t>(std::clamp(sign * value, -static_cast<double>(INTBIG), kMaxTrace));
+    const int32_t n = static_cast<int32_t>(std::clamp(value, -static_cast<double>(INTBIG), kMaxTrace));
     show_old_and_new(st, st.TRACELV, n);
     st.TRACELV = n;
 }

@@ -114,12 +114,9 @@ bool ask_type(WORKWORD* work, PRXTYPE& st, int32_t& type) {
 bool ask_value(WORKWORD* work, PRXTYPE& st, int32_t type, double& value) {
     for (;;) {
         if (!ask(st, "Parameter value?")) return false;
-        double sign = 0.0;
-        READ_SIGN_ARGUMENT(st, sign);
         int32_t status = 1;
-        READ_REAL_ARGUMENT(st, status, value);
+        READ_SIGNED_REAL_ARGUMENT(st, status, value);
         if (status != 1) {
-            if (sign < 0.0) value = -value;
             if (type != kIntType) return true;
             value = std::min(value, static_cast<double>(INTBIG));
             if (value == std::floor(value)) return true;
