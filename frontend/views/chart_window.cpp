@@ -206,6 +206,7 @@ void InstallChartWindows() {
         }
     };
     hooks.modelPath = [] { return theApp->lastSentPath; };
+    hooks.baseYear = [] { return theApp->state != nullptr ? static_cast<int>(theApp->state->BASEYR) : 1900; };
     SetChartWindowHooks(hooks);
     set_chart_callbacks(ChartCallbackTable<ChartCallbacks>());
 }
