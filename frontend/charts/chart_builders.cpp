@@ -407,6 +407,10 @@ ChartBuilder BuiltInChartBuilder(int type) {
         case CHART_HISTO: return BuildHistogramChart;
         case CHART_SCATTER: return BuildScatterChart;
         case CHART_BUBBLE: return BuildBubbleChart;
+        case CHART_TORNADO: return BuildTornadoChart;
+        case CHART_GANTT: return BuildGanttChart;
+        case CHART_NETARC: case CHART_NETNODE: return BuildNetworkChart;
+        case CHART_SPACETIME: return BuildSpaceTimeChart;
         default: return nullptr;
     }
 }

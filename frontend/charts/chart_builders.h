@@ -45,3 +45,37 @@ void AddStandardLegend(chartkit::BaseChart& chart);
 bool HasLabelText(const ChartData& d);
 // Legend name g, or "" when there is none.
 std::string LegendName(const ChartData& d, int g);
+
+// ---- tornado, Gantt, network and space-time charts ----
+
+void BuildTornadoChart(CChartDirDoc& doc, const ChartLook& look, chartkit::BaseChart& chart, int width,
+                       int height);
+void BuildGanttChart(CChartDirDoc& doc, const ChartLook& look, chartkit::BaseChart& chart, int width, int height);
+// NETARC and NETNODE, by the document's type.
+void BuildNetworkChart(CChartDirDoc& doc, const ChartLook& look, chartkit::BaseChart& chart, int width,
+                       int height);
+void BuildSpaceTimeChart(CChartDirDoc& doc, const ChartLook& look, chartkit::BaseChart& chart, int width,
+                         int height);
+
+// A tornado category: outcomes A and B, the ends of A's box (a3 to a4) and
+// of B's box (a2 to a1) about the base, the spread |A - B| and the label.
+struct TornadoCategory {
+    double a, b, a1, a2, a3, a4, spread;
+    std::string label;
+};
+// The categories of outcomes A and B about base, with their labels, sorted
+// by spread (stable: equal spreads keep their order).
+std::vector<TornadoCategory> TornadoCategories(const std::vector<double>& a, const std::vector<double>& b,
+                                               double base, const std::vector<std::string>& labels);
+// The time label formats of a Gantt time axis for a schedule of span seconds.
+void AddGanttTimeFormats(chartkit::Axis& axis, double span);
+// Task rows of a Gantt chart: m_ganttTasks, or when that is 0 or less the
+// largest row number in the data (at least 1).
+int GanttTaskRows(const ChartData& d);
+// The symbol size of the network charts: width x height / 40000, held to 3..20.
+int DataSymbolSize(const chartkit::BaseChart& chart);
+// Width in pixels of the widest y-axis label of the document (0 without).
+int MeasureYLabels(const CChartDirDoc& doc, chartkit::BaseChart& chart);
+// The arrow from a tail to a head pixel position: its pixel length less
+// allowance, and its direction in degrees clockwise from straight up.
+void ArrowBetween(int tailX, int tailY, int headX, int headY, double allowance, double& length, double& direction);

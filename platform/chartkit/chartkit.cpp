@@ -516,6 +516,7 @@ void BaseChart::drawLegend(cairo_t* cr) const {
     std::vector<std::pair<std::string, Color>> entries;
     for (const auto& e : legendEntries())
         if (!e.first.empty()) entries.push_back(e);
+    for (const auto& e : legend_->keys()) entries.push_back(e);
     if (entries.empty()) return;
     if (legend_->reversed()) std::reverse(entries.begin(), entries.end());
     const FontStyle& style = legend_->style_;
@@ -1128,9 +1129,14 @@ void XYChart::drawContent(cairo_t* cr) {
     } else if (yAxis_.scaled_) {
         yl = yAxis_.low_;
         yh = yAxis_.high_;
-        yTicks = nice_ticks(yl, yh, plotH_, yAxis_.step_ > 0 ? yAxis_.step_ : 0);
-        yl = yAxis_.low_;
-        yh = yAxis_.high_;
+        if (!yAxis_.specialTicks(yl, yh, swapped_ ? plotW_ : plotH_, yTicks)) {
+            yTicks = nice_ticks(yl, yh, plotH_, yAxis_.step_ > 0 ? yAxis_.step_ : 0);
+            yl = yAxis_.low_;
+            yh = yAxis_.high_;
+            yTicks.erase(std::remove_if(yTicks.begin(), yTicks.end(),
+                                        [&](double t) { return t < yl - 1e-9 * (yh - yl) || t > yh + 1e-9 * (yh - yl); }),
+                         yTicks.end());
+        }
     } else {
         if (!yAny) yl = 0, yh = 1;
         if (yl > 0 && yl < yh / 2) yl = 0;  // bars and lines start at zero when it is near
@@ -1139,9 +1145,14 @@ void XYChart::drawContent(cairo_t* cr) {
     if (xAxis_.scaled_) {
         xl = xAxis_.low_;
         xh = xAxis_.high_;
-        xTicks = nice_ticks(xl, xh, plotW_, xAxis_.step_ > 0 ? xAxis_.step_ : 0);
-        xl = xAxis_.low_;
-        xh = xAxis_.high_;
+        if (!xAxis_.specialTicks(xl, xh, plotW_, xTicks)) {
+            xTicks = nice_ticks(xl, xh, plotW_, xAxis_.step_ > 0 ? xAxis_.step_ : 0);
+            xl = xAxis_.low_;
+            xh = xAxis_.high_;
+            xTicks.erase(std::remove_if(xTicks.begin(), xTicks.end(),
+                                        [&](double t) { return t < xl - 1e-9 * (xh - xl) || t > xh + 1e-9 * (xh - xl); }),
+                         xTicks.end());
+        }
     } else if (xAny) {
         xTicks = nice_ticks(xl, xh, plotW_);
     } else {
@@ -1153,11 +1164,17 @@ void XYChart::drawContent(cairo_t* cr) {
     f.xHigh = xh;
     f.yLow = yl;
     f.yHigh = yh;
+    layout_ = f;
     const size_t spotsBefore = spots_.size();
     cairo_save(cr);
-    if (swapped_) {
+    if (swapped_ && xAxis_.reverse_) {
         cairo_matrix_t turn;
         cairo_matrix_init(&turn, 0, 1, -1, 0, screen.x + screen.w, screen.y);
+        cairo_transform(cr, &turn);
+    } else if (swapped_) {
+        // The first category at the bottom: turned and mirrored.
+        cairo_matrix_t turn;
+        cairo_matrix_init(&turn, 0, -1, -1, 0, screen.x + screen.w, screen.y + screen.h);
         cairo_transform(cr, &turn);
     }
     // Plot area background, alternate bands and grid.
@@ -1170,7 +1187,7 @@ void XYChart::drawContent(cairo_t* cr) {
     }
     if (isVisible(hGrid_) && hGrid_ != -1) {
         for (double t : yTicks) {
-            setLine(cr, hGrid_, 1);
+            setLine(cr, hGrid_, gridWidth_);
             const double y = std::floor(f.py(t)) + 0.5;
             cairo_move_to(cr, f.x, y);
             cairo_line_to(cr, f.x + f.w, y);
@@ -1180,7 +1197,7 @@ void XYChart::drawContent(cairo_t* cr) {
     if (isVisible(vGrid_) && vGrid_ != -1) {
         const int n = f.slots > 0 ? f.slots : static_cast<int>(xTicks.size());
         for (int i = 0; i < n; ++i) {
-            setLine(cr, vGrid_, 1);
+            setLine(cr, vGrid_, vGridWidth_);
             const double x = std::floor(f.slots > 0 ? f.slotX(i) : f.px(xTicks[i])) + 0.5;
             cairo_move_to(cr, x, f.y);
             cairo_line_to(cr, x, f.y + f.h);
@@ -1193,22 +1210,29 @@ void XYChart::drawContent(cairo_t* cr) {
     PlotFrame f2 = f;
     f2.yLow = y2l;
     f2.yHigh = y2h > y2l ? y2h : y2l + 1;
+    drawFreeLines(cr, true);
     // The first layer added lies on top.
     for (auto it = layers_.rbegin(); it != layers_.rend(); ++it)
         (*it)->draw(cr, (*it)->usesYAxis2() ? f2 : f, xAxis_.labels_, spots_);
+    drawCustomLabels(cr, f);
     cairo_restore(cr);
     cairo_restore(cr);
     if (swapped_) {
         for (size_t i = spotsBefore; i < spots_.size(); ++i) {
             HotSpot& s = spots_[i];
             const int x1 = static_cast<int>(screen.x + screen.w) - s.y2, x2 = static_cast<int>(screen.x + screen.w) - s.y1;
-            const int y1 = static_cast<int>(screen.y) + s.x1, y2 = static_cast<int>(screen.y) + s.x2;
+            int y1 = static_cast<int>(screen.y) + s.x1, y2 = static_cast<int>(screen.y) + s.x2;
+            if (!xAxis_.reverse_) {
+                y1 = static_cast<int>(screen.y + screen.h) - s.x2;
+                y2 = static_cast<int>(screen.y + screen.h) - s.x1;
+            }
             s.x1 = x1;
             s.x2 = x2;
             s.y1 = y1;
             s.y2 = y2;
         }
         drawSwappedAxes(cr, f, screen, yTicks);
+        drawFreeLines(cr, false);
         return;
     }
     if (y2Used) drawAxis2(cr, f2, y2Ticks);
@@ -1218,6 +1242,7 @@ void XYChart::drawContent(cairo_t* cr) {
         cairo_stroke(cr);
     }
     drawAxes(cr, f, yTicks, xTicks);
+    drawFreeLines(cr, false);
 }
 
 void XYChart::drawSwappedAxes(cairo_t* cr, const PlotFrame& v, const PlotFrame& p, const std::vector<double>& ticks) {
@@ -1226,31 +1251,48 @@ void XYChart::drawSwappedAxes(cairo_t* cr, const PlotFrame& v, const PlotFrame& 
         cairo_rectangle(cr, p.x + 0.5, p.y + 0.5, p.w - 1, p.h - 1);
         cairo_stroke(cr);
     }
-    // Values along the bottom (the kit's y axis).
+    // Values along the bottom (the kit's y axis), or along the top when
+    // the y axis is on the right.
+    const double axisY = yOnRight_ ? p.y : p.y + p.h;
+    const double side = yOnRight_ ? -1 : 1;
     setLine(cr, LineColor, yAxis_.width_);
-    cairo_move_to(cr, p.x, p.y + p.h);
-    cairo_line_to(cr, p.x + p.w, p.y + p.h);
+    cairo_move_to(cr, p.x, axisY);
+    cairo_line_to(cr, p.x + p.w, axisY);
     cairo_stroke(cr);
     double tallest = 0;
-    for (double t : ticks) {
-        HotSpot value{0, 0, 0, 0, {}, {{"value", t}}};
-        const std::string text = fillFields(yAxis_.format_, value);
+    for (size_t k = 0; k < ticks.size(); ++k) {
+        const double t = ticks[k];
         FontStyle style = yAxis_.label_;
-        double w, h;
-        textSize(style, text, w, h);
+        const std::vector<std::string> lines = yAxis_.tickLabel(t, k, style);
+        double w = 0, h = 0;
+        for (const std::string& line : lines) {
+            double lw, lh;
+            textSize(style, line, lw, lh);
+            w = std::max(w, lw);
+            h += lh;
+        }
         tallest = std::max(tallest, h);
         const double x = p.x + p.w - v.py(t);
         setLine(cr, LineColor, 1);
-        cairo_move_to(cr, x, p.y + p.h);
-        cairo_line_to(cr, x, p.y + p.h + 4);
+        cairo_move_to(cr, x, axisY);
+        cairo_line_to(cr, x, axisY + side * 4);
         cairo_stroke(cr);
-        drawText(cr, style, text, x - w / 2, p.y + p.h + 6);
+        // Time labels start at their tick; numbers are centred on it.
+        const bool times = !yAxis_.multi_.empty();
+        double y = yOnRight_ ? axisY - 6 - h : axisY + 6;
+        for (const std::string& line : lines) {
+            double lw, lh;
+            textSize(style, line, lw, lh);
+            drawText(cr, style, line, times ? x + 2 : x - lw / 2, y);
+            y += lh;
+        }
     }
     if (yAxis_.hasTitle_) {
         double w, h;
         textSize(yAxis_.title_.style_, yAxis_.title_.text_, w, h);
-        drawText(cr, yAxis_.title_.style_, yAxis_.title_.text_, p.x + (p.w - w) / 2,
-                 std::min(getHeight() - h, p.y + p.h + 10 + tallest));
+        const double y = yOnRight_ ? std::max(0.0, axisY - 10 - tallest - h)
+                                   : std::min(getHeight() - h, axisY + 10 + tallest);
+        drawText(cr, yAxis_.title_.style_, yAxis_.title_.text_, p.x + (p.w - w) / 2, y);
     }
     // Categories down the left (the kit's x axis), labels upright.
     setLine(cr, LineColor, xAxis_.width_);
@@ -1265,7 +1307,7 @@ void XYChart::drawSwappedAxes(cairo_t* cr, const PlotFrame& v, const PlotFrame& 
         double w, h;
         textSize(style, text, w, h);
         widest = std::max(widest, w);
-        const double y = p.y + v.slotX(i);
+        const double y = xAxis_.reverse_ ? p.y + v.slotX(i) : p.y + p.h - v.slotX(i);
         setLine(cr, LineColor, 1);
         cairo_move_to(cr, p.x - 4, y);
         cairo_line_to(cr, p.x, y);
@@ -1309,10 +1351,11 @@ void XYChart::drawAxes(cairo_t* cr, const PlotFrame& f, const std::vector<double
     cairo_line_to(cr, f.x, f.y + f.h);
     cairo_stroke(cr);
     double widest = 0;
-    for (double t : yTicks) {
-        HotSpot value{0, 0, 0, 0, {}, {{"value", t}}};
-        const std::string text =
-            yAxis_.dates_ ? fillFields("{value|mmm dd}", value) : fillFields(yAxis_.format_, value);
+    for (size_t k = 0; k < yTicks.size(); ++k) {
+        const double t = yTicks[k];
+        FontStyle unused = yAxis_.label_;
+        std::string text;
+        for (const std::string& line : yAxis_.tickLabel(t, k, unused)) text += (text.empty() ? "" : " ") + line;
         double w, h;
         textSize(yAxis_.label_, text, w, h);
         widest = std::max(widest, w);

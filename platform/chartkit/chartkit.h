@@ -163,9 +163,13 @@ public:
     // Entries in reverse order.
     void setReverse(bool reverse = true);
     bool reversed() const { return reverse_; }
+    // An entry of its own: text and key colour (lineWidth 0: a box key).
+    void addKey(const std::string& text, Color color, int lineWidth = 0);
+    const std::vector<std::pair<std::string, Color>>& keys() const { return keys_; }
 
 private:
     bool reverse_ = false;
+    std::vector<std::pair<std::string, Color>> keys_;
     friend class BaseChart;
     LegendBox(BaseChart* chart, bool vertical) : TextBox(chart), vertical_(vertical) {}
     bool vertical_;
@@ -193,7 +197,31 @@ public:
     const std::vector<std::string>& labels() const { return labels_; }
     const std::string& labelFormat() const { return format_; }
 
+    // Reversed, label-spread and time axes (chartkit_layers.cpp).
+    // Scale from low to high; major and minor tick steps (0 automatic).
+    void setLinearScale(double low, double high, double majorStep, double minorStep);
+    // Scale from low to high with the labels spread evenly over it.
+    void setLinearScale2(double low, double high, const std::vector<std::string>& labels);
+    // Categories or values run the other way.
+    void setReverse(bool reverse = true);
+    // Time labels: at positions that pass the filter (encodeFilter) the
+    // format; the first filter added that a position passes wins. Formats
+    // may start with <*font=...*> and break lines with \n.
+    void setMultiFormat(int filter1, const std::string& format1, int filter2, const std::string& format2,
+                        int labelSpan = 1, bool promoteFirst = true);
+    void setMultiFormat2(int filter, const std::string& format, int labelSpan = 1, bool promoteFirst = true);
+    bool reversed() const { return reverse_; }
+    const std::vector<std::pair<int, std::string>>& multiFormats() const { return multi_; }
+    const std::vector<std::string>& scaleLabels() const { return scaleLabels_; }
+
 private:
+    bool reverse_ = false;
+    std::vector<std::pair<int, std::string>> multi_;
+    std::vector<std::string> scaleLabels_;
+    // Ticks of label-spread and time scales (false for other scales).
+    bool specialTicks(double low, double high, int room, std::vector<double>& ticks) const;
+    // The lines of the tick label at t (the index-th tick), and its font.
+    std::vector<std::string> tickLabel(double t, size_t index, FontStyle& style) const;
     friend class XYChart;
     friend class SurfaceChart;
     friend class PolarChart;
@@ -250,7 +278,23 @@ public:
                       std::vector<HotSpot>& spots) const = 0;
     Color color() const { return color_; }
 
+    // Texts at single points and pixel queries (chartkit_layers.cpp).
+    // A text beside point dataItem of the layer (dataSet counts the layer's
+    // data sets; point layers have one).
+    void addCustomDataLabel(int dataSet, int dataItem, const std::string& text, const std::string& font = "arial.ttf",
+                            double size = 8, Color color = TextColor, double angle = 0);
+    // Pixel positions of values on the layer's axes (after layoutAxes).
+    int getXCoor(double x) const;
+    int getYCoor(double y) const;
+    struct CustomLabel {
+        int item;
+        std::string text;
+        FontStyle style;
+    };
+    const std::vector<CustomLabel>& customLabels() const { return customLabels_; }
+
 protected:
+    std::vector<CustomLabel> customLabels_;
     Layer(BaseChart* chart, std::vector<double> values, Color color, std::string name)
         : chart_(chart), values_(std::move(values)), color_(color), name_(std::move(name)) {}
     BaseChart* chart_;
@@ -476,6 +520,11 @@ private:
     friend class TextBox;
 };
 
+class BoxLayer;
+class BoxWhiskerLayer;
+class VectorLayer;
+class ChartLine;
+
 // Charts with x and y axes: bars, lines, scatter, Gantt and the like.
 class XYChart : public BaseChart {
 public:
@@ -511,9 +560,44 @@ public:
     }
     const std::vector<std::unique_ptr<Layer>>& layers() const { return layers_; }
 
+    // Boxes, vectors, free lines, layout queries (chartkit_layers.cpp).
+    // Boxes from top to bottom value per category (-1: next data colour).
+    BoxLayer* addBoxLayer(const std::vector<double>& top, const std::vector<double>& bottom, Color color = -1,
+                          const std::string& name = "");
+    // Box-whisker boxes from top to bottom; the whisker data may be empty.
+    BoxWhiskerLayer* addBoxWhiskerLayer(const std::vector<double>& top, const std::vector<double>& bottom,
+                                        const std::vector<double>& max, const std::vector<double>& min,
+                                        const std::vector<double>& mid, Color fill = -1, Color whisker = LineColor,
+                                        Color edge = -1);
+    // Arrows from (x, y) of the given pixel lengths (times lengthScale when
+    // it is not 0) and directions (degrees clockwise from up).
+    VectorLayer* addVectorLayer(const std::vector<double>& x, const std::vector<double>& y,
+                                const std::vector<double>& lengths, const std::vector<double>& directions,
+                                int lengthScale = 0, Color color = -1, const std::string& name = "");
+    // A line between two pixel positions.
+    ChartLine* addLine(int x1, int y1, int x2, int y2, Color color = LineColor, int width = 1);
+    // The value axis at the right (with swapped axes: at the top).
+    void setYAxisOnRight(bool onRight = true);
+    // Grid line widths of the plot area.
+    void setGridWidth(int hGrid, int vGrid = -1, int minorHGrid = -1, int minorVGrid = -1);
+    // A legend of noOfCols columns (-2 or 0: as many as fit in a row).
+    LegendBox* addLegend2(int x, int y, int noOfCols, const std::string& font = "arialbd.ttf", double size = 10);
+    // Fixes the scales now, so that getXCoor and getYCoor work.
+    void layoutAxes();
+    int getXCoor(double x) const;
+    int getYCoor(double y, const Axis* axis = nullptr) const;
+
 protected:
     void drawContent(_cairo* cr) override;
     std::vector<std::pair<std::string, Color>> legendEntries() const override;
+    // Free lines of a z order range and the layers' point labels.
+    void drawFreeLines(_cairo* cr, bool belowLayers) const;
+    void drawCustomLabels(_cairo* cr, const PlotFrame& f) const;
+    std::vector<std::unique_ptr<ChartLine>> lines_;
+    bool yOnRight_ = false;
+    int gridWidth_ = 1, vGridWidth_ = 1;
+    bool laidOut_ = false;
+    PlotFrame layout_{};
 
 private:
     void drawAxis2(_cairo* cr, const PlotFrame& f, const std::vector<double>& ticks);
@@ -632,5 +716,110 @@ private:
 // {name} or {name|gN} (N significant digits) or {name|date format} with
 // yyyy, mmm, mm, dd, hh, nn, ss.
 std::string fillFields(const std::string& text, const HotSpot& spot);
+
+// ---- boxes, vectors, free lines and time labels (chartkit_layers.cpp,
+// chartkit_time.cpp) ----
+
+// Boxes from a top to a bottom value, one per category slot (or per x
+// value given with setXData).
+class BoxLayer : public Layer {
+public:
+    BoxLayer(BaseChart* chart, std::vector<double> top, std::vector<double> bottom, Color color, std::string name)
+        : Layer(chart, std::move(top), color, std::move(name)), bottom_(std::move(bottom)) {}
+    void setBorderColor(Color color, int effect = 0);
+    // The box width in pixels (0: 80 percent of a slot).
+    void setDataWidth(int width);
+    // Category positions of the boxes (0 the first slot).
+    void setXData(const std::vector<double>& x);
+    const std::vector<double>& top() const { return values_; }
+    const std::vector<double>& bottom() const { return bottom_; }
+    size_t points() const override;
+    bool xRange(double&, double&) const override { return false; }
+    bool yRange(double& low, double& high) const override;
+    void draw(_cairo* cr, const PlotFrame& frame, const std::vector<std::string>& xLabels,
+              std::vector<HotSpot>& spots) const override;
+
+protected:
+    std::vector<double> bottom_, slots_;
+    Color border_ = -1;
+    int borderEffect_ = 0;
+    int dataWidth_ = 0;
+};
+
+// Box-whisker boxes; whiskers are drawn when max and min data are given.
+class BoxWhiskerLayer : public BoxLayer {
+public:
+    BoxWhiskerLayer(BaseChart* chart, std::vector<double> top, std::vector<double> bottom, std::vector<double> max,
+                    std::vector<double> min, Color fill, Color whisker, Color edge)
+        : BoxLayer(chart, std::move(top), std::move(bottom), fill, ""), max_(std::move(max)), min_(std::move(min)),
+          whisker_(whisker) {
+        border_ = edge;
+    }
+    void draw(_cairo* cr, const PlotFrame& frame, const std::vector<std::string>& xLabels,
+              std::vector<HotSpot>& spots) const override;
+
+private:
+    std::vector<double> max_, min_;
+    Color whisker_;
+};
+
+// Arrows starting at data points, their lengths in pixels.
+class VectorLayer : public Layer {
+public:
+    VectorLayer(BaseChart* chart, const std::vector<double>& x, const std::vector<double>& y,
+                std::vector<double> lengths, std::vector<double> directions, int lengthScale, Color color,
+                std::string name)
+        : Layer(chart, y, color, std::move(name)), lengths_(std::move(lengths)), directions_(std::move(directions)),
+          scale_(lengthScale) {
+        x_ = x;
+    }
+    // Arrow head width in pixels (0: no head); shape 0 a filled triangle.
+    void setArrowHead(int width, int shape = 0);
+    const std::vector<double>& lengths() const { return lengths_; }
+    const std::vector<double>& directions() const { return directions_; }
+    void legend(std::vector<std::pair<std::string, Color>>& out) const override {
+        if (!name_.empty()) out.emplace_back(name_, color_);
+    }
+    void draw(_cairo* cr, const PlotFrame& frame, const std::vector<std::string>& xLabels,
+              std::vector<HotSpot>& spots) const override;
+
+private:
+    std::vector<double> lengths_, directions_;
+    int scale_;
+    int head_ = 8, headShape_ = 0;
+};
+
+// A free line between pixel positions, drawn by its z order: at most
+// GridLinesZ below the data layers, otherwise over the whole chart.
+class ChartLine {
+public:
+    static constexpr int GridLinesZ = 0x2000;
+    void setZOrder(int z);
+    void setWidth(int width) { width_ = width; }
+    int x1, y1, x2, y2;
+    Color color;
+    int width_;
+    int z = 0xffff;
+
+private:
+    friend class XYChart;
+    ChartLine(BaseChart* chart, int a, int b, int c, int d, Color col, int w)
+        : x1(a), y1(b), x2(c), y2(d), color(col), width_(w), chart_(chart) {}
+    BaseChart* chart_;
+};
+
+// The kit's time label formats: "{value|fmt}" with yyyy, yy, mmm, mm, m,
+// dd, d, hh, h, nn, ss, f (tenths of a second) and a (am/pm, making hh a
+// 12-hour clock); other text is kept.
+std::string formatTimeLabel(const std::string& format, double t);
+// True when time t passes an encodeFilter filter (kind 1 hour, 2 day,
+// 4 month, 5 year, 7 all, 10 minute, 11 second starts).
+bool timeFilterPasses(int filter, double t);
+// Tick positions for a time scale from low to high on room pixels: whole
+// seconds, minutes, hours, days, months or years.
+std::vector<double> timeTicks(double low, double high, int room);
+// A label with its markup: <*font=NAME*> sets the font (bold or a file
+// name) and the text is split into lines at line breaks.
+std::vector<std::string> splitMarkup(const std::string& label, FontStyle& style);
 
 }  // namespace chartkit
