@@ -338,7 +338,10 @@ void Axis::setLabelFormat(const std::string& format) {
     format_ = format;
 }
 
-void Axis::setTickOffset(double offset) { title_.chart_->record("Axis.setTickOffset", offset); }
+void Axis::setTickOffset(double offset) {
+    title_.chart_->record("Axis.setTickOffset", offset);
+    tickOffset_ = offset;
+}
 
 void Axis::syncAxis(const Axis* other, double slope, double intercept) {
     title_.chart_->record("Axis.syncAxis", slope, intercept);
@@ -1198,7 +1201,10 @@ void XYChart::drawContent(cairo_t* cr) {
         const int n = f.slots > 0 ? f.slots : static_cast<int>(xTicks.size());
         for (int i = 0; i < n; ++i) {
             setLine(cr, vGrid_, vGridWidth_);
-            const double x = std::floor(f.slots > 0 ? f.slotX(i) : f.px(xTicks[i])) + 0.5;
+            if (f.slots > 0 && xAxis_.tickOffset_ == 0.5 && i == 0) continue;
+            const double at = f.slots > 0 ? (xAxis_.tickOffset_ == 0.5 ? f.x + i * f.w / f.slots : f.slotX(i))
+                                          : f.px(xTicks[i]);
+            const double x = std::floor(at) + 0.5;
             cairo_move_to(cr, x, f.y);
             cairo_line_to(cr, x, f.y + f.h);
             cairo_stroke(cr);

@@ -186,8 +186,8 @@ public:
                       Color color = TextColor);
     // Category labels: the axis then has one slot per label.
     void setLabels(const std::vector<std::string>& labels);
-    // Category slots start this fraction of a slot in (recorded; slots are
-    // centred already).
+    // Category slots start this fraction of a slot in: at 0.5 the grid lines
+    // of a category axis stand between the slots (labels stay centred).
     void setTickOffset(double offset);
     // This axis shows the other axis's scale times slope plus intercept.
     void syncAxis(const Axis* other, double slope = 1, double intercept = 0);
@@ -216,6 +216,7 @@ public:
 
 private:
     bool reverse_ = false;
+    double tickOffset_ = 0;  // category grid lines between the slots at 0.5
     std::vector<std::pair<int, std::string>> multi_;
     std::vector<std::string> scaleLabels_;
     // Ticks of label-spread and time scales (false for other scales).

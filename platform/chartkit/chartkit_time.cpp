@@ -54,8 +54,8 @@ bool timeFilterPasses(int filter, double t) {
 std::vector<double> timeTicks(double low, double high, int room) {
     std::vector<double> ticks;
     if (!(high > low) || !std::isfinite(low) || !std::isfinite(high)) return ticks;
-    // About one label per 45 pixels.
-    const double most = std::max(2, room / 45);
+    // About one label per 60 pixels.
+    const double most = std::max(2, room / 60);
     const double span = high - low;
     static const double steps[] = {1,    2,     5,     10,    15,    30,    60,     120,    300,   600,
                                    900,  1800,  3600,  7200,  10800, 21600, 43200,  86400,  172800, 604800};
