@@ -203,7 +203,11 @@ bool CChartDirDoc::BuildNetwork(ChartData& d) {
     d.m_values = std::move(values);
     d.SetValueObjects(5 * groups, objects.data());
     d.SetGroupStarts(groups, starts.data());
+    // The labels name the nodes, in node order: they do not move with the
+    // segment values the sort reorders.
+    const std::vector<std::string> nodeLabels = d.m_labels;
     d.SortByObject();
+    d.m_labels = nodeLabels;
     return true;
 }
 

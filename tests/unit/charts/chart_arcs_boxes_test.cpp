@@ -493,3 +493,20 @@ TEST(ChartKitTime, FormatsFiltersTicksAndMarkup) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NetworkChartBuilder, NodesCarryTheirLabelsInOrder) {
+    Doc d(CHART_NETNODE, {{{0, 10, 10}, {0, 0, 10}, {1, 2}, {2, 3}, {1, 1}}});
+    d.doc.SetLabels(3, {"N1", "N2", "N3"}, true);
+    XYChart chart(400, 300);
+    const auto log = build(d, chart, BuildNetworkChart);
+    EXPECT_TRUE(has(log, "addScatterLayer({0, 10, 10}, {0, 0, 10}, \"\", 15, 3, -1, -1)"));
+    EXPECT_EQ(calls(log, "Layer.addCustomDataLabel"),
+              (std::vector<std::string>{
+                  "Layer.addCustomDataLabel(0, 0, \"N1\", \"arialbd.ttf\", 8, 0xffff0002, 0)",
+                  "Layer.addCustomDataLabel(0, 1, \"N2\", \"arialbd.ttf\", 8, 0xffff0002, 0)",
+                  "Layer.addCustomDataLabel(0, 2, \"N3\", \"arialbd.ttf\", 8, 0xffff0002, 0)"}));
+}
+
+}  // namespace
