@@ -27,6 +27,9 @@ std::vector<double> CumulativePercentages(const std::vector<int>& counts, int bi
 // the largest bubble covers about 2.5% of the chart; 1 when the largest size
 // is 0 or below.
 double BubbleSizeScale(const ChartData& d, int width, int height);
+// Pixels kept free at the ends of both axes of a bubble chart whose largest
+// bubble is largest pixels across (0 without bubbles).
+int BubbleMargin(double largest, int width, int height);
 // The sizes as texts of d.m_digits digits, a new extra field of the chart.
 void AddBubbleSizeField(const ChartData& d, chartkit::XYChart& chart, const std::vector<double>& sizes);
 
@@ -45,3 +48,15 @@ void AddStandardLegend(chartkit::BaseChart& chart);
 bool HasLabelText(const ChartData& d);
 // Legend name g, or "" when there is none.
 std::string LegendName(const ChartData& d, int g);
+
+// ---- curve, surface, radar and contour charts ----
+void BuildCurveChart(CChartDirDoc& doc, const ChartLook& look, chartkit::BaseChart& chart, int width, int height);
+void BuildSurfaceChart(CChartDirDoc& doc, const ChartLook& look, chartkit::BaseChart& chart, int width, int height);
+void BuildRadarChart(CChartDirDoc& doc, const ChartLook& look, chartkit::BaseChart& chart, int width, int height);
+void BuildContourChart(CChartDirDoc& doc, const ChartLook& look, chartkit::BaseChart& chart, int width, int height);
+// The x position of a surface chart's colour scale in a window w wide whose
+// plot is pw wide.
+int SurfaceColorAxisX(int w, int pw);
+// Width in pixels of the widest y-axis label (0 without y labels); measured
+// with a probe text placed outside the chart.
+int MeasureYLabels(const CChartDirDoc& doc, chartkit::BaseChart& chart);
