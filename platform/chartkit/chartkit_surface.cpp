@@ -307,14 +307,22 @@ void SurfaceChart::drawContent(cairo_t* cr) {
 
     // Axes: x along the front edge, y along the right edge, z up the left
     // corner; labels outside the box.
-    double cxs, cys;
-    project({0, 0, Z0}, cxs, cys);
-    auto label = [&](const Axis& axis, const Vec& at, const std::string& text, double gap) {
-        double sx, sy;
+    // Labels go out from their edge in the screen direction of the world
+    // direction "out" (away from the box).
+    auto outward = [&](const Vec& at, const Vec& out, double& dx, double& dy) {
+        double sx, sy, ox, oy;
         project(at, sx, sy);
-        double dx = sx - cxs, dy = sy - cys;
+        project({at.x + out.x, at.y + out.y, at.z + out.z}, ox, oy);
+        dx = ox - sx;
+        dy = oy - sy;
         const double len = std::hypot(dx, dy);
         if (len > 0) dx /= len, dy /= len;
+        return Vec{sx, sy, 0};
+    };
+    auto label = [&](const Axis& axis, const Vec& at, const Vec& out, const std::string& text, double gap) {
+        double dx, dy;
+        const Vec s = outward(at, out, dx, dy);
+        const double sx = s.x, sy = s.y;
         double w, h;
         textSize(axis.label_, text, w, h);
         // The box's centre lies gap pixels out plus half its size.
@@ -336,9 +344,9 @@ void SurfaceChart::drawContent(cairo_t* cr) {
     cairo_stroke(cr);
     double xOut = 0, yOut = 0;
     for (double t : xTicks)
-        xOut = std::max(xOut, label(xAxis_, {world(t, yl, zl).x, Y0, Z0}, axisNumber(t, xAxis_.format_), 6));
+        xOut = std::max(xOut, label(xAxis_, {world(t, yl, zl).x, Y0, Z0}, {0, -10, 0}, axisNumber(t, xAxis_.format_), 6));
     for (double t : yTicks)
-        yOut = std::max(yOut, label(yAxis_, {X1, world(xl, t, zl).y, Z0}, axisNumber(t, yAxis_.format_), 6));
+        yOut = std::max(yOut, label(yAxis_, {X1, world(xl, t, zl).y, Z0}, {10, 0, 0}, axisNumber(t, yAxis_.format_), 6));
     double zOut = 0;
     for (double t : zTicks) {
         const double z = world(xl, yl, t).z;
@@ -350,22 +358,20 @@ void SurfaceChart::drawContent(cairo_t* cr) {
         drawText(cr, zAxis_.label_, text, sx - 6 - w, sy - h / 2);
         zOut = std::max(zOut, w + 6);
     }
-    auto title = [&](const Axis& axis, const Vec& at, double out, double angle) {
+    auto title = [&](const Axis& axis, const Vec& at, const Vec& away, double out, double angle) {
         if (!axis.hasTitle_) return;
         FontStyle style = axis.title_.style_;
         style.angle = angle;
         double w, h;
         textSize(style, axis.title_.text_, w, h);
-        double sx, sy;
-        project(at, sx, sy);
-        double dx = sx - cxs, dy = sy - cys;
-        const double len = std::hypot(dx, dy);
-        if (len > 0) dx /= len, dy /= len;
+        double dx, dy;
+        const Vec s = outward(at, away, dx, dy);
+        const double sx = s.x, sy = s.y;
         const double reachOut = out + 6 + std::fabs(dx) * w / 2 + std::fabs(dy) * h / 2;
         drawText(cr, style, axis.title_.text_, sx + dx * reachOut - w / 2, sy + dy * reachOut - h / 2);
     };
-    title(xAxis_, {0, Y0, Z0}, xOut, 0);
-    title(yAxis_, {X1, 0, Z0}, yOut, 0);
+    title(xAxis_, {0, Y0, Z0}, {0, -10, 0}, xOut, 0);
+    title(yAxis_, {X1, 0, Z0}, {10, 0, 0}, yOut, 0);
     if (zAxis_.hasTitle_) {
         FontStyle style = zAxis_.title_.style_;
         style.angle = 90;
