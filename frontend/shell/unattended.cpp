@@ -34,6 +34,7 @@
 #include "frontend/views/run_logic.h"
 #include "frontend/views/text_logic.h"
 #include "frontend/views/chart_window.h"
+#include "frontend/views/chart_shots.h"
 #include "frontend/views/picture_window.h"
 #include "frontend/views/text_views.h"
 
@@ -329,7 +330,15 @@ void StartSolve() {
         } else {
             Handshake("report", "no report window\n");
         }
-        WriteText(SolveDir() + "/solve_check.txt", SolveChecks(model));
+        // PRAXO_GUI_CHART_SHOTS: a screenshot of every chart window first.
+        std::string shots;
+        if (std::getenv("PRAXO_GUI_CHART_SHOTS") != nullptr)
+            shots = ChartScreenShots(SolveDir(), [] {
+                theApp->PumpWaiting();
+                wxTheApp->Yield(true);
+                wxMilliSleep(50);
+            });
+        WriteText(SolveDir() + "/solve_check.txt", SolveChecks(model) + shots);
         timer->CallAfter([timer] { delete timer; });
     });
     // After the first idle colouring pass.
