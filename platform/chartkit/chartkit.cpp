@@ -1117,9 +1117,6 @@ void XYChart::drawContent(cairo_t* cr) {
         yTicks = nice_ticks(yl, yh, plotH_, yAxis_.step_ > 0 ? yAxis_.step_ : 0);
         yl = yAxis_.low_;
         yh = yAxis_.high_;
-        yTicks.erase(std::remove_if(yTicks.begin(), yTicks.end(),
-                                    [&](double t) { return t < yl - 1e-9 * (yh - yl) || t > yh + 1e-9 * (yh - yl); }),
-                     yTicks.end());
     } else {
         if (!yAny) yl = 0, yh = 1;
         if (yl > 0 && yl < yh / 2) yl = 0;  // bars and lines start at zero when it is near
@@ -1131,9 +1128,6 @@ void XYChart::drawContent(cairo_t* cr) {
         xTicks = nice_ticks(xl, xh, plotW_, xAxis_.step_ > 0 ? xAxis_.step_ : 0);
         xl = xAxis_.low_;
         xh = xAxis_.high_;
-        xTicks.erase(std::remove_if(xTicks.begin(), xTicks.end(),
-                                    [&](double t) { return t < xl - 1e-9 * (xh - xl) || t > xh + 1e-9 * (xh - xl); }),
-                     xTicks.end());
     } else if (xAny) {
         xTicks = nice_ticks(xl, xh, plotW_);
     } else {
@@ -1141,10 +1135,6 @@ void XYChart::drawContent(cairo_t* cr) {
         xh = 1;
         f.slots = static_cast<int>(std::max<size_t>(slots, 1));
     }
-    f.xLow = xl;
-    f.xHigh = xh;
-    f.yLow = yl;
-    f.yHigh = yh;
     // Margins at the axis ends widen the scale so that the data keeps clear
     // of them; the ticks stay where they are.
     auto widen = [](double& low, double& high, double room, int m0, int m1) {
@@ -1154,8 +1144,12 @@ void XYChart::drawContent(cairo_t* cr) {
         low -= m0 * per;
         high += m1 * per;
     };
-    if (f.slots == 0) widen(f.xLow, f.xHigh, f.w, xAxis_.margin0_, xAxis_.margin1_);
-    widen(f.yLow, f.yHigh, f.h, yAxis_.margin0_, yAxis_.margin1_);
+    if (f.slots == 0) widen(xl, xh, f.w, xAxis_.margin0_, xAxis_.margin1_);
+    widen(yl, yh, f.h, yAxis_.margin0_, yAxis_.margin1_);
+    f.xLow = xl;
+    f.xHigh = xh;
+    f.yLow = yl;
+    f.yHigh = yh;
     const size_t spotsBefore = spots_.size();
     cairo_save(cr);
     if (swapped_) {
@@ -1171,8 +1165,30 @@ void XYChart::drawContent(cairo_t* cr) {
             fillBox(cr, f.x, y1, f.w, y0 - y1, plotAlt_, Transparent, 0);
         }
     }
-    const bool gridMoved = plotArea_ && plotArea_->gridMoved();
-    if (!gridMoved) drawGrid(cr, f, yTicks, xTicks);
+    // The grid lines; drawn here, or over the layer the plot area names
+    // (gridLines_ holds them while the layers draw).
+    gridLines_ = [&, this] {
+    if (isVisible(hGrid_) && hGrid_ != -1) {
+        for (double t : yTicks) {
+            setLine(cr, hGrid_, 1);
+            const double y = std::floor(f.py(t)) + 0.5;
+            cairo_move_to(cr, f.x, y);
+            cairo_line_to(cr, f.x + f.w, y);
+            cairo_stroke(cr);
+        }
+    }
+    if (isVisible(vGrid_) && vGrid_ != -1) {
+        const int n = f.slots > 0 ? f.slots : static_cast<int>(xTicks.size());
+        for (int i = 0; i < n; ++i) {
+            setLine(cr, vGrid_, 1);
+            const double x = std::floor(f.slots > 0 ? f.slotX(i) : f.px(xTicks[i])) + 0.5;
+            cairo_move_to(cr, x, f.y);
+            cairo_line_to(cr, x, f.y + f.h);
+            cairo_stroke(cr);
+        }
+    }
+    };
+    if (!plotArea_ || plotArea_->gridOver() == nullptr) gridLines_();
     cairo_save(cr);
     cairo_rectangle(cr, f.x - 6, f.y - 6, f.w + 12, f.h + 12);
     cairo_clip(cr);
@@ -1180,15 +1196,8 @@ void XYChart::drawContent(cairo_t* cr) {
     f2.yLow = y2l;
     f2.yHigh = y2h > y2l ? y2h : y2l + 1;
     // The first layer added lies on top.
-    bool gridDrawn = !gridMoved;
-    for (auto it = layers_.rbegin(); it != layers_.rend(); ++it) {
+    for (auto it = layers_.rbegin(); it != layers_.rend(); ++it)
         (*it)->draw(cr, (*it)->usesYAxis2() ? f2 : f, xAxis_.labels_, spots_);
-        if (!gridDrawn && it->get() == plotArea_->gridOver()) {
-            drawGrid(cr, f, yTicks, xTicks);
-            gridDrawn = true;
-        }
-    }
-    if (!gridDrawn) drawGrid(cr, f, yTicks, xTicks);
     cairo_restore(cr);
     cairo_restore(cr);
     if (swapped_) {
@@ -1211,29 +1220,6 @@ void XYChart::drawContent(cairo_t* cr) {
         cairo_stroke(cr);
     }
     drawAxes(cr, f, yTicks, xTicks);
-}
-
-void XYChart::drawGrid(cairo_t* cr, const PlotFrame& f, const std::vector<double>& yTicks,
-                       const std::vector<double>& xTicks) {
-    if (isVisible(hGrid_) && hGrid_ != -1) {
-        for (double t : yTicks) {
-            setLine(cr, hGrid_, 1);
-            const double y = std::floor(f.py(t)) + 0.5;
-            cairo_move_to(cr, f.x, y);
-            cairo_line_to(cr, f.x + f.w, y);
-            cairo_stroke(cr);
-        }
-    }
-    if (isVisible(vGrid_) && vGrid_ != -1) {
-        const int n = f.slots > 0 ? f.slots : static_cast<int>(xTicks.size());
-        for (int i = 0; i < n; ++i) {
-            setLine(cr, vGrid_, 1);
-            const double x = std::floor(f.slots > 0 ? f.slotX(i) : f.px(xTicks[i])) + 0.5;
-            cairo_move_to(cr, x, f.y);
-            cairo_line_to(cr, x, f.y + f.h);
-            cairo_stroke(cr);
-        }
-    }
 }
 
 void XYChart::drawSwappedAxes(cairo_t* cr, const PlotFrame& v, const PlotFrame& p, const std::vector<double>& ticks) {

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -177,6 +178,13 @@ private:
 class Axis {
 public:
     void setWidth(int width);
+    // Pixels kept free of data at the low and the high end of the axis
+    // (room for bubbles at the edges); the ticks stay on the data range.
+    void setMargin(int lowEnd, int highEnd);
+    // About one major tick per this many pixels (minor ticks not drawn).
+    void setTickDensity(int majorSpacing, int minorSpacing = -1);
+    int lowMargin() const { return margin0_; }
+    int highMargin() const { return margin1_; }
     void setLabelStyle(const std::string& font, double size, Color color, double angle);
     // A number format such as "{value|g7}" for the tick labels.
     void setLabelFormat(const std::string& format);
@@ -194,16 +202,8 @@ public:
     void setDateScale(double low, double high) { setLinearScale(low, high); dates_ = true; }
     const std::vector<std::string>& labels() const { return labels_; }
     const std::string& labelFormat() const { return format_; }
-    // Pixels kept free of data at the low and the high end of the axis
-    // (room for bubbles at the edges); the ticks stay on the data range.
-    void setMargin(int lowEnd, int highEnd);
-    // About one major tick per this many pixels (minor ticks not drawn).
-    void setTickDensity(int majorSpacing, int minorSpacing = -1);
-    int lowMargin() const { return margin0_; }
-    int highMargin() const { return margin1_; }
 
 private:
-    int margin0_ = 0, margin1_ = 0, density_ = 40;
     friend class XYChart;
     friend class SurfaceChart;
     friend class PolarChart;
@@ -218,6 +218,7 @@ private:
     double low_ = 0, high_ = 1, step_ = 0;
     const Axis* sync_ = nullptr;
     double syncSlope_ = 1, syncIntercept_ = 0;
+    int margin0_ = 0, margin1_ = 0, density_ = 40;
 };
 
 // One hot spot of a drawn chart: a rectangle around a data point and the
@@ -499,6 +500,12 @@ public:
     // Bars drawn with the categories down the left and the values along the
     // bottom: the kit's x axis stands at the left, its y axis at the bottom.
     void swapXY(bool swap = true);
+    ContourLayer* addContourLayer(const std::vector<double>& x, const std::vector<double>& y,
+                                  const std::vector<double>& z);
+    PlotArea* getPlotArea();
+    // Draws the grid lines when the plot area puts them over this layer
+    // (called by the layer while the chart draws).
+    void drawGridOver(const Layer* layer) const;
     BarLayer* addBarLayer2(int method = 0, int depth = 0);
     MultiLineLayer* addLineLayer2(int method = 0, int depth = 0);
     ScatterLayer* addScatterLayer(const std::vector<double>& x, const std::vector<double>& y,
@@ -520,18 +527,12 @@ public:
         return raw;
     }
     const std::vector<std::unique_ptr<Layer>>& layers() const { return layers_; }
-    ContourLayer* addContourLayer(const std::vector<double>& x, const std::vector<double>& y,
-                                  const std::vector<double>& z);
-    PlotArea* getPlotArea();
 
 protected:
     void drawContent(_cairo* cr) override;
     std::vector<std::pair<std::string, Color>> legendEntries() const override;
 
 private:
-    std::unique_ptr<PlotArea> plotArea_;
-    void drawGrid(_cairo* cr, const PlotFrame& f, const std::vector<double>& yTicks,
-                  const std::vector<double>& xTicks);
     void drawAxis2(_cairo* cr, const PlotFrame& f, const std::vector<double>& ticks);
     void drawSwappedAxes(_cairo* cr, const PlotFrame& v, const PlotFrame& p, const std::vector<double>& ticks);
     void drawAxes(_cairo* cr, const PlotFrame& f, const std::vector<double>& yTicks,
@@ -544,6 +545,8 @@ private:
     std::vector<std::vector<std::string>> extra_;
     int autoColors_ = 0;
     bool swapped_ = false;
+    std::unique_ptr<PlotArea> plotArea_;
+    std::function<void()> gridLines_;  // valid while drawContent runs
 };
 
 // Pie charts: sectors around a centre.

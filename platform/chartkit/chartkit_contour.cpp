@@ -358,6 +358,8 @@ void ContourLayer::draw(cairo_t* cr, const PlotFrame& f, const std::vector<std::
                 }
         cairo_stroke(cr);
     }
+    // The grid over the map when the plot area says so.
+    static_cast<const XYChart*>(chart_)->drawGridOver(this);
     // A hot spot at each data point.
     for (size_t i = 0; i < z_.size() && i < x_.size() && i < values_.size(); ++i) {
         if (!std::isfinite(x_[i]) || !std::isfinite(values_[i]) || !std::isfinite(z_[i])) continue;
@@ -385,13 +387,17 @@ void ContourLayer::draw(cairo_t* cr, const PlotFrame& f, const std::vector<std::
 void PlotArea::moveGridBefore(Layer* layer) {
     chart_->record("PlotArea.moveGridBefore", layer != nullptr);
     over_ = layer;
-    moved_ = true;
+    moved_ = layer != nullptr;
 }
 
 ContourLayer* XYChart::addContourLayer(const std::vector<double>& x, const std::vector<double>& y,
                                        const std::vector<double>& z) {
     record("addContourLayer", x, y, z);
     return addLayer<ContourLayer>(x, y, z);
+}
+
+void XYChart::drawGridOver(const Layer* layer) const {
+    if (plotArea_ && gridLines_ && layer != nullptr && plotArea_->gridOver() == layer) gridLines_();
 }
 
 PlotArea* XYChart::getPlotArea() {
