@@ -419,16 +419,16 @@ int BubbleMargin(double largest, int w, int h) {
 
 ChartBuilder BuiltInChartBuilder(int type) {
     switch (type) {
+        case CHART_CURVE: return BuildCurveChart;
+        case CHART_SURFACE: return BuildSurfaceChart;
+        case CHART_RADAR: return BuildRadarChart;
+        case CHART_CONTOUR: return BuildContourChart;
         case CHART_PIE: return BuildPieChart;
         case CHART_BAR: case CHART_STBAR: return BuildBarChart;
         case CHART_LINE: return BuildLineChart;
         case CHART_HISTO: return BuildHistogramChart;
         case CHART_SCATTER: return BuildScatterChart;
         case CHART_BUBBLE: return BuildBubbleChart;
-        case CHART_CURVE: return BuildCurveChart;
-        case CHART_SURFACE: return BuildSurfaceChart;
-        case CHART_RADAR: return BuildRadarChart;
-        case CHART_CONTOUR: return BuildContourChart;
         default: return nullptr;
     }
 }

@@ -20,6 +20,15 @@ void BuildHistogramChart(CChartDirDoc& doc, const ChartLook& look, chartkit::Bas
 void BuildScatterChart(CChartDirDoc& doc, const ChartLook& look, chartkit::BaseChart& chart, int width, int height);
 void BuildBubbleChart(CChartDirDoc& doc, const ChartLook& look, chartkit::BaseChart& chart, int width, int height);
 
+// ---- curve, surface, radar and contour charts ----
+void BuildCurveChart(CChartDirDoc& doc, const ChartLook& look, chartkit::BaseChart& chart, int width, int height);
+void BuildSurfaceChart(CChartDirDoc& doc, const ChartLook& look, chartkit::BaseChart& chart, int width, int height);
+void BuildRadarChart(CChartDirDoc& doc, const ChartLook& look, chartkit::BaseChart& chart, int width, int height);
+void BuildContourChart(CChartDirDoc& doc, const ChartLook& look, chartkit::BaseChart& chart, int width, int height);
+// The x position of a surface chart's colour scale in a window w wide whose
+// plot is pw wide.
+int SurfaceColorAxisX(int w, int pw);
+
 // The cumulative percentages of the first bins counts (all 0 when every
 // count is 0).
 std::vector<double> CumulativePercentages(const std::vector<int>& counts, int bins);
@@ -48,15 +57,3 @@ void AddStandardLegend(chartkit::BaseChart& chart);
 bool HasLabelText(const ChartData& d);
 // Legend name g, or "" when there is none.
 std::string LegendName(const ChartData& d, int g);
-
-// ---- curve, surface, radar and contour charts ----
-void BuildCurveChart(CChartDirDoc& doc, const ChartLook& look, chartkit::BaseChart& chart, int width, int height);
-void BuildSurfaceChart(CChartDirDoc& doc, const ChartLook& look, chartkit::BaseChart& chart, int width, int height);
-void BuildRadarChart(CChartDirDoc& doc, const ChartLook& look, chartkit::BaseChart& chart, int width, int height);
-void BuildContourChart(CChartDirDoc& doc, const ChartLook& look, chartkit::BaseChart& chart, int width, int height);
-// The x position of a surface chart's colour scale in a window w wide whose
-// plot is pw wide.
-int SurfaceColorAxisX(int w, int pw);
-// Width in pixels of the widest y-axis label (0 without y labels); measured
-// with a probe text placed outside the chart.
-int MeasureYLabels(const CChartDirDoc& doc, chartkit::BaseChart& chart);

@@ -1,5 +1,4 @@
-// The builders of curve, surface, radar and contour charts, and the width of
-// the y-axis labels.
+// The builders of curve, surface, radar and contour charts.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -51,19 +50,6 @@ void AddCaption(BaseChart& chart, const std::string& text, int middle, int top) 
 }
 
 }  // namespace
-
-int MeasureYLabels(const CChartDirDoc& doc, BaseChart& chart) {
-    const ChartData& d = doc.data();
-    if (d.m_yLabels.empty()) return 0;
-    TextBox* probe = chart.addText(-100, -100, "", kChartLabelFont, 8, TextColor, TopLeft, 0);
-    int widest = 0;
-    for (const std::string& label : d.m_yLabels) {
-        probe->setText(label);
-        widest = std::max(widest, probe->getWidth());
-    }
-    probe->setText("");
-    return widest;
-}
 
 // ---- curve ----
 

@@ -17,6 +17,9 @@
 //   PRAXO_GUI_INTERRUPT   with PRAXO_GUI_SOLVE_DIR: the status window's
 //                         Interrupt button is pressed (and its question
 //                         answered Yes) once the solver reports iterations.
+//   PRAXO_GUI_CHART_SHOTS with PRAXO_GUI_SOLVE_DIR: each chart window in turn
+//                         comes to the front and the screen under it is
+//                         saved as chart_shot_N.png (listed in solve_check.txt).
 // Without these variables nothing here acts.
 #include "frontend/shell/unattended.h"
 
@@ -281,6 +284,13 @@ std::string SolveChecks(CTextDoc* model) {
         const bool drawn = w->view->BuildBitmap(bitmap);
         report += std::string("chart_drawn=") + (drawn ? "yes" : "no") + "\n";
     }
+    // PRAXO_GUI_CHART_SHOTS: a screenshot of every chart window in turn.
+    if (std::getenv("PRAXO_GUI_CHART_SHOTS") != nullptr)
+        report += ChartScreenShots(SolveDir(), [] {
+            theApp->PumpWaiting();
+            wxTheApp->Yield(true);
+            wxMilliSleep(50);
+        });
     // Matrix pictures: title, cell size and the drawn marks.
     for (CChildFrameGraph* w : PictureWindows()) {
         w->view->Render().SaveFile(wxString::FromUTF8(SolveDir() + "/picture.png"), wxBITMAP_TYPE_PNG);
@@ -330,15 +340,7 @@ void StartSolve() {
         } else {
             Handshake("report", "no report window\n");
         }
-        // PRAXO_GUI_CHART_SHOTS: a screenshot of every chart window first.
-        std::string shots;
-        if (std::getenv("PRAXO_GUI_CHART_SHOTS") != nullptr)
-            shots = ChartScreenShots(SolveDir(), [] {
-                theApp->PumpWaiting();
-                wxTheApp->Yield(true);
-                wxMilliSleep(50);
-            });
-        WriteText(SolveDir() + "/solve_check.txt", SolveChecks(model) + shots);
+        WriteText(SolveDir() + "/solve_check.txt", SolveChecks(model));
         timer->CallAfter([timer] { delete timer; });
     });
     // After the first idle colouring pass.

@@ -243,19 +243,6 @@ TEST(CurveChartBuilder, PairsOrTwoObjects) {
     EXPECT_EQ(third.layers()[0]->points(), 4u);
 }
 
-TEST(YLabelMeasure, WidestLabelOrNothing) {
-    Chart d(CHART_SPACETIME, {{{1, 2, 3}}});
-    ASSERT_TRUE(d.doc.PrepareData());
-    XYChart chart(400, 300);
-    EXPECT_EQ(MeasureYLabels(d.doc, chart), 0);
-    d.doc.SetYLabelsPacked(2, "P1\0Longer label\0");
-    d.doc.SetChartTitle("again");
-    ASSERT_TRUE(d.doc.PrepareData());
-    const int wide = MeasureYLabels(d.doc, chart);
-    TextBox* probe = chart.addText(0, 0, "P1", "arial.ttf", 8);
-    EXPECT_GT(wide, probe->getWidth());
-}
-
 // ---- labels of multi-series charts ----
 
 TEST(SeriesLabels, OneSeriesOfLabelsNamesTheCategoriesOfAll) {
