@@ -20,6 +20,15 @@ void BuildHistogramChart(CChartDirDoc& doc, const ChartLook& look, chartkit::Bas
 void BuildScatterChart(CChartDirDoc& doc, const ChartLook& look, chartkit::BaseChart& chart, int width, int height);
 void BuildBubbleChart(CChartDirDoc& doc, const ChartLook& look, chartkit::BaseChart& chart, int width, int height);
 
+// ---- curve, surface, radar and contour charts ----
+void BuildCurveChart(CChartDirDoc& doc, const ChartLook& look, chartkit::BaseChart& chart, int width, int height);
+void BuildSurfaceChart(CChartDirDoc& doc, const ChartLook& look, chartkit::BaseChart& chart, int width, int height);
+void BuildRadarChart(CChartDirDoc& doc, const ChartLook& look, chartkit::BaseChart& chart, int width, int height);
+void BuildContourChart(CChartDirDoc& doc, const ChartLook& look, chartkit::BaseChart& chart, int width, int height);
+// The x position of a surface chart's colour scale in a window w wide whose
+// plot is pw wide.
+int SurfaceColorAxisX(int w, int pw);
+
 // The cumulative percentages of the first bins counts (all 0 when every
 // count is 0).
 std::vector<double> CumulativePercentages(const std::vector<int>& counts, int bins);
@@ -27,6 +36,9 @@ std::vector<double> CumulativePercentages(const std::vector<int>& counts, int bi
 // the largest bubble covers about 2.5% of the chart; 1 when the largest size
 // is 0 or below.
 double BubbleSizeScale(const ChartData& d, int width, int height);
+// Pixels kept free at the ends of both axes of a bubble chart whose largest
+// bubble is largest pixels across (0 without bubbles).
+int BubbleMargin(double largest, int width, int height);
 // The sizes as texts of d.m_digits digits, a new extra field of the chart.
 void AddBubbleSizeField(const ChartData& d, chartkit::XYChart& chart, const std::vector<double>& sizes);
 

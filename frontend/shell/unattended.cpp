@@ -21,6 +21,9 @@
 //   PRAXO_GUI_INTERRUPT   with PRAXO_GUI_SOLVE_DIR: the status window's
 //                         Interrupt button is pressed (and its question
 //                         answered Yes) once the solver reports iterations.
+//   PRAXO_GUI_CHART_SHOTS with PRAXO_GUI_SOLVE_DIR: each chart window in turn
+//                         comes to the front and the screen under it is
+//                         saved as chart_shot_N.png (listed in solve_check.txt).
 // Without these variables nothing here acts.
 #include "frontend/shell/unattended.h"
 
@@ -40,6 +43,7 @@
 #include "frontend/views/run_logic.h"
 #include "frontend/views/text_logic.h"
 #include "frontend/views/chart_window.h"
+#include "frontend/views/chart_shots.h"
 #include "frontend/views/picture_window.h"
 #include "frontend/views/text_views.h"
 
@@ -286,6 +290,13 @@ std::string SolveChecks(CTextDoc* model) {
         const bool drawn = w->view->BuildBitmap(bitmap);
         report += std::string("chart_drawn=") + (drawn ? "yes" : "no") + "\n";
     }
+    // PRAXO_GUI_CHART_SHOTS: a screenshot of every chart window in turn.
+    if (std::getenv("PRAXO_GUI_CHART_SHOTS") != nullptr)
+        report += ChartScreenShots(SolveDir(), [] {
+            theApp->PumpWaiting();
+            wxTheApp->Yield(true);
+            wxMilliSleep(50);
+        });
     // Matrix pictures: title, cell size and the drawn marks.
     for (CChildFrameGraph* w : PictureWindows()) {
         w->view->Render().SaveFile(wxString::FromUTF8(SolveDir() + "/picture.png"), wxBITMAP_TYPE_PNG);

@@ -1,6 +1,7 @@
 // The chart objects of chartkit: layout, drawing with cairo, image output
 // and the hot-spot map.
 #include "chartkit.h"
+#include "chartkit_internal.h"
 
 #include <cairo-svg.h>
 #include <cairo.h>
@@ -358,22 +359,6 @@ void Axis::setLinearScale(double low, double high, double step) {
     scaled_ = high > low;
 }
 
-TextBox* ColorAxis::setTitle(const std::string& text, const std::string& font, double size, Color color) {
-    title_.setText(text);
-    title_.setFontStyle({font, size, color, 0});
-    return &title_;
-}
-
-Color ColorAxis::colorAt(double f) const {
-    // Blue through green and yellow to red; stepped gradients in ten bands.
-    if (!continuous_) f = std::floor(f * 10) / 10;
-    f = std::clamp(f, 0.0, 1.0);
-    const int r = static_cast<int>(255 * std::clamp(2 * f, 0.0, 1.0));
-    const int b = static_cast<int>(255 * std::clamp(1 - 2 * f, 0.0, 1.0));
-    const int g = static_cast<int>(255 * (1 - std::fabs(2 * f - 1)));
-    return r << 16 | g << 8 | b;
-}
-
 // ---- formatting of fields ----
 
 namespace {
@@ -541,7 +526,12 @@ void BaseChart::drawLegend(cairo_t* cr) const {
         width += 8 - gap;
         height = th + 8;
     }
-    fillBox(cr, legend_->x_, legend_->y_, width, height, legend_->background_, legend_->edge_, legend_->effect_);
+    // The legend's point (x, y) is the corner or side its alignment names.
+    const int column = (legend_->alignment_ - 1) % 3, row = legend_->alignment_ >= 7 ? 0 : legend_->alignment_ >= 4 ? 1 : 2;
+    const double left = legend_->x_ - column * width / 2, top = legend_->y_ - row * height / 2;
+    x += left - legend_->x_;
+    y += top - legend_->y_;
+    fillBox(cr, left, top, width, height, legend_->background_, legend_->edge_, legend_->effect_);
     for (size_t i = 0; i < entries.size(); ++i) {
         cairo_rectangle(cr, x, y + (th - key) / 2, key, key);
         setSource(cr, entries[i].second);
@@ -1017,10 +1007,8 @@ bool Layer::yRange(double& low, double& high) const {
     return any;
 }
 
-namespace {
-
 // Tick positions over [low, high], extended to whole steps.
-std::vector<double> nice_ticks(double& low, double& high, int room, double step = 0) {
+std::vector<double> nice_ticks(double& low, double& high, int room, double step) {
     if (!(high > low)) {
         const double pad = low == 0 ? 1 : std::fabs(low) * 0.1;
         low -= pad;
@@ -1040,8 +1028,6 @@ std::vector<double> nice_ticks(double& low, double& high, int room, double step 
         ticks.push_back(std::fabs(t) < step * 1e-9 ? 0.0 : t);
     return ticks;
 }
-
-}  // namespace
 
 void LineLayer::draw(cairo_t* cr, const PlotFrame& f, const std::vector<std::string>& xLabels,
                      std::vector<HotSpot>& spots) const {
@@ -1163,6 +1149,17 @@ void XYChart::drawContent(cairo_t* cr) {
         xh = 1;
         f.slots = static_cast<int>(std::max<size_t>(slots, 1));
     }
+    // Margins at the axis ends widen the scale so that the data keeps clear
+    // of them; the ticks stay where they are.
+    auto widen = [](double& low, double& high, double room, int m0, int m1) {
+        const double inner = room - m0 - m1;
+        if ((m0 <= 0 && m1 <= 0) || inner <= 1) return;
+        const double per = (high - low) / inner;
+        low -= m0 * per;
+        high += m1 * per;
+    };
+    if (f.slots == 0) widen(xl, xh, f.w, xAxis_.margin0_, xAxis_.margin1_);
+    widen(yl, yh, f.h, yAxis_.margin0_, yAxis_.margin1_);
     f.xLow = xl;
     f.xHigh = xh;
     f.yLow = yl;
@@ -1188,6 +1185,9 @@ void XYChart::drawContent(cairo_t* cr) {
             fillBox(cr, f.x, y1, f.w, y0 - y1, plotAlt_, Transparent, 0);
         }
     }
+    // The grid lines; drawn here, or over the layer the plot area names
+    // (gridLines_ holds them while the layers draw).
+    gridLines_ = [&, this] {
     if (isVisible(hGrid_) && hGrid_ != -1) {
         for (double t : yTicks) {
             setLine(cr, hGrid_, gridWidth_);
@@ -1210,6 +1210,8 @@ void XYChart::drawContent(cairo_t* cr) {
             cairo_stroke(cr);
         }
     }
+    };
+    if (!plotArea_ || plotArea_->gridOver() == nullptr) gridLines_();
     cairo_save(cr);
     cairo_rectangle(cr, f.x - 6, f.y - 6, f.w + 12, f.h + 12);
     cairo_clip(cr);
@@ -1466,119 +1468,6 @@ void PieChart::drawContent(cairo_t* cr) {
         spot.numbers.emplace_back("percent", 100.0 * v / total);
         spots_.push_back(std::move(spot));
         angle += sweep;
-    }
-}
-
-// ---- polar charts ----
-
-void PolarChart::drawContent(cairo_t* cr) {
-    if (r_ <= 0) {
-        cx_ = getWidth() / 2;
-        cy_ = getHeight() / 2;
-        r_ = std::min(getWidth(), getHeight()) * 2 / 5;
-    }
-    if (isVisible(bg_)) {
-        cairo_arc(cr, cx_, cy_, r_, 0, 2 * M_PI);
-        setSource(cr, bg_);
-        cairo_fill(cr);
-    }
-    const size_t spokes = std::max<size_t>(angular_.labels().size(), 3);
-    setLine(cr, 0xc0c0c0, 1);
-    for (int ring = 1; ring <= 4; ++ring) {
-        cairo_new_sub_path(cr);
-        cairo_arc(cr, cx_, cy_, r_ * ring / 4.0, 0, 2 * M_PI);
-    }
-    for (size_t i = 0; i < spokes; ++i) {
-        const double a = -M_PI / 2 + 2 * M_PI * i / spokes;
-        cairo_move_to(cr, cx_, cy_);
-        cairo_line_to(cr, cx_ + r_ * std::cos(a), cy_ + r_ * std::sin(a));
-    }
-    cairo_stroke(cr);
-    for (size_t i = 0; i < angular_.labels().size(); ++i) {
-        const double a = -M_PI / 2 + 2 * M_PI * i / spokes;
-        double w, h;
-        FontStyle style;
-        textSize(style, angular_.labels()[i], w, h);
-        drawText(cr, style, angular_.labels()[i], cx_ + (r_ + 8) * std::cos(a) - w / 2,
-                 cy_ + (r_ + 8) * std::sin(a) - h / 2);
-    }
-    if (isVisible(edge_)) {
-        setLine(cr, edge_, 1);
-        cairo_arc(cr, cx_, cy_, r_, 0, 2 * M_PI);
-        cairo_stroke(cr);
-    }
-}
-
-// ---- surface charts ----
-
-ColorAxis* SurfaceChart::setColorAxis(int x, int y, int alignment, int length, int orientation) {
-    colorAxis_.reset(new ColorAxis(this));
-    colorAxis_->x_ = x;
-    colorAxis_->y_ = y;
-    colorAxis_->alignment_ = alignment;
-    colorAxis_->length_ = length;
-    colorAxis_->orientation_ = orientation;
-    return colorAxis_.get();
-}
-
-void SurfaceChart::drawContent(cairo_t* cr) {
-    if (xw_ <= 0 || zh_ <= 0) setPlotRegion(getWidth() / 2, getHeight() / 2, getWidth() / 3, getHeight() / 3,
-                                            getHeight() / 3);
-    // An oblique projection: x to the right, y into the depth, z up.
-    const double dx = yd_ * 0.5, dy = yd_ * 0.35;
-    const double ox = cx_ - xw_ / 2.0 - dx / 2, oy = cy_ + zh_ / 2.0 + dy / 2;
-    auto proj = [&](double fx, double fy, double fz, double& px, double& py) {
-        px = ox + fx * xw_ + fy * dx;
-        py = oy - fz * zh_ - fy * dy;
-    };
-    // The walls: floor and back.
-    double ax, ay, bx, by, cx, cy, ex, ey;
-    proj(0, 0, 0, ax, ay);
-    proj(1, 0, 0, bx, by);
-    proj(1, 1, 0, cx, cy);
-    proj(0, 1, 0, ex, ey);
-    cairo_move_to(cr, ax, ay);
-    cairo_line_to(cr, bx, by);
-    cairo_line_to(cr, cx, cy);
-    cairo_line_to(cr, ex, ey);
-    cairo_close_path(cr);
-    setSource(cr, wall_ != -1 ? wall_ : 0xeeeeee);
-    cairo_fill_preserve(cr);
-    setLine(cr, 0x808080, 1);
-    cairo_stroke(cr);
-    const size_t n = std::min({x_.size(), y_.size(), z_.size()});
-    if (n == 0) return;
-    auto range = [](const std::vector<double>& v, size_t n, double& lo, double& hi) {
-        lo = *std::min_element(v.begin(), v.begin() + n);
-        hi = *std::max_element(v.begin(), v.begin() + n);
-        if (!(hi > lo)) hi = lo + 1;
-    };
-    double xl, xh, yl, yh, zl, zh;
-    range(x_, n, xl, xh);
-    range(y_, n, yl, yh);
-    range(z_, n, zl, zh);
-    // The points as coloured dots, back to front.
-    std::vector<size_t> order(n);
-    for (size_t i = 0; i < n; ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return y_[a] > y_[b]; });
-    ColorAxis scale(this);
-    for (size_t i : order) {
-        double px, py;
-        const double fz = (z_[i] - zl) / (zh - zl);
-        proj((x_[i] - xl) / (xh - xl), (y_[i] - yl) / (yh - yl), fz, px, py);
-        cairo_arc(cr, px, py, 4, 0, 2 * M_PI);
-        setSource(cr, colorAxis_ ? colorAxis_->colorAt(fz) : scale.colorAt(fz));
-        cairo_fill(cr);
-    }
-    if (colorAxis_) {
-        const double h = colorAxis_->length_, w = 14;
-        const double x = colorAxis_->x_ - w / 2, y = colorAxis_->y_ - h / 2;
-        for (int k = 0; k < static_cast<int>(h); ++k) {
-            cairo_rectangle(cr, x, y + k, w, 1);
-            setSource(cr, colorAxis_->colorAt(1.0 - k / h));
-            cairo_fill(cr);
-        }
-        colorAxis_->title_.draw(cr, x - 4, y - colorAxis_->title_.getHeight() - 4);
     }
 }
 
