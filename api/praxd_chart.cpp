@@ -4,6 +4,7 @@
 
 #include "api/praxd_internal.h"
 #include "engine/kernel/chart_host.h"
+#include "engine/kernel/prxtype.h"
 
 void INSTALL_CHART_HOST(const PrxEnv& env) {
     if (!env.has_chart_host) {
@@ -38,5 +39,11 @@ extern "C" int KSsetChartHostPrx(struct PrxEnv* env, const PrxChartHost* host) {
     env->has_chart_host = host != nullptr && host->CHART2CREATE != nullptr;
     env->chart_host = env->has_chart_host ? *host : PrxChartHost{};
     CLEAR_FP_STATUS();
+    return 0;
+}
+
+extern "C" int KSgetChartBaseYearPrx(struct PrxEnv* env, int* year) {
+    if (env == nullptr || year == nullptr || env->state == nullptr) return 3;
+    *year = env->state->BASEYR;
     return 0;
 }

@@ -79,6 +79,11 @@ typedef struct PrxChartHost {
  * env is NULL. */
 int KSsetChartHostPrx(struct PrxEnv* env, const PrxChartHost* host);
 
+/* The base year of the environment's scalar times (parameter BASEYR): GANTT
+ * charts send their times in seconds from 1 January of that year. Returns 0,
+ * or 3 when env or year is NULL. */
+int KSgetChartBaseYearPrx(struct PrxEnv* env, int* year);
+
 #ifdef __cplusplus
 }
 #endif

@@ -220,6 +220,11 @@ int main(int argc, char** argv) {
             if (KSgetTakenFilePrx(env, taken, sizeof taken) == 0 && taken[0] != '\0') return std::string(taken);
             return script;
         };
+        charts.baseYear = [env] {
+            int year = 1900;
+            KSgetChartBaseYearPrx(env, &year);
+            return year;
+        };
         charts.report = [](const std::string& line) {
             std::fflush(stdout);
             std::fprintf(stderr, "%s\n", line.c_str());

@@ -19,7 +19,7 @@ done
 
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libedit-dev
           liblapacke-dev libopenblas-dev libboost-dev coinor-libclp-dev coinor-libcbc-dev
-          coinor-libipopt-dev coinor-libbonmin-dev libsdp-dev libwxgtk3.2-dev xvfb xauth
+          coinor-libipopt-dev coinor-libbonmin-dev libsdp-dev libwxgtk3.2-dev xvfb xauth libx11-dev
           unixodbc-dev libsqliteodbc sqlite3 odbc-postgresql postgresql r-base-core
           libzip-dev libpugixml-dev libxlsxwriter-dev python3 libcairo2-dev fontconfig
           fonts-liberation2 fonts-dejavu-core)

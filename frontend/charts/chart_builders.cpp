@@ -385,28 +385,54 @@ void BuildBubbleChart(CChartDirDoc& doc, const ChartLook& look, BaseChart& base,
     AddPointFrame(d, look, *chart, w, h);
     const double factor = BubbleSizeScale(d, w, h);
     std::vector<std::vector<double>> columns;
+    double largest = 0;
     for (int g = 0; g < d.m_groupCount; ++g) {
         if (!GroupColumns(d, g, 3, columns)) {
             doc.ReportChartError(CHART_ERR_SHAPE);
             return;
         }
         AddBubbleSizeField(d, *chart, columns[2]);
-        for (double& s : columns[2]) s *= factor;
+        for (double& s : columns[2]) {
+            s *= factor;
+            if (std::isfinite(s)) largest = std::max(largest, s);
+        }
         chart->addScatterLayer(columns[0], columns[1], LegendName(d, g), look.m_symbol, 10, Automatic, Automatic)
             ->setSymbolScale(columns[2], 0);
     }
+    // Room at the axes' ends for half the largest bubble, so that bubbles at
+    // the edges of the data are drawn whole.
+    const int margin = BubbleMargin(largest, w, h);
+    if (margin > 0) {
+        chart->xAxis()->setMargin(margin, margin);
+        chart->yAxis()->setMargin(margin, margin);
+    }
+}
+
+int BubbleMargin(double largest, int w, int h) {
+    if (!(largest > 0)) return 0;
+    // At most a quarter of the plot, so that data keeps some room.
+    const int most = std::max(0, std::min(w - 140, h - 140) / 4);
+    return std::min(static_cast<int>(std::ceil(largest / 2)) + 2, most);
 }
 
 // ---- the table ----
 
 ChartBuilder BuiltInChartBuilder(int type) {
     switch (type) {
+        case CHART_CURVE: return BuildCurveChart;
+        case CHART_SURFACE: return BuildSurfaceChart;
+        case CHART_RADAR: return BuildRadarChart;
+        case CHART_CONTOUR: return BuildContourChart;
         case CHART_PIE: return BuildPieChart;
         case CHART_BAR: case CHART_STBAR: return BuildBarChart;
         case CHART_LINE: return BuildLineChart;
         case CHART_HISTO: return BuildHistogramChart;
         case CHART_SCATTER: return BuildScatterChart;
         case CHART_BUBBLE: return BuildBubbleChart;
+        case CHART_TORNADO: return BuildTornadoChart;
+        case CHART_GANTT: return BuildGanttChart;
+        case CHART_NETARC: case CHART_NETNODE: return BuildNetworkChart;
+        case CHART_SPACETIME: return BuildSpaceTimeChart;
         default: return nullptr;
     }
 }

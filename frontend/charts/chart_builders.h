@@ -20,6 +20,15 @@ void BuildHistogramChart(CChartDirDoc& doc, const ChartLook& look, chartkit::Bas
 void BuildScatterChart(CChartDirDoc& doc, const ChartLook& look, chartkit::BaseChart& chart, int width, int height);
 void BuildBubbleChart(CChartDirDoc& doc, const ChartLook& look, chartkit::BaseChart& chart, int width, int height);
 
+// ---- curve, surface, radar and contour charts ----
+void BuildCurveChart(CChartDirDoc& doc, const ChartLook& look, chartkit::BaseChart& chart, int width, int height);
+void BuildSurfaceChart(CChartDirDoc& doc, const ChartLook& look, chartkit::BaseChart& chart, int width, int height);
+void BuildRadarChart(CChartDirDoc& doc, const ChartLook& look, chartkit::BaseChart& chart, int width, int height);
+void BuildContourChart(CChartDirDoc& doc, const ChartLook& look, chartkit::BaseChart& chart, int width, int height);
+// The x position of a surface chart's colour scale in a window w wide whose
+// plot is pw wide.
+int SurfaceColorAxisX(int w, int pw);
+
 // The cumulative percentages of the first bins counts (all 0 when every
 // count is 0).
 std::vector<double> CumulativePercentages(const std::vector<int>& counts, int bins);
@@ -27,6 +36,9 @@ std::vector<double> CumulativePercentages(const std::vector<int>& counts, int bi
 // the largest bubble covers about 2.5% of the chart; 1 when the largest size
 // is 0 or below.
 double BubbleSizeScale(const ChartData& d, int width, int height);
+// Pixels kept free at the ends of both axes of a bubble chart whose largest
+// bubble is largest pixels across (0 without bubbles).
+int BubbleMargin(double largest, int width, int height);
 // The sizes as texts of d.m_digits digits, a new extra field of the chart.
 void AddBubbleSizeField(const ChartData& d, chartkit::XYChart& chart, const std::vector<double>& sizes);
 
@@ -45,3 +57,37 @@ void AddStandardLegend(chartkit::BaseChart& chart);
 bool HasLabelText(const ChartData& d);
 // Legend name g, or "" when there is none.
 std::string LegendName(const ChartData& d, int g);
+
+// ---- tornado, Gantt, network and space-time charts ----
+
+void BuildTornadoChart(CChartDirDoc& doc, const ChartLook& look, chartkit::BaseChart& chart, int width,
+                       int height);
+void BuildGanttChart(CChartDirDoc& doc, const ChartLook& look, chartkit::BaseChart& chart, int width, int height);
+// NETARC and NETNODE, by the document's type.
+void BuildNetworkChart(CChartDirDoc& doc, const ChartLook& look, chartkit::BaseChart& chart, int width,
+                       int height);
+void BuildSpaceTimeChart(CChartDirDoc& doc, const ChartLook& look, chartkit::BaseChart& chart, int width,
+                         int height);
+
+// A tornado category: outcomes A and B, the ends of A's box (a3 to a4) and
+// of B's box (a2 to a1) about the base, the spread |A - B| and the label.
+struct TornadoCategory {
+    double a, b, a1, a2, a3, a4, spread;
+    std::string label;
+};
+// The categories of outcomes A and B about base, with their labels, sorted
+// by spread (stable: equal spreads keep their order).
+std::vector<TornadoCategory> TornadoCategories(const std::vector<double>& a, const std::vector<double>& b,
+                                               double base, const std::vector<std::string>& labels);
+// The time label formats of a Gantt time axis for a schedule of span seconds.
+void AddGanttTimeFormats(chartkit::Axis& axis, double span);
+// Task rows of a Gantt chart: m_ganttTasks, or when that is 0 or less the
+// largest row number in the data (at least 1).
+int GanttTaskRows(const ChartData& d);
+// The symbol size of the network charts: width x height / 40000, held to 3..20.
+int DataSymbolSize(const chartkit::BaseChart& chart);
+// Width in pixels of the widest y-axis label of the document (0 without).
+int MeasureYLabels(const CChartDirDoc& doc, chartkit::BaseChart& chart);
+// The arrow from a tail to a head pixel position: its pixel length less
+// allowance, and its direction in degrees clockwise from straight up.
+void ArrowBetween(int tailX, int tailY, int headX, int headY, double allowance, double& length, double& direction);

@@ -38,6 +38,8 @@ int CHART2CREATE(intptr_t* chart) {
         CChartDirDoc* doc = hooks.open ? hooks.open() : nullptr;
         if (doc == nullptr) return 0;
         *chart = reinterpret_cast<intptr_t>(doc);
+        // The times the engine sends count from its base year of this moment.
+        if (hooks.baseYear) doc->SetDateBaseYear(hooks.baseYear());
         const std::string path = hooks.modelPath ? hooks.modelPath() : std::string();
         doc->SetChartTitle(path);
         if (!path.empty()) doc->SetPathName(path);

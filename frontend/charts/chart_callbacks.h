@@ -21,6 +21,9 @@ struct ChartWindowHooks {
     std::function<void(CChartDirDoc*)> show;
     // The model last sent to the engine, or the command file last taken.
     std::function<std::string()> modelPath;
+    // The engine's base year of scalar times (BASEYR), which GANTT times
+    // count from; none: 1900.
+    std::function<int()> baseYear;
 };
 // Installs the hooks the callbacks use (one set per program).
 void SetChartWindowHooks(ChartWindowHooks hooks);

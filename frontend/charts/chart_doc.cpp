@@ -230,6 +230,11 @@ ChartServices DefaultChartServices(int base_year) {
 CChartDirDoc::CChartDirDoc() : services_(DefaultChartServices()) {}
 CChartDirDoc::CChartDirDoc(ChartServices services) : services_(std::move(services)) {}
 
+void CChartDirDoc::SetDateBaseYear(int year) {
+    services_.dateFields = DefaultChartServices(year).dateFields;
+    changed();
+}
+
 // Every change makes the next drawing prepare again from the data as
 // received, so nothing is converted twice.
 void CChartDirDoc::SetChartType(int index) { data_.m_chartType = index; changed(); }

@@ -140,6 +140,8 @@ public:
     void SetStackedBarDir(int direction);
     void SetTornadoBase(double base);
     void SetFromSolutionDialog(bool flag);
+    // Scalar times (GANTT) count in seconds from 1 January of this year.
+    void SetDateBaseYear(int year);
     void LoadData(int count, const double* values);
     void SetValueObjects(int n, const int* objects);
     void SetGroupStarts(int n, const int* starts);

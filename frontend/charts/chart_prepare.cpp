@@ -39,6 +39,25 @@ void keep_values(ChartData& d, const std::vector<char>& keep) {
     d.SortByObject();
 }
 
+// The engine names the positions of series charts once (one label per
+// position of a series, not per value; for stacked bars the values even
+// arrive position by position): when every series has as many values as
+// labels came, the labels as received name the categories of all series.
+void CategoriesFromSeriesLabels(ChartData& d, const std::vector<std::string>& received) {
+    switch (d.m_chartType) {
+        case CHART_BAR: case CHART_LINE: case CHART_RADAR: case CHART_STBAR: break;
+        default: return;
+    }
+    if (d.m_sharedCategories || d.m_groupCount < 2 || d.m_groupCount != d.m_objectCount) return;
+    const int b = d.GetGroupValues(0, nullptr);
+    if (b <= 0 || static_cast<int>(received.size()) != b || d.valueCount() <= b) return;
+    for (int g = 1; g < d.m_groupCount; ++g)
+        if (d.GetGroupValues(g, nullptr) != b) return;
+    if (std::all_of(received.begin(), received.end(), [](const std::string& l) { return l.empty(); })) return;
+    d.m_sharedCategories = true;
+    d.BuildCategoryNames(received);
+}
+
 }  // namespace
 
 bool CChartDirDoc::PrepareData() {
@@ -78,6 +97,7 @@ bool CChartDirDoc::PrepareData() {
         d.SortByObject();
         if (d.m_chartType == CHART_GANTT && !PrepareDates(d)) return false;
         if (!BuildNetwork(d) || !ApplyBounds(d) || !AnalyzeCategories(d) || !BuildHistogram(d)) return false;
+        CategoriesFromSeriesLabels(d, data_.m_labels);
         view_ = std::move(d);
     } catch (const std::bad_alloc&) {
         ReportChartError(CHART_ERR_MEMORY);
@@ -203,7 +223,11 @@ bool CChartDirDoc::BuildNetwork(ChartData& d) {
     d.m_values = std::move(values);
     d.SetValueObjects(5 * groups, objects.data());
     d.SetGroupStarts(groups, starts.data());
+    // The labels name the nodes, in node order: they do not move with the
+    // segment values the sort reorders.
+    const std::vector<std::string> nodeLabels = d.m_labels;
     d.SortByObject();
+    d.m_labels = nodeLabels;
     return true;
 }
 

@@ -36,6 +36,7 @@ std::unique_ptr<BaseChart> MakeChartObject(int type, int width, int height) {
 namespace {
 
 ChartBuilder builders[CHART_TYPE_COUNT] = {};
+int screenDpi = 96;
 
 }  // namespace
 
@@ -86,7 +87,8 @@ bool DrawChartDocument(CChartDirDoc& doc, int width, int height, int format, Cha
     const ChartData& d = doc.data();
     const int type = std::clamp(d.m_chartType, 0, CHART_TYPE_COUNT - 1);
     try {
-        const ChartLook look = LookFor(d.m_threeD);
+        ChartLook look = LookFor(d.m_threeD);
+        look.m_dpiX = screenDpi;
         std::unique_ptr<BaseChart> chart = MakeChartObject(type, width, height);
         const ChartBuilder builder = builders[type] != nullptr ? builders[type] : BuiltInChartBuilder(type);
         if (builder != nullptr) builder(doc, look, *chart, width, height);
@@ -121,3 +123,5 @@ PrintPlacement PlaceOnPage(int pw, int ph, int bw, int bh) {
     p.top = std::max((ph - p.height) / 2, static_cast<int>(ph * 0.1 * 0.5));
     return p;
 }
+
+void SetChartScreenDpi(int dpiX) { screenDpi = dpiX > 0 ? dpiX : 96; }

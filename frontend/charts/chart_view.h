@@ -17,6 +17,7 @@ struct ChartLook {
     chartkit::Color m_backColor2;
     chartkit::Color m_gridColor;
     int m_symbol;
+    int m_dpiX = 96;  // screen pixels per inch across
 };
 ChartLook LookFor(bool threeD);
 
@@ -65,3 +66,7 @@ struct PrintPlacement {
     double scale;
 };
 PrintPlacement PlaceOnPage(int pw, int ph, int bw, int bh);
+
+// The screen's pixels per inch across that drawings take (96 until set; the
+// desktop program sets its screen's).
+void SetChartScreenDpi(int dpiX);

@@ -92,5 +92,6 @@ void InstallPngChartHooks(PngChartOptions options) {
     hooks.close = [](CChartDirDoc* doc) { host->charts.erase(doc); };
     hooks.show = [](CChartDirDoc* doc) { draw(doc); };
     hooks.modelPath = [] { return host->options.takenFile ? host->options.takenFile() : std::string(); };
+    if (host->options.baseYear) hooks.baseYear = [] { return host->options.baseYear(); };
     SetChartWindowHooks(hooks);
 }

@@ -19,6 +19,7 @@ struct PngChartOptions {
     std::string directory;                   // empty: the current directory
     std::function<std::string()> takenFile;  // the last taken file ("" none)
     std::function<void(const std::string&)> report;  // one line, no line end
+    std::function<int()> baseYear;           // the engine's BASEYR (none: 1900)
 };
 // Installs the chart window hooks of praxo (see chart_callbacks.h).
 void InstallPngChartHooks(PngChartOptions options);

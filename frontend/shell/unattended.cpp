@@ -14,12 +14,21 @@
 //   PRAXO_GUI_SOLVE_COMMAND  with PRAXO_GUI_SOLVE_DIR: "debug" runs Solver |
 //                         Debug (Ctrl+D) instead of Solver | Solve, "picture"
 //                         Solver | Picture | Unpermuted;
+//   PRAXO_GUI_CHART_SHOT  with PRAXO_GUI_SOLVE_DIR: after the report the
+//                         newest chart window comes to the front, the screen
+//                         is saved as chart_window.png, chart.txt is written
+//                         and the run waits for chart.done;
 //   PRAXO_GUI_INTERRUPT   with PRAXO_GUI_SOLVE_DIR: the status window's
 //                         Interrupt button is pressed (and its question
 //                         answered Yes) once the solver reports iterations.
+//   PRAXO_GUI_CHART_SHOTS with PRAXO_GUI_SOLVE_DIR: each chart window in turn
+//                         comes to the front and the screen under it is
+//                         saved as chart_shot_N.png (listed in solve_check.txt).
 // Without these variables nothing here acts.
 #include "frontend/shell/unattended.h"
 
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/uiaction.h>
 
 #include <cstdio>
@@ -34,6 +43,7 @@
 #include "frontend/views/run_logic.h"
 #include "frontend/views/text_logic.h"
 #include "frontend/views/chart_window.h"
+#include "frontend/views/chart_shots.h"
 #include "frontend/views/picture_window.h"
 #include "frontend/views/text_views.h"
 
@@ -280,6 +290,13 @@ std::string SolveChecks(CTextDoc* model) {
         const bool drawn = w->view->BuildBitmap(bitmap);
         report += std::string("chart_drawn=") + (drawn ? "yes" : "no") + "\n";
     }
+    // PRAXO_GUI_CHART_SHOTS: a screenshot of every chart window in turn.
+    if (std::getenv("PRAXO_GUI_CHART_SHOTS") != nullptr)
+        report += ChartScreenShots(SolveDir(), [] {
+            theApp->PumpWaiting();
+            wxTheApp->Yield(true);
+            wxMilliSleep(50);
+        });
     // Matrix pictures: title, cell size and the drawn marks.
     for (CChildFrameGraph* w : PictureWindows()) {
         w->view->Render().SaveFile(wxString::FromUTF8(SolveDir() + "/picture.png"), wxBITMAP_TYPE_PNG);
@@ -328,6 +345,27 @@ void StartSolve() {
             Handshake("report", std::string(report->frame->GetTitle().utf8_str()) + "\n" + report->GetPlainText());
         } else {
             Handshake("report", "no report window\n");
+        }
+        // With PRAXO_GUI_CHART_SHOT the newest chart window comes to the
+        // front; the screen is saved as chart_window.png (chart.txt, then
+        // chart.done for a screenshot of the test's own).
+        if (std::getenv("PRAXO_GUI_CHART_SHOT") != nullptr && !ChartWindows().empty()) {
+            CChildFrameChartDir* chart = ChartWindows().back();
+            chart->Activate();
+            chart->view->Refresh();
+            for (int i = 0; i < 10; ++i) {
+                wxTheApp->Yield(true);
+                wxMilliSleep(50);
+            }
+            wxScreenDC screen;
+            const wxSize size = wxGetDisplaySize();
+            wxBitmap shot(size);
+            {
+                wxMemoryDC memory(shot);
+                memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
+            }
+            shot.SaveFile(wxString::FromUTF8(SolveDir() + "/chart_window.png"), wxBITMAP_TYPE_PNG);
+            Handshake("chart", std::string(chart->GetTitle().utf8_str()) + "\n");
         }
         WriteText(SolveDir() + "/solve_check.txt", SolveChecks(model));
         timer->CallAfter([timer] { delete timer; });

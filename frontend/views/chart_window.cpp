@@ -67,6 +67,8 @@ CChartDirView::CChartDirView(wxWindow* parent, CChartDirDoc* doc)
 
 bool CChartDirView::BuildBitmap(wxBitmap& bitmap) {
     const wxSize size = GetClientSize();
+    // The screen's pixels per inch across, measured at every drawing.
+    SetChartScreenDpi(wxScreenDC().GetPPI().x);
     ChartImage image;
     if (doc_ == nullptr || size.x < 1 || size.y < 1 ||
         !DrawChartDocument(*doc_, size.x, size.y, chartkit::BMP, image))
@@ -206,6 +208,7 @@ void InstallChartWindows() {
         }
     };
     hooks.modelPath = [] { return theApp->lastSentPath; };
+    hooks.baseYear = [] { return theApp->state != nullptr ? static_cast<int>(theApp->state->BASEYR) : 1900; };
     SetChartWindowHooks(hooks);
     set_chart_callbacks(ChartCallbackTable<ChartCallbacks>());
 }

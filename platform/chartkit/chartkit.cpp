@@ -1,6 +1,7 @@
 // The chart objects of chartkit: layout, drawing with cairo, image output
 // and the hot-spot map.
 #include "chartkit.h"
+#include "chartkit_internal.h"
 
 #include <cairo-svg.h>
 #include <cairo.h>
@@ -338,7 +339,10 @@ void Axis::setLabelFormat(const std::string& format) {
     format_ = format;
 }
 
-void Axis::setTickOffset(double offset) { title_.chart_->record("Axis.setTickOffset", offset); }
+void Axis::setTickOffset(double offset) {
+    title_.chart_->record("Axis.setTickOffset", offset);
+    tickOffset_ = offset;
+}
 
 void Axis::syncAxis(const Axis* other, double slope, double intercept) {
     title_.chart_->record("Axis.syncAxis", slope, intercept);
@@ -353,22 +357,6 @@ void Axis::setLinearScale(double low, double high, double step) {
     high_ = high;
     step_ = step;
     scaled_ = high > low;
-}
-
-TextBox* ColorAxis::setTitle(const std::string& text, const std::string& font, double size, Color color) {
-    title_.setText(text);
-    title_.setFontStyle({font, size, color, 0});
-    return &title_;
-}
-
-Color ColorAxis::colorAt(double f) const {
-    // Blue through green and yellow to red; stepped gradients in ten bands.
-    if (!continuous_) f = std::floor(f * 10) / 10;
-    f = std::clamp(f, 0.0, 1.0);
-    const int r = static_cast<int>(255 * std::clamp(2 * f, 0.0, 1.0));
-    const int b = static_cast<int>(255 * std::clamp(1 - 2 * f, 0.0, 1.0));
-    const int g = static_cast<int>(255 * (1 - std::fabs(2 * f - 1)));
-    return r << 16 | g << 8 | b;
 }
 
 // ---- formatting of fields ----
@@ -516,6 +504,7 @@ void BaseChart::drawLegend(cairo_t* cr) const {
     std::vector<std::pair<std::string, Color>> entries;
     for (const auto& e : legendEntries())
         if (!e.first.empty()) entries.push_back(e);
+    for (const auto& e : legend_->keys()) entries.push_back(e);
     if (entries.empty()) return;
     if (legend_->reversed()) std::reverse(entries.begin(), entries.end());
     const FontStyle& style = legend_->style_;
@@ -537,7 +526,12 @@ void BaseChart::drawLegend(cairo_t* cr) const {
         width += 8 - gap;
         height = th + 8;
     }
-    fillBox(cr, legend_->x_, legend_->y_, width, height, legend_->background_, legend_->edge_, legend_->effect_);
+    // The legend's point (x, y) is the corner or side its alignment names.
+    const int column = (legend_->alignment_ - 1) % 3, row = legend_->alignment_ >= 7 ? 0 : legend_->alignment_ >= 4 ? 1 : 2;
+    const double left = legend_->x_ - column * width / 2, top = legend_->y_ - row * height / 2;
+    x += left - legend_->x_;
+    y += top - legend_->y_;
+    fillBox(cr, left, top, width, height, legend_->background_, legend_->edge_, legend_->effect_);
     for (size_t i = 0; i < entries.size(); ++i) {
         cairo_rectangle(cr, x, y + (th - key) / 2, key, key);
         setSource(cr, entries[i].second);
@@ -1013,10 +1007,8 @@ bool Layer::yRange(double& low, double& high) const {
     return any;
 }
 
-namespace {
-
 // Tick positions over [low, high], extended to whole steps.
-std::vector<double> nice_ticks(double& low, double& high, int room, double step = 0) {
+std::vector<double> nice_ticks(double& low, double& high, int room, double step) {
     if (!(high > low)) {
         const double pad = low == 0 ? 1 : std::fabs(low) * 0.1;
         low -= pad;
@@ -1036,8 +1028,6 @@ std::vector<double> nice_ticks(double& low, double& high, int room, double step 
         ticks.push_back(std::fabs(t) < step * 1e-9 ? 0.0 : t);
     return ticks;
 }
-
-}  // namespace
 
 void LineLayer::draw(cairo_t* cr, const PlotFrame& f, const std::vector<std::string>& xLabels,
                      std::vector<HotSpot>& spots) const {
@@ -1128,9 +1118,14 @@ void XYChart::drawContent(cairo_t* cr) {
     } else if (yAxis_.scaled_) {
         yl = yAxis_.low_;
         yh = yAxis_.high_;
-        yTicks = nice_ticks(yl, yh, plotH_, yAxis_.step_ > 0 ? yAxis_.step_ : 0);
-        yl = yAxis_.low_;
-        yh = yAxis_.high_;
+        if (!yAxis_.specialTicks(yl, yh, swapped_ ? plotW_ : plotH_, yTicks)) {
+            yTicks = nice_ticks(yl, yh, plotH_, yAxis_.step_ > 0 ? yAxis_.step_ : 0);
+            yl = yAxis_.low_;
+            yh = yAxis_.high_;
+            yTicks.erase(std::remove_if(yTicks.begin(), yTicks.end(),
+                                        [&](double t) { return t < yl - 1e-9 * (yh - yl) || t > yh + 1e-9 * (yh - yl); }),
+                         yTicks.end());
+        }
     } else {
         if (!yAny) yl = 0, yh = 1;
         if (yl > 0 && yl < yh / 2) yl = 0;  // bars and lines start at zero when it is near
@@ -1139,9 +1134,14 @@ void XYChart::drawContent(cairo_t* cr) {
     if (xAxis_.scaled_) {
         xl = xAxis_.low_;
         xh = xAxis_.high_;
-        xTicks = nice_ticks(xl, xh, plotW_, xAxis_.step_ > 0 ? xAxis_.step_ : 0);
-        xl = xAxis_.low_;
-        xh = xAxis_.high_;
+        if (!xAxis_.specialTicks(xl, xh, plotW_, xTicks)) {
+            xTicks = nice_ticks(xl, xh, plotW_, xAxis_.step_ > 0 ? xAxis_.step_ : 0);
+            xl = xAxis_.low_;
+            xh = xAxis_.high_;
+            xTicks.erase(std::remove_if(xTicks.begin(), xTicks.end(),
+                                        [&](double t) { return t < xl - 1e-9 * (xh - xl) || t > xh + 1e-9 * (xh - xl); }),
+                         xTicks.end());
+        }
     } else if (xAny) {
         xTicks = nice_ticks(xl, xh, plotW_);
     } else {
@@ -1149,15 +1149,32 @@ void XYChart::drawContent(cairo_t* cr) {
         xh = 1;
         f.slots = static_cast<int>(std::max<size_t>(slots, 1));
     }
+    // Margins at the axis ends widen the scale so that the data keeps clear
+    // of them; the ticks stay where they are.
+    auto widen = [](double& low, double& high, double room, int m0, int m1) {
+        const double inner = room - m0 - m1;
+        if ((m0 <= 0 && m1 <= 0) || inner <= 1) return;
+        const double per = (high - low) / inner;
+        low -= m0 * per;
+        high += m1 * per;
+    };
+    if (f.slots == 0) widen(xl, xh, f.w, xAxis_.margin0_, xAxis_.margin1_);
+    widen(yl, yh, f.h, yAxis_.margin0_, yAxis_.margin1_);
     f.xLow = xl;
     f.xHigh = xh;
     f.yLow = yl;
     f.yHigh = yh;
+    layout_ = f;
     const size_t spotsBefore = spots_.size();
     cairo_save(cr);
-    if (swapped_) {
+    if (swapped_ && xAxis_.reverse_) {
         cairo_matrix_t turn;
         cairo_matrix_init(&turn, 0, 1, -1, 0, screen.x + screen.w, screen.y);
+        cairo_transform(cr, &turn);
+    } else if (swapped_) {
+        // The first category at the bottom: turned and mirrored.
+        cairo_matrix_t turn;
+        cairo_matrix_init(&turn, 0, -1, -1, 0, screen.x + screen.w, screen.y + screen.h);
         cairo_transform(cr, &turn);
     }
     // Plot area background, alternate bands and grid.
@@ -1168,9 +1185,12 @@ void XYChart::drawContent(cairo_t* cr) {
             fillBox(cr, f.x, y1, f.w, y0 - y1, plotAlt_, Transparent, 0);
         }
     }
+    // The grid lines; drawn here, or over the layer the plot area names
+    // (gridLines_ holds them while the layers draw).
+    gridLines_ = [&, this] {
     if (isVisible(hGrid_) && hGrid_ != -1) {
         for (double t : yTicks) {
-            setLine(cr, hGrid_, 1);
+            setLine(cr, hGrid_, gridWidth_);
             const double y = std::floor(f.py(t)) + 0.5;
             cairo_move_to(cr, f.x, y);
             cairo_line_to(cr, f.x + f.w, y);
@@ -1180,35 +1200,47 @@ void XYChart::drawContent(cairo_t* cr) {
     if (isVisible(vGrid_) && vGrid_ != -1) {
         const int n = f.slots > 0 ? f.slots : static_cast<int>(xTicks.size());
         for (int i = 0; i < n; ++i) {
-            setLine(cr, vGrid_, 1);
-            const double x = std::floor(f.slots > 0 ? f.slotX(i) : f.px(xTicks[i])) + 0.5;
+            setLine(cr, vGrid_, vGridWidth_);
+            if (f.slots > 0 && xAxis_.tickOffset_ == 0.5 && i == 0) continue;
+            const double at = f.slots > 0 ? (xAxis_.tickOffset_ == 0.5 ? f.x + i * f.w / f.slots : f.slotX(i))
+                                          : f.px(xTicks[i]);
+            const double x = std::floor(at) + 0.5;
             cairo_move_to(cr, x, f.y);
             cairo_line_to(cr, x, f.y + f.h);
             cairo_stroke(cr);
         }
     }
+    };
+    if (!plotArea_ || plotArea_->gridOver() == nullptr) gridLines_();
     cairo_save(cr);
     cairo_rectangle(cr, f.x - 6, f.y - 6, f.w + 12, f.h + 12);
     cairo_clip(cr);
     PlotFrame f2 = f;
     f2.yLow = y2l;
     f2.yHigh = y2h > y2l ? y2h : y2l + 1;
+    drawFreeLines(cr, true);
     // The first layer added lies on top.
     for (auto it = layers_.rbegin(); it != layers_.rend(); ++it)
         (*it)->draw(cr, (*it)->usesYAxis2() ? f2 : f, xAxis_.labels_, spots_);
+    drawCustomLabels(cr, f);
     cairo_restore(cr);
     cairo_restore(cr);
     if (swapped_) {
         for (size_t i = spotsBefore; i < spots_.size(); ++i) {
             HotSpot& s = spots_[i];
             const int x1 = static_cast<int>(screen.x + screen.w) - s.y2, x2 = static_cast<int>(screen.x + screen.w) - s.y1;
-            const int y1 = static_cast<int>(screen.y) + s.x1, y2 = static_cast<int>(screen.y) + s.x2;
+            int y1 = static_cast<int>(screen.y) + s.x1, y2 = static_cast<int>(screen.y) + s.x2;
+            if (!xAxis_.reverse_) {
+                y1 = static_cast<int>(screen.y + screen.h) - s.x2;
+                y2 = static_cast<int>(screen.y + screen.h) - s.x1;
+            }
             s.x1 = x1;
             s.x2 = x2;
             s.y1 = y1;
             s.y2 = y2;
         }
         drawSwappedAxes(cr, f, screen, yTicks);
+        drawFreeLines(cr, false);
         return;
     }
     if (y2Used) drawAxis2(cr, f2, y2Ticks);
@@ -1218,6 +1250,7 @@ void XYChart::drawContent(cairo_t* cr) {
         cairo_stroke(cr);
     }
     drawAxes(cr, f, yTicks, xTicks);
+    drawFreeLines(cr, false);
 }
 
 void XYChart::drawSwappedAxes(cairo_t* cr, const PlotFrame& v, const PlotFrame& p, const std::vector<double>& ticks) {
@@ -1226,31 +1259,48 @@ void XYChart::drawSwappedAxes(cairo_t* cr, const PlotFrame& v, const PlotFrame& 
         cairo_rectangle(cr, p.x + 0.5, p.y + 0.5, p.w - 1, p.h - 1);
         cairo_stroke(cr);
     }
-    // Values along the bottom (the kit's y axis).
+    // Values along the bottom (the kit's y axis), or along the top when
+    // the y axis is on the right.
+    const double axisY = yOnRight_ ? p.y : p.y + p.h;
+    const double side = yOnRight_ ? -1 : 1;
     setLine(cr, LineColor, yAxis_.width_);
-    cairo_move_to(cr, p.x, p.y + p.h);
-    cairo_line_to(cr, p.x + p.w, p.y + p.h);
+    cairo_move_to(cr, p.x, axisY);
+    cairo_line_to(cr, p.x + p.w, axisY);
     cairo_stroke(cr);
     double tallest = 0;
-    for (double t : ticks) {
-        HotSpot value{0, 0, 0, 0, {}, {{"value", t}}};
-        const std::string text = fillFields(yAxis_.format_, value);
+    for (size_t k = 0; k < ticks.size(); ++k) {
+        const double t = ticks[k];
         FontStyle style = yAxis_.label_;
-        double w, h;
-        textSize(style, text, w, h);
+        const std::vector<std::string> lines = yAxis_.tickLabel(t, k, style);
+        double w = 0, h = 0;
+        for (const std::string& line : lines) {
+            double lw, lh;
+            textSize(style, line, lw, lh);
+            w = std::max(w, lw);
+            h += lh;
+        }
         tallest = std::max(tallest, h);
         const double x = p.x + p.w - v.py(t);
         setLine(cr, LineColor, 1);
-        cairo_move_to(cr, x, p.y + p.h);
-        cairo_line_to(cr, x, p.y + p.h + 4);
+        cairo_move_to(cr, x, axisY);
+        cairo_line_to(cr, x, axisY + side * 4);
         cairo_stroke(cr);
-        drawText(cr, style, text, x - w / 2, p.y + p.h + 6);
+        // Time labels start at their tick; numbers are centred on it.
+        const bool times = !yAxis_.multi_.empty();
+        double y = yOnRight_ ? axisY - 6 - h : axisY + 6;
+        for (const std::string& line : lines) {
+            double lw, lh;
+            textSize(style, line, lw, lh);
+            drawText(cr, style, line, times ? x + 2 : x - lw / 2, y);
+            y += lh;
+        }
     }
     if (yAxis_.hasTitle_) {
         double w, h;
         textSize(yAxis_.title_.style_, yAxis_.title_.text_, w, h);
-        drawText(cr, yAxis_.title_.style_, yAxis_.title_.text_, p.x + (p.w - w) / 2,
-                 std::min(getHeight() - h, p.y + p.h + 10 + tallest));
+        const double y = yOnRight_ ? std::max(0.0, axisY - 10 - tallest - h)
+                                   : std::min(getHeight() - h, axisY + 10 + tallest);
+        drawText(cr, yAxis_.title_.style_, yAxis_.title_.text_, p.x + (p.w - w) / 2, y);
     }
     // Categories down the left (the kit's x axis), labels upright.
     setLine(cr, LineColor, xAxis_.width_);
@@ -1265,7 +1315,7 @@ void XYChart::drawSwappedAxes(cairo_t* cr, const PlotFrame& v, const PlotFrame& 
         double w, h;
         textSize(style, text, w, h);
         widest = std::max(widest, w);
-        const double y = p.y + v.slotX(i);
+        const double y = xAxis_.reverse_ ? p.y + v.slotX(i) : p.y + p.h - v.slotX(i);
         setLine(cr, LineColor, 1);
         cairo_move_to(cr, p.x - 4, y);
         cairo_line_to(cr, p.x, y);
@@ -1309,10 +1359,11 @@ void XYChart::drawAxes(cairo_t* cr, const PlotFrame& f, const std::vector<double
     cairo_line_to(cr, f.x, f.y + f.h);
     cairo_stroke(cr);
     double widest = 0;
-    for (double t : yTicks) {
-        HotSpot value{0, 0, 0, 0, {}, {{"value", t}}};
-        const std::string text =
-            yAxis_.dates_ ? fillFields("{value|mmm dd}", value) : fillFields(yAxis_.format_, value);
+    for (size_t k = 0; k < yTicks.size(); ++k) {
+        const double t = yTicks[k];
+        FontStyle unused = yAxis_.label_;
+        std::string text;
+        for (const std::string& line : yAxis_.tickLabel(t, k, unused)) text += (text.empty() ? "" : " ") + line;
         double w, h;
         textSize(yAxis_.label_, text, w, h);
         widest = std::max(widest, w);
@@ -1417,119 +1468,6 @@ void PieChart::drawContent(cairo_t* cr) {
         spot.numbers.emplace_back("percent", 100.0 * v / total);
         spots_.push_back(std::move(spot));
         angle += sweep;
-    }
-}
-
-// ---- polar charts ----
-
-void PolarChart::drawContent(cairo_t* cr) {
-    if (r_ <= 0) {
-        cx_ = getWidth() / 2;
-        cy_ = getHeight() / 2;
-        r_ = std::min(getWidth(), getHeight()) * 2 / 5;
-    }
-    if (isVisible(bg_)) {
-        cairo_arc(cr, cx_, cy_, r_, 0, 2 * M_PI);
-        setSource(cr, bg_);
-        cairo_fill(cr);
-    }
-    const size_t spokes = std::max<size_t>(angular_.labels().size(), 3);
-    setLine(cr, 0xc0c0c0, 1);
-    for (int ring = 1; ring <= 4; ++ring) {
-        cairo_new_sub_path(cr);
-        cairo_arc(cr, cx_, cy_, r_ * ring / 4.0, 0, 2 * M_PI);
-    }
-    for (size_t i = 0; i < spokes; ++i) {
-        const double a = -M_PI / 2 + 2 * M_PI * i / spokes;
-        cairo_move_to(cr, cx_, cy_);
-        cairo_line_to(cr, cx_ + r_ * std::cos(a), cy_ + r_ * std::sin(a));
-    }
-    cairo_stroke(cr);
-    for (size_t i = 0; i < angular_.labels().size(); ++i) {
-        const double a = -M_PI / 2 + 2 * M_PI * i / spokes;
-        double w, h;
-        FontStyle style;
-        textSize(style, angular_.labels()[i], w, h);
-        drawText(cr, style, angular_.labels()[i], cx_ + (r_ + 8) * std::cos(a) - w / 2,
-                 cy_ + (r_ + 8) * std::sin(a) - h / 2);
-    }
-    if (isVisible(edge_)) {
-        setLine(cr, edge_, 1);
-        cairo_arc(cr, cx_, cy_, r_, 0, 2 * M_PI);
-        cairo_stroke(cr);
-    }
-}
-
-// ---- surface charts ----
-
-ColorAxis* SurfaceChart::setColorAxis(int x, int y, int alignment, int length, int orientation) {
-    colorAxis_.reset(new ColorAxis(this));
-    colorAxis_->x_ = x;
-    colorAxis_->y_ = y;
-    colorAxis_->alignment_ = alignment;
-    colorAxis_->length_ = length;
-    colorAxis_->orientation_ = orientation;
-    return colorAxis_.get();
-}
-
-void SurfaceChart::drawContent(cairo_t* cr) {
-    if (xw_ <= 0 || zh_ <= 0) setPlotRegion(getWidth() / 2, getHeight() / 2, getWidth() / 3, getHeight() / 3,
-                                            getHeight() / 3);
-    // An oblique projection: x to the right, y into the depth, z up.
-    const double dx = yd_ * 0.5, dy = yd_ * 0.35;
-    const double ox = cx_ - xw_ / 2.0 - dx / 2, oy = cy_ + zh_ / 2.0 + dy / 2;
-    auto proj = [&](double fx, double fy, double fz, double& px, double& py) {
-        px = ox + fx * xw_ + fy * dx;
-        py = oy - fz * zh_ - fy * dy;
-    };
-    // The walls: floor and back.
-    double ax, ay, bx, by, cx, cy, ex, ey;
-    proj(0, 0, 0, ax, ay);
-    proj(1, 0, 0, bx, by);
-    proj(1, 1, 0, cx, cy);
-    proj(0, 1, 0, ex, ey);
-    cairo_move_to(cr, ax, ay);
-    cairo_line_to(cr, bx, by);
-    cairo_line_to(cr, cx, cy);
-    cairo_line_to(cr, ex, ey);
-    cairo_close_path(cr);
-    setSource(cr, wall_ != -1 ? wall_ : 0xeeeeee);
-    cairo_fill_preserve(cr);
-    setLine(cr, 0x808080, 1);
-    cairo_stroke(cr);
-    const size_t n = std::min({x_.size(), y_.size(), z_.size()});
-    if (n == 0) return;
-    auto range = [](const std::vector<double>& v, size_t n, double& lo, double& hi) {
-        lo = *std::min_element(v.begin(), v.begin() + n);
-        hi = *std::max_element(v.begin(), v.begin() + n);
-        if (!(hi > lo)) hi = lo + 1;
-    };
-    double xl, xh, yl, yh, zl, zh;
-    range(x_, n, xl, xh);
-    range(y_, n, yl, yh);
-    range(z_, n, zl, zh);
-    // The points as coloured dots, back to front.
-    std::vector<size_t> order(n);
-    for (size_t i = 0; i < n; ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return y_[a] > y_[b]; });
-    ColorAxis scale(this);
-    for (size_t i : order) {
-        double px, py;
-        const double fz = (z_[i] - zl) / (zh - zl);
-        proj((x_[i] - xl) / (xh - xl), (y_[i] - yl) / (yh - yl), fz, px, py);
-        cairo_arc(cr, px, py, 4, 0, 2 * M_PI);
-        setSource(cr, colorAxis_ ? colorAxis_->colorAt(fz) : scale.colorAt(fz));
-        cairo_fill(cr);
-    }
-    if (colorAxis_) {
-        const double h = colorAxis_->length_, w = 14;
-        const double x = colorAxis_->x_ - w / 2, y = colorAxis_->y_ - h / 2;
-        for (int k = 0; k < static_cast<int>(h); ++k) {
-            cairo_rectangle(cr, x, y + k, w, 1);
-            setSource(cr, colorAxis_->colorAt(1.0 - k / h));
-            cairo_fill(cr);
-        }
-        colorAxis_->title_.draw(cr, x - 4, y - colorAxis_->title_.getHeight() - 4);
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,6 +66,8 @@ struct ResolvedFont {
 ResolvedFont font_family(const std::string& font);
 
 class BaseChart;
+class ContourLayer;
+class PlotArea;
 
 // The call log: a chart given a log (setCallLog) writes every configuring
 // call into it as one text "name(arg, arg, ...)": texts in quotes, reals
@@ -163,9 +166,13 @@ public:
     // Entries in reverse order.
     void setReverse(bool reverse = true);
     bool reversed() const { return reverse_; }
+    // An entry of its own: text and key colour (lineWidth 0: a box key).
+    void addKey(const std::string& text, Color color, int lineWidth = 0);
+    const std::vector<std::pair<std::string, Color>>& keys() const { return keys_; }
 
 private:
     bool reverse_ = false;
+    std::vector<std::pair<std::string, Color>> keys_;
     friend class BaseChart;
     LegendBox(BaseChart* chart, bool vertical) : TextBox(chart), vertical_(vertical) {}
     bool vertical_;
@@ -175,6 +182,13 @@ private:
 class Axis {
 public:
     void setWidth(int width);
+    // Pixels kept free of data at the low and the high end of the axis
+    // (room for bubbles at the edges); the ticks stay on the data range.
+    void setMargin(int lowEnd, int highEnd);
+    // About one major tick per this many pixels (minor ticks not drawn).
+    void setTickDensity(int majorSpacing, int minorSpacing = -1);
+    int lowMargin() const { return margin0_; }
+    int highMargin() const { return margin1_; }
     void setLabelStyle(const std::string& font, double size, Color color, double angle);
     // A number format such as "{value|g7}" for the tick labels.
     void setLabelFormat(const std::string& format);
@@ -182,8 +196,8 @@ public:
                       Color color = TextColor);
     // Category labels: the axis then has one slot per label.
     void setLabels(const std::vector<std::string>& labels);
-    // Category slots start this fraction of a slot in (recorded; slots are
-    // centred already).
+    // Category slots start this fraction of a slot in: at 0.5 the grid lines
+    // of a category axis stand between the slots (labels stay centred).
     void setTickOffset(double offset);
     // This axis shows the other axis's scale times slope plus intercept.
     void syncAxis(const Axis* other, double slope = 1, double intercept = 0);
@@ -193,7 +207,32 @@ public:
     const std::vector<std::string>& labels() const { return labels_; }
     const std::string& labelFormat() const { return format_; }
 
+    // Reversed, label-spread and time axes (chartkit_layers.cpp).
+    // Scale from low to high; major and minor tick steps (0 automatic).
+    void setLinearScale(double low, double high, double majorStep, double minorStep);
+    // Scale from low to high with the labels spread evenly over it.
+    void setLinearScale2(double low, double high, const std::vector<std::string>& labels);
+    // Categories or values run the other way.
+    void setReverse(bool reverse = true);
+    // Time labels: at positions that pass the filter (encodeFilter) the
+    // format; the first filter added that a position passes wins. Formats
+    // may start with <*font=...*> and break lines with \n.
+    void setMultiFormat(int filter1, const std::string& format1, int filter2, const std::string& format2,
+                        int labelSpan = 1, bool promoteFirst = true);
+    void setMultiFormat2(int filter, const std::string& format, int labelSpan = 1, bool promoteFirst = true);
+    bool reversed() const { return reverse_; }
+    const std::vector<std::pair<int, std::string>>& multiFormats() const { return multi_; }
+    const std::vector<std::string>& scaleLabels() const { return scaleLabels_; }
+
 private:
+    bool reverse_ = false;
+    double tickOffset_ = 0;  // category grid lines between the slots at 0.5
+    std::vector<std::pair<int, std::string>> multi_;
+    std::vector<std::string> scaleLabels_;
+    // Ticks of label-spread and time scales (false for other scales).
+    bool specialTicks(double low, double high, int room, std::vector<double>& ticks) const;
+    // The lines of the tick label at t (the index-th tick), and its font.
+    std::vector<std::string> tickLabel(double t, size_t index, FontStyle& style) const;
     friend class XYChart;
     friend class SurfaceChart;
     friend class PolarChart;
@@ -208,6 +247,7 @@ private:
     double low_ = 0, high_ = 1, step_ = 0;
     const Axis* sync_ = nullptr;
     double syncSlope_ = 1, syncIntercept_ = 0;
+    int margin0_ = 0, margin1_ = 0, density_ = 40;
 };
 
 // One hot spot of a drawn chart: a rectangle around a data point and the
@@ -250,7 +290,23 @@ public:
                       std::vector<HotSpot>& spots) const = 0;
     Color color() const { return color_; }
 
+    // Texts at single points and pixel queries (chartkit_layers.cpp).
+    // A text beside point dataItem of the layer (dataSet counts the layer's
+    // data sets; point layers have one).
+    void addCustomDataLabel(int dataSet, int dataItem, const std::string& text, const std::string& font = "arial.ttf",
+                            double size = 8, Color color = TextColor, double angle = 0);
+    // Pixel positions of values on the layer's axes (after layoutAxes).
+    int getXCoor(double x) const;
+    int getYCoor(double y) const;
+    struct CustomLabel {
+        int item;
+        std::string text;
+        FontStyle style;
+    };
+    const std::vector<CustomLabel>& customLabels() const { return customLabels_; }
+
 protected:
+    std::vector<CustomLabel> customLabels_;
     Layer(BaseChart* chart, std::vector<double> values, Color color, std::string name)
         : chart_(chart), values_(std::move(values)), color_(color), name_(std::move(name)) {}
     BaseChart* chart_;
@@ -476,6 +532,11 @@ private:
     friend class TextBox;
 };
 
+class BoxLayer;
+class BoxWhiskerLayer;
+class VectorLayer;
+class ChartLine;
+
 // Charts with x and y axes: bars, lines, scatter, Gantt and the like.
 class XYChart : public BaseChart {
 public:
@@ -489,6 +550,12 @@ public:
     // Bars drawn with the categories down the left and the values along the
     // bottom: the kit's x axis stands at the left, its y axis at the bottom.
     void swapXY(bool swap = true);
+    ContourLayer* addContourLayer(const std::vector<double>& x, const std::vector<double>& y,
+                                  const std::vector<double>& z);
+    PlotArea* getPlotArea();
+    // Draws the grid lines when the plot area puts them over this layer
+    // (called by the layer while the chart draws).
+    void drawGridOver(const Layer* layer) const;
     BarLayer* addBarLayer2(int method = 0, int depth = 0);
     MultiLineLayer* addLineLayer2(int method = 0, int depth = 0);
     ScatterLayer* addScatterLayer(const std::vector<double>& x, const std::vector<double>& y,
@@ -511,9 +578,44 @@ public:
     }
     const std::vector<std::unique_ptr<Layer>>& layers() const { return layers_; }
 
+    // Boxes, vectors, free lines, layout queries (chartkit_layers.cpp).
+    // Boxes from top to bottom value per category (-1: next data colour).
+    BoxLayer* addBoxLayer(const std::vector<double>& top, const std::vector<double>& bottom, Color color = -1,
+                          const std::string& name = "");
+    // Box-whisker boxes from top to bottom; the whisker data may be empty.
+    BoxWhiskerLayer* addBoxWhiskerLayer(const std::vector<double>& top, const std::vector<double>& bottom,
+                                        const std::vector<double>& max, const std::vector<double>& min,
+                                        const std::vector<double>& mid, Color fill = -1, Color whisker = LineColor,
+                                        Color edge = -1);
+    // Arrows from (x, y) of the given pixel lengths (times lengthScale when
+    // it is not 0) and directions (degrees clockwise from up).
+    VectorLayer* addVectorLayer(const std::vector<double>& x, const std::vector<double>& y,
+                                const std::vector<double>& lengths, const std::vector<double>& directions,
+                                int lengthScale = 0, Color color = -1, const std::string& name = "");
+    // A line between two pixel positions.
+    ChartLine* addLine(int x1, int y1, int x2, int y2, Color color = LineColor, int width = 1);
+    // The value axis at the right (with swapped axes: at the top).
+    void setYAxisOnRight(bool onRight = true);
+    // Grid line widths of the plot area.
+    void setGridWidth(int hGrid, int vGrid = -1, int minorHGrid = -1, int minorVGrid = -1);
+    // A legend of noOfCols columns (-2 or 0: as many as fit in a row).
+    LegendBox* addLegend2(int x, int y, int noOfCols, const std::string& font = "arialbd.ttf", double size = 10);
+    // Fixes the scales now, so that getXCoor and getYCoor work.
+    void layoutAxes();
+    int getXCoor(double x) const;
+    int getYCoor(double y, const Axis* axis = nullptr) const;
+
 protected:
     void drawContent(_cairo* cr) override;
     std::vector<std::pair<std::string, Color>> legendEntries() const override;
+    // Free lines of a z order range and the layers' point labels.
+    void drawFreeLines(_cairo* cr, bool belowLayers) const;
+    void drawCustomLabels(_cairo* cr, const PlotFrame& f) const;
+    std::vector<std::unique_ptr<ChartLine>> lines_;
+    bool yOnRight_ = false;
+    int gridWidth_ = 1, vGridWidth_ = 1;
+    bool laidOut_ = false;
+    PlotFrame layout_{};
 
 private:
     void drawAxis2(_cairo* cr, const PlotFrame& f, const std::vector<double>& ticks);
@@ -528,6 +630,8 @@ private:
     std::vector<std::vector<std::string>> extra_;
     int autoColors_ = 0;
     bool swapped_ = false;
+    std::unique_ptr<PlotArea> plotArea_;
+    std::function<void()> gridLines_;  // valid while drawContent runs
 };
 
 // Pie charts: sectors around a centre.
@@ -559,78 +663,305 @@ private:
     int edgeWidth_ = 1;
 };
 
-// Polar charts (radar): spokes around a centre with concentric grid rings.
+// ---- colour scales, contour layers, polar and surface charts ----
+
+// The colour scale of a contour layer or a surface chart: z values map to
+// the colours of a gradient (the kit's blue, cyan, green, yellow, red unless
+// colours are given), smoothly or as one colour per step between the scale's
+// ticks. It is drawn as a bar with tick labels and an optional title;
+// (x, y) is the bar's point named by the alignment (keypad numbering) and the
+// orientation puts the labels left (4), right (6), above (8) or below (2).
+class ColorAxis {
+public:
+    void setColorGradient(bool continuous, const std::vector<Color>& colors = {}, Color over = -1,
+                          Color under = -1);
+    void setAxisBorder(Color color, int raised = 0);
+    TextBox* setTitle(const std::string& text, const std::string& font = "arialbd.ttf", double size = 10,
+                      Color color = TextColor);
+    void setLabelStyle(const std::string& font, double size, Color color = TextColor);
+    bool continuous() const { return continuous_; }
+    // The colour of z on the current scale.
+    Color colorAt(double z) const;
+    // The scale's range and ticks (set by the chart from its data).
+    void setRange(double low, double high);
+    double low() const { return low_; }
+    double high() const { return high_; }
+    const std::vector<double>& ticks() const { return ticks_; }
+    // The bar's rectangle in pixels.
+    void barRect(double& x, double& y, double& w, double& h) const;
+    void draw(_cairo* cr) const;
+    static constexpr int kThickness = 16;
+
+    ColorAxis(BaseChart* chart, int x, int y, int alignment, int length, int orientation, bool continuous);
+
+private:
+    BaseChart* chart_;
+    int x_, y_, alignment_, length_, orientation_;
+    bool continuous_;
+    std::vector<Color> colors_;
+    Color border_ = LineColor;
+    FontStyle label_;
+    TextBox title_;
+    std::string titleText_;
+    FontStyle titleStyle_{"arialbd.ttf", 10, TextColor, 0};
+    bool hasTitle_ = false;
+    double low_ = 0, high_ = 1;
+    std::vector<double> ticks_;
+};
+
+// Contour maps of z over scattered (x, y) points: the points are
+// interpolated onto a grid over the plot and each cell is coloured by its
+// colour scale; contour lines follow the scale's ticks.
+class ContourLayer : public Layer {
+public:
+    ContourLayer(BaseChart* chart, const std::vector<double>& x, const std::vector<double>& y,
+                 const std::vector<double>& z);
+    ColorAxis* setColorAxis(int x, int y, int alignment, int length, int orientation);
+    ColorAxis* colorAxis();
+    // Major and minor contour line colours (Transparent: no lines).
+    void setContourColor(Color major, Color minor = -1);
+    void legend(std::vector<std::pair<std::string, Color>>&) const override {}
+    void draw(_cairo* cr, const PlotFrame& frame, const std::vector<std::string>& xLabels,
+              std::vector<HotSpot>& spots) const override;
+
+private:
+    std::vector<double> z_;
+    std::unique_ptr<ColorAxis> axis_;
+    bool shown_ = false;
+    Color contour_ = 0x80000000;
+};
+
+// The plot area of an XY chart as an object: where its grid lies among the
+// layers.
+class PlotArea {
+public:
+    explicit PlotArea(BaseChart* chart) : chart_(chart) {}
+    // Grid lines drawn over the given layer (and the layers under it).
+    void moveGridBefore(Layer* layer = nullptr);
+    const Layer* gridOver() const { return over_; }
+    bool gridMoved() const { return moved_; }
+
+private:
+    BaseChart* chart_;
+    const Layer* over_ = nullptr;
+    bool moved_ = false;
+};
+
+// A layer of a polar chart: a closed line or a filled area through one
+// value per spoke.
+class PolarLayer {
+public:
+    PolarLayer(BaseChart* chart, std::vector<double> values, Color color, std::string name, bool area)
+        : chart_(chart), values_(std::move(values)), color_(color), name_(std::move(name)), area_(area) {}
+    void setLineWidth(int width);
+    const std::vector<double>& values() const { return values_; }
+    Color color() const { return color_; }
+    const std::string& name() const { return name_; }
+    bool area() const { return area_; }
+    int lineWidth() const { return lineWidth_; }
+
+private:
+    BaseChart* chart_;
+    std::vector<double> values_;
+    Color color_;
+    std::string name_;
+    bool area_;
+    int lineWidth_ = 1;
+};
+
+// Polar charts (radar): spokes around a centre with concentric grid rings,
+// the angular axis's labels at the spokes' ends, and area and line layers.
 class PolarChart : public BaseChart {
 public:
     using BaseChart::BaseChart;
     void setPlotArea(int x, int y, int radius, Color background = Transparent, Color edge = LineColor,
-                     int edgeWidth = 1) { cx_ = x; cy_ = y; r_ = radius; bg_ = background; edge_ = edge; }
+                     int edgeWidth = 1);
     Axis* angularAxis() { return &angular_; }
     Axis* radialAxis() { return &radial_; }
+    // A colour word resolved (data colour n for 0xffff0008 + n).
+    Color getColor(Color color) const;
+    PolarLayer* addAreaLayer(const std::vector<double>& values, Color color = Automatic,
+                             const std::string& name = "");
+    PolarLayer* addLineLayer(const std::vector<double>& values, Color color = Automatic,
+                             const std::string& name = "");
+    // The pixel position of value v on spoke i.
+    void spokePoint(int i, double v, double& x, double& y) const;
+    int spokes() const;
 
 protected:
     void drawContent(_cairo* cr) override;
+    std::vector<std::pair<std::string, Color>> legendEntries() const override;
 
 private:
+    PolarLayer* addPolarLayer(const std::vector<double>& values, Color color, const std::string& name, bool area);
     int cx_ = 0, cy_ = 0, r_ = 0;
+    bool placed_ = false;
     Color bg_ = Transparent, edge_ = LineColor;
+    int edgeWidth_ = 1;
     Axis angular_{this}, radial_{this};
+    std::vector<std::unique_ptr<PolarLayer>> layers_;
+    double rLow_ = 0, rHigh_ = 1;
 };
 
-// The colour scale beside a surface chart.
-class ColorAxis {
-public:
-    void setColorGradient(bool continuous, const std::vector<Color>& colors = {}, Color over = -1,
-                          Color under = -1) { continuous_ = continuous; }
-    void setAxisBorder(Color color, int raised = 0) { border_ = color; }
-    TextBox* setTitle(const std::string& text, const std::string& font = "arialbd.ttf", double size = 10,
-                      Color color = TextColor);
-    Color colorAt(double fraction) const;
-
-private:
-    friend class SurfaceChart;
-    explicit ColorAxis(BaseChart* chart) : title_(chart) {}
-    int x_ = 0, y_ = 0, alignment_ = 5, length_ = 100, orientation_ = 4;
-    bool continuous_ = true;
-    Color border_ = Transparent;
-    TextBox title_;
-};
-
-// Surface charts: z over an x, y grid, seen in perspective.
+// Surface charts: z over the x, y plane, seen from above at an angle with
+// some perspective. The data (scattered or on a grid) is interpolated onto
+// a grid of samples; each cell is coloured by the colour scale and lit;
+// walls with grid lines stand behind and below it.
 class SurfaceChart : public BaseChart {
 public:
     using BaseChart::BaseChart;
-    void setPlotRegion(int cx, int cy, int xWidth, int yDepth, int zHeight) {
-        cx_ = cx; cy_ = cy; xw_ = xWidth; yd_ = yDepth; zh_ = zHeight;
-    }
-    void setPerspective(int perspective) { perspective_ = perspective; }
-    void setWallColor(Color x, Color y = -1, Color z = -1, Color border = -1) { wall_ = x; }
-    void setSurfaceAxisGrid(Color major, Color minor = -1, Color majorZ = -1, Color minorZ = -1) { grid_ = major; }
-    void setContourColor(Color color, Color minor = -1) { contour_ = color; }
-    void setInterpolation(int xSamples, int ySamples, bool smooth = true) {}
-    void setLighting(double ambient, double diffuse, double specular, double shininess) {}
+    // Centre, and the pixel sizes of the x width, the y depth and the z height.
+    void setPlotRegion(int cx, int cy, int xWidth, int yDepth, int zHeight);
+    // 0 none; larger values a closer eye.
+    void setPerspective(int perspective);
+    void setWallColor(Color xy, Color yz = -1, Color zx = -1, Color border = -1);
+    // Grid lines drawn on the surface at the x and y ticks, and on the walls.
+    void setSurfaceAxisGrid(Color majorX, Color majorY = -1, Color minorX = -1, Color minorY = -1);
+    void setContourColor(Color major, Color minor = -1);
+    void setInterpolation(int xSamples, int ySamples, bool smooth = true);
+    void setLighting(double ambient, double diffuse, double specular, double shininess);
     ColorAxis* setColorAxis(int x, int y, int alignment, int length, int orientation);
     Axis* xAxis() { return &xAxis_; }
     Axis* yAxis() { return &yAxis_; }
     Axis* zAxis() { return &zAxis_; }
-    void setData(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z) {
-        x_ = x; y_ = y; z_ = z;
-    }
+    void setData(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& z);
+    // The interpolated grid of the last drawing (samples x samples, row by
+    // row along y); empty without data.
+    const std::vector<double>& grid() const { return grid_; }
 
 protected:
     void drawContent(_cairo* cr) override;
 
 private:
     int cx_ = 0, cy_ = 0, xw_ = 0, yd_ = 0, zh_ = 0, perspective_ = 0;
-    Color wall_ = -1, grid_ = -1, contour_ = -1;
+    bool placed_ = false;
+    Color wallXY_ = -1, wallYZ_ = -1, wallZX_ = -1, wallBorder_ = -1;
+    Color gridX_ = 0xc0000000, gridY_ = 0xc0000000, contour_ = Transparent;
+    int xSamples_ = 40, ySamples_ = 40;
+    bool smooth_ = true;
+    double ambient_ = 0.5, diffuse_ = 0.5, specular_ = 0.3, shininess_ = 8;
     std::unique_ptr<ColorAxis> colorAxis_;
     Axis xAxis_{this}, yAxis_{this}, zAxis_{this};
     std::vector<double> x_, y_, z_;
+    std::vector<double> grid_;
 };
+
+// Values of scattered points (x, y, z) at the nodes of an nx x ny grid over
+// [x0, x1] x [y0, y1], row by row along y. Points on a full rectangular
+// grid are interpolated bilinearly (clamped at the edges); others by
+// inverse squared distances. Points that are not finite are left out.
+std::vector<double> interpolateGrid(const std::vector<double>& x, const std::vector<double>& y,
+                                    const std::vector<double>& z, double x0, double x1, double y0, double y1,
+                                    int nx, int ny);
 
 // Fills the fields in braces of a hot-spot attribute text for one spot:
 // {name} or {name|gN} (N significant digits) or {name|date format} with
 // yyyy, mmm, mm, dd, hh, nn, ss.
 std::string fillFields(const std::string& text, const HotSpot& spot);
+
+// ---- boxes, vectors, free lines and time labels (chartkit_layers.cpp,
+// chartkit_time.cpp) ----
+
+// Boxes from a top to a bottom value, one per category slot (or per x
+// value given with setXData).
+class BoxLayer : public Layer {
+public:
+    BoxLayer(BaseChart* chart, std::vector<double> top, std::vector<double> bottom, Color color, std::string name)
+        : Layer(chart, std::move(top), color, std::move(name)), bottom_(std::move(bottom)) {}
+    void setBorderColor(Color color, int effect = 0);
+    // The box width in pixels (0: 80 percent of a slot).
+    void setDataWidth(int width);
+    // Category positions of the boxes (0 the first slot).
+    void setXData(const std::vector<double>& x);
+    const std::vector<double>& top() const { return values_; }
+    const std::vector<double>& bottom() const { return bottom_; }
+    size_t points() const override;
+    bool xRange(double&, double&) const override { return false; }
+    bool yRange(double& low, double& high) const override;
+    void draw(_cairo* cr, const PlotFrame& frame, const std::vector<std::string>& xLabels,
+              std::vector<HotSpot>& spots) const override;
+
+protected:
+    std::vector<double> bottom_, slots_;
+    Color border_ = -1;
+    int borderEffect_ = 0;
+    int dataWidth_ = 0;
+};
+
+// Box-whisker boxes; whiskers are drawn when max and min data are given.
+class BoxWhiskerLayer : public BoxLayer {
+public:
+    BoxWhiskerLayer(BaseChart* chart, std::vector<double> top, std::vector<double> bottom, std::vector<double> max,
+                    std::vector<double> min, Color fill, Color whisker, Color edge)
+        : BoxLayer(chart, std::move(top), std::move(bottom), fill, ""), max_(std::move(max)), min_(std::move(min)),
+          whisker_(whisker) {
+        border_ = edge;
+    }
+    void draw(_cairo* cr, const PlotFrame& frame, const std::vector<std::string>& xLabels,
+              std::vector<HotSpot>& spots) const override;
+
+private:
+    std::vector<double> max_, min_;
+    Color whisker_;
+};
+
+// Arrows starting at data points, their lengths in pixels.
+class VectorLayer : public Layer {
+public:
+    VectorLayer(BaseChart* chart, const std::vector<double>& x, const std::vector<double>& y,
+                std::vector<double> lengths, std::vector<double> directions, int lengthScale, Color color,
+                std::string name)
+        : Layer(chart, y, color, std::move(name)), lengths_(std::move(lengths)), directions_(std::move(directions)),
+          scale_(lengthScale) {
+        x_ = x;
+    }
+    // Arrow head width in pixels (0: no head); shape 0 a filled triangle.
+    void setArrowHead(int width, int shape = 0);
+    const std::vector<double>& lengths() const { return lengths_; }
+    const std::vector<double>& directions() const { return directions_; }
+    void legend(std::vector<std::pair<std::string, Color>>& out) const override {
+        if (!name_.empty()) out.emplace_back(name_, color_);
+    }
+    void draw(_cairo* cr, const PlotFrame& frame, const std::vector<std::string>& xLabels,
+              std::vector<HotSpot>& spots) const override;
+
+private:
+    std::vector<double> lengths_, directions_;
+    int scale_;
+    int head_ = 8, headShape_ = 0;
+};
+
+// A free line between pixel positions, drawn by its z order: at most
+// GridLinesZ below the data layers, otherwise over the whole chart.
+class ChartLine {
+public:
+    static constexpr int GridLinesZ = 0x2000;
+    void setZOrder(int z);
+    void setWidth(int width) { width_ = width; }
+    int x1, y1, x2, y2;
+    Color color;
+    int width_;
+    int z = 0xffff;
+
+private:
+    friend class XYChart;
+    ChartLine(BaseChart* chart, int a, int b, int c, int d, Color col, int w)
+        : x1(a), y1(b), x2(c), y2(d), color(col), width_(w), chart_(chart) {}
+    BaseChart* chart_;
+};
+
+// The kit's time label formats: "{value|fmt}" with yyyy, yy, mmm, mm, m,
+// dd, d, hh, h, nn, ss, f (tenths of a second) and a (am/pm, making hh a
+// 12-hour clock); other text is kept.
+std::string formatTimeLabel(const std::string& format, double t);
+// True when time t passes an encodeFilter filter (kind 1 hour, 2 day,
+// 4 month, 5 year, 7 all, 10 minute, 11 second starts).
+bool timeFilterPasses(int filter, double t);
+// Tick positions for a time scale from low to high on room pixels: whole
+// seconds, minutes, hours, days, months or years.
+std::vector<double> timeTicks(double low, double high, int room);
+// A label with its markup: <*font=NAME*> sets the font (bold or a file
+// name) and the text is split into lines at line breaks.
+std::vector<std::string> splitMarkup(const std::string& label, FontStyle& style);
 
 }  // namespace chartkit

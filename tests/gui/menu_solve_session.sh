@@ -44,6 +44,10 @@ else
 fi
 touch status.done
 await report.txt && shot report_window.png; touch report.done
+# MENU_SOLVE_CHART_SHOT: the chart window the program brings to the front.
+if [ -n "${MENU_SOLVE_CHART_SHOT:-}" ]; then
+  await chart.txt && shot chart_screen.png; touch chart.done
+fi
 await solve_check.txt
 kill $pid 2> /dev/null
 wait $pid 2> /dev/null
