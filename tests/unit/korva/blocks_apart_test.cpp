@@ -298,3 +298,44 @@ TEST_F(KorvaBlocksApart, IntegerBlocksGiveTheWholeModelsAnswerOnEveryRoute) {
 }
 
 }  // namespace
+
+// Six knapsacks of eight 0-1 items on three threads: the parts' optima add up
+// to the whole model's, and the combined point is feasible.
+TEST_F(KorvaBlocksApart, ManyIntegerBlocksOnThreadsAddUpToTheWhole) {
+    Case c{"six knapsacks", true, {}, {}, {}, {}, {}, 6, KS_STATUS_OPTIMAL, 0.0, {}};
+    unsigned seed = 12345;
+    auto next = [&seed](int range) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) % static_cast<unsigned>(range)) + 1;
+    };
+    static std::vector<std::string> names;
+    names.clear();
+    for (int b = 1; b <= 6; ++b) names.push_back("cap_" + std::to_string(b));
+    for (int b = 0; b < 6; ++b) {
+        Row r{names[b].c_str(), {}, '<', 0.0};
+        double total = 0.0;
+        for (int k = 0; k < 8; ++k) {
+            const int j = static_cast<int>(c.cost.size());
+            c.cost.push_back(next(20));
+            const double w = next(15);
+            r.terms.push_back({j, w});
+            total += w;
+            c.lower.push_back(0);
+            c.upper.push_back(1);
+            c.integers.push_back(j);
+        }
+        r.rhs = std::floor(total / 2);
+        c.rows.push_back(r);
+    }
+    const Answer whole = solve(c, 1, Route::SolveMip, 1);
+    ASSERT_EQ(whole.status, KS_STATUS_OPTIMAL);
+    c.objective = whole.objective;
+    for (int threads : {3, 1}) {
+        SCOPED_TRACE(threads);
+        const Answer apart = solve(c, 2, Route::SolveMip, threads);
+        ASSERT_EQ(apart.rc, KSERR_NONE);
+        EXPECT_EQ(apart.status, KS_STATUS_OPTIMAL);
+        EXPECT_EQ(apart.blocks, 7);
+        check_point(c, apart);
+    }
+}
