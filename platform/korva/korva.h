@@ -249,6 +249,14 @@ KS_API int KSoptimize(pKSmodel model, int method, int* status);
 KS_API int KSoptimizeQP(pKSmodel model, int* status);
 KS_API int KSsolveMIP(pKSmodel model, int* status);
 KS_API int KSsolveGOP(pKSmodel model, int* status);
+/* KSsolveMipBnp: blocks -1 infers the blocks (parameter 8016; the row names when it is 0), a count asks
+   for at most that many. Blocks that no row or column links are solved apart, each an integer program
+   of its own, on up to parameter 1048 threads; linked blocks are solved whole, the bound tightened by
+   column generation. With parameter 1027 at 2, KSoptimize and KSsolveMIP find the independent parts of
+   a linear or integer model, keep them as the block structure and solve them apart the same way: the
+   answer (status, objective, values, duals and reduced costs, iterations and nodes summed) is that of
+   the whole model; one part infeasible makes the whole infeasible, one unbounded (the rest feasible)
+   the whole unbounded. */
 KS_API int KSsolveMipBnp(pKSmodel model, int blocks, char* reserved, int* status);
 KS_API int KSsolveExternally(pKSmodel model, int solver, int* reserved1, int* reserved2, int* status);
 /* Debugging (korva_debug.cpp) of a linear or integer model: KSfindIIS finds an irreducibly infeasible

@@ -11,6 +11,9 @@
 
 #include "korva_blocks.h"
 #include "korva_bnp.h"
+#include "korva_instruction.h"
+#include "korva_lp_support.h"
+#include "korva_nlp_support.h"
 #include "korva_internal.h"
 #include "korva_model_store.h"
 
@@ -228,15 +231,16 @@ int find_block_structure(Model& model, ModelStore& s, int wanted) {
     return found;
 }
 
-void note_independent_blocks(Model& model, ModelStore& s) {
-    if (model.int_parameter(kParamDecomposition) != 2 || s.rows() == 0) return;
+bool note_independent_blocks(Model& model, ModelStore& s) {
+    if (model.int_parameter(kParamDecomposition) != 2 || s.rows() == 0) return false;
     std::vector<int> rows;
     const int found = find_independent(s, 0, rows);
-    if (found < 2) return;
+    if (found < 2) return false;
     s.block_structure.blocks = found + 1;
     s.block_structure.type = 0;
     s.block_structure.column_blocks = columns_follow_rows(s, rows);
     s.block_structure.row_blocks = std::move(rows);
+    return true;
 }
 
 }  // namespace korva
@@ -247,8 +251,10 @@ using namespace korva;
 // the method; 4, from the row names, when the caller set nothing), a count
 // asks for at most that many (the loaded structure under method 5). The
 // structure found is kept (KSgetBlockStructure; none when fewer than two
-// blocks are found). The model is then solved whole by the MIP solver, so
-// the answer and its bound are those of an ordinary integer solve.
+// blocks are found). Blocks with no linking row or column are solved apart
+// on threads; with linking rows the model is solved whole by the MIP solver
+// (so the answer and its bound are those of an ordinary integer solve), its
+// bound tightened by the column-generation bound.
 extern "C" int KSsolveMipBnp(pKSmodel model, int blocks, char* reserved, int* status) {
     (void)reserved;
     Model* m = find_model(model);
@@ -267,6 +273,23 @@ extern "C" int KSsolveMipBnp(pKSmodel model, int blocks, char* reserved, int* st
         if (blocks == -1 && method == 0) m->parameters.set_int(kParamBlockMethod, 0);
     }
     const ModelStore::BlockStructure kept = s->block_structure;
+    // Blocks that no row or column ties together are solved apart, each as
+    // an integer program of its own.
+    const bool plain_linear = !is_nonlinear_model(*s) &&
+                              (s->instructions == nullptr || s->instructions->random_parameters == 0);
+    if (!kept.empty() && plain_linear) {
+        bool apart = false;
+        rc = guarded([&] {
+            int code = KSERR_NONE;
+            store_of(*m).excluded_assignments.clear();
+            apart = solve_blocks_apart(*m, model, *s, true, 0, status, code);
+            return code;
+        });
+        if (apart || rc != KSERR_NONE) {
+            s->block_structure = kept;
+            return rc;
+        }
+    }
     double generated = 0.0;
     const bool have_bound = column_generation_bound(*s, generated);
     rc = KSsolveMIP(model, status);

@@ -18,6 +18,16 @@ int find_block_structure(Model& model, ModelStore& s, int wanted);
 
 // With parameter 1027 at 2: the model's independent blocks (two or more)
 // become its block structure before a solve.
-void note_independent_blocks(Model& model, ModelStore& s);
+// True when it kept such a structure.
+bool note_independent_blocks(Model& model, ModelStore& s);
+
+// Solves a linear (integer false; method as KSoptimize takes it) or
+// mixed-integer model whose block structure links no two blocks one part at
+// a time, on worker threads (parameter 1048), and puts the parts' answers
+// together as the whole model's solution. False, with nothing solved, when
+// the structure links blocks or the model has parts the split does not carry
+// (ordered, semicontinuous and all-different sets, excluded assignments,
+// stages, cones or quadratic terms read from a file); rc receives the code.
+bool solve_blocks_apart(Model& m, pKSmodel model, ModelStore& s, bool integer, int method, int* status, int& rc);
 
 }  // namespace korva

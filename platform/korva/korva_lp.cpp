@@ -174,7 +174,10 @@ static int KSoptimize_body(pKSmodel model, int method, int* status) {
     }
     if (is_nonlinear_model(s)) return solve_continuous_nonlinear(*m, model, s, status);
     s.clear_solution();
-    note_independent_blocks(*m, s);
+    if (note_independent_blocks(*m, s)) {
+        int rc = KSERR_NONE;
+        if (solve_blocks_apart(*m, model, s, false, method, status, rc)) return rc;
+    }
     Solution& sol = s.solution;
     sol.method = method == 1 ? kSolvedByPrimal : method == 3 ? kSolvedByBarrier : kSolvedByDual;
     LogLines log_lines(*m);  // outlives the CLP model that prints through it

@@ -414,7 +414,10 @@ static int KSsolveMIP_body(pKSmodel model, int* status) {
     }
     if (is_nonlinear_model(s)) return solve_mixed_integer_nonlinear(*m, model, s, status);
     s.clear_solution();
-    note_independent_blocks(*m, s);
+    if (note_independent_blocks(*m, s)) {
+        int rc = KSERR_NONE;
+        if (solve_blocks_apart(*m, model, s, true, 0, status, rc)) return rc;
+    }
     Solution& sol = s.solution;
     sol.method = kSolvedByBranchAndBound;
     const int n = s.columns();
@@ -427,7 +430,10 @@ static int KSsolveMIP_body(pKSmodel model, int* status) {
     // Ordered sets left as objects and priorities are branching objects of CBC's own search;
     // its full strategy (presolve, cuts) rebuilds the objects, so such models
     // take the plain branch-and-bound search.
-    const bool plain = !branching_sets.empty() || !s.priorities.empty();
+    // So do the parts of a model solved apart on several threads: the full
+    // strategy reads its options through globals of CBC's and is not safe
+    // beside another search in the same process.
+    const bool plain = !branching_sets.empty() || !s.priorities.empty() || s.plain_search;
 
     CbcModel cbc(solver);
     cbc.messageHandler()->setLogLevel(0);

@@ -229,6 +229,10 @@ struct ModelStore {
         bool empty() const { return row_blocks.empty(); }
     } block_structure;
 
+    // The integer solve takes CBC's plain search (set for the parts of a
+    // model solved apart on several threads).
+    bool plain_search = false;
+
     Solution solution;
 
     // Stages, random parameters and the stochastic solve (korva_stochastic.h);

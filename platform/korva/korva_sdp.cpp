@@ -10,6 +10,13 @@
 // CSDP's Schur complement singular); when the objective moves along one, the
 // model is unbounded as soon as it is feasible.
 //
+// Convex quadratic parts join as matrices too: a row q(x) <= s(x) with
+// q(x) = x'Hx, H = LL' positive semidefinite, holds exactly when
+// [I, L'x; x'L, s(x)] is positive semidefinite; a quadratic objective (convex
+// as minimised) becomes a linear one over an extra column t held by
+// q(x) <= t. A quadratic part that is not convex gives 2018; integers and
+// general nonlinear terms have no form here (2029).
+//
 // CSDP prints its iterations on standard output and reads a parameter file
 // from the working folder, and it ends the process on some failures, so it
 // runs in a child process that has neither, and sends its answer back
@@ -25,6 +32,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -58,11 +66,17 @@ namespace {
 
 using Dense = std::vector<double>;  // row-major
 
-// One @POSD matrix: its order and the (column, row i, column j) triples, i >= j.
+// One matrix held positive semidefinite: its order, the (column, row i,
+// column j) triples, i >= j, each with its weight (1 in an @POSD row), and
+// constant entries. A convex quadratic row or objective is such a matrix
+// too (quadratic true): see quadratic_block.
 struct PosdMatrix {
-    int row = 0;
+    int row = 0;  // the model row; -1 the objective
     int order = 0;
     std::vector<std::array<int, 3>> triples;
+    std::vector<double> weights;
+    std::vector<std::tuple<int, int, double>> constants;
+    bool quadratic = false;
 };
 
 // A linear inequality a'x >= b, from a row (sign +1 'G', -1 'L') or a bound.
@@ -115,6 +129,62 @@ bool read_posd_row(const InstructionModel& im, int row, PosdMatrix& out) {
         const int c = words[at + 3 + 3 * t], i = words[at + 4 + 3 * t], j = words[at + 5 + 3 * t];
         if (c < 0 || c >= im.variables || i < 0 || j < 0 || i >= out.order || j >= out.order) return false;
         out.triples.push_back({c, std::max(i, j), std::min(i, j)});
+        out.weights.push_back(1.0);
+    }
+    return true;
+}
+
+// A convex quadratic x'Hx <= s(x), s affine (s0 + sum s_j x_j), as the matrix
+//   [ I    L'x ]
+//   [ x'L  s   ]  positive semidefinite,  H = L L'
+// (its Schur complement is s - |L'x|^2). q holds the coefficients of x_i x_j
+// (i <= j) of x'Hx. False when H is not positive semidefinite.
+bool quadratic_block(const std::map<std::pair<int, int>, double>& q, double sign, double s0,
+                     const std::map<int, double>& s, int row, PosdMatrix& out) {
+    std::vector<int> columns;
+    for (const auto& [ij, v] : q) columns.push_back(ij.first), columns.push_back(ij.second);
+    std::sort(columns.begin(), columns.end());
+    columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+    const int k = static_cast<int>(columns.size());
+    auto at = [&columns](int c) { return static_cast<int>(std::lower_bound(columns.begin(), columns.end(), c) - columns.begin()); };
+    Dense h(static_cast<size_t>(k) * k, 0.0);
+    for (const auto& [ij, v] : q) {
+        const int a = at(ij.first), b = at(ij.second);
+        if (a == b) {
+            h[static_cast<size_t>(a) * k + a] += sign * v;
+        } else {
+            h[static_cast<size_t>(a) * k + b] += sign * v / 2.0;
+            h[static_cast<size_t>(b) * k + a] += sign * v / 2.0;
+        }
+    }
+    Dense w(std::max(k, 1), 0.0);
+    if (k > 0 && LAPACKE_dsyev(LAPACK_ROW_MAJOR, 'V', 'U', k, h.data(), k, w.data()) != 0) return false;
+    double largest = 0.0;
+    for (int e = 0; e < k; ++e) largest = std::max(largest, std::fabs(w[e]));
+    if (k > 0 && w[0] < -1e-9 * std::max(1.0, largest)) return false;
+    out = PosdMatrix{};
+    out.row = row;
+    out.quadratic = true;
+    int r = 0;
+    for (int e = 0; e < k; ++e) {
+        if (w[e] <= 1e-12 * std::max(1.0, largest)) continue;
+        const double root = std::sqrt(w[e]);
+        for (int a = 0; a < k; ++a) {
+            const double v = root * h[static_cast<size_t>(a) * k + e];
+            if (v == 0.0) continue;
+            out.triples.push_back({columns[a], -1, r});  // the last row's entry; its index is set below
+            out.weights.push_back(v);
+        }
+        out.constants.emplace_back(r, r, 1.0);
+        ++r;
+    }
+    out.order = r + 1;
+    for (auto& tr : out.triples) tr[1] = r;
+    if (s0 != 0.0) out.constants.emplace_back(r, r, s0);
+    for (const auto& [j, v] : s) {
+        if (v == 0.0) continue;
+        out.triples.push_back({j, r, r});
+        out.weights.push_back(v);
     }
     return true;
 }
@@ -157,10 +227,15 @@ double smallest_eigenvalue(Dense m, int order, double& largest) {
 
 Dense matrix_at(const PosdMatrix& p, const std::vector<double>& x) {
     Dense m(static_cast<size_t>(p.order) * p.order, 0.0);
-    for (const auto& [c, i, j] : p.triples) {
-        m[static_cast<size_t>(i) * p.order + j] += x[c];
-        if (i != j) m[static_cast<size_t>(j) * p.order + i] += x[c];
+    auto put = [&m, &p](int i, int j, double v) {
+        m[static_cast<size_t>(i) * p.order + j] += v;
+        if (i != j) m[static_cast<size_t>(j) * p.order + i] += v;
+    };
+    for (size_t e = 0; e < p.triples.size(); ++e) {
+        const auto& [c, i, j] = p.triples[e];
+        put(i, j, p.weights[e] * x[c]);
     }
+    for (const auto& [i, j, v] : p.constants) put(i, j, v);
     return m;
 }
 
@@ -208,10 +283,13 @@ bool build_problem(const ModelStore& s, const std::vector<PosdMatrix>& matrices,
         Block b;
         b.order = m.order;
         b.a.resize(k);
-        for (const auto& [c, i, j] : m.triples) {
-            add(b.c, i, j, p.x0[c]);
-            for (int t = 0; t < k; ++t) add(b.a[t], i, j, basis[static_cast<size_t>(c) * k + t]);
+        for (size_t e = 0; e < m.triples.size(); ++e) {
+            const auto& [c, i, j] = m.triples[e];
+            const double weight = m.weights[e];
+            add(b.c, i, j, weight * p.x0[c]);
+            for (int t = 0; t < k; ++t) add(b.a[t], i, j, weight * basis[static_cast<size_t>(c) * k + t]);
         }
+        for (const auto& [i, j, v] : m.constants) add(b.c, i, j, v);
         blocks.push_back(std::move(b));
     }
     if (!ineqs.empty()) {
@@ -516,13 +594,15 @@ bool multipliers_certify(const Problem& p, const Answer& ans, double objective_w
 int solve_posd_model(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     (void)handle;
     const InstructionModel& im = s.instructions->with_tapes();
-    if (im.objective_parts.kind != RowAnalysis::Linear || s.integer_columns() > 0 || !s.semicontinuous.empty() ||
+    // Integers and general nonlinear terms have no semidefinite form here.
+    if (im.objective_parts.kind == RowAnalysis::Nonlinear || s.integer_columns() > 0 || !s.semicontinuous.empty() ||
         !s.ordered_sets.empty() || !s.all_different.empty())
         return KSERR_NOT_AVAILABLE;
     const int n = s.columns();
     std::vector<PosdMatrix> matrices;
     std::vector<Equality> eqs;
     std::vector<Inequality> ineqs;
+    std::vector<char> quadratic_row(im.constraints, 0);
     for (int i = 0; i < im.constraints; ++i) {
         if (im.cone_row[i]) {
             PosdMatrix pm;
@@ -531,8 +611,20 @@ int solve_posd_model(Model& m, pKSmodel handle, ModelStore& s, int* status) {
             continue;
         }
         const RowAnalysis& r = im.row_parts[i];
-        if (r.kind != RowAnalysis::Linear) return KSERR_NOT_AVAILABLE;
+        if (r.kind == RowAnalysis::Nonlinear) return KSERR_NOT_AVAILABLE;
         const char t = im.row_types[i];
+        if (r.kind == RowAnalysis::Quadratic) {
+            // q(x) + a'x + c <= 0 with q convex, or >= 0 with q concave.
+            if (t != 'G' && t != 'L') return KSERR_NOT_CONVEX;
+            const double sign = t == 'L' ? 1.0 : -1.0;
+            std::map<int, double> right;
+            for (const auto& [j, v] : r.linear) right[j] = -sign * v;
+            PosdMatrix pm;
+            if (!quadratic_block(r.quadratic, sign, -sign * r.constant, right, i, pm)) return KSERR_NOT_CONVEX;
+            matrices.push_back(std::move(pm));
+            quadratic_row[i] = 1;
+            continue;
+        }
         if (t == 'E') {
             eqs.push_back({r.linear, -r.constant, i});
         } else if (t == 'G' || t == 'L') {
@@ -571,9 +663,20 @@ int solve_posd_model(Model& m, pKSmodel handle, ModelStore& s, int* status) {
         return rc;
     };
     Problem p;
-    p.n = n;
-    p.c.assign(n, 0.0);
+    // A quadratic objective (convex as minimised) becomes c'x + t with an
+    // extra column t >= q(x), held by a matrix of its own.
+    const bool epigraph = im.objective_parts.kind == RowAnalysis::Quadratic;
+    const int n_ext = epigraph ? n + 1 : n;
+    p.n = n_ext;
+    p.c.assign(n_ext, 0.0);
     for (const auto& [j, v] : im.objective_parts.linear) p.c[j] = s.sense * v;
+    if (epigraph) {
+        PosdMatrix pm;
+        if (!quadratic_block(im.objective_parts.quadratic, s.sense, 0.0, {{n, 1.0}}, -1, pm))
+            return finish(KS_STATUS_UNKNOWN, KSERR_NOT_CONVEX);
+        matrices.push_back(std::move(pm));
+        p.c[n] = 1.0;
+    }
     bool inconsistent = false;
     if (!build_problem(s, matrices, eqs, ineqs, p, inconsistent)) return finish(KS_STATUS_NUMERICAL_ERROR, KSERR_NONE);
     if (inconsistent) return finish(KS_STATUS_INFEASIBLE, KSERR_NONE);
@@ -591,9 +694,10 @@ int solve_posd_model(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     } else {
         ans.code = 0;
     }
-    sol.primal = p.x0;
-    for (int j = 0; j < n; ++j)
-        for (int t = 0; t < p.k; ++t) sol.primal[j] += p.basis[static_cast<size_t>(j) * p.k + t] * ans.y[t];
+    std::vector<double> xe = p.x0;  // with the epigraph column
+    for (int j = 0; j < n_ext; ++j)
+        for (int t = 0; t < p.k; ++t) xe[j] += p.basis[static_cast<size_t>(j) * p.k + t] * ans.y[t];
+    sol.primal.assign(xe.begin(), xe.begin() + n);
 
     // The answer checked at x: rows, bounds, matrices.
     EvalContext context;
@@ -608,6 +712,7 @@ int solve_posd_model(Model& m, pKSmodel handle, ModelStore& s, int* status) {
         const RowAnalysis& r = im.row_parts[i];
         double v = 0.0;
         for (const auto& [j, a] : r.linear) v += a * sol.primal[j];
+        for (const auto& [ij, a] : r.quadratic) v += a * sol.primal[ij.first] * sol.primal[ij.second];
         sol.activity[i] = v;
         const double value = v + r.constant, scale = 1.0 + std::fabs(r.constant);
         const char t = im.row_types[i];
@@ -622,8 +727,8 @@ int solve_posd_model(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     }
     for (const auto& pm : matrices) {
         double largest = 0.0;
-        const double low = smallest_eigenvalue(matrix_at(pm, sol.primal), pm.order, largest);
-        sol.activity[pm.row] = low;
+        const double low = smallest_eigenvalue(matrix_at(pm, xe), pm.order, largest);
+        if (!pm.quadratic) sol.activity[pm.row] = low;
         worst = std::max(worst, -low / (1.0 + largest));
     }
     sol.lp_infeasibility = std::max(0.0, worst);
@@ -635,17 +740,25 @@ int solve_posd_model(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     // equalities' by least squares on c - G'mu - M*(X) = E'lambda.
     std::vector<double> residual = p.c;
     std::vector<double> row_dual_min(s.rows(), 0.0);
-    std::vector<double> matrix_part(n, 0.0);  // M*(X): what the matrices' multipliers give each column
+    std::vector<double> matrix_part(n_ext, 0.0);  // M*(X): what the matrices' multipliers give each column
     const bool has_blocks = p.k > 0 && !p.blocks.empty();
     if (has_blocks) {
         size_t q = 0;
         for (const auto& pm : matrices) {
             if (pm.order == 0) continue;
             const Dense& x = ans.x[q++];
-            for (const auto& [c, i, j] : pm.triples)
-                matrix_part[c] += x[static_cast<size_t>(j) * pm.order + i] * (i == j ? 1.0 : 2.0);
+            for (size_t e = 0; e < pm.triples.size(); ++e) {
+                const auto& [c, i, j] = pm.triples[e];
+                matrix_part[c] += pm.weights[e] * x[static_cast<size_t>(j) * pm.order + i] * (i == j ? 1.0 : 2.0);
+            }
+            // A quadratic row's multiplier is the one of its last diagonal
+            // entry (the right-hand side s of q(x) <= s).
+            if (pm.quadratic && pm.row >= 0) {
+                const double last = x[static_cast<size_t>(pm.order) * pm.order - 1];
+                row_dual_min[pm.row] = im.row_types[pm.row] == 'G' ? last : -last;
+            }
         }
-        for (int j = 0; j < n; ++j) residual[j] -= matrix_part[j];
+        for (int j = 0; j < n_ext; ++j) residual[j] -= matrix_part[j];
         if (!ineqs.empty()) {
             const Dense& mu = ans.x[q];
             for (size_t t = 0; t < ineqs.size(); ++t) {
@@ -656,14 +769,14 @@ int solve_posd_model(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     }
     if (!eqs.empty()) {
         const int r = static_cast<int>(eqs.size());
-        Dense et(static_cast<size_t>(n) * r, 0.0);  // E' (n x r)
+        Dense et(static_cast<size_t>(n_ext) * r, 0.0);  // E' (n x r)
         for (int i = 0; i < r; ++i)
             for (const auto& [j, v] : eqs[i].a) et[static_cast<size_t>(j) * r + i] += v;
-        Dense rhs(std::max(n, r), 0.0);
+        Dense rhs(std::max(n_ext, r), 0.0);
         std::copy(residual.begin(), residual.end(), rhs.begin());
         int rank = 0;
-        Dense sv(std::min(n, r));
-        if (LAPACKE_dgelss(LAPACK_ROW_MAJOR, n, r, 1, et.data(), r, rhs.data(), 1, sv.data(), 1e-10, &rank) == 0)
+        Dense sv(std::min(n_ext, r));
+        if (LAPACKE_dgelss(LAPACK_ROW_MAJOR, n_ext, r, 1, et.data(), r, rhs.data(), 1, sv.data(), 1e-10, &rank) == 0)
             for (int i = 0; i < r; ++i)
                 if (eqs[i].row >= 0) row_dual_min[eqs[i].row] = rhs[i];
     }
@@ -675,7 +788,8 @@ int solve_posd_model(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     for (int j = 0; j < n; ++j) sol.reduced_costs[j] = -s.sense * matrix_part[j];
     for (const auto& [j, v] : im.objective_parts.linear) sol.reduced_costs[j] += v;
     for (int i = 0; i < im.constraints; ++i) {
-        if (im.cone_row[i] || sol.duals[i] == 0.0) continue;
+        // A quadratic row's share is in its matrix's part already.
+        if (im.cone_row[i] || quadratic_row[i] || sol.duals[i] == 0.0) continue;
         for (const auto& [j, v] : im.row_parts[i].linear) sol.reduced_costs[j] -= sol.duals[i] * v;
     }
 
