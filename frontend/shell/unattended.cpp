@@ -374,6 +374,7 @@ void UnattendedEngineWaits() {
     StartSolve();
     UnattendedOptionsCheck();
     UnattendedRangeCheck();
+    UnattendedDialogsCheck();
 }
 
 static void TypeIntoCommandWindow(const std::string& command) {
