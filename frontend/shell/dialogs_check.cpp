@@ -3,7 +3,8 @@
 // from the Solver menu, which stores its K-best solutions and shows K-Best
 // Solution Selection; solutions 2 and 5 are viewed as text through the
 // Solution dialog; then Solver | Solution charts names in two groups and a
-// histogram, and refuses an upper bound and a bin count that are not valid.
+// histogram, and refuses an upper bound and a bin count that are not valid;
+// last, a second model window charts with the older @CHART after a solve.
 // The dialogs are driven through their controls; a picture of the K-best
 // dialog and of the charts are saved beside the result file. Without the variable nothing here acts.
 #include <wx/dcscreen.h>
@@ -236,9 +237,27 @@ struct DialogsCheck {
         steps.push_back([this] {
             if (CSolutionDlg::current != nullptr) return false;
             Put("charts_after_refusal", static_cast<int>(ChartWindows().size()));
-            Put("done", "yes");
             return true;
         });
+        // The older @CHART of a model's CALC section, after its solve.
+        Step([this] {
+            CTextDoc* m = theApp->OpenDefaultModelWindow();
+            if (m == nullptr) return;
+            m->SetWindowText(
+                "MODEL:\nSETS:\nS /1..10/: W;\nENDSETS\nSUBMODEL FIX:\n@FOR( S( I): W( I) = I);\nENDSUBMODEL\n"
+                "CALC:\n@SOLVE( FIX);\n@CHART( 'W', 'HISTO', 'Classic');\nENDCALC\nEND\n");
+            m->frame->Activate();
+            wxCommandEvent solve(wxEVT_MENU, ID_SOLVE);
+            theApp->frame->ProcessWindowEvent(solve);
+            const auto& windows = ChartWindows();
+            Put("classic_charts", static_cast<int>(windows.size()));
+            if (windows.size() < 3) return;
+            const ChartData& c = windows.back()->document()->received();
+            Put("classic_values", c.valueCount());
+            Put("classic_title", c.m_title);
+            Put("classic_legend", c.m_legends.empty() ? "" : c.m_legends[0]);
+        });
+        Step([this] { Put("done", "yes"); });
     }
 };
 

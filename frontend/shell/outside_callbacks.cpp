@@ -7,6 +7,7 @@
 #include "engine/kernel/host.h"
 #include "frontend/shell/praxo_shell.h"
 #include "frontend/shell/status_window.h"
+#include "frontend/views/classic_charts.h"
 #include "frontend/views/kbest_dialog.h"
 #include "frontend/views/solution_dialog.h"
 
@@ -64,6 +65,7 @@ void InstallRunCallbacks(FrontEndCallbacks& t) {
     t.GETPTRVALS = cb_getptrvals;
     t.PUTPTRVALS = cb_putptrvals;
     t.SETPANE0LOCK2 = cb_setpane0lock2;
+    InstallClassicCharts();
 }
 
 // ================================================================ outside callers

@@ -6,7 +6,8 @@
 #    tradeoff variable; View of solutions 2 and 5 as text opens two reports;
 #    View while the engine is busy is refused with error 1003;
 #  - Solver | Solution charts "A B : C D" as four objects in two groups and
-#    a histogram of Z; an upper bound 3x and a bin count -3 are refused.
+#    a histogram of Z; an upper bound 3x and a bin count -3 are refused;
+#  - the older @CHART of a second model's CALC section draws a histogram.
 # Pictures of the K-best dialog and the charts are left in the output folder.
 # Exit 77 (skipped) without xvfb-run.
 #   run_dialogs_test.sh PRAXO_GUI DATA_DIR OUT_DIR
@@ -66,6 +67,9 @@ expect $c "bins_message=Input a non-negative integer for bin count.  Input 0 to 
 expect $c "bins_still_open=yes"
 expect $c "bins_kept=0"
 expect $c "charts_after_refusal=2"
+expect $c "classic_values=10"
+expect $c "classic_title=Classic"
+expect $c "classic_legend=Histogram of  W (N=10)"
 expect $c "done=yes"
 if [ $status -ne 0 ]; then
   for f in check.txt app.log; do echo "--- $f"; cat $f 2> /dev/null; done
