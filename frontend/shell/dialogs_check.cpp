@@ -209,8 +209,18 @@ struct DialogsCheck {
             if (CSolutionDlg::current != nullptr) return false;
             std::string titles;
             for (CTextDoc* d : theApp->documents)
-                if (d->kind == 4 && d->frame != nullptr && d->frame->GetTitle().Contains(" - Solution "))
+                if (d->kind == 4 && d->frame != nullptr && d->frame->GetTitle().Contains(" - Solution ")) {
+                    // The variable taken in that solution.
+                    std::string taken;
+                    const std::string text = d->GetPlainText();
+                    for (const char* v : {"A", "B", "C", "D", "E"}) {
+                        const size_t at = text.find(std::string(" ") + v + " ");
+                        if (at != std::string::npos && text.compare(text.find_first_not_of(' ', at + 2), 8, "1.000000") == 0)
+                            taken += v;
+                    }
+                    Put("kbest_taken", taken);
                     titles += "[" + std::string(d->frame->GetTitle().utf8_str()) + "]";
+                }
             Put("kbest_report_titles", titles);
             Put("kbest_busy_after", theApp->busyCount);
             Put("kbest_stored_after", theApp->EngineItem(79));

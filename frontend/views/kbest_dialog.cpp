@@ -3,6 +3,7 @@
 
 #include <cctype>
 
+#include "engine/desktop/desktop_exports.h"
 #include "engine/kernel/errors.h"
 #include "engine/kernel/item_accessor.h"
 #include "engine/solver/kbest_store.h"
@@ -25,6 +26,19 @@ CTextDoc* ModelDocument() {
     for (CTextDoc* d : theApp->documents)
         if (d == theApp->kbestDocument) return d;
     return nullptr;
+}
+
+// The scalar variables whose value the engine does not already know.
+void FillUnknownScalars(wxComboBox* combo) {
+    const int count = theApp->EngineItem(31);
+    char name[129];
+    for (int32_t i = 1; i <= count; ++i) {
+        int32_t length = 0;
+        GTSCLR(theApp->work, *theApp->state, i, name, 128, length);
+        name[std::clamp(length, 0, 128)] = '\0';
+        if (GETSCALARCLASS(theApp->work, theApp->state, name, length) >= 4) continue;
+        if (combo->Append(wxString::FromUTF8(name)) == wxNOT_FOUND) break;
+    }
 }
 
 class DialogKBestHost : public KBestHost {
@@ -108,7 +122,7 @@ void CNextBestDlg::OnInitDialog() {
     candidateList->Clear();
     ApplyFixedFont(tradeoffCombo);
     ApplyFixedFont(candidateList);
-    FillScalarVariableCombo(tradeoffCombo);
+    FillUnknownScalars(tradeoffCombo);
     int chosen = tradeoffCombo->GetCount() > 0 ? 0 : -1;
     for (unsigned i = 0; i < tradeoffCombo->GetCount() && !lastTradeoffName.empty(); ++i)
         if (Narrow(tradeoffCombo->GetString(i)).rfind(lastTradeoffName, 0) == 0) {

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "engine/kernel/item_accessor.h"
 #include "engine/reports/model_title.h"
@@ -140,10 +141,45 @@ CSolutionDlg::CSolutionDlg(wxWindow* parent, SolutionSpec& spec)
     legendMode->SetSelection(std::clamp(spec_.legendMode, 0, 3));
     UpdateControls();
 
+    KeepChosenNames(names);
+    KeepChosenNames(axisNames);
     for (wxRadioBox* box : {output, chartType, axisMode, legendMode})
         box->Bind(wxEVT_RADIOBOX, [this](wxCommandEvent&) { UpdateControls(); });
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
     Bind(wxEVT_BUTTON, [](wxCommandEvent&) { theApp->OpenHelpTopic(kHelpSolutionDialog); }, wxID_HELP);
+}
+
+void CSolutionDlg::KeepChosenNames(wxComboBox* box) {
+    struct Remembered {
+        std::string text;
+        long from = 0, to = 0;
+    };
+    auto remembered = std::make_shared<Remembered>();
+    box->Bind(wxEVT_COMBOBOX_DROPDOWN, [box, remembered](wxCommandEvent& e) {
+        long from = 0, to = 0;
+        box->GetSelection(&from, &to);
+        std::string text = Narrow(box->GetValue());
+        // One word: the chosen entry goes after it.
+        if (!text.empty() && text.find(' ') == std::string::npos) {
+            text += ' ';
+            box->ChangeValue(Wide(text));
+            box->SetInsertionPoint(from);
+        }
+        *remembered = {text, from, to};
+        e.Skip();
+    });
+    box->Bind(wxEVT_COMBOBOX, [box, remembered](wxCommandEvent& e) {
+        const std::string entry = Narrow(box->GetStringSelection());
+        // The box puts the entry in as its text afterwards: the result follows that.
+        box->CallAfter([box, remembered, entry] {
+            int caret = 0;
+            const std::string text = InsertChosenName(remembered->text, static_cast<int>(remembered->from),
+                                                      static_cast<int>(remembered->to), entry, caret);
+            box->ChangeValue(Wide(text));
+            box->SetInsertionPoint(caret);
+        });
+        e.Skip();
+    });
 }
 
 void CSolutionDlg::UpdateControls() {
@@ -361,6 +397,7 @@ bool AskSolutionSpec(CTextDoc& doc) {
 }
 
 void ShowSolutionDialog(CTextDoc& doc) {
+    if (!IsModelKind(doc.kind)) return;
     if (!theApp->IsEngineIdle()) {
         theApp->ShowError(FE_ERROR_BUSY);
         return;

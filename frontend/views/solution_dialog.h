@@ -41,6 +41,8 @@ public:
     static std::function<void(const std::string&)> messageHook;
 
 private:
+    // A names box takes a chosen entry in at its edit selection.
+    void KeepChosenNames(wxComboBox* box);
     SolutionSpec& spec_;
     std::vector<wxWindow*> chartControls_;
 };

@@ -142,6 +142,19 @@ SolutionCheck AcceptSolutionSpec(SolutionSpec& spec) {
     return check;
 }
 
+std::string InsertChosenName(const std::string& text, int start, int end, const std::string& entry, int& caret) {
+    const size_t a = static_cast<size_t>(std::clamp(start, 0, static_cast<int>(text.size())));
+    const size_t b = static_cast<size_t>(std::clamp(end, static_cast<int>(a), static_cast<int>(text.size())));
+    std::string result = text.substr(0, a);
+    if (!result.empty() && result.back() != ' ') result += ' ';
+    result += Trimmed(entry);
+    caret = static_cast<int>(result.size());
+    const std::string after = text.substr(b);
+    if (!after.empty()) result += (after[0] == ' ' ? "" : " ") + after;
+    if (result.find(' ') == std::string::npos) result += ' ';
+    return result;
+}
+
 SolutionNames NormalizeSolutionNames(const std::string& namesText) {
     SolutionNames n;
     std::string text = Trimmed(namesText).empty() ? std::string("*") : namesText;

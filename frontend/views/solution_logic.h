@@ -67,6 +67,13 @@ struct SolutionCheck {
 };
 SolutionCheck AcceptSolutionSpec(SolutionSpec& spec);
 
+// A names box's entry chosen from its list goes in at the edit selection
+// [start, end) that was remembered when the list dropped down: the text
+// before it (with a blank after it), the entry, then a blank and the text
+// that followed. A text without any blank gets one at its end. caret: the
+// position after the inserted entry.
+std::string InsertChosenName(const std::string& text, int start, int end, const std::string& entry, int& caret);
+
 // The names of a specification, normalised: blanks inside parentheses
 // dropped, runs of blanks made one, empty ':'-groups dropped.
 struct SolutionNames {

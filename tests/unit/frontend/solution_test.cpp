@@ -133,6 +133,16 @@ TEST(SolutionDialog, NamesAreNormalised) {
     EXPECT_TRUE(NormalizeSolutionNames(" : ").flat.empty());
 }
 
+TEST(SolutionDialog, ChosenNamesGoInAtTheSelection) {
+    int caret = 0;
+    EXPECT_EQ(InsertChosenName("", 0, 0, " X ", caret), "X ");
+    EXPECT_EQ(caret, 1);
+    EXPECT_EQ(InsertChosenName("A B", 1, 1, "FLOW", caret), "A FLOW B");
+    EXPECT_EQ(caret, 6);
+    EXPECT_EQ(InsertChosenName("A : C", 4, 5, "Z", caret), "A : Z");
+    EXPECT_EQ(InsertChosenName("A OLD C", 2, 5, "NEW", caret), "A NEW C");
+}
+
 TEST(SolutionDialog, TextReportOfTheCurrentAndOfStoredSolutions) {
     FakeHost h;
     SolutionSpec s;

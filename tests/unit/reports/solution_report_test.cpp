@@ -263,6 +263,15 @@ TEST_F(SolutionReport, EveryListedValueIsRecordedForTheHost) {
     recorded().clear();
     report(LFALSE, "FLOW");  // nonzero only
     EXPECT_EQ(recorded(), (std::vector<std::string>{"FLOW( A) 7 0"}));
+    // A scenario's value carries the scenario number, when that fits.
+    recorded().clear();
+    int32_t header_done = LTRUE;
+    VARIABLE_SECTION(work(), st(), 1, 0, "", 0, header_done, LTRUE, "", 0, 12, LTRUE, LFALSE);
+    st().TXTWIDTH = 4;
+    VARIABLE_SECTION(work(), st(), 1, 0, "", 0, header_done, LTRUE, "", 0, 12, LTRUE, LFALSE);
+    st().TXTWIDTH = 5;
+    VARIABLE_SECTION(work(), st(), 1, 0, "", 0, header_done, LTRUE, "", 0, 12, LTRUE, LFALSE);
+    EXPECT_EQ(recorded(), (std::vector<std::string>{"X[12] 5 0.25", "X[12] 5 0.25"}));
 }
 
 TEST(NamePatterns, WordsAndStars) {
