@@ -37,10 +37,25 @@ struct DialogsCheck {
     void Put(const std::string& key, const std::string& value) { report += key + "=" + value + "\n"; }
     void Put(const std::string& key, int value) { Put(key, std::to_string(value)); }
 
+    bool inStep = false;     // a step is running (the engine may pump messages)
+    bool modalOpen = false;  // ... inside a dialog the following steps drive
+
     void Run() {
+        // A timer that fires while a step's engine run pumps messages waits
+        // for that step, unless the step opened a dialog for the next ones.
+        if (inStep && !modalOpen) {
+            timer.StartOnce(200);
+            return;
+        }
         while (next < steps.size()) {
             const size_t at = next;
-            if (!steps[at]()) {
+            const bool outer = inStep, outerModal = modalOpen;
+            inStep = true;
+            modalOpen = false;
+            const bool done = steps[at]();
+            inStep = outer;
+            modalOpen = outerModal;
+            if (!done) {
                 if (++retries > 50) {
                     Put("stuck_at_step", static_cast<int>(at));
                     break;
@@ -64,7 +79,9 @@ struct DialogsCheck {
             ++next;
             timer.StartOnce(200);
             theApp->noDialogs = false;
+            modalOpen = true;
             open();
+            modalOpen = false;
             theApp->noDialogs = true;
             return true;
         });
@@ -136,7 +153,8 @@ struct DialogsCheck {
             return true;
         });
         steps.push_back([this, key] {
-            if (CSolutionDlg::current != nullptr) return false;
+            // The run the dialog started may still pump messages: wait for its end.
+            if (CSolutionDlg::current != nullptr || !theApp->IsEngineIdle()) return false;
             const auto& windows = ChartWindows();
             if (windows.empty()) {
                 Put(key + "_chart", "none");
@@ -170,7 +188,7 @@ struct DialogsCheck {
         });
         steps.push_back([this] {
             CNextBestDlg* k = KBestDialog();
-            if (k == nullptr || !k->IsShown()) return false;
+            if (k == nullptr || !k->IsShown() || !theApp->IsEngineIdle()) return false;
             Put("kbest_shown", "yes");
             Put("kbest_count", static_cast<int>(k->candidateList->GetCount()));
             for (unsigned i = 0; i < k->candidateList->GetCount(); ++i)
@@ -206,7 +224,8 @@ struct DialogsCheck {
             return true;
         });
         steps.push_back([this] {
-            if (CSolutionDlg::current != nullptr) return false;
+            // The run the dialog started may still pump messages: wait for its end.
+            if (CSolutionDlg::current != nullptr || !theApp->IsEngineIdle()) return false;
             std::string titles;
             for (CTextDoc* d : theApp->documents)
                 if (d->kind == 4 && d->frame != nullptr && d->frame->GetTitle().Contains(" - Solution ")) {
@@ -245,7 +264,8 @@ struct DialogsCheck {
             return true;
         });
         steps.push_back([this] {
-            if (CSolutionDlg::current != nullptr) return false;
+            // The run the dialog started may still pump messages: wait for its end.
+            if (CSolutionDlg::current != nullptr || !theApp->IsEngineIdle()) return false;
             Put("charts_after_refusal", static_cast<int>(ChartWindows().size()));
             return true;
         });
