@@ -412,6 +412,7 @@ void UnattendedEngineWaits() {
     StartSolve();
     UnattendedOptionsCheck();
     UnattendedRangeCheck();
+    UnattendedDialogsCheck();
 }
 
 static void TypeIntoCommandWindow(const std::string& command) {

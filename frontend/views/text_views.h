@@ -55,6 +55,9 @@ public:
     // The matrix picture of the generated model in the ordering (0 to 5).
     void ShowMatrixPicture(int ordering);
 
+    // The Solution dialog's specification (it keeps the last choices).
+    SolutionSpec solutionDialog;
+
     // Automation: the script from a named range of the active workbook.
     int RunScriptRange(const ScriptValue& rangeName);
 };
