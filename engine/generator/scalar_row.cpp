@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -102,6 +103,44 @@ struct BufferOut {
         if (consts != 0) ALLOC_HEAP_ARRAY(BLKREAL8, n, consts, failed2);
         return (failed || failed2) ? SCAL_HEAP : 0;
     }
+};
+
+// The parallel path's per-thread arena: rows appended one after another.
+// It grows by realloc (large blocks move by remapping, not copying) and
+// writes no trace lines, so the report never depends on the thread count.
+struct ArenaOut {
+    PRXTYPE& st;
+    ScalarArena& a;
+    int64_t wbase = 0, cbase = 0;
+
+    int32_t start() {
+        wbase = a.nwords;
+        cbase = a.nconsts;
+        return headroom();
+    }
+    int32_t headroom() {
+        if (a.nwords < a.wcap - 8) return 0;
+        const int64_t want = std::max<int64_t>(2 * a.wcap, 16384);
+        void* p = std::realloc(a.words, static_cast<size_t>(want) * sizeof(int32_t));
+        if (p == nullptr) return SCAL_HEAP;
+        a.words = static_cast<int32_t*>(p);
+        a.wcap = want;
+        return 0;
+    }
+    void word(int32_t w) { a.words[a.nwords++] = w; }
+    int32_t constant(double v) {
+        if (a.nconsts >= a.ccap) {
+            const int64_t want = std::max<int64_t>(2 * a.ccap, 4096);
+            void* p = std::realloc(a.consts, static_cast<size_t>(want) * sizeof(double));
+            if (p == nullptr) return SCAL_HEAP;
+            a.consts = static_cast<double*>(p);
+            a.ccap = want;
+        }
+        a.consts[a.nconsts++] = v;
+        word(st.SCCONBASE + static_cast<int32_t>(a.nconsts - cbase) - 1);
+        return 0;
+    }
+    int32_t finish() { return 0; }
 };
 
 // The serial path: straight into the scalar model.
@@ -961,6 +1000,44 @@ void LOAD_ROW_FRAME_WORKER(WORKWORD* work, PRXTYPE& st, int32_t row, int32_t& st
     nwords = out.nwords;
     consts = out.consts;
     nconsts = out.nconsts;
+}
+
+void ScalarArena::release() {
+    std::free(words);
+    std::free(consts);
+    words = nullptr;
+    consts = nullptr;
+    nwords = wcap = nconsts = ccap = 0;
+    std::vector<int32_t>().swap(frame);
+}
+
+void LOAD_ROW_FRAME_ARENA(WORKWORD* work, PRXTYPE& st, int32_t row, int32_t& stage, int32_t& convex,
+                          int32_t& random, ScalarArena& arena, int64_t& wbegin, int32_t& nwords,
+                          int64_t& cbegin, int32_t& nconsts, RowErrorArgs& errs, int32_t& status) {
+    convex = random = 0;
+    stage = -1;
+    wbegin = arena.nwords;
+    cbegin = arena.nconsts;
+    nwords = nconsts = 0;
+    std::vector<int32_t>& frame = arena.frame;
+    status = load_frame(work, st, row, frame);
+    if (status != 0) return;
+    if (st.TRACELV >= 1) {
+        ListLine a, b;
+        a.text("LOADING FRAME FOR ROW, FRAME LENGTH =").integer(row).integer(static_cast<int32_t>(frame.size()));
+        b.text("FRAME: ");
+        for (size_t k = 0; k < frame.size() && k < 5; ++k) b.integer(frame[k]);
+        errs.traces.push_back(a.str());
+        errs.traces.push_back(b.str());
+    }
+    ArenaOut out{st, arena};
+    RowScalarizer<ArenaOut> r(work, st, out, errs);
+    status = r.run(row_start(work, st, row), frame.data(), static_cast<int32_t>(frame.size()), stage,
+                   convex, random);
+    wbegin = out.wbase;
+    cbegin = out.cbase;
+    nwords = static_cast<int32_t>(arena.nwords - out.wbase);
+    nconsts = static_cast<int32_t>(arena.nconsts - out.cbase);
 }
 
 void LOAD_ROW_FRAME(WORKWORD* work, PRXTYPE& st, int32_t row, int32_t& stage, int32_t& convex,
