@@ -398,7 +398,7 @@ void SCALARIZEMODEL_P(WORKWORD* work, PRXTYPE& st, int32_t& status) {
         status = s;
         return;
     }
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads) if (n > 1)
+#pragma omp parallel for schedule(dynamic, 16) num_threads(threads) if (n > 1)
     for (int32_t k = 1; k <= n; ++k) {
         if (shared_status.load() != 0 || interrupt.load() != 0) continue;
         const int32_t p = st.COLMAPOFF + k;
@@ -493,7 +493,7 @@ void SCALARIZEMODEL_P(WORKWORD* work, PRXTYPE& st, int32_t& status) {
     CLOCK_HUNDREDTHS(t0);
     int32_t* words = static_cast<int32_t*>(scalar_array(work, st, st.SCINSH));
     double* consts = static_cast<double*>(scalar_array(work, st, st.SCCONH));
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads) if (n > 1)
+#pragma omp parallel for schedule(dynamic, 16) num_threads(threads) if (n > 1)
     for (int32_t k = 1; k <= n; ++k) {
         Slot& slot = slots[k];
         const int32_t row = geti(work, st, st.ROWI2H, st.COLMAPOFF + k);
