@@ -214,8 +214,9 @@ int32_t make_random_marks(WORKWORD* work, PRXTYPE& st) {
 // Per-slot results of the parallel row loop: where the row's code lies in
 // its thread's arena, and where it goes in the scalar model.
 struct Slot {
-    int64_t wbegin = 0, cbegin = 0;
-    int32_t arena = 0, nwords = 0, nconsts = 0;
+    const int32_t* words = nullptr;
+    const double* consts = nullptr;
+    int32_t nwords = 0, nconsts = 0;
     int32_t wstart = 0, cstart = 0;
     RowErrorArgs errs;
 };
@@ -417,9 +418,8 @@ void SCALARIZEMODEL_P(WORKWORD* work, PRXTYPE& st, int32_t& status) {
         }
         const int32_t row = geti(work, st, st.ROWI2H, p);
         int32_t stage = -1, convex = 0, random = 0, rs = 0;
-        slot.arena = omp_get_thread_num();
-        LOAD_ROW_FRAME_ARENA(work, st, row, stage, convex, random, arenas[slot.arena], slot.wbegin, slot.nwords,
-                             slot.cbegin, slot.nconsts, slot.errs, rs);
+        LOAD_ROW_FRAME_ARENA(work, st, row, stage, convex, random, arenas[omp_get_thread_num()], slot.words,
+                             slot.nwords, slot.consts, slot.nconsts, slot.errs, rs);
         if (rs != 0) {
             int32_t expected = 0;
             if (shared_status.compare_exchange_strong(expected, rs)) failed_slot.store(k);
@@ -499,7 +499,7 @@ void SCALARIZEMODEL_P(WORKWORD* work, PRXTYPE& st, int32_t& status) {
         const int32_t row = geti(work, st, st.ROWI2H, st.COLMAPOFF + k);
         const int32_t code = geti(work, st, st.ROWTYPH, row);
         const int32_t s = slot.wstart;
-        const int32_t* from = arenas[slot.arena].words + slot.wbegin;
+        const int32_t* from = slot.words;
         for (int32_t i = 1; i <= slot.nwords; ++i) {
             const int32_t word = from[i - 1];
             PUT_INT_ELEMENT(words, s + i - 1, word);
@@ -520,7 +520,7 @@ void SCALARIZEMODEL_P(WORKWORD* work, PRXTYPE& st, int32_t& status) {
             PUT_INT_ELEMENT(scalar_array(work, st, st.SCROWLENH), r, slot.nwords);
             PUT_CHAR_ELEMENT(scalar_array(work, st, st.SCROWTYPH), r, row_type_char(code));
         }
-        const double* values = arenas[slot.arena].consts + slot.cbegin;
+        const double* values = slot.consts;
         for (int32_t i = 1; i <= slot.nconsts; ++i) PUT_DBL_ELEMENT(consts, slot.cstart + i - 1, values[i - 1]);
     }
     for (ScalarArena& a : arenas) a.release();
