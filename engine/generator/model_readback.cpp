@@ -35,7 +35,8 @@ public:
             return RB_NO_MEMORY;
         for (int32_t i = 1; i <= rows; ++i) gen::puti(work_, st_, st_.RBNLROWH, i, 0);
         for (int32_t j = 1; j <= cols; ++j) gen::puti(work_, st_, st_.RBNLCOLH, j, 0);
-        capacity_ = nlp + nlc + nlo + cols + st_.SMQCNONZ;
+        // Room for every entry and the end mark close() keeps, so the blocks never move.
+        capacity_ = nlp + nlc + nlo + cols + st_.SMQCNONZ + 1;
         if (!grow(capacity_)) return RB_NO_MEMORY;
 
         obj_.assign(static_cast<size_t>(cols) + 1, 0.0);

@@ -211,9 +211,11 @@ int32_t make_random_marks(WORKWORD* work, PRXTYPE& st) {
     return 0;
 }
 
-// Per-slot results of the parallel row loop.
+// Per-slot results of the parallel row loop: where the row's code lies in
+// its thread's arena, and where it goes in the scalar model.
 struct Slot {
-    intptr_t words = 0, consts = 0;
+    const int32_t* words = nullptr;
+    const double* consts = nullptr;
     int32_t nwords = 0, nconsts = 0;
     int32_t wstart = 0, cstart = 0;
     RowErrorArgs errs;
@@ -387,6 +389,7 @@ void SCALARIZEMODEL_P(WORKWORD* work, PRXTYPE& st, int32_t& status) {
     Progress bar(st, n, " Scalarizing model ...");
     std::vector<Slot> slots(static_cast<size_t>(std::max(n, 0)) + 1);
     const int32_t threads = GET_THREAD_COUNT(st);
+    std::vector<ScalarArena> arenas(static_cast<size_t>(std::max(threads, 1)));
 
     std::atomic<int32_t> shared_status{0}, interrupt{0}, progress{0}, failed_slot{0};
     int32_t t0 = 0, t1 = 0;
@@ -396,7 +399,7 @@ void SCALARIZEMODEL_P(WORKWORD* work, PRXTYPE& st, int32_t& status) {
         status = s;
         return;
     }
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads) if (n > 1)
+#pragma omp parallel for schedule(dynamic, 16) num_threads(threads) if (n > 1)
     for (int32_t k = 1; k <= n; ++k) {
         if (shared_status.load() != 0 || interrupt.load() != 0) continue;
         const int32_t p = st.COLMAPOFF + k;
@@ -415,8 +418,8 @@ void SCALARIZEMODEL_P(WORKWORD* work, PRXTYPE& st, int32_t& status) {
         }
         const int32_t row = geti(work, st, st.ROWI2H, p);
         int32_t stage = -1, convex = 0, random = 0, rs = 0;
-        LOAD_ROW_FRAME_WORKER(work, st, row, stage, convex, random, slot.words, slot.nwords,
-                              slot.consts, slot.nconsts, slot.errs, rs);
+        LOAD_ROW_FRAME_ARENA(work, st, row, stage, convex, random, arenas[omp_get_thread_num()], slot.words,
+                             slot.nwords, slot.consts, slot.nconsts, slot.errs, rs);
         if (rs != 0) {
             int32_t expected = 0;
             if (shared_status.compare_exchange_strong(expected, rs)) failed_slot.store(k);
@@ -441,10 +444,7 @@ void SCALARIZEMODEL_P(WORKWORD* work, PRXTYPE& st, int32_t& status) {
         if (status != 0) RELEASE_SCALAR_MODEL(work, st);
         if (status <= 0) TRIM_CONVEX_ROW_LIST(st);
         else FREE_CONVEX_ROW_LIST(st);
-        for (Slot& slot : slots) {
-            FREE_HEAP_ARRAY(slot.words);
-            FREE_HEAP_ARRAY(slot.consts);
-        }
+        for (ScalarArena& a : arenas) a.release();
     };
     if (shared_status.load() != 0) {
         // The reported row's error arguments, copied after the join.
@@ -493,24 +493,23 @@ void SCALARIZEMODEL_P(WORKWORD* work, PRXTYPE& st, int32_t& status) {
     CLOCK_HUNDREDTHS(t0);
     int32_t* words = static_cast<int32_t*>(scalar_array(work, st, st.SCINSH));
     double* consts = static_cast<double*>(scalar_array(work, st, st.SCCONH));
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads) if (n > 1)
+#pragma omp parallel for schedule(dynamic, 16) num_threads(threads) if (n > 1)
     for (int32_t k = 1; k <= n; ++k) {
         Slot& slot = slots[k];
         const int32_t row = geti(work, st, st.ROWI2H, st.COLMAPOFF + k);
         const int32_t code = geti(work, st, st.ROWTYPH, row);
         const int32_t s = slot.wstart;
+        const int32_t* from = slot.words;
         for (int32_t i = 1; i <= slot.nwords; ++i) {
-            int32_t word;
-            GET_INT_ELEMENT_PTR(slot.words, i, word);
+            const int32_t word = from[i - 1];
             PUT_INT_ELEMENT(words, s + i - 1, word);
             if ((word == KSOP_PUSHNUM || word == KSOP_PUSHVAR || word == KSOP_PUSHRNDV) && i < slot.nwords) {
-                int32_t operand;
-                GET_INT_ELEMENT_PTR(slot.words, ++i, operand);
+                int32_t operand = from[i];
+                ++i;
                 if (word == KSOP_PUSHNUM) operand += slot.cstart - 1;
                 PUT_INT_ELEMENT(words, s + i - 1, operand);
             }
         }
-        FREE_HEAP_ARRAY(slot.words);
         if (row == st.OBJROW) {
             st.SCOBJBEG = s - 1;
             st.SCOBJLEN = slot.nwords;
@@ -521,13 +520,10 @@ void SCALARIZEMODEL_P(WORKWORD* work, PRXTYPE& st, int32_t& status) {
             PUT_INT_ELEMENT(scalar_array(work, st, st.SCROWLENH), r, slot.nwords);
             PUT_CHAR_ELEMENT(scalar_array(work, st, st.SCROWTYPH), r, row_type_char(code));
         }
-        for (int32_t i = 1; i <= slot.nconsts; ++i) {
-            double x;
-            GET_DBL_ELEMENT_PTR(slot.consts, i, x);
-            PUT_DBL_ELEMENT(consts, slot.cstart + i - 1, x);
-        }
-        FREE_HEAP_ARRAY(slot.consts);
+        const double* values = slot.consts;
+        for (int32_t i = 1; i <= slot.nconsts; ++i) PUT_DBL_ELEMENT(consts, slot.cstart + i - 1, values[i - 1]);
     }
+    for (ScalarArena& a : arenas) a.release();
     st.MAXSCINS = total_words;
     if (st.DUMMYROW == 1) {
         if (int32_t s = dummy_row(work, st, constraints + 1)) return finish(s);

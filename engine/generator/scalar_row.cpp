@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -102,6 +103,56 @@ struct BufferOut {
         if (consts != 0) ALLOC_HEAP_ARRAY(BLKREAL8, n, consts, failed2);
         return (failed || failed2) ? SCAL_HEAP : 0;
     }
+};
+
+// The parallel path's per-thread arena: rows appended one after another in
+// chunks that never move, so no growth copies what earlier rows wrote. It
+// writes no trace lines, so the report never depends on the thread count.
+struct ArenaOut {
+    PRXTYPE& st;
+    ScalarArena& a;
+    int64_t wbase = 0, cbase = 0;  // the row's first word and constant in the current chunks
+
+    static constexpr int64_t kWordChunk = 1 << 20, kConstChunk = 1 << 18;
+
+    // A new chunk of at least want elements holding the row's part so far.
+    template <typename T>
+    static bool move_row(ScalarArena& a, T*& chunk, int64_t& used, int64_t& cap, int64_t& base, int64_t want) {
+        const int64_t part = used - base;
+        const int64_t size = std::max(want, 2 * part + 64);
+        T* fresh = static_cast<T*>(std::malloc(static_cast<size_t>(size) * sizeof(T)));
+        if (fresh == nullptr) return false;
+        try {
+            a.chunks.push_back(fresh);
+        } catch (...) {
+            std::free(fresh);
+            return false;
+        }
+        if (part > 0) std::memcpy(fresh, chunk + base, static_cast<size_t>(part) * sizeof(T));
+        chunk = fresh;
+        used = part;
+        cap = size;
+        base = 0;
+        return true;
+    }
+
+    int32_t start() {
+        wbase = a.nwords;
+        cbase = a.nconsts;
+        return headroom();
+    }
+    int32_t headroom() {
+        if (a.nwords < a.wcap - 8) return 0;
+        return move_row(a, a.words, a.nwords, a.wcap, wbase, kWordChunk) ? 0 : SCAL_HEAP;
+    }
+    void word(int32_t w) { a.words[a.nwords++] = w; }
+    int32_t constant(double v) {
+        if (a.nconsts >= a.ccap && !move_row(a, a.consts, a.nconsts, a.ccap, cbase, kConstChunk)) return SCAL_HEAP;
+        a.consts[a.nconsts++] = v;
+        word(st.SCCONBASE + static_cast<int32_t>(a.nconsts - cbase) - 1);
+        return 0;
+    }
+    int32_t finish() { return 0; }
 };
 
 // The serial path: straight into the scalar model.
@@ -961,6 +1012,45 @@ void LOAD_ROW_FRAME_WORKER(WORKWORD* work, PRXTYPE& st, int32_t row, int32_t& st
     nwords = out.nwords;
     consts = out.consts;
     nconsts = out.nconsts;
+}
+
+void ScalarArena::release() {
+    for (void* chunk : chunks) std::free(chunk);
+    std::vector<void*>().swap(chunks);
+    words = nullptr;
+    consts = nullptr;
+    nwords = wcap = nconsts = ccap = 0;
+    std::vector<int32_t>().swap(frame);
+}
+
+void LOAD_ROW_FRAME_ARENA(WORKWORD* work, PRXTYPE& st, int32_t row, int32_t& stage, int32_t& convex,
+                          int32_t& random, ScalarArena& arena, const int32_t*& words, int32_t& nwords,
+                          const double*& consts, int32_t& nconsts, RowErrorArgs& errs, int32_t& status) {
+    convex = random = 0;
+    stage = -1;
+    words = nullptr;
+    consts = nullptr;
+    nwords = nconsts = 0;
+    std::vector<int32_t>& frame = arena.frame;
+    status = load_frame(work, st, row, frame);
+    if (status != 0) return;
+    if (st.TRACELV >= 1) {
+        ListLine a, b;
+        a.text("LOADING FRAME FOR ROW, FRAME LENGTH =").integer(row).integer(static_cast<int32_t>(frame.size()));
+        b.text("FRAME: ");
+        for (size_t k = 0; k < frame.size() && k < 5; ++k) b.integer(frame[k]);
+        errs.traces.push_back(a.str());
+        errs.traces.push_back(b.str());
+    }
+    ArenaOut out{st, arena};
+    RowScalarizer<ArenaOut> r(work, st, out, errs);
+    status = r.run(row_start(work, st, row), frame.data(), static_cast<int32_t>(frame.size()), stage,
+                   convex, random);
+    if (status != 0) return;
+    words = arena.words + out.wbase;
+    nwords = static_cast<int32_t>(arena.nwords - out.wbase);
+    consts = arena.consts == nullptr ? nullptr : arena.consts + out.cbase;
+    nconsts = static_cast<int32_t>(arena.nconsts - out.cbase);
 }
 
 void LOAD_ROW_FRAME(WORKWORD* work, PRXTYPE& st, int32_t row, int32_t& stage, int32_t& convex,

@@ -126,14 +126,18 @@ int build_instruction_model(InstructionModel& im, int constraints, int objective
         for (int i = 0; i < constraints; ++i) starts.push_back(row_starts[i]), lengths.push_back(row_lengths[i]);
         for (size_t i = 0; i < starts.size(); ++i)
             if (!slice_ok(starts[i], lengths[i], code_length)) return KSERR_INDEX_OUT_OF_RANGE;
-        im.random_code = im.code;
-        im.random_parameters = substitute_random_parameters(im.random_code, constants, starts, lengths);
+        // Only code that holds the random-parameter opcode somewhere needs the
+        // substituted copy; the scan is far cheaper than copying the code.
+        if (std::find(code, code + code_length, KSOP_PUSHRNDV) != code + code_length) {
+            im.random_code = im.code;
+            im.random_parameters = substitute_random_parameters(im.random_code, constants, starts, lengths);
+        }
         if (im.random_parameters > 0) {
             code = im.random_code.data();
             compile_constants = im.constants;
             compile_constants.resize(constants + im.random_parameters, 1.0);
         } else {
-            im.random_code.clear();
+            std::vector<int>().swap(im.random_code);
         }
     }
     const std::vector<double>& known = im.random_parameters > 0 ? compile_constants : im.constants;
@@ -173,6 +177,9 @@ int build_instruction_model(InstructionModel& im, int constraints, int objective
     im.rows.resize(constraints);
     im.row_parts.resize(constraints);
     im.cone_row.assign(constraints, false);
+    // A linear row has at most one coefficient per two words: reserved once,
+    // the list never moves (pages never written are never taken).
+    triples.reserve(static_cast<size_t>(code_length) / 2 + 1);
     for (int i = 0; i < constraints; ++i) {
         if (!slice_ok(row_starts[i], row_lengths[i], code_length)) return KSERR_INDEX_OUT_OF_RANGE;
         const int* words = code + row_starts[i];
