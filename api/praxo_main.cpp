@@ -3,6 +3,7 @@
 // line editing; given a file, or with standard input redirected, it runs the
 // commands as a script. The end of the input ends the run as QUIT does.
 #include <editline/readline.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -148,9 +149,25 @@ int usage_error(const char* message, const char* argument) {
     return kExitInput;
 }
 
+// Generation allocates and frees many buffers of megabytes. The C library
+// maps each of them afresh and unmaps it when freed, so every page is faulted
+// in again on the next model: a third of the generation time on a large model.
+// This program keeps buffers up to 256 MB on the heap, and up to 256 MB of
+// freed memory for reuse. Settings given in GLIBC_TUNABLES are kept. The
+// callable library leaves its host's allocator alone.
+void keep_large_buffers_on_heap() {
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    if (tunables != nullptr && std::strstr(tunables, "glibc.malloc.") != nullptr) return;
+    constexpr int kHeapBytes = 256 << 20;
+    mallopt(M_MMAP_THRESHOLD, kHeapBytes);
+    mallopt(M_TRIM_THRESHOLD, kHeapBytes);
+    mallopt(M_TOP_PAD, 16 << 20);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    keep_large_buffers_on_heap();
     const char* file_name = nullptr;
     const char* chart_dir = "";
     bool options_done = false;

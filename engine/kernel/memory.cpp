@@ -12,12 +12,10 @@
 // others while holding its own; parallel code must not run two of them at once.
 #include "engine/kernel/memory.h"
 
-#include <malloc.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 #include "engine/generator/thread_count.h"
 #include "engine/kernel/console.h"
@@ -445,25 +443,7 @@ void DUPLICATE_BLOCK(WORKWORD* work, PRXTYPE& st, BLOCK_HANDLE a, BLOCK_HANDLE& 
                  static_cast<size_t>(words) * sizeof(WORKWORD));
 }
 
-// Generation allocates and frees many buffers of megabytes. The C library
-// maps each of them afresh and unmaps it when freed, so every page is faulted
-// in again on the next model: a third of the generation time on a large model.
-// Buffers up to 256 MB come from the heap instead, which keeps up to 256 MB
-// of freed memory for reuse. Settings given in GLIBC_TUNABLES are kept.
-static void tune_process_heap() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        const char* tunables = std::getenv("GLIBC_TUNABLES");
-        if (tunables != nullptr && std::strstr(tunables, "glibc.malloc.") != nullptr) return;
-        constexpr int kHeapBytes = 256 << 20;
-        mallopt(M_MMAP_THRESHOLD, kHeapBytes);
-        mallopt(M_TRIM_THRESHOLD, kHeapBytes);
-        mallopt(M_TOP_PAD, 16 << 20);
-    });
-}
-
 void INTMEM(WORKWORD* work, PRXTYPE& st) {
-    tune_process_heap();
     if (st.NSETS > 0) RELEASE_SET_BLOCKS(work, st);
     st.NSETS = 0;
     st.MAXBLKS = std::clamp(st.MAXBLKS, 2, MAXBLKS_LIMIT);
