@@ -7,6 +7,7 @@
 #include "engine/kernel/host.h"
 #include "frontend/shell/praxo_shell.h"
 #include "frontend/shell/status_window.h"
+#include "frontend/views/outline_view.h"
 
 #define PRAXO_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -28,7 +29,10 @@ int cb_getgeneratestatus(int32_t* counters) {
     return 1;
 }
 // The outline browser of a model window has nothing of its own to reload yet.
-int cb_newoutlinesready() { return 1; }
+int cb_newoutlinesready() {
+    OutlinesReady();
+    return 1;
+}
 // The K-best selection dialog is not on this platform yet: solution 1 stays.
 int cb_selectmultimipsolution(PRXTYPE*) { return 1; }
 int cb_recvar(const char* name, const double* value1, const double* value2) {

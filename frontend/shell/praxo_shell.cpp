@@ -871,6 +871,7 @@ CMainFrame::CMainFrame()
     wxMenu* solver = new wxMenu;
     solver->Append(ID_SOLVE, "&Solve\tCtrl+U");
     solver->Append(ID_RANGE, "&Range\tCtrl+R");
+    solver->Append(ID_SOLUTION, "S&olution...\tCtrl+W");
     wxMenu* generate = new wxMenu;
     generate->Append(ID_GENERATE_DISPLAY, "Display model\tCtrl+G");
     generate->Append(ID_GENERATE_QUIET, "Don't display model\tCtrl+Q");
@@ -1184,9 +1185,9 @@ void CMainFrame::OnUpdateUI(wxUpdateUIEvent& event) {
     case ID_PICTURE_ROW_NAMES:
     case ID_PICTURE_USER: event.Enable(CanSolveActiveModel()); break;
     case ID_RANGE: event.Enable(IsModelCommandEnabled()); break;
-    // Not on this platform yet: find and the solution dialog.
-    case ID_EDIT_FIND:
-    case ID_SOLUTION: event.Enable(false); break;
+    case ID_SOLUTION: event.Enable(CanSolveActiveModel()); break;
+    // Not on this platform yet: find.
+    case ID_EDIT_FIND: event.Enable(false); break;
     case ID_BROWSER:
         event.Enable(v != nullptr && IsLanguageModelKind(v->document->kind));
         event.Check(v != nullptr && v->document->frame->splitter->hiddenColumn == -1);
@@ -1266,10 +1267,14 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
         // Only models in the modeling language have an outline column.
         if (d != nullptr && IsLanguageModelKind(d->kind)) {
             CSplitterWndEx* sp = d->frame->splitter;
-            if (sp->hiddenColumn == 1)
+            if (sp->hiddenColumn == 1) {
                 sp->ShowColumn();
-            else
+                // The tree is rebuilt for the column shown.
+                d->GetOutlineView()->treeDirty = 1;
+                d->GetOutlineView()->PopulateTree();
+            } else {
                 sp->HideColumn(1);
+            }
         }
         break;
     case ID_STATUS_WINDOW:
@@ -1292,6 +1297,7 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
     case ID_DEBUG: if (d) d->RunEngine(6); break;
     case ID_MODEL_STATISTICS: if (d) d->OnModelStatistics(); break;
     case ID_RANGE: if (d) d->OnRange(); break;
+    case ID_SOLUTION: if (d) d->OnSolution(); break;
     case ID_LOOK: if (d) d->OnLook(); break;
     case ID_MATRIX_PICTURE: if (d) d->ShowMatrixPicture(0); break;
     case ID_PICTURE_LOWER_TRIANGULAR: if (d) d->ShowMatrixPicture(1); break;

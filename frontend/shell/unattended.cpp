@@ -28,6 +28,7 @@
 #include "engine/kernel/host.h"
 #include "engine/kernel/item_accessor.h"
 #include "frontend/shell/options/options_check.h"
+#include "frontend/shell/outline_check.h"
 #include "frontend/shell/range_check.h"
 #include "frontend/shell/status_window.h"
 #include "frontend/shell/praxo_shell.h"
@@ -374,6 +375,7 @@ void UnattendedEngineWaits() {
     StartSolve();
     UnattendedOptionsCheck();
     UnattendedRangeCheck();
+    UnattendedOutlineCheck();
 }
 
 static void TypeIntoCommandWindow(const std::string& command) {

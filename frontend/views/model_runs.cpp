@@ -160,6 +160,13 @@ int CTextDoc::GenerateQuietly() {
     return WithRun(*this, [](RunHost& h, RunDocument& r) { return ::GenerateQuietly(h, r); });
 }
 
+void CTextDoc::OpenReportWindow(int kind, int show) {
+    WithRun(*this, [kind, show](RunHost& h, RunDocument& r) {
+        ::OpenReportWindow(h, r, kind, show);
+        return 0;
+    });
+}
+
 void CTextDoc::OnSolve() {
     if (theApp->quietGeneration != 0) {
         if (theApp->statusWindow != nullptr) theApp->statusWindow->OnInterruptSolver();

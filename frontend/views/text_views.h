@@ -7,6 +7,7 @@
 #include <wx/stc/stc.h>
 
 #include "frontend/shell/praxo_shell.h"
+#include "frontend/views/outline_view.h"
 #include "frontend/views/undo_history.h"
 
 class CTextDoc {
@@ -54,6 +55,14 @@ public:
     void OnLook();
     // The matrix picture of the generated model in the ordering (0 to 5).
     void ShowMatrixPicture(int ordering);
+
+    // The browser of the window's second column; 1 when the engine is idle
+    // and the window holds text; the recorded output of a run in a new
+    // report window; Solver | Solution.
+    COutlineView* GetOutlineView();
+    int CanRun();
+    void OpenReportWindow(int kind, int show);
+    void OnSolution();
 
     // Automation: the script from a named range of the active workbook.
     int RunScriptRange(const ScriptValue& rangeName);
@@ -119,11 +128,6 @@ private:
     void OnStyleNeeded(wxStyledTextEvent&);
 };
 
-// The outline browser's column; the browser itself is built elsewhere.
-class COutlineView : public wxPanel {
-public:
-    explicit COutlineView(wxWindow* parent) : wxPanel(parent) {}
-};
 
 class CSplitterWndEx : public wxSplitterWindow {
 public:
@@ -142,6 +146,7 @@ public:
     CTextDoc* document;
     CSplitterWndEx* splitter = nullptr;
     CTextView* view = nullptr;
+    COutlineView* outline = nullptr;
 
 private:
     void OnClose(wxCloseEvent&);
