@@ -15,6 +15,7 @@
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 
+#include "frontend/shell/app_dialogs.h"
 #include "frontend/shell/praxo_shell.h"
 #include "frontend/shell/status_window.h"
 #include "frontend/views/grid_window.h"
@@ -75,6 +76,11 @@ std::string CheckBrowser() {
     put("browser_shown", model->frame->splitter->hiddenColumn == -1 ? "yes" : "no");
     put("before", browser->Listing());
     put("can_run", std::to_string(model->CanRun()));
+    // The View Formulation dialog stays with the window.
+    CLOOKDlg& look = model->LookDialog();
+    look.all = 0;
+    look.first = 2;
+    put("look_kept", &model->LookDialog() == &look && model->LookDialog().first == 2 ? "yes" : "no");
     const std::string items = Items();
     put("items_before", items);
 

@@ -81,12 +81,3 @@ std::string GridReportTitle(const std::string& reportName) {
     return title;
 }
 
-std::string MakeShortString(const std::string& text, int columnWidth, int offset,
-                            const std::function<int(const std::string&)>& textWidth) {
-    if (text.empty() || textWidth(text) + offset <= columnWidth) return text;
-    static const char kDots[] = "...";
-    std::string rest = text.substr(0, 260);
-    const int dots = textWidth(kDots);
-    while (!rest.empty() && textWidth(rest) + dots + offset > columnWidth) rest.pop_back();
-    return rest + kDots;
-}

@@ -1,10 +1,10 @@
 // Grid reports without widgets: the document's own copy of a list table the
-// engine built, the text of each cell and heading, the window title and the
-// shortening of texts too wide for their column.
+// engine built, the text of each cell and heading, and the window title.
+// (The list control itself shortens texts too wide for their column, with
+// "...".)
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,7 +38,3 @@ constexpr int GRID_COLUMN_WIDTH = 50;
 // "Grid Report", and " - " and the name when there is one.
 std::string GridReportTitle(const std::string& reportName);
 
-// The text as drawn in a column of the width: unchanged when it fits with
-// `offset`, else cut from its end until the rest and "..." fit.
-std::string MakeShortString(const std::string& text, int columnWidth, int offset,
-                            const std::function<int(const std::string&)>& textWidth);

@@ -10,6 +10,8 @@
 #include "frontend/views/outline_view.h"
 #include "frontend/views/undo_history.h"
 
+class CLOOKDlg;
+
 class CTextDoc {
 public:
     CTextDoc();
@@ -22,8 +24,7 @@ public:
     std::string windowName;
     std::string pathName;
     int32_t archiveMarker = 101356;
-    int forcedModified = 0;
-    int lookAll = 1, lookFirst = 1, lookLast = 1;  // View Formulation's last rows  // modified without an edit (an imported model)
+    int forcedModified = 0;  // modified without an edit (an imported model)
     CSplitterFrame* frame = nullptr;
 
     CTextView* GetEditView();
@@ -60,6 +61,10 @@ public:
     // and the window holds text; the recorded output of a run in a new
     // report window; Solver | Solution.
     COutlineView* GetOutlineView();
+    // View Formulation of the Look command, kept with the window so that it
+    // offers the rows last chosen.
+    CLOOKDlg* lookDialog = nullptr;
+    CLOOKDlg& LookDialog();
     int CanRun();
     void OpenReportWindow(int kind, int show);
     void OnSolution();

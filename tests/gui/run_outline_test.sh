@@ -37,6 +37,7 @@ expect() { grep -qxF -- "$1" check.txt 2> /dev/null || fail "expected \"$1\" in 
 expect "browser_shown=yes"
 expect 'before=MODEL:\n'
 expect "can_run=1"
+expect "look_kept=yes"
 expect 'after_solve=MODEL:\n  SETS:\n    S\n      W\n      X\n  ROWS:\n    CAP\n    <UNNAMED ROWS>\n      1\n      3\n      4\n'
 expect "select_x=yes"
 expect "x_kind=7"

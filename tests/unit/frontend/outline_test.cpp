@@ -272,17 +272,12 @@ TEST(GridReport, CopiedTableAndCellTexts) {
     EXPECT_EQ(GridCellText(t, 1, 1), "");
 }
 
-TEST(GridReport, ValuesTitlesAndShortTexts) {
+TEST(GridReport, ValuesAndTitles) {
     const std::pair<double, const char*> values[] = {
         {-0.0, "0"}, {0.1, "0.1"}, {2, "2"}, {123456789.0, "1.2345679E+08"}, {-1.5e-7, "-1.5E-07"}, {12345678, "12345678"}};
     for (const auto& [v, text] : values) EXPECT_EQ(FormatGridValue(v), text) << v;
     EXPECT_EQ(GridReportTitle("X"), "Grid Report - X");
     EXPECT_EQ(GridReportTitle(""), "Grid Report");
-    auto width = [](const std::string& s) { return static_cast<int>(s.size()) * 6; };
-    EXPECT_EQ(MakeShortString("12345", 50, 12, width), "12345");
-    EXPECT_EQ(MakeShortString("1234567890", 50, 12, width), "123...");
-    EXPECT_EQ(MakeShortString("", 0, 12, width), "");
-    EXPECT_EQ(MakeShortString("abc", 5, 12, width), "...");
 }
 
 }  // namespace
