@@ -7,6 +7,7 @@
 
 #include "engine/kernel/console.h"
 #include "engine/kernel/element_access.h"
+#include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/number_fields.h"
 #include "engine/kernel/object_names.h"
@@ -154,7 +155,7 @@ int32_t SOLUTION_NAME_WIDTH(const PRXTYPE& st, bool two_numbers) {
 
 void VARIABLE_SECTION(WORKWORD* work, PRXTYPE& st, int32_t var, int32_t dual_flag, const char* pattern,
                       int32_t pattern_len, int32_t& header_done, int32_t show_names, const char* title,
-                      int32_t title_len, int32_t /*scenario*/, int32_t all, int32_t print) {
+                      int32_t title_len, int32_t scenario, int32_t all, int32_t print) {
     const bool duals = st.OBJROW != 0 && dual_flag >= 1 && st.NSTAGES != 0;
     const int32_t namew = SOLUTION_NAME_WIDTH(st, duals);
     int32_t len = std::min(namew, CMDBUF_LEN);
@@ -167,6 +168,14 @@ void VARIABLE_SECTION(WORKWORD* work, PRXTYPE& st, int32_t var, int32_t dual_fla
     double reduced_cost = 0.0;
     GET_VAR_SOLUTION(work, st, var, value, reduced_cost, LTRUE);
     if (value == 0.0 && !is_true(all)) return;
+    // The host's report builder receives every reported value; a scenario's
+    // value is named with the scenario number in brackets, when that fits.
+    std::string recorded(st.CMDBUF, static_cast<size_t>(std::clamp(len, 0, CMDBUF_LEN)));
+    if (scenario > 0) recorded += "[" + std::to_string(scenario) + "]";
+    if (scenario <= 0 || static_cast<int32_t>(recorded.size()) <= st.TXTWIDTH) {
+        recorded += TXTSENTINEL;
+        host().RECVAR(recorded.c_str(), &value, &reduced_cost);
+    }
     if (!is_true(print)) return;
 
     const int32_t w = SOLUTION_NUMBER_WIDTH(st);
@@ -223,6 +232,9 @@ void WRITE_ROW_LINE(WORKWORD* /*work*/, PRXTYPE& st, int32_t /*row*/, double sla
                     bool show_names, const char* name, int32_t name_len) {
     const int32_t namew = SOLUTION_NAME_WIDTH(st, duals);
     const int32_t w = SOLUTION_NUMBER_WIDTH(st);
+    std::string recorded(name, static_cast<size_t>(std::max(name_len, 0)));
+    recorded += TXTSENTINEL;
+    host().RECVAR(recorded.c_str(), &slack, &dual);
     std::string line = " ";
     if (show_names) {
         std::string field(static_cast<size_t>(namew), ' ');

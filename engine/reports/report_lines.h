@@ -48,12 +48,15 @@ inline int32_t SOLUTION_NUMBER_WIDTH(const PRXTYPE& st) { return st.PRECIS + 13;
 // One variable of the solution report: applies the pattern and the NONZ
 // rule, writes the column header once (header_done) and the line. dual_flag
 // is the caller's dual flag (DUALCO or 0); title/title_len replace the column
-// title "Variable" when title_len > 0; print false writes nothing.
+// title "Variable" when title_len > 0; print false writes nothing. Every
+// value that passes the pattern and the NONZ rule goes to the host's RECVAR
+// (with scenario above 0 named NAME[scenario], when that fits TXTWIDTH).
 void VARIABLE_SECTION(WORKWORD* work, PRXTYPE& st, int32_t var, int32_t dual_flag, const char* pattern,
                       int32_t pattern_len, int32_t& header_done, int32_t show_names, const char* title,
                       int32_t title_len, int32_t scenario, int32_t all, int32_t print);
 
-// The row section's column header (preceded by a blank line) and one row line.
+// The row section's column header (preceded by a blank line) and one row
+// line, whose slack and dual also go to the host's RECVAR.
 void WRITE_ROW_HEADER(PRXTYPE& st, bool duals);
 void WRITE_ROW_LINE(WORKWORD* work, PRXTYPE& st, int32_t row, double slack, double dual, bool duals,
                     bool show_names, const char* name, int32_t name_len);

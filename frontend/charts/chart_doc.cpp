@@ -262,6 +262,10 @@ void CChartDirDoc::SetLabelsPacked(int count, const char* text, bool perValue) {
     changed();
 }
 void CChartDirDoc::SetYLabelsPacked(int count, const char* text) { data_.SetYLabelsPacked(count, text); changed(); }
+void CChartDirDoc::SetLabelsOrAxisTitles(int count, const std::vector<std::string>& strings, bool perValue) {
+    data_.SetLabelsOrAxisTitles(count, strings, perValue);
+    changed();
+}
 void CChartDirDoc::SetLegends(int count, const std::vector<std::string>& strings) {
     data_.SetLegends(count, strings);
     changed();

@@ -148,6 +148,7 @@ public:
     void SetYLabelsPacked(int count, const char* text);
     void SetLegends(int count, const std::vector<std::string>& strings);
     void SetLegendsPacked(int count, const char* text);
+    void SetLabelsOrAxisTitles(int count, const std::vector<std::string>& strings, bool perValue);
 
     // Makes the prepared copy from the data as received (once until a setter
     // changes the data). False when the chart cannot be drawn.

@@ -8,6 +8,9 @@
 #include "frontend/shell/praxo_shell.h"
 #include "frontend/shell/status_window.h"
 #include "frontend/views/outline_view.h"
+#include "frontend/views/classic_charts.h"
+#include "frontend/views/kbest_dialog.h"
+#include "frontend/views/solution_dialog.h"
 
 #define PRAXO_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -28,15 +31,18 @@ int cb_getgeneratestatus(int32_t* counters) {
     }
     return 1;
 }
-// The outline browser of a model window has nothing of its own to reload yet.
+// Fresh outlines of the engine go to the browser of the active model window.
 int cb_newoutlinesready() {
     OutlinesReady();
     return 1;
 }
-// The K-best selection dialog is not on this platform yet: solution 1 stays.
-int cb_selectmultimipsolution(PRXTYPE*) { return 1; }
+// The K-best selection dialog shows the stored solutions.
+int cb_selectmultimipsolution(PRXTYPE*) {
+    ShowKBestDialog();
+    return 1;
+}
 int cb_recvar(const char* name, const double* value1, const double* value2) {
-    if (theApp != nullptr && name != nullptr) theApp->recordedValues.push_back({name, *value1, *value2});
+    RecordReportedValue(name, *value1, *value2);
     return 1;
 }
 // Caller memory of an automation script; without one, reads give zeros and
@@ -63,6 +69,7 @@ void InstallRunCallbacks(FrontEndCallbacks& t) {
     t.GETPTRVALS = cb_getptrvals;
     t.PUTPTRVALS = cb_putptrvals;
     t.SETPANE0LOCK2 = cb_setpane0lock2;
+    InstallClassicCharts();
 }
 
 // ================================================================ outside callers
@@ -116,7 +123,7 @@ PRAXO_EXPORT int LOADW() {
 PRAXO_EXPORT int QV() { return 0; }
 
 PRAXO_EXPORT int RLSVAR() {
-    if (theApp != nullptr) theApp->recordedValues.clear();
+    ReleaseReportedValues();
     return 1;
 }
 

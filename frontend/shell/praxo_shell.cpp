@@ -42,6 +42,7 @@
 #include "frontend/shell/status_window.h"
 #include "frontend/shell/unattended.h"
 #include "frontend/views/paste_functions.h"
+#include "frontend/views/solution_dialog.h"
 #include "frontend/views/text_logic.h"
 #include "frontend/views/text_views.h"
 
@@ -870,8 +871,8 @@ CMainFrame::CMainFrame()
     edit->AppendCheckItem(ID_BROWSER, "&Browser\tF4");
     wxMenu* solver = new wxMenu;
     solver->Append(ID_SOLVE, "&Solve\tCtrl+U");
-    solver->Append(ID_RANGE, "&Range\tCtrl+R");
     solver->Append(ID_SOLUTION, "S&olution...\tCtrl+W");
+    solver->Append(ID_RANGE, "&Range\tCtrl+R");
     wxMenu* generate = new wxMenu;
     generate->Append(ID_GENERATE_DISPLAY, "Display model\tCtrl+G");
     generate->Append(ID_GENERATE_QUIET, "Don't display model\tCtrl+Q");
@@ -1185,9 +1186,9 @@ void CMainFrame::OnUpdateUI(wxUpdateUIEvent& event) {
     case ID_PICTURE_ROW_NAMES:
     case ID_PICTURE_USER: event.Enable(CanSolveActiveModel()); break;
     case ID_RANGE: event.Enable(IsModelCommandEnabled()); break;
-    case ID_SOLUTION: event.Enable(CanSolveActiveModel()); break;
     // Not on this platform yet: find.
     case ID_EDIT_FIND: event.Enable(false); break;
+    case ID_SOLUTION: event.Enable(CanSolveActiveModel()); break;
     case ID_BROWSER:
         event.Enable(v != nullptr && IsLanguageModelKind(v->document->kind));
         event.Check(v != nullptr && v->document->frame->splitter->hiddenColumn == -1);
@@ -1297,7 +1298,6 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
     case ID_DEBUG: if (d) d->RunEngine(6); break;
     case ID_MODEL_STATISTICS: if (d) d->OnModelStatistics(); break;
     case ID_RANGE: if (d) d->OnRange(); break;
-    case ID_SOLUTION: if (d) d->OnSolution(); break;
     case ID_LOOK: if (d) d->OnLook(); break;
     case ID_MATRIX_PICTURE: if (d) d->ShowMatrixPicture(0); break;
     case ID_PICTURE_LOWER_TRIANGULAR: if (d) d->ShowMatrixPicture(1); break;
@@ -1305,6 +1305,7 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
     case ID_PICTURE_GP2: if (d) d->ShowMatrixPicture(3); break;
     case ID_PICTURE_ROW_NAMES: if (d) d->ShowMatrixPicture(4); break;
     case ID_PICTURE_USER: if (d) d->ShowMatrixPicture(5); break;
+    case ID_SOLUTION: if (d) ShowSolutionDialog(*d); break;
     case ID_CLOSE_ALL: CloseAll(); break;
     case ID_SEND_TO_BACK: SendToBack(); break;
     case ID_WINDOW_TILE: Tile(); break;

@@ -23,6 +23,7 @@
 #include "frontend/shell/launch.h"
 #include "frontend/shell/script_args.h"
 #include "frontend/shell/tolerances.h"
+#include "frontend/views/solution_logic.h"
 #include "frontend/views/syntax_coloring.h"
 
 class CTextDoc;
@@ -131,11 +132,7 @@ public:
     PointerTable pointers;
     int scriptRuns = 0;
     // Named pairs of values that the engine reported for the report builder.
-    struct RecordedValue {
-        std::string name;
-        double value1, value2;
-    };
-    std::vector<RecordedValue> recordedValues;
+    CVStream recordedValues;
     int RunScript(const ScriptValue& script, const ScriptValue& log, const ScriptValue& count,
                   const ScriptValue& values, const ScriptValue& indices);
     int busyCount = 0;

@@ -376,6 +376,7 @@ void UnattendedEngineWaits() {
     UnattendedOptionsCheck();
     UnattendedRangeCheck();
     UnattendedOutlineCheck();
+    UnattendedDialogsCheck();
 }
 
 static void TypeIntoCommandWindow(const std::string& command) {

@@ -16,3 +16,5 @@ void UnattendedSolverProgress(const int32_t* ints);
 // Checks of the application commands (PRAXO_GUI_APP_CHECK), started when
 // the engine first waits.
 void UnattendedAppChecks();
+// Checks of the K-best and Solution dialogs (PRAXO_GUI_DIALOGS_CHECK).
+void UnattendedDialogsCheck();

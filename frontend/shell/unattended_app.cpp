@@ -20,6 +20,7 @@
 #include "frontend/shell/app_logic.h"
 #include "frontend/shell/praxo_shell.h"
 #include "frontend/shell/unattended.h"
+#include "frontend/views/solution_dialog.h"
 #include "frontend/views/text_views.h"
 
 namespace {
@@ -185,10 +186,12 @@ struct AppCheck {
                           std::to_string(theApp->frame->statusBar->locked));
         SETPANE0UNLOCK("", 0);
         double v1 = 1.5, v2 = 2.5;
+        SetValueRecording(true);
         host().RECVAR("X", &v1, &v2);
-        Line("recvar", std::to_string(theApp->recordedValues.size()));
+        SetValueRecording(false);
+        Line("recvar", std::to_string(theApp->recordedValues.count()));
         RLSVAR();
-        Line("rlsvar", std::to_string(theApp->recordedValues.size()));
+        Line("rlsvar", std::to_string(theApp->recordedValues.count()));
         int32_t counters[7] = {9, 9, 9, 9, 9, 9, 9};
         host().GETGENERATESTATUS(counters);
         Line("generate_status", std::to_string(counters[0] >= 0 && counters[6] >= 0 && counters[6] != 9));

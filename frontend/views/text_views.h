@@ -57,17 +57,21 @@ public:
     // The matrix picture of the generated model in the ordering (0 to 5).
     void ShowMatrixPicture(int ordering);
 
-    // The browser of the window's second column; 1 when the engine is idle
-    // and the window holds text; the recorded output of a run in a new
-    // report window; Solver | Solution.
+    // The browser of the window's second column.
     COutlineView* GetOutlineView();
     // View Formulation of the Look command, kept with the window so that it
     // offers the rows last chosen.
     CLOOKDlg* lookDialog = nullptr;
     CLOOKDlg& LookDialog();
+    // 1 when the engine is idle and the window holds text.
     int CanRun();
+    // The recorded output of a run in a new report window of the kind.
     void OpenReportWindow(int kind, int show);
+    // Solver | Solution (and the browser's Solution on a model node).
     void OnSolution();
+
+    // The Solution dialog's specification (it keeps the last choices).
+    SolutionSpec solutionDialog;
 
     // Automation: the script from a named range of the active workbook.
     int RunScriptRange(const ScriptValue& rangeName);

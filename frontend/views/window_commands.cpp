@@ -1,7 +1,7 @@
 // Functions of a text window that its browser and the Solver menu share.
 #include "frontend/shell/app_dialogs.h"
 #include "frontend/shell/host_logic.h"
-#include "frontend/views/solution_dialog_hook.h"
+#include "frontend/views/solution_dialog.h"
 #include "frontend/views/text_views.h"
 
 COutlineView* CTextDoc::GetOutlineView() { return frame != nullptr ? frame->outline : nullptr; }
@@ -14,11 +14,4 @@ CLOOKDlg& CTextDoc::LookDialog() {
 
 int CTextDoc::CanRun() { return theApp->IsEngineIdle() == 1 && !IsEmpty() ? 1 : 0; }
 
-void CTextDoc::OnSolution() {
-    if (!theApp->IsEngineIdle()) {
-        theApp->ShowError(FE_ERROR_BUSY);
-        return;
-    }
-    SendModelToEngine();
-    ShowSolutionDialog(*this);
-}
+void CTextDoc::OnSolution() { ShowSolutionDialog(*this); }

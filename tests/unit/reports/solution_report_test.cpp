@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -234,6 +235,34 @@ TEST_F(SolutionReport, NarrowLineGives239) {
     report(LTRUE, "X", LTRUE);
     EXPECT_TRUE(has_error(239));
     EXPECT_EQ(find("Variable"), -1);
+}
+
+// The values a report lists reach the host's RECVAR, named as listed.
+std::vector<std::string>& recorded() {
+    static std::vector<std::string> r;
+    return r;
+}
+int record_value(const char* name, const double* v1, const double* v2) {
+    char numbers[64];
+    std::snprintf(numbers, sizeof numbers, " %g %g", *v1, *v2);
+    recorded().push_back(name + std::string(numbers));
+    return 1;
+}
+
+TEST_F(SolutionReport, EveryListedValueIsRecordedForTheHost) {
+    var(1, 5.0, 0.25);
+    var(3, 7.0, 0.0);
+    row(2, 1.5, -2.0);
+    recorded().clear();
+    host().RECVAR = record_value;
+    report(LTRUE, "X CAP");
+    EXPECT_EQ(recorded(), (std::vector<std::string>{"X 5 0.25", "CAP 1.5 -2"}));
+    recorded().clear();
+    report(LTRUE, "FLOW");
+    EXPECT_EQ(recorded(), (std::vector<std::string>{"FLOW( A) 7 0", "FLOW( B) 0 0"}));
+    recorded().clear();
+    report(LFALSE, "FLOW");  // nonzero only
+    EXPECT_EQ(recorded(), (std::vector<std::string>{"FLOW( A) 7 0"}));
 }
 
 TEST(NamePatterns, WordsAndStars) {
