@@ -91,6 +91,10 @@ std::string CheckBrowser() {
     put("after_solve", browser->Listing());
     browser->OnCommand(OUTLINE_OUTLINE_VIEW);
     put("outline_view", FirstLines(browser->Listing(), 3));
+    // Outline View: a node's source line is selected in the model text.
+    browser->SelectByCaption("MODEL:");
+    browser->OnCommand(OUTLINE_GO_TO_SOURCE);
+    put("source_selection", std::string(model->GetEditView()->GetSelectedText().utf8_str()));
     browser->OnCommand(OUTLINE_OBJECT_VIEW);
     browser->ExpandAll(1);
     if (theApp->statusWindow != nullptr) theApp->statusWindow->Show(false);

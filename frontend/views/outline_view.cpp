@@ -4,7 +4,6 @@
 #include <wx/dcmemory.h>
 
 #include <cstring>
-#include <functional>
 
 #include "engine/compiler/generation_trigger.h"
 #include "engine/kernel/item_accessor.h"
@@ -81,6 +80,12 @@ public:
         text[255] = '\0';
         kind = k, level = l, name = text;
     }
+};
+
+// Each tree item carries the index of its node in the store.
+struct NodeData : wxTreeItemData {
+    explicit NodeData(int n) : node(n) {}
+    int node;
 };
 
 // A copy of count elements of a block (none for handle 0).
@@ -204,7 +209,10 @@ void COutlineView::LoadOutline() {
 }
 
 void COutlineView::PopulateTree() {
-    if (treeDirty == 0 || IsBeingDeleted()) return;
+    if (treeDirty == 0 || populating_ != 0 || IsBeingDeleted()) return;
+    populating_ = 1;
+    // Outlines announced while the tree is built mark it dirty again.
+    treeDirty = 0;
     const CTreeStore& store = CurrentStore();
     const std::vector<TreeItemPlan> plan = PlanTree(store);
     CMainFrame* frame = theApp != nullptr ? theApp->frame : nullptr;
@@ -217,12 +225,12 @@ void COutlineView::PopulateTree() {
     for (const TreeItemPlan& p : plan) {
         const wxTreeItemId parent = p.parent < 0 ? root : items[static_cast<size_t>(p.parent)];
         const wxTreeItemId item = AppendItem(parent, wxString::FromUTF8(p.text), p.image, p.image);
-        SetItemData(item, new wxTreeItemData());
+        SetItemData(item, new NodeData(p.node));
         items.push_back(item);
         if (bar) frame->StepProgress(p.node);
     }
     Thaw();
-    treeDirty = 0;
+    populating_ = 0;
     if (bar) frame->EndProgress();
 }
 
@@ -306,26 +314,12 @@ void COutlineView::OnActivated(wxTreeEvent& event) {
 void COutlineView::GoToSelectedSource() {
     const wxTreeItemId item = GetSelection();
     if (!item.IsOk() || item == GetRootItem() || doc_ == nullptr) return;
-    // The items follow the store's nodes in order.
-    int index = 0;
-    bool found = false;
-    std::function<void(const wxTreeItemId&)> walk = [&](const wxTreeItemId& parent) {
-        wxTreeItemIdValue cookie;
-        for (wxTreeItemId c = GetFirstChild(parent, cookie); c.IsOk() && !found; c = GetNextChild(parent, cookie)) {
-            if (c == item) {
-                found = true;
-                return;
-            }
-            ++index;
-            walk(c);
-        }
-    };
-    walk(GetRootItem());
+    const auto* data = dynamic_cast<const NodeData*>(GetItemData(item));
     const CTreeStore& store = CurrentStore();
-    if (!found || index >= store.count) return;
+    if (data == nullptr || data->node < 0 || data->node >= store.count) return;
     CTextView* v = doc_->GetEditView();
     if (v == nullptr) return;
-    const int line = store.lines[static_cast<size_t>(index)];
+    const int line = store.lines[static_cast<size_t>(data->node)];
     v->SetFocus();
     v->GoToLine(line);
     const int start = v->GetCurrentPos();

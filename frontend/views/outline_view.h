@@ -45,6 +45,7 @@ private:
 
     CTextDoc* doc_;
     int ignoreDoubleClick_ = 0;
+    int populating_ = 0;  // the progress bar lets messages through
 };
 
 // The engine announced fresh outlines: the active text window's browser

@@ -67,7 +67,7 @@ public:
     int CanRun();
     // The recorded output of a run in a new report window of the kind.
     void OpenReportWindow(int kind, int show);
-    // Solver | Solution (and the browser's Solution on a model node).
+    // Solver | Solution: the Solution dialog.
     void OnSolution();
 
     // The Solution dialog's specification (it keeps the last choices).

@@ -39,6 +39,7 @@ expect 'before=MODEL:\n'
 expect "can_run=1"
 expect "look_kept=yes"
 expect 'after_solve=MODEL:\n  SETS:\n    S\n      W\n      X\n  ROWS:\n    CAP\n    <UNNAMED ROWS>\n      1\n      3\n      4\n'
+expect 'source_selection=MODEL:\n'
 expect "select_x=yes"
 expect "x_kind=7"
 expect "grid_title=Grid Report - X"
