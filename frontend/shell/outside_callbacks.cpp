@@ -7,6 +7,7 @@
 #include "engine/kernel/host.h"
 #include "frontend/shell/praxo_shell.h"
 #include "frontend/shell/status_window.h"
+#include "frontend/views/outline_view.h"
 #include "frontend/views/classic_charts.h"
 #include "frontend/views/kbest_dialog.h"
 #include "frontend/views/solution_dialog.h"
@@ -30,8 +31,11 @@ int cb_getgeneratestatus(int32_t* counters) {
     }
     return 1;
 }
-// The outline browser of a model window has nothing of its own to reload yet.
-int cb_newoutlinesready() { return 1; }
+// Fresh outlines of the engine go to the browser of the active model window.
+int cb_newoutlinesready() {
+    OutlinesReady();
+    return 1;
+}
 // The K-best selection dialog shows the stored solutions.
 int cb_selectmultimipsolution(PRXTYPE*) {
     ShowKBestDialog();

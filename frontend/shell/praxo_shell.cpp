@@ -1268,10 +1268,14 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
         // Only models in the modeling language have an outline column.
         if (d != nullptr && IsLanguageModelKind(d->kind)) {
             CSplitterWndEx* sp = d->frame->splitter;
-            if (sp->hiddenColumn == 1)
+            if (sp->hiddenColumn == 1) {
                 sp->ShowColumn();
-            else
+                // The tree is rebuilt for the column shown.
+                d->GetOutlineView()->treeDirty = 1;
+                d->GetOutlineView()->PopulateTree();
+            } else {
                 sp->HideColumn(1);
+            }
         }
         break;
     case ID_STATUS_WINDOW:

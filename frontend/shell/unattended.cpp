@@ -37,6 +37,7 @@
 #include "engine/kernel/host.h"
 #include "engine/kernel/item_accessor.h"
 #include "frontend/shell/options/options_check.h"
+#include "frontend/shell/outline_check.h"
 #include "frontend/shell/range_check.h"
 #include "frontend/shell/status_window.h"
 #include "frontend/shell/praxo_shell.h"
@@ -412,6 +413,7 @@ void UnattendedEngineWaits() {
     StartSolve();
     UnattendedOptionsCheck();
     UnattendedRangeCheck();
+    UnattendedOutlineCheck();
     UnattendedDialogsCheck();
 }
 

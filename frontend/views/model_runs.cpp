@@ -160,6 +160,13 @@ int CTextDoc::GenerateQuietly() {
     return WithRun(*this, [](RunHost& h, RunDocument& r) { return ::GenerateQuietly(h, r); });
 }
 
+void CTextDoc::OpenReportWindow(int kind, int show) {
+    WithRun(*this, [kind, show](RunHost& h, RunDocument& r) {
+        ::OpenReportWindow(h, r, kind, show);
+        return 0;
+    });
+}
+
 void CTextDoc::OnSolve() {
     if (theApp->quietGeneration != 0) {
         if (theApp->statusWindow != nullptr) theApp->statusWindow->OnInterruptSolver();
@@ -226,14 +233,8 @@ void CTextDoc::OnLook() {
     CTextView* v = GetEditView();
     if (!theApp->noDialogs) {
         // View Formulation: all rows or a range; the window keeps the choice.
-        CLOOKDlg dlg(theApp->frame, theApp->EngineItem(ITEM_MODEL_LINES));
-        dlg.all = lookAll;
-        dlg.first = lookFirst;
-        dlg.last = lookLast;
+        CLOOKDlg& dlg = LookDialog();
         if (dlg.DoModal() != wxID_OK) return;
-        lookAll = dlg.all;
-        lookFirst = dlg.first;
-        lookLast = dlg.last;
         dlg.Rows(first, last);
     } else if (v != nullptr && v->GetSelectionStart() != v->GetSelectionEnd()) {
         first = v->LineFromPosition(v->GetSelectionStart()) + 1;

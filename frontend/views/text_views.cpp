@@ -663,7 +663,7 @@ CSplitterFrame::CSplitterFrame(CMainFrame* parent, CTextDoc* doc)
     doc->frame = this;
     splitter = new CSplitterWndEx(this);
     view = new CTextView(splitter, doc);
-    auto* outline = new COutlineView(splitter);
+    outline = new COutlineView(splitter, doc);
     splitter->panes[0] = view;
     splitter->panes[1] = outline;
     const int width = parent->GetClientSize().GetWidth();

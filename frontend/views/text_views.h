@@ -7,7 +7,10 @@
 #include <wx/stc/stc.h>
 
 #include "frontend/shell/praxo_shell.h"
+#include "frontend/views/outline_view.h"
 #include "frontend/views/undo_history.h"
+
+class CLOOKDlg;
 
 class CTextDoc {
 public:
@@ -21,8 +24,7 @@ public:
     std::string windowName;
     std::string pathName;
     int32_t archiveMarker = 101356;
-    int forcedModified = 0;
-    int lookAll = 1, lookFirst = 1, lookLast = 1;  // View Formulation's last rows  // modified without an edit (an imported model)
+    int forcedModified = 0;  // modified without an edit (an imported model)
     CSplitterFrame* frame = nullptr;
 
     CTextView* GetEditView();
@@ -54,6 +56,19 @@ public:
     void OnLook();
     // The matrix picture of the generated model in the ordering (0 to 5).
     void ShowMatrixPicture(int ordering);
+
+    // The browser of the window's second column.
+    COutlineView* GetOutlineView();
+    // View Formulation of the Look command, kept with the window so that it
+    // offers the rows last chosen.
+    CLOOKDlg* lookDialog = nullptr;
+    CLOOKDlg& LookDialog();
+    // 1 when the engine is idle and the window holds text.
+    int CanRun();
+    // The recorded output of a run in a new report window of the kind.
+    void OpenReportWindow(int kind, int show);
+    // Solver | Solution: the Solution dialog.
+    void OnSolution();
 
     // The Solution dialog's specification (it keeps the last choices).
     SolutionSpec solutionDialog;
@@ -122,11 +137,6 @@ private:
     void OnStyleNeeded(wxStyledTextEvent&);
 };
 
-// The outline browser's column; the browser itself is built elsewhere.
-class COutlineView : public wxPanel {
-public:
-    explicit COutlineView(wxWindow* parent) : wxPanel(parent) {}
-};
 
 class CSplitterWndEx : public wxSplitterWindow {
 public:
@@ -145,6 +155,7 @@ public:
     CTextDoc* document;
     CSplitterWndEx* splitter = nullptr;
     CTextView* view = nullptr;
+    COutlineView* outline = nullptr;
 
 private:
     void OnClose(wxCloseEvent&);
