@@ -49,8 +49,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (dir == nullptr || chdir(dir) != 0) std::abort();
     g_dir = dir;
     // The configuration file of a run is the one this directory holds (the
-    // config target writes it; the others leave it absent).
+    // config target writes it at each run).
     setenv("PRAXO_19_CNF_FILE", (g_dir + "/PRAXO.CNF").c_str(), 1);
+#if !defined(PRAXO_FUZZ_KIND_config)
+    // A small working memory: clearing the default one at every run would
+    // take most of the fuzzer's time, and the inputs are small.
+    write_file("PRAXO.CNF", "! PRAXO Custom Configuration Data:\nMXMEMB=  4\n");
+#endif
     return 0;
 }
 
