@@ -3,19 +3,49 @@
 // way a user's script or file reaches it, and throws the environment away.
 // The program works in a directory of its own (made at start), so whatever a
 // fuzzed command writes stays there.
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "api/praxd.h"
 
 namespace {
 
 std::string g_dir;
+
+// A hang is an input that runs 20 CPU seconds (PRAXO_FUZZ_HANG_CPU): the
+// fuzzers share a busy machine at low priority, where libFuzzer's wall-clock
+// timeout would mostly measure the others' work. The watchdog aborts, so the
+// input is kept as a crash; its message says it was a hang.
+std::atomic<double> g_unit_start{-1.0};
+
+double cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+void start_watchdog() {
+    const char* text = std::getenv("PRAXO_FUZZ_HANG_CPU");
+    const double limit = text != nullptr && std::atof(text) > 0 ? std::atof(text) : 20.0;
+    std::thread([limit] {
+        for (;;) {
+            sleep(1);
+            const double start = g_unit_start.load();
+            if (start >= 0 && cpu_seconds() - start > limit) {
+                std::fprintf(stderr, "==fuzz== hang: the input ran more than %g CPU seconds\n", limit);
+                std::abort();
+            }
+        }
+    }).detach();
+}
 
 void write_file(const std::string& name, std::string_view text) {
     FILE* f = std::fopen(name.c_str(), "wb");
@@ -56,12 +86,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // take most of the fuzzer's time, and the inputs are small.
     write_file("PRAXO.CNF", "! PRAXO Custom Configuration Data:\nMXMEMB=  4\n");
 #endif
+    start_watchdog();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 64 * 1024) return -1;  // bigger inputs only slow the search
     const std::string input = text_of(data, size);
+    g_unit_start = cpu_seconds();
+    struct Stop {
+        ~Stop() { g_unit_start = -1.0; }
+    } stop;
 #if defined(PRAXO_FUZZ_KIND_model)
     // Model text in the modeling language, compiled when END closes it.
     run("MODEL:\n" + input + "\nEND\nQUIT\n");
