@@ -20,10 +20,13 @@ namespace {
 
 std::string g_dir;
 
-// A hang is an input that runs 20 CPU seconds (PRAXO_FUZZ_HANG_CPU): the
+// A hang is an input that runs 60 CPU seconds (PRAXO_FUZZ_HANG_CPU): the
 // fuzzers share a busy machine at low priority, where libFuzzer's wall-clock
-// timeout would mostly measure the others' work. The watchdog aborts, so the
-// input is kept as a crash; its message says it was a hang.
+// timeout would mostly measure the others' work, and the sanitizers make the
+// engine ten times slower or more (a script of four small nonlinear solves
+// takes 1.6 CPU seconds in praxo, 21 here), so 60 s here stays well below 20 s
+// of praxo. The watchdog aborts, so the input is kept as a crash; its message
+// says it was a hang.
 std::atomic<double> g_unit_start{-1.0};
 
 double cpu_seconds() {
@@ -34,7 +37,7 @@ double cpu_seconds() {
 
 void start_watchdog() {
     const char* text = std::getenv("PRAXO_FUZZ_HANG_CPU");
-    const double limit = text != nullptr && std::atof(text) > 0 ? std::atof(text) : 20.0;
+    const double limit = text != nullptr && std::atof(text) > 0 ? std::atof(text) : 60.0;
     std::thread([limit] {
         for (;;) {
             sleep(1);
