@@ -94,11 +94,17 @@ static int KSwriteMPSFile_body(pKSmodel model, const char* file_name, int format
         column_names[j] = j < static_cast<int>(s.column_names.size()) && !s.column_names[j].empty()
                               ? s.column_names[j]
                               : "C" + std::to_string(j + 1);
+    // The names go in as C strings: the writer's form taking vectors of
+    // strings never frees its copies of them.
+    std::vector<const char*> row_texts(rows), column_texts(n);
+    for (int i = 0; i < rows; ++i) row_texts[i] = row_names[i].c_str();
+    for (int j = 0; j < n; ++j) column_texts[j] = column_names[j].c_str();
     CoinMpsIO writer;
     writer.messageHandler()->setLogLevel(0);
     writer.setInfinity(kInfinity);
     writer.setMpsData(matrix, kInfinity, s.column_lower.data(), s.column_upper.data(), objective.data(),
-                      integrality.data(), s.row_lower.data(), s.row_upper.data(), column_names, row_names);
+                      integrality.data(), s.row_lower.data(), s.row_upper.data(), column_texts.data(),
+                      row_texts.data());
     writer.setProblemName(s.title.c_str());
     if (!s.objective_name.empty()) writer.setObjectiveName(s.objective_name.c_str());
     writer.setObjectiveOffset(-s.objective_constant);

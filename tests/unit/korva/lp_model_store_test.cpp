@@ -367,6 +367,27 @@ TEST_F(LpModelStore, AMaximisationKeepsItsSenseThroughAFile) {
     EXPECT_NEAR(objective, 36.0, 1e-9);
 }
 
+// The names reach the file (and the writer's copies of them are freed: the
+// sanitizer build checks that).
+TEST_F(LpModelStore, NamesGoThroughAnMpsFile) {
+    load_product_mix();
+    char r1[] = "CAP1", r2[] = "CAP2", r3[] = "CAP3", x[] = "X", y[] = "Y", title[] = "MIX";
+    char* rows[] = {r1, r2, r3};
+    char* columns[] = {x, y};
+    ASSERT_EQ(KSloadNameData(model_, title, nullptr, nullptr, nullptr, nullptr, rows, columns, nullptr), KSERR_NONE);
+    lp_test::TempDir dir;
+    const std::string written = dir.file("named.mps");
+    for (int format : {0, 1}) {
+        ASSERT_EQ(KSwriteMPSFile(model_, written.c_str(), format), KSERR_NONE);
+        ASSERT_EQ(KSreadMPSFile(model_, written.c_str(), format), KSERR_NONE);
+        char name[256];
+        ASSERT_EQ(KSgetConstraintNamei(model_, 2, name), KSERR_NONE);
+        EXPECT_STREQ(name, "CAP3");
+        ASSERT_EQ(KSgetVariableNamej(model_, 1, name), KSERR_NONE);
+        EXPECT_STREQ(name, "Y");
+    }
+}
+
 TEST_F(LpModelStore, AnIntegerModelKeepsItsIntegersThroughAFile) {
     lp_test::TempDir dir;
     const std::string file = lp_test::decompress(dir, "miplib3", "p0033");
