@@ -73,8 +73,10 @@ for name in "${names[@]}"; do
     done < "$cases/$name.show"
   fi
   # Lines with elapsed wall-clock times vary from run to run (in the output
-  # and in shown files): mask the times.
-  sed -i -E 's/((TIME|[Tt]ime)[^:=]*[:=] *)[-+0-9.E]+/\1<time>/' "$scratch/.actual"
+  # and in shown files): mask the times. A right-aligned time of more than
+  # four characters (10 seconds or more, as under the sanitizers) counts its
+  # extra characters as blanks, so the masked line stays the same.
+  perl -pi -e 's/((?:TIME|[Tt]ime)[^:=]*[:=])( *)([-+0-9.E]+)/my ($t, $b, $v) = ($1, $2, $3); $t . " " x (length($b) + (length($b) > 1 && $v =~ m{^[0-9]{2,}\.[0-9]{2}$} ? length($v) - 4 : 0)) . "<time>"/e' "$scratch/.actual"
   # Lines end with a line feed alone: a carriage return anywhere fails the case.
   crs=$(LC_ALL=C grep -c $'\r' "$scratch/.actual")
   if [ "${PRAXO_E2E_UPDATE:-0}" = 1 ]; then cp "$scratch/.actual" "$cases/$name.out"; fi
