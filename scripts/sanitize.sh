@@ -5,7 +5,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 export PRAXO_BUILD_DIR=build-asan
 export PRAXO_CMAKE_ARGS="-DPRAXO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
-export ASAN_OPTIONS=detect_leaks=1
+export ASAN_OPTIONS="detect_leaks=1 verify_asan_link_order=0"
+# unixODBC's installer library stays loaded for the whole run (see
+# scripts/lsan.supp); the sanitizer runtime need not come first for that.
+export LD_PRELOAD="${LD_PRELOAD:+$LD_PRELOAD:}$(ls /lib/x86_64-linux-gnu/libodbcinst.so.2 /usr/lib/*/libodbcinst.so.2 2> /dev/null | head -n 1)"
 # Third-party libraries' own leaks (each explained there).
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1

@@ -6,6 +6,7 @@
 #   scripts/setup.sh --bench    also the programs the benchmark compares with
 #                               (bench/run calls it; CI does not need them)
 #   PRAXO_BUILD_TARGETS="praxo ..." builds only those targets
+#   PRAXO_JOBS=n builds with n jobs (default: all cores)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -50,4 +51,4 @@ fi
 build=${PRAXO_BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja ${PRAXO_CMAKE_ARGS:-} > /dev/null
 # shellcheck disable=SC2086
-cmake --build "$build" ${PRAXO_BUILD_TARGETS:+--target $PRAXO_BUILD_TARGETS}
+cmake --build "$build" ${PRAXO_JOBS:+-j $PRAXO_JOBS} ${PRAXO_BUILD_TARGETS:+--target $PRAXO_BUILD_TARGETS}

@@ -236,29 +236,23 @@ private:
         }
     }
 
-    void line(const char* text) {
+    void line(const std::string& text) {
         int32_t s = 0;
         APPEND_TO_LINE(st_, b_, text);
         FLUSH_TEXT_LINE(work_, st_, st_.LINLEN + 1, b_, true, s);
         if (s != 0) throw memory_failure();
     }
 
+    // The title stays on one line no longer than the other generated lines:
+    // the compiler reads a title from one line only, and LOOK and SAVE show
+    // lines up to that width, so a longer title is cut rather than wrapped.
     void title_statement(std::string title) {
-        if (title.empty()) return;
         for (char& ch : title)
             if (ch == '(' || ch == ')' || ch == ',' || ch == ';') ch = ' ';
-        APPEND_TO_LINE(st_, b_, "TITLE ");
-        size_t at = 0;
-        int32_t s = 0;
-        while (at < title.size() && s == 0) {
-            int32_t p = FIRST_BLANK_POSITION(title.data() + at, static_cast<int32_t>(title.size() - at));
-            FLUSH_TEXT_LINE(work_, st_, p + 1, b_, true, s);
-            if (b_.line_length == 0) p = std::min(p, GENERATED_LINE_WIDTH(st_) - 12);
-            APPEND_TO_LINE(st_, b_, title.substr(at, static_cast<size_t>(p)));
-            at += static_cast<size_t>(p);
-        }
-        if (s != 0) throw memory_failure();
-        line(";");
+        title.resize(std::min(title.size(), static_cast<size_t>(std::max(GENERATED_LINE_WIDTH(st_) - 9, 1))));
+        while (!title.empty() && title.back() == ' ') title.pop_back();
+        if (title.empty()) return;
+        line("TITLE " + title + ";");
     }
 
     void write_statement(bool nonlinear, int32_t row, bool objective, const EquivRows& rows,

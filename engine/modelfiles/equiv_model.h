@@ -37,8 +37,6 @@ void FLUSH_TEXT_LINE(WORKWORD* work, PRXTYPE& st, int32_t need, ModelTextBuilder
 // Appends a blank and name i of the list, flushing first (with indent) when they would not fit.
 void APPEND_NAME_TO_LINE(WORKWORD* work, PRXTYPE& st, ModelTextBuilder& b, int32_t i, const PackedNameList& names,
                          int32_t& status);
-// Position (1-based) of the first blank in text(1..n); n when none or n <= 0.
-int32_t FIRST_BLANK_POSITION(const char* text, int32_t n);
 // Appends characters to the current line.
 void APPEND_TO_LINE(PRXTYPE& st, ModelTextBuilder& b, const std::string& text);
 

@@ -64,12 +64,6 @@ void APPEND_NAME_TO_LINE(WORKWORD* work, PRXTYPE& st, ModelTextBuilder& b, int32
     APPEND_TO_LINE(st, b, " " + name);
 }
 
-int32_t FIRST_BLANK_POSITION(const char* text, int32_t n) {
-    for (int32_t i = 0; i < n; ++i)
-        if (text[i] == ' ') return i + 1;
-    return n;
-}
-
 void MAKE_GENERIC_NAMES(int32_t n, PackedNameList& names, char prefix) {
     const int32_t w = n < 1 ? 1 : static_cast<int32_t>(std::log10(static_cast<float>(n))) + 1;
     names = PackedNameList{};

@@ -78,6 +78,9 @@ typedef struct KSsampRec* pKSsamp;   /* a sampler of one distribution */
 /* ---- Text sizes ------------------------------------------------------------- */
 #define KS_MAX_ERROR_MESSAGE_LENGTH 1000 /* KSgetErrorMessage writes at most this, NUL included */
 #define KS_MAX_VERSION_LENGTH 256        /* each text of KSgetVersionInfo, NUL included */
+/* The title, the objective, right-hand-side, range and bound set names (KSgetNameData) and a
+   cone's name (KSgetConeNamei) are read back cut to this, NUL included. */
+#define KS_MAX_TITLE_LENGTH 800
 
 /* ---- Callback types --------------------------------------------------------- */
 /* Progress callback: 0 goes on, nonzero stops the run (KSERR_INTERRUPTED). */

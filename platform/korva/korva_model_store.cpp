@@ -576,7 +576,10 @@ extern "C" int KSgetNameData(pKSmodel model, char* title, char* objective_name, 
         (variable_names != nullptr && variable_text == nullptr))
         return KSERR_INVALID_ARGUMENT;
     auto copy = [](char* target, const std::string& text) {
-        if (target != nullptr) std::memcpy(target, text.c_str(), text.size() + 1);
+        if (target == nullptr) return;
+        const size_t n = std::min(text.size(), static_cast<size_t>(KS_MAX_TITLE_LENGTH - 1));
+        std::memcpy(target, text.data(), n);
+        target[n] = '\0';
     };
     copy(title, s->title);
     copy(objective_name, s->objective_name);

@@ -381,7 +381,8 @@ extern "C" int KSgetConeDatai(pKSmodel model, int cone, char* cone_type, double*
     return KSERR_NONE;
 }
 
-// The cone's name as read (empty when the file gave none), ended by a NUL.
+// The cone's name as read (empty when the file gave none), at most
+// KS_MAX_TITLE_LENGTH - 1 characters, ended by a NUL.
 extern "C" int KSgetConeNamei(pKSmodel model, int cone, char* name) {
     int rc;
     ModelStore* s = loaded_store(model, rc);
@@ -389,7 +390,9 @@ extern "C" int KSgetConeNamei(pKSmodel model, int cone, char* name) {
     if (name == nullptr) return KSERR_INVALID_ARGUMENT;
     if (cone < 0 || cone >= static_cast<int>(s->cones.size())) return KSERR_INDEX_OUT_OF_RANGE;
     const std::string& text = s->cones[cone].name;
-    std::memcpy(name, text.c_str(), text.size() + 1);
+    const size_t n = std::min(text.size(), static_cast<size_t>(KS_MAX_TITLE_LENGTH - 1));
+    std::memcpy(name, text.data(), n);
+    name[n] = '\0';
     return KSERR_NONE;
 }
 

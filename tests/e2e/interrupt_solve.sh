@@ -33,7 +33,8 @@ exec 3> "$tmp/in"
 cat "$tmp/mip.pxs" >&3
 # Waits until the solver runs (its output is line-buffered for that), then
 # interrupts it.
-for _ in $(seq 1 300); do
+waits=$((300 * ${PRAXO_TEST_SLOWDOWN:-1}))
+for _ in $(seq 1 "$waits"); do
   grep -q 'Solving' "$tmp/out" 2> /dev/null && break
   sleep 0.2
 done
@@ -41,7 +42,7 @@ sleep 1
 kill -INT $pid
 printf 'MODEL:\nMAX = 2 * X + 3 * Y;\nX + Y <= 4;\nX <= 3;\nEND\nGO\nQUIT\n' >&3
 exec 3>&-
-for _ in $(seq 1 300); do
+for _ in $(seq 1 "$waits"); do
   kill -0 $pid 2> /dev/null || break
   sleep 0.2
 done

@@ -17,7 +17,10 @@
 # so scripts may TAKE or write files by relative name.
 # A case fails when its output or a shown file holds a carriage return.
 # Set PRAXO_E2E_UPDATE=1 to rewrite the expected files from the actual output.
+# Each case may run 120 seconds, times PRAXO_TEST_SLOWDOWN (the sanitizer
+# builds set it).
 set -u
+limit=$((120 * ${PRAXO_TEST_SLOWDOWN:-1}))
 praxo=$(realpath "$1"); cases=$(realpath "$2"); shift 2
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then
@@ -52,9 +55,9 @@ for name in "${names[@]}"; do
       failed=$((failed + 1)); echo "FAILED: $name (setup)"; cat "$scratch/.setup"; rm -rf "$scratch"; continue; }
   fi
   if [ -f "$cases/$name.stdin" ]; then
-    (cd "$scratch" && env "${envs[@]}" timeout 120 "$praxo" "${args[@]}" < "$name.pxs" > "$scratch/.actual" 2>&1)
+    (cd "$scratch" && env "${envs[@]}" timeout "$limit" "$praxo" "${args[@]}" < "$name.pxs" > "$scratch/.actual" 2>&1)
   else
-    (cd "$scratch" && env "${envs[@]}" timeout 120 "$praxo" "${args[@]}" "$name.pxs" < /dev/null > "$scratch/.actual" 2>&1)
+    (cd "$scratch" && env "${envs[@]}" timeout "$limit" "$praxo" "${args[@]}" "$name.pxs" < /dev/null > "$scratch/.actual" 2>&1)
   fi
   rc=$?
   [ "$rc" -ne 0 ] && echo "==> exit status $rc <==" >> "$scratch/.actual"
@@ -70,8 +73,10 @@ for name in "${names[@]}"; do
     done < "$cases/$name.show"
   fi
   # Lines with elapsed wall-clock times vary from run to run (in the output
-  # and in shown files): mask the times.
-  sed -i -E 's/((TIME|[Tt]ime)[^:=]*[:=] *)[-+0-9.E]+/\1<time>/' "$scratch/.actual"
+  # and in shown files): mask the times. A right-aligned time of more than
+  # four characters (10 seconds or more, as under the sanitizers) counts its
+  # extra characters as blanks, so the masked line stays the same.
+  perl -pi -e 's/((?:TIME|[Tt]ime)[^:=]*[:=])( *)([-+0-9.E]+)/my ($t, $b, $v) = ($1, $2, $3); $t . " " x (length($b) + (length($b) > 1 && $v =~ m{^[0-9]{2,}\.[0-9]{2}$} ? length($v) - 4 : 0)) . "<time>"/e' "$scratch/.actual"
   # Lines end with a line feed alone: a carriage return anywhere fails the case.
   crs=$(LC_ALL=C grep -c $'\r' "$scratch/.actual")
   if [ "${PRAXO_E2E_UPDATE:-0}" = 1 ]; then cp "$scratch/.actual" "$cases/$name.out"; fi

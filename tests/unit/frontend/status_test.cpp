@@ -99,9 +99,9 @@ TEST(StatusWindow, ResetShowsNotAvailable) {
     m.modelName = "transport";
     m.Reset(0);
     EXPECT_EQ(m.title, "Praxo 19.0 Solver Status [transport]");
-    EXPECT_EQ(StateName(8), "Local Opt");
-    EXPECT_EQ(StateName(-1), "Unknown");
-    EXPECT_EQ(StateName(12), "Unknown");
+    EXPECT_STREQ(StateName(8), "Local Opt");
+    EXPECT_STREQ(StateName(-1), "Unknown");
+    EXPECT_STREQ(StateName(12), "Unknown");
     EXPECT_EQ(StatusRealText(-0.0), "0");
     EXPECT_EQ(StatusRealText(-1e200), ". . .");
     EXPECT_EQ(StatusRealText(1234.5), "1234.5");

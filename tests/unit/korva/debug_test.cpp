@@ -387,7 +387,7 @@ TEST_F(KorvaDebug, TheLimitsStopTheSearch) {
     ASSERT_EQ(KSsetModelDouParameter(model_, 1558, 1.0), KSERR_NONE);  // simplex iterations
     EXPECT_EQ(KSfindIIS(model_, 15), KSERR_LIMIT_REACHED);
     ASSERT_EQ(KSsetModelDouParameter(model_, 1558, -1.0), KSERR_NONE);
-    ASSERT_EQ(KSsetModelIntParameter(model_, 1559, 1), KSERR_NONE);  // seconds: enough
+    ASSERT_EQ(KSsetModelIntParameter(model_, 1559, 3600), KSERR_NONE);  // seconds: far more than needed
     EXPECT_EQ(KSfindIIS(model_, 15), KSERR_NONE);
 }
 

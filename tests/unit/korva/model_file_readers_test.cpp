@@ -296,4 +296,48 @@ TEST_F(ModelFileReaders, FaultsNameTheirLine) {
     }
 }
 
+// Every cut-short copy of a real LP and MPS file either reads or is refused
+// with its line; a refused one leaves the model before it.
+TEST_F(ModelFileReaders, TruncatedFilesReadOrAreRefused) {
+    for (const std::string& text : {std::string(kLp), std::string(kFree)}) {
+        const bool lp = text == kLp;
+        for (size_t n = 0; n < text.size(); ++n) {
+            ASSERT_EQ(read_lp("Minimize\n keep\nEnd\n"), KSERR_NONE);
+            const std::string cut = text.substr(0, n);
+            const int rc = lp ? read_lp(cut) : read_mps(cut, 0);
+            if (rc == KSERR_NONE) continue;
+            EXPECT_EQ(rc, KSERR_FILE_FORMAT) << cut;
+            EXPECT_GE(fault().first, 0) << cut;
+            char name[256];
+            ASSERT_EQ(KSgetVariableNamej(model_, 0, name), KSERR_NONE);
+            EXPECT_STREQ(name, "keep") << cut;
+        }
+    }
+}
+
+// Names of 10 000 characters: the title and the objective, right-hand-side,
+// range and bound set names are read back cut to at most
+// KS_MAX_TITLE_LENGTH - 1 characters (never past the caller's buffers); row
+// and column names whole.
+TEST_F(ModelFileReaders, LongNamesAreReadBackWithinTheirBuffers) {
+    auto name = [](char c) { return std::string(10000, c); };
+    const std::string text = "NAME " + name('M') + "\nROWS\n N " + name('O') + "\n L " + name('R') +
+                             "\nCOLUMNS\n " + name('X') + " " + name('O') + " 1 " + name('R') + " 1\nRHS\n " +
+                             name('S') + " " + name('R') + " 4\nRANGES\n " + name('G') + " " + name('R') +
+                             " 2\nBOUNDS\n UP " + name('B') + " " + name('X') + " 3\nENDATA\n";
+    ASSERT_EQ(read_mps(text, 0), KSERR_NONE) << fault().first << ": " << fault().second;
+    std::vector<std::string> sets(5, std::string(KS_MAX_TITLE_LENGTH, '\0'));
+    std::string rows(20000, '\0'), columns(20000, '\0');
+    char* row_names[4] = {nullptr};
+    char* column_names[4] = {nullptr};
+    ASSERT_EQ(KSgetNameData(model_, sets[0].data(), sets[1].data(), sets[2].data(), sets[3].data(), sets[4].data(),
+                            row_names, rows.data(), column_names, columns.data()),
+              KSERR_NONE);
+    EXPECT_EQ(std::string(sets[0].c_str()), std::string(KS_MAX_TITLE_LENGTH - 1, 'M'));
+    EXPECT_EQ(std::string(sets[1].c_str()), std::string(KS_MAX_TITLE_LENGTH - 1, 'O'));
+    for (const std::string& set : sets) EXPECT_LT(std::strlen(set.c_str()), size_t{KS_MAX_TITLE_LENGTH});
+    EXPECT_EQ(std::string(row_names[0]), name('R'));
+    EXPECT_EQ(std::string(column_names[0]), name('X'));
+}
+
 }  // namespace

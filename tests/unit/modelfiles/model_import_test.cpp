@@ -116,6 +116,25 @@ TEST_F(ModelImport, GenericNamesNumberColumnsAndRows) {
     EXPECT_NE(text.find(" [R01] - C01 + C02 + C03 = 0;"), std::string::npos) << text;
 }
 
+// A title longer than a line is cut to one line of the generated width, not
+// wrapped (the compiler reads a title from one line only): the imported model
+// compiles and solves, and LOOK and SAVE can show it.
+TEST_F(ModelImport, ALongTitleIsCutToOneLine) {
+    std::string title;
+    for (int k = 1; k <= 30; ++k) title += "WORD" + std::to_string(k) + (k == 2 ? "(A) " : " ");
+    title.pop_back();
+    const std::string mps = write("title.mps", "NAME " + title +
+                                                   "\nROWS\n N COST\n L LIM1\nCOLUMNS\n X1 COST -1 LIM1 1\n"
+                                                   "RHS\n RHS LIM1 4\nENDATA\n");
+    EXPECT_NEAR(import_and_solve(mps, false), -4.0, 1e-9);
+    const auto lines = model_lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[1].rfind(" TITLE WORD1 WORD2 A  WORD3 WORD4 ", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[1].back(), ';');
+    EXPECT_LE(static_cast<int32_t>(lines[1].size()), st().LINLEN - 10) << lines[1];
+    EXPECT_GE(static_cast<int32_t>(lines[1].size()), st().LINLEN - 20) << lines[1];
+}
+
 TEST_F(ModelImport, MalformedFilesGiveTheirLine) {
     const std::string mps = write("bad.mps", "NAME BAD\nROWS\n N COST\n L LIM1\nCOLUMNS\n    X1 COST 1 LIM1\nRHS\nENDATA\n");
     EXPECT_EQ(import(mps), IMPORT_BAD_FILE);

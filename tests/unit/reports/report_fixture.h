@@ -20,6 +20,7 @@
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_arrays.h"
 #include "engine/kernel/name_tables.h"
+#include "engine/solver/wrappers.h"
 #include "tests/unit/kernel/capture.h"
 #include "tests/unit/kernel/set_tables_fixture.h"
 
@@ -49,6 +50,11 @@ protected:
 
     void TearDown() override {
         if (HasFailure() || std::getenv("PRAXO_SHOW_REPORTS")) std::cerr << "---- captured ----\n" << cap_.text() << "\n----\n";
+        // The engine's own teardown: what a model run through the command
+        // loop made (the scalar model's heap arrays) and the solver
+        // library's model and environment.
+        RLSCOMPANDGEN(work(), st());
+        DELETEKORVA(st());
     }
 
     void add_scalar(const std::string& name) {
