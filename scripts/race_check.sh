@@ -2,7 +2,8 @@
 # Runs the parallel parts of the engine under ThreadSanitizer (build-tsan/)
 # with 4 threads: the row generator's parallel symbolic pass and generation
 # phases, the parallel scalarizer, the parallel symbolic runs of the executor,
-# and the concurrent LP race of the solver library with its callbacks.
+# the concurrent LP race of the solver library with its callbacks, and the
+# solver library's independent blocks solved on threads.
 # The OpenMP runtime itself is not instrumented; ignore_noninstrumented_modules
 # keeps its internal synchronisation out of the report, and scripts/tsan.supp
 # the fork of a parallel region (see there).
@@ -12,7 +13,7 @@ cd "$(dirname "$0")/.."
 build=build-tsan
 cmake -S . -B "$build" -G Ninja -DPRAXO_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPRAXO_BUILD_GUI=OFF \
   -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache > /dev/null
-cmake --build "$build" -j "${PRAXO_BUILD_JOBS:-3}" --target unit_generator unit_executor unit_solver
+cmake --build "$build" -j "${PRAXO_BUILD_JOBS:-3}" --target unit_generator unit_executor unit_solver unit_korva
 export OMP_NUM_THREADS=4
 export TSAN_OPTIONS="halt_on_error=1 ignore_noninstrumented_modules=1 suppressions=$PWD/scripts/tsan.supp ${TSAN_OPTIONS:-}"
 run() {
@@ -22,4 +23,5 @@ run() {
 run unit_generator 'AnalyzerTest.*:ScalarDriver.*:ThreadCount.*'
 run unit_executor 'ExecCore.Parallel*:DeclarationsTest.Parallel*'
 run unit_solver 'SolverRace.*:SolverCallbacks.*:SolveCommand.TheLpRace*'
+run unit_korva 'KorvaBlocksApart.*'
 echo "race_check: no data race found"
