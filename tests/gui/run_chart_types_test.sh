@@ -7,6 +7,7 @@
 #   run_chart_types_test.sh PRAXO_GUI DATA_DIR OUT_DIR
 set -u
 prog=$1 data=$2 out=$3
+cases=$(realpath "$(dirname "$0")/../e2e/cases")  # chart_pixels.py reads PNG files
 . "$(dirname "$0")/menu_solve_session.sh"
 export PRAXO_GUI_CHART_SHOTS=1
 menu_solve_run "$prog" "$data" "$out" chart_types.prx 60 no
@@ -18,39 +19,8 @@ done
 # The screenshots differ (each window came to the front), and each shows its
 # chart: mostly not blank, with the first data
 # colour (red) and, for the colour scales, blue.
-python3 - > shots.txt <<'PY'
-import struct, zlib
-def pixels(path):
-    data = open(path, 'rb').read()
-    pos, idat = 8, b''
-    while pos < len(data):
-        n, kind = struct.unpack('>I4s', data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + n]
-        if kind == b'IHDR':
-            w, h, depth, ctype = struct.unpack('>IIBB', body[:10])
-        elif kind == b'IDAT':
-            idat += body
-        pos += 12 + n
-    bpp = {2: 3, 6: 4}[ctype]
-    raw = zlib.decompress(idat)
-    rows, prev, stride = [], bytearray(w * bpp), w * bpp
-    for y in range(h):
-        f = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - bpp] if i >= bpp else 0
-            b = prev[i]
-            c = prev[i - bpp] if i >= bpp else 0
-            if f == 1: line[i] = (line[i] + a) & 255
-            elif f == 2: line[i] = (line[i] + b) & 255
-            elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
-            elif f == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append(line)
-        prev = line
-    return w, h, bpp, rows
+PYTHONPATH=$cases python3 - > shots.txt <<'PY'
+from chart_pixels import read_png as pixels
 import hashlib
 shots = [open('chart_shot_%d.png' % n, 'rb').read() for n in range(1, 9)]
 print('distinct:', 'yes' if len(set(hashlib.md5(s).hexdigest() for s in shots)) == 8 else 'no')
