@@ -104,6 +104,18 @@ void BuildPieChart(CChartDirDoc& doc, const ChartLook& look, BaseChart& base, in
 
 // ---- the XY frame ----
 
+void AddNumberAxesFrame(const ChartData& d, const ChartLook& look, XYChart& chart) {
+    AddTitleBox(d, look, chart);
+    AddChartBackground(look, chart);
+    chart.xAxis()->setWidth(2);
+    chart.yAxis()->setWidth(2);
+    AddStandardLegend(chart);
+    chart.yAxis()->setLabelStyle(kChartLabelFont, 8, TextColor, 0);
+    chart.xAxis()->setLabelStyle(kChartLabelFont, 8, TextColor, 45);
+    chart.yAxis()->setLabelFormat(kChartNumberFormat);
+    chart.xAxis()->setLabelFormat(kChartNumberFormat);
+}
+
 namespace {
 
 constexpr double kTouching = -1.7e-100;  // the kit's value for touching bars
@@ -286,15 +298,7 @@ namespace {
 // The frame both point charts share.
 void AddPointFrame(const ChartData& d, const ChartLook& look, XYChart& chart, int w, int h) {
     AddPlotArea(look, chart, 70, w - 140, h - 140, look.m_gridColor);
-    AddTitleBox(d, look, chart);
-    AddChartBackground(look, chart);
-    chart.xAxis()->setWidth(2);
-    chart.yAxis()->setWidth(2);
-    AddStandardLegend(chart);
-    chart.yAxis()->setLabelStyle(kChartLabelFont, 8, TextColor, 0);
-    chart.xAxis()->setLabelStyle(kChartLabelFont, 8, TextColor, 45);
-    chart.yAxis()->setLabelFormat(kChartNumberFormat);
-    chart.xAxis()->setLabelFormat(kChartNumberFormat);
+    AddNumberAxesFrame(d, look, chart);
     AddAxisTitles(d, chart.xAxis(), chart.yAxis());
 }
 

@@ -53,6 +53,10 @@ void AddChartBackground(const ChartLook& look, chartkit::BaseChart& chart);
 void AddPlotArea(const ChartLook& look, chartkit::XYChart& chart, int left, int width, int height,
                  chartkit::Color vGrid);
 void AddStandardLegend(chartkit::BaseChart& chart);
+// After the plot area of a chart with numbers on both axes: the title box,
+// the background, both axes 2 wide, the standard legend, and number labels
+// (y upright, x at 45 degrees).
+void AddNumberAxesFrame(const ChartData& d, const ChartLook& look, chartkit::XYChart& chart);
 // True when the document has label text (a label that is not empty).
 bool HasLabelText(const ChartData& d);
 // Legend name g, or "" when there is none.

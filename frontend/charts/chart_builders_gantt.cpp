@@ -75,15 +75,7 @@ void BuildTornadoChart(CChartDirDoc& doc, const ChartLook& look, BaseChart& base
     const int e = static_cast<int>(measured / 1.41421) + 33;
     const int m = e >= 70 ? e : 70;
     AddPlotArea(look, *chart, m, w - 2 * m, h - m - 70, Transparent);
-    AddTitleBox(d, look, *chart);
-    AddChartBackground(look, *chart);
-    chart->xAxis()->setWidth(2);
-    chart->yAxis()->setWidth(2);
-    AddStandardLegend(*chart);
-    chart->yAxis()->setLabelStyle(kChartLabelFont, 8, TextColor, 0);
-    chart->xAxis()->setLabelStyle(kChartLabelFont, 8, TextColor, 45);
-    chart->yAxis()->setLabelFormat(kChartNumberFormat);
-    chart->xAxis()->setLabelFormat(kChartNumberFormat);
+    AddNumberAxesFrame(d, look, *chart);
     // The axes are swapped below: the x title belongs to the kit's y axis.
     AddAxisTitle(chart->yAxis(), d.m_xAxisTitle);
     AddAxisTitle(chart->xAxis(), d.m_yAxisTitle);

@@ -113,15 +113,7 @@ void BuildArcChart(CChartDirDoc& doc, const ChartLook& look, XYChart& chart, int
     } else {
         AddPlotArea(look, chart, 70, w - 140, h - 140, look.m_gridColor);
     }
-    AddTitleBox(d, look, chart);
-    AddChartBackground(look, chart);
-    chart.xAxis()->setWidth(2);
-    chart.yAxis()->setWidth(2);
-    AddStandardLegend(chart);
-    chart.yAxis()->setLabelStyle(kChartLabelFont, 8, TextColor, 0);
-    chart.xAxis()->setLabelStyle(kChartLabelFont, 8, TextColor, 45);
-    chart.yAxis()->setLabelFormat(kChartNumberFormat);
-    chart.xAxis()->setLabelFormat(kChartNumberFormat);
+    AddNumberAxesFrame(d, look, chart);
     if (!d.m_xAxisTitle.empty()) chart.xAxis()->setTitle(d.m_xAxisTitle, kChartBoldFont, 10, TextColor);
     if (!d.m_yAxisTitle.empty()) chart.yAxis()->setTitle(d.m_yAxisTitle, kChartBoldFont, 10, TextColor);
 

@@ -58,15 +58,7 @@ void BuildCurveChart(CChartDirDoc& doc, const ChartLook& look, BaseChart& base, 
     if (chart == nullptr) return;
     const ChartData& d = doc.data();
     AddPlotArea(look, *chart, 70, std::max(w - 140, 0), std::max(h - 140, 0), look.m_gridColor);
-    AddTitleBox(d, look, *chart);
-    AddChartBackground(look, *chart);
-    chart->xAxis()->setWidth(2);
-    chart->yAxis()->setWidth(2);
-    AddStandardLegend(*chart);
-    chart->yAxis()->setLabelStyle(kChartLabelFont, 8, TextColor, 0);
-    chart->xAxis()->setLabelStyle(kChartLabelFont, 8, TextColor, 45);
-    chart->yAxis()->setLabelFormat(kChartNumberFormat);
-    chart->xAxis()->setLabelFormat(kChartNumberFormat);
+    AddNumberAxesFrame(d, look, *chart);
     if (!d.m_xAxisTitle.empty()) chart->xAxis()->setTitle(d.m_xAxisTitle, kChartBoldFont, 10, TextColor);
     if (!d.m_yAxisTitle.empty()) chart->yAxis()->setTitle(d.m_yAxisTitle, kChartBoldFont, 10, TextColor);
     for (int g = 0; g < d.m_groupCount; ++g) {
