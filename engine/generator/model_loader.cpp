@@ -204,8 +204,10 @@ int32_t CLASSIFY_MODEL(int32_t qc, int32_t nl, int32_t n, int32_t cols) {
 int32_t ROW_NAME_WIDTH(int32_t smrows) {
     return static_cast<int32_t>(std::log10(static_cast<float>(smrows + 1)) + 3.0f);
 }
+// A model without columns (every variable random or fixed) is as wide as one
+// of one column: the logarithm of 0 has no width.
 int32_t COLUMN_NAME_WIDTH(int32_t smcols) {
-    return static_cast<int32_t>(std::log10(static_cast<float>(smcols)) + 3.0f);
+    return static_cast<int32_t>(std::log10(static_cast<float>(std::max(smcols, 1))) + 3.0f);
 }
 
 int32_t READ_MODEL_DIMENSIONS(WORKWORD* work, PRXTYPE& st) {

@@ -122,6 +122,7 @@ TEST(ModelLoader, ClassesAndNameWidths) {
     EXPECT_EQ(CLASSIFY_MODEL(0, 5, 1, 3), CLASS_MINLP);
     EXPECT_EQ(ROW_NAME_WIDTH(999 + 1), 6);
     EXPECT_EQ(COLUMN_NAME_WIDTH(99), 4);
+    EXPECT_EQ(COLUMN_NAME_WIDTH(0), 3);  // no columns: all variables random
 }
 
 // Set 1: primitive, 2 members; set 2 over (1, 1) with attribute 1 (X) whose
