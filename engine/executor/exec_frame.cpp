@@ -211,11 +211,7 @@ void SHIFT_STACK_VAR_REFS(WORKWORD*, PRXTYPE& st, ExecFrame& f, int32_t delta) {
 }
 
 int32_t build_set_on_demand(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t s) {
-    auto built = [&] {
-        int32_t flag = 0;
-        GET_INT_ELEMENT(block_addr(work, st, st.SETI5H), s, flag);
-        return flag > 0;
-    };
+    auto built = [&] { return LOAD_INT_ELEMENT_ACQUIRE(block_addr(work, st, st.SETI5H), s) > 0; };
     if (s < 1 || s > st.NSETS || built()) return 0;
     std::lock_guard<std::recursive_mutex> guard(set_building_lock());
     if (built()) return 0;

@@ -3,6 +3,7 @@
 // element size E lies at byte (I - 1) * E from the array's first byte.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -13,6 +14,17 @@ inline void GET_INT_ELEMENT(const void* a, int32_t i, int32_t& v) {
 }
 inline void PUT_INT_ELEMENT(void* a, int32_t i, int32_t v) {
     std::memcpy(static_cast<char*>(a) + (int64_t)(i - 1) * 4, &v, 4);
+}
+// For a flag read outside the lock that guards its writer (a set's final
+// mark, read on the fast path of building sets on demand): the writer
+// publishes with release after everything the flag stands for, the reader
+// takes it with acquire. Integer blocks are 4-byte aligned.
+inline int32_t LOAD_INT_ELEMENT_ACQUIRE(const void* a, int32_t i) {
+    auto* p = const_cast<int32_t*>(static_cast<const int32_t*>(a) + (int64_t)(i - 1));
+    return std::atomic_ref<int32_t>(*p).load(std::memory_order_acquire);
+}
+inline void STORE_INT_ELEMENT_RELEASE(void* a, int32_t i, int32_t v) {
+    std::atomic_ref<int32_t>(*(static_cast<int32_t*>(a) + (int64_t)(i - 1))).store(v, std::memory_order_release);
 }
 inline void GET_DBL_ELEMENT(const void* a, int32_t i, double& v) {
     std::memcpy(&v, static_cast<const char*>(a) + (int64_t)(i - 1) * 8, 8);

@@ -120,19 +120,23 @@ private:
         return false;
     }
 
+    // The final mark is read without the building lock (the executor's fast
+    // path), so it is published after the members and variables it stands for.
+    void mark_final(int32_t x) { STORE_INT_ELEMENT_RELEASE(block_addr(work_, st_, st_.SETI5H), x, 1); }
+
     // Members (when it has none yet), variables and the final mark of x.
     bool build(int32_t x) {
         if (word(work_, st_, st_.SETCARDH, x) < 1) {
             if (host().WINDOZ != nullptr) host().WINDOZ();
             const int32_t n = word(work_, st_, st_.SETIXBEGH, x + 1) - word(work_, st_, st_.SETIXBEGH, x);
             if (n < 1) {  // a primitive set without members
-                set_word(work_, st_, st_.SETI5H, x, 1);
+                mark_final(x);
                 return true;
             }
             if (!members(x, n)) return false;
         }
         if (!variables(x)) return false;
-        set_word(work_, st_, st_.SETI5H, x, 1);
+        mark_final(x);
         return true;
     }
 
