@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Optional: installs what tools/fuzz needs (clang with libFuzzer). Neither the
+# Optional: installs what tools/fuzz and scripts/race_check.sh need (clang
+# with libFuzzer, the LLVM OpenMP runtime with its race-detection tool). Neither the
 # normal build nor CI needs it.
 set -euo pipefail
-packages=(clang)
+packages=(clang libomp-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
