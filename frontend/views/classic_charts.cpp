@@ -1,4 +1,5 @@
-// The older chart calls over the Solution dialog's specification.
+// The older chart calls: they fill the same report request as the Solution
+// dialog and draw it with the dialog's report builder.
 #include "frontend/views/classic_charts.h"
 
 #include <cctype>
@@ -12,28 +13,28 @@
 
 namespace {
 
-SolutionSpec* Spec(const intptr_t* chart) {
-    return chart == nullptr ? nullptr : reinterpret_cast<SolutionSpec*>(*chart);
+SolutionRequest* Request(const intptr_t* chart) {
+    return chart == nullptr ? nullptr : reinterpret_cast<SolutionRequest*>(*chart);
 }
 std::string Text(const char* text) { return text != nullptr ? text : ""; }
 
 int Create(PRXTYPE*, intptr_t* chart) {
     if (chart == nullptr) return 0;
-    auto* spec = new (std::nothrow) SolutionSpec();
-    *chart = reinterpret_cast<intptr_t>(spec);
-    if (spec == nullptr) return 0;
-    spec->outputType = 1;
-    spec->namesText = "*";
+    auto* request = new (std::nothrow) SolutionRequest();
+    *chart = reinterpret_cast<intptr_t>(request);
+    if (request == nullptr) return 0;
+    request->outputType = 1;
+    request->namesText = "*";
     return 1;
 }
 int TemplateString(intptr_t* chart, const char* text, int32_t) {
-    SolutionSpec* s = Spec(chart);
+    SolutionRequest* s = Request(chart);
     if (s == nullptr) return 0;
     s->namesText = Text(text);
     return 1;
 }
 int Type(intptr_t* chart, const char* name, int32_t) {
-    SolutionSpec* s = Spec(chart);
+    SolutionRequest* s = Request(chart);
     if (s == nullptr) return 0;
     std::string upper = Text(name);
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -45,33 +46,33 @@ int Type(intptr_t* chart, const char* name, int32_t) {
     return 0;
 }
 int Header(intptr_t* chart, const char* text, int32_t) {
-    SolutionSpec* s = Spec(chart);
+    SolutionRequest* s = Request(chart);
     if (s == nullptr) return 0;
     s->headerText = Text(text);
     return 1;
 }
 int Legend(intptr_t* chart, const int32_t* mode, const char* text, int32_t) {
-    SolutionSpec* s = Spec(chart);
+    SolutionRequest* s = Request(chart);
     if (s == nullptr || mode == nullptr || *mode < 0 || *mode > 3) return 0;
     s->legendMode = *mode;
     s->legendNames = *mode == 1 ? std::string() : Text(text);
     return 1;
 }
 int AxisLabels(intptr_t* chart, const int32_t* mode, const char* text, int32_t) {
-    SolutionSpec* s = Spec(chart);
+    SolutionRequest* s = Request(chart);
     if (s == nullptr || mode == nullptr || *mode < 0 || *mode > 3) return 0;
     s->axisMode = *mode;
     if (*mode != 1) s->axisNames = Text(text);
     return 1;
 }
 int HistoBins(intptr_t* chart, const int32_t* bins) {
-    SolutionSpec* s = Spec(chart);
+    SolutionRequest* s = Request(chart);
     if (s == nullptr || bins == nullptr) return 0;
     s->bins = *bins > 0 ? *bins : 0;
     return 1;
 }
 int Display(intptr_t* chart) {
-    SolutionSpec* s = Spec(chart);
+    SolutionRequest* s = Request(chart);
     if (s == nullptr || theApp == nullptr) return 0;
     // The window whose run is in progress, or the Command Window.
     CTextDoc* doc = nullptr;
@@ -84,7 +85,7 @@ int Display(intptr_t* chart) {
 }
 int Delete(intptr_t* chart) {
     if (chart != nullptr) {
-        delete Spec(chart);
+        delete Request(chart);
         *chart = 0;
     }
     return 1;

@@ -1,5 +1,5 @@
-// The engine's older chart calls (@CHART): a chart specification filled step
-// by step and drawn by the Solution dialog's report builder into the window
+// The engine's older chart calls (@CHART): the report request filled
+// call by call and drawn by the Solution dialog's report builder into the window
 // whose run is in progress.
 #pragma once
 

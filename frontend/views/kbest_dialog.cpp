@@ -62,7 +62,7 @@ public:
     void EndRun() override { ENDRUN(theApp->work, *theApp->state); }
     bool AskSolutionReport() override {
         CTextDoc* d = ModelDocument();
-        return d != nullptr && AskSolutionSpec(*d);
+        return d != nullptr && AskSolutionRequest(*d);
     }
     void BuildReports(const std::vector<int>& lines) override {
         if (CTextDoc* d = ModelDocument()) BuildSolutionReportFor(*d, d->solutionDialog, lines);

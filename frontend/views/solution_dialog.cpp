@@ -47,10 +47,10 @@ void ShowComboText(wxComboBox* box, const std::string& text) {
 CSolutionDlg* CSolutionDlg::current = nullptr;
 std::function<void(const std::string&)> CSolutionDlg::messageHook;
 
-CSolutionDlg::CSolutionDlg(wxWindow* parent, SolutionSpec& spec)
+CSolutionDlg::CSolutionDlg(wxWindow* parent, SolutionRequest& request)
     : wxDialog(parent, 150, "Solution Report or Chart", wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
-      spec_(spec) {
+      request_(request) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* grid = new wxFlexGridSizer(2, 4, 6);
     grid->AddGrowableCol(1);
@@ -115,8 +115,8 @@ CSolutionDlg::CSolutionDlg(wxWindow* parent, SolutionSpec& spec)
     top->Add(buttons, 0, wxEXPAND | wxALL, 4);
     SetSizerAndFit(top);
 
-    // Dialog start: the fields from the specification.
-    std::string namesText = spec_.namesText;
+    // Dialog start: the fields show the last choices.
+    std::string namesText = request_.namesText;
     const size_t a = namesText.find_first_not_of(' ');
     namesText = a == std::string::npos ? "" : namesText.substr(a, namesText.find_last_not_of(' ') - a + 1);
     if (namesText == "*") namesText.clear();
@@ -126,19 +126,19 @@ CSolutionDlg::CSolutionDlg(wxWindow* parent, SolutionSpec& spec)
     FillSetCombo(axisNames);
     FillSetCombo(legendNames);
     ShowComboText(names, namesText);
-    ShowComboText(axisNames, spec_.axisNames);
-    ShowComboText(legendNames, spec_.legendNames);
-    header->SetValue(Wide(spec_.headerText));
-    nonzero->SetValue(spec_.nonzeroOnly != 0);
-    output->SetSelection(spec_.outputType != 0 ? 1 : 0);
-    chartType->SetSelection(std::clamp(spec_.chartType, 0, SOLUTION_CHART_TYPES - 1));
-    valueKind->SetSelection(spec_.valueKind != 0 ? 1 : 0);
-    lower->SetValue(Wide(BoundText(spec_.lowerBound)));
-    upper->SetValue(Wide(BoundText(spec_.upperBound)));
-    bins->SetValue(wxString::Format("%d", spec_.bins));
-    threeD->SetValue(spec_.threeD != 0);
-    axisMode->SetSelection(std::clamp(spec_.axisMode, 0, 3));
-    legendMode->SetSelection(std::clamp(spec_.legendMode, 0, 3));
+    ShowComboText(axisNames, request_.axisNames);
+    ShowComboText(legendNames, request_.legendNames);
+    header->SetValue(Wide(request_.headerText));
+    nonzero->SetValue(request_.nonzeroOnly != 0);
+    output->SetSelection(request_.outputType != 0 ? 1 : 0);
+    chartType->SetSelection(std::clamp(request_.chartType, 0, SOLUTION_CHART_TYPES - 1));
+    valueKind->SetSelection(request_.valueKind != 0 ? 1 : 0);
+    lower->SetValue(Wide(BoundText(request_.lowerBound)));
+    upper->SetValue(Wide(BoundText(request_.upperBound)));
+    bins->SetValue(wxString::Format("%d", request_.bins));
+    threeD->SetValue(request_.threeD != 0);
+    axisMode->SetSelection(std::clamp(request_.axisMode, 0, 3));
+    legendMode->SetSelection(std::clamp(request_.legendMode, 0, 3));
     UpdateControls();
 
     KeepChosenNames(names);
@@ -193,7 +193,7 @@ void CSolutionDlg::UpdateControls() {
 }
 
 void CSolutionDlg::OnOK() {
-    SolutionSpec s = spec_;
+    SolutionRequest s = request_;
     s.namesText = Narrow(names->GetValue());
     s.headerText = Narrow(header->GetValue());
     s.nonzeroOnly = nonzero->GetValue() ? 1 : 0;
@@ -208,7 +208,7 @@ void CSolutionDlg::OnOK() {
     s.axisNames = Narrow(axisNames->GetValue());
     s.legendMode = legendMode->GetSelection();
     s.legendNames = Narrow(legendNames->GetValue());
-    const SolutionCheck check = AcceptSolutionSpec(s);
+    const SolutionCheck check = AcceptSolutionRequest(s);
     if (!check.ok) {
         if (messageHook)
             messageHook(check.message);
@@ -226,7 +226,7 @@ void CSolutionDlg::OnOK() {
         t.currentInt[SLOT_NUMBIN] = s.bins;
         t.SaveToEngine(*theApp->state);
     }
-    spec_ = s;
+    request_ = s;
     EndModal(wxID_OK);
 }
 
@@ -385,12 +385,12 @@ private:
 
 }  // namespace
 
-void BuildSolutionReportFor(CTextDoc& doc, SolutionSpec& spec, const std::vector<int>& solutions) {
+void BuildSolutionReportFor(CTextDoc& doc, SolutionRequest& request, const std::vector<int>& solutions) {
     WindowSolutionHost host(doc);
-    BuildSolutionReport(host, spec, solutions);
+    BuildSolutionReport(host, request, solutions);
 }
 
-bool AskSolutionSpec(CTextDoc& doc) {
+bool AskSolutionRequest(CTextDoc& doc) {
     if (theApp->noDialogs) return false;
     CSolutionDlg dlg(theApp->frame, doc.solutionDialog);
     return dlg.DoModal() == wxID_OK;
@@ -406,7 +406,7 @@ void ShowSolutionDialog(CTextDoc& doc) {
     // The bins start from the engine's NUMBIN.
     CPRAXOTolerances t(theApp->state);
     doc.solutionDialog.bins = t.currentInt[SLOT_NUMBIN];
-    if (AskSolutionSpec(doc)) BuildSolutionReportFor(doc, doc.solutionDialog, {});
+    if (AskSolutionRequest(doc)) BuildSolutionReportFor(doc, doc.solutionDialog, {});
 }
 
 void RecordReportedValue(const char* name, double value1, double value2) {

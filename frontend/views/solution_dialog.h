@@ -14,7 +14,7 @@ class CTextDoc;
 
 class CSolutionDlg : public wxDialog {
 public:
-    CSolutionDlg(wxWindow* parent, SolutionSpec& spec);
+    CSolutionDlg(wxWindow* parent, SolutionRequest& request);
     int DoModal();
     // The enabling of the controls by the output, chart type and label modes.
     void UpdateControls();
@@ -43,17 +43,17 @@ public:
 private:
     // A names box takes a chosen entry in at its edit selection.
     void KeepChosenNames(wxComboBox* box);
-    SolutionSpec& spec_;
+    SolutionRequest& request_;
     std::vector<wxWindow*> chartControls_;
 };
 
-// Builds the report or charts of the specification for the model window:
+// Builds the requested report or charts for the model window:
 // the current solution, or the listed stored solutions (0-based).
-void BuildSolutionReportFor(CTextDoc& doc, SolutionSpec& spec, const std::vector<int>& solutions);
+void BuildSolutionReportFor(CTextDoc& doc, SolutionRequest& request, const std::vector<int>& solutions);
 // Solver | Solution of the model window.
 void ShowSolutionDialog(CTextDoc& doc);
-// The Solution dialog over the document's specification; true after OK.
-bool AskSolutionSpec(CTextDoc& doc);
+// Shows the Solution dialog with the window's last choices; true after OK.
+bool AskSolutionRequest(CTextDoc& doc);
 
 // RECVAR and RLSVAR of the engine: the recorded-values list of the report
 // builder keeps values only while the builder records.

@@ -107,37 +107,37 @@ bool ReadBins(const std::string& text, int& bins) {
 
 }  // namespace
 
-SolutionCheck AcceptSolutionSpec(SolutionSpec& spec) {
+SolutionCheck AcceptSolutionRequest(SolutionRequest& request) {
     SolutionCheck check;
-    if (spec.outputType == 0) return check;
+    if (request.outputType == 0) return check;
     double lower = 0, upper = 0;
-    if (!ReadBound(spec.lowerText, -HUGE_VAL, lower)) {
+    if (!ReadBound(request.lowerText, -HUGE_VAL, lower)) {
         check.ok = false;
         check.control = SOLUTION_LOWER_EDIT;
         check.message = kLowerBoundMessage;
         return check;
     }
-    spec.lowerBound = lower;
-    spec.namesText = CompressBlanks(Upper(spec.namesText));
-    if (!ReadBound(spec.upperText, HUGE_VAL, upper)) {
+    request.lowerBound = lower;
+    request.namesText = CompressBlanks(Upper(request.namesText));
+    if (!ReadBound(request.upperText, HUGE_VAL, upper)) {
         check.ok = false;
         check.control = SOLUTION_UPPER_EDIT;
         check.message = kUpperBoundMessage;
         return check;
     }
-    spec.upperBound = upper;
-    if (spec.binsText.empty()) {
-        spec.bins = 0;
+    request.upperBound = upper;
+    if (request.binsText.empty()) {
+        request.bins = 0;
         return check;
     }
     int bins = 0;
-    if (!ReadBins(spec.binsText, bins)) {
+    if (!ReadBins(request.binsText, bins)) {
         check.ok = false;
         check.control = SOLUTION_BINS_EDIT;
         check.message = kBinsMessage;
         return check;
     }
-    spec.bins = bins;
+    request.bins = bins;
     check.binsSet = true;
     return check;
 }
@@ -223,26 +223,26 @@ void CVStream::Clear() {
     std::vector<int>().swap(objects_);
 }
 
-SolutionChartPlan PlanSolutionChart(SolutionHost& host, const SolutionSpec& spec, const SolutionNames& names,
+SolutionChartPlan PlanSolutionChart(SolutionHost& host, const SolutionRequest& request, const SolutionNames& names,
                                     const CVStream& values, int storedNumber) {
     SolutionChartPlan p;
-    const int type = spec.chartType;
+    const int type = request.chartType;
     p.chartType = ChartDocumentType(type);
     p.digits = host.Precision();
-    p.upperBound = spec.upperBound;
-    p.lowerBound = spec.lowerBound;
-    p.threeD = spec.threeD != 0;
+    p.upperBound = request.upperBound;
+    p.lowerBound = request.lowerBound;
+    p.threeD = request.threeD != 0;
     for (int i = 0; i < values.count(); ++i) {
-        p.values.push_back(spec.valueKind == 0 ? values.value1(i) : values.value2(i));
+        p.values.push_back(request.valueKind == 0 ? values.value1(i) : values.value2(i));
         p.objects.push_back(values.object(i));
         p.objectCount = std::max(p.objectCount, values.object(i));
     }
-    p.bins = spec.bins;
-    p.labelBins = spec.axisMode == 0;
+    p.bins = request.bins;
+    p.labelBins = request.axisMode == 0;
     const size_t valueCount = p.values.size();
 
     // Axis labels.
-    if (spec.axisMode == 0) {
+    if (request.axisMode == 0) {
         if (type == SOL_BAR || type == SOL_PIE || type == SOL_RADAR || type == SOL_LINE) {
             for (int i = 0; i < values.count(); ++i) p.labels.push_back(values.name(i));
             p.labelKind = SolutionChartPlan::LABELS_PER_VALUE;
@@ -260,14 +260,14 @@ SolutionChartPlan PlanSolutionChart(SolutionHost& host, const SolutionSpec& spec
             p.labels = names.flat;
             p.labelKind = SolutionChartPlan::LABELS_OR_AXIS_TITLES;
         }
-    } else if (spec.axisMode == 2) {
-        for (const std::string& word : Words(spec.axisNames)) {
+    } else if (request.axisMode == 2) {
+        for (const std::string& word : Words(request.axisNames)) {
             std::vector<std::string> members;
             if (host.SetMembers(word, members)) p.labels.insert(p.labels.end(), members.begin(), members.end());
         }
         p.labelKind = SolutionChartPlan::LABELS_OR_AXIS_TITLES;
-    } else if (spec.axisMode == 3) {
-        p.labels = SplitColons(spec.axisNames, valueCount);
+    } else if (request.axisMode == 3) {
+        p.labels = SplitColons(request.axisNames, valueCount);
         if (!p.labels.empty()) p.labelKind = SolutionChartPlan::LABELS_OR_AXIS_TITLES;
     }
 
@@ -283,7 +283,7 @@ SolutionChartPlan PlanSolutionChart(SolutionHost& host, const SolutionSpec& spec
     }
 
     // Legends.
-    if (spec.legendMode == 0) {
+    if (request.legendMode == 0) {
         std::vector<std::vector<std::string>> groups = names.groups;
         if (groups.empty()) groups.push_back(names.flat);
         for (const auto& g : groups) {
@@ -303,16 +303,16 @@ SolutionChartPlan PlanSolutionChart(SolutionHost& host, const SolutionSpec& spec
             p.legends[0] = "Histogram of " + p.legends[0] + count;
         }
         p.legendsSet = true;
-    } else if (spec.legendMode == 2) {
-        p.legendsSet = host.SetMembers(Trimmed(spec.legendNames), p.legends);
-    } else if (spec.legendMode == 3) {
-        p.legends = SplitColons(spec.legendNames, valueCount);
+    } else if (request.legendMode == 2) {
+        p.legendsSet = host.SetMembers(Trimmed(request.legendNames), p.legends);
+    } else if (request.legendMode == 3) {
+        p.legends = SplitColons(request.legendNames, valueCount);
         p.legendsSet = !p.legends.empty();
     }
 
     // Title.
-    if (!spec.headerText.empty()) {
-        p.title = spec.headerText;
+    if (!request.headerText.empty()) {
+        p.title = request.headerText;
         p.titleSet = true;
     } else if (std::string title = host.ModelTitle(); !title.empty()) {
         p.title = title;
@@ -329,11 +329,11 @@ SolutionChartPlan PlanSolutionChart(SolutionHost& host, const SolutionSpec& spec
     return p;
 }
 
-void BuildSolutionReport(SolutionHost& host, SolutionSpec& spec, const std::vector<int>& solutions) {
+void BuildSolutionReport(SolutionHost& host, SolutionRequest& request, const std::vector<int>& solutions) {
     host.SaveParameters();
     std::vector<int> passes = solutions;
     if (passes.empty()) passes.push_back(-1);
-    const bool chart = spec.outputType != 0;
+    const bool chart = request.outputType != 0;
     for (int number : passes) {
         const int stored = number >= 0 ? number + 1 : 0;
         // A stored solution that cannot be made current gets no report of
@@ -344,13 +344,13 @@ void BuildSolutionReport(SolutionHost& host, SolutionSpec& spec, const std::vect
         }
         host.ChangeBusyCount(0);
         host.PushRecordBuffer();
-        const SolutionNames names = NormalizeSolutionNames(spec.namesText);
-        spec.namesText = names.text;
-        if (spec.headerText.empty() && !chart) host.ResultSummary();
+        const SolutionNames names = NormalizeSolutionNames(request.namesText);
+        request.namesText = names.text;
+        if (request.headerText.empty() && !chart) host.ResultSummary();
         CVStream& values = host.Values();
         values.Clear();
         if (!chart) {
-            host.OutSol(names.flatText, spec.nonzeroOnly != 0, spec.headerText, false);
+            host.OutSol(names.flatText, request.nonzeroOnly != 0, request.headerText, false);
         } else {
             int isNone = 0, error = 0;
             const double number_value = names.flat.empty() ? 0.0 : ParseRealField(names.flatText, isNone, error);
@@ -376,7 +376,7 @@ void BuildSolutionReport(SolutionHost& host, SolutionSpec& spec, const std::vect
         host.EndRecording(!chart, stored);
         host.ChangeBusyCount(1);
         if (chart && values.count() > 0) {
-            const SolutionChartPlan plan = PlanSolutionChart(host, spec, names, values, stored);
+            const SolutionChartPlan plan = PlanSolutionChart(host, request, names, values, stored);
             values.Clear();
             if (!host.OpenChart(plan)) {
                 host.ShowError(FE_ERROR_GRAPHICS);

@@ -1,7 +1,7 @@
 // The Solution Report or Chart dialog without widgets: what the dialog
-// edits (SolutionSpec), the check of its OK button, the recorded-values list
+// edits (SolutionRequest), the check of its OK button, the recorded-values list
 // that the engine fills through RECVAR, and the report builder that turns a
-// specification into a solution report or a chart for the current solution
+// request into a solution report or a chart for the current solution
 // or for stored K-best solutions. The window side implements SolutionHost.
 #pragma once
 
@@ -33,7 +33,7 @@ extern const char* const kSolutionChartNames[SOLUTION_CHART_TYPES];
 int ChartDocumentType(int chartType);
 
 // What to report or chart, and how.
-struct SolutionSpec {
+struct SolutionRequest {
     std::string noneText = "None";
     double upperBound = HUGE_VAL;
     double lowerBound = -HUGE_VAL;
@@ -65,7 +65,7 @@ struct SolutionCheck {
     std::string message;
     bool binsSet = false;  // a valid count was stored (the engine's NUMBIN takes it)
 };
-SolutionCheck AcceptSolutionSpec(SolutionSpec& spec);
+SolutionCheck AcceptSolutionRequest(SolutionRequest& request);
 
 // A names box's entry chosen from its list goes in at the edit selection
 // [start, end) that was remembered when the list dropped down: the text
@@ -74,7 +74,7 @@ SolutionCheck AcceptSolutionSpec(SolutionSpec& spec);
 // position after the inserted entry.
 std::string InsertChosenName(const std::string& text, int start, int end, const std::string& entry, int& caret);
 
-// The names of a specification, normalised: blanks inside parentheses
+// The object names the user typed, normalised: blanks inside parentheses
 // dropped, runs of blanks made one, empty ':'-groups dropped.
 struct SolutionNames {
     std::string text;                              // stored back into namesText
@@ -155,10 +155,10 @@ public:
     virtual void ShowError(int code) = 0;
 };
 
-// Reports or charts the specification for the current solution (count below
+// Writes the requested report or charts for the current solution (count below
 // 1) or for each listed stored solution (0-based numbers).
-void BuildSolutionReport(SolutionHost& host, SolutionSpec& spec, const std::vector<int>& solutions);
+void BuildSolutionReport(SolutionHost& host, SolutionRequest& request, const std::vector<int>& solutions);
 
 // The chart of the values recorded for one pass (exposed for the tests).
-SolutionChartPlan PlanSolutionChart(SolutionHost& host, const SolutionSpec& spec, const SolutionNames& names,
+SolutionChartPlan PlanSolutionChart(SolutionHost& host, const SolutionRequest& request, const SolutionNames& names,
                                     const CVStream& values, int storedNumber);

@@ -70,8 +70,8 @@ public:
     // Solver | Solution: the Solution dialog.
     void OnSolution();
 
-    // The Solution dialog's specification (it keeps the last choices).
-    SolutionSpec solutionDialog;
+    // The last choices made in the Solution dialog for this window.
+    SolutionRequest solutionDialog;
 
     // Automation: the script from a named range of the active workbook.
     int RunScriptRange(const ScriptValue& rangeName);

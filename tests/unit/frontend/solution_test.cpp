@@ -68,8 +68,8 @@ public:
     void ShowError(int code) override { calls.push_back("error " + std::to_string(code)); }
 };
 
-SolutionSpec ChartSpec(const std::string& names, int type = SOL_BAR) {
-    SolutionSpec s;
+SolutionRequest ChartRequest(const std::string& names, int type = SOL_BAR) {
+    SolutionRequest s;
     s.outputType = 1;
     s.chartType = type;
     s.namesText = names;
@@ -93,12 +93,12 @@ TEST(SolutionDialog, OkChecksBoundsAndBins) {
         {"None", "None", "99999999999", false, SOLUTION_BINS_EDIT, kBinsMessage},
     };
     for (const Case& c : cases) {
-        SolutionSpec s = ChartSpec("  a   b");
+        SolutionRequest s = ChartRequest("  a   b");
         s.lowerText = c.lower;
         s.upperText = c.upper;
         s.binsText = c.bins;
         s.bins = 7;
-        const SolutionCheck check = AcceptSolutionSpec(s);
+        const SolutionCheck check = AcceptSolutionRequest(s);
         EXPECT_EQ(check.ok, c.ok) << c.lower << " " << c.upper << " " << c.bins;
         EXPECT_EQ(check.control, c.control);
         EXPECT_EQ(check.message, c.message);
@@ -106,19 +106,19 @@ TEST(SolutionDialog, OkChecksBoundsAndBins) {
             EXPECT_EQ(s.bins, 7) << "a refused count is not stored";
         }
     }
-    SolutionSpec s = ChartSpec("  a   b");
+    SolutionRequest s = ChartRequest("  a   b");
     s.lowerText = "-2.5";
     s.upperText = "None";
     s.binsText = "12";
-    ASSERT_TRUE(AcceptSolutionSpec(s).binsSet);
+    ASSERT_TRUE(AcceptSolutionRequest(s).binsSet);
     EXPECT_EQ(s.lowerBound, -2.5);
     EXPECT_TRUE(std::isinf(s.upperBound));
     EXPECT_EQ(s.bins, 12);
     EXPECT_EQ(s.namesText, "A B");
     // Text output takes the fields as they are.
-    SolutionSpec text;
+    SolutionRequest text;
     text.upperText = "3x";
-    EXPECT_TRUE(AcceptSolutionSpec(text).ok);
+    EXPECT_TRUE(AcceptSolutionRequest(text).ok);
     EXPECT_EQ(BoundText(HUGE_VAL), "None");
     EXPECT_EQ(BoundText(2.5), "2.5");
 }
@@ -145,7 +145,7 @@ TEST(SolutionDialog, ChosenNamesGoInAtTheSelection) {
 
 TEST(SolutionDialog, TextReportOfTheCurrentAndOfStoredSolutions) {
     FakeHost h;
-    SolutionSpec s;
+    SolutionRequest s;
     BuildSolutionReport(h, s, {});
     EXPECT_EQ(h.calls, (std::vector<std::string>{"save", "summary", "outsol [*]", "report 0 busy",
                                                  "restore parameters"}));
@@ -162,7 +162,7 @@ TEST(SolutionDialog, TextReportOfTheCurrentAndOfStoredSolutions) {
 TEST(SolutionDialog, ChartNamesInTwoGroupsGiveFourObjectsAndTwoLegends) {
     FakeHost h;
     h.objects = {{"A", {1}}, {"B", {2, 3}}, {"C", {4}}, {"D", {5}}};
-    SolutionSpec s = ChartSpec("A B : C D");
+    SolutionRequest s = ChartRequest("A B : C D");
     BuildSolutionReport(h, s, {});
     ASSERT_EQ(h.charts.size(), 1u);
     const SolutionChartPlan& p = h.charts[0];
@@ -182,20 +182,20 @@ TEST(SolutionDialog, ChartNamesInTwoGroupsGiveFourObjectsAndTwoLegends) {
 TEST(SolutionDialog, LegendsTitlesAndLabelsByType) {
     FakeHost h;
     h.objects = {{"X", {1}}, {"Y", {2}}, {"Z", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}}};
-    SolutionSpec histo = ChartSpec("Z", SOL_HISTO);
+    SolutionRequest histo = ChartRequest("Z", SOL_HISTO);
     histo.valueKind = 1;
     BuildSolutionReport(h, histo, {});
     ASSERT_EQ(h.charts.size(), 1u);
     EXPECT_EQ(h.charts[0].legends, (std::vector<std::string>{"Histogram of  Z (N=10)"}));
     EXPECT_EQ(h.charts[0].chartType, 5);
     EXPECT_EQ(h.charts[0].values[0], -1);  // dual values
-    SolutionSpec scatter = ChartSpec("X Y", SOL_SCATTER);
+    SolutionRequest scatter = ChartRequest("X Y", SOL_SCATTER);
     BuildSolutionReport(h, scatter, {2});
     EXPECT_EQ(h.charts[1].legends, (std::vector<std::string>{"(X,Y)"}));
     EXPECT_EQ(h.charts[1].labelKind, SolutionChartPlan::LABELS_OR_AXIS_TITLES);
     EXPECT_EQ(h.charts[1].labels, (std::vector<std::string>{"X", "Y"}));
     EXPECT_EQ(h.charts[1].title, "/m/model.px4 - Solution 3");
-    SolutionSpec user = ChartSpec("Z", SOL_LINE);
+    SolutionRequest user = ChartRequest("Z", SOL_LINE);
     user.axisMode = 3;
     user.axisNames = " a : b ";
     user.legendMode = 2;
@@ -207,12 +207,12 @@ TEST(SolutionDialog, LegendsTitlesAndLabelsByType) {
     EXPECT_EQ(h.charts[2].title, "Plan");
     EXPECT_FALSE(h.charts[2].labelBins);
     // A number is charted as it stands; names that match nothing give no chart.
-    SolutionSpec number = ChartSpec("5");
+    SolutionRequest number = ChartRequest("5");
     BuildSolutionReport(h, number, {});
     ASSERT_EQ(h.charts.size(), 4u);
     EXPECT_EQ(h.charts[3].values, (std::vector<double>{5}));
     EXPECT_EQ(h.charts[3].labels, (std::vector<std::string>{""}));
-    SolutionSpec none = ChartSpec("NOTHING");
+    SolutionRequest none = ChartRequest("NOTHING");
     BuildSolutionReport(h, none, {});
     EXPECT_EQ(h.charts.size(), 4u);
 }
@@ -221,7 +221,7 @@ TEST(SolutionDialog, AFailedChartStopsTheStoredSolutions) {
     FakeHost h;
     h.objects = {{"X", {1}}};
     h.chartFails = true;
-    SolutionSpec s = ChartSpec("X");
+    SolutionRequest s = ChartRequest("X");
     BuildSolutionReport(h, s, {0, 1, 2});
     EXPECT_EQ(h.calls, (std::vector<std::string>{"save", "solution 1", "outsol [X] record", "error 1011",
                                                  "restore parameters"}));
