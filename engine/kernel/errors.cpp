@@ -13,7 +13,7 @@
 #include "engine/compiler/compile_driver.h"
 #include "engine/datalinks/r_bridge.h"
 #include "engine/executor/member_names.h"
-#include "engine/generator/non_unique_roots_standin.h"
+#include "engine/generator/non_unique_roots.h"
 #include "engine/kernel/console.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/error_codes.h"

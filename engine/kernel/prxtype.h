@@ -559,7 +559,6 @@ struct PRXTYPE {
     int32_t HASPRIMAL;         // logical: a primal solution of the current model is held
     int32_t HASDUAL;           // logical: a dual solution is held
     int32_t NKBEST;            // solutions held in the K-best store
-    int32_t NNONUNIQ;          // rows that fixed a variable by a non-unique root
     int32_t NQUADTERMS;        // quadratic entries of the model in the solver library
     int32_t SOLVTEXTH;         // handle: copy of the model text at the last solve
     int32_t SOLVTEXTLEN;       // its length (0 = none)

@@ -205,7 +205,7 @@ bool open_report(WORKWORD* work, PRXTYPE& st, ReportRun& run, int32_t messages, 
         TSTOPT(work, st, optimal);
         if (!is_true(optimal)) {
             ERRMSH(work, st, ERR_WARNING_CURRENT_SOLUTION_NONOPTIMAL);
-        } else if (st.NNONUNIQ > 0) {
+        } else if (st.NNONUNIQUE > 0) {
             ERRMSH(work, st, ERR_NON_UNIQUE_ROOTS);
         }
     }

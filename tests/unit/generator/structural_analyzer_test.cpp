@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "engine/generator/generation_driver.h"
+#include "engine/generator/non_unique_roots.h"
 #include "engine/generator/structural_analyzer.h"
 #include "engine/kernel/error_codes.h"
+#include "engine/kernel/errors.h"
 #include "tests/unit/generator/generator_fixture.h"
 #include "tests/unit/kernel/capture.h"
 
@@ -387,6 +389,27 @@ TEST_F(AnalyzerTest, NonUniqueRootRestartsWithTheVariableKept) {
     EXPECT_EQ(m.st.COLMAPOFF, 0);
     EXPECT_EQ(m.st.NNOSUBVARS, 0);  // released on exit
     EXPECT_EQ(m.st.NOSUBINDH, 0);
+}
+
+TEST_F(AnalyzerTest, NonUniqueRootPairsReachTheWarning) {
+    // Message 66 lists the analyzer's (row, variable) pairs.
+    FakeExpr a;
+    a.rows = {{{}, {1}, 0}};
+    model({a});
+    m.st.NNONUNIQUE = 1;
+    m.st.ROOTPAIRH = m.int_block({1, 1});
+    int32_t count = 0;
+    const int32_t* pairs = nullptr;
+    NON_UNIQUE_ROOTS(m.work(), m.st, count, pairs);
+    ASSERT_EQ(count, 1);
+    ASSERT_NE(pairs, nullptr);
+    EXPECT_EQ(pairs[0], 1);
+    EXPECT_EQ(pairs[1], 1);
+    OutputCapture out;
+    ERRMSH(m.work(), m.st, ERR_NON_UNIQUE_ROOTS);
+    EXPECT_NE(out.text().find("Warning: Total fixed rows with non-unique roots:            1"), std::string::npos)
+        << out.text();
+    EXPECT_NE(out.text().find("The non-unique root row and variable pair is:"), std::string::npos);
 }
 
 }  // namespace
