@@ -4,6 +4,8 @@
 // an integer variable and unique near the point found.
 #include "engine/generator/secant_solver.h"
 
+#include <vector>
+
 #include <algorithm>
 #include <cmath>
 
@@ -52,6 +54,7 @@ private:
     bool bounds(double& lo, double& hi);
     bool search(double lo, double hi, Point start, Point second, double& x, double& f);
     int32_t root_check(double lo, double hi, int32_t type, double x);
+    bool root_elsewhere(double lo, double hi, double x);
     void trace_entry(double value);
 
     WORKWORD* work_;
@@ -124,27 +127,81 @@ bool Solver::search(double lo, double hi, Point start, Point second, double& x, 
 // integral.
 int32_t Solver::root_check(double lo, double hi, int32_t type, double x) {
     if (type == 1 && std::fabs(ROUND_TO_INT(x) - x) > kTol) return 1;
-    double f = 0.0, hint = 0.0;
-    auto decided = [&](int32_t status, int32_t& result) {
-        if (status != 0) return false;
-        result = std::fabs(f) <= kTol ? -1 : 0;
-        return true;
-    };
-    int32_t result = 0;
-    if (type == 0 && std::fabs(x) > kTol) {
-        for (double factor : {1.1, 1.0 / 1.1}) {
-            const double y = std::max(lo, std::min(hi, x * factor));
-            if (std::fabs(y - x) <= kTol) continue;
-            if (decided(eval(y, f, hint), result)) return result;
+    // Close to x: the first point that evaluates decides (a value of 0
+    // there means the root is not isolated).
+    auto close_check = [&]() {
+        double f = 0.0, hint = 0.0;
+        if (type == 0 && std::fabs(x) > kTol) {
+            for (double factor : {1.1, 1.0 / 1.1}) {
+                const double y = std::max(lo, std::min(hi, x * factor));
+                if (std::fabs(y - x) <= kTol) continue;
+                if (eval(y, f, hint) == 0) return std::fabs(f) <= kTol ? -1 : 0;
+            }
         }
+        const double d = type == 1 ? 1.0 : 0.1;
+        for (double step : {d, -d}) {
+            const double y = std::max(lo, std::min(hi, x + step));
+            if (std::fabs(y - x) <= kTol) continue;
+            if (eval(y + step, f, hint) == 0) return std::fabs(f) <= kTol ? -1 : 0;
+        }
+        return 0;
+    };
+    const int32_t result = close_check();
+    // Farther away: a continuous variable fixed by a row with another root
+    // inside its bounds (X^2 = 4 with X free) must not be substituted, or
+    // the root taken would decide the optimum unseen.
+    if (result == 0 && type == 0) {
+        const int32_t domain_errors = ndom_;  // the search's count, not the check's
+        const bool elsewhere = root_elsewhere(lo, hi, x);
+        ndom_ = domain_errors;
+        if (elsewhere) return -1;
     }
-    const double d = type == 1 ? 1.0 : 0.1;
-    for (double step : {d, -d}) {
-        const double y = std::max(lo, std::min(hi, x + step));
-        if (std::fabs(y - x) <= kTol) continue;
-        if (decided(eval(y + step, f, hint), result)) return result;
+    return result;
+}
+
+// True when the row has a root within the bounds away from x: a zero, or a
+// change of sign between two neighbouring sample points that lie on one
+// side of x. Points where the row cannot be evaluated are passed over.
+bool Solver::root_elsewhere(double lo, double hi, double x) {
+    const double scale = std::max(1.0, std::fabs(x));
+    const double away = 1e-3 * scale;
+    std::vector<double> points;
+    auto add = [&](double y) {
+        if (y >= lo && y <= hi && std::isfinite(y)) points.push_back(y);
+    };
+    if (std::fabs(lo) < st_.PINF && std::fabs(hi) < st_.PINF) {
+        constexpr int kSteps = 32;
+        for (int k = 0; k <= kSteps; ++k) add(lo + (hi - lo) * k / kSteps);
+    } else {
+        add(lo);
+        add(hi);
     }
-    return 0;
+    add(-x);
+    for (double d = 0.5 * scale; d <= 1e6 * scale; d *= 2.0) {
+        add(x - d);
+        add(x + d);
+    }
+    std::sort(points.begin(), points.end());
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+    double previous_y = 0.0, previous_f = 0.0, hint = 0.0;
+    bool have_previous = false;
+    for (double y : points) {
+        double f = 0.0;
+        if (eval(y, f, hint) != 0 || !std::isfinite(f)) {
+            have_previous = false;
+            continue;
+        }
+        const bool far = std::fabs(y - x) > away;
+        if (far && std::fabs(f) <= kTol) return true;
+        const bool same_side = (previous_y > x + away && y > x + away) || (previous_y < x - away && y < x - away);
+        if (have_previous && same_side && std::fabs(previous_f) > kTol && std::fabs(f) > kTol &&
+            (previous_f < 0.0) != (f < 0.0))
+            return true;
+        previous_y = y;
+        previous_f = f;
+        have_previous = true;
+    }
+    return false;
 }
 
 void Solver::run(int32_t& nosoln) {

@@ -153,7 +153,8 @@ TEST_F(SecslvTest, LinearRowByGuess) {
     EXPECT_EQ(r.nosoln, 0);
     EXPECT_EQ(r.x, 3.0);
     EXPECT_EQ(r.slack, 0.0);
-    ASSERT_EQ(points.size(), 4u);
+    // The points after these four look for another root farther away.
+    ASSERT_GE(points.size(), 4u);
     EXPECT_EQ(points[0], 0.0);
     EXPECT_EQ(points[1], 0.0);
     EXPECT_EQ(points[2], 3.0);
@@ -180,6 +181,17 @@ TEST_F(SecslvTest, GivesUpWithoutRoot) {
     Result r = solve([](double x) { return x * x + 1.0; });
     EXPECT_EQ(r.nosoln, 1);
     EXPECT_EQ(points.size(), 124u);
+}
+
+// A root elsewhere within the bounds makes the root not unique: the row
+// must not fix the variable (X^2 = 4 with X free has -2 as well as 2).
+TEST_F(SecslvTest, RootsOnBothSidesAreNotUnique) {
+    m.putd(m.st.VARVALH, 1, 1.0);
+    m.putd(m.st.VARLBH, 1, -m.st.PINF);
+    m.putd(m.st.VARUBH, 1, m.st.PINF);
+    EXPECT_EQ(solve([](double x) { return x * x - 4.0; }).nosoln, -1);
+    EXPECT_EQ(solve([](double x) { return (x - 1.0) * (x - 5.0) * (x - 9.0); }).nosoln, -1);
+    EXPECT_EQ(solve([](double x) { return x * x * x - 8.0; }).nosoln, 0);  // one real root
 }
 
 TEST_F(SecslvTest, SquareRootWithinBounds) {
