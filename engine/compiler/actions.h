@@ -99,7 +99,7 @@ void ROW_NAME_ACTION(CompileContext& cx);
 // ---- sections and statements of their own ----
 
 // Every state that none of the groups below claims: the states that no
-// entry of the table leads to (29, 54, 94, 98, 124). A weak stand-in ends
+// entry of the table leads to (29, 54, 94, 98, 124). Its action ends
 // the call with CSTAT_NOT_SUPPORTED should one be entered.
 void SECTION_ACTION(CompileContext& cx);
 
