@@ -775,14 +775,8 @@ void SetLayer::legend(std::vector<std::pair<std::string, Color>>& out) const {
 }
 
 bool SetLayer::yRange(double& low, double& high) const {
-    bool any = false;
-    auto take = [&](double v) {
-        if (!std::isfinite(v)) return;
-        if (!any) low = high = v;
-        low = std::min(low, v);
-        high = std::max(high, v);
-        any = true;
-    };
+    RangeTaker range{low, high};
+    auto take = [&](double v) { range.take(v); };
     if (method_ == 1) {
         for (size_t i = 0; i < points(); ++i) {
             double up = 0, down = 0;
@@ -796,8 +790,8 @@ bool SetLayer::yRange(double& low, double& high) const {
         for (const auto& set : sets_)
             for (double v : set->values) take(v);
     }
-    if (any && dynamic_cast<const BarLayer*>(this) != nullptr) take(0.0);  // bars stand on zero
-    return any;
+    if (range.any && dynamic_cast<const BarLayer*>(this) != nullptr) take(0.0);  // bars stand on zero
+    return range.any;
 }
 
 void BarLayer::setBarGap(double gap, double subGap) {
@@ -996,15 +990,17 @@ bool Layer::xRange(double& low, double& high) const {
 }
 
 bool Layer::yRange(double& low, double& high) const {
-    bool any = false;
-    for (double v : values_) {
-        if (!std::isfinite(v)) continue;
-        if (!any) low = high = v;
-        low = std::min(low, v);
-        high = std::max(high, v);
-        any = true;
-    }
-    return any;
+    RangeTaker range{low, high};
+    for (double v : values_) range.take(v);
+    return range.any;
+}
+
+void RangeTaker::take(double v) {
+    if (!std::isfinite(v)) return;
+    if (!any) low = high = v;
+    low = std::min(low, v);
+    high = std::max(high, v);
+    any = true;
 }
 
 // Tick positions over [low, high], extended to whole steps.

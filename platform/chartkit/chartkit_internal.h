@@ -11,6 +11,15 @@ namespace chartkit {
 // whole steps.
 std::vector<double> nice_ticks(double& low, double& high, int room, double step = 0);
 
+// Gathers the range of the finite values taken into low and high, which are
+// untouched until the first one; any tells whether there was one.
+struct RangeTaker {
+    double& low;
+    double& high;
+    bool any = false;
+    void take(double v);
+};
+
 }  // namespace chartkit
 
 namespace chartkit {

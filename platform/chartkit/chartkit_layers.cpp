@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "chartkit.h"
+#include "chartkit_internal.h"
 
 namespace chartkit {
 
@@ -117,17 +118,10 @@ size_t BoxLayer::points() const {
 }
 
 bool BoxLayer::yRange(double& low, double& high) const {
-    bool any = false;
-    auto take = [&](double v) {
-        if (!std::isfinite(v)) return;
-        if (!any) low = high = v;
-        low = std::min(low, v);
-        high = std::max(high, v);
-        any = true;
-    };
-    for (double v : values_) take(v);
-    for (double v : bottom_) take(v);
-    return any;
+    RangeTaker range{low, high};
+    for (double v : values_) range.take(v);
+    for (double v : bottom_) range.take(v);
+    return range.any;
 }
 
 void BoxLayer::draw(cairo_t* cr, const PlotFrame& f, const std::vector<std::string>& xLabels,

@@ -10,34 +10,12 @@
 
 #include "chartkit.h"
 #include "chartkit_internal.h"
+#include "tests/unit/charts/bmp_pixels.h"
 
 using namespace chartkit;
 
 namespace {
 
-// A pixel (r, g, b) of a 24-bit bottom-up BMP made by makeChart.
-struct Pixels {
-    explicit Pixels(const std::vector<unsigned char>& bmp) : data(bmp) {
-        width = read32(18);
-        height = read32(22);
-    }
-    uint32_t read32(size_t at) const {
-        return data[at] | data[at + 1] << 8 | data[at + 2] << 16 | static_cast<uint32_t>(data[at + 3]) << 24;
-    }
-    int rgb(int x, int y) const {
-        const size_t row = (3 * width + 3) & ~3u;
-        const size_t at = 54 + (height - 1 - y) * row + 3 * x;
-        return data[at + 2] << 16 | data[at + 1] << 8 | data[at];
-    }
-    // A colour far from grey (a scale or map colour, not the background).
-    bool colourful(int x, int y) const {
-        const int c = rgb(x, y);
-        const int r = c >> 16 & 0xff, g = c >> 8 & 0xff, b = c & 0xff;
-        return std::max({r, g, b}) - std::min({r, g, b}) > 100;
-    }
-    std::vector<unsigned char> data;
-    uint32_t width, height;
-};
 
 TEST(ChartKitInterpolation, GridPointsAreKeptAndScatteredPointsHit) {
     // A full 2 x 2 grid: bilinear, the corners exact, the middle the mean.
@@ -107,7 +85,7 @@ TEST(ChartKitContour, MapFillsThePlotAndTheScaleStandsBesideIt) {
     ContourLayer* layer = chart.addContourLayer(x, y, z);
     layer->setColorAxis(70 + 188 + 24, 70, 7, 160, 6);
     chart.getPlotArea()->moveGridBefore(layer);
-    const Pixels p(chart.makeChart(BMP));
+    const Bitmap p(chart.makeChart(BMP));
     // The map: low z (blue) at the bottom left, high z (red) at the top right.
     const int low = p.rgb(75, 225), high = p.rgb(252, 75);
     EXPECT_GT(low & 0xff, 150) << std::hex << low;
@@ -130,7 +108,7 @@ TEST(ChartKitPolar, AreasAreHalfTransparentAndLabelsStandAtTheSpokes) {
     chart.angularAxis()->setLabels({"North", "East", "South", "West"});
     chart.addAreaLayer({10, 10, 10, 10}, static_cast<Color>(0x80ff0000u), "Area");
     chart.addLineLayer({10, 10, 10, 10}, 0x0000ff, "")->setLineWidth(3);
-    const Pixels p(chart.makeChart(BMP));
+    const Bitmap p(chart.makeChart(BMP));
     // Inside the square area: red at half strength over white.
     const int inside = p.rgb(160, 120);
     EXPECT_EQ(inside >> 16 & 0xff, 255);
@@ -159,7 +137,7 @@ TEST(ChartKitSurface, SurfaceWallsAndScaleAreDrawn) {
         }
     chart.setData(x, y, z);
     chart.setColorAxis(50, 150, 5, 120, 4)->setTitle("z");
-    const Pixels p(chart.makeChart(BMP));
+    const Bitmap p(chart.makeChart(BMP));
     EXPECT_EQ(chart.grid().size(), 400u);
     // The scale's bar is centred on (50, 150).
     EXPECT_TRUE(p.colourful(50, 100));
