@@ -986,16 +986,11 @@ void SCALARIZE_ROW_P(WORKWORD* work, PRXTYPE& st, int32_t start, const int32_t* 
     errs.apply(st);
 }
 
-void LOAD_ROW_FRAME_WORKER(WORKWORD* work, PRXTYPE& st, int32_t row, int32_t& stage,
-                           int32_t& convex, int32_t& random, intptr_t& words, int32_t& nwords,
-                           intptr_t& consts, int32_t& nconsts, RowErrorArgs& errs, int32_t& status) {
-    convex = random = 0;
-    stage = -1;
-    words = consts = 0;
-    nwords = nconsts = 0;
-    std::vector<int32_t> frame;
-    status = load_frame(work, st, row, frame);
-    if (status != 0) return;
+// The row's frame, with its trace lines (TRACE 1) kept for the caller.
+static int32_t load_traced_frame(WORKWORD* work, PRXTYPE& st, int32_t row, std::vector<int32_t>& frame,
+                                 RowErrorArgs& errs) {
+    const int32_t status = load_frame(work, st, row, frame);
+    if (status != 0) return status;
     if (st.TRACELV >= 1) {
         ListLine a, b;
         a.text("LOADING FRAME FOR ROW, FRAME LENGTH =").integer(row).integer(static_cast<int32_t>(frame.size()));
@@ -1004,6 +999,19 @@ void LOAD_ROW_FRAME_WORKER(WORKWORD* work, PRXTYPE& st, int32_t row, int32_t& st
         errs.traces.push_back(a.str());
         errs.traces.push_back(b.str());
     }
+    return 0;
+}
+
+void LOAD_ROW_FRAME_WORKER(WORKWORD* work, PRXTYPE& st, int32_t row, int32_t& stage,
+                           int32_t& convex, int32_t& random, intptr_t& words, int32_t& nwords,
+                           intptr_t& consts, int32_t& nconsts, RowErrorArgs& errs, int32_t& status) {
+    convex = random = 0;
+    stage = -1;
+    words = consts = 0;
+    nwords = nconsts = 0;
+    std::vector<int32_t> frame;
+    status = load_traced_frame(work, st, row, frame, errs);
+    if (status != 0) return;
     BufferOut out{st, errs.traces};
     RowScalarizer<BufferOut> r(work, st, out, errs);
     status = r.run(row_start(work, st, row), frame.data(), static_cast<int32_t>(frame.size()), stage,
@@ -1032,16 +1040,8 @@ void LOAD_ROW_FRAME_ARENA(WORKWORD* work, PRXTYPE& st, int32_t row, int32_t& sta
     consts = nullptr;
     nwords = nconsts = 0;
     std::vector<int32_t>& frame = arena.frame;
-    status = load_frame(work, st, row, frame);
+    status = load_traced_frame(work, st, row, frame, errs);
     if (status != 0) return;
-    if (st.TRACELV >= 1) {
-        ListLine a, b;
-        a.text("LOADING FRAME FOR ROW, FRAME LENGTH =").integer(row).integer(static_cast<int32_t>(frame.size()));
-        b.text("FRAME: ");
-        for (size_t k = 0; k < frame.size() && k < 5; ++k) b.integer(frame[k]);
-        errs.traces.push_back(a.str());
-        errs.traces.push_back(b.str());
-    }
     ArenaOut out{st, arena};
     RowScalarizer<ArenaOut> r(work, st, out, errs);
     status = r.run(row_start(work, st, row), frame.data(), static_cast<int32_t>(frame.size()), stage,
