@@ -93,7 +93,7 @@ private:
     void show_pass();
     int32_t symbolic_pass(bool serial, int32_t threads);
     void run_expression(int32_t k, int32_t slot);
-    int32_t after_pass(bool serial);
+    int32_t after_pass(bool last);
     int32_t merge();
     int32_t resolve_references();
     int32_t resolve_list(int kind, intptr_t list);
@@ -355,14 +355,17 @@ int32_t Analyzer::symbolic_pass(bool serial, int32_t threads) {
 }
 
 // Steps 6 to 8 after a run of the loop; a nonzero status ends the analysis.
-int32_t Analyzer::after_pass(bool) {
+// The row count is traced after the last run of a pass only (a parallel run
+// followed by a serial one for the expressions that must run alone), so the
+// trace does not depend on the thread count.
+int32_t Analyzer::after_pass(bool last) {
     // An internal stop in a worker is raised again on this thread.
     if (error_ == kInternalStop && stop_tag_ != nullptr) STOP_RUN(stop_tag_);
     if (error_ != 0) return error_;
     const int32_t code = interrupt_.load() != 0 ? interrupt_.load() : CHECK_INTERRUPT(st_);
     if (const int32_t s = INTERRUPT_TO_ANALYZER_STATUS(code)) return s;
     host().STATUPD(st_.APILINK, -2, st_.NUMCON);
-    if (st_.TRACELV >= 1) {
+    if (last && st_.TRACELV >= 1) {
         gen::trace(st_, FmtLine()
                             .text(" NUMBER OF NEW ROWS DEFINED:")
                             .I(st_.NUMCON - ndfsav_, 6)
@@ -593,8 +596,9 @@ int32_t Analyzer::run() {
         int32_t s = symbolic_pass(false, threads);
         st_.ERRLINE = last_line_;
         if (st_.TRACELV >= 1) gen::trace(st_, "EXIT FROM SYM EXEC LOOP...");
-        if (!s) s = after_pass(false);
-        if (!s && threads > 1 && started_.load() > processed_.load()) {
+        const bool serial_run_follows = threads > 1 && started_.load() > processed_.load();
+        if (!s) s = after_pass(!serial_run_follows);
+        if (!s && serial_run_follows) {
             started_ = skipped_ = 0;
             s = symbolic_pass(true, 1);
             st_.ERRLINE = last_line_;
