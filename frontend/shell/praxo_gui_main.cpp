@@ -26,12 +26,34 @@ std::string LoadModuleDirectory(std::string& program) {
     return program.substr(0, program.find_last_of('/') + 1);
 }
 
+// Menu and tool ids keep the program's command numbers, some of them above
+// 0x7fff, where wxWidgets checks ids for a limit of another platform of its
+// (GTK keeps them as int): that check is passed over. Any other failed
+// check is written to standard error when dialogs are off (scripted and
+// test runs), where a modal assert dialog would stop the program unattended.
+wxAssertHandler_t g_toolkit_assert_handler = nullptr;
+bool g_no_dialogs = false;
+
+void OnToolkitAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
+                     const wxString& msg) {
+    if (msg == "invalid itemid value") return;
+    if (g_no_dialogs || g_toolkit_assert_handler == nullptr) {
+        std::fprintf(stderr, "%s(%d): assert \"%s\" failed in %s(): %s\n", file.utf8_str().data(), line,
+                     cond.utf8_str().data(), func.utf8_str().data(), msg.utf8_str().data());
+        return;
+    }
+    g_toolkit_assert_handler(file, line, func, cond, msg);
+}
+
 class PraxoLauncher : public wxApp {
 public:
     bool OnInit() override {
         info_.argc = argc;
         info_.argv = argv;
         info_.noDialogs = std::getenv("PRAXO_GUI_NO_DIALOGS") != nullptr;
+        g_no_dialogs = info_.noDialogs;
+        g_toolkit_assert_handler = wxSetAssertHandler(OnToolkitAssert);
+        if (g_toolkit_assert_handler == nullptr) wxSetAssertHandler(nullptr);  // checks are off (release build)
         info_.moduleDirectory = LoadModuleDirectory(info_.programPath);
         if (info_.moduleDirectory.empty()) {
             Report("Unable to load module path.");

@@ -1010,11 +1010,13 @@ void CMainFrame::OnTimer(wxTimerEvent&) {
 }
 
 int CMainFrame::CountMDIChildren() {
-    // The child frames are pages of the MDI client window (a notebook).
+    // The child frames are pages of the MDI client window (a notebook). The
+    // language's cast: the toolkit's cast macro first casts every window down
+    // unchecked, which is undefined for the notebook's other children.
     int n = 0;
     wxWindow* client = GetClientWindow();
     for (wxWindow* w : (client != nullptr ? client : this)->GetChildren())
-        if (wxDynamicCast(w, wxAuiMDIChildFrame) != nullptr && !w->IsBeingDeleted()) ++n;
+        if (dynamic_cast<wxAuiMDIChildFrame*>(w) != nullptr && !w->IsBeingDeleted()) ++n;
     return n;
 }
 

@@ -357,7 +357,7 @@ bool COptionsPropertySheet::ApplyAllPages() {
 void COptionsPropertySheet::ShowInvalidField(COptionsPage* page, wxWindow* control) {
     for (size_t i = 0; i < pages_.size(); ++i)
         if (pages_[i] == page) book_->SetSelection(i);
-    if (auto* edit = wxDynamicCast(control, wxTextCtrl)) {
+    if (auto* edit = dynamic_cast<wxTextCtrl*>(control)) {
         edit->SelectAll();
         edit->ShowPosition(0);
     }
