@@ -4,10 +4,9 @@
 // an integer variable and unique near the point found.
 #include "engine/generator/secant_solver.h"
 
-#include <vector>
-
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/executor/eval_expression.h"
 #include "engine/generator/generator_support.h"
