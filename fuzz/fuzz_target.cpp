@@ -3,7 +3,7 @@
 // way a user's script or file reaches it, and throws the environment away.
 // The program works in a directory of its own (made at start), so whatever a
 // fuzzed command writes stays there.
-#include <time.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -20,30 +20,34 @@ namespace {
 
 std::string g_dir;
 
-// A hang is an input that runs 60 CPU seconds (PRAXO_FUZZ_HANG_CPU): the
-// fuzzers share a busy machine at low priority, where libFuzzer's wall-clock
-// timeout would mostly measure the others' work, and the sanitizers make the
-// engine ten times slower or more (a script of four small nonlinear solves
-// takes 1.6 CPU seconds in praxo, 21 here), so 60 s here stays well below 20 s
-// of praxo. The watchdog aborts, so the input is kept as a crash; its message
-// says it was a hang.
+// A hang is an input that runs 120 seconds of user CPU time
+// (PRAXO_FUZZ_HANG_CPU). The fuzzers share a busy machine at low priority,
+// where libFuzzer's wall-clock timeout would mostly measure the others' work.
+// Kernel time is left out: the sanitizer's allocator maps and unmaps every
+// large block afresh, and the kernel's time for that grows with the machine's
+// load. A real hang runs on for ever, so the limit only has to stay above the
+// slowest honest input: global solves of a one-column model, 1.7 s in praxo,
+// took 49 s of user time (and 40 s of kernel time) here on a loaded machine,
+// nearly all of it the sanitizer's work on the large blocks the sparse solver
+// under the nonlinear solver asks for at every solve. The watchdog aborts, so
+// the input is kept as a crash; its message says it was a hang.
 std::atomic<double> g_unit_start{-1.0};
 
 double cpu_seconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec) + 1e-6 * static_cast<double>(u.ru_utime.tv_usec);
 }
 
 void start_watchdog() {
     const char* text = std::getenv("PRAXO_FUZZ_HANG_CPU");
-    const double limit = text != nullptr && std::atof(text) > 0 ? std::atof(text) : 60.0;
+    const double limit = text != nullptr && std::atof(text) > 0 ? std::atof(text) : 120.0;
     std::thread([limit] {
         for (;;) {
             sleep(1);
             const double start = g_unit_start.load();
             if (start >= 0 && cpu_seconds() - start > limit) {
-                std::fprintf(stderr, "==fuzz== hang: the input ran more than %g CPU seconds\n", limit);
+                std::fprintf(stderr, "==fuzz== hang: the input ran more than %g CPU seconds of user time\n", limit);
                 std::abort();
             }
         }
