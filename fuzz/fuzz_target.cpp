@@ -6,10 +6,10 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -30,8 +30,11 @@ std::string g_dir;
 // took 49 s of user time (and 40 s of kernel time) here on a loaded machine,
 // nearly all of it the sanitizer's work on the large blocks the sparse solver
 // under the nonlinear solver asks for at every solve. The watchdog aborts, so
-// the input is kept as a crash; its message says it was a hang.
-std::atomic<double> g_unit_start{-1.0};
+// the input is kept as a crash; its message says it was a hang. The watchdog
+// holds the lock while it aborts, so a unit that ends meanwhile cannot let the
+// fuzzer move on and keep the next input in its place.
+std::mutex g_unit_mutex;
+double g_unit_start = -1.0;  // CPU seconds at the start of the running unit; -1 between units
 
 double cpu_seconds() {
     rusage u{};
@@ -45,8 +48,8 @@ void start_watchdog() {
     std::thread([limit] {
         for (;;) {
             sleep(1);
-            const double start = g_unit_start.load();
-            if (start >= 0 && cpu_seconds() - start > limit) {
+            std::lock_guard<std::mutex> lock(g_unit_mutex);
+            if (g_unit_start >= 0 && cpu_seconds() - g_unit_start > limit) {
                 std::fprintf(stderr, "==fuzz== hang: the input ran more than %g CPU seconds of user time\n", limit);
                 std::abort();
             }
@@ -100,9 +103,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 64 * 1024) return -1;  // bigger inputs only slow the search
     const std::string input = text_of(data, size);
-    g_unit_start = cpu_seconds();
+    {
+        std::lock_guard<std::mutex> lock(g_unit_mutex);
+        g_unit_start = cpu_seconds();
+    }
     struct Stop {
-        ~Stop() { g_unit_start = -1.0; }
+        ~Stop() {
+            std::lock_guard<std::mutex> lock(g_unit_mutex);
+            g_unit_start = -1.0;
+        }
     } stop;
 #if defined(PRAXO_FUZZ_KIND_model)
     // Model text in the modeling language: GEN compiles it and generates
