@@ -174,7 +174,7 @@ private:
     std::vector<unsigned char> kinds_;  // per row
     std::vector<double> constants_;     // per row
     std::vector<int> slots_;            // per row: its record in records_, or -1 - k: the k-th deferred row's in built_
-    std::deque<CompiledRow> records_;   // the rows compiled at load (never moved: read while with_tapes() runs)
+    std::deque<CompiledRow> records_;   // the rows compiled at load (a deque grows without copying them)
     int deferred_ = 0;                  // linear rows read without a tape
     bool objective_deferred_ = false;
     int nonlinear_rows_ = 0, quadratic_rows_ = 0;
