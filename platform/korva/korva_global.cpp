@@ -247,12 +247,12 @@ private:
     // the point cannot be evaluated.
     bool evaluate(const std::vector<double>& x, double& objective, double& violation) const {
         double f = 0.0;
-        if (im_.objective.evaluate(x.data(), f, &context_) != KSERR_NONE || !std::isfinite(f)) return false;
+        if (im_.tape(-1).evaluate(x.data(), f, &context_) != KSERR_NONE || !std::isfinite(f)) return false;
         objective = s_.sense * f;
         violation = 0.0;
         for (int i = 0; i < s_.rows(); ++i) {
             double g = 0.0;
-            if (im_.rows[i].evaluate(x.data(), g, &context_) != KSERR_NONE || !std::isfinite(g)) return false;
+            if (im_.tape(i).evaluate(x.data(), g, &context_) != KSERR_NONE || !std::isfinite(g)) return false;
             const char t = im_.row_types[i];
             if (t == 'L' || t == 'E') violation = std::max(violation, g);
             if (t == 'G' || t == 'E') violation = std::max(violation, -g);
@@ -301,13 +301,13 @@ private:
     bool bound_box(Box& box) const {
         for (int i = 0; i < s_.rows(); ++i) {
             Interval g;
-            if (!enclose(im_.rows[i], box.x, g)) return false;
+            if (!enclose(im_.tape(i), box.x, g)) return false;
             const char t = im_.row_types[i];
             if ((t == 'L' || t == 'E') && g.lower() > feasibility_) return false;
             if ((t == 'G' || t == 'E') && g.upper() < -feasibility_) return false;
         }
         Interval f;
-        if (!enclose(im_.objective, box.x, f)) return false;
+        if (!enclose(im_.tape(-1), box.x, f)) return false;
         box.lower = s_.sense > 0 ? f.lower() : -f.upper();
         if (std::isnan(box.lower)) box.lower = -kInf;
         return true;
@@ -492,14 +492,14 @@ int GlobalSearch::run(int* status) {
     sol.mip_bound = sol.global_bound;
     if (has_incumbent_) {
         double objective = 0.0;
-        im_.objective.evaluate(incumbent_x_.data(), objective, &context_);
+        im_.tape(-1).evaluate(incumbent_x_.data(), objective, &context_);
         sol.primal = incumbent_x_;
         sol.mip_primal = incumbent_x_;
         sol.activity.assign(s_.rows(), 0.0);
         for (int i = 0; i < s_.rows(); ++i) {
             double g = 0.0;
-            im_.rows[i].evaluate(incumbent_x_.data(), g, &context_);
-            sol.activity[i] = g - im_.row_parts[i].constant;
+            im_.tape(i).evaluate(incumbent_x_.data(), g, &context_);
+            sol.activity[i] = g - im_.constant(i);
         }
         sol.mip_activity = sol.activity;
         sol.lp_objective = sol.mip_objective = sol.global_objective = objective;
@@ -531,9 +531,8 @@ int global_unsupported_opcode(const InstructionModel& im) {
             if (!interval_supported(node.opcode)) return node.opcode;
         return 0;
     };
-    if (int op = check(im.objective)) return op;
-    for (const auto& row : im.rows)
-        if (int op = check(row)) return op;
+    for (int i = -1; i < im.constraints; ++i)
+        if (int op = check(im.tape(i))) return op;
     return 0;
 }
 

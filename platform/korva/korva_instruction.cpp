@@ -544,60 +544,83 @@ bool read_linear_row(const int* words, int count, const std::vector<double>& con
 
 // ---- The model ------------------------------------------------------------------------------------
 
+void InstructionModel::reserve_rows(int count) {
+    kinds_.reserve(count);
+    constants_.reserve(count);
+    slots_.reserve(count);
+}
+
+void InstructionModel::defer_row(int row, double constant) {
+    if (row < 0) {
+        objective_kind_ = RowAnalysis::Linear;
+        objective_constant_ = constant;
+        objective_deferred_ = true;
+        return;
+    }
+    kinds_.push_back(RowAnalysis::Linear);
+    constants_.push_back(constant);
+    slots_.push_back(-1 - deferred_++);
+}
+
+void InstructionModel::keep_row(int row, CompiledRow compiled) {
+    const RowAnalysis::Kind kind = compiled.parts.kind;
+    const double constant = compiled.parts.constant;
+    if (row < 0) {
+        objective_kind_ = kind;
+        objective_constant_ = constant;
+        objective_ = std::move(compiled);
+        return;
+    }
+    kinds_.push_back(kind);
+    constants_.push_back(constant);
+    slots_.push_back(static_cast<int>(records_.size()));
+    records_.push_back(std::move(compiled));
+    nonlinear_rows_ += kind == RowAnalysis::Nonlinear;
+    quadratic_rows_ += kind == RowAnalysis::Quadratic;
+}
+
 const InstructionModel& InstructionModel::with_tapes() const {
-    std::lock_guard<std::mutex> lock(tapes_mutex);
-    if (deferred_rows.empty()) return *this;
-    auto& self = const_cast<InstructionModel&>(*this);
+    std::lock_guard<std::mutex> lock(tapes_mutex_);
+    if (complete_) return *this;
     // Each deferred row compiles and splits on its own: the threads share
     // nothing but the code, and every row lands in its own place.
-    auto build = [&self](int i) {
-        const bool objective_row = i < 0;
-        const int start = objective_row ? self.objective_starts[0] : self.row_starts[i];
-        const int length = objective_row ? self.objective_lengths[0] : self.row_lengths[i];
-        Expression& e = objective_row ? self.objective : self.rows[i];
-        compile_expression(self.code.data() + start, length, self.constants, self.variables, e);
-        (objective_row ? self.objective_parts : self.row_parts[i]) = analyse_expression(e, nullptr);
+    auto build = [this](int start, int length, CompiledRow& out) {
+        compile_expression(code.data() + start, length, constants, variables, out.tape);
+        out.parts = analyse_expression(out.tape, nullptr);
     };
-    const std::vector<int>& todo = deferred_rows;
+    if (objective_deferred_) build(objective_starts[0], objective_lengths[0], objective_);
+    std::vector<int> todo(deferred_);
+    for (int i = 0; i < constraints; ++i)
+        if (slots_[i] < 0) todo[-1 - slots_[i]] = i;
+    built_.resize(todo.size());
+    auto build_row = [&](size_t k) { build(row_starts[todo[k]], row_lengths[todo[k]], built_[k]); };
     const int threads = std::max(1, std::min<int>(tape_threads, static_cast<int>(todo.size() / 256)));
     if (threads <= 1) {
-        for (int i : todo) build(i);
+        for (size_t k = 0; k < todo.size(); ++k) build_row(k);
     } else {
         std::vector<std::thread> pool;
         for (int t = 0; t < threads; ++t)
             pool.emplace_back([&, t] {
-                for (size_t k = t; k < todo.size(); k += threads) build(todo[k]);
+                for (size_t k = t; k < todo.size(); k += threads) build_row(k);
             });
         for (auto& th : pool) th.join();
     }
-    self.deferred_rows.clear();
-    self.deferred_rows.shrink_to_fit();
+    complete_ = true;
     return *this;
 }
 
 bool InstructionModel::has_nonlinear() const {
-    if (objective_parts.kind == RowAnalysis::Nonlinear) return true;
-    for (const auto& r : row_parts)
-        if (r.kind == RowAnalysis::Nonlinear) return true;
-    return false;
+    return objective_kind_ == RowAnalysis::Nonlinear || nonlinear_rows_ > 0;
 }
 
 bool InstructionModel::has_quadratic() const {
-    if (has_nonlinear()) return false;
-    if (objective_parts.kind == RowAnalysis::Quadratic) return true;
-    for (const auto& r : row_parts)
-        if (r.kind == RowAnalysis::Quadratic) return true;
-    return false;
+    return !has_nonlinear() && (objective_kind_ == RowAnalysis::Quadratic || quadratic_rows_ > 0);
 }
 
 bool InstructionModel::has_cone() const {
     return std::find(cone_row.begin(), cone_row.end(), true) != cone_row.end();
 }
 
-bool InstructionModel::quadratic_constraints() const {
-    for (const auto& r : row_parts)
-        if (r.kind != RowAnalysis::Linear) return true;
-    return false;
-}
+bool InstructionModel::quadratic_constraints() const { return nonlinear_rows_ + quadratic_rows_ > 0; }
 
 }  // namespace korva

@@ -9,6 +9,7 @@
 // reaches the QP path. Not part of the public interface (korva.h).
 #pragma once
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -107,6 +108,12 @@ bool second_order_cone_row(const ModelStore& s, int i);
 // linear or convex quadratic.
 bool is_cone_model(const ModelStore& s);
 
+// A row compiled and split.
+struct CompiledRow {
+    Expression tape;
+    RowAnalysis parts;
+};
+
 struct InstructionModel {
     InstructionModel() = default;
     InstructionModel(const InstructionModel&) = delete;
@@ -118,33 +125,64 @@ struct InstructionModel {
     std::vector<int> code;
     std::vector<double> constants, initial_values;
     std::vector<int> objective_starts, objective_lengths, row_starts, row_lengths;
-
-    // The tapes and splits. A linear row is read straight into the matrix at
-    // load: until with_tapes() runs its tape is empty and its split holds the
-    // kind (Linear) and the constant only. Solvers that evaluate rows (NLP,
-    // global, multistart, ranging, stochastic) call with_tapes() first.
-    Expression objective;  // a constant 0 when there is none
-    std::vector<Expression> rows;
-    RowAnalysis objective_parts;
-    std::vector<RowAnalysis> row_parts;
-    std::vector<int> deferred_rows;  // linear rows still without tape (ascending; -1 the objective)
-    int tape_threads = 1;            // threads with_tapes() may use
-    // Builds the deferred tapes and splits (once, rows in parallel); the model
-    // is complete afterwards. Safe to call from several threads.
-    const InstructionModel& with_tapes() const;
     std::vector<bool> cone_row;  // rows given as cone (EP_POSD) words, which no solver here takes
     // Random parameters (PUSHRNDV k) compile as constants number
     // constants.size() + k; random_code is the code with that substitution
     // (empty without random parameters).
     int random_parameters = 0;
     std::vector<int> random_code;
+    int tape_threads = 1;  // threads with_tapes() may use
 
-    mutable std::mutex tapes_mutex;
+    // Rows count from 0; row -1 is the objective (a constant 0 when there is
+    // none). A linear row is read straight into the matrix at load and keeps
+    // only its kind and constant here (most models hold nothing else): its
+    // tape and split wait for with_tapes(), which the solvers that evaluate
+    // rows (NLP, global, multistart, ranging, stochastic) call first. Other
+    // rows are compiled and split at load.
+    RowAnalysis::Kind kind(int row) const {
+        return row < 0 ? objective_kind_ : static_cast<RowAnalysis::Kind>(kinds_[row]);
+    }
+    double constant(int row) const { return row < 0 ? objective_constant_ : constants_[row]; }
+    // The tape and the split: of a row whose kind is not Linear at any time,
+    // of every row once with_tapes() has returned.
+    const Expression& tape(int row) const { return record(row).tape; }
+    const RowAnalysis& parts(int row) const { return record(row).parts; }
+    // Builds the deferred tapes and splits (once, rows in parallel); the model
+    // is complete afterwards. Safe to call from several threads.
+    const InstructionModel& with_tapes() const;
 
     bool has_nonlinear() const;   // a general nonlinear row or objective
     bool has_quadratic() const;   // a quadratic row or objective (and no general nonlinear one)
     bool has_cone() const;
     bool quadratic_constraints() const;  // a constraint row with quadratic or nonlinear terms
+
+    // Loading: the objective first, then the rows in order, each once.
+    void reserve_rows(int count);
+    void defer_row(int row, double constant);  // a linear row, its tape left for later
+    void keep_row(int row, CompiledRow compiled);
+
+private:
+    const CompiledRow& record(int row) const {
+        if (row < 0) return objective_;
+        const int slot = slots_[row];
+        return slot >= 0 ? records_[slot] : built_[-slot - 1];
+    }
+
+    // Written at load only, so read without a lock.
+    RowAnalysis::Kind objective_kind_ = RowAnalysis::Linear;
+    double objective_constant_ = 0.0;
+    std::vector<unsigned char> kinds_;  // per row
+    std::vector<double> constants_;     // per row
+    std::vector<int> slots_;            // per row: its record in records_, or -1 - k: the k-th deferred row's in built_
+    std::deque<CompiledRow> records_;   // the rows compiled at load (a deque grows without copying them)
+    int deferred_ = 0;                  // linear rows read without a tape
+    bool objective_deferred_ = false;
+    int nonlinear_rows_ = 0, quadratic_rows_ = 0;
+    // Written by with_tapes() under the lock.
+    mutable CompiledRow objective_;      // (at load unless deferred)
+    mutable std::vector<CompiledRow> built_;  // the deferred rows' records
+    mutable bool complete_ = false;
+    mutable std::mutex tapes_mutex_;
 };
 
 // Library model types (KSgetInfo item 12956).

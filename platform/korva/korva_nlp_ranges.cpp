@@ -25,20 +25,21 @@ int linearised_ranges(Model& m, pKSmodel handle, const ModelStore& s, ModelStore
     const std::vector<double>& x = sol.primal;
     std::vector<double> objective(n, 0.0), g;
     double value = 0.0;
-    if (im.objective.gradient(x.data(), value, g, &context) != KSERR_NONE) return KSERR_NUMERIC_ERROR;
-    for (size_t k = 0; k < g.size(); ++k) objective[im.objective.columns[k]] = g[k];
+    if (im.tape(-1).gradient(x.data(), value, g, &context) != KSERR_NONE) return KSERR_NUMERIC_ERROR;
+    for (size_t k = 0; k < g.size(); ++k) objective[im.tape(-1).columns[k]] = g[k];
     std::vector<Triple> triples;
     std::vector<double> lower(rows), upper(rows);
     for (int i = 0; i < rows; ++i) {
-        if (im.rows[i].gradient(x.data(), value, g, &context) != KSERR_NONE) return KSERR_NUMERIC_ERROR;
+        const Expression& row = im.tape(i);
+        if (row.gradient(x.data(), value, g, &context) != KSERR_NONE) return KSERR_NUMERIC_ERROR;
         // activity(y) ~ activity(x) + g.(y - x): the bounds on g.y move by g.x - activity(x).
         double at = 0.0;
         for (size_t k = 0; k < g.size(); ++k) {
-            const int j = im.rows[i].columns[k];
+            const int j = row.columns[k];
             if (g[k] != 0.0) triples.push_back({i, j, g[k]});
             at += g[k] * x[j];
         }
-        const double shift = at - (value - im.row_parts[i].constant);
+        const double shift = at - (value - im.constant(i));
         lower[i] = is_infinite(s.row_lower[i]) ? s.row_lower[i] : s.row_lower[i] + shift;
         upper[i] = is_infinite(s.row_upper[i]) ? s.row_upper[i] : s.row_upper[i] + shift;
     }

@@ -53,13 +53,13 @@ EvalContext context_of(Model& m, pKSmodel handle) {
 int evaluate_model(const ModelStore& s, const EvalContext& context, const std::vector<double>& x, double& objective,
                    std::vector<double>& activity) {
     const InstructionModel& im = s.instructions->with_tapes();
-    int rc = im.objective.evaluate(x.data(), objective, &context);
+    int rc = im.tape(-1).evaluate(x.data(), objective, &context);
     if (rc != KSERR_NONE) return rc;
     activity.assign(s.rows(), 0.0);
     for (int i = 0; i < s.rows(); ++i) {
         double v = 0.0;
-        if ((rc = im.rows[i].evaluate(x.data(), v, &context)) != KSERR_NONE) return rc;
-        activity[i] = v - im.row_parts[i].constant;
+        if ((rc = im.tape(i).evaluate(x.data(), v, &context)) != KSERR_NONE) return rc;
+        activity[i] = v - im.constant(i);
     }
     return KSERR_NONE;
 }
@@ -118,21 +118,21 @@ Curvature curvature_of(const RowAnalysis& objective, int sense, std::vector<int>
 int convexity_code(const ModelStore& s) {
     const InstructionModel* im = s.instructions.get();
     if (im == nullptr) return KSERR_NONE;
-    if (im->has_cone() || im->objective_parts.kind == RowAnalysis::Nonlinear) return KSERR_NOT_AVAILABLE;
-    auto convex = [](const RowAnalysis& r, int sign) {
-        if (r.kind == RowAnalysis::Linear) return true;
+    if (im->has_cone() || im->kind(-1) == RowAnalysis::Nonlinear) return KSERR_NOT_AVAILABLE;
+    auto convex = [im](int row, int sign) {
+        if (im->kind(row) == RowAnalysis::Linear) return true;
         std::vector<int> support;
-        const Curvature c = curvature_of(r, sign, support);
+        const Curvature c = curvature_of(im->parts(row), sign, support);
         return c == Curvature::PositiveDefinite || c == Curvature::PositiveSemidefinite;
     };
-    if (!convex(im->objective_parts, s.sense)) return KSERR_NOT_CONVEX;
+    if (!convex(-1, s.sense)) return KSERR_NOT_CONVEX;
     int undecided = KSERR_NONE;
     for (int i = 0; i < im->constraints; ++i) {
-        const RowAnalysis& r = im->row_parts[i];
+        const RowAnalysis::Kind kind = im->kind(i);
         const char t = im->row_types[i];
-        if (r.kind == RowAnalysis::Linear) continue;
+        if (kind == RowAnalysis::Linear) continue;
         if (t == 'E') return KSERR_NOT_CONVEX;
-        if (r.kind == RowAnalysis::Nonlinear) {
+        if (kind == RowAnalysis::Nonlinear) {
             const auto at = s.constraint_properties.find(i);
             const int declared = at != s.constraint_properties.end() ? at->second : 0;
             if ((t == 'L' && declared == kPropertyConvex) || (t == 'G' && declared == kPropertyConcave)) continue;
@@ -140,7 +140,7 @@ int convexity_code(const ModelStore& s) {
             continue;
         }
         if (second_order_cone_row(s, i)) continue;
-        if (!convex(r, t == 'L' ? 1 : -1)) return KSERR_NOT_CONVEX;
+        if (!convex(i, t == 'L' ? 1 : -1)) return KSERR_NOT_CONVEX;
     }
     return undecided;
 }
@@ -149,10 +149,10 @@ int convexity_code(const ModelStore& s) {
 
 bool second_order_cone_row(const ModelStore& s, int i) {
     const InstructionModel* im = s.instructions.get();
-    if (im == nullptr || i < 0 || i >= im->constraints) return false;
-    const RowAnalysis& r = im->row_parts[i];
+    if (im == nullptr || i < 0 || i >= im->constraints || im->kind(i) != RowAnalysis::Quadratic) return false;
+    const RowAnalysis& r = im->parts(i);
     const char t = im->row_types[i];
-    if (r.kind != RowAnalysis::Quadratic || (t != 'L' && t != 'G') || r.constant != 0.0) return false;
+    if ((t != 'L' && t != 'G') || r.constant != 0.0) return false;
     for (const auto& [column, c] : r.linear)
         if (c != 0.0) return false;
     const double sign = t == 'L' ? 1.0 : -1.0;
@@ -196,9 +196,9 @@ namespace {
 // with those columns bounded; every other column bounded on both sides.
 bool clp_qp_is_safe(const ModelStore& s) {
     const InstructionModel& im = *s.instructions;
-    if (im.quadratic_constraints() || im.objective_parts.kind != RowAnalysis::Quadratic) return false;
+    if (im.quadratic_constraints() || im.kind(-1) != RowAnalysis::Quadratic) return false;
     std::vector<int> support;
-    const Curvature curvature = curvature_of(im.objective_parts, s.sense, support);
+    const Curvature curvature = curvature_of(im.parts(-1), s.sense, support);
     if (curvature != Curvature::PositiveDefinite && curvature != Curvature::PositiveSemidefinite) return false;
     auto bounded = [&s](int j) { return !is_infinite(s.column_lower[j]) && !is_infinite(s.column_upper[j]); };
     std::vector<bool> in_support(s.columns(), false);
@@ -255,7 +255,7 @@ int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     for (int j = 0; j < s.columns(); ++j) clp->setObjectiveCoefficient(j, sense * s.objective[j]);
     std::vector<int> rows, cols;
     std::vector<double> values;
-    for (const auto& [pair, c] : im.objective_parts.quadratic) {
+    for (const auto& [pair, c] : im.parts(-1).quadratic) {  // a quadratic objective: split at load
         cols.push_back(pair.first);   // column i, row j >= i: the lower triangle
         rows.push_back(pair.second);
         values.push_back(sense * (pair.first == pair.second ? 2 * c : c));
@@ -358,10 +358,9 @@ public:
             return true;
         }
         std::fill(values, values + hessian_entries_.size(), 0.0);
-        if (!add_hessian(im_.objective, im_.objective_parts, x, objective_factor * store_.sense, values))
-            return failed(ModelStore::kObjectiveRow);
+        if (!add_hessian(-1, x, objective_factor * store_.sense, values)) return failed(ModelStore::kObjectiveRow);
         for (int i = 0; i < rows(); ++i)
-            if (lambda[i] != 0.0 && !add_hessian(im_.rows[i], im_.row_parts[i], x, lambda[i], values))
+            if (lambda[i] != 0.0 && !add_hessian(i, x, lambda[i], values))
                 return failed(i);
         return true;
     }
@@ -370,7 +369,7 @@ public:
     int rows() const { return store_.rows(); }
     int jacobian_nonzeros() const {
         int count = 0;
-        for (const auto& row : im_.rows) count += static_cast<int>(row.columns.size());
+        for (int i = 0; i < rows(); ++i) count += static_cast<int>(im_.tape(i).columns.size());
         return count;
     }
     void bounds(double* xl, double* xu, double* gl, double* gu) const {
@@ -393,28 +392,29 @@ public:
     }
     bool objective(const double* x, double& value) const {
         double v = 0.0;
-        if (im_.objective.evaluate(x, v, &context_) != KSERR_NONE) return failed(ModelStore::kObjectiveRow);
+        if (im_.tape(-1).evaluate(x, v, &context_) != KSERR_NONE) return failed(ModelStore::kObjectiveRow);
         value = store_.sense * v;
         return true;
     }
     bool objective_gradient(const double* x, double* grad) const {
         double v = 0.0;
         std::vector<double> g;
-        if (im_.objective.gradient(x, v, g, &context_) != KSERR_NONE) return failed(ModelStore::kObjectiveRow);
+        const Expression& e = im_.tape(-1);
+        if (e.gradient(x, v, g, &context_) != KSERR_NONE) return failed(ModelStore::kObjectiveRow);
         std::fill(grad, grad + columns(), 0.0);
-        for (size_t k = 0; k < g.size(); ++k) grad[im_.objective.columns[k]] = store_.sense * g[k];
+        for (size_t k = 0; k < g.size(); ++k) grad[e.columns[k]] = store_.sense * g[k];
         return true;
     }
     bool constraints(const double* x, double* g) const {
         for (int i = 0; i < rows(); ++i)
-            if (im_.rows[i].evaluate(x, g[i], &context_) != KSERR_NONE) return failed(i);
+            if (im_.tape(i).evaluate(x, g[i], &context_) != KSERR_NONE) return failed(i);
         return true;
     }
     bool jacobian(const double* x, int* row_of, int* column_of, double* values) const {
         int at = 0;
         std::vector<double> g;
         for (int i = 0; i < rows(); ++i) {
-            const Expression& row = im_.rows[i];
+            const Expression& row = im_.tape(i);
             if (values == nullptr) {
                 for (int c : row.columns) row_of[at] = i, column_of[at] = c, ++at;
                 continue;
@@ -447,7 +447,8 @@ private:
                 hessian_entries_[key] = at;
             }
         };
-        auto add_row = [&](const RowAnalysis& r) {
+        auto add_row = [&](int row) {
+            const RowAnalysis& r = im_.parts(row);
             if (r.kind == RowAnalysis::Quadratic) {
                 for (const auto& [pair, c] : r.quadratic) add(pair.first, pair.second);
             } else if (r.kind == RowAnalysis::Nonlinear) {
@@ -457,13 +458,14 @@ private:
             }
             if (hessian_entries_.size() > kMostHessianEntries) exact_hessian_ = false;
         };
-        add_row(im_.objective_parts);
-        for (int i = 0; exact_hessian_ && i < rows(); ++i) add_row(im_.row_parts[i]);
+        add_row(-1);
+        for (int i = 0; exact_hessian_ && i < rows(); ++i) add_row(i);
         if (!exact_hessian_) hessian_entries_.clear();
     }
 
     // Adds factor times the row's Hessian (lower triangle) to values.
-    bool add_hessian(const Expression& e, const RowAnalysis& r, const double* x, double factor, double* values) const {
+    bool add_hessian(int row, const double* x, double factor, double* values) const {
+        const RowAnalysis& r = im_.parts(row);
         if (factor == 0.0 || r.kind == RowAnalysis::Linear) return true;
         if (r.kind == RowAnalysis::Quadratic) {
             for (const auto& [pair, c] : r.quadratic)
@@ -471,7 +473,7 @@ private:
             return true;
         }
         std::vector<double> h;
-        if (e.hessian(x, r.nonlinear_columns, h, &context_) != KSERR_NONE) return false;
+        if (im_.tape(row).hessian(x, r.nonlinear_columns, h, &context_) != KSERR_NONE) return false;
         const auto& over = r.nonlinear_columns;
         for (size_t a = 0; a < over.size(); ++a)
             for (size_t b = 0; b <= a; ++b)
@@ -570,12 +572,13 @@ void store_multipliers(ModelStore& s, const InstructionNlp& nlp) {
     sol.reduced_costs.assign(s.columns(), 0.0);
     double v = 0.0;
     std::vector<double> g;
-    if (im.objective.gradient(sol.primal.data(), v, g, &nlp.context()) == KSERR_NONE)
-        for (size_t k = 0; k < g.size(); ++k) sol.reduced_costs[im.objective.columns[k]] += g[k];
+    if (im.tape(-1).gradient(sol.primal.data(), v, g, &nlp.context()) == KSERR_NONE)
+        for (size_t k = 0; k < g.size(); ++k) sol.reduced_costs[im.tape(-1).columns[k]] += g[k];
     for (int i = 0; i < s.rows(); ++i) {
         if (sol.duals[i] == 0.0) continue;
-        if (im.rows[i].gradient(sol.primal.data(), v, g, &nlp.context()) != KSERR_NONE) continue;
-        for (size_t k = 0; k < g.size(); ++k) sol.reduced_costs[im.rows[i].columns[k]] -= sol.duals[i] * g[k];
+        const Expression& row = im.tape(i);
+        if (row.gradient(sol.primal.data(), v, g, &nlp.context()) != KSERR_NONE) continue;
+        for (size_t k = 0; k < g.size(); ++k) sol.reduced_costs[row.columns[k]] -= sol.duals[i] * g[k];
     }
 }
 
@@ -683,18 +686,17 @@ public:
     }
     bool get_variables_linearity(Index n, Ipopt::TNLP::LinearityType* types) override {
         std::vector<bool> nonlinear(n, false);
-        auto mark = [&](const RowAnalysis& r) {
-            for (int c : r.nonlinear_columns) nonlinear[c] = true;
-        };
-        mark(store_.instructions->objective_parts);
-        for (const auto& r : store_.instructions->row_parts) mark(r);
+        const InstructionModel& im = *store_.instructions;
+        for (int i = -1; i < im.constraints; ++i)
+            if (im.kind(i) != RowAnalysis::Linear)
+                for (int c : im.parts(i).nonlinear_columns) nonlinear[c] = true;
         nonlinear.resize(n, false);
         for (Index j = 0; j < n; ++j) types[j] = nonlinear[j] ? Ipopt::TNLP::NON_LINEAR : Ipopt::TNLP::LINEAR;
         return true;
     }
     bool get_constraints_linearity(Index m, Ipopt::TNLP::LinearityType* types) override {
         for (Index i = 0; i < m; ++i)
-            types[i] = i >= f_.rows() || store_.instructions->row_parts[i].kind == RowAnalysis::Linear
+            types[i] = i >= f_.rows() || store_.instructions->kind(i) == RowAnalysis::Linear
                            ? Ipopt::TNLP::LINEAR
                            : Ipopt::TNLP::NON_LINEAR;
         return true;

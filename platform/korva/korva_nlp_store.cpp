@@ -33,8 +33,9 @@ int model_type(const ModelStore& s) {
 
 // A quadratic row of a model without general nonlinear rows is given as
 // quadratic terms (KSgetQCData), not as nonlinear structure (KSgetNLPData).
-bool nonlinear_structure(const InstructionModel& im, const RowAnalysis& r) {
-    return r.kind == RowAnalysis::Nonlinear || (r.kind == RowAnalysis::Quadratic && !im.has_quadratic());
+bool nonlinear_structure(const InstructionModel& im, int row) {
+    const RowAnalysis::Kind kind = im.kind(row);
+    return kind == RowAnalysis::Nonlinear || (kind == RowAnalysis::Quadratic && !im.has_quadratic());
 }
 
 NonlinearCounts nonlinear_counts(const ModelStore& s) {
@@ -43,19 +44,18 @@ NonlinearCounts nonlinear_counts(const ModelStore& s) {
     const InstructionModel* im = s.instructions.get();
     if (im == nullptr) return c;
     std::set<int> columns;
-    auto count_row = [&](const RowAnalysis& r, bool objective) {
-        if (!nonlinear_structure(*im, r)) return;
-        (objective ? c.objective_nonzeros : c.constraint_nonzeros) += static_cast<int>(r.nonlinear_columns.size());
-        if (!objective) ++c.constraints;
+    const bool quadratic = im->has_quadratic();
+    if (quadratic) c.quadratic_terms = 0;
+    for (int i = -1; i < im->constraints; ++i) {
+        if (im->kind(i) == RowAnalysis::Linear) continue;  // no nonlinear structure, no quadratic terms
+        const RowAnalysis& r = im->parts(i);
+        if (quadratic) c.quadratic_terms += static_cast<int>(r.quadratic.size());
+        if (!nonlinear_structure(*im, i)) continue;
+        (i < 0 ? c.objective_nonzeros : c.constraint_nonzeros) += static_cast<int>(r.nonlinear_columns.size());
+        if (i >= 0) ++c.constraints;
         columns.insert(r.nonlinear_columns.begin(), r.nonlinear_columns.end());
-    };
-    count_row(im->objective_parts, true);
-    for (const auto& r : im->row_parts) count_row(r, false);
-    c.variables = static_cast<int>(columns.size());
-    if (im->has_quadratic()) {
-        c.quadratic_terms = static_cast<int>(im->objective_parts.quadratic.size());
-        for (const auto& r : im->row_parts) c.quadratic_terms += static_cast<int>(r.quadratic.size());
     }
+    c.variables = static_cast<int>(columns.size());
     return c;
 }
 
@@ -155,27 +155,29 @@ int build_instruction_model(InstructionModel& im, int constraints, int objective
         if (!slice_ok(im.objective_starts[0], im.objective_lengths[0], code_length)) return KSERR_INDEX_OUT_OF_RANGE;
         if (deferrable &&
             read_linear_row(code + im.objective_starts[0], im.objective_lengths[0], known, variables, terms, constant)) {
-            im.objective_parts.constant = constant;
+            im.defer_row(-1, constant);
             objective_terms.assign(terms.begin(), terms.end());
-            im.deferred_rows.push_back(-1);
         } else {
+            CompiledRow objective;
             if ((rc = compile_expression(code + im.objective_starts[0], im.objective_lengths[0], known, variables,
-                                         im.objective)) != KSERR_NONE) {
+                                         objective.tape)) != KSERR_NONE) {
                 failed_row = ModelStore::kObjectiveRow;
                 return rc;
             }
-            im.objective_parts = analyse_expression(im.objective, &context);
-            objective_terms.assign(im.objective_parts.linear.begin(), im.objective_parts.linear.end());
+            objective.parts = analyse_expression(objective.tape, &context);
+            objective_terms.assign(objective.parts.linear.begin(), objective.parts.linear.end());
+            im.keep_row(-1, std::move(objective));
         }
     } else {
         const int zero[] = {KSOP_PUSHNUM, 0};
-        compile_expression(zero, 2, {0.0}, variables, im.objective);
-        im.objective_parts = analyse_expression(im.objective, &context);
+        CompiledRow objective;
+        compile_expression(zero, 2, {0.0}, variables, objective.tape);
+        objective.parts = analyse_expression(objective.tape, &context);
+        im.keep_row(-1, std::move(objective));
     }
     im.row_starts.assign(row_starts, row_starts + constraints);
     im.row_lengths.assign(row_lengths, row_lengths + constraints);
-    im.rows.resize(constraints);
-    im.row_parts.resize(constraints);
+    im.reserve_rows(constraints);
     im.cone_row.assign(constraints, false);
     // A linear row has at most one coefficient per two words: reserved once,
     // the list never moves (pages never written are never taken).
@@ -185,20 +187,22 @@ int build_instruction_model(InstructionModel& im, int constraints, int objective
         const int* words = code + row_starts[i];
         if (first_opcode(words, row_lengths[i]) == KSOP_EP_POSD) {
             im.cone_row[i] = true;  // kept for the read-back; no solver here takes it
+            im.keep_row(i, {});
             continue;
         }
         if (deferrable && read_linear_row(words, row_lengths[i], known, variables, terms, constant)) {
-            im.row_parts[i].constant = constant;
+            im.defer_row(i, constant);
             for (const auto& [c, v] : terms) triples.push_back({i, c, v});
-            im.deferred_rows.push_back(i);
             continue;
         }
-        if ((rc = compile_expression(words, row_lengths[i], known, variables, im.rows[i])) != KSERR_NONE) {
+        CompiledRow row;
+        if ((rc = compile_expression(words, row_lengths[i], known, variables, row.tape)) != KSERR_NONE) {
             failed_row = i;
             return rc;
         }
-        im.row_parts[i] = analyse_expression(im.rows[i], &context);
-        for (const auto& [c, v] : im.row_parts[i].linear) triples.push_back({i, c, v});
+        row.parts = analyse_expression(row.tape, &context);
+        for (const auto& [c, v] : row.parts.linear) triples.push_back({i, c, v});
+        im.keep_row(i, std::move(row));
     }
     return KSERR_NONE;
 }
@@ -243,16 +247,16 @@ extern "C" int KSloadNLPCode(pKSmodel model, int constraints, int objectives, in
     for (const auto& [c, v] : objective_terms) objective[c] = v;
     std::vector<double> row_lower(constraints), row_upper(constraints);
     for (int i = 0; i < constraints; ++i) {
-        const RowAnalysis& r = im->row_parts[i];
+        const double constant = im->constant(i);
         const char t = im->row_types[i];
-        row_lower[i] = t == 'L' ? -kInfinity : -r.constant;
-        row_upper[i] = t == 'G' ? kInfinity : -r.constant;
+        row_lower[i] = t == 'L' ? -kInfinity : -constant;
+        row_upper[i] = t == 'G' ? kInfinity : -constant;
     }
     std::vector<double> lower(variables, 0.0), upper(variables, kInfinity);
     if (lower_bounds != nullptr) lower.assign(lower_bounds, lower_bounds + variables);
     if (upper_bounds != nullptr) upper.assign(upper_bounds, upper_bounds + variables);
     s = ModelStore{};
-    set_linear_program(s, im->senses[0], im->objective_parts.constant, std::move(objective), std::move(row_lower),
+    set_linear_program(s, im->senses[0], im->constant(-1), std::move(objective), std::move(row_lower),
                        std::move(row_upper), triples, std::move(lower), std::move(upper), im->variable_types);
     s.start_point = im->initial_values;
     s.instructions = std::move(im);
@@ -273,8 +277,8 @@ extern "C" int KSgetNLPData(pKSmodel model, int* column_starts, int* column_nonl
     std::vector<std::vector<int>> rows_of(n);
     const InstructionModel* im = s->instructions.get();
     for (int i = 0; im != nullptr && i < m; ++i)
-        if (nonlinear_structure(*im, im->row_parts[i]))
-            for (int c : im->row_parts[i].nonlinear_columns) rows_of[c].push_back(i);
+        if (nonlinear_structure(*im, i))
+            for (int c : im->parts(i).nonlinear_columns) rows_of[c].push_back(i);
     int offset = 0;
     for (int j = 0; j < n; ++j) {
         if (column_starts != nullptr) column_starts[j] = offset;
@@ -285,14 +289,14 @@ extern "C" int KSgetNLPData(pKSmodel model, int* column_starts, int* column_nonl
     if (column_starts != nullptr) column_starts[n] = offset;
     const std::vector<int> none;
     const auto& objective =
-        im != nullptr && nonlinear_structure(*im, im->objective_parts) ? im->objective_parts.nonlinear_columns : none;
+        im != nullptr && nonlinear_structure(*im, -1) ? im->parts(-1).nonlinear_columns : none;
     const int count = static_cast<int>(objective.size());
     if (objective_nonzeros != nullptr) *objective_nonzeros = count;
     if (objective_count != nullptr) *objective_count = count;
     if (objective_columns != nullptr) std::copy(objective.begin(), objective.end(), objective_columns);
     for (int k = 0; objective_values != nullptr && k < count; ++k) objective_values[k] = 1.0;  // placeholders
     for (int i = 0; nonlinear_rows != nullptr && i < m; ++i)
-        nonlinear_rows[i] = im != nullptr && nonlinear_structure(*im, im->row_parts[i]) ? 1 : 0;
+        nonlinear_rows[i] = im != nullptr && nonlinear_structure(*im, i) ? 1 : 0;
     return KSERR_NONE;
 }
 
@@ -305,11 +309,12 @@ namespace {
 
 using QuadraticTerm = ModelStore::QuadraticTerm;
 
-// The quadratic terms of an analysed row in the library's form: entries of
-// the symmetric matrix Q of 1/2 x'Qx, each pair once (i <= j), a term
-// c*x_i^2 as Q_ii = 2c, a term c*x_i*x_j as Q_ij = c.
-void append_terms(const RowAnalysis& r, int row, std::vector<QuadraticTerm>& out) {
-    for (const auto& [pair, c] : r.quadratic)
+// The quadratic terms of row (-1 the objective) in the library's form:
+// entries of the symmetric matrix Q of 1/2 x'Qx, each pair once (i <= j), a
+// term c*x_i^2 as Q_ii = 2c, a term c*x_i*x_j as Q_ij = c.
+void append_terms(const InstructionModel& im, int row, std::vector<QuadraticTerm>& out) {
+    if (im.kind(row) == RowAnalysis::Linear) return;
+    for (const auto& [pair, c] : im.parts(row).quadratic)
         out.push_back({row, pair.first, pair.second, pair.first == pair.second ? 2.0 * c : c});
 }
 
@@ -331,8 +336,7 @@ std::vector<ModelStore::QuadraticTerm> quadratic_terms_of(const ModelStore& s) {
     const InstructionModel* im = s.instructions.get();
     if (im == nullptr || !im->has_quadratic()) return s.quadratic_terms;
     std::vector<QuadraticTerm> terms;
-    append_terms(im->objective_parts, -1, terms);
-    for (int i = 0; i < im->constraints; ++i) append_terms(im->row_parts[i], i, terms);
+    for (int i = -1; i < im->constraints; ++i) append_terms(*im, i, terms);
     return terms;
 }
 
@@ -356,7 +360,7 @@ extern "C" int KSgetQCDatai(pKSmodel model, int row, int* count, int* first, int
     const InstructionModel* im = s->instructions.get();
     std::vector<QuadraticTerm> terms;
     if (im != nullptr && im->has_quadratic()) {
-        append_terms(row < 0 ? im->objective_parts : im->row_parts[row], row, terms);
+        append_terms(*im, row, terms);
     } else {
         for (const auto& t : s->quadratic_terms)
             if (t.row == row) terms.push_back(t);
@@ -602,7 +606,7 @@ namespace {
 
 bool row_is_nonlinear(const ModelStore& s, int row) {
     const InstructionModel* im = s.instructions.get();
-    return im != nullptr && (im->cone_row[row] || nonlinear_structure(*im, im->row_parts[row]));
+    return im != nullptr && (im->cone_row[row] || nonlinear_structure(*im, row));
 }
 
 }  // namespace

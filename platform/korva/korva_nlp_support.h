@@ -16,13 +16,12 @@ constexpr int NLP_ITERATIONS = 11211;   // int: iterations of the nonlinear solv
 constexpr int MODEL_TYPE = 12956;       // int: the library's model type (kModelType*)
 }  // namespace item
 
-struct RowAnalysis;
 struct InstructionModel;
-// True when a row is part of the nonlinear structure (KSgetNLPData): a row
+// True when a row (-1 the objective) is part of the nonlinear structure (KSgetNLPData): a row
 // with a general nonlinear term, or a quadratic row of a model that also has
 // general nonlinear rows. The quadratic rows of a quadratic model are given
 // as quadratic terms (KSgetQCData) instead.
-bool nonlinear_structure(const InstructionModel& im, const RowAnalysis& r);
+bool nonlinear_structure(const InstructionModel& im, int row);
 
 // Counts of the nonlinear structure (KSgetDimensions).
 struct NonlinearCounts {

@@ -595,7 +595,7 @@ int solve_posd_model(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     (void)handle;
     const InstructionModel& im = s.instructions->with_tapes();
     // Integers and general nonlinear terms have no semidefinite form here.
-    if (im.objective_parts.kind == RowAnalysis::Nonlinear || s.integer_columns() > 0 || !s.semicontinuous.empty() ||
+    if (im.parts(-1).kind == RowAnalysis::Nonlinear || s.integer_columns() > 0 || !s.semicontinuous.empty() ||
         !s.ordered_sets.empty() || !s.all_different.empty())
         return KSERR_NOT_AVAILABLE;
     const int n = s.columns();
@@ -610,7 +610,7 @@ int solve_posd_model(Model& m, pKSmodel handle, ModelStore& s, int* status) {
             matrices.push_back(std::move(pm));
             continue;
         }
-        const RowAnalysis& r = im.row_parts[i];
+        const RowAnalysis& r = im.parts(i);
         if (r.kind == RowAnalysis::Nonlinear) return KSERR_NOT_AVAILABLE;
         const char t = im.row_types[i];
         if (r.kind == RowAnalysis::Quadratic) {
@@ -665,14 +665,14 @@ int solve_posd_model(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     Problem p;
     // A quadratic objective (convex as minimised) becomes c'x + t with an
     // extra column t >= q(x), held by a matrix of its own.
-    const bool epigraph = im.objective_parts.kind == RowAnalysis::Quadratic;
+    const bool epigraph = im.parts(-1).kind == RowAnalysis::Quadratic;
     const int n_ext = epigraph ? n + 1 : n;
     p.n = n_ext;
     p.c.assign(n_ext, 0.0);
-    for (const auto& [j, v] : im.objective_parts.linear) p.c[j] = s.sense * v;
+    for (const auto& [j, v] : im.parts(-1).linear) p.c[j] = s.sense * v;
     if (epigraph) {
         PosdMatrix pm;
-        if (!quadratic_block(im.objective_parts.quadratic, s.sense, 0.0, {{n, 1.0}}, -1, pm))
+        if (!quadratic_block(im.parts(-1).quadratic, s.sense, 0.0, {{n, 1.0}}, -1, pm))
             return finish(KS_STATUS_UNKNOWN, KSERR_NOT_CONVEX);
         matrices.push_back(std::move(pm));
         p.c[n] = 1.0;
@@ -702,14 +702,14 @@ int solve_posd_model(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     // The answer checked at x: rows, bounds, matrices.
     EvalContext context;
     double objective = 0.0;
-    if (im.objective.evaluate(sol.primal.data(), objective, &context) != KSERR_NONE)
+    if (im.tape(-1).evaluate(sol.primal.data(), objective, &context) != KSERR_NONE)
         return finish(KS_STATUS_NUMERICAL_ERROR, KSERR_NONE);
     sol.lp_objective = objective;
     sol.activity.assign(s.rows(), 0.0);
     double worst = 0.0;
     for (int i = 0; i < im.constraints; ++i) {
         if (im.cone_row[i]) continue;
-        const RowAnalysis& r = im.row_parts[i];
+        const RowAnalysis& r = im.parts(i);
         double v = 0.0;
         for (const auto& [j, a] : r.linear) v += a * sol.primal[j];
         for (const auto& [ij, a] : r.quadratic) v += a * sol.primal[ij.first] * sol.primal[ij.second];
@@ -786,11 +786,11 @@ int solve_posd_model(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     // inside the answer has none.
     sol.reduced_costs.assign(n, 0.0);
     for (int j = 0; j < n; ++j) sol.reduced_costs[j] = -s.sense * matrix_part[j];
-    for (const auto& [j, v] : im.objective_parts.linear) sol.reduced_costs[j] += v;
+    for (const auto& [j, v] : im.parts(-1).linear) sol.reduced_costs[j] += v;
     for (int i = 0; i < im.constraints; ++i) {
         // A quadratic row's share is in its matrix's part already.
         if (im.cone_row[i] || quadratic_row[i] || sol.duals[i] == 0.0) continue;
-        for (const auto& [j, v] : im.row_parts[i].linear) sol.reduced_costs[j] -= sol.duals[i] * v;
+        for (const auto& [j, v] : im.parts(i).linear) sol.reduced_costs[j] -= sol.duals[i] * v;
     }
 
     double objective_w = 0.0;  // CSDP's dual objective over w, without c'x0

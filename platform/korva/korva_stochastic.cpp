@@ -319,7 +319,7 @@ Structure structure_of(const StochasticData& d, const InstructionModel& im) {
     st.row_uses_stage0.assign(rows, false);
     auto row_known_stage = [&](int i) {
         int s = i < static_cast<int>(d.row_stage.size()) ? d.row_stage[i] : -1;
-        for (int j : im.rows[i].columns) s = std::max(s, st.column_stage[j]);
+        for (int j : im.tape(i).columns) s = std::max(s, st.column_stage[j]);
         for (int k : st.row_parameters[i]) {
             s = std::max(s, d.parameter_stage[k]);
             if (d.parameter_stage[k] == 0) st.row_uses_stage0[i] = true;
@@ -329,7 +329,7 @@ Structure structure_of(const StochasticData& d, const InstructionModel& im) {
     for (int i = 0; i < rows; ++i) st.row_stage[i] = row_known_stage(i);
     // A column without a stage takes the smallest stage of its rows.
     for (int i = 0; i < rows; ++i)
-        for (int j : im.rows[i].columns)
+        for (int j : im.tape(i).columns)
             if (j < static_cast<int>(d.column_stage.size()) ? d.column_stage[j] < 0 : true) {
                 const int s = std::max(st.row_stage[i], 0);
                 if (st.column_stage[j] < 0 || s < st.column_stage[j]) st.column_stage[j] = s;
@@ -346,7 +346,7 @@ Structure structure_of(const StochasticData& d, const InstructionModel& im) {
 int analysed(const InstructionModel& im, bool objective, int i, const std::vector<double>& params,
              const std::vector<int>& used, RowAnalysis& out) {
     if (used.empty()) {
-        out = objective ? im.objective_parts : im.row_parts[i];
+        out = im.parts(objective ? -1 : i);
         return out.kind == RowAnalysis::Linear ? KSERR_NONE : KSERR_NOT_AVAILABLE;
     }
     std::vector<double> constants = im.constants;

@@ -2,14 +2,18 @@
 // exact gradients, the split into linear, quadratic and nonlinear parts, the
 // read-back, and where each kind of model is solved (CLP, CBC, the QP
 // simplex or Ipopt).
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 #include "instruction_code_support.h"
 #include "platform/korva/korva_instruction.h"
+#include "platform/korva/korva_model_store.h"
 #include "platform/korva/scalar_opcodes.h"
 
 namespace {
@@ -700,6 +704,74 @@ TEST_F(NlpCode, ReadBackOfANonlinearModel) {
     EXPECT_EQ(nonlinear_flag, 0);
     EXPECT_EQ(rhs, 1.0);
     EXPECT_EQ(KSgetConstraintDatai(model_, 2, &type, &nonlinear_flag, &rhs), KSERR_INDEX_OUT_OF_RANGE);
+}
+
+// Linear rows keep only their kind and constant until a solver asks for
+// tapes; built then, from two threads at once and in parallel, every row's
+// tape and split are those of compiling it alone, and the read-back of the
+// nonlinear structure does not change.
+TEST_F(NlpCode, TapesBuiltLaterMatchRowsCompiledAlone) {
+    constexpr int kRows = 1200;  // enough for with_tapes() to build in parallel
+    Code c;
+    c.row().num(3).var(0).op(KSOP_PLUS).num(2).var(1).op(KSOP_MULTIPLY).op(KSOP_PLUS);  // linear objective
+    std::string types;
+    int nonlinear_rows = 0;
+    for (int i = 0; i < kRows; ++i) {
+        c.row();
+        nonlinear_rows += i % 7 == 3 || i % 7 == 5;
+        if (i % 7 == 3) {  // exp(x1) + i*x0 - 2
+            c.var(1).op(KSOP_EXP).num(i).var(0).op(KSOP_MULTIPLY).op(KSOP_PLUS).num(2).op(KSOP_MINUS);
+        } else if (i % 7 == 5) {  // x0*x2 + i
+            c.var(0).var(2).op(KSOP_MULTIPLY).num(i).op(KSOP_PLUS);
+        } else {  // i*x0 + x1 - i%4
+            c.num(i).var(0).op(KSOP_MULTIPLY).var(1).op(KSOP_PLUS).num(i % 4).op(KSOP_MINUS);
+        }
+        types += "LGE"[i % 3];
+    }
+    ASSERT_EQ(KSsetModelIntParameter(model_, 1048, 4), KSERR_NONE);
+    ASSERT_EQ(load(c, 3, types), KSERR_NONE);
+    auto nonlinear_structure = [&] {
+        std::vector<int> starts(4), counts(3), rows(kRows * 3);
+        std::vector<char> flags(kRows);
+        int objective_count = -1;
+        EXPECT_EQ(KSgetNLPData(model_, starts.data(), counts.data(), rows.data(), nullptr, &objective_count, nullptr,
+                               nullptr, flags.data()),
+                  KSERR_NONE);
+        rows.resize(starts[3]);
+        return std::make_tuple(starts, counts, rows, flags, objective_count);
+    };
+    const auto before = nonlinear_structure();
+    EXPECT_EQ(std::count(std::get<3>(before).begin(), std::get<3>(before).end(), 1), nonlinear_rows);
+
+    const korva::InstructionModel& im = *korva::store_of(*korva::find_model(model_)).instructions;
+    std::thread other([&im] { im.with_tapes(); });
+    im.with_tapes();
+    other.join();
+    for (int i = -1; i < kRows; ++i) {
+        SCOPED_TRACE(i);
+        korva::Expression alone;
+        ASSERT_EQ(korva::compile_expression(c.words_.data() + c.start(i + 1), c.length(i + 1), c.constants_, 3, alone),
+                  KSERR_NONE);
+        const korva::RowAnalysis split = korva::analyse_expression(alone, nullptr);
+        const korva::Expression& tape = im.tape(i);
+        const korva::RowAnalysis& parts = im.parts(i);
+        ASSERT_EQ(tape.nodes.size(), alone.nodes.size());
+        for (size_t k = 0; k < tape.nodes.size(); ++k) {
+            EXPECT_EQ(tape.nodes[k].opcode, alone.nodes[k].opcode);
+            EXPECT_EQ(tape.nodes[k].value, alone.nodes[k].value);
+            EXPECT_EQ(tape.nodes[k].column, alone.nodes[k].column);
+        }
+        EXPECT_EQ(tape.args, alone.args);
+        EXPECT_EQ(tape.columns, alone.columns);
+        EXPECT_EQ(parts.kind, split.kind);
+        EXPECT_EQ(im.kind(i), split.kind);
+        EXPECT_EQ(parts.constant, split.constant);
+        EXPECT_EQ(im.constant(i), split.constant);
+        EXPECT_EQ(parts.linear, split.linear);
+        EXPECT_EQ(parts.quadratic, split.quadratic);
+        EXPECT_EQ(parts.nonlinear_columns, split.nonlinear_columns);
+    }
+    EXPECT_EQ(nonlinear_structure(), before);
 }
 
 TEST_F(NlpCode, LoadErrors) {
