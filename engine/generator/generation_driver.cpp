@@ -152,13 +152,15 @@ bool Driver::prepare() {
     if (!gen::size_block(work_, st_, BLKINT, st_.NVARS, st_.COLMAPH) ||
         !gen::size_block(work_, st_, BLKINT, st_.NVARS, st_.ROWMAPH))
         return fail(ERR_GENERATOR_OUT_OF_MEMORY);
-    for (int32_t v = 1; v <= st_.NVARS; ++v) {
-        gen::puti(work_, st_, st_.COLMAPH, v, v);
-        gen::puti(work_, st_, st_.ROWMAPH, v, v);
-        if (I(st_.VARSTATH, v) == 4) gen::puti(work_, st_, st_.VARSTATH, v, 0);
-        gen::puti(work_, st_, st_.VARTYPH, v, 0);
-        INIT_VAR_BOUNDS(work_, st_, v);
+    int32_t* colmap = block_addr(work_, st_, st_.COLMAPH);
+    int32_t* rowmap = block_addr(work_, st_, st_.ROWMAPH);
+    int32_t* status = block_addr(work_, st_, st_.VARSTATH);
+    for (int32_t k = 0; k < st_.NVARS; ++k) {
+        colmap[k] = rowmap[k] = k + 1;
+        if (status[k] == 4) status[k] = 0;
     }
+    fill_ints(work_, st_, st_.VARTYPH, 1, st_.NVARS, 0);
+    INIT_VAR_BOUNDS(work_, st_, 1, st_.NVARS);
     if (st_.NRTASK >= 1) {
         int32_t status = 0;
         PROMPT_RUNTIME_VALUES(work_, st_, 1, status);
