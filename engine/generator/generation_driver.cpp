@@ -117,6 +117,18 @@ bool Driver::renew() {
 }
 
 bool Driver::build_derived_sets() {
+    // The variables of every set built here are reserved in one step first.
+    std::vector<int32_t> used;
+    for (int32_t k = 0; k <= nsub_; ++k) {
+        const int32_t e = k == 0 ? 1 : sublist_[k - 1] + 1;
+        if (st_.SETUSEH <= 0 || st_.SETUSEN <= 0 || e > st_.BLKSIZE[st_.SETUSEH]) continue;
+        const BLOCK_HANDLE flags = I(st_.SETUSEH, e);
+        const int32_t n = flags > 0 ? I(st_.SETUSEN, e) : 0;
+        for (int32_t i = 1; i <= n; ++i) {
+            if (I(flags, i) >= 1) used.push_back(i);
+        }
+    }
+    RESERVE_SET_VARIABLES(work_, st_, used);
     for (int32_t k = 0; k <= nsub_; ++k) {
         const int32_t e = k == 0 ? 1 : sublist_[k - 1] + 1;
         if (st_.SETUSEH <= 0 || st_.SETUSEN <= 0 || e > st_.BLKSIZE[st_.SETUSEH]) continue;
