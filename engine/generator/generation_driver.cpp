@@ -166,10 +166,10 @@ bool Driver::prepare() {
         return fail(ERR_GENERATOR_OUT_OF_MEMORY);
     int32_t* colmap = block_addr(work_, st_, st_.COLMAPH);
     int32_t* rowmap = block_addr(work_, st_, st_.ROWMAPH);
-    int32_t* status = block_addr(work_, st_, st_.VARSTATH);
+    int32_t* var_status = block_addr(work_, st_, st_.VARSTATH);
     for (int32_t k = 0; k < st_.NVARS; ++k) {
         colmap[k] = rowmap[k] = k + 1;
-        if (status[k] == 4) status[k] = 0;
+        if (var_status[k] == 4) var_status[k] = 0;
     }
     fill_ints(work_, st_, st_.VARTYPH, 1, st_.NVARS, 0);
     INIT_VAR_BOUNDS(work_, st_, 1, st_.NVARS);
