@@ -29,6 +29,7 @@
 #include "engine/datalinks/pointer_link.h"
 #include "engine/datalinks/text_input.h"
 #include "engine/datalinks/value_stores.h"
+#include "engine/kernel/block_elements.h"
 #include "engine/kernel/clock.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/error_codes.h"
@@ -681,12 +682,11 @@ bool size_set(CompileContext& cx, int32_t count) {
     st.NVARS = st.NSCLVARS + st.NVECVARS;
     const int32_t base = st.MAXVARS - st.NVECVARS + 1;
     put_int_word(cx, st.SETVARH, s, base);
-    for (int32_t v = base; v < base + nv; ++v) {
-        put_int_word(cx, st.VARSTATH, v, 0);
-        put_int_word(cx, st.VARSETH, v, 0);
-        put_real(cx, st.VARVALH, v, 0.0);
-        INIT_VAR_BOUNDS(cx.work, st, v);
-    }
+    const int32_t n = static_cast<int32_t>(nv);
+    fill_ints(cx.work, st, st.VARSTATH, base, n, 0);
+    fill_ints(cx.work, st, st.VARSETH, base, n, 0);
+    fill_reals(cx.work, st, st.VARVALH, base, n, 0.0);
+    INIT_VAR_BOUNDS(cx.work, st, base, n);
     for (Column& c : it.columns) {
         if (!is_value_column(c)) continue;
         const int32_t a = c.object - int_word(cx, st.SETATTRH, s);

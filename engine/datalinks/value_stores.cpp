@@ -291,13 +291,12 @@ void STORE_INPUT_ITEMS(WORKWORD* work, PRXTYPE& st, BLOCK_HANDLE target, BLOCK_H
         st.NVARS = st.NSCLVARS + st.NVECVARS;
         const int32_t base = st.MAXVARS - st.NVECVARS + 1;
         put_int(work, st, st.SETVARH, set, base);
-        for (int32_t v = base; v < base + fresh; ++v) {
-            put_int(work, st, st.VARSTATH, v, 0);
-            INIT_VAR_BOUNDS(work, st, v);
-            if (st.NSTAGES >= 0 && st.VARSTAGEH > 0) {
-                put_int(work, st, st.VARSTAGEH, v, INTBIG);
-                if (st.VARRVH > 0) put_int(work, st, st.VARRVH, v, 0);
-            }
+        const int32_t n = static_cast<int32_t>(fresh);
+        fill_ints(work, st, st.VARSTATH, base, n, 0);
+        INIT_VAR_BOUNDS(work, st, base, n);
+        if (st.NSTAGES >= 0 && st.VARSTAGEH > 0) {
+            fill_ints(work, st, st.VARSTAGEH, base, n, INTBIG);
+            if (st.VARRVH > 0) fill_ints(work, st, st.VARRVH, base, n, 0);
         }
         for (int32_t i = 1; i <= items; ++i) {
             const int32_t k = get_int(work, st, kind, i);

@@ -117,6 +117,18 @@ bool Driver::renew() {
 }
 
 bool Driver::build_derived_sets() {
+    // The variables of every set built here are reserved in one step first.
+    std::vector<int32_t> used;
+    for (int32_t k = 0; k <= nsub_; ++k) {
+        const int32_t e = k == 0 ? 1 : sublist_[k - 1] + 1;
+        if (st_.SETUSEH <= 0 || st_.SETUSEN <= 0 || e > st_.BLKSIZE[st_.SETUSEH]) continue;
+        const BLOCK_HANDLE flags = I(st_.SETUSEH, e);
+        const int32_t n = flags > 0 ? I(st_.SETUSEN, e) : 0;
+        for (int32_t i = 1; i <= n; ++i) {
+            if (I(flags, i) >= 1) used.push_back(i);
+        }
+    }
+    RESERVE_SET_VARIABLES(work_, st_, used);
     for (int32_t k = 0; k <= nsub_; ++k) {
         const int32_t e = k == 0 ? 1 : sublist_[k - 1] + 1;
         if (st_.SETUSEH <= 0 || st_.SETUSEN <= 0 || e > st_.BLKSIZE[st_.SETUSEH]) continue;
@@ -152,13 +164,15 @@ bool Driver::prepare() {
     if (!gen::size_block(work_, st_, BLKINT, st_.NVARS, st_.COLMAPH) ||
         !gen::size_block(work_, st_, BLKINT, st_.NVARS, st_.ROWMAPH))
         return fail(ERR_GENERATOR_OUT_OF_MEMORY);
-    for (int32_t v = 1; v <= st_.NVARS; ++v) {
-        gen::puti(work_, st_, st_.COLMAPH, v, v);
-        gen::puti(work_, st_, st_.ROWMAPH, v, v);
-        if (I(st_.VARSTATH, v) == 4) gen::puti(work_, st_, st_.VARSTATH, v, 0);
-        gen::puti(work_, st_, st_.VARTYPH, v, 0);
-        INIT_VAR_BOUNDS(work_, st_, v);
+    int32_t* colmap = block_addr(work_, st_, st_.COLMAPH);
+    int32_t* rowmap = block_addr(work_, st_, st_.ROWMAPH);
+    int32_t* var_status = block_addr(work_, st_, st_.VARSTATH);
+    for (int32_t k = 0; k < st_.NVARS; ++k) {
+        colmap[k] = rowmap[k] = k + 1;
+        if (var_status[k] == 4) var_status[k] = 0;
     }
+    fill_ints(work_, st_, st_.VARTYPH, 1, st_.NVARS, 0);
+    INIT_VAR_BOUNDS(work_, st_, 1, st_.NVARS);
     if (st_.NRTASK >= 1) {
         int32_t status = 0;
         PROMPT_RUNTIME_VALUES(work_, st_, 1, status);

@@ -3,6 +3,8 @@
 // that variables 1..NVARS lie without a hole, and trims the arrays.
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/generator/generator_support.h"
 #include "engine/generator/params_changed.h"
@@ -28,20 +30,16 @@ void SLIDE_VECTORS(WORKWORD* work, PRXTYPE& st) {
             gen::trace(st, ListLine().text("SLIDE VECTORS DOWN IN MEM, FROM, TO:").integer(from).integer(to));
             host().PRINTB();
         }
-        const bool stochastic = st.NSTAGES >= 0;
-        for (int32_t j = to; j <= st.NVARS; ++j) {
-            const int32_t f = from + (j - to);
-            for (BLOCK_HANDLE h : {st.VARVALH, st.VARUBH, st.VARLBH}) {
-                if (h > 0) gen::putd(work, st, h, j, gen::getd(work, st, h, f));
-            }
-            for (BLOCK_HANDLE h : {st.VARSETH, st.VARSTATH}) {
-                if (h > 0) gen::puti(work, st, h, j, gen::geti(work, st, h, f));
-            }
-            if (stochastic) {
-                for (BLOCK_HANDLE h : {st.VARSTAGEH, st.VARRVH}) {
-                    if (h > 0) gen::puti(work, st, h, j, gen::geti(work, st, h, f));
-                }
-            }
+        // The arrays that hold a compiled variable's data; the others are set
+        // afresh by the generation.
+        std::vector<std::pair<BLOCK_HANDLE, int32_t>> arrays = {
+            {st.VARVALH, 8}, {st.VARUBH, 8}, {st.VARLBH, 8}, {st.VARSETH, 4}, {st.VARSTATH, 4}};
+        if (st.NSTAGES >= 0) {
+            arrays.push_back({st.VARSTAGEH, 4});
+            arrays.push_back({st.VARRVH, 4});
+        }
+        for (const auto& [h, e] : arrays) {
+            if (h > 0) copy_elements(work, st, h, from, h, to, st.NVARS - to + 1, e);
         }
         st.JSLIDE = st.MAXVARS - st.NVECVARS - st.NSCLVARS;
         if (st.NSETS >= 1) {

@@ -6,7 +6,6 @@
 #include "engine/kernel/model_arrays.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "engine/compiler/compile_support.h"
@@ -70,27 +69,19 @@ void size_arrays(WORKWORD* work, PRXTYPE& st, const std::vector<ArrayRef>& array
 
 void release(PRXTYPE& st, int32_t& handle) { RLSBLK(st, handle); }
 
-// Entry i of every per-variable array gets the value of a new variable.
-void init_new_variable(WORKWORD* work, PRXTYPE& st, int32_t i) {
-    put_int(work, st, st.VARSETH, i, INTBIG);
-    put_int(work, st, st.VARSTATH, i, 0);
-    put_int(work, st, st.VARTYPH, i, 0);
-    put_real(work, st, st.VARVALH, i, st.STARTP);
-    put_real(work, st, st.VARDJH, i, 0.0);
-    INIT_VAR_BOUNDS(work, st, i);
-    if (st.VARSTAGEH > 0) put_int(work, st, st.VARSTAGEH, i, INTBIG);
-    if (st.VARRVH > 0) put_int(work, st, st.VARRVH, i, 0);
-    if (st.VARSP1H > 0) put_int(work, st, st.VARSP1H, i, 0);
-}
-
-// Copies n entries starting at entry from of one array to entry to of
-// another (or the same) array of element size e bytes.
-void copy_entries(WORKWORD* work, const PRXTYPE& st, BLOCK_HANDLE source, int32_t from,
-                  BLOCK_HANDLE target, int32_t to, int32_t n, int32_t e) {
+// Entries first..last of every per-variable array get the values of new variables.
+void init_new_variables(WORKWORD* work, PRXTYPE& st, int32_t first, int32_t last) {
+    const int32_t n = last - first + 1;
     if (n <= 0) return;
-    const char* s = reinterpret_cast<const char*>(block_addr(work, st, source)) + int64_t(from - 1) * e;
-    char* t = reinterpret_cast<char*>(block_addr(work, st, target)) + int64_t(to - 1) * e;
-    std::memmove(t, s, static_cast<size_t>(n) * e);
+    fill_ints(work, st, st.VARSETH, first, n, INTBIG);
+    fill_ints(work, st, st.VARSTATH, first, n, 0);
+    fill_ints(work, st, st.VARTYPH, first, n, 0);
+    fill_reals(work, st, st.VARVALH, first, n, st.STARTP);
+    fill_reals(work, st, st.VARDJH, first, n, 0.0);
+    INIT_VAR_BOUNDS(work, st, first, n);
+    if (st.VARSTAGEH > 0) fill_ints(work, st, st.VARSTAGEH, first, n, INTBIG);
+    if (st.VARRVH > 0) fill_ints(work, st, st.VARRVH, first, n, 0);
+    if (st.VARSP1H > 0) fill_ints(work, st, st.VARSP1H, first, n, 0);
 }
 
 // Adds d to every entry of a run-time input list that names an attribute variable.
@@ -135,9 +126,9 @@ void SET_VAR_ARRAYS(WORKWORD* work, PRXTYPE& st, int32_t n, int32_t& status) {
     size_arrays(work, st, var_arrays(st, stochastic(st) || n <= 0), n, status);
 }
 
-void INIT_VAR_BOUNDS(WORKWORD* work, PRXTYPE& st, int32_t i) {
-    put_real(work, st, st.VARLBH, i, 0.0);
-    put_real(work, st, st.VARUBH, i, st.NONNEG == 1 ? st.PINF : -st.PINF);
+void INIT_VAR_BOUNDS(WORKWORD* work, PRXTYPE& st, int32_t first, int32_t count) {
+    fill_reals(work, st, st.VARLBH, first, count, 0.0);
+    fill_reals(work, st, st.VARUBH, first, count, st.NONNEG == 1 ? st.PINF : -st.PINF);
 }
 
 void GROW_VAR_ARRAYS(WORKWORD* work, PRXTYPE& st, int32_t n, int32_t& status) {
@@ -162,7 +153,7 @@ void GROW_VAR_ARRAYS(WORKWORD* work, PRXTYPE& st, int32_t n, int32_t& status) {
         return;
     }
     st.MAXVARS = top;
-    for (int32_t i = old + 1; i <= top; ++i) init_new_variable(work, st, i);
+    init_new_variables(work, st, old + 1, top);
     if (old < 1) return;
 
     // Move the attribute variables to the new top with all their data; the
@@ -172,12 +163,10 @@ void GROW_VAR_ARRAYS(WORKWORD* work, PRXTYPE& st, int32_t n, int32_t& status) {
     if (nvec > 0) {
         for (const ArrayRef& a : var_arrays(st, true)) {
             if (*a.handle <= 0) continue;
-            copy_entries(work, st, *a.handle, old - nvec + 1, *a.handle, top - nvec + 1, nvec,
-                         BLKTYPESIZE[a.kind]);
+            copy_elements(work, st, *a.handle, old - nvec + 1, *a.handle, top - nvec + 1, nvec,
+                          BLKTYPESIZE[a.kind]);
         }
-        for (int32_t i = old - nvec + 1; i <= std::min(old, top - nvec); ++i) {
-            init_new_variable(work, st, i);
-        }
+        init_new_variables(work, st, old - nvec + 1, std::min(old, top - nvec));
     }
     if (st.SETVARH > 0) {
         for (int32_t s2 = 1; s2 <= st.NSETS; ++s2) {
@@ -231,8 +220,8 @@ void PACK_VAR_ARRAYS(WORKWORD* work, PRXTYPE& st, int32_t n, int32_t& status) {
     auto copy_all = [&](int32_t from, int32_t to, int32_t count) {
         for (size_t k = 0; k < arrays.size(); ++k) {
             if (kept[k] <= 0) continue;
-            copy_entries(work, st, kept[k], from, *arrays[k].handle, to, count,
-                         BLKTYPESIZE[arrays[k].kind]);
+            copy_elements(work, st, kept[k], from, *arrays[k].handle, to, count,
+                          BLKTYPESIZE[arrays[k].kind]);
         }
         for (int32_t j = 0; j < count; ++j) {
             if (from + j >= 1 && from + j <= old_top) moved_to[from + j] = to + j;
@@ -266,9 +255,7 @@ void PACK_VAR_ARRAYS(WORKWORD* work, PRXTYPE& st, int32_t n, int32_t& status) {
         }
     }
     copy_all(1, 1, st.NSCLVARS);
-    for (int32_t i = st.NSCLVARS + 1; i <= std::min(pos - 1, top - st.NVECVARS); ++i) {
-        init_new_variable(work, st, i);
-    }
+    init_new_variables(work, st, st.NSCLVARS + 1, std::min(pos - 1, top - st.NVECVARS));
     for (int32_t& h : kept) release(st, h);
 
     remap_runtime_list(work, st, st.RTASKH, st.NRTASK, moved_to);

@@ -27,9 +27,9 @@ int32_t VAR_ARRAY_GROWTH(const PRXTYPE& st, int64_t need);
 // late members in the order they were added). Status 0, or 1 when memory ran
 // out; on failure nothing has changed.
 void PACK_VAR_ARRAYS(WORKWORD* work, PRXTYPE& st, int32_t n, int32_t& status);
-// The two bound words of a new variable i: 0.0, and +PINF when NONNEG is 1,
-// else -PINF.
-void INIT_VAR_BOUNDS(WORKWORD* work, PRXTYPE& st, int32_t i);
+// The two bound words of the count new variables from first: 0.0, and +PINF
+// when NONNEG is 1, else -PINF.
+void INIT_VAR_BOUNDS(WORKWORD* work, PRXTYPE& st, int32_t first, int32_t count);
 // Sizes the per-row arrays to n entries (ROWBEGH to n + 1). MAXROWS is not changed.
 void SET_ROW_ARRAYS(WORKWORD* work, PRXTYPE& st, int32_t n, int32_t& status);
 // Sets the row capacity to max(n, 256) (it may shrink) and initialises the new entries.

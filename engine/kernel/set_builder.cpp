@@ -9,6 +9,7 @@
 #include "engine/kernel/set_builder.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/executor/eval_expression.h"
 #include "engine/kernel/clock.h"
@@ -258,11 +259,11 @@ private:
         const int64_t nv = static_cast<int64_t>(na) * word(work_, st_, st_.SETCARDH, x);
         const int64_t need = static_cast<int64_t>(st_.NSCLVARS) + st_.NVECVARS + nv;
         if (nv > INTBIG || need > INTBIG) return out_of_memory(x);
-        if (need >= st_.MAXVARS) {
+        if (need > st_.MAXVARS) {
             set_word(work_, st_, st_.SETVARH, x, 0);
             int32_t rc = 0;
             GROW_VAR_ARRAYS(work_, st_, VAR_ARRAY_GROWTH(st_, need), rc);
-            if (rc != 0 || need >= st_.MAXVARS) return out_of_memory(x);
+            if (rc != 0 || need > st_.MAXVARS) return out_of_memory(x);
         }
         st_.NVECVARS += static_cast<int32_t>(nv);
         st_.NVARS = st_.NSCLVARS + st_.NVECVARS;
@@ -273,6 +274,71 @@ private:
     WORKWORD* work_;
     PRXTYPE& st_;
     BLOCK_HANDLE stack_ = 0;
+};
+
+// Member counts known before building, for reserving the variables of sets
+// about to be built in one step.
+class Forecast {
+public:
+    Forecast(WORKWORD* work, const PRXTYPE& st)
+        : work_(work),
+          st_(st),
+          card_(static_cast<size_t>(st.NSETS) + 1, kUnseen),
+          counted_(static_cast<size_t>(st.NSETS) + 1, false) {}
+
+    // The variables that building x lays out, with those of the unbuilt sets
+    // it depends on, each set counted once; the unknown counts add nothing.
+    int64_t variables(int32_t x) {
+        if (x < 1 || x > st_.NSETS || built(x) || counted_[x]) return 0;
+        counted_[x] = true;
+        int64_t total = 0;
+        const int32_t first = word(work_, st_, st_.SETDEPBEGH, x);
+        const int32_t end = word(work_, st_, st_.SETDEPBEGH, x + 1);
+        for (int32_t k = first; k < end; ++k) total += variables(word(work_, st_, st_.SETDEPH, k));
+        const int64_t n = members(x);
+        if (n > 0 && word(work_, st_, st_.SETVARH, x) < 1) {
+            const int32_t na = st_.SETATTRH > 0
+                                   ? word(work_, st_, st_.SETATTRH, x + 1) - word(work_, st_, st_.SETATTRH, x)
+                                   : 0;
+            total += na * n;
+        }
+        return std::min<int64_t>(total, INTBIG);
+    }
+
+private:
+    static constexpr int64_t kUnseen = -2;
+    static constexpr int64_t kUnknown = -1;
+
+    bool built(int32_t x) const { return word(work_, st_, st_.SETI5H, x) >= 1; }
+
+    // Members of x once built: those it has, else all combinations of its
+    // parents' when no condition selects among them; kUnknown otherwise.
+    int64_t members(int32_t x) {
+        int64_t& c = card_[x];
+        if (c != kUnseen) return c;
+        c = kUnknown;
+        const int32_t has = word(work_, st_, st_.SETCARDH, x);
+        const int32_t n = word(work_, st_, st_.SETIXBEGH, x + 1) - word(work_, st_, st_.SETIXBEGH, x);
+        if (has >= 1 || built(x) || n < 1) return c = has;
+        const bool condition = st_.SETCONDBEGH > 0 && st_.SETCONDH > 0 &&
+                               word(work_, st_, st_.SETCONDBEGH, x + 1) > word(work_, st_, st_.SETCONDBEGH, x);
+        if (condition) return c;
+        const int32_t first = word(work_, st_, st_.SETDEPBEGH, x);
+        const int32_t end = word(work_, st_, st_.SETDEPBEGH, x + 1);
+        if (end <= first) return c;
+        int64_t product = 1;
+        for (int32_t k = first; k < end; ++k) {
+            const int64_t m = members(word(work_, st_, st_.SETDEPH, k));
+            if (m < 0) return c;
+            product = std::min<int64_t>(product * m, INTBIG);
+        }
+        return c = product;
+    }
+
+    WORKWORD* work_;
+    const PRXTYPE& st_;
+    std::vector<int64_t> card_;
+    std::vector<bool> counted_;
 };
 
 }  // namespace
@@ -300,4 +366,17 @@ void BUILD_PARENT_SETS(WORKWORD* work, PRXTYPE& st, int32_t s, int32_t& status) 
             return;
         }
     }
+}
+
+void RESERVE_SET_VARIABLES(WORKWORD* work, PRXTYPE& st, const std::vector<int32_t>& sets) {
+    if (st.NSETS < 1 || st.SETDEPBEGH <= 0) return;
+    Forecast forecast(work, st);
+    int64_t need = int64_t(st.NSCLVARS) + st.NVECVARS;
+    for (int32_t s : sets) need += forecast.variables(s);
+    if (need <= st.MAXVARS || need > INTBIG) return;
+    // Only a reservation: when it fails, each set grows the arrays itself
+    // (or reports the shortage) as it is built.
+    int32_t status = 0;
+    GROW_VAR_ARRAYS(work, st, static_cast<int32_t>(need - st.MAXVARS), status);
+    if (status != 0 && st.MAXVARS > 0) SET_VAR_ARRAYS(work, st, st.MAXVARS, status);  // give back the rest
 }

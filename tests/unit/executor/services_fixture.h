@@ -17,8 +17,8 @@ protected:
         ASSERT_EQ(status, 0);
         st().MAXVARS = n;
         st().NVARS = n;
+        INIT_VAR_BOUNDS(work(), st(), 1, n);
         for (int32_t i = 1; i <= n; ++i) {
-            INIT_VAR_BOUNDS(work(), st(), i);
             put(st().VARSTATH, i, 0);
             put(st().VARSETH, i, INTBIG);
             put(st().VARTYPH, i, 0);

@@ -107,6 +107,25 @@ TEST_P(NewVariables, GrowingAnEmptyModelGivesAtLeast256NewEntries) {
     EXPECT_EQ(m.getd(m.st.VARLBH, 7), 0.0);
 }
 
+TEST_P(NewVariables, EveryEntryOfALargeGrowthIsNew) {
+    // Thousands of entries: the bulk initialisation fills them in runs.
+    Model m(400000);
+    m.st.NONNEG = GetParam();
+    int32_t status = -1;
+    GROW_VAR_ARRAYS(m.work(), m.st, 1, status);
+    ASSERT_EQ(status, 0);
+    m.tag_variable(256, 7);
+    m.st.NVECVARS = 1;
+    m.st.NVARS = 1;
+    GROW_VAR_ARRAYS(m.work(), m.st, 5001, status);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(m.st.MAXVARS, 5257);
+    int32_t fresh = 0;
+    for (int32_t i = 1; i < m.st.MAXVARS; ++i) fresh += m.is_new(i) ? 1 : 0;
+    EXPECT_EQ(fresh, 5256);
+    EXPECT_TRUE(m.has_tag(5257, 7));
+}
+
 INSTANTIATE_TEST_SUITE_P(Nonneg, NewVariables, ::testing::Values(0, 1));
 
 class GrowVariables : public ::testing::TestWithParam<bool> {};
