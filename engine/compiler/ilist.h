@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "engine/kernel/prxtype.h"
+#include "engine/kernel/set_storage.h"
 
 // Operand words that follow an opcode.
 enum class OperandLayout : uint8_t {
@@ -195,7 +196,7 @@ int32_t INSTRUCTION_WORDS(const int32_t* code, int32_t position, int32_t limit, 
 struct LoopMemberTest {
     int32_t set = 0;
     int32_t count = 0;
-    int32_t ids[48] = {};
+    int32_t ids[MAX_SET_DIMENSION] = {};
 };
 // True when the loop whose SETUP is at `position` first tests its members
 // by membership of a tuple of index variables in a set and skips those that
@@ -208,8 +209,8 @@ bool LOOP_MEMBER_TEST(const int32_t* code, int32_t position, int32_t limit, Loop
 // such as I #EQ# K): pairs of index variables, left and right.
 struct LoopBindingTest {
     int32_t count = 0;
-    int32_t left[48] = {};
-    int32_t right[48] = {};
+    int32_t left[MAX_SET_DIMENSION] = {};
+    int32_t right[MAX_SET_DIMENSION] = {};
 };
 // True when the loop whose SETUP is at `position` skips the members that fail
 // a conjunction of equality tests of index variables at the start of its

@@ -160,7 +160,7 @@ bool pick_members(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t setup_at, i
     }
     LoopMemberTest test;
     if (!LOOP_MEMBER_TEST(f.code, setup_at, f.IEND, test)) return false;
-    if (test.count != SET_DIMENSION(work, st, test.set)) return false;
+    if (test.count != SET_ARITY(work, st, test.set)) return false;
     return MEMBER_TEST_PICKS(work, st, test.set, test.count, test.ids, own - base, n, value_of, f.picks);
 }
 

@@ -405,7 +405,7 @@ private:
         } else {
             LoopMemberTest test;
             picked = LOOP_MEMBER_TEST(code, ip_ - 1, st_.NUMINS, test) &&
-                     test.count == SET_DIMENSION(work_, st_, test.set) &&
+                     test.count == SET_ARITY(work_, st_, test.set) &&
                      MEMBER_TEST_PICKS(work_, st_, test.set, test.count, test.ids, own, m, value_of, picks_);
         }
         if (!picked) return;
