@@ -235,7 +235,7 @@ class Network(Family):
     degree = 10
 
     def sizes(self):
-        return [300, 1000, 3000]
+        return [334, 1000, 3334, 13334, 33334, 66667]
 
     def nonzeros(self, n):
         return 3 * n * self.degree

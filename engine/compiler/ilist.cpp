@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "engine/kernel/clock.h"
 #include "engine/kernel/element_access.h"
@@ -274,4 +275,69 @@ int32_t INSTRUCTION_WORDS(const int32_t* code, int32_t position, int32_t limit, 
     case OperandLayout::Invalid: return 0;
     }
     return n <= avail ? static_cast<int32_t>(n) : 0;
+}
+
+namespace {
+
+// The word at k, or NOP outside 1..limit.
+int32_t word_at(const int32_t* code, int32_t limit, int32_t k) {
+    return k >= 1 && k <= limit ? CODE_WORD(code, k) : OP_NOP;
+}
+
+// The position after a loop's SETUP, GETNEXT, LINEMARKs and BEGCND at
+// `position`; 0 when the loop does not start so.
+int32_t condition_start(const int32_t* code, int32_t position, int32_t limit) {
+    if (word_at(code, limit, position) != OP_SETUP || word_at(code, limit, position + 2) != OP_GETNEXT) return 0;
+    int32_t k = position + 4;
+    while (word_at(code, limit, k) == OP_LINEMARK) k += 2;
+    return word_at(code, limit, k) == OP_BEGCND ? k + 1 : 0;
+}
+
+// True when the test that ends before k decides the condition of the loop
+// whose GETNEXT is at getnext: a false test skips the member (ENDCND and an
+// IFGOTO back to the GETNEXT, or DUPETOS and an IFGOTO to such an ENDCND).
+bool test_skips_member(const int32_t* code, int32_t k, int32_t limit, int32_t getnext) {
+    auto skips = [&](int32_t endcnd) {
+        return word_at(code, limit, endcnd) == OP_ENDCND && word_at(code, limit, endcnd + 1) == OP_IFGOTO &&
+               endcnd + 2 <= limit && JUMP_TARGET(code, endcnd + 2) == getnext;
+    };
+    if (skips(k)) return true;
+    return word_at(code, limit, k) == OP_DUPETOS && word_at(code, limit, k + 1) == OP_IFGOTO && k + 2 <= limit &&
+           skips(JUMP_TARGET(code, k + 2));
+}
+
+}  // namespace
+
+bool LOOP_MEMBER_TEST(const int32_t* code, int32_t position, int32_t limit, LoopMemberTest& test) {
+    auto at = [&](int32_t k) { return word_at(code, limit, k); };
+    int32_t k = condition_start(code, position, limit);
+    if (k == 0 || at(k) != OP_STOPGEN) return false;
+    ++k;
+    test.count = 0;
+    while (at(k) == OP_PUSHX) {
+        if (test.count >= static_cast<int32_t>(std::size(test.ids))) return false;
+        test.ids[test.count++] = at(k + 1);
+        k += 2;
+    }
+    if (test.count < 1 || at(k) != OP_BEGINGEN || at(k + 1) != OP_IN) return false;
+    test.set = at(k + 2);
+    return test_skips_member(code, k + 3, limit, position + 2);
+}
+
+bool LOOP_BINDING_TEST(const int32_t* code, int32_t position, int32_t limit, LoopBindingTest& test) {
+    auto at = [&](int32_t k) { return word_at(code, limit, k); };
+    int32_t k = condition_start(code, position, limit);
+    if (k == 0) return false;
+    test.count = 0;
+    while (at(k) == OP_PUSHX && at(k + 2) == OP_PUSHX && at(k + 4) == OP_CMPEQ) {
+        if (test.count >= static_cast<int32_t>(std::size(test.left))) return false;
+        test.left[test.count] = at(k + 1);
+        test.right[test.count] = at(k + 3);
+        k += 5;
+        if (test.count++ >= 1) {
+            if (at(k) != OP_AND) return false;
+            ++k;
+        }
+    }
+    return test.count >= 1 && test_skips_member(code, k, limit, position + 2);
 }

@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "engine/kernel/prxtype.h"
+#include "engine/kernel/set_storage.h"
 
 // Operand words that follow an opcode.
 enum class OperandLayout : uint8_t {
@@ -188,3 +189,31 @@ inline int32_t INLINE_TEXT_WORDS(int32_t length) { return 1 + (length > 0 ? (len
 // past `limit`. A data-link output list skips LINEMARK pairs (-16, line) among
 // its object pairs without counting them.
 int32_t INSTRUCTION_WORDS(const int32_t* code, int32_t position, int32_t limit, int32_t nwreal);
+
+// The membership test a set loop's condition may start with (the test of a
+// split loop's tuple, or an @IN( condition): the set and the index variables
+// of the tuple, one per position.
+struct LoopMemberTest {
+    int32_t set = 0;
+    int32_t count = 0;
+    int32_t ids[MAX_SET_DIMENSION] = {};
+};
+// True when the loop whose SETUP is at `position` first tests its members
+// by membership of a tuple of index variables in a set and skips those that
+// fail (BEGCND, STOPGEN, PUSHX id ..., BEGINGEN, IN s, then ENDCND and an
+// IFGOTO back to the loop's GETNEXT, or DUPETOS and an IFGOTO to that ENDCND).
+// `limit` is the last word that may be read.
+bool LOOP_MEMBER_TEST(const int32_t* code, int32_t position, int32_t limit, LoopMemberTest& test);
+// The equality tests of index variables a loop's condition may start with
+// (the tests of a loop's positions bound to enclosing loops, or a condition
+// such as I #EQ# K): pairs of index variables, left and right.
+struct LoopBindingTest {
+    int32_t count = 0;
+    int32_t left[MAX_SET_DIMENSION] = {};
+    int32_t right[MAX_SET_DIMENSION] = {};
+};
+// True when the loop whose SETUP is at `position` skips the members that fail
+// a conjunction of equality tests of index variables at the start of its
+// condition (BEGCND, PUSHX a, PUSHX b, CMPEQ, then PUSHX, PUSHX, CMPEQ, AND
+// for each further pair, then the skip as for LOOP_MEMBER_TEST).
+bool LOOP_BINDING_TEST(const int32_t* code, int32_t position, int32_t limit, LoopBindingTest& test);

@@ -105,6 +105,7 @@ void reset_frame(ExecFrame& f) {
     f.top = 0;
     f.nloops = 0;
     f.nslots = 0;
+    f.picks.clear();
     f.ntexts = 0;
     f.nframes = 0;
     f.frame_capacity = 0;

@@ -52,6 +52,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/executor/run_status.h"
 #include "engine/kernel/prxtype.h"
@@ -167,6 +168,14 @@ struct ExecFrame {
     int32_t loop_position[MAX_LOOP_FRAMES + 1];
     int32_t nslots = 0;
     int32_t slot[MAX_LOOP_SLOTS + 1];
+    // A loop whose condition starts with a test that only a few members pass
+    // walks just those (symbolic runs of a generation, see pick_members):
+    // picks[loop_pick[k] .. loop_pick_end[k] - 1] are left, from
+    // loop_pick_first[k] on; loop_pick[k] = -1 walks every member.
+    int32_t loop_pick[MAX_LOOP_FRAMES + 1];
+    int32_t loop_pick_first[MAX_LOOP_FRAMES + 1];
+    int32_t loop_pick_end[MAX_LOOP_FRAMES + 1];
+    std::vector<int32_t> picks;
 
     // ---- TEMP_TEXT_LIST: blocks released when the run ends ----
     int32_t ntexts = 0;

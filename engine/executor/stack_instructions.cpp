@@ -12,6 +12,7 @@
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
 #include "engine/kernel/host.h"
+#include "engine/kernel/member_index.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/object_names.h"
 #include "engine/kernel/set_storage.h"
@@ -142,7 +143,29 @@ int32_t pushs(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
     return 0;
 }
 
+// The members a symbolic run's loop over set s (d positions, n members, its
+// first slot own) visits when its condition starts with a test that only a
+// few members pass: for a primitive set the membership of a tuple in a
+// sparse set, for a derived one equality with enclosing loops' indexes. False
+// when it walks every member.
+bool pick_members(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t setup_at, int32_t s, int32_t d, int32_t n,
+                  int32_t own) {
+    if (f.evaluator || f.numeric || st.MEMBINDEX == 0 || n < 1) return false;
+    const int32_t base = slot_base(f);
+    auto value_of = [&](int32_t id) { return f.slot[id + base]; };
+    if (d >= 1) {
+        LoopBindingTest test;
+        return LOOP_BINDING_TEST(f.code, setup_at, f.IEND, test) &&
+               BINDING_TEST_PICKS(work, st, s, test.count, test.left, test.right, own - base, value_of, f.picks);
+    }
+    LoopMemberTest test;
+    if (!LOOP_MEMBER_TEST(f.code, setup_at, f.IEND, test)) return false;
+    if (test.count != SET_ARITY(work, st, test.set)) return false;
+    return MEMBER_TEST_PICKS(work, st, test.set, test.count, test.ids, own - base, n, value_of, f.picks);
+}
+
 int32_t setup(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
+    const int32_t setup_at = f.IP;
     const int32_t s = code_word(f, f.IP + 1);
     ++f.IP;
     if (const int32_t built = build_set_on_demand(work, st, f, s); built != 0) return built;
@@ -162,6 +185,12 @@ int32_t setup(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
     }
     const int32_t slots = std::max(d, 1);
     if (f.nslots + slots > MAX_LOOP_SLOTS) return stack_overflow(work, st, f);
+    f.loop_pick[k] = -1;
+    const int32_t first = static_cast<int32_t>(f.picks.size());
+    if (pick_members(work, st, f, setup_at, s, d, n, f.nslots + 1)) {
+        f.loop_pick[k] = f.loop_pick_first[k] = first;
+        f.loop_pick_end[k] = static_cast<int32_t>(f.picks.size());
+    }
     for (int32_t i = 0; i < slots; ++i) f.slot[++f.nslots] = UNSET_SLOT;
     if (n <= 0) f.loop_last[k] -= 1;
     return 0;
@@ -173,10 +202,19 @@ int32_t getnext(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
     f.IP = offset_at;
     if (k < 1) return 0;
     const int32_t stride = std::abs(f.loop_stride[k]);
-    f.loop_position[k] += stride;
-    if (f.loop_position[k] > f.loop_last[k]) {
-        f.IP = offset_at + code_word(f, offset_at) - 1;
-        return 0;
+    if (f.loop_pick[k] >= 0) {
+        if (f.loop_pick[k] >= f.loop_pick_end[k]) {
+            f.IP = offset_at + code_word(f, offset_at) - 1;
+            return 0;
+        }
+        const int32_t m = f.picks[static_cast<size_t>(f.loop_pick[k]++)];
+        f.loop_position[k] = f.loop_stride[k] < 0 ? m : (m - 1) * stride + 1;
+    } else {
+        f.loop_position[k] += stride;
+        if (f.loop_position[k] > f.loop_last[k]) {
+            f.IP = offset_at + code_word(f, offset_at) - 1;
+            return 0;
+        }
     }
     if (f.loop_stride[k] < 0) {
         f.slot[f.nslots] = f.loop_position[k];
@@ -193,6 +231,7 @@ int32_t getnext(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
 int32_t popset(ExecFrame& f) {
     const int32_t k = f.nloops;
     if (k < 1) return 0;
+    if (f.loop_pick[k] >= 0) f.picks.resize(static_cast<size_t>(f.loop_pick_first[k]));
     f.nslots = std::max(0, f.nslots - std::abs(f.loop_stride[k]));
     --f.nloops;
     return 0;

@@ -21,6 +21,7 @@
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
 #include "engine/kernel/host.h"
+#include "engine/kernel/member_index.h"
 #include "engine/kernel/model_arrays.h"
 #include "engine/kernel/name_tables.h"
 #include "engine/kernel/set_builder.h"
@@ -406,6 +407,7 @@ int32_t INTERRUPT_MESSAGE(int32_t code) {
 
 int32_t GENERATE_MODEL(WORKWORD* work, PRXTYPE& st, int32_t nsub, const int32_t* sublist) {
     Driver driver(work, st, std::max(nsub, 0), sublist);
+    MemberIndexScope members(st);
     bool ok = false;
     try {
         StopRunGuard guard;
@@ -423,6 +425,7 @@ int32_t GENERATE_MODEL(WORKWORD* work, PRXTYPE& st, int32_t nsub, const int32_t*
 int32_t GENERATE_AND_LOAD_MODEL(WORKWORD* work, PRXTYPE& st, int32_t nsub, const int32_t* sublist) {
     // Without a submodel list only the model outside any submodel is generated.
     Driver driver(work, st, sublist != nullptr ? std::max(nsub, 0) : 0, sublist);
+    MemberIndexScope members(st);
     bool ok = false;
     try {
         StopRunGuard guard;

@@ -25,6 +25,7 @@
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/format.h"
 #include "engine/kernel/host.h"
+#include "engine/kernel/member_index.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/name_lookup.h"
 #include "engine/kernel/name_tables.h"
@@ -179,6 +180,10 @@ struct ModelOut {
 
 struct Loop {
     int32_t set, last, step, cur, frame_base, width;
+    // A loop whose condition starts with a test that only a few members pass
+    // walks just those (see pick_members): picks_[pick .. pick_end - 1] are
+    // left, from pick_first on (pick -1: every member).
+    int32_t pick = -1, pick_first = 0, pick_end = 0;
 };
 
 template <typename Out>
@@ -221,6 +226,7 @@ private:
     std::vector<int32_t> tag_, slot_;
     std::vector<int32_t> frame_;
     std::vector<Loop> loops_;
+    std::vector<int32_t> picks_;
     std::vector<int32_t> pending_;  // per loop level (0 = outside every loop)
     std::vector<std::string> texts_;
     int32_t text_count_ = 0;
@@ -376,16 +382,48 @@ private:
         }
         if (m < 1) l.last -= 1;
         if (l.frame_base + l.width > SCAL_MAX_FRAME) return SCAL_FRAME_TOO_LONG;
+        if (m >= 1 && st_.MEMBINDEX != 0) pick_members(l, d, m);
         frame_.resize(l.frame_base + l.width, UNSET_SLOT);
         loops_.push_back(l);
         pending_.push_back(0);
         return 0;
     }
+    // The members loop l (over a set of d positions and m members, its SETUP
+    // at ip_ - 1) visits when its condition starts with a test that only a
+    // few members pass: for a primitive set the membership of a tuple in a
+    // sparse set, for a derived one equality with enclosing loops' indexes.
+    void pick_members(Loop& l, int32_t d, int32_t m) {
+        const int32_t* code = block_addr(work_, st_, st_.ILISTH);
+        const int32_t first = static_cast<int32_t>(picks_.size());
+        const int32_t own = l.frame_base + 1;
+        auto value_of = [&](int32_t id) { return id <= static_cast<int32_t>(frame_.size()) ? frame_[id - 1] : 0; };
+        bool picked = false;
+        if (d >= 1) {
+            LoopBindingTest test;
+            picked = LOOP_BINDING_TEST(code, ip_ - 1, st_.NUMINS, test) &&
+                     BINDING_TEST_PICKS(work_, st_, l.set, test.count, test.left, test.right, own, value_of, picks_);
+        } else {
+            LoopMemberTest test;
+            picked = LOOP_MEMBER_TEST(code, ip_ - 1, st_.NUMINS, test) &&
+                     test.count == SET_ARITY(work_, st_, test.set) &&
+                     MEMBER_TEST_PICKS(work_, st_, test.set, test.count, test.ids, own, m, value_of, picks_);
+        }
+        if (!picked) return;
+        l.pick = l.pick_first = first;
+        l.pick_end = static_cast<int32_t>(picks_.size());
+    }
     int32_t getnext() {
         Loop& l = loops_.back();
-        l.cur += std::abs(l.step);
-        ++ip_;  // the offset word
-        if (l.cur > l.last) return jump_from(ip_);
+        if (l.pick >= 0) {
+            ++ip_;  // the offset word
+            if (l.pick >= l.pick_end) return jump_from(ip_);
+            const int32_t member = picks_[static_cast<size_t>(l.pick++)];
+            l.cur = l.step < 0 ? member : geti(st_.SETELEMH, l.set) + l.step * (member - 1);
+        } else {
+            l.cur += std::abs(l.step);
+            ++ip_;  // the offset word
+            if (l.cur > l.last) return jump_from(ip_);
+        }
         if (l.step < 0) {
             frame_[l.frame_base] = l.cur;
         } else {
@@ -428,6 +466,7 @@ private:
         int32_t s = 0;
         if (std::abs(c) >= 2) s = combine(c);
         frame_.resize(loops_.back().frame_base);
+        if (loops_.back().pick >= 0) picks_.resize(static_cast<size_t>(loops_.back().pick_first));
         loops_.pop_back();
         pending_.pop_back();
         return s;

@@ -724,6 +724,7 @@ struct PRXTYPE {
     int32_t BNPNBLK;           // the engine's own block count for branch-and-price
     int32_t TIMLIMSAV;         // TIMLIM while a CALC solve runs with its own deadline
     uintptr_t CBOWNER;         // thread that may call the front end from callbacks (0: any)
+    intptr_t MEMBINDEX;        // the member index of the generation running (0: none)
 
     // settings that shaped the last generation (the regeneration test);
     // GENPARSAVED is 1 once SAVE_PARAMS has taken them

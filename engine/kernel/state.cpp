@@ -127,6 +127,7 @@ void INIT(PRXTYPE& st) {
     st.INTERRUPT = 0;
     st.PROGRESSBOX = st.POSDFLAG = st.BNPNBLK = st.TIMLIMSAV = st.MAINILISTH = 0;
     st.CBOWNER = 0;
+    st.MEMBINDEX = 0;
     st.STABLEFLAG = LTRUE;
     st.SOLVEDEPTH = 0;
     st.LASTERR = 0;

@@ -2,6 +2,7 @@
 // frames, growth of the block and stepping over instructions.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -276,6 +277,102 @@ TEST_F(IlistReader, NoInstructionLengthForInvalidOrTruncatedCode) {
     EXPECT_EQ(INSTRUCTION_WORDS(code(), 4, limit, 2), 0);
     EXPECT_EQ(INSTRUCTION_WORDS(code(), 5, limit, 2), 0);  // text of 9 characters needs 3 words
     EXPECT_EQ(INSTRUCTION_WORDS(code(), 8, limit, 2), 0);  // past the limit
+}
+
+// ---- the tests a set loop's condition starts with ----
+
+// A loop over set 1 (SETUP at word 1, GETNEXT at 3) whose condition is
+// `test`, then `rest` (the words up to and including its ENDCND), then the
+// IFGOTO back to the GETNEXT. A DUPETOS-IFGOTO pair in `test` whose offset
+// is 0 is patched to jump to that ENDCND.
+std::vector<int32_t> loop_with_condition(std::vector<int32_t> test, const std::vector<int32_t>& rest) {
+    std::vector<int32_t> w = {OP_SETUP, 1, OP_GETNEXT, 99, OP_LINEMARK, 5, OP_BEGCND};
+    const size_t start = w.size();
+    w.insert(w.end(), test.begin(), test.end());
+    w.insert(w.end(), rest.begin(), rest.end());
+    const int32_t endcnd = static_cast<int32_t>(w.size());  // position of the last word: the ENDCND
+    for (size_t k = start; k + 2 < w.size(); ++k)
+        if (w[k] == OP_DUPETOS && w[k + 1] == OP_IFGOTO && w[k + 2] == 0) w[k + 2] = endcnd - static_cast<int32_t>(k + 3);
+    w.push_back(OP_IFGOTO);
+    w.push_back(3 - static_cast<int32_t>(w.size() + 1));
+    return w;
+}
+
+struct LoopTestCase {
+    const char* what;
+    std::vector<int32_t> words;
+    bool membership;                // LOOP_MEMBER_TEST finds a test
+    std::vector<int32_t> ids;       // and these index variables
+    bool binding;                   // LOOP_BINDING_TEST finds tests
+    std::vector<int32_t> pairs;     // and these pairs, left and right in turn
+};
+
+class IlistLoopTests : public ::testing::TestWithParam<LoopTestCase> {};
+
+TEST_P(IlistLoopTests, FindTheTestThatSkipsTheMember) {
+    const LoopTestCase& k = GetParam();
+    const int32_t limit = static_cast<int32_t>(k.words.size());
+    LoopMemberTest member;
+    ASSERT_EQ(LOOP_MEMBER_TEST(k.words.data(), 1, limit, member), k.membership);
+    if (k.membership) {
+        EXPECT_EQ(member.set, 2);
+        EXPECT_EQ(std::vector<int32_t>(member.ids, member.ids + member.count), k.ids);
+    }
+    LoopBindingTest binding;
+    ASSERT_EQ(LOOP_BINDING_TEST(k.words.data(), 1, limit, binding), k.binding);
+    if (k.binding) {
+        std::vector<int32_t> pairs;
+        for (int32_t i = 0; i < binding.count; ++i) {
+            pairs.push_back(binding.left[i]);
+            pairs.push_back(binding.right[i]);
+        }
+        EXPECT_EQ(pairs, k.pairs);
+    }
+    // Cut short, the code holds no whole test.
+    EXPECT_FALSE(LOOP_MEMBER_TEST(k.words.data(), 1, limit - 1, member));
+    EXPECT_FALSE(LOOP_BINDING_TEST(k.words.data(), 1, limit - 1, binding));
+}
+
+const std::vector<int32_t> kIn = {OP_STOPGEN, OP_PUSHX, 1, OP_PUSHX, 2, OP_BEGINGEN, OP_IN, 2};
+
+INSTANTIATE_TEST_SUITE_P(
+    Conditions, IlistLoopTests,
+    ::testing::Values(
+        LoopTestCase{"membership alone", loop_with_condition(kIn, {OP_ENDCND}), true, {1, 2}, false, {}},
+        LoopTestCase{"membership, then a condition",
+                     loop_with_condition({OP_STOPGEN, OP_PUSHX, 1, OP_PUSHX, 3, OP_PUSHX, 2, OP_BEGINGEN, OP_IN, 2,
+                                          OP_DUPETOS, OP_IFGOTO, 0},
+                                         {OP_PUSHX, 2, OP_PUSHX, 1, OP_CMPGT, OP_AND, OP_ENDCND}),
+                     true, {1, 3, 2}, false, {}},
+        LoopTestCase{"negated membership", loop_with_condition(kIn, {OP_NOT, OP_ENDCND}), false, {}, false, {}},
+        LoopTestCase{"membership or more", loop_with_condition(kIn, {OP_PUSHX, 1, OP_OR, OP_ENDCND}), false, {},
+                     false, {}},
+        LoopTestCase{"one binding", loop_with_condition({OP_PUSHX, 1, OP_PUSHX, 2, OP_CMPEQ}, {OP_ENDCND}), false,
+                     {}, true, {1, 2}},
+        LoopTestCase{"two bindings, then a condition",
+                     loop_with_condition({OP_PUSHX, 1, OP_PUSHX, 3, OP_CMPEQ, OP_PUSHX, 2, OP_PUSHX, 4, OP_CMPEQ,
+                                          OP_AND, OP_DUPETOS, OP_IFGOTO, 0},
+                                         {OP_PUSHX, 4, OP_PUSHN, 0, 0, OP_CMPGT, OP_AND, OP_ENDCND}),
+                     false, {}, true, {1, 3, 2, 4}},
+        LoopTestCase{"binding or more",
+                     loop_with_condition({OP_PUSHX, 1, OP_PUSHX, 2, OP_CMPEQ, OP_PUSHX, 2, OP_PUSHX, 3, OP_CMPEQ,
+                                          OP_OR},
+                                         {OP_ENDCND}),
+                     false, {}, false, {}},
+        LoopTestCase{"other comparison", loop_with_condition({OP_PUSHX, 1, OP_PUSHX, 2, OP_CMPNE}, {OP_ENDCND}),
+                     false, {}, false, {}}),
+    [](const ::testing::TestParamInfo<LoopTestCase>& info) {
+        std::string name = info.param.what;
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        return name;
+    });
+
+TEST(IlistLoopTests, JumpElsewhereIsNoSkip) {
+    std::vector<int32_t> w = loop_with_condition(kIn, {OP_ENDCND});
+    w.back() -= 1;  // the IFGOTO leads before the GETNEXT
+    LoopMemberTest member;
+    EXPECT_FALSE(LOOP_MEMBER_TEST(w.data(), 1, static_cast<int32_t>(w.size()), member));
 }
 
 // ---- growth ----

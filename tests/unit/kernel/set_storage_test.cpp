@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/kernel/element_access.h"
+#include "engine/kernel/member_index.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/name_tables.h"
 #include "engine/kernel/prxtype.h"
@@ -295,6 +296,66 @@ TEST_F(SetStorageTest, ReleaseSetHashes) {
                            st().IXSETLSTH, st().SETDEPH, st().ELEMNAMEH, st().ELEMHASHH})
         live += st().BLKSIZE[h];
     EXPECT_EQ(st().POOLFREE, st().POOLSIZE - live);
+}
+
+// ---- the member index of a generation ----
+
+// S(P,Q) with members listed out of order: the index finds them by any
+// position, ascending, and sees members added after it was built.
+TEST_F(SetStorageTest, MemberIndexFindsMembersByPosition) {
+    for (auto t : {std::initializer_list<int32_t>{3, 5}, {1, 2}, {3, 1}, {7, 5}, {3, 9}}) ASSERT_EQ(add(6, t), SET_ADD_OK);
+    std::vector<int32_t> members;
+    const int32_t by_first[] = {3, 0};
+    EXPECT_FALSE(MATCHING_MEMBERS(work(), st(), 6, by_first, members));  // no generation running
+
+    MemberIndexScope scope(st());
+    ASSERT_TRUE(MATCHING_MEMBERS(work(), st(), 6, by_first, members));
+    EXPECT_EQ(members, (std::vector<int32_t>{1, 3, 5}));
+    const int32_t by_second[] = {0, 5}, both[] = {3, 5}, unused[] = {2, 0}, none[] = {0, 0};
+    ASSERT_TRUE(MATCHING_MEMBERS(work(), st(), 6, by_second, members));
+    EXPECT_EQ(members, (std::vector<int32_t>{1, 4}));
+    ASSERT_TRUE(MATCHING_MEMBERS(work(), st(), 6, both, members));
+    EXPECT_EQ(members, (std::vector<int32_t>{1}));
+    ASSERT_TRUE(MATCHING_MEMBERS(work(), st(), 6, unused, members));
+    EXPECT_TRUE(members.empty());
+    EXPECT_FALSE(MATCHING_MEMBERS(work(), st(), 6, none, members));
+    // Not for a dense set, nor for one not built yet.
+    const int32_t dense[] = {1, 0};
+    EXPECT_FALSE(MATCHING_MEMBERS(work(), st(), 3, dense, members));
+    EXPECT_FALSE(MATCHING_MEMBERS(work(), st(), 7, by_first, members));
+
+    ASSERT_EQ(add(6, {3, 4}), SET_ADD_OK);
+    ASSERT_TRUE(MATCHING_MEMBERS(work(), st(), 6, by_first, members));
+    EXPECT_EQ(members, (std::vector<int32_t>{1, 3, 5, 6}));
+}
+
+TEST_F(SetStorageTest, MemberIndexPicksForLoopTests) {
+    for (auto t : {std::initializer_list<int32_t>{3, 5}, {1, 2}, {3, 1}, {7, 5}, {3, 9}}) ASSERT_EQ(add(6, t), SET_ADD_OK);
+    MemberIndexScope scope(st());
+    // Enclosing loops hold index variables 1 (value 3) and 2 (value 5).
+    auto value_of = [](int32_t id) { return id == 1 ? 3 : 5; };
+    std::vector<int32_t> picks = {42};  // picks are appended
+    // A loop over Q (index 3) tested by @IN( S, 1, 3): Q's values, ascending.
+    const int32_t ids[] = {1, 3};
+    ASSERT_TRUE(MEMBER_TEST_PICKS(work(), st(), 6, 2, ids, 3, 10, value_of, picks));
+    EXPECT_EQ(picks, (std::vector<int32_t>{42, 1, 5, 9}));
+    picks.clear();
+    ASSERT_TRUE(MEMBER_TEST_PICKS(work(), st(), 6, 2, ids, 3, 8, value_of, picks));  // only values up to 8
+    EXPECT_EQ(picks, (std::vector<int32_t>{1, 5}));
+    const int32_t twice[] = {3, 3}, later[] = {4, 3}, none[] = {1, 2};
+    EXPECT_FALSE(MEMBER_TEST_PICKS(work(), st(), 6, 2, twice, 3, 10, value_of, picks));
+    EXPECT_FALSE(MEMBER_TEST_PICKS(work(), st(), 6, 2, later, 3, 10, value_of, picks));
+    EXPECT_FALSE(MEMBER_TEST_PICKS(work(), st(), 6, 2, none, 3, 10, value_of, picks));
+
+    // A loop over S (indexes 3 and 4) whose second position equals index 2:
+    // the members with Q = 5.
+    picks.clear();
+    const int32_t left[] = {2}, right[] = {4};
+    ASSERT_TRUE(BINDING_TEST_PICKS(work(), st(), 6, 1, left, right, 3, value_of, picks));
+    EXPECT_EQ(picks, (std::vector<int32_t>{1, 4}));
+    const int32_t own_left[] = {3}, own_right[] = {4}, outer[] = {1};
+    EXPECT_FALSE(BINDING_TEST_PICKS(work(), st(), 6, 1, own_left, own_right, 3, value_of, picks));
+    EXPECT_FALSE(BINDING_TEST_PICKS(work(), st(), 6, 1, outer, left, 3, value_of, picks));
 }
 
 }  // namespace
