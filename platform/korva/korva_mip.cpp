@@ -489,7 +489,11 @@ static int KSsolveMIP_body(pKSmodel model, int* status) {
         if (limits.integer_tolerance > 0.0) cbc.setIntegerTolerance(limits.integer_tolerance);
         cbc.initialSolve();
         relaxation_unbounded = cbc.solver()->isProvenDualInfeasible();
-        cbc.branchAndBound();
+        // On an unbounded relaxation CBC's strong branching trips an
+        // assertion of CLP's dual simplex (fake bounds left in place), which
+        // aborts the process: the search is not started. The model is then
+        // infeasible or unbounded, unbounded when a start point is feasible.
+        if (!relaxation_unbounded) cbc.branchAndBound();
     } else {
         // The time limit counts wall-clock seconds, not processor time. CBC's
         // preprocessing stays off: on small models it has proven feasible
@@ -551,12 +555,13 @@ static int KSsolveMIP_body(pKSmodel model, int* status) {
 
     const int secondary = cbc.secondaryStatus();
     const int partial = sol.has_incumbent ? KS_STATUS_FEASIBLE : KS_STATUS_UNKNOWN;
-    if (shared->stopped || cbc.status() == 5 || secondary == 5) {
+    if (relaxation_unbounded) {
+        sol.mip_status = sol.has_incumbent ? KS_STATUS_UNBOUNDED : KS_STATUS_INFORUNB;
+    } else if (shared->stopped || cbc.status() == 5 || secondary == 5) {
         sol.mip_status = partial;
         rc = KSERR_INTERRUPTED;
     } else if ((cbc.isProvenInfeasible() || secondary == 1) && !sol.has_incumbent) {
-        // The plain search ends so also when the relaxation is unbounded.
-        sol.mip_status = relaxation_unbounded ? KS_STATUS_INFORUNB : KS_STATUS_INFEASIBLE;
+        sol.mip_status = KS_STATUS_INFEASIBLE;
     } else if (cbc.isContinuousUnbounded() || cbc.isProvenDualInfeasible() || secondary == 7) {
         sol.mip_status = KS_STATUS_UNBOUNDED;
     } else if (secondary == 4 || cbc.isSecondsLimitReached()) {
