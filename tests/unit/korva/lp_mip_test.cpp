@@ -82,11 +82,12 @@ TEST_F(LpMipStop, ACallbackAnsweringNonzeroStopsWith2023) {
     Calls calls;
     calls.stop_after = 50;
     ASSERT_EQ(KSsetCallback(model_, stop_after_some_calls, &calls), KSERR_NONE);
-    const auto start = std::chrono::steady_clock::now();
     int status = 0;
+    // markshare1 runs for hours unstopped: returning 2023 shows the stop took
+    // effect, and few calls after the answer show it took effect at once.
     EXPECT_EQ(KSsolveMIP(model_, &status), KSERR_INTERRUPTED);
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
     EXPECT_GE(calls.count, calls.stop_after);
+    EXPECT_LE(calls.count, calls.stop_after + 5);
     EXPECT_EQ(calls.item_failures, 0);
     EXPECT_GE(calls.nodes, 0);
     EXPECT_GE(calls.bound, 0.0);  // markshare1's bound is 0 throughout
