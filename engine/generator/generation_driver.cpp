@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/compiler/listings.h"
@@ -118,7 +119,9 @@ bool Driver::renew() {
 }
 
 bool Driver::build_derived_sets() {
-    // The variables of every set built here are reserved in one step first.
+    // The sets each submodel uses (k, set), in the order they are built; the
+    // variables of all of them are reserved in one step first.
+    std::vector<std::pair<int32_t, int32_t>> wanted;
     std::vector<int32_t> used;
     for (int32_t k = 0; k <= nsub_; ++k) {
         const int32_t e = k == 0 ? 1 : sublist_[k - 1] + 1;
@@ -126,34 +129,29 @@ bool Driver::build_derived_sets() {
         const BLOCK_HANDLE flags = I(st_.SETUSEH, e);
         const int32_t n = flags > 0 ? I(st_.SETUSEN, e) : 0;
         for (int32_t i = 1; i <= n; ++i) {
-            if (I(flags, i) >= 1) used.push_back(i);
+            if (I(flags, i) < 1) continue;
+            wanted.emplace_back(k, i);
+            used.push_back(i);
         }
     }
     RESERVE_SET_VARIABLES(work_, st_, used);
-    for (int32_t k = 0; k <= nsub_; ++k) {
-        const int32_t e = k == 0 ? 1 : sublist_[k - 1] + 1;
-        if (st_.SETUSEH <= 0 || st_.SETUSEN <= 0 || e > st_.BLKSIZE[st_.SETUSEH]) continue;
-        const BLOCK_HANDLE flags = I(st_.SETUSEH, e);
-        const int32_t n = flags > 0 ? I(st_.SETUSEN, e) : 0;
-        for (int32_t i = 1; i <= n; ++i) {
-            if (I(flags, i) < 1) continue;
-            if (st_.TRACELV >= 2) {
-                char name[NAMELEN + 1] = {};
-                int32_t len = 0;
-                GET_PACKED_NAME(block_addr(work_, st_, st_.SETNAMEH), i, NAMELEN, name, len);
-                gen::trace(st_, ListLine()
-                                    .text("FOR SUBM: ")
-                                    .integer(k - 1)
-                                    .text(" ALLOCATING SET IN GENERATOR: ")
-                                    .integer(k - 1)
-                                    .text(std::string(name, static_cast<size_t>(std::max(len, 0)))));
-            }
-            int32_t status = 0;
-            BUILD_SET(work_, st_, i, status);
-            if (status >= 1) {
-                st_.ERRIA2 = i;
-                return fail(ERR_OUT_MEMORY_ALLOCATING_SET);
-            }
+    for (const auto& [k, i] : wanted) {
+        if (st_.TRACELV >= 2) {
+            char name[NAMELEN + 1] = {};
+            int32_t len = 0;
+            GET_PACKED_NAME(block_addr(work_, st_, st_.SETNAMEH), i, NAMELEN, name, len);
+            gen::trace(st_, ListLine()
+                                .text("FOR SUBM: ")
+                                .integer(k - 1)
+                                .text(" ALLOCATING SET IN GENERATOR: ")
+                                .integer(k - 1)
+                                .text(std::string(name, static_cast<size_t>(std::max(len, 0)))));
+        }
+        int32_t status = 0;
+        BUILD_SET(work_, st_, i, status);
+        if (status >= 1) {
+            st_.ERRIA2 = i;
+            return fail(ERR_OUT_MEMORY_ALLOCATING_SET);
         }
     }
     return true;
