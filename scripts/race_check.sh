@@ -3,7 +3,8 @@
 # with 4 threads: the row generator's parallel symbolic pass and generation
 # phases, the parallel scalarizer, the parallel symbolic runs of the executor,
 # the concurrent LP race of the solver library with its callbacks, and the
-# solver library's independent blocks solved on threads.
+# solver library's independent blocks solved on threads, and its deferred
+# tapes built from two threads at once.
 # It builds with clang and the LLVM OpenMP runtime, whose race-detection tool
 # (libarcher) tells ThreadSanitizer about the runtime's forks, barriers and
 # joins; with GCC's runtime those are invisible and every parallel region
@@ -29,5 +30,5 @@ run() {
 run unit_generator 'AnalyzerTest.*:ScalarDriver.*:ThreadCount.*'
 run unit_executor 'ExecCore.Parallel*:DeclarationsTest.Parallel*'
 run unit_solver 'SolverRace.*:SolverCallbacks.*:SolveCommand.TheLpRace*'
-run unit_korva 'KorvaBlocksApart.*'
+run unit_korva 'KorvaBlocksApart.*:NlpCode.TapesBuiltLater*'
 echo "race_check: no data race found"
