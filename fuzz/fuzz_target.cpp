@@ -36,7 +36,7 @@ std::string g_dir;
 std::mutex g_unit_mutex;
 double g_unit_start = -1.0;  // CPU seconds at the start of the running unit; -1 between units
 
-double cpu_seconds() {
+double user_seconds() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return static_cast<double>(u.ru_utime.tv_sec) + 1e-6 * static_cast<double>(u.ru_utime.tv_usec);
@@ -49,7 +49,7 @@ void start_watchdog() {
         for (;;) {
             sleep(1);
             std::lock_guard<std::mutex> lock(g_unit_mutex);
-            if (g_unit_start >= 0 && cpu_seconds() - g_unit_start > limit) {
+            if (g_unit_start >= 0 && user_seconds() - g_unit_start > limit) {
                 std::fprintf(stderr, "==fuzz== hang: the input ran more than %g CPU seconds of user time\n", limit);
                 std::abort();
             }
@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input = text_of(data, size);
     {
         std::lock_guard<std::mutex> lock(g_unit_mutex);
-        g_unit_start = cpu_seconds();
+        g_unit_start = user_seconds();
     }
     struct Stop {
         ~Stop() {
