@@ -19,6 +19,7 @@
 #include "engine/kernel/model_arrays.h"
 #include "engine/kernel/text_utils.h"
 #include "engine/solver/wrappers.h"
+#include "platform/hugepages/huge_pages.h"
 
 namespace {
 
@@ -117,6 +118,8 @@ int32_t PRAXO(PRXTYPE& st, intptr_t& link) {
         work = static_cast<WORKWORD*>(std::calloc(static_cast<size_t>(words), sizeof(WORKWORD)));
     }
     if (work != nullptr) {
+        // A generation fills the work array front to back.
+        hugepages::advise(work, static_cast<size_t>(words) * sizeof(WORKWORD));
         st.POOLSIZE = static_cast<int32_t>(words);
         INTMEM(work, st);
         st.WORKADDR = reinterpret_cast<intptr_t>(work);

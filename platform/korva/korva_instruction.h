@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/hugepages/huge_pages.h"
 #include "korva_internal.h"
 
 namespace korva {
@@ -122,7 +123,8 @@ struct InstructionModel {
     int constraints = 0, objectives = 0, variables = 0;
     std::vector<int> senses;
     std::vector<char> row_types, variable_types;
-    std::vector<int> code;
+    // The code of a large model is the library's largest copy.
+    std::vector<int, hugepages::Allocator<int>> code;
     std::vector<double> constants, initial_values;
     std::vector<int> objective_starts, objective_lengths, row_starts, row_lengths;
     std::vector<bool> cone_row;  // rows given as cone (EP_POSD) words, which no solver here takes

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <span>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -26,7 +27,7 @@ constexpr const char* kMagic = "KORVA-MPI 1";
 // A name written as the rest of its line; "-" stands for an empty name.
 std::string name_field(const std::string& n) { return n.empty() ? "-" : n; }
 
-void write_list(std::ostream& out, const char* keyword, const std::vector<int>& values) {
+void write_list(std::ostream& out, const char* keyword, std::span<const int> values) {
     out << keyword << ' ' << values.size();
     for (size_t k = 0; k < values.size(); ++k) out << (k % 16 == 0 ? "\n " : " ") << values[k];
     out << '\n';

@@ -129,7 +129,7 @@ int build_instruction_model(InstructionModel& im, int constraints, int objective
         // Only code that holds the random-parameter opcode somewhere needs the
         // substituted copy; the scan is far cheaper than copying the code.
         if (std::find(code, code + code_length, KSOP_PUSHRNDV) != code + code_length) {
-            im.random_code = im.code;
+            im.random_code.assign(im.code.begin(), im.code.end());
             im.random_parameters = substitute_random_parameters(im.random_code, constants, starts, lengths);
         }
         if (im.random_parameters > 0) {

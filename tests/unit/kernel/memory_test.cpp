@@ -12,6 +12,7 @@
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/prxtype.h"
+#include "platform/hugepages/huge_pages.h"
 #include "tests/unit/kernel/capture.h"
 
 namespace {
@@ -839,6 +840,26 @@ TEST(MemoryFatalStopDeathTest, ReleasingAHandleThatNamesNoBlockEndsTheRun) {
             RLSBLK(p.st, stale);
         },
         ::testing::ExitedWithCode(EXIT_FAILURE), "^RLSBLK\n$");
+}
+
+// Arrays that grow past the huge-page threshold and shrink below it again keep
+// their values, and each buffer goes back the way it came (heap or mapping).
+TEST(HugePageArrays, KeepValuesAcrossTheThreshold) {
+    using Array = std::vector<int32_t, hugepages::Allocator<int32_t>>;
+    const size_t large = hugepages::kMinBytes / sizeof(int32_t) * 3 + 7;
+    Array a;
+    for (size_t i = 0; i < large; ++i) a.push_back(static_cast<int32_t>(i * 7));
+    Array b(a.begin(), a.begin() + 1000);
+    b.swap(a);
+    ASSERT_EQ(b.size(), large);
+    EXPECT_EQ(b[large - 1], static_cast<int32_t>((large - 1) * 7));
+    b.resize(1000);
+    b.shrink_to_fit();
+    EXPECT_EQ(a, b);
+    Array c(large, -1);  // a fresh mapping is cleared by the system: values must still be set
+    EXPECT_EQ(c.front(), -1);
+    EXPECT_EQ(c.back(), -1);
+    hugepages::advise(c.data() + 3, 12345);  // unaligned ranges are fine
 }
 
 }  // namespace

@@ -1,0 +1,74 @@
+// Huge pages for large buffers that are filled once, front to back.
+//
+// A model of a million nonzeros writes some hundred megabytes of fresh memory;
+// in small pages every 4 KB of it costs a page fault that clears the page.
+// Where the system grants transparent huge pages on request (the usual
+// "madvise" setting) a buffer marked for them faults once per 2 MB instead.
+// Elsewhere the marks have no effect and buffers behave as before.
+#pragma once
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+namespace hugepages {
+
+// Buffers from this size up get their own mapping marked for huge pages.
+inline constexpr size_t kMinBytes = size_t{4} << 20;
+// Mappings are whole huge pages long, which also lets the system place them
+// on huge-page boundaries.
+inline constexpr size_t kHugePageBytes = size_t{2} << 20;
+
+inline size_t mapping_bytes(size_t bytes) { return (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes; }
+
+// Marks the whole pages inside [start, start + bytes) for huge pages.
+inline void advise(void* start, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<uintptr_t>(start);
+    const uintptr_t first = (begin + page - 1) / page * page;
+    const uintptr_t last = (begin + bytes) / page * page;
+    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+    (void)start;
+    (void)bytes;
+#endif
+}
+
+// An allocator for std::vector: large arrays are mappings of their own
+// (zeroed by the system, marked for huge pages, returned whole when freed);
+// small ones come from the heap as usual.
+template <class T>
+struct Allocator {
+    using value_type = T;
+    Allocator() noexcept = default;
+    template <class U>
+    Allocator(const Allocator<U>&) noexcept {}
+
+    T* allocate(size_t n) {
+        if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
+        const size_t bytes = n * sizeof(T);
+        if (bytes < kMinBytes) return static_cast<T*>(::operator new(bytes));
+        void* p = mmap(nullptr, mapping_bytes(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        advise(p, mapping_bytes(bytes));
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, size_t n) noexcept {
+        const size_t bytes = n * sizeof(T);
+        if (bytes < kMinBytes) {
+            ::operator delete(p);
+        } else {
+            munmap(p, mapping_bytes(bytes));
+        }
+    }
+    template <class U>
+    bool operator==(const Allocator<U>&) const noexcept {
+        return true;
+    }
+};
+
+}  // namespace hugepages
