@@ -23,11 +23,16 @@
 
 namespace {
 
+// The work array is a mapping of its own: its pages are cleared by the
+// system as they are first used (a calloc from the heap would clear all of it
+// up front, most of a short run) and a generation fills it front to back, so
+// it is marked for huge pages.
+size_t work_array_bytes(int64_t words) { return static_cast<size_t>(words) * sizeof(WORKWORD); }
+
 bool trial_allocation(int64_t words) {
-    void* p = std::malloc(static_cast<size_t>(words) * sizeof(WORKWORD));
-    if (p == nullptr) return false;
-    std::free(p);
-    return true;
+    void* p = hugepages::map(work_array_bytes(words));
+    hugepages::unmap(p, work_array_bytes(words));
+    return p != nullptr;
 }
 
 void write_line(PRXTYPE& st, UNIT unit, const char* text) {
@@ -115,11 +120,9 @@ int32_t PRAXO(PRXTYPE& st, intptr_t& link) {
     WORKWORD* work = nullptr;
     const int64_t words = WORK_ARRAY_WORDS(st.MXMEMB, trial_allocation);
     if (words > 0) {
-        work = static_cast<WORKWORD*>(std::calloc(static_cast<size_t>(words), sizeof(WORKWORD)));
+        work = static_cast<WORKWORD*>(hugepages::map(work_array_bytes(words)));
     }
     if (work != nullptr) {
-        // A generation fills the work array front to back.
-        hugepages::advise(work, static_cast<size_t>(words) * sizeof(WORKWORD));
         st.POOLSIZE = static_cast<int32_t>(words);
         INTMEM(work, st);
         st.WORKADDR = reinterpret_cast<intptr_t>(work);
@@ -143,6 +146,6 @@ int32_t PRAXO(PRXTYPE& st, intptr_t& link) {
         st.KSMODEL = 0;
     }
     st.WORKADDR = 0;
-    std::free(work);
+    if (work != nullptr) hugepages::unmap(work, work_array_bytes(words));
     return result;
 }

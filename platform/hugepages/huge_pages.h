@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <new>
 
 namespace hugepages {
@@ -38,6 +39,37 @@ inline void advise(void* start, size_t bytes) {
 #endif
 }
 
+// A fresh mapping of at least bytes, cleared by the system and marked for
+// huge pages; nullptr when the system refuses it. Freed by unmap(p, bytes).
+// Under the address sanitizer both come from its heap, which guards the ends.
+#if defined(__SANITIZE_ADDRESS__)
+#define HUGEPAGES_FROM_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HUGEPAGES_FROM_HEAP 1
+#endif
+#endif
+
+inline void* map(size_t bytes) {
+#ifdef HUGEPAGES_FROM_HEAP
+    return std::calloc(bytes, 1);
+#else
+    void* p = mmap(nullptr, mapping_bytes(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    advise(p, mapping_bytes(bytes));
+    return p;
+#endif
+}
+
+inline void unmap(void* p, size_t bytes) {
+#ifdef HUGEPAGES_FROM_HEAP
+    (void)bytes;
+    std::free(p);
+#else
+    if (p != nullptr) munmap(p, mapping_bytes(bytes));
+#endif
+}
+
 // An allocator for std::vector: large arrays are mappings of their own
 // (zeroed by the system, marked for huge pages, returned whole when freed);
 // small ones come from the heap as usual.
@@ -52,9 +84,8 @@ struct Allocator {
         if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
         const size_t bytes = n * sizeof(T);
         if (bytes < kMinBytes) return static_cast<T*>(::operator new(bytes));
-        void* p = mmap(nullptr, mapping_bytes(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED) throw std::bad_alloc();
-        advise(p, mapping_bytes(bytes));
+        void* p = map(bytes);
+        if (p == nullptr) throw std::bad_alloc();
         return static_cast<T*>(p);
     }
     void deallocate(T* p, size_t n) noexcept {
@@ -62,7 +93,7 @@ struct Allocator {
         if (bytes < kMinBytes) {
             ::operator delete(p);
         } else {
-            munmap(p, mapping_bytes(bytes));
+            unmap(p, bytes);
         }
     }
     template <class U>
