@@ -23,6 +23,7 @@
 #include "engine/kernel/model_arrays.h"
 #include "engine/kernel/number_fields.h"
 #include "engine/kernel/object_names.h"
+#include "platform/hugepages/huge_pages.h"
 
 // The OpenMP runtime is not built for the race detector, which therefore
 // cannot see the order that a parallel region's fork and join impose; these
@@ -116,7 +117,12 @@ private:
     std::vector<int32_t> first_, last_, safe_;
     std::vector<char> pending_, done_, warned_;
     std::vector<ExprResult> results_;
-    std::vector<std::vector<int32_t>> marks_, lists_;
+    // Per slot (thread), the variable marks and the variable list of one
+    // expression's run, each NVARS + 1 words, in one cleared block.
+    std::vector<int32_t, hugepages::Allocator<int32_t>> scratch_;
+    size_t stride_ = 0;
+    int32_t* marks(int32_t slot) { return scratch_.data() + 2 * size_t(slot) * stride_; }
+    int32_t* list(int32_t slot) { return marks(slot) + stride_; }
     // Shared state of one parallel run.
     std::atomic<int32_t> started_{0}, skipped_{0}, processed_{0}, warn_count_{0};
     std::atomic<int32_t> interrupt_{0};
@@ -143,8 +149,8 @@ int32_t Analyzer::start() {
     const int32_t nexp = std::max(st_.NUMEXP, 0);
     try {
         results_.assign(static_cast<size_t>(std::max(nexp, 16)) + 1, ExprResult{});
-        marks_.assign(static_cast<size_t>(slots_), std::vector<int32_t>(static_cast<size_t>(st_.NVARS) + 1, 0));
-        lists_.assign(static_cast<size_t>(slots_), std::vector<int32_t>(static_cast<size_t>(st_.NVARS) + 1, 0));
+        stride_ = size_t(std::max(st_.NVARS, 0)) + 1;
+        scratch_.assign(2 * size_t(slots_) * stride_, 0);
         first_.assign(nexp + 2, 0);
         last_.assign(nexp + 2, 0);
         safe_.assign(nexp + 2, 1);
@@ -199,8 +205,8 @@ void Analyzer::show_pass() {
 void Analyzer::run_expression(int32_t k, int32_t slot) {
     ExprResult& r = results_[k];
     int32_t ipstart = first_[k], iend = last_[k], numeric = 0, notfin = 0, numdef = 0;
-    intptr_t varmark = reinterpret_cast<intptr_t>(marks_[slot].data());
-    intptr_t varlist = reinterpret_cast<intptr_t>(lists_[slot].data());
+    intptr_t varmark = reinterpret_cast<intptr_t>(marks(slot));
+    intptr_t varlist = reinterpret_cast<intptr_t>(list(slot));
     int32_t newobj = 0, warnlate = 0, ipass = pass_, rownameidx = 0, line = 0, code = 0;
     double result = 0.0;
     RUN_STATUS_RECORD record;

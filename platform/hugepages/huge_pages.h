@@ -18,7 +18,7 @@
 namespace hugepages {
 
 // Buffers from this size up get their own mapping marked for huge pages.
-inline constexpr size_t kMinBytes = size_t{4} << 20;
+inline constexpr size_t kMinBytes = size_t{2} << 20;
 // Mappings are whole huge pages long, which also lets the system place them
 // on huge-page boundaries.
 inline constexpr size_t kHugePageBytes = size_t{2} << 20;
