@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/generator/scalar_model.h"
@@ -212,14 +215,60 @@ int32_t make_random_marks(WORKWORD* work, PRXTYPE& st) {
 }
 
 // Per-slot results of the parallel row loop: where the row's code lies in
-// its thread's arena, and where it goes in the scalar model.
+// its thread's arena, and where it goes in the scalar model. Every slot is
+// written by its row before it is read, so the slots start uncleared.
 struct Slot {
-    const int32_t* words = nullptr;
-    const double* consts = nullptr;
-    int32_t nwords = 0, nconsts = 0;
-    int32_t wstart = 0, cstart = 0;
-    RowErrorArgs errs;
+    ArenaRow code;
+    int32_t arena;
+    int32_t wstart, cstart;
 };
+
+// A worker thread's rows: their code, and the error arguments and trace
+// lines of the rows that left any (few), by slot.
+struct ThreadRows {
+    ScalarArena arena;
+    std::vector<std::pair<int32_t, RowErrorArgs>> notes;
+};
+
+// Copies a row's words, moving its constant operands (the word after
+// PUSHNUM) by shift; after PUSHVAR and PUSHRNDV the operand is copied as it
+// is. operand carries the state from one piece of a row to the next: 1 when
+// the next word is a constant operand, 2 a column operand.
+void copy_row_words(const int32_t* from, int32_t n, int32_t* to, int32_t shift, int32_t& operand) {
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t word = from[i];
+        if (operand != 0) {
+            to[i] = operand == 1 ? word + shift : word;
+            operand = 0;
+            continue;
+        }
+        to[i] = word;
+        if (word == KSOP_PUSHNUM) operand = 1;
+        else if (word == KSOP_PUSHVAR || word == KSOP_PUSHRNDV) operand = 2;
+    }
+}
+
+// Places a row's code at its words (0-based) and constants in the scalar model.
+void place_row(const Slot& slot, const ScalarArena& arena, int32_t* words, double* consts) {
+    int32_t* to = words + (slot.wstart - 1);
+    double* cto = consts + (slot.cstart - 1);
+    const int32_t shift = slot.cstart - 1;
+    int32_t operand = 0, wleft = slot.code.nwords, cleft = slot.code.nconsts;
+    for (int32_t p = 0; p < slot.code.npieces; ++p) {
+        const ScalarArena::Piece& piece = arena.pieces[static_cast<size_t>(slot.code.first_piece + p)];
+        if (piece.words) {
+            copy_row_words(static_cast<const int32_t*>(piece.at), piece.count, to, shift, operand);
+            to += piece.count;
+            wleft -= piece.count;
+        } else {
+            std::memcpy(cto, piece.at, static_cast<size_t>(piece.count) * sizeof(double));
+            cto += piece.count;
+            cleft -= piece.count;
+        }
+    }
+    copy_row_words(slot.code.words, wleft, to, shift, operand);
+    if (cleft > 0) std::memcpy(cto, slot.code.consts, static_cast<size_t>(cleft) * sizeof(double));
+}
 
 }  // namespace
 
@@ -387,9 +436,9 @@ void SCALARIZEMODEL_P(WORKWORD* work, PRXTYPE& st, int32_t& status) {
     const int32_t n = st.NUMCON - st.COLMAPOFF;
     st.OBJSENSE = st.SCOBJBEG = st.SCOBJLEN = 0;
     Progress bar(st, n, " Scalarizing model ...");
-    std::vector<Slot> slots(static_cast<size_t>(std::max(n, 0)) + 1);
+    std::unique_ptr<Slot[]> slots(new Slot[static_cast<size_t>(std::max(n, 0)) + 1]);
     const int32_t threads = GET_THREAD_COUNT(st);
-    std::vector<ScalarArena> arenas(static_cast<size_t>(std::max(threads, 1)));
+    std::vector<ThreadRows> per_thread(static_cast<size_t>(std::max(threads, 1)));
 
     std::atomic<int32_t> shared_status{0}, interrupt{0}, progress{0}, failed_slot{0};
     int32_t t0 = 0, t1 = 0;
@@ -401,12 +450,18 @@ void SCALARIZEMODEL_P(WORKWORD* work, PRXTYPE& st, int32_t& status) {
     }
 #pragma omp parallel for schedule(dynamic, 16) num_threads(threads) if (n > 1)
     for (int32_t k = 1; k <= n; ++k) {
-        if (shared_status.load() != 0 || interrupt.load() != 0) continue;
-        const int32_t p = st.COLMAPOFF + k;
         Slot& slot = slots[k];
+        if (shared_status.load() != 0 || interrupt.load() != 0) {
+            slot.code = ArenaRow{};
+            slot.arena = 0;
+            continue;
+        }
+        const int32_t p = st.COLMAPOFF + k;
+        const int32_t thread = omp_get_thread_num();
+        ThreadRows& mine = per_thread[static_cast<size_t>(thread)];
+        RowErrorArgs errs;
         if (st.TRACELV >= 4)
-            slot.errs.traces.push_back(
-                ListLine().text("(row,thread): ").integer(p).text(" ").integer(omp_get_thread_num()).str());
+            errs.traces.push_back(ListLine().text("(row,thread): ").integer(p).text(" ").integer(thread).str());
         const int32_t done = progress.fetch_add(1) + 1;
         if (omp_get_thread_num() == 0) {
             bar.update(done);
@@ -418,8 +473,9 @@ void SCALARIZEMODEL_P(WORKWORD* work, PRXTYPE& st, int32_t& status) {
         }
         const int32_t row = geti(work, st, st.ROWI2H, p);
         int32_t stage = -1, convex = 0, random = 0, rs = 0;
-        LOAD_ROW_FRAME_ARENA(work, st, row, stage, convex, random, arenas[omp_get_thread_num()], slot.words,
-                             slot.nwords, slot.consts, slot.nconsts, slot.errs, rs);
+        slot.arena = thread;
+        LOAD_ROW_FRAME_ARENA(work, st, row, stage, convex, random, mine.arena, slot.code, errs, rs);
+        if (rs != 0 || !errs.traces.empty()) mine.notes.emplace_back(k, std::move(errs));
         if (rs != 0) {
             int32_t expected = 0;
             if (shared_status.compare_exchange_strong(expected, rs)) failed_slot.store(k);
@@ -437,18 +493,23 @@ void SCALARIZEMODEL_P(WORKWORD* work, PRXTYPE& st, int32_t& status) {
     }
     bar.update(progress.load());
     // The rows' trace lines, written by this thread in row order.
-    for (Slot& slot : slots) slot.errs.write_traces(st);
+    std::vector<std::pair<int32_t, RowErrorArgs>*> notes;
+    for (ThreadRows& t : per_thread)
+        for (auto& note : t.notes) notes.push_back(&note);
+    std::sort(notes.begin(), notes.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+    for (auto* note : notes) note->second.write_traces(st);
 
     auto finish = [&](int32_t s) {
         status = s;
         if (status != 0) RELEASE_SCALAR_MODEL(work, st);
         if (status <= 0) TRIM_CONVEX_ROW_LIST(st);
         else FREE_CONVEX_ROW_LIST(st);
-        for (ScalarArena& a : arenas) a.release();
+        for (ThreadRows& t : per_thread) t.arena.release();
     };
     if (shared_status.load() != 0) {
         // The reported row's error arguments, copied after the join.
-        if (failed_slot.load() > 0) slots[failed_slot.load()].errs.apply(st);
+        for (auto* note : notes)
+            if (note->first == failed_slot.load()) note->second.apply(st);
         return finish(shared_status.load());
     }
     if (int32_t s = interrupt_status(interrupt.load())) return finish(s);
@@ -473,8 +534,8 @@ void SCALARIZEMODEL_P(WORKWORD* work, PRXTYPE& st, int32_t& status) {
         if (geti(work, st, st.ROWI2H, st.COLMAPOFF + k) == st.OBJROW) obj_slot = k;
         slots[k].wstart = w + 1;
         slots[k].cstart = c + 1;
-        w += slots[k].nwords;
-        c += slots[k].nconsts;
+        w += slots[k].code.nwords;
+        c += slots[k].code.nconsts;
     }
     const int32_t constraints = n - (obj_slot <= n ? 1 : 0);
     st.DUMMYROW = needs_dummy_row(st) ? 1 : 0;
@@ -499,31 +560,19 @@ void SCALARIZEMODEL_P(WORKWORD* work, PRXTYPE& st, int32_t& status) {
         const int32_t row = geti(work, st, st.ROWI2H, st.COLMAPOFF + k);
         const int32_t code = geti(work, st, st.ROWTYPH, row);
         const int32_t s = slot.wstart;
-        const int32_t* from = slot.words;
-        for (int32_t i = 1; i <= slot.nwords; ++i) {
-            const int32_t word = from[i - 1];
-            PUT_INT_ELEMENT(words, s + i - 1, word);
-            if ((word == KSOP_PUSHNUM || word == KSOP_PUSHVAR || word == KSOP_PUSHRNDV) && i < slot.nwords) {
-                int32_t operand = from[i];
-                ++i;
-                if (word == KSOP_PUSHNUM) operand += slot.cstart - 1;
-                PUT_INT_ELEMENT(words, s + i - 1, operand);
-            }
-        }
+        place_row(slot, per_thread[static_cast<size_t>(slot.arena)].arena, words, consts);
         if (row == st.OBJROW) {
             st.SCOBJBEG = s - 1;
-            st.SCOBJLEN = slot.nwords;
+            st.SCOBJLEN = slot.code.nwords;
             st.OBJSENSE = code == -2 ? 1 : -1;
         } else {
             const int32_t r = k < obj_slot ? k : k - 1;
             PUT_INT_ELEMENT(scalar_array(work, st, st.SCROWBEGH), r, s - 1);
-            PUT_INT_ELEMENT(scalar_array(work, st, st.SCROWLENH), r, slot.nwords);
+            PUT_INT_ELEMENT(scalar_array(work, st, st.SCROWLENH), r, slot.code.nwords);
             PUT_CHAR_ELEMENT(scalar_array(work, st, st.SCROWTYPH), r, row_type_char(code));
         }
-        const double* values = slot.consts;
-        for (int32_t i = 1; i <= slot.nconsts; ++i) PUT_DBL_ELEMENT(consts, slot.cstart + i - 1, values[i - 1]);
     }
-    for (ScalarArena& a : arenas) a.release();
+    for (ThreadRows& t : per_thread) t.arena.release();
     st.MAXSCINS = total_words;
     if (st.DUMMYROW == 1) {
         if (int32_t s = dummy_row(work, st, constraints + 1)) return finish(s);

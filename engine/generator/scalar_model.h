@@ -82,27 +82,47 @@ void LOAD_ROW_FRAME(WORKWORD* work, PRXTYPE& st, int32_t row, int32_t& stage, in
 void LOAD_ROW_FRAME_WORKER(WORKWORD* work, PRXTYPE& st, int32_t row, int32_t& stage,
                            int32_t& convex, int32_t& random, intptr_t& words, int32_t& nwords,
                            intptr_t& consts, int32_t& nconsts, RowErrorArgs& errs, int32_t& status);
+// The row scalarizer's working storage (value stack, frame, loops), kept by
+// the caller so that a run of rows allocates it once.
+struct RowScratch;
 // A worker thread's output of the parallel driver: the words and constants of
 // every row the thread scalarizes, in chunks that never move (a row's
 // constant operands count from its own first constant). A row that outgrows
-// its chunk moves alone to a new one; the chunks live until release().
+// its chunk goes on in a new one: its earlier pieces are noted in pieces, so
+// nothing written is copied; the chunks live until release().
 struct ScalarArena {
+    struct Piece {
+        const void* at;
+        int32_t count;
+        bool words;  // words or constants
+    };
     std::vector<void*> chunks;
+    std::vector<Piece> pieces;
     int32_t* words = nullptr;  // the current chunks and their use
     double* consts = nullptr;
     int64_t nwords = 0, wcap = 0, nconsts = 0, ccap = 0;
     std::vector<int32_t> frame;  // the thread's scratch frame
+    RowScratch* scratch = nullptr;
     ScalarArena() = default;
     ScalarArena(const ScalarArena&) = delete;
     ScalarArena& operator=(const ScalarArena&) = delete;
-    ~ScalarArena() { release(); }
+    ~ScalarArena();
     void release();
 };
-// LOAD_ROW_FRAME_WORKER into the thread's arena: the row's nwords words and
-// nconsts constants stay at words and consts until the arena is released.
+// Where one row's code lies in its thread's arena: the last pieces of its
+// words and constants end at words + nwords_last and consts + nconsts_last;
+// npieces earlier pieces, from pieces[first_piece] on, come before them.
+struct ArenaRow {
+    const int32_t* words = nullptr;
+    const double* consts = nullptr;
+    int32_t nwords = 0, nconsts = 0;  // the whole row's
+    int32_t nwords_last = 0, nconsts_last = 0;
+    int32_t first_piece = 0, npieces = 0;
+};
+// LOAD_ROW_FRAME_WORKER into the thread's arena.
 void LOAD_ROW_FRAME_ARENA(WORKWORD* work, PRXTYPE& st, int32_t row, int32_t& stage, int32_t& convex,
-                          int32_t& random, ScalarArena& arena, const int32_t*& words, int32_t& nwords,
-                          const double*& consts, int32_t& nconsts, RowErrorArgs& errs, int32_t& status);
+                          int32_t& random, ScalarArena& arena, ArenaRow& code, RowErrorArgs& errs,
+                          int32_t& status);
 // The serial scalarizer: words and constants appended to the scalar model.
 void SCALARIZE_ROW(WORKWORD* work, PRXTYPE& st, int32_t start, const int32_t* frame,
                    int32_t frame_len, int32_t& stage, int32_t& convex, int32_t& random,

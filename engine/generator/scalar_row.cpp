@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,30 @@
 #include "engine/kernel/set_builder.h"
 #include "engine/kernel/set_storage.h"
 #include "platform/korva/scalar_opcodes.h"
+
+// The row scalarizer's working storage; every run starts by clearing it.
+struct RowScratch {
+    struct Loop {
+        int32_t set, last, step, cur, frame_base, width;
+        // A loop whose condition starts with a test that only a few members pass
+        // walks just those (see pick_members): picks[pick .. pick_end - 1] are
+        // left, from pick_first on (pick -1: every member).
+        int32_t pick = -1, pick_first = 0, pick_end = 0;
+    };
+    std::vector<double> val;
+    std::vector<int32_t> tag, slot;
+    std::vector<int32_t> frame;
+    std::vector<Loop> loops;
+    std::vector<int32_t> picks;
+    std::vector<int32_t> pending;  // per loop level (0 = outside every loop)
+    std::vector<std::string> texts;
+    std::vector<int32_t> objidx;  // -1 throughout: no stack entry is a variable's
+    // The stack's object marks for n entries.
+    const int32_t* object_marks(int32_t n) {
+        if (static_cast<int32_t>(objidx.size()) < n) objidx.resize(static_cast<size_t>(n), -1);
+        return objidx.data();
+    }
+};
 
 namespace {
 
@@ -107,31 +132,33 @@ struct BufferOut {
 };
 
 // The parallel path's per-thread arena: rows appended one after another in
-// chunks that never move, so no growth copies what earlier rows wrote. It
+// chunks that never move. A row that fills its chunk goes on in a new one and
+// notes the part it leaves behind as a piece, so nothing is copied. It
 // writes no trace lines, so the report never depends on the thread count.
 struct ArenaOut {
     PRXTYPE& st;
     ScalarArena& a;
     int64_t wbase = 0, cbase = 0;  // the row's first word and constant in the current chunks
+    int32_t wdone = 0, cdone = 0;  // the row's words and constants in earlier pieces
+    int32_t first_piece = 0;
 
     static constexpr int64_t kWordChunk = 1 << 20, kConstChunk = 1 << 18;
 
-    // A new chunk of at least want elements holding the row's part so far.
     template <typename T>
-    static bool move_row(ScalarArena& a, T*& chunk, int64_t& used, int64_t& cap, int64_t& base, int64_t want) {
-        const int64_t part = used - base;
-        const int64_t size = std::max(want, 2 * part + 64);
+    bool next_chunk(T*& chunk, int64_t& used, int64_t& cap, int64_t& base, int64_t size, bool words,
+                    int32_t& done) {
         T* fresh = static_cast<T*>(std::malloc(static_cast<size_t>(size) * sizeof(T)));
         if (fresh == nullptr) return false;
         try {
             a.chunks.push_back(fresh);
+            if (used > base) a.pieces.push_back({chunk + base, static_cast<int32_t>(used - base), words});
         } catch (...) {
-            std::free(fresh);
+            if (a.chunks.empty() || a.chunks.back() != fresh) std::free(fresh);
             return false;
         }
-        if (part > 0) std::memcpy(fresh, chunk + base, static_cast<size_t>(part) * sizeof(T));
+        done += static_cast<int32_t>(used - base);
         chunk = fresh;
-        used = part;
+        used = 0;
         cap = size;
         base = 0;
         return true;
@@ -140,17 +167,19 @@ struct ArenaOut {
     int32_t start() {
         wbase = a.nwords;
         cbase = a.nconsts;
+        first_piece = static_cast<int32_t>(a.pieces.size());
         return headroom();
     }
     int32_t headroom() {
         if (a.nwords < a.wcap - 8) return 0;
-        return move_row(a, a.words, a.nwords, a.wcap, wbase, kWordChunk) ? 0 : SCAL_HEAP;
+        return next_chunk(a.words, a.nwords, a.wcap, wbase, kWordChunk, true, wdone) ? 0 : SCAL_HEAP;
     }
     void word(int32_t w) { a.words[a.nwords++] = w; }
     int32_t constant(double v) {
-        if (a.nconsts >= a.ccap && !move_row(a, a.consts, a.nconsts, a.ccap, cbase, kConstChunk)) return SCAL_HEAP;
+        if (a.nconsts >= a.ccap && !next_chunk(a.consts, a.nconsts, a.ccap, cbase, kConstChunk, false, cdone))
+            return SCAL_HEAP;
         a.consts[a.nconsts++] = v;
-        word(st.SCCONBASE + static_cast<int32_t>(a.nconsts - cbase) - 1);
+        word(st.SCCONBASE + cdone + static_cast<int32_t>(a.nconsts - cbase) - 1);
         return 0;
     }
     int32_t finish() { return 0; }
@@ -178,24 +207,26 @@ struct ModelOut {
 
 // ---- the scalarizer ----------------------------------------------------------
 
-struct Loop {
-    int32_t set, last, step, cur, frame_base, width;
-    // A loop whose condition starts with a test that only a few members pass
-    // walks just those (see pick_members): picks_[pick .. pick_end - 1] are
-    // left, from pick_first on (pick -1: every member).
-    int32_t pick = -1, pick_first = 0, pick_end = 0;
-};
+using Loop = RowScratch::Loop;
 
 template <typename Out>
 class RowScalarizer {
 public:
-    RowScalarizer(WORKWORD* work, PRXTYPE& st, Out& out, RowErrorArgs& errs)
-        : work_(work), st_(st), out_(out), errs_(errs) {}
+    RowScalarizer(WORKWORD* work, PRXTYPE& st, Out& out, RowErrorArgs& errs, RowScratch& scratch)
+        : work_(work), st_(st), out_(out), errs_(errs), scratch_(scratch), val_(scratch.val), tag_(scratch.tag),
+          slot_(scratch.slot), frame_(scratch.frame), loops_(scratch.loops), picks_(scratch.picks),
+          pending_(scratch.pending), texts_(scratch.texts) {}
 
     int32_t run(int32_t start, const int32_t* frame, int32_t frame_len, int32_t& stage,
                 int32_t& convex, int32_t& random) {
         stage_ = -1;
         convex_ = random_ = 0;
+        val_.clear();
+        tag_.clear();
+        slot_.clear();
+        loops_.clear();
+        picks_.clear();
+        texts_.clear();
         int32_t status = 0;
         if (frame_len > SCAL_MAX_FRAME) {
             status = SCAL_FRAME_TOO_LONG;
@@ -220,15 +251,17 @@ private:
     PRXTYPE& st_;
     Out& out_;
     RowErrorArgs& errs_;
+    RowScratch& scratch_;
     int32_t ip_ = 0, depth_ = 0;
     int32_t stage_ = -1, convex_ = 0, random_ = 0;
-    std::vector<double> val_;
-    std::vector<int32_t> tag_, slot_;
-    std::vector<int32_t> frame_;
-    std::vector<Loop> loops_;
-    std::vector<int32_t> picks_;
-    std::vector<int32_t> pending_;  // per loop level (0 = outside every loop)
-    std::vector<std::string> texts_;
+    std::vector<double>& val_;
+    std::vector<int32_t>& tag_;
+    std::vector<int32_t>& slot_;
+    std::vector<int32_t>& frame_;
+    std::vector<Loop>& loops_;
+    std::vector<int32_t>& picks_;
+    std::vector<int32_t>& pending_;  // per loop level (0 = outside every loop)
+    std::vector<std::string>& texts_;
     int32_t text_count_ = 0;
 
     int32_t il(int32_t pos) const {
@@ -533,9 +566,8 @@ private:
                 const double r = x < 0 ? -std::floor(-x + 0.5) : std::floor(x + 0.5);
                 m = (r < 1 || r > geti(st_.SETCARDH, s)) ? 0 : static_cast<int32_t>(r);
             } else {
-                std::vector<int32_t> objidx(static_cast<size_t>(sp()) + 1, -1);
                 int32_t p = 0;
-                SET_MEMBER_POSITION(work_, st_, 0, s, 0, val_.data(), objidx.data(), sp(), p);
+                SET_MEMBER_POSITION(work_, st_, 0, s, 0, val_.data(), scratch_.object_marks(sp() + 1), sp(), p);
                 m = p >= 1 ? (p + d - 1) / d : 0;
             }
         }
@@ -687,9 +719,8 @@ int32_t RowScalarizer<Out>::dispatch(int32_t op, bool& ended) {
     case OP_PUSHS: {
         const int32_t a = il(++ip_), s = il(++ip_);
         const int32_t d = geti(st_.SETIXBEGH, s + 1) - geti(st_.SETIXBEGH, s);
-        std::vector<int32_t> objidx(static_cast<size_t>(sp()) + 1, -1);
         int32_t v = 0;
-        SET_MEMBER_POSITION(work_, st_, a, s, 0, val_.data(), objidx.data(), sp(), v);
+        SET_MEMBER_POSITION(work_, st_, a, s, 0, val_.data(), scratch_.object_marks(sp() + 1), sp(), v);
         pop(std::max(d, 1));
         return v < 1 ? constant(0.0) : variable(v);
     }
@@ -1015,7 +1046,8 @@ void SCALARIZE_ROW_P(WORKWORD* work, PRXTYPE& st, int32_t start, const int32_t* 
                      int32_t& status) {
     RowErrorArgs errs;
     BufferOut out{st, errs.traces};
-    RowScalarizer<BufferOut> r(work, st, out, errs);
+    RowScratch scratch;
+    RowScalarizer<BufferOut> r(work, st, out, errs, scratch);
     status = r.run(start, frame, frame_len, stage, convex, random);
     errs.write_traces(st);
     words = out.words;
@@ -1052,7 +1084,8 @@ void LOAD_ROW_FRAME_WORKER(WORKWORD* work, PRXTYPE& st, int32_t row, int32_t& st
     status = load_traced_frame(work, st, row, frame, errs);
     if (status != 0) return;
     BufferOut out{st, errs.traces};
-    RowScalarizer<BufferOut> r(work, st, out, errs);
+    RowScratch scratch;
+    RowScalarizer<BufferOut> r(work, st, out, errs, scratch);
     status = r.run(row_start(work, st, row), frame.data(), static_cast<int32_t>(frame.size()), stage,
                    convex, random);
     words = out.words;
@@ -1061,35 +1094,47 @@ void LOAD_ROW_FRAME_WORKER(WORKWORD* work, PRXTYPE& st, int32_t row, int32_t& st
     nconsts = out.nconsts;
 }
 
+ScalarArena::~ScalarArena() { release(); }
+
 void ScalarArena::release() {
     for (void* chunk : chunks) std::free(chunk);
     std::vector<void*>().swap(chunks);
+    std::vector<Piece>().swap(pieces);
     words = nullptr;
     consts = nullptr;
     nwords = wcap = nconsts = ccap = 0;
     std::vector<int32_t>().swap(frame);
+    delete scratch;
+    scratch = nullptr;
 }
 
 void LOAD_ROW_FRAME_ARENA(WORKWORD* work, PRXTYPE& st, int32_t row, int32_t& stage, int32_t& convex,
-                          int32_t& random, ScalarArena& arena, const int32_t*& words, int32_t& nwords,
-                          const double*& consts, int32_t& nconsts, RowErrorArgs& errs, int32_t& status) {
+                          int32_t& random, ScalarArena& arena, ArenaRow& code, RowErrorArgs& errs,
+                          int32_t& status) {
     convex = random = 0;
     stage = -1;
-    words = nullptr;
-    consts = nullptr;
-    nwords = nconsts = 0;
+    code = ArenaRow{};
+    if (arena.scratch == nullptr) {
+        arena.scratch = new (std::nothrow) RowScratch;
+        if (arena.scratch == nullptr) {
+            status = SCAL_HEAP;
+            return;
+        }
+    }
     std::vector<int32_t>& frame = arena.frame;
     status = load_traced_frame(work, st, row, frame, errs);
     if (status != 0) return;
     ArenaOut out{st, arena};
-    RowScalarizer<ArenaOut> r(work, st, out, errs);
+    RowScalarizer<ArenaOut> r(work, st, out, errs, *arena.scratch);
     status = r.run(row_start(work, st, row), frame.data(), static_cast<int32_t>(frame.size()), stage,
                    convex, random);
     if (status != 0) return;
-    words = arena.words + out.wbase;
-    nwords = static_cast<int32_t>(arena.nwords - out.wbase);
-    consts = arena.consts == nullptr ? nullptr : arena.consts + out.cbase;
-    nconsts = static_cast<int32_t>(arena.nconsts - out.cbase);
+    code.words = arena.words + out.wbase;
+    code.consts = arena.consts == nullptr ? nullptr : arena.consts + out.cbase;
+    code.nwords = out.wdone + static_cast<int32_t>(arena.nwords - out.wbase);
+    code.nconsts = out.cdone + static_cast<int32_t>(arena.nconsts - out.cbase);
+    code.first_piece = out.first_piece;
+    code.npieces = static_cast<int32_t>(arena.pieces.size()) - out.first_piece;
 }
 
 void LOAD_ROW_FRAME(WORKWORD* work, PRXTYPE& st, int32_t row, int32_t& stage, int32_t& convex,
@@ -1106,7 +1151,8 @@ void SCALARIZE_ROW(WORKWORD* work, PRXTYPE& st, int32_t start, const int32_t* fr
                    int32_t& status) {
     ModelOut out{work, st};
     RowErrorArgs errs;
-    RowScalarizer<ModelOut> r(work, st, out, errs);
+    RowScratch scratch;
+    RowScalarizer<ModelOut> r(work, st, out, errs, scratch);
     status = r.run(start, frame, frame_len, stage, convex, random);
     errs.apply(st);
 }
