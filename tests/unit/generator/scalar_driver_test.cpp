@@ -102,6 +102,40 @@ TEST(ScalarDriver, ParallelAndSerialBuildTheSameModel) {
     }
 }
 
+// Rows longer than a worker's chunk of words (2^20) and of constants (2^18)
+// go on in new chunks; the merged code must not depend on where they broke.
+TEST(ScalarDriver, RowsLongerThanAChunkMergeWhole) {
+    auto make = [](ScalModel& m) {
+        const int32_t n = 50;
+        m.columns(n);
+        std::vector<GenModel::Row> rows;
+        for (int32_t r = 1; r <= 4; ++r) {
+            const int32_t start = m.here();
+            const int32_t terms = r == 2 ? 5 : 190000;  // 6 words and 1 constant a term
+            m.num(0.25 * r);
+            for (int32_t k = 0; k < terms; ++k) m.num(1.0 + k % 97).var(1 + (k + r) % n).op(OP_MUL).op(OP_ADD);
+            m.end_row();
+            rows.push_back({start, r == 1 ? 2 : -1, {}});
+        }
+        m.load_code();
+        m.model_rows(rows, 1);
+    };
+    const int32_t pool = 12000000;  // the rows' I-list code
+    ScalModel p(pool);
+    make(p);
+    p.st.NTHRDS = 2;
+    int32_t status = -1;
+    SCALARIZEMODEL_P(p.work(), p.st, status);
+    ASSERT_EQ(status, 0);
+    ASSERT_GT(p.st.NSCINS, 3 * (1 << 20));
+    const Snapshot parallel = snapshot(p, 3 + p.st.DUMMYROW);
+    ScalModel s(pool);
+    make(s);
+    SCALARIZEMODEL(s.work(), s.st, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_TRUE(snapshot(s, 3 + s.st.DUMMYROW) == parallel);
+}
+
 TEST(ScalarDriver, DummyRowGoesLastAndTypesFollowTheVariables) {
     ScalModel m;
     build(m, 5, 1, 1);  // columns but only the objective row
