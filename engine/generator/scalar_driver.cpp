@@ -26,6 +26,7 @@
 #include "engine/kernel/memory.h"
 #include "engine/solver/solver_callbacks.h"
 #include "engine/solver/wrappers.h"
+#include "platform/hugepages/huge_pages.h"
 #include "platform/korva/scalar_opcodes.h"
 
 namespace {
@@ -223,11 +224,18 @@ struct Slot {
     int32_t wstart, cstart;
 };
 
+struct SlotsDeleter {
+    size_t count;
+    void operator()(Slot* p) const { hugepages::Allocator<Slot>().deallocate(p, count); }
+};
+
 // A worker thread's rows: their code, and the error arguments and trace
-// lines of the rows that left any (few), by slot.
-struct ThreadRows {
+// lines of the rows that left any (few), by slot. Threads write their own
+// arena's counters at every word: each sits on cache lines of its own.
+struct alignas(64) ThreadRows {
     ScalarArena arena;
     std::vector<std::pair<int32_t, RowErrorArgs>> notes;
+    int32_t done = 0;  // rows
 };
 
 // Copies a row's words, moving its constant operands (the word after
@@ -436,11 +444,16 @@ void SCALARIZEMODEL_P(WORKWORD* work, PRXTYPE& st, int32_t& status) {
     const int32_t n = st.NUMCON - st.COLMAPOFF;
     st.OBJSENSE = st.SCOBJBEG = st.SCOBJLEN = 0;
     Progress bar(st, n, " Scalarizing model ...");
-    std::unique_ptr<Slot[]> slots(new Slot[static_cast<size_t>(std::max(n, 0)) + 1]);
+    // Written by the rows' own threads, from fresh pages.
+    const size_t nslots = static_cast<size_t>(std::max(n, 0)) + 1;
+    std::unique_ptr<Slot[], SlotsDeleter> slots(hugepages::Allocator<Slot>().allocate(nslots), SlotsDeleter{nslots});
     const int32_t threads = GET_THREAD_COUNT(st);
     std::vector<ThreadRows> per_thread(static_cast<size_t>(std::max(threads, 1)));
 
-    std::atomic<int32_t> shared_status{0}, interrupt{0}, progress{0}, failed_slot{0};
+    std::atomic<int32_t> shared_status{0}, interrupt{0}, failed_slot{0};
+    // Rows done, added up 16 at a time: a counter every thread wrote at every
+    // row would keep moving its cache line between them.
+    alignas(64) std::atomic<int32_t> progress{0};
     int32_t t0 = 0, t1 = 0;
     CLOCK_HUNDREDTHS(t0);
     const bool stochastic = st.NSTAGES >= 0;
@@ -462,9 +475,9 @@ void SCALARIZEMODEL_P(WORKWORD* work, PRXTYPE& st, int32_t& status) {
         RowErrorArgs errs;
         if (st.TRACELV >= 4)
             errs.traces.push_back(ListLine().text("(row,thread): ").integer(p).text(" ").integer(thread).str());
-        const int32_t done = progress.fetch_add(1) + 1;
-        if (omp_get_thread_num() == 0) {
-            bar.update(done);
+        if (++mine.done % 16 == 0) progress.fetch_add(16);
+        if (thread == 0) {
+            bar.update(progress.load(std::memory_order_relaxed) + mine.done % 16);
             REFRESH_STATUS_WINDOW(st, 0);
             if (interrupt.load() == 0) {
                 const int32_t v = CHECK_INTERRUPT(st);
@@ -491,7 +504,9 @@ void SCALARIZEMODEL_P(WORKWORD* work, PRXTYPE& st, int32_t& status) {
             }
         }
     }
-    bar.update(progress.load());
+    int32_t done = 0;
+    for (const ThreadRows& t : per_thread) done += t.done;
+    bar.update(done);
     // The rows' trace lines, written by this thread in row order.
     std::vector<std::pair<int32_t, RowErrorArgs>*> notes;
     for (ThreadRows& t : per_thread)
@@ -554,6 +569,9 @@ void SCALARIZEMODEL_P(WORKWORD* work, PRXTYPE& st, int32_t& status) {
     CLOCK_HUNDREDTHS(t0);
     int32_t* words = static_cast<int32_t*>(scalar_array(work, st, st.SCINSH));
     double* consts = static_cast<double*>(scalar_array(work, st, st.SCCONH));
+    // Both are filled once, front to back, by the loop below.
+    hugepages::advise(words, static_cast<size_t>(total_words) * sizeof(int32_t));
+    hugepages::advise(consts, static_cast<size_t>(c) * sizeof(double));
 #pragma omp parallel for schedule(dynamic, 16) num_threads(threads) if (n > 1)
     for (int32_t k = 1; k <= n; ++k) {
         Slot& slot = slots[k];

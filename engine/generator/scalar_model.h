@@ -89,14 +89,19 @@ struct RowScratch;
 // every row the thread scalarizes, in chunks that never move (a row's
 // constant operands count from its own first constant). A row that outgrows
 // its chunk goes on in a new one: its earlier pieces are noted in pieces, so
-// nothing written is copied; the chunks live until release().
+// nothing written is copied; the chunks live until release(). A thread's
+// first chunks are small; the later ones are large and marked for huge pages.
 struct ScalarArena {
     struct Piece {
         const void* at;
         int32_t count;
         bool words;  // words or constants
     };
-    std::vector<void*> chunks;
+    struct Chunk {
+        char* at;
+        size_t bytes;
+    };
+    std::vector<Chunk> chunks;
     std::vector<Piece> pieces;
     int32_t* words = nullptr;  // the current chunks and their use
     double* consts = nullptr;
@@ -109,15 +114,15 @@ struct ScalarArena {
     ~ScalarArena();
     void release();
 };
-// Where one row's code lies in its thread's arena: the last pieces of its
-// words and constants end at words + nwords_last and consts + nconsts_last;
-// npieces earlier pieces, from pieces[first_piece] on, come before them.
+// Where one row's code lies in its thread's arena: npieces pieces, from
+// pieces[first_piece] on, then the rest of its nwords words and nconsts
+// constants at words and consts. No initializers: an array of these for a
+// large model starts uncleared.
 struct ArenaRow {
-    const int32_t* words = nullptr;
-    const double* consts = nullptr;
-    int32_t nwords = 0, nconsts = 0;  // the whole row's
-    int32_t nwords_last = 0, nconsts_last = 0;
-    int32_t first_piece = 0, npieces = 0;
+    const int32_t* words;
+    const double* consts;
+    int32_t nwords, nconsts;  // the whole row's
+    int32_t first_piece, npieces;
 };
 // LOAD_ROW_FRAME_WORKER into the thread's arena.
 void LOAD_ROW_FRAME_ARENA(WORKWORD* work, PRXTYPE& st, int32_t row, int32_t& stage, int32_t& convex,

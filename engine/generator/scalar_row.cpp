@@ -33,6 +33,7 @@
 #include "engine/kernel/object_names.h"
 #include "engine/kernel/set_builder.h"
 #include "engine/kernel/set_storage.h"
+#include "platform/hugepages/huge_pages.h"
 #include "platform/korva/scalar_opcodes.h"
 
 // The row scalarizer's working storage; every run starts by clearing it.
@@ -142,20 +143,22 @@ struct ArenaOut {
     int32_t wdone = 0, cdone = 0;  // the row's words and constants in earlier pieces
     int32_t first_piece = 0;
 
-    static constexpr int64_t kWordChunk = 1 << 20, kConstChunk = 1 << 18;
+    // Chunk sizes in bytes: a thread's first chunk of each kind, and the rest.
+    static constexpr size_t kFirstChunk = size_t{1} << 18, kChunk = size_t{4} << 20;
 
     template <typename T>
-    bool next_chunk(T*& chunk, int64_t& used, int64_t& cap, int64_t& base, int64_t size, bool words,
-                    int32_t& done) {
-        T* fresh = static_cast<T*>(std::malloc(static_cast<size_t>(size) * sizeof(T)));
-        if (fresh == nullptr) return false;
+    bool next_chunk(T*& chunk, int64_t& used, int64_t& cap, int64_t& base, bool words, int32_t& done) {
+        const size_t bytes = chunk == nullptr ? kFirstChunk : kChunk;
+        T* fresh = nullptr;
         try {
-            a.chunks.push_back(fresh);
+            a.chunks.reserve(a.chunks.size() + 1);
             if (used > base) a.pieces.push_back({chunk + base, static_cast<int32_t>(used - base), words});
+            fresh = reinterpret_cast<T*>(hugepages::Allocator<char>().allocate(bytes));
         } catch (...) {
-            if (a.chunks.empty() || a.chunks.back() != fresh) std::free(fresh);
             return false;
         }
+        a.chunks.push_back({reinterpret_cast<char*>(fresh), bytes});
+        const int64_t size = static_cast<int64_t>(bytes / sizeof(T));
         done += static_cast<int32_t>(used - base);
         chunk = fresh;
         used = 0;
@@ -172,11 +175,11 @@ struct ArenaOut {
     }
     int32_t headroom() {
         if (a.nwords < a.wcap - 8) return 0;
-        return next_chunk(a.words, a.nwords, a.wcap, wbase, kWordChunk, true, wdone) ? 0 : SCAL_HEAP;
+        return next_chunk(a.words, a.nwords, a.wcap, wbase, true, wdone) ? 0 : SCAL_HEAP;
     }
     void word(int32_t w) { a.words[a.nwords++] = w; }
     int32_t constant(double v) {
-        if (a.nconsts >= a.ccap && !next_chunk(a.consts, a.nconsts, a.ccap, cbase, kConstChunk, false, cdone))
+        if (a.nconsts >= a.ccap && !next_chunk(a.consts, a.nconsts, a.ccap, cbase, false, cdone))
             return SCAL_HEAP;
         a.consts[a.nconsts++] = v;
         word(st.SCCONBASE + cdone + static_cast<int32_t>(a.nconsts - cbase) - 1);
@@ -1097,8 +1100,8 @@ void LOAD_ROW_FRAME_WORKER(WORKWORD* work, PRXTYPE& st, int32_t row, int32_t& st
 ScalarArena::~ScalarArena() { release(); }
 
 void ScalarArena::release() {
-    for (void* chunk : chunks) std::free(chunk);
-    std::vector<void*>().swap(chunks);
+    for (const Chunk& chunk : chunks) hugepages::Allocator<char>().deallocate(chunk.at, chunk.bytes);
+    std::vector<Chunk>().swap(chunks);
     std::vector<Piece>().swap(pieces);
     words = nullptr;
     consts = nullptr;
