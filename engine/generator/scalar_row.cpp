@@ -146,8 +146,9 @@ struct ArenaOut {
     // Chunk sizes in bytes: a thread's first chunk of each kind, and the rest.
     static constexpr size_t kFirstChunk = size_t{1} << 18, kChunk = size_t{4} << 20;
 
+    // Rare (once per chunk): kept out of line so that headroom() stays small.
     template <typename T>
-    bool next_chunk(T*& chunk, int64_t& used, int64_t& cap, int64_t& base, bool words, int32_t& done) {
+    [[gnu::noinline]] bool next_chunk(T*& chunk, int64_t& used, int64_t& cap, int64_t& base, bool words, int32_t& done) {
         const size_t bytes = chunk == nullptr ? kFirstChunk : kChunk;
         T* fresh = nullptr;
         try {
