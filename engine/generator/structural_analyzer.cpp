@@ -624,8 +624,10 @@ int32_t Analyzer::run() {
             }
         }
         if (!s && st_.NUMCON >= st_.MAXROWS) {
+            // An eighth more than the rows found: a later pass may add a few,
+            // and the arrays are cut to size once the model is complete.
             int32_t g = 0;
-            GROW_ROW_ARRAYS(work_, st_, 2 * st_.NUMCON, g);
+            GROW_ROW_ARRAYS(work_, st_, st_.NUMCON + st_.NUMCON / 8 + 1, g);
             if (g != 0) s = 1;
         }
         if (!s) s = merge();
