@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
-#include <thread>
 
+#include "korva_threads.h"
 #include "scalar_opcodes.h"
 
 namespace korva {
@@ -530,7 +530,8 @@ bool read_linear_row(const int* words, int count, const std::vector<double>& con
     if (stack.size() != 1) return false;
     constant = 0.0 + 1.0 * stack[0].value;  // as the split adds the row to its empty sum
     // One coefficient per column, the terms of a column added in the order they arose.
-    std::stable_sort(terms.begin(), terms.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    const auto by_column = [](const auto& x, const auto& y) { return x.first < y.first; };
+    if (!std::is_sorted(terms.begin(), terms.end(), by_column)) std::stable_sort(terms.begin(), terms.end(), by_column);
     size_t out = 0;
     for (size_t q = 0; q < terms.size();) {
         const int column = terms[q].first;
@@ -594,17 +595,10 @@ const InstructionModel& InstructionModel::with_tapes() const {
         if (slots_[i] < 0) todo[-1 - slots_[i]] = i;
     built_.resize(todo.size());
     auto build_row = [&](size_t k) { build(row_starts[todo[k]], row_lengths[todo[k]], built_[k]); };
-    const int threads = std::max(1, std::min<int>(tape_threads, static_cast<int>(todo.size() / 256)));
-    if (threads <= 1) {
-        for (size_t k = 0; k < todo.size(); ++k) build_row(k);
-    } else {
-        std::vector<std::thread> pool;
-        for (int t = 0; t < threads; ++t)
-            pool.emplace_back([&, t] {
-                for (size_t k = t; k < todo.size(); k += threads) build_row(k);
-            });
-        for (auto& th : pool) th.join();
-    }
+    const int threads = std::max(1, std::min<int>(threads, static_cast<int>(todo.size() / 256)));
+    run_on_threads(threads, [&](int t) {
+        for (size_t k = t; k < todo.size(); k += threads) build_row(k);
+    });
     complete_ = true;
     return *this;
 }

@@ -133,7 +133,7 @@ struct InstructionModel {
     // (empty without random parameters).
     int random_parameters = 0;
     std::vector<int> random_code;
-    int tape_threads = 1;  // threads with_tapes() may use
+    int threads = 1;  // threads the load and with_tapes() may use
 
     // Rows count from 0; row -1 is the objective (a constant 0 when there is
     // none). A linear row is read straight into the matrix at load and keeps

@@ -2,6 +2,7 @@
 // code, names, column types and bounds, and the read-back of what was loaded.
 #include "korva_model_store.h"
 #include "korva_nlp_support.h"
+#include "korva_threads.h"
 
 #include <algorithm>
 #include <charconv>
@@ -57,13 +58,13 @@ double clamp_bound(double v) {
 
 }  // namespace
 
-void set_linear_program(ModelStore& s, int sense, double constant, std::vector<double> objective,
-                        std::vector<double> row_lower, std::vector<double> row_upper,
-                        const std::vector<Triple>& triples, std::vector<double> column_lower,
-                        std::vector<double> column_upper, std::vector<char> column_types) {
-    const int n = static_cast<int>(objective.size());
+namespace {
+
+// Everything of set_linear_program but the matrix: a new model, nothing of an
+// earlier one kept.
+void set_rows(ModelStore& s, int sense, double constant, std::vector<double> objective,
+              std::vector<double> row_lower, std::vector<double> row_upper) {
     const int m = static_cast<int>(row_lower.size());
-    // A new model: nothing of an earlier one stays.
     s.instructions.reset();
     s.start_point.clear();
     s.priorities.clear();
@@ -80,12 +81,36 @@ void set_linear_program(ModelStore& s, int sense, double constant, std::vector<d
     s.objective = std::move(objective);
     for (auto& v : row_lower) v = clamp_bound(v);
     for (auto& v : row_upper) v = clamp_bound(v);
-    for (auto& v : column_lower) v = clamp_bound(v);
-    for (auto& v : column_upper) v = clamp_bound(v);
     s.row_lower = std::move(row_lower);
     s.row_upper = std::move(row_upper);
     s.row_types.assign(m, 'N');
     for (int i = 0; i < m; ++i) s.row_types[i] = type_of_row(s.row_lower[i], s.row_upper[i]);
+}
+
+void set_columns(ModelStore& s, std::vector<double> column_lower, std::vector<double> column_upper,
+                 std::vector<char> column_types) {
+    for (auto& v : column_lower) v = clamp_bound(v);
+    for (auto& v : column_upper) v = clamp_bound(v);
+    s.column_lower = std::move(column_lower);
+    s.column_upper = std::move(column_upper);
+    s.column_types = std::move(column_types);
+    for (int j = 0; j < s.columns(); ++j)
+        if (s.column_types[j] == 'B') {
+            s.column_lower[j] = std::max(s.column_lower[j], 0.0);
+            s.column_upper[j] = std::min(s.column_upper[j], 1.0);
+        }
+    s.loaded = true;
+    s.clear_solution();
+}
+
+}  // namespace
+
+void set_linear_program(ModelStore& s, int sense, double constant, std::vector<double> objective,
+                        std::vector<double> row_lower, std::vector<double> row_upper,
+                        const std::vector<Triple>& triples, std::vector<double> column_lower,
+                        std::vector<double> column_upper, std::vector<char> column_types) {
+    const int n = static_cast<int>(objective.size());
+    set_rows(s, sense, constant, std::move(objective), std::move(row_lower), std::move(row_upper));
     // Column-ordered matrix: count, place, then merge duplicates. Entries of a
     // column keep the order of the triples (stable sort by row), so repeated
     // entries are added up in the order they were given.
@@ -120,16 +145,63 @@ void set_linear_program(ModelStore& s, int sense, double constant, std::vector<d
         }
         s.column_starts[j + 1] = static_cast<int>(s.row_indices.size());
     }
-    s.column_lower = std::move(column_lower);
-    s.column_upper = std::move(column_upper);
-    s.column_types = std::move(column_types);
-    for (int j = 0; j < n; ++j)
-        if (s.column_types[j] == 'B') {
-            s.column_lower[j] = std::max(s.column_lower[j], 0.0);
-            s.column_upper[j] = std::min(s.column_upper[j], 1.0);
+    set_columns(s, std::move(column_lower), std::move(column_upper), std::move(column_types));
+}
+
+void set_linear_program(ModelStore& s, int sense, double constant, std::vector<double> objective,
+                        std::vector<double> row_lower, std::vector<double> row_upper,
+                        const std::vector<RowEntries>& rows, int threads, std::vector<double> column_lower,
+                        std::vector<double> column_upper, std::vector<char> column_types) {
+    const int n = static_cast<int>(objective.size());
+    const int m = static_cast<int>(rows.size());
+    set_rows(s, sense, constant, std::move(objective), std::move(row_lower), std::move(row_upper));
+    // Every thread takes a run of rows (about equal in entries): it counts the
+    // entries of its rows per column, then puts them in place. A column's
+    // entries from run t follow those from runs before it, so every column
+    // lists its rows in order whatever the number of runs: the matrix the
+    // triples of the rows in order give (a row names a column at most once).
+    std::vector<long long> prefix(m + 1, 0);
+    for (int i = 0; i < m; ++i) prefix[i + 1] = prefix[i] + rows[i].count;
+    // A run's counts take 4 bytes a column: at most about 16 bytes a nonzero in all.
+    const long long runs_cap = std::min<long long>(prefix[m] / 65536, 4 * prefix[m] / std::max(n, 1));
+    const int parts = static_cast<int>(std::clamp<long long>(runs_cap, 1, std::max(threads, 1)));
+    const std::vector<int> bounds = split_by_weight(prefix, parts);
+    std::vector<std::vector<int>> next(parts);
+    run_on_threads(parts, [&](int t) {
+        std::vector<int>& count = next[t];
+        count.assign(n, 0);
+        for (int i = bounds[t]; i < bounds[t + 1]; ++i) {
+            const RowEntries& r = rows[i];
+            for (int k = 0; k < r.count; ++k) count[r.columns[k]] += r.values[k] != 0.0;
         }
-    s.loaded = true;
-    s.clear_solution();
+    });
+    // Run t's first place in column j: after the column's entries of runs 0..t-1.
+    s.column_starts.assign(n + 1, 0);
+    int total = 0;
+    for (int j = 0; j < n; ++j) {
+        s.column_starts[j] = total;
+        for (int t = 0; t < parts; ++t) {
+            const int c = next[t][j];
+            next[t][j] = total;
+            total += c;
+        }
+    }
+    s.column_starts[n] = total;
+    s.row_indices.assign(total, 0);
+    s.coefficients.assign(total, 0.0);
+    run_on_threads(parts, [&](int t) {
+        std::vector<int>& place = next[t];
+        for (int i = bounds[t]; i < bounds[t + 1]; ++i) {
+            const RowEntries& r = rows[i];
+            for (int k = 0; k < r.count; ++k) {
+                if (r.values[k] == 0.0) continue;
+                const int at = place[r.columns[k]]++;
+                s.row_indices[at] = i;
+                s.coefficients[at] = r.values[k];
+            }
+        }
+    });
+    set_columns(s, std::move(column_lower), std::move(column_upper), std::move(column_types));
 }
 
 int extract_linear(const int* words, int count, const std::vector<double>& numbers, int columns,

@@ -302,6 +302,19 @@ void set_linear_program(ModelStore& s, int sense, double constant, std::vector<d
                         std::vector<double> row_lower, std::vector<double> row_upper,
                         const std::vector<Triple>& triples, std::vector<double> column_lower,
                         std::vector<double> column_upper, std::vector<char> column_types);
+// The linear entries of one row, each column at most once (in any order);
+// zero values are dropped.
+struct RowEntries {
+    const int* columns = nullptr;
+    const double* values = nullptr;
+    int count = 0;
+};
+// The same from the rows' entries, row by row: the matrix the triples of the
+// rows in order give, built with up to `threads` threads.
+void set_linear_program(ModelStore& s, int sense, double constant, std::vector<double> objective,
+                        std::vector<double> row_lower, std::vector<double> row_upper,
+                        const std::vector<RowEntries>& rows, int threads, std::vector<double> column_lower,
+                        std::vector<double> column_upper, std::vector<char> column_types);
 
 // Reads a linear row of instruction code: value = constant + sum(coef * x).
 // Returns 0, KSERR_ROW_NOT_LINEAR (an opcode other than + - * / negation, or

@@ -11,6 +11,7 @@
 #include "korva_model_store.h"
 #include "korva_nlp_support.h"
 #include "korva_stochastic.h"
+#include "korva_threads.h"
 #include "scalar_opcodes.h"
 
 namespace korva {
@@ -86,15 +87,23 @@ int first_opcode(const int* words, int length) {
     return 0;
 }
 
+// The linear parts of the constraints, row by row: rows[i] points into the
+// storage of the run of rows that read row i (or of the compiled rows).
+struct LinearParts {
+    std::vector<std::vector<int>> columns;
+    std::vector<std::vector<double>> values;
+    std::vector<RowEntries> rows;
+};
+
 // Checks and copies the arguments of KSloadNLPCode, then reads every row: the
 // objective's linear terms into objective_terms, the linear parts of the
-// constraints into triples (row by row, columns ascending).
+// constraints into parts.
 int build_instruction_model(InstructionModel& im, int constraints, int objectives, int variables, int constants,
                             const int* senses, const char* row_types, const char* variable_types, const int* code,
                             int code_length, const double* constant_values, const double* initial_values,
                             const int* objective_starts, const int* objective_lengths, const int* row_starts,
                             const int* row_lengths, const EvalContext& context, int& failed_row,
-                            std::vector<std::pair<int, double>>& objective_terms, std::vector<Triple>& triples) {
+                            std::vector<std::pair<int, double>>& objective_terms, LinearParts& parts) {
     if (constraints < 0 || variables < 0 || constants < 0 || code_length < 0 || objectives < 0 || objectives > 1)
         return KSERR_INVALID_ARGUMENT;
     if ((code_length > 0 && code == nullptr) || (constants > 0 && constant_values == nullptr) ||
@@ -147,27 +156,84 @@ int build_instruction_model(InstructionModel& im, int constraints, int objective
     // coefficients are read from its words in one pass, its tape waits for a
     // solver that evaluates rows. Other rows are compiled and split now.
     const bool deferrable = im.random_parameters == 0;
-    std::vector<std::pair<int, double>> terms;
-    double constant = 0.0;
     if (objectives > 0) {
         im.objective_starts.assign(objective_starts, objective_starts + 1);
         im.objective_lengths.assign(objective_lengths, objective_lengths + 1);
         if (!slice_ok(im.objective_starts[0], im.objective_lengths[0], code_length)) return KSERR_INDEX_OUT_OF_RANGE;
-        if (deferrable &&
-            read_linear_row(code + im.objective_starts[0], im.objective_lengths[0], known, variables, terms, constant)) {
-            im.defer_row(-1, constant);
-            objective_terms.assign(terms.begin(), terms.end());
-        } else {
-            CompiledRow objective;
-            if ((rc = compile_expression(code + im.objective_starts[0], im.objective_lengths[0], known, variables,
-                                         objective.tape)) != KSERR_NONE) {
-                failed_row = ModelStore::kObjectiveRow;
-                return rc;
+    }
+    im.row_starts.assign(row_starts, row_starts + constraints);
+    im.row_lengths.assign(row_lengths, row_lengths + constraints);
+    im.reserve_rows(constraints);
+    im.cone_row.assign(constraints, false);
+
+    // The objective and the rows are read on the library's threads, each
+    // thread a run of them about equal in words, into storage of its own.
+    // Every row is read alone, so nothing read depends on the number of runs.
+    // Item 0 is the objective, item i + 1 row i.
+    enum : char { kCompile, kLinear, kCone };
+    std::vector<char> how(constraints + 1, kCompile);
+    std::vector<double> constant(constraints + 1, 0.0);
+    std::vector<long long> prefix(constraints + 2, 0);
+    prefix[1] = objectives > 0 ? objective_lengths[0] : 0;
+    for (int i = 0; i < constraints; ++i) prefix[i + 2] = prefix[i + 1] + row_lengths[i];
+    const int runs = static_cast<int>(std::clamp<long long>(prefix.back() / 65536, 1, im.threads));
+    const std::vector<int> bounds = split_by_weight(prefix, runs);
+    std::vector<std::pair<int, double>> objective_read;
+    parts.columns.resize(runs + 1);
+    parts.values.resize(runs + 1);
+    parts.rows.assign(constraints, {});
+    run_on_threads(runs, [&](int t) {
+        std::vector<int>& columns = parts.columns[t];
+        std::vector<double>& values = parts.values[t];
+        // A linear row has at most one coefficient per two words: reserved
+        // once, the storage never moves (pages never written are never taken).
+        const long long words = prefix[bounds[t + 1]] - prefix[bounds[t]];
+        columns.reserve(static_cast<size_t>(words / 2 + 1));
+        values.reserve(static_cast<size_t>(words / 2 + 1));
+        std::vector<std::pair<int, double>> terms;
+        std::vector<size_t> first;
+        for (int k = bounds[t]; k < bounds[t + 1]; ++k) {
+            if (k == 0) {
+                if (objectives > 0 && deferrable &&
+                    read_linear_row(code + objective_starts[0], objective_lengths[0], known, variables,
+                                    objective_read, constant[0]))
+                    how[0] = kLinear;
+                continue;
             }
-            objective.parts = analyse_expression(objective.tape, &context);
-            objective_terms.assign(objective.parts.linear.begin(), objective.parts.linear.end());
-            im.keep_row(-1, std::move(objective));
+            const int i = k - 1;
+            const int* words_of_row = code + row_starts[i];
+            if (first_opcode(words_of_row, row_lengths[i]) == KSOP_EP_POSD) {
+                how[k] = kCone;
+            } else if (deferrable &&
+                       read_linear_row(words_of_row, row_lengths[i], known, variables, terms, constant[k])) {
+                how[k] = kLinear;
+                first.push_back(columns.size());
+                parts.rows[i].count = static_cast<int>(terms.size());
+                for (const auto& [c, v] : terms) columns.push_back(c), values.push_back(v);
+            }
         }
+        for (int k = std::max(bounds[t], 1), q = 0; k < bounds[t + 1]; ++k)
+            if (how[k] == kLinear) {
+                parts.rows[k - 1].columns = columns.data() + first[q];
+                parts.rows[k - 1].values = values.data() + first[q++];
+            }
+    });
+
+    // In order on this thread: the rows that are not linear are compiled and
+    // split (the split may call the caller's function).
+    if (how[0] == kLinear) {
+        im.defer_row(-1, constant[0]);
+        objective_terms = std::move(objective_read);
+    } else if (objectives > 0) {
+        CompiledRow objective;
+        if ((rc = compile_expression(code + im.objective_starts[0], im.objective_lengths[0], known, variables,
+                                     objective.tape)) != KSERR_NONE) {
+            failed_row = ModelStore::kObjectiveRow;
+            return rc;
+        }
+        objective.parts = analyse_expression(objective.tape, &context);
+        objective_terms.assign(objective.parts.linear.begin(), objective.parts.linear.end());
+        im.keep_row(-1, std::move(objective));
     } else {
         const int zero[] = {KSOP_PUSHNUM, 0};
         CompiledRow objective;
@@ -175,35 +241,35 @@ int build_instruction_model(InstructionModel& im, int constraints, int objective
         objective.parts = analyse_expression(objective.tape, &context);
         im.keep_row(-1, std::move(objective));
     }
-    im.row_starts.assign(row_starts, row_starts + constraints);
-    im.row_lengths.assign(row_lengths, row_lengths + constraints);
-    im.reserve_rows(constraints);
-    im.cone_row.assign(constraints, false);
-    // A linear row has at most one coefficient per two words: reserved once,
-    // the list never moves (pages never written are never taken).
-    triples.reserve(static_cast<size_t>(code_length) / 2 + 1);
+    std::vector<int>& compiled_columns = parts.columns[runs];
+    std::vector<double>& compiled_values = parts.values[runs];
+    std::vector<size_t> compiled_first;
     for (int i = 0; i < constraints; ++i) {
-        if (!slice_ok(row_starts[i], row_lengths[i], code_length)) return KSERR_INDEX_OUT_OF_RANGE;
-        const int* words = code + row_starts[i];
-        if (first_opcode(words, row_lengths[i]) == KSOP_EP_POSD) {
+        if (how[i + 1] == kCone) {
             im.cone_row[i] = true;  // kept for the read-back; no solver here takes it
             im.keep_row(i, {});
             continue;
         }
-        if (deferrable && read_linear_row(words, row_lengths[i], known, variables, terms, constant)) {
-            im.defer_row(i, constant);
-            for (const auto& [c, v] : terms) triples.push_back({i, c, v});
+        if (how[i + 1] == kLinear) {
+            im.defer_row(i, constant[i + 1]);
             continue;
         }
         CompiledRow row;
-        if ((rc = compile_expression(words, row_lengths[i], known, variables, row.tape)) != KSERR_NONE) {
+        if ((rc = compile_expression(code + row_starts[i], row_lengths[i], known, variables, row.tape)) != KSERR_NONE) {
             failed_row = i;
             return rc;
         }
         row.parts = analyse_expression(row.tape, &context);
-        for (const auto& [c, v] : row.parts.linear) triples.push_back({i, c, v});
+        compiled_first.push_back(compiled_columns.size());
+        parts.rows[i].count = static_cast<int>(row.parts.linear.size());
+        for (const auto& [c, v] : row.parts.linear) compiled_columns.push_back(c), compiled_values.push_back(v);
         im.keep_row(i, std::move(row));
     }
+    for (int i = 0, q = 0; i < constraints; ++i)
+        if (how[i + 1] == kCompile) {
+            parts.rows[i].columns = compiled_columns.data() + compiled_first[q];
+            parts.rows[i].values = compiled_values.data() + compiled_first[q++];
+        }
     return KSERR_NONE;
 }
 
@@ -226,16 +292,16 @@ extern "C" int KSloadNLPCode(pKSmodel model, int constraints, int objectives, in
     }
     auto im = std::make_shared<InstructionModel>();
     // The threads the caller allows the library (its thread parameter): the
-    // deferred tapes are built with as many.
-    im->tape_threads = std::clamp(m->int_parameter(kParamThreads), 1, 32);
+    // rows are read and the deferred tapes built with as many.
+    im->threads = std::clamp(m->int_parameter(kParamThreads), 1, 32);
     int failed_row = ModelStore::kNoErrorRow;
     std::vector<std::pair<int, double>> objective_terms;
-    std::vector<Triple> triples;
+    LinearParts parts;
     rc = guarded([&] {
         return build_instruction_model(*im, constraints, objectives, variables, constants, objective_senses,
                                        constraint_types, variable_types, code, code_length, constants_values,
                                        initial_values, objective_starts, objective_lengths, row_starts, row_lengths,
-                                       context, failed_row, objective_terms, triples);
+                                       context, failed_row, objective_terms, parts);
     });
     ModelStore& s = store_of(*m);
     s.error_row = rc == KSERR_NUMERIC_ERROR ? failed_row : ModelStore::kNoErrorRow;
@@ -256,8 +322,13 @@ extern "C" int KSloadNLPCode(pKSmodel model, int constraints, int objectives, in
     if (lower_bounds != nullptr) lower.assign(lower_bounds, lower_bounds + variables);
     if (upper_bounds != nullptr) upper.assign(upper_bounds, upper_bounds + variables);
     s = ModelStore{};
-    set_linear_program(s, im->senses[0], im->constant(-1), std::move(objective), std::move(row_lower),
-                       std::move(row_upper), triples, std::move(lower), std::move(upper), im->variable_types);
+    rc = guarded([&] {
+        set_linear_program(s, im->senses[0], im->constant(-1), std::move(objective), std::move(row_lower),
+                           std::move(row_upper), parts.rows, im->threads, std::move(lower), std::move(upper),
+                           im->variable_types);
+        return KSERR_NONE;
+    });
+    if (rc != KSERR_NONE) return rc;
     s.start_point = im->initial_values;
     s.instructions = std::move(im);
     return KSERR_NONE;

@@ -774,6 +774,80 @@ TEST_F(NlpCode, TapesBuiltLaterMatchRowsCompiledAlone) {
     EXPECT_EQ(nonlinear_structure(), before);
 }
 
+// A model large enough to be read and put into columns in several runs: the
+// loaded matrix, bounds and nonlinear structure are the same with 1 and 4
+// threads, and a column lists its rows in order whatever run read them.
+TEST_F(NlpCode, RowsReadOnSeveralThreadsGiveTheSameModel) {
+    constexpr int kRows = 40000, kColumns = 997;
+    Code c;
+    c.row();  // objective: sum (j % 5 + 1) x_j, the columns in descending order
+    for (int j = kColumns - 1; j >= 0; --j) {
+        c.num(j % 5 + 1).var(j).op(KSOP_MULTIPLY);
+        if (j < kColumns - 1) c.op(KSOP_PLUS);
+    }
+    std::string types;
+    for (int i = 0; i < kRows; ++i) {
+        c.row();
+        if (i % 1000 == 7) {  // nonlinear: exp(x_i) + x_(i+1)
+            c.var(i % kColumns).op(KSOP_EXP).var((i + 1) % kColumns).op(KSOP_PLUS);
+        } else if (i % 1000 == 9) {  // quadratic: x_i * x_(i+2) + 3 x_(i+3)
+            c.var(i % kColumns).var((i + 2) % kColumns).op(KSOP_MULTIPLY);
+            c.num(3).var((i + 3) % kColumns).op(KSOP_MULTIPLY).op(KSOP_PLUS);
+        } else {  // eight terms over scattered columns, one of them twice, and a constant
+            for (int k = 0; k < 8; ++k) {
+                c.num(1 + (i + k) % 9).var((i * 31 + k * 127) % kColumns).op(KSOP_MULTIPLY);
+                if (k > 0) c.op(KSOP_PLUS);
+            }
+            c.num(2).var((i * 31) % kColumns).op(KSOP_MULTIPLY).op(KSOP_PLUS).num(i % 11).op(KSOP_MINUS);
+        }
+        types += "LGE"[i % 3];
+    }
+    struct Loaded {
+        std::vector<double> objective, rhs, coefficients;
+        std::vector<char> types, nonlinear_rows;
+        std::vector<int> starts, lengths, rows, nl_starts, nl_counts, nl_rows;
+        bool operator==(const Loaded&) const = default;
+    };
+    auto loaded = [&](int threads) {
+        EXPECT_EQ(KSsetModelIntParameter(model_, 1048, threads), KSERR_NONE);
+        EXPECT_EQ(load(c, kColumns, types), KSERR_NONE);
+        int nonzeros = 0;
+        EXPECT_EQ(KSgetInfo(model_, 11012, &nonzeros), KSERR_NONE);
+        Loaded l;
+        l.objective.resize(kColumns), l.rhs.resize(kRows), l.types.resize(kRows);
+        l.starts.resize(kColumns + 1), l.lengths.resize(kColumns);
+        l.coefficients.resize(nonzeros), l.rows.resize(nonzeros);
+        int sense = 0;
+        double constant = 0.0;
+        EXPECT_EQ(KSgetLPData(model_, &sense, &constant, l.objective.data(), l.rhs.data(), l.types.data(),
+                              l.starts.data(), l.lengths.data(), l.coefficients.data(), l.rows.data(), nullptr,
+                              nullptr),
+                  KSERR_NONE);
+        l.nl_starts.resize(kColumns + 1), l.nl_counts.resize(kColumns), l.nl_rows.resize(kRows);
+        l.nonlinear_rows.resize(kRows);
+        EXPECT_EQ(KSgetNLPData(model_, l.nl_starts.data(), l.nl_counts.data(), l.nl_rows.data(), nullptr, nullptr,
+                               nullptr, nullptr, l.nonlinear_rows.data()),
+                  KSERR_NONE);
+        return l;
+    };
+    const Loaded one = loaded(1), four = loaded(4);
+    EXPECT_TRUE(one == four);
+    EXPECT_GT(one.rows.size(), 300000u);
+    for (int j = 0; j < kColumns; ++j) {
+        SCOPED_TRACE(j);
+        EXPECT_EQ(one.objective[j], j % 5 + 1);
+        ASSERT_TRUE(std::is_sorted(one.rows.begin() + one.starts[j], one.rows.begin() + one.starts[j + 1]));
+    }
+    // Row 0: 1 x_0 (and 2 x_0 again) + 2 x_127 + ... + 8 x_889, constant 0.
+    for (int k = 0; k < 8; ++k) {
+        const int j = k * 127;
+        const auto first = one.rows.begin() + one.starts[j];
+        ASSERT_EQ(*first, 0);
+        EXPECT_EQ(one.coefficients[first - one.rows.begin()], 1 + k + (k == 0 ? 2 : 0));
+    }
+    EXPECT_EQ(one.rhs[5], 5);
+}
+
 TEST_F(NlpCode, LoadErrors) {
     Code c;
     acceptance_model(c, false);

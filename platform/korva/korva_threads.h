@@ -1,0 +1,57 @@
+// Work split over the threads the library's thread parameter allows.
+#pragma once
+
+#include <algorithm>
+#include <exception>
+#include <thread>
+#include <vector>
+
+namespace korva {
+
+// Runs work(t) for t = 0 .. threads-1, t = 0 on the calling thread, and
+// returns when all are done. An exception thrown by any of them is thrown
+// again here (the first by t), so callers guard one thread as they guard many.
+template <class Work>
+void run_on_threads(int threads, Work&& work) {
+    threads = std::max(threads, 1);
+    if (threads == 1) {
+        work(0);
+        return;
+    }
+    std::vector<std::exception_ptr> failed(threads);
+    std::vector<std::thread> pool;
+    pool.reserve(threads - 1);
+    for (int t = 1; t < threads; ++t)
+        pool.emplace_back([&work, &failed, t] {
+            try {
+                work(t);
+            } catch (...) {
+                failed[t] = std::current_exception();
+            }
+        });
+    try {
+        work(0);
+    } catch (...) {
+        failed[0] = std::current_exception();
+    }
+    for (auto& th : pool) th.join();
+    for (const auto& e : failed)
+        if (e) std::rethrow_exception(e);
+}
+
+// Splits items 0..n-1 into `parts` contiguous runs of about equal weight;
+// prefix[i] is the weight of items 0..i-1 (n + 1 entries, ascending).
+// Returns the parts + 1 run bounds: run t is items [bounds[t], bounds[t+1]).
+inline std::vector<int> split_by_weight(const std::vector<long long>& prefix, int parts) {
+    const int n = static_cast<int>(prefix.size()) - 1;
+    std::vector<int> bounds(parts + 1, n);
+    bounds[0] = 0;
+    for (int t = 1; t < parts; ++t) {
+        const long long target = prefix[n] / parts * t + prefix[n] % parts * t / parts;
+        bounds[t] = static_cast<int>(std::lower_bound(prefix.begin(), prefix.end(), target) - prefix.begin());
+        bounds[t] = std::clamp(bounds[t], bounds[t - 1], n);
+    }
+    return bounds;
+}
+
+}  // namespace korva
