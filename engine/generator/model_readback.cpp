@@ -8,6 +8,8 @@
 
 #include "engine/generator/generator_support.h"
 #include "engine/generator/scalar_model.h"
+#include "engine/generator/thread_count.h"
+#include "engine/kernel/block_elements.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/errors.h"
 #include "engine/kernel/host.h"
@@ -33,8 +35,8 @@ public:
             !block(BLKREAL8, rows + 2, st_.RBRHSH) || !block(BLKREAL8, cols, st_.RBLBH) ||
             !block(BLKREAL8, cols, st_.RBUBH) || !block(BLKINT, cols + 1, st_.RBBEGH))
             return RB_NO_MEMORY;
-        for (int32_t i = 1; i <= rows; ++i) gen::puti(work_, st_, st_.RBNLROWH, i, 0);
-        for (int32_t j = 1; j <= cols; ++j) gen::puti(work_, st_, st_.RBNLCOLH, j, 0);
+        fill_ints(work_, st_, st_.RBNLROWH, 1, rows, 0);
+        fill_ints(work_, st_, st_.RBNLCOLH, 1, cols, 0);
         // Room for every entry and the end mark close() keeps, so the blocks never move.
         capacity_ = nlp + nlc + nlo + cols + st_.SMQCNONZ + 1;
         if (!grow(capacity_)) return RB_NO_MEMORY;
@@ -52,10 +54,8 @@ public:
         code = W_KSgetLPData(&st_.KSMODEL, &sense, &objconst, obj_.data(), rhs.data(), types.data(), starts_.data(),
                              lens_.data(), vals_.data(), rowix_.data(), lb.data(), ub.data());
         if (code != 0) return fail(code, "KSgetLPData");
-        for (int32_t j = 1; j <= cols; ++j) {
-            gen::putd(work_, st_, st_.RBLBH, j, lb[j - 1]);
-            gen::putd(work_, st_, st_.RBUBH, j, ub[j - 1]);
-        }
+        std::memcpy(block_addr(work_, st_, st_.RBLBH), lb.data(), static_cast<size_t>(cols) * 8);
+        std::memcpy(block_addr(work_, st_, st_.RBUBH), ub.data(), static_cast<size_t>(cols) * 8);
         gen::putd(work_, st_, st_.RBRHSH, 1, objconst);
         int32_t relation = -2;
         if (st_.OBJROW != 0) relation = gen::geti(work_, st_, st_.ROWTYPH, st_.OBJROW);
@@ -72,19 +72,7 @@ public:
             if (int32_t s = nonlinear(nc, nlc, nlo)) return s;
         }
         host().WINDOZ();
-        for (int32_t j = 1; j <= cols; ++j) {
-            gen::puti(work_, st_, st_.RBBEGH, j, count_ + 1);
-            if (int32_t s = objective_entry(j)) return s;
-            if (int32_t s = linear_entries(j, {})) return s;
-            if (nlc >= 1) {
-                const int32_t s0 = nlstarts_[j - 1], n = nllens_[j - 1];
-                if ((n > 0 || objnl_[j]) && gen::geti(work_, st_, st_.RBNLCOLH, j) == 0)
-                    gen::puti(work_, st_, st_.RBNLCOLH, j, 1);
-                for (int32_t k = 0; k < n; ++k)
-                    if (int32_t s = add(1.0, -(nlrows_[s0 + k] + 2))) return s;
-            }
-        }
-        return close(cols);
+        return columns(cols, nlc);
     }
 
 private:
@@ -145,6 +133,60 @@ private:
             if (int32_t s = add(v, p)) return s;
         }
         return RB_OK;
+    }
+    // Every column's entries: the objective's, the linear ones, then a mark
+    // per nonlinear row. The blocks hold them all (sized in run()), so each
+    // column's first place is known after a count and the columns are
+    // written on the engine's threads, every entry in the same place whatever
+    // their number.
+    int32_t columns(int32_t cols, int32_t nlc) {
+        std::vector<int64_t> first(static_cast<size_t>(cols) + 1, 0);
+        for (int32_t j = 1; j <= cols; ++j) {
+            const bool objective = st_.OBJROW != 0 && (objnl_[j] || obj_[j - 1] != 0.0);
+            int64_t n = objective + (nlc >= 1 ? nllens_[j - 1] : 0);
+            const int32_t s0 = starts_[j - 1];
+            for (int32_t k = 0; k < lens_[j - 1]; ++k) n += vals_[s0 + k] != 0.0;
+            first[j] = first[j - 1] + n;
+        }
+        if (first[cols] > capacity_ && !grow(static_cast<int32_t>(first[cols]))) return RB_NO_MEMORY;
+        // Addresses taken once: nothing is allocated while the columns are written.
+        void* const begins = block_addr(work_, st_, st_.RBBEGH);
+        void* const costs = block_addr(work_, st_, st_.RBOBJH);
+        void* const flags = block_addr(work_, st_, st_.RBNLCOLH);
+        void* const values = block_addr(work_, st_, st_.RBVALH);
+        void* const rows = block_addr(work_, st_, st_.RBROWH);
+#pragma omp parallel for schedule(dynamic, 4096) num_threads(GET_THREAD_COUNT(st_)) if (first[cols] > 65536)
+        for (int32_t j = 1; j <= cols; ++j) {
+            int32_t at = static_cast<int32_t>(first[j - 1]);
+            auto add_at = [&](double v, int32_t p) {
+                ++at;
+                PUT_DBL_ELEMENT(values, at, v);
+                PUT_INT_ELEMENT(rows, at, p);
+            };
+            PUT_INT_ELEMENT(begins, j, at + 1);
+            if (st_.OBJROW == 0) {
+                PUT_DBL_ELEMENT(costs, j, 0.0);
+            } else if (objnl_[j]) {
+                PUT_DBL_ELEMENT(costs, j, 1.0);
+                add_at(maximised_ ? -1.0 : 1.0, -1);
+            } else {
+                const double c = obj_[j - 1];
+                PUT_DBL_ELEMENT(costs, j, c);
+                if (c != 0.0) add_at(maximised_ ? -c : c, 1);
+            }
+            const int32_t s0 = starts_[j - 1];
+            for (int32_t k = 0; k < lens_[j - 1]; ++k)
+                if (vals_[s0 + k] != 0.0) add_at(vals_[s0 + k], rowix_[s0 + k] + 2);
+            if (nlc >= 1) {
+                const int32_t n0 = nlstarts_[j - 1], n = nllens_[j - 1];
+                int32_t flag = 0;
+                GET_INT_ELEMENT(flags, j, flag);
+                if ((n > 0 || objnl_[j]) && flag == 0) PUT_INT_ELEMENT(flags, j, 1);
+                for (int32_t k = 0; k < n; ++k) add_at(1.0, -(nlrows_[n0 + k] + 2));
+            }
+        }
+        count_ = static_cast<int32_t>(first[cols]);
+        return close(cols);
     }
     int32_t nonlinear(int32_t nc, int32_t nlc, int32_t nlo) {
         const int32_t cols = st_.SMCOLS;
