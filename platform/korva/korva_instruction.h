@@ -109,6 +109,30 @@ bool second_order_cone_row(const ModelStore& s, int i);
 // linear or convex quadratic.
 bool is_cone_model(const ModelStore& s);
 
+// A vector for large buffers filled once: big ones in huge pages where the
+// system grants them (see hugepages::Allocator), and a resize leaves the new
+// elements unwritten, so that a copy into it can be made on several threads,
+// each writing (and so taking the fresh pages of) its own share.
+template <class T>
+struct UnwrittenAllocator : hugepages::Allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UnwrittenAllocator<U>;
+    };
+    UnwrittenAllocator() = default;
+    template <class U>
+    UnwrittenAllocator(const UnwrittenAllocator<U>&) noexcept {}
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        if constexpr (sizeof...(Args) == 0)
+            ::new (static_cast<void*>(p)) U;
+        else
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+template <class T>
+using UnwrittenVector = std::vector<T, UnwrittenAllocator<T>>;
+
 // A row compiled and split.
 struct CompiledRow {
     Expression tape;
@@ -123,8 +147,7 @@ struct InstructionModel {
     int constraints = 0, objectives = 0, variables = 0;
     std::vector<int> senses;
     std::vector<char> row_types, variable_types;
-    // The code of a large model is the library's largest copy.
-    std::vector<int, hugepages::Allocator<int>> code;
+    UnwrittenVector<int> code;  // the library's largest copy
     std::vector<double> constants, initial_values;
     std::vector<int> objective_starts, objective_lengths, row_starts, row_lengths;
     std::vector<bool> cone_row;  // rows given as cone (EP_POSD) words, which no solver here takes

@@ -95,6 +95,27 @@ struct LinearParts {
     std::vector<RowEntries> rows;
 };
 
+// The library's copy of the code, made in shares on the given threads; true
+// when the code holds the random-parameter opcode (found on the way, while a
+// share's words are at hand).
+bool copy_code(const int* code, int length, int threads, UnwrittenVector<int>& copy) {
+    constexpr int kStretch = 4096;
+    copy.resize(length);
+    const int shares = std::clamp(length / (1 << 20), 1, threads);
+    std::vector<char> random(shares, 0);
+    run_on_threads(shares, [&](int t) {
+        const int first = static_cast<int>(static_cast<long long>(length) * t / shares);
+        const int last = static_cast<int>(static_cast<long long>(length) * (t + 1) / shares);
+        for (int k = first; k < last; k += kStretch) {
+            const int* from = code + k;
+            const int* to = code + std::min(last, k + kStretch);
+            std::copy(from, to, copy.data() + k);
+            random[t] = random[t] || std::find(from, to, KSOP_PUSHRNDV) != to;
+        }
+    });
+    return std::find(random.begin(), random.end(), 1) != random.end();
+}
+
 // Checks and copies the arguments of KSloadNLPCode, then reads every row: the
 // objective's linear terms into objective_terms, the linear parts of the
 // constraints into parts.
@@ -125,7 +146,7 @@ int build_instruction_model(InstructionModel& im, int constraints, int objective
     if (variable_types != nullptr) im.variable_types.assign(variable_types, variable_types + variables);
     for (char t : im.variable_types)
         if (t != 'C' && t != 'I' && t != 'B') return KSERR_INVALID_ARGUMENT;
-    im.code.assign(code, code + code_length);
+    const bool random = copy_code(code, code_length, im.threads, im.code);
     im.constants.assign(constant_values, constant_values + constants);
     // A stochastic model's random parameters compile as constants of their own.
     std::vector<double> compile_constants;
@@ -135,11 +156,12 @@ int build_instruction_model(InstructionModel& im, int constraints, int objective
         for (int i = 0; i < constraints; ++i) starts.push_back(row_starts[i]), lengths.push_back(row_lengths[i]);
         for (size_t i = 0; i < starts.size(); ++i)
             if (!slice_ok(starts[i], lengths[i], code_length)) return KSERR_INDEX_OUT_OF_RANGE;
-        // Only code that holds the random-parameter opcode somewhere needs the
-        // substituted copy; the scan is far cheaper than copying the code.
-        if (std::find(code, code + code_length, KSOP_PUSHRNDV) != code + code_length) {
+        // Only code whose rows hold the random-parameter opcode needs the
+        // substituted copy (the word is found far more often as an operand).
+        const std::vector<int> words = random ? random_parameter_words(code, starts, lengths) : std::vector<int>{};
+        if (!words.empty()) {
             im.random_code.assign(im.code.begin(), im.code.end());
-            im.random_parameters = substitute_random_parameters(im.random_code, constants, starts, lengths);
+            im.random_parameters = substitute_random_parameters(im.random_code, constants, words);
         }
         if (im.random_parameters > 0) {
             code = im.random_code.data();

@@ -807,9 +807,9 @@ bool stochastic_info_item(ModelStore& s, int item, void* result, int& code) {
     }
 }
 
-int substitute_random_parameters(std::vector<int>& code, int constants, const std::vector<int>& starts,
-                                 const std::vector<int>& lengths) {
-    int count = 0;
+std::vector<int> random_parameter_words(const int* code, const std::vector<int>& starts,
+                                        const std::vector<int>& lengths) {
+    std::vector<int> found;
     for (size_t r = 0; r < starts.size(); ++r) {
         const int end = starts[r] + lengths[r];
         for (int k = starts[r]; k < end; ++k) {
@@ -818,11 +818,8 @@ int substitute_random_parameters(std::vector<int>& code, int constants, const st
                 if (k + 1 < end && code[k + 1] == KSOP_MARK_OPEN) k += 2;
                 ++k;
             } else if (op == KSOP_PUSHRNDV && k + 1 < end) {
-                const int p = code[k + 1];
-                if (p < 0) continue;  // left for the compiler to refuse
-                code[k] = KSOP_PUSHNUM;
-                code[k + 1] = constants + p;
-                count = std::max(count, p + 1);
+                if (code[k + 1] < 0) continue;  // left for the compiler to refuse
+                found.push_back(k);
                 ++k;
             } else if (op == KSOP_PUSHNUM || op == KSOP_PUSHVAR) {
                 ++k;
@@ -831,6 +828,18 @@ int substitute_random_parameters(std::vector<int>& code, int constants, const st
                 ++k;
             }
         }
+    }
+    return found;
+}
+
+int substitute_random_parameters(std::vector<int>& code, int constants, const std::vector<int>& words) {
+    int count = 0;
+    for (int k : words) {
+        if (code[k] != KSOP_PUSHRNDV) continue;  // rows that share words: done already
+        const int p = code[k + 1];
+        code[k] = KSOP_PUSHNUM;
+        code[k + 1] = constants + p;
+        count = std::max(count, p + 1);
     }
     return count;
 }

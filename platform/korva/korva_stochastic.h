@@ -110,7 +110,12 @@ struct StochasticLayout {
 };
 int stochastic_layout(pKSmodel handle, StochasticLayout& out);
 
-int substitute_random_parameters(std::vector<int>& code, int constants, const std::vector<int>& starts,
-                                 const std::vector<int>& lengths);
+// The positions of the random-parameter opcodes (PUSHRNDV k, k >= 0) in the
+// rows' words, found by walking the words as the compiler reads them.
+std::vector<int> random_parameter_words(const int* code, const std::vector<int>& starts,
+                                        const std::vector<int>& lengths);
+// Turns those into constants number constants + k; returns the number of
+// random parameters (the largest k + 1).
+int substitute_random_parameters(std::vector<int>& code, int constants, const std::vector<int>& words);
 
 }  // namespace korva
