@@ -20,12 +20,12 @@
 #include "korva_blocks.h"
 #include "korva_lp_support.h"
 #include "korva_model_store.h"
+#include "korva_threads.h"
 
 namespace korva {
 namespace {
 
 constexpr int kParamDecomposition = 1027;
-constexpr int kParamThreads = 1048;
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
 
 struct Part {

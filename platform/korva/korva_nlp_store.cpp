@@ -66,7 +66,6 @@ using namespace korva;
 
 namespace {
 
-constexpr int kParamThreads = 1048;  // threads the library may use
 
 Model* model_of(pKSmodel handle, int& rc) {
     Model* m = find_model(handle);

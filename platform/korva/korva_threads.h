@@ -8,6 +8,9 @@
 
 namespace korva {
 
+// The parameter that caps the threads the library may use.
+constexpr int kParamThreads = 1048;
+
 // Runs work(t) for t = 0 .. threads-1, t = 0 on the calling thread, and
 // returns when all are done. An exception thrown by any of them is thrown
 // again here (the first by t), so callers guard one thread as they guard many.
