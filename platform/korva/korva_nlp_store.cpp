@@ -366,19 +366,23 @@ extern "C" int KSgetNLPData(pKSmodel model, int* column_starts, int* column_nonl
     ModelStore* s = loaded_store(model, rc);
     if (s == nullptr) return rc;
     const int n = s->columns(), m = s->rows();
-    std::vector<std::vector<int>> rows_of(n);
     const InstructionModel* im = s->instructions.get();
-    for (int i = 0; im != nullptr && i < m; ++i)
-        if (nonlinear_structure(*im, i))
-            for (int c : im->parts(i).nonlinear_columns) rows_of[c].push_back(i);
-    int offset = 0;
-    for (int j = 0; j < n; ++j) {
-        if (column_starts != nullptr) column_starts[j] = offset;
-        if (column_nonlinear_counts != nullptr) column_nonlinear_counts[j] = static_cast<int>(rows_of[j].size());
-        if (row_indices != nullptr) std::copy(rows_of[j].begin(), rows_of[j].end(), row_indices + offset);
-        offset += static_cast<int>(rows_of[j].size());
+    // The column-wise lists only when asked for: the objective's alone are
+    // asked for at every load.
+    if (column_starts != nullptr || column_nonlinear_counts != nullptr || row_indices != nullptr) {
+        std::vector<std::vector<int>> rows_of(n);
+        for (int i = 0; im != nullptr && i < m; ++i)
+            if (nonlinear_structure(*im, i))
+                for (int c : im->parts(i).nonlinear_columns) rows_of[c].push_back(i);
+        int offset = 0;
+        for (int j = 0; j < n; ++j) {
+            if (column_starts != nullptr) column_starts[j] = offset;
+            if (column_nonlinear_counts != nullptr) column_nonlinear_counts[j] = static_cast<int>(rows_of[j].size());
+            if (row_indices != nullptr) std::copy(rows_of[j].begin(), rows_of[j].end(), row_indices + offset);
+            offset += static_cast<int>(rows_of[j].size());
+        }
+        if (column_starts != nullptr) column_starts[n] = offset;
     }
-    if (column_starts != nullptr) column_starts[n] = offset;
     const std::vector<int> none;
     const auto& objective =
         im != nullptr && nonlinear_structure(*im, -1) ? im->parts(-1).nonlinear_columns : none;
