@@ -30,5 +30,5 @@ run() {
 run unit_generator 'AnalyzerTest.*:ScalarDriver.*:ThreadCount.*'
 run unit_executor 'ExecCore.Parallel*:DeclarationsTest.Parallel*'
 run unit_solver 'SolverRace.*:SolverCallbacks.*:SolveCommand.TheLpRace*'
-run unit_korva 'KorvaBlocksApart.*:NlpCode.TapesBuiltLater*'
+run unit_korva 'KorvaBlocksApart.*:NlpCode.TapesBuiltLater*:NlpCode.RowsReadOnSeveralThreads*'
 echo "race_check: no data race found"
