@@ -63,6 +63,9 @@ int32_t instruction_path(WORKWORD* work, PRXTYPE& st, int32_t& code) {
         host().PRINTB();
         DUMP_SCALAR_MODEL(work, st);
     }
+    // The scalarizer's working storage is free now: its pages go back before
+    // the solver library copies the model.
+    RELEASE_FREE_PAGES(work, st);
     const int32_t steps = 100;
     host().KSBPOST(&st, &steps, " Generating nonzero matrix ...");
     const double start = CLOCKGETRUNTIME(st);
@@ -310,6 +313,7 @@ int32_t MAP_AND_READ_BACK(WORKWORD* work, PRXTYPE& st) {
         PUT_INT_ELEMENT(scalar_array(work, st, st.SCROWMAPH), p - st.COLMAPOFF, mapped);
     }
     READ_SOLVER_MODEL(work, st, s);
+    RELEASE_FREE_PAGES(work, st);
     if (s == 1) return ERRMSH(work, st, ERR_GENERATOR_OUT_OF_MEMORY), LFALSE;
     if (s == 2) return ERRMSH(work, st, ERR_KORVA_API_ERROR), LFALSE;
     host().WINDOZ();

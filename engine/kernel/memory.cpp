@@ -12,6 +12,8 @@
 // others while holding its own; parallel code must not run two of them at once.
 #include "engine/kernel/memory.h"
 
+#include <malloc.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -25,6 +27,7 @@
 #include "engine/kernel/model_text.h"
 #include "engine/kernel/text_utils.h"
 #include "engine/solver/support_routines.h"
+#include "platform/hugepages/huge_pages.h"
 
 namespace {
 
@@ -370,6 +373,24 @@ void RLSBLK(PRXTYPE& st, BLOCK_HANDLE& handle) {
         st.NFREEBLKS += 1;
         report_usage(st);
     }
+}
+
+void RELEASE_FREE_PAGES(WORKWORD* work, PRXTYPE& st) {
+    // Only whole huge pages: a smaller piece would split one, and small gaps
+    // are soon filled again.
+    constexpr uintptr_t unit = hugepages::kHugePageBytes;
+    auto release = [&](int64_t first, int64_t end) {  // words first..end-1, 1-based
+        const auto from = (reinterpret_cast<uintptr_t>(work + (first - 1)) + unit - 1) / unit * unit;
+        const auto to = reinterpret_cast<uintptr_t>(work + (end - 1)) / unit * unit;
+        if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+    };
+    int64_t next_free = 1;
+    for (int32_t h = st.BLKNEXT[kStartSentinel]; h > 0; h = st.BLKNEXT[h]) {
+        release(next_free, st.BLKSTART[h]);
+        if (h == kEndSentinel) break;
+        next_free = static_cast<int64_t>(st.BLKSTART[h]) + st.BLKSIZE[h];
+    }
+    malloc_trim(0);
 }
 
 void CMPACT(WORKWORD* work, PRXTYPE& st) {

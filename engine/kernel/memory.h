@@ -16,6 +16,10 @@ void GETBLK(int32_t kind, int32_t& count, WORKWORD* work, PRXTYPE& st, BLOCK_HAN
             int32_t& status);
 // Releases the block and sets the handle to 0; handle 0 does nothing.
 void RLSBLK(PRXTYPE& st, BLOCK_HANDLE& handle);
+// Gives the pages of the pool's free stretches and of the heap's free
+// memory back to the system, so that the next large allocation reuses them
+// instead of raising the peak; their contents are lost (free words only).
+void RELEASE_FREE_PAGES(WORKWORD* work, PRXTYPE& st);
 // Slides all blocks down into one contiguous run from word 1.
 void CMPACT(WORKWORD* work, PRXTYPE& st);
 // Copies count words from source to target (ranges may overlap); large

@@ -863,3 +863,26 @@ TEST(HugePageArrays, KeepValuesAcrossTheThreshold) {
 }
 
 }  // namespace
+
+// Released free pages come back cleared; every live block, including the
+// words that share a huge page with a free stretch, keeps its contents.
+TEST(MemoryPool, ReleaseFreePagesKeepsLiveBlocks) {
+    constexpr int32_t kPageWords = static_cast<int32_t>(hugepages::kHugePageBytes / sizeof(WORKWORD));
+    Pool p(8 * kPageWords);
+    const BLOCK_HANDLE first = p.ints(1001, 1);
+    BLOCK_HANDLE gap = p.ints(3 * kPageWords, 7);
+    const BLOCK_HANDLE middle = p.ints(kPageWords + 11, 100);
+    BLOCK_HANDLE end = p.ints(2 * kPageWords, 9);
+    RLSBLK(p.st, gap);
+    RLSBLK(p.st, end);
+    const int32_t gap_start = p.st.BLKSTART[first] + p.st.BLKSIZE[first];
+    RELEASE_FREE_PAGES(p.work(), p.st);
+    EXPECT_TRUE(p.holds(first, 1, 1001));
+    EXPECT_TRUE(p.holds(middle, 100, kPageWords + 11));
+    // The whole huge pages inside the freed stretch read as zero now (where the
+    // pool's storage allows releasing them), never as some other block's words.
+    const WORKWORD* w = p.work() + (gap_start - 1);
+    for (int32_t i = 0; i < 3 * kPageWords; ++i)
+        if (w[i] != 0 && w[i] != 7 + i) FAIL() << "word " << i << " of the freed stretch is " << w[i];
+    EXPECT_TRUE(TableIsSound(p.st));
+}
