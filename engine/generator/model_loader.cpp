@@ -312,6 +312,10 @@ int32_t MAP_AND_READ_BACK(WORKWORD* work, PRXTYPE& st) {
         const int32_t mapped = (row != 0 && row == st.OBJROW) ? 0 : ++k;
         PUT_INT_ELEMENT(scalar_array(work, st, st.SCROWMAPH), p - st.COLMAPOFF, mapped);
     }
+    // Without nonlinear rows every row text comes from the read-back matrix:
+    // the scalar code is not read again, and it goes before the read-back
+    // so that the engine never holds both.
+    if (st.SMNLNONZ == 0 && st.NSTAGES < 0) RELEASE_SCALAR_CODE(work, st);
     READ_SOLVER_MODEL(work, st, s);
     RELEASE_FREE_PAGES(work, st);
     if (s == 1) return ERRMSH(work, st, ERR_GENERATOR_OUT_OF_MEMORY), LFALSE;

@@ -303,19 +303,31 @@ void resize_scalar_array(WORKWORD* work, PRXTYPE& st, int32_t kind, int32_t& cou
     if (s != 0) status = 1;
 }
 
+namespace {
+
+void release_scalar_slot(PRXTYPE& st, intptr_t& slot) {
+    if (heap_mode(st)) {
+        FREE_HEAP_ARRAY(slot);
+    } else {
+        BLOCK_HANDLE h = static_cast<BLOCK_HANDLE>(slot);
+        RLSBLK(st, h);
+        slot = 0;
+    }
+}
+
+}  // namespace
+
 void RELEASE_SCALAR_MODEL(WORKWORD*, PRXTYPE& st) {
     st.MAXSCINS = st.NSCINS = st.MAXSCCON = st.NSCCON = st.SCCONBASE = 0;
     intptr_t* slots[] = {&st.SCCONH, &st.SCROWTYPH, &st.VTYPEH, &st.SCVLBH, &st.SCVUBH,
                          &st.SCINSH, &st.SCROWBEGH, &st.SCROWLENH, &st.SCROWMAPH};
-    for (intptr_t* slot : slots) {
-        if (heap_mode(st)) {
-            FREE_HEAP_ARRAY(*slot);
-        } else {
-            BLOCK_HANDLE h = static_cast<BLOCK_HANDLE>(*slot);
-            RLSBLK(st, h);
-            *slot = 0;
-        }
-    }
+    for (intptr_t* slot : slots) release_scalar_slot(st, *slot);
+}
+
+void RELEASE_SCALAR_CODE(WORKWORD*, PRXTYPE& st) {
+    st.MAXSCINS = st.NSCINS = st.MAXSCCON = st.NSCCON = st.SCCONBASE = 0;
+    release_scalar_slot(st, st.SCINSH);
+    release_scalar_slot(st, st.SCCONH);
 }
 
 int32_t SCALAR_STATUS_MESSAGE(int32_t status, bool row_wise) {

@@ -55,6 +55,10 @@ struct RowErrorArgs {
 
 // ---- scalar model (both memory modes) ----
 void RELEASE_SCALAR_MODEL(WORKWORD* work, PRXTYPE& st);
+// Releases the code and constants alone, once the solver library holds its
+// own copy and no row text will be written from them (a model without
+// nonlinear rows); the row arrays and the row map stay.
+void RELEASE_SCALAR_CODE(WORKWORD* work, PRXTYPE& st);
 inline bool heap_mode(const PRXTYPE& st) { return (st.ALLOCMODE & 1) != 0; }
 // Element access to one array slot of the scalar model in either mode.
 void* scalar_array(WORKWORD* work, const PRXTYPE& st, intptr_t slot);
