@@ -14,6 +14,7 @@
 
 #include <malloc.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -27,7 +28,6 @@
 #include "engine/kernel/model_text.h"
 #include "engine/kernel/text_utils.h"
 #include "engine/solver/support_routines.h"
-#include "platform/hugepages/huge_pages.h"
 
 namespace {
 
@@ -376,9 +376,9 @@ void RLSBLK(PRXTYPE& st, BLOCK_HANDLE& handle) {
 }
 
 void RELEASE_FREE_PAGES(WORKWORD* work, PRXTYPE& st) {
-    // Only whole huge pages: a smaller piece would split one, and small gaps
-    // are soon filled again.
-    constexpr uintptr_t unit = hugepages::kHugePageBytes;
+    // Every whole page, also inside a huge page (which the system then
+    // splits): the free stretches between the blocks are many and short.
+    const auto unit = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
     auto release = [&](int64_t first, int64_t end) {  // words first..end-1, 1-based
         const auto from = (reinterpret_cast<uintptr_t>(work + (first - 1)) + unit - 1) / unit * unit;
         const auto to = reinterpret_cast<uintptr_t>(work + (end - 1)) / unit * unit;
