@@ -94,25 +94,34 @@ struct LinearParts {
     std::vector<RowEntries> rows;
 };
 
-// The library's copy of the code, made in shares on the given threads; true
-// when the code holds the random-parameter opcode (found on the way, while a
-// share's words are at hand).
-bool copy_code(const int* code, int length, int threads, UnwrittenVector<int>& copy) {
-    constexpr int kStretch = 4096;
-    copy.resize(length);
-    const int shares = std::clamp(length / (1 << 20), 1, threads);
-    std::vector<char> random(shares, 0);
+// The code's words are handled in shares of at least a million words, one
+// share a thread: work(t, first, last) for share t.
+int code_shares(int length, int threads) { return std::clamp(length / (1 << 20), 1, threads); }
+
+template <class Work>
+void over_code_shares(int length, int threads, Work&& work) {
+    const int shares = code_shares(length, threads);
     run_on_threads(shares, [&](int t) {
-        const int first = static_cast<int>(static_cast<long long>(length) * t / shares);
-        const int last = static_cast<int>(static_cast<long long>(length) * (t + 1) / shares);
-        for (int k = first; k < last; k += kStretch) {
-            const int* from = code + k;
-            const int* to = code + std::min(last, k + kStretch);
-            std::copy(from, to, copy.data() + k);
-            random[t] = random[t] || std::find(from, to, KSOP_PUSHRNDV) != to;
-        }
+        work(t, static_cast<int>(static_cast<long long>(length) * t / shares),
+             static_cast<int>(static_cast<long long>(length) * (t + 1) / shares));
     });
-    return std::find(random.begin(), random.end(), 1) != random.end();
+}
+
+// True when some word of the code equals the random-parameter opcode (far
+// more often an operand than the opcode itself).
+bool holds_random_opcode(const int* code, int length, int threads) {
+    std::vector<char> found(code_shares(length, threads), 0);
+    over_code_shares(length, threads, [&](int t, int first, int last) {
+        found[t] = std::find(code + first, code + last, KSOP_PUSHRNDV) != code + last;
+    });
+    return std::find(found.begin(), found.end(), 1) != found.end();
+}
+
+// The library's copy of the code, made in shares on the given threads.
+void copy_code(const int* code, int length, int threads, UnwrittenVector<int>& copy) {
+    copy.resize(length);
+    over_code_shares(length, threads,
+                     [&](int, int first, int last) { std::copy(code + first, code + last, copy.data() + first); });
 }
 
 // Checks and copies the arguments of KSloadNLPCode, then reads every row: the
@@ -145,7 +154,9 @@ int build_instruction_model(InstructionModel& im, int constraints, int objective
     if (variable_types != nullptr) im.variable_types.assign(variable_types, variable_types + variables);
     for (char t : im.variable_types)
         if (t != 'C' && t != 'I' && t != 'B') return KSERR_INVALID_ARGUMENT;
-    const bool random = copy_code(code, code_length, im.threads, im.code);
+    // The library's copy of the code is made once the matrix is built and
+    // the rows' linear parts are freed (see KSloadNLPCode): the load's peak.
+    const bool random = holds_random_opcode(code, code_length, im.threads);
     im.constants.assign(constant_values, constant_values + constants);
     // A stochastic model's random parameters compile as constants of their own.
     std::vector<double> compile_constants;
@@ -159,7 +170,7 @@ int build_instruction_model(InstructionModel& im, int constraints, int objective
         // substituted copy (the word is found far more often as an operand).
         const std::vector<int> words = random ? random_parameter_words(code, starts, lengths) : std::vector<int>{};
         if (!words.empty()) {
-            im.random_code.assign(im.code.begin(), im.code.end());
+            im.random_code.assign(code, code + code_length);
             im.random_parameters = substitute_random_parameters(im.random_code, constants, words);
         }
         if (im.random_parameters > 0) {
@@ -347,6 +358,12 @@ extern "C" int KSloadNLPCode(pKSmodel model, int constraints, int objectives, in
         set_linear_program(s, im->senses[0], im->constant(-1), std::move(objective), std::move(row_lower),
                            std::move(row_upper), parts.rows, im->threads, std::move(lower), std::move(upper),
                            im->variable_types);
+        return KSERR_NONE;
+    });
+    if (rc != KSERR_NONE) return rc;
+    parts = LinearParts{};
+    rc = guarded([&] {
+        copy_code(code, code_length, im->threads, im->code);
         return KSERR_NONE;
     });
     if (rc != KSERR_NONE) return rc;
