@@ -240,16 +240,14 @@ void fold_tags(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t pos, int32_t n
     FOLD_OPERAND_TAGS(work, st, &f.tag[pos], &f.index[pos], n);
 }
 
-bool append_heap_int(HeapIntList& list, int32_t v) {
-    if (list.used + 1 > list.cap) {
-        int32_t want = std::max(2 * (list.used + 1), 16);
-        int32_t failed = 0;
-        intptr_t p = list.ptr;
-        ALLOC_HEAP_ARRAY(BLKINT, want, p, failed);
-        if (failed != 0) return false;
-        list.ptr = p;
-        list.cap = want;
-    }
-    PUT_INT_ELEMENT_PTR(list.ptr, ++list.used, v);
+bool reserve_heap_ints(HeapIntList& list, int32_t n) {
+    if (list.used + n <= list.cap) return true;
+    int32_t want = std::max({2 * (list.used + 1), list.used + n, 16});
+    int32_t failed = 0;
+    intptr_t p = list.ptr;
+    ALLOC_HEAP_ARRAY(BLKINT, want, p, failed);
+    if (failed != 0) return false;
+    list.ptr = p;
+    list.cap = want;
     return true;
 }

@@ -313,8 +313,15 @@ int32_t build_set_on_demand(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t s
 // Folds the tags of n entries from pos up into entry pos (executor); the
 // evaluator marks the result TAG_VALUE, index -1.
 void fold_tags(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t pos, int32_t n);
-// Appends v to a heap list (doubling, at least 16). false when memory runs out.
-bool append_heap_int(HeapIntList& list, int32_t v);
+// Grows a heap list to hold n more entries (doubling, at least 16; a longer
+// run of n at once gets just the room it needs). false when memory runs out.
+bool reserve_heap_ints(HeapIntList& list, int32_t n);
+// Appends v to a heap list. false when memory runs out.
+inline bool append_heap_int(HeapIntList& list, int32_t v) {
+    if (list.used >= list.cap && !reserve_heap_ints(list, 1)) return false;
+    reinterpret_cast<int32_t*>(list.ptr)[list.used++] = v;
+    return true;
+}
 
 // ---- opcode families (see the top of this file) ----
 bool dispatch_declarations(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode, int32_t& status);

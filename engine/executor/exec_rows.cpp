@@ -156,12 +156,16 @@ int32_t record_row(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t kind) {
         f.NEWOBJ = j;
     }
     if (!append_heap_int(f.VARENDS, f.ROWVARS.used + f.nmarked)) return RUN_ROW_MEMORY;
-    for (int32_t i = 1; i <= f.nmarked; ++i) {
-        int32_t v = 0;
-        GET_INT_ELEMENT_PTR(f.varlist, i, v);
-        if (!append_heap_int(f.ROWVARS, v)) return RUN_ROW_MEMORY;
-        PUT_INT_ELEMENT_PTR(f.varmark, v, 0);
+    // The row's variables in one piece (an objective may hold most of the model's).
+    if (!reserve_heap_ints(f.ROWVARS, f.nmarked)) return RUN_ROW_MEMORY;
+    const int32_t* marked = reinterpret_cast<const int32_t*>(f.varlist);
+    int32_t* marks = reinterpret_cast<int32_t*>(f.varmark);
+    int32_t* out = reinterpret_cast<int32_t*>(f.ROWVARS.ptr) + f.ROWVARS.used;
+    for (int32_t i = 0; i < f.nmarked; ++i) {
+        out[i] = marked[i];
+        marks[marked[i] - 1] = 0;
     }
+    f.ROWVARS.used += f.nmarked;
     f.nmarked = 0;
     f.INROW = false;
     f.NOTDFL = false;
