@@ -15,23 +15,21 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-void FOLD_OPERAND_TAGS(WORKWORD* work, PRXTYPE& st, int32_t* tags, int32_t* indexes, int32_t n) {
-    int32_t result = TAG_VALUE;
+int32_t FOLDED_TAG(WORKWORD* work, const PRXTYPE& st, const int32_t* tags, const int32_t* indexes, int32_t n) {
+    const int32_t* status = st.VARSTATH > 0 ? block_addr(work, st, st.VARSTATH) : nullptr;
     for (int32_t k = 0; k < n; ++k) {
-        if (tags[k] == TAG_VAR_EXPR) {
-            result = TAG_VAR_EXPR;
-            break;
-        }
-        if (tags[k] == TAG_VARIABLE && st.VARSTATH > 0 && indexes[k] >= 1) {
-            int32_t status = 0;
-            GET_INT_ELEMENT(block_addr(work, st, st.VARSTATH), indexes[k], status);
-            if (status < FIXED_STATUS) {
-                result = TAG_VAR_EXPR;
-                break;
-            }
+        if (tags[k] == TAG_VAR_EXPR) return TAG_VAR_EXPR;
+        if (tags[k] == TAG_VARIABLE && status != nullptr && indexes[k] >= 1) {
+            int32_t s = 0;
+            GET_INT_ELEMENT(status, indexes[k], s);
+            if (s < FIXED_STATUS) return TAG_VAR_EXPR;
         }
     }
-    tags[0] = result;
+    return TAG_VALUE;
+}
+
+void FOLD_OPERAND_TAGS(WORKWORD* work, PRXTYPE& st, int32_t* tags, int32_t* indexes, int32_t n) {
+    tags[0] = FOLDED_TAG(work, st, tags, indexes, n);
     indexes[0] = -1;
 }
 

@@ -10,6 +10,8 @@
 // or a TAG_VARIABLE whose variable has a status (VARSTATH) below 4, else
 // TAG_VALUE; the first index becomes -1.
 void FOLD_OPERAND_TAGS(WORKWORD* work, PRXTYPE& st, int32_t* tags, int32_t* indexes, int32_t n);
+// The tag FOLD_OPERAND_TAGS would give, the operands left as they are.
+int32_t FOLDED_TAG(WORKWORD* work, const PRXTYPE& st, const int32_t* tags, const int32_t* indexes, int32_t n);
 // True (-1) when text (beginning with '%', ended by TXTSENTINEL) is an
 // accepted @FORMAT template: one flag of blank - + #, at most two width
 // digits, an optional point with at most two precision digits and one

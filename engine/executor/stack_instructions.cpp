@@ -49,27 +49,27 @@ double var_value(WORKWORD* work, const PRXTYPE& st, int32_t v) {
 
 // What a symbolic run notes for the rows when it pushes variable v.
 void record_for_row(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t v) {
-    const int32_t stamp = pass_stamp(work, st, v);
-    if (f.cond_depth > 0 && stamp == INTBIG) {
-        set_message_int(st, f, 2, f.ROWNAMEIDX);
-        set_message_int(st, f, 3, f.IP);
-        f.NOTDFL = true;
+    // A term of a row outside conditions only marks the variable: its pass
+    // stamp matters inside conditions and outside rows.
+    if (f.cond_depth > 0 || !f.INROW) {
+        const int32_t stamp = pass_stamp(work, st, v);
+        if (f.cond_depth > 0 && stamp == INTBIG) {
+            set_message_int(st, f, 2, f.ROWNAMEIDX);
+            set_message_int(st, f, 3, f.IP);
+            f.NOTDFL = true;
+        } else if (!f.INROW) {
+            f.for_nailrw[f.for_level] = std::max(f.for_nailrw[f.for_level], stamp);
+        } else {
+            f.NAILRW = std::max(f.NAILRW, stamp);
+        }
         return;
     }
-    if (!f.INROW) {
-        f.for_nailrw[f.for_level] = std::max(f.for_nailrw[f.for_level], stamp);
-        return;
-    }
-    if (f.cond_depth > 0) {
-        f.NAILRW = std::max(f.NAILRW, stamp);
-        return;
-    }
+    if (f.varmark == 0) return;
     const int32_t status = var_status(work, st, v);
-    if (status == STATUS_DATA || status == STATUS_RUNTIME_DATA || f.varmark == 0) return;
-    int32_t mark = 0;
-    GET_INT_ELEMENT_PTR(f.varmark, v, mark);
-    if (mark != 0) return;
-    PUT_INT_ELEMENT_PTR(f.varmark, v, 1);
+    if (status == STATUS_DATA || status == STATUS_RUNTIME_DATA) return;
+    int32_t* mark = reinterpret_cast<int32_t*>(f.varmark) + (v - 1);
+    if (*mark != 0) return;
+    *mark = 1;
     ++f.nmarked;
     if (f.varlist != 0) PUT_INT_ELEMENT_PTR(f.varlist, f.nmarked, v);
 }
@@ -110,12 +110,8 @@ int32_t pushs(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
         return 0;
     }
     if (!f.evaluator) {
-        int32_t tags[MAX_SET_DIMENSION], idx[MAX_SET_DIMENSION];
-        std::copy(f.tag + pos, f.tag + pos + d, tags);
-        std::copy(f.index + pos, f.index + pos + d, idx);
-        FOLD_OPERAND_TAGS(work, st, tags, idx, d);
-        if (tags[0] != TAG_VALUE) {
-            collapse_to(f, pos, f.value[pos], tags[0], -1, 0);
+        if (const int32_t tag = FOLDED_TAG(work, st, f.tag + pos, f.index + pos, d); tag != TAG_VALUE) {
+            collapse_to(f, pos, f.value[pos], tag, -1, 0);
             return 0;
         }
     }
@@ -334,12 +330,9 @@ int32_t pushsr(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
     }
     if (!f.evaluator && !f.numeric) {
         if (n > 0) {
-            int32_t tags[MAX_SET_DIMENSION], idx[MAX_SET_DIMENSION];
-            std::copy(f.tag + pos, f.tag + pos + std::min(n, MAX_SET_DIMENSION), tags);
-            std::copy(f.index + pos, f.index + pos + std::min(n, MAX_SET_DIMENSION), idx);
-            FOLD_OPERAND_TAGS(work, st, tags, idx, std::min(n, MAX_SET_DIMENSION));
-            if (tags[0] != TAG_VALUE) {
-                collapse_to(f, pos, f.value[pos], tags[0], -1, 0);
+            if (const int32_t tag = FOLDED_TAG(work, st, f.tag + pos, f.index + pos, std::min(n, MAX_SET_DIMENSION));
+                tag != TAG_VALUE) {
+                collapse_to(f, pos, f.value[pos], tag, -1, 0);
                 return 0;
             }
         }
