@@ -210,11 +210,9 @@ void SHIFT_STACK_VAR_REFS(WORKWORD*, PRXTYPE& st, ExecFrame& f, int32_t delta) {
         if (f.tag[k] == TAG_VARIABLE && f.index[k] > st.NSCLVARS) f.index[k] += delta;
 }
 
-int32_t build_set_on_demand(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t s) {
-    auto built = [&] { return LOAD_INT_ELEMENT_ACQUIRE(block_addr(work, st, st.SETI5H), s) > 0; };
-    if (s < 1 || s > st.NSETS || built()) return 0;
+int32_t build_unbuilt_set(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t s) {
     std::lock_guard<std::recursive_mutex> guard(set_building_lock());
-    if (built()) return 0;
+    if (LOAD_INT_ELEMENT_ACQUIRE(block_addr(work, st, st.SETI5H), s) > 0) return 0;
     const int32_t before = st.MAXVARS;
     int32_t status = 0;
     BUILD_SET(work, st, s, status);

@@ -55,6 +55,8 @@
 #include <vector>
 
 #include "engine/executor/run_status.h"
+#include "engine/kernel/element_access.h"
+#include "engine/kernel/memory.h"
 #include "engine/kernel/prxtype.h"
 
 // ---- VALUE_TAG: what a value-stack entry stands for ----
@@ -309,7 +311,12 @@ int32_t PROC_STATEMENT_DEPTH(WORKWORD* work, PRXTYPE& st, const ExecFrame& f);
 void SHIFT_STACK_VAR_REFS(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t delta);
 // Builds set s when its member table is not built yet. 0, or the failure
 // status (executor 51, evaluator 9) with the set number in the message arguments.
-int32_t build_set_on_demand(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t s);
+int32_t build_unbuilt_set(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t s);
+// The check for a built set inline: pushes of set members run it per term.
+inline int32_t build_set_on_demand(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t s) {
+    if (s < 1 || s > st.NSETS || LOAD_INT_ELEMENT_ACQUIRE(block_addr(work, st, st.SETI5H), s) > 0) return 0;
+    return build_unbuilt_set(work, st, f, s);
+}
 // Folds the tags of n entries from pos up into entry pos (executor); the
 // evaluator marks the result TAG_VALUE, index -1.
 void fold_tags(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t pos, int32_t n);
