@@ -61,9 +61,14 @@ HeapIntList* row_lists(ExecFrame& f, int32_t i) {
 // One instruction of the executor: the core's groups, then the families.
 int32_t execute_instruction(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode) {
     int32_t status = 0;
-    if (run_stack_instruction(work, st, f, opcode, status)) return status;
-    if (run_operator(work, st, f, opcode, status)) return status;
-    if (is_core_row_opcode(opcode) && run_row_instruction(work, st, f, opcode, status)) return status;
+    // The groups' opcodes do not overlap: a row marker (a few per term in a
+    // loop) goes straight to its group.
+    if (is_core_row_opcode(opcode)) {
+        if (run_row_instruction(work, st, f, opcode, status)) return status;
+    } else {
+        if (run_stack_instruction(work, st, f, opcode, status)) return status;
+        if (run_operator(work, st, f, opcode, status)) return status;
+    }
     // PUSH ATX and IMPORT belong to the evaluator's code only.
     if (opcode == OP_PUSH_ATX || opcode == OP_IMPORT) {
         report_unsupported(st, f, opcode);
