@@ -595,9 +595,9 @@ const InstructionModel& InstructionModel::with_tapes() const {
         if (slots_[i] < 0) todo[-1 - slots_[i]] = i;
     built_.resize(todo.size());
     auto build_row = [&](size_t k) { build(row_starts[todo[k]], row_lengths[todo[k]], built_[k]); };
-    const int threads = std::max(1, std::min<int>(threads, static_cast<int>(todo.size() / 256)));
-    run_on_threads(threads, [&](int t) {
-        for (size_t k = t; k < todo.size(); k += threads) build_row(k);
+    const int runs = std::max(1, std::min<int>(this->threads, static_cast<int>(todo.size() / 256)));
+    run_on_threads(runs, [&](int t) {
+        for (size_t k = t; k < todo.size(); k += runs) build_row(k);
     });
     complete_ = true;
     return *this;
