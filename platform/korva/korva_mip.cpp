@@ -574,7 +574,9 @@ static int KSsolveMIP_body(pKSmodel model, int* status) {
         sol.mip_status = KS_STATUS_NUMERICAL_ERROR;
     } else if (sol.has_incumbent) {
         sol.mip_status = KS_STATUS_OPTIMAL;
-        if (cbc.isProvenOptimal() && secondary == 0) sol.mip_bound = sol.mip_objective;
+        // A search proven optimal has no better solution left, also when its
+        // last nodes were cut off by the incumbent (secondary status 1).
+        if (cbc.isProvenOptimal() && (secondary == 0 || secondary == 1)) sol.mip_bound = sol.mip_objective;
     } else {
         sol.mip_status = KS_STATUS_UNKNOWN;
     }
