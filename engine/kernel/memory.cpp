@@ -13,8 +13,6 @@
 #include "engine/kernel/memory.h"
 
 #include <malloc.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -28,6 +26,7 @@
 #include "engine/kernel/model_text.h"
 #include "engine/kernel/text_utils.h"
 #include "engine/solver/support_routines.h"
+#include "platform/hugepages/huge_pages.h"
 
 namespace {
 
@@ -376,13 +375,10 @@ void RLSBLK(PRXTYPE& st, BLOCK_HANDLE& handle) {
 }
 
 void RELEASE_FREE_PAGES(WORKWORD* work, PRXTYPE& st) {
-    // Every whole page, also inside a huge page (which the system then
-    // splits): the free stretches between the blocks are many and short.
-    const auto unit = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    // Every whole page, also inside a huge page: the free stretches between
+    // the blocks are many and short.
     auto release = [&](int64_t first, int64_t end) {  // words first..end-1, 1-based
-        const auto from = (reinterpret_cast<uintptr_t>(work + (first - 1)) + unit - 1) / unit * unit;
-        const auto to = reinterpret_cast<uintptr_t>(work + (end - 1)) / unit * unit;
-        if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+        if (end > first) hugepages::discard(work + (first - 1), static_cast<size_t>(end - first) * sizeof(WORKWORD));
     };
     int64_t next_free = 1;
     for (int32_t h = st.BLKNEXT[kStartSentinel]; h > 0; h = st.BLKNEXT[h]) {

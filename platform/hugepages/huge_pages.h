@@ -25,19 +25,28 @@ inline constexpr size_t kHugePageBytes = size_t{2} << 20;
 
 inline size_t mapping_bytes(size_t bytes) { return (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes; }
 
-// Marks the whole pages inside [start, start + bytes) for huge pages.
-inline void advise(void* start, size_t bytes) {
-#ifdef MADV_HUGEPAGE
+// Gives advice to the system on the whole pages inside [start, start + bytes).
+inline void advise_whole_pages(void* start, size_t bytes, int advice) {
     const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
     const auto begin = reinterpret_cast<uintptr_t>(start);
     const uintptr_t first = (begin + page - 1) / page * page;
     const uintptr_t last = (begin + bytes) / page * page;
-    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, advice);
+}
+
+// Marks the whole pages inside [start, start + bytes) for huge pages.
+inline void advise(void* start, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    advise_whole_pages(start, bytes, MADV_HUGEPAGE);
 #else
     (void)start;
     (void)bytes;
 #endif
 }
+
+// Gives the whole pages inside [start, start + bytes) back to the system (a
+// huge page among them is split); they read as zero when next used.
+inline void discard(void* start, size_t bytes) { advise_whole_pages(start, bytes, MADV_DONTNEED); }
 
 // A fresh mapping of at least bytes, cleared by the system and marked for
 // huge pages; nullptr when the system refuses it. Freed by unmap(p, bytes).
