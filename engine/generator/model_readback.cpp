@@ -54,8 +54,8 @@ public:
         code = W_KSgetLPData(&st_.KSMODEL, &sense, &objconst, obj_.data(), rhs.data(), types.data(), starts_.data(),
                              lens_.data(), vals_.data(), rowix_.data(), lb.data(), ub.data());
         if (code != 0) return fail(code, "KSgetLPData");
-        std::memcpy(block_addr(work_, st_, st_.RBLBH), lb.data(), static_cast<size_t>(cols) * 8);
-        std::memcpy(block_addr(work_, st_, st_.RBUBH), ub.data(), static_cast<size_t>(cols) * 8);
+        std::memcpy(block_addr(work_, st_, st_.RBLBH), lb.data(), static_cast<size_t>(cols) * sizeof(double));
+        std::memcpy(block_addr(work_, st_, st_.RBUBH), ub.data(), static_cast<size_t>(cols) * sizeof(double));
         gen::putd(work_, st_, st_.RBRHSH, 1, objconst);
         int32_t relation = -2;
         if (st_.OBJROW != 0) relation = gen::geti(work_, st_, st_.ROWTYPH, st_.OBJROW);
