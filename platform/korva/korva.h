@@ -49,6 +49,8 @@ typedef struct KSsampRec* pKSsamp;   /* a sampler of one distribution */
 #define KSERR_ROW_NOT_LINEAR 2054        /* a row given to the linear loader is not linear */
 #define KSERR_NOT_AVAILABLE 2029         /* the function or the data is not available */
 #define KSERR_GLOBAL_UNSUPPORTED 2038    /* a function of the model has no interval form for the global search */
+#define KSERR_CHANCE_AT_MOST 2040        /* a chance-constrained set asks for at most its probability (only "at least" is solved) */
+#define KSERR_CHANCE_UNBOUNDED_ROW 2041  /* a chance-constrained row has no finite bound on its activity, so it cannot be switched off exactly */
 
 /* ---- Solution status numbers ------------------------------------------------ */
 #define KS_STATUS_OPTIMAL 1

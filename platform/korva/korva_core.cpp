@@ -153,6 +153,12 @@ const char* error_text(int code) {
         case KSERR_ROW_NOT_LINEAR: return "A row is not linear.";
         case KSERR_NOT_AVAILABLE: return "The function or the requested information is not available in this library.";
         case KSERR_GLOBAL_UNSUPPORTED: return "The model uses a function that the global solver does not support.";
+        case KSERR_CHANCE_AT_MOST:
+            return "A chance-constrained set with the direction '<=' (rows holding with at most the probability) cannot "
+                   "be solved; only '>=' sets are.";
+        case KSERR_CHANCE_UNBOUNDED_ROW:
+            return "A row of a chance-constrained set has no finite bound on its activity, so it cannot be switched "
+                   "off exactly; give its variables bounds.";
         default: return nullptr;
     }
 }

@@ -12,20 +12,26 @@
 // stages 1..t); a row one copy per node of its stage (the largest stage of
 // its variables and parameters), a row using stage-0 parameters or in a
 // chance-constrained set one per scenario. A chance-constrained set gets a
-// binary per scenario that may switch its rows off (big-M, parameter 6641)
-// and a row asking that the switched-on scenarios weigh at least its
-// probability. Rows must be linear once the parameters are known (else
-// 2029). The equivalent goes to CLP, or to CBC with integers or chance sets.
+// binary per scenario that may switch its rows off (by a big-M bounded from
+// the rows, the bounds and the scenario data: ChanceBounds) and a row asking
+// that the switched-on scenarios weigh at least its probability; the answer
+// is the point of the equivalent with the switches fixed, and whether a set
+// holds is counted from the values. Rows must be linear once the parameters
+// are known (else 2029). The equivalent goes to CLP, or to CBC with integers
+// or chance sets.
 // With parameter 6609 the wait-and-see value and, for two stages, the value
 // of the mean-outcome policy are computed too.
 #include "korva_stochastic.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
+#include <memory>
 #include <numeric>
 #include <random>
 #include <string>
+#include <tuple>
 
 #include <lapacke.h>
 
@@ -48,7 +54,6 @@ constexpr int kParamSampleSize = 6601;
 constexpr int kParamSeed = 6602;
 constexpr int kParamExpectedValues = 6609;
 constexpr int kParamMaxScenarios = 6613;
-constexpr int kParamBigM = 6641;
 
 // Information items.
 constexpr int kItemScenarios = 13221;
@@ -401,6 +406,128 @@ struct DeteqResult {
     std::vector<std::vector<double>> chance_held, chance_violation;
 };
 
+// A chance-constrained set's rows must hold in scenarios that weigh at least
+// its probability; the equivalent allows a hair less.
+constexpr double kChanceProbabilitySlack = 1e-9;
+// An interval bound from the column bounds above this is sharpened by the
+// bound problems of ChanceBounds.
+constexpr double kLargeChanceBound = 1e6;
+// The integrality tolerance of the search over the switches.
+constexpr double kChanceSwitchTolerance = 1e-9;
+
+// Bounds on the activity of a chance-constrained row at every point that can
+// be feasible, for its big-M. A feasible point keeps the set's rows in some
+// scenarios S of probability at least p, so it lies in the relaxation P(s)
+// (the equivalent's other rows and column bounds, without integrality and
+// with the rows of every set freed but those of this set in scenario s) for
+// every s in S. So the largest activity at a feasible point is at most the
+// largest m with P(m(s) >= m) >= p, where m(s) is the largest activity over
+// P(s): the p-quantile from the top. This is finite whenever the row is
+// bounded over the relaxations of scenarios weighing more than 1 - p, even
+// when no column has a finite bound. Where the column bounds alone give a
+// moderate bound, no problem is solved.
+class ChanceBounds {
+public:
+    ChanceBounds(const DeteqBuild& b, const StochasticData& d, const std::vector<std::vector<int>>& row_of,
+                 const std::vector<double>& probability)
+        : d_(d), row_of_(row_of), probability_(probability), column_lower_(b.column_lower),
+          column_upper_(b.column_upper), row_lower_(b.row_lower), row_upper_(b.row_upper) {
+        rows_ = static_cast<int>(b.row_lower.size());
+        columns_ = static_cast<int>(b.column_lower.size());
+        triples_ = b.triples;
+    }
+
+    // The largest value of side * (terms . x) over the feasible points:
+    // +inf when there is no finite bound, -inf when no point is feasible.
+    double largest(size_t set, const std::vector<std::pair<int, double>>& terms, int side) {
+        double interval = 0.0;
+        for (const auto& [j, a] : terms) {
+            const double v = side * a > 0 ? column_upper_[j] : column_lower_[j];
+            interval = is_infinite(v) ? kInf : interval + side * a * v;
+            if (std::isinf(interval)) break;
+        }
+        if (std::fabs(interval) <= kLargeChanceBound) return interval;
+        auto key = std::make_tuple(set, side, terms);
+        auto it = memo_.find(key);
+        if (it == memo_.end()) it = memo_.emplace(key, quantile(set, terms, side)).first;
+        return std::min(interval, it->second);
+    }
+
+private:
+    static constexpr double kInf = std::numeric_limits<double>::infinity();
+
+    // The p-quantile from the top of the relaxations' maxima.
+    double quantile(size_t set, const std::vector<std::pair<int, double>>& terms, int side) {
+        const double p = d_.chances[set].probability - kChanceProbabilitySlack;
+        if (p <= 0) return maximum(terms, side, set, -1);
+        const int scenarios = static_cast<int>(probability_.size());
+        std::vector<std::pair<double, double>> tops;  // maximum, probability
+        for (int sc = 0; sc < scenarios; ++sc) tops.push_back({maximum(terms, side, set, sc), probability_[sc]});
+        std::sort(tops.begin(), tops.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
+        double weight = 0.0;
+        for (const auto& [top, w] : tops)
+            if ((weight += w) >= p) return top;
+        return -kInf;  // no scenarios weigh p: nothing is feasible
+    }
+
+    // The largest side * (terms . x) over the relaxation that keeps the rows
+    // of the set in one scenario (none when scenario is -1).
+    double maximum(const std::vector<std::pair<int, double>>& terms, int side, size_t set, int scenario) {
+        ClpSimplex& clp = relaxation();
+        std::vector<int> kept;
+        if (scenario >= 0)
+            for (int i : d_.chances[set].rows) kept.push_back(row_of_[scenario][i]);
+        for (int r : kept) clp.setRowBounds(r, bound(row_lower_[r]), bound(row_upper_[r]));
+        std::vector<double> cost(columns_, 0.0);
+        for (const auto& [j, a] : terms) cost[j] -= side * a;
+        clp.chgObjCoefficients(cost.data());
+        clp.primal();
+        confirm_clp_verdict(clp, true);
+        const int status = clp.status();
+        // An optimum within the solver's tolerances: widened a little so that
+        // the bound never cuts off a feasible point.
+        double value = status == 0 ? -clp.objectiveValue() : status == 1 ? -kInf : kInf;
+        if (status == 0) value += 1e-7 * (1.0 + std::fabs(value));
+        for (int r : kept) clp.setRowBounds(r, -COIN_DBL_MAX, COIN_DBL_MAX);
+        return value;
+    }
+
+    // The equivalent's rows so far with every chance-constrained row freed.
+    ClpSimplex& relaxation() {
+        if (clp_ != nullptr) return *clp_;
+        clp_ = std::make_unique<ClpSimplex>();
+        clp_->setLogLevel(0);
+        std::vector<int> rows, columns;
+        std::vector<double> values;
+        for (const Triple& t : triples_) {
+            rows.push_back(t.row);
+            columns.push_back(t.column);
+            values.push_back(t.value);
+        }
+        CoinPackedMatrix matrix(true, rows.data(), columns.data(), values.data(), static_cast<CoinBigIndex>(values.size()));
+        matrix.setDimensions(rows_, columns_);
+        std::vector<double> cl(columns_), cu(columns_), rl(rows_), ru(rows_), cost(columns_, 0.0);
+        for (int j = 0; j < columns_; ++j) cl[j] = bound(column_lower_[j]), cu[j] = bound(column_upper_[j]);
+        for (int i = 0; i < rows_; ++i) rl[i] = bound(row_lower_[i]), ru[i] = bound(row_upper_[i]);
+        for (const auto& set : d_.chances)
+            for (const auto& copies : row_of_)
+                for (int i : set.rows) rl[copies[i]] = -COIN_DBL_MAX, ru[copies[i]] = COIN_DBL_MAX;
+        clp_->loadProblem(matrix, cl.data(), cu.data(), cost.data(), rl.data(), ru.data());
+        return *clp_;
+    }
+
+    static double bound(double v) { return is_infinite(v) ? (v > 0 ? COIN_DBL_MAX : -COIN_DBL_MAX) : v; }
+
+    const StochasticData& d_;
+    const std::vector<std::vector<int>>& row_of_;
+    const std::vector<double>& probability_;
+    std::vector<double> column_lower_, column_upper_, row_lower_, row_upper_;
+    std::vector<Triple> triples_;
+    int rows_ = 0, columns_ = 0;
+    std::unique_ptr<ClpSimplex> clp_;
+    std::map<std::tuple<size_t, int, std::vector<std::pair<int, double>>>, double> memo_;
+};
+
 // Copies of columns and rows keyed by (item, node).
 using NodeKey = std::pair<int, std::vector<int>>;
 
@@ -482,16 +609,19 @@ int build_deteq(Model& m, const StochasticData& d, const ModelStore& s, const In
     for (const auto& [j, v] : q.fixed)
         for (int sc = 0; sc < scenarios; ++sc) column_lower[column_of[sc][j]] = column_upper[column_of[sc][j]] = v;
     // Chance-constrained sets: a binary per set and scenario switches the
-    // set's rows of the scenario on (1) or off (0).
+    // set's rows of the scenario on (1) or off (0). An off row is freed by a
+    // big-M that no feasible point can exceed (see ChanceBounds); a row
+    // without such a bound cannot be freed exactly and the solve is refused.
     auto& switch_of = b.switch_of;
     if (chances) {
-        const double big_m = m.double_parameter(kParamBigM) > 0 ? m.double_parameter(kParamBigM) : 1e8;
+        for (const auto& set : d.chances)
+            if (set.sense != 'G') return KSERR_CHANCE_AT_MOST;
+        ChanceBounds bounds(b, d, row_of, q.probability);
         switch_of.assign(d.chances.size(), std::vector<int>(scenarios));
         for (size_t c = 0; c < d.chances.size(); ++c) {
-            std::vector<Triple> weights;
             const int probability_row = static_cast<int>(row_lower.size());
             b.probability_row.push_back(probability_row);
-            row_lower.push_back(d.chances[c].probability - 1e-9);
+            row_lower.push_back(d.chances[c].probability - kChanceProbabilitySlack);
             row_upper.push_back(kInfinity);
             row_weight.push_back(1.0);
             b.row_item.push_back(-1);
@@ -511,43 +641,27 @@ int build_deteq(Model& m, const StochasticData& d, const ModelStore& s, const In
                 triples.push_back({probability_row, z, q.probability[sc]});
                 for (int i : d.chances[c].rows) {
                     const int r = row_of[sc][i];
-                    // The smallest big-M that frees the row within the column bounds.
-                    double low = 0.0, high = 0.0;
-                    for (const auto& [j, a] : parts[sc][i].linear) {
-                        const double lb = column_lower[column_of[sc][j]], ub = column_upper[column_of[sc][j]];
-                        low += a > 0 ? a * lb : a * ub;
-                        high += a > 0 ? a * ub : a * lb;
-                    }
+                    std::vector<std::pair<int, double>> terms;
+                    for (const auto& [j, a] : parts[sc][i].linear) terms.push_back({column_of[sc][j], a});
                     // Each side of the row: activity within [row_lower - M(1-z), row_upper + M(1-z)].
-                    if (!is_infinite(row_lower[r])) {
-                        const double mm = std::isfinite(low) && !is_infinite(low) ? std::min(big_m, row_lower[r] - low + 1) : big_m;
-                        if (mm > 0) {
-                            const int extra = static_cast<int>(row_lower.size());
-                            row_lower.push_back(row_lower[r] - mm);
-                            row_upper.push_back(kInfinity);
-                            row_weight.push_back(row_weight[r]);
-                            b.row_item.push_back(-1);
-                            b.row_scenario.push_back(sc);
-                            b.row_stem.push_back(name_or_default(s.row_names, i, 'R') + "_CCL");
-                            for (const auto& [j, a] : parts[sc][i].linear) triples.push_back({extra, column_of[sc][j], a});
-                            triples.push_back({extra, z, -mm});
-                            row_lower[r] = -kInfinity;
-                        }
-                    }
-                    if (!is_infinite(row_upper[r])) {
-                        const double mm = std::isfinite(high) && !is_infinite(high) ? std::min(big_m, high - row_upper[r] + 1) : big_m;
-                        if (mm > 0) {
-                            const int extra = static_cast<int>(row_lower.size());
-                            row_lower.push_back(-kInfinity);
-                            row_upper.push_back(row_upper[r] + mm);
-                            row_weight.push_back(row_weight[r]);
-                            b.row_item.push_back(-1);
-                            b.row_scenario.push_back(sc);
-                            b.row_stem.push_back(name_or_default(s.row_names, i, 'R') + "_CCU");
-                            for (const auto& [j, a] : parts[sc][i].linear) triples.push_back({extra, column_of[sc][j], a});
-                            triples.push_back({extra, z, mm});
-                            row_upper[r] = kInfinity;
-                        }
+                    for (int side : {-1, 1}) {
+                        const double rhs = side > 0 ? row_upper[r] : row_lower[r];
+                        if (is_infinite(rhs)) continue;
+                        const double top = bounds.largest(c, terms, side);
+                        if (top > 0 && std::isinf(top)) return KSERR_CHANCE_UNBOUNDED_ROW;
+                        const double excess = top - side * rhs;
+                        // Every feasible point keeps this side: the row stays as it is.
+                        if (excess <= 1e-9 * (1.0 + std::fabs(rhs))) continue;
+                        const int extra = static_cast<int>(row_lower.size());
+                        row_lower.push_back(side > 0 ? -kInfinity : rhs - excess);
+                        row_upper.push_back(side > 0 ? rhs + excess : kInfinity);
+                        row_weight.push_back(row_weight[r]);
+                        b.row_item.push_back(-1);
+                        b.row_scenario.push_back(sc);
+                        b.row_stem.push_back(name_or_default(s.row_names, i, 'R') + (side > 0 ? "_CCU" : "_CCL"));
+                        for (const auto& [j, a] : terms) triples.push_back({extra, j, a});
+                        triples.push_back({extra, z, side * excess});
+                        (side > 0 ? row_upper[r] : row_lower[r]) = side * kInfinity;
                     }
                 }
             }
@@ -577,6 +691,62 @@ int build_deteq(Model& m, const StochasticData& d, const ModelStore& s, const In
     return KSERR_NONE;
 }
 
+bool optimal(int status) {
+    return status == KS_STATUS_OPTIMAL || status == KS_STATUS_BASIC_OPTIMAL || status == KS_STATUS_NEAR_OPTIMAL;
+}
+
+// A new model of the library for a linear program that the stochastic solve
+// builds, with the limits of the stochastic model m.
+Model* solve_model(const Model& m, pKSmodel& handle) {
+    auto* model = new Model(m.environment);
+    handle = models().add(model);
+    for (int id : {kParamSolverTimeLimit, kParamMipTimeLimit, kParamIterationLimit})
+        model->parameters.set_int(id, m.int_parameter(id));
+    return model;
+}
+
+// A set holds in a scenario when none of its rows misses its right-hand side
+// by more than this: the integrality tolerance, which the solution report's
+// scenario status uses too.
+double chance_tolerance(const Model& m) {
+    const double t = m.double_parameter(kParamMipIntegerTolerance);
+    return t > 0 ? t : 1e-6;
+}
+
+// Whether each set holds in each scenario, counted from the values x of the
+// equivalent's columns (never from the switches), and each set's largest row
+// violation. A point whose sets hold in scenarios weighing less than their
+// probabilities is no solution of the program: its status says so.
+void count_chance_sets(const StochasticData& d, const InstructionModel& im, const DeteqBuild& b,
+                       const std::vector<double>& x, double tolerance, const std::vector<double>& probability,
+                       DeteqResult& out) {
+    const int scenarios = static_cast<int>(probability.size());
+    out.chance_held.assign(scenarios, std::vector<double>(d.chances.size(), 0.0));
+    out.chance_violation.assign(scenarios, std::vector<double>(d.chances.size(), 0.0));
+    for (size_t c = 0; c < d.chances.size(); ++c) {
+        double weight = 0.0;
+        for (int sc = 0; sc < scenarios; ++sc) {
+            double worst = 0.0;
+            for (int i : d.chances[c].rows) {
+                const RowAnalysis& r = b.parts[sc][i];
+                double a = r.constant;
+                for (const auto& [j, v] : r.linear) a += v * x[b.column_of[sc][j]];
+                const char t = im.row_types[i];
+                if (t != 'G') worst = std::max(worst, a);
+                if (t != 'L') worst = std::max(worst, -a);
+            }
+            out.chance_violation[sc][c] = worst;
+            if (worst <= tolerance) {
+                out.chance_held[sc][c] = 1.0;
+                weight += probability[sc];
+            }
+        }
+        if (weight < d.chances[c].probability - kChanceProbabilitySlack &&
+            (optimal(out.status) || out.status == KS_STATUS_FEASIBLE))
+            out.status = KS_STATUS_NUMERICAL_ERROR;
+    }
+}
+
 int solve_deteq(Model& m, const StochasticData& d, const ModelStore& s, const InstructionModel& im,
                 const Structure& structure, const DeteqRequest& q, bool keep, DeteqResult& out) {
     const int scenarios = static_cast<int>(q.probability.size());
@@ -587,34 +757,69 @@ int solve_deteq(Model& m, const StochasticData& d, const ModelStore& s, const In
     const auto& column_types = b.column_types;
     const auto& column_of = b.column_of;
     const auto& row_of = b.row_of;
-    const auto& parts = b.parts;
     const auto& objective_parts = b.objective_parts;
     const auto& switch_of = b.switch_of;
     const auto& column_weight = b.column_weight;
     const auto& row_weight = b.row_weight;
     // The equivalent as a model of its own, solved by the library's LP or MIP solve.
-    auto* deteq = new Model(m.environment);
-    pKSmodel handle = models().add(deteq);
-    for (int id : {kParamSolverTimeLimit, kParamMipTimeLimit, kParamIterationLimit})
-        deteq->parameters.set_int(id, m.int_parameter(id));
+    pKSmodel handle = nullptr;
+    Model* deteq = solve_model(m, handle);
+    // A switch within the integrality tolerance of 1 could free its rows a
+    // little: the search keeps the switches close to 0 and 1, and the answer
+    // comes from the rows with the switches fixed (below).
+    if (chances) deteq->parameters.set_double(kParamMipIntegerTolerance, kChanceSwitchTolerance);
     ModelStore& ds = store_of(*deteq);
     out.integers = static_cast<int>(std::count_if(column_types.begin(), column_types.end(), [](char t) { return t != 'C'; }));
     set_linear_program(ds, b.sense, b.constant, b.objective, b.row_lower, b.row_upper, b.triples, b.column_lower,
                        b.column_upper, b.column_types);
     int status = KS_STATUS_UNKNOWN;
     const int rc = out.integers > 0 ? KSsolveMIP(handle, &status) : KSoptimize(handle, 0, &status);
-    const Solution& sol = ds.solution;
-    out.status = out.integers > 0 ? sol.mip_status : sol.lp_status;
+    out.status = out.integers > 0 ? ds.solution.mip_status : ds.solution.lp_status;
     if (rc != KSERR_NONE && rc != KSERR_LIMIT_REACHED && rc != KSERR_TIME_LIMIT) {
         KSdeleteModel(&handle);
         return rc;
     }
-    const bool has_point = out.integers > 0 ? sol.has_incumbent : sol.has_lp && !sol.primal.empty();
-    if (has_point) {
-        const std::vector<double>& x = out.integers > 0 ? sol.mip_primal : sol.primal;
+    // The point reported: the equivalent's, or with chance sets that of the
+    // equivalent with every switch fixed at its value.
+    const ModelStore* point = &ds;
+    bool point_mip = out.integers > 0;
+    pKSmodel fixed_handle = nullptr;
+    auto has_point = [](const ModelStore& ps, bool mip) {
+        return mip ? ps.solution.has_incumbent : ps.solution.has_lp && !ps.solution.primal.empty();
+    };
+    if (chances && has_point(ds, true)) {
+        std::vector<double> lower = b.column_lower, upper = b.column_upper;
+        std::vector<char> types = column_types;
+        for (const auto& set : switch_of)
+            for (int z : set) {
+                lower[z] = upper[z] = std::clamp(std::round(ds.solution.mip_primal[z]), 0.0, 1.0);
+                types[z] = 'C';
+            }
+        ModelStore& fs = store_of(*solve_model(m, fixed_handle));
+        const bool mip = std::any_of(types.begin(), types.end(), [](char t) { return t != 'C'; });
+        set_linear_program(fs, b.sense, b.constant, b.objective, b.row_lower, b.row_upper, b.triples, lower, upper,
+                           types);
+        int fixed_status = KS_STATUS_UNKNOWN;
+        const int frc = mip ? KSsolveMIP(fixed_handle, &fixed_status) : KSoptimize(fixed_handle, 0, &fixed_status);
+        const int verdict = mip ? fs.solution.mip_status : fs.solution.lp_status;
+        if (frc == KSERR_NONE && has_point(fs, mip) && optimal(verdict)) {
+            const double value = mip ? fs.solution.mip_objective : fs.solution.lp_objective;
+            // Worse than the search's optimum: the search relied on a switch
+            // that was not quite 0 or 1, and its optimum is not proven.
+            if (b.sense * (value - ds.solution.mip_objective) > 1e-6 * (1.0 + std::fabs(value)) && optimal(out.status))
+                out.status = KS_STATUS_FEASIBLE;
+            point = &fs;
+            point_mip = mip;
+        } else if (optimal(out.status) || out.status == KS_STATUS_FEASIBLE) {
+            out.status = KS_STATUS_NUMERICAL_ERROR;  // no point keeps the switched-on rows
+        }
+    }
+    const Solution& sol = point->solution;
+    if (has_point(*point, point_mip)) {
+        const std::vector<double>& x = point_mip ? sol.mip_primal : sol.primal;
         std::vector<double> activity;
-        out.infeasibility = max_violation(ds, x, activity, out.integers > 0);
-        out.objective = out.integers > 0 ? sol.mip_objective : sol.lp_objective;
+        out.infeasibility = max_violation(*point, x, activity, point_mip);
+        out.objective = point_mip ? sol.mip_objective : sol.lp_objective;
         out.primal.assign(scenarios, std::vector<double>(columns));
         out.duals.assign(scenarios, std::vector<double>(rows, 0.0));
         out.reduced_costs.assign(scenarios, std::vector<double>(columns, 0.0));
@@ -634,32 +839,12 @@ int solve_deteq(Model& m, const StochasticData& d, const ModelStore& s, const In
                 if (!sol.duals.empty() && row_weight[r] > 0) out.duals[sc][i] = sol.duals[r] / row_weight[r];
             }
         }
-        if (chances) {
-            out.chance_held.assign(scenarios, std::vector<double>(d.chances.size(), 0.0));
-            out.chance_violation.assign(scenarios, std::vector<double>(d.chances.size(), 0.0));
-            for (int sc = 0; sc < scenarios; ++sc)
-                for (size_t c = 0; c < d.chances.size(); ++c) {
-                    out.chance_held[sc][c] = std::round(x[switch_of[c][sc]]);
-                    double worst = 0.0;
-                    for (int i : d.chances[c].rows) {
-                        const RowAnalysis& r = parts[sc][i];
-                        double a = r.constant;
-                        for (const auto& [j, v] : r.linear) a += v * x[column_of[sc][j]];
-                        const char t = im.row_types[i];
-                        if (t != 'G') worst = std::max(worst, a);
-                        if (t != 'L') worst = std::max(worst, -a);
-                    }
-                    out.chance_violation[sc][c] = worst;
-                }
-        }
+        if (chances) count_chance_sets(d, im, b, x, chance_tolerance(m), q.probability, out);
     }
+    if (fixed_handle != nullptr) KSdeleteModel(&fixed_handle);
     if (keep) out.handle = handle;
     else KSdeleteModel(&handle);
     return KSERR_NONE;
-}
-
-bool optimal(int status) {
-    return status == KS_STATUS_OPTIMAL || status == KS_STATUS_BASIC_OPTIMAL || status == KS_STATUS_NEAR_OPTIMAL;
 }
 
 bool unbounded(int status) { return status == KS_STATUS_UNBOUNDED || status == KS_STATUS_INFORUNB; }
