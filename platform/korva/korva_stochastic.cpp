@@ -456,10 +456,9 @@ public:
 private:
     static constexpr double kInf = std::numeric_limits<double>::infinity();
 
-    // The p-quantile from the top of the relaxations' maxima.
+    // The p-quantile from the top of the relaxations' maxima (p > 0).
     double quantile(size_t set, const std::vector<std::pair<int, double>>& terms, int side) {
         const double p = d_.chances[set].probability - kChanceProbabilitySlack;
-        if (p <= 0) return maximum(terms, side, set, -1);
         const int scenarios = static_cast<int>(probability_.size());
         std::vector<std::pair<double, double>> tops;  // maximum, probability
         for (int sc = 0; sc < scenarios; ++sc) tops.push_back({maximum(terms, side, set, sc), probability_[sc]});
@@ -471,12 +470,11 @@ private:
     }
 
     // The largest side * (terms . x) over the relaxation that keeps the rows
-    // of the set in one scenario (none when scenario is -1).
+    // of the set in one scenario.
     double maximum(const std::vector<std::pair<int, double>>& terms, int side, size_t set, int scenario) {
         ClpSimplex& clp = relaxation();
         std::vector<int> kept;
-        if (scenario >= 0)
-            for (int i : d_.chances[set].rows) kept.push_back(row_of_[scenario][i]);
+        for (int i : d_.chances[set].rows) kept.push_back(row_of_[scenario][i]);
         for (int r : kept) clp.setRowBounds(r, bound(row_lower_[r]), bound(row_upper_[r]));
         std::vector<double> cost(columns_, 0.0);
         for (const auto& [j, a] : terms) cost[j] -= side * a;
@@ -647,6 +645,11 @@ int build_deteq(Model& m, const StochasticData& d, const ModelStore& s, const In
                     for (int side : {-1, 1}) {
                         const double rhs = side > 0 ? row_upper[r] : row_lower[r];
                         if (is_infinite(rhs)) continue;
+                        // A set of probability 0 need not hold anywhere: its rows are free.
+                        if (d.chances[c].probability <= kChanceProbabilitySlack) {
+                            (side > 0 ? row_upper[r] : row_lower[r]) = side * kInfinity;
+                            continue;
+                        }
                         const double top = bounds.largest(c, terms, side);
                         if (top > 0 && std::isinf(top)) return KSERR_CHANCE_UNBOUNDED_ROW;
                         const double excess = top - side * rhs;

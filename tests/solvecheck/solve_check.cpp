@@ -36,6 +36,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <random>
 #include <set>
@@ -58,7 +59,7 @@ const std::set<std::string> kAwaitingFix = {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-enum class Kind { LP, PureInteger, MixedInteger, Sets, QP };
+enum class Kind { LP, PureInteger, MixedInteger, Sets, QP, Chance };
 const char* kind_name(Kind k) {
   switch (k) {
     case Kind::LP: return "LP";
@@ -66,6 +67,7 @@ const char* kind_name(Kind k) {
     case Kind::MixedInteger: return "mixed integer";
     case Kind::Sets: return "sets";
     case Kind::QP: return "QP";
+    case Kind::Chance: return "chance-constrained";
   }
   return "?";
 }
@@ -109,6 +111,7 @@ struct Model {
   bool expect_optimum = true;                  // built feasible and bounded
   std::optional<double> expected_objective;    // regression cases
   std::string awaiting;                        // regression case: feature of kAwaitingFix
+  std::string text;                            // the model text, when not made from the parts above
 };
 
 std::string fmt_num(double v) {
@@ -120,6 +123,7 @@ std::string fmt_num(double v) {
 }
 
 std::string model_text(const Model& m) {
+  if (!m.text.empty()) return m.text;
   std::ostringstream t;
   t << "MODEL:\n[OBJ] " << (m.maximize ? "MAX" : "MIN") << " =";
   bool first = true;
@@ -382,6 +386,9 @@ struct Report {
   std::map<std::string, std::pair<double, double>> rows;  // slack, dual price
   bool has_duals = false;
   std::string text;
+  // The line of the chance-constrained set CS in the CCP sets report.
+  std::optional<int> ccp_unsatisfied;
+  std::optional<double> ccp_probability;
 };
 
 // Numbers as the report writes them: fixed, E+nn exponent, or a three-digit
@@ -456,6 +463,12 @@ std::map<int, Report> parse_output(const std::string& out) {
       continue;
     }
     std::vector<std::string> w = words(line);
+    if (w.size() == 5 && w[0] == "CS" && (w[3] == ">=" || w[3] == "<=")) {
+      double v;
+      cur->ccp_unsatisfied = std::atoi(w[1].c_str());
+      if (parse_number(w[2], v)) cur->ccp_probability = v;
+      continue;
+    }
     if (w.empty()) {
       table = 0;
       continue;
@@ -698,6 +711,276 @@ struct Checker {
 };
 
 // ---------------------------------------------------------------------------
+// Chance-constrained stochastic models
+//
+// A single-stage program whose set CS of rows (right-hand sides D1, D2 drawn
+// from an outcome table of K scenarios) must hold in scenarios weighing at
+// least p. Its optimum is checked by enumeration: every minimal scenario
+// subset weighing p gives a plain model (the set's rows in those scenarios),
+// solved through praxo as well; the best of them is the program's optimum.
+// The reported values are checked scenario by scenario, and so are the
+// counts of the CCP sets report. A set with the direction '<=' must be
+// refused (library code 2040).
+
+struct ChanceRow {
+  std::string name;
+  std::vector<std::pair<int, long>> terms;
+  char rel = '<';
+  std::vector<long> rhs;  // per scenario
+};
+
+struct ChanceProgram {
+  Model core;  // columns, objective and the rows without random data
+  std::vector<ChanceRow> set;
+  std::vector<long> weight;  // per scenario; probability weight / total
+  long total = 0;
+  double p = 0;
+  char dir = '>';
+  std::vector<std::vector<int>> subsets;  // minimal subsets weighing p
+};
+
+double probability_of(const ChanceProgram& c, int k) { return static_cast<double>(c.weight[k]) / c.total; }
+
+std::string chance_text(const ChanceProgram& c) {
+  std::string core = model_text(c.core);
+  core.resize(core.size() - 4);  // without "END\n"
+  std::ostringstream t;
+  t << core;
+  for (size_t i = 0; i < c.set.size(); ++i) {
+    const ChanceRow& r = c.set[i];
+    t << "[" << r.name << "]";
+    bool first = true;
+    for (auto [j, a] : r.terms) {
+      if (first) t << " " << a << "*" << c.core.cols[j].name;
+      else t << (a < 0 ? " - " : " + ") << std::labs(a) << "*" << c.core.cols[j].name;
+      first = false;
+    }
+    t << (r.rel == '<' ? " <= " : r.rel == '>' ? " >= " : " = ") << "D" << i + 1 << ";\n";
+  }
+  const size_t k = c.weight.size();
+  for (size_t i = 0; i < c.set.size(); ++i) t << "@SPSTGRNDV( 0, D" << i + 1 << ");\n";
+  t << "@SPTABLESHAPE( 'T', " << k << ", " << c.set.size() << ");\n@SPTABLEOUTC( 'T'";
+  for (size_t s = 0; s < k; ++s) {
+    std::ostringstream p;
+    p.precision(17);
+    p << probability_of(c, static_cast<int>(s));
+    t << ", " << p.str();
+    for (const ChanceRow& r : c.set) t << ", " << r.rhs[s];
+  }
+  t << ");\n@SPTABLEINST( 'T', 'I');\n@SPTABLERNDV( 'I'";
+  for (size_t i = 0; i < c.set.size(); ++i) t << ", D" << i + 1;
+  t << ");\n@SPCHANCE( 'CS', '" << (c.dir == '>' ? ">=" : "<=") << "', " << fmt_num(c.p) << ");\n";
+  for (const ChanceRow& r : c.set) t << "@SPCHANCE( 'CS', " << r.name << ");\n";
+  t << "END\n";
+  return t.str();
+}
+
+// The plain model of one scenario subset: the core and the set's rows in
+// those scenarios.
+Model subset_model(const ChanceProgram& c, const std::vector<int>& subset) {
+  Model m = c.core;
+  m.expect_optimum = false;
+  for (int s : subset)
+    for (const ChanceRow& r : c.set) m.rows.push_back({r.name + "S" + std::to_string(s + 1), r.terms, r.rel, r.rhs[s]});
+  return m;
+}
+
+ChanceProgram generate_chance(uint64_t seed, int index) {
+  const std::set<std::string> none;
+  Gen g(seed * 1000003ULL + static_cast<uint64_t>(index) * 7919ULL + 29, none);
+  ChanceProgram c;
+  Model& m = c.core;
+  m.name = "C" + std::to_string(index);
+  m.maximize = g.chance(0.5);
+  m.expect_optimum = false;
+  const bool bounded = g.chance(0.5);  // every column bounded, or none but a few
+  const int n = static_cast<int>(g.pick(1, 3));
+  std::vector<long> x0(n);
+  for (int j = 0; j < n; ++j) {
+    Column col;
+    col.name = "X" + std::to_string(j + 1);
+    if (bounded || g.chance(0.2)) {
+      col.lo = g.chance(0.7) ? 0 : -g.pick(1, 3);
+      col.hi = col.lo + g.pick(1, 8);
+      col.integer = g.chance(0.3);
+      x0[j] = g.pick(static_cast<long>(col.lo), static_cast<long>(col.hi));
+    } else {
+      x0[j] = g.pick(0, 4);
+    }
+    m.cols.push_back(col);
+  }
+  m.kind = std::any_of(m.cols.begin(), m.cols.end(), [](const Column& col) { return col.integer; })
+               ? Kind::MixedInteger
+               : Kind::LP;
+  // Every column in the objective (so in the report).
+  m.cost.assign(n, 0);
+  for (int j = 0; j < n; ++j) m.cost[j] = g.pick(1, 5) * (g.chance(0.5) ? 1 : -1);
+  auto random_terms = [&]() {
+    std::vector<std::pair<int, long>> terms;
+    for (int j = 0; j < n; ++j)
+      if (terms.empty() ? g.chance(0.8) || j == n - 1 : g.chance(0.5))
+        terms.push_back({j, g.pick(1, 4) * (g.chance(0.7) ? 1 : -1)});
+    return terms;
+  };
+  auto activity = [&](const std::vector<std::pair<int, long>>& terms) {
+    long a = 0;
+    for (auto [j, v] : terms) a += v * x0[j];
+    return a;
+  };
+  for (int i = 0, rows = static_cast<int>(g.pick(0, 2)); i < rows; ++i) {
+    Row r{"R" + std::to_string(i + 1), random_terms(), g.chance(0.5) ? '<' : '>', 0};
+    r.rhs = activity(r.terms) + (r.rel == '<' ? 1 : -1) * g.pick(0, 3);
+    m.rows.push_back(r);
+  }
+  const int k = static_cast<int>(g.pick(2, 5));
+  for (int s = 0; s < k; ++s) c.weight.push_back(g.chance(0.5) ? 1 : g.pick(1, 4));
+  c.total = std::accumulate(c.weight.begin(), c.weight.end(), 0L);
+  for (int i = 0, rows = static_cast<int>(g.pick(1, 2)); i < rows; ++i) {
+    ChanceRow r;
+    r.name = "C" + std::to_string(i + 1);
+    r.terms = random_terms();
+    const long t = g.pick(0, 9);
+    r.rel = t < 5 ? '<' : t < 9 ? '>' : '=';
+    if (r.rel == '=' && r.terms.size() < 2) r.rel = '<';  // one column fixed by an equation: message 72 when not integral
+    const long a = activity(r.terms);
+    for (int s = 0; s < k; ++s) r.rhs.push_back(r.rel == '=' ? a + g.pick(-1, 1) : a + g.pick(-4, 4));
+    c.set.push_back(r);
+  }
+  // p: a sum of scenario weights, or 0 or 1.
+  std::vector<int> order(k);
+  std::iota(order.begin(), order.end(), 0);
+  std::shuffle(order.begin(), order.end(), g.rng);
+  long part = 0;
+  for (int s = 0, upto = static_cast<int>(g.pick(0, k)); s < upto; ++s) part += c.weight[order[s]];
+  c.p = static_cast<double>(part) / c.total;
+  c.dir = g.chance(0.2) ? '<' : '>';
+  // Bounded programs only: a column without an upper bound that improves
+  // the objective is held by a set row a * X <= D of its own, which holds in
+  // every scenario the set holds in (at least one when p > 0); with p = 0
+  // its cost changes sign.
+  const double sense = m.maximize ? -1 : 1;
+  for (int j = 0; j < n; ++j) {
+    if (m.cols[j].hi < kInf || sense * m.cost[j] >= 0) continue;
+    if (c.p == 0) {
+      m.cost[j] = -m.cost[j];
+      continue;
+    }
+    ChanceRow r;
+    r.name = "CX" + std::to_string(j + 1);
+    r.terms = {{j, g.pick(1, 3)}};
+    for (int s = 0; s < k; ++s) r.rhs.push_back(r.terms[0].second * x0[j] + g.pick(-2, 4));
+    c.set.push_back(r);
+  }
+  // Minimal subsets weighing p.
+  const double need = c.p * c.total - 1e-6;
+  for (int mask = 0; mask < (1 << k); ++mask) {
+    long w = 0;
+    for (int s = 0; s < k; ++s)
+      if (mask >> s & 1) w += c.weight[s];
+    if (w < need) continue;
+    bool minimal = true;
+    for (int s = 0; s < k && minimal; ++s)
+      if ((mask >> s & 1) && w - c.weight[s] >= need) minimal = false;
+    if (!minimal) continue;
+    std::vector<int> subset;
+    for (int s = 0; s < k; ++s)
+      if (mask >> s & 1) subset.push_back(s);
+    c.subsets.push_back(subset);
+  }
+  return c;
+}
+
+// Checks the program's report against the reports of its subset models.
+std::vector<std::string> check_chance(const ChanceProgram& c, const Report& rep, const std::vector<const Report*>& subs) {
+  std::vector<std::string> faults;
+  auto fault = [&](const std::string& s) { faults.push_back(s); };
+  if (!rep.seen) return {"no output for the model (the run stopped before it)"};
+  const bool optimum = rep.status == "global";
+  if (c.dir == '<') {
+    if (optimum || rep.objective) fault("a '<=' chance set is answered, not refused");
+    if (std::find(rep.errors.begin(), rep.errors.end(), 191) == rep.errors.end() ||
+        rep.text.find("2040") == std::string::npos)
+      fault("a '<=' chance set is not refused with message 191, library code 2040");
+    return faults;
+  }
+  // The optimum by enumeration.
+  bool unbounded = false, feasible = false, known = true;
+  double best = 0;
+  for (const Report* s : subs) {
+    if (s->status == "unbounded") unbounded = true;
+    else if (s->status == "global" && s->objective) {
+      if (!feasible || (c.core.maximize ? *s->objective > best : *s->objective < best)) best = *s->objective;
+      feasible = true;
+    } else if (s->status != "infeasible") {
+      known = false;
+    }
+  }
+  if (!known) return {"a subset model has no clear answer; the enumeration cannot decide"};
+  if (unbounded) {
+    if (optimum) fault("the program is unbounded (a subset model is) but reported optimal");
+    return faults;
+  }
+  if (!feasible) {
+    if (optimum || rep.status != "infeasible") fault("no subset model is feasible, yet the program is not reported infeasible");
+    return faults;
+  }
+  if (!optimum) {
+    std::string why = rep.status.empty() ? "no solve status" : "status " + rep.status;
+    for (int e : rep.errors) why += ", error " + std::to_string(e);
+    return {"the enumeration finds the optimum " + fmt_num(best) + ", the program is not reported optimal: " + why};
+  }
+  if (!rep.objective) return {"no objective value line"};
+  const double scale = 1 + std::fabs(best);
+  if (std::fabs(*rep.objective - best) > 1e-6 * scale)
+    fault("objective " + fmt_num(*rep.objective) + ", the enumeration finds " + fmt_num(best));
+  // The reported values: bounds, integrality, the rows without random data,
+  // the objective, and the set's rows scenario by scenario.
+  const Model& m = c.core;
+  std::vector<double> x(m.cols.size(), 0);
+  for (size_t j = 0; j < m.cols.size(); ++j) {
+    auto it = rep.vars.find(m.cols[j].name);
+    if (it == rep.vars.end()) return {"variable " + m.cols[j].name + " missing from the report"};
+    x[j] = it->second.first;
+    const double tol = 1e-6 * (1 + std::fabs(x[j]));
+    if (x[j] < m.cols[j].lo - tol || x[j] > m.cols[j].hi + tol) fault(m.cols[j].name + " outside its bounds");
+    if (m.cols[j].integer && std::fabs(x[j] - std::round(x[j])) > 1e-5) fault(m.cols[j].name + " is not integral");
+  }
+  double obj = 0;
+  for (size_t j = 0; j < x.size(); ++j) obj += m.cost[j] * x[j];
+  if (std::fabs(obj - *rep.objective) > 1e-6 * scale)
+    fault("the reported values give the objective " + fmt_num(obj) + ", not " + fmt_num(*rep.objective));
+  auto violation = [&](const std::vector<std::pair<int, long>>& terms, char rel, double rhs) {
+    double a = 0;
+    for (auto [j, v] : terms) a += v * x[j];
+    return rel == '<' ? a - rhs : rel == '>' ? rhs - a : std::fabs(a - rhs);
+  };
+  for (const Row& r : m.rows)
+    if (violation(r.terms, r.rel, static_cast<double>(r.rhs)) > 1e-6) fault("row " + r.name + " is violated");
+  int unsatisfied = 0;
+  long held = 0;
+  for (size_t s = 0; s < c.weight.size(); ++s) {
+    bool holds = true;
+    for (const ChanceRow& r : c.set) holds &= violation(r.terms, r.rel, static_cast<double>(r.rhs[s])) <= 1e-6;
+    if (holds) held += c.weight[s];
+    else ++unsatisfied;
+  }
+  if (held < c.p * c.total - 1e-6)
+    fault("the set holds in scenarios weighing " + fmt_num(static_cast<double>(held) / c.total) + ", below " +
+          fmt_num(c.p));
+  if (!rep.ccp_unsatisfied || !rep.ccp_probability) {
+    fault("no line of the set CS in the CCP sets report");
+  } else {
+    if (*rep.ccp_unsatisfied != unsatisfied)
+      fault("the CCP sets report counts " + std::to_string(*rep.ccp_unsatisfied) +
+            " unsatisfied scenarios, the reported values " + std::to_string(unsatisfied));
+    if (std::fabs(*rep.ccp_probability - static_cast<double>(held) / c.total) > 1e-6)
+      fault("the CCP sets report gives the probability " + fmt_num(*rep.ccp_probability) + ", the reported values " +
+            fmt_num(static_cast<double>(held) / c.total));
+  }
+  return faults;
+}
+
+// ---------------------------------------------------------------------------
 // Named regression cases: each fault the generator found, fixed for good.
 
 Model regression(const std::string& name, Kind kind, bool maximize, std::vector<Column> cols, std::vector<long> cost,
@@ -816,6 +1099,8 @@ struct Options {
   int jobs = 2;
   int batch = 40;
   int only = -1;
+  int chance = -1;       // chance-constrained programs (-1: count / 20, at least 1)
+  int only_chance = -1;  // rerun one of them alone
   bool all_features = false;
   bool verbose = false;
   std::string keep;
@@ -863,6 +1148,7 @@ std::string script_of(const std::vector<const Model*>& models, const std::vector
 struct Outcome {
   std::vector<std::string> faults;
   std::string output;  // what praxo printed for the model
+  Report report;
 };
 
 // Solves the models (in one praxo run, again in a new run after a crash) and
@@ -889,6 +1175,9 @@ std::vector<Outcome> solve_and_check(const Options& o, const std::string& dir, c
                                 (rc > 128 ? " (signal " + std::to_string(rc - 128) + ")" : "") + " on this model");
         continue;
       }
+      res[k].report = rep;
+      res[k].output = rep.text;
+      if (models[k]->kind == Kind::Chance) continue;  // checked with its subset models (check_chance)
       Checker c{*models[k], rep, awaiting, {}};
       c.run();
       if (models[k]->expected_objective && rep.objective &&
@@ -896,7 +1185,6 @@ std::vector<Outcome> solve_and_check(const Options& o, const std::string& dir, c
         c.fault("objective " + fmt_num(*rep.objective) + ", the right optimum is " +
                 fmt_num(*models[k]->expected_objective));
       res[k].faults = c.faults;
-      res[k].output = rep.text;
     }
     from = upto;
   }
@@ -922,12 +1210,14 @@ int main(int argc, char** argv) {
     else if (a == "--jobs") o.jobs = std::max(1, std::stoi(next()));
     else if (a == "--batch") o.batch = std::max(1, std::stoi(next()));
     else if (a == "--only") o.only = std::stoi(next());
+    else if (a == "--chance") o.chance = std::stoi(next());
+    else if (a == "--only-chance") o.only_chance = std::stoi(next());
     else if (a == "--keep") o.keep = next();
     else if (a == "--all-features") o.all_features = true;
     else if (a == "--verbose") o.verbose = true;
     else {
       std::cerr << "usage: solve_check --praxo PATH [--seed S] [--count N] [--jobs J] [--batch B] [--only K]"
-                   " [--keep DIR] [--all-features] [--verbose]\n";
+                   " [--chance N] [--only-chance K] [--keep DIR] [--all-features] [--verbose]\n";
       return 2;
     }
   }
@@ -942,18 +1232,48 @@ int main(int argc, char** argv) {
   // The models: the named regression cases first, then the generated ones.
   std::vector<Model> models;
   std::vector<std::string> labels;
-  if (o.only < 0) {
+  if (o.only < 0 && o.only_chance < 0) {
     for (Model& m : regression_cases()) {
       if (!m.awaiting.empty() && awaiting.count(m.awaiting)) continue;
       labels.push_back("regression case " + m.name);
       models.push_back(std::move(m));
     }
   }
-  for (int k = 0; k < o.count; ++k) {
+  for (int k = 0; k < o.count && o.only_chance < 0; ++k) {
     if (o.only >= 0 && k != o.only) continue;
     models.push_back(generate(o.seed, k, awaiting));
     labels.push_back("model " + std::to_string(k) + " of seed " + std::to_string(o.seed) + " (" +
                      kind_name(models.back().kind) + ")");
+  }
+  // The chance-constrained programs, each followed by its subset models.
+  struct Program {
+    ChanceProgram c;
+    size_t model;                // its position in models
+    std::vector<size_t> subsets;  // the positions of its subset models
+  };
+  std::vector<Program> programs;
+  const int chance_count = o.chance >= 0 ? o.chance : std::max(1, o.count / 20);
+  for (int k = 0; k < chance_count && o.only < 0; ++k) {
+    if (o.only_chance >= 0 && k != o.only_chance) continue;
+    Program p{generate_chance(o.seed, k), models.size(), {}};
+    Model text;
+    text.name = p.c.core.name;
+    text.kind = Kind::Chance;
+    text.expect_optimum = false;
+    text.text = chance_text(p.c);
+    const std::string label = "chance-constrained program " + std::to_string(k) + " of seed " + std::to_string(o.seed);
+    models.push_back(text);
+    labels.push_back(label);
+    if (p.c.dir == '>') {
+      for (const std::vector<int>& subset : p.c.subsets) {
+        p.subsets.push_back(models.size());
+        models.push_back(subset_model(p.c, subset));
+        std::string which;
+        for (int s : subset) which += (which.empty() ? "" : ",") + std::to_string(s + 1);
+        labels.push_back("scenarios {" + which + "} of " + label + " as a plain model");
+      }
+    }
+    programs.push_back(std::move(p));
   }
 
   std::string base = o.keep;
@@ -987,6 +1307,12 @@ int main(int argc, char** argv) {
   for (int t = 0; t < o.jobs; ++t) threads.emplace_back(worker, t);
   for (std::thread& t : threads) t.join();
 
+  for (const Program& p : programs) {
+    std::vector<const Report*> subsets;
+    for (size_t k : p.subsets) subsets.push_back(&outcomes[k].report);
+    for (const std::string& f : check_chance(p.c, outcomes[p.model].report, subsets))
+      outcomes[p.model].faults.push_back(f);
+  }
   int failed = 0;
   std::map<std::string, int> by_kind;
   for (size_t k = 0; k < models.size(); ++k) {
