@@ -414,6 +414,7 @@ constexpr double kChanceProbabilitySlack = 1e-9;
 constexpr double kLargeChanceBound = 1e6;
 // The integrality tolerance of the search over the switches.
 constexpr double kChanceSwitchTolerance = 1e-9;
+constexpr int kMaxChanceBoundProblems = 20000;
 
 // Bounds on the activity of a chance-constrained row at every point that can
 // be feasible, for its big-M. A feasible point keeps the set's rows in some
@@ -425,7 +426,9 @@ constexpr double kChanceSwitchTolerance = 1e-9;
 // P(s): the p-quantile from the top. This is finite whenever the row is
 // bounded over the relaxations of scenarios weighing more than 1 - p, even
 // when no column has a finite bound. Where the column bounds alone give a
-// moderate bound, no problem is solved.
+// moderate bound, no problem is solved; past kMaxChanceBoundProblems (a row
+// with a random coefficient in each of many scenarios) the bound counts as
+// none, and the set is refused rather than the solve left running for hours.
 class ChanceBounds {
 public:
     ChanceBounds(const DeteqBuild& b, const StochasticData& d, const std::vector<std::vector<int>>& row_of,
@@ -472,6 +475,7 @@ private:
     // The largest side * (terms . x) over the relaxation that keeps the rows
     // of the set in one scenario.
     double maximum(const std::vector<std::pair<int, double>>& terms, int side, size_t set, int scenario) {
+        if (++solved_ > kMaxChanceBoundProblems) return kInf;
         ClpSimplex& clp = relaxation();
         std::vector<int> kept;
         for (int i : d_.chances[set].rows) kept.push_back(row_of_[scenario][i]);
@@ -522,6 +526,7 @@ private:
     std::vector<double> column_lower_, column_upper_, row_lower_, row_upper_;
     std::vector<Triple> triples_;
     int rows_ = 0, columns_ = 0;
+    int solved_ = 0;  // bound problems so far
     std::unique_ptr<ClpSimplex> clp_;
     std::map<std::tuple<size_t, int, std::vector<std::pair<int, double>>>, double> memo_;
 };
@@ -709,8 +714,9 @@ Model* solve_model(const Model& m, pKSmodel& handle) {
 }
 
 // A set holds in a scenario when none of its rows misses its right-hand side
-// by more than this: the integrality tolerance, which the solution report's
-// scenario status uses too.
+// by more than this, relative to 1 + |right-hand side| (as the LP solves
+// keep rows): the integrality tolerance, the one the solution report's
+// scenario status compares the violation item with.
 double chance_tolerance(const Model& m) {
     const double t = m.double_parameter(kParamMipIntegerTolerance);
     return t > 0 ? t : 1e-6;
@@ -718,8 +724,9 @@ double chance_tolerance(const Model& m) {
 
 // Whether each set holds in each scenario, counted from the values x of the
 // equivalent's columns (never from the switches), and each set's largest row
-// violation. A point whose sets hold in scenarios weighing less than their
-// probabilities is no solution of the program: its status says so.
+// violation (0 where it holds, so that the report's test of the violation
+// agrees with the count). A point whose sets hold in scenarios weighing less
+// than their probabilities is no solution of the program: its status says so.
 void count_chance_sets(const StochasticData& d, const InstructionModel& im, const DeteqBuild& b,
                        const std::vector<double>& x, double tolerance, const std::vector<double>& probability,
                        DeteqResult& out) {
@@ -729,17 +736,19 @@ void count_chance_sets(const StochasticData& d, const InstructionModel& im, cons
     for (size_t c = 0; c < d.chances.size(); ++c) {
         double weight = 0.0;
         for (int sc = 0; sc < scenarios; ++sc) {
-            double worst = 0.0;
+            double worst = 0.0, relative = 0.0;
             for (int i : d.chances[c].rows) {
                 const RowAnalysis& r = b.parts[sc][i];
                 double a = r.constant;
                 for (const auto& [j, v] : r.linear) a += v * x[b.column_of[sc][j]];
                 const char t = im.row_types[i];
-                if (t != 'G') worst = std::max(worst, a);
-                if (t != 'L') worst = std::max(worst, -a);
+                const double miss = std::max(t != 'G' ? a : 0.0, t != 'L' ? -a : 0.0);
+                worst = std::max(worst, miss);
+                relative = std::max(relative, miss / (1.0 + std::fabs(r.constant)));
             }
-            out.chance_violation[sc][c] = worst;
-            if (worst <= tolerance) {
+            const bool holds = relative <= tolerance;
+            out.chance_violation[sc][c] = holds ? 0.0 : worst;
+            if (holds) {
                 out.chance_held[sc][c] = 1.0;
                 weight += probability[sc];
             }

@@ -156,7 +156,7 @@ TEST_F(KorvaStochastic, CorrelationsMustFormASemidefiniteMatrix) {
 
 }  // namespace
 
-// A chance-constrained set on S <= D that must hold with probability 0.5:
+// A chance-constrained set on S <= D that must hold with probability at least 0.5:
 // it is read back as loaded (and the count of sets, 0 before), and after the solve each scenario tells whether
 // it holds there (13311) and by how much its rows are violated (11203).
 TEST_F(KorvaStochastic, ChanceSetsAndScenarioFilesReadBack) {
@@ -167,25 +167,32 @@ TEST_F(KorvaStochastic, ChanceSetsAndScenarioFilesReadBack) {
     int count = -1;
     EXPECT_EQ(KSgetCorrelationMatrix(model_, 0, -1, &count, nullptr, nullptr, nullptr), KSERR_NO_DATA);
     int rows[] = {1};
-    ASSERT_EQ(KSaddChanceConstraint(model_, 'L', 1, rows, 0.5, 0.25), KSERR_NONE);
+    ASSERT_EQ(KSaddChanceConstraint(model_, 'G', 1, rows, 0.5, 0.25), KSERR_NONE);
     int sets = 0, sense = 0, n = 0, got[1] = {-1};
     double probability = 0, weight = 0;
     EXPECT_EQ(KSgetInfo(model_, 13299, &sets), KSERR_NONE);
     EXPECT_EQ(sets, 1);
     ASSERT_EQ(KSgetChanceConstraint(model_, 0, &sense, &n, got, &probability, &weight), KSERR_NONE);
-    EXPECT_EQ(sense, 'L');
+    EXPECT_EQ(sense, 'G');
     EXPECT_EQ(n, 1);
     EXPECT_EQ(got[0], 1);
     EXPECT_EQ(probability, 0.5);
     EXPECT_EQ(weight, 0.25);
     EXPECT_EQ(KSgetChanceConstraint(model_, 1, &sense, &n, got, &probability, &weight), KSERR_INDEX_OUT_OF_RANGE);
     EXPECT_EQ(KSwriteScenarioSolutionFile(model_, 0, "unused.txt"), KSERR_NO_DATA);
-    // A row given up may be off by 10: giving up demand 1 (sell 11 there and
-    // 3 at demand 3, buy 11) earns 16.5 + 4.5 - 11 = 10, more than giving up
-    // demand 3 (1.5 + 19.5 - 13 = 8) or keeping both (3).
-    ASSERT_EQ(KSsetModelDouParameter(model_, 6641, 10.0), KSERR_NONE);
+    // Without bounds the sales of the scenario given up, and so the purchase,
+    // could grow without end: no big-M can switch the row off exactly.
     int status = 0;
+    EXPECT_EQ(KSsolveSP(model_, &status), KSERR_CHANCE_UNBOUNDED_ROW);
+    // With X and S at most 11: giving up demand 1 (sell 11 there and 3 at
+    // demand 3, buy 11) earns 16.5 + 4.5 - 11 = 10, more than giving up
+    // demand 3 (1.5 + 16.5 - 11 = 7) or keeping both (3).
+    int columns[] = {0, 1};
+    double eleven[] = {11, 11};
+    ASSERT_EQ(KSmodifyUpperBounds(model_, 2, columns, eleven), KSERR_NONE);
     ASSERT_EQ(KSsolveSP(model_, &status), KSERR_NONE);
+    EXPECT_EQ(status, KS_STATUS_OPTIMAL);
+    EXPECT_NEAR(item(kObjectiveItem), 10.0, 1e-9);
     int unsatisfied[2] = {-1, -1};
     double violation[2] = {-1, -1};
     for (int s = 0; s < 2; ++s) {
@@ -206,4 +213,15 @@ TEST_F(KorvaStochastic, ChanceSetsAndScenarioFilesReadBack) {
     std::fclose(in);
     std::remove(file.c_str());
     EXPECT_EQ(KSwriteScenarioSolutionFile(model_, 2, file.c_str()), KSERR_INDEX_OUT_OF_RANGE);
+}
+
+// A set asking that its rows hold with at most its probability is refused,
+// not solved as an "at least" set.
+TEST_F(KorvaStochastic, ChanceSetAtMostIsRefused) {
+    ASSERT_EQ(add_demand({0.5, 0.5}, {1, 3}), KSERR_NONE);
+    int rows[] = {1};
+    ASSERT_EQ(KSaddChanceConstraint(model_, 'L', 1, rows, 0.5, 0), KSERR_NONE);
+    int status = 0;
+    EXPECT_EQ(KSsolveSP(model_, &status), KSERR_CHANCE_AT_MOST);
+    EXPECT_NE(status, KS_STATUS_OPTIMAL);
 }
