@@ -2,9 +2,11 @@
 # The longer run of the self-checking solve test: N random models (default
 # 5000) solved through praxo, every answer checked from the solution report.
 #   scripts/solve_check.sh [N] [SEED] [more solve_check options]
-# e.g. scripts/solve_check.sh 5000 7 --jobs 4, or --all-features to test the
+# e.g. scripts/solve_check.sh 5000 7 --jobs 4 (with 250 chance-constrained
+# programs; --chance N for another number), or --all-features to test the
 # features whose mends are still awaited too. Failing models are printed with
-# their text; rerun one alone with --seed SEED --count N --only K.
+# their text; rerun one alone with --seed SEED --count N --only K (a chance-
+# constrained program with --only-chance K).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${PRAXO_BUILD_DIR:-build}

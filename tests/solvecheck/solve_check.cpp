@@ -13,10 +13,14 @@
 //     price * coefficient, the sign conditions of both, complementary
 //     slackness, and for LPs strong duality;
 //   - for pure-integer models with bounded columns the optimum by enumeration.
-// The model data are small integers, so enumeration is exact.
+// The model data are small integers, so enumeration is exact. Chance-
+// constrained stochastic programs (--chance N of them, count / 20 by default)
+// are checked against their scenario subsets solved as plain models, and
+// their reported values scenario by scenario (see check_chance).
 //
 //   solve_check --praxo PATH [--seed S] [--count N] [--jobs J] [--batch B]
-//               [--all-features] [--keep DIR] [--only K] [--verbose]
+//               [--all-features] [--keep DIR] [--only K] [--chance N]
+//               [--only-chance K] [--verbose]
 //
 // The same seed and count give the same models; model K of a run can be
 // rerun alone with --only K (its text is printed with every failure).
@@ -727,6 +731,10 @@ struct ChanceRow {
   std::vector<std::pair<int, long>> terms;
   char rel = '<';
   std::vector<long> rhs;  // per scenario
+  // A term whose coefficient is random too (over a bounded column): its
+  // position in terms and its coefficient per scenario.
+  int random_term = -1;
+  std::vector<long> coef;
 };
 
 struct ChanceProgram {
@@ -746,33 +754,46 @@ std::string chance_text(const ChanceProgram& c) {
   core.resize(core.size() - 4);  // without "END\n"
   std::ostringstream t;
   t << core;
+  // The random variables: Di the right-hand side of set row i, Ei the random
+  // coefficient of row i.
+  std::vector<std::pair<std::string, const std::vector<long>*>> random;
   for (size_t i = 0; i < c.set.size(); ++i) {
     const ChanceRow& r = c.set[i];
+    const std::string rhs = "D" + std::to_string(i + 1), coef = "E" + std::to_string(i + 1);
+    random.push_back({rhs, &r.rhs});
+    if (r.random_term >= 0) random.push_back({coef, &r.coef});
     t << "[" << r.name << "]";
-    bool first = true;
-    for (auto [j, a] : r.terms) {
-      if (first) t << " " << a << "*" << c.core.cols[j].name;
+    for (size_t k = 0; k < r.terms.size(); ++k) {
+      auto [j, a] = r.terms[k];
+      if (static_cast<int>(k) == r.random_term) t << (k == 0 ? " " : " + ") << coef << "*" << c.core.cols[j].name;
+      else if (k == 0) t << " " << a << "*" << c.core.cols[j].name;
       else t << (a < 0 ? " - " : " + ") << std::labs(a) << "*" << c.core.cols[j].name;
-      first = false;
     }
-    t << (r.rel == '<' ? " <= " : r.rel == '>' ? " >= " : " = ") << "D" << i + 1 << ";\n";
+    t << (r.rel == '<' ? " <= " : r.rel == '>' ? " >= " : " = ") << rhs << ";\n";
   }
   const size_t k = c.weight.size();
-  for (size_t i = 0; i < c.set.size(); ++i) t << "@SPSTGRNDV( 0, D" << i + 1 << ");\n";
-  t << "@SPTABLESHAPE( 'T', " << k << ", " << c.set.size() << ");\n@SPTABLEOUTC( 'T'";
+  for (const auto& v : random) t << "@SPSTGRNDV( 0, " << v.first << ");\n";
+  t << "@SPTABLESHAPE( 'T', " << k << ", " << random.size() << ");\n@SPTABLEOUTC( 'T'";
   for (size_t s = 0; s < k; ++s) {
     std::ostringstream p;
     p.precision(17);
     p << probability_of(c, static_cast<int>(s));
     t << ", " << p.str();
-    for (const ChanceRow& r : c.set) t << ", " << r.rhs[s];
+    for (const auto& v : random) t << ", " << (*v.second)[s];
   }
   t << ");\n@SPTABLEINST( 'T', 'I');\n@SPTABLERNDV( 'I'";
-  for (size_t i = 0; i < c.set.size(); ++i) t << ", D" << i + 1;
+  for (const auto& v : random) t << ", " << v.first;
   t << ");\n@SPCHANCE( 'CS', '" << (c.dir == '>' ? ">=" : "<=") << "', " << fmt_num(c.p) << ");\n";
   for (const ChanceRow& r : c.set) t << "@SPCHANCE( 'CS', " << r.name << ");\n";
   t << "END\n";
   return t.str();
+}
+
+// The terms of a set row in scenario s.
+std::vector<std::pair<int, long>> terms_in(const ChanceRow& r, size_t s) {
+  std::vector<std::pair<int, long>> terms = r.terms;
+  if (r.random_term >= 0) terms[r.random_term].second = r.coef[s];
+  return terms;
 }
 
 // The plain model of one scenario subset: the core and the set's rows in
@@ -781,7 +802,7 @@ Model subset_model(const ChanceProgram& c, const std::vector<int>& subset) {
   Model m = c.core;
   m.expect_optimum = false;
   for (int s : subset)
-    for (const ChanceRow& r : c.set) m.rows.push_back({r.name + "S" + std::to_string(s + 1), r.terms, r.rel, r.rhs[s]});
+    for (const ChanceRow& r : c.set) m.rows.push_back({r.name + "S" + std::to_string(s + 1), terms_in(r, s), r.rel, r.rhs[s]});
   return m;
 }
 
@@ -842,8 +863,13 @@ ChanceProgram generate_chance(uint64_t seed, int index) {
     const long t = g.pick(0, 9);
     r.rel = t < 5 ? '<' : t < 9 ? '>' : '=';
     if (r.rel == '=' && r.terms.size() < 2) r.rel = '<';  // one column fixed by an equation: message 72 when not integral
-    const long a = activity(r.terms);
-    for (int s = 0; s < k; ++s) r.rhs.push_back(r.rel == '=' ? a + g.pick(-1, 1) : a + g.pick(-4, 4));
+    for (size_t t = 0; t < r.terms.size(); ++t)
+      if (m.cols[r.terms[t].first].hi < kInf && r.random_term < 0 && g.chance(0.3)) r.random_term = static_cast<int>(t);
+    for (int s = 0; s < k; ++s) {
+      if (r.random_term >= 0) r.coef.push_back(g.pick(1, 4) * (g.chance(0.7) ? 1 : -1));
+      const long a = activity(terms_in(r, static_cast<size_t>(s)));
+      r.rhs.push_back(r.rel == '=' ? a + g.pick(-1, 1) : a + g.pick(-4, 4));
+    }
     c.set.push_back(r);
   }
   // p: a sum of scenario weights, or 0 or 1.
@@ -960,7 +986,7 @@ std::vector<std::string> check_chance(const ChanceProgram& c, const Report& rep,
   long held = 0;
   for (size_t s = 0; s < c.weight.size(); ++s) {
     bool holds = true;
-    for (const ChanceRow& r : c.set) holds &= violation(r.terms, r.rel, static_cast<double>(r.rhs[s])) <= 1e-6;
+    for (const ChanceRow& r : c.set) holds &= violation(terms_in(r, s), r.rel, static_cast<double>(r.rhs[s])) <= 1e-6;
     if (holds) held += c.weight[s];
     else ++unsatisfied;
   }
