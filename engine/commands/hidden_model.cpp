@@ -96,6 +96,26 @@ void WRITE_HIDDEN_MODEL(WORKWORD* work, PRXTYPE& st, const char* password, int32
     status = HIDDEN_MODEL_OK;
 }
 
+int32_t CHECK_HIDDEN_TEXT(const std::vector<std::string>& lines) {
+    int64_t characters = 0;
+    for (const std::string& line : lines) characters += static_cast<int64_t>(line.size());
+    if (characters > INTBIG) return HIDDEN_MODEL_NO_MEMORY;
+    ScrubbedBuffer digits(characters + 2);
+    ScrubbedBuffer plain(characters / 2 + 1);
+    if (!digits.ok() || !plain.ok()) return HIDDEN_MODEL_NO_MEMORY;
+    int32_t count = 0;
+    for (const std::string& line : lines)
+        for (char c : line)
+            if (is_digit_character(c)) digits.chars()[count++] = c;
+    unsigned char found[CIPHER_KEY_MAX];
+    int plain_length = 0;
+    int key_length = 0;
+    const int result = DECIPHER_HIDDEN_TEXT(digits.chars(), plain.bytes(), found, count, plain_length, key_length);
+    SCRUB_MEMORY(found, sizeof found);
+    if (result == CIPHER_OK) return HIDDEN_MODEL_OK;
+    return result == CIPHER_NO_MEMORY ? HIDDEN_MODEL_NO_MEMORY : HIDDEN_MODEL_BAD_FORMAT;
+}
+
 void READ_HIDDEN_MODEL(WORKWORD* work, PRXTYPE& st, int32_t first_line, char* password,
                        int32_t& password_length, int32_t& status) {
     status = HIDDEN_MODEL_OK;

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "engine/kernel/prxtype.h"
 
@@ -20,6 +22,11 @@ constexpr int32_t HIDDEN_MODEL_BAD_FORMAT = 3;  // READ_HIDDEN_MODEL only
 // lines before first_line. MODHIDDEN is left to the caller.
 void READ_HIDDEN_MODEL(WORKWORD* work, PRXTYPE& st, int32_t first_line, char* password,
                        int32_t& password_length, int32_t& status);
+
+// Whether hidden-model lines (those after the header "HMODEL2:", without
+// the END line) hold a text READ_HIDDEN_MODEL can decipher: HIDDEN_MODEL_OK,
+// HIDDEN_MODEL_BAD_FORMAT or HIDDEN_MODEL_NO_MEMORY. Nothing is changed.
+int32_t CHECK_HIDDEN_TEXT(const std::vector<std::string>& lines);
 
 // Writes the model enciphered to OUTUNIT: " HMODEL2:", lines of 80 digits
 // (the last holds the rest), " END". Status 2 (nothing written) when the

@@ -3,6 +3,7 @@
 #include "engine/kernel/command_loop.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -24,6 +25,7 @@
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_text.h"
+#include "engine/kernel/text_utils.h"
 #include "engine/modelfiles/model_import.h"
 #include "engine/solver/result_summary.h"
 #include "engine/reports/solution_report.h"
@@ -196,15 +198,33 @@ constexpr int32_t SOLVER_MODE_SMPS = 3;
 constexpr int32_t SOLVER_MODE_SMPI = 7;
 constexpr int32_t SOLVER_MODE_SHOWNL = 22;
 
-// SMPS, SMPI and SLPF: the file name as typed (asked for when missing), then
-// the solver mode that writes it. The file itself is first opened by the
-// export, which checks it without emptying it.
+// SMPS, SMPI and SLPF: the file name as typed (asked for when missing), or
+// in upper case when only that opens; a name that cannot be opened gives 7
+// and nothing more. Opening it makes a temporary file beside it (a device or
+// pipe is opened directly, never waiting); the export then writes the file
+// through a temporary file of its own. The one opened here takes the name
+// only when the export left no file of that name (a file set, a failed
+// export): the name then exists, empty, and an earlier file is never emptied.
 void export_command(WORKWORD* work, PRXTYPE& st, int32_t mode) {
     char name[CMDBUF_LEN];
     int32_t length = 0;
     ASK_FILE_NAME(st, name, length);
     if (length == 0) return;
+    UNIT opened = FILE_OPEN(name, "wt");
+    if (opened == 0) {
+        std::string upper(name, static_cast<size_t>(length));
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        opened = FILE_OPEN(upper.c_str(), "wt");
+        if (opened != 0) std::memcpy(name, upper.data(), upper.size());
+    }
+    if (opened == 0) {
+        SET_ERRTXT(st, std::string_view(name, static_cast<size_t>(length)));
+        ERRMSH(work, st, ERR_UNABLE_TO_OPEN_FILE);
+        return;
+    }
     SOLVER(work, st, mode, 0, nullptr, 0, 0, name, length, 1);
+    if (FILE_EXISTS(name) != 0) FILE_DISCARD(opened);
+    else FILE_CLOSE(opened);
 }
 
 // VERSION: a blank line, then the banner.

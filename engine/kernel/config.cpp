@@ -19,6 +19,7 @@
 
 #include "engine/kernel/format.h"
 #include "engine/kernel/parameters.h"
+#include "engine/kernel/replacing_files.h"
 #include "engine/kernel/text_utils.h"
 
 const char CONFIG_HEADER[] = "! PRAXO Custom Configuration Data:";
@@ -301,7 +302,8 @@ void READ_CONFIG_FILE(PRXTYPE& st, const char* path, int32_t& found, int32_t& er
     struct stat sb;
     if (!name.empty() && stat(name.c_str(), &sb) == 0) {
         found = 1;
-        std::FILE* f = S_ISDIR(sb.st_mode) ? nullptr : std::fopen(name.c_str(), "r");
+        // A pipe that nobody writes would hold the start-up for ever: not read.
+        std::FILE* f = S_ISDIR(sb.st_mode) ? nullptr : open_without_waiting(name.c_str(), "r");
         if (!f) {
             error = 1;
         } else {

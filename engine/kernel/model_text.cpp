@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "engine/commands/command_input.h"
 #include "engine/commands/hidden_model.h"
 #include "engine/compiler/compile_support.h"
 #include "engine/compiler/syntax_mode.h"
@@ -253,6 +255,32 @@ void drop_lines_from(WORKWORD* work, PRXTYPE& st, int32_t first) {
     if (first <= st.MODLINES) st.MODLINES = first - 1;
 }
 
+// Reads a hidden text (the lines after its header) whole, up to its END
+// line, and checks that it can be deciphered before it takes the place of
+// anything. A text in a command file ends with that file: the lines after
+// it belong to the file that took it. False (reported) when the text is
+// damaged or has no END.
+bool read_hidden_text(WORKWORD* work, PRXTYPE& st, std::vector<std::string>& lines) {
+    const UNIT holder = st.INSTREAM;
+    const bool in_file = holder != st.AUXUNIT && holder != MEMORY_INPUT;
+    bool ended = false;
+    while (!(in_file && (st.INSTREAM != holder || FILE_NOTHING_LEFT(holder) != 0))) {
+        int32_t position = 0;
+        int32_t length = 0;
+        READ_COMMAND_LINE(st, st.ARGPROMPT, 1, st.CMDBUF, st.TXTWIDTH, position, length, 0);
+        length = std::min(std::max(length, 0), CMDBUF_LEN);
+        if (is_end_line(st.CMDBUF, length)) {
+            ended = true;
+            break;
+        }
+        lines.emplace_back(st.CMDBUF, static_cast<size_t>(length));
+    }
+    const int32_t status = ended ? CHECK_HIDDEN_TEXT(lines) : HIDDEN_MODEL_BAD_FORMAT;
+    if (status == HIDDEN_MODEL_OK) return true;
+    ERRMSH(work, st, status == HIDDEN_MODEL_NO_MEMORY ? ERR_NOT_ENOUGH_VIRTUAL_SYSTEM : ERR_ENCRYPTED_MODEL_FORMAT);
+    return false;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -459,6 +487,11 @@ void ENTER_MODEL_TEXT(int32_t append, WORKWORD* work, PRXTYPE& st, int32_t hidde
         ERRMSH(work, st, ERR_COMMAND_DISREGARDED);
         return;
     }
+    // A hidden text replaces the model only once it was read whole and found
+    // sound; the entry below then takes its lines from here.
+    std::vector<std::string> hidden_lines;
+    size_t hidden_next = 0;
+    if (hidden_mode == 2 && !read_hidden_text(work, st, hidden_lines)) return;
     if (!A || st.MODLINES == 0) {
         st.MODHIDDEN = 0;
         password_length = 0;
@@ -514,9 +547,16 @@ void ENTER_MODEL_TEXT(int32_t append, WORKWORD* work, PRXTYPE& st, int32_t hidde
             // kept) with a position and length of their own.
             int32_t position = 0;
             int32_t length = 0;
-            READ_COMMAND_LINE(st, st.ARGPROMPT, 1, st.CMDBUF, st.TXTWIDTH, position, length, 0);
-            length = std::min(std::max(length, 0), CMDBUF_LEN);
             char* line = st.CMDBUF;
+            if (hidden_mode == 2) {
+                if (hidden_next == hidden_lines.size()) break;  // the END line was read
+                const std::string& held = hidden_lines[hidden_next++];
+                length = static_cast<int32_t>(held.size());
+                std::memcpy(line, held.data(), held.size());
+            } else {
+                READ_COMMAND_LINE(st, st.ARGPROMPT, 1, st.CMDBUF, st.TXTWIDTH, position, length, 0);
+                length = std::min(std::max(length, 0), CMDBUF_LEN);
+            }
 
             if (is_end_line(line, length)) {
                 if (st.SYNTAXMODE == 1 && !A) stored_all = append_line(work, st, "END", 3);

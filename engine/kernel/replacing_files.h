@@ -5,12 +5,18 @@
 
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <cstdio>
 
+// Opens name as fopen does, but never waits in the open: a pipe (FIFO) or
+// socket is only opened for writing alone, and only while a reader is there
+// (nobody may ever write to it or read from it). nullptr when it cannot be
+// opened so.
+FILE* open_without_waiting(const char* name, const char* mode);
 // Opens name for writing from its start (mode "w" or "w+"): a regular file,
 // or a name that does not exist yet, is written through a temporary file in
-// the same directory; anything else (a device, a pipe) is opened directly.
-// nullptr when it cannot be opened.
+// the same directory; anything else (a device, a pipe) is opened directly,
+// without waiting (open_without_waiting). nullptr when it cannot be opened.
 FILE* open_replacing(const char* name, const char* mode);
 // Closes the stream; for a stream of open_replacing the temporary file then
 // replaces the target. 0 when all was written, EOF when a write, the close or
@@ -22,3 +28,7 @@ bool replacing_target_stat(FILE* stream, struct stat& info);
 // Closes the stream and drops what was written to it: the target is left as
 // it was (a stream opened directly is just closed).
 void discard_replacing(FILE* stream);
+// Writes size bytes as the whole new contents of name (through
+// open_replacing): true when all of it reached the file; otherwise the
+// target is left as it was.
+bool write_whole_file(const char* name, const char* data, size_t size);

@@ -237,8 +237,8 @@ UNIT FILE_OPEN(const char* name, const char* mode) {
         if (*p != 't') m += *p;
     }
     // A file written from its start is written beside the target and takes
-    // its place when closed (replacing_files.h).
-    FILE* f = !m.empty() && m[0] == 'w' ? open_replacing(name, m.c_str()) : std::fopen(name, m.c_str());
+    // its place when closed; no open waits on a pipe (replacing_files.h).
+    FILE* f = !m.empty() && m[0] == 'w' ? open_replacing(name, m.c_str()) : open_without_waiting(name, m.c_str());
     return reinterpret_cast<UNIT>(f);
 }
 
@@ -247,7 +247,7 @@ UNIT FILE_OPEN_IN_PLACE(const char* name, const char* mode) {
     for (const char* p = mode; *p != '\0'; ++p) {
         if (*p != 't') m += *p;
     }
-    return reinterpret_cast<UNIT>(std::fopen(name, m.c_str()));
+    return reinterpret_cast<UNIT>(open_without_waiting(name, m.c_str()));
 }
 
 int32_t FILE_CLOSE(UNIT& unit) {
@@ -337,6 +337,15 @@ int32_t FILE_AT_END(UNIT unit) {
     return std::feof(stream_of(unit)) ? 1 : 0;
 }
 
+int32_t FILE_NOTHING_LEFT(UNIT unit) {
+    if (unit == 0) return 1;
+    FILE* f = stream_of(unit);
+    const int c = std::getc(f);
+    if (c == EOF) return 1;
+    std::ungetc(c, f);
+    return 0;
+}
+
 int32_t FILE_WRITE_LINE(const char* text, UNIT unit) {
     if (unit == 0) return -1;
     FILE* f = stream_of(unit);
@@ -351,6 +360,11 @@ int32_t FILE_WRITE_TEXT(const char* text, UNIT unit) {
     if (unit == 0) return -1;
     int r = std::fputs(text, stream_of(unit));
     return r < 0 ? r : 0;
+}
+
+int32_t FILE_FLUSH(UNIT unit) {
+    if (unit == 0) return -1;
+    return std::fflush(stream_of(unit)) == 0 ? 0 : -1;
 }
 
 // ---- support layer: comparisons and console ----

@@ -74,9 +74,13 @@ void FILE_DISCARD(UNIT& unit);
 // nullptr, the stream is not at its end, and FILE_LINE_TOO_LONG is 1.
 char* FILE_READ_LINE(char* buffer, int32_t length, UNIT unit);
 int32_t FILE_AT_END(UNIT unit);
+// 1 when the next read of the unit would find the end of its file.
+int32_t FILE_NOTHING_LEFT(UNIT unit);
 int32_t FILE_LINE_TOO_LONG(UNIT unit);
 int32_t FILE_WRITE_LINE(const char* text, UNIT unit);
 int32_t FILE_WRITE_TEXT(const char* text, UNIT unit);
+// Sends what is buffered to the file: 0 when it got there.
+int32_t FILE_FLUSH(UNIT unit);
 
 int32_t COMPARE_TEXT(const char* a, const char* b);
 int32_t COMPARE_TEXT_NOCASE(const char* a, const char* b);

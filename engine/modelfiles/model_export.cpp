@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "engine/commands/diversion.h"
@@ -15,6 +13,7 @@
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
 #include "engine/kernel/host.h"
+#include "engine/kernel/text_utils.h"
 #include "engine/solver/model_handoff.h"
 #include "engine/modelfiles/model_file_support.h"
 #include "engine/modelfiles/model_text_handover.h"
@@ -22,17 +21,14 @@
 
 bool FILE_CAN_BE_OPENED(const char* name, int32_t mode) {
     if (mode != 1) {
-        std::FILE* f = std::fopen(name, "r");
-        if (f != nullptr) std::fclose(f);
-        return f != nullptr;
+        UNIT f = FILE_OPEN(name, "rt");
+        return FILE_CLOSE(f) == 0;
     }
-    struct stat info {};
-    const bool existed = ::stat(name, &info) == 0;
-    if (existed && S_ISDIR(info.st_mode)) return false;
-    std::FILE* f = std::fopen(name, "a");  // appending keeps an existing file's contents
-    if (f == nullptr) return false;
-    std::fclose(f);
-    if (!existed) std::remove(name);
+    // Opened as for writing it anew (a temporary file beside it, or a device
+    // or pipe without waiting), then dropped: nothing is written or left.
+    UNIT f = FILE_OPEN(name, "wt");
+    if (f == 0) return false;
+    FILE_DISCARD(f);
     return true;
 }
 
@@ -114,6 +110,12 @@ void export_model(WORKWORD* work, PRXTYPE& st, const char* given, int32_t, int32
     if (kind == 1) rc = stochastic ? W_KSwriteSMPSFile(&st.KSMODEL, core, time, stoc, zero)
                                    : W_KSwriteMPSFile(&st.KSMODEL, name, zero);
     else rc = stochastic ? W_KSwriteSMPIFile(&st.KSMODEL, core, time, stoc) : W_KSwriteMPIFile(&st.KSMODEL, name);
+    // Every file passed the open test: a file the library cannot write now
+    // is a failed write (a full disk); the library left the earlier file.
+    if (rc == KSERR_CANNOT_OPEN_FILE) {
+        ERRMSH(work, st, ERR_FILE_WRITE_FAILED);
+        return;
+    }
     if (rc != 0) {
         SET_ERROR_TEXT(st, rc, kind == 1 ? "KSwriteMPSFile" : "KSwriteMPIFile");
         ERRMSH(work, st, ERR_KORVA_API_ERROR);

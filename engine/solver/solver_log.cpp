@@ -91,7 +91,8 @@ int32_t OPEN_SOLVER_LOG(PRXTYPE& st, const char* name, int32_t append, int32_t k
 
 void CLOSE_SOLVER_LOG(PRXTYPE& st) {
     if (!is_true(st.LOGOPEN) || is_true(st.LOGKEEP)) return;
-    if (!is_true(st.LOGCON) && st.LOGSTREAM != 0) FILE_CLOSE(st.LOGSTREAM);
+    if (!is_true(st.LOGCON) && st.LOGSTREAM != 0 && FILE_CLOSE(st.LOGSTREAM) != 0)
+        ERRMSH(nullptr, st, ERR_FILE_WRITE_FAILED);
     st.LOGSTREAM = 0;
     clear_log_name(st);
     st.LOGOPEN = st.LOGKEEP = st.LOGLEVEL = st.LOGCON = 0;
@@ -143,7 +144,13 @@ void MODEL_LOG_CALLBACK(intptr_t, char* text, void* user_data) {
         st->OROUTE = saved_route;
         return;
     }
-    if (st->LOGSTREAM != 0) FILE_WRITE_TEXT(text, st->LOGSTREAM);
+    // Each line goes out at once (the log may be read while it grows); a
+    // line that cannot be written (a full disk) is said once, and the log
+    // ends there.
+    if (st->LOGSTREAM != 0 && (FILE_WRITE_TEXT(text, st->LOGSTREAM) != 0 || FILE_FLUSH(st->LOGSTREAM) != 0)) {
+        FILE_DISCARD(st->LOGSTREAM);
+        ERRMSH(nullptr, *st, ERR_FILE_WRITE_FAILED);
+    }
 }
 
 void SOLVERLOG_COMMAND(WORKWORD* work, PRXTYPE& st, int32_t append) {

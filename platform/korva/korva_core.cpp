@@ -7,6 +7,7 @@
 
 #include "korva_internal.h"
 #include "korva_model_store.h"
+#include "engine/kernel/replacing_files.h"
 
 namespace korva {
 
@@ -429,14 +430,14 @@ extern "C" int KSwriteModelParameter(pKSmodel model, const char* file_name) {
     std::map<int, double> values;
     if (m->environment) values = m->environment->parameters.snapshot();
     for (const auto& [id, value] : m->parameters.snapshot()) values[id] = value;
-    std::FILE* file = std::fopen(file_name, "w");
-    if (file == nullptr) return KSERR_CANNOT_OPEN_FILE;
-    std::fprintf(file, "# korva model parameters: id value\n");
+    std::string text = "# korva model parameters: id value\n";
+    char line[64];
     for (const auto& [id, value] : values) {
         if (value == std::trunc(value) && std::fabs(value) < 2147483648.0)
-            std::fprintf(file, "%d %d\n", id, static_cast<int>(value));
+            std::snprintf(line, sizeof line, "%d %d\n", id, static_cast<int>(value));
         else
-            std::fprintf(file, "%d %.17g\n", id, value);
+            std::snprintf(line, sizeof line, "%d %.17g\n", id, value);
+        text += line;
     }
-    return std::fclose(file) == 0 ? KSERR_NONE : KSERR_CANNOT_OPEN_FILE;
+    return write_whole_file(file_name, text.data(), text.size()) ? KSERR_NONE : KSERR_CANNOT_OPEN_FILE;
 }

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <coin/CoinMpsIO.hpp>
 #include <coin/CoinPackedMatrix.hpp>
@@ -18,6 +20,7 @@
 #include "korva_mps_reader.h"
 #include "korva_mps_sections.h"
 #include "korva_nlp_support.h"
+#include "engine/kernel/replacing_files.h"
 
 namespace korva {
 namespace {
@@ -25,6 +28,26 @@ namespace {
 bool file_exists(const char* name) {
     struct stat info {};
     return ::stat(name, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The text CoinUtils' MPS writer makes. It writes only to a named file: here
+// a file in memory (never the user's file), whose bytes are then taken.
+bool coin_mps_text(const CoinMpsIO& writer, std::string& text) {
+    const int fd = ::memfd_create("korva-mps", MFD_CLOEXEC);
+    if (fd < 0) return false;
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    bool ok = writer.writeMps(path.c_str(), 0, 1, 2) == 0;
+    text.clear();
+    char buffer[65536];
+    for (off_t at = 0; ok;) {
+        const ssize_t got = ::pread(fd, buffer, sizeof buffer, at);
+        if (got < 0) ok = false;
+        if (got <= 0) break;
+        text.append(buffer, static_cast<size_t>(got));
+        at += got;
+    }
+    ::close(fd);
+    return ok;
 }
 
 }  // namespace
@@ -110,28 +133,18 @@ static int KSwriteMPSFile_body(pKSmodel model, const char* file_name, int format
     writer.setObjectiveOffset(-s.objective_constant);
     // Values are written with full precision; the writer turns to free
     // format by itself when a name does not fit the fixed columns.
-    if (writer.writeMps(file_name, 0, 1, 2) != 0) return KSERR_CANNOT_OPEN_FILE;
-    const std::string sections = mps_sections_text(s, quadratic_terms_of(s), row_names, column_names);
-    if (s.sense == 1 && sections.empty() && !s.title.empty()) return KSERR_NONE;
+    std::string text;
+    if (!coin_mps_text(writer, text)) return KSERR_OUT_OF_MEMORY;
     // An untitled model gets a NAME line without a name (the writer would
     // make one up), the sense after it and the quadratic and cone sections
-    // before ENDATA.
-    std::FILE* in = std::fopen(file_name, "rb");
-    if (in == nullptr) return KSERR_CANNOT_OPEN_FILE;
-    std::string text;
-    char buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, got);
-    std::fclose(in);
+    // before ENDATA. The file is written once, whole, when all is in place.
+    const std::string sections = mps_sections_text(s, quadratic_terms_of(s), row_names, column_names);
     const size_t end_data = text.rfind("ENDATA");
     text.insert(end_data == std::string::npos ? text.size() : end_data, sections);
     const size_t name_end = text.find('\n');
     if (s.sense != 1) text.insert(name_end == std::string::npos ? 0 : name_end + 1, "OBJSENSE\n    MAX\n");
     if (s.title.empty() && name_end != std::string::npos) text.replace(0, name_end, "NAME");
-    std::FILE* out = std::fopen(file_name, "wb");
-    if (out == nullptr) return KSERR_CANNOT_OPEN_FILE;
-    const bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    return std::fclose(out) == 0 && ok ? KSERR_NONE : KSERR_CANNOT_OPEN_FILE;
+    return write_whole_file(file_name, text.data(), text.size()) ? KSERR_NONE : KSERR_CANNOT_OPEN_FILE;
 }
 
 extern "C" int KSgetFileError(pKSmodel model, int* line, char* text) {

@@ -1,12 +1,13 @@
 // The debug copy of a model (KSwriteKORVAFile): everything the model store
 // holds, as text (KTX_FORMAT.md), for reading by people and tools.
 #include <cstdio>
-#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "korva_instruction.h"
 #include "korva_lp_support.h"
 #include "korva_model_store.h"
+#include "engine/kernel/replacing_files.h"
 
 namespace korva {
 namespace {
@@ -91,13 +92,12 @@ extern "C" int KSwriteKORVAFile(pKSmodel model, const char* file_name) {
     if (file_name == nullptr) return KSERR_INVALID_ARGUMENT;
     const ModelStore& s = store_of(*m);
     if (!s.loaded) return KSERR_NO_DATA;
-    std::ofstream out(file_name, std::ios::binary | std::ios::trunc);
-    if (!out) return KSERR_CANNOT_OPEN_FILE;
+    std::ostringstream out;
     const int rc = guarded([&] {
         write_ktx(*m, s, out);
         return KSERR_NONE;
-    }, KSERR_CANNOT_OPEN_FILE);
-    out.close();
-    if (rc == KSERR_NONE && !out) return KSERR_CANNOT_OPEN_FILE;
-    return rc;
+    }, KSERR_OUT_OF_MEMORY);
+    if (rc != KSERR_NONE) return rc;
+    const std::string text = out.str();
+    return write_whole_file(file_name, text.data(), text.size()) ? KSERR_NONE : KSERR_CANNOT_OPEN_FILE;
 }

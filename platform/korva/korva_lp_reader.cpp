@@ -164,6 +164,8 @@ bool tokenize(const std::string& text, std::vector<Token>& out, Fault& fault) {
 
 enum class Section { None, Objective, Rows, Bounds, Integers, Binaries, Semis, Sos, End };
 
+constexpr const char* kNoObjectiveStart = "the file does not start with Minimize or Maximize";
+
 // An expression: constant + linear terms + quadratic monomials.
 struct Expr {
     double constant = 0.0;
@@ -178,12 +180,16 @@ class LpReader {
 public:
     explicit LpReader(std::vector<Token> tokens) : t_(std::move(tokens)) {}
 
+    // The file starts with the objective's sense.
+    bool starts_with_objective() const {
+        size_t length = 0;
+        return section_at(0, length) == Section::Objective;
+    }
+
     bool read(Fault& fault) {
         fault_ = &fault;
-        // The file starts with the objective's sense.
         size_t length = 0;
-        const Section first = section_at(0, length);
-        if (first != Section::Objective) return fail(t_[0], "the file does not start with Minimize or Maximize");
+        if (!starts_with_objective()) return fail(t_[0], kNoObjectiveStart);
         while (true) {
             const Section s = section_at(k_, length);
             if (s == Section::None) return fail(at(), "a section word (Subject To, Bounds, End ...) is expected here");
@@ -593,14 +599,42 @@ private:
     std::vector<ModelStore::OrderedSet> sets_;
 };
 
+// The fault of a file whose first line with words (number) cannot start an
+// LP file, found before the rest is read; false when it may start one. A
+// file that starts inside a comment is left to the whole reading.
+bool bad_start(const std::string& line, int number, Fault& fault) {
+    std::vector<Token> tokens;
+    if (!tokenize(line, tokens, fault)) {
+        fault.line = number;
+        return true;
+    }
+    if (LpReader(std::move(tokens)).starts_with_objective()) return false;
+    fault = {number, kNoObjectiveStart};
+    return true;
+}
+
 }  // namespace
 
 int read_lp_file(const char* file_name, ModelStore& out, int& fault_line, std::string& fault_text) {
-    std::string text;
-    if (!read_model_file_text(file_name, text)) return KSERR_CANNOT_OPEN_FILE;
-    std::vector<Token> tokens;
+    ModelFileLines lines(file_name);
+    if (!lines.opened()) return KSERR_CANNOT_OPEN_FILE;
+    std::string text, line;
     Fault fault{0, {}};
-    bool ok = tokenize(text, tokens, fault);
+    bool started = false;
+    for (int number = 1; lines.next(line); ++number) {
+        const size_t first = line.find_first_not_of(" \t\f\v");
+        // Lines of blanks and "\" comments come before the start.
+        if (!started && first != std::string::npos && (line[first] != '\\' || line.compare(first, 2, "\\*") == 0)) {
+            started = true;
+            if (line[first] != '\\' && bad_start(line, number, fault)) break;
+        }
+        text += line;
+        if (!lines.last_line_unended()) text += '\n';
+    }
+    if (lines.read_failed()) return KSERR_CANNOT_OPEN_FILE;
+    if (lines.too_long()) fault = {static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1, "the line is too long"};
+    std::vector<Token> tokens;
+    bool ok = fault.text.empty() && tokenize(text, tokens, fault);
     ModelStore loaded;
     if (ok) {
         LpReader reader(std::move(tokens));

@@ -18,6 +18,8 @@
 #include "korva_instruction.h"
 #include "korva_lp_support.h"
 #include "korva_model_store.h"
+#include "korva_mps_reader.h"
+#include "engine/kernel/replacing_files.h"
 
 namespace korva {
 namespace {
@@ -93,11 +95,8 @@ int write_model(const ModelStore& s, const char* file_name) {
     if (!s.priorities.empty()) write_list(out, "PRIORITIES", s.priorities);
     for (const auto& [row, property] : s.constraint_properties) out << "PROPERTY " << row << ' ' << property << '\n';
     out << "END\n";
-    std::FILE* f = std::fopen(file_name, "wb");
-    if (f == nullptr) return KSERR_CANNOT_OPEN_FILE;
     const std::string text = out.str();
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    return std::fclose(f) == 0 && ok ? KSERR_NONE : KSERR_CANNOT_OPEN_FILE;
+    return write_whole_file(file_name, text.data(), text.size()) ? KSERR_NONE : KSERR_CANNOT_OPEN_FILE;
 }
 
 // ---- Reading -----------------------------------------------------------------------------------
@@ -105,19 +104,11 @@ int write_model(const ModelStore& s, const char* file_name) {
 // The file as words with their line numbers; names take the rest of a line.
 class Reader {
 public:
-    explicit Reader(std::istream& in) {
-        std::string line;
-        int number = 0;
-        while (std::getline(in, line)) {
-            ++number;
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            lines_.push_back(line);
-            std::istringstream words(line);
-            for (std::string w; words >> w;) words_.push_back({w, number, static_cast<int>(lines_.size()) - 1});
-        }
-    }
-    bool done() const { return at_ >= words_.size(); }
-    const std::string& peek() const { return words_[at_].text; }
+    // Lines are read as the words are needed: a bad file is refused at its
+    // first bad word, without reading the rest.
+    explicit Reader(ModelFileLines& in) : in_(in) {}
+    bool done() { return !fill(); }
+    const std::string& peek() { return words_[at_].text; }
     int line() const { return at_ < words_.size() ? words_[at_].line : (words_.empty() ? 1 : words_.back().line); }
     std::string line_text() const {
         const size_t k = at_ < words_.size() ? at_ : words_.size() - 1;
@@ -173,11 +164,25 @@ public:
     }
 
 private:
+    // Reads lines until a word is there to take; false at the end.
+    bool fill() {
+        std::string line;
+        while (at_ >= words_.size() && in_.next(line)) {
+            ++number_;
+            lines_.push_back(line);
+            std::istringstream words(line);
+            for (std::string w; words >> w;) words_.push_back({w, number_, static_cast<int>(lines_.size()) - 1});
+        }
+        return at_ < words_.size();
+    }
+
     struct Word {
         std::string text;
         int line;
         int index;
     };
+    ModelFileLines& in_;
+    int number_ = 0;
     std::vector<std::string> lines_;
     std::vector<Word> words_;
     size_t at_ = 0;
@@ -382,8 +387,8 @@ extern "C" int KSreadMPIFile(pKSmodel model, const char* file_name) {
     if (file_name == nullptr) return KSERR_INVALID_ARGUMENT;
     struct stat info {};
     if (::stat(file_name, &info) != 0 || !S_ISREG(info.st_mode)) return KSERR_FILE_NOT_FOUND;
-    std::ifstream in(file_name, std::ios::binary);
-    if (!in) return KSERR_CANNOT_OPEN_FILE;
+    ModelFileLines in(file_name);
+    if (!in.opened()) return KSERR_CANNOT_OPEN_FILE;
     Reader reader(in);
     ModelStore& s = store_of(*m);
     const std::shared_ptr<ModelStore> before = std::make_shared<ModelStore>(s);

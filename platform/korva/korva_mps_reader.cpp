@@ -27,23 +27,57 @@
 
 namespace korva {
 
-bool read_model_file_text(const char* file_name, std::string& text) {
-    std::FILE* f = std::fopen(file_name, "rb");
-    if (f == nullptr) return false;
-    char buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, got);
-    std::fclose(f);
-    if (text.size() < 2 || static_cast<unsigned char>(text[0]) != 0x1f || static_cast<unsigned char>(text[1]) != 0x8b)
-        return true;
-    text.clear();
-    gzFile in = gzopen(file_name, "rb");
-    if (in == nullptr) return false;
-    int read;
-    while ((read = gzread(in, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(read));
-    const bool ok = read == 0;
-    gzclose(in);
-    return ok;
+ModelFileLines::ModelFileLines(const char* file_name) : in_(gzopen(file_name, "rb")) {
+    if (in_ != nullptr) gzbuffer(static_cast<gzFile>(in_), 65536);
+}
+
+ModelFileLines::~ModelFileLines() {
+    if (in_ != nullptr) gzclose(static_cast<gzFile>(in_));
+}
+
+// More bytes at the end of the buffer; false when none came.
+bool ModelFileLines::fill() {
+    if (ended_ || in_ == nullptr) return false;
+    char piece[65536];
+    const int got = gzread(static_cast<gzFile>(in_), piece, sizeof piece);
+    if (got <= 0) {
+        ended_ = true;
+        read_failed_ = got < 0;
+        return false;
+    }
+    buffer_.erase(0, at_);
+    at_ = 0;
+    buffer_.append(piece, static_cast<size_t>(got));
+    return true;
+}
+
+bool ModelFileLines::next(std::string& line) {
+    if (read_failed_ || too_long_) return false;
+    size_t end = at_;
+    for (;;) {
+        while (end < buffer_.size() && buffer_[end] != '\n' && buffer_[end] != '\r') ++end;
+        if (end - at_ > kMaxLine) {
+            too_long_ = true;
+            return false;
+        }
+        if (end < buffer_.size()) break;
+        const size_t scanned = end - at_;
+        if (!fill()) {
+            if (read_failed_ || at_ == buffer_.size()) return false;
+            unended_ = true;
+            break;
+        }
+        end = at_ + scanned;
+    }
+    line.assign(buffer_, at_, end - at_);
+    at_ = end;
+    if (at_ < buffer_.size()) {
+        const bool cr = buffer_[at_++] == '\r';
+        // A CR may be the first half of a CRLF whose LF is in the next piece.
+        if (cr && at_ == buffer_.size()) fill();
+        if (cr && at_ < buffer_.size() && buffer_[at_] == '\n') ++at_;
+    }
+    return true;
 }
 
 namespace {
@@ -127,21 +161,21 @@ class MpsReader {
 public:
     MpsReader(bool fixed, MpsLine& fault) : fixed_(fixed), fault_(fault) {}
 
-    bool read(const std::string& text) {
+    // Reads record by record and stops at the first bad one.
+    bool read(ModelFileLines& lines) {
         int number = 0;
-        size_t pos = 0;
-        // Lines end with LF, CRLF or CR.
-        while (pos < text.size() && section_ != Section::End) {
-            size_t end = pos;
-            while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
-            line_ = {++number, text.substr(pos, end - pos)};
+        std::string text;
+        while (section_ != Section::End && lines.next(text)) {
+            line_ = {++number, std::move(text)};
             while (!line_.text.empty() && blank(line_.text.back())) line_.text.pop_back();
-            pos = end + 1;
-            if (end < text.size() && text[end] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
             if (number == 1 && line_.text.compare(0, 3, "\xEF\xBB\xBF") == 0) line_.text.erase(0, 3);
             if (line_.text.empty() || line_.text[0] == '*') continue;
             const bool ok = blank(line_.text[0]) ? record() : section_line();
             if (!ok) return false;
+        }
+        if (lines.too_long()) {
+            fault_ = {number + 1, "The line is too long."};
+            return false;
         }
         if (section_ != Section::End) return fail_file("The MPS file ends before ENDATA.");
         if (!have_objective_ && !wanted_objective_.empty()) return fail_file("OBJNAME names no N row.");
@@ -574,10 +608,12 @@ private:
 }  // namespace
 
 int read_mps_file(const char* file_name, bool fixed, ModelStore& out, MpsLine& fault) {
-    std::string text;
-    if (!read_model_file_text(file_name, text)) return KSERR_CANNOT_OPEN_FILE;
+    ModelFileLines lines(file_name);
+    if (!lines.opened()) return KSERR_CANNOT_OPEN_FILE;
     MpsReader reader(fixed, fault);
-    if (!reader.read(text)) return KSERR_FILE_FORMAT;
+    const bool read = reader.read(lines);
+    if (lines.read_failed()) return KSERR_CANNOT_OPEN_FILE;
+    if (!read) return KSERR_FILE_FORMAT;
     ModelStore loaded;
     reader.store(loaded);
     if (!load_mps_sections(reader.sections(), reader.row_names(), reader.column_names(), reader.objective_name(),

@@ -21,7 +21,35 @@ namespace korva {
 // `fault` (number 0: the file as a whole).
 int read_mps_file(const char* file_name, bool fixed, ModelStore& out, MpsLine& fault);
 
-// The file's bytes, decompressed when it is a gzip file. False when it cannot be read.
-bool read_model_file_text(const char* file_name, std::string& text);
+// The lines of a model file, read as they are needed (a gzip-compressed
+// file is inflated on the way), so that a reader refuses a bad file at its
+// first bad line without reading the rest. Lines end with LF, CRLF or CR.
+class ModelFileLines {
+public:
+    // Lines longer than this are a fault of the file (an endless or binary input).
+    static constexpr size_t kMaxLine = 4u * 1024 * 1024;
+
+    explicit ModelFileLines(const char* file_name);
+    ~ModelFileLines();
+    ModelFileLines(const ModelFileLines&) = delete;
+    ModelFileLines& operator=(const ModelFileLines&) = delete;
+
+    bool opened() const { return in_ != nullptr; }
+    // The next line without its end; false at the end of the file, after a
+    // read error (read_failed) or at a line longer than kMaxLine (too_long).
+    bool next(std::string& line);
+    bool read_failed() const { return read_failed_; }
+    bool too_long() const { return too_long_; }
+    // The last line read was the file's last and had no line end.
+    bool last_line_unended() const { return unended_; }
+
+private:
+    bool fill();
+
+    void* in_ = nullptr;  // the gzFile
+    std::string buffer_;
+    size_t at_ = 0;
+    bool ended_ = false, read_failed_ = false, too_long_ = false, unended_ = false;
+};
 
 }  // namespace korva

@@ -12,6 +12,7 @@
 #include "korva_lp_support.h"
 #include "korva_model_store.h"
 #include "korva_stochastic.h"
+#include "engine/kernel/replacing_files.h"
 
 namespace korva {
 namespace {
@@ -43,13 +44,6 @@ struct Derived {
 };
 
 std::string period_name(int stage) { return "STAGE" + std::to_string(stage); }
-
-bool write_text(const char* file_name, const std::string& text) {
-    std::FILE* out = std::fopen(file_name, "wb");
-    if (out == nullptr) return false;
-    const bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    return std::fclose(out) == 0 && ok;
-}
 
 std::string field(const std::string& text, size_t width) {
     return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
@@ -155,7 +149,8 @@ int write_file_set(pKSmodel model, const char* core_file, const char* time_file,
     if (int code = stoc_text(model, core.store(), layout, stoc)) return code;
     stoc += chance_text(core.store(), layout);
     stoc += "ENDATA\n";
-    if (!write_text(time_file, time_text(core.store(), layout)) || !write_text(stoc_file, stoc))
+    const std::string time = time_text(core.store(), layout);
+    if (!write_whole_file(time_file, time.data(), time.size()) || !write_whole_file(stoc_file, stoc.data(), stoc.size()))
         return KSERR_CANNOT_OPEN_FILE;
     return KSERR_NONE;
 }

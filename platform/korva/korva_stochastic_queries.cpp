@@ -2,11 +2,14 @@
 // chance-constrained sets as loaded, and one scenario's solution of the last
 // KSsolveSP written to a text file.
 #include <cstdio>
+#include <iomanip>
+#include <sstream>
 #include <string>
 
 #include "korva_internal.h"
 #include "korva_model_store.h"
 #include "korva_stochastic.h"
+#include "engine/kernel/replacing_files.h"
 
 namespace korva {
 namespace {
@@ -83,26 +86,24 @@ extern "C" int KSwriteScenarioSolutionFile(pKSmodel model, int scenario, const c
         scenario >= static_cast<int>(d->scenario_probability.size()))
         return KSERR_INDEX_OUT_OF_RANGE;
     const size_t k = static_cast<size_t>(scenario);
-    std::FILE* out = std::fopen(file_name, "w");
-    if (out == nullptr) return KSERR_CANNOT_OPEN_FILE;
-    std::fprintf(out, "SCENARIO %d OF %d\n", scenario + 1, static_cast<int>(d->primal.size()));
-    std::fprintf(out, "PROBABILITY %.16g\n", d->scenario_probability[k]);
-    std::fprintf(out, "OBJECTIVE %.16g\n", d->scenario_objective[k]);
-    std::fprintf(out, "RANDOM PARAMETERS\n");
+    std::ostringstream out;
+    out << std::setprecision(16);
+    out << "SCENARIO " << scenario + 1 << " OF " << d->primal.size() << '\n';
+    out << "PROBABILITY " << d->scenario_probability[k] << '\n';
+    out << "OBJECTIVE " << d->scenario_objective[k] << '\n';
+    out << "RANDOM PARAMETERS\n";
     const std::vector<double>& p = d->scenario_parameters[k];
-    for (size_t i = 0; i < p.size(); ++i) std::fprintf(out, "%8zu %.16g\n", i + 1, p[i]);
-    std::fprintf(out, "COLUMNS: NAME VALUE REDUCED-COST\n");
+    for (size_t i = 0; i < p.size(); ++i) out << std::setw(8) << i + 1 << ' ' << p[i] << '\n';
+    out << "COLUMNS: NAME VALUE REDUCED-COST\n";
     const std::vector<double>& x = d->primal[k];
     for (size_t j = 0; j < x.size(); ++j) {
         const double dj = k < d->reduced_costs.size() && j < d->reduced_costs[k].size() ? d->reduced_costs[k][j] : 0.0;
-        std::fprintf(out, "%s %.16g %.16g\n", name_or_default(s->column_names, static_cast<int>(j), 'C').c_str(), x[j],
-                     dj);
+        out << name_or_default(s->column_names, static_cast<int>(j), 'C') << ' ' << x[j] << ' ' << dj << '\n';
     }
-    std::fprintf(out, "ROWS: NAME DUAL\n");
+    out << "ROWS: NAME DUAL\n";
     if (k < d->duals.size())
         for (size_t i = 0; i < d->duals[k].size(); ++i)
-            std::fprintf(out, "%s %.16g\n", name_or_default(s->row_names, static_cast<int>(i), 'R').c_str(),
-                         d->duals[k][i]);
-    const bool written = std::ferror(out) == 0;
-    return std::fclose(out) == 0 && written ? KSERR_NONE : KSERR_CANNOT_OPEN_FILE;
+            out << name_or_default(s->row_names, static_cast<int>(i), 'R') << ' ' << d->duals[k][i] << '\n';
+    const std::string text = out.str();
+    return write_whole_file(file_name, text.data(), text.size()) ? KSERR_NONE : KSERR_CANNOT_OPEN_FILE;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# SAVE and DIV onto a file system that is full: each reports message 195, the
-# file they targeted keeps its old contents, and the next command of the
-# session works. Needs a small tmpfs mounted for the test (root and the right
+# SAVE, DIV and the model writers (SMPS, SMPI, SLPF and a stochastic file
+# set) onto a file system that is full: each reports message 195, the file
+# it targeted keeps its old contents byte for byte, no temporary file is
+# left, and the next command of the session works. Needs a small tmpfs mounted for the test (root and the right
 # to mount); skipped with the reason (exit 77) where that is not allowed.
 #   full_disk.sh PRAXO
 set -u
@@ -16,7 +17,10 @@ if ! mount -t tmpfs -o size=64k tmpfs "$tmp/disk" 2> /dev/null; then
 fi
 printf 'MODEL:\nMAX = X;\nX <= 1;\nEND\n' > "$tmp/disk/kept.pxm"
 printf 'an earlier report\n' > "$tmp/disk/kept.txt"
-before=$(cat "$tmp/disk/kept.pxm" "$tmp/disk/kept.txt" | md5sum)
+# Earlier model files of 8 KB each, and the core file of an earlier file set.
+for f in kept.mps kept.mpi kept.lpf sp.CORE; do head -c 8192 /dev/urandom | base64 -w 64 | head -c 8192 > "$tmp/disk/$f"; done
+kept=(kept.lpf kept.mpi kept.mps kept.pxm kept.txt sp.CORE)
+before=$(cd "$tmp/disk" && cat "${kept[@]}" | md5sum)
 head -c 1048576 /dev/zero > "$tmp/disk/filler" 2> /dev/null
 cat > "$tmp/s.pxs" <<PXS
 MODEL:
@@ -28,15 +32,40 @@ SAVE $tmp/disk/kept.pxm
 DIV $tmp/disk/kept.txt
 LOOK ALL
 RVRT
+SMPS $tmp/disk/kept.mps
+SMPI $tmp/disk/kept.mpi
+SLPF $tmp/disk/kept.lpf
+MODEL:
+MAX = 3 * S - X;
+S <= X;
+S <= D;
+@SPSTGVAR( 0, X);
+@SPSTGVAR( 1, S);
+@SPSTGRNDV( 1, D);
+@SPTABLESHAPE( 'DEM', 2, 1);
+@SPTABLEOUTC( 'DEM', 0.5, 1);
+@SPTABLEOUTC( 'DEM', 0.5, 3);
+@SPTABLEINST( 'DEM', 'DEM1');
+@SPTABLERNDV( 'DEM1', D);
+END
+SMPS $tmp/disk/sp.mps
+MODEL:
+MAX = 2 * X + 3 * Y;
+X + Y <= 4;
+X <= 3;
+END
 TERSE
 GO
 QUIT
 PXS
-out=$(cd "$tmp" && "$praxo" s.pxs 2>&1)
+out=$(cd "$tmp" && timeout 120 "$praxo" s.pxs 2>&1)
 fail=0
-[ "$(grep -c 'Error Code:  195' <<< "$out")" -ge 2 ] || { echo "FAIL: SAVE and DIV did not both report 195"; fail=1; }
+[ "$(grep -c 'Error Code:  195' <<< "$out")" -eq 6 ] ||
+  { echo "FAIL: SAVE, DIV, SMPS, SMPI, SLPF and the file set did not each report 195"; fail=1; }
 grep -q 'Objective value: *12.00000' <<< "$out" || { echo "FAIL: the session did not go on to solve"; fail=1; }
-[ "$(cat "$tmp/disk/kept.pxm" "$tmp/disk/kept.txt" | md5sum)" = "$before" ] || { echo "FAIL: a targeted file changed"; fail=1; }
-[ "$(ls "$tmp/disk")" = "$(printf 'filler\nkept.pxm\nkept.txt')" ] || { echo "FAIL: temporary files left: $(ls "$tmp/disk")"; fail=1; }
+[ "$(cd "$tmp/disk" && cat "${kept[@]}" | md5sum)" = "$before" ] || { echo "FAIL: a targeted file changed"; fail=1; }
+# The name typed for the file set is left as an empty file (a new name).
+[ "$(ls -A "$tmp/disk")" = "$(printf '%s\n' filler "${kept[@]}" sp.mps | sort)" ] && [ ! -s "$tmp/disk/sp.mps" ] ||
+  { echo "FAIL: files left: $(ls -A "$tmp/disk")"; fail=1; }
 if [ $fail -ne 0 ]; then echo "$out"; exit 1; fi
 echo "full_disk: passed"
