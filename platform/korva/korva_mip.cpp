@@ -395,9 +395,14 @@ static int keep_search_uncrunched(CbcModel* model, int stage) {
     return 0;
 }
 
+static int no_stage_action(CbcModel*, int) { return 0; }
+
 // One run of CBC's full strategy (its cuts, heuristics and, when asked, its
 // preprocessing), as its own program runs it. The time limit counts
-// wall-clock seconds, not processor time.
+// wall-clock seconds, not processor time. Its re-solves may crunch the
+// preprocessed model (which has no single-column rows left, and searches up
+// to 16 times fewer nodes on some models when crunched), never the model as
+// loaded.
 void run_full_strategy(CbcModel& cbc, const MipLimits& limits, bool preprocess) {
     CbcSolverUsefulData data;
     data.noPrinting_ = true;
@@ -418,7 +423,8 @@ void run_full_strategy(CbcModel& cbc, const MipLimits& limits, bool preprocess) 
     args.push_back("-quit");
     std::vector<const char*> argv;
     for (const auto& a : args) argv.push_back(a.c_str());
-    CbcMain1(static_cast<int>(argv.size()), argv.data(), cbc, keep_search_uncrunched, data);
+    CbcMain1(static_cast<int>(argv.size()), argv.data(), cbc, preprocess ? no_stage_action : keep_search_uncrunched,
+             data);
 }
 
 // Whether a point of all the search's columns breaks the model as loaded:
@@ -475,16 +481,18 @@ bool preprocessing_wanted(const Model& m) {
     return level != 0;
 }
 
-// The largest number of nodes of the search that confirms a preprocessed
-// optimum: small models are searched whole, larger ones in part.
+// The work of the search that confirms a preprocessed optimum: at most
+// kConfirmationNodes nodes and a tenth of the preprocessed search's simplex
+// iterations (at least kConfirmationIterations). Small models are searched
+// whole, larger ones in part.
 constexpr int kConfirmationNodes = 500;
+constexpr int kConfirmationIterations = 2000;
 
 // Whether the answer of a preprocessed full-strategy search needs a search
 // without preprocessing before it is reported: an incumbent that breaks the
 // model as loaded, a verdict of "infeasible", or an optimum beaten by a
 // search of the model as loaded (CBC's plain branch-and-bound without cuts
-// or heuristics, cut off just below the optimum and limited to
-// kConfirmationNodes nodes).
+// or heuristics, cut off just below the optimum, within the work above).
 bool preprocessed_answer_doubtful(CbcModel& cbc, const OsiClpSolverInterface& solver, const ModelStore& s,
                                   const MipLimits& limits) {
     const double* best = cbc.bestSolution();
@@ -511,6 +519,8 @@ bool preprocessed_answer_doubtful(CbcModel& cbc, const OsiClpSolverInterface& so
     check.solver()->messageHandler()->setLogLevel(0);
     check.setCutoff(value - margin);
     check.setMaximumNodes(kConfirmationNodes);
+    check.setNumberStrong(0);  // nodes of one re-solve each
+    check.setMaximumNumberIterations(std::max(kConfirmationIterations, cbc.getIterationCount() / 10));
     check.setUseElapsedTime(true);
     if (limits.seconds > 0.0) check.setMaximumSeconds(limits.seconds);
     if (limits.integer_tolerance > 0.0) check.setIntegerTolerance(limits.integer_tolerance);
