@@ -481,11 +481,12 @@ bool preprocessing_wanted(const Model& m) {
     return level != 0;
 }
 
-// The work of the search that confirms a preprocessed optimum: at most
-// kConfirmationNodes nodes and a tenth of the preprocessed search's simplex
-// iterations (at least kConfirmationIterations). Small models are searched
-// whole, larger ones in part.
-constexpr int kConfirmationNodes = 500;
+// The work of the search that confirms a preprocessed optimum: as many
+// nodes as the preprocessed search took, at least kConfirmationNodes[0] and
+// at most kConfirmationNodes[1], and a tenth of its simplex iterations (at
+// least kConfirmationIterations). Small models are searched whole, larger
+// ones in part.
+constexpr int kConfirmationNodes[] = {50, 500};
 constexpr int kConfirmationIterations = 2000;
 
 // Whether the answer of a preprocessed full-strategy search needs a search
@@ -495,21 +496,29 @@ constexpr int kConfirmationIterations = 2000;
 // or heuristics, cut off just below the optimum, within the work above).
 bool preprocessed_answer_doubtful(CbcModel& cbc, const OsiClpSolverInterface& solver, const ModelStore& s,
                                   const MipLimits& limits) {
-    const double* best = cbc.bestSolution();
     const int n = solver.getNumCols();
-    if (best == nullptr || cbc.getNumCols() != n) return cbc.isProvenInfeasible() || cbc.secondaryStatus() == 1;
-    std::vector<double> x(best, best + n);
-    for (int j = 0; j < n; ++j)
-        if (solver.isInteger(j)) x[j] = std::round(x[j]);
+    // A search's incumbent with its integer columns rounded, and its
+    // objective in CBC's minimised sense.
+    auto incumbent = [&](const CbcModel& search) {
+        std::vector<double> x(search.bestSolution(), search.bestSolution() + n);
+        for (int j = 0; j < n; ++j)
+            if (solver.isInteger(j)) x[j] = std::round(x[j]);
+        return x;
+    };
+    auto minimised = [&](const std::vector<double>& x) {
+        double value = 0.0;
+        for (int j = 0; j < n; ++j) value += solver.getObjCoefficients()[j] * x[j];
+        return solver.getObjSense() * value;
+    };
+    if (cbc.bestSolution() == nullptr || cbc.getNumCols() != n)
+        return cbc.isProvenInfeasible() || cbc.secondaryStatus() == 1;
+    const std::vector<double> x = incumbent(cbc);
     if (point_breaks_model(solver, s, x.data())) return true;
     if (cbc.status() != 0) return false;  // a limit ended it: no optimum claimed
 
-    // The optimum in CBC's minimised sense, and how much better another
-    // solution must be to count (the search's own optimality tolerances).
-    const double sense = solver.getObjSense();
-    double value = 0.0;
-    for (int j = 0; j < n; ++j) value += solver.getObjCoefficients()[j] * x[j];
-    value *= sense;
+    // How much better another solution must be to count (the search's own
+    // optimality tolerances).
+    const double value = minimised(x);
     double margin = 1e-6 * std::max(1.0, std::fabs(value));
     if (limits.absolute_gap > 0.0) margin = std::max(margin, limits.absolute_gap);
     if (limits.relative_gap > 0.0) margin = std::max(margin, limits.relative_gap * std::fabs(value));
@@ -518,7 +527,7 @@ bool preprocessed_answer_doubtful(CbcModel& cbc, const OsiClpSolverInterface& so
     check.messageHandler()->setLogLevel(0);
     check.solver()->messageHandler()->setLogLevel(0);
     check.setCutoff(value - margin);
-    check.setMaximumNodes(kConfirmationNodes);
+    check.setMaximumNodes(std::clamp(cbc.getNodeCount(), kConfirmationNodes[0], kConfirmationNodes[1]));
     check.setNumberStrong(0);  // nodes of one re-solve each
     check.setMaximumNumberIterations(std::max(kConfirmationIterations, cbc.getIterationCount() / 10));
     check.setUseElapsedTime(true);
@@ -531,15 +540,9 @@ bool preprocessed_answer_doubtful(CbcModel& cbc, const OsiClpSolverInterface& so
     if (!check.solver()->isProvenOptimal()) return false;  // nothing below the cutoff
     keep_resolves_uncrunched(check);
     check.branchAndBound();
-    const double* better = check.bestSolution();
-    if (better == nullptr) return false;
-    std::vector<double> y(better, better + n);
-    for (int j = 0; j < n; ++j)
-        if (solver.isInteger(j)) y[j] = std::round(y[j]);
-    if (point_breaks_model(solver, s, y.data())) return false;
-    double other = 0.0;
-    for (int j = 0; j < n; ++j) other += solver.getObjCoefficients()[j] * y[j];
-    return sense * other < value - margin / 2;
+    if (check.bestSolution() == nullptr) return false;
+    const std::vector<double> better = incumbent(check);
+    return !point_breaks_model(solver, s, better.data()) && minimised(better) < value - margin / 2;
 }
 
 }  // namespace korva
