@@ -152,15 +152,19 @@ int usage_error(const char* message, const char* argument) {
 // Generation allocates and frees many buffers of megabytes. The C library
 // maps each of them afresh and unmaps it when freed, so every page is faulted
 // in again on the next model: a third of the generation time on a large model.
-// This program keeps buffers up to 256 MB on the heap, and up to 256 MB of
-// freed memory for reuse. Settings given in GLIBC_TUNABLES are kept. The
+// This program keeps buffers up to 64 MB on the heap, and up to 256 MB of
+// freed memory for reuse. Larger blocks stay fresh mappings: the integer
+// solver's cut generators ask for zeroed blocks of 80 MB at every node and
+// touch little of them, which a fresh mapping gives for free, while a
+// reused heap block is cleared in full each time (it was half the time of a
+// branch-and-bound search). Settings given in GLIBC_TUNABLES are kept. The
 // callable library leaves its host's allocator alone.
 void keep_large_buffers_on_heap() {
     const char* tunables = std::getenv("GLIBC_TUNABLES");
     if (tunables != nullptr && std::strstr(tunables, "glibc.malloc.") != nullptr) return;
-    constexpr int kHeapBytes = 256 << 20;
-    mallopt(M_MMAP_THRESHOLD, kHeapBytes);
-    mallopt(M_TRIM_THRESHOLD, kHeapBytes);
+    constexpr int kLargestHeapBlock = 64 << 20, kKeptFreeBytes = 256 << 20;
+    mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
+    mallopt(M_TRIM_THRESHOLD, kKeptFreeBytes);
     mallopt(M_TOP_PAD, 16 << 20);
 }
 

@@ -374,23 +374,175 @@ void add_branching_objects(const ModelStore& s, const std::vector<size_t>& branc
     for (CbcObject* o : sets) delete o;  // addObjects keeps clones
 }
 
+// The LP re-solves of a search may "crunch" the model (drop the rows fixed
+// by the node's bounds and solve the rest), and on some small models CLP's
+// crunch aborts the process in its own index check (a single-column row such
+// as -2*X1 >= 0 beside a 0-1 column). The bit below is CBC's own way of
+// keeping its re-solves whole (it sets it for conflict analysis); clones
+// made for the heuristics' sub-searches copy it.
+void keep_resolves_uncrunched(CbcModel& model) {
+    constexpr int kNoCrunch = 0x200000;
+    if (auto* clp = dynamic_cast<OsiClpSolverInterface*>(model.solver())) {
+        ClpSimplex* simplex = clp->getModelPtr();
+        simplex->setSpecialOptions(simplex->specialOptions() | kNoCrunch);
+    }
+}
+
 // CbcMain1 calls this at its stages; 3 is just before its branch-and-bound.
-// The LP re-solves of that search may "crunch" the model (drop the rows
-// fixed by the node's bounds and solve the rest), and on some small models
-// CLP's crunch aborts the process in its own index check (a single-column
-// row such as -2*X1 >= 0 beside a 0-1 column). The bit below is CBC's own
-// way of keeping its re-solves whole (it sets it for conflict analysis);
-// clones made for the heuristics' sub-searches copy it.
 static int keep_search_uncrunched(CbcModel* model, int stage) {
     constexpr int kBeforeBranchAndBound = 3;
-    constexpr int kNoCrunch = 0x200000;
-    if (stage == kBeforeBranchAndBound && model != nullptr) {
-        if (auto* clp = dynamic_cast<OsiClpSolverInterface*>(model->solver())) {
-            ClpSimplex* simplex = clp->getModelPtr();
-            simplex->setSpecialOptions(simplex->specialOptions() | kNoCrunch);
-        }
-    }
+    if (stage == kBeforeBranchAndBound && model != nullptr) keep_resolves_uncrunched(*model);
     return 0;
+}
+
+static int no_stage_action(CbcModel*, int) { return 0; }
+
+// One run of CBC's full strategy (its cuts, heuristics and, when asked, its
+// preprocessing), as its own program runs it. The time limit counts
+// wall-clock seconds, not processor time. Its re-solves may crunch the
+// preprocessed model (which has no single-column rows left, and searches up
+// to 16 times fewer nodes on some models when crunched), never the model as
+// loaded.
+void run_full_strategy(CbcModel& cbc, const MipLimits& limits, bool preprocess) {
+    CbcSolverUsefulData data;
+    data.noPrinting_ = true;
+    CbcMain0(cbc, data);
+    std::vector<std::string> args = {"korva", "-log", "0", "-timeMode", "elapsed"};
+    if (!preprocess) args.insert(args.end(), {"-preprocess", "off"});
+    auto option = [&args](const char* name, double value) {
+        args.push_back(name);
+        args.push_back(number_text(value));
+    };
+    if (limits.seconds > 0.0) option("-sec", limits.seconds);
+    if (limits.nodes > 0) option("-maxNodes", limits.nodes);
+    if (limits.iterations > 0) option("-maxIterations", limits.iterations);
+    if (limits.relative_gap >= 0.0) option("-ratioGap", limits.relative_gap);
+    if (limits.absolute_gap > 0.0) option("-allowableGap", limits.absolute_gap);
+    if (limits.integer_tolerance > 0.0) option("-integerTolerance", limits.integer_tolerance);
+    args.push_back("-solve");
+    args.push_back("-quit");
+    std::vector<const char*> argv;
+    for (const auto& a : args) argv.push_back(a.c_str());
+    CbcMain1(static_cast<int>(argv.size()), argv.data(), cbc, preprocess ? no_stage_action : keep_search_uncrunched,
+             data);
+}
+
+// Whether a point of all the search's columns breaks the model as loaded:
+// a row, a bound or an integrality (the helper rows of the sets,
+// semicontinuous columns and excluded assignments included), or the
+// ordered, cardinality, all-different and semicontinuous conditions checked
+// on the model's own columns.
+bool point_breaks_model(const OsiClpSolverInterface& solver, const ModelStore& s, const double* x) {
+    constexpr double kTolerance = 1e-6;
+    auto off = [](double v, double lower, double upper) {
+        return v < lower - kTolerance * std::max(1.0, std::fabs(lower)) ||
+               v > upper + kTolerance * std::max(1.0, std::fabs(upper));
+    };
+    const int n = solver.getNumCols(), m = solver.getNumRows();
+    for (int j = 0; j < n; ++j) {
+        if (!std::isfinite(x[j]) || off(x[j], solver.getColLower()[j], solver.getColUpper()[j])) return true;
+        if (solver.isInteger(j) && std::fabs(x[j] - std::round(x[j])) > kTolerance) return true;
+    }
+    std::vector<double> activity(m, 0.0);
+    solver.getMatrixByCol()->times(x, activity.data());
+    for (int i = 0; i < m; ++i)
+        if (off(activity[i], solver.getRowLower()[i], solver.getRowUpper()[i])) return true;
+    auto nonzero = [&](int j) { return std::fabs(x[j]) > kTolerance; };
+    for (const auto& sc : s.semicontinuous)
+        if (nonzero(sc.column) && off(x[sc.column], sc.lower, sc.upper)) return true;
+    for (const auto& set : s.ordered_sets) {
+        if (set.columns.empty()) continue;
+        std::vector<int> members;  // positions of the nonzero members
+        for (size_t p = 0; p < set.columns.size(); ++p)
+            if (nonzero(set.columns[p])) members.push_back(static_cast<int>(p));
+        const size_t count = members.size();
+        if (set.type == '1' && count > 1) return true;
+        if (set.type == '2' && (count > 2 || (count == 2 && members[1] != members[0] + 1))) return true;
+        if (set.type == '3' && count != 1) return true;
+        if (set.type == '4' && static_cast<int>(count) > std::max(0, set.cardinality)) return true;
+    }
+    for (const auto& set : s.all_different) {
+        std::vector<long long> values;
+        for (int j : set.columns) values.push_back(std::llround(x[j]));
+        std::sort(values.begin(), values.end());
+        if (std::adjacent_find(values.begin(), values.end()) != values.end()) return true;
+    }
+    return false;
+}
+
+// Presolve level: 0 solves integer models without CBC's preprocessing; any
+// other value, or none set, preprocesses them (and checks the answer).
+constexpr int kParamPresolve = 4041;
+
+bool preprocessing_wanted(const Model& m) {
+    int level = 1;
+    if (!m.parameters.get_int(kParamPresolve, level) && m.environment)
+        m.environment->parameters.get_int(kParamPresolve, level);
+    return level != 0;
+}
+
+// The work of the search that confirms a preprocessed optimum: as many
+// nodes as the preprocessed search took, at least kConfirmationNodes[0] and
+// at most kConfirmationNodes[1], and a tenth of its simplex iterations (at
+// least kConfirmationIterations). Small models are searched whole, larger
+// ones in part.
+constexpr int kConfirmationNodes[] = {50, 500};
+constexpr int kConfirmationIterations = 2000;
+
+// Whether the answer of a preprocessed full-strategy search needs a search
+// without preprocessing before it is reported: an incumbent that breaks the
+// model as loaded, a verdict of "infeasible", or an optimum beaten by a
+// search of the model as loaded (CBC's plain branch-and-bound without cuts
+// or heuristics, cut off just below the optimum, within the work above).
+bool preprocessed_answer_doubtful(CbcModel& cbc, const OsiClpSolverInterface& solver, const ModelStore& s,
+                                  const MipLimits& limits) {
+    const int n = solver.getNumCols();
+    // A search's incumbent with its integer columns rounded, and its
+    // objective in CBC's minimised sense.
+    auto incumbent = [&](const CbcModel& search) {
+        std::vector<double> x(search.bestSolution(), search.bestSolution() + n);
+        for (int j = 0; j < n; ++j)
+            if (solver.isInteger(j)) x[j] = std::round(x[j]);
+        return x;
+    };
+    auto minimised = [&](const std::vector<double>& x) {
+        double value = 0.0;
+        for (int j = 0; j < n; ++j) value += solver.getObjCoefficients()[j] * x[j];
+        return solver.getObjSense() * value;
+    };
+    if (cbc.bestSolution() == nullptr || cbc.getNumCols() != n)
+        return cbc.isProvenInfeasible() || cbc.secondaryStatus() == 1;
+    const std::vector<double> x = incumbent(cbc);
+    if (point_breaks_model(solver, s, x.data())) return true;
+    if (cbc.status() != 0) return false;  // a limit ended it: no optimum claimed
+
+    // How much better another solution must be to count (the search's own
+    // optimality tolerances).
+    const double value = minimised(x);
+    double margin = 1e-6 * std::max(1.0, std::fabs(value));
+    if (limits.absolute_gap > 0.0) margin = std::max(margin, limits.absolute_gap);
+    if (limits.relative_gap > 0.0) margin = std::max(margin, limits.relative_gap * std::fabs(value));
+
+    CbcModel check(solver);
+    check.messageHandler()->setLogLevel(0);
+    check.solver()->messageHandler()->setLogLevel(0);
+    check.setCutoff(value - margin);
+    check.setMaximumNodes(std::clamp(cbc.getNodeCount(), kConfirmationNodes[0], kConfirmationNodes[1]));
+    check.setNumberStrong(0);  // nodes of one re-solve each
+    check.setMaximumNumberIterations(std::max(kConfirmationIterations, cbc.getIterationCount() / 10));
+    check.setUseElapsedTime(true);
+    if (limits.seconds > 0.0) check.setMaximumSeconds(limits.seconds);
+    if (limits.integer_tolerance > 0.0) check.setIntegerTolerance(limits.integer_tolerance);
+    check.initialSolve();
+    // An unbounded relaxation beside an optimum is itself doubtful (and CBC's
+    // strong branching must not start on it, see the plain search).
+    if (check.solver()->isProvenDualInfeasible()) return true;
+    if (!check.solver()->isProvenOptimal()) return false;  // nothing below the cutoff
+    keep_resolves_uncrunched(check);
+    check.branchAndBound();
+    if (check.bestSolution() == nullptr) return false;
+    const std::vector<double> better = incumbent(check);
+    return !point_breaks_model(solver, s, better.data()) && minimised(better) < value - margin / 2;
 }
 
 }  // namespace korva
@@ -435,12 +587,6 @@ static int KSsolveMIP_body(pKSmodel model, int* status) {
     // beside another search in the same process.
     const bool plain = !branching_sets.empty() || !s.priorities.empty() || s.plain_search;
 
-    CbcModel cbc(solver);
-    cbc.messageHandler()->setLogLevel(0);
-    CbcSolverUsefulData data;
-    data.noPrinting_ = true;
-    if (!plain) CbcMain0(cbc, data);
-
     auto shared = std::make_shared<RunShared>();
     shared->handle = model;
     shared->columns = total;
@@ -454,15 +600,24 @@ static int KSsolveMIP_body(pKSmodel model, int* status) {
         shared->mip_callback = m->mip_callback;
     }
     MipEvents events(shared);
-    cbc.passInEventHandler(&events);
 
     MipLimits limits = mip_limits(*m);
     if (branching_sets.size() < s.ordered_sets.size())
         limits.integer_tolerance = limits.integer_tolerance > 0.0
                                        ? std::min(limits.integer_tolerance, kSetIntegerTolerance)
                                        : kSetIntegerTolerance;
+    // A search of its own for each run (CbcModel keeps a copy of the solver,
+    // so `solver` stays the model as loaded).
+    auto new_search = [&]() {
+        auto search = std::make_unique<CbcModel>(solver);
+        search->messageHandler()->setLogLevel(0);
+        search->passInEventHandler(&events);
+        return search;
+    };
+    std::unique_ptr<CbcModel> search = new_search();
     bool relaxation_unbounded = false;
     if (plain) {
+        CbcModel& cbc = *search;
         add_branching_objects(s, branching_sets, cbc);
         // A start point goes to the plain search only when it satisfies the
         // rows, bounds and integrality: an infeasible one gives the search
@@ -495,27 +650,18 @@ static int KSsolveMIP_body(pKSmodel model, int* status) {
         // infeasible or unbounded, unbounded when a start point is feasible.
         if (!relaxation_unbounded) cbc.branchAndBound();
     } else {
-        // The time limit counts wall-clock seconds, not processor time. CBC's
-        // preprocessing stays off: on small models it has proven feasible
-        // ones infeasible, ended at a worse solution as "optimal", and crashed
-        // (in the library shipped here, whatever its mode).
-        std::vector<std::string> args = {"korva", "-log", "0", "-timeMode", "elapsed", "-preprocess", "off"};
-        auto option = [&args](const char* name, double value) {
-            args.push_back(name);
-            args.push_back(number_text(value));
-        };
-        if (limits.seconds > 0.0) option("-sec", limits.seconds);
-        if (limits.nodes > 0) option("-maxNodes", limits.nodes);
-        if (limits.iterations > 0) option("-maxIterations", limits.iterations);
-        if (limits.relative_gap >= 0.0) option("-ratioGap", limits.relative_gap);
-        if (limits.absolute_gap > 0.0) option("-allowableGap", limits.absolute_gap);
-        if (limits.integer_tolerance > 0.0) option("-integerTolerance", limits.integer_tolerance);
-        args.push_back("-solve");
-        args.push_back("-quit");
-        std::vector<const char*> argv;
-        for (const auto& a : args) argv.push_back(a.c_str());
-        CbcMain1(static_cast<int>(argv.size()), argv.data(), cbc, keep_search_uncrunched, data);
+        // CBC's preprocessing makes most searches faster, but on small models
+        // it has proven feasible ones infeasible and ended at a worse solution
+        // as "optimal": its answer is checked against the model as loaded, and
+        // a doubtful one is replaced by a search without it.
+        const bool preprocess = preprocessing_wanted(*m);
+        run_full_strategy(*search, limits, preprocess);
+        if (preprocess && !shared->stopped && preprocessed_answer_doubtful(*search, solver, s, limits)) {
+            search = new_search();
+            run_full_strategy(*search, limits, false);
+        }
     }
+    CbcModel& cbc = *search;
 
     sol.has_mip = true;
     sol.mip_nodes = cbc.getNodeCount();

@@ -12,7 +12,9 @@
 //     optimality certificate: reduced cost = sense * gradient + sum of dual
 //     price * coefficient, the sign conditions of both, complementary
 //     slackness, and for LPs strong duality;
-//   - for pure-integer models with bounded columns the optimum by enumeration.
+//   - for pure-integer models with bounded columns the optimum by enumeration;
+//   - integer models are solved both with the integer preprocessing (the
+//     default) and without it (SET REDUCE 0).
 // The model data are small integers, so enumeration is exact. Chance-
 // constrained stochastic programs (--chance N of them, count / 20 by default)
 // are checked against their scenario subsets solved as plain models, and
@@ -116,7 +118,10 @@ struct Model {
   std::optional<double> expected_objective;    // regression cases
   std::string awaiting;                        // regression case: feature of kAwaitingFix
   std::string text;                            // the model text, when not made from the parts above
+  bool unpreprocessed = false;                 // integer model solved with SET REDUCE 0 (no preprocessing)
 };
+
+bool is_integer_kind(Kind k) { return k == Kind::PureInteger || k == Kind::MixedInteger || k == Kind::Sets; }
 
 std::string fmt_num(double v) {
   if (v == std::floor(v) && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(v));
@@ -1166,7 +1171,10 @@ int run_praxo(const Options& o, const std::string& dir, const std::string& scrip
 std::string script_of(const std::vector<const Model*>& models, const std::vector<int>& ids) {
   std::ostringstream s;
   s << "SET ECHOIN 1\nSET PRECIS 15\nSET TERSEO 0\n";
-  for (size_t k = 0; k < models.size(); ++k) s << "! CASE " << ids[k] << "\n" << model_text(*models[k]) << "GO\n";
+  for (size_t k = 0; k < models.size(); ++k) {
+    s << "! CASE " << ids[k] << "\n" << model_text(*models[k]);
+    s << (models[k]->unpreprocessed ? "SET REDUCE 0\nGO\nSET REDUCE 2\n" : "GO\n");
+  }
   s << "QUIT\n";
   return s.str();
 }
@@ -1259,8 +1267,16 @@ int main(int argc, char** argv) {
   std::vector<Model> models;
   std::vector<std::string> labels;
   if (o.only < 0 && o.only_chance < 0) {
+    // Integer solves take two paths (with the integer preprocessing, whose
+    // answers are checked and confirmed, and without it): every integer
+    // regression case runs on both, the generated models alternate.
     for (Model& m : regression_cases()) {
       if (!m.awaiting.empty() && awaiting.count(m.awaiting)) continue;
+      if (is_integer_kind(m.kind)) {
+        labels.push_back("regression case " + m.name + " without preprocessing");
+        models.push_back(m);
+        models.back().unpreprocessed = true;
+      }
       labels.push_back("regression case " + m.name);
       models.push_back(std::move(m));
     }
@@ -1268,8 +1284,10 @@ int main(int argc, char** argv) {
   for (int k = 0; k < o.count && o.only_chance < 0; ++k) {
     if (o.only >= 0 && k != o.only) continue;
     models.push_back(generate(o.seed, k, awaiting));
+    models.back().unpreprocessed = is_integer_kind(models.back().kind) && k % 2 == 1;
     labels.push_back("model " + std::to_string(k) + " of seed " + std::to_string(o.seed) + " (" +
-                     kind_name(models.back().kind) + ")");
+                     kind_name(models.back().kind) + (models.back().unpreprocessed ? ", without preprocessing" : "") +
+                     ")");
   }
   // The chance-constrained programs, each followed by its subset models.
   struct Program {
