@@ -120,6 +120,15 @@ struct Statement {
     }
 };
 
+// Fetches the next row: false at the end of the rows; a failure (a table
+// locked by another program) throws, never passes for the end.
+bool next_row(const Statement& s, const char* what) {
+    const SQLRETURN r = SQLFetch(s.h);
+    if (r == SQL_NO_DATA) return false;
+    s.check(r, what);
+    return true;
+}
+
 // Texts ended by the terminator, the list by an empty text.
 std::vector<std::string> text_list(const char* p) {
     std::vector<std::string> out;
@@ -193,7 +202,7 @@ TableInfo table_info(Link& link, const std::string& wanted) {
     {
         Statement s(link);
         s.check(SQLTables(s.h, nullptr, 0, nullptr, 0, (SQLCHAR*)"%", SQL_NTS, nullptr, 0), "Listing the tables");
-        while (SQL_SUCCEEDED(SQLFetch(s.h))) {
+        while (next_row(s, "Listing the tables")) {
             const std::string type = upper(column_text(s.h, 4));
             if (type.find("TABLE") == std::string::npos && type.find("VIEW") == std::string::npos) continue;
             tables.push_back(column_text(s.h, 3));
@@ -212,7 +221,7 @@ TableInfo table_info(Link& link, const std::string& wanted) {
         Statement s(link);
         s.check(SQLColumns(s.h, nullptr, 0, nullptr, 0, (SQLCHAR*)info.name.c_str(), SQL_NTS, nullptr, 0),
                 "Listing the columns");
-        while (SQL_SUCCEEDED(SQLFetch(s.h))) {
+        while (next_row(s, "Listing the columns")) {
             if (column_text(s.h, 3) != info.name) continue;  // '_' matches any character
             SQLSMALLINT type = 0;
             SQLLEN indicator = 0;
@@ -224,7 +233,7 @@ TableInfo table_info(Link& link, const std::string& wanted) {
         Statement s(link);
         std::vector<std::pair<int, std::string>> key;
         if (SQL_SUCCEEDED(SQLPrimaryKeys(s.h, nullptr, 0, nullptr, 0, (SQLCHAR*)info.name.c_str(), SQL_NTS))) {
-            while (SQL_SUCCEEDED(SQLFetch(s.h))) {
+            while (next_row(s, "Listing the primary key")) {
                 SQLSMALLINT seq = 0;
                 SQLLEN indicator = 0;
                 SQLGetData(s.h, 5, SQL_C_SSHORT, &seq, 0, &indicator);
@@ -440,6 +449,51 @@ std::string trimmed_name(const char* p, int32_t width) {
     return std::string(p, static_cast<size_t>(end));
 }
 
+// The state of a connect that runs on a thread of its own.
+struct PendingConnect {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    bool abandoned = false;  // the caller went on: the thread frees the handle
+    SQLRETURN result = SQL_ERROR;
+};
+
+// Connects link.dbc on a thread of its own while this thread asks the link's
+// interrupt check ten times a second. A connect cannot be cancelled: on an
+// answer the connect is left to end within the driver's own timeouts and to
+// free its handle, the link gets none, and the result is false.
+bool connect_watched(Link& link, const std::string& dsn, std::string user, std::string password, SQLRETURN& r) {
+    auto pending = std::make_shared<PendingConnect>();
+    const SQLHDBC dbc = link.dbc;
+    std::thread([pending, dbc, dsn, user, password]() mutable {
+        const SQLRETURN result =
+            SQLConnect(dbc, (SQLCHAR*)dsn.c_str(), SQL_NTS, (SQLCHAR*)user.c_str(),
+                       static_cast<SQLSMALLINT>(user.size()), (SQLCHAR*)password.c_str(),
+                       static_cast<SQLSMALLINT>(password.size()));
+        std::fill(password.begin(), password.end(), '\0');
+        std::lock_guard<std::mutex> lock(pending->mutex);
+        if (pending->abandoned) {
+            if (SQL_SUCCEEDED(result)) SQLDisconnect(dbc);
+            SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+            return;
+        }
+        pending->result = result;
+        pending->done = true;
+        pending->finished.notify_one();
+    }).detach();
+    std::fill(password.begin(), password.end(), '\0');
+    std::unique_lock<std::mutex> lock(pending->mutex);
+    while (!pending->finished.wait_for(lock, std::chrono::milliseconds(100), [&] { return pending->done; })) {
+        if (link.interrupt_check(link.interrupt_data) != 0) {
+            pending->abandoned = true;
+            link.dbc = SQL_NULL_HDBC;
+            return false;
+        }
+    }
+    r = pending->result;
+    return true;
+}
+
 }  // namespace
 
 void ODBCINIT(int32_t& link) {
@@ -481,8 +535,16 @@ void ODBCDSRC(int32_t& handle, const char* source, const char* user, const char*
     const std::string dsn = source ? source : "";
     const SQLSMALLINT nuser = static_cast<SQLSMALLINT>(user ? std::strlen(user) : 0);
     const SQLSMALLINT npass = static_cast<SQLSMALLINT>(password ? std::strlen(password) : 0);
-    const SQLRETURN r = SQLConnect(link->dbc, (SQLCHAR*)dsn.c_str(), SQL_NTS, (SQLCHAR*)(user ? user : ""), nuser,
-                                   (SQLCHAR*)(password ? password : ""), npass);
+    SQLRETURN r = SQL_ERROR;
+    if (link->interrupt_check == nullptr) {
+        r = SQLConnect(link->dbc, (SQLCHAR*)dsn.c_str(), SQL_NTS, (SQLCHAR*)(user ? user : ""), nuser,
+                       (SQLCHAR*)(password ? password : ""), npass);
+    } else if (!connect_watched(*link, dsn, std::string(user ? user : ""), std::string(password ? password : ""),
+                                r)) {
+        status = 1;
+        put_message(message, message_length, "The database call was interrupted.");
+        return;
+    }
     if (SQL_SUCCEEDED(r)) {
         link->connected = true;
         return;

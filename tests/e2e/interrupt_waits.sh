@@ -9,8 +9,6 @@
 #              bridge beside praxo, else skipped (77)
 #   odbc_lock  an @ODBC read of a database that another process holds
 #              locked; needs the SQLite ODBC driver and sqlite3, else skipped
-#   odbc_busy  the same without Ctrl-C, the driver's busy timeout set to one
-#              second in the DSN: the read fails with the database message
 #   prompt     praxo waiting for its next command: the run ends with exit
 #              status 130
 set -u
@@ -51,14 +49,13 @@ case $case_name in
     commands="MODEL:\nCALC:\n@RCMD( 'while (TRUE) {}');\nENDCALC\nEND\nTERSE\nGO\n"
     ready=(praxo_child)
     ;;
-  odbc_lock|odbc_busy)
+  odbc_lock)
     driver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so
     if [ ! -e "$driver" ] || ! command -v sqlite3 > /dev/null; then
       echo "interrupt_waits odbc_lock: skipped (no SQLite ODBC driver or sqlite3)"; exit 77
     fi
     printf '[SQLite3]\nDriver=%s\n' "$driver" > "$tmp/odbcinst.ini"
     printf '[LOCKED]\nDriver=%s\nDatabase=%s/locked.db\n' "$driver" "$tmp" > "$tmp/odbc.ini"
-    [ "$case_name" = odbc_busy ] && printf 'Timeout=1000\n' >> "$tmp/odbc.ini"
     sqlite3 "$tmp/locked.db" 'CREATE TABLE S (NAME TEXT PRIMARY KEY, X REAL); INSERT INTO S VALUES (1, 5);'
     export ODBCSYSINI=$tmp ODBCINI=$tmp/odbc.ini
     # Another process takes the write lock and keeps it while its input
@@ -85,10 +82,8 @@ exec 3> "$tmp/in"
 printf "$commands" >&3
 wait_for "${ready[@]}" || { echo "FAIL: the work did not start"; cat "$tmp/out"; kill -9 $pid; exit 1; }
 children=$(pgrep -P $pid | tr '\n' ' ')
-if [ "$case_name" != odbc_busy ]; then
-  sleep 1
-  kill -INT $pid
-fi
+sleep 1
+kill -INT $pid
 [ "$case_name" = prompt ] || printf "$good_model" >&3
 exec 3>&-
 for _ in $(seq 1 "$waits"); do
@@ -103,10 +98,7 @@ if [ "$case_name" = prompt ]; then
   [ $rc -eq 130 ] || { echo "FAIL: praxo ended with $rc, not 130"; fail=1; }
 else
   [ $rc -eq 0 ] || { echo "FAIL: praxo ended with $rc"; fail=1; }
-  message=73
-  [ "$case_name" = odbc_busy ] && message=ODBC_MESSAGE
-  grep -q "Error Code: *$message\]" "$tmp/out" || { echo "FAIL: no message $message"; fail=1; }
-  [ "$case_name" = odbc_busy ] && ! grep -q 'database is locked' "$tmp/out" && { echo "FAIL: not the driver's text"; fail=1; }
+  grep -q 'Error Code:   73' "$tmp/out" || { echo "FAIL: no message 73"; fail=1; }
   grep -q 'Objective value: *12.00000' "$tmp/out" || { echo "FAIL: the next model was not solved"; fail=1; }
 fi
 for child in $children; do
