@@ -4,6 +4,8 @@
 # next model, and nothing that praxo started stays behind.
 #   interrupt_waits.sh PRAXO CASE
 # CASE is one of:
+#   solve      a long MIP solve (a market split problem: binary columns whose
+#              weighted sums must meet the targets exactly)
 #   calc_loop  a CALC loop of 400 million steps
 #   r_command  an R command that never ends (@RCMD); needs Rscript and the R
 #              bridge beside praxo, else skipped (77)
@@ -39,6 +41,14 @@ alive() { [ -n "$(ps -o stat= -p "$1" 2> /dev/null | grep -v Z)" ]; }
 commands=""
 ready=(grep -q 'Compiling model' "$tmp/out")
 case $case_name in
+  solve)
+    commands='MODEL:\nSETS:\nC /1..36/: X;\nR /1..5/: T;\nM( R, C): A;\nENDSETS\nCALC:\n'
+    commands+='@FOR( M( I, J): A( I, J) = @FLOOR( 100 * @RAND( I * 0.013 + J * 0.0271)));\n'
+    commands+='@FOR( R( I): T( I) = @FLOOR( @SUM( C( J): A( I, J)) / 2));\nENDCALC\n'
+    commands+='MIN = @SUM( C( J): X( J));\n@FOR( R( I): @SUM( C( J): A( I, J) * X( J)) = T( I));\n'
+    commands+='@FOR( C( J): @BIN( X( J)));\nEND\nTERSE\nGO\n'
+    ready=(grep -q 'Solving' "$tmp/out")
+    ;;
   calc_loop)
     commands='MODEL:\nSETS:\nS /1..20000/;\nENDSETS\nCALC:\nT = 0;\n@FOR( S( I): @FOR( S( J): T = T + 1));\nENDCALC\nEND\nTERSE\nGO\n'
     ;;
