@@ -58,6 +58,7 @@ InputText current_text(const PrxEnv& env) {
 // One run of the engine over the environment's input.
 int run_engine(PrxEnv* env) {
     env->running = true;
+    env->script_thread = pthread_self();
     install_engine_callbacks();
     INSTALL_CHART_HOST(*env);
     env->state->APIINPUTEND = 0;
@@ -85,6 +86,8 @@ int GETCALLINPUT(intptr_t* handle, char* buffer, int32_t element_length, int32_t
     const int32_t capacity = *length;
     *length = 0;
     if (env == nullptr) return 1;
+    // The engine reads on: an interrupt raised earlier has stopped its work.
+    env->interrupt = 0;
     for (;;) {
         InputText text = current_text(*env);
         size_t& cursor = env->cursor;

@@ -1,6 +1,7 @@
 // Caller pointers, the caller's solver and error callbacks, the status values
 // kept for the caller, and the engine callbacks that reach them.
 #include <algorithm>
+#include <cfenv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -56,9 +57,18 @@ int add_pointer(PrxEnv* env, void* address, size_t size, int* count) {
     return 0;
 }
 
+// The caller's answer; a poll of USERINTERRUPT from inside the callback
+// reports the flag without asking again.
+int ask_solver_callback(PrxEnv* env) {
+    env->in_solver_callback = true;
+    const int answer = env->solver_callback(env, 0, env->solver_data);
+    env->in_solver_callback = false;
+    return answer;
+}
+
 int call_solver_callback(PrxEnv* env) {
     CLEAR_FP_STATUS();
-    return env->solver_callback(env, 0, env->solver_data);
+    return ask_solver_callback(env);
 }
 
 }  // namespace
@@ -75,6 +85,14 @@ void SIGERROR(intptr_t* handle, int32_t* code, const char* text) {
 
 int USERINTERRUPT(intptr_t* handle, int32_t* flag) {
     PrxEnv* env = env_of(handle);
+    if (env != nullptr && env->interrupt == 0 && env->solver_callback != nullptr && env->running &&
+        !env->in_solver_callback && pthread_equal(env->script_thread, pthread_self()) != 0) {
+        // The poll leaves the floating-point flags as the engine had them.
+        std::fexcept_t flags;
+        std::fegetexceptflag(&flags, FE_ALL_EXCEPT);
+        if (ask_solver_callback(env) != 0) env->interrupt = 1;
+        std::fesetexceptflag(&flags, FE_ALL_EXCEPT);
+    }
     *flag = env != nullptr ? env->interrupt : 0;
     return 1;
 }

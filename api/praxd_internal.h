@@ -2,6 +2,8 @@
 // callbacks that the library answers.
 #pragma once
 
+#include <pthread.h>
+
 #include <cstdint>
 #include <string>
 
@@ -24,6 +26,8 @@ struct PrxEnv {
     size_t* pointer_sizes = nullptr; // its size in bytes; SIZE_MAX when registered without one
     int32_t pointer_count = 0;
     bool running = false;            // a script of this environment is running
+    pthread_t script_thread{};       // the thread that runs it (valid while running)
+    bool in_solver_callback = false; // the solver callback is running (it may poll USERINTERRUPT)
     int32_t interrupt = 0;           // 1 after the solver callback asked to interrupt
     // Status values, in the order of the information types 0..6.
     int32_t variables = 0, integer_variables = 0, nonlinear_variables = 0, constraints = 0,
@@ -56,7 +60,9 @@ void PUMP_MESSAGES();
 int GETCALLINPUT(intptr_t* handle, char* buffer, int32_t element_length, int32_t* length);
 // Hands one error message to the caller's error callback.
 void SIGERROR(intptr_t* handle, int32_t* code, const char* text);
-// *flag = the environment's interrupt flag.
+// *flag = the environment's interrupt flag. While it is 0, the caller's
+// solver callback is asked first (on the script's thread only), so that a
+// request reaches work that has no status to report, such as a CALC loop.
 int USERINTERRUPT(intptr_t* handle, int32_t* flag);
 // Clears the floating-point flags and pumps messages.
 int WINDOZ();

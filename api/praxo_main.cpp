@@ -24,6 +24,7 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitEngine = 1;  // the engine could not start
 constexpr int kExitInput = 2;   // bad usage, or the script could not be read
+constexpr int kExitInterrupted = 130;  // Ctrl-C ended the run (128 + SIGINT, as shells report it)
 
 // Where the command lines come from.
 struct LineSource {
@@ -33,6 +34,7 @@ struct LineSource {
     char* line = nullptr;      // the last line read
     size_t capacity = 0;
     int read_error = 0;        // errno of a failed read
+    bool interrupted = false;  // Ctrl-C ended the input
 };
 
 // Set by Ctrl-C (SIGINT). During a solve the engine's status callback passes
@@ -86,6 +88,7 @@ int next_line(pPrxEnv, void* user_data, const char* prompt, const char** line, l
         source.line = readline(prompt != nullptr ? prompt : "");
         if (source.line == nullptr || interrupted != 0) {
             std::fputc('\n', stdout);  // Ctrl-D leaves the cursor after the prompt
+            source.interrupted = interrupted != 0;
             return 1;
         }
         if (source.line[0] != '\0') add_history(source.line);
@@ -93,11 +96,17 @@ int next_line(pPrxEnv, void* user_data, const char* prompt, const char** line, l
         *length = static_cast<long>(std::strlen(source.line));
         return 0;
     }
-    if (interrupted != 0) return 1;  // Ctrl-C between commands ends the run
+    if (interrupted != 0) {  // Ctrl-C between commands ends the run
+        source.interrupted = true;
+        return 1;
+    }
     errno = 0;
     const ssize_t n = read_bounded_line(source);
     if (n < 0) {
-        if (interrupted != 0) return 1;  // Ctrl-C while waiting for the input
+        if (interrupted != 0) {  // Ctrl-C while waiting for the input
+            source.interrupted = true;
+            return 1;
+        }
         if (n == kLineTooLong) source.read_error = EFBIG;
         else if (std::ferror(source.file)) source.read_error = errno != 0 ? errno : EIO;
         return 1;
@@ -115,8 +124,9 @@ void print_help() {
         "With FILE, run the commands in FILE, then end. Without FILE (or with -),\n"
         "read commands from standard input: interactively with line editing on a\n"
         "terminal, otherwise as a script (praxo < FILE). The end of the input ends\n"
-        "the run as the QUIT command does. Ctrl-C stops a running solve (the session\n"
-        "goes on); while praxo waits for a command it ends the run.\n"
+        "the run as the QUIT command does. Ctrl-C stops the running work (a solve, a\n"
+        "CALC section, an R command, a database read; the session goes on); while\n"
+        "praxo waits for a command it ends the run.\n"
         "\n"
         "A line of input (a command, or a line of a file the engine reads) may hold\n"
         "at most 4 MiB (4194304 characters); a longer one ends that input with an\n"
@@ -134,7 +144,8 @@ void print_help() {
         "  -V, --version  output version information and exit\n"
         "\n"
         "Exit status: 0 after a normal end, 1 when the engine could not start,\n"
-        "2 when the script could not be read or the command line is wrong.\n");
+        "2 when the script could not be read or the command line is wrong,\n"
+        "130 when Ctrl-C ended the run.\n");
 }
 
 void print_version() {
@@ -270,6 +281,7 @@ int main(int argc, char** argv) {
                      std::strerror(source.read_error));
         status = kExitInput;
     }
+    if (status == kExitOk && source.interrupted) status = kExitInterrupted;
     std::free(source.line);
     if (source.file != stdin) std::fclose(source.file);
     return status;

@@ -457,6 +457,14 @@ void procedure_operand(CompileContext& cx, int32_t p) {
         if (parameters > 0) return cx.fail(CSTAT_ARGUMENT_COUNT);
         return EMIT(cx, OP_EXECPROC, p);
     }
+    // Elsewhere a procedure only names the function that @INTEGRAL( or a
+    // procedure chart works on; it has no value of its own (P + 1 is refused,
+    // never taken as 0 + 1).
+    const int32_t frame = innermost_frame(cx);
+    const OpSlot* call = frame >= 0 ? &cx.opstack[static_cast<size_t>(frame)] : nullptr;
+    if (call == nullptr || !is_frame_token(*call) ||
+        !(call->value == TOK_INTEGRAL || (call->value >= TOK_CHARTPCURVE && call->value <= TOK_CHARTPSURFACE)))
+        return cx.fail(CSTAT_BAD_PROCEDURE);
     if (parameters > 0 && !open_paren) return cx.fail(CSTAT_ARGUMENT_COUNT);
     EMIT(cx, OP_PROCPTR, p);
 }

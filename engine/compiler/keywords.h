@@ -157,8 +157,11 @@ enum TokenCode : int32_t {
     TOK_INSERT = 337,
     TOK_BLOCKROW = 339,
     TOK_CHARTBAR = 340,
+    TOK_CHARTPCURVE = 352,  // @CHARTPCURVE( to @CHARTPSURFACE( plot a procedure
+    TOK_CHARTPSURFACE = 354,
     TOK_CHARTSPACETIME = 356,
     TOK_CHARTGANTT = 359,
+    TOK_INTEGRAL = 360,     // @INTEGRAL(
     TOK_RCMD = 362,         // @RCMD(
     TOK_SOLVERLOG = 363,
 };

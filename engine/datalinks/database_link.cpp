@@ -12,6 +12,7 @@
 #include "engine/executor/exec_frame.h"
 #include "engine/executor/var_bounds.h"
 #include "engine/kernel/block_elements.h"
+#include "engine/kernel/clock.h"
 #include "engine/kernel/errors.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/text_utils.h"
@@ -148,7 +149,8 @@ void ODBC_READ_VALUES(WORKWORD* work, PRXTYPE& st, const std::string& table, con
 }
 
 const ODBC_LINK_CALLS& ODBC_LIBRARY_DEFAULT() {
-    static const ODBC_LINK_CALLS calls{ODBCINIT, ODBCDSRC, ODBCGETD, ODBCGETS, ODBCPUTD, ODBCPUTS, ODBCPUT, ODBCEND};
+    static const ODBC_LINK_CALLS calls{ODBCINIT, ODBCDSRC, ODBCGETD, ODBCGETS, ODBCPUTD,
+                                       ODBCPUTS, ODBCPUT,  ODBCEND,  ODBCSETINTERRUPT};
     return calls;
 }
 
@@ -183,6 +185,13 @@ void ODBC_OPEN(WORKWORD* work, PRXTYPE& st, const char* text, int32_t length, in
         return;
     }
     SET_ERRTXT2(st, {});
+    // A read of a table that another program keeps locked waits on the
+    // engine's interrupt poll too (Ctrl-C, the run-time limit).
+    if (g_calls.set_interrupt != nullptr) {
+        g_calls.set_interrupt(st.ODBCLINKW, [](void* state) {
+            return CHECK_INTERRUPT(*static_cast<PRXTYPE*>(state)) > 0 ? 1 : 0;
+        }, &st);
+    }
     std::string source(text, static_cast<size_t>(length));
     std::string user = credential(st.ODBCUSER, st.ODBCUSERLEN);
     std::string password = credential(st.ODBCPWD, st.ODBCPWDLEN);

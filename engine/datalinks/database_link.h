@@ -36,6 +36,9 @@ struct ODBC_LINK_CALLS {
                    const int32_t* kinds, const void* const* items, int32_t& fill, int32_t& rows, int32_t& values,
                    char* message);
     void (*end)(int32_t& link);
+    // Gives the link the check that its reads and writes ask while they wait
+    // (a nonzero answer cancels them); may be null.
+    void (*set_interrupt)(int32_t& link, int (*check)(void*), void* data) = nullptr;
 };
 // The calls in use (the library's own unless a test replaced them).
 ODBC_LINK_CALLS& ODBC_LIBRARY();

@@ -27,6 +27,7 @@ using PutNumericFn = int (*)(intptr_t, const char*, int, const int*, int, const 
 using PutStringsFn = int (*)(intptr_t, const char*, int, int, const char*);
 using LastErrorFn = int (*)(intptr_t, int*, char*);
 using NaFn = int (*)(intptr_t, double*);
+using InterruptCheckFn = int (*)(intptr_t, int (*)(void*), void*);
 
 }  // namespace
 
@@ -63,6 +64,10 @@ int32_t R_LINK_INIT(intptr_t& module, intptr_t& conn) { return R_LINK_INIT_MODUL
 int32_t R_LINK_QUERY(intptr_t module, intptr_t conn, const char* text) {
     auto f = entry<QueryFn>(module, "RPraxoQuery");
     return f == nullptr ? R_QUERY_ENTRY_MISSING : f(conn, text);
+}
+
+void R_LINK_SET_INTERRUPT_CHECK(intptr_t module, intptr_t conn, int (*check)(void*), void* data) {
+    if (auto f = entry<InterruptCheckFn>(module, "RPraxoSetInterruptCheck")) f(conn, check, data);
 }
 
 void R_LINK_DELETE(intptr_t module, intptr_t conn) {

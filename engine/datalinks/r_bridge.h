@@ -6,7 +6,7 @@
 // Result codes: 0 success; 1 when the library or the entry is missing
 // (R_LINK_QUERY: 4); otherwise the library's own code: 1 a failed call,
 // 2 R's home is unknown, 3 R cannot be found or started, 5 the R object is
-// not numeric.
+// not numeric, 6 the interrupt check stopped the call (R has been ended).
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,7 @@ inline constexpr const char* R_BRIDGE_LIBRARY_FILE = "libpraxr1.so";
 
 constexpr int32_t R_BRIDGE_MISSING = 1;
 constexpr int32_t R_QUERY_ENTRY_MISSING = 4;
+constexpr int32_t R_BRIDGE_INTERRUPTED = 6;
 
 // Opens the bridge from the running program's directory (absolute path);
 // its module handle, or 0.
@@ -29,6 +30,9 @@ int32_t R_LINK_INIT(intptr_t& module, intptr_t& conn);
 int32_t R_LINK_INIT_MODULE(intptr_t library, intptr_t& module, intptr_t& conn);
 
 int32_t R_LINK_QUERY(intptr_t module, intptr_t conn, const char* text);
+// Gives the connection the check that its calls ask while they wait for R
+// (a nonzero answer ends R); nothing when the entry is missing.
+void R_LINK_SET_INTERRUPT_CHECK(intptr_t module, intptr_t conn, int (*check)(void*), void* data);
 // Deletes the connection; nothing when the entry is missing.
 void R_LINK_DELETE(intptr_t module, intptr_t conn);
 // ndims below 0: sizes only (dims not passed).

@@ -13,6 +13,7 @@
 #include "engine/executor/exec_frame.h"
 #include "engine/executor/var_bounds.h"
 #include "engine/kernel/block_elements.h"
+#include "engine/kernel/clock.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/name_lookup.h"
 #include "engine/kernel/name_tables.h"
@@ -386,8 +387,19 @@ int32_t R_START(PRXTYPE& st) {
     if (code != 0) {
         st.RLINK = 0;
         st.RLINKLIB = 0;
+        return code;
     }
-    return code;
+    // A wait for R ends on the engine's interrupt poll (Ctrl-C, the run-time
+    // limit): R may run a command that never ends.
+    R_LINK_SET_INTERRUPT_CHECK(st.RLINKLIB, st.RLINK, [](void* state) {
+        return CHECK_INTERRUPT(*static_cast<PRXTYPE*>(state)) > 0 ? 1 : 0;
+    }, &st);
+    return 0;
+}
+
+void R_STOP(PRXTYPE& st) {
+    if (st.RLINK != 0) R_LINK_DELETE(st.RLINKLIB, st.RLINK);
+    st.RLINK = 0;
 }
 
 int32_t COLMAJORORDER(WORKWORD* work, PRXTYPE& st, int32_t d, BLOCK_HANDLE extents, BLOCK_HANDLE values,

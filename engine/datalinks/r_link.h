@@ -20,6 +20,8 @@ constexpr int32_t R_START_NO_BRIDGE = 1;
 // 0 when a connection exists or was started; else the start code, with both
 // R link words cleared.
 int32_t R_START(PRXTYPE& st);
+// Ends the connection (and R with it); the next R work starts a new one.
+void R_STOP(PRXTYPE& st);
 
 // Statuses of R_PUT_DATA and R_GET_DATA.
 constexpr int32_t R_DATA_NO_MEMORY = 1;

@@ -24,7 +24,9 @@
 #include "engine/executor/exec_frame.h"
 #include "engine/executor/numeric_execute.h"
 #include "engine/executor/service_texts.h"
+#include "engine/executor/interpreter.h"
 #include "engine/kernel/block_elements.h"
+#include "engine/kernel/clock.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
@@ -236,6 +238,7 @@ int32_t database_output(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t base,
     refresh_code(work, st, f);
     if (status != 0) {
         SAVE_RUN_STATUS(work, st, *f.runstat);
+        if (const int32_t stop = interrupt_run_status(CHECK_INTERRUPT(st))) return stop;  // a cancelled wait
         return map_code(kDatabaseOutput, std::size(kDatabaseOutput), status);
     }
     release_texts(st, f, base, f.top);
@@ -311,6 +314,7 @@ int32_t database_input(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t a, int
     if (st.MAXVARS != before) SHIFT_STACK_VAR_REFS(work, st, f, st.MAXVARS - before);
     if (status != 0) {
         SAVE_RUN_STATUS(work, st, *f.runstat);
+        if (const int32_t stop = interrupt_run_status(CHECK_INTERRUPT(st))) return stop;  // a cancelled wait
         return map_code(kDatabaseInput, std::size(kDatabaseInput), status);
     }
     release_texts(st, f, args, f.top);
@@ -574,6 +578,13 @@ int32_t r_command(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
     for (const std::string& command : commands) {
         if (const int32_t s = ensure_r_link(st)) return s;
         const int32_t r = R_LINK_QUERY(st.RLINKLIB, st.RLINK, command.c_str());
+        if (r == R_BRIDGE_INTERRUPTED) {
+            // R was ended in the middle of the command: the next R work
+            // starts a new R.
+            R_STOP(st);
+            const int32_t stop = interrupt_run_status(CHECK_INTERRUPT(st));
+            return stop != 0 ? stop : RUN_USER_INTERRUPT;
+        }
         if (r != 0) return map_r_code(kRInput, std::size(kRInput), r + 1);
     }
     f.IP += 1;

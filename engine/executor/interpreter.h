@@ -27,6 +27,8 @@ int32_t stack_overflow(WORKWORD* work, PRXTYPE& st, ExecFrame& f);
 // on the 1001st; a poll that stops the run returns its status. The evaluator
 // ends normally on a target below 1.
 int32_t take_jump(PRXTYPE& st, ExecFrame& f, int32_t target);
+// The run status that stops a run for CHECK_INTERRUPT's answer; 0 to go on.
+int32_t interrupt_run_status(int32_t interrupt);
 // Pushes variable v as PUSHV does, recording it for the row in symbolic runs.
 void push_variable(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t v);
 // The status of an instruction that the compiler writes but that has no

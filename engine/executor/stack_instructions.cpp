@@ -386,16 +386,21 @@ int32_t take_jump(PRXTYPE& st, ExecFrame& f, int32_t target) {
         return 0;
     }
     if (++f.jumps > JUMPS_BETWEEN_POLLS) {
-        switch (CHECK_INTERRUPT(st)) {
-            case 1:
-            case 4: return RUN_USER_INTERRUPT;
-            case 2: return RUN_TIME_LIMIT;
-            case 3: return RUN_ITERATION_LIMIT;
-            default: f.jumps = 0;
-        }
+        if (const int32_t stop = interrupt_run_status(CHECK_INTERRUPT(st))) return stop;
+        f.jumps = 0;
     }
     f.IP = target - 1;
     return 0;
+}
+
+int32_t interrupt_run_status(int32_t interrupt) {
+    switch (interrupt) {
+        case 1:
+        case 4: return RUN_USER_INTERRUPT;
+        case 2: return RUN_TIME_LIMIT;
+        case 3: return RUN_ITERATION_LIMIT;
+        default: return 0;
+    }
 }
 
 bool run_stack_instruction(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode, int32_t& status) {

@@ -395,6 +395,9 @@ void COMMND(WORKWORD* work, PRXTYPE& st, intptr_t link) {
         NEXT_ARGUMENT(st);
         if (st.INLEN < 1) continue;
         std::memcpy(st.CURPROMPT, st.ARGPROMPT, sizeof st.CURPROMPT);
+        // An interrupt stopped the work of an earlier command; it does not
+        // carry over into this one.
+        __atomic_store_n(&st.INTERRUPT_STATUS, 0, __ATOMIC_RELEASE);
         if (dispatch(work, st, loop) == Next::Exit) break;
     }
 

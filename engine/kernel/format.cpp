@@ -104,8 +104,9 @@ std::string exponent_text(int x, int e) {
     int ax = x < 0 ? -x : x;
     std::string digits = std::to_string(ax);
     if (e <= 0) {
-        if (ax <= 99) return std::string("E") + sign + (ax < 10 ? "0" : "") + digits;
-        if (ax <= 999) return std::string(1, sign) + digits;
+        // A three-digit exponent keeps its letter: 0.1000000E+308, never the
+        // misreadable 0.1000000+308.
+        if (ax <= 999) return std::string("E") + sign + (ax < 10 ? "0" : "") + digits;
         return {};
     }
     if (static_cast<int>(digits.size()) > e) return {};

@@ -7,8 +7,8 @@
 //   Fw.d       fixed notation with d decimals, right-aligned; the zero before
 //              the point of a magnitude below 1 is shown when there is room.
 //   Ew.d[Ee]   exponent form 0.ddddE+nn (with scale factor 1: d.ddddE+nn);
-//              without Ee an exponent above 99 drops the letter E and takes
-//              three digits (0.1000+308); with Ee the exponent has e digits.
+//              without Ee an exponent above 99 takes three digits and keeps
+//              its letter (0.1000E+308); with Ee the exponent has e digits.
 //   Gw.d[Ee]   a magnitude that, rounded to d significant digits, lies in
 //              [0.1, 10^d) in fixed notation with d significant digits in the
 //              first w-n characters followed by n blanks (n = 4, or e + 2);
@@ -37,7 +37,7 @@ enum class GZero { Exponent, Fixed };
 
 std::string fmt_I(int64_t value, int w, int m = 1);
 std::string fmt_F(double value, int w, int d);
-// e = exponent digits (0: two digits, three without the letter E above 99);
+// e = exponent digits (0: two digits, three above 99);
 // scale = Fortran scale factor kP (0 gives 0.ddd, 1 gives d.ddd).
 std::string fmt_E(double value, int w, int d, int e = 0, int scale = 0);
 std::string fmt_G(double value, int w, int d, int e = 0, int scale = 0, GZero zero = GZero::Exponent);

@@ -5,7 +5,10 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -14,14 +17,26 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
+
+// How long one statement may wait for the data source (a table locked by
+// another program, a server that does not answer) before the driver gives
+// up with its own error.
+constexpr SQLULEN kQueryTimeoutSeconds = 60;
 
 struct Link {
     SQLHENV env = SQL_NULL_HENV;
     SQLHDBC dbc = SQL_NULL_HDBC;
     bool connected = false;
+    // Asked while a read or a write waits on the data source; a nonzero
+    // answer cancels the statement that runs (ODBCSETINTERRUPT).
+    int (*interrupt_check)(void*) = nullptr;
+    void* interrupt_data = nullptr;
+    std::atomic<SQLHSTMT> running{SQL_NULL_HSTMT};  // the statement of the call, for SQLCancel
+    std::atomic<bool> cancelled{false};
     ~Link() {
         if (dbc != SQL_NULL_HDBC) {
             if (connected) SQLDisconnect(dbc);
@@ -76,14 +91,23 @@ std::string diagnostics(SQLSMALLINT type, SQLHANDLE handle) {
 
 bool ok(SQLRETURN r) { return SQL_SUCCEEDED(r) || r == SQL_NO_DATA; }
 
-// One statement handle, freed with the object.
+// One statement handle, freed with the object. It bounds its waits with the
+// driver's query timeout and is the link's running statement meanwhile.
 struct Statement {
     SQLHSTMT h = SQL_NULL_HSTMT;
-    explicit Statement(Link& link) {
-        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, link.dbc, &h))) h = SQL_NULL_HSTMT;
+    Link& link;
+    explicit Statement(Link& l) : link(l) {
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, link.dbc, &h))) {
+            h = SQL_NULL_HSTMT;
+            return;
+        }
+        SQLSetStmtAttr(h, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(kQueryTimeoutSeconds), 0);
+        link.running = h;
     }
     ~Statement() {
-        if (h != SQL_NULL_HSTMT) SQLFreeHandle(SQL_HANDLE_STMT, h);
+        if (h == SQL_NULL_HSTMT) return;
+        link.running = SQL_NULL_HSTMT;
+        SQLFreeHandle(SQL_HANDLE_STMT, h);
     }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -95,6 +119,15 @@ struct Statement {
         throw Failure{text};
     }
 };
+
+// Fetches the next row: false at the end of the rows; a failure (a table
+// locked by another program) throws, never passes for the end.
+bool next_row(const Statement& s, const char* what) {
+    const SQLRETURN r = SQLFetch(s.h);
+    if (r == SQL_NO_DATA) return false;
+    s.check(r, what);
+    return true;
+}
 
 // Texts ended by the terminator, the list by an empty text.
 std::vector<std::string> text_list(const char* p) {
@@ -169,7 +202,7 @@ TableInfo table_info(Link& link, const std::string& wanted) {
     {
         Statement s(link);
         s.check(SQLTables(s.h, nullptr, 0, nullptr, 0, (SQLCHAR*)"%", SQL_NTS, nullptr, 0), "Listing the tables");
-        while (SQL_SUCCEEDED(SQLFetch(s.h))) {
+        while (next_row(s, "Listing the tables")) {
             const std::string type = upper(column_text(s.h, 4));
             if (type.find("TABLE") == std::string::npos && type.find("VIEW") == std::string::npos) continue;
             tables.push_back(column_text(s.h, 3));
@@ -188,7 +221,7 @@ TableInfo table_info(Link& link, const std::string& wanted) {
         Statement s(link);
         s.check(SQLColumns(s.h, nullptr, 0, nullptr, 0, (SQLCHAR*)info.name.c_str(), SQL_NTS, nullptr, 0),
                 "Listing the columns");
-        while (SQL_SUCCEEDED(SQLFetch(s.h))) {
+        while (next_row(s, "Listing the columns")) {
             if (column_text(s.h, 3) != info.name) continue;  // '_' matches any character
             SQLSMALLINT type = 0;
             SQLLEN indicator = 0;
@@ -200,7 +233,7 @@ TableInfo table_info(Link& link, const std::string& wanted) {
         Statement s(link);
         std::vector<std::pair<int, std::string>> key;
         if (SQL_SUCCEEDED(SQLPrimaryKeys(s.h, nullptr, 0, nullptr, 0, (SQLCHAR*)info.name.c_str(), SQL_NTS))) {
-            while (SQL_SUCCEEDED(SQLFetch(s.h))) {
+            while (next_row(s, "Listing the primary key")) {
                 SQLSMALLINT seq = 0;
                 SQLLEN indicator = 0;
                 SQLGetData(s.h, 5, SQL_C_SSHORT, &seq, 0, &indicator);
@@ -416,6 +449,51 @@ std::string trimmed_name(const char* p, int32_t width) {
     return std::string(p, static_cast<size_t>(end));
 }
 
+// The state of a connect that runs on a thread of its own.
+struct PendingConnect {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    bool abandoned = false;  // the caller went on: the thread frees the handle
+    SQLRETURN result = SQL_ERROR;
+};
+
+// Connects link.dbc on a thread of its own while this thread asks the link's
+// interrupt check ten times a second. A connect cannot be cancelled: on an
+// answer the connect is left to end within the driver's own timeouts and to
+// free its handle, the link gets none, and the result is false.
+bool connect_watched(Link& link, const std::string& dsn, std::string user, std::string password, SQLRETURN& r) {
+    auto pending = std::make_shared<PendingConnect>();
+    const SQLHDBC dbc = link.dbc;
+    std::thread([pending, dbc, dsn, user, password]() mutable {
+        const SQLRETURN result =
+            SQLConnect(dbc, (SQLCHAR*)dsn.c_str(), SQL_NTS, (SQLCHAR*)user.c_str(),
+                       static_cast<SQLSMALLINT>(user.size()), (SQLCHAR*)password.c_str(),
+                       static_cast<SQLSMALLINT>(password.size()));
+        std::fill(password.begin(), password.end(), '\0');
+        std::lock_guard<std::mutex> lock(pending->mutex);
+        if (pending->abandoned) {
+            if (SQL_SUCCEEDED(result)) SQLDisconnect(dbc);
+            SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+            return;
+        }
+        pending->result = result;
+        pending->done = true;
+        pending->finished.notify_one();
+    }).detach();
+    std::fill(password.begin(), password.end(), '\0');
+    std::unique_lock<std::mutex> lock(pending->mutex);
+    while (!pending->finished.wait_for(lock, std::chrono::milliseconds(100), [&] { return pending->done; })) {
+        if (link.interrupt_check(link.interrupt_data) != 0) {
+            pending->abandoned = true;
+            link.dbc = SQL_NULL_HDBC;
+            return false;
+        }
+    }
+    r = pending->result;
+    return true;
+}
+
 }  // namespace
 
 void ODBCINIT(int32_t& link) {
@@ -457,8 +535,16 @@ void ODBCDSRC(int32_t& handle, const char* source, const char* user, const char*
     const std::string dsn = source ? source : "";
     const SQLSMALLINT nuser = static_cast<SQLSMALLINT>(user ? std::strlen(user) : 0);
     const SQLSMALLINT npass = static_cast<SQLSMALLINT>(password ? std::strlen(password) : 0);
-    const SQLRETURN r = SQLConnect(link->dbc, (SQLCHAR*)dsn.c_str(), SQL_NTS, (SQLCHAR*)(user ? user : ""), nuser,
-                                   (SQLCHAR*)(password ? password : ""), npass);
+    SQLRETURN r = SQL_ERROR;
+    if (link->interrupt_check == nullptr) {
+        r = SQLConnect(link->dbc, (SQLCHAR*)dsn.c_str(), SQL_NTS, (SQLCHAR*)(user ? user : ""), nuser,
+                       (SQLCHAR*)(password ? password : ""), npass);
+    } else if (!connect_watched(*link, dsn, std::string(user ? user : ""), std::string(password ? password : ""),
+                                r)) {
+        status = 1;
+        put_message(message, message_length, "The database call was interrupted.");
+        return;
+    }
     if (SQL_SUCCEEDED(r)) {
         link->connected = true;
         return;
@@ -475,16 +561,52 @@ void ODBCDSRC(int32_t& handle, const char* source, const char* user, const char*
     put_message(message, message_length, text);
 }
 
+// Runs body on a thread of its own while this thread asks the link's
+// interrupt check ten times a second; an answer cancels the running statement
+// (and any the body starts after it), which makes the body fail.
+template <class Body>
+void run_watched(Link& link, Body& body) {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        try {
+            body();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+        finished.notify_one();
+    });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!finished.wait_for(lock, std::chrono::milliseconds(100), [&] { return done; })) {
+            if (!link.cancelled && link.interrupt_check(link.interrupt_data) != 0) link.cancelled = true;
+            if (!link.cancelled) continue;
+            const SQLHSTMT h = link.running.load();
+            if (h != SQL_NULL_HSTMT) SQLCancel(h);
+        }
+    }
+    worker.join();
+    if (failure) std::rethrow_exception(failure);
+}
+
 // Runs one read or write call's body: a link failure or running out of memory
 // becomes the call's failure with its text in the caller's message buffer.
 // Returns whether the body ran through.
 template <class Body>
-bool guarded(const char* action, char* message, int32_t message_length, Body&& body) {
+bool guarded(int32_t handle, const char* action, char* message, int32_t message_length, Body&& body) {
+    Link* link = find_link(handle);
+    if (link != nullptr) link->cancelled = false;
     try {
-        body();
+        if (link != nullptr && link->interrupt_check != nullptr) run_watched(*link, body);
+        else body();
         return true;
     } catch (const Failure& f) {
-        put_message(message, message_length, f.text);
+        put_message(message, message_length,
+                    link != nullptr && link->cancelled ? std::string("The database call was interrupted.") : f.text);
     } catch (const std::bad_alloc&) {
         put_message(message, message_length, std::string("Out of memory ") + action + " the table.");
     }
@@ -496,7 +618,7 @@ void ODBCGETD(int32_t& link, double* values, int32_t& capacity, const char* tabl
               char* message, int32_t message_length) {
     status = 0;
     read = needed = spare = 0;
-    if (!guarded("reading", message, message_length, [&] {
+    if (!guarded(link, "reading", message, message_length, [&] {
             const Cells cells = read_columns(link, table, columns, false);
             needed = static_cast<int32_t>(cells.numbers.size());
             read = std::min(needed, std::max(capacity, 0));
@@ -511,7 +633,7 @@ void ODBCGETS(int32_t& link, char* names, int32_t& capacity, int32_t& width, con
               int32_t& status, char* message, int32_t message_length) {
     status = 0;
     read = needed = spare = 0;
-    if (!guarded("reading", message, message_length, [&] {
+    if (!guarded(link, "reading", message, message_length, [&] {
             const Cells cells = read_columns(link, table, columns, true);
             needed = static_cast<int32_t>(cells.texts.size());
             read = std::min(needed, std::max(capacity, 0));
@@ -532,7 +654,7 @@ void ODBCPUTD(int32_t& link, const double* values, int32_t& count, const char* t
               int32_t message_length) {
     status = 0;
     written = 0;
-    if (!guarded("writing", message, message_length, [&] {
+    if (!guarded(link, "writing", message, message_length, [&] {
             const std::vector<std::string> cols = text_list(columns);
             std::vector<Cell> cells(static_cast<size_t>(std::max(count, 0)));
             for (size_t i = 0; i < cells.size(); ++i) cells[i].number = values[i];
@@ -547,7 +669,7 @@ void ODBCPUTS(int32_t& link, const char* names, int32_t& count, int32_t& width, 
               int32_t& status, char* message, int32_t message_length) {
     status = 0;
     written = 0;
-    if (!guarded("writing", message, message_length, [&] {
+    if (!guarded(link, "writing", message, message_length, [&] {
             const std::vector<std::string> cols = text_list(columns);
             std::vector<Cell> cells(static_cast<size_t>(std::max(count, 0)));
             const int32_t w = std::max(width, 1);
@@ -565,7 +687,7 @@ int32_t ODBCPUT(int32_t& link, const char* table, int32_t& ncol, const char* col
                 const int32_t* kinds, const void* const* items, int32_t& fill, int32_t& rows, int32_t& values,
                 char* message) {
     rows = values = 0;
-    const bool written = guarded("writing", message, 800, [&] {
+    const bool written = guarded(link, "writing", message, 800, [&] {
             std::vector<std::string> cols = text_list(columns);
             if (ncol >= 1 && static_cast<int32_t>(cols.size()) > ncol) cols.resize(static_cast<size_t>(ncol));
             std::vector<Cell> cells(static_cast<size_t>(std::max(nitems, 0)));
@@ -582,6 +704,13 @@ int32_t ODBCPUT(int32_t& link, const char* table, int32_t& ncol, const char* col
             rows = write_rows(link, table, cols, cells, fill == 1, values);
     });
     return written ? 1 : 0;
+}
+
+void ODBCSETINTERRUPT(int32_t& handle, int (*check)(void*), void* data) {
+    Link* link = find_link(handle);
+    if (link == nullptr) return;
+    link->interrupt_check = check;
+    link->interrupt_data = data;
 }
 
 void ODBCEND(int32_t& link) {

@@ -17,6 +17,13 @@
 // - A NULL or non-numeric cell read as a number fails; it is never read as 0.
 // - Failure texts come from the driver manager and the driver; the password
 //   never appears in them and is not kept after the connect.
+// - Every statement carries the driver's query timeout (60 seconds): a table
+//   that another program keeps locked ends the call with the driver's error
+//   (the SQLite driver's busy timeout, the Timeout of its DSN, ends it
+//   earlier). With an interrupt check set, a read or a write runs on a
+//   thread of its own while the caller's thread asks the check; an answer
+//   cancels the statement and the call fails with "The database call was
+//   interrupted."
 #pragma once
 
 #include <cstdint>
@@ -56,5 +63,8 @@ void ODBCPUTS(int32_t& link, const char* names, int32_t& count, int32_t& width, 
 int32_t ODBCPUT(int32_t& link, const char* table, int32_t& ncol, const char* columns, int32_t& nitems,
                 const int32_t* kinds, const void* const* items, int32_t& fill, int32_t& rows, int32_t& values,
                 char* message);
+// The check that the link's reads and writes ask while they wait (a nonzero
+// answer cancels them); called on the caller's thread only.
+void ODBCSETINTERRUPT(int32_t& link, int (*check)(void*), void* data);
 // Ends the link object; link becomes 0.
 void ODBCEND(int32_t& link);

@@ -14,12 +14,15 @@
 #include "platform/rbridge/praxr1.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -35,6 +38,10 @@ enum Op : int32_t { OP_QUIT = 0, OP_QUERY = 1, OP_DIMS = 2, OP_NUMERIC = 3, OP_T
 constexpr int kFailed = 1;
 constexpr int kNoR = 3;
 constexpr int kNotNumeric = 5;
+constexpr int kInterrupted = 6;
+
+// How long a wait for R's reply lasts between two interrupt checks.
+constexpr int kPollMillis = 100;
 
 // The server: reads requests until its channel ends or asks it to stop.
 const char* const kServer = R"R(local({
@@ -98,10 +105,13 @@ repeat {
 }))R";
 
 struct Connection {
-    pid_t pid = -1;
+    pid_t pid = -1;    // R's process, the leader of its own process group
     int request = -1;  // our write end
     int reply = -1;    // our read end
     bool broken = false;
+    bool interrupted = false;  // the interrupt check ended R during a call
+    int (*interrupt_check)(void*) = nullptr;
+    void* interrupt_data = nullptr;
     std::string last_error;
     std::vector<char> out;  // the request being built
     char in[65536];
@@ -138,8 +148,37 @@ bool write_all(int fd, const char* p, size_t n) {
     return ok;
 }
 
+// Ends R's whole process group at once and collects R.
+void kill_r(Connection& c) {
+    if (c.pid <= 0) return;
+    ::kill(-c.pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(c.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    c.pid = -1;
+}
+
+// Waits until R's reply can be read. With an interrupt check set, the check
+// is asked between short waits; when it answers, R's process group is ended
+// (R may be deep in a computation that never returns) and false returned.
+bool await_reply(Connection& c) {
+    if (c.interrupt_check == nullptr) return true;
+    for (;;) {
+        pollfd p{c.reply, POLLIN, 0};
+        const int ready = ::poll(&p, 1, kPollMillis);
+        if (ready > 0) return true;
+        if (ready < 0 && errno != EINTR) return true;  // the read reports it
+        if (c.interrupt_check(c.interrupt_data) != 0) {
+            c.interrupted = true;
+            kill_r(c);
+            return false;
+        }
+    }
+}
+
 bool fill(Connection& c) {
     for (;;) {
+        if (!await_reply(c)) return false;
         ssize_t r = ::read(c.reply, c.in, sizeof c.in);
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) return false;
@@ -192,9 +231,14 @@ void put_reals(Connection& c, const double* v, int n) {
     c.out.insert(c.out.end(), p, p + 8 * static_cast<size_t>(n));
 }
 
-// Marks the channel broken: R has gone away or the stream lost its step.
+// Marks the channel broken: R has gone away, the stream lost its step, or an
+// interrupt ended R.
 int broken(Connection& c) {
     c.broken = true;
+    if (c.interrupted) {
+        c.last_error = "the R command was interrupted";
+        return kInterrupted;
+    }
     c.last_error = "the R process has ended";
     return kFailed;
 }
@@ -204,7 +248,7 @@ int broken(Connection& c) {
 int exchange(Connection& c) {
     if (c.broken) {
         c.out.clear();
-        c.last_error = "the R process has ended";
+        c.last_error = c.interrupted ? "the R command was interrupted" : "the R process has ended";
         return kFailed;
     }
     c.last_error.clear();
@@ -223,7 +267,8 @@ void start_request(Connection& c, Op op, const char* name) {
     if (name != nullptr) put_text(c, name);
 }
 
-// Waits up to about two seconds for the child to end, then kills it.
+// Waits up to about two seconds for the child to end, then kills its
+// process group.
 void reap(pid_t pid) {
     for (int i = 0; i < 200; ++i) {
         int status = 0;
@@ -232,7 +277,7 @@ void reap(pid_t pid) {
         timespec pause{0, 10 * 1000 * 1000};
         nanosleep(&pause, nullptr);
     }
-    ::kill(pid, SIGKILL);
+    ::kill(-pid, SIGKILL);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -261,6 +306,54 @@ bool high_pipe(int fds[2]) {
     return true;
 }
 
+// The full path of program in the folders of PATH; empty when none holds it.
+// Looked up before the fork, so that the child only makes system calls.
+std::string find_on_path(const char* program) {
+    const char* path = std::getenv("PATH");
+    const std::string folders = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+    size_t start = 0;
+    for (;;) {
+        const size_t end = folders.find(':', start);
+        std::string folder = folders.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (folder.empty()) folder = ".";
+        const std::string candidate = folder + "/" + program;
+        struct stat info {};
+        if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        if (end == std::string::npos) return {};
+        start = end + 1;
+    }
+}
+
+// Starts R with the request channel on its descriptor 3, the reply channel on
+// 4 and /dev/null on 0 to 2. R leads a process group of its own: an interrupt
+// typed at the terminal is the program's, not R's, and ending the group ends
+// whatever R started. The system kills R when the thread that started it
+// ends, so R never outlives the program. The process id, or -1.
+pid_t start_r(const std::string& program, char* const argv[], int request, int reply) {
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    // The child: system calls only, up to the exec.
+    ::setpgid(0, 0);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);  // the program ended meanwhile
+    const int null_in = ::open("/dev/null", O_RDONLY);
+    const int null_out = ::open("/dev/null", O_WRONLY);
+    if (null_in < 0 || null_out < 0) ::_exit(127);
+    if (::dup2(null_in, 0) < 0 || ::dup2(null_out, 1) < 0 || ::dup2(null_out, 2) < 0 || ::dup2(request, 3) < 0 ||
+        ::dup2(reply, 4) < 0)
+        ::_exit(127);
+    ::close_range(5, ~0U, 0);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::signal(SIGPIPE, SIG_DFL);
+    ::signal(SIGINT, SIG_DFL);
+    ::execv(program.c_str(), argv);
+    ::_exit(127);
+}
+
 }  // namespace
 
 extern "C" {
@@ -275,27 +368,12 @@ int RPraxoInit(intptr_t* handle) {
         ::close(req[1]);
         return kFailed;
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, req[0], 3);
-    posix_spawn_file_actions_adddup2(&actions, rep[1], 4);
-    posix_spawn_file_actions_addclosefrom_np(&actions, 5);
     char arg0[] = "Rscript", arg1[] = "--vanilla", arg2[] = "-e";
     std::string script(kServer);
     char* argv[] = {arg0, arg1, arg2, script.data(), nullptr};
-    // A process group of its own: an interrupt typed at the terminal is the
-    // program's, not R's.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, "Rscript", &actions, &attributes, argv, environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
+    const std::string program = find_on_path("Rscript");
+    const pid_t pid = program.empty() ? -1 : start_r(program, argv, req[0], rep[1]);
+    const int spawned = pid > 0 ? 0 : 1;
     ::close(req[0]);
     ::close(rep[1]);
     auto* c = new Connection;
@@ -422,6 +500,14 @@ int RPraxoPutStrings(intptr_t handle, const char* name, int npos, int count, con
         p += std::strlen(p) + 1;
     }
     return exchange(*c);
+}
+
+int RPraxoSetInterruptCheck(intptr_t handle, int (*check)(void*), void* data) {
+    Connection* c = conn_of(handle);
+    if (c == nullptr) return kFailed;
+    c->interrupt_check = check;
+    c->interrupt_data = data;
+    return 0;
 }
 
 int RPraxoGetLastErrorMessage(intptr_t handle, int* length, char* buffer) {

@@ -5,7 +5,8 @@
 //
 // Result codes of every entry: 0 done; 1 a failed call (R's error text is
 // kept for RPraxoGetLastErrorMessage); 3 R cannot be found or started; 5 the
-// R object is not numeric. Numbers cross in R's order (first index fastest);
+// R object is not numeric; 6 the interrupt check answered while R worked: R
+// was ended and the connection can only be deleted. Numbers cross in R's order (first index fastest);
 // texts are NUL-ended and laid end to end.
 #pragma once
 
@@ -40,6 +41,9 @@ int RPraxoPutNumericObject(intptr_t conn, const char* name, int ndims, const int
 // Assigns count x npos texts (npos per record, record after record): a
 // character vector for npos 1, else a matrix of count rows.
 int RPraxoPutStrings(intptr_t conn, const char* name, int npos, int count, const char* texts);
+// While a call waits for R, check(data) is asked about ten times a second; a
+// nonzero answer ends R's process group and the call with code 6.
+int RPraxoSetInterruptCheck(intptr_t conn, int (*check)(void*), void* data);
 // R's text of the last failed call: *length = capacity in, length out.
 int RPraxoGetLastErrorMessage(intptr_t conn, int* length, char* buffer);
 // R's missing-value number.

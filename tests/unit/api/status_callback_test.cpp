@@ -2,6 +2,8 @@
 // reach it, and one interrupt answer stays raised until the next solve.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "api/praxd.h"
@@ -38,6 +40,47 @@ TEST(PraxdStatusCallback, OneInterruptAnswerLastsUntilTheNextSolve) {
     int32_t flag = -1;
     USERINTERRUPT(&handle, &flag);
     EXPECT_EQ(flag, 0);
+    KSdeleteEnvPrx(env);
+}
+
+}  // namespace
+
+namespace {
+
+struct CalcRun {
+    int asked = 0;               // solver callback calls
+    std::vector<int> codes;      // error messages, in order
+};
+
+int stop_at_once(pPrxEnv, int, void* user) {
+    ++static_cast<CalcRun*>(user)->asked;
+    return 1;
+}
+
+void record_error(pPrxEnv, void* user, int code, const char*) { static_cast<CalcRun*>(user)->codes.push_back(code); }
+
+TEST(PraxdStatusCallback, ACalcLoopStopsWith73WhenTheCallbackAnswers) {
+    pPrxEnv env = KScreateEnvPrx();
+    ASSERT_NE(env, nullptr);
+    CalcRun run;
+    KSsetCallbackSolverPrx(env, stop_at_once, &run);
+    KSsetCallbackErrorPrx(env, record_error, &run);
+    KSopenLogFilePrx(env, "/dev/null");
+    // A loop of 5000 jumps: the executor polls on the 1001st, no solve has
+    // begun, and the caller's answer still stops it: the line after the
+    // loop never writes its file.
+    const std::string marker = testing::TempDir() + "praxd_calc_loop_marker.txt";
+    std::remove(marker.c_str());
+    const std::string script = "MODEL:\nSETS:\nS /1..5000/;\nENDSETS\nCALC:\nT = 0;\n"
+                               "@FOR( S( I): T = T + 1);\n@DIVERT( '" + marker + "');\n@WRITE( T);\n"
+                               "@DIVERT();\nENDCALC\nEND\nGO\nQUIT\n";
+    EXPECT_EQ(KSexecuteScriptPrx(env, script.c_str()), 0);
+    EXPECT_GE(run.asked, 1);
+    EXPECT_EQ(run.codes, std::vector<int>{73});
+    std::FILE* written = std::fopen(marker.c_str(), "r");
+    EXPECT_EQ(written, nullptr);
+    if (written != nullptr) std::fclose(written);
+    std::remove(marker.c_str());
     KSdeleteEnvPrx(env);
 }
 

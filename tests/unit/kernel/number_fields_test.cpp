@@ -66,9 +66,9 @@ TEST_F(NumberFields, FormatRealFieldExponentFormEndsAtTheEnd) {
     EXPECT_EQ(field(1e10, 28, -1), std::string(15, ' ') + "0.1000000E+11");
     EXPECT_EQ(field(-1.5e-5, 28, -1), std::string(14, ' ') + "-0.1500000E-04");
     EXPECT_EQ(field(12345678.0, 28, -1), std::string(15, ' ') + "0.1234568E+08");
-    // A three-digit exponent has no letter E; it still counts as exponent form.
-    EXPECT_EQ(field(1e307, 28, -1), std::string(15, ' ') + "0.1000000+308");
-    EXPECT_EQ(field(-1e307, 20, -1), std::string(6, ' ') + "-0.1000000+308");
+    // A three-digit exponent keeps its letter E.
+    EXPECT_EQ(field(1e307, 28, -1), std::string(14, ' ') + "0.1000000E+308");
+    EXPECT_EQ(field(-1e307, 20, -1), std::string(5, ' ') + "-0.1000000E+308");
 }
 
 TEST_F(NumberFields, FormatRealFieldZeroAndCutoff) {
@@ -86,7 +86,7 @@ TEST_F(NumberFields, FormatRealFieldWidthBelowPrecisPlus7IsRefused) {
     EXPECT_EQ(field(3.0, 14, 0, &r), "      3.000000");  // 14: written
     EXPECT_EQ(r, LTRUE);
     st->CUTOFF = 0.0;
-    EXPECT_EQ(field(-1e-307, 14, -1, &r), "-0.1000000-306");
+    EXPECT_EQ(field(-1e-307, 14, -1, &r), "-.1000000E-306");  // the optional zero gives way to the E
     EXPECT_EQ(r, LTRUE);
 }
 

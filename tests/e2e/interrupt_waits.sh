@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# Ctrl-C (SIGINT, sent by the test) while praxo waits on work that does not
+# end by itself: the work stops with message 73, praxo goes on and solves the
+# next model, and nothing that praxo started stays behind.
+#   interrupt_waits.sh PRAXO CASE
+# CASE is one of:
+#   solve      a long MIP solve (a market split problem: binary columns whose
+#              weighted sums must meet the targets exactly)
+#   calc_loop  a CALC loop of 400 million steps
+#   r_command  an R command that never ends (@RCMD); needs Rscript and the R
+#              bridge beside praxo, else skipped (77)
+#   odbc_lock  an @ODBC read of a database that another process holds
+#              locked; needs the SQLite ODBC driver and sqlite3, else skipped
+#   prompt     praxo waiting for its next command: the run ends with exit
+#              status 130
+set -u
+praxo=$(realpath "$1")
+case_name=$2
+tmp=$(mktemp -d)
+holder=""
+cleanup() {
+  exec 3>&- 4>&- 2> /dev/null
+  [ -n "$holder" ] && kill "$holder" 2> /dev/null && wait "$holder" 2> /dev/null
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+waits=$((300 * ${PRAXO_TEST_SLOWDOWN:-1}))
+good_model='MODEL:\nMAX = 2 * X + 3 * Y;\nX + Y <= 4;\nX <= 3;\nEND\nGO\nQUIT\n'
+
+# Waits (0.2 s steps, at most $waits) until the command given succeeds.
+wait_for() {
+  for _ in $(seq 1 "$waits"); do
+    "$@" && return 0
+    sleep 0.2
+  done
+  return 1
+}
+praxo_child() { pgrep -P "$pid" > /dev/null; }
+alive() { [ -n "$(ps -o stat= -p "$1" 2> /dev/null | grep -v Z)" ]; }
+
+commands=""
+ready=(grep -q 'Compiling model' "$tmp/out")
+case $case_name in
+  solve)
+    commands='MODEL:\nSETS:\nC /1..36/: X;\nR /1..5/: T;\nM( R, C): A;\nENDSETS\nCALC:\n'
+    commands+='@FOR( M( I, J): A( I, J) = @FLOOR( 100 * @RAND( I * 0.013 + J * 0.0271)));\n'
+    commands+='@FOR( R( I): T( I) = @FLOOR( @SUM( C( J): A( I, J)) / 2));\nENDCALC\n'
+    commands+='MIN = @SUM( C( J): X( J));\n@FOR( R( I): @SUM( C( J): A( I, J) * X( J)) = T( I));\n'
+    commands+='@FOR( C( J): @BIN( X( J)));\nEND\nTERSE\nGO\n'
+    ready=(grep -q 'Solving' "$tmp/out")
+    ;;
+  calc_loop)
+    commands='MODEL:\nSETS:\nS /1..20000/;\nENDSETS\nCALC:\nT = 0;\n@FOR( S( I): @FOR( S( J): T = T + 1));\nENDCALC\nEND\nTERSE\nGO\n'
+    ;;
+  r_command)
+    if ! command -v Rscript > /dev/null || [ ! -e "$(dirname "$praxo")/libpraxr1.so" ]; then
+      echo "interrupt_waits r_command: skipped (no Rscript or R bridge)"; exit 77
+    fi
+    commands="MODEL:\nCALC:\n@RCMD( 'while (TRUE) {}');\nENDCALC\nEND\nTERSE\nGO\n"
+    ready=(praxo_child)
+    ;;
+  odbc_lock)
+    driver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so
+    if [ ! -e "$driver" ] || ! command -v sqlite3 > /dev/null; then
+      echo "interrupt_waits odbc_lock: skipped (no SQLite ODBC driver or sqlite3)"; exit 77
+    fi
+    printf '[SQLite3]\nDriver=%s\n' "$driver" > "$tmp/odbcinst.ini"
+    printf '[LOCKED]\nDriver=%s\nDatabase=%s/locked.db\n' "$driver" "$tmp" > "$tmp/odbc.ini"
+    sqlite3 "$tmp/locked.db" 'CREATE TABLE S (NAME TEXT PRIMARY KEY, X REAL); INSERT INTO S VALUES (1, 5);'
+    export ODBCSYSINI=$tmp ODBCINI=$tmp/odbc.ini
+    # Another process takes the write lock and keeps it while its input
+    # stays open.
+    mkfifo "$tmp/lock"
+    sqlite3 "$tmp/locked.db" < "$tmp/lock" > /dev/null 2>&1 &
+    holder=$!
+    exec 4> "$tmp/lock"
+    printf 'BEGIN EXCLUSIVE;\nINSERT INTO S VALUES (2, 6);\n' >&4
+    locked() { ! sqlite3 "$tmp/locked.db" 'SELECT COUNT(*) FROM S;' > /dev/null 2>&1; }
+    wait_for locked || { echo "FAIL: the database was not locked"; exit 1; }
+    commands="MODEL:\nSETS:\nS /1/: X;\nENDSETS\nCALC:\nX = @ODBC( 'LOCKED', 'S', 'X');\nENDCALC\nEND\nTERSE\nGO\n"
+    ;;
+  prompt)
+    ready=(grep -q 'KORVA API' "$tmp/out")
+    ;;
+  *) echo "unknown case $case_name"; exit 2 ;;
+esac
+
+mkfifo "$tmp/in"
+(cd "$tmp" && exec stdbuf -oL "$praxo" < "$tmp/in" > "$tmp/out" 2>&1) &
+pid=$!
+exec 3> "$tmp/in"
+printf "$commands" >&3
+wait_for "${ready[@]}" || { echo "FAIL: the work did not start"; cat "$tmp/out"; kill -9 $pid; exit 1; }
+children=$(pgrep -P $pid | tr '\n' ' ')
+sleep 1
+kill -INT $pid
+[ "$case_name" = prompt ] || printf "$good_model" >&3
+exec 3>&-
+for _ in $(seq 1 "$waits"); do
+  kill -0 $pid 2> /dev/null || break
+  sleep 0.2
+done
+if kill -0 $pid 2> /dev/null; then kill -9 $pid; echo "FAIL: praxo did not end"; cat "$tmp/out"; exit 1; fi
+wait $pid
+rc=$?
+fail=0
+if [ "$case_name" = prompt ]; then
+  [ $rc -eq 130 ] || { echo "FAIL: praxo ended with $rc, not 130"; fail=1; }
+else
+  [ $rc -eq 0 ] || { echo "FAIL: praxo ended with $rc"; fail=1; }
+  grep -q 'Error Code:   73' "$tmp/out" || { echo "FAIL: no message 73"; fail=1; }
+  grep -q 'Objective value: *12.00000' "$tmp/out" || { echo "FAIL: the next model was not solved"; fail=1; }
+fi
+for child in $children; do
+  alive "$child" && { echo "FAIL: process $child that praxo started is still running"; kill -9 "$child"; fail=1; }
+done
+if [ $fail -ne 0 ]; then cat "$tmp/out"; exit 1; fi
+echo "interrupt_waits $case_name: passed"
