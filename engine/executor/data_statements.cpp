@@ -294,6 +294,14 @@ int32_t pointer_input(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t a, int3
 }
 
 // "targets = @ODBC(...);": a targets with b texts above them.
+// The run status of a link statement's message (spreadsheet, and set
+// members read from a database).
+int32_t sheet_status(int32_t message) {
+    if (message == ERR_SPECIFIED_SPREADSHEET_RANGE_NOT) message = ERR_UNABLE_LOCATE_RANGE_NAME;
+    const int32_t code = CALC_RUN_STATUS_FOR_MESSAGE(message);
+    return code != 0 ? code : RUN_LINK_FAILURE;
+}
+
 int32_t database_input(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t a, int32_t b) {
     const int32_t base = f.top - a - b + 1;
     const int32_t args = f.top - b + 1;
@@ -305,6 +313,20 @@ int32_t database_input(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t a, int
     std::vector<BLOCK_HANDLE> texts;
     for (int32_t pos = args; pos <= f.top; ++pos) texts.push_back(f.index[pos]);
     const int32_t before = st.MAXVARS;
+    if (a == 1 && tags[0] == TAG_SET) {
+        // The members of one set, as @OLE reads them in CALC.
+        const int32_t message = ODBC_SET_INPUT(work, st, objects[0], texts.data(), b);
+        refresh_code(work, st, f);
+        if (st.MAXVARS != before) SHIFT_STACK_VAR_REFS(work, st, f, st.MAXVARS - before);
+        if (message != 0) {
+            SAVE_RUN_STATUS(work, st, *f.runstat);
+            return sheet_status(message);
+        }
+        release_texts(st, f, args, f.top);
+        pop_entries(f, a + b);
+        f.IP += 3;
+        return 0;
+    }
     int32_t status = 0;
     ODBC_INPUT(work, st, objects.data(), tags.data(), a, texts.data(), b, status);
     refresh_code(work, st, f);
@@ -317,13 +339,6 @@ int32_t database_input(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t a, int
     pop_entries(f, a + b);
     f.IP += 3;
     return 0;
-}
-
-// The run status of a spreadsheet statement's message.
-int32_t sheet_status(int32_t message) {
-    if (message == ERR_SPECIFIED_SPREADSHEET_RANGE_NOT) message = ERR_UNABLE_LOCATE_RANGE_NAME;
-    const int32_t code = CALC_RUN_STATUS_FOR_MESSAGE(message);
-    return code != 0 ? code : RUN_LINK_FAILURE;
 }
 
 // The texts of stack entries from..to (an omitted argument: empty).
