@@ -88,13 +88,9 @@ int GETCALLINPUT(intptr_t* handle, char* buffer, int32_t element_length, int32_t
     if (env == nullptr) return 1;
     // The engine reads on: an interrupt raised earlier has stopped its work.
     env->interrupt = 0;
-    for (;;) {
-        InputText text = current_text(*env);
-        size_t& cursor = env->cursor;
-        while (cursor < text.size && (text.data[cursor] == '\r' || text.data[cursor] == '\n')) {
-            ++cursor;
-        }
-        if (cursor < text.size && text.data[cursor] != '\0') break;
+    InputText text = current_text(*env);
+    size_t& cursor = env->cursor;
+    if (cursor >= text.size || text.data[cursor] == '\0') {
         // The text is used up: a line source may give the next line.
         if (env->input == nullptr || env->input_ended) return 1;
         const char* line = nullptr;
@@ -104,18 +100,22 @@ int GETCALLINPUT(intptr_t* handle, char* buffer, int32_t element_length, int32_t
             env->input_ended = true;
             return 1;
         }
-        env->input_text.assign(line != nullptr ? line : "", line != nullptr && count > 0
-                                                                ? static_cast<size_t>(count)
-                                                                : 0);
-        env->input_text.push_back('\n');
+        const size_t n = line != nullptr && count > 0 ? static_cast<size_t>(count) : 0;
+        env->input_text.assign(line != nullptr ? line : "", n);
+        // One line end closes the line (a source that keeps its own is read as one line).
+        if (n == 0 || (line[n - 1] != '\n' && line[n - 1] != '\r')) env->input_text.push_back('\n');
         env->cursor = 0;
+        text = current_text(*env);
     }
-    InputText text = current_text(*env);
-    size_t& cursor = env->cursor;
+    // The line up to its end; an empty line is a line too (an empty answer).
     while (*length < capacity && cursor < text.size && text.data[cursor] != '\r' &&
            text.data[cursor] != '\n' && text.data[cursor] != '\0') {
         buffer[(*length)++] = text.data[cursor++];
     }
+    // Past one line end (LF, CR LF or CR) once the whole line is delivered; the
+    // rest of a line longer than the capacity comes as the next line.
+    if (cursor < text.size && text.data[cursor] == '\r') ++cursor;
+    if (cursor < text.size && text.data[cursor] == '\n') ++cursor;
     return 0;
 }
 

@@ -10,10 +10,11 @@
  *     KSdeleteEnvPrx(env);
  *
  * A script is one engine run: the banner, then its commands in order, one
- * command line per script line (lines end with LF, CR LF or CR; empty lines
- * are skipped); it should end with QUIT, and a script that runs out of lines
- * ends as if QUIT followed. Engine output goes to standard output or to the
- * log file.
+ * command line per script line (lines end with LF, CR LF or CR; an empty
+ * line does nothing at the command prompt and is the empty answer to a
+ * question, as in a command file); it should end with QUIT, and a script
+ * that runs out of lines ends as if QUIT followed. Engine output goes to
+ * standard output or to the log file.
  *
  * Result codes: 0 success, 1 out of memory or the engine could not start a
  * run, 2 a log file could not be opened, 3 a NULL argument, 4 an information
@@ -47,7 +48,8 @@ typedef void (*PrxErrorCallback)(pPrxEnv env, void* user_data, int code, const c
  * prompt is the short prompt the engine reads with (": " for a command, "? "
  * for further input, "" for a question it has already written). Set *line to
  * the text (without its line end; valid until the next call) and return 0, or
- * return 1 when the input has ended. */
+ * return 1 when the input has ended. An empty line is a line: the empty answer
+ * to a question (it cancels a value prompt), nothing at the command prompt. */
 typedef int (*PrxInputCallback)(pPrxEnv env, void* user_data, const char* prompt,
                                 const char** line, long* length);
 

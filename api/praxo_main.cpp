@@ -111,8 +111,10 @@ int next_line(pPrxEnv, void* user_data, const char* prompt, const char** line, l
         else if (std::ferror(source.file)) source.read_error = errno != 0 ? errno : EIO;
         return 1;
     }
+    // The engine gets the line without its line feed (an empty line stays an
+    // empty answer).
     *line = source.line;
-    *length = static_cast<long>(n);
+    *length = static_cast<long>(n > 0 && source.line[n - 1] == '\n' ? n - 1 : n);
     return 0;
 }
 

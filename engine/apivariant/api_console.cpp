@@ -7,6 +7,7 @@
 
 #include "engine/kernel/command_args.h"
 #include "engine/kernel/console.h"
+#include "engine/kernel/secret_echo.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
@@ -203,6 +204,15 @@ void CONSOLE_READ_LINE(PRXTYPE& st, const char* prompt, int32_t prompt_length, c
         }
         // 6. Echo.
         if (st.BATCH >= 1 || st.ECHOIN >= 1) {
+            // A secret on a command line is masked as one read at its prompt.
+            char masked[CMDBUF_LEN + sizeof SECRET_ECHO_MASK + 1];
+            const char* shown = st.CMDLINE;
+            int32_t shown_length = last;
+            const int32_t kept = SECRET_ECHO_KEPT(st, prompt, prompt_length, st.CMDLINE, last);
+            if (kept >= 0) {
+                shown_length = MASKED_ECHO(st.CMDLINE, kept, masked);
+                shown = masked;
+            }
             int32_t first = 0;
             while (first < last && is_blank(buffer[first])) ++first;
             char echo[OUTLINE_LEN + 2];
@@ -220,12 +230,12 @@ void CONSOLE_READ_LINE(PRXTYPE& st, const char* prompt, int32_t prompt_length, c
             } else if (prompt_length == 1 && prompt_differs) {
                 echo[n++] = prompt[0];
                 echo[n++] = prompt[1];
-                const int32_t k = std::min(last, 198);
-                std::memcpy(echo + n, st.CMDLINE, static_cast<size_t>(k));
+                const int32_t k = std::min(shown_length, 198);
+                std::memcpy(echo + n, shown, static_cast<size_t>(k));
                 n += k;
             } else {
-                const int32_t k = std::min(last, 800);
-                std::memcpy(echo, st.CMDLINE, static_cast<size_t>(k));
+                const int32_t k = std::min(shown_length, 800);
+                std::memcpy(echo, shown, static_cast<size_t>(k));
                 n += k;
             }
             CONSOLE_WRITE_LINE(st, st.SCRUNIT, echo, n, 1);

@@ -1150,7 +1150,9 @@ void CALC_INPUT_CALL_CLOSE(CompileContext& cx, int32_t t, int32_t n) {
     switch (t) {
         case TOK_QRAND:
             if (n > 1) return cx.fail(CSTAT_SYNTAX);
-            EMIT(cx, opcode, n);
+            // One target only: with more the count word is one the run refuses
+            // (message 187).
+            EMIT(cx, opcode, targets == 1 ? n : -1);
             return;
         case TOK_MTXMUL:
             EMIT(cx, opcode);

@@ -9,10 +9,12 @@
 #include "engine/datalinks/database_export.h"
 #include "engine/datalinks/link_arguments.h"
 #include "engine/datalinks/text_output.h"
+#include "engine/datalinks/value_stores.h"
 #include "engine/executor/exec_frame.h"
 #include "engine/executor/var_bounds.h"
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/clock.h"
+#include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/text_utils.h"
@@ -315,7 +317,10 @@ void ODBC_INPUT(WORKWORD* work, PRXTYPE& st, const int32_t* objects, const int32
             status = 8;
             return;
         }
-        SET_ERRTXT2(st, {});
+        // The message names the first object read.
+        std::string name;
+        if (n >= 1) OUTPUT_OBJECT_NAME(work, st, objects[0], kinds[0], name);
+        SET_ERRTXT2(st, name);
         st.ERRIA2 = read;
         st.ERRIA3 = expected;
         status = 4;
@@ -337,6 +342,43 @@ void ODBC_INPUT(WORKWORD* work, PRXTYPE& st, const int32_t* objects, const int32
         STORE_VAR_VALUES(work, st, o, column.data(), rows, 0);
         row_major = reinterpret_cast<const double*>(block_addr(work, st, values));
     }
+}
+
+int32_t ODBC_SET_INPUT(WORKWORD* work, PRXTYPE& st, int32_t set, const BLOCK_HANDLE* texts, int32_t ntexts) {
+    Literals lits(work, st);
+    for (int32_t k = 0; k < ntexts; ++k)
+        if (!lits.add(block_text(work, st, texts[k]))) return ERR_GENERATOR_OUT_OF_MEMORY;
+    BLOCK_HANDLE linkobj = 0, linkkind = 0, names = 0;
+    Blocks release{st, {&linkobj, &linkkind, &names}};
+    // One column per index position of a derived set (its index sets), one
+    // for a primitive set (the set itself), as a DATA statement reads them.
+    const int32_t positions = get_int(work, st, st.SETIXBEGH, set + 1) - get_int(work, st, st.SETIXBEGH, set);
+    const int32_t n = std::max(positions, 1);
+    int32_t s = 0, room = n;
+    SETBLK(BLKINT, room, work, st, linkobj, s);
+    if (s == 0) SETBLK(BLKINT, room, work, st, linkkind, s);
+    if (s != 0) return ERR_GENERATOR_OUT_OF_MEMORY;
+    for (int32_t j = 1; j <= n; ++j) {
+        const int32_t column =
+            positions >= 1 ? get_int(work, st, st.IXSETLSTH, get_int(work, st, st.SETIXBEGH, set) + j - 1) : set;
+        put_int(work, st, linkobj, j, column);
+        put_int(work, st, linkkind, j, LINK_KIND_SET);
+    }
+    int32_t kept = n, capacity = n, dsn = 0, table = 0, columns = 0;
+    ODBCARGS(work, st, set, 2, kept, capacity, lits.litend, lits.littext, lits.ntxtlit, lits.litend_capacity,
+             lits.littext_capacity, linkobj, linkkind, dsn, table, columns, s);
+    if (s == 1) return ERR_INVALID_ARGUMENT_LIST_ODBC;
+    if (s != 0) return ERR_GENERATOR_OUT_OF_MEMORY;
+    const std::string source = lits.literal(1);
+    ODBC_OPEN(work, st, source.data(), static_cast<int32_t>(source.size()), s);
+    if (s == ODBC_OPEN_NO_OBJECT) return ERR_GENERATOR_OUT_OF_MEMORY;
+    if (s != 0) return ERR_ODBC_SERVER_RETURNED_ERROR;
+    int32_t count = 0;
+    ODBC_READ_NAMES(work, st, lits.literal(2), LINK_COLUMN_LIST(work, st, lits.litend, lits.littext, 3, 2 + kept),
+                    100, names, count, s);
+    if (s == 1) return ERR_GENERATOR_OUT_OF_MEMORY;
+    if (s != 0) return ERR_ODBC_SERVER_RETURNED_ERROR;
+    return STORE_LINKED_SET_MEMBERS(work, st, set, names, count);
 }
 
 void ODBC_OUTPUT(WORKWORD* work, PRXTYPE& st, const BLOCK_HANDLE* texts, const int32_t* items, int32_t ntexts,

@@ -88,6 +88,10 @@ void ODBC_OUTPUT(WORKWORD* work, PRXTYPE& st, const BLOCK_HANDLE* texts, const i
 // block `values`, first with room for `room` entries, then grown to what the
 // table holds. count = entries read. status 0, 1 memory, 3 server error (its
 // text in ERRTXT2).
+// "SET = @ODBC(...)" in a CALC section: the members of set s (one column
+// per index position) from the data source, table and columns of the n link
+// texts. Returns 0 or the message number of the failure.
+int32_t ODBC_SET_INPUT(WORKWORD* work, PRXTYPE& st, int32_t s, const BLOCK_HANDLE* texts, int32_t n);
 void ODBC_READ_NAMES(WORKWORD* work, PRXTYPE& st, const std::string& table, const std::string& columns,
                      int32_t room, BLOCK_HANDLE& names, int32_t& count, int32_t& status);
 void ODBC_READ_VALUES(WORKWORD* work, PRXTYPE& st, const std::string& table, const std::string& columns,

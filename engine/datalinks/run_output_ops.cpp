@@ -601,8 +601,20 @@ bool object_list(WORKWORD* work, PRXTYPE& st, const OpWords& op, int32_t kind, F
     const char separator = st.SEPCHR >= 1 && st.SEPCHR <= 3 ? separators[st.SEPCHR] : TXTSENTINEL;
     int32_t nhead = 0, nlines = 0, status = 0;
     const int32_t no_values = 0;
-    WRITE_LIST_REPORT(work, st, file.c_str(), n, text_h, ends_h, codes_h, mode, -1, " ", 0, head, nhead, nlines, -1,
-                      &no_values, 1, separator, status);
+    // A named file stays open in the include table, so that every later
+    // operation on it writes after this report.
+    UNIT unit = 0;
+    if (!file.empty() && !text_unit(st, file, mode, unit, fail)) {
+        release();
+        return false;
+    }
+    if (unit != 0) {
+        WRITE_LIST_REPORT(work, st, unit, n, text_h, ends_h, codes_h, -1, " ", 0, head, nhead, nlines, -1, &no_values,
+                          1, separator, status);
+    } else {
+        WRITE_LIST_REPORT(work, st, file.c_str(), n, text_h, ends_h, codes_h, mode, -1, " ", 0, head, nhead, nlines,
+                          -1, &no_values, 1, separator, status);
+    }
     release();
     if (status > 0) {
         st.ERRIA1 = status;

@@ -545,6 +545,7 @@ int32_t SHEET_INPUT(WORKWORD* work, PRXTYPE& st, const std::vector<int32_t>& obj
                 if (s == XLX_NO_RANGE) return ERR_UNABLE_LOCATE_RANGE_NAME;
                 if (s != 0) {
                     st.ERRIA2 = 3;
+                    SET_ERRTXT(st, range);
                     return ERR_ERROR_READING_FROM;
                 }
                 continue;
@@ -589,23 +590,9 @@ int32_t SHEET_INPUT(WORKWORD* work, PRXTYPE& st, const std::vector<int32_t>& obj
                     PUT_PACKED_NAME(nullptr, block_addr(work, st, block), ++at, name.data(),
                                     static_cast<int32_t>(std::min<size_t>(name.size(), NAMELEN)));
                 }
-            int32_t empty = LFALSE, changed = 0;
-            VALIDATE_NAME_BLOCK(work, st, block, at, LFALSE, empty, changed);
-            if (is_true(empty)) {
-                RLSBLK(st, block);
-                return ERR_ATTEMPT_IMPORT_INVALID_PRIMITIVE;
-            }
-            STORE_SET_MEMBERS(work, st, o, block, 1, at, s);
+            const int32_t message = STORE_LINKED_SET_MEMBERS(work, st, o, block, at);
             RLSBLK(st, block);
-            switch (s) {
-                case 0: break;
-                case MEMBERS_NO_MEMORY: return ERR_GENERATOR_OUT_OF_MEMORY;
-                case MEMBERS_ALREADY_DEFINED: return ERR_ATTEMPT_REDEFINE_PREVIOUSLY_DEFINED;
-                case MEMBERS_NOT_WHOLE: return ERR_INVALID_NUMBER_DERIVED_SET;
-                case MEMBERS_NOT_IN_PARENT: return ERR_DERIVED_SET_MEMBER_NOT;
-                case MEMBERS_BUILD_FAILED: st.ERRIA2 = o; return ERR_OUT_MEMORY_ALLOCATING_SET;
-                default: return ERR_SET_MEMBER_APPEARS_MORE;
-            }
+            if (message != 0) return message;
             continue;
         }
         const int32_t count = static_cast<int32_t>(r.values.size());

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "engine/kernel/block_elements.h"
+#include "engine/kernel/error_codes.h"
+#include "engine/kernel/name_lookup.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_arrays.h"
 #include "engine/kernel/name_tables.h"
@@ -372,4 +374,21 @@ void TRANSPOSE_INTEGERS(WORKWORD* work, PRXTYPE& st, BLOCK_HANDLE& handle, int32
 void TRANSPOSE_INTEGERS_WIDE(WORKWORD* work, PRXTYPE& st, BLOCK_HANDLE& handle, int32_t n, int32_t m,
                              int32_t& status) {
     transpose<int32_t>(work, st, handle, n, m, BLKWORD8, status);
+}
+
+int32_t STORE_LINKED_SET_MEMBERS(WORKWORD* work, PRXTYPE& st, int32_t s, BLOCK_HANDLE names, int32_t count) {
+    int32_t empty = LFALSE, changed = 0;
+    VALIDATE_NAME_BLOCK(work, st, names, count, LFALSE, empty, changed);
+    if (is_true(empty)) return ERR_ATTEMPT_IMPORT_INVALID_PRIMITIVE;
+    int32_t status = 0;
+    STORE_SET_MEMBERS(work, st, s, names, 1, count, status);
+    switch (status) {
+        case 0: return 0;
+        case MEMBERS_NO_MEMORY: return ERR_GENERATOR_OUT_OF_MEMORY;
+        case MEMBERS_ALREADY_DEFINED: return ERR_ATTEMPT_REDEFINE_PREVIOUSLY_DEFINED;
+        case MEMBERS_NOT_WHOLE: return ERR_INVALID_NUMBER_DERIVED_SET;
+        case MEMBERS_NOT_IN_PARENT: return ERR_DERIVED_SET_MEMBER_NOT;
+        case MEMBERS_BUILD_FAILED: st.ERRIA2 = s; return ERR_OUT_MEMORY_ALLOCATING_SET;
+        default: return ERR_SET_MEMBER_APPEARS_MORE;
+    }
 }

@@ -36,6 +36,10 @@ constexpr int32_t MEMBERS_DUPLICATE = 6;         // message 315, the name in ERR
 // twice is refused.
 void STORE_SET_MEMBERS(WORKWORD* work, PRXTYPE& st, int32_t s, BLOCK_HANDLE names, int32_t first,
                        int32_t count, int32_t& status);
+// The same for names read by a data link at run time (a CALC input
+// statement): a block without a valid name is refused too. Returns 0 or the
+// message number of the failure.
+int32_t STORE_LINKED_SET_MEMBERS(WORKWORD* work, PRXTYPE& st, int32_t s, BLOCK_HANDLE names, int32_t count);
 
 // One value into variable v. Mode 1 refuses a variable fixed already
 // (status 1, ERRIA2 = v; message 214).

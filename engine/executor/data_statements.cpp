@@ -297,6 +297,32 @@ int32_t pointer_input(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t a, int3
 }
 
 // "targets = @ODBC(...);": a targets with b texts above them.
+// The run status of a link statement's message (spreadsheet, and set
+// members read from a database).
+int32_t sheet_status(int32_t message) {
+    if (message == ERR_SPECIFIED_SPREADSHEET_RANGE_NOT) message = ERR_UNABLE_LOCATE_RANGE_NAME;
+    const int32_t code = CALC_RUN_STATUS_FOR_MESSAGE(message);
+    return code != 0 ? code : RUN_LINK_FAILURE;
+}
+
+// The end of a link input statement (a targets below b link texts from
+// position args): the code and the stack entries of variables follow a
+// grown variable table; a failure's run status (not 0) ends the run, else
+// the statement's entries are dropped and the run goes on after it.
+int32_t end_link_input(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t vars_before, int32_t a, int32_t b,
+                       int32_t args, int32_t run_status) {
+    refresh_code(work, st, f);
+    if (st.MAXVARS != vars_before) SHIFT_STACK_VAR_REFS(work, st, f, st.MAXVARS - vars_before);
+    if (run_status != 0) {
+        SAVE_RUN_STATUS(work, st, *f.runstat);
+        return run_status;
+    }
+    release_texts(st, f, args, f.top);
+    pop_entries(f, a + b);
+    f.IP += 3;
+    return 0;
+}
+
 int32_t database_input(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t a, int32_t b) {
     const int32_t base = f.top - a - b + 1;
     const int32_t args = f.top - b + 1;
@@ -308,26 +334,19 @@ int32_t database_input(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t a, int
     std::vector<BLOCK_HANDLE> texts;
     for (int32_t pos = args; pos <= f.top; ++pos) texts.push_back(f.index[pos]);
     const int32_t before = st.MAXVARS;
+    if (a == 1 && tags[0] == TAG_SET) {
+        // The members of one set, as @OLE reads them in CALC.
+        const int32_t message = ODBC_SET_INPUT(work, st, objects[0], texts.data(), b);
+        return end_link_input(work, st, f, before, a, b, args, message != 0 ? sheet_status(message) : 0);
+    }
     int32_t status = 0;
     ODBC_INPUT(work, st, objects.data(), tags.data(), a, texts.data(), b, status);
-    refresh_code(work, st, f);
-    if (st.MAXVARS != before) SHIFT_STACK_VAR_REFS(work, st, f, st.MAXVARS - before);
+    int32_t run_status = 0;
     if (status != 0) {
-        SAVE_RUN_STATUS(work, st, *f.runstat);
-        if (const int32_t stop = interrupt_run_status(CHECK_INTERRUPT(st))) return stop;  // a cancelled wait
-        return map_code(kDatabaseInput, std::size(kDatabaseInput), status);
+        const int32_t stop = interrupt_run_status(CHECK_INTERRUPT(st));  // a cancelled wait
+        run_status = stop != 0 ? stop : map_code(kDatabaseInput, std::size(kDatabaseInput), status);
     }
-    release_texts(st, f, args, f.top);
-    pop_entries(f, a + b);
-    f.IP += 3;
-    return 0;
-}
-
-// The run status of a spreadsheet statement's message.
-int32_t sheet_status(int32_t message) {
-    if (message == ERR_SPECIFIED_SPREADSHEET_RANGE_NOT) message = ERR_UNABLE_LOCATE_RANGE_NAME;
-    const int32_t code = CALC_RUN_STATUS_FOR_MESSAGE(message);
-    return code != 0 ? code : RUN_LINK_FAILURE;
+    return end_link_input(work, st, f, before, a, b, args, run_status);
 }
 
 // The texts of stack entries from..to (an omitted argument: empty).
@@ -402,16 +421,7 @@ int32_t sheet_input(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t a, int32_
     const std::vector<std::string> texts = entry_texts(work, st, f, args, f.top);
     const int32_t before = st.MAXVARS;
     const int32_t message = SHEET_INPUT(work, st, objects, kinds, texts);
-    refresh_code(work, st, f);
-    if (st.MAXVARS != before) SHIFT_STACK_VAR_REFS(work, st, f, st.MAXVARS - before);
-    if (message != 0) {
-        SAVE_RUN_STATUS(work, st, *f.runstat);
-        return sheet_status(message);
-    }
-    release_texts(st, f, args, f.top);
-    pop_entries(f, a + b);
-    f.IP += 3;
-    return 0;
+    return end_link_input(work, st, f, before, a, b, args, message != 0 ? sheet_status(message) : 0);
 }
 
 // R output: one R object name and one model object.

@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "engine/compiler/ilist.h"
+#include "engine/datalinks/value_stores.h"
 #include "engine/executor/exec_frame.h"
 #include "engine/executor/var_bounds.h"
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/clock.h"
 #include "engine/kernel/set_storage.h"
 #include "engine/reports/model_queries.h"
+#include "engine/solver/support_routines.h"
 #include "engine/solver/wrappers.h"
 
 namespace {
@@ -341,6 +343,44 @@ int32_t matrix_multiply(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
     return 0;
 }
 
+// A = @QRAND( [seed]): a stratified quasi-random sample, one row of the
+// attribute's dense two-dimensional set per point. Without a seed the time
+// of day seeds it.
+int32_t quasi_random_sample(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
+    const int32_t seeded = code_word(f, f.IP + 1);
+    f.IP += 1;
+    // The count word is 0 or 1 (the compiler writes another for more than one
+    // target), and the target and the seed are on the stack.
+    if ((seeded != 0 && seeded != 1) || f.top < 1 + seeded) return RUN_QRAND_COUNT;
+    if (seeded == 0) {
+        int32_t hundredths = 0;
+        CLOCK_HUNDREDTHS(hundredths);
+        push_value(f, hundredths);
+    }
+    const int32_t seed_tag = top_tag(f);
+    int32_t state = RANDOM_SEED_OF(top_value(f));
+    if (peek_tag(f, 1) != TAG_ATTRIBUTE) return RUN_QRAND_TARGET;
+    if (seed_tag != TAG_VALUE && seed_tag != TAG_VARIABLE && seed_tag != TAG_VAR_EXPR) return RUN_CALC_NOT_ASSIGNMENT;
+    const int32_t a = f.index[f.top - 1];
+    const int32_t s = attr_set(work, st, a);
+    const int32_t built = build_set_on_demand(work, st, f, s);
+    if (built != 0) return built;
+    if (get_int(work, st, st.SETI4H, s) >= 0) return RUN_QRAND_SPARSE;
+    if (SET_ARITY(work, st, s) != 2) return RUN_CALC_NOT_ASSIGNMENT;
+    const int32_t n = INDEX_SET_SIZE(work, st, s, 1);
+    const int32_t card = get_int(work, st, st.SETCARDH, s);
+    if (n < 1 || card < n) return RUN_QRAND_SPARSE;
+    const int32_t m = card / n;
+    std::vector<double> sample(static_cast<size_t>(n) * static_cast<size_t>(m)), candidates(static_cast<size_t>(n));
+    std::vector<int32_t> strata(static_cast<size_t>(m));
+    if (QRAND_SAMPLE(n, m, sample.data(), state, strata.data(), candidates.data()) != 0) return RUN_OUT_OF_MEMORY;
+    int32_t status = 0;
+    SET_VAR_VALUES(work, st, a, 0, sample.data(), 2, status);
+    if (status != 0) return RUN_OUT_OF_MEMORY;
+    pop_entries(f, 2);
+    return 0;
+}
+
 }  // namespace
 
 bool dispatch_matrix_functions(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode, int32_t& status) {
@@ -362,6 +402,10 @@ bool dispatch_matrix_functions(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_
         case OP_MTXMUL:
             if (f.evaluator) return false;
             status = matrix_multiply(work, st, f);
+            return true;
+        case OP_QRAND:
+            if (f.evaluator) return false;
+            status = quasi_random_sample(work, st, f);
             return true;
         default: return false;
     }

@@ -47,6 +47,12 @@ int32_t COMPACT_GENERATED_MODEL(WORKWORD* work, PRXTYPE& st) {
             return LFALSE;
         }
     }
+    if (st.NPRIOR >= 1) {
+        // Branching priorities: a shrink that fails leaves the larger block.
+        st.MAXPRIOR = st.NPRIOR;
+        gen::size_block(work, st, BLKINT, st.MAXPRIOR, st.PRIORVARH);
+        gen::size_block(work, st, BLKINT, st.MAXPRIOR, st.PRIORVALH);
+    }
     if (st.MAXCCPSETS >= 1) {
         // The chance-constrained sets keep their names (and name hash).
         const int32_t n = std::max(st.NCCPSETS, 1);

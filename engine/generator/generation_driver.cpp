@@ -36,6 +36,8 @@ constexpr int32_t kNonUniqueRoots = 41;
 // Library codes of KSloadSemiContData: a variable listed twice, bounds out of range.
 constexpr int32_t kSemicontListedTwice = 2032;
 constexpr int32_t kSemicontBoundsOutOfRange = 2047;
+// The library's model parameter that marks a model generated for an MPI export.
+constexpr int kMpiExportParameter = 1039;
 
 // Analyzer statuses 1..154 and their messages (0 = the unexpected-error text).
 int32_t table_message(int32_t s) {
@@ -269,6 +271,9 @@ bool Driver::install_callbacks() {
     const int32_t code = W_KSsetCallback(&st_.KSMODEL, callback, user_data);
     if (code != 0) return library_error(code, "KSsetCallback");
     host().WINDOZ();
+    // Whether the model is generated for an MPI export (its result is not
+    // needed: the load goes on either way).
+    W_KSsetModelIntParameter(&st_.KSMODEL, kMpiExportParameter, st_.MPIGENFLAG);
     return true;
 }
 

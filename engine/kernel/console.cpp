@@ -3,6 +3,7 @@
 // command or answer line through READ_COMMAND_LINE (front end or the command
 // file being taken).
 #include "engine/kernel/console.h"
+#include "engine/kernel/secret_echo.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -92,6 +93,38 @@ void echo_line(PRXTYPE& st, const char* prompt, int32_t prompt_length, const cha
 }
 
 }  // namespace
+
+int32_t SECRET_ECHO_KEPT(const PRXTYPE& st, const char* prompt, int32_t prompt_length, const char* line,
+                         int32_t length) {
+    if (prompt_length != 1 || prompt[0] != st.CMDPROMPT[0] || prompt[1] != st.CMDPROMPT[1]) return -1;
+    int32_t p = 0;
+    while (p < length && is_blank(line[p])) ++p;
+    const int32_t start = p;
+    while (p < length && !is_blank(line[p])) ++p;
+    const int32_t word = p - start;
+    int32_t rest = p;
+    while (rest < length && is_blank(line[rest])) ++rest;
+    if (word < 2 || rest >= length) return -1;
+    for (const char* command : {"DBPWD", "HIDE"}) {
+        const int32_t n = static_cast<int32_t>(std::strlen(command));
+        bool same = true;
+        for (int32_t i = 0; i < std::min(word, n) && same; ++i) {
+            const char c = line[start + i];
+            same = (c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) == command[i];
+        }
+        // The word is the command, an abbreviation of it, or the command
+        // run together with the secret.
+        if (same) return word <= n ? p : start + n;
+    }
+    return -1;
+}
+
+int32_t MASKED_ECHO(const char* line, int32_t kept, char* out) {
+    std::memcpy(out, line, static_cast<size_t>(kept));
+    out[kept] = ' ';
+    std::memcpy(out + kept + 1, SECRET_ECHO_MASK, sizeof SECRET_ECHO_MASK - 1);
+    return kept + 1 + static_cast<int32_t>(sizeof SECRET_ECHO_MASK - 1);
+}
 
 void WRITE_LINE(PRXTYPE& st, UNIT unit, const char* text, int32_t length, int32_t newline) {
     if (console_hooks.write_line) {
@@ -298,7 +331,12 @@ void READ_COMMAND_LINE(PRXTYPE& st, const char* prompt, int32_t prompt_length, c
         }
 
         // R9: echo in batch or echo mode (a secret only as a mask).
-        if (st.BATCH > 0 || st.ECHOIN > 0) echo_line(st, prompt, prompt_length, b, l);
+        if (st.BATCH > 0 || st.ECHOIN > 0) {
+            const int32_t kept = SECRET_ECHO_KEPT(st, prompt, prompt_length, b, l);
+            char masked[CMDBUF_LEN + sizeof SECRET_ECHO_MASK + 1];
+            if (kept >= 0) echo_line(st, prompt, prompt_length, masked, MASKED_ECHO(b, kept, masked));
+            else echo_line(st, prompt, prompt_length, b, l);
+        }
         clear_echo_secret(st);
 
         // R10

@@ -321,12 +321,24 @@ void write_closing(const Block& b, MessageClosing closing) {
     PRXTYPE& st = b.st;
     switch (closing) {
         case CL_NONE: break;
-        case CL_POS: position_picture(b); break;
+        case CL_POS:
+            // A run of CALC statements has no position to show: its line instead.
+            if (st.SHOWERRPOS < 1 && st.SHOWERRLIN == 1 && st.ERRLINE >= 1)
+                model_line_picture(b);
+            else
+                position_picture(b);
+            break;
         case CL_POS_PLUS:
             blank_line(st, b.unit);
             if (st.SHOWERRPOS >= 1) SHOW_ERROR_POSITION(st, b.unit, st.ERRIA1);
             break;
-        case CL_LINE: model_line_picture(b); break;
+        case CL_LINE:
+            // While a statement is compiled (no model line to list) its position.
+            if (st.SHOWERRLIN != 1 && st.SHOWERRPOS >= 1)
+                position_picture(b);
+            else
+                model_line_picture(b);
+            break;
         case CL_LINE_POS:
             if (st.MODHIDDEN == 0 && st.SHOWERRLIN == 1)
                 model_line_picture(b);

@@ -485,6 +485,18 @@ void ENTER_MODEL_TEXT(int32_t append, WORKWORD* work, PRXTYPE& st, int32_t hidde
     if (A && ((hidden_mode == 0 && st.MODHIDDEN >= 1) || hidden_mode == 1 ||
               (hidden_mode == 2 && st.MODHIDDEN == 0 && st.MODLINES >= 1))) {
         ERRMSH(work, st, ERR_COMMAND_DISREGARDED);
+        // Hidden text is refused as a whole: its lines, up to its end line,
+        // are read and dropped, never run as commands.
+        if (hidden_mode >= 1) {
+            const UNIT source = st.INSTREAM;
+            for (;;) {
+                int32_t position = 0, length = 0;
+                READ_COMMAND_LINE(st, st.ARGPROMPT, 1, st.CMDBUF, st.TXTWIDTH, position, length, 0);
+                if (is_end_line(st.CMDBUF, std::min(std::max(length, 0), CMDBUF_LEN))) break;
+                if (st.INSTREAM != source) break;  // its file ended without an end line
+            }
+            st.INLEN = 0;
+        }
         return;
     }
     // A hidden text replaces the model only once it was read whole and found

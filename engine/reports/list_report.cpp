@@ -65,13 +65,13 @@ struct Writer {
     }
 };
 
-}  // namespace
-
-void WRITE_LIST_REPORT(WORKWORD* work, PRXTYPE& st, const char* file, int32_t n, BLOCK_HANDLE text,
-                       BLOCK_HANDLE ends, BLOCK_HANDLE codes, char mode, int32_t header_mode,
-                       const char* header_texts, int32_t progress, BLOCK_HANDLE& head_lines,
-                       int32_t& n_head_lines, int32_t& n_lines, int32_t report_errors,
-                       const int32_t* caller_values, int32_t caller_count, char separator, int32_t& status) {
+// The report into the stream given (not 0: kept open), else into the file
+// named or OUTUNIT.
+void list_report(WORKWORD* work, PRXTYPE& st, const char* file, UNIT given, int32_t n, BLOCK_HANDLE text,
+                 BLOCK_HANDLE ends, BLOCK_HANDLE codes, char mode, int32_t header_mode, const char* header_texts,
+                 int32_t progress, BLOCK_HANDLE& head_lines, int32_t& n_head_lines, int32_t& n_lines,
+                 int32_t report_errors, const int32_t* caller_values, int32_t caller_count, char separator,
+                 int32_t& status) {
     n_lines = n_head_lines = 0;
     BLOCK_HANDLE kinds = 0, index = 0, item_cols = 0, texts = 0, values = 0, widths = 0;
     int32_t nrows = 0, ncols = 0;
@@ -95,7 +95,9 @@ void WRITE_LIST_REPORT(WORKWORD* work, PRXTYPE& st, const char* file, int32_t n,
     if (file != nullptr)
         for (int32_t k = 0; k < kLineRoom && file[k] != TXTSENTINEL; ++k) name.push_back(file[k]);
     while (!name.empty() && name.back() == ' ') name.pop_back();
-    if (name.empty()) {
+    if (given != 0) {
+        unit = given;
+    } else if (name.empty()) {
         unit = st.OUTUNIT;
     } else {
         unit = FILE_OPEN(name.c_str(), mode == 'A' || mode == 'a' ? "at" : "wt");
@@ -229,4 +231,23 @@ void WRITE_LIST_REPORT(WORKWORD* work, PRXTYPE& st, const char* file, int32_t n,
     }
     status = 0;
     finish();
+}
+
+}  // namespace
+
+void WRITE_LIST_REPORT(WORKWORD* work, PRXTYPE& st, const char* file, int32_t n, BLOCK_HANDLE text,
+                       BLOCK_HANDLE ends, BLOCK_HANDLE codes, char mode, int32_t header_mode,
+                       const char* header_texts, int32_t progress, BLOCK_HANDLE& head_lines,
+                       int32_t& n_head_lines, int32_t& n_lines, int32_t report_errors,
+                       const int32_t* caller_values, int32_t caller_count, char separator, int32_t& status) {
+    list_report(work, st, file, 0, n, text, ends, codes, mode, header_mode, header_texts, progress, head_lines,
+                n_head_lines, n_lines, report_errors, caller_values, caller_count, separator, status);
+}
+
+void WRITE_LIST_REPORT(WORKWORD* work, PRXTYPE& st, UNIT unit, int32_t n, BLOCK_HANDLE text, BLOCK_HANDLE ends,
+                       BLOCK_HANDLE codes, int32_t header_mode, const char* header_texts, int32_t progress,
+                       BLOCK_HANDLE& head_lines, int32_t& n_head_lines, int32_t& n_lines, int32_t report_errors,
+                       const int32_t* caller_values, int32_t caller_count, char separator, int32_t& status) {
+    list_report(work, st, "", unit, n, text, ends, codes, 'A', header_mode, header_texts, progress, head_lines,
+                n_head_lines, n_lines, report_errors, caller_values, caller_count, separator, status);
 }

@@ -28,3 +28,9 @@ void WRITE_LIST_REPORT(WORKWORD* work, PRXTYPE& st, const char* file, int32_t n,
                        const char* header_texts, int32_t progress, BLOCK_HANDLE& head_lines,
                        int32_t& n_head_lines, int32_t& n_lines, int32_t report_errors,
                        const int32_t* caller_values, int32_t caller_count, char separator, int32_t& status);
+// The same report into an open stream (left open): the output operations'
+// files, which stay open from one operation to the next.
+void WRITE_LIST_REPORT(WORKWORD* work, PRXTYPE& st, UNIT unit, int32_t n, BLOCK_HANDLE text, BLOCK_HANDLE ends,
+                       BLOCK_HANDLE codes, int32_t header_mode, const char* header_texts, int32_t progress,
+                       BLOCK_HANDLE& head_lines, int32_t& n_head_lines, int32_t& n_lines, int32_t report_errors,
+                       const int32_t* caller_values, int32_t caller_count, char separator, int32_t& status);

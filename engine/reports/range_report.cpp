@@ -42,7 +42,7 @@ struct RangeLayout {
 };
 RangeLayout layout_of(const PRXTYPE& st) {
     const int32_t w = std::max(st.PRECIS + 9, 12);
-    return {w, st.LINLEN - 3 * w - 9, st.PRECIS + 10};
+    return {w, REPORT_PAGE_WIDTH(st) - 3 * w - 9, st.PRECIS + 10};
 }
 
 // A word right-justified to end four columns before the field's end.

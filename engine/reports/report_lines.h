@@ -10,6 +10,11 @@
 
 // Width of a report line buffer handed to WRITE_LINE.
 constexpr int32_t REPORT_LINE_LEN = 800;
+
+// The columns a report line may fill: the console of the callable API never
+// writes the last column of the page (LINLEN), so a report laid out to the
+// whole page would lose its last character there.
+int32_t REPORT_PAGE_WIDTH(const PRXTYPE& st);
 // A variable whose status code is this or more has a fixed (known) value.
 constexpr int32_t FIXED_VAR_STATUS = 4;
 

@@ -114,11 +114,6 @@ bool chance_row(WORKWORD* work, PRXTYPE& st, int32_t r) {
     return false;
 }
 
-// The columns a report line may fill: the console of the callable API never
-// writes the last column of the page, so a line that would reach it loses
-// its last character there.
-int32_t page_width(const PRXTYPE& st) { return is_true(IS_API_BUILD()) ? st.LINLEN - 1 : st.LINLEN; }
-
 bool whole_pattern(const char* pattern, int32_t pattern_len) {
     return pattern_len <= 0 || (pattern_len == 1 && pattern[0] == '*');
 }
@@ -149,7 +144,7 @@ void CCP_SETS_REPORT(WORKWORD* work, PRXTYPE& st) {
     for (int32_t k = 1; k <= st.NCCPSETS; ++k)
         if (get_real(work, st, st.CCPOBJH, k) != 0.0) weights = true;
     const int32_t w1 = st.PRECIS + 9;
-    const int32_t w = page_width(st) - 13 - 6 - 2 * w1 - (weights ? w1 : 0);
+    const int32_t w = REPORT_PAGE_WIDTH(st) - 13 - 6 - 2 * w1 - (weights ? w1 : 0);
     if (w <= 3) {
         write(st, kTooNarrow);
     } else {
@@ -299,7 +294,7 @@ void DISTRIBUTION_REPORT(WORKWORD* work, PRXTYPE& st) {
     write(st, " Random Variable Distribution Report");
     write(st, " -----------------------------------");
     blank_line(st);
-    const int32_t page = page_width(st);
+    const int32_t page = REPORT_PAGE_WIDTH(st);
     int32_t w = std::max(page - longest - 1, 8);
     const int32_t needed = std::max(w + 2 * st.PRECIS + 33, longest + w + 1);
     if (needed > page) {

@@ -220,7 +220,7 @@ public:
         std::vector<char> types(n, 'C');
         std::vector<ModelStore::SemiContinuous> semicontinuous;
         for (int j = 0; j < n; ++j) {
-            if (integer_[j]) types[j] = 'I';
+            if (integer_[j]) types[j] = column_type(integer_[j], lower_[j], upper_[j]);
             if (semi_[j]) {
                 if (lower_[j] < 0.0 || upper_[j] < lower_[j]) {
                     fault = {semi_line_[j], "a semi-continuous variable needs bounds 0 <= lower <= upper"};
@@ -545,7 +545,8 @@ private:
         while (!at_section()) {
             if (!at_variable()) return fail(at(), "a variable name is expected");
             const int j = column(at().text);
-            if (s == Section::Integers || s == Section::Binaries) integer_[j] = 1;
+            if (s == Section::Integers) integer_[j] = 1;
+            if (s == Section::Binaries) integer_[j] = kBinary;
             if (s == Section::Binaries) {
                 lower_[j] = 0.0;
                 upper_[j] = 1.0;

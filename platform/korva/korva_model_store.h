@@ -25,6 +25,15 @@ constexpr int kPropertyConcave = 4;
 constexpr double kInfinity = 1e30;
 inline bool is_infinite(double v) { return v >= kInfinity || v <= -kInfinity; }
 
+// The file readers' integer marks of a column: general integer, or declared
+// binary (a BV bound, an LP file's binaries). A binary column whose bounds
+// are still [0, 1] is of type 'B', every other integer column 'I'.
+constexpr char kInteger = 1;
+constexpr char kBinary = 2;
+inline char column_type(char mark, double lower, double upper) {
+    return mark == kBinary && lower == 0.0 && upper == 1.0 ? 'B' : 'I';
+}
+
 // The words of the row-wise instruction code that the linear loader reads.
 namespace opcode {
 constexpr int PLUS = 1001;

@@ -209,7 +209,7 @@ public:
         std::vector<ModelStore::SemiContinuous> semicontinuous;
         for (int j = 0; j < n; ++j) {
             if (marker_integer_[j] && !bounded_[j]) upper_[j] = 1.0;
-            if (integer_[j]) types[j] = 'I';
+            if (integer_[j]) types[j] = column_type(integer_[j], lower_[j], upper_[j]);
             if (semi_[j]) semicontinuous.push_back({j, lower_[j], upper_[j]});
         }
         set_linear_program(s, sense_, -objective_rhs_, objective_, std::move(row_lower), std::move(row_upper), triples_,
@@ -543,7 +543,7 @@ private:
         } else if (type == "PL") {
             upper_[j] = infinity;
         } else if (type == "BV") {
-            integer_[j] = 1;
+            integer_[j] = kBinary;
             lower_[j] = 0.0;
             upper_[j] = 1.0;
         } else if (type == "SC") {

@@ -75,7 +75,9 @@ repeat {
   } else if (op == 3L) {
     f <- fetch(rs())
     if (!f$ok) failed(f$m)
-    else if (!(is.numeric(f$v) || is.logical(f$v)) || is.factor(f$v)) wi(5L)
+    else if (!(is.numeric(f$v) || is.logical(f$v)) || is.factor(f$v)) {
+      wi(5L); ws(paste0("the R object is of class ", paste(class(f$v), collapse = "/"), ", not numeric"))
+    }
     else { v <- as.double(unclass(f$v)); wi(0L); wi(length(v)); wd(v) }
   } else if (op == 4L) {
     f <- fetch(rs())
@@ -257,7 +259,8 @@ int exchange(Connection& c) {
     if (!sent) return broken(c);
     int32_t code = 0;
     if (!read_int(c, code)) return broken(c);
-    if (code == kFailed && !read_text(c, c.last_error)) return broken(c);
+    // A failure and an object that is not numeric come with R's account of them.
+    if ((code == kFailed || code == kNotNumeric) && !read_text(c, c.last_error)) return broken(c);
     return code;
 }
 

@@ -300,6 +300,24 @@ static void var_primal(void) {
     KSdeleteEnvPrx(env);
 }
 
+/* An empty script line is the empty answer to a question: at the value
+ * prompt of a DATA section it cancels the solve (message 73, once), and the
+ * commands after it run: the next model solves and writes its value. */
+static void empty_answer(void) {
+    pPrxEnv env = new_env();
+    double y[1] = {-1.0};
+    int n = 0;
+    KSsetPointerPrx(env, y, &n);
+    run(env,
+        "MODEL:\nMAX = X;\nX <= C;\nDATA:\nC = ?;\nENDDATA\nEND\nGO\n\n"
+        "MODEL:\nMAX = Y;\nY <= 2;\nDATA:\n@POINTER( 1) = Y;\nENDDATA\nEND\nGO\nQUIT\n");
+    int cancelled = 0;
+    for (int i = 0; i < nerrors; ++i) cancelled += errors[i] == 73;
+    CHECK(cancelled == 1);
+    CHECK(y[0] == 2.0);
+    KSdeleteEnvPrx(env);
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) {
         fprintf(stderr, "usage: pointer_calls CASE [sample]\n");
@@ -314,6 +332,7 @@ int main(int argc, char** argv) {
     else if (strcmp(c, "callback_sizes") == 0 && argc >= 3) callback_sizes(argv[2]);
     else if (strcmp(c, "reentry") == 0) reentry();
     else if (strcmp(c, "var_primal") == 0) var_primal();
+    else if (strcmp(c, "empty_answer") == 0) empty_answer();
     else {
         fprintf(stderr, "unknown case %s\n", c);
         return 2;

@@ -92,12 +92,18 @@ TEST_F(PraxdTest, NullArgumentsAreRefusedAndTheEnvironmentStaysUsable) {
     EXPECT_EQ(out.rfind(kBanner, 0), 0u);
 }
 
-TEST_F(PraxdTest, LineEndsAndBlankLinesDoNotMatter) {
+TEST_F(PraxdTest, LineEndsAndEmptyCommandLinesDoNotMatter) {
     const std::string body = "MODEL:\nMAX = X;\nX < 4;\nEND\nLOOK ALL\nQUIT\n";
     ASSERT_EQ(run(body), 0);
     const std::string expected = out;
-    ASSERT_EQ(run("MODEL:\r\n\r\nMAX = X;\rX < 4;\n\n\nEND\r\rLOOK ALL\r\nQUIT"), 0);
+    ASSERT_EQ(run("MODEL:\r\nMAX = X;\rX < 4;\nEND\r\r\n\n\rLOOK ALL\r\nQUIT"), 0);
     EXPECT_EQ(out, expected);
+}
+
+TEST_F(PraxdTest, AnEmptyLineIsALine) {
+    // Inside model text it is an empty model line, as in a command file.
+    ASSERT_EQ(run("MODEL:\nMAX = X;\n\nX < 4;\nEND\nLOOK ALL\nQUIT\n"), 0);
+    EXPECT_NE(out.find("2]\n3]X < 4;"), std::string::npos) << out;
 }
 
 TEST_F(PraxdTest, ScriptWithoutQuitEndsAtItsEnd) {
@@ -216,7 +222,7 @@ int lines_from_vector(pPrxEnv, void* user, const char* prompt, const char** line
 }
 
 TEST_F(PraxdTest, LineSourceRunsLikeAScript) {
-    ASSERT_EQ(run("MODEL:\nMAX = X;\nEND\nLOOK ALL\nQUIT\n"), 0);
+    ASSERT_EQ(run("MODEL:\n\nMAX = X;\nEND\nLOOK ALL\nQUIT\n"), 0);
     const std::string expected = out;
     std::vector<std::string> lines = {"MODEL:", "", "MAX = X;", "END", "LOOK ALL"};
     testing::internal::CaptureStdout();

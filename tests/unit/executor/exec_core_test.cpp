@@ -393,7 +393,8 @@ TEST_F(ExecCore, InstructionsOfFeaturesNotBuiltAreRefusedQuietly) {
     // Codes the compiler writes for features without a handler yet: the
     // not-built status (message 152), no internal-error report.
     OutputCapture out;
-    for (int32_t op : {int32_t{OP_QRAND}}) EXPECT_EQ(execute({op, 1}).status, RUN_NOT_BUILT) << op;
+    // @QRAND is built: without its target on the stack it is a usage error.
+    EXPECT_EQ(execute({OP_QRAND, 1}).status, 133);
     EXPECT_EQ(evaluate({OP_SOLVE, 0}).status, EVAL_NOT_BUILT);
     EXPECT_EQ(out.text().find("nsupported"), std::string::npos) << out.text();
     EXPECT_EQ(out.text().find("UNSUPPORTED"), std::string::npos) << out.text();

@@ -196,6 +196,20 @@ TEST_F(GenerationIntegration, BranchingPrioritiesAreLoaded) {
     ASSERT_TRUE(generate("MIN = X + Y;\nX + Y >= 3;\n@GIN(X);\n@GIN(Y);\n@PRIORITY(X, 5);\n")) << output();
     EXPECT_EQ(st().NPRIOR, 1);
     EXPECT_EQ(st().SMINTVARS, 2);
+    // The list is trimmed to its entries when the model is compacted.
+    EXPECT_EQ(st().MAXPRIOR, 1);
+}
+
+TEST_F(GenerationIntegration, MpiExportFlagReachesTheLibrary) {
+    // Library model parameter 1039: whether the model is generated for an MPI export.
+    for (int32_t flag : {1, 0}) {
+        st().MPIGENFLAG = flag;
+        ASSERT_TRUE(generate("MAX = X;\nX <= 2;\n")) << output();
+        int value = -1;
+        ASSERT_EQ(W_KSgetModelIntParameter(&st().KSMODEL, 1039, &value), 0);
+        EXPECT_EQ(value, flag);
+    }
+    st().MPIGENFLAG = 0;
 }
 
 TEST_F(GenerationIntegration, NegativePriorityIsReplacedWithAWarning) {

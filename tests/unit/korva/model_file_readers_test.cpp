@@ -229,13 +229,13 @@ TEST_F(ModelFileReaders, LpTextRulesOtherToolsRelyOn) {
         // Constants on the side of the terms, a constant first, a range, rows without names.
         {"Minimize\n x + y\nSubject To\n x + 2 >= 3\n 4 >= x + y - 1\n r: -2 <= x - y <= 2\n x + 1 <= inf\nEnd\n",
          nullptr},
-        // Bounds of every form, with inf and infinity; free; integer, binary
+        // Bounds of every form, with inf and infinity; free; integer, binary (type B)
         // and semi-continuous lists; SOS sets ordered by their weights.
         {"Minimize\n a + b + c + d + e + f + g\nSubject To\n r: a + b + c + d + e + f + g >= 1\nBounds\n"
          " a free\n -infinity <= b <= 4\n c >= -inf\n 2 <= d\n e = 3\n -1 <= f <= +INF\n g <= 8\n"
          "Generals\n a\nBinaries\n b\nSemi-continuous\n g\nSOS\n s1: S1:: c:2 d:1\n S2:: e:1 f:2\nEnd\n",
          "min 0 | 1 a 1 b 1 c 1 d 1 e 1 f 1 g | r 1..inf: 1 a 1 b 1 c 1 d 1 e 1 f 1 g"
-         " | a -inf..inf I b 0..1 I c -inf..inf C d 2..inf C e 3..3 C f -1..inf C g 0..8 C"
+         " | a -inf..inf I b 0..1 B c -inf..inf C d 2..inf C e 3..3 C f -1..inf C g 0..8 C"
          " | sc g 0..8 | sos1 d c | sos2 e f"},
     };
     for (const auto& c : cases) {
