@@ -919,11 +919,8 @@ CMainFrame::CMainFrame()
     bar->Append(window, "&Window");
     bar->Append(help, "&Help");
     SetMenuBar(bar);
-    // Keys without a menu item of their own: F2 opens a model window of the
-    // default kind, F12 imports a classic command file.
-    wxAcceleratorEntry keys[] = {{wxACCEL_NORMAL, WXK_F2, ID_FILE_NEW}, {wxACCEL_NORMAL, WXK_F12, ID_IMPORT_CLASSIC},
-                                 {wxACCEL_CTRL | wxACCEL_SHIFT, '1', ID_COMMAND_WINDOW}};
-    SetAcceleratorTable(wxAcceleratorTable(3, keys));
+    const std::vector<wxAcceleratorEntry>& keys = FrameOnlyKeys();
+    SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(keys.size()), keys.data()));
 
     wxToolBar* tb = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT);
     for (const ToolbarEntry& e : ToolbarEntries()) {
@@ -951,6 +948,15 @@ CMainFrame::CMainFrame()
     Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUI, this);
     clockTimer_.Start(30000);
     UpdateClock();
+}
+
+const std::vector<wxAcceleratorEntry>& FrameOnlyKeys() {
+    // Keys without a menu item of their own: F2 opens a model window of the
+    // default kind, F12 imports a classic command file.
+    static const std::vector<wxAcceleratorEntry> keys = {{wxACCEL_NORMAL, WXK_F2, ID_FILE_NEW},
+                                                         {wxACCEL_NORMAL, WXK_F12, ID_IMPORT_CLASSIC},
+                                                         {wxACCEL_CTRL | wxACCEL_SHIFT, '1', ID_COMMAND_WINDOW}};
+    return keys;
 }
 
 CMainFrame::~CMainFrame() {
@@ -1072,7 +1078,13 @@ void CMainFrame::Tile() {
 }
 
 void CMainFrame::SendToBack() {
-    if (GetActiveChild() != nullptr) ActivateNext();
+    if (GetActiveChild() == nullptr) return;
+    ActivateNext();
+    // The keys go on to the text of the window now shown.
+    wxAuiNotebook* book = GetNotebook();
+    if (book != nullptr && book->GetSelection() != wxNOT_FOUND)
+        if (auto* shown = dynamic_cast<CSplitterFrame*>(book->GetPage(book->GetSelection())))
+            shown->view->SetFocus();
 }
 
 void CMainFrame::OnClose(wxCloseEvent& event) {

@@ -264,6 +264,9 @@ public:
     int locked = 0;
 };
 
+// The main frame's keys that no menu item shows.
+const std::vector<wxAcceleratorEntry>& FrameOnlyKeys();
+
 // The child windows are tabs that Tile can place side by side.
 class CMainFrame : public wxAuiMDIParentFrame {
 public:
