@@ -8,7 +8,8 @@
 #   text_of TITLE                 the text of the window titled TITLE
 #   shot NAME.png                 a picture of the screen
 status=0
-fail() { echo "FAIL: $1"; status=1; }
+# The first failure ends the session (what follows would wait in vain).
+fail() { echo "FAIL: $1"; status=1; key_finish; exit 1; }
 steps=$((300 * ${PRAXO_TEST_SLOWDOWN:-1}))
 
 key_start() {
