@@ -4,7 +4,7 @@
 //   frame=, engine=waiting|busy, active=, child= lines (the main frame and its windows' titles),
 //   tab=X,Y,TITLE (a point on each window's tab on the screen),
 //   editor=X,Y,W,H (the active text window's editor on the screen),
-//   modified=yes|no (the active text window),
+//   modified=yes|no and selection=TEXT (the active text window),
 //   pane=N,TEXT (status-bar panes), status_ID=TEXT and status_interrupt=
 //   (the solver status window's fields and its Interrupt button),
 //   toplevel=TITLE (every other shown top-level window, dialogs too),
@@ -80,6 +80,7 @@ std::string Describe() {
         out += "editor=" + std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.width) + "," +
                std::to_string(r.height) + "\n";
         out += std::string("modified=") + (v->document->IsModified() ? "yes" : "no") + "\n";
+        out += "selection=" + Narrow(v->GetSelectedText()) + "\n";
     }
     if (frame->statusBar != nullptr)
         for (int i = 0; i < frame->statusBar->GetFieldsCount(); ++i)
