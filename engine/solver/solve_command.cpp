@@ -1,6 +1,8 @@
 #include "xlsxlink.h"
 #include "engine/solver/solve_command.h"
 
+#include <string>
+
 #include "engine/compiler/generation_trigger.h"
 #include "engine/generator/generation_driver.h"
 #include "engine/generator/params_changed.h"
@@ -70,6 +72,9 @@ private:
     void solve_and_report(bool stop_clock);
     void solution_report();
     void kbest_loop();
+    // Columns, rows and nonzeros of the solver library's model (0 when it
+    // cannot tell).
+    void kbest_dimensions(int counts[3]);
     bool submodels();
     void common_exit();
     void teardown();
@@ -314,12 +319,30 @@ void SolveCommand::kbest_loop() {
         host().PRINTB();
         ++st_.NKBEST;
         st_.OROUTE = oroute;
-        solution_report();  // the callable library's form: every stored solution's report
+        if (is_true(IS_API_BUILD())) {
+            // The callable library reports every stored solution.
+            solution_report();
+        } else {
+            // The desktop program offers the solutions for selection
+            // afterwards: a report here only when tracing.
+            if (st_.TRACELV > 0) solution_report();
+            const std::string pane = " Solving for next best " + std::to_string(st_.NKBEST) + "...";
+            host().SETPANE0LOCK2(&st_, pane.c_str());
+        }
         int32_t status = 0;
         KBEST_STORE_SOLUTION(work_, st_, status);
         if (status > 0) return memory_failure();
         if (st_.SOLUTION_STATUS == STATUS_LOCAL_OPTIMAL) ++locals;
+        // The rows and nonzeros that the search for the next solution adds
+        // are counted into the status window's sizes.
+        int before[3] = {}, after[3] = {};
+        kbest_dimensions(before);
         if (st_.NKBEST < st_.KBESTS) SOLVEIT(work_, st_);
+        kbest_dimensions(after);
+        int32_t counters[7] = {};
+        host().GETGENERATESTATUS(counters);
+        host().STATUPD(st_.APILINK, -2, counters[1] + after[1] - before[1]);
+        host().STATUPD(st_.APILINK, -3, counters[2] + after[2] - before[2]);
     }
     const int32_t found = st_.NKBEST;
     int32_t last = 0;
@@ -357,6 +380,13 @@ void SolveCommand::kbest_loop() {
     host().SELECTMULTIMIPSOLUTION(&st_);
 }
 
+void SolveCommand::kbest_dimensions(int counts[3]) {
+    int unused[7] = {};
+    if (W_KSgetDimensions(&st_.KSMODEL, &counts[0], &counts[1], &counts[2], &unused[0], &unused[1], &unused[2],
+                          &unused[3], &unused[4], &unused[5], &unused[6]) != 0)
+        counts[0] = counts[1] = counts[2] = 0;
+}
+
 void SolveCommand::memory_failure() {
     memory_failed_ = true;
     int32_t status = 0;
@@ -372,7 +402,15 @@ void SolveCommand::common_exit() {
     if (st_.NKBEST > 0) {
         // The stored solutions belong to this generation: the next solve
         // generates afresh.
+        // The reports of the stored solutions, written when one is selected,
+        // still show the sizes of the model they solve.
+        const int32_t sizes[5] = {st_.SMINTVARS, st_.SMNONZ, st_.SMNLVARS, st_.SMNLROWS, st_.SMNLNONZ};
         RLSGENERATED(work_, st_);
+        st_.SMINTVARS = sizes[0];
+        st_.SMNONZ = sizes[1];
+        st_.SMNLVARS = sizes[2];
+        st_.SMNLROWS = sizes[3];
+        st_.SMNLNONZ = sizes[4];
         COPY_STRING_BLOCK(work_, st_, st_.SOLVTEXTH, st_.SOLVTEXTLEN);
     }
     --st_.SOLVEDEPTH;

@@ -19,6 +19,7 @@
 #include "frontend/shell/status_window.h"
 #include "frontend/views/text_logic.h"
 #include "frontend/views/text_views.h"
+#include "frontend/views/find_replace.h"
 #include "frontend/views/kbest_dialog.h"
 
 namespace {
@@ -217,6 +218,7 @@ void CPRAXOApp::OpenHelpTopic(int context) {
 void CMainFrame::HideToolWindows(int closeStatus) {
     if (closeStatus != 0 && theApp->statusWindow != nullptr) theApp->statusWindow->Show(false);
     if (CNextBestDlg* k = KBestDialog()) k->Hide();
+    CloseFindDialog();
 }
 
 void CMainFrame::CloseAllExceptActive() {

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frontend/views/text_logic.h"
+
 const char* FrontEndErrorText(int code) {
     switch (code) {
     case 1001: return "No matching parenthesis was found.";
@@ -106,8 +108,11 @@ void OutputHost::FlushOutput() {
         r.text[r.length] = '\0';
     } else {
         if (log_ != nullptr) {
-            const size_t wrote = std::fwrite(buffer_, 1, static_cast<size_t>(length_), log_);
-            if (wrote != static_cast<size_t>(length_) || std::fflush(log_) != 0) {
+            // The window's lines end with CR LF; the log file's with a line
+            // feed alone.
+            const std::string lines = ToLineFeeds(std::string(buffer_, static_cast<size_t>(length_)));
+            const size_t wrote = std::fwrite(lines.data(), 1, lines.size(), log_);
+            if (wrote != lines.size() || std::fflush(log_) != 0) {
                 std::clearerr(log_);
                 sink_.ShowError(FE_ERROR_LOG_WRITE);
             }
@@ -173,7 +178,7 @@ void OutputHost::CloseLog() {
 void OutputHost::EchoCommandLine(const char* line, int count) {
     if (log_ == nullptr) return;
     std::fwrite(line, 1, static_cast<size_t>(std::max(count, 0)), log_);
-    std::fputs("\r\n", log_);
+    std::fputs("\n", log_);
     std::fflush(log_);
 }
 

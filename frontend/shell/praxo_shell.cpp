@@ -41,6 +41,7 @@
 #include "frontend/shell/prompt_logic.h"
 #include "frontend/shell/status_window.h"
 #include "frontend/shell/unattended.h"
+#include "frontend/views/find_replace.h"
 #include "frontend/views/paste_functions.h"
 #include "frontend/views/solution_dialog.h"
 #include "frontend/views/text_logic.h"
@@ -864,6 +865,8 @@ CMainFrame::CMainFrame()
     edit->AppendSubMenu(paste, "P&aste Function");
     edit->Append(ID_EDIT_SELECT_ALL, "Select A&ll");
     edit->AppendSeparator();
+    edit->Append(ID_EDIT_FIND, "&Find...\tCtrl+F");
+    edit->Append(ID_EDIT_REPLACE, "R&eplace...\tCtrl+H");
     edit->Append(ID_GOTO_LINE, "&Go To Line...\tCtrl+T");
     edit->Append(ID_MATCH_PAREN, "&Match Parenthesis\tCtrl+P");
     edit->Append(ID_SELECT_FONT, "Select &Font...\tCtrl+J");
@@ -919,11 +922,8 @@ CMainFrame::CMainFrame()
     bar->Append(window, "&Window");
     bar->Append(help, "&Help");
     SetMenuBar(bar);
-    // Keys without a menu item of their own: F2 opens a model window of the
-    // default kind, F12 imports a classic command file.
-    wxAcceleratorEntry keys[] = {{wxACCEL_NORMAL, WXK_F2, ID_FILE_NEW}, {wxACCEL_NORMAL, WXK_F12, ID_IMPORT_CLASSIC},
-                                 {wxACCEL_CTRL | wxACCEL_SHIFT, '1', ID_COMMAND_WINDOW}};
-    SetAcceleratorTable(wxAcceleratorTable(3, keys));
+    const std::vector<wxAcceleratorEntry>& keys = FrameOnlyKeys();
+    SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(keys.size()), keys.data()));
 
     wxToolBar* tb = CreateToolBar(wxTB_HORIZONTAL | wxTB_FLAT);
     for (const ToolbarEntry& e : ToolbarEntries()) {
@@ -951,6 +951,15 @@ CMainFrame::CMainFrame()
     Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUI, this);
     clockTimer_.Start(30000);
     UpdateClock();
+}
+
+const std::vector<wxAcceleratorEntry>& FrameOnlyKeys() {
+    // Keys without a menu item of their own: F2 opens a model window of the
+    // default kind, F12 imports a classic command file.
+    static const std::vector<wxAcceleratorEntry> keys = {{wxACCEL_NORMAL, WXK_F2, ID_FILE_NEW},
+                                                         {wxACCEL_NORMAL, WXK_F12, ID_IMPORT_CLASSIC},
+                                                         {wxACCEL_CTRL | wxACCEL_SHIFT, '1', ID_COMMAND_WINDOW}};
+    return keys;
 }
 
 CMainFrame::~CMainFrame() {
@@ -1072,7 +1081,13 @@ void CMainFrame::Tile() {
 }
 
 void CMainFrame::SendToBack() {
-    if (GetActiveChild() != nullptr) ActivateNext();
+    if (GetActiveChild() == nullptr) return;
+    ActivateNext();
+    // The keys go on to the text of the window now shown.
+    wxAuiNotebook* book = GetNotebook();
+    if (book != nullptr && book->GetSelection() != wxNOT_FOUND)
+        if (auto* shown = dynamic_cast<CSplitterFrame*>(book->GetPage(book->GetSelection())))
+            shown->view->SetFocus();
 }
 
 void CMainFrame::OnClose(wxCloseEvent& event) {
@@ -1130,7 +1145,9 @@ bool CMainFrame::IsModelCommandEnabled() {
            (theApp->EngineItem(6) > 0 || theApp->EngineItem(7) > 0);
 }
 
-bool CMainFrame::IsToolWindowShown() { return theApp->statusWindow != nullptr && theApp->statusWindow->IsShown(); }
+bool CMainFrame::IsToolWindowShown() {
+    return (theApp->statusWindow != nullptr && theApp->statusWindow->IsShown()) || FindDialogShown();
+}
 
 void CMainFrame::OnUpdateUI(wxUpdateUIEvent& event) {
     int other = 0;
@@ -1188,8 +1205,8 @@ void CMainFrame::OnUpdateUI(wxUpdateUIEvent& event) {
     case ID_PICTURE_ROW_NAMES:
     case ID_PICTURE_USER: event.Enable(CanSolveActiveModel()); break;
     case ID_RANGE: event.Enable(IsModelCommandEnabled()); break;
-    // Not on this platform yet: find.
-    case ID_EDIT_FIND: event.Enable(false); break;
+    case ID_EDIT_FIND: event.Enable(v != nullptr && !graph); break;
+    case ID_EDIT_REPLACE: event.Enable(v != nullptr && !graph && v->document->kind != KIND_GRAPH); break;
     case ID_SOLUTION: event.Enable(CanSolveActiveModel()); break;
     case ID_BROWSER:
         event.Enable(v != nullptr && IsLanguageModelKind(v->document->kind));
@@ -1256,6 +1273,8 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
     case ID_EDIT_COPY: if (v) v->Copy(); break;
     case ID_EDIT_PASTE: if (v) v->OwnPaste(); break;
     case ID_EDIT_SELECT_ALL: if (v) v->SelectAll(); break;
+    case ID_EDIT_FIND: if (v) OpenFindDialog(this, false); break;
+    case ID_EDIT_REPLACE: if (v) OpenFindDialog(this, true); break;
     case ID_MATCH_PAREN: if (v) v->MatchParenthesisCommand(); break;
     case ID_GOTO_LINE:
         if (v != nullptr) {

@@ -87,6 +87,7 @@ enum CommandId : int {
     ID_FILE_PRINT = 57607,
     ID_FILE_PRINT_SETUP = 57606,
     ID_EDIT_FIND = 57636,
+    ID_EDIT_REPLACE = 57641,
     ID_SOLUTION = 32836,
     ID_MATRIX_PICTURE = 40002,
     ID_PICTURE_LOWER_TRIANGULAR = 40407,
@@ -263,6 +264,9 @@ public:
     void UnlockPane0(const wxString& text);
     int locked = 0;
 };
+
+// The main frame's keys that no menu item shows.
+const std::vector<wxAcceleratorEntry>& FrameOnlyKeys();
 
 // The child windows are tabs that Tile can place side by side.
 class CMainFrame : public wxAuiMDIParentFrame {

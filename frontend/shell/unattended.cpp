@@ -170,7 +170,7 @@ struct EditCheck {
         }
         timer.StartOnce(600);
     }
-    // Saving and opening through the windows: plain text with one NUL byte,
+    // Saving and opening through the windows: plain text with line feeds,
     // the px4 document read back, line ends of a data file, a listing.
     void FileChecks(CTextDoc* model) {
         auto read = [](const std::string& path) {
@@ -180,7 +180,7 @@ struct EditCheck {
         };
         const std::string text = model->GetPlainText();
         model->OnSaveDocument("saved.prx");
-        report += std::string("saved_prx=") + (read("saved.prx") == ToLineFeeds(text) + std::string(1, '\0') &&
+        report += std::string("saved_prx=") + (read("saved.prx") == WindowTextAsFile(text) &&
                                                            text.find("\r\n") != std::string::npos ? "yes" : "no") + "\n";
         model->OnSaveDocument("saved.px4");
         CTextDoc* px4 = theApp->OpenDocumentFile("saved.px4");
@@ -439,5 +439,6 @@ static void TypeIntoCommandWindow(const std::string& command) {
 }
 
 void UnattendedStart() {
+    StartWindowReport();
     if (const char* typed = std::getenv("PRAXO_GUI_TYPE")) TypeIntoCommandWindow(typed);
 }

@@ -18,3 +18,6 @@ void UnattendedSolverProgress(const int32_t* ints);
 void UnattendedAppChecks();
 // Checks of the K-best and Solution dialogs (PRAXO_GUI_DIALOGS_CHECK).
 void UnattendedDialogsCheck();
+// PRAXO_GUI_WINDOWS_FILE: the windows shown, written while the program runs
+// (window_report.cpp).
+void StartWindowReport();

@@ -503,8 +503,10 @@ void CTextDoc::ShowMatrixPicture(int ordering) {
     const int generated = GenerateQuietly();
     SetItem(ITEM_LNRISE, linearization);
     if (generated == 0) return;
+    // The picture run ends as a solve ends: the status window's Interrupt
+    // button off, the Solve button and the status bar no longer running.
     auto ended = [] {
-        if (theApp->statusWindow != nullptr) theApp->statusWindow->OnStatusUpdate(0, 0);
+        if (theApp->statusWindow != nullptr) theApp->statusWindow->OnStatusUpdate(0, 1);
     };
     const int objectiveRow = theApp->EngineItem(ITEM_OBJECTIVE_ROW);
     const int objectiveType = theApp->EngineItem(ITEM_OBJECTIVE_TYPE);

@@ -197,6 +197,12 @@ std::string ToLineFeeds(const std::string& text) {
     return out;
 }
 
+std::string WindowTextAsFile(const std::string& text) {
+    std::string out = ToLineFeeds(text);
+    if (!out.empty() && out.back() != '\n') out += '\n';
+    return out;
+}
+
 int64_t WritePlainTextFile(const std::string& path, const std::string& text, std::string& error) {
     const std::string temp = path + ".praxo-tmp";
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
@@ -204,7 +210,7 @@ int64_t WritePlainTextFile(const std::string& path, const std::string& text, std
         error = std::strerror(errno);
         return -1;
     }
-    const size_t total = text.size() + 1;  // the text and one NUL byte
+    const size_t total = text.size();
     const char* data = text.c_str();
     size_t done = 0;
     while (done < total) {

@@ -46,9 +46,12 @@ bool ReadWholeFile(const std::string& path, std::string& text, std::string& erro
 // The text with every CR LF line break made a line feed alone, as files are
 // written on this platform (a lone CR stays).
 std::string ToLineFeeds(const std::string& text);
-// Writes text and one NUL byte to a temporary file beside path and renames it
-// over path (the old file stays whole until the new one is complete).
-// Returns the bytes written (text length + 1), or -1 with the error text.
+// The bytes a plain file of a window's text holds: the text with line feeds,
+// and a line feed after its last line too.
+std::string WindowTextAsFile(const std::string& text);
+// Writes text exactly to a temporary file beside path and renames it over
+// path (the old file stays whole until the new one is complete). Returns the
+// bytes written, or -1 with the error text.
 int64_t WritePlainTextFile(const std::string& path, const std::string& text, std::string& error);
 // The text of a plain file as a window shows it: up to its first NUL.
 std::string PlainFileText(const std::string& bytes);

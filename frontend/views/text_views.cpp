@@ -6,6 +6,8 @@
 #include <wx/richmsgdlg.h>
 
 #include <ctime>
+#include <functional>
+#include <memory>
 
 #include "frontend/views/compound_file.h"
 #include "frontend/views/paste_functions.h"
@@ -124,7 +126,7 @@ bool CTextDoc::LoadFile(const std::string& path, const std::string& bytes) {
 bool CTextDoc::SavePlainText() {
     std::string error;
     // The window's line breaks are CR LF; the file gets line feeds.
-    const int64_t written = WritePlainTextFile(pathName, ToLineFeeds(GetPlainText()), error);
+    const int64_t written = WritePlainTextFile(pathName, WindowTextAsFile(GetPlainText()), error);
     if (written < 0) {
         savedPlainLength = 0;
         theApp->Message(error, "Error", wxOK | wxICON_INFORMATION);
@@ -234,6 +236,7 @@ CTextView::CTextView(wxWindow* parent, CTextDoc* doc) : wxStyledTextCtrl(parent,
     ResetFormat();
     // The view's own context menu, and keys whose edits the history records.
     UsePopUp(wxSTC_POPUP_NEVER);
+    if (theApp->frame != nullptr) LearnCommandKeys(theApp->frame->GetMenuBar());
     Bind(wxEVT_CONTEXT_MENU, &CTextView::OnContextMenu, this);
     Bind(wxEVT_MENU, [this](wxCommandEvent& e) {
         switch (e.GetId()) {
@@ -244,6 +247,41 @@ CTextView::CTextView(wxWindow* parent, CTextDoc* doc) : wxStyledTextCtrl(parent,
         default: e.Skip();
         }
     });
+}
+
+void CTextView::LearnCommandKeys(wxMenuBar* bar) {
+    auto learn = [this](const wxAcceleratorEntry& key) {
+        commandKeys_[{key.GetFlags() & (wxACCEL_CTRL | wxACCEL_ALT | wxACCEL_SHIFT), wxToupper(key.GetKeyCode())}] =
+            key.GetCommand();
+    };
+    std::function<void(wxMenu*)> walk = [&](wxMenu* menu) {
+        for (wxMenuItem* item : menu->GetMenuItems()) {
+            if (item->GetSubMenu() != nullptr) walk(item->GetSubMenu());
+            if (std::unique_ptr<wxAcceleratorEntry> key{item->GetAccel()}) {
+                key->Set(key->GetFlags(), key->GetKeyCode(), item->GetId());
+                learn(*key);
+            }
+        }
+    };
+    if (bar != nullptr)
+        for (size_t i = 0; i < bar->GetMenuCount(); ++i) walk(bar->GetMenu(i));
+    for (const wxAcceleratorEntry& key : FrameOnlyKeys()) learn(key);
+}
+
+bool CTextView::RunCommandKey(const wxKeyEvent& event) {
+    const int flags = (event.ControlDown() ? wxACCEL_CTRL : 0) | (event.AltDown() ? wxACCEL_ALT : 0) |
+                      (event.ShiftDown() ? wxACCEL_SHIFT : 0);
+    const auto found = commandKeys_.find({flags, wxToupper(event.GetKeyCode())});
+    if (found == commandKeys_.end() || theApp->frame == nullptr) return false;
+    // As the menu would: nothing when the command is disabled.
+    wxUpdateUIEvent state(found->second);
+    state.SetEventObject(theApp->frame);
+    theApp->frame->ProcessWindowEvent(state);
+    if (state.GetSetEnabled() && !state.GetEnabled()) return true;
+    wxCommandEvent command(wxEVT_MENU, found->second);
+    command.SetEventObject(theApp->frame);
+    theApp->frame->ProcessWindowEvent(command);
+    return true;
 }
 
 void CTextView::OnContextMenu(wxContextMenuEvent& event) {
@@ -439,6 +477,12 @@ void CTextView::OnKeyDown(wxKeyEvent& event) {
     const int key = event.GetKeyCode();
     const int mods = event.GetModifiers();
     if (key == WXK_INSERT && mods == wxMOD_NONE) insertMode = insertMode ? 0 : 1;
+    // The menu's keys run their commands here too, before the control's own
+    // bindings of the same keys (cut line, transpose lines, duplicate line,
+    // lower case, ...) could edit the text. The edits that the view's own
+    // history records come first.
+    const bool ownEdit = mods == wxMOD_CONTROL && (key == 'Z' || key == 'Y' || key == 'V' || key == 'X');
+    if (!ownEdit && RunCommandKey(event)) return;
     // The edits that the view's own history records.
     if (mods == wxMOD_CONTROL && (key == 'Z' || key == 'Y' || key == 'V' || key == 'X')) {
         if (key == 'Z') OwnUndo();

@@ -6,6 +6,9 @@
 #include <wx/splitter.h>
 #include <wx/stc/stc.h>
 
+#include <map>
+#include <utility>
+
 #include "frontend/shell/praxo_shell.h"
 #include "frontend/views/outline_view.h"
 #include "frontend/views/undo_history.h"
@@ -126,8 +129,15 @@ public:
     void HighlightParentheses();
     std::string LastLine();
     std::string GetPlainText();
+    // The keys of the menu bar's accelerators and of the frame's own keys,
+    // with the commands they run.
+    void LearnCommandKeys(wxMenuBar* bar);
 
 private:
+    // Runs the command of a key of LearnCommandKeys (as the menu does, not
+    // when it is disabled); false for any other key.
+    bool RunCommandKey(const wxKeyEvent& event);
+    std::map<std::pair<int, int>, int> commandKeys_;  // (flags, key) -> command
     void OnCharAdded(wxStyledTextEvent&);
     void OnKeyDown(wxKeyEvent&);
     void OnChar(wxKeyEvent&);

@@ -150,7 +150,7 @@ TEST(OutputHost, LogWithoutEchoAndWriteFailure) {
     out.CloseLog();
     std::ifstream f(path);
     std::string content((std::istreambuf_iterator<char>(f)), {});
-    EXPECT_EQ(content, "to log\r\n");
+    EXPECT_EQ(content, "to log\n");  // a line feed alone in the file
     EXPECT_EQ(w.text, "");
     FILE* full = std::fopen("/dev/full", "w");
     if (full != nullptr) {

@@ -67,17 +67,20 @@ TEST(Parentheses, MatchAndNearest) {
     EXPECT_FALSE(MatchParenthesis("no parens", 0, 0, target));
 }
 
-TEST(PlainFiles, WrittenWithOneNulAndReplacedWhole) {
+TEST(PlainFiles, WrittenExactlyAndReplacedWhole) {
     const std::string dir = testing::TempDir() + "praxo_plain_" + std::to_string(getpid()) + "/";
     std::filesystem::create_directories(dir);
     const std::string path = dir + "m.prx";
     std::ofstream(path) << "old content that is longer";
     std::string error;
-    EXPECT_EQ(WritePlainTextFile(path, "MAX = X;", error), 9);
+    EXPECT_EQ(WritePlainTextFile(path, "MAX = X;\n", error), 9);
     std::string bytes;
     ASSERT_TRUE(ReadWholeFile(path, bytes, error));
-    EXPECT_EQ(bytes, std::string("MAX = X;\0", 9));
-    EXPECT_EQ(PlainFileText(bytes), "MAX = X;");
+    EXPECT_EQ(bytes, "MAX = X;\n");
+    // A file of a window's text ends its last line too, and holds no NUL.
+    EXPECT_EQ(WindowTextAsFile("MAX = X;\r\nEND"), "MAX = X;\nEND\n");
+    EXPECT_EQ(WindowTextAsFile("MAX = X;\r\nEND\r\n"), "MAX = X;\nEND\n");
+    EXPECT_EQ(WindowTextAsFile(""), "");
     // Windows hold CR LF; files get line feeds, a lone CR stays.
     EXPECT_EQ(ToLineFeeds("MAX = X;\r\nX <= 2;\r\n\rEND\r"), "MAX = X;\nX <= 2;\n\rEND\r");
     EXPECT_FALSE(std::filesystem::exists(path + ".praxo-tmp"));

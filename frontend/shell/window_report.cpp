@@ -1,0 +1,148 @@
+// PRAXO_GUI_WINDOWS_FILE names a file that describes what the program shows,
+// for tests that drive it through the X server with keys and menus: every
+// few tenths of a second, when anything changed, the file is replaced by
+//   frame=, engine=waiting|busy, active=, child= lines (the main frame and its windows' titles),
+//   tab=X,Y,TITLE (a point on each window's tab on the screen),
+//   editor=X,Y,W,H (the active text window's editor on the screen),
+//   modified=yes|no and selection=TEXT (the active text window),
+//   pane=N,TEXT (status-bar panes), status_ID=TEXT and status_interrupt=
+//   (the solver status window's fields and its Interrupt button),
+//   toplevel=TITLE (every other shown top-level window, dialogs too),
+// then for each text window "text=TITLE" and for each HTML page shown
+// "html=TITLE" followed by its lines, each after "| ".
+// A file named like it with ".shot" appended asks for a picture of the
+// screen: it holds the PNG path to write; it is removed once the picture is
+// written. Without the variable nothing here acts.
+#include "frontend/shell/praxo_shell.h"
+
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/html/htmlwin.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+#include "frontend/shell/status_window.h"
+#include "frontend/views/text_views.h"
+
+namespace {
+
+std::string Narrow(const wxString& s) { return std::string(s.utf8_str()); }
+
+void AddLines(std::string& out, const std::string& text) {
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find_first_of("\r\n", pos);
+        if (end == std::string::npos) end = text.size();
+        out += "| " + text.substr(pos, end - pos) + "\n";
+        pos = end;
+        if (pos < text.size() && text[pos] == '\r') ++pos;
+        if (pos < text.size() && text[pos] == '\n') ++pos;
+    }
+}
+
+void FindHtmlWindows(wxWindow* w, std::vector<wxHtmlWindow*>& found) {
+    if (auto* h = dynamic_cast<wxHtmlWindow*>(w)) found.push_back(h);
+    for (wxWindow* c : w->GetChildren()) FindHtmlWindows(c, found);
+}
+
+std::string Describe() {
+    std::string out;
+    CMainFrame* frame = theApp != nullptr ? theApp->frame : nullptr;
+    if (frame == nullptr) return out;
+    out += "frame=" + Narrow(frame->GetTitle()) + "\n";
+    out += std::string("engine=") + (theApp->flags.loopStarted && theApp->IsEngineIdle() ? "waiting" : "busy") + "\n";
+    if (wxAuiNotebook* book = frame->GetNotebook()) {
+        // The window whose tab is selected is the one the user sees.
+        const int shown = book->GetSelection();
+        if (shown != wxNOT_FOUND)
+            if (auto* c = dynamic_cast<wxAuiMDIChildFrame*>(book->GetPage(shown)))
+                out += "active=" + Narrow(c->GetTitle()) + "\n";
+        for (size_t i = 0; i < book->GetPageCount(); ++i) {
+            auto* c = dynamic_cast<wxAuiMDIChildFrame*>(book->GetPage(i));
+            if (c == nullptr) continue;
+            out += "child=" + Narrow(c->GetTitle()) + "\n";
+            wxAuiTabCtrl* tabs = nullptr;
+            int index = 0;
+            if (book->FindTab(c, &tabs, &index)) {
+                const wxPoint at = tabs->ClientToScreen(tabs->GetPage(index).rect.GetPosition());
+                out += "tab=" + std::to_string(at.x + 20) + "," + std::to_string(at.y + 8) + "," +
+                       Narrow(c->GetTitle()) + "\n";
+            }
+        }
+    }
+    CTextView* v = nullptr;
+    if (wxAuiNotebook* book = frame->GetNotebook(); book != nullptr && book->GetSelection() != wxNOT_FOUND)
+        if (auto* c = dynamic_cast<CSplitterFrame*>(book->GetPage(book->GetSelection()))) v = c->view;
+    if (v != nullptr) {
+        const wxRect r = v->GetScreenRect();
+        out += "editor=" + std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.width) + "," +
+               std::to_string(r.height) + "\n";
+        out += std::string("modified=") + (v->document->IsModified() ? "yes" : "no") + "\n";
+        out += "selection=" + Narrow(v->GetSelectedText()) + "\n";
+    }
+    if (frame->statusBar != nullptr)
+        for (int i = 0; i < frame->statusBar->GetFieldsCount(); ++i)
+            out += "pane=" + std::to_string(i) + "," + Narrow(frame->statusBar->GetStatusText(i)) + "\n";
+    if (CStatDlg* s = theApp->statusWindow) {
+        for (const auto& [id, text] : s->model.fields) out += "status_" + std::to_string(id) + "=" + text + "\n";
+        out += std::string("status_interrupt=") + (s->InterruptButton()->IsEnabled() ? "on" : "off") + "\n";
+    }
+    std::vector<wxHtmlWindow*> pages;
+    for (wxWindow* w : wxTopLevelWindows) {
+        if (w == frame || !w->IsShown()) continue;
+        out += "toplevel=" + Narrow(w->GetLabel()) + "\n";
+        FindHtmlWindows(w, pages);
+    }
+    for (CTextDoc* d : theApp->documents) {
+        if (d->frame == nullptr) continue;
+        out += "text=" + Narrow(d->frame->GetTitle()) + "\n";
+        AddLines(out, d->GetPlainText());
+    }
+    for (wxHtmlWindow* h : pages) {
+        out += "html=" + Narrow(h->GetOpenedPageTitle()) + "\n";
+        AddLines(out, Narrow(h->ToText()));
+    }
+    return out;
+}
+
+void TakeAskedScreenshot(const std::string& request) {
+    FILE* f = std::fopen(request.c_str(), "rb");
+    if (f == nullptr) return;
+    char path[1024] = {};
+    const size_t n = std::fread(path, 1, sizeof path - 1, f);
+    std::fclose(f);
+    std::string png(path, n);
+    while (!png.empty() && (png.back() == '\n' || png.back() == ' ')) png.pop_back();
+    wxScreenDC screen;
+    const wxSize size = wxGetDisplaySize();
+    wxBitmap shot(size);
+    {
+        wxMemoryDC memory(shot);
+        memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
+    }
+    shot.SaveFile(wxString::FromUTF8(png), wxBITMAP_TYPE_PNG);
+    std::remove(request.c_str());
+}
+
+}  // namespace
+
+void StartWindowReport() {
+    const char* path = std::getenv("PRAXO_GUI_WINDOWS_FILE");
+    if (path == nullptr) return;
+    static std::string target = path, last;
+    static wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
+        TakeAskedScreenshot(target + ".shot");
+        const std::string now = Describe();
+        if (now == last) return;
+        last = now;
+        const std::string temp = target + ".tmp";
+        if (FILE* f = std::fopen(temp.c_str(), "wb")) {
+            const bool ok = std::fwrite(now.data(), 1, now.size(), f) == now.size();
+            if (std::fclose(f) == 0 && ok) std::rename(temp.c_str(), target.c_str());
+        }
+    });
+    timer.Start(300);
+}

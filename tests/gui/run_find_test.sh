@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Edit | Find and Edit | Replace typed as a user does (xdotool) under a
+# virtual X server: Ctrl+F opens the dialog titled "Find", the word typed
+# and Enter select its first place in the model; Ctrl+H opens "Replace",
+# Replace All (Alt+A) puts the second word in every place of the first.
+# Exit 77 (skipped) without xvfb-run or xdotool.
+#   run_find_test.sh PRAXO_GUI OUT_DIR
+set -u
+prog=$1 out=$2
+for tool in xvfb-run xauth xdotool; do
+  command -v $tool > /dev/null || { echo "$tool not installed: skipped"; exit 77; }
+done
+here=$(cd "$(dirname "$0")" && pwd)
+rm -rf "$out" && mkdir -p "$out" && cd "$out" || exit 1
+cp "$here/key_session.sh" . || exit 1
+printf 'MODEL:\nMAX = 2*APPLE + 3*PEAR;\nAPPLE + PEAR <= 4;\nAPPLE + 3*PEAR <= 6;\nEND\n' > m.prx
+printf 'MODEL:\nMAX = 2*APPLE + 3*PLUM;\nAPPLE + PLUM <= 4;\nAPPLE + 3*PLUM <= 6;\nEND\n' > replaced.prx
+printf 'SET ERRDLG 0\n' > AUTOPX.DAT
+cat > session.sh <<'INNER'
+#!/usr/bin/env bash
+set -u
+prog=$1
+. ./key_session.sh
+model="Praxo Model (Text Only) - m"
+key_start "$prog" -O "$PWD/m.prx"
+await "child=Command Window"
+show_window "$model"
+xdotool key ctrl+Home ctrl+f
+await "toplevel=Find"
+xdotool type PEAR
+xdotool key Return
+await "selection=PEAR"
+shot find.png
+xdotool key Escape
+await_not "toplevel=Find"
+xdotool key ctrl+h
+await "toplevel=Replace"
+xdotool key ctrl+a
+xdotool type PEAR
+xdotool key Tab
+xdotool type PLUM
+xdotool key alt+a
+for _ in $(seq 1 $steps); do text_of "$model" | diff -q - replaced.prx > /dev/null && break; sleep 0.2; done
+shot replace.png
+text_of "$model" | diff - replaced.prx || fail "Replace All did not put PLUM for every PEAR"
+key_finish
+exit $status
+INNER
+chmod +x session.sh
+timeout -k 5 $((200 * ${PRAXO_TEST_SLOWDOWN:-1})) xvfb-run -a -s "-screen 0 1024x768x24" ./session.sh "$prog"
+status=$?
+if [ $status -ne 0 ]; then
+  echo "--- win.txt"; grep -v "^status_" win.txt 2> /dev/null | head -60
+else
+  echo "ok: Find and Replace typed as a user does"
+fi
+exit $status
