@@ -5,9 +5,11 @@
 // LP and MIP solvers read it and store their results in it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -188,6 +190,10 @@ struct ModelStore {
     std::shared_ptr<const InstructionModel> instructions;
     // Start values (KSloadVarStartPoint and its variants); empty: none given.
     std::vector<double> start_point;
+    // The wall-clock end that a search running solves on this store (the
+    // global search's local solves) gives them: they stop there as at their
+    // own time limit. Empty: none.
+    std::optional<std::chrono::steady_clock::time_point> solve_deadline;
     // Branching priorities (KSloadVarPriorities); empty: none given.
     std::vector<int> priorities;
     // Semicontinuous columns: x = 0 or lower <= x <= upper.
