@@ -96,6 +96,7 @@ int32_t run_load(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
         set_scenario_index(st, f, t);
         return status != 0 ? kScenarioOutOfRange : kScenarioNotLoaded;
     }
+    st.SPLOADSCEN = t;  // @SOLU reports this scenario
     return 0;
 }
 

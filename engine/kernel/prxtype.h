@@ -599,6 +599,7 @@ struct PRXTYPE {
     int32_t SAMPSIZEH;         // int per stage s (entry s + 1): sample size, -1 = none
     int32_t MODSTATW;          // model status word (12 after a set was emptied)
     double SCENPROB;           // probability of the scenario loaded last
+    int32_t SPLOADSCEN;        // scenario (1-based) that @SPLOADSCENE loaded last; 0 once any other load followed
     int32_t NSCEN;             // scenarios of the solved stochastic program
     // what the scenarios of the last stochastic solve hold (SCENARIO_STATISTICS)
     int32_t SPSCENFLAGH;       // int per scenario: availability word of its read
