@@ -402,6 +402,7 @@ struct PRXTYPE {
     double SOLOBJ2;
     int32_t SOLVER_STATUS_INTS[16];
     double SOLVER_STATUS_REALS[16];
+    int32_t SOLVEDVALUES;      // LTRUE once the running solve put an incumbent into VARVALH
 
     // ---- callable-API link ----
     intptr_t APILINK;

@@ -148,7 +148,7 @@ struct Progress {
     int active_nodes = 0;  // nodes still open
     double objective = 0.0;
     double infeasibility = 0.0;
-    double best = 0.0;     // incumbent objective
+    double best = kInfinity;  // incumbent objective; kInfinity in magnitude: none yet
     double bound = 0.0;    // best bound
 };
 
