@@ -366,6 +366,49 @@ void store_infeasible_set(ModelStore& s, const std::vector<Member>& set, const s
     }
 }
 
+// The deletion filter over an infeasible set (every member active in part):
+// each member in turn is dropped for a test and stays out when the rest stays
+// infeasible. Then, at search level 4, the sufficient members: the whole
+// model (a fresh subsystem from make_whole) without one of them has a
+// solution. Stores the set found (after a stop, the set so far).
+template <class Part, class MakeWhole>
+int filter_infeasible_set(ModelStore& s, Run& run, int level, const std::vector<Member>& set, Part& part,
+                          MakeWhole make_whole) {
+    std::vector<Member> kept;
+    size_t next = 0;
+    for (; next < set.size(); ++next) {
+        const int under_test = static_cast<int>(kept.size() + set.size() - next);
+        if (!run.next_solve(under_test, KS_STATUS_INFEASIBLE)) break;
+        part.set(set[next], false);
+        const Verdict v = part.test(false);
+        if (v == Verdict::Infeasible) continue;  // not needed: stays out
+        part.set(set[next], true);
+        if (v == Verdict::Undecided) break;
+        kept.push_back(set[next]);
+    }
+    if (run.stopped()) {
+        kept.insert(kept.end(), set.begin() + static_cast<std::ptrdiff_t>(next), set.end());
+        store_infeasible_set(s, kept, std::vector<bool>(kept.size(), false));
+        return run.code();
+    }
+    std::vector<bool> sufficient(kept.size(), false);
+    if ((level & kLevelSufficiency) != 0) {
+        auto whole = make_whole();
+        bool first = true;
+        for (size_t k = 0; k < kept.size(); ++k) {
+            if (!run.next_solve(static_cast<int>(kept.size() - k), KS_STATUS_INFEASIBLE)) break;
+            whole.set(kept[k], false);
+            const Verdict v = whole.test(first);
+            first = false;
+            whole.set(kept[k], true);
+            if (v == Verdict::Undecided) break;
+            sufficient[k] = v == Verdict::Feasible;
+        }
+    }
+    store_infeasible_set(s, kept, sufficient);
+    return run.code();
+}
+
 int find_infeasible_set(Model& m, pKSmodel handle, ModelStore& s, int level) {
     s.debug = ModelStore::DebugSet{};
     s.debug.infeasible_set = true;
@@ -423,42 +466,7 @@ int find_infeasible_set(Model& m, pKSmodel handle, ModelStore& s, int level) {
         }
     }
 
-    // The deletion filter: set stays infeasible throughout.
-    std::vector<Member> kept;
-    size_t next = 0;
-    for (; next < set.size(); ++next) {
-        const int under_test = static_cast<int>(kept.size() + set.size() - next);
-        if (!run.next_solve(under_test, KS_STATUS_INFEASIBLE)) break;
-        part.set(set[next], false);
-        const Verdict v = part.test(false);
-        if (v == Verdict::Infeasible) continue;  // not needed: stays out
-        part.set(set[next], true);
-        if (v == Verdict::Undecided) break;
-        kept.push_back(set[next]);
-    }
-    if (run.stopped()) {
-        kept.insert(kept.end(), set.begin() + static_cast<std::ptrdiff_t>(next), set.end());
-        store_infeasible_set(s, kept, std::vector<bool>(kept.size(), false));
-        return run.code();
-    }
-
-    // Sufficient members: the whole model without one of them has a solution.
-    std::vector<bool> sufficient(kept.size(), false);
-    if ((level & kLevelSufficiency) != 0) {
-        Subsystem whole(s, run);
-        bool first = true;
-        for (size_t k = 0; k < kept.size(); ++k) {
-            if (!run.next_solve(static_cast<int>(kept.size() - k), KS_STATUS_INFEASIBLE)) break;
-            whole.set(kept[k], false);
-            const Verdict v = whole.test(first);
-            first = false;
-            whole.set(kept[k], true);
-            if (v == Verdict::Undecided) break;
-            sufficient[k] = v == Verdict::Feasible;
-        }
-    }
-    store_infeasible_set(s, kept, sufficient);
-    return run.code();
+    return filter_infeasible_set(s, run, level, set, part, [&] { return Subsystem(s, run); });
 }
 
 // ---- Nonlinear models ---------------------------------------------------------------------------
@@ -483,7 +491,8 @@ public:
         }
     }
 
-    Verdict test() {
+    // Every test is a fresh local solve (cold or not).
+    Verdict test(bool) {
         std::vector<int> code, starts, lengths;
         std::vector<char> types;
         for (int i = 0; i < im_.constraints; ++i) {
@@ -557,39 +566,8 @@ int find_infeasible_set_locally(Model& m, pKSmodel handle, ModelStore& s, int le
     const std::vector<Member> set = candidates_of(s, level);
     NonlinearSubsystem part(m, s, run);
     if (!run.next_solve(static_cast<int>(set.size()), KS_STATUS_INFEASIBLE)) return run.code();
-    const Verdict whole = part.test();
-    if (whole != Verdict::Infeasible) return run.code();  // feasible: an empty set
-
-    std::vector<Member> kept;
-    size_t next = 0;
-    for (; next < set.size(); ++next) {
-        if (!run.next_solve(static_cast<int>(kept.size() + set.size() - next), KS_STATUS_INFEASIBLE)) break;
-        part.set(set[next], false);
-        const Verdict v = part.test();
-        if (v == Verdict::Infeasible) continue;
-        part.set(set[next], true);
-        if (v == Verdict::Undecided) break;
-        kept.push_back(set[next]);
-    }
-    if (run.stopped()) {
-        kept.insert(kept.end(), set.begin() + static_cast<std::ptrdiff_t>(next), set.end());
-        store_infeasible_set(s, kept, std::vector<bool>(kept.size(), false));
-        return run.code();
-    }
-    std::vector<bool> sufficient(kept.size(), false);
-    if ((level & kLevelSufficiency) != 0) {
-        NonlinearSubsystem all(m, s, run);
-        for (size_t k = 0; k < kept.size(); ++k) {
-            if (!run.next_solve(static_cast<int>(kept.size() - k), KS_STATUS_INFEASIBLE)) break;
-            all.set(kept[k], false);
-            const Verdict v = all.test();
-            all.set(kept[k], true);
-            if (v == Verdict::Undecided) break;
-            sufficient[k] = v == Verdict::Feasible;
-        }
-    }
-    store_infeasible_set(s, kept, sufficient);
-    return run.code();
+    if (part.test(true) != Verdict::Infeasible) return run.code();  // feasible: an empty set
+    return filter_infeasible_set(s, run, level, set, part, [&] { return NonlinearSubsystem(m, s, run); });
 }
 
 // ---- Unbounded models --------------------------------------------------------------------------
