@@ -33,6 +33,14 @@ bool valid_scenario(const PRXTYPE& st, double s) {
     return st.NSTAGES > 0 && st.NSCEN > 0 && s >= 1 && s <= st.NSCEN && std::fabs(s - std::trunc(s)) <= kIntegral;
 }
 
+// The scenario index of messages 314 and 320. The run's record reaches the
+// state only where it is not 0, so an index of 0 would show whatever an
+// earlier message left there: the state's field is written too.
+void set_scenario_index(PRXTYPE& st, ExecFrame& f, int32_t index) {
+    set_message_int(st, f, 1, index);
+    if (!f.evaluator) st.ERRIA1 = index;
+}
+
 int32_t truncated(double s) { return static_cast<int32_t>(std::trunc(std::clamp(s, -2147483647.0, 2147483647.0))); }
 
 int32_t run_count(PRXTYPE& st, ExecFrame& f) {
@@ -54,7 +62,7 @@ int32_t run_probability(PRXTYPE& st, ExecFrame& f) {
             make_plain(f, pos, 0.0);
             return 0;
         }
-        set_message_int(st, f, 1, truncated(s));
+        set_scenario_index(st, f, truncated(s));
         return kScenarioOutOfRange;
     }
     double probability = 0.0;
@@ -63,7 +71,7 @@ int32_t run_probability(PRXTYPE& st, ExecFrame& f) {
             make_plain(f, pos, 0.0);
             return 0;
         }
-        set_message_int(st, f, 1, truncated(s));
+        set_scenario_index(st, f, truncated(s));
         return kScenarioNotLoaded;
     }
     make_plain(f, pos, probability);
@@ -85,9 +93,10 @@ int32_t run_load(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
     GET_SCENARIO_SOLUTIONS(work, st, t, undefined, status);
     refresh_code(work, st, f);
     if (status != 0 || undefined > 0) {
-        set_message_int(st, f, 1, t);
+        set_scenario_index(st, f, t);
         return status != 0 ? kScenarioOutOfRange : kScenarioNotLoaded;
     }
+    st.SPLOADSCEN = t;  // @SOLU reports this scenario
     return 0;
 }
 

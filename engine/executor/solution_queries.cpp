@@ -122,12 +122,18 @@ int32_t run_solu(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
 
     const int32_t saved_terse = st.TERSEO;
     st.TERSEO = 0;
-    RESULTSUMMARY(work, st);
     const int32_t header_length = static_cast<int32_t>(header.size());
     const int32_t name_length = static_cast<int32_t>(name.size());
-    const int32_t messages = LTRUE, fixed_only = 0;
-    OUTSOL(work, st, full, header.c_str(), header_length, header_length, name.c_str(), name_length, name_length,
-           messages, fixed_only);
+    if (st.NSTAGES >= 0 && st.SPLOADSCEN > 0) {
+        // After @SPLOADSCENE: that scenario's solution, not the whole
+        // stochastic report (whose scenario loop would load another).
+        LOADED_SCENARIO_REPORT(work, st, full, header.c_str(), header_length, name.c_str(), name_length);
+    } else {
+        RESULTSUMMARY(work, st);
+        const int32_t messages = LTRUE, fixed_only = 0;
+        OUTSOL(work, st, full, header.c_str(), header_length, header_length, name.c_str(), name_length, name_length,
+               messages, fixed_only);
+    }
     st.TERSEO = saved_terse;
     refresh_code(work, st, f);
     pop_entries(f, n);

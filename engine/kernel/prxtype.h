@@ -402,6 +402,7 @@ struct PRXTYPE {
     double SOLOBJ2;
     int32_t SOLVER_STATUS_INTS[16];
     double SOLVER_STATUS_REALS[16];
+    int32_t SOLVEDVALUES;      // LTRUE once the running solve put an incumbent into VARVALH
 
     // ---- callable-API link ----
     intptr_t APILINK;
@@ -599,6 +600,7 @@ struct PRXTYPE {
     int32_t SAMPSIZEH;         // int per stage s (entry s + 1): sample size, -1 = none
     int32_t MODSTATW;          // model status word (12 after a set was emptied)
     double SCENPROB;           // probability of the scenario loaded last
+    int32_t SPLOADSCEN;        // scenario (1-based) that @SPLOADSCENE loaded last; 0 once any other load followed
     int32_t NSCEN;             // scenarios of the solved stochastic program
     // what the scenarios of the last stochastic solve hold (SCENARIO_STATISTICS)
     int32_t SPSCENFLAGH;       // int per scenario: availability word of its read

@@ -322,6 +322,21 @@ bool stage0_rows(WORKWORD* work, PRXTYPE& st, ReportRun& run, int32_t all, const
 
 void write_text(PRXTYPE& st, const char* text) { WRITE_LINE(st, st.OUTUNIT, text, static_cast<int32_t>(std::strlen(text))); }
 
+// The message of a failed scenario report (statuses of SCENARIO_REPORTS);
+// false when it succeeded.
+bool scenario_report_failed(WORKWORD* work, PRXTYPE& st, ReportRun& run, int32_t status) {
+    if (status == 0) return false;
+    if (status == 4) {
+        run.truncated(work);
+        return true;
+    }
+    ERRMSH(work, st,
+           status == 1   ? ERR_GENERATOR_OUT_OF_MEMORY
+           : status == 3 ? ERR_UNDEFINED_ARITHMETIC_OPERATION_ERROR
+                         : ERR_KORVA_API_ERROR);
+    return true;
+}
+
 }  // namespace
 
 void SOLUTION_REPORT(WORKWORD* work, PRXTYPE& st, int32_t all, const char* text, int32_t text_len,
@@ -387,18 +402,29 @@ void SOLUTION_REPORT(WORKWORD* work, PRXTYPE& st, int32_t all, const char* text,
         }
         int32_t status = 0;
         SCENARIO_REPORTS(work, st, all, pattern, pattern_len, status);
-        if (status == 4) {
-            run.truncated(work);
-            return;
-        }
-        if (status != 0) {
-            ERRMSH(work, st,
-                   status == 1   ? ERR_GENERATOR_OUT_OF_MEMORY
-                   : status == 3 ? ERR_UNDEFINED_ARITHMETIC_OPERATION_ERROR
-                                 : ERR_KORVA_API_ERROR);
-            return;
-        }
+        if (scenario_report_failed(work, st, run, status)) return;
     }
+    WRITE_BLANK_LINES(st, st.OUTUNIT, 1);
+    host().PRINTB();
+}
+
+void LOADED_SCENARIO_REPORT(WORKWORD* work, PRXTYPE& st, int32_t all, const char* text, int32_t text_len,
+                            const char* pattern, int32_t pattern_len) {
+    ReportRun run(st);
+    if (pattern_len > 0 && PATTERN_HAS_DOUBLE_WILDCARD(pattern, pattern_len)) {
+        ERRMSH(work, st, ERR_MULTIPLE_WILDCARD_NOT_SUPPORTED);
+        return;
+    }
+    if (text_len > 0) {
+        std::string line = " ";
+        line.append(text, static_cast<size_t>(text_len));
+        WRITE_LINE(st, st.OUTUNIT, line.data(), static_cast<int32_t>(line.size()));
+    }
+    const int32_t scenario = st.SPLOADSCEN;
+    int32_t status = 0;
+    SCENARIO_SOLUTION_REPORT(work, st, scenario, all, pattern, pattern_len, status);
+    st.SPLOADSCEN = scenario;  // the report loaded it again: it stays the one @SPLOADSCENE chose
+    if (scenario_report_failed(work, st, run, status)) return;
     WRITE_BLANK_LINES(st, st.OUTUNIT, 1);
     host().PRINTB();
 }

@@ -20,5 +20,10 @@ void OUTSOL(WORKWORD* work, PRXTYPE& st, const int32_t& all, const char* text, i
             const int32_t& messages, const int32_t& fixed_only);
 
 // The body for an ordinary (not stochastic) model.
+// The solution of the scenario that @SPLOADSCENE loaded (SPLOADSCEN), as
+// its part of the stochastic report, after the caller's heading text; the
+// scenario stays loaded.
+void LOADED_SCENARIO_REPORT(WORKWORD* work, PRXTYPE& st, int32_t all, const char* text, int32_t text_len,
+                            const char* pattern, int32_t pattern_len);
 void SOLUTION_REPORT_PLAIN(WORKWORD* work, PRXTYPE& st, int32_t all, const char* text, int32_t text_len,
                            const char* pattern, int32_t pattern_len, int32_t messages);

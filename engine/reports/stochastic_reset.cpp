@@ -21,4 +21,5 @@ void RESET_SOLUTION_BLOCKS(PRXTYPE& st) {
           &st.ROWSP1H, &st.ROWSP2H, &st.SPSCENFLAGH, &st.SPRVMEANH, &st.SPRVSDH, &st.SPRVMINH, &st.SPRVMAXH})
         RLSBLK(st, *h);
     st.SPEV = st.SPEVPI = st.SPWS = st.SPEM = st.SPEVMU = st.SCENPROB = -st.PINF;
+    st.SPLOADSCEN = 0;
 }

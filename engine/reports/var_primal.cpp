@@ -13,10 +13,14 @@ namespace {
 constexpr double kNoBest = 1e307;
 
 // A solution is held: the last solve ended with one, or an extended solver
-// (global, branch-and-bound, branch-and-price) has a best objective so far.
+// (global, branch-and-bound, branch-and-price) has a best objective so far
+// and its values reached the variables (a search on a preprocessed model
+// may report an objective without the values of the model's columns).
 bool solution_held(const PRXTYPE& st) {
     const int32_t type = st.SOLVER_STATUS_INTS[SB_SOLVERTYPE];
-    if ((type == 1 || type == 3 || type == 7) && std::fabs(st.SOLVER_STATUS_REALS[SB_BEST]) < kNoBest) return true;
+    if ((type == 1 || type == 3 || type == 7) && std::fabs(st.SOLVER_STATUS_REALS[SB_BEST]) < kNoBest &&
+        is_true(st.SOLVEDVALUES))
+        return true;
     if (!is_true(st.HASPRIMAL)) return false;
     switch (st.SOLUTION_STATUS) {
         case STATUS_OPTIMAL:

@@ -206,6 +206,10 @@ private:
             blank();
             line(terse() ? " Constraints and bounds that cause an infeasibility:"
                          : " !Constraints and bounds that cause an infeasibility:;");
+            // The library searched a nonlinear model with a local solver.
+            if (st_.SMNLVARS > 0)
+                line(terse() ? " (Found with a local solver: the set may have a solution in another region.)"
+                             : " !(Found with a local solver: the set may have a solution in another region.);");
         }
         if (!infeasible_ && set_columns_ > 0) {
             blank();

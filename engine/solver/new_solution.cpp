@@ -22,6 +22,7 @@ void store_new_solution(PRXTYPE& st, const double* primal) {
         if (v < 1 || v > st.NVARS) continue;
         put_real(work, st, st.VARVALH, v, primal[i - 1]);
     }
+    st.SOLVEDVALUES = LTRUE;
 }
 
 }  // namespace

@@ -46,6 +46,7 @@ double SCENARIO_ROW_SLACK(WORKWORD* work, PRXTYPE& st, int32_t row, int32_t& fai
 
 void GET_SCENARIO_SOLUTIONS(WORKWORD* work, PRXTYPE& st, int32_t j, int32_t& availability, int32_t& status) {
     availability = SCENARIO_NOTHING;
+    st.SPLOADSCEN = 0;  // @SPLOADSCENE marks its own load afterwards
     st.HASPRIMAL = LFALSE;
     if (st.NSTAGES < 0 || st.NSCEN < 1) return;
     const int32_t sense = st.OBJROW > 0 ? get_int(work, st, st.ROWTYPH, st.OBJROW) / 2 : -1;

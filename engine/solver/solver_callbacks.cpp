@@ -39,6 +39,7 @@ constexpr int32_t kSbNonzeros = 6, kSbNlNonzeros = 7, kSbNlRows = 8, kSbNlVariab
 constexpr int32_t kSolverGlobal = 1, kSolverMultistart = 2, kSolverBranchBound = 3, kSolverDebugger = 5,
                   kSolverBranchPrice = 7;
 constexpr double kNoValue = 1e307;
+constexpr double kLibraryInfinity = 1e30;
 
 PRXTYPE& state_of(void* user_data) { return *static_cast<PRXTYPE*>(user_data); }
 
@@ -128,9 +129,11 @@ void update_solve_status(PRXTYPE& st, intptr_t model, int location) {
     // Best objective and bound, unless a progress box of its own is shown.
     auto best_and_bound = [&] {
         if (st.PROGRESSBOX != 0) return;
+        // The library's infinity stands for "no incumbent yet": the status
+        // block then holds none, and no caller is handed the start values.
         if ((type != kSolverMultistart || location == kLocMultistartStep) &&
             quick_item(model, location, kItemBest, value))
-            sb_real(st, SB_BEST) = value;
+            sb_real(st, SB_BEST) = std::fabs(value) >= kLibraryInfinity ? kNoValue : value;
         if (quick_item(model, location, kItemBound, value)) sb_real(st, SB_BOUND) = value;
     };
     if (type == kSolverGlobal || type == kSolverMultistart || type == kSolverBranchBound ||

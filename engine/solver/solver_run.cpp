@@ -219,6 +219,7 @@ RunOutcome SolverRun::prepare() {
 
 RunOutcome SolverRun::install_callbacks() {
     void* user = &st_;
+    st_.SOLVEDVALUES = LFALSE;  // the variables hold start values until an incumbent arrives
     if (int32_t code = W_KSsetCallback(&st_.KSMODEL, SOLVE_PROGRESS_CALLBACK, user); code > 0)
         return library_error(code, "KSsetCallback");
     if (int32_t code = W_KSsetMIPCallback(&st_.KSMODEL, NEW_SOLUTION_CALLBACK(), user); code > 0)

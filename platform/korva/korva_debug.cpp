@@ -1,4 +1,5 @@
-// Debugging of infeasible and unbounded linear and integer models.
+// Debugging of infeasible and unbounded linear and integer models, and of
+// infeasible nonlinear ones.
 //
 // KSfindIIS looks for an irreducibly infeasible set (IIS) of rows and finite
 // column bounds: the set alone (with the columns' integrality, which is never
@@ -9,6 +10,10 @@
 // the previous basis (CLP); an integer model whose relaxation has a solution
 // is tested on CBC. A member is sufficient when the whole model without it
 // has a solution.
+//
+// A nonlinear model gets the same deletion filter, each test a local solve
+// (Ipopt, or Bonmin with integers) of a model made of the rows kept; a local
+// solver may call a nonconvex part infeasible that has a solution elsewhere.
 //
 // KSfindIUS looks for an irreducibly unbounded set (IUS) of columns: an
 // improving direction of the unbounded model (a ray) exists that moves only
@@ -49,8 +54,11 @@
 #include <coin/ClpSimplex.hpp>
 #include <coin/OsiClpSolverInterface.hpp>
 
+#include "korva_instruction.h"
 #include "korva_lp_support.h"
+#include "korva_model_store.h"
 #include "korva_nlp_support.h"
+#include "scalar_opcodes.h"
 
 namespace korva {
 namespace {
@@ -358,6 +366,49 @@ void store_infeasible_set(ModelStore& s, const std::vector<Member>& set, const s
     }
 }
 
+// The deletion filter over an infeasible set (every member active in part):
+// each member in turn is dropped for a test and stays out when the rest stays
+// infeasible. Then, at search level 4, the sufficient members: the whole
+// model (a fresh subsystem from make_whole) without one of them has a
+// solution. Stores the set found (after a stop, the set so far).
+template <class Part, class MakeWhole>
+int filter_infeasible_set(ModelStore& s, Run& run, int level, const std::vector<Member>& set, Part& part,
+                          MakeWhole make_whole) {
+    std::vector<Member> kept;
+    size_t next = 0;
+    for (; next < set.size(); ++next) {
+        const int under_test = static_cast<int>(kept.size() + set.size() - next);
+        if (!run.next_solve(under_test, KS_STATUS_INFEASIBLE)) break;
+        part.set(set[next], false);
+        const Verdict v = part.test(false);
+        if (v == Verdict::Infeasible) continue;  // not needed: stays out
+        part.set(set[next], true);
+        if (v == Verdict::Undecided) break;
+        kept.push_back(set[next]);
+    }
+    if (run.stopped()) {
+        kept.insert(kept.end(), set.begin() + static_cast<std::ptrdiff_t>(next), set.end());
+        store_infeasible_set(s, kept, std::vector<bool>(kept.size(), false));
+        return run.code();
+    }
+    std::vector<bool> sufficient(kept.size(), false);
+    if ((level & kLevelSufficiency) != 0) {
+        auto whole = make_whole();
+        bool first = true;
+        for (size_t k = 0; k < kept.size(); ++k) {
+            if (!run.next_solve(static_cast<int>(kept.size() - k), KS_STATUS_INFEASIBLE)) break;
+            whole.set(kept[k], false);
+            const Verdict v = whole.test(first);
+            first = false;
+            whole.set(kept[k], true);
+            if (v == Verdict::Undecided) break;
+            sufficient[k] = v == Verdict::Feasible;
+        }
+    }
+    store_infeasible_set(s, kept, sufficient);
+    return run.code();
+}
+
 int find_infeasible_set(Model& m, pKSmodel handle, ModelStore& s, int level) {
     s.debug = ModelStore::DebugSet{};
     s.debug.infeasible_set = true;
@@ -415,42 +466,108 @@ int find_infeasible_set(Model& m, pKSmodel handle, ModelStore& s, int level) {
         }
     }
 
-    // The deletion filter: set stays infeasible throughout.
-    std::vector<Member> kept;
-    size_t next = 0;
-    for (; next < set.size(); ++next) {
-        const int under_test = static_cast<int>(kept.size() + set.size() - next);
-        if (!run.next_solve(under_test, KS_STATUS_INFEASIBLE)) break;
-        part.set(set[next], false);
-        const Verdict v = part.test(false);
-        if (v == Verdict::Infeasible) continue;  // not needed: stays out
-        part.set(set[next], true);
-        if (v == Verdict::Undecided) break;
-        kept.push_back(set[next]);
-    }
-    if (run.stopped()) {
-        kept.insert(kept.end(), set.begin() + static_cast<std::ptrdiff_t>(next), set.end());
-        store_infeasible_set(s, kept, std::vector<bool>(kept.size(), false));
-        return run.code();
-    }
+    return filter_infeasible_set(s, run, level, set, part, [&] { return Subsystem(s, run); });
+}
 
-    // Sufficient members: the whole model without one of them has a solution.
-    std::vector<bool> sufficient(kept.size(), false);
-    if ((level & kLevelSufficiency) != 0) {
-        Subsystem whole(s, run);
-        bool first = true;
-        for (size_t k = 0; k < kept.size(); ++k) {
-            if (!run.next_solve(static_cast<int>(kept.size() - k), KS_STATUS_INFEASIBLE)) break;
-            whole.set(kept[k], false);
-            const Verdict v = whole.test(first);
-            first = false;
-            whole.set(kept[k], true);
-            if (v == Verdict::Undecided) break;
-            sufficient[k] = v == Verdict::Feasible;
+// ---- Nonlinear models ---------------------------------------------------------------------------
+
+// The model with some of its rows and bounds dropped, as a feasibility
+// problem for the local solvers (Ipopt; Bonmin with integers): each test
+// loads the kept rows' words into a model of its own with a zero objective.
+// A local solver may call a nonconvex subsystem infeasible that has a
+// solution elsewhere, so the set found is irreducible as far as it can tell.
+class NonlinearSubsystem {
+public:
+    NonlinearSubsystem(Model& m, const ModelStore& s, Run& run)
+        : m_(m), s_(s), run_(run), im_(s.instructions->with_tapes()), row_on_(s.rows(), true),
+          lower_(s.column_lower), upper_(s.column_upper) {}
+
+    void set(const Member& e, bool active) {
+        const int i = e.index;
+        switch (e.kind) {
+            case Member::Row: row_on_[i] = active; break;
+            case Member::Lower: lower_[i] = active ? s_.column_lower[i] : -kInfinity; break;
+            case Member::Upper: upper_[i] = active ? s_.column_upper[i] : kInfinity; break;
         }
     }
-    store_infeasible_set(s, kept, sufficient);
-    return run.code();
+
+    // Every test is a fresh local solve (cold or not).
+    Verdict test(bool) {
+        std::vector<int> code, starts, lengths;
+        std::vector<char> types;
+        for (int i = 0; i < im_.constraints; ++i) {
+            if (!row_on_[i]) continue;
+            starts.push_back(static_cast<int>(code.size()));
+            lengths.push_back(im_.row_lengths[i]);
+            types.push_back(im_.row_types[i]);
+            code.insert(code.end(), im_.code.begin() + im_.row_starts[i],
+                        im_.code.begin() + im_.row_starts[i] + im_.row_lengths[i]);
+        }
+        std::vector<double> constants = im_.constants;
+        int objective_start = static_cast<int>(code.size()), objective_length = 2;
+        code.insert(code.end(), {KSOP_PUSHNUM, static_cast<int>(constants.size())});
+        constants.push_back(0.0);
+        std::vector<char> column_types = im_.variable_types;
+        std::vector<double> start = s_.start_point, lower = lower_, upper = upper_;
+        start.resize(s_.columns(), 0.0);
+        int sense = 1;
+        auto* sub = new Model(m_.environment);
+        pKSmodel handle = models().add(sub);
+        sub->parameters = m_.parameters;
+        {
+            std::lock_guard<std::mutex> lock(m_.mutex);
+            sub->usercalc = m_.usercalc;
+        }
+        const double seconds = run_.seconds_left();
+        for (int id : {kParamSolverTimeLimit, kParamMipTimeLimit, kParamOtherTimeLimits[0], kParamOtherTimeLimits[1]})
+            sub->parameters.set_double(id, seconds > 0.0 ? std::max(1.0, std::ceil(seconds)) : -1.0);
+        int rc = KSloadNLPCode(handle, static_cast<int>(starts.size()), 1, s_.columns(),
+                               static_cast<int>(constants.size()), &sense, types.data(), column_types.data(),
+                               code.data(), static_cast<int>(code.size()), nullptr, constants.data(), start.data(),
+                               &objective_start, &objective_length, starts.data(), lengths.data(), lower.data(),
+                               upper.data());
+        int status = KS_STATUS_UNKNOWN;
+        const bool integer = s_.integer_columns() > 0;
+        if (rc == KSERR_NONE) rc = integer ? KSsolveMIP(handle, &status) : KSoptimize(handle, 0, &status);
+        const Solution& sol = store_of(*sub).solution;
+        status = integer ? sol.mip_status : sol.lp_status;
+        run_.add_iterations(sol.nlp_iterations);
+        KSdeleteModel(&handle);
+        switch (status) {
+            case KS_STATUS_OPTIMAL:
+            case KS_STATUS_BASIC_OPTIMAL:
+            case KS_STATUS_NEAR_OPTIMAL:
+            case KS_STATUS_LOCAL_OPTIMAL:
+            case KS_STATUS_FEASIBLE: return Verdict::Feasible;
+            case KS_STATUS_INFEASIBLE:
+            case KS_STATUS_LOCAL_INFEASIBLE: return Verdict::Infeasible;
+            default: break;
+        }
+        run_.stop(rc != KSERR_NONE ? rc : KSERR_NUMERIC_ERROR);
+        return Verdict::Undecided;
+    }
+
+private:
+    Model& m_;
+    const ModelStore& s_;
+    Run& run_;
+    const InstructionModel& im_;
+    std::vector<bool> row_on_;
+    std::vector<double> lower_, upper_;
+};
+
+// The deletion filter of find_infeasible_set over a nonlinear model, each
+// test a local solve.
+int find_infeasible_set_locally(Model& m, pKSmodel handle, ModelStore& s, int level) {
+    s.debug = ModelStore::DebugSet{};
+    s.debug.infeasible_set = true;
+    Run run(m, handle, s);
+    s.progress = Progress{};
+    const std::vector<Member> set = candidates_of(s, level);
+    NonlinearSubsystem part(m, s, run);
+    if (!run.next_solve(static_cast<int>(set.size()), KS_STATUS_INFEASIBLE)) return run.code();
+    if (part.test(true) != Verdict::Infeasible) return run.code();  // feasible: an empty set
+    return filter_infeasible_set(s, run, level, set, part, [&] { return NonlinearSubsystem(m, s, run); });
 }
 
 // ---- Unbounded models --------------------------------------------------------------------------
@@ -639,13 +756,26 @@ ModelStore* searchable_store(pKSmodel model, Model*& m, int& rc) {
     return rc == KSERR_NONE ? &s : nullptr;
 }
 
+// A loaded nonlinear model of instruction code without the structures the
+// local subsystems do not carry (cones, semicontinuous columns, ordered and
+// all-different sets).
+bool local_search_fits(const ModelStore& s) {
+    return s.loaded && is_nonlinear_model(s) && s.instructions != nullptr && !s.instructions->has_cone() &&
+           !s.has_file_quadratic_or_cones() && s.semicontinuous.empty() && s.ordered_sets.empty() &&
+           s.all_different.empty();
+}
+
 }  // namespace
 }  // namespace korva
 
 using namespace korva;
 
 extern "C" int KSfindIIS(pKSmodel model, int level) {
-    Model* m = nullptr;
+    Model* m = find_model(model);
+    if (m != nullptr && local_search_fits(store_of(*m))) {
+        if (level < 1 || level > 15) return KSERR_INVALID_ARGUMENT;
+        return guarded([&] { return find_infeasible_set_locally(*m, model, store_of(*m), level); });
+    }
     int rc;
     ModelStore* s = searchable_store(model, m, rc);
     if (s == nullptr) return rc;

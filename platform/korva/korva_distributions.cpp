@@ -644,6 +644,15 @@ int distribution_check_parameter(int type, int index, double value) {
     return rule_holds(info->rules[index], value) ? KSERR_NONE : KSERR_INVALID_PARAMETER;
 }
 
+double distribution_settled_parameter(int type, int index, double value) {
+    const DistributionInfo* info = find_distribution(type);
+    if (info == nullptr || index < 0 || index >= DIST_PARAMETER_COUNT) return value;
+    const Rule rule = info->rules[index];
+    if (rule != Rule::Count && rule != Rule::PositiveCount && rule != Rule::WilcoxonSize) return value;
+    const double whole = std::nearbyint(value);
+    return std::fabs(value - whole) <= 1e-6 ? whole : value;
+}
+
 int distribution_evaluate(int type, const double* parameters, int kind, double x, double& result) {
     const DistributionInfo* info = find_distribution(type);
     if (info == nullptr || parameters == nullptr) return KSERR_INVALID_ARGUMENT;

@@ -47,6 +47,11 @@ int distribution_parameter_count(int type);
 // does not use accept any value.
 int distribution_check_parameter(int type, int index, double value);
 
+// A parameter that must be a whole number (a count, a size) and lies within
+// 1e-6 of one becomes that number, as the modeling language takes it; other
+// values are left as they are.
+double distribution_settled_parameter(int type, int index, double value);
+
 // Evaluates kind KS_PDF, KS_CDF or KS_CDFINV at x (for the inverse x is the
 // probability). Returns 0 with the value in result, or an error code with
 // result untouched: KSERR_INVALID_PARAMETER (parameters refused, alone or

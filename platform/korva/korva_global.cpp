@@ -283,7 +283,7 @@ private:
     // A local solve from the point (integer columns kept by the local solver
     // when `integer` is set); its answer is offered as an incumbent.
     void local_solve(const std::vector<double>& start, bool integer) {
-        if (local_solves_ >= kMostLocalSolves) return;
+        if (local_solves_ >= kMostLocalSolves || time_up()) return;
         ++local_solves_;
         const std::vector<double> given = s_.start_point;
         s_.start_point = start;
@@ -340,6 +340,9 @@ private:
         return best;
     }
 
+    // The time limit has passed (the local solves stop at the same deadline).
+    bool time_up() const { return s_.solve_deadline && std::chrono::steady_clock::now() >= *s_.solve_deadline; }
+
     bool gap_closed(double bound) const {
         if (!has_incumbent_) return false;
         return incumbent_ - bound <= std::max(1e-9, optimality_ * std::max(1.0, std::fabs(incumbent_)));
@@ -383,6 +386,14 @@ int GlobalSearch::run(int* status) {
     const bool integer = s_.integer_columns() > 0;
     const int n = s_.columns();
     s_.progress = Progress{};
+    // The local solves share the search's time: they stop at its deadline.
+    struct Deadline {
+        ModelStore& s;
+        ~Deadline() { s.solve_deadline.reset(); }
+    } deadline{s_};
+    if (seconds > 0.0)
+        s_.solve_deadline = started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                          std::chrono::duration<double>(seconds));
 
     Box root;
     root.x.resize(n);
@@ -418,13 +429,11 @@ int GlobalSearch::run(int* status) {
     while (!open.empty() && !stopped_) {
         const double bound = std::min(open.top().lower, unresolved);
         if (gap_closed(bound)) break;
-        if (nodes % 200 == 0) {
-            report_progress(bound, nodes, open.size());
-            const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-            if ((seconds > 0.0 && elapsed >= seconds) || open.size() > static_cast<size_t>(kMostBoxes)) {
-                limit = true;
-                break;
-            }
+        if (nodes % 200 == 0) report_progress(bound, nodes, open.size());
+        // Every box: one box's bounds and local solve can take long on a big model.
+        if (time_up() || open.size() > static_cast<size_t>(kMostBoxes)) {
+            limit = true;
+            break;
         }
         Box box = open.top();
         open.pop();

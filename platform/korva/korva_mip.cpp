@@ -65,7 +65,10 @@ public:
         if (run.stopped) return stop;
         // Sub-MIPs of heuristics report through clones: only the main search counts.
         if (model_ == nullptr || model_->parentModel() != nullptr) return noAction;
-        if ((which == solution || which == heuristicSolution) && run.mip_callback.function != nullptr) {
+        // Every event: CBC may store an incumbent after announcing it, and
+        // the progress callback below shows its objective, so its values
+        // reach the MIP callback first.
+        if (run.mip_callback.function != nullptr) {
             const double objective = incumbent_objective();
             // The same incumbent can be announced twice: report each value once.
             // A candidate announced before CBC stores it shows no incumbent yet:

@@ -5,9 +5,11 @@
 // LP and MIP solvers read it and store their results in it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -155,7 +157,7 @@ struct Progress {
     int active_nodes = 0;  // nodes still open
     double objective = 0.0;
     double infeasibility = 0.0;
-    double best = 0.0;     // incumbent objective
+    double best = kInfinity;  // incumbent objective; kInfinity in magnitude: none yet
     double bound = 0.0;    // best bound
 };
 
@@ -197,6 +199,10 @@ struct ModelStore {
     std::shared_ptr<const InstructionModel> instructions;
     // Start values (KSloadVarStartPoint and its variants); empty: none given.
     std::vector<double> start_point;
+    // The wall-clock end that a search running solves on this store (the
+    // global search's local solves) gives them: they stop there as at their
+    // own time limit. Empty: none.
+    std::optional<std::chrono::steady_clock::time_point> solve_deadline;
     // Branching priorities (KSloadVarPriorities); empty: none given.
     std::vector<int> priorities;
     // Semicontinuous columns: x = 0 or lower <= x <= upper.

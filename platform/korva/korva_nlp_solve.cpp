@@ -64,6 +64,19 @@ int evaluate_model(const ModelStore& s, const EvalContext& context, const std::v
     return KSERR_NONE;
 }
 
+// The seconds a solve may take: its time limit, cut to what is left before
+// the store's deadline (never quite 0, so that the solver stops at once).
+double seconds_allowed(double limit, const ModelStore& s) {
+    if (!s.solve_deadline) return limit;
+    const double left =
+        std::max(0.01, std::chrono::duration<double>(*s.solve_deadline - std::chrono::steady_clock::now()).count());
+    return limit > 0.0 ? std::min(limit, left) : left;
+}
+
+bool past_deadline(const ModelStore& s) {
+    return s.solve_deadline && std::chrono::steady_clock::now() >= *s.solve_deadline;
+}
+
 double violation_of(const ModelStore& s, const std::vector<double>& x, const std::vector<double>& activity) {
     double worst = 0.0;
     for (int i = 0; i < s.rows(); ++i) {
@@ -263,8 +276,8 @@ int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     CoinPackedMatrix q(true, rows.data(), cols.data(), values.data(), static_cast<int>(values.size()));
     q.setDimensions(s.columns(), s.columns());
     clp->loadQuadraticObjective(q);
-    const double seconds = time_limit_seconds(m, {kParamSolverTimeLimit, kParamOtherTimeLimits[0],
-                                                  kParamOtherTimeLimits[1]});
+    const double seconds = seconds_allowed(
+        time_limit_seconds(m, {kParamSolverTimeLimit, kParamOtherTimeLimits[0], kParamOtherTimeLimits[1]}), s);
     if (seconds > 0.0) clp->setMaximumSeconds(seconds);
     if (!s.start_point.empty()) std::copy(s.start_point.begin(), s.start_point.end(), clp->primalColumnSolution());
     Registration<KS_CALLBACK> callback;
@@ -536,6 +549,11 @@ public:
             stopped_ = true;
             return false;
         }
+        // The solver's own limit counts CPU seconds: the deadline is wall-clock.
+        if (past_deadline(store_)) {
+            timed_out_ = true;
+            return false;
+        }
         return true;
     }
 
@@ -547,6 +565,7 @@ public:
     }
 
     bool stopped() const { return stopped_; }
+    bool timed_out() const { return timed_out_; }
     const std::vector<double>& x() const { return x_; }
     const std::vector<double>& lambda() const { return lambda_; }
     const EvalContext& context() const { return f_.context(); }
@@ -557,7 +576,7 @@ private:
     ModelStore& store_;
     pKSmodel handle_;
     Registration<KS_CALLBACK> callback_;
-    bool stopped_ = false;
+    bool stopped_ = false, timed_out_ = false;
     std::vector<double> x_, lambda_;
 };
 
@@ -595,8 +614,8 @@ int solve_on_ipopt(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     options->SetNumericValue("tol", 1e-9);
     const int iterations = m.int_parameter(kParamIterationLimit);
     options->SetIntegerValue("max_iter", iterations > 0 ? iterations : 3000);
-    const double seconds = time_limit_seconds(m, {kParamSolverTimeLimit, kParamOtherTimeLimits[0],
-                                                  kParamOtherTimeLimits[1]});
+    const double seconds = seconds_allowed(
+        time_limit_seconds(m, {kParamSolverTimeLimit, kParamOtherTimeLimits[0], kParamOtherTimeLimits[1]}), s);
     if (seconds > 0.0) options->SetNumericValue("max_cpu_time", seconds);
     // An empty name: no option file is read from the working folder.
     if (app->Initialize("") != Ipopt::Solve_Succeeded) return KSERR_NUMERIC_ERROR;
@@ -641,6 +660,7 @@ int solve_on_ipopt(Model& m, pKSmodel handle, ModelStore& s, int* status) {
             s.error_row = nlp->failed_row();
             break;
     }
+    if (nlp->timed_out()) rc = KSERR_TIME_LIMIT;
     if (nlp->stopped()) rc = KSERR_INTERRUPTED;
     if (status != nullptr) *status = sol.lp_status;
     return rc;
@@ -825,8 +845,9 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
     options->SetIntegerValue("print_level", 0);
     options->SetStringValue("sb", "yes");
     options->SetStringValue("hessian_approximation", minlp->exact_hessian() ? "exact" : "limited-memory");
-    const double seconds = time_limit_seconds(m, {kParamMipTimeLimit, kParamSolverTimeLimit, kParamOtherTimeLimits[0],
-                                                  kParamOtherTimeLimits[1]});
+    const double seconds = seconds_allowed(time_limit_seconds(m, {kParamMipTimeLimit, kParamSolverTimeLimit,
+                                                                  kParamOtherTimeLimits[0], kParamOtherTimeLimits[1]}),
+                                           s);
     if (seconds > 0.0) options->SetNumericValue("bonmin.time_limit", seconds);
     const int nodes = m.int_parameter(kParamMipNodeLimit);
     if (nodes > 0) options->SetIntegerValue("bonmin.node_limit", nodes);

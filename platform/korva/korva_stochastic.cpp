@@ -16,9 +16,11 @@
 // the rows, the bounds and the scenario data: ChanceBounds) and a row asking
 // that the switched-on scenarios weigh at least its probability; the answer
 // is the point of the equivalent with the switches fixed, and whether a set
-// holds is counted from the values. Rows must be linear once the parameters
-// are known (else 2029). The equivalent goes to CLP, or to CBC with integers
-// or chance sets.
+// holds is counted from the values. A linear equivalent goes to CLP, or to
+// CBC with integers or chance sets; one with quadratic or nonlinear rows or
+// objective is loaded as instruction code and goes to the QP, NLP or MINLP
+// solve, or to the global search (the rows of a chance-constrained set must
+// be linear, else 2029).
 // With parameter 6609 the wait-and-see value and, for two stages, the value
 // of the mean-outcome policy are computed too.
 #include "korva_stochastic.h"
@@ -30,6 +32,7 @@
 #include <memory>
 #include <numeric>
 #include <random>
+#include <set>
 #include <string>
 #include <tuple>
 
@@ -54,6 +57,8 @@ constexpr int kParamSampleSize = 6601;
 constexpr int kParamSeed = 6602;
 constexpr int kParamExpectedValues = 6609;
 constexpr int kParamMaxScenarios = 6613;
+constexpr int kParamSolverChoice = 6605;
+constexpr int kSolverGlobal = 7;
 
 // Information items.
 constexpr int kItemScenarios = 13221;
@@ -347,21 +352,38 @@ Structure structure_of(const StochasticData& d, const InstructionModel& im) {
     return st;
 }
 
-// A row (or the objective) with the scenario's parameter values.
+// The words of a row (-1: the objective), random parameters turned into
+// constants past the model's own.
+struct RowWords {
+    const int* words = nullptr;
+    int count = 0;
+};
+RowWords row_words(const InstructionModel& im, int i) {
+    const int* code = im.random_code.empty() ? im.code.data() : im.random_code.data();
+    if (i < 0) return {code + im.objective_starts[0], im.objective_lengths[0]};
+    return {code + im.row_starts[i], im.row_lengths[i]};
+}
+
+// A row (-1: the objective) compiled with the scenario's parameter values.
+int scenario_tape(const InstructionModel& im, int i, const std::vector<double>& params, Expression& e) {
+    std::vector<double> constants = im.constants;
+    constants.insert(constants.end(), params.begin(), params.end());
+    const RowWords w = row_words(im, i);
+    return compile_expression(w.words, w.count, constants, im.variables, e);
+}
+
+// A row (or the objective) split with the scenario's parameter values; a
+// quadratic or nonlinear one too (the equivalent then goes out as code).
 int analysed(const InstructionModel& im, bool objective, int i, const std::vector<double>& params,
              const std::vector<int>& used, RowAnalysis& out) {
     if (used.empty()) {
         out = im.parts(objective ? -1 : i);
-        return out.kind == RowAnalysis::Linear ? KSERR_NONE : KSERR_NOT_AVAILABLE;
+        return KSERR_NONE;
     }
-    std::vector<double> constants = im.constants;
-    constants.insert(constants.end(), params.begin(), params.end());
-    const int start = objective ? im.objective_starts[0] : im.row_starts[i];
-    const int length = objective ? im.objective_lengths[0] : im.row_lengths[i];
     Expression e;
-    if (int rc = compile_expression(im.random_code.data() + start, length, constants, im.variables, e)) return rc;
+    if (int rc = scenario_tape(im, objective ? -1 : i, params, e)) return rc;
     out = analyse_expression(e, nullptr);
-    return out.kind == RowAnalysis::Linear ? KSERR_NONE : KSERR_NOT_AVAILABLE;
+    return KSERR_NONE;
 }
 
 struct DeteqRequest {
@@ -394,6 +416,10 @@ struct DeteqBuild {
     std::vector<std::string> column_stem, row_stem;
     int nonanticipativity_rows = 0;  // the last rows, in order
     std::vector<int> probability_row;  // per chance-constrained set
+    // A quadratic or nonlinear row or objective: the equivalent is loaded as
+    // instruction code (the core's rows copied with their parameter values),
+    // not as the matrix above.
+    bool nonlinear = false;
 };
 
 struct DeteqResult {
@@ -609,6 +635,15 @@ int build_deteq(Model& m, const StochasticData& d, const ModelStore& s, const In
             row_weight[it->second] += p;
         }
     }
+    for (int sc = 0; sc < scenarios; ++sc) {
+        b.nonlinear = b.nonlinear || objective_parts[sc].kind != RowAnalysis::Linear;
+        for (int i = 0; i < rows; ++i) {
+            if (parts[sc][i].kind == RowAnalysis::Linear) continue;
+            // A chance-constrained row is switched off by a big-M on its linear form.
+            if (chances && structure.chance_row[i]) return KSERR_NOT_AVAILABLE;
+            b.nonlinear = true;
+        }
+    }
     for (const auto& [j, v] : q.fixed)
         for (int sc = 0; sc < scenarios; ++sc) column_lower[column_of[sc][j]] = column_upper[column_of[sc][j]] = v;
     // Chance-constrained sets: a binary per set and scenario switches the
@@ -700,7 +735,8 @@ int build_deteq(Model& m, const StochasticData& d, const ModelStore& s, const In
 }
 
 bool optimal(int status) {
-    return status == KS_STATUS_OPTIMAL || status == KS_STATUS_BASIC_OPTIMAL || status == KS_STATUS_NEAR_OPTIMAL;
+    return status == KS_STATUS_OPTIMAL || status == KS_STATUS_BASIC_OPTIMAL || status == KS_STATUS_NEAR_OPTIMAL ||
+           status == KS_STATUS_LOCAL_OPTIMAL;
 }
 
 // A new model of the library for a linear program that the stochastic solve
@@ -759,6 +795,102 @@ void count_chance_sets(const StochasticData& d, const InstructionModel& im, cons
     }
 }
 
+// Loads the equivalent into the model `handle`: as a matrix when it is
+// linear, else as instruction code. There each copy of a core row is the
+// core's words with the copy's columns and the scenario's parameter values,
+// a row the equivalent added is written from its terms, and the objective is
+// the scenarios' objectives weighted by their probabilities.
+int load_deteq(pKSmodel handle, const InstructionModel& im, const DeteqRequest& q, const DeteqBuild& b) {
+    ModelStore& ds = store_of(*find_model(handle));
+    if (!b.nonlinear) {
+        set_linear_program(ds, b.sense, b.constant, b.objective, b.row_lower, b.row_upper, b.triples, b.column_lower,
+                           b.column_upper, b.column_types);
+        return KSERR_NONE;
+    }
+    const int n = static_cast<int>(b.objective.size()), rows = static_cast<int>(b.row_lower.size());
+    const int base = static_cast<int>(im.constants.size());
+    std::vector<double> constants = im.constants;
+    std::vector<int> code;
+    auto push_constant = [&](double v) {
+        code.push_back(KSOP_PUSHNUM);
+        code.push_back(static_cast<int>(constants.size()));
+        constants.push_back(v);
+    };
+    std::map<std::pair<int, int>, int> parameter_constant;  // (scenario, parameter) -> constant
+    auto copy_row = [&](int i, int sc) {
+        const RowWords w = row_words(im, i);
+        for (int k = 0; k < w.count; ++k) {
+            const int op = w.words[k];
+            if (op == KSOP_MARKER) {
+                if (++k < w.count && w.words[k] == KSOP_MARK_OPEN) k += 2;
+                continue;
+            }
+            code.push_back(op);
+            if (k + 1 >= w.count) continue;
+            if (op == KSOP_PUSHVAR) {
+                code.push_back(b.column_of[sc][w.words[++k]]);
+            } else if (op == KSOP_PUSHNUM) {
+                const int c = w.words[++k];
+                if (c < base) {
+                    code.push_back(c);
+                    continue;
+                }
+                auto [it, fresh] = parameter_constant.try_emplace({sc, c - base}, static_cast<int>(constants.size()));
+                if (fresh) constants.push_back(q.parameters[sc][c - base]);
+                code.push_back(it->second);
+            } else if (op >= KSOP_FIRST && op <= KSOP_LAST &&
+                       SCALAR_OPCODE_INFO[op - KSOP_FIRST].operands == ScalarOperands::Count) {
+                code.push_back(w.words[++k]);
+            }
+        }
+    };
+    // The terms of the rows the equivalent added (the core's copies take their words).
+    std::vector<std::vector<std::pair<int, double>>> terms(rows);
+    for (const Triple& t : b.triples)
+        if (b.row_item[t.row] < 0) terms[t.row].push_back({t.column, t.value});
+    std::vector<int> row_starts(rows), row_lengths(rows);
+    std::vector<char> row_types(rows);
+    for (int r = 0; r < rows; ++r) {
+        row_starts[r] = static_cast<int>(code.size());
+        const bool lower = !is_infinite(b.row_lower[r]), upper = !is_infinite(b.row_upper[r]);
+        if (lower && upper && b.row_lower[r] != b.row_upper[r]) return KSERR_NOT_AVAILABLE;
+        // The bounds say the sense: a chance-constrained copy may have lost a side to its big-M rows.
+        row_types[r] = lower && upper ? 'E' : lower ? 'G' : 'L';
+        if (!lower && !upper) {  // both sides left to the big-M rows
+            push_constant(0.0);
+        } else if (b.row_item[r] >= 0) {
+            copy_row(b.row_item[r], b.row_scenario[r]);
+        } else {
+            push_constant(-(lower ? b.row_lower[r] : b.row_upper[r]));
+            for (const auto& [j, a] : terms[r]) {
+                push_constant(a);
+                code.insert(code.end(), {KSOP_PUSHVAR, j, KSOP_MULTIPLY, KSOP_PLUS});
+            }
+        }
+        row_lengths[r] = static_cast<int>(code.size()) - row_starts[r];
+    }
+    int objective_start = static_cast<int>(code.size());
+    const int scenarios = static_cast<int>(q.probability.size());
+    if (im.objectives == 0) push_constant(0.0);
+    for (int sc = 0; sc < scenarios && im.objectives > 0; ++sc) {
+        copy_row(-1, sc);
+        push_constant(q.probability[sc]);
+        code.push_back(KSOP_MULTIPLY);
+        if (sc > 0) code.push_back(KSOP_PLUS);
+    }
+    int objective_length = static_cast<int>(code.size()) - objective_start;
+    std::vector<double> initial(n, 0.0), lower = b.column_lower, upper = b.column_upper;
+    for (int j = 0; j < n; ++j)
+        if (b.column_item[j] >= 0 && b.column_item[j] < static_cast<int>(im.initial_values.size()))
+            initial[j] = im.initial_values[b.column_item[j]];
+    std::vector<char> column_types = b.column_types;
+    int sense = b.sense;
+    return KSloadNLPCode(handle, rows, 1, n, static_cast<int>(constants.size()), &sense, row_types.data(),
+                         column_types.data(), code.data(), static_cast<int>(code.size()), nullptr, constants.data(),
+                         initial.data(), &objective_start, &objective_length, row_starts.data(), row_lengths.data(),
+                         lower.data(), upper.data());
+}
+
 int solve_deteq(Model& m, const StochasticData& d, const ModelStore& s, const InstructionModel& im,
                 const Structure& structure, const DeteqRequest& q, bool keep, DeteqResult& out) {
     const int scenarios = static_cast<int>(q.probability.size());
@@ -773,19 +905,28 @@ int solve_deteq(Model& m, const StochasticData& d, const ModelStore& s, const In
     const auto& switch_of = b.switch_of;
     const auto& column_weight = b.column_weight;
     const auto& row_weight = b.row_weight;
-    // The equivalent as a model of its own, solved by the library's LP or MIP solve.
+    // The equivalent as a model of its own, solved by the library's solve for
+    // its class: LP or MIP; QP, NLP or MINLP; the global search when the
+    // stochastic solve is asked for it (parameter 6605 = 7).
     pKSmodel handle = nullptr;
     Model* deteq = solve_model(m, handle);
+    if (b.nonlinear) deteq->parameters = m.parameters;  // the tolerances and limits of the nonlinear solvers
     // A switch within the integrality tolerance of 1 could free its rows a
     // little: the search keeps the switches close to 0 and 1, and the answer
     // comes from the rows with the switches fixed (below).
     if (chances) deteq->parameters.set_double(kParamMipIntegerTolerance, kChanceSwitchTolerance);
     ModelStore& ds = store_of(*deteq);
     out.integers = static_cast<int>(std::count_if(column_types.begin(), column_types.end(), [](char t) { return t != 'C'; }));
-    set_linear_program(ds, b.sense, b.constant, b.objective, b.row_lower, b.row_upper, b.triples, b.column_lower,
-                       b.column_upper, b.column_types);
+    if (int rc = load_deteq(handle, im, q, b)) {
+        KSdeleteModel(&handle);
+        return rc;
+    }
     int status = KS_STATUS_UNKNOWN;
-    const int rc = out.integers > 0 ? KSsolveMIP(handle, &status) : KSoptimize(handle, 0, &status);
+    const bool global = b.nonlinear && m.int_parameter(kParamSolverChoice) == kSolverGlobal;
+    auto solve_by_class = [global](pKSmodel h, bool mip, int* st) {
+        return global ? KSsolveGOP(h, st) : mip ? KSsolveMIP(h, st) : KSoptimize(h, 0, st);
+    };
+    const int rc = solve_by_class(handle, out.integers > 0, &status);
     out.status = out.integers > 0 ? ds.solution.mip_status : ds.solution.lp_status;
     if (rc != KSERR_NONE && rc != KSERR_LIMIT_REACHED && rc != KSERR_TIME_LIMIT) {
         KSdeleteModel(&handle);
@@ -807,12 +948,21 @@ int solve_deteq(Model& m, const StochasticData& d, const ModelStore& s, const In
                 lower[z] = upper[z] = std::clamp(std::round(ds.solution.mip_primal[z]), 0.0, 1.0);
                 types[z] = 'C';
             }
-        ModelStore& fs = store_of(*solve_model(m, fixed_handle));
+        Model* fixed = solve_model(m, fixed_handle);
+        if (b.nonlinear) fixed->parameters = m.parameters;
+        ModelStore& fs = store_of(*fixed);
         const bool mip = std::any_of(types.begin(), types.end(), [](char t) { return t != 'C'; });
-        set_linear_program(fs, b.sense, b.constant, b.objective, b.row_lower, b.row_upper, b.triples, lower, upper,
-                           types);
+        // The same equivalent, loaded with the switches' bounds and types in
+        // place of the build's (swapped back at once).
+        std::swap(lower, b.column_lower);
+        std::swap(upper, b.column_upper);
+        std::swap(types, b.column_types);
+        const int lrc = load_deteq(fixed_handle, im, q, b);
+        std::swap(lower, b.column_lower);
+        std::swap(upper, b.column_upper);
+        std::swap(types, b.column_types);
         int fixed_status = KS_STATUS_UNKNOWN;
-        const int frc = mip ? KSsolveMIP(fixed_handle, &fixed_status) : KSoptimize(fixed_handle, 0, &fixed_status);
+        const int frc = lrc != KSERR_NONE ? lrc : solve_by_class(fixed_handle, mip, &fixed_status);
         const int verdict = mip ? fs.solution.mip_status : fs.solution.lp_status;
         if (frc == KSERR_NONE && has_point(fs, mip) && optimal(verdict)) {
             const double value = mip ? fs.solution.mip_objective : fs.solution.lp_objective;
@@ -830,7 +980,10 @@ int solve_deteq(Model& m, const StochasticData& d, const ModelStore& s, const In
     if (has_point(*point, point_mip)) {
         const std::vector<double>& x = point_mip ? sol.mip_primal : sol.primal;
         std::vector<double> activity;
-        out.infeasibility = max_violation(*point, x, activity, point_mip);
+        // Nonlinear rows are measured whole by their solve.
+        out.infeasibility = !b.nonlinear ? max_violation(*point, x, activity, point_mip)
+                            : point_mip  ? sol.mip_infeasibility
+                                         : sol.lp_infeasibility;
         out.objective = point_mip ? sol.mip_objective : sol.lp_objective;
         out.primal.assign(scenarios, std::vector<double>(columns));
         out.duals.assign(scenarios, std::vector<double>(rows, 0.0));
@@ -845,6 +998,12 @@ int solve_deteq(Model& m, const StochasticData& d, const ModelStore& s, const In
                     out.reduced_costs[sc][j] = sol.reduced_costs[c] / column_weight[c];
             }
             for (const auto& [j, c] : objective_parts[sc].linear) value += c * x[column_of[sc][j]];
+            if (objective_parts[sc].kind != RowAnalysis::Linear) {
+                Expression e;
+                if (int rc = scenario_tape(im, -1, q.parameters[sc], e); rc != KSERR_NONE ||
+                                                                           e.evaluate(out.primal[sc].data(), value, nullptr) != KSERR_NONE)
+                    value = kNotAvailable;
+            }
             out.scenario_objective[sc] = value;
             for (int i = 0; i < rows; ++i) {
                 const int r = row_of[sc][i];
@@ -1000,7 +1159,25 @@ bool stochastic_info_item(ModelStore& s, int item, void* result, int& code) {
         case 13260: case 13320: return put(multistage == (item == 13260) ? binaries : 0);
         case 13261: case 13321: return put(multistage == (item == 13261) ? generals : 0);
         case 13259: case 13319: return put(multistage == (item == 13259) ? e.nonzeros() : 0);
-        default: return put(0);  // nonlinear counts: the equivalent is linear
+        default: break;
+    }
+    // The quadratic and nonlinear terms, each count in the first item of its
+    // sum; the objective counts among the rows as the core's counts have it.
+    int nl_rows = 0, nl_nonzeros = 0;
+    std::set<int> nl_columns;
+    if (const InstructionModel* im = e.instructions.get())
+        for (int i = -1; i < im->constraints; ++i) {
+            if (im->kind(i) == RowAnalysis::Linear) continue;
+            const std::vector<int>& columns = im->parts(i).nonlinear_columns;
+            ++nl_rows;
+            nl_nonzeros += static_cast<int>(columns.size());
+            nl_columns.insert(columns.begin(), columns.end());
+        }
+    switch (item) {
+        case 13292: case 13327: return put(multistage == (item == 13292) ? static_cast<int>(nl_columns.size()) : 0);
+        case 13293: case 13326: return put(multistage == (item == 13293) ? nl_rows : 0);
+        case 13263: case 13323: return put(multistage == (item == 13263) ? nl_nonzeros : 0);
+        default: return put(0);
     }
 }
 
@@ -1213,8 +1390,10 @@ extern "C" int KSaddParamDistIndep(pKSmodel model, int instruction, int position
     for (int i = 0; i < np && i < DIST_PARAMETER_COUNT; ++i) p.p[i] = parameters[i];
     // The model gives gamma and Weibull as (shape, scale); the sampler takes (scale, shape).
     if (distribution == DIST_GAMMA || distribution == DIST_WEIBULL) std::swap(p.p[0], p.p[1]);
-    for (int i = 0; i < np; ++i)
+    for (int i = 0; i < np; ++i) {
+        p.p[i] = distribution_settled_parameter(distribution, i, p.p[i]);
         if (int s = distribution_check_parameter(distribution, i, p.p[i])) return s;
+    }
     for (const auto& q : d.parametric)
         if (q.parameter == parameter) return KSERR_INVALID_ARGUMENT;
     d.parametric.push_back(p);
@@ -1477,9 +1656,11 @@ int derive_model(pKSmodel handle, int kind, int scenario, bool suffixed, pKSmode
     for (size_t c = 0; c < b.probability_row.size(); ++c) b.row_lower[b.probability_row[c]] = d.chances[c].probability;
     auto* model = new Model(l.m->environment);
     pKSmodel h = models().add(model);
+    if ((rc = load_deteq(h, *l.im, q, b)) != KSERR_NONE) {
+        KSdeleteModel(&h);
+        return rc;
+    }
     ModelStore& ds = store_of(*model);
-    set_linear_program(ds, b.sense, b.constant, b.objective, b.row_lower, b.row_upper, b.triples, b.column_lower,
-                       b.column_upper, b.column_types);
     // Names: the core's name and "_SC" with the number of the first scenario
     // through the copy, all numbers of one width; nonanticipativity rows are
     // NAC and a number, a chance-constrained set's rows and switches CCP, CCL,

@@ -318,6 +318,49 @@ static void empty_answer(void) {
     KSdeleteEnvPrx(env);
 }
 
+/* During a MIP the callback gets the incumbent or code 5, never the start
+ * values (1.2345678, not a whole number): every answer of 0 is a point of the
+ * model, whole numbers with X(I) + X(J) <= 3 for each pair and Y <= 6.5. By
+ * hand the optimum has one X at 2, the others at 1 and Y = 6 (objective 27):
+ * two members at 2 or one at 3 break a pair or give less. The last answer,
+ * after the search, is that optimum. */
+static int mip_calls = 0, mip_answers = 0, mip_bad = 0;
+static double mip_last[5];
+static int read_incumbent(pPrxEnv env, int zero, void* data) {
+    (void)zero;
+    (void)data;
+    double x[4] = {-1.0, -1.0, -1.0, -1.0}, y = -1.0;
+    ++mip_calls;
+    const int rx = KSgetCallbackVarPrimalPrx(env, "X", x);
+    const int ry = KSgetCallbackVarPrimalPrx(env, "Y", &y);
+    if (rx != 0 || ry != 0) return 0;  /* no solution yet (5), or no model yet (8) */
+    ++mip_answers;
+    for (int i = 0; i < 4; ++i) {
+        if (fabs(x[i] - floor(x[i] + 0.5)) > 1e-6 || x[i] < -1e-6) ++mip_bad;
+        for (int j = i + 1; j < 4; ++j)
+            if (x[i] + x[j] > 3 + 1e-6) ++mip_bad;
+    }
+    if (fabs(y - floor(y + 0.5)) > 1e-6 || y < -1e-6 || y > 6.5) ++mip_bad;
+    memcpy(mip_last, x, sizeof x);
+    mip_last[4] = y;
+    return 0;
+}
+
+static void var_primal_mip(void) {
+    pPrxEnv env = new_env();
+    KSsetCallbackSolverPrx(env, read_incumbent, NULL);
+    run(env,
+        "MODEL:\nSETS:\nS /1..4/: X;\nENDSETS\nMAX = 3 * @SUM(S(I): X(I)) + 2 * Y;\n"
+        "@FOR(S(I): @FOR(S(J) | J #GT# I: X(I) + X(J) <= 3); @GIN(X(I)));\n"
+        "Y <= 6.5;\n@GIN(Y);\nEND\nGO\nQUIT\n");
+    CHECK(mip_calls > 0);
+    CHECK(mip_bad == 0);
+    CHECK(mip_answers > 0);
+    CHECK(fabs(mip_last[0] + mip_last[1] + mip_last[2] + mip_last[3] - 5.0) < 1e-6);
+    CHECK(fabs(mip_last[4] - 6.0) < 1e-6);
+    KSdeleteEnvPrx(env);
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) {
         fprintf(stderr, "usage: pointer_calls CASE [sample]\n");
@@ -333,6 +376,7 @@ int main(int argc, char** argv) {
     else if (strcmp(c, "reentry") == 0) reentry();
     else if (strcmp(c, "var_primal") == 0) var_primal();
     else if (strcmp(c, "empty_answer") == 0) empty_answer();
+    else if (strcmp(c, "var_primal_mip") == 0) var_primal_mip();
     else {
         fprintf(stderr, "unknown case %s\n", c);
         return 2;

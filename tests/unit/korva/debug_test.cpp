@@ -391,7 +391,7 @@ TEST_F(KorvaDebug, TheLimitsStopTheSearch) {
     EXPECT_EQ(KSfindIIS(model_, 15), KSERR_NONE);
 }
 
-TEST_F(KorvaDebug, NonlinearModelsAndModelsNotLoadedAreRefused) {
+TEST_F(KorvaDebug, NonlinearModelsGetTheLocalSearchAndModelsNotLoadedAreRefused) {
     EXPECT_EQ(KSfindIIS(model_, 15), KSERR_NO_DATA);
     EXPECT_EQ(KSgetIIS(model_, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), KSERR_NO_DATA);
     // min sin(x) subject to x >= 1, as instruction code.
@@ -402,7 +402,12 @@ TEST_F(KorvaDebug, NonlinearModelsAndModelsNotLoadedAreRefused) {
     ASSERT_EQ(KSloadNLPCode(model_, 1, 1, 1, 1, senses, row_types, column_types, code, 8, nullptr, constants, nullptr,
                             objective_start, objective_length, row_start, row_length, nullptr, nullptr),
               KSERR_NONE);
-    EXPECT_EQ(KSfindIIS(model_, 15), KSERR_NOT_AVAILABLE);
+    // Feasible (x = 1 satisfies the row): the local search finds an empty set.
+    EXPECT_EQ(KSfindIIS(model_, 15), KSERR_NONE);
+    int rows = -1, columns = -1;
+    EXPECT_EQ(KSgetIIS(model_, nullptr, &rows, nullptr, nullptr, &columns, nullptr, nullptr), KSERR_NONE);
+    EXPECT_EQ(rows, 0);
+    EXPECT_EQ(columns, 0);
     EXPECT_EQ(KSfindIUS(model_, 15), KSERR_NOT_AVAILABLE);
 }
 

@@ -155,9 +155,13 @@ TEST_F(ReportTable, PrimalValuesNeedARunningScriptAndASolution) {
     st().HASPRIMAL = 0;
     st().SOLUTION_STATUS = STATUS_OPTIMAL;
     EXPECT_EQ(GETVARPRIMAL(&st(), "X", 0, values), VARPRIMAL_NO_SOLUTION);
-    // During a branch-and-bound run with a best objective so far.
+    // During a branch-and-bound run with a best objective so far: only once
+    // the incumbent's values reached the variables.
     st().SOLVER_STATUS_INTS[SB_SOLVERTYPE] = 3;
     st().SOLVER_STATUS_REALS[SB_BEST] = 12.0;
+    st().SOLVEDVALUES = LFALSE;
+    EXPECT_EQ(GETVARPRIMAL(&st(), "X", 0, values), VARPRIMAL_NO_SOLUTION);
+    st().SOLVEDVALUES = LTRUE;
     EXPECT_EQ(GETVARPRIMAL(&st(), "X", 0, values), VARPRIMAL_DONE);
 }
 
