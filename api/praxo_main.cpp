@@ -16,10 +16,58 @@
 #include <string>
 
 #include "api/praxd.h"
-#include "frontend/charts/chart_host_table.h"
-#include "frontend/charts/png_chart_host.h"
+#include "api/png_chart_module.h"
+#include "module_loader.h"
 
 namespace {
+
+// ---- Charts: the chart module, opened at the first chart call ----
+
+PngChartOptions g_chart_options;
+
+// The module's chart host; null (reported once) when it cannot be opened.
+const PrxChartHost* chart_module() {
+    static const PrxChartHost* const host = []() -> const PrxChartHost* {
+        static PrxChartHost table{};
+        auto entry = reinterpret_cast<PraxoChartModuleEntry>(
+            praxo_modules::module_symbol(PRAXO_CHART_MODULE_FILE, PRAXO_CHART_MODULE_ENTRY));
+        if (entry == nullptr) {
+            g_chart_options.report("praxo: charts cannot be drawn: " + praxo_modules::last_failure());
+            return nullptr;
+        }
+        entry(&g_chart_options, &table);
+        return &table;
+    }();
+    return host;
+}
+
+// A chart callback that calls the module's; 0 (the call failed, which the
+// engine reports with its numbered message) without the module.
+template <auto Member, class Callback>
+struct ChartForwarder;
+template <auto Member, class... Args>
+struct ChartForwarder<Member, int (*)(Args...)> {
+    static int call(Args... args) {
+        const PrxChartHost* host = chart_module();
+        return host != nullptr && host->*Member != nullptr ? (host->*Member)(args...) : 0;
+    }
+};
+#define PRAXO_CHART_FORWARD(name) \
+    host.name = ChartForwarder<&PrxChartHost::name, decltype(PrxChartHost::name)>::call;
+
+PrxChartHost chart_forwarders() {
+    PrxChartHost host{};
+    PRAXO_CHART_FORWARD(CHART2CREATE) PRAXO_CHART_FORWARD(CHART2TYPE) PRAXO_CHART_FORWARD(CHART2TITLE)
+    PRAXO_CHART_FORWARD(CHART2XAXISTITLE) PRAXO_CHART_FORWARD(CHART2YAXISTITLE)
+    PRAXO_CHART_FORWARD(CHART2ZAXISTITLE) PRAXO_CHART_FORWARD(CHART2LEGENDS) PRAXO_CHART_FORWARD(CHART2LABELS)
+    PRAXO_CHART_FORWARD(CHART2YAXISLABELS) PRAXO_CHART_FORWARD(CHART2LOADDATA)
+    PRAXO_CHART_FORWARD(CHART2LOADGROUPDATA) PRAXO_CHART_FORWARD(CHART2LOADOBJECTDATA)
+    PRAXO_CHART_FORWARD(CHART2HISTOBINS) PRAXO_CHART_FORWARD(CHART2GANTTTASKS)
+    PRAXO_CHART_FORWARD(CHART2STACKEDBARDIR) PRAXO_CHART_FORWARD(CHART2TORNADOBASE)
+    PRAXO_CHART_FORWARD(CHART2SHOW) PRAXO_CHART_FORWARD(CHART2DELETE)
+    return host;
+}
+#undef PRAXO_CHART_FORWARD
 
 constexpr int kExitOk = 0;
 constexpr int kExitEngine = 1;  // the engine could not start
@@ -247,7 +295,7 @@ int main(int argc, char** argv) {
         // Charts: named after the command file taken last (the script given
         // on the command line until a TAKE opens another).
         const std::string script = file_name != nullptr && std::strcmp(file_name, "-") != 0 ? file_name : "";
-        PngChartOptions charts;
+        PngChartOptions& charts = g_chart_options;
         charts.directory = chart_dir;
         charts.takenFile = [env, script] {
             char taken[4096];
@@ -263,8 +311,7 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
             std::fprintf(stderr, "%s\n", line.c_str());
         };
-        InstallPngChartHooks(charts);
-        const PrxChartHost chart_host = ChartCallbackTable<PrxChartHost>();
+        const PrxChartHost chart_host = chart_forwarders();
         KSsetChartHostPrx(env, &chart_host);
         if (KSexecuteInputPrx(env, next_line, &source) != 0) {
             std::fflush(stdout);

@@ -1,22 +1,31 @@
 #!/usr/bin/env python3
 """The benchmark's driver (bench/run calls it after building the programs).
 
-For every model family and size it writes the data and the models, then times,
-every one as a whole process from its launch (the median of --runs paired
-rounds, each round running every system once):
-  ours     compile + generate + load of the PRAXO model (bench/export_mps,
-           which also writes the loaded model as MPS through the solver
-           library's writer, and reports the peak memory at the loaded model);
+First the start-up: a model of three rows solved by `praxo` and by `glpsol`,
+paired. Then for every model family and size it writes the data and the
+models, then times, every one as a whole process from its launch to its exit
+(the median of --runs paired rounds, each round running every system once),
+with the peak memory and the processor time of the finished process from GNU
+time (processor seconds / wall seconds = the cores it used):
+  ours     `praxo` on the model followed by STATS (compile + generate + load
+           into the solver library) and QUIT, one thread;
   glpsol   `glpsol --check` on the equivalent MathProg model (translation only);
-  floor    bench/floor: the same matrix built directly through CLP's API;
+  floor    bench/floor: the same matrix built directly through CLP's API, with
+           OpenMP and BLAS held to one thread as ours is;
   solves   `clp`/`cbc` on the written MPS file, the floor's own solve, and
            our GO (bench/export_mps --go: the library's solve calls timed
            inside the same run) for sizes up to the family's solve limit.
-At the largest size of each family our generation also runs with 4 threads
-against 1 (paired). The run checks that every side builds the same model
+bench/export_mps (through the callable library) writes our loaded model as
+MPS once per size, untimed, for the counts and the clp/cbc solves.
+From 3 x 10^5 nonzeros on, our generation also runs with 4 threads against 1
+(at least 5 pairs). The p-median model's coefficients are checked against
+glpsol's: its LP relaxation (clp on our MPS file against `glpsol --nomip`) up
+to --relax-nonzeros, and its optimum where both solve it. The run checks that every side builds the same model
 (rows, columns, nonzeros) and reaches the same optimum, and fails loudly
 (exit status 1, the differences listed) when they differ.
-It prints one table, writes results.csv and, with gnuplot, seconds.png.
+It prints one table, then the speed and memory figures beside their targets with the
+load average at each, writes results.csv, targets.md and, with gnuplot,
+seconds.png.
 """
 import argparse
 import csv
@@ -32,28 +41,36 @@ import models
 
 MEMORY_MB = 12000     # the engine's work array limit for the benchmark runs
 RUN_LIMIT = 300       # seconds for any one program run
-MIP_SECONDS = 60      # time limit of the cbc and our MIP solves
+MIP_SECONDS = 60      # time limit of the cbc, glpsol and our MIP solves
+THREAD_PAIRS = 5      # at least this many 1-thread / 4-thread pairs per size
+THREADS_FROM = 3e5    # thread speed-up from this many nonzeros on
+STARTUP_PAIRS = 21    # praxo / glpsol pairs of the start-up row
+SINGLE_THREAD = {"OMP_NUM_THREADS": "1", "OPENBLAS_NUM_THREADS": "1"}
 
 
-def run_with_peak(command, env=None, cwd=None):
+def run_with_peak(command, env=None, cwd=None, with_cpu=False):
     """Runs a command; returns (wall seconds, peak resident bytes, exit code,
-    output), or (None, None, -1, "timeout") after RUN_LIMIT. The peak comes
-    from GNU time, which forks the command from a small process: a child
-    forked from this (large) Python process would count its memory too."""
+    output), or (None, None, -1, "timeout") after RUN_LIMIT; with_cpu adds the
+    processor seconds (user + system) of the finished process. Peak and
+    processor time come from GNU time, which forks the command from a small
+    process: a child forked from this (large) Python process would count its
+    memory too."""
     with tempfile.TemporaryFile(mode="w+") as out, tempfile.NamedTemporaryFile(mode="r") as peak:
         start = time.monotonic()
-        proc = subprocess.Popen(["/usr/bin/time", "-q", "-f", "%M", "-o", peak.name] + command, stdout=out,
+        proc = subprocess.Popen(["/usr/bin/time", "-q", "-f", "%M %U %S", "-o", peak.name] + command, stdout=out,
                                 stderr=subprocess.STDOUT, env=env, cwd=cwd, start_new_session=True)
         try:
             proc.wait(timeout=RUN_LIMIT)
         except subprocess.TimeoutExpired:
             os.killpg(proc.pid, signal.SIGKILL)  # GNU time and the command under it
             proc.wait()
-            return None, None, -1, "timeout"
+            return (None, None, -1, "timeout") + ((None,) if with_cpu else ())
         seconds = time.monotonic() - start
         out.seek(0)
-        kilobytes = peak.read().split()
-        return seconds, int(kilobytes[-1]) * 1024 if kilobytes else None, proc.returncode, out.read()
+        fields = peak.read().split()
+        usage = fields[-3:] if len(fields) >= 3 else None  # GNU time notes a failed command on a line before
+        result = (seconds, int(usage[0]) * 1024 if usage else None, proc.returncode, out.read())
+        return result + ((float(usage[1]) + float(usage[2]) if usage else None,) if with_cpu else ())
 
 
 def write_config(praxo, folder, threads, loopop=1):
@@ -84,19 +101,27 @@ def median(values):
     return values[m] if len(values) % 2 else (values[m - 1] + values[m]) / 2
 
 
-def ours_generate(tools, script, mps, config):
-    """Our compile + generate + load as a whole process, from its launch to the
-    loaded model: {"seconds", "peak", "export", "rows", "columns", "nonzeros"},
-    or None."""
-    launched = time.time()
-    seconds, _, rc, out = run_with_peak([tools["export"], script, mps], env=engine_env(config))
+def ours_generate(praxo, script, config):
+    """`praxo` on the model with STATS and QUIT (compile + generate + load) as
+    a whole process, launch to exit: {"seconds", "peak", "cpu"}, or None."""
+    seconds, peak, rc, out, cpu = run_with_peak([praxo, script], env=engine_env(config), with_cpu=True)
+    if seconds is None or rc != 0 or "Error Code" in out:
+        print(f"  praxo failed on {script} (exit status {rc}): {out.strip()[-300:]}", file=sys.stderr)
+        return None
+    return {"seconds": seconds, "peak": peak, "cpu": cpu}
+
+
+def ours_export(tools, script, mps, config):
+    """The loaded model written as MPS through the callable library (untimed):
+    {"export" (the writer's seconds), "rows", "columns", "nonzeros"}, or None."""
+    _, _, rc, out = run_with_peak([tools["export"], script, mps], env=engine_env(config))
     last = out.strip().splitlines()[-1].split() if out.strip() else []
     if rc != 0 or len(last) != 6:
-        print(f"  ours failed on {script}: {out.strip()[-300:]}", file=sys.stderr)
+        print(f"  export_mps failed on {script}: {out.strip()[-300:]}", file=sys.stderr)
         return None
     export = float(last[2])
-    return {"seconds": float(last[0]) - launched, "peak": int(last[1]), "export": export if export >= 0 else None,
-            "rows": int(last[3]), "columns": int(last[4]), "nonzeros": int(last[5])}
+    return {"export": export if export >= 0 else None, "rows": int(last[3]), "columns": int(last[4]),
+            "nonzeros": int(last[5])}
 
 
 def ours_solve(tools, script, config):
@@ -129,16 +154,64 @@ def glpsol(model):
             "columns": count(r"Number of columns"), "nonzeros": count(r"Number of non-zeros \(matrix\)")}
 
 
+def glpsol_solve(model, relaxation):
+    """glpsol's own solve of the MathProg model: the objective of its LP
+    relaxation (--nomip) or of the MIP (time-limited), None when it found
+    none in time."""
+    with tempfile.TemporaryDirectory() as folder:
+        report = os.path.join(folder, "report.txt")
+        command = ["glpsol", "-m", model, "-o", report] + (["--nomip"] if relaxation else
+                                                           ["--tmlim", str(MIP_SECONDS)])
+        _, _, rc, _ = run_with_peak(command)
+        text = open(report).read() if os.path.exists(report) else ""
+    status = re.search(r"^Status:\s+(.*)$", text, re.M)
+    found = re.search(r"^Objective:\s+\S+\s+=\s+(-?[0-9.eE+-]+)", text, re.M)
+    # "OPTIMAL" or "INTEGER OPTIMAL"; not "INTEGER NON-OPTIMAL" (stopped at the time limit).
+    if rc != 0 or not status or "OPTIMAL" not in status.group(1) or "NON-" in status.group(1) or not found:
+        return None
+    return float(found.group(1))
+
+
+def startup(praxo, folder, pairs):
+    """The start-up row: a linear model of three rows solved by praxo and by
+    glpsol, each as a whole process, paired. Returns {"ours_s", "glpsol_s",
+    "ratio", "load", "ours_objective", "glpsol_objective"} (medians)."""
+    os.makedirs(folder, exist_ok=True)
+    pxs, mod = os.path.join(folder, "tiny.pxs"), os.path.join(folder, "tiny.mod")
+    with open(pxs, "w") as f:
+        f.write("MODEL:\nMAX = X + Y;\nX + 2 * Y <= 4;\n3 * X + Y <= 6;\nX + Y <= 3;\nEND\nTERSE\nGO\nQUIT\n")
+    with open(mod, "w") as f:
+        f.write("var x >= 0;\nvar y >= 0;\nmaximize z: x + y;\ns.t. a: x + 2 * y <= 4;\n"
+                "s.t. b: 3 * x + y <= 6;\ns.t. c: x + y <= 3;\nsolve;\nend;\n")
+    load = os.getloadavg()[0]
+    ours, glp, ratios = [], [], []
+    ours_obj = glp_obj = None
+    for _ in range(pairs):
+        a, _, rc_a, out_a = run_with_peak([praxo, pxs], cwd=folder)
+        b, _, rc_b, out_b = run_with_peak(["glpsol", "-m", mod], cwd=folder)
+        if rc_a != 0 or rc_b != 0 or a is None or b is None:
+            continue
+        ours.append(a)
+        glp.append(b)
+        ratios.append(a / b)
+        found = re.search(r"Objective value:\s+(-?[0-9.eE+-]+)", out_a)
+        ours_obj = float(found.group(1)) if found else None
+        found = re.findall(r"obj =\s+(-?[0-9.eE+-]+)", out_b)  # the simplex log's last line
+        glp_obj = float(found[-1]) if found and "OPTIMAL" in out_b else None
+    return {"ours_s": median(ours), "glpsol_s": median(glp), "ratio": median(ratios), "load": load,
+            "ours_objective": ours_obj, "glpsol_objective": glp_obj}
+
+
 def floor(tools, data, solve=False):
-    """The floor as a whole process: {"seconds", "rows", "columns", "nonzeros",
-    "solve", "objective"}."""
+    """The floor as a whole process, one thread: {"seconds", "cpu", "rows",
+    "columns", "nonzeros", "solve", "objective"}."""
     command = [tools["floor"], data] + (["--solve"] if solve else [])
-    seconds, peak, rc, out = run_with_peak(command)
+    seconds, peak, rc, out, cpu = run_with_peak(command, env=dict(os.environ, **SINGLE_THREAD), with_cpu=True)
     if rc != 0:
         print(f"  floor failed on {data}: {out.strip()[-300:]}", file=sys.stderr)
         return None
     f = out.strip().splitlines()[-1].split()
-    return {"seconds": seconds, "rows": int(f[0]), "columns": int(f[1]), "nonzeros": int(f[2]),
+    return {"seconds": seconds, "cpu": cpu, "rows": int(f[0]), "columns": int(f[1]), "nonzeros": int(f[2]),
             "solve": float(f[4]), "objective": float(f[5]) if solve and int(f[6]) == 0 else None}
 
 
@@ -186,6 +259,8 @@ def main():
     parser.add_argument("--runs", type=int, default=3, help="paired runs per cell (the median counts; at least 3)")
     parser.add_argument("--solve-nonzeros", type=float, default=2.1e6,
                         help="solve (clp/cbc and ours) only up to this many nonzeros (LP); MIPs up to 1/40 of it")
+    parser.add_argument("--relax-nonzeros", type=float, default=1.1e5,
+                        help="compare the MIP family's LP relaxation with glpsol's up to this many nonzeros")
     args = parser.parse_args()
     args.build, args.tools, args.out = (os.path.abspath(p) for p in (args.build, args.tools, args.out))
     runs = max(3, args.runs)
@@ -201,11 +276,17 @@ def main():
     rows = []
     problems = []  # the two sides disagree: the run fails
     header = ["family", "kind", "n", "nonzeros", "ours_s", "glpsol_s", "floor_s", "glpsol_over_ours",
-              "ours_over_floor", "ours_bytes_per_nz", "glpsol_bytes_per_nz", "ours_4threads_s",
-              "thread_speedup", "mps_export_s", "coin_solve_s", "coin_objective", "floor_objective",
-              "ours_solve_s", "ours_library_solve_s", "ours_objective", "solve_overhead", "ours_loopop0_s",
-              "loopop_speedup", "load_average"]
+              "ours_over_floor", "ours_cores", "floor_cores", "ours_bytes_per_nz", "glpsol_bytes_per_nz",
+              "ours_4threads_s", "thread_speedup", "ours_4threads_bytes_per_nz", "thread_load", "mps_export_s",
+              "coin_solve_s", "coin_objective", "floor_objective", "ours_solve_s", "ours_library_solve_s",
+              "ours_objective", "solve_overhead", "relaxation_ours", "relaxation_glpsol", "glpsol_objective",
+              "ours_loopop0_s", "loopop_speedup", "load_average"]
     started = time.monotonic()
+    print(f"start-up: a model of three rows, praxo against glpsol (load {os.getloadavg()[0]:.1f})", flush=True)
+    start = startup(praxo, os.path.join(work, "startup"), STARTUP_PAIRS)
+    if not same_value(start["ours_objective"], start["glpsol_objective"]):
+        problems.append(f"start-up model: our objective {start['ours_objective']}, "
+                        f"glpsol's {start['glpsol_objective']}")
     for family in models.FAMILIES:
         if args.family and family.name not in args.family:
             continue
@@ -221,6 +302,8 @@ def main():
             model_text = family.praxo(n, data)
             with open(base + ".gen.pxs", "w") as f:
                 f.write(model_text)
+            with open(base + ".stats.pxs", "w") as f:
+                f.write(model_text + "STATS\nQUIT\n")
             with open(base + ".go.pxs", "w") as f:
                 # The summary only: a solution report of a million variables is no solver overhead.
                 f.write("SET TERSEO 1\n")
@@ -238,52 +321,60 @@ def main():
             load = os.getloadavg()[0]
             print(f"{family.name} n={n} ({nz} nonzeros, load {load:.1f})", flush=True)
             mps = base + ".mps"
+            exported = ours_export(tools, base + ".gen.pxs", mps, config1)
+            if family.compare_loopop and exported:
+                if ours_export(tools, base + ".gen.pxs", base + ".noloop.mps", config_noloop) and \
+                        os.path.exists(mps) and os.path.exists(base + ".noloop.mps"):
+                    with open(mps, "rb") as a, open(base + ".noloop.mps", "rb") as b:
+                        if a.read() != b.read():
+                            problems.append(f"{family.name} n={n}: LOOPOP 0 and 1 write different models")
+                if os.path.exists(base + ".noloop.mps"):
+                    os.remove(base + ".noloop.mps")
             ours, glp, flr, noloop = [], [], [], []
             # Paired runs: each round runs every system once, back to back, so a
             # burst of load on the shared machine hits the round, not one system.
             for _ in range(runs):
-                ours.append(ours_generate(tools, base + ".gen.pxs", mps, config1))
+                ours.append(ours_generate(praxo, base + ".stats.pxs", config1))
                 if mod:
                     glp.append(glpsol(mod))
                 flr.append(floor(tools, base + ".floor"))
                 if family.compare_loopop:
-                    noloop.append(ours_generate(tools, base + ".gen.pxs", base + ".noloop.mps", config_noloop))
-            if noloop and os.path.exists(mps) and os.path.exists(base + ".noloop.mps"):
-                with open(mps, "rb") as a, open(base + ".noloop.mps", "rb") as b:
-                    if a.read() != b.read():
-                        problems.append(f"{family.name} n={n}: LOOPOP 0 and 1 write different models")
-                os.remove(base + ".noloop.mps")
-            noloop = [r for r in noloop if r]
-            ours = [r for r in ours if r]
-            glp = [r for r in glp if r]
-            flr = [r for r in flr if r]
+                    noloop.append(ours_generate(praxo, base + ".stats.pxs", config_noloop))
+            pairs = lambda *sides: [t for t in zip(*sides) if all(t)]
             shape = lambda r: (r["rows"], r["columns"], r["nonzeros"])
-            if ours and glp and shape(ours[0]) != shape(glp[0]):
-                problems.append(f"{family.name} n={n}: ours builds rows/columns/nonzeros {shape(ours[0])}, "
-                                f"glpsol {shape(glp[0])}")
-            if ours and flr and shape(ours[0]) != shape(flr[0]):
-                problems.append(f"{family.name} n={n}: ours builds rows/columns/nonzeros {shape(ours[0])}, "
-                                f"the floor {shape(flr[0])}")
-            ours_s = median(r["seconds"] for r in ours)
-            glp_s = median(r["seconds"] for r in glp)
-            floor_s = median(r["seconds"] for r in flr)
-            threads4 = speedup = None
-            if n == sizes[-1]:
-                one, four = [], []
-                for _ in range(runs):
-                    a = ours_generate(tools, base + ".gen.pxs", base + ".t1.mps", config1)
-                    b = ours_generate(tools, base + ".gen.pxs", base + ".t4.mps", config4)
-                    if a and b:
-                        one.append(a["seconds"])
-                        four.append(b["seconds"])
-                for path in (base + ".t1.mps", base + ".t4.mps"):
-                    if os.path.exists(path):
-                        os.remove(path)
-                threads4 = median(four)
-                speedup = median([a / b for a, b in zip(one, four)])
+            first = lambda side: next((r for r in side if r), None)
+            if exported and first(glp) and shape(exported) != shape(first(glp)):
+                problems.append(f"{family.name} n={n}: ours builds rows/columns/nonzeros {shape(exported)}, "
+                                f"glpsol {shape(first(glp))}")
+            if exported and first(flr) and shape(exported) != shape(first(flr)):
+                problems.append(f"{family.name} n={n}: ours builds rows/columns/nonzeros {shape(exported)}, "
+                                f"the floor {shape(first(flr))}")
+            ours_s = median(r["seconds"] for r in ours if r)
+            glp_s = median(r["seconds"] for r in glp if r)
+            floor_s = median(r["seconds"] for r in flr if r)
+            threads4 = speedup = peak4 = thread_load = None
+            if nz >= THREADS_FROM:
+                thread_load = os.getloadavg()[0]
+                one_four = []
+                for _ in range(max(THREAD_PAIRS, runs)):
+                    one_four.append((ours_generate(praxo, base + ".stats.pxs", config1),
+                                     ours_generate(praxo, base + ".stats.pxs", config4)))
+                one_four = pairs(*zip(*one_four)) if one_four else []
+                threads4 = median(b["seconds"] for _, b in one_four)
+                speedup = median([a["seconds"] / b["seconds"] for a, b in one_four])
+                peak4 = median(b["peak"] for _, b in one_four)
+                thread_load = (thread_load + os.getloadavg()[0]) / 2
             limit = args.solve_nonzeros if family.kind == "LP" else args.solve_nonzeros / 40
-            coin_s = coin_obj = floor_obj = go = None
-            export = ours[0]["export"] if ours else None
+            coin_s = coin_obj = floor_obj = go = relax_ours = relax_glp = glp_opt = None
+            export = exported["export"] if exported else None
+            if family.kind == "MIP" and mod and nz <= args.relax_nonzeros and export is not None:
+                # The coefficients, not only the counts: our loaded model's LP
+                # relaxation (clp ignores the integer marks of our MPS file)
+                # against glpsol's relaxation of its own translation.
+                _, relax_ours = coin_solve("LP", mps)
+                relax_glp = glpsol_solve(mod, relaxation=True)
+                if not same_value(relax_ours, relax_glp):
+                    problems.append(f"{family.name} n={n}: our LP relaxation {relax_ours}, glpsol's {relax_glp}")
             if nz <= limit:
                 # Not the NLP family: the clp program's quadratic path returns a
                 # wrong "optimal" value on balance at n = 100.
@@ -302,6 +393,10 @@ def main():
                     if ours_obj is None or floor_obj is None or ours_obj < floor_obj - 1e-6 * max(1, abs(floor_obj)):
                         problems.append(f"{family.name} n={n}: our objective {ours_obj} below the floor's LP "
                                         f"relaxation {floor_obj}")
+                    if mod:
+                        glp_opt = glpsol_solve(mod, relaxation=False)
+                        if glp_opt is not None and not same_value(ours_obj, glp_opt):
+                            problems.append(f"{family.name} n={n}: our optimum {ours_obj}, glpsol's {glp_opt}")
                 else:
                     if not same_value(ours_obj, floor_obj):
                         problems.append(f"{family.name} n={n}: our objective {ours_obj}, the floor's {floor_obj}")
@@ -312,21 +407,25 @@ def main():
             overhead = None
             if go is not None and go["solve"] > 0:
                 overhead = (go["seconds"] - go["generation"] - go["solve"]) / go["solve"]
-            ours_peak = median(r["peak"] for r in ours)
-            glp_peak = median(r["peak"] for r in glp)
+            ours_peak = median(r["peak"] for r in ours if r)
+            glp_peak = median(r["peak"] for r in glp if r)
+            cores = lambda side: median([r["cpu"] / r["seconds"] for r in side if r and r["cpu"] is not None])
             rows.append({
                 "family": family.name, "kind": family.kind, "n": n, "nonzeros": nz,
                 "ours_s": ours_s, "glpsol_s": glp_s, "floor_s": floor_s,
-                "glpsol_over_ours": median([g["seconds"] / o["seconds"] for o, g in zip(ours, glp)]),
-                "ours_over_floor": median([o["seconds"] / f["seconds"] for o, f in zip(ours, flr)]),
+                "glpsol_over_ours": median([g["seconds"] / o["seconds"] for o, g in pairs(ours, glp)]),
+                "ours_over_floor": median([o["seconds"] / f["seconds"] for o, f in pairs(ours, flr)]),
+                "ours_cores": cores(ours), "floor_cores": cores(flr),
                 "ours_bytes_per_nz": ratio(ours_peak, nz), "glpsol_bytes_per_nz": ratio(glp_peak, nz),
                 "ours_4threads_s": threads4, "thread_speedup": speedup,
+                "ours_4threads_bytes_per_nz": ratio(peak4, nz), "thread_load": thread_load,
                 "mps_export_s": export, "coin_solve_s": coin_s, "coin_objective": coin_obj,
                 "floor_objective": floor_obj, "ours_solve_s": go["seconds"] if go else None,
                 "ours_library_solve_s": go["solve"] if go else None,
                 "ours_objective": go["objective"] if go else None, "solve_overhead": overhead,
-                "ours_loopop0_s": median(r["seconds"] for r in noloop),
-                "loopop_speedup": median([b["seconds"] / a["seconds"] for a, b in zip(ours, noloop)]),
+                "relaxation_ours": relax_ours, "relaxation_glpsol": relax_glp, "glpsol_objective": glp_opt,
+                "ours_loopop0_s": median(r["seconds"] for r in noloop if r),
+                "loopop_speedup": median([b["seconds"] / a["seconds"] for a, b in pairs(ours, noloop)]),
                 "load_average": load,
             })
             for path in (base + ".floor", mod):
@@ -343,16 +442,21 @@ def main():
                              for k in header})
 
     columns = [("family", 9, 0), ("n", 4, 0), ("nonzeros", 8, 0), ("ours_s", 7, 3), ("glpsol_s", 8, 3),
-               ("floor_s", 7, 3), ("glpsol_over_ours", 6, 2), ("ours_over_floor", 6, 1),
-               ("ours_bytes_per_nz", 6, 0), ("glpsol_bytes_per_nz", 6, 0), ("thread_speedup", 6, 2),
+               ("floor_s", 7, 3), ("glpsol_over_ours", 6, 2), ("ours_over_floor", 6, 1), ("ours_cores", 5, 2),
+               ("floor_cores", 5, 2), ("ours_bytes_per_nz", 6, 0), ("glpsol_bytes_per_nz", 6, 0),
+               ("thread_speedup", 6, 2), ("ours_4threads_bytes_per_nz", 6, 0), ("thread_load", 5, 1),
                ("mps_export_s", 6, 2), ("coin_solve_s", 7, 2), ("ours_solve_s", 7, 2),
                ("ours_library_solve_s", 7, 2), ("solve_overhead", 6, 2), ("ours_objective", 10, 4),
+               ("relaxation_ours", 10, 4), ("relaxation_glpsol", 10, 4), ("glpsol_objective", 10, 4),
                ("ours_loopop0_s", 7, 3), ("loopop_speedup", 6, 2), ("load_average", 5, 1)]
     titles = {"family": "family", "n": "n", "nonzeros": "nonzeros", "ours_s": "ours s", "glpsol_s": "glpsol s",
               "floor_s": "floor s", "glpsol_over_ours": "glp/us", "ours_over_floor": "us/flr",
+              "ours_cores": "us cores", "floor_cores": "flr cores",
               "ours_bytes_per_nz": "B/nz", "glpsol_bytes_per_nz": "glpB/nz", "thread_speedup": "1t/4t",
+              "ours_4threads_bytes_per_nz": "B/nz 4t", "thread_load": "4t load",
               "mps_export_s": "mps s", "coin_solve_s": "coin s", "ours_solve_s": "our GO",
               "ours_library_solve_s": "lib solve", "solve_overhead": "ovh", "ours_objective": "objective",
+              "relaxation_ours": "our relax", "relaxation_glpsol": "glp relax", "glpsol_objective": "glp opt",
               "ours_loopop0_s": "LOOPOP 0 s", "loopop_speedup": "lp0/lp1",
               "load_average": "load"}
     lines = ["| " + " | ".join(titles[c] for c, _, _ in columns) + " |",
@@ -365,6 +469,11 @@ def main():
     print(table)
     with open(os.path.join(args.out, "results.md"), "w") as f:
         f.write(table + "\n")
+    targets = targets_table(start, rows)
+    print()
+    print(targets)
+    with open(os.path.join(args.out, "targets.md"), "w") as f:
+        f.write(targets + "\n")
     print(f"\nbench: {len(rows)} rows in {elapsed:.0f} s, medians of {runs} paired runs; {csv_path}")
     plot(rows, args.out)
     if problems:
@@ -372,6 +481,49 @@ def main():
         for p in problems:
             print("  " + p, file=sys.stderr)
         sys.exit(1)
+
+
+def targets_table(start, rows):
+    """The speed and memory figures beside their targets, each with the load average at
+    its measurement; "-" where this run did not measure the size."""
+    def at(family, nonzeros):
+        found = [r for r in rows if r["family"] == family and 0.9 * nonzeros <= r["nonzeros"] <= 1.1 * nonzeros]
+        return found[0] if found else None
+
+    lines = ["| figure | now | target | met | load |", "|---|---:|---:|---|---:|"]
+
+    def line(figure, value, target, met, load, digits=2):
+        shown = "-" if value is None else f"{value:.{digits}f}"
+        verdict = "-" if value is None else ("yes" if met(value) else "no")
+        lines.append(f"| {figure} | {shown} | {target} | {verdict} | {fmt(load, 1)} |")
+
+    line(f"start-up, a model of 3 rows: praxo / glpsol (ms: {fmt_ms(start['ours_s'])} / "
+         f"{fmt_ms(start['glpsol_s'])})", start["ratio"], "<= 2", lambda v: v <= 2, start["load"])
+    for family in ("transport", "pmedian"):
+        r = at(family, 1e6)
+        line(f"generation at 10^6 nonzeros, {family}: glpsol --check / praxo", r and r["glpsol_over_ours"],
+             ">= 5", lambda v: v >= 5, r and r["load_average"])
+    for family in ("transport", "pmedian"):
+        r = at(family, 1e6)
+        line(f"the same, {family}: praxo / CLP floor (cores {fmt(r and r['ours_cores'], 2)} / "
+             f"{fmt(r and r['floor_cores'], 2)})", r and r["ours_over_floor"], "<= 1.5", lambda v: v <= 1.5,
+             r and r["load_average"])
+    for family in ("transport", "pmedian"):
+        for size in (1e6, 2e6):
+            r = at(family, size)
+            line(f"4 threads against 1, {family}, {size:.0e} nonzeros", r and r["thread_speedup"], ">= 2.5",
+                 lambda v: v >= 2.5, r and r["thread_load"])
+    for family in ("transport", "pmedian"):
+        r = at(family, 1e6)
+        line(f"peak memory of the praxo process per nonzero, {family}, 1 thread", r and r["ours_bytes_per_nz"],
+             "<= 200", lambda v: v <= 200, r and r["load_average"], digits=0)
+        line(f"the same, 4 threads", r and r["ours_4threads_bytes_per_nz"], "<= 200", lambda v: v <= 200,
+             r and r["thread_load"], digits=0)
+    return "\n".join(lines)
+
+
+def fmt_ms(seconds):
+    return "-" if seconds is None else f"{1000 * seconds:.0f}"
 
 
 def plot(rows, out):

@@ -8,6 +8,7 @@
 #include "korva_internal.h"
 #include "korva_model_store.h"
 #include "engine/kernel/replacing_files.h"
+#include "korva_solver_module.h"
 
 namespace korva {
 
@@ -265,6 +266,11 @@ extern "C" int KSgetErrorMessage(pKSenv env, int code, char* text) {
     if (text == nullptr) return KSERR_INVALID_ARGUMENT;
     text[0] = '\0';
     if (env != nullptr && find_environment(env) == nullptr) return KSERR_INVALID_HANDLE;
+    if (code == KSERR_MODULE_MISSING) {
+        const std::string message = "A solver module of the library cannot be loaded: " + solver_module_failure();
+        copy_text(text, message.c_str(), KS_MAX_ERROR_MESSAGE_LENGTH);
+        return KSERR_NONE;
+    }
     const char* message = error_text(code);
     if (message == nullptr) return KSERR_NO_DATA;
     copy_text(text, message, KS_MAX_ERROR_MESSAGE_LENGTH);

@@ -15,6 +15,7 @@
 #include <lapacke.h>
 
 #include "korva.h"
+#include "korva_solver_module.h"
 
 namespace {
 
@@ -278,3 +279,15 @@ int KSregress(int n, int p, double* y, double* x, double* b, double* b0, double*
     stats[3] = variance;
     return KSERR_NONE;
 }
+
+namespace korva {
+
+int correlation_factor(std::vector<double>& a, int n) {
+    std::vector<double> copy = a, eigenvalues(n);
+    if (LAPACKE_dsyev(LAPACK_ROW_MAJOR, 'N', 'L', n, copy.data(), n, eigenvalues.data()) != 0) return KSERR_NOT_CONVEX;
+    if (eigenvalues.front() < -1e-9) return KSERR_NOT_CONVEX;
+    for (int i = 0; i < n; ++i) a[i * n + i] += 1e-10;  // semidefinite: a tiny shift keeps the factor real
+    return LAPACKE_dpotrf(LAPACK_ROW_MAJOR, 'L', n, a.data(), n) == 0 ? KSERR_NONE : KSERR_NOT_CONVEX;
+}
+
+}  // namespace korva

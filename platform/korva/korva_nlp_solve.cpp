@@ -31,11 +31,6 @@
 
 namespace korva {
 
-bool is_nonlinear_model(const ModelStore& s) {
-    const InstructionModel* im = s.instructions.get();
-    return im != nullptr && (im->has_nonlinear() || im->has_quadratic() || im->has_cone());
-}
-
 namespace {
 
 constexpr double kIpoptInfinity = 2e19;  // Ipopt takes 1e19 and beyond as no bound

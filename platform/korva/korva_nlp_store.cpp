@@ -16,6 +16,11 @@
 
 namespace korva {
 
+bool is_nonlinear_model(const ModelStore& s) {
+    const InstructionModel* im = s.instructions.get();
+    return im != nullptr && (im->has_nonlinear() || im->has_quadratic() || im->has_cone());
+}
+
 int model_type(const ModelStore& s) {
     const InstructionModel* im = s.instructions.get();
     const bool integers = s.integer_columns() > 0 || !s.semicontinuous.empty() || !s.ordered_sets.empty() ||

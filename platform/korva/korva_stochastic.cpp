@@ -24,6 +24,7 @@
 // With parameter 6609 the wait-and-see value and, for two stages, the value
 // of the mean-outcome policy are computed too.
 #include "korva_stochastic.h"
+#include "korva_solver_module.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,8 +36,6 @@
 #include <set>
 #include <string>
 #include <tuple>
-
-#include <lapacke.h>
 
 #include "korva_distributions.h"
 #include "korva_instruction.h"
@@ -110,16 +109,6 @@ double normal_correlation(int type, double r) {
     return r;
 }
 
-// Lower Cholesky factor of a correlation matrix (n x n, row by row); false
-// when the matrix is not positive semidefinite.
-bool correlation_factor(std::vector<double>& a, int n) {
-    std::vector<double> copy = a, eigenvalues(n);
-    if (LAPACKE_dsyev(LAPACK_ROW_MAJOR, 'N', 'L', n, copy.data(), n, eigenvalues.data()) != 0) return false;
-    if (eigenvalues.front() < -1e-9) return false;
-    for (int i = 0; i < n; ++i) a[i * n + i] += 1e-10;  // semidefinite: a tiny shift keeps the factor real
-    return LAPACKE_dpotrf(LAPACK_ROW_MAJOR, 'L', n, a.data(), n) == 0;
-}
-
 // The draws of one stage: size points of the stage's random parameters.
 int sample_stage(const StochasticData& d, int stage, int size, std::mt19937_64& rng, std::vector<Outcome>& out) {
     std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -163,7 +152,7 @@ int sample_stage(const StochasticData& d, int stage, int size, std::mt19937_64& 
             if (i < 0 || j < 0) continue;
             a[i * n + j] = a[j * n + i] = normal_correlation(d.correlation_type, r.value);
         }
-        if (!correlation_factor(a, n)) return KSERR_NOT_CONVEX;
+        if (const int rc = correlation_factor(a, n); rc != KSERR_NONE) return rc;
         std::normal_distribution<double> normal;
         std::vector<double> z(static_cast<size_t>(size) * n), y(static_cast<size_t>(size) * n, 0.0);
         for (double& v : z) v = normal(rng);
@@ -1365,7 +1354,7 @@ extern "C" int KSloadCorrelationMatrix(pKSmodel model, int dimension, int correl
         std::vector<double> a(static_cast<size_t>(n) * n, 0.0);
         for (int i = 0; i < n; ++i) a[i * n + i] = 1.0;
         for (const auto& c : list) a[at[c.first] * n + at[c.second]] = a[at[c.second] * n + at[c.first]] = c.value;
-        if (!correlation_factor(a, n)) return KSERR_NOT_CONVEX;
+        if (const int rc = correlation_factor(a, n); rc != KSERR_NONE) return rc;
     }
     d.correlation_type = correlation_type;
     d.correlations = std::move(list);

@@ -15,7 +15,7 @@ if ! command -v xvfb-run > /dev/null || ! command -v xauth > /dev/null; then
 fi
 rm -rf "$out" && mkdir -p "$out/app/bin" "$out/app/lib" "$out/work" || exit 1
 cp "$prog" "$out/app/bin/praxo-gui"
-for l in libkorva.so libpraxf.so libpraxogui.so; do ln -s "$libs/$l" "$out/app/lib/$l"; done
+for l in libkorva.so libkorvasolvers.so libpraxf.so libpraxogui.so; do ln -s "$libs/$l" "$out/app/lib/$l"; done
 touch "$out/app/bin/praxo.trc"
 cd "$out/work" || exit 1
 printf 'TIME\n' > AUTOPX.DAT
