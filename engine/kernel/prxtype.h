@@ -526,6 +526,7 @@ struct PRXTYPE {
     // Values of the last solve read by the result summary; a real of -PINF
     // means "not available".
     int32_t SUMBANNERDONE;     // the version banner was written in this run
+    int32_t NUMERRSHOWN;       // the last solve's numeric error has been reported
     double KSINF;              // infeasibility
     double KSBOUND;            // objective bound
     int32_t SOLSTATE2;         // extended solver steps, -1 = none

@@ -82,18 +82,6 @@ void progress_lines(PRXTYPE& st) {
     WRITE_RUNTIME_LINE(st);
 }
 
-void numeric_error(WORKWORD* work, PRXTYPE& st) {
-    int32_t row = -1;
-    const int32_t rc = W_KSgetErrorRowIndex(&st.KSMODEL, &row);
-    if (rc != 0 || row < 0) {
-        ERRMSH(work, st, ERR_INTERNAL_SOLVER_ERROR);
-        return;
-    }
-    st.ERRIA1 = -INTBIG;
-    st.ERRIA3 = row;
-    ERRMSH(work, st, ERR_UNDEFINED_ARITHMETIC_OPERATION_ERROR);
-}
-
 // Step 3: the outcome. Returns false when the block ends here.
 bool status_part(WORKWORD* work, PRXTYPE& st) {
     switch (st.SOLUTION_STATUS) {
@@ -139,7 +127,7 @@ bool status_part(WORKWORD* work, PRXTYPE& st) {
             ERRMSH(work, st, ERR_SOLUTION_NOT_AVAILABLE_MODEL);
             return true;
         case kNumericError:
-            numeric_error(work, st);
+            REPORT_NUMERIC_ERROR(work, st);
             return true;
         default:
             ERRMSH(work, st, ERR_SOLUTION_NOT_AVAILABLE_MODEL);
@@ -184,6 +172,21 @@ void stochastic_statistics(PRXTYPE& st) {
 }
 
 }  // namespace
+
+void REPORT_NUMERIC_ERROR(WORKWORD* work, PRXTYPE& st) {
+    if (st.NUMERRSHOWN != 0) return;
+    st.NUMERRSHOWN = 1;
+    // -1 is the objective; a library that names no row gets the message
+    // without one, never an internal error.
+    int32_t row = 0;
+    if (W_KSgetErrorRowIndex(&st.KSMODEL, &row) != 0 || row < -1) {
+        ERRMSH(work, st, ERR_NUMERIC_ERROR_SOLVER_CHECK);
+        return;
+    }
+    st.ERRIA1 = -INTBIG;
+    st.ERRIA3 = row;
+    ERRMSH(work, st, ERR_UNDEFINED_ARITHMETIC_OPERATION_ERROR);
+}
 
 void WRITE_INFEASIBILITIES_LINE(PRXTYPE& st) {
     if (available(st, st.KSINF)) item_line(st, " Infeasibilities:              ", st.KSINF);

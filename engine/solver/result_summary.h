@@ -9,6 +9,10 @@
 // through ERRMSH); TERSEO 2 gives the messages only, 3 nothing.
 void RESULTSUMMARY(WORKWORD* work, PRXTYPE& st);
 
+// Reports the numeric error that ended the last solve, once per solve: 69
+// naming the row the solver library gives (-1: the objective), else 173.
+void REPORT_NUMERIC_ERROR(WORKWORD* work, PRXTYPE& st);
+
 // The summary's value lines, each written only when its value applies.
 void WRITE_INFEASIBILITIES_LINE(PRXTYPE& st);
 void WRITE_OBJECTIVE_BOUND_LINE(PRXTYPE& st);

@@ -11,6 +11,7 @@ void RESET_SOLUTION_STATUS(PRXTYPE& st) {
     st.SOLSTATE2 = -1;
     st.SOLSTATE = 0;
     st.SOLINF = -1;
+    st.NUMERRSHOWN = 0;
     // The run-status block: the size counters (integers 6 to 9) are kept.
     int32_t* ints = st.SOLVER_STATUS_INTS;
     for (int32_t i : {0, 1, 2, 3, 5, 10, 12, 13, 14, 15}) ints[i] = 0;

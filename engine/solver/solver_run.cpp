@@ -16,6 +16,7 @@
 #include "engine/solver/api_params.h"
 #include "engine/solver/model_handoff.h"
 #include "engine/solver/new_solution.h"
+#include "engine/solver/result_summary.h"
 #include "engine/solver/solve_command.h"
 #include "engine/solver/model_class.h"
 #include "engine/solver/solver_callbacks.h"
@@ -369,14 +370,7 @@ RunOutcome SolverRun::after_continuous_solve(int32_t rc) {
     if (int32_t code = GET_STATUS_BY_CLASS(st_, st_.KSMODEL, status); code != 0)
         return library_error(code, "KSgetInfoI");
     if (status == STATUS_NUMERIC_ERROR) {
-        int row = 0;
-        if (W_KSgetErrorRowIndex(&st_.KSMODEL, &row) != 0 || row < -1) {
-            ERRMSH(work_, st_, ERR_INTERNAL_SOLVER_ERROR);
-        } else {
-            st_.ERRIA3 = row;
-            st_.ERRIA1 = -INTBIG;
-            ERRMSH(work_, st_, ERR_UNDEFINED_ARITHMETIC_OPERATION_ERROR);
-        }
+        REPORT_NUMERIC_ERROR(work_, st_);
         return RunOutcome::Ended;
     }
     return RunOutcome::Done;
