@@ -98,20 +98,26 @@ int barrier_solve(ClpSimplex& clp) {
 // the objective without bound (one no row holds, say) outweighs the rows'
 // infeasibility in its first phase however high it raises their weight, and
 // it gives up. An infeasible verdict therefore stands only when the rows and
-// bounds alone, with no objective, have no solution; when they have one the
+// bounds alone, with no objective, have no solution; that check runs on a
+// copy, so a verdict that stands keeps its solution. When they have one the
 // simplex goes on from it, and a ray it then finds is a proven unboundedness.
-int recheck_infeasible_verdict(ClpSimplex& clp) {
-    const int n = clp.numberColumns();
-    const std::vector<double> costs(clp.objective(), clp.objective() + n);
-    for (int j = 0; j < n; ++j) clp.setObjectiveCoefficient(j, 0.0);
+bool rows_alone_feasible(ClpSimplex& clp) {
+    for (int j = 0; j < clp.numberColumns(); ++j) clp.setObjectiveCoefficient(j, 0.0);
     clp.allSlackBasis(true);
     clp.initialPrimalSolve();
+    return clp.status() == 0 && clp_violation(clp) <= kLpFeasibilityTolerance;
+}
+
+int recheck_infeasible_verdict(ClpSimplex& clp) {
+    ClpSimplex check(clp);
+    if (!rows_alone_feasible(check)) return 0;  // the verdict stands
+    const int n = clp.numberColumns();
+    const std::vector<double> costs(clp.objective(), clp.objective() + n);
+    const bool feasible = rows_alone_feasible(clp);
     int spent = clp.numberIterations();
-    const bool feasible = clp.status() == 0 && clp_violation(clp) <= kLpFeasibilityTolerance;
     for (int j = 0; j < n; ++j) clp.setObjectiveCoefficient(j, costs[j]);
     if (!feasible) {
-        // Infeasible confirmed, or the check stopped at a limit or by the callback.
-        if (clp.status() == 0 || clp.status() == 2) clp.setProblemStatus(4);
+        if (clp.status() == 0 || clp.status() == 1 || clp.status() == 2) clp.setProblemStatus(4);
         return spent;
     }
     clp.primal();  // from the feasible basis just found
