@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include <coin/ClpEventHandler.hpp>
 #include <coin/ClpSimplex.hpp>
@@ -93,6 +94,39 @@ int barrier_solve(ClpSimplex& clp) {
     return spent;
 }
 
+// CLP's simplex can call a feasible model infeasible: a column that improves
+// the objective without bound (one no row holds, say) outweighs the rows'
+// infeasibility in its first phase however high it raises their weight, and
+// it gives up. An infeasible verdict therefore stands only when the rows and
+// bounds alone, with no objective, have no solution; that check runs on a
+// copy, so a verdict that stands keeps its solution. When they have one the
+// simplex goes on from it, and a ray it then finds is a proven unboundedness.
+bool rows_alone_feasible(ClpSimplex& clp) {
+    for (int j = 0; j < clp.numberColumns(); ++j) clp.setObjectiveCoefficient(j, 0.0);
+    clp.allSlackBasis(true);
+    clp.initialPrimalSolve();
+    return clp.status() == 0 && clp_violation(clp) <= kLpFeasibilityTolerance;
+}
+
+int recheck_infeasible_verdict(ClpSimplex& clp) {
+    ClpSimplex check(clp);
+    if (!rows_alone_feasible(check)) return 0;  // the verdict stands
+    const int n = clp.numberColumns();
+    const std::vector<double> costs(clp.objective(), clp.objective() + n);
+    const bool feasible = rows_alone_feasible(clp);
+    int spent = clp.numberIterations();
+    for (int j = 0; j < n; ++j) clp.setObjectiveCoefficient(j, costs[j]);
+    if (!feasible) {
+        if (clp.status() == 0 || clp.status() == 1 || clp.status() == 2) clp.setProblemStatus(4);
+        return spent;
+    }
+    clp.primal();  // from the feasible basis just found
+    spent += clp.numberIterations();
+    const int st = clp.status();
+    if (st == 0 ? !clp_optimum_holds(clp) : st == 1) clp.setProblemStatus(4);
+    return spent;
+}
+
 int confirm_clp_verdict(ClpSimplex& clp, bool warm_first) {
     int votes[3] = {0, 0, 0};  // verdicts of infeasible [1] and unbounded [2] so far
     auto settled = [&clp, &votes]() {
@@ -127,6 +161,7 @@ int confirm_clp_verdict(ClpSimplex& clp, bool warm_first) {
     const int st = clp.status();
     if (st == 0 ? !clp_optimum_holds(clp) : (st == 1 || st == 2) && votes[st] < 2)
         clp.setProblemStatus(4);
+    if (clp.status() == 1) spent += recheck_infeasible_verdict(clp);
     return spent;
 }
 

@@ -260,6 +260,29 @@ TEST_F(LpModelStore, InfeasibleAndUnboundedModelsReportTheirStatus) {
     }
 }
 
+// X0 = 3 is forced by -2*X0 >= -6 and -3*X0 <= -9; X1 >= 0, held by no row,
+// makes MIN 2*X0 - X1 unbounded whichever method solves it (the simplex's
+// first phase used to call it infeasible).
+TEST_F(LpModelStore, AnUnboundedColumnBesideRowsThatFixAVariableIsUnboundedNotInfeasible) {
+    char types[] = {'C', 'C'};
+    double lower[] = {0.0, 0.0}, upper[] = {1e30, 1e30};
+    double numbers[] = {2.0, -2.0, 6.0, -3.0, 9.0};
+    for (int method : {0, 1, 2, 3}) {
+        ASSERT_EQ(KSloadLPInstRowWise(model_, 2, 1, 2, types, nullptr, nullptr, lower, upper), KSERR_NONE);
+        ASSERT_EQ(KSaddLRWNumbers(model_, 5, numbers, nullptr), KSERR_NONE);
+        int objective[] = {PUSHNUM, 0, PUSHVAR, 0, MULTIPLY, PUSHVAR, 1, MINUS};  // 2*X0 - X1
+        int upper_row[] = {PUSHNUM, 1, PUSHVAR, 0, MULTIPLY, PUSHNUM, 2, PLUS};   // -2*X0 + 6 >= 0
+        int lower_row[] = {PUSHNUM, 3, PUSHVAR, 0, MULTIPLY, PUSHNUM, 4, PLUS};   // -3*X0 + 9 <= 0
+        ASSERT_EQ(KSaddLRWobjective(model_, 1, 8, objective, nullptr), KSERR_NONE);
+        ASSERT_EQ(KSaddLRWconstraint(model_, 'G', 8, upper_row, nullptr), KSERR_NONE);
+        ASSERT_EQ(KSaddLRWconstraint(model_, 'L', 8, lower_row, nullptr), KSERR_NONE);
+        ASSERT_EQ(KSbuildLRWModel(model_), KSERR_NONE);
+        int status = 0;
+        EXPECT_EQ(KSoptimize(model_, method, &status), KSERR_NONE) << "method " << method;
+        EXPECT_EQ(status, KS_STATUS_UNBOUNDED) << "method " << method;
+    }
+}
+
 int stop_at_once(pKSmodel, int, void*) { return 1; }
 
 TEST_F(LpModelStore, ACallbackAnsweringNonzeroStopsTheSimplexWith2023) {
