@@ -62,7 +62,8 @@ int MeasureXLabels(const CChartDirDoc& doc, BaseChart& chart) {
     if (d.m_sharedCategories) {
         const int n = d.m_groupCount > 0 ? d.valueCount() / d.m_groupCount : 0;
         for (int i = 0; i < n && i < static_cast<int>(d.m_categoryNames.size()); ++i) measure(d.m_categoryNames[i]);
-    } else if (d.m_groupCount == 1 || !d.m_labelsPerValue) {
+    } else if (d.m_groupCount == 1 || !d.m_labelsPerValue || d.m_chartType == CHART_TORNADO) {
+        // A tornado's labels name its categories, whatever its group count.
         for (const std::string& label : d.m_labels) measure(label);
     }
     probe->setText("");

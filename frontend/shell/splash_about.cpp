@@ -27,8 +27,13 @@ void CPRAXOApp::ShowSplash() {
     // Not for an automation start, nor while nobody watches.
     if (embedded || noDialogs || state == nullptr || state->SPLASH == 0 || frame == nullptr) return;
     // Closed by a click or key on it, or after 2.5 seconds.
-    new wxSplashScreen(SplashPicture(), wxSPLASH_CENTRE_ON_SCREEN | wxSPLASH_TIMEOUT, kSplashMilliseconds, frame,
-                       wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_SIMPLE | wxSTAY_ON_TOP);
+    auto* splash = new wxSplashScreen(SplashPicture(), wxSPLASH_CENTRE_ON_SCREEN | wxSPLASH_TIMEOUT,
+                                      kSplashMilliseconds, frame, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                      wxBORDER_SIMPLE | wxSTAY_ON_TOP);
+    // Without a window manager nothing keeps it on top: raise it now and once
+    // more after the start-up work (a closed splash drops the pending call).
+    splash->Raise();
+    splash->CallAfter([splash] { splash->Raise(); });
 }
 
 void CPRAXOApp::OnAbout() {

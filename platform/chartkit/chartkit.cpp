@@ -251,6 +251,7 @@ void BaseChart::textSize(const FontStyle& style, const std::string& text, double
 
 void BaseChart::drawText(cairo_t* cr, const FontStyle& style, const std::string& text, double x, double y) const {
     if (text.empty()) return;
+    if (drawnLog_ != nullptr) drawnLog_->push_back(text);
     cairo_save(cr);
     useFont(cr, style);
     cairo_font_extents_t fe;

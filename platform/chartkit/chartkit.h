@@ -490,6 +490,8 @@ public:
     void record(const char* name, const A&... a) const {
         if (log_ != nullptr) log_->push_back(calllog::call(name, a...));
     }
+    // The texts makeChart draws, in drawing order (tests); nullptr for none.
+    void setDrawnTextLog(std::vector<std::string>* log) { drawnLog_ = log; }
     // Sets the cairo font of a style; measures a text.
     void useFont(_cairo* cr, const FontStyle& style) const;
     void textSize(const FontStyle& style, const std::string& text, double& w, double& h) const;
@@ -529,6 +531,7 @@ private:
     bool drawn_ = false;
     std::vector<Color> palette_;
     std::vector<std::string>* log_ = nullptr;
+    std::vector<std::string>* drawnLog_ = nullptr;
     friend class TextBox;
 };
 

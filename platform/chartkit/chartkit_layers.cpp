@@ -66,8 +66,13 @@ std::vector<std::string> Axis::tickLabel(double t, size_t index, FontStyle& styl
     if (!multi_.empty()) {
         // The first filter the position passes gives the format; positions
         // that pass none stay unlabelled.
+        // A format that begins with '-' marks a minor label (a day under its
+        // month, say): the dash is no part of the text, which would read as
+        // a negative number.
         for (const auto& [filter, format] : multi_)
-            if (timeFilterPasses(filter, t)) return splitMarkup(formatTimeLabel(format, t), style);
+            if (timeFilterPasses(filter, t))
+                return splitMarkup(formatTimeLabel(format.compare(0, 1, "-") == 0 ? format.substr(1) : format, t),
+                                   style);
         return {};
     }
     HotSpot value{0, 0, 0, 0, {}, {{"value", t}}};

@@ -3,6 +3,7 @@
 // queries and time labels by a few pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -149,6 +150,37 @@ TEST(TornadoChartBuilder, BlueAndRedBoxesArePainted) {
     EXPECT_EQ(image.tips.size(), 2u);
 }
 
+// The texts a builder's chart draws.
+template <class Build>
+std::vector<std::string> drawnTexts(Doc& d, XYChart& chart, Build builder) {
+    build(d, chart, builder);
+    std::vector<std::string> texts;
+    chart.setDrawnTextLog(&texts);
+    chart.makeChart(BMP);
+    chart.setDrawnTextLog(nullptr);
+    return texts;
+}
+
+std::vector<std::string> among(const std::vector<std::string>& texts, const std::vector<std::string>& wanted) {
+    std::vector<std::string> out;
+    for (const std::string& t : texts)
+        if (std::find(wanted.begin(), wanted.end(), t) != wanted.end()) out.push_back(t);
+    return out;
+}
+
+TEST(TornadoChartBuilder, TwoGroupsNameTheirFactorsInSpreadOrder) {
+    // High and low outcomes of four factors, with the factor names as the
+    // engine sends them (one set's members); spreads 6, 1, 8, 1.
+    Doc d(CHART_TORNADO, {{{8, 6, 9, 7}}, {{2, 5, 1, 6}}});
+    d.doc.SetTornadoBase(5);
+    const std::vector<std::string> factors{"PRICE", "COST", "DEMAND", "TAX"};
+    d.doc.SetLabels(4, factors, true);
+    XYChart chart(800, 600);
+    // Drawn from the bottom row up: the smallest spread first.
+    EXPECT_EQ(among(drawnTexts(d, chart, BuildTornadoChart), factors),
+              (std::vector<std::string>{"COST", "TAX", "PRICE", "DEMAND"}));
+}
+
 TEST(TornadoChartBuilder, MisfitsLeaveOnlyThePaletteAndOneMessage) {
     for (const auto& groups : {std::vector<std::vector<std::vector<double>>>{{{1, 2, 3}}},
                                std::vector<std::vector<std::vector<double>>>{{{1, 2}}, {{1}}},
@@ -225,6 +257,15 @@ TEST(GanttChartBuilder, SixtySecondsIsTheLastSpanOfSecondLabels) {
         ASSERT_FALSE(log.empty());
         EXPECT_EQ(log.front(), expected[i]) << cases[i].span;
     }
+}
+
+TEST(GanttChartBuilder, DayLabelsCarryNoDash) {
+    // Ten days: bold month starts, plain day numbers between them.
+    Doc d = GanttDoc({{1, 1, seconds_1900(60), seconds_1900(70)}}, 1);
+    XYChart chart(800, 600);
+    const auto texts = drawnTexts(d, chart, BuildGanttChart);
+    EXPECT_EQ(among(texts, {"Mar 1", "2", "3", "9"}), (std::vector<std::string>{"Mar 1", "2", "3", "9"}));
+    for (const std::string& t : texts) EXPECT_NE(t.front(), '-') << t;
 }
 
 TEST(GanttChartBuilder, AYAxisTitleMovesThePlotDownTo90) {
