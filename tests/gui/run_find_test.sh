@@ -7,12 +7,9 @@
 #   run_find_test.sh PRAXO_GUI OUT_DIR
 set -u
 prog=$1 out=$2
-for tool in xvfb-run xauth xdotool; do
-  command -v $tool > /dev/null || { echo "$tool not installed: skipped"; exit 77; }
-done
 here=$(cd "$(dirname "$0")" && pwd)
-rm -rf "$out" && mkdir -p "$out" && cd "$out" || exit 1
-cp "$here/key_session.sh" . || exit 1
+. "$here/key_test.sh"
+key_test_prepare "$out"
 printf 'MODEL:\nMAX = 2*APPLE + 3*PEAR;\nAPPLE + PEAR <= 4;\nAPPLE + 3*PEAR <= 6;\nEND\n' > m.prx
 printf 'MODEL:\nMAX = 2*APPLE + 3*PLUM;\nAPPLE + PLUM <= 4;\nAPPLE + 3*PLUM <= 6;\nEND\n' > replaced.prx
 printf 'SET ERRDLG 0\n' > AUTOPX.DAT
@@ -46,9 +43,7 @@ text_of "$model" | diff - replaced.prx || fail "Replace All did not put PLUM for
 key_finish
 exit $status
 INNER
-chmod +x session.sh
-timeout -k 5 $((200 * ${PRAXO_TEST_SLOWDOWN:-1})) xvfb-run -a -s "-screen 0 1024x768x24" ./session.sh "$prog"
-status=$?
+key_test_session "$prog"
 if [ $status -ne 0 ]; then
   echo "--- win.txt"; grep -v "^status_" win.txt 2> /dev/null | head -60
 else

@@ -11,12 +11,10 @@
 #   run_kbest_keys_test.sh PRAXO_GUI DATA_DIR OUT_DIR
 set -u
 prog=$1 data=$2 out=$3
-for tool in xvfb-run xauth xdotool; do
-  command -v $tool > /dev/null || { echo "$tool not installed: skipped"; exit 77; }
-done
 here=$(cd "$(dirname "$0")" && pwd)
-rm -rf "$out" && mkdir -p "$out" && cd "$out" || exit 1
-cp "$data/kbest_choice.prx" "$here/key_session.sh" . || exit 1
+. "$here/key_test.sh"
+key_test_prepare "$out"
+cp "$data/kbest_choice.prx" . || exit 1
 printf 'SET ERRDLG 0\nSET STAWIN 0\nSET KBESTS 4\n' > AUTOPX.DAT
 cat > session.sh <<'INNER'
 #!/usr/bin/env bash
@@ -52,9 +50,7 @@ cp win.txt after_picture.txt
 key_finish
 exit $status
 INNER
-chmod +x session.sh
-timeout -k 5 $((200 * ${PRAXO_TEST_SLOWDOWN:-1})) xvfb-run -a -s "-screen 0 1024x768x24" ./session.sh "$prog"
-status=$?
+key_test_session "$prog"
 fail() { echo "FAIL: $1"; status=1; }
 count() { grep -c -- "$1" "$2" 2> /dev/null; }
 [ "$(count "Objective value:" kbest_report.txt)" = 4 ] || fail "the report holds $(count "Objective value:" kbest_report.txt) summaries, not 4"

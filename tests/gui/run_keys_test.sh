@@ -10,17 +10,14 @@
 #   run_keys_test.sh PRAXO_GUI OUT_DIR
 set -u
 prog=$1 out=$2
-for tool in xvfb-run xauth xdotool; do
-  command -v $tool > /dev/null || { echo "$tool not installed: skipped"; exit 77; }
-done
 here=$(cd "$(dirname "$0")" && pwd)
-rm -rf "$out" && mkdir -p "$out" && cd "$out" || exit 1
+. "$here/key_test.sh"
+key_test_prepare "$out"
 printf 'MODEL:\nMAX = 2*X + 3*Y;\nX + Y <= 4;\nX + 3*Y <= 6;\nEND\n' > m.prx
 cp m.prx original.prx
 # No status window: it would take the keys (without a window manager the
 # keyboard goes to the window under the pointer).
 printf 'SET ERRDLG 0\nSET STAWIN 0\n' > AUTOPX.DAT
-cp "$here/key_session.sh" . || exit 1
 cat > session.sh <<'INNER'
 #!/usr/bin/env bash
 set -u
@@ -59,9 +56,7 @@ cmp -s m.prx original.prx || { fail "the saved file differs from the window's te
 key_finish
 exit $status
 INNER
-chmod +x session.sh
-timeout -k 5 $((200 * ${PRAXO_TEST_SLOWDOWN:-1})) xvfb-run -a -s "-screen 0 1024x768x24" ./session.sh "$prog"
-status=$?
+key_test_session "$prog"
 if [ $status -ne 0 ]; then
   echo "--- win.txt"; cat win.txt 2> /dev/null | head -80; echo "--- app.log"; cat app.log
 else
