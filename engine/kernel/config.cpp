@@ -238,10 +238,6 @@ std::string resolve_target(const std::string& path) {
     return path;
 }
 
-bool write_all(std::FILE* f, const std::string& text) {
-    return std::fwrite(text.data(), 1, text.size(), f) == text.size();
-}
-
 // Candidate locations of the file, in search order.
 int32_t candidates(const char* dir1, int32_t dir1_length, const char* dir2, int32_t dir2_length,
                    int32_t dir_length, std::string out[4]) {
@@ -339,32 +335,14 @@ void WRITE_CONFIG_FILE(PRXTYPE& st, int32_t create, const char* path, int32_t& s
     if (!is_true(create) && !exists) return;
     if (exists && !S_ISREG(sb.st_mode)) return;
 
-    // Write a temporary file beside the target and rename it over the target
-    // only when every line went out, so a failed write never loses the
-    // settings already saved.
-    std::string temp = target + ".XXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0) return;
-    fchmod(fd, exists ? (sb.st_mode & 07777) : 0644);
-    std::FILE* f = fdopen(fd, "w");
-    if (!f) {
-        close(fd);
-        unlink(temp.c_str());
-        return;
+    // Through a temporary file beside the target, renamed over it only when
+    // every line went out, so a failed write never loses the settings saved.
+    std::string text = std::string(CONFIG_HEADER) + "\n";
+    for (int32_t k = 1; k <= NUM_PARAMETERS; ++k) {
+        const std::string line = config_line(st, k);
+        if (!line.empty()) text += line + "\n";
     }
-    bool ok = write_all(f, std::string(CONFIG_HEADER) + "\n");
-    for (int32_t k = 1; ok && k <= NUM_PARAMETERS; ++k) {
-        std::string line = config_line(st, k);
-        if (!line.empty()) ok = write_all(f, line + "\n");
-    }
-    ok = std::fflush(f) == 0 && ok;
-    ok = fsync(fileno(f)) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    if (ok && std::rename(temp.c_str(), target.c_str()) == 0) {
-        status = LTRUE;
-        return;
-    }
-    unlink(temp.c_str());
+    if (write_whole_file(target.c_str(), text.data(), text.size())) status = LTRUE;
 }
 
 void GETCONFIG(PRXTYPE& st, const char* dir1, int32_t dir1_length, const char* dir2,
