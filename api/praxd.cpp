@@ -226,6 +226,10 @@ int KSexecuteInputPrx(pPrxEnv env, PrxInputCallback input, void* user_data) {
     return result;
 }
 
+int KSinputIsSecretPrx(pPrxEnv env) {
+    return env != nullptr && env->state != nullptr && env->state->ECHOSECRET != 0 ? 1 : 0;
+}
+
 void PXCSCRIPT(void** arguments, int* count, int* status) {
     if (arguments == nullptr || count == nullptr || *count < 1 || *count > 4 ||
         arguments[0] == nullptr) {

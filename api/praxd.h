@@ -72,6 +72,10 @@ int KSexecuteScriptPrx(pPrxEnv env, const char* script);
  * longer than 802 characters reach the engine as several lines, as in
  * scripts. */
 int KSexecuteInputPrx(pPrxEnv env, PrxInputCallback input, void* user_data);
+/* Whether the line a line source is being asked for is a secret (a password
+ * for a hidden model or a database): 1 when it is, else 0. A terminal line
+ * source reads such a line without echoing it. */
+int KSinputIsSecretPrx(pPrxEnv env);
 
 /* Caller memory reached by @POINTER(n): register in order from n = 1; *count
  * receives n. KSsetPointerPrx registers an address without a size: the

@@ -5,6 +5,7 @@
 #include <editline/readline.h>
 #include <malloc.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -129,8 +130,39 @@ ssize_t read_bounded_line(LineSource& source) {
     return static_cast<ssize_t>(n);
 }
 
-int next_line(pPrxEnv, void* user_data, const char* prompt, const char** line, long* length) {
+// Reads a secret from the terminal with its echo off (line editing would show
+// it as it is typed, and keep it in the history); the typed line end is echoed
+// as a plain line feed. -1 when the input ended or Ctrl-C was pressed.
+ssize_t read_secret_line(LineSource& source, const char* prompt) {
+    std::fputs(prompt != nullptr ? prompt : "", stdout);
+    std::fflush(stdout);
+    termios saved{};
+    const bool have_terminal = tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (have_terminal) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        quiet.c_lflag |= ECHONL;
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    const ssize_t n = read_bounded_line(source);
+    if (have_terminal) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    if (n < 0 || source.line[n - 1] != '\n') std::fputc('\n', stdout);
+    return n;
+}
+
+int next_line(pPrxEnv env, void* user_data, const char* prompt, const char** line, long* length) {
     LineSource& source = *static_cast<LineSource*>(user_data);
+    if (source.interactive && KSinputIsSecretPrx(env) != 0) {
+        const ssize_t n = read_secret_line(source, prompt);
+        if (n < 0 || interrupted != 0) {
+            source.interrupted = interrupted != 0;
+            if (n == kLineTooLong) source.read_error = EFBIG;
+            return 1;
+        }
+        *line = source.line;
+        *length = static_cast<long>(source.line[n - 1] == '\n' ? n - 1 : n);
+        return 0;
+    }
     if (source.interactive) {
         std::free(source.line);
         source.line = readline(prompt != nullptr ? prompt : "");

@@ -6,7 +6,9 @@
 praxo runs on a pseudo-terminal (interactive, with line editing). An empty
 line typed at the "?" value prompt of a DATA section cancels the solve
 (message 73), one typed at HIDE's verification disregards the command, one
-typed at ALT's "Row?" leaves the prompt; every following command runs.
+typed at ALT's "Row?" leaves the prompt; every following command runs. The
+password typed at HIDE's prompt is read with the terminal's echo off, so it
+never shows.
 Exit status 0 when the session shows all of that.
 """
 import os
@@ -31,7 +33,7 @@ TYPED = [
     "",  # the "?" prompt of C: cancelled
     "LOOK 2",
     "HIDE",
-    "secret",
+    "sesame42",  # the password: never echoed
     "",  # the verification: disregarded
     "LOOK 3",
     "ALT",
@@ -118,6 +120,8 @@ def main():
         "1]MAX = X;",             # LOOK 1 ran after ALT's prompt
     ]
     missing = [e for e in expected if e not in text]
+    if "sesame42" in text:
+        missing.append("(the password was shown)")
     if "Invalid number, please retry!" in text:
         missing.append("(no retry of an empty answer)")
     if missing or os.WEXITSTATUS(status) != 0:
