@@ -436,10 +436,13 @@ public:
     const EvalContext& context() const { return context_; }
     // The first row (kObjectiveRow: the objective) whose evaluation failed.
     int failed_row() const { return failed_row_; }
+    // How many evaluations have failed so far.
+    long failed_evaluations() const { return failures_; }
 
 private:
     bool failed(int row) const {
         if (failed_row_ == ModelStore::kNoErrorRow) failed_row_ = row;
+        ++failures_;
         return false;
     }
 
@@ -495,6 +498,7 @@ private:
     bool exact_hessian_ = true;
     std::map<std::pair<int, int>, int> hessian_entries_;
     mutable int failed_row_ = ModelStore::kNoErrorRow;
+    mutable long failures_ = 0;
 };
 
 class InstructionNlp : public Ipopt::TNLP {
@@ -549,6 +553,18 @@ public:
             timed_out_ = true;
             return false;
         }
+        // A run whose every step meets points where the model is undefined
+        // is held at the edge of the model's domain: its steps shrink to
+        // nothing while the iteration limit lets it go on for thousands of
+        // iterations (seconds each run of a multistart, minutes on a busy
+        // machine). It ends as an evaluation failure of the row that failed.
+        const long failures = f_.failed_evaluations();
+        undefined_steps_ = failures > failures_seen_ ? undefined_steps_ + 1 : 0;
+        failures_seen_ = failures;
+        if (undefined_steps_ >= kMostUndefinedSteps) {
+            held_at_domain_edge_ = true;
+            return false;
+        }
         return true;
     }
 
@@ -561,6 +577,7 @@ public:
 
     bool stopped() const { return stopped_; }
     bool timed_out() const { return timed_out_; }
+    bool held_at_domain_edge() const { return held_at_domain_edge_; }
     const std::vector<double>& x() const { return x_; }
     const std::vector<double>& lambda() const { return lambda_; }
     const EvalContext& context() const { return f_.context(); }
@@ -571,7 +588,12 @@ private:
     ModelStore& store_;
     pKSmodel handle_;
     Registration<KS_CALLBACK> callback_;
-    bool stopped_ = false, timed_out_ = false;
+    bool stopped_ = false, timed_out_ = false, held_at_domain_edge_ = false;
+    // Consecutive iterations whose step met an undefined point, and the
+    // failed evaluations counted up to the last iteration.
+    static constexpr int kMostUndefinedSteps = 100;
+    int undefined_steps_ = 0;
+    long failures_seen_ = 0;
     std::vector<double> x_, lambda_;
 };
 
@@ -654,6 +676,12 @@ int solve_on_ipopt(Model& m, pKSmodel handle, ModelStore& s, int* status) {
             sol.lp_status = KS_STATUS_NUMERICAL_ERROR;
             s.error_row = nlp->failed_row();
             break;
+    }
+    if (nlp->held_at_domain_edge()) {
+        // A point that satisfies the model is kept as after the iteration limit.
+        sol.lp_status = feasible ? KS_STATUS_FEASIBLE : KS_STATUS_NUMERICAL_ERROR;
+        rc = feasible ? KSERR_LIMIT_REACHED : KSERR_NONE;
+        if (!feasible) s.error_row = nlp->failed_row();
     }
     if (nlp->timed_out()) rc = KSERR_TIME_LIMIT;
     if (nlp->stopped()) rc = KSERR_INTERRUPTED;

@@ -6,6 +6,8 @@
 # CASE is one of:
 #   solve      a long MIP solve (a market split problem: binary columns whose
 #              weighted sums must meet the targets exactly)
+#   nlp_multistart
+#              a nonconvex nonlinear model solved from 1000 start points
 #   calc_loop  a CALC loop of 400 million steps
 #   r_command  an R command that never ends (@RCMD); needs Rscript and the R
 #              bridge beside praxo, else skipped (77)
@@ -47,6 +49,10 @@ case $case_name in
     commands+='@FOR( R( I): T( I) = @FLOOR( @SUM( C( J): A( I, J)) / 2));\nENDCALC\n'
     commands+='MIN = @SUM( C( J): X( J));\n@FOR( R( I): @SUM( C( J): A( I, J) * X( J)) = T( I));\n'
     commands+='@FOR( C( J): @BIN( X( J)));\nEND\nTERSE\nGO\n'
+    ready=(grep -q 'Solving' "$tmp/out")
+    ;;
+  nlp_multistart)
+    commands='SET MULTIS 1000\nMODEL:\nMIN = X ^ 4 - 4 * X ^ 2 + X + @SIN( 5 * X);\n@BND( -3, X, 3);\nEND\nTERSE\nGO\n'
     ready=(grep -q 'Solving' "$tmp/out")
     ;;
   calc_loop)

@@ -411,23 +411,48 @@ TEST_F(KorvaDebug, NonlinearModelsGetTheLocalSearchAndModelsNotLoadedAreRefused)
     EXPECT_EQ(KSfindIUS(model_, 15), KSERR_NOT_AVAILABLE);
 }
 
-class KorvaErrorRow : public korva_test::InstructionModelTest {};
+class KorvaErrorRow : public korva_test::InstructionModelTest {
+protected:
+    // min x + y  s.t.  y <= 2, x >= ln(y - 3): the logarithm is never defined
+    // where the model could be satisfied.
+    int load_never_defined(std::vector<double> lower = {}) {
+        korva_test::Code c;
+        c.linear_row({{1.0, 0}, {1.0, 1}});
+        c.linear_row({{1.0, 1}}, 2.0);
+        c.row().var(0).var(1).num(3.0).op(KSOP_MINUS).op(KSOP_LN).op(KSOP_MINUS);
+        return load(c, 2, "LG", 1, {}, std::move(lower));
+    }
+};
 
 TEST_F(KorvaErrorRow, TheRowOfAFailedEvaluationIsKnownAfterTheSolve) {
     int row = 7;
     EXPECT_EQ(KSgetErrorRowIndex(model_, &row), KSERR_NO_DATA);
-    // min x + y  s.t.  y <= 2, x >= ln(y - 3): the logarithm is never defined.
-    korva_test::Code c;
-    c.linear_row({{1.0, 0}, {1.0, 1}});
-    c.linear_row({{1.0, 1}}, 2.0);
-    c.row().var(0).var(1).num(3.0).op(KSOP_MINUS).op(KSOP_LN).op(KSOP_MINUS);
-    ASSERT_EQ(load(c, 2, "LG"), KSERR_NONE);
+    ASSERT_EQ(load_never_defined(), KSERR_NONE);
     EXPECT_EQ(KSgetErrorRowIndex(model_, &row), KSERR_NO_DATA);
     int status = 0;
     ASSERT_EQ(KSoptimize(model_, 0, &status), KSERR_NONE);
     EXPECT_EQ(status, KS_STATUS_NUMERICAL_ERROR);
     ASSERT_EQ(KSgetErrorRowIndex(model_, &row), KSERR_NONE);
     EXPECT_EQ(row, 1);
+}
+
+// The same model over nonnegative columns with five multistart runs: the
+// sampled starts where the logarithm is defined lead towards y <= 2, where
+// every step meets undefined points. Each such run ends soon after it is held
+// there, not at the iteration limit (3000 a run), and the row is named.
+TEST_F(KorvaErrorRow, RunsHeldAtTheEdgeOfTheDomainEndEarly) {
+    ASSERT_EQ(load_never_defined({0.0, 0.0}), KSERR_NONE);
+    ASSERT_EQ(KSsetModelIntParameter(model_, 2521, 5), KSERR_NONE);
+    int status = 0, row = -7, iterations = -1;
+    ASSERT_EQ(KSoptimize(model_, 0, &status), KSERR_NONE);
+    EXPECT_EQ(status, KS_STATUS_NUMERICAL_ERROR);
+    ASSERT_EQ(KSgetErrorRowIndex(model_, &row), KSERR_NONE);
+    EXPECT_EQ(row, 1);
+    ASSERT_EQ(KSgetSolutionInfo(model_, nullptr, nullptr, nullptr, nullptr, &iterations, nullptr, nullptr, nullptr,
+                                nullptr, nullptr, nullptr, nullptr),
+              KSERR_NONE);
+    EXPECT_GT(iterations, 100);   // some sampled run got under way
+    EXPECT_LT(iterations, 1000);  // and none ran to the iteration limit
 }
 
 // ---- netlib ------------------------------------------------------------------------------------
