@@ -266,15 +266,16 @@ def book(general, categories, commands, paragraphs, messages, parameters):
     for p in order:
         if p not in general and p != COMMANDS_PAGE:
             fail(f"index.htm links {p}, which is not a page of the book")
-    # Contents: the home page, the pages it links, under them the topics.
-    hhc = ["<html><body><ul>", sitemap_item(page_title(general["index.htm"]), "index.htm"), "<ul>"]
+    # Contents: the pages the home page links (the book itself opens the home
+    # page), under them the topics.
+    hhc = ["<html><body><ul>"]
     for p in order:
         hhc.append(sitemap_item(page_title(files[p]), p))
         children = ([(t[3], t[4]) for t in topics] if p == COMMANDS_PAGE else
                     [(f"{c}: {s}", f) for c, s, f in error_items] if p == ERRORS_PAGE else [])
         if children:
             hhc += ["<ul>"] + [sitemap_item(n, f) for n, f in children] + ["</ul>"]
-    hhc += ["</ul>", "</ul></body></html>", ""]
+    hhc += ["</ul></body></html>", ""]
     # Index: the general pages' anchors, the commands and the message numbers.
     keys = []
     for name, text in general.items():
