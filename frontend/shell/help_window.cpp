@@ -40,11 +40,13 @@ protected:
     }
 };
 
-// Shows the page, or the page otherwise when the book lacks it; the page shown.
+// Shows the page, or the page otherwise when the book lacks it (looked up
+// first: a modal help shows itself on the first Display); the page shown.
 std::string DisplayPage(wxHtmlHelpController& help, const std::string& page, const std::string& otherwise) {
-    if (help.Display(wxString::FromUTF8(page))) return page;
-    help.Display(wxString::FromUTF8(otherwise));
-    return otherwise;
+    const bool inBook = !help.GetHelpData()->FindPageByName(wxString::FromUTF8(page)).empty();
+    const std::string shown = inBook ? page : otherwise;
+    help.Display(wxString::FromUTF8(shown));
+    return shown;
 }
 
 }  // namespace
@@ -58,25 +60,24 @@ void CPRAXOApp::OpenHelpPage(const std::string& page, const std::string& otherwi
     // window shows those as plain text, tags and all; the book's pages are
     // HTML, so wxFileSystem's own table of extensions decides.
     wxSystemOptions::SetOption("filesys.no-mimetypesmanager", 1);
-    const wxFileName book(wxString::FromUTF8(helpFilePath));
+    auto opened = [this](wxHtmlHelpController& controller) {
+        if (controller.AddBook(wxFileName(wxString::FromUTF8(helpFilePath)))) return true;
+        Message("Unable to open the help file " + helpFilePath, "Praxo", wxOK | wxICON_INFORMATION);
+        return false;
+    };
     if (wxDialog* asking = ModalDialogShown()) {
         // Asked from a modal dialog (Explain, a dialog's Help button): a
         // window beside it would take no input until the dialog closes, so
         // the help is a modal dialog above it, back to the dialog when closed.
         FrontHelpController modal(wxHF_DEFAULT_STYLE | wxHF_DIALOG | wxHF_MODAL, asking);
-        if (!modal.AddBook(book)) {
-            Message("Unable to open the help file " + helpFilePath, "Praxo", wxOK | wxICON_INFORMATION);
-            return;
-        }
-        lastHelpPage = page;
-        DisplayPage(modal, page, otherwise);
+        if (!opened(modal)) return;
+        lastHelpPage = DisplayPage(modal, page, otherwise);
         return;
     }
     if (!help) {
         help = std::make_unique<wxHtmlHelpController>(wxHF_DEFAULT_STYLE, frame);
-        if (!help->AddBook(book)) {
+        if (!opened(*help)) {
             help.reset();
-            Message("Unable to open the help file " + helpFilePath, "Praxo", wxOK | wxICON_INFORMATION);
             return;
         }
     }
