@@ -183,13 +183,15 @@ def parse(path):
                     indent = int(m.group(1))
                     rest = rest[m.end():]
                 if rest == "blank":
-                    items = []
+                    tokens = []
                     blank = True
                 else:
-                    items = [parse_item(t) for t in tokenize(rest)]
+                    tokens = tokenize(rest)
                     blank = False
-                entries[-1]["lines"].append({"conds": conds, "indent": indent, "items": items,
-                                             "blank": blank})
+                # tokens: the items as written ('"text' or '{kind ...}'), for the help book.
+                entries[-1]["lines"].append({"conds": conds, "indent": indent,
+                                             "items": [parse_item(t) for t in tokens],
+                                             "tokens": tokens, "blank": blank})
             except (DataError, ValueError) as e:
                 raise SystemExit(f"{path}:{lineno}: {e}")
     return entries

@@ -3,7 +3,6 @@
 // recent-file list, Take Commands and the classic import.
 #include <wx/filehistory.h>
 #include <wx/filename.h>
-#include <wx/html/helpctrl.h>
 #include <wx/print.h>
 #include <wx/printdlg.h>
 
@@ -193,24 +192,6 @@ int CPRAXOApp::CheckForUpdates(int interactive) {
     if (interactive && !noDialogs)
         Message("Automatic updating is not available; no update was looked for.", "Praxo", wxOK | wxICON_INFORMATION);
     return 0;
-}
-
-void CPRAXOApp::OpenHelpTopic(int context) {
-    const std::string page = HelpPageForContext(context);
-    if (noDialogs) {
-        lastHelpPage = page;
-        return;
-    }
-    if (!help) {
-        help = std::make_unique<wxHtmlHelpController>(wxHF_DEFAULT_STYLE, frame);
-        if (!help->AddBook(wxFileName(wxString::FromUTF8(helpFilePath)))) {
-            help.reset();
-            Message("Unable to open the help file " + helpFilePath, "Praxo", wxOK | wxICON_INFORMATION);
-            return;
-        }
-    }
-    lastHelpPage = page;
-    help->Display(wxString::FromUTF8(page));
 }
 
 // ================================================================ frame windows

@@ -48,7 +48,6 @@ std::string HelpPageForContext(int context) {
     };
     for (const auto& p : pages)
         if (p.context == context) return p.page;
-    if (context >= 5000 && context <= 6017) return "errors.htm";
     return "index.htm";
 }
 

@@ -954,9 +954,11 @@ CMainFrame::CMainFrame()
 }
 
 const std::vector<wxAcceleratorEntry>& FrameOnlyKeys() {
-    // Keys without a menu item of their own: F2 opens a model window of the
-    // default kind, F12 imports a classic command file.
-    static const std::vector<wxAcceleratorEntry> keys = {{wxACCEL_NORMAL, WXK_F2, ID_FILE_NEW},
+    // Keys without a menu item of their own: F1, the usual help key, opens the
+    // help as Help Topics does; F2 opens a model window of the default kind,
+    // F12 imports a classic command file.
+    static const std::vector<wxAcceleratorEntry> keys = {{wxACCEL_NORMAL, WXK_F1, ID_HELP_TOPICS},
+                                                         {wxACCEL_NORMAL, WXK_F2, ID_FILE_NEW},
                                                          {wxACCEL_NORMAL, WXK_F12, ID_IMPORT_CLASSIC},
                                                          {wxACCEL_CTRL | wxACCEL_SHIFT, '1', ID_COMMAND_WINDOW}};
     return keys;

@@ -159,7 +159,11 @@ public:
     int tooLargeColoringWarning = 1;
     void DeferredColoring();
 
-    void OpenHelpTopic(int topic);
+    // The help book at the page of a help context (dialogs' Help buttons and
+    // the help commands), or at a page of the book; a page the book lacks
+    // opens the page otherwise.
+    void OpenHelpTopic(int context);
+    void OpenHelpPage(const std::string& page, const std::string& otherwise = "index.htm");
     void MarkToolbarIndeterminate(int normal);
     // The options sheet; the page shown first is the one last active.
     void OnOptions();
@@ -207,7 +211,7 @@ public:
     int CheckForUpdates(int interactive);
     int logEcho = 0, logAppend = 0;
     std::unique_ptr<wxHtmlHelpController> help;
-    std::string lastHelpPage;  // the help page last asked for  // the Log Output dialog's boxes
+    std::string lastHelpPage;  // the help page last shown (or asked for, without dialogs)
     CTextDoc* OpenDefaultModelWindow();
     CTextDoc* ImportModelFile(const std::string& path, int format);
     void OnImportMps();

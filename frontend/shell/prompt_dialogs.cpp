@@ -52,7 +52,7 @@ void ShowErrorDialog(int code, const std::string& text) {
     dlg.SetSizerAndFit(sizer);
     CStatDlg* status = theApp->statusWindow;
     interrupt->Show(ErrorDialogOffersInterrupt(theApp->EngineItem(85), status != nullptr ? status->InterruptFlag() : 0));
-    explain->Bind(wxEVT_BUTTON, [code](wxCommandEvent&) { theApp->OpenHelpTopic(ErrorHelpTopic(code)); });
+    explain->Bind(wxEVT_BUTTON, [code](wxCommandEvent&) { theApp->OpenHelpPage(ErrorHelpPage(code), ERROR_LIST_PAGE); });
     copy->Bind(wxEVT_BUTTON, [code, text](wxCommandEvent&) {
         if (!wxTheClipboard->Open()) {
             theApp->Message("Cannot open the Clipboard", "Praxo", wxOK);

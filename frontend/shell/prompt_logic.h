@@ -24,8 +24,12 @@ const char* RuntimeValuePrompt(int mode);
 // Copy button puts on the clipboard.
 std::string EscapeMnemonics(const std::string& text);
 std::string ErrorClipboardText(int code, const std::string& text);
-// Help topic of the Explain button.
-inline int ErrorHelpTopic(int code) { return code == 9999 ? 6017 : 5000 + code; }
+// The help book's topic of a message number, which the Explain button opens:
+// "error<N>.htm"; numbers from 9999 on are failures inside the solver library,
+// whose one topic is 9999's.
+inline std::string ErrorHelpPage(int code) { return "error" + std::to_string(code < 9999 ? code : 9999) + ".htm"; }
+// The book's list of all messages, for a number that has no topic.
+constexpr const char* ERROR_LIST_PAGE = "errors.htm#list";
 // The error dialog offers Interrupt only while a calc section's own solve
 // runs (solver depth 2 or more) and no interrupt is pending.
 inline bool ErrorDialogOffersInterrupt(int solverDepth, int interruptFlag) {

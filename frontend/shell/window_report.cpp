@@ -9,7 +9,8 @@
 //   (the solver status window's fields and its Interrupt button),
 //   toplevel=TITLE (every other shown top-level window, dialogs too),
 // then for each text window "text=TITLE" and for each HTML page shown
-// "html=TITLE" followed by its lines, each after "| ".
+// "page=X,Y,W,H,TITLE" (where it is on the screen) and "html=TITLE", then
+// the window's or the page's text, each line after "| ".
 // A file named like it with ".shot" appended asks for a picture of the
 // screen: it holds the PNG path to write; it is removed once the picture is
 // written. Without the variable nothing here acts.
@@ -101,6 +102,9 @@ std::string Describe() {
         AddLines(out, d->GetPlainText());
     }
     for (wxHtmlWindow* h : pages) {
+        const wxRect r = h->GetScreenRect();
+        out += "page=" + std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.width) + "," +
+               std::to_string(r.height) + "," + Narrow(h->GetOpenedPageTitle()) + "\n";
         out += "html=" + Narrow(h->GetOpenedPageTitle()) + "\n";
         AddLines(out, Narrow(h->ToText()));
     }

@@ -175,8 +175,10 @@ TEST(Prompts, PauseAndOtherTexts) {
     EXPECT_EQ(EscapeMnemonics("A & B && C"), "A && B &&&& C");
     const std::string clip = ErrorClipboardText(12, "Text.\r\n");
     EXPECT_EQ(clip, std::string(80, '-') + "\r\n [Error Code:   12]\r\n\r\nText.\r\n" + std::string(80, '-'));
-    EXPECT_EQ(ErrorHelpTopic(12), 5012);
-    EXPECT_EQ(ErrorHelpTopic(9999), 6017);
+    EXPECT_EQ(ErrorHelpPage(12), "error12.htm");
+    EXPECT_EQ(ErrorHelpPage(1017), "error1017.htm");
+    EXPECT_EQ(ErrorHelpPage(9999), "error9999.htm");
+    EXPECT_EQ(ErrorHelpPage(10004), "error9999.htm");
     EXPECT_TRUE(ErrorDialogOffersInterrupt(2, 0));
     EXPECT_FALSE(ErrorDialogOffersInterrupt(1, 0));
     EXPECT_FALSE(ErrorDialogOffersInterrupt(2, 1));
