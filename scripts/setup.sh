@@ -20,7 +20,7 @@ done
 
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libedit-dev
           liblapacke-dev libopenblas-dev libboost-dev coinor-libclp-dev coinor-libcbc-dev
-          coinor-libipopt-dev coinor-libbonmin-dev libsdp-dev libwxgtk3.2-dev xvfb xauth libx11-dev
+          coinor-libipopt-dev coinor-libbonmin-dev libsdp-dev libwxgtk3.2-dev xvfb xauth xdotool libx11-dev
           unixodbc-dev libsqliteodbc sqlite3 odbc-postgresql postgresql r-base-core
           libzip-dev libpugixml-dev libxlsxwriter-dev python3 libcairo2-dev fontconfig
           fonts-liberation2 fonts-dejavu-core)
@@ -32,6 +32,8 @@ packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libedit-dev
 # and writes .xlsx workbooks with libzip and pugixml; its tests make
 # workbooks with libxlsxwriter (unit tests) and python3 (end-to-end cases,
 # which also read the written cells back from the package's XML).
+# The desktop program's tests run it under a virtual X server (xvfb, xauth)
+# and type into it with xdotool.
 # Charts are drawn with cairo; their fonts (Liberation Sans, else DejaVu
 # Sans) are found through fontconfig.
 # glpsol (translation of MathProg models), the clp and cbc programs, gnuplot
