@@ -54,7 +54,7 @@ void AddLabels(std::string& out, wxWindow* w) {
     if (auto* label = dynamic_cast<wxStaticText*>(w); label != nullptr && label->IsShownOnScreen()) {
         wxClientDC dc(label);
         dc.SetFont(label->GetFont());
-        const wxString text = label->GetLabel();
+        const wxString text = label->GetLabelText();  // as shown, without mnemonics
         out += "label=" + std::to_string(label->GetSize().x) + "," +
                std::to_string(dc.GetMultiLineTextExtent(text).x) + "," + Narrow(text) + "\n";
     }
