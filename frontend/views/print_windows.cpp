@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/kernel/replacing_files.h"
 #include "frontend/charts/chart_view.h"
 #include "frontend/shell/praxo_shell.h"
 #include "frontend/views/chart_window.h"
@@ -250,32 +251,33 @@ private:
 
 // PRAXO_GUI_PRINT_FILE=PATH makes every Print write PostScript to PATH
 // instead of asking for a printer (the tests print without a printer or a
-// dialog this way). The pages go to a temporary file beside PATH, which
-// takes PATH's name once the document is complete.
+// dialog this way). The pages go to a scratch file beside PATH; once the
+// document is complete, it becomes PATH's contents through the one writer
+// of whole files.
 bool PrintToFile(const std::string& path, wxPrintout& printout) {
     const size_t slash = path.rfind('/');
     const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string temporary = directory + "." + base + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
+    std::string scratch = directory + "." + base + ".XXXXXX";
+    const int fd = ::mkstemp(scratch.data());
     if (fd < 0) return false;
     ::close(fd);
     wxPrintDialogData data(PageSetupData().GetPrintData());
-    data.GetPrintData().SetFilename(wxString::FromUTF8(temporary));
+    data.GetPrintData().SetFilename(wxString::FromUTF8(scratch));
     data.GetPrintData().SetPrintMode(wxPRINT_MODE_FILE);
     // Every page: without a dialog nobody chooses them.
     data.SetFromPage(1);
     data.SetToPage(INT_MAX);
     wxPostScriptPrinter printer(&data);
-    bool ok = printer.Print(nullptr, &printout, false);
+    const bool printed = printer.Print(nullptr, &printout, false);
+    std::ifstream in(scratch, std::ios::binary);
+    const std::string document((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(scratch.c_str());
     // The document is whole only when its last page was ended.
-    std::ifstream in(temporary, std::ios::binary);
-    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::string end = "showpage\n";
-    ok = ok && written.size() >= end.size() && written.compare(written.size() - end.size(), end.size(), end) == 0;
-    if (ok && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
-    std::remove(temporary.c_str());
-    return false;
+    return printed && document.size() >= end.size() &&
+           document.compare(document.size() - end.size(), end.size(), end) == 0 &&
+           write_whole_file(path.c_str(), document.data(), document.size());
 }
 
 // The active window's printout, or an empty maker when it cannot be printed.

@@ -4,7 +4,8 @@
 # instead of a printer: the model window's printout holds every line of the
 # model; after Ctrl+U the chart window's printout holds the chart image
 # under the window's title; the report window's printout holds the
-# solution report's lines; Print Preview opens a preview of the model.
+# solution report's lines; the matrix picture's printout holds its image;
+# Print Preview opens a preview of the model.
 # Exit 77 (skipped) without xvfb-run or xdotool.
 #   run_print_test.sh PRAXO_GUI DATA_DIR OUT_DIR
 set -u
@@ -46,6 +47,11 @@ await "child=$report"
 text_of "$report" > report.txt
 print_window "$report" report.ps
 show_window "$model"
+xdotool key ctrl+k
+await "child=Praxo Matrix Picture - chart_bar (Unpermuted)"
+await "engine=waiting"
+print_window "Praxo Matrix Picture - chart_bar (Unpermuted)" picture.ps
+show_window "$model"
 xdotool key alt+f
 await "menu=File"
 xdotool key v
@@ -72,6 +78,7 @@ if [ $status -eq 0 ]; then
   shown chart.ps | grep -qxF "Praxo Chart - chart_bar" || fail "the chart printout lacks its title"
   grep -q "image" chart.ps || fail "the chart printout has no image"
   [ "$(wc -c < chart.ps)" -gt 20000 ] || fail "the chart printout is too small for a chart: $(wc -c < chart.ps) bytes"
+  grep -q "image" picture.ps || fail "the matrix picture printout has no image"
   shown report.ps > report_shown.txt
   grep -q "Objective value:" report.txt || fail "the report window shows no objective value"
   for want in "Objective value:" "Variable" "Value"; do
@@ -81,6 +88,6 @@ fi
 if [ $status -ne 0 ]; then
   echo "--- win.txt"; grep -v "^status_" win.txt 2> /dev/null | head -60
 else
-  echo "ok: model, chart and report windows printed; the preview opened"
+  echo "ok: model, chart, report and picture windows printed; the preview opened"
 fi
 exit $status
