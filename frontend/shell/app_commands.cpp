@@ -3,8 +3,6 @@
 // recent-file list, Take Commands and the classic import.
 #include <wx/filehistory.h>
 #include <wx/filename.h>
-#include <wx/print.h>
-#include <wx/printdlg.h>
 
 #include <cstring>
 
@@ -181,12 +179,6 @@ void CPRAXOApp::OnDatabaseUser() {
     dlg.DoModal();
 }
 
-void CPRAXOApp::OnPrintSetup() {
-    if (noDialogs) return;
-    wxPageSetupDialog dlg(frame);
-    dlg.ShowModal();
-}
-
 int CPRAXOApp::CheckForUpdates(int interactive) {
     // Updating is off on this platform: there is never an update.
     if (interactive && !noDialogs)
@@ -232,64 +224,4 @@ void CMainFrame::UpdateBrowserButton() {
                          v->document->frame->splitter->hiddenColumn == -1;
     if (wxToolBar* tb = GetToolBar())
         if (tb->FindById(ID_BROWSER) != nullptr) tb->ToggleTool(ID_BROWSER, pressed);
-}
-
-// ================================================================ printing
-
-namespace {
-// A text window's pages, laid out by the text control itself, with margins
-// of an inch.
-class CTextPrintout : public wxPrintout {
-public:
-    CTextPrintout(CTextView* view, const wxString& title) : wxPrintout(title), view_(view) {}
-
-    void OnPreparePrinting() override {
-        pages_.clear();
-        Layout();
-        const int length = view_->GetLength();
-        int position = 0;
-        while (position < length) {
-            pages_.push_back(position);
-            const int next = view_->FormatRange(false, position, length, GetDC(), GetDC(), print_, page_);
-            if (next <= position) break;
-            position = next;
-        }
-        if (pages_.empty()) pages_.push_back(0);
-    }
-    bool HasPage(int page) override { return page >= 1 && page <= static_cast<int>(pages_.size()); }
-    void GetPageInfo(int* minPage, int* maxPage, int* from, int* to) override {
-        *minPage = *from = 1;
-        *maxPage = *to = static_cast<int>(pages_.size());
-    }
-    bool OnPrintPage(int page) override {
-        if (!HasPage(page)) return false;
-        Layout();
-        view_->FormatRange(true, pages_[static_cast<size_t>(page - 1)], view_->GetLength(), GetDC(), GetDC(), print_,
-                           page_);
-        return true;
-    }
-
-private:
-    void Layout() {
-        int w = 0, h = 0, ppiX = 0, ppiY = 0;
-        GetDC()->GetSize(&w, &h);
-        GetPPIPrinter(&ppiX, &ppiY);
-        const int margin = std::max(ppiX, 72);
-        page_ = wxRect(0, 0, w, h);
-        print_ = wxRect(margin, margin, std::max(w - 2 * margin, 1), std::max(h - 2 * margin, 1));
-    }
-    CTextView* view_;
-    std::vector<int> pages_;
-    wxRect page_, print_;
-};
-}  // namespace
-
-void CPRAXOApp::OnPrint() {
-    int other = 0;
-    CTextView* v = frame != nullptr ? frame->FindActiveView(other) : nullptr;
-    if (v == nullptr || noDialogs) return;
-    wxPrinter printer;
-    CTextPrintout printout(v, v->document->frame->GetTitle());
-    if (!printer.Print(frame, &printout, true) && wxPrinter::GetLastError() == wxPRINTER_ERROR)
-        Message("The document could not be printed.", "Praxo", wxOK | wxICON_INFORMATION);
 }

@@ -124,7 +124,9 @@ std::string CheckReports() {
             wxListItem col;
             col.SetMask(wxLIST_MASK_TEXT | wxLIST_MASK_WIDTH | wxLIST_MASK_FORMAT);
             g->view->GetColumn(c, col);
-            captions += (c ? "," : "") + std::string(col.GetText().utf8_str()) + "/" + std::to_string(col.GetWidth());
+            // Each column holds its widest text ("fits") or is too narrow.
+            const bool fits = col.GetWidth() >= g->view->TextWidth(c);
+            captions += (c ? "," : "") + std::string(col.GetText().utf8_str()) + "/" + (fits ? "fits" : "narrow");
         }
         for (int row = 0; row < g->view->GetItemCount(); ++row)
             for (int c = 0; c < g->view->GetColumnCount(); ++c)

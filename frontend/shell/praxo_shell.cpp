@@ -43,6 +43,7 @@
 #include "frontend/shell/unattended.h"
 #include "frontend/views/find_replace.h"
 #include "frontend/views/paste_functions.h"
+#include "frontend/views/print_windows.h"
 #include "frontend/views/solution_dialog.h"
 #include "frontend/views/text_logic.h"
 #include "frontend/views/text_views.h"
@@ -827,6 +828,7 @@ CMainFrame::CMainFrame()
     file->Append(ID_WRITE_MODEL_TO_RANGE, "Write Model to Range...\tCtrl+Alt+W");
     file->AppendSeparator();
     file->Append(ID_FILE_PRINT, "&Print...");
+    file->Append(ID_FILE_PRINT_PREVIEW, "Print Pre&view");
     file->Append(ID_FILE_PRINT_SETUP, "P&rint Setup...\tF8");
     file->AppendSeparator();
     recentMenu = file;
@@ -1171,7 +1173,8 @@ void CMainFrame::OnUpdateUI(wxUpdateUIEvent& event) {
     case ID_EDIT_PASTE: event.Enable(children > 0 && !graph); break;
     case ID_FILE_SAVE_AS: event.Enable(v != nullptr && !graph); break;
     case ID_FILE_PRINT:
-    case ID_FILE_PRINT_SETUP: event.Enable(v != nullptr); break;
+    case ID_FILE_PRINT_SETUP: event.Enable(CanPrintActiveWindow(this)); break;
+    case ID_FILE_PRINT_PREVIEW: event.Enable(CanPreviewActiveWindow(this)); break;
     case ID_SEND_TO_BACK:
     case ID_WINDOW_TILE: event.Enable(children > 1); break;
     case ID_CLOSE_ALL: event.Enable(children > 0 || IsToolWindowShown()); break;
@@ -1247,8 +1250,9 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
     case ID_HELP_TOPICS: theApp->OpenHelpTopic(0); break;
     case ID_CONTEXT_HELP: theApp->OpenHelpTopic(0); break;
     case ID_DATABASE_USER: theApp->OnDatabaseUser(); break;
-    case ID_FILE_PRINT_SETUP: theApp->OnPrintSetup(); break;
-    case ID_FILE_PRINT: theApp->OnPrint(); break;
+    case ID_FILE_PRINT_SETUP: PrintSetup(this); break;
+    case ID_FILE_PRINT: PrintActiveWindow(this); break;
+    case ID_FILE_PRINT_PREVIEW: PreviewActiveWindow(this); break;
     case ID_SELECT_FONT: if (v) v->SelectFont(); break;
     case ID_CLOSE_ALL_EXCEPT: CloseAllExceptActive(); break;
     case ID_FILE_OPEN: theApp->OnFileOpen(); break;

@@ -86,6 +86,7 @@ enum CommandId : int {
     ID_APP_ABOUT = 57664,
     ID_FILE_PRINT = 57607,
     ID_FILE_PRINT_SETUP = 57606,
+    ID_FILE_PRINT_PREVIEW = 57609,
     ID_EDIT_FIND = 57636,
     ID_EDIT_REPLACE = 57641,
     ID_SOLUTION = 32836,
@@ -206,8 +207,6 @@ public:
     void OnAbout();
     void ShowSplash();
     void OnDatabaseUser();
-    void OnPrintSetup();
-    void OnPrint();
     int CheckForUpdates(int interactive);
     int logEcho = 0, logAppend = 0;
     std::unique_ptr<wxHtmlHelpController> help;

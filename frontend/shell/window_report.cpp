@@ -7,7 +7,12 @@
 //   modified=yes|no and selection=TEXT (the active text window),
 //   pane=N,TEXT (status-bar panes), status_ID=TEXT and status_interrupt=
 //   (the solver status window's fields and its Interrupt button),
+//   menu=TITLE (the menu-bar menu open now),
 //   toplevel=TITLE (every other shown top-level window, dialogs too),
+//   label=WIDTH,NEEDED,TEXT (each caption seen in those windows: its width
+//   and its text's width, in pixels),
+//   column=INDEX,WIDTH,NEEDED,HEADING (the active grid report's columns:
+//   width and widest text),
 // then for each text window "text=TITLE" and for each HTML page shown
 // "page=X,Y,W,H,TITLE" (where it is on the screen) and "html=TITLE", then
 // the window's or the page's text, each line after "| ".
@@ -25,9 +30,12 @@
 #include <functional>
 
 #include "frontend/shell/status_window.h"
+#include "frontend/views/grid_window.h"
 #include "frontend/views/text_views.h"
 
 namespace {
+
+std::string openMenu;  // the title of the menu-bar menu open now
 
 std::string Narrow(const wxString& s) { return std::string(s.utf8_str()); }
 
@@ -41,6 +49,17 @@ void AddLines(std::string& out, const std::string& text) {
         if (pos < text.size() && text[pos] == '\r') ++pos;
         if (pos < text.size() && text[pos] == '\n') ++pos;
     }
+}
+
+void AddLabels(std::string& out, wxWindow* w) {
+    if (auto* label = dynamic_cast<wxStaticText*>(w); label != nullptr && label->IsShownOnScreen()) {
+        wxClientDC dc(label);
+        dc.SetFont(label->GetFont());
+        const wxString text = label->GetLabelText();  // as shown, without mnemonics
+        out += "label=" + std::to_string(label->GetSize().x) + "," +
+               std::to_string(dc.GetMultiLineTextExtent(text).x) + "," + Narrow(text) + "\n";
+    }
+    for (wxWindow* c : w->GetChildren()) AddLabels(out, c);
 }
 
 void FindHtmlWindows(wxWindow* w, std::vector<wxHtmlWindow*>& found) {
@@ -76,6 +95,11 @@ std::string Describe() {
     CTextView* v = nullptr;
     if (wxAuiNotebook* book = frame->GetNotebook(); book != nullptr && book->GetSelection() != wxNOT_FOUND)
         if (auto* c = dynamic_cast<CSplitterFrame*>(book->GetPage(book->GetSelection()))) v = c->view;
+    if (wxAuiNotebook* book = frame->GetNotebook(); book != nullptr && book->GetSelection() != wxNOT_FOUND)
+        if (auto* g = dynamic_cast<CGridFrame*>(book->GetPage(book->GetSelection())))
+            for (int c = 0; c < g->view->GetColumnCount(); ++c)
+                out += "column=" + std::to_string(c) + "," + std::to_string(g->view->GetColumnWidth(c)) + "," +
+                       std::to_string(g->view->TextWidth(c)) + "," + GridCaption(g->doc.table, c) + "\n";
     if (v != nullptr) {
         const wxRect r = v->GetScreenRect();
         out += "editor=" + std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.width) + "," +
@@ -86,6 +110,7 @@ std::string Describe() {
     if (frame->statusBar != nullptr)
         for (int i = 0; i < frame->statusBar->GetFieldsCount(); ++i)
             out += "pane=" + std::to_string(i) + "," + Narrow(frame->statusBar->GetStatusText(i)) + "\n";
+    if (!openMenu.empty()) out += "menu=" + openMenu + "\n";
     if (CStatDlg* s = theApp->statusWindow) {
         for (const auto& [id, text] : s->model.fields) out += "status_" + std::to_string(id) + "=" + text + "\n";
         out += std::string("status_interrupt=") + (s->InterruptButton()->IsEnabled() ? "on" : "off") + "\n";
@@ -94,6 +119,7 @@ std::string Describe() {
     for (wxWindow* w : wxTopLevelWindows) {
         if (w == frame || !w->IsShown()) continue;
         out += "toplevel=" + Narrow(w->GetLabel()) + "\n";
+        AddLabels(out, w);
         FindHtmlWindows(w, pages);
     }
     for (CTextDoc* d : theApp->documents) {
@@ -136,6 +162,18 @@ void StartWindowReport() {
     const char* path = std::getenv("PRAXO_GUI_WINDOWS_FILE");
     if (path == nullptr) return;
     static std::string target = path, last;
+    if (CMainFrame* frame = theApp->frame) {
+        frame->Bind(wxEVT_MENU_OPEN, [frame](wxMenuEvent& event) {
+            if (wxMenuBar* bar = frame->GetMenuBar())
+                for (size_t i = 0; i < bar->GetMenuCount(); ++i)
+                    if (bar->GetMenu(i) == event.GetMenu()) openMenu = Narrow(bar->GetMenuLabelText(i));
+            event.Skip();
+        });
+        frame->Bind(wxEVT_MENU_CLOSE, [](wxMenuEvent& event) {
+            openMenu.clear();
+            event.Skip();
+        });
+    }
     static wxTimer timer;
     timer.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
         TakeAskedScreenshot(target + ".shot");

@@ -4,13 +4,13 @@
 #include <wx/clipbrd.h>
 #include <wx/dcbuffer.h>
 #include <wx/mstream.h>
-#include <wx/print.h>
 
 #include <algorithm>
 
 #include "engine/kernel/chart_host.h"
 #include "frontend/charts/chart_host_table.h"
 #include "frontend/shell/praxo_shell.h"
+#include "frontend/views/print_windows.h"
 
 namespace {
 
@@ -30,30 +30,6 @@ bool BitmapOf(const std::vector<unsigned char>& bmp, wxBitmap& bitmap) {
     bitmap = wxBitmap(image);
     return bitmap.IsOk();
 }
-
-// Prints one bitmap, scaled and centred on the page.
-class ChartPrintout : public wxPrintout {
-public:
-    explicit ChartPrintout(const wxBitmap& bitmap) : wxPrintout("Praxo Chart"), bitmap_(bitmap) {}
-    bool OnPrintPage(int) override {
-        wxDC* dc = GetDC();
-        if (dc == nullptr || !bitmap_.IsOk()) return false;
-        int pw = 0, ph = 0;
-        dc->GetSize(&pw, &ph);
-        const PrintPlacement p = PlaceOnPage(pw, ph, bitmap_.GetWidth(), bitmap_.GetHeight());
-        if (p.width <= 0 || p.height <= 0) return false;
-        const wxImage scaled = bitmap_.ConvertToImage().Scale(p.width, p.height, wxIMAGE_QUALITY_NORMAL);
-        dc->DrawBitmap(wxBitmap(scaled), p.left, p.top);
-        return true;
-    }
-    bool HasPage(int page) override { return page == 1; }
-    void GetPageInfo(int* minPage, int* maxPage, int* from, int* to) override {
-        *minPage = *maxPage = *from = *to = 1;
-    }
-
-private:
-    wxBitmap bitmap_;
-};
 
 }  // namespace
 
@@ -111,19 +87,7 @@ void CChartDirView::OnContextMenu(wxContextMenuEvent&) {
     const int chosen = GetPopupMenuSelectionFromUser(menu);
     switch (chosen) {
         case ID_CHART_COPY: CopyToClipboard(); break;
-        case ID_CHART_PRINT_PREVIEW: {
-            wxBitmap bitmap;
-            if (!BuildBitmap(bitmap)) break;
-            auto* preview = new wxPrintPreview(new ChartPrintout(bitmap), new ChartPrintout(bitmap));
-            if (!preview->IsOk()) {
-                delete preview;
-                break;
-            }
-            auto* frame = new wxPreviewFrame(preview, theApp->frame, "Print Preview");
-            frame->Initialize();
-            frame->Show();
-            break;
-        }
+        case ID_CHART_PRINT_PREVIEW: PreviewWith(theApp->frame, Printout()); break;
         case ID_CHART_PRINT: OnPrint(); break;
         case ID_FILE_CLOSE: GetParent()->Close(); break;
         case ID_CHART_CLOSE_ALL_EXCEPT:
@@ -149,12 +113,16 @@ void CChartDirView::CopyToClipboard() {
     if (!set) theApp->ShowError(kFrontEndErrorGraphics);
 }
 
+PrintoutMaker CChartDirView::Printout() {
+    return [this]() -> wxPrintout* {
+        wxBitmap bitmap;
+        if (!BuildBitmap(bitmap)) return nullptr;
+        return NewBitmapPrintout(bitmap, GetParent()->GetLabel(), BitmapPlacement::Fit);
+    };
+}
+
 void CChartDirView::OnPrint() {
-    wxBitmap bitmap;
-    if (!BuildBitmap(bitmap)) return;
-    wxPrinter printer;
-    ChartPrintout printout(bitmap);
-    printer.Print(this, &printout, true);
+    if (!PrintWith(this, Printout())) theApp->ShowError(kFrontEndErrorGraphics);
 }
 
 CChildFrameChartDir::CChildFrameChartDir(CMainFrame* parent, std::unique_ptr<CChartDirDoc> doc)

@@ -14,6 +14,7 @@
 
 #include "frontend/charts/chart_doc.h"
 #include "frontend/charts/chart_view.h"
+#include "frontend/views/print_windows.h"
 
 class CMainFrame;
 
@@ -22,6 +23,8 @@ public:
     CChartDirView(wxWindow* parent, CChartDirDoc* doc);
     void CopyToClipboard();
     void OnPrint();
+    // Makes printouts of the chart, drawn at the window's size.
+    PrintoutMaker Printout();
     // The chart as a bitmap at the window's size (false: nothing to draw).
     bool BuildBitmap(wxBitmap& bitmap);
 

@@ -1,6 +1,7 @@
 // Grid reports without widgets.
 #include "frontend/views/grid_logic.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -73,6 +74,23 @@ std::string GridCellText(const ListTable& table, int row, int column) {
 std::string GridCaption(const ListTable& table, int column) {
     if (column < 0 || static_cast<size_t>(column) >= table.captions.size()) return "";
     return std::string(table.captionTexts.data() + table.captions[static_cast<size_t>(column)]);
+}
+
+int GridTextWidth(const ListTable& table, int column, const std::function<int(const std::string&)>& textWidth) {
+    std::string text = GridCaption(table, column);
+    int widest = textWidth(text);
+    size_t longest = text.size();
+    for (int row = 0; row < table.rowCount; ++row) {
+        text = GridCellText(table, row, column);
+        if (row >= GRID_MEASURED_ROWS && text.size() <= longest) continue;
+        longest = std::max(longest, text.size());
+        widest = std::max(widest, textWidth(text));
+    }
+    return widest;
+}
+
+int GridColumnWidth(int textWidth) {
+    return std::clamp(textWidth + GRID_COLUMN_MARGIN, GRID_COLUMN_WIDTH, GRID_COLUMN_MAX_WIDTH);
 }
 
 std::string GridReportTitle(const std::string& reportName) {

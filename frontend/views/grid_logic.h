@@ -1,10 +1,11 @@
 // Grid reports without widgets: the document's own copy of a list table the
-// engine built, the text of each cell and heading, and the window title.
-// (The list control itself shortens texts too wide for their column, with
-// "...".)
+// engine built, the text of each cell and heading, the width of each column
+// and the window title. (The list control itself shortens texts too wide for
+// their column, with "...".)
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,20 @@ std::string GridCaption(const ListTable& table, int column);
 
 // The window kind of grid reports.
 constexpr int KIND_GRID_REPORT = 17;
+// Columns are sized to their texts: at least GRID_COLUMN_WIDTH pixels, at
+// most GRID_COLUMN_MAX_WIDTH, with GRID_COLUMN_MARGIN pixels beside the
+// widest text for the list's own margins.
 constexpr int GRID_COLUMN_WIDTH = 50;
+constexpr int GRID_COLUMN_MAX_WIDTH = 400;
+constexpr int GRID_COLUMN_MARGIN = 16;
+// Rows measured in full; below them only texts longer than any seen in the
+// column so far are measured, so a large table opens quickly.
+constexpr int GRID_MEASURED_ROWS = 1000;
+// The widest text of a column, its heading included, as textWidth measures
+// texts in pixels.
+int GridTextWidth(const ListTable& table, int column, const std::function<int(const std::string&)>& textWidth);
+// The width a column takes for that widest text.
+int GridColumnWidth(int textWidth);
 // "Grid Report", and " - " and the name when there is one.
 std::string GridReportTitle(const std::string& reportName);
 

@@ -23,13 +23,18 @@ void CRowListView::OnInitialUpdate() {
     ClearAll();
     const ListTable& t = doc_->table;
     for (int c = 0; c < t.columnCount; ++c)
-        InsertColumn(c, wxString::FromUTF8(GridCaption(t, c)), wxLIST_FORMAT_RIGHT, GRID_COLUMN_WIDTH);
+        InsertColumn(c, wxString::FromUTF8(GridCaption(t, c)), wxLIST_FORMAT_RIGHT, GridColumnWidth(TextWidth(c)));
     for (int r = 0; r < t.rowCount; ++r) {
         // Column 0 holds the row's name.
         InsertItem(r, wxString::FromUTF8(GridCellText(t, r, 0)));
         for (int c = 1; c < t.columnCount; ++c) SetItem(r, c, wxString::FromUTF8(GridCellText(t, r, c)));
     }
     Thaw();
+}
+
+int CRowListView::TextWidth(int column) {
+    return GridTextWidth(doc_->table, column,
+                         [this](const std::string& text) { return GetTextExtent(wxString::FromUTF8(text)).x; });
 }
 
 CGridFrame::CGridFrame(CMainFrame* parent) : wxAuiMDIChildFrame(parent, wxID_ANY, "") {

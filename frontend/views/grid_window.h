@@ -28,8 +28,11 @@ struct CRowListDoc {
 class CRowListView : public wxListCtrl {
 public:
     CRowListView(wxWindow* parent, CRowListDoc* doc);
-    // Fills the list from the document: headings right-aligned, 50 pixels.
+    // Fills the list from the document: headings right-aligned, each column
+    // as wide as its widest text (GridColumnWidth).
     void OnInitialUpdate();
+    // The widest text of a column in the list's font, in pixels.
+    int TextWidth(int column);
 
 private:
     CRowListDoc* doc_;

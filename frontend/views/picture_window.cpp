@@ -348,6 +348,8 @@ void CGraphicView::OnRightDown(wxMouseEvent& event) {
     menu.AppendSeparator();
     menu.Append(ID_PICTURE_COPY, "&Copy");
     menu.AppendSeparator();
+    menu.Append(ID_FILE_PRINT, "Print");
+    menu.AppendSeparator();
     menu.Append(ID_FILE_CLOSE, "Close");
     menu.Append(ID_PICTURE_CLOSE_ALL_EXCEPT, "Close All Except This");
     const int chosen = GetPopupMenuSelectionFromUser(menu, rightClick_);
@@ -373,6 +375,9 @@ void CGraphicView::OnRightDown(wxMouseEvent& event) {
     case ID_VAR_NAMES: view.varNames = !view.varNames; Refresh(); break;
     case ID_SCROLL_BARS: view.scrollBars = !view.scrollBars; Refresh(); break;
     case ID_PICTURE_COPY: CopyToClipboard(); break;
+    case ID_FILE_PRINT:
+        if (!PrintWith(this, Printout())) theApp->ShowError(1011);  // "Unable to complete graphics request"
+        break;
     case ID_FILE_CLOSE: GetParent()->Close(); break;
     case ID_PICTURE_CLOSE_ALL_EXCEPT:
         if (theApp->frame != nullptr) theApp->frame->CloseAllExceptActive();
@@ -431,6 +436,10 @@ void CGraphicView::OnScroll(wxScrollEvent& event) {
     if (ScrollRange(request, event.GetPosition() + 1, bar.position, bar.scale, bar.page, perStep,
                     vertical ? model.rows : model.columns, first, last))
         Refresh();
+}
+
+PrintoutMaker CGraphicView::Printout() {
+    return [this] { return NewBitmapPrintout(Render(), GetParent()->GetLabel(), BitmapPlacement::Stretch); };
 }
 
 void CGraphicView::CopyToClipboard() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "frontend/views/picture_logic.h"
+#include "frontend/views/print_windows.h"
 
 class CMainFrame;
 
@@ -40,6 +41,8 @@ public:
     wxBitmap Render();
     PicturePlan Plan(bool marks);
     void CopyToClipboard();
+    // Makes printouts of the picture as the window shows it, stretched over the page.
+    PrintoutMaker Printout();
     void UpdateTitle();
 
 private:

@@ -5,6 +5,7 @@
 #include <wx/valtext.h>
 
 #include <algorithm>
+#include <map>
 
 #include "engine/kernel/config.h"
 #include "engine/kernel/error_codes.h"
@@ -51,6 +52,9 @@ void COptionsPage::Build() {
     };
     std::vector<Block> blocks;
     wxSizer* group = nullptr;
+    // The captions of each group's fields, which share the widest one's width
+    // so that the fields line up.
+    std::map<wxSizer*, std::vector<wxStaticText*>> groupLabels;
     auto start_group = [&](const char* caption) {
         if (caption != nullptr && *caption != '\0')
             group = new wxStaticBoxSizer(wxVERTICAL, this, wxString::FromUTF8(caption));
@@ -83,10 +87,11 @@ void COptionsPage::Build() {
             controls_[k] = check;
             row->Add(check, 0, wxALIGN_CENTER_VERTICAL);
         } else {
-            if (*f.caption != '\0')
-                row->Add(new wxStaticText(this, wxID_ANY, wxString::FromUTF8(f.caption), wxDefaultPosition,
-                                          wxSize(130, -1)),
-                         0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+            if (*f.caption != '\0') {
+                auto* label = new wxStaticText(this, wxID_ANY, wxString::FromUTF8(f.caption));
+                groupLabels[group].push_back(label);
+                row->Add(label, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+            }
             if (f.kind == FieldKind::Combo) {
                 auto* choice = new wxChoice(this, f.id);
                 for (const char* s : f.items) choice->Append(wxString::FromUTF8(s));
@@ -119,6 +124,11 @@ void COptionsPage::Build() {
             }
         }
         group->Add(row, 0, wxEXPAND | wxALL, 2);
+    }
+    for (auto& [sizer, labels] : groupLabels) {
+        int widest = 0;
+        for (wxStaticText* l : labels) widest = std::max(widest, l->GetBestSize().x);
+        for (wxStaticText* l : labels) l->SetMinSize(wxSize(widest, -1));
     }
     // Each block goes to the column with the fewest rows so far.
     int total = 0;

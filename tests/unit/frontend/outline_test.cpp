@@ -272,6 +272,38 @@ TEST(GridReport, CopiedTableAndCellTexts) {
     EXPECT_EQ(GridCellText(t, 1, 1), "");
 }
 
+TEST(GridReport, ColumnsTakeTheirWidestText) {
+    // Texts measured at 7 pixels a character; every measured text counted.
+    int measured = 0;
+    const auto width = [&measured](const std::string& text) {
+        ++measured;
+        return 7 * static_cast<int>(text.size());
+    };
+    const char captions[] = "VARIABLE\0PRIMAL\0";
+    const int32_t starts[] = {1, 10};
+    const int32_t kinds[] = {0, 1, 0, 1};
+    const int32_t indices[] = {1, 1, 11, 2};
+    const char texts[] = "X( A, B1)\0X( LONGER, NAME)\0";
+    const double values[] = {1.5, 1234567891.5};
+    ListTable t;
+    ASSERT_EQ(SetTable(t, 2, 2, captions, starts, kinds, indices, texts, values, 27, 2), 1);
+    EXPECT_EQ(GridTextWidth(t, 0, width), 7 * 16);  // "X( LONGER, NAME)"
+    EXPECT_EQ(GridTextWidth(t, 1, width), 7 * 13);  // "1.2345679E+09"
+    // Room for the margins; never below the narrowest nor above the widest column.
+    EXPECT_EQ(GridColumnWidth(7 * 16), 7 * 16 + GRID_COLUMN_MARGIN);
+    EXPECT_EQ(GridColumnWidth(7), GRID_COLUMN_WIDTH);
+    EXPECT_EQ(GridColumnWidth(5000), GRID_COLUMN_MAX_WIDTH);
+    // Below the first rows only a text longer than all before is measured.
+    const int rows = GRID_MEASURED_ROWS + 500;
+    std::vector<int32_t> manyKinds(static_cast<size_t>(rows), 0), manyIndices(static_cast<size_t>(rows), 1);
+    manyIndices.back() = 4;
+    const char manyTexts[] = "AB\0ABCDEF\0";
+    ASSERT_EQ(SetTable(t, rows, 1, captions, starts, manyKinds.data(), manyIndices.data(), manyTexts, nullptr, 10, 0), 1);
+    measured = 0;
+    EXPECT_EQ(GridTextWidth(t, 0, width), 7 * 8);  // "VARIABLE" is wider than any cell
+    EXPECT_EQ(measured, 1 + GRID_MEASURED_ROWS);
+}
+
 TEST(GridReport, ValuesAndTitles) {
     const std::pair<double, const char*> values[] = {
         {-0.0, "0"}, {0.1, "0.1"}, {2, "2"}, {123456789.0, "1.2345679E+08"}, {-1.5e-7, "-1.5E-07"}, {12345678, "12345678"}};
