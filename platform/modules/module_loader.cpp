@@ -51,6 +51,13 @@ void* module_symbol(const char* file_name, const char* symbol) {
     return handle != nullptr ? dlsym(handle, symbol) : nullptr;
 }
 
+void load_system_lapack() {
+    // The stand-in's loader, found only where the stand-in was linked.
+    using Loader = void* (*)();
+    static const auto loader = reinterpret_cast<Loader>(dlsym(RTLD_DEFAULT, "praxo_load_system_lapack"));
+    if (loader != nullptr) loader();
+}
+
 std::string last_failure() {
     std::lock_guard<std::mutex> lock(g_mutex);
     return g_last_failure;
