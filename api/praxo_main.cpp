@@ -2,6 +2,7 @@
 // the callable library. On a terminal it reads commands interactively with
 // line editing; given a file, or with standard input redirected, it runs the
 // commands as a script. The end of the input ends the run as QUIT does.
+#include <dlfcn.h>
 #include <editline/readline.h>
 #include <malloc.h>
 #include <sys/stat.h>
@@ -70,6 +71,33 @@ PrxChartHost chart_forwarders() {
 }
 #undef PRAXO_CHART_FORWARD
 
+// ---- Line editing: libedit, opened only when the input is a terminal ----
+
+struct LineEditor {
+    decltype(&readline) read_line;
+    decltype(&add_history) remember;
+};
+
+// libedit's functions; null (reported once) when it cannot be opened, and
+// then the terminal's lines are read without editing.
+const LineEditor* line_editor() {
+    static const LineEditor* const editor = []() -> const LineEditor* {
+        static LineEditor functions{};
+        if (void* library = dlopen(PRAXO_LINE_EDITOR, RTLD_NOW | RTLD_LOCAL)) {
+            functions.read_line = reinterpret_cast<decltype(&readline)>(dlsym(library, "readline"));
+            functions.remember = reinterpret_cast<decltype(&add_history)>(dlsym(library, "add_history"));
+        }
+        if (functions.read_line == nullptr || functions.remember == nullptr) {
+            const char* reason = dlerror();
+            std::fprintf(stderr, "praxo: line editing is not available: %s\n",
+                         reason != nullptr ? reason : PRAXO_LINE_EDITOR);
+            return nullptr;
+        }
+        return &functions;
+    }();
+    return editor;
+}
+
 constexpr int kExitOk = 0;
 constexpr int kExitEngine = 1;  // the engine could not start
 constexpr int kExitInput = 2;   // bad usage, or the script could not be read
@@ -79,6 +107,7 @@ constexpr int kExitInterrupted = 130;  // Ctrl-C ended the run (128 + SIGINT, as
 struct LineSource {
     FILE* file = nullptr;      // script input (file or redirected standard input)
     bool interactive = false;  // a terminal: read with line editing
+    bool prompted = false;     // a terminal without line editing: the prompt is shown
     const char* name = "";     // for messages
     char* line = nullptr;      // the last line read
     size_t capacity = 0;
@@ -165,13 +194,13 @@ int next_line(pPrxEnv env, void* user_data, const char* prompt, const char** lin
     }
     if (source.interactive) {
         std::free(source.line);
-        source.line = readline(prompt != nullptr ? prompt : "");
+        source.line = line_editor()->read_line(prompt != nullptr ? prompt : "");
         if (source.line == nullptr || interrupted != 0) {
             std::fputc('\n', stdout);  // Ctrl-D leaves the cursor after the prompt
             source.interrupted = interrupted != 0;
             return 1;
         }
-        if (source.line[0] != '\0') add_history(source.line);
+        if (source.line[0] != '\0') line_editor()->remember(source.line);
         *line = source.line;
         *length = static_cast<long>(std::strlen(source.line));
         return 0;
@@ -179,6 +208,10 @@ int next_line(pPrxEnv env, void* user_data, const char* prompt, const char** lin
     if (interrupted != 0) {  // Ctrl-C between commands ends the run
         source.interrupted = true;
         return 1;
+    }
+    if (source.prompted && prompt != nullptr) {
+        std::fputs(prompt, stdout);
+        std::fflush(stdout);
     }
     errno = 0;
     const ssize_t n = read_bounded_line(source);
@@ -310,7 +343,9 @@ int main(int argc, char** argv) {
     } else {
         source.file = stdin;
         source.name = "standard input";
-        source.interactive = isatty(STDIN_FILENO) != 0;
+        const bool terminal = isatty(STDIN_FILENO) != 0;
+        source.interactive = terminal && line_editor() != nullptr;
+        source.prompted = terminal && !source.interactive;
     }
 
     pPrxEnv env = KScreateEnvPrx();

@@ -2,8 +2,11 @@
 //
 // The pool is the caller's array of 32-bit words 1..POOLSIZE. Blocks are
 // named by descriptors 3..MAXBLKS; descriptors 1 and 2 are the start and end
-// sentinels of the chain of live blocks in ascending address order, and the
-// unused descriptors form a last-in first-out free list from BLKFREEHD.
+// sentinels of the chain of live blocks in ascending address order. Released
+// descriptors form a last-in first-out free list from BLKFREEHD; when it is
+// empty the next is BLKFRESH, the lowest never handed out since INTMEM, so
+// that INTMEM clears only the descriptors a run used (a new state record is
+// all zeros), not the whole table of MAXBLKS_LIMIT.
 // Every block size is a whole number of 8-byte units (an even word count), so
 // every block starts at an odd word and 8-byte elements stay aligned.
 //
@@ -117,16 +120,18 @@ void getblk_locked(int32_t kind, int32_t& count, WORKWORD* work, PRXTYPE& st, BL
         count = 0;
         return;
     }
-    if (st.BLKFREEHD < 1) {
+    if (st.BLKFREEHD < 1 && st.BLKFRESH > st.MAXBLKS) {
         status = 3;
         handle = 0;
         count = 0;
         return;
     }
     status = 0;
-    const int32_t h = st.BLKFREEHD;
-    st.BLKFREEHD = st.BLKNEXT[h];
-    if (st.BLKFREEHD > 0) st.BLKPREV[st.BLKFREEHD] = 0;
+    const int32_t h = st.BLKFREEHD >= 1 ? st.BLKFREEHD : st.BLKFRESH++;
+    if (h == st.BLKFREEHD) {
+        st.BLKFREEHD = st.BLKNEXT[h];
+        if (st.BLKFREEHD > 0) st.BLKPREV[st.BLKFREEHD] = 0;
+    }
     st.NFREEBLKS -= 1;
     st.MINFREEBLKS = std::min(st.MINFREEBLKS, st.NFREEBLKS);
     handle = h;
@@ -483,17 +488,12 @@ void INTMEM(WORKWORD* work, PRXTYPE& st) {
     st.BLKNEXT[kEndSentinel] = 0;
     st.BLKFIRST = kStartSentinel;
 
-    for (int32_t i = 3; i <= st.MAXBLKS; ++i) {
-        st.BLKSTART[i] = 0;
-        st.BLKSIZE[i] = 0;
-        st.BLKNEXT[i] = (i < st.MAXBLKS) ? i + 1 : 0;
-        st.BLKPREV[i] = (i > 3) ? i - 1 : 0;
-    }
-    // Descriptors beyond MAXBLKS are never handed out.
-    for (int32_t i = st.MAXBLKS + 1; i <= MAXBLKS_LIMIT; ++i) {
-        st.BLKSTART[i] = st.BLKSIZE[i] = st.BLKNEXT[i] = st.BLKPREV[i] = 0;
-    }
-    st.BLKFREEHD = (st.MAXBLKS >= 3) ? 3 : 0;
+    // Only the descriptors handed out since the last INTMEM were written:
+    // those from BLKFRESH up are still clear.
+    const int32_t used_end = std::clamp(st.BLKFRESH, 3, MAXBLKS_LIMIT + 1);
+    for (int32_t i = 3; i < used_end; ++i) st.BLKSTART[i] = st.BLKSIZE[i] = st.BLKNEXT[i] = st.BLKPREV[i] = 0;
+    st.BLKFRESH = 3;
+    st.BLKFREEHD = 0;
     st.NFREEBLKS = st.MAXBLKS - 2;
 
     st.POOLPACKED = 1;

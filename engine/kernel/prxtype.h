@@ -1,6 +1,6 @@
 // The engine state record. The caller owns it: it asks SIZEOFPRXTYPE for the
-// size, allocates it, has INIT fill the defaults and passes it to every engine
-// routine. All engine state lives here or in blocks of the work array.
+// size, allocates it cleared to zeros, has INIT fill the defaults and passes
+// it to every engine routine. All engine state lives here or in blocks of the work array.
 //
 // Field groups follow the record order of the engine's design. Each group is
 // owned by one module; add a module's fields to its own group only.
@@ -67,6 +67,9 @@ struct PRXTYPE {
     int32_t NCOMPACTS;
     int32_t NBLKMOVES;
     int32_t NFREEBLKS;
+    // First descriptor not handed out since INTMEM: it and every one above
+    // it are free and clear (the free list holds only released ones).
+    int32_t BLKFRESH;
 
     // ---- console and command input ----
     int32_t TRACELV;

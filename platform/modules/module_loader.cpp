@@ -34,13 +34,20 @@ void* open_module(const char* file_name) {
     std::lock_guard<std::mutex> lock(g_mutex);
     auto found = g_handles.find(file_name);
     if (found != g_handles.end()) return found->second;
-    const std::string path = own_folder() + file_name;
+    const std::string folder = own_folder();
+    const std::string path = folder + file_name;
     // Local binding: the module's own symbols never replace the program's.
     void* handle = !path.empty() && path.front() == '/' ? dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL) : nullptr;
     if (handle == nullptr) {
         // The system's reason starts with the path it tried.
         const char* reason = dlerror();
         g_last_failure = reason != nullptr ? reason : path + ": not found";
+        // Code of a library linked into a program (a test program in bin/)
+        // finds the library's modules where the program finds its libraries.
+        const std::string beside_libraries = folder + "../lib/" + file_name;
+        std::error_code error;
+        if (!folder.empty() && std::filesystem::exists(beside_libraries, error))
+            handle = dlopen(beside_libraries.c_str(), RTLD_NOW | RTLD_LOCAL);
     }
     g_handles.emplace(file_name, handle);
     return handle;
@@ -49,6 +56,13 @@ void* open_module(const char* file_name) {
 void* module_symbol(const char* file_name, const char* symbol) {
     void* handle = open_module(file_name);
     return handle != nullptr ? dlsym(handle, symbol) : nullptr;
+}
+
+void load_system_lapack() {
+    // The stand-in's loader, found only where the stand-in was linked.
+    using Loader = void* (*)();
+    static const auto loader = reinterpret_cast<Loader>(dlsym(RTLD_DEFAULT, "praxo_load_system_lapack"));
+    if (loader != nullptr) loader();
 }
 
 std::string last_failure() {

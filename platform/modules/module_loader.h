@@ -18,6 +18,12 @@ void* open_module(const char* file_name);
 // or symbol).
 void* module_symbol(const char* file_name, const char* symbol);
 
+// Makes the whole of the system's LAPACK reachable by the libraries opened
+// after this call. praxo starts with a LAPACK of two routines in its place
+// (platform/lazylapack): a library that needs more of it (the solver module,
+// R, a user's library) is opened only after this; elsewhere it does nothing.
+void load_system_lapack();
+
 // Why the last failed open failed: the module's full path and the system's
 // reason; empty when none failed.
 std::string last_failure();

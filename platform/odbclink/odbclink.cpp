@@ -725,3 +725,9 @@ void ODBCEND(int32_t& link) {
     }
     link = 0;
 }
+
+extern "C" const OdbcLinkFunctions* odbclink_functions() {
+    static const OdbcLinkFunctions functions{ODBCINIT, ODBCDSRC, ODBCGETD, ODBCGETS,        ODBCPUTD,
+                                             ODBCPUTS, ODBCPUT,  ODBCEND,  ODBCSETINTERRUPT};
+    return &functions;
+}

@@ -68,3 +68,20 @@ int32_t ODBCPUT(int32_t& link, const char* table, int32_t& ncol, const char* col
 void ODBCSETINTERRUPT(int32_t& link, int (*check)(void*), void* data);
 // Ends the link object; link becomes 0.
 void ODBCEND(int32_t& link);
+
+// The link's functions, for a program that opens this library at its first
+// use instead of linking it (the engine does, so that a run without a
+// database does not load the driver manager at start).
+struct OdbcLinkFunctions {
+    decltype(&ODBCINIT) init;
+    decltype(&ODBCDSRC) dsrc;
+    decltype(&ODBCGETD) getd;
+    decltype(&ODBCGETS) gets;
+    decltype(&ODBCPUTD) putd;
+    decltype(&ODBCPUTS) puts;
+    decltype(&ODBCPUT) put;
+    decltype(&ODBCEND) end;
+    decltype(&ODBCSETINTERRUPT) set_interrupt;
+};
+#define ODBCLINK_FUNCTIONS_ENTRY "odbclink_functions"
+extern "C" const OdbcLinkFunctions* odbclink_functions();

@@ -256,3 +256,10 @@ int32_t XLXPUTSET(int32_t& link, const char* range, const char* names, int32_t& 
     }
     return put_cells(link, range, cellv, cells, nullptr);
 }
+
+extern "C" const XlsxLinkFunctions* xlsxlink_functions() {
+    static const XlsxLinkFunctions functions{XLXINIT,        XLXEXIT,       XLXOPENFILE,  XLXGETNAMEOFACTIVEWORKBOOK,
+                                             XLXGETCELLCOUNT, XLXGETRANGEINFO, XLXBUILDRANGE, XLXGETVALUES,
+                                             XLXGETSET,      XLXPUTMIXED,   XLXPUTVALUES, XLXPUTSET};
+    return &functions;
+}

@@ -82,3 +82,23 @@ int32_t XLXPUTVALUES(int32_t& link, const char* range, const double* values, int
 // dropped), written as texts.
 int32_t XLXPUTSET(int32_t& link, const char* range, const char* names, int32_t& count, int32_t& width,
                   int32_t& cells);
+
+// The link's functions, for a program that opens this library at its first
+// use instead of linking it (the engine does, so that a run without a
+// spreadsheet does not load libzip, pugixml and libcrypto at start).
+struct XlsxLinkFunctions {
+    decltype(&XLXINIT) init;
+    decltype(&XLXEXIT) exit;
+    decltype(&XLXOPENFILE) open_file;
+    decltype(&XLXGETNAMEOFACTIVEWORKBOOK) active_workbook;
+    decltype(&XLXGETCELLCOUNT) cell_count;
+    decltype(&XLXGETRANGEINFO) range_info;
+    decltype(&XLXBUILDRANGE) build_range;
+    decltype(&XLXGETVALUES) get_values;
+    decltype(&XLXGETSET) get_set;
+    decltype(&XLXPUTMIXED) put_mixed;
+    decltype(&XLXPUTVALUES) put_values;
+    decltype(&XLXPUTSET) put_set;
+};
+#define XLSXLINK_FUNCTIONS_ENTRY "xlsxlink_functions"
+extern "C" const XlsxLinkFunctions* xlsxlink_functions();

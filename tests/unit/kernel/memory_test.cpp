@@ -2,6 +2,7 @@
 // the pool counters and the MEM report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -61,7 +62,8 @@ struct Pool {
 
 // The invariants of the block table: one ascending chain of non-overlapping
 // blocks of even sizes between the sentinels, free words accounted for, the
-// free list as long as NFREEBLKS, and a packed pool really contiguous.
+// free list of released descriptors (all below BLKFRESH) and the clear ones
+// from BLKFRESH up together NFREEBLKS, and a packed pool really contiguous.
 ::testing::AssertionResult TableIsSound(const PRXTYPE& st) {
     int64_t used = 0;
     int64_t end = 0;
@@ -85,8 +87,15 @@ struct Pool {
     int32_t free_count = 0;
     for (int32_t d = st.BLKFREEHD; d != 0; d = st.BLKNEXT[d]) {
         if (st.BLKSTART[d] != 0) return ::testing::AssertionFailure() << "free descriptor in use " << d;
+        if (d >= st.BLKFRESH) return ::testing::AssertionFailure() << "fresh descriptor on the free list " << d;
         if (++free_count > st.MAXBLKS) return ::testing::AssertionFailure() << "free list loops";
     }
+    const int32_t fresh = std::max(st.BLKFRESH, 3);
+    for (int32_t d = fresh; d <= std::min(fresh + 64, MAXBLKS_LIMIT); ++d) {  // the next ones handed out
+        if (st.BLKSTART[d] != 0 || st.BLKSIZE[d] != 0 || st.BLKNEXT[d] != 0 || st.BLKPREV[d] != 0)
+            return ::testing::AssertionFailure() << "fresh descriptor not clear " << d;
+    }
+    free_count += std::max(st.MAXBLKS - fresh + 1, 0);
     if (free_count != st.NFREEBLKS) return ::testing::AssertionFailure() << "NFREEBLKS " << st.NFREEBLKS << " list " << free_count;
     if (live + free_count != st.MAXBLKS - 2) return ::testing::AssertionFailure() << "descriptors lost";
     if (st.POOLPACKED == 1 && !contiguous) return ::testing::AssertionFailure() << "POOLPACKED but holes";
@@ -127,14 +136,33 @@ TEST(MemoryPool, IntmemLaysOutAnEmptyPool) {
     EXPECT_EQ(st.BLKNEXT[1], 2);
     EXPECT_EQ(st.BLKSTART[2], 1001);
     EXPECT_EQ(st.BLKPREV[2], 1);
-    EXPECT_EQ(st.BLKFREEHD, 3);
+    EXPECT_EQ(st.BLKFREEHD, 0);  // nothing released yet
+    EXPECT_EQ(st.BLKFRESH, 3);
     EXPECT_EQ(st.NFREEBLKS, 8);
     EXPECT_EQ(st.MINFREEBLKS, 8);
-    EXPECT_EQ(st.BLKNEXT[10], 0);
     EXPECT_EQ(st.NCOMPACTS, 0);
     EXPECT_EQ(st.NBLKMOVES, 0);
     EXPECT_EQ(st.BLKSIZE[0], 0);
     EXPECT_TRUE(TableIsSound(st));
+}
+
+// INTMEM again after a run clears every descriptor the run wrote (live,
+// released, past a lowered MAXBLKS), and handles start again from 3.
+TEST(MemoryPool, IntmemAgainClearsTheDescriptorsARunUsed) {
+    Pool p(1000, 12);
+    std::vector<BLOCK_HANDLE> h;
+    for (int i = 0; i < 8; ++i) h.push_back(p.ints(4));
+    RLSBLK(p.st, h[2]);
+    RLSBLK(p.st, h[5]);
+    EXPECT_EQ(p.st.BLKFRESH, 11);
+    EXPECT_TRUE(TableIsSound(p.st));
+    p.st.MAXBLKS = 6;
+    INTMEM(p.work(), p.st);
+    EXPECT_TRUE(TableIsSound(p.st));
+    EXPECT_EQ(p.st.NFREEBLKS, 4);
+    EXPECT_EQ(p.ints(4), 3);
+    EXPECT_EQ(p.ints(4), 4);
+    EXPECT_TRUE(TableIsSound(p.st));
 }
 
 TEST(MemoryPool, IntmemRoundsTheSizeDownToEvenWords) {
