@@ -280,6 +280,7 @@ struct Degrees {
     std::vector<int> degree;
     std::vector<double> value;
     std::vector<int> first;  // first node of each node's subtree
+    bool undefined = false;  // see RowAnalysis::undefined
 };
 
 Degrees degrees_of(const Expression& e, const EvalContext* context) {
@@ -310,10 +311,12 @@ Degrees degrees_of(const Expression& e, const EvalContext* context) {
             std::vector<double> values(node.arg_count);
             for (int k = 0; k < node.arg_count; ++k) values[k] = r.value[a[k]];
             double v = 0.0;
-            if (apply_opcode(node.opcode, values.data(), node.arg_count, v, nullptr, context) == KSERR_NONE) {
+            const int rc = apply_opcode(node.opcode, values.data(), node.arg_count, v, nullptr, context);
+            if (rc == KSERR_NONE) {
                 r.degree[i] = 0;
                 r.value[i] = v;
             }
+            r.undefined = r.undefined || rc == KSERR_NUMERIC_ERROR;
             continue;
         }
         const int d0 = r.degree[a[0]], d1 = node.arg_count > 1 ? r.degree[a[1]] : 0;
@@ -325,6 +328,7 @@ Degrees degrees_of(const Expression& e, const EvalContext* context) {
             case KSOP_MULTIPLY: d = d0 + d1 <= 2 ? d0 + d1 : kNonlinear; break;
             case KSOP_DIVIDE:
                 if (d1 == 0 && r.value[a[1]] != 0.0) d = d0;
+                r.undefined = r.undefined || (d1 == 0 && r.value[a[1]] == 0.0);
                 break;
             case KSOP_SQR: d = d0 <= 1 ? 2 * d0 : kNonlinear; break;
             case KSOP_POWER:
@@ -426,6 +430,7 @@ RowAnalysis analyse_expression(const Expression& e, const EvalContext* context) 
              : r.quadratic.empty() ? RowAnalysis::Linear
                                    : RowAnalysis::Quadratic;
     r.nonlinear_columns.assign(nonlinear.begin(), nonlinear.end());
+    r.undefined = deg.undefined;
     return r;
 }
 

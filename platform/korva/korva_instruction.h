@@ -83,6 +83,10 @@ struct RowAnalysis {
     std::map<int, double> linear;                   // column -> coefficient
     std::map<std::pair<int, int>, double> quadratic;  // (i <= j) -> coefficient of x_i * x_j
     std::vector<int> nonlinear_columns;             // columns in quadratic or nonlinear terms, ascending
+    // A part of the row has no value at any point: an operation on constants
+    // that is undefined (a division by zero, the logarithm of a negative
+    // number, ...) or a division by a constant zero.
+    bool undefined = false;
 };
 
 // Splits a compiled row. In a row with a general nonlinear term the quadratic
