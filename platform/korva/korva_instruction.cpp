@@ -280,6 +280,7 @@ struct Degrees {
     std::vector<int> degree;
     std::vector<double> value;
     std::vector<int> first;  // first node of each node's subtree
+    bool undefined = false;  // see RowAnalysis::undefined
 };
 
 Degrees degrees_of(const Expression& e, const EvalContext* context) {
@@ -310,10 +311,12 @@ Degrees degrees_of(const Expression& e, const EvalContext* context) {
             std::vector<double> values(node.arg_count);
             for (int k = 0; k < node.arg_count; ++k) values[k] = r.value[a[k]];
             double v = 0.0;
-            if (apply_opcode(node.opcode, values.data(), node.arg_count, v, nullptr, context) == KSERR_NONE) {
+            const int rc = apply_opcode(node.opcode, values.data(), node.arg_count, v, nullptr, context);
+            if (rc == KSERR_NONE) {
                 r.degree[i] = 0;
                 r.value[i] = v;
             }
+            r.undefined = r.undefined || rc == KSERR_NUMERIC_ERROR;
             continue;
         }
         const int d0 = r.degree[a[0]], d1 = node.arg_count > 1 ? r.degree[a[1]] : 0;
@@ -325,6 +328,7 @@ Degrees degrees_of(const Expression& e, const EvalContext* context) {
             case KSOP_MULTIPLY: d = d0 + d1 <= 2 ? d0 + d1 : kNonlinear; break;
             case KSOP_DIVIDE:
                 if (d1 == 0 && r.value[a[1]] != 0.0) d = d0;
+                r.undefined = r.undefined || (d1 == 0 && r.value[a[1]] == 0.0);
                 break;
             case KSOP_SQR: d = d0 <= 1 ? 2 * d0 : kNonlinear; break;
             case KSOP_POWER:
@@ -413,10 +417,16 @@ RowAnalysis analyse_expression(const Expression& e, const EvalContext* context) 
         Poly p = poly_of(e, deg, i);
         sum.add(p, s);
     }
-    r.constant = sum.constant;
-    for (const auto& [c, v] : sum.merged())
-        if (v != 0.0) r.linear.emplace_hint(r.linear.end(), c, v);
-    for (const auto& [c, v] : sum.quadratic) {
+    // Numbers held by the row as the engine holds them (see truncate_large).
+    bool finite = std::isfinite(sum.constant);
+    r.constant = truncate_large(sum.constant);
+    for (const auto& [c, v] : sum.merged()) {
+        finite = finite && std::isfinite(v);
+        if (v != 0.0) r.linear.emplace_hint(r.linear.end(), c, truncate_large(v));
+    }
+    for (auto [c, v] : sum.quadratic) {
+        finite = finite && std::isfinite(v);
+        v = truncate_large(v);
         if (v == 0.0) continue;
         nonlinear.insert(c.first);
         nonlinear.insert(c.second);
@@ -426,6 +436,7 @@ RowAnalysis analyse_expression(const Expression& e, const EvalContext* context) 
              : r.quadratic.empty() ? RowAnalysis::Linear
                                    : RowAnalysis::Quadratic;
     r.nonlinear_columns.assign(nonlinear.begin(), nonlinear.end());
+    r.undefined = deg.undefined || !finite;
     return r;
 }
 
@@ -529,6 +540,8 @@ bool read_linear_row(const int* words, int count, const std::vector<double>& con
     }
     if (stack.size() != 1) return false;
     constant = 0.0 + 1.0 * stack[0].value;  // as the split adds the row to its empty sum
+    if (!std::isfinite(constant)) return false;  // undefined: the split says so
+    constant = truncate_large(constant);
     // One coefficient per column, the terms of a column added in the order they arose.
     const auto by_column = [](const auto& x, const auto& y) { return x.first < y.first; };
     if (!std::is_sorted(terms.begin(), terms.end(), by_column)) std::stable_sort(terms.begin(), terms.end(), by_column);
@@ -537,7 +550,8 @@ bool read_linear_row(const int* words, int count, const std::vector<double>& con
         const int column = terms[q].first;
         double sum = 0.0;
         for (; q < terms.size() && terms[q].first == column; ++q) sum += terms[q].second;
-        if (sum != 0.0) terms[out++] = {column, sum};
+        if (!std::isfinite(sum)) return false;
+        if (sum != 0.0) terms[out++] = {column, truncate_large(sum)};
     }
     terms.resize(out);
     return true;

@@ -9,6 +9,7 @@
 // reaches the QP path. Not part of the public interface (korva.h).
 #pragma once
 
+#include <cmath>
 #include <deque>
 #include <map>
 #include <memory>
@@ -76,6 +77,15 @@ int compile_expression(const int* words, int count, const std::vector<double>& c
                        Expression& out);
 
 // The row split into parts: value = constant + linear + quadratic + nonlinear.
+// The largest magnitude of a number in a row: the engine reads a larger
+// number as this one (and warns of it), and a constant or coefficient that
+// a row's operations on numbers make larger is truncated to it the same way.
+// A result that is not a finite number is undefined (RowAnalysis::undefined).
+constexpr double kLargestNumber = 1e307;
+inline double truncate_large(double v) {
+    return std::isfinite(v) && std::fabs(v) > kLargestNumber ? std::copysign(kLargestNumber, v) : v;
+}
+
 struct RowAnalysis {
     enum Kind { Linear = 0, Quadratic = 1, Nonlinear = 2 };
     Kind kind = Linear;
@@ -83,6 +93,10 @@ struct RowAnalysis {
     std::map<int, double> linear;                   // column -> coefficient
     std::map<std::pair<int, int>, double> quadratic;  // (i <= j) -> coefficient of x_i * x_j
     std::vector<int> nonlinear_columns;             // columns in quadratic or nonlinear terms, ascending
+    // A part of the row has no value at any point: an operation on constants
+    // that is undefined (a division by zero, the logarithm of a negative
+    // number, ...) or a division by a constant zero.
+    bool undefined = false;
 };
 
 // Splits a compiled row. In a row with a general nonlinear term the quadratic

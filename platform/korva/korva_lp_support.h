@@ -102,6 +102,31 @@ void compute_slacks(const ModelStore& s, const std::vector<double>& activity, do
 int load_mip_solver(const ModelStore& s, OsiClpSolverInterface& solver, std::vector<size_t>& branching_sets);
 // Those ordered sets and the branching priorities as objects of CBC's search.
 void add_branching_objects(const ModelStore& s, const std::vector<size_t>& branching_sets, CbcModel& cbc);
+// Keeps the LP re-solves of a search whole (CLP's crunch aborts on some
+// small models).
+void keep_resolves_uncrunched(CbcModel& model);
+// Whether a point of all the search's columns breaks the model as loaded (a
+// row, bound, integrality or set condition).
+bool point_breaks_model(const OsiClpSolverInterface& solver, const ModelStore& s, const double* x);
+
+// What the check of an integer search's verdict needs of the run.
+struct MipVerdictRun {
+    pKSmodel handle = nullptr;
+    Registration<KS_CALLBACK> callback;  // asked whether to stop, as the search asks it
+    double seconds = 0.0;                // time limit of a search; 0: none
+    double integer_tolerance = 0.0;      // 0: CBC's own
+};
+struct MipVerdict {
+    int status = KS_STATUS_UNKNOWN;
+    std::vector<double> point;  // a solution to report (status feasible) when the search had none
+    bool stopped = false;       // the callback asked to stop
+};
+// Checks a verdict of infeasible, unbounded or infeasible-or-unbounded of a
+// search of the model loaded in `solver` (its incumbent, if any, given)
+// before it is reported: the status to report instead (korva_mip_verdict.cpp).
+MipVerdict confirm_mip_verdict(const ModelStore& s, const OsiClpSolverInterface& solver,
+                               const std::vector<size_t>& branching_sets, int verdict, const double* incumbent,
+                               const MipVerdictRun& run);
 
 // The store of a model that holds the solution the flag names
 // (&Solution::has_lp or &Solution::has_incumbent), or null with the code why not.

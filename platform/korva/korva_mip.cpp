@@ -668,8 +668,8 @@ static int KSsolveMIP_body(pKSmodel model, int* status) {
 
     sol.has_mip = true;
     sol.mip_nodes = cbc.getNodeCount();
-    const double* best = cbc.bestSolution();
-    if (best != nullptr && cbc.getNumCols() == total) {
+    // The incumbent as reported: a point of all the search's columns.
+    auto take_incumbent = [&](const double* best) {
         sol.has_incumbent = true;
         sol.mip_primal.assign(best, best + n);
         // Integer columns (and the 0-1 members of type '3' sets) take their
@@ -687,7 +687,8 @@ static int KSsolveMIP_body(pKSmodel model, int* status) {
         for (int j = 0; j < n; ++j) objective += s.objective[j] * sol.mip_primal[j];
         sol.mip_objective = objective;
         max_violation(s, sol.mip_primal, sol.mip_activity, true);
-    }
+    };
+    if (cbc.bestSolution() != nullptr && cbc.getNumCols() == total) take_incumbent(cbc.bestSolution());
     // The final incumbent reaches the MIP callback even when CBC announced it
     // only before storing it.
     if (sol.has_incumbent && shared->mip_callback.function != nullptr &&
@@ -728,6 +729,16 @@ static int KSsolveMIP_body(pKSmodel model, int* status) {
         if (cbc.isProvenOptimal() && (secondary == 0 || secondary == 1)) sol.mip_bound = sol.mip_objective;
     } else {
         sol.mip_status = KS_STATUS_UNKNOWN;
+    }
+    if (rc == KSERR_NONE && (sol.mip_status == KS_STATUS_INFEASIBLE || sol.mip_status == KS_STATUS_UNBOUNDED ||
+                             sol.mip_status == KS_STATUS_INFORUNB)) {
+        const MipVerdictRun run{model, shared->callback, limits.seconds, limits.integer_tolerance};
+        const MipVerdict checked = confirm_mip_verdict(s, solver, branching_sets, sol.mip_status,
+                                                       sol.has_incumbent ? cbc.bestSolution() : nullptr, run);
+        if (checked.status != sol.mip_status) sol.mip_bound = s.sense * -kInfinity;  // the search's is no bound
+        sol.mip_status = checked.status;
+        if (!checked.point.empty()) take_incumbent(checked.point.data());
+        if (checked.stopped) rc = KSERR_INTERRUPTED;
     }
     if (status != nullptr) *status = sol.mip_status;
     return rc;

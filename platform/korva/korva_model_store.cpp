@@ -1,6 +1,7 @@
 // The model store: row-wise loading of linear programs from instruction
 // code, names, column types and bounds, and the read-back of what was loaded.
 #include "korva_model_store.h"
+#include "korva_instruction.h"
 #include "korva_nlp_support.h"
 #include "korva_threads.h"
 
@@ -275,10 +276,11 @@ int extract_linear(const int* words, int count, const std::vector<double>& numbe
         }
     }
     if (stack.size() != 1) return KSERR_INDEX_OUT_OF_RANGE;
-    out.constant = stack.back().constant;
+    // Numbers held by the row as the engine holds them (see truncate_large).
+    out.constant = truncate_large(stack.back().constant);
     out.terms.clear();
     for (const auto& [c, v] : stack.back().terms)
-        if (v != 0.0) out.terms.emplace_back(c, v);
+        if (v != 0.0) out.terms.emplace_back(c, truncate_large(v));
     if (!std::isfinite(out.constant)) return KSERR_NUMERIC_ERROR;
     for (const auto& term : out.terms)
         if (!std::isfinite(term.second)) return KSERR_NUMERIC_ERROR;

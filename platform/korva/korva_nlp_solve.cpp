@@ -716,8 +716,11 @@ namespace {
 // rows after its own.
 class InstructionMinlp : public Bonmin::TMINLP {
 public:
-    InstructionMinlp(Model& m, pKSmodel handle, const ModelStore& s, BinaryExtension extension = {})
-        : f_(m, handle, s), store_(s), extra_(std::move(extension)) {}
+    // Without the objective (`feasibility_only`) every point meeting the
+    // rows, bounds and integrality is a solution.
+    InstructionMinlp(Model& m, pKSmodel handle, const ModelStore& s, BinaryExtension extension = {},
+                     bool feasibility_only = false)
+        : f_(m, handle, s), store_(s), extra_(std::move(extension)), feasibility_only_(feasibility_only) {}
 
     bool get_variables_types(Index n, VariableType* types) override {
         for (Index j = 0; j < n; ++j) {
@@ -769,9 +772,13 @@ public:
         for (int k = 0; k < extra_.binaries; ++k) x[f_.columns() + k] = 0.0;
         return true;
     }
-    bool eval_f(Index, const Number* x, bool, Number& value) override { return f_.objective(x, value); }
+    bool eval_f(Index, const Number* x, bool, Number& value) override {
+        if (feasibility_only_) return value = 0.0, true;
+        return f_.objective(x, value);
+    }
     bool eval_grad_f(Index, const Number* x, bool, Number* grad) override {
         for (int k = 0; k < extra_.binaries; ++k) grad[f_.columns() + k] = 0.0;
+        if (feasibility_only_) return std::fill(grad, grad + f_.columns(), 0.0), true;
         return f_.objective_gradient(x, grad);
     }
     bool eval_g(Index, const Number* x, bool, Index, Number* g) override {
@@ -796,7 +803,7 @@ public:
     }
     bool eval_h(Index, const Number* x, bool, Number objective_factor, Index, const Number* lambda, bool, Index,
                 Index* rows, Index* cols, Number* values) override {
-        return f_.hessian(x, objective_factor, lambda, rows, cols, values);
+        return f_.hessian(x, feasibility_only_ ? 0.0 : objective_factor, lambda, rows, cols, values);
     }
     void finalize_solution(Bonmin::TMINLP::SolverReturn status, Index n, const Number* x, Number) override {
         result_ = status;
@@ -815,6 +822,7 @@ private:
     BinaryExtension extra_;
     Bonmin::TMINLP::SolverReturn result_ = Bonmin::TMINLP::MINLP_ERROR;
     std::vector<double> x_;
+    bool feasibility_only_;
 };
 
 double parameter_or_zero(const Model& m, int id) { return std::max(0.0, m.double_parameter(id)); }
@@ -839,6 +847,35 @@ int solve_as_continuous(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     return rc;
 }
 
+// One branch-and-bound search of Bonmin's (B-BB) over the model, with the
+// run's limits and gaps.
+void run_bonmin(const Model& m, InstructionMinlp& minlp, bool reformulated, double seconds,
+                Bonmin::BonminSetup& bonmin, Bonmin::Bab& bb) {
+    bonmin.initializeOptionsAndJournalist();
+    auto options = bonmin.options();
+    options->SetStringValue("bonmin.algorithm", "B-BB");
+    // Strong branching on the reformulation's binaries trips an assertion
+    // in the branching code (a fixed column chosen); the plain rule does not.
+    if (reformulated) options->SetStringValue("bonmin.variable_selection", "most-fractional");
+    options->SetIntegerValue("bonmin.bb_log_level", 0);
+    options->SetIntegerValue("bonmin.nlp_log_level", 0);
+    options->SetIntegerValue("bonmin.lp_log_level", 0);
+    options->SetIntegerValue("print_level", 0);
+    options->SetStringValue("sb", "yes");
+    options->SetStringValue("hessian_approximation", minlp.exact_hessian() ? "exact" : "limited-memory");
+    if (seconds > 0.0) options->SetNumericValue("bonmin.time_limit", seconds);
+    const int nodes = m.int_parameter(kParamMipNodeLimit);
+    if (nodes > 0) options->SetIntegerValue("bonmin.node_limit", nodes);
+    const double relative = parameter_or_zero(m, kParamMipRelativeGap);
+    if (relative > 0.0) options->SetNumericValue("bonmin.allowable_fraction_gap", relative);
+    const double absolute = parameter_or_zero(m, kParamMipAbsoluteGap);
+    if (absolute > 0.0) options->SetNumericValue("bonmin.allowable_gap", absolute);
+    // An empty name: no option file is read from the working folder.
+    bonmin.readOptionsFile("");
+    bonmin.initialize(&minlp);
+    bb(bonmin);
+}
+
 }  // namespace
 
 // Branch-and-bound over Ipopt's relaxations (Bonmin's B-BB). Semicontinuous
@@ -854,54 +891,48 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
     sol.method = kSolvedByBonmin;
     const auto start = std::chrono::steady_clock::now();
     const bool reformulated = !extension.empty();
+    const BinaryExtension kept_extension = extension;  // for a second search
     Ipopt::SmartPtr<InstructionMinlp> minlp = new InstructionMinlp(m, handle, s, std::move(extension));
-    Bonmin::BonminSetup bonmin;
-    bonmin.initializeOptionsAndJournalist();
-    auto options = bonmin.options();
-    options->SetStringValue("bonmin.algorithm", "B-BB");
-    // Strong branching on the reformulation's binaries trips an assertion
-    // in the branching code (a fixed column chosen); the plain rule does not.
-    if (reformulated) options->SetStringValue("bonmin.variable_selection", "most-fractional");
-    options->SetIntegerValue("bonmin.bb_log_level", 0);
-    options->SetIntegerValue("bonmin.nlp_log_level", 0);
-    options->SetIntegerValue("bonmin.lp_log_level", 0);
-    options->SetIntegerValue("print_level", 0);
-    options->SetStringValue("sb", "yes");
-    options->SetStringValue("hessian_approximation", minlp->exact_hessian() ? "exact" : "limited-memory");
     const double seconds = seconds_allowed(time_limit_seconds(m, {kParamMipTimeLimit, kParamSolverTimeLimit,
                                                                   kParamOtherTimeLimits[0], kParamOtherTimeLimits[1]}),
                                            s);
-    if (seconds > 0.0) options->SetNumericValue("bonmin.time_limit", seconds);
     const int nodes = m.int_parameter(kParamMipNodeLimit);
-    if (nodes > 0) options->SetIntegerValue("bonmin.node_limit", nodes);
-    const double relative = parameter_or_zero(m, kParamMipRelativeGap);
-    if (relative > 0.0) options->SetNumericValue("bonmin.allowable_fraction_gap", relative);
-    const double absolute = parameter_or_zero(m, kParamMipAbsoluteGap);
-    if (absolute > 0.0) options->SetNumericValue("bonmin.allowable_gap", absolute);
-    // An empty name: no option file is read from the working folder.
-    bonmin.readOptionsFile("");
-    bonmin.initialize(Ipopt::GetRawPtr(minlp));
+    Bonmin::BonminSetup bonmin;
     Bonmin::Bab bb;
-    bb(bonmin);
+    run_bonmin(m, *minlp, reformulated, seconds, bonmin, bb);
     sol.elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     const int n = s.columns();
     sol.has_mip = true;
     sol.mip_nodes = bb.numNodes();
     sol.nlp_iterations = bb.iterationCount();
-    const double* best = bb.bestSolution();
-    if (best != nullptr) {
+    auto take_incumbent = [&](const double* best, const EvalContext& context) {
         sol.has_incumbent = true;
         sol.mip_primal.assign(best, best + n);
         for (int j = 0; j < n; ++j)
             if (s.column_types[j] != 'C') sol.mip_primal[j] = std::round(sol.mip_primal[j]);
         double objective = 0.0;
-        if (evaluate_model(s, minlp->context(), sol.mip_primal, objective, sol.mip_activity) != KSERR_NONE)
+        if (evaluate_model(s, context, sol.mip_primal, objective, sol.mip_activity) != KSERR_NONE)
             sol.mip_activity.assign(s.rows(), 0.0);
         sol.mip_objective = objective;
         sol.mip_infeasibility = std::max(violation_of(s, sol.mip_primal, sol.mip_activity),
                                          extension_violation(s, sol.mip_primal));
-    }
+    };
+    if (bb.bestSolution() != nullptr) take_incumbent(bb.bestSolution(), minlp->context());
+    // A verdict of infeasible stands only when a search with no objective
+    // finds no point either: an objective that improves without bound leads
+    // the relaxations astray, and Bonmin has called such feasible models
+    // infeasible. A point found is reported as a feasible solution.
+    auto point_without_objective = [&]() {
+        Ipopt::SmartPtr<InstructionMinlp> feasibility = new InstructionMinlp(m, handle, s, kept_extension, true);
+        Bonmin::BonminSetup setup;
+        Bonmin::Bab search;
+        run_bonmin(m, *feasibility, reformulated, seconds, setup, search);
+        if (search.bestSolution() == nullptr) return false;
+        take_incumbent(search.bestSolution(), feasibility->context());
+        sol.mip_bound = s.sense * -kInfinity;
+        return true;
+    };
     const double bound = bb.bestBound();
     sol.mip_bound = std::isfinite(bound) && std::fabs(bound) < 1e29 ? s.sense * bound : s.sense * -kInfinity;
     const bool limit_hit = (seconds > 0.0 && sol.elapsed >= seconds) || (nodes > 0 && sol.mip_nodes >= nodes);
@@ -914,7 +945,9 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
             if (sol.mip_status == KS_STATUS_OPTIMAL) sol.mip_bound = sol.mip_objective;
             break;
         case Bonmin::Bab::ProvenInfeasible:
-            sol.mip_status = is_convex(s) ? KS_STATUS_INFEASIBLE : KS_STATUS_LOCAL_INFEASIBLE;
+            sol.mip_status = point_without_objective() ? KS_STATUS_FEASIBLE
+                             : is_convex(s)            ? KS_STATUS_INFEASIBLE
+                                                       : KS_STATUS_LOCAL_INFEASIBLE;
             break;
         case Bonmin::Bab::UnboundedOrInfeasible: sol.mip_status = KS_STATUS_INFORUNB; break;
         case Bonmin::Bab::Feasible:

@@ -193,6 +193,12 @@ int build_instruction_model(InstructionModel& im, int constraints, int objective
     // coefficients are read from its words in one pass, its tape waits for a
     // solver that evaluates rows. Other rows are compiled and split now.
     const bool deferrable = im.random_parameters == 0;
+    // A row that has no value anywhere is refused with its index, not
+    // loaded as if its undefined part were 0. Random parameters compile as
+    // stand-in values, which may divide by zero where no outcome does.
+    auto undefined_everywhere = [&im](const RowAnalysis& parts) {
+        return parts.undefined && im.random_parameters == 0;
+    };
     if (objectives > 0) {
         im.objective_starts.assign(objective_starts, objective_starts + 1);
         im.objective_lengths.assign(objective_lengths, objective_lengths + 1);
@@ -269,6 +275,10 @@ int build_instruction_model(InstructionModel& im, int constraints, int objective
             return rc;
         }
         objective.parts = analyse_expression(objective.tape, &context);
+        if (undefined_everywhere(objective.parts)) {
+            failed_row = ModelStore::kObjectiveRow;
+            return KSERR_NUMERIC_ERROR;
+        }
         objective_terms.assign(objective.parts.linear.begin(), objective.parts.linear.end());
         im.keep_row(-1, std::move(objective));
     } else {
@@ -297,6 +307,10 @@ int build_instruction_model(InstructionModel& im, int constraints, int objective
             return rc;
         }
         row.parts = analyse_expression(row.tape, &context);
+        if (undefined_everywhere(row.parts)) {
+            failed_row = i;
+            return KSERR_NUMERIC_ERROR;
+        }
         compiled_first.push_back(compiled_columns.size());
         parts.rows[i].count = static_cast<int>(row.parts.linear.size());
         for (const auto& [c, v] : row.parts.linear) compiled_columns.push_back(c), compiled_values.push_back(v);

@@ -263,23 +263,60 @@ TEST_F(LpModelStore, InfeasibleAndUnboundedModelsReportTheirStatus) {
 // X0 = 3 is forced by -2*X0 >= -6 and -3*X0 <= -9; X1 >= 0, held by no row,
 // makes MIN 2*X0 - X1 unbounded whichever method solves it (the simplex's
 // first phase used to call it infeasible).
-TEST_F(LpModelStore, AnUnboundedColumnBesideRowsThatFixAVariableIsUnboundedNotInfeasible) {
-    char types[] = {'C', 'C'};
+// MIN 2*X0 - X1 with -2*X0 >= -6 and -3*X0 <= -9; X1 of the type given.
+void load_fixed_x0_free_x1(pKSmodel model, char x1_type) {
+    char types[] = {'C', x1_type};
     double lower[] = {0.0, 0.0}, upper[] = {1e30, 1e30};
     double numbers[] = {2.0, -2.0, 6.0, -3.0, 9.0};
+    ASSERT_EQ(KSloadLPInstRowWise(model, 2, 1, 2, types, nullptr, nullptr, lower, upper), KSERR_NONE);
+    ASSERT_EQ(KSaddLRWNumbers(model, 5, numbers, nullptr), KSERR_NONE);
+    int objective[] = {PUSHNUM, 0, PUSHVAR, 0, MULTIPLY, PUSHVAR, 1, MINUS};  // 2*X0 - X1
+    int upper_row[] = {PUSHNUM, 1, PUSHVAR, 0, MULTIPLY, PUSHNUM, 2, PLUS};   // -2*X0 + 6 >= 0
+    int lower_row[] = {PUSHNUM, 3, PUSHVAR, 0, MULTIPLY, PUSHNUM, 4, PLUS};   // -3*X0 + 9 <= 0
+    ASSERT_EQ(KSaddLRWobjective(model, 1, 8, objective, nullptr), KSERR_NONE);
+    ASSERT_EQ(KSaddLRWconstraint(model, 'G', 8, upper_row, nullptr), KSERR_NONE);
+    ASSERT_EQ(KSaddLRWconstraint(model, 'L', 8, lower_row, nullptr), KSERR_NONE);
+    ASSERT_EQ(KSbuildLRWModel(model), KSERR_NONE);
+}
+
+TEST_F(LpModelStore, AnUnboundedColumnBesideRowsThatFixAVariableIsUnboundedNotInfeasible) {
     for (int method : {0, 1, 2, 3}) {
-        ASSERT_EQ(KSloadLPInstRowWise(model_, 2, 1, 2, types, nullptr, nullptr, lower, upper), KSERR_NONE);
-        ASSERT_EQ(KSaddLRWNumbers(model_, 5, numbers, nullptr), KSERR_NONE);
-        int objective[] = {PUSHNUM, 0, PUSHVAR, 0, MULTIPLY, PUSHVAR, 1, MINUS};  // 2*X0 - X1
-        int upper_row[] = {PUSHNUM, 1, PUSHVAR, 0, MULTIPLY, PUSHNUM, 2, PLUS};   // -2*X0 + 6 >= 0
-        int lower_row[] = {PUSHNUM, 3, PUSHVAR, 0, MULTIPLY, PUSHNUM, 4, PLUS};   // -3*X0 + 9 <= 0
-        ASSERT_EQ(KSaddLRWobjective(model_, 1, 8, objective, nullptr), KSERR_NONE);
-        ASSERT_EQ(KSaddLRWconstraint(model_, 'G', 8, upper_row, nullptr), KSERR_NONE);
-        ASSERT_EQ(KSaddLRWconstraint(model_, 'L', 8, lower_row, nullptr), KSERR_NONE);
-        ASSERT_EQ(KSbuildLRWModel(model_), KSERR_NONE);
+        load_fixed_x0_free_x1(model_, 'C');
         int status = 0;
         EXPECT_EQ(KSoptimize(model_, method, &status), KSERR_NONE) << "method " << method;
         EXPECT_EQ(status, KS_STATUS_UNBOUNDED) << "method " << method;
+    }
+}
+
+// Integer models whose relaxation alone does not give the verdict:
+// - X1 integer beside rows forcing X0 = 3: MIN 2*X0 - X1 is unbounded;
+// - 2*X0 + 2*X1 = 1 has no integer solution, whether MIN X0 + X1 (a bounded
+//   relaxation) or MIN -X2 (an unbounded one): infeasible.
+TEST_F(LpModelStore, IntegerSearchVerdictsHoldAgainstTheRelaxation) {
+    {
+        load_fixed_x0_free_x1(model_, 'I');
+        int status = 0;
+        EXPECT_EQ(KSsolveMIP(model_, &status), KSERR_NONE);
+        EXPECT_EQ(status, KS_STATUS_UNBOUNDED);
+    }
+    for (bool unbounded_relaxation : {false, true}) {
+        char types[] = {'I', 'I', 'C'};
+        double lower[] = {0.0, 0.0, 0.0}, upper[] = {1e30, 1e30, 1e30};
+        double numbers[] = {2.0, 1.0};
+        ASSERT_EQ(KSloadLPInstRowWise(model_, 1, 1, 3, types, nullptr, nullptr, lower, upper), KSERR_NONE);
+        ASSERT_EQ(KSaddLRWNumbers(model_, 2, numbers, nullptr), KSERR_NONE);
+        int sum[] = {PUSHVAR, 0, PUSHVAR, 1, PLUS};  // X0 + X1
+        int minus_x2[] = {PUSHVAR, 2, NEGATE};       // -X2
+        int row[] = {PUSHNUM, 0, PUSHVAR, 0, MULTIPLY, PUSHNUM, 0, PUSHVAR, 1, MULTIPLY, PLUS, PUSHNUM, 1, MINUS};
+        if (unbounded_relaxation) ASSERT_EQ(KSaddLRWobjective(model_, 1, 3, minus_x2, nullptr), KSERR_NONE);
+        else ASSERT_EQ(KSaddLRWobjective(model_, 1, 5, sum, nullptr), KSERR_NONE);
+        ASSERT_EQ(KSaddLRWconstraint(model_, 'E', 14, row, nullptr), KSERR_NONE);  // 2*X0 + 2*X1 - 1 = 0
+        ASSERT_EQ(KSbuildLRWModel(model_), KSERR_NONE);
+        int status = 0;
+        EXPECT_EQ(KSsolveMIP(model_, &status), KSERR_NONE);
+        EXPECT_EQ(status, KS_STATUS_INFEASIBLE) << "unbounded relaxation " << unbounded_relaxation;
+        ASSERT_EQ(KSgetMIPSolutionStatus(model_, &status), KSERR_NONE);
+        EXPECT_EQ(status, KS_STATUS_INFEASIBLE);
     }
 }
 

@@ -377,6 +377,10 @@ TEST(Expression, LinearRowsReadInOnePassMatchTheSplit) {
     add("a negative zero constant", true).num(-0.0).var(0).op(KSOP_PLUS);
     add("power one", true).var(0).num(1).op(KSOP_POWER).num(5).op(KSOP_PLUS);
     add("constants only", true).num(2).num(3).op(KSOP_MULTIPLY);
+    add("numbers beyond 1e307, folded and scaled", true).num(1e307).num(10).op(KSOP_MULTIPLY).var(0)
+        .op(KSOP_MULTIPLY).var(1).num(-10).op(KSOP_MULTIPLY).num(1e307).op(KSOP_MULTIPLY).op(KSOP_PLUS).num(1e307)
+        .num(-10).op(KSOP_MULTIPLY).op(KSOP_PLUS);
+    add("a coefficient that overflows", false).var(0).num(1e307).op(KSOP_MULTIPLY).num(1e307).op(KSOP_MULTIPLY);
     add("quadratic", false).var(0).var(1).op(KSOP_MULTIPLY);
     add("square", false).var(0).num(2).op(KSOP_POWER);
     add("nonlinear", false).var(0).op(KSOP_EXP).var(1).op(KSOP_PLUS);
@@ -402,6 +406,35 @@ TEST(Expression, LinearRowsReadInOnePassMatchTheSplit) {
         EXPECT_EQ(constant, r.constant);
         EXPECT_EQ(terms, (std::vector<std::pair<int, double>>(r.linear.begin(), r.linear.end())));
     }
+}
+
+// A row's constants and coefficients beyond 1e307 are truncated to it, as
+// the engine truncates the numbers it reads; a row with a part that has no
+// value (an undefined operation on constants, a division by a constant zero,
+// a result that overflows) is marked, whatever else it holds.
+TEST(Expression, LargeNumbersAreTruncatedAndUndefinedPartsMarked) {
+    auto analyse = [](Code& c) {
+        korva::Expression e;
+        EXPECT_EQ(korva::compile_expression(c.words_.data(), c.length(0), c.constants_, 2, e), KSERR_NONE);
+        return korva::analyse_expression(e, nullptr);
+    };
+    Code large;  // 1e307*10*x0 - 1e307*10 - 3*x1^2*1e307
+    large.row().num(1e307).num(10).op(KSOP_MULTIPLY).var(0).op(KSOP_MULTIPLY).num(1e307).num(10).op(KSOP_MULTIPLY)
+        .op(KSOP_MINUS).var(1).op(KSOP_SQR).num(-3).op(KSOP_MULTIPLY).num(1e307).op(KSOP_MULTIPLY).op(KSOP_PLUS);
+    auto r = analyse(large);
+    EXPECT_FALSE(r.undefined);
+    EXPECT_EQ(r.constant, -1e307);
+    EXPECT_EQ(r.linear[0], 1e307);
+    EXPECT_EQ((r.quadratic[{1, 1}]), -1e307);
+    Code defined;
+    defined.row().var(0).num(2).op(KSOP_DIVIDE).num(4).op(KSOP_LN).op(KSOP_PLUS);
+    EXPECT_FALSE(analyse(defined).undefined);
+    std::vector<Code> undefined(4);
+    undefined[0].row().var(0).num(1).num(0).op(KSOP_DIVIDE).op(KSOP_PLUS);  // x0 + 1/0
+    undefined[1].row().var(0).num(0).op(KSOP_DIVIDE);                       // x0/0
+    undefined[2].row().var(0).num(-1).op(KSOP_LN).op(KSOP_MULTIPLY);        // x0*ln(-1)
+    undefined[3].row().var(0).num(1e307).num(1e307).op(KSOP_MULTIPLY).op(KSOP_MINUS);  // x0 - 1e307*1e307
+    for (size_t k = 0; k < undefined.size(); ++k) EXPECT_TRUE(analyse(undefined[k]).undefined) << k;
 }
 
 // ---- Loading and solving --------------------------------------------------------------------------
@@ -902,6 +935,28 @@ TEST_F(MinlpCode, IntegerQuadraticAndNonlinearModelsSolveOnBonmin) {
         ASSERT_EQ(KSoptimize(model_, 0, &status), KSERR_NONE);
         ASSERT_EQ(KSgetPrimalSolution(model_, x), KSERR_NONE);
         EXPECT_NEAR(x[0], 1.1, 1e-5);
+    }
+}
+
+// min (x - 3)^2 - y  s.t.  x + y >= 1, 0 <= x <= 5, y >= 0 integer: y lowers
+// the objective without bound, and the search (led astray by it) has called
+// this feasible model infeasible. Never infeasible: the point that a search
+// without the objective finds is reported as a feasible solution.
+TEST_F(MinlpCode, AnUnboundedIntegerColumnDoesNotMakeAFeasibleModelInfeasible) {
+    Code c;
+    c.row().var(0).num(3).op(KSOP_MINUS).num(2).op(KSOP_POWER).var(1).op(KSOP_MINUS);
+    c.linear_row({{1, 0}, {1, 1}}, 1);
+    ASSERT_EQ(load(c, 2, "G", 1, {'C', 'I'}, {0, 0}, {5, 1e30}), KSERR_NONE);
+    int status = -1;
+    ASSERT_EQ(KSsolveMIP(model_, &status), KSERR_NONE);
+    EXPECT_NE(status, KS_STATUS_INFEASIBLE);
+    EXPECT_NE(status, KS_STATUS_LOCAL_INFEASIBLE);
+    double objective = 0.0, x[2];
+    if (status == KS_STATUS_FEASIBLE) {
+        ASSERT_EQ(KSgetMIPSolution(model_, &objective, x), KSERR_NONE);
+        EXPECT_GE(x[0] + x[1], 1.0 - 1e-6);
+        EXPECT_EQ(x[1], std::round(x[1]));
+        EXPECT_NEAR(objective, (x[0] - 3) * (x[0] - 3) - x[1], 1e-6 * (1 + std::fabs(objective)));
     }
 }
 
