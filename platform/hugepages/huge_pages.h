@@ -171,6 +171,8 @@ inline void mark_heap() {
 // Gives the heap's free pages back to the system. A marked heap is not cut
 // short (it would grow again in a mapping without the mark): the pages of its
 // free top are discarded instead, all but the one that holds the top's header.
+// Called between the generation's stages, while no other thread allocates
+// (the top is read and discarded outside the C library's lock).
 inline void trim_heap() {
     if (!heap_marked()) {
         malloc_trim(0);
