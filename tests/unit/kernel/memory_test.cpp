@@ -880,7 +880,6 @@ TEST(HugePageHeap, TrimGivesPagesBackAndKeepsTheHeap) {
     EXPECT_EXIT(
         {
             hugepages::mark_heap();
-            char* const end = static_cast<char*>(sbrk(0));
             std::vector<char*> blocks;
             for (int k = 0; k < 64; ++k) {
                 blocks.push_back(static_cast<char*>(std::malloc(size_t{1} << 20)));
@@ -888,6 +887,7 @@ TEST(HugePageHeap, TrimGivesPagesBackAndKeepsTheHeap) {
             }
             const size_t written = resident_bytes();
             for (char* b : blocks) std::free(b);
+            char* const end = static_cast<char*>(sbrk(0));
             hugepages::trim_heap();
             const size_t trimmed = resident_bytes();
             char* const again = static_cast<char*>(std::calloc(size_t{32} << 20, 1));
