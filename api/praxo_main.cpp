@@ -20,6 +20,7 @@
 #include "api/praxd.h"
 #include "api/png_chart_module.h"
 #include "module_loader.h"
+#include "platform/hugepages/huge_pages.h"
 
 namespace {
 
@@ -283,7 +284,8 @@ int usage_error(const char* message, const char* argument) {
 // solver's cut generators ask for zeroed blocks of 80 MB at every node and
 // touch little of them, which a fresh mapping gives for free, while a
 // reused heap block is cleared in full each time (it was half the time of a
-// branch-and-bound search). Settings given in GLIBC_TUNABLES are kept. The
+// branch-and-bound search). The heap is marked for huge pages (see
+// hugepages::mark_heap). Settings given in GLIBC_TUNABLES are kept. The
 // callable library leaves its host's allocator alone.
 void keep_large_buffers_on_heap() {
     const char* tunables = std::getenv("GLIBC_TUNABLES");
@@ -291,7 +293,7 @@ void keep_large_buffers_on_heap() {
     constexpr int kLargestHeapBlock = 64 << 20, kKeptFreeBytes = 256 << 20;
     mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
     mallopt(M_TRIM_THRESHOLD, kKeptFreeBytes);
-    mallopt(M_TOP_PAD, 16 << 20);
+    hugepages::mark_heap();
 }
 
 }  // namespace

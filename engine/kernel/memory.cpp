@@ -391,7 +391,7 @@ void RELEASE_FREE_PAGES(WORKWORD* work, PRXTYPE& st) {
         if (h == kEndSentinel) break;
         next_free = static_cast<int64_t>(st.BLKSTART[h]) + st.BLKSIZE[h];
     }
-    malloc_trim(0);
+    hugepages::trim_heap();
 }
 
 void CMPACT(WORKWORD* work, PRXTYPE& st) {

@@ -7,12 +7,15 @@
 // Elsewhere the marks have no effect and buffers behave as before.
 #pragma once
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace hugepages {
@@ -110,5 +113,75 @@ struct Allocator {
         return true;
     }
 };
+
+// The C library's main heap in huge pages, a program's choice (a library
+// leaves its host's heap alone). A model's arrays on the heap (the engine's
+// scalar model, the solver library's matrix and row lists) then take a page
+// fault per 2 MB instead of per 4 KB; on a virtual machine a fault of a
+// small page costs tens of microseconds, and a model of a million nonzeros
+// takes some 20,000 of them. The heap keeps kHeapRoomBytes of address space
+// above its top (pages are taken only when written), all of it marked; a
+// heap that grows past that grows in small pages as before.
+inline constexpr size_t kHeapRoomBytes = size_t{1} << 30;
+
+inline bool& heap_marked() {
+    static bool marked = false;
+    return marked;
+}
+
+// The first address of the main heap, from the process's map (null when the
+// heap is not found there).
+inline char* heap_start() {
+    static char* start = [] {
+        char* found = nullptr;
+        if (FILE* maps = std::fopen("/proc/self/maps", "r")) {
+            char line[512];
+            while (std::fgets(line, sizeof line, maps) != nullptr)
+                if (std::strstr(line, "[heap]") != nullptr) {
+                    found = reinterpret_cast<char*>(std::strtoull(line, nullptr, 16));
+                    break;
+                }
+            std::fclose(maps);
+        }
+        return found;
+    }();
+    return start;
+}
+
+// Grows the heap's free top to about kHeapRoomBytes (address space only) and
+// marks the whole heap for huge pages. Called by the program at its start,
+// while the heap holds no free blocks that could take the growing request.
+inline void mark_heap() {
+#if defined(MADV_HUGEPAGE) && !defined(HUGEPAGES_FROM_HEAP)
+    heap_marked() = true;
+    mallopt(M_TOP_PAD, static_cast<int>(kHeapRoomBytes));
+    // The top grows when a request does not fit in it: one that just does not
+    // makes it grow by the pad.
+    const size_t top = mallinfo2().keepcost;
+    if (top < kHeapRoomBytes / 2) {
+        void* volatile grown = std::malloc(top + 4096);  // volatile: the pair is not optimised away
+        std::free(grown);
+    }
+    char* start = heap_start();
+    char* end = static_cast<char*>(sbrk(0));
+    if (start != nullptr && end > start) advise(start, static_cast<size_t>(end - start));
+#endif
+}
+
+// Gives the heap's free pages back to the system. A marked heap is not cut
+// short (it would grow again in a mapping without the mark): the pages of its
+// free top are discarded instead, all but the one that holds the top's header.
+// Called between the generation's stages, while no other thread allocates
+// (the top is read and discarded outside the C library's lock).
+inline void trim_heap() {
+    if (!heap_marked()) {
+        malloc_trim(0);
+        return;
+    }
+    malloc_trim(kHeapRoomBytes);
+    const size_t top = mallinfo2().keepcost;
+    const size_t header = 64;
+    if (top > header) discard(static_cast<char*>(sbrk(0)) - top + header, top - header);
+}
 
 }  // namespace hugepages

@@ -1,6 +1,7 @@
 // Work-array memory manager: block placement, resizing, release, compaction,
 // the pool counters and the MEM report.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -888,6 +889,41 @@ TEST(HugePageArrays, KeepValuesAcrossTheThreshold) {
     EXPECT_EQ(c.front(), -1);
     EXPECT_EQ(c.back(), -1);
     hugepages::advise(c.data() + 3, 12345);  // unaligned ranges are fine
+}
+
+// Resident bytes of this process.
+size_t resident_bytes() {
+    size_t pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%zu %zu", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// A marked heap keeps its address space (and so its mark) through a trim,
+// and the trim still gives the pages of freed blocks back. In a child
+// process: the marks change the C library's settings for the process.
+TEST(HugePageHeap, TrimGivesPagesBackAndKeepsTheHeap) {
+    EXPECT_EXIT(
+        {
+            hugepages::mark_heap();
+            std::vector<char*> blocks;
+            for (int k = 0; k < 64; ++k) {
+                blocks.push_back(static_cast<char*>(std::malloc(size_t{1} << 20)));
+                std::memset(blocks.back(), 0x5a, size_t{1} << 20);
+            }
+            const size_t written = resident_bytes();
+            for (char* b : blocks) std::free(b);
+            char* const end = static_cast<char*>(sbrk(0));
+            hugepages::trim_heap();
+            const size_t trimmed = resident_bytes();
+            char* const again = static_cast<char*>(std::calloc(size_t{32} << 20, 1));
+            const bool cleared = again != nullptr && again[0] == 0 && again[(size_t{32} << 20) - 1] == 0;
+            const bool kept = static_cast<char*>(sbrk(0)) == end;
+            std::_Exit(cleared && kept && written > trimmed + (size_t{48} << 20) ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
