@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
+
+#include <cblas.h>
 
 #include <coin/CbcEventHandler.hpp>
 #include <coin/CbcModel.hpp>
@@ -400,6 +403,35 @@ static int keep_search_uncrunched(CbcModel* model, int stage) {
 
 static int no_stage_action(CbcModel*, int) { return 0; }
 
+// CLP factorizes small bases as dense matrices through LAPACK, and OpenBLAS
+// spreads each of those small solves over one thread per core. That rounds
+// otherwise than one thread does, so CBC's search would depend on the
+// machine it runs on (enigma: 49,658 nodes on one core, 5,701 on more), and
+// waking the threads at every re-solve costs a tenth to a quarter of a
+// search's time. While any integer search runs (the parts of a model solved
+// apart may search at the same time) the dense solves keep to one thread.
+class DenseAlgebraOnOneThread {
+public:
+    DenseAlgebraOnOneThread() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (searches_++ == 0) {
+            saved_threads_ = openblas_get_num_threads();
+            openblas_set_num_threads(1);
+        }
+    }
+    ~DenseAlgebraOnOneThread() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (--searches_ == 0) openblas_set_num_threads(saved_threads_);
+    }
+    DenseAlgebraOnOneThread(const DenseAlgebraOnOneThread&) = delete;
+    DenseAlgebraOnOneThread& operator=(const DenseAlgebraOnOneThread&) = delete;
+
+private:
+    static inline std::mutex mutex_;
+    static inline int searches_ = 0;
+    static inline int saved_threads_ = 1;
+};
+
 // One run of CBC's full strategy (its cuts, heuristics and, when asked, its
 // preprocessing), as its own program runs it. The time limit counts
 // wall-clock seconds, not processor time. Its re-solves may crunch the
@@ -531,7 +563,11 @@ bool preprocessed_answer_doubtful(CbcModel& cbc, const OsiClpSolverInterface& so
     check.solver()->messageHandler()->setLogLevel(0);
     check.setCutoff(value - margin);
     check.setMaximumNodes(std::clamp(cbc.getNodeCount(), kConfirmationNodes[0], kConfirmationNodes[1]));
-    check.setNumberStrong(0);  // nodes of one re-solve each
+    // Nodes of one re-solve each: no strong branching, and no trial solves
+    // ranking the columns until their pseudo-costs are known (CBC's default,
+    // which made a confirming node cost as much as ten re-solves).
+    check.setNumberStrong(0);
+    check.setNumberBeforeTrust(0);
     check.setMaximumNumberIterations(std::max(kConfirmationIterations, cbc.getIterationCount() / 10));
     check.setUseElapsedTime(true);
     if (limits.seconds > 0.0) check.setMaximumSeconds(limits.seconds);
@@ -577,6 +613,7 @@ static int KSsolveMIP_body(pKSmodel model, int* status) {
     sol.method = kSolvedByBranchAndBound;
     const int n = s.columns();
 
+    const DenseAlgebraOnOneThread one_thread;
     OsiClpSolverInterface solver;
     std::vector<size_t> branching_sets;
     int rc = load_mip_solver(s, solver, branching_sets);

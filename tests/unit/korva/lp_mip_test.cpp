@@ -1,6 +1,9 @@
 // Small MIPLIB 3 models solved with KSsolveMIP reach their published optima;
 // a callback that answers nonzero stops a run with 2023, a time limit with
-// 2017, and the incumbent callback sees the improving solutions.
+// 2017, the incumbent callback sees the improving solutions, and the search
+// is the same whatever OpenBLAS's thread count.
+#include <dlfcn.h>
+
 #include <chrono>
 #include <vector>
 
@@ -138,6 +141,37 @@ TEST_F(LpMipCallbacks, TheIncumbentCallbackSeesEachImprovementOnce) {
     ASSERT_FALSE(seen.values.empty());
     for (size_t k = 1; k < seen.values.size(); ++k) EXPECT_NE(seen.values[k], seen.values[k - 1]);
     EXPECT_NEAR(seen.values.back(), 3089.0, 1e-6);
+}
+
+// CLP's dense factorizations run through OpenBLAS, whose threads round
+// otherwise than one thread: enigma's search took 5,701 nodes with more
+// threads, 49,658 with one. A search is the same whatever the count, and
+// gives back the count it found.
+class LpMipBlasThreads : public KorvaModel {};
+
+TEST_F(LpMipBlasThreads, TheSearchIsTheSameForAnyThreadCountAndTheCountIsKept) {
+    // OpenBLAS as the solver library loaded it.
+    const auto get_threads = reinterpret_cast<int (*)()>(dlsym(RTLD_DEFAULT, "openblas_get_num_threads"));
+    const auto set_threads = reinterpret_cast<void (*)(int)>(dlsym(RTLD_DEFAULT, "openblas_set_num_threads"));
+    if (get_threads == nullptr || set_threads == nullptr) GTEST_SKIP() << "OpenBLAS not loaded";
+    lp_test::TempDir dir;
+    const std::string file = lp_test::decompress(dir, "miplib3", "enigma");
+    if (file.empty()) GTEST_SKIP() << "test set not present";
+    ASSERT_EQ(KSreadMPSFile(model_, file.c_str(), 0), KSERR_NONE);
+    const int before = get_threads();
+    std::vector<int> nodes;
+    for (int threads : {4, 1}) {
+        set_threads(threads);
+        const int count = get_threads();
+        int status = 0, searched = -1;
+        ASSERT_EQ(KSsolveMIP(model_, &status), KSERR_NONE);
+        EXPECT_EQ(status, KS_STATUS_OPTIMAL);
+        ASSERT_EQ(KSgetInfo(model_, 11303, &searched), KSERR_NONE);
+        nodes.push_back(searched);
+        EXPECT_EQ(get_threads(), count);
+    }
+    set_threads(before);
+    EXPECT_EQ(nodes[0], nodes[1]);
 }
 
 }  // namespace
