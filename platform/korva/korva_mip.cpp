@@ -576,6 +576,8 @@ bool preprocessed_answer_doubtful(CbcModel& cbc, const OsiClpSolverInterface& so
     // An unbounded relaxation beside an optimum is itself doubtful (and CBC's
     // strong branching must not start on it, see the plain search).
     if (check.solver()->isProvenDualInfeasible()) return true;
+    // A relaxation given up for numerical reasons proves nothing.
+    if (check.solver()->isAbandoned()) return true;
     if (!check.solver()->isProvenOptimal()) return false;  // nothing below the cutoff
     keep_resolves_uncrunched(check);
     check.branchAndBound();
