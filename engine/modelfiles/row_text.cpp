@@ -293,7 +293,11 @@ void WRITE_LINEAR_ROW_TEXT(WORKWORD* work, PRXTYPE& st, int32_t row, int32_t& st
         int property = 0;
         if (W_KSgetConstraintProperty(&st.KSMODEL, row - 2, &property) != 0) property = 0;
         const bool p35 = property == 3 || property == 5, p46 = property == 4 || property == 6;
-        token(type == 'L' ? (p35 ? "<C=" : "<=") : type == 'G' ? (p46 ? ">C=" : ">=") : type == 'E' && p35 ? "=C=" : "=");
+        // A row without a bound (a right-hand side of 1e30 or more counts as
+        // none) is listed as one, not as the equation "= 0".
+        if (type == 'N') rhs = 1e30;
+        token(type == 'L' || type == 'N' ? (p35 ? "<C=" : "<=") : type == 'G' ? (p46 ? ">C=" : ">=")
+                                        : type == 'E' && p35 ? "=C=" : "=");
         if (rhs < 0) token("-");
         FORMAT_REAL_16G(std::fabs(rhs), num);
         token(num);
