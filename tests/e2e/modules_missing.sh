@@ -90,5 +90,5 @@ expect 0 "Error Code"
 expect 1 "Objective value:                                  2.000000"
 expect 1 "det -2"
 expect 1 "praxo: chart written to m-chart-1.png"
-[ "$fail" -eq 0 ] && echo "modules_missing: 2 runs passed"
+if [ "$fail" -eq 0 ]; then echo "modules_missing: 2 runs passed"; else echo "$out"; fi
 exit "$fail"
