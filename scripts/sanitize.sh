@@ -51,13 +51,20 @@ fi
 # link's and the solver library's own are left to the full run).
 units=(unit_commands unit_compiler unit_datalinks unit_executor unit_generator unit_kernel unit_modelfiles
        unit_reports unit_solver)
+# The wall time of each part, with the machine's load (the run is often on a
+# shared machine).
+took() { echo "sanitize: $1 took $((SECONDS - started)) s (load average $(cut -d ' ' -f 1-3 /proc/loadavg))"; }
+started=$SECONDS
 PRAXO_BUILD_TARGETS="praxo praxr1 ${units[*]}" scripts/setup.sh
+took build
 build=$PRAXO_BUILD_DIR
 status=0
+started=$SECONDS
 # Each program runs all its tests in one process; the programs run side by
 # side, each with its output in build-asan/sanitize-NAME.log.
 printf '%s\n' "${units[@]}" |
   xargs -P "$jobs" -I{} sh -c "cd '$build' && ./bin/{} --gtest_brief=1 > sanitize-{}.log 2>&1 \
     && echo 'passed: {}' || { echo 'FAILED: {} (see $build/sanitize-{}.log)'; exit 1; }" || status=1
 ctest --test-dir "$build" --output-on-failure -j "$jobs" -R '^e2e' || status=$?
+took tests
 exit "$status"
