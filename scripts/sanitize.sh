@@ -41,21 +41,35 @@ export NO_AT_BRIDGE=1
 # Third-party libraries' own leaks (each explained there).
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1
+# The end-to-end cases run side by side (tests/e2e/run_e2e.sh).
+export PRAXO_E2E_JOBS=$jobs
 if [ "$short" -eq 0 ]; then
   exec scripts/test.sh
 fi
 
 # The engine's unit test programs (the desktop program's, the spreadsheet
 # link's and the solver library's own are left to the full run).
-units=(unit_commands unit_compiler unit_datalinks unit_executor unit_generator unit_kernel unit_modelfiles
-       unit_reports unit_solver)
+# The longest first (the model files' program takes the longest under the
+# sanitizers).
+units=(unit_modelfiles unit_kernel unit_compiler unit_executor unit_reports unit_commands unit_datalinks
+       unit_generator unit_solver)
+# The wall time of each part, with the machine's load (the run is often on a
+# shared machine).
+took() { echo "sanitize: $1 took $((SECONDS - started)) s (load average $(cut -d ' ' -f 1-3 /proc/loadavg))"; }
+started=$SECONDS
 PRAXO_BUILD_TARGETS="praxo praxr1 ${units[*]}" scripts/setup.sh
+took build
 build=$PRAXO_BUILD_DIR
 status=0
+started=$SECONDS
 # Each program runs all its tests in one process; the programs run side by
-# side, each with its output in build-asan/sanitize-NAME.log.
+# side, each with its output in build-asan/sanitize-NAME.log, and beside the
+# end-to-end cases, so that the longest of either sets the time.
 printf '%s\n' "${units[@]}" |
   xargs -P "$jobs" -I{} sh -c "cd '$build' && ./bin/{} --gtest_brief=1 > sanitize-{}.log 2>&1 \
-    && echo 'passed: {}' || { echo 'FAILED: {} (see $build/sanitize-{}.log)'; exit 1; }" || status=1
+    && echo 'passed: {}' || { echo 'FAILED: {} (see $build/sanitize-{}.log)'; exit 1; }" &
+units_run=$!
 ctest --test-dir "$build" --output-on-failure -j "$jobs" -R '^e2e' || status=$?
+wait "$units_run" || status=1
+took tests
 exit "$status"

@@ -127,9 +127,11 @@ expect 1 "Objective value:                                  3.000000"
 ln -s "$solvers" lib/libkorvasolvers.so
 ln -s "$charts" bin/libpraxocharts.so
 out=$(bin/praxo m.pxs < /dev/null 2>&1)
+modules_fail=$fail
 expect 0 "Error Code"
 expect 1 "Objective value:                                  2.000000"
 expect 1 "det -2"
 expect 1 "praxo: chart written to m-chart-1.png"
+[ "$fail" -eq "$modules_fail" ] || echo "$out"
 [ "$fail" -eq 0 ] && echo "modules_missing: 3 runs passed"
 exit "$fail"

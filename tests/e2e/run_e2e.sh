@@ -26,8 +26,9 @@ names=("$@")
 if [ ${#names[@]} -eq 0 ]; then
   for f in "$cases"/*.pxs; do [ -e "$f" ] && names+=("$(basename "$f" .pxs)"); done
 fi
-passed=0; failed=0; skipped=0
-for name in "${names[@]}"; do
+# Runs one case, printing what went wrong; status 0 passed, 1 failed, 2 skipped.
+run_case() {
+  local name=$1 missing scratch args envs rc crs
   missing=""
   if [ -f "$cases/$name.needs" ]; then
     # A line with a slash is a file (a driver); any other line a program on PATH.
@@ -41,8 +42,7 @@ for name in "${names[@]}"; do
   fi
   if [ -n "$missing" ]; then
     echo "SKIPPED: $name (needs$missing; scripts/setup.sh installs it)"
-    skipped=$((skipped + 1))
-    continue
+    return 2
   fi
   scratch=$(mktemp -d)
   cp -r "$cases"/. "$scratch"/
@@ -52,7 +52,7 @@ for name in "${names[@]}"; do
   [ -f "$cases/$name.env" ] && mapfile -t envs < <(sed "s#@SCRATCH@#$scratch#g" "$cases/$name.env")
   if [ -f "$cases/$name.setup" ]; then
     (cd "$scratch" && env "${envs[@]}" bash "$name.setup") > "$scratch/.setup" 2>&1 || {
-      failed=$((failed + 1)); echo "FAILED: $name (setup)"; cat "$scratch/.setup"; rm -rf "$scratch"; continue; }
+      echo "FAILED: $name (setup)"; cat "$scratch/.setup"; rm -rf "$scratch"; return 1; }
   fi
   if [ -f "$cases/$name.stdin" ]; then
     (cd "$scratch" && env "${envs[@]}" timeout "$limit" "$praxo" "${args[@]}" < "$name.pxs" > "$scratch/.actual" 2>&1)
@@ -80,16 +80,33 @@ for name in "${names[@]}"; do
   # Lines end with a line feed alone: a carriage return anywhere fails the case.
   crs=$(LC_ALL=C grep -c $'\r' "$scratch/.actual")
   if [ "${PRAXO_E2E_UPDATE:-0}" = 1 ]; then cp "$scratch/.actual" "$cases/$name.out"; fi
+  local result=0
   if [ "$crs" -ne 0 ]; then
-    failed=$((failed + 1))
-    echo "FAILED: $name: $crs line(s) with a carriage return"
-  elif diff -u "$cases/$name.out" "$scratch/.actual" > "$scratch/.diff"; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    echo "FAILED: $name"; cat "$scratch/.diff"
+    echo "FAILED: $name: $crs line(s) with a carriage return"; result=1
+  elif ! diff -u "$cases/$name.out" "$scratch/.actual" > "$scratch/.diff"; then
+    echo "FAILED: $name"; cat "$scratch/.diff"; result=1
   fi
   rm -rf "$scratch"
+  return "$result"
+}
+# PRAXO_E2E_JOBS=n runs n cases side by side (each in its own scratch folder);
+# their reports are printed in the cases' order once all have ended.
+side_by_side=${PRAXO_E2E_JOBS:-1}
+reports=$(mktemp -d)
+trap 'rm -rf "$reports"' EXIT
+for i in "${!names[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$side_by_side" ]; do wait -n; done
+  { run_case "${names[$i]}" > "$reports/$i" 2>&1; echo $? > "$reports/$i.status"; } &
+done
+wait
+passed=0; failed=0; skipped=0
+for i in "${!names[@]}"; do
+  cat "$reports/$i"
+  case $(cat "$reports/$i.status") in
+    0) passed=$((passed + 1)) ;;
+    2) skipped=$((skipped + 1)) ;;
+    *) failed=$((failed + 1)) ;;
+  esac
 done
 summary="e2e: $passed passed, $failed failed"
 [ "$skipped" -gt 0 ] && summary="$summary, $skipped skipped"
