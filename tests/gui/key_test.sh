@@ -5,6 +5,8 @@
 #                              xdotool; OUT_DIR made afresh and entered, with
 #                              key_session.sh in it
 #   key_test_session PRAXO_GUI runs ./session.sh; its exit status in $status
+#   key_test_report OK_TEXT   exits with $status: OK_TEXT when it is 0, else
+#                              the window report (and app.log) to read
 key_test_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 key_test_prepare() {
   for tool in xvfb-run xauth xdotool; do
@@ -17,4 +19,13 @@ key_test_session() {
   chmod +x session.sh
   timeout -k 5 $((200 * ${PRAXO_TEST_SLOWDOWN:-1})) xvfb-run -a -s "-screen 0 1024x768x24" ./session.sh "$1"
   status=$?
+}
+key_test_report() {
+  if [ "$status" -ne 0 ]; then
+    echo "--- win.txt"; grep -v "^status_\|^pane=" win.txt 2> /dev/null | head -80
+    [ -s app.log ] && { echo "--- app.log"; cat app.log; }
+  else
+    echo "ok: $1"
+  fi
+  exit "$status"
 }

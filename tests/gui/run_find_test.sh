@@ -44,9 +44,4 @@ key_finish
 exit $status
 INNER
 key_test_session "$prog"
-if [ $status -ne 0 ]; then
-  echo "--- win.txt"; grep -v "^status_" win.txt 2> /dev/null | head -60
-else
-  echo "ok: Find and Replace typed as a user does"
-fi
-exit $status
+key_test_report "Find and Replace typed as a user does"

@@ -65,9 +65,4 @@ key_finish
 exit $status
 INNER
 key_test_session "$prog"
-if [ $status -ne 0 ]; then
-  echo "--- win.txt"; grep -v "^status_\|^pane=" win.txt 2> /dev/null | head -60
-else
-  echo "ok: Explain opened the topic of message 11 and F1 the help book, both rendered"
-fi
-exit $status
+key_test_report "Explain opened the topic of message 11 and F1 the help book, both rendered"

@@ -57,9 +57,4 @@ key_finish
 exit $status
 INNER
 key_test_session "$prog"
-if [ $status -ne 0 ]; then
-  echo "--- win.txt"; cat win.txt 2> /dev/null | head -80; echo "--- app.log"; cat app.log
-else
-  echo "ok: the menu's keys in a model window, and the saved file"
-fi
-exit $status
+key_test_report "the menu's keys in a model window, and the saved file"
