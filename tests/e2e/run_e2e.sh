@@ -21,6 +21,13 @@
 # builds set it).
 set -u
 limit=$((120 * ${PRAXO_TEST_SLOWDOWN:-1}))
+# The expected outputs were made with OpenBLAS's AVX2 kernels; its AVX-512
+# kernels round dense factorizations differently in the last digits (an
+# infeasibility, an iteration count). Where the processor has AVX2, the cases
+# run with those kernels so that they print the same on every such machine.
+if [ -z "${OPENBLAS_CORETYPE:-}" ] && grep -qw avx2 /proc/cpuinfo 2>/dev/null; then
+  export OPENBLAS_CORETYPE=Haswell
+fi
 praxo=$(realpath "$1"); cases=$(realpath "$2"); shift 2
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then
