@@ -11,6 +11,7 @@
 
 #include "engine/compiler/compile_driver.h"
 #include "engine/compiler/generation_trigger.h"
+#include "engine/solver/generate_if_needed.h"
 #include "engine/compiler/ilist.h"
 #include "engine/kernel/clock.h"
 #include "engine/kernel/element_access.h"
