@@ -1,6 +1,7 @@
 // Solution values as every report, export and @function reads them: tiny
-// magnitudes snapped to zero and row values in one sign convention; and the
-// statistics of a value over the scenarios of a stochastic program.
+// magnitudes snapped to zero and row values in one sign convention; the
+// statistics of a value over the scenarios of a stochastic program; and the
+// status number of the last solve.
 #pragma once
 
 #include <cstdint>
