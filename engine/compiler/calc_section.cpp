@@ -22,13 +22,13 @@
 #include "engine/compiler/expression_actions.h"
 #include "engine/compiler/ilist.h"
 #include "engine/compiler/keywords.h"
+#include "engine/compiler/model_title.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/name_lookup.h"
 #include "engine/kernel/name_tables.h"
 #include "engine/kernel/scanner.h"
 #include "engine/kernel/set_storage.h"
-#include "engine/reports/model_title.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include "engine/compiler/compile_support.h"
 #include "engine/compiler/generation_trigger.h"
 #include "engine/compiler/listings.h"
+#include "engine/compiler/model_text_handover.h"
 #include "engine/compiler/set_members.h"
 #include "engine/compiler/solver_syntax.h"
 #include "engine/compiler/state_machine.h"
-#include "engine/executor/numeric_execute.h"
 #include "engine/kernel/clock.h"
 #include "engine/kernel/console.h"
 #include "engine/kernel/element_access.h"
@@ -26,8 +26,8 @@
 #include "engine/kernel/scanner.h"
 #include "engine/kernel/set_builder.h"
 #include "engine/kernel/text_utils.h"
-#include "engine/modelfiles/model_text_handover.h"
-#include "engine/solver/solver_driver.h"
+
+CompileHooks compile_hooks;
 
 namespace {
 
@@ -140,7 +140,7 @@ Outcome compile_model(WORKWORD* work, PRXTYPE& st, int32_t option) {
     RLSBLK(st, st.DSNAMEH);
     st.DSNAMELEN = 0;
     RLSCOMPANDGEN(work, st);
-    switch (RECREATE_SOLVER_MODEL(st)) {
+    switch (compile_hooks.fresh_solver_model != nullptr ? compile_hooks.fresh_solver_model(st) : 0) {
         case 0: break;
         case 1: ERRMSH(work, st, ERR_UNABLE_CREATE_MODEL_DATA); return Outcome::Failed;
         case 2: ERRMSH(work, st, ERR_UNABLE_TO_OPEN_FILE); return Outcome::Failed;
@@ -259,8 +259,12 @@ Outcome compile_model(WORKWORD* work, PRXTYPE& st, int32_t option) {
                 const int32_t depth = st.DIVDEPTH;
                 st.SHOWERRPOS = 0;
                 st.SHOWERRLIN = 1;
+                if (compile_hooks.run_calc == nullptr) {
+                    ERRMSH(work, st, ERR_COMMAND_NOT_SUPPORTED);
+                    return Outcome::Failed;
+                }
                 int32_t run = 0;
-                NUMERIC_EXECUTE(work, st, start_mark + 1, st.NUMINS, run);
+                compile_hooks.run_calc(work, st, start_mark + 1, st.NUMINS, run);
                 run_stop = run == 9 || run == 10 || run == 11;
                 bool packed = true;
                 if (st.NLATEMEMB > 0) {

@@ -31,3 +31,17 @@ void STORE_PROCEDURE_CODE(WORKWORD* work, PRXTYPE& st, int32_t start_mark, int32
 // Numbers the compiler's reader truncated to the engine's infinity
 // (message 234).
 int32_t TRUNCATED_NUMBER_COUNT(const PRXTYPE& st);
+
+// The work a compile starts in higher layers, which register it at start-up
+// (register_executor_hooks, register_solver_hooks).
+struct CompileHooks {
+    // Runs I-list words first..last numerically (a CALC section as soon as it
+    // is compiled): status 0 or the run's failure status. Unregistered, the
+    // compile fails with "not supported" (message 152).
+    void (*run_calc)(WORKWORD* work, PRXTYPE& st, int32_t first, int32_t last, int32_t& status) = nullptr;
+    // Makes a fresh model object of the solver library: 0 done, 1 it could not
+    // be created, 2 its log could not be set up, 3 the old one could not be
+    // deleted. Unregistered, there is no model object to renew.
+    int32_t (*fresh_solver_model)(PRXTYPE& st) = nullptr;
+};
+extern CompileHooks compile_hooks;

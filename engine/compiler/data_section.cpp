@@ -18,17 +18,14 @@
 #include "engine/compiler/actions.h"
 #include "engine/compiler/compile_support.h"
 #include "engine/compiler/keywords.h"
+#include "engine/compiler/link_arguments.h"
+#include "engine/compiler/link_readers.h"
 #include "engine/compiler/set_members.h"
 #include "engine/compiler/sets_section.h"
-#include "engine/executor/var_bounds.h"
-#include "engine/datalinks/database_link.h"
-#include "engine/datalinks/link_arguments.h"
-#include "engine/datalinks/sheet_link.h"
+#include "engine/compiler/var_bounds.h"
 #include "engine/kernel/errors.h"
 #include "xlsxlink.h"
-#include "engine/datalinks/pointer_link.h"
-#include "engine/datalinks/text_input.h"
-#include "engine/datalinks/value_stores.h"
+#include "engine/compiler/value_stores.h"
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/clock.h"
 #include "engine/kernel/element_access.h"
@@ -38,8 +35,8 @@
 #include "engine/kernel/name_lookup.h"
 #include "engine/kernel/name_tables.h"
 #include "engine/kernel/number_fields.h"
-#include "engine/kernel/set_builder.h"
 #include "engine/kernel/scanner.h"
+#include "engine/kernel/set_builder.h"
 #include "engine/kernel/set_storage.h"
 #include "engine/solver/support_routines.h"
 
@@ -852,6 +849,7 @@ void link_open(CompileContext& cx) {
             break;
         default: break;  // @IMPORT(
     }
+    if (!LINK_READERS_REGISTERED()) return fail_message(cx, ERR_COMMAND_NOT_SUPPORTED);
     ++cx.link_calls_open;
 }
 
@@ -880,8 +878,8 @@ void text_file_input(CompileContext& cx, const std::string& file) {
     std::string name = file.substr(0, 800);
     int32_t nnum = 0, nname = 0, nskip = 0, status = 0;
     const int32_t expected = it.pair ? INTBIG : it.nexpect;
-    FILE_DATA_INPUT(cx.work, st, name.c_str(), ncol, expected, objects, kinds, numbers, names, nnum, nname, nskip,
-                    status);
+    compile_link_readers.file_data_input(cx.work, st, name.c_str(), ncol, expected, objects, kinds, numbers, names,
+                                         nnum, nname, nskip, status);
     switch (status) {
         case 0: break;
         case DATA_CANNOT_OPEN: release(); return fail_message(cx, ERR_UNABLE_OPEN_TEXT_DATA);
@@ -931,7 +929,7 @@ void pointer_input(CompileContext& cx) {
         for (const Column& c : it.columns) objects.push_back(c.object);
         std::vector<std::string> names;
         int32_t status = 0;
-        POINTER_INPUT_SET(cx.work, st, texts, objects, it.set, names, status);
+        compile_link_readers.pointer_input_set(cx.work, st, texts, objects, it.set, names, status);
         switch (status) {
             case 0: break;
             case 2: return fail_message(cx, ERR_RAN_OUT_GENERATOR_MEMORY);
@@ -949,7 +947,7 @@ void pointer_input(CompileContext& cx) {
         }
         std::vector<double> values;
         int32_t status = 0;
-        POINTER_INPUT_DATA(cx.work, st, texts, objects, kinds, values, status);
+        compile_link_readers.pointer_input_data(cx.work, st, texts, objects, kinds, values, status);
         if (status == 1) return fail_message(cx, ERR_INVALID_ARGUMENT_LIST_POINTER);
         if (status == 2) return fail_message(cx, ERR_RAN_OUT_GENERATOR_MEMORY);
         if (status == 3) return fail_message(cx, ERR_ALL_MODEL_OBJECTS_MUST);
@@ -1118,7 +1116,7 @@ bool workbook_input(CompileContext& cx) {
     const bool per_column = args.ntxtlit == n + 1;
     const std::string workbook = LINK_LITERAL(cx.work, st, args.litend, args.littext, 1);
     if (workbook.size() > 800) return args.fail(ERR_INVALID_ARGUMENT_LIST_OLE);
-    if (const int32_t m = SHEET_OPEN(st, workbook); m != 0) return args.fail(m);
+    if (const int32_t m = compile_link_readers.sheet_open(st, workbook); m != 0) return args.fail(m);
 
     // Every range is read before anything is entered.
     std::vector<std::vector<std::string>> names(static_cast<size_t>(n));
@@ -1133,7 +1131,7 @@ bool workbook_input(CompileContext& cx) {
         if (range.size() > 800) return args.fail(ERR_INVALID_ARGUMENT_LIST_OLE);
         SET_ERRTXT2(st, range);
         if (is_value_column(col)) {
-            const int32_t s = SHEET_READ_VALUES(st, range, numbers[static_cast<size_t>(c)]);
+            const int32_t s = compile_link_readers.sheet_read_values(st, range, numbers[static_cast<size_t>(c)]);
             if (s == XLX_NO_RANGE) return args.fail(ERR_UNABLE_LOCATE_RANGE_NAME);
             if (s != 0) {
                 SET_ERRTXT(st, range);
@@ -1141,7 +1139,7 @@ bool workbook_input(CompileContext& cx) {
             }
         } else {
             std::vector<std::string> read;
-            const int32_t s = SHEET_READ_NAMES(st, range, read);
+            const int32_t s = compile_link_readers.sheet_read_names(st, range, read);
             if (s == XLX_NO_RANGE) return args.fail(ERR_SPECIFIED_SPREADSHEET_RANGE_NOT);
             if (s == XLX_NOT_CONTIGUOUS) return args.fail(ERR_SPREADSHEET_RANGE_DISCONTINUOUS);
             if (s != 0) return args.fail(ERR_GENERAL_FAILURE_ATTEMPTING_LINK);
@@ -1250,7 +1248,7 @@ bool database_input(CompileContext& cx) {
         c.list = LINK_COLUMN_LIST(cx.work, st, copy.litend, copy.littext, 3, 2 + copy.objects);
     }
     int32_t status = 0;
-    ODBC_OPEN(cx.work, st, source.data(), static_cast<int32_t>(source.size()), status);
+    compile_link_readers.odbc_open(cx.work, st, source.data(), static_cast<int32_t>(source.size()), status);
     if (status == ODBC_OPEN_NO_OBJECT) return args.fail(ERR_RAN_OUT_GENERATOR_MEMORY);
     if (status == ODBC_OPEN_REFUSED) return args.fail(ERR_ODBC_SERVER_RETURNED_ERROR);
 
@@ -1266,7 +1264,7 @@ bool database_input(CompileContext& cx) {
     const bool open_count = it.deferred() || it.pair;
     int32_t nnames = 0, nnumbers = 0;
     if (sets.count > 0) {
-        ODBC_READ_NAMES(cx.work, st, sets.table, sets.list, 100, names, nnames, status);
+        compile_link_readers.odbc_read_names(cx.work, st, sets.table, sets.list, 100, names, nnames, status);
         if (status == 1) return args.fail(ERR_RAN_OUT_GENERATOR_MEMORY);
         if (status != 0) return args.fail(ERR_ODBC_SERVER_RETURNED_ERROR);
         int32_t empty = LFALSE, changed = 0;
@@ -1274,8 +1272,8 @@ bool database_input(CompileContext& cx) {
         if (is_true(empty)) return args.fail(ERR_ATTEMPT_IMPORT_BLANK_SET);
     }
     if (values.count > 0) {
-        ODBC_READ_VALUES(cx.work, st, values.table, values.list, open_count ? 32 : it.nexpect, numbers, nnumbers,
-                         status);
+        compile_link_readers.odbc_read_values(cx.work, st, values.table, values.list, open_count ? 32 : it.nexpect,
+                                              numbers, nnumbers, status);
         if (status == 1) return args.fail(ERR_RAN_OUT_GENERATOR_MEMORY);
         if (status != 0) return args.fail(ERR_ODBC_SERVER_RETURNED_ERROR);
     }

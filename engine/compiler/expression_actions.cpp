@@ -19,7 +19,7 @@
 #include "engine/compiler/compile_support.h"
 #include "engine/compiler/ilist.h"
 #include "engine/compiler/keywords.h"
-#include "engine/executor/var_bounds.h"
+#include "engine/compiler/var_bounds.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_arrays.h"

@@ -25,7 +25,7 @@
 #include "engine/compiler/compile_support.h"
 #include "engine/compiler/ilist.h"
 #include "engine/compiler/keywords.h"
-#include "engine/datalinks/link_arguments.h"
+#include "engine/compiler/link_arguments.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/name_lookup.h"

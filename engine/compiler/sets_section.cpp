@@ -15,15 +15,12 @@
 #include "engine/compiler/actions.h"
 #include "engine/compiler/ilist.h"
 #include "engine/compiler/keywords.h"
+#include "engine/compiler/link_arguments.h"
+#include "engine/compiler/link_readers.h"
 #include "engine/compiler/set_members.h"
-#include "engine/datalinks/database_link.h"
-#include "engine/datalinks/link_arguments.h"
-#include "engine/datalinks/sheet_link.h"
 #include "engine/kernel/errors.h"
 #include "xlsxlink.h"
-#include "engine/datalinks/pointer_link.h"
-#include "engine/datalinks/text_output.h"
-#include "engine/datalinks/value_stores.h"
+#include "engine/compiler/value_stores.h"
 #include "engine/kernel/command_args.h"
 #include "engine/kernel/console.h"
 #include "engine/kernel/element_access.h"
@@ -448,6 +445,7 @@ void link_list_open(CompileContext& cx) {
     const bool ole = cx.token == 273;
     if (!(cx.st.IFACECODE >= 11 && cx.st.IFACECODE <= 14))
         return fail_message(cx, ole ? ERR_OLE_FUNCTION_NOT_SUPPORTED : ERR_ODBC_INTERFACE_NOT_SUPPORTED);
+    if (!LINK_READERS_REGISTERED()) return fail_message(cx, ERR_COMMAND_NOT_SUPPORTED);
     ++cx.st.NEXTREFS;
     g_decl.link_list = true;
     g_decl.link_token = cx.token;
@@ -514,11 +512,11 @@ void database_members(CompileContext& cx) {
     const std::string source = LINK_LITERAL(cx.work, st, litend, littext, 1);
     const std::string table_name = LINK_LITERAL(cx.work, st, litend, littext, 2);
     const std::string column_list = LINK_COLUMN_LIST(cx.work, st, litend, littext, 3, ntxtlit);
-    ODBC_OPEN(cx.work, st, source.data(), static_cast<int32_t>(source.size()), status);
+    compile_link_readers.odbc_open(cx.work, st, source.data(), static_cast<int32_t>(source.size()), status);
     if (status == ODBC_OPEN_NO_OBJECT) return fail_message(cx, ERR_RAN_OUT_GENERATOR_MEMORY);
     if (status == ODBC_OPEN_REFUSED) return fail_message(cx, ERR_ODBC_SERVER_RETURNED_ERROR);
     int32_t count = 0;
-    ODBC_READ_NAMES(cx.work, st, table_name, column_list, 100, names, count, status);
+    compile_link_readers.odbc_read_names(cx.work, st, table_name, column_list, 100, names, count, status);
     if (status == 1) return fail_message(cx, ERR_RAN_OUT_GENERATOR_MEMORY);
     if (status != 0) return fail_message(cx, ERR_ODBC_SERVER_RETURNED_ERROR);
     DROP_BLANK_NAMES(cx.work, st, names, count, status);
@@ -561,14 +559,14 @@ void workbook_members(CompileContext& cx) {
     if (status != 0) return fail_message(cx, ERR_GENERAL_FAILURE_ATTEMPTING_LINK);
     const std::string workbook = LINK_LITERAL(cx.work, st, litend, littext, 1);
     if (workbook.size() > 800) return fail_message(cx, ERR_INVALID_ARGUMENT_LIST_OLE);
-    if (const int32_t m = SHEET_OPEN(st, workbook); m != 0) return fail_message(cx, m);
+    if (const int32_t m = compile_link_readers.sheet_open(st, workbook); m != 0) return fail_message(cx, m);
     std::vector<std::vector<std::string>> ranges;
     for (int32_t k = 2; k <= ntxtlit; ++k) {
         const std::string range = LINK_LITERAL(cx.work, st, litend, littext, k);
         if (range.size() > 800) return fail_message(cx, ERR_INVALID_ARGUMENT_LIST_OLE);
         SET_ERRTXT2(st, range);
         std::vector<std::string> read;
-        const int32_t s = SHEET_READ_NAMES(st, range, read);
+        const int32_t s = compile_link_readers.sheet_read_names(st, range, read);
         if (s == XLX_NO_RANGE) return fail_message(cx, ERR_SPECIFIED_SPREADSHEET_RANGE_NOT);
         if (s == XLX_NOT_CONTIGUOUS) return fail_message(cx, ERR_SPREADSHEET_RANGE_DISCONTINUOUS);
         if (s != 0) return fail_message(cx, ERR_GENERAL_FAILURE_ATTEMPTING_LINK);
@@ -631,6 +629,7 @@ void link_list_close(CompileContext& cx) {
 void pointer_number(CompileContext& cx) {
     const double x = cx.symbol.real_value;
     if (std::fabs(x - std::round(x)) > 1e-6) return fail_message(cx, ERR_INVALID_ARGUMENT_LIST_POINTER);
+    if (!LINK_READERS_REGISTERED()) return fail_message(cx, ERR_COMMAND_NOT_SUPPORTED);
     g_decl.link_list = true;
     g_decl.link_token = TOK_POINTER;
     g_decl.pointer = static_cast<int32_t>(std::clamp(std::round(x), -2147483640.0, 2147483640.0));
@@ -642,7 +641,8 @@ void pointer_close(CompileContext& cx) {
     PRXTYPE& st = cx.st;
     const int32_t s = g_decl.set;
     std::vector<std::string> names;
-    if (!READ_POINTER_NAMES(st, g_decl.pointer, names)) return fail_message(cx, ERR_INVALID_POINTER_SET_I);
+    if (!compile_link_readers.read_pointer_names(st, g_decl.pointer, names))
+        return fail_message(cx, ERR_INVALID_POINTER_SET_I);
     const bool primitive = is_true(IS_PRIMITIVE_SET(cx.work, st, s));
     if (primitive && names.size() == 3 && names[1] == "..") {
         // "a", "..", "b": the members of the range.
@@ -669,9 +669,10 @@ void pointer_close(CompileContext& cx) {
     const int32_t dim = std::max(1, dimension_of(cx, s));
     const int32_t count = static_cast<int32_t>(names.size());
     if (count % dim != 0) {
-        std::string set_name;
-        OUTPUT_OBJECT_NAME(cx.work, st, s, 12, set_name);
-        SET_ERRTXT2(st, set_name);
+        char set_name[CMDBUF_LEN + 1];
+        int32_t length = 0;
+        GET_NAME_ENTRY(block_addr(cx.work, st, st.SETNAMEH), s, set_name, length);
+        SET_ERRTXT2(st, std::string(set_name, static_cast<size_t>(std::clamp<int32_t>(length, 0, CMDBUF_LEN))));
         st.ERRIA2 = count;
         st.ERRIA3 = (count / dim + 1) * dim;
         return fail_message(cx, ERR_INVALID_NUMBER_DATA_VALUES);

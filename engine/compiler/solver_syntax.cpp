@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "engine/compiler/ilist.h"
+#include "engine/compiler/model_title.h"
 #include "engine/compiler/state_machine.h"
 #include "engine/compiler/symbol_reader.h"
 #include "engine/kernel/console.h"
@@ -23,7 +24,6 @@
 #include "engine/kernel/name_lookup.h"
 #include "engine/kernel/name_tables.h"
 #include "engine/kernel/scanner.h"
-#include "engine/reports/model_title.h"
 
 namespace {
 

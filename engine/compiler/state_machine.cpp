@@ -8,14 +8,14 @@
 #include "engine/compiler/actions.h"
 #include "engine/compiler/ilist.h"
 #include "engine/compiler/keywords.h"
+#include "engine/compiler/model_title.h"
 #include "engine/kernel/console.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/errors.h"
 #include "engine/kernel/format.h"
 #include "engine/kernel/memory.h"
+#include "engine/kernel/model_outline.h"
 #include "engine/kernel/scanner.h"
-#include "engine/reports/model_title.h"
-#include "engine/reports/model_outline.h"
 
 namespace {
 #include "engine/compiler/state_table.inc"

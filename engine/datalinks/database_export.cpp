@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "engine/datalinks/database_link.h"
-#include "engine/datalinks/object_elements.h"
 #include "engine/executor/solution_fetchers.h"
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/clock.h"
@@ -21,6 +20,7 @@
 #include "engine/kernel/name_tables.h"
 #include "engine/kernel/set_storage.h"
 #include "engine/kernel/text_utils.h"
+#include "engine/reports/object_elements.h"
 #include "engine/reports/range_report.h"
 
 namespace {

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/compiler/link_arguments.h"
+#include "engine/compiler/value_stores.h"
+#include "engine/compiler/var_bounds.h"
 #include "engine/datalinks/database_export.h"
-#include "engine/datalinks/link_arguments.h"
 #include "engine/datalinks/text_output.h"
-#include "engine/datalinks/value_stores.h"
 #include "engine/executor/exec_frame.h"
-#include "engine/executor/var_bounds.h"
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/clock.h"
 #include "engine/kernel/error_codes.h"
@@ -113,20 +113,6 @@ void read_growing(WORKWORD* work, PRXTYPE& st, int32_t kind, int32_t per_row, in
 }
 
 }  // namespace
-
-std::string LINK_LITERAL(WORKWORD* work, PRXTYPE& st, BLOCK_HANDLE litend, BLOCK_HANDLE littext, int32_t k) {
-    const int32_t from = k == 1 ? 0 : get_int(work, st, litend, k - 1);
-    const int32_t to = get_int(work, st, litend, k) - 1;
-    const char* text = reinterpret_cast<const char*>(block_addr(work, st, littext));
-    return to > from ? std::string(text + from, static_cast<size_t>(to - from)) : std::string();
-}
-
-std::string LINK_COLUMN_LIST(WORKWORD* work, PRXTYPE& st, BLOCK_HANDLE litend, BLOCK_HANDLE littext, int32_t first,
-                             int32_t last) {
-    std::string list;
-    for (int32_t k = first; k <= last; ++k) list += LINK_LITERAL(work, st, litend, littext, k) + TXTSENTINEL;
-    return list + TXTSENTINEL;
-}
 
 void ODBC_READ_NAMES(WORKWORD* work, PRXTYPE& st, const std::string& table, const std::string& columns,
                      int32_t room, BLOCK_HANDLE& names, int32_t& count, int32_t& status) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/compiler/link_readers.h"
 #include "engine/kernel/prxtype.h"
 
 // The calls of the link library. Tests may put recording stand-ins here.
@@ -45,9 +46,7 @@ ODBC_LINK_CALLS& ODBC_LIBRARY();
 // The library's own calls.
 const ODBC_LINK_CALLS& ODBC_LIBRARY_DEFAULT();
 
-// Statuses of ODBC_OPEN.
-constexpr int32_t ODBC_OPEN_NO_OBJECT = 1;  // no link object or no memory (ERRTXT2 may say which)
-constexpr int32_t ODBC_OPEN_REFUSED = 2;    // the data source refused (its text in ERRTXT2)
+// Statuses of ODBC_OPEN: ODBC_OPEN_NO_OBJECT, ODBC_OPEN_REFUSED (compiler/link_readers.h).
 
 // Makes the link open on data source text(1..length).
 void ODBC_OPEN(WORKWORD* work, PRXTYPE& st, const char* text, int32_t length, int32_t& status);
@@ -96,8 +95,3 @@ void ODBC_READ_NAMES(WORKWORD* work, PRXTYPE& st, const std::string& table, cons
                      int32_t room, BLOCK_HANDLE& names, int32_t& count, int32_t& status);
 void ODBC_READ_VALUES(WORKWORD* work, PRXTYPE& st, const std::string& table, const std::string& columns,
                       int32_t room, BLOCK_HANDLE& values, int32_t& count, int32_t& status);
-// The text of literal k (1-based) of the literal blocks, and the column list
-// of literals first..last, each ended by the terminator, closed by one more.
-std::string LINK_LITERAL(WORKWORD* work, PRXTYPE& st, BLOCK_HANDLE litend, BLOCK_HANDLE littext, int32_t k);
-std::string LINK_COLUMN_LIST(WORKWORD* work, PRXTYPE& st, BLOCK_HANDLE litend, BLOCK_HANDLE littext,
-                             int32_t first, int32_t last);

@@ -6,9 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/datalinks/object_elements.h"
+#include "engine/compiler/value_stores.h"
 #include "engine/datalinks/text_output.h"
-#include "engine/datalinks/value_stores.h"
 #include "engine/executor/exec_frame.h"
 #include "engine/executor/solution_fetchers.h"
 #include "engine/kernel/block_elements.h"
@@ -21,6 +20,7 @@
 #include "engine/kernel/name_lookup.h"
 #include "engine/kernel/set_storage.h"
 #include "engine/kernel/text_utils.h"
+#include "engine/reports/object_elements.h"
 #include "engine/reports/range_report.h"
 
 namespace {

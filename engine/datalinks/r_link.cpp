@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/compiler/value_stores.h"
+#include "engine/compiler/var_bounds.h"
 #include "engine/datalinks/r_bridge.h"
-#include "engine/datalinks/value_stores.h"
 #include "engine/executor/exec_frame.h"
-#include "engine/executor/var_bounds.h"
+#include "engine/executor/model_queries.h"
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/clock.h"
 #include "engine/kernel/memory.h"
@@ -20,7 +21,6 @@
 #include "engine/kernel/set_builder.h"
 #include "engine/kernel/set_storage.h"
 #include "engine/kernel/text_utils.h"
-#include "engine/reports/model_queries.h"
 
 namespace {
 

@@ -22,11 +22,10 @@
 #include "engine/datalinks/sheet_link.h"
 #include "xlsxlink.h"
 #include "engine/datalinks/pointer_link.h"
-#include "engine/reports/list_report.h"
-#include "engine/datalinks/table_display.h"
 #include "engine/datalinks/text_output.h"
 #include "engine/executor/eval_expression.h"
 #include "engine/executor/exec_frame.h"
+#include "engine/executor/table_display.h"
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/clock.h"
 #include "engine/kernel/console.h"
@@ -35,6 +34,7 @@
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/text_utils.h"
+#include "engine/reports/list_report.h"
 
 namespace {
 

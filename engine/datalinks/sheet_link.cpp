@@ -5,14 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/compiler/link_arguments.h"
 #include "engine/compiler/set_members.h"
+#include "engine/compiler/value_stores.h"
 #include "engine/datalinks/database_export.h"
 #include "engine/datalinks/database_link.h"
-#include "engine/datalinks/link_arguments.h"
 #include "engine/datalinks/text_output.h"
-#include "engine/datalinks/value_stores.h"
-#include "engine/kernel/set_builder.h"
-#include "engine/datalinks/object_elements.h"
 #include "engine/executor/solution_fetchers.h"
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/clock.h"
@@ -24,8 +22,10 @@
 #include "engine/kernel/memory.h"
 #include "engine/kernel/name_lookup.h"
 #include "engine/kernel/name_tables.h"
+#include "engine/kernel/set_builder.h"
 #include "engine/kernel/set_storage.h"
 #include "engine/kernel/text_utils.h"
+#include "engine/reports/object_elements.h"
 #include "xlsxlink.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "engine/compiler/set_members.h"
+#include "engine/compiler/value_stores.h"
+#include "engine/compiler/var_bounds.h"
 #include "engine/datalinks/include_files.h"
-#include "engine/datalinks/value_stores.h"
 #include "engine/executor/exec_frame.h"
-#include "engine/executor/var_bounds.h"
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/console.h"
 #include "engine/kernel/errors.h"

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "engine/compiler/link_readers.h"
 #include "engine/kernel/prxtype.h"
 
 // Reading modes.
@@ -20,19 +21,7 @@ constexpr int32_t DATA_READ_VALUES = 0;      // up to the expected count or the 
 constexpr int32_t DATA_READ_LINES = 1;       // as 0, at most line_limit lines
 constexpr int32_t DATA_READ_TERMINATED = 2;  // as 0, up to the terminator text
 
-// Column kinds.
-constexpr int32_t DATA_COLUMN_SKIP = 0;
-constexpr int32_t DATA_COLUMN_NUMBER = 3;
-constexpr int32_t DATA_COLUMN_MEMBER = 4;
-constexpr int32_t DATA_COLUMN_INDEX = 5;
-
-// Statuses of READ_DATA_VALUES.
-constexpr int32_t DATA_CANNOT_OPEN = 1;   // message 55
-constexpr int32_t DATA_READ_ERROR = 2;    // message 56
-constexpr int32_t DATA_INVALID = 3;       // message 57
-constexpr int32_t DATA_COUNT = 4;         // ERRIA2 read, ERRIA3 expected
-constexpr int32_t DATA_TOO_MANY = 5;      // ERRIA1 expected (message 59)
-constexpr int32_t DATA_NO_MEMORY = 6;
+// Column kinds (DATA_COLUMN_...) and statuses (DATA_CANNOT_OPEN ...): compiler/link_readers.h.
 
 // The prompted form of the reader (the file name is the prompt).
 constexpr int32_t DATA_OPCODE_PROMPT = 335;

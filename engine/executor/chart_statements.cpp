@@ -2,12 +2,15 @@
 // only): the older @CHART, which fills the host's chart description step by
 // step, and the chart functions @CHARTBAR .. @CHARTGANTT, whose arguments go
 // to the chart builders.
+#include "engine/executor/chart_statements.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "engine/compiler/ilist.h"
 #include "engine/executor/exec_frame.h"
+#include "engine/executor/interpreter.h"
 #include "engine/executor/operand_tags.h"
 #include "engine/executor/service_texts.h"
 #include "engine/kernel/chart_host.h"
@@ -17,7 +20,8 @@
 #include "engine/kernel/item_accessor.h"
 #include "engine/kernel/model_arrays.h"
 #include "engine/kernel/text_utils.h"
-#include "engine/reports/chart_builder.h"
+
+ChartHooks chart_hooks;
 
 namespace {
 
@@ -161,7 +165,8 @@ int32_t run_chart_build(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcod
     if (status != 0) return RUN_OUT_OF_MEMORY;
     if ((status = deferred_error(work, st, f, n)) != 0) return status;
     const int32_t first = f.top - n + 1;
-    CHART_BUILD(work, st, opcode, n, &f.value[first], &f.index[first], &f.tag[first], status);
+    if (chart_hooks.build == nullptr) return not_built(st, f, opcode);
+    chart_hooks.build(work, st, opcode, n, &f.value[first], &f.index[first], &f.tag[first], status);
     refresh_code(work, st, f);
     switch (status) {
         case CHART_DONE: break;
@@ -178,9 +183,10 @@ int32_t run_plot(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode, int3
     if (n < kPlotMinArguments) return RUN_CHART_ARGUMENT;
     int32_t status = deferred_error(work, st, f, n);
     if (status != 0) return status;
+    if (chart_hooks.plot_function == nullptr) return not_built(st, f, opcode);
     const int32_t first = f.top - n + 1;
     const int32_t before = st.MAXVARS;
-    CHART_PLOT_FUNCTION(work, st, opcode, n, &f.value[first], &f.index[first], &f.tag[first], status);
+    chart_hooks.plot_function(work, st, opcode, n, &f.value[first], &f.index[first], &f.tag[first], status);
     refresh_code(work, st, f);
     if (st.MAXVARS != before) SHIFT_STACK_VAR_REFS(work, st, f, st.MAXVARS - before);
     if (status == RUN_OUT_OF_MEMORY || status == RUN_CHART_FAILED || status == RUN_CHART_ARGUMENT) return status;

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/executor/var_bounds.h"
+#include "engine/compiler/var_bounds.h"
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/memory.h"

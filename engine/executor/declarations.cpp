@@ -8,10 +8,10 @@
 #include <cstring>
 
 #include "engine/compiler/ilist.h"
+#include "engine/compiler/var_bounds.h"
 #include "engine/executor/declaration_lists.h"
 #include "engine/executor/exec_frame.h"
 #include "engine/executor/service_texts.h"
-#include "engine/executor/var_bounds.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/text_utils.h"

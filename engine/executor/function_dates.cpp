@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "engine/compiler/ilist.h"
+#include "engine/compiler/var_bounds.h"
 #include "engine/executor/function_args.h"
 #include "engine/executor/numeric_functions.h"
-#include "engine/executor/var_bounds.h"
 
 using namespace function_args;
 

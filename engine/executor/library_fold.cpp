@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "engine/executor/exec_frame.h"
+#include "engine/executor/executor_calls.h"
 #include "engine/executor/interpreter.h"
-#include "engine/generator/executor_calls.h"
 
 void SYMBOLIC_LIBRARY_FOLD(WORKWORD* work, PRXTYPE& st, int32_t op, int32_t n, const double* args,
                            double& value, int32_t& status) {

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "engine/compiler/ilist.h"
-#include "engine/datalinks/value_stores.h"
+#include "engine/compiler/value_stores.h"
+#include "engine/compiler/var_bounds.h"
 #include "engine/executor/exec_frame.h"
-#include "engine/executor/var_bounds.h"
+#include "engine/executor/model_queries.h"
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/clock.h"
 #include "engine/kernel/set_storage.h"
-#include "engine/reports/model_queries.h"
 #include "engine/solver/support_routines.h"
 #include "engine/solver/wrappers.h"
 

@@ -1,6 +1,7 @@
 // Solution values as every report, export and @function reads them: tiny
-// magnitudes snapped to zero and row values in one sign convention; and the
-// statistics of a value over the scenarios of a stochastic program.
+// magnitudes snapped to zero and row values in one sign convention; the
+// statistics of a value over the scenarios of a stochastic program; and the
+// status number of the last solve.
 #pragma once
 
 #include <cstdint>
@@ -27,3 +28,8 @@ void SP_STATISTICS(WORKWORD* work, PRXTYPE& st, int32_t kind, int32_t index, int
 // failed, 3 a row evaluation failed.
 void GET_SCENARIO_SOLUTIONS(WORKWORD* work, PRXTYPE& st, int32_t s, int32_t& undefined,
                             int32_t& status);
+
+// The status number of the last solve: 0 optimal, 1 infeasible, 2 unbounded,
+// 4 feasible, 5 infeasible or unbounded, 6 local optimum, 7 locally
+// infeasible, 8 cutoff, 9 numerical error, 3 anything else.
+void OUTPUT_VALUE_KIND(const PRXTYPE& st, int32_t& number);

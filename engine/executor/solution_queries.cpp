@@ -7,7 +7,7 @@
 
 #include "engine/compiler/ilist.h"
 #include "engine/executor/interpreter.h"
-#include "engine/datalinks/object_elements.h"
+#include "engine/executor/range_values.h"
 #include "engine/executor/service_texts.h"
 #include "engine/executor/solution_fetchers.h"
 #include "engine/executor/solve_statements.h"
@@ -15,9 +15,6 @@
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/name_tables.h"
-#include "engine/reports/range_report.h"
-#include "engine/reports/solution_report.h"
-#include "engine/solver/result_summary.h"
 
 namespace {
 
@@ -94,6 +91,7 @@ std::string object_name(WORKWORD* work, PRXTYPE& st, int32_t tag, int32_t index)
 }
 
 int32_t run_solu(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
+    if (solve_driver_hooks.solution_report == nullptr) return not_built(st, f, OP_SOLU);
     const int32_t n = code_word(f, f.IP + 1);
     f.IP += 1;
     if (n < 0 || n > f.top) return stack_underflow(f);
@@ -124,16 +122,7 @@ int32_t run_solu(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
     st.TERSEO = 0;
     const int32_t header_length = static_cast<int32_t>(header.size());
     const int32_t name_length = static_cast<int32_t>(name.size());
-    if (st.NSTAGES >= 0 && st.SPLOADSCEN > 0) {
-        // After @SPLOADSCENE: that scenario's solution, not the whole
-        // stochastic report (whose scenario loop would load another).
-        LOADED_SCENARIO_REPORT(work, st, full, header.c_str(), header_length, name.c_str(), name_length);
-    } else {
-        RESULTSUMMARY(work, st);
-        const int32_t messages = LTRUE, fixed_only = 0;
-        OUTSOL(work, st, full, header.c_str(), header_length, header_length, name.c_str(), name_length, name_length,
-               messages, fixed_only);
-    }
+    solve_driver_hooks.solution_report(work, st, full, header.c_str(), header_length, name.c_str(), name_length);
     st.TERSEO = saved_terse;
     refresh_code(work, st, f);
     pop_entries(f, n);

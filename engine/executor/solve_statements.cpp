@@ -9,14 +9,13 @@
 #include <vector>
 
 #include "engine/compiler/ilist.h"
-#include "engine/solver/model_debugger.h"
 #include "engine/executor/interpreter.h"
 #include "engine/executor/service_texts.h"
 #include "engine/kernel/clock.h"
 #include "engine/kernel/host.h"
 #include "engine/solver/solver_callbacks.h"
-#include "engine/solver/solve_command.h"
-#include "engine/solver/solver_log.h"
+
+SolveDriverHooks solve_driver_hooks;
 
 namespace {
 
@@ -32,8 +31,9 @@ std::vector<int32_t> submodel_list(const ExecFrame& f, int32_t n) {
 
 int32_t call_solver(WORKWORD* work, PRXTYPE& st, int32_t mode, const std::vector<int32_t>& list,
                     int32_t scenario = 0, const char* text = " ") {
-    return SOLVER(work, st, mode, static_cast<int32_t>(list.size()), list.empty() ? nullptr : list.data(), 0,
-                  scenario, text, static_cast<int32_t>(std::strlen(text)), 0);
+    return solve_driver_hooks.solve(work, st, mode, static_cast<int32_t>(list.size()),
+                                    list.empty() ? nullptr : list.data(), 0, scenario, text,
+                                    static_cast<int32_t>(std::strlen(text)), 0);
 }
 
 // @SOLVE (debug false) and @DEBUG (true): the listed submodels with the
@@ -49,7 +49,7 @@ int32_t run_solve(WORKWORD* work, PRXTYPE& st, ExecFrame& f, bool debug) {
     if (!debug && st.MAINILISTH > 0) st.ILISTH = st.MAINILISTH;
     const int32_t deadline = ARM_TIME_LIMIT(st);
     if (debug)
-        DODEBUG(work, st, -1, n, list.empty() ? nullptr : list.data());
+        solve_driver_hooks.debug(work, st, -1, n, list.empty() ? nullptr : list.data());
     else
         call_solver(work, st, SOLVER_MODE_SUBMODELS, list);
     if (!debug) st.ILISTH = own_ilist;
@@ -148,17 +148,17 @@ int32_t run_solver_log(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
     f.IP += 1;
     if (n < 0 || n > f.top) return stack_underflow(f);
     if (n == 0) {
-        CLOSE_SOLVER_LOG(st);
+        solve_driver_hooks.close_log(st);
         return 0;
     }
     const int32_t first = f.top - n + 1;
     if (!is_text(f, first)) return RUN_TEXT_EXPECTED;
     const std::string name = take_text(work, st, f, first, kLogNameLength);
     pop_entries(f, n);
-    const int32_t opened = OPEN_SOLVER_LOG(st, name.c_str(), 0, 0, st.SOLVLG);
-    if (opened == SOLVER_LOG_OPENED) return 0;
+    const int32_t opened = solve_driver_hooks.open_log(st, name.c_str(), 0, 0, st.SOLVLG);
+    if (opened == SOLVE_LOG_OPENED) return 0;
     if (f.runstat != nullptr) SAVE_RUN_STATUS(work, st, *f.runstat);
-    return opened == SOLVER_LOG_LIBRARY_FAILED ? RUN_LIBRARY_ERROR : RUN_LOG_NOT_OPENED;
+    return opened == SOLVE_LOG_LIBRARY_FAILED ? RUN_LIBRARY_ERROR : RUN_LOG_NOT_OPENED;
 }
 
 }  // namespace
@@ -206,6 +206,16 @@ int32_t GENERATE_STATEMENT_STOP(int32_t answer) {
 bool dispatch_solve_statements(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode, int32_t& status) {
     // These act on the model: only numeric runs of the executor run them.
     if (f.evaluator || !f.numeric) return false;
+    const SolveDriverHooks& h = solve_driver_hooks;
+    if (h.solve == nullptr || h.debug == nullptr || h.open_log == nullptr || h.close_log == nullptr) {
+        switch (opcode) {
+            case OP_SOLVE: case OP_DEBUG: case OP_PICTURE: case OP_GEN: case OP_GENXDE: case OP_GENDUAL:
+            case OP_STATS: case OP_SMPI: case OP_SMPS: case OP_GENSCEN: case OP_NEXTKBEST: case OP_SOLVERLOG:
+                status = not_built(st, f, opcode);
+                return true;
+            default: return false;
+        }
+    }
     switch (opcode) {
         case OP_SOLVE: status = run_solve(work, st, f, false); return true;
         case OP_DEBUG: status = run_solve(work, st, f, true); return true;

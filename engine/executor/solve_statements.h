@@ -48,3 +48,28 @@ void RESTORE_TIME_LIMIT(PRXTYPE& st);
 int32_t SOLVE_STATEMENT_STOP(PRXTYPE& st, bool debug, int32_t interrupt, int32_t deadline);
 // The same for the generate-type statements, from CHECK_INTERRUPT's answer.
 int32_t GENERATE_STATEMENT_STOP(int32_t answer);
+
+// The solve driver's work that these statements start. The solver, a higher
+// layer, registers it at start-up (register_solver_hooks); unregistered, a
+// statement that needs it ends with "not supported" (message 152).
+struct SolveDriverHooks {
+    // A run of the solve driver (SOLVER of solver/solve_command.h).
+    int32_t (*solve)(WORKWORD* work, PRXTYPE& st, int32_t mode, int32_t count, const int32_t* list,
+                     int32_t outline_request, int32_t option, const char* name, int32_t length,
+                     int32_t flags) = nullptr;
+    // The model debugger (DODEBUG).
+    void (*debug)(WORKWORD* work, PRXTYPE& st, int32_t flags, int32_t count, const int32_t* list) = nullptr;
+    // Opens the solver log: SOLVE_LOG_OPENED or one of the failures below.
+    int32_t (*open_log)(PRXTYPE& st, const char* name, int32_t append, int32_t keep_open, int32_t level) = nullptr;
+    void (*close_log)(PRXTYPE& st) = nullptr;
+    // The solution report of @SOLU: full or nonzeros only, under header, of
+    // the object `name` (empty: the whole model).
+    void (*solution_report)(WORKWORD* work, PRXTYPE& st, int32_t full, const char* header, int32_t header_length,
+                            const char* name, int32_t name_length) = nullptr;
+};
+extern SolveDriverHooks solve_driver_hooks;
+
+// Results of SolveDriverHooks::open_log.
+constexpr int32_t SOLVE_LOG_OPENED = 0;
+constexpr int32_t SOLVE_LOG_NOT_OPENED = 1;
+constexpr int32_t SOLVE_LOG_LIBRARY_FAILED = 2;

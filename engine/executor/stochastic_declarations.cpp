@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "engine/compiler/ilist.h"
+#include "engine/compiler/var_bounds.h"
 #include "engine/executor/exec_frame.h"
 #include "engine/executor/service_texts.h"
-#include "engine/executor/var_bounds.h"
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/memory.h"

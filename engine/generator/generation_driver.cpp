@@ -14,7 +14,7 @@
 #include "engine/generator/duplicate_names.h"
 #include "engine/generator/generator_support.h"
 #include "engine/generator/model_loader.h"
-#include "engine/generator/params_changed.h"
+#include "engine/generator/slide_vectors.h"
 #include "engine/generator/runtime_values.h"
 #include "engine/generator/structural_analyzer.h"
 #include "engine/kernel/clock.h"

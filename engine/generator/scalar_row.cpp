@@ -18,7 +18,7 @@
 
 #include "engine/compiler/ilist.h"
 #include "engine/executor/dates.h"
-#include "engine/generator/executor_calls.h"
+#include "engine/executor/executor_calls.h"
 #include "engine/executor/numeric_functions.h"
 #include "engine/generator/scalar_model.h"
 #include "engine/kernel/clock.h"

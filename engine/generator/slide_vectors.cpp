@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/generator/generator_support.h"
-#include "engine/generator/params_changed.h"
+#include "engine/generator/slide_vectors.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/model_arrays.h"
 

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/executor/var_bounds.h"
+#include "engine/compiler/var_bounds.h"
 #include "engine/generator/generator_support.h"
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"

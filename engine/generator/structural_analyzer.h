@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/generator/executor_calls.h"
+#include "engine/executor/executor_calls.h"
 #include "engine/generator/secant_solver.h"
 #include "engine/kernel/prxtype.h"
 

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "engine/compiler/ilist.h"
-#include "engine/generator/executor_calls.h"
+#include "engine/executor/executor_calls.h"
 #include "engine/generator/generator_support.h"
 #include "engine/generator/symbolic_machine.h"
 #include "engine/kernel/memory.h"

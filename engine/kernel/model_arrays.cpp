@@ -16,9 +16,9 @@
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
 #include "engine/kernel/memory.h"
+#include "engine/kernel/model_outline.h"
 #include "engine/kernel/model_text.h"
 #include "engine/kernel/set_storage.h"
-#include "engine/reports/model_outline.h"
 #include "engine/reports/stochastic_reset.h"
 #include "engine/solver/readback_release.h"
 

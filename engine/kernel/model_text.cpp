@@ -28,7 +28,7 @@
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_arrays.h"
 #include "engine/kernel/text_utils.h"
-#include "engine/reports/model_outline.h"
+#include "engine/kernel/model_outline.h"
 #include "engine/reports/object_view.h"
 #include "engine/solver/solution_status.h"
 #include "engine/kernel/stochastic_tables.h"

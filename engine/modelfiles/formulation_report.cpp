@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/compiler/model_title.h"
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/console.h"
 #include "engine/kernel/error_codes.h"
@@ -18,7 +19,6 @@
 #include "engine/modelfiles/model_file_support.h"
 #include "engine/modelfiles/row_text.h"
 #include "engine/modelfiles/row_unparser.h"
-#include "engine/reports/model_title.h"
 #include "engine/solver/run_end.h"
 #include "engine/solver/wrappers.h"
 

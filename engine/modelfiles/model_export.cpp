@@ -16,7 +16,7 @@
 #include "engine/kernel/text_utils.h"
 #include "engine/solver/model_handoff.h"
 #include "engine/modelfiles/model_file_support.h"
-#include "engine/modelfiles/model_text_handover.h"
+#include "engine/compiler/model_text_handover.h"
 #include "engine/solver/wrappers.h"
 
 bool FILE_CAN_BE_OPENED(const char* name, int32_t mode) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/compiler/model_text_handover.h"
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
 #include "engine/kernel/host.h"
@@ -12,7 +13,6 @@
 #include "engine/kernel/text_utils.h"
 #include "engine/modelfiles/equiv_model.h"
 #include "engine/modelfiles/model_file_support.h"
-#include "engine/modelfiles/model_text_handover.h"
 #include "engine/solver/api_params.h"
 #include "engine/solver/solver_driver.h"
 #include "engine/solver/solver_log.h"

@@ -10,14 +10,10 @@
 
 #include <cstdint>
 
+#include "engine/executor/chart_statements.h"
 #include "engine/kernel/prxtype.h"
 
-// Statuses of CHART_BUILD.
-constexpr int32_t CHART_DONE = 0;
-constexpr int32_t CHART_ARGUMENT_MISFIT = 1;  // the arguments do not fit the chart kind
-constexpr int32_t CHART_CALL_FAILED = 2;      // a chart call of the host failed
-constexpr int32_t CHART_NO_MEMORY = 3;        // a work block could not be had
-
+// Statuses of CHART_BUILD: CHART_DONE and the others of chart_statements.h.
 void CHART_BUILD(WORKWORD* work, PRXTYPE& st, int32_t opcode, int32_t n, const double* values,
                  const int32_t* indexes, const int32_t* tags, int32_t& status);
 

@@ -5,12 +5,12 @@
 #include <new>
 
 #include "engine/executor/exec_frame.h"
+#include "engine/executor/model_queries.h"
 #include "engine/executor/operand_tags.h"
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/item_accessor.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/text_utils.h"
-#include "engine/reports/model_queries.h"
 
 namespace chart {
 

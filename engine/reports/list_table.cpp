@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/datalinks/object_elements.h"
 #include "engine/executor/solution_fetchers.h"
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/error_codes.h"
@@ -16,6 +15,7 @@
 #include "engine/kernel/name_tables.h"
 #include "engine/kernel/object_names.h"
 #include "engine/kernel/set_storage.h"
+#include "engine/reports/object_elements.h"
 #include "engine/reports/report_table.h"
 #include "engine/reports/table_reports.h"
 

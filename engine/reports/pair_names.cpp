@@ -2,8 +2,8 @@
 
 #include <new>
 
+#include "engine/executor/model_queries.h"
 #include "engine/kernel/block_elements.h"
-#include "engine/reports/model_queries.h"
 
 bool SPLIT_PAIR_NAMES(WORKWORD* work, PRXTYPE& st, int32_t s, std::string& names) {
     try {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/datalinks/object_elements.h"
+#include "engine/executor/model_queries.h"
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/item_accessor.h"
 #include "engine/kernel/model_arrays.h"
@@ -13,7 +13,7 @@
 #include "engine/kernel/name_tables.h"
 #include "engine/kernel/object_names.h"
 #include "engine/kernel/set_storage.h"
-#include "engine/reports/model_queries.h"
+#include "engine/reports/object_elements.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/datalinks/object_elements.h"
 #include "engine/executor/solution_fetchers.h"
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/clock.h"
@@ -17,6 +16,7 @@
 #include "engine/kernel/name_tables.h"
 #include "engine/kernel/object_names.h"
 #include "engine/kernel/set_storage.h"
+#include "engine/reports/object_elements.h"
 #include "engine/reports/range_report.h"
 #include "engine/reports/report_lines.h"
 

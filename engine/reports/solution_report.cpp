@@ -4,7 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "engine/generator/params_changed.h"
+#include "engine/compiler/model_title.h"
+#include "engine/generator/slide_vectors.h"
 #include "engine/kernel/console.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/error_codes.h"
@@ -14,7 +15,6 @@
 #include "engine/kernel/name_lookup.h"
 #include "engine/kernel/object_names.h"
 #include "engine/reports/model_statistics.h"
-#include "engine/reports/model_title.h"
 #include "engine/reports/range_report.h"
 #include "engine/reports/report_lines.h"
 #include "engine/reports/stochastic_reports.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/datalinks/table_display.h"
+#include "engine/executor/table_display.h"
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/console.h"
 #include "engine/kernel/error_codes.h"

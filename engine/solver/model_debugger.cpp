@@ -16,7 +16,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/generator/params_changed.h"
+#include "engine/generator/slide_vectors.h"
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/clock.h"
 #include "engine/kernel/console.h"

@@ -11,7 +11,7 @@
 #include "engine/kernel/errors.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/object_names.h"
-#include "engine/reports/model_title.h"
+#include "engine/compiler/model_title.h"
 #include "engine/solver/solve_status.h"
 #include "engine/solver/solver_log.h"
 #include "engine/solver/solver_callbacks.h"

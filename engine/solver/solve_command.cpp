@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "engine/compiler/generation_trigger.h"
+#include "engine/solver/generate_if_needed.h"
 #include "engine/generator/generation_driver.h"
-#include "engine/generator/params_changed.h"
+#include "engine/generator/slide_vectors.h"
 #include "engine/generator/scalar_model.h"
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/clock.h"
@@ -18,9 +18,9 @@
 #include "engine/kernel/model_text.h"
 #include "engine/modelfiles/formulation_report.h"
 #include "engine/modelfiles/model_export.h"
-#include "engine/modelfiles/model_text_handover.h"
+#include "engine/compiler/model_text_handover.h"
 #include "engine/reports/fixed_var_report.h"
-#include "engine/reports/model_outline.h"
+#include "engine/kernel/model_outline.h"
 #include "engine/reports/model_statistics.h"
 #include "engine/reports/object_view.h"
 #include "engine/reports/solution_report.h"

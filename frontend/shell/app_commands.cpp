@@ -6,10 +6,10 @@
 
 #include <cstring>
 
+#include "engine/compiler/model_text_handover.h"
 #include "engine/kernel/item_accessor.h"
 #include "engine/kernel/model_text.h"
 #include "engine/modelfiles/model_import.h"
-#include "engine/modelfiles/model_text_handover.h"
 #include "frontend/shell/app_logic.h"
 #include "frontend/shell/app_dialogs.h"
 #include "frontend/shell/praxo_shell.h"

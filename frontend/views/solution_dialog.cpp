@@ -6,8 +6,8 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/compiler/model_title.h"
 #include "engine/kernel/item_accessor.h"
-#include "engine/reports/model_title.h"
 #include "engine/reports/query_exports.h"
 #include "engine/reports/solution_report.h"
 #include "engine/solver/kbest_store.h"

@@ -11,6 +11,8 @@
 
 #include "engine/compiler/compile_driver.h"
 #include "engine/compiler/generation_trigger.h"
+#include "engine/compiler/link_readers.h"
+#include "engine/solver/generate_if_needed.h"
 #include "engine/compiler/ilist.h"
 #include "engine/kernel/clock.h"
 #include "engine/kernel/element_access.h"
@@ -392,6 +394,36 @@ TEST_F(CompileDriver, TraceShowsEachCompilerCall) {
     EXPECT_EQ(l[4], "COMPILATION COMPLETE...");
     EXPECT_EQ(l[5].rfind("FINAL VAR COUNT, SC, VC, TTL: ", 0), 0u);
     EXPECT_EQ(l[6], "FREEING UP UNUSED COMPILATION SPACE...");
+}
+
+// ---- the higher layers' hooks left unregistered ----
+
+// Clears a hook for one test and puts it back afterwards.
+template <class Hook>
+class Unregistered {
+public:
+    explicit Unregistered(Hook& hook) : hook_(hook), saved_(hook) { hook = nullptr; }
+    ~Unregistered() { hook_ = saved_; }
+    Unregistered(const Unregistered&) = delete;
+    Unregistered& operator=(const Unregistered&) = delete;
+
+private:
+    Hook& hook_;
+    Hook saved_;
+};
+
+TEST_F(CompileDriver, CalcSectionWithoutItsRunnerIsNotSupported) {
+    Unregistered guard(compile_hooks.run_calc);
+    model("X = 1;\nCALC: X = 2; ENDCALC");
+    EXPECT_FALSE(compile());
+    EXPECT_NE(out().text().find(" [Error Code:  152]"), std::string::npos) << out().text();
+}
+
+TEST_F(CompileDriver, LinkInADataSectionWithoutTheLinkReadersIsNotSupported) {
+    Unregistered guard(compile_link_readers.file_data_input);
+    model("SETS: S /1..2/: X; ENDSETS\nDATA: X = @TEXT('values.txt'); ENDDATA");
+    EXPECT_FALSE(compile());
+    EXPECT_NE(out().text().find(" [Error Code:  152]"), std::string::npos) << out().text();
 }
 
 }  // namespace

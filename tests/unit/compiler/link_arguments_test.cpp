@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/datalinks/link_arguments.h"
+#include "engine/compiler/link_arguments.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/memory.h"
 #include "tests/unit/compiler/rows_test_support.h"

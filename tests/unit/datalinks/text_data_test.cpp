@@ -10,12 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/datalinks/object_elements.h"
+#include "engine/compiler/value_stores.h"
 #include "engine/datalinks/run_output_ops.h"
-#include "engine/datalinks/table_display.h"
 #include "engine/datalinks/text_input.h"
 #include "engine/datalinks/text_output.h"
-#include "engine/datalinks/value_stores.h"
+#include "engine/executor/solution_fetchers.h"
+#include "engine/executor/table_display.h"
+#include "engine/reports/object_elements.h"
 #include "tests/unit/compiler/section_test_support.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
+#include "engine/compiler/var_bounds.h"
 #include "engine/executor/member_names.h"
 #include "engine/executor/solution_fetchers.h"
-#include "engine/executor/var_bounds.h"
 #include "tests/unit/executor/services_fixture.h"
 
 namespace {

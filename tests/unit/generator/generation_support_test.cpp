@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/compiler/params_changed.h"
 #include "engine/generator/duplicate_names.h"
-#include "engine/generator/params_changed.h"
 #include "engine/generator/runtime_values.h"
+#include "engine/generator/slide_vectors.h"
 #include "engine/kernel/parameters.h"
 #include "tests/unit/generator/generator_fixture.h"
 

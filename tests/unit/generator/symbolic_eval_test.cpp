@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "engine/generator/executor_calls.h"
+#include "engine/executor/executor_calls.h"
 #include "engine/generator/symbolic_eval.h"
 #include "engine/generator/transversal.h"
 #include "tests/unit/generator/generator_fixture.h"

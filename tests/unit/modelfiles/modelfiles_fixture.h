@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "engine/compiler/generation_trigger.h"
+#include "engine/compiler/model_text_handover.h"
 #include "engine/generator/generation_driver.h"
 #include "engine/modelfiles/model_import.h"
-#include "engine/modelfiles/model_text_handover.h"
 #include "engine/solver/solver_driver.h"
 #include "engine/solver/wrappers.h"
 #include "tests/unit/generator/generating_engine.h"

@@ -6,7 +6,7 @@
 
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/memory.h"
-#include "engine/reports/model_outline.h"
+#include "engine/kernel/model_outline.h"
 #include "engine/reports/object_view.h"
 #include "tests/unit/reports/report_fixture.h"
 

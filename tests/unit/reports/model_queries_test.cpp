@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/reports/model_queries.h"
+#include "engine/executor/model_queries.h"
 #include "tests/unit/compiler/section_test_support.h"
 
 namespace {

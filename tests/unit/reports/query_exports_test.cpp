@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/executor/model_queries.h"
 #include "engine/reports/list_table.h"
-#include "engine/reports/model_queries.h"
 #include "engine/reports/query_exports.h"
 #include "tests/unit/compiler/section_test_support.h"
 

@@ -1,5 +1,5 @@
 // Set and attribute questions (see model_queries.h).
-#include "engine/reports/model_queries.h"
+#include "engine/executor/model_queries.h"
 
 #include <algorithm>
 #include <cmath>

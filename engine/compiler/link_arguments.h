@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine/kernel/prxtype.h"
 
@@ -119,3 +120,9 @@ void ODBCARG3(WORKWORD* work, PRXTYPE& st, int32_t n, BLOCK_HANDLE& litend, BLOC
 void ODBCARGS2(WORKWORD* work, PRXTYPE& st, int32_t set, BLOCK_HANDLE& litend, BLOCK_HANDLE& littext,
                int32_t& ntxtlit, int32_t& litend_capacity, int32_t& littext_capacity, int32_t& dsn, int32_t& table,
                int32_t& columns, int32_t& status);
+
+// The text of literal k (1-based) of the literal blocks, and the column list
+// of literals first..last, each ended by the terminator, closed by one more.
+std::string LINK_LITERAL(WORKWORD* work, PRXTYPE& st, BLOCK_HANDLE litend, BLOCK_HANDLE littext, int32_t k);
+std::string LINK_COLUMN_LIST(WORKWORD* work, PRXTYPE& st, BLOCK_HANDLE litend, BLOCK_HANDLE littext,
+                             int32_t first, int32_t last);

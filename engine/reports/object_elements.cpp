@@ -1,5 +1,5 @@
-// Row elements and the output status number (see object_elements.h).
-#include "engine/datalinks/object_elements.h"
+// Row elements (see object_elements.h).
+#include "engine/reports/object_elements.h"
 
 #include <algorithm>
 
@@ -85,19 +85,4 @@ void COLLECT_ATTR_ELEMENTS(WORKWORD* work, PRXTYPE& st, int32_t name, BLOCK_HAND
     }
     resize(work, st, BLKINT, rows, count);
     for (BLOCK_HANDLE* h : {&values, &duals, &range_down, &range_up}) resize(work, st, BLKREAL8, *h, count);
-}
-
-void OUTPUT_VALUE_KIND(const PRXTYPE& st, int32_t& number) {
-    switch (st.SOLUTION_STATUS) {
-        case 1: number = 0; break;
-        case 3: number = 1; break;
-        case 4: number = 2; break;
-        case 5: number = 4; break;
-        case 6: number = 5; break;
-        case 8: number = 6; break;
-        case 9: number = 7; break;
-        case 10: number = 8; break;
-        case 11: number = 9; break;
-        default: number = 3; break;
-    }
 }

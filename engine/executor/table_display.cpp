@@ -1,5 +1,5 @@
 // @TABLE displays (see table_display.h).
-#include "engine/datalinks/table_display.h"
+#include "engine/executor/table_display.h"
 
 #include <algorithm>
 #include <string>

@@ -1,11 +1,9 @@
-// The model executor's routines that the row generator calls. The @function
-// folds of the symbolic evaluator still go through a weak stand-in in
-// executor_calls_standin.cpp that answers "cannot run".
+// The model executor's routines that the row generator calls.
 #pragma once
 
 #include <cstdint>
 
-#include "engine/executor/var_bounds.h"
+#include "engine/compiler/var_bounds.h"
 #include "engine/executor/xecutes.h"
 #include "engine/kernel/prxtype.h"
 

@@ -1,5 +1,5 @@
 // Model text hand-over (see model_text_handover.h).
-#include "engine/modelfiles/model_text_handover.h"
+#include "engine/compiler/model_text_handover.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,20 +2,21 @@
 // link_arguments.h). The literals are read out of the caller's blocks,
 // resolved as texts, and written into new blocks that replace the caller's
 // only when the whole resolution succeeded.
-#include "engine/datalinks/link_arguments.h"
+#include "engine/compiler/link_arguments.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/compiler/model_title.h"
+#include "engine/kernel/block_elements.h"
 #include "engine/kernel/console.h"
-#include "engine/kernel/error_codes.h"
 #include "engine/kernel/element_access.h"
+#include "engine/kernel/error_codes.h"
 #include "engine/kernel/format.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/name_tables.h"
-#include "engine/reports/model_title.h"
 #include "xlsxlink.h"
 
 namespace {
@@ -567,4 +568,18 @@ void ODBCARGS2(WORKWORD* work, PRXTYPE& st, int32_t set, BLOCK_HANDLE& litend, B
     table = int_at(work, st, litend, 1) + 1;
     columns = int_at(work, st, litend, 2) + 1;
     finish(0);
+}
+
+std::string LINK_LITERAL(WORKWORD* work, PRXTYPE& st, BLOCK_HANDLE litend, BLOCK_HANDLE littext, int32_t k) {
+    const int32_t from = k == 1 ? 0 : get_int(work, st, litend, k - 1);
+    const int32_t to = get_int(work, st, litend, k) - 1;
+    const char* text = reinterpret_cast<const char*>(block_addr(work, st, littext));
+    return to > from ? std::string(text + from, static_cast<size_t>(to - from)) : std::string();
+}
+
+std::string LINK_COLUMN_LIST(WORKWORD* work, PRXTYPE& st, BLOCK_HANDLE litend, BLOCK_HANDLE littext, int32_t first,
+                             int32_t last) {
+    std::string list;
+    for (int32_t k = first; k <= last; ++k) list += LINK_LITERAL(work, st, litend, littext, k) + TXTSENTINEL;
+    return list + TXTSENTINEL;
 }

@@ -1,4 +1,4 @@
-#include "engine/generator/params_changed.h"
+#include "engine/compiler/params_changed.h"
 
 #include "engine/kernel/parameters.h"
 

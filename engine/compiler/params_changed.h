@@ -17,6 +17,3 @@ extern const int32_t GEN_PARAM_LIST[20];
 int32_t PARAMS_CHANGED(PRXTYPE& st);
 // Refreshes the value columns and keeps the listed parameters' values.
 void SAVE_PARAMS(WORKWORD* work, PRXTYPE& st);
-// Closes the gap between the scalar and the attribute variables (see
-// slide_vectors.cpp).
-void SLIDE_VECTORS(WORKWORD* work, PRXTYPE& st);

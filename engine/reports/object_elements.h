@@ -1,6 +1,5 @@
-// Output-side pieces shared by the data links and the reports: the rows of
-// one row name with their values, duals and ranges (ATTR_ELEMENTS), and the
-// status number that @STATUS reports for the last solve.
+// The rows of one row name with their values, duals and ranges
+// (ATTR_ELEMENTS), as the data links and the reports output them.
 #pragma once
 
 #include <cstdint>
@@ -20,8 +19,3 @@ constexpr int32_t ELEMENTS_SUBSTITUTED = 4;   // done; a row was substituted out
 void COLLECT_ATTR_ELEMENTS(WORKWORD* work, PRXTYPE& st, int32_t name, BLOCK_HANDLE& rows, BLOCK_HANDLE& values,
                            BLOCK_HANDLE& duals, BLOCK_HANDLE& range_down, BLOCK_HANDLE& range_up, int32_t& count,
                            int32_t& capacity, int32_t& status);
-
-// The status number of the last solve: 0 optimal, 1 infeasible, 2 unbounded,
-// 4 feasible, 5 infeasible or unbounded, 6 local optimum, 7 locally
-// infeasible, 8 cutoff, 9 numerical error, 3 anything else.
-void OUTPUT_VALUE_KIND(const PRXTYPE& st, int32_t& number);

@@ -1,5 +1,5 @@
 // The value stores (see value_stores.h).
-#include "engine/datalinks/value_stores.h"
+#include "engine/compiler/value_stores.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,9 +7,9 @@
 
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/error_codes.h"
-#include "engine/kernel/name_lookup.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_arrays.h"
+#include "engine/kernel/name_lookup.h"
 #include "engine/kernel/name_tables.h"
 #include "engine/kernel/set_builder.h"
 #include "engine/kernel/set_storage.h"

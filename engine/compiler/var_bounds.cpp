@@ -1,5 +1,5 @@
 // Variable bounds, stage counts and the variable-value and set-shape services.
-#include "engine/executor/var_bounds.h"
+#include "engine/compiler/var_bounds.h"
 
 #include <algorithm>
 #include <cmath>

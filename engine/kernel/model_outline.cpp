@@ -1,5 +1,5 @@
 // The model outline (see model_outline.h).
-#include "engine/reports/model_outline.h"
+#include "engine/kernel/model_outline.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,0 +1,60 @@
+// The data links' readers that DATA and SETS sections call while a model
+// compiles (text files, spreadsheets, databases, caller memory). The links
+// are a higher layer: they register the readers at start-up
+// (register_datalink_hooks). Unregistered, a section that reads a link fails
+// with "not supported" (message 152).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/kernel/prxtype.h"
+
+// Column kinds of a text data file.
+constexpr int32_t DATA_COLUMN_SKIP = 0;
+constexpr int32_t DATA_COLUMN_NUMBER = 3;
+constexpr int32_t DATA_COLUMN_MEMBER = 4;
+constexpr int32_t DATA_COLUMN_INDEX = 5;
+
+// Statuses of the text data reader.
+constexpr int32_t DATA_CANNOT_OPEN = 1;   // message 55
+constexpr int32_t DATA_READ_ERROR = 2;    // message 56
+constexpr int32_t DATA_INVALID = 3;       // message 57
+constexpr int32_t DATA_COUNT = 4;         // ERRIA2 read, ERRIA3 expected
+constexpr int32_t DATA_TOO_MANY = 5;      // ERRIA1 expected (message 59)
+constexpr int32_t DATA_NO_MEMORY = 6;
+
+// Statuses of opening the database link.
+constexpr int32_t ODBC_OPEN_NO_OBJECT = 1;  // no link object or no memory (ERRTXT2 may say which)
+constexpr int32_t ODBC_OPEN_REFUSED = 2;    // the data source refused (its text in ERRTXT2)
+
+struct CompileLinkReaders {
+    // Text files: FILE_DATA_INPUT of datalinks/text_input.h.
+    void (*file_data_input)(WORKWORD* work, PRXTYPE& st, const char* file, int32_t columns, int32_t expected,
+                            BLOCK_HANDLE objects, BLOCK_HANDLE kinds, BLOCK_HANDLE& numbers, BLOCK_HANDLE& names,
+                            int32_t& number_count, int32_t& name_count, int32_t& skip_count,
+                            int32_t& status) = nullptr;
+    // Spreadsheets: SHEET_OPEN, SHEET_READ_NAMES, SHEET_READ_VALUES of datalinks/sheet_link.h.
+    int32_t (*sheet_open)(PRXTYPE& st, const std::string& workbook) = nullptr;
+    int32_t (*sheet_read_names)(PRXTYPE& st, const std::string& range, std::vector<std::string>& names) = nullptr;
+    int32_t (*sheet_read_values)(PRXTYPE& st, const std::string& range, std::vector<double>& values) = nullptr;
+    // Databases: ODBC_OPEN, ODBC_READ_NAMES, ODBC_READ_VALUES of datalinks/database_link.h.
+    void (*odbc_open)(WORKWORD* work, PRXTYPE& st, const char* text, int32_t length, int32_t& status) = nullptr;
+    void (*odbc_read_names)(WORKWORD* work, PRXTYPE& st, const std::string& table, const std::string& columns,
+                            int32_t room, BLOCK_HANDLE& names, int32_t& count, int32_t& status) = nullptr;
+    void (*odbc_read_values)(WORKWORD* work, PRXTYPE& st, const std::string& table, const std::string& columns,
+                             int32_t room, BLOCK_HANDLE& values, int32_t& count, int32_t& status) = nullptr;
+    // Caller memory: READ_POINTER_NAMES, POINTER_INPUT_SET, POINTER_INPUT_DATA of datalinks/pointer_link.h.
+    bool (*read_pointer_names)(PRXTYPE& st, int32_t pointer, std::vector<std::string>& names) = nullptr;
+    void (*pointer_input_set)(WORKWORD* work, PRXTYPE& st, const std::vector<std::string>& pointer_texts,
+                              const std::vector<int32_t>& objects, int32_t set, std::vector<std::string>& names,
+                              int32_t& status) = nullptr;
+    void (*pointer_input_data)(WORKWORD* work, PRXTYPE& st, const std::vector<std::string>& pointer_texts,
+                               const std::vector<int32_t>& objects, const std::vector<int32_t>& kinds,
+                               std::vector<double>& values, int32_t& status) = nullptr;
+};
+extern CompileLinkReaders compile_link_readers;
+
+// True when the data links registered their readers.
+bool LINK_READERS_REGISTERED();

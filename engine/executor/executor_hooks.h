@@ -1,0 +1,6 @@
+// The executor's part of the engine's start-up: it registers the hooks
+// through which lower layers start its work.
+#pragma once
+
+// Registers the compiler's CALC-section runner.
+void register_executor_hooks();
