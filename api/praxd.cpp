@@ -14,7 +14,7 @@
 #include "engine/commands/diversion.h"
 #include "engine/kernel/main_routine.h"
 #include "engine/kernel/prxtype.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 
 namespace {
 

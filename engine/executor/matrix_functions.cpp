@@ -16,8 +16,8 @@
 #include "engine/kernel/clock.h"
 #include "engine/kernel/set_storage.h"
 #include "engine/reports/model_queries.h"
-#include "engine/solver/support_routines.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/support_routines.h"
+#include "engine/solverlib/wrappers.h"
 
 namespace {
 

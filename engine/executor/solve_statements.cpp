@@ -14,7 +14,7 @@
 #include "engine/executor/service_texts.h"
 #include "engine/kernel/clock.h"
 #include "engine/kernel/host.h"
-#include "engine/solver/solver_callbacks.h"
+#include "engine/solverlib/solver_callbacks.h"
 #include "engine/solver/solve_command.h"
 #include "engine/solver/solver_log.h"
 

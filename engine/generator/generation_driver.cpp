@@ -28,7 +28,7 @@
 #include "engine/kernel/set_builder.h"
 #include "engine/reports/model_statistics.h"
 #include "engine/solver/solver_driver.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "engine/solver/model_handoff.h"
 #include "engine/solver/stochastic_checks.h"
 #include "engine/solver/stochastic_trace.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "engine/commands/command_input.h"
 #include "engine/commands/diversion.h"
 #include "engine/datalinks/database_link.h"
+#include "engine/executor/executor_hooks.h"
 #include "engine/kernel/clock.h"
 #include "engine/kernel/command_loop.h"
 #include "engine/kernel/config.h"
@@ -18,7 +19,7 @@
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_arrays.h"
 #include "engine/kernel/text_utils.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 #include "platform/hugepages/huge_pages.h"
 
 namespace {
@@ -88,6 +89,8 @@ void OPEN_STARTUP_FILE(PRXTYPE& st) {
 }
 
 int32_t PRAXO(PRXTYPE& st, intptr_t& link) {
+    // The engine's lower layers reach the higher ones through hooks set here.
+    register_executor_hooks();
     st.WORKADDR = 0;
     st.KSMODEL = 0;
 

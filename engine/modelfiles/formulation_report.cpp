@@ -20,7 +20,7 @@
 #include "engine/modelfiles/row_unparser.h"
 #include "engine/reports/model_title.h"
 #include "engine/solver/run_end.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "engine/solver/model_handoff.h"
 #include "engine/modelfiles/model_file_support.h"
 #include "engine/modelfiles/model_text_handover.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 
 bool FILE_CAN_BE_OPENED(const char* name, int32_t mode) {
     if (mode != 1) {

@@ -16,7 +16,7 @@
 #include "engine/solver/api_params.h"
 #include "engine/solver/solver_driver.h"
 #include "engine/solver/solver_log.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 
 void IMPORT_MODEL_FILE_CMD(WORKWORD* work, PRXTYPE& st, int32_t kind, int32_t mps_format) {
     char name[801];

@@ -13,7 +13,7 @@
 #include "engine/kernel/format.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
-#include "engine/solver/solve_status.h"
+#include "engine/solverlib/solve_status.h"
 
 const char* const MODEL_CLASS_WORDS[NUM_MODEL_CLASSES] = {
     "   . . .", "      LP", "    PILP", "    MILP", "      QP", "    PIQP", "    MIQP",

@@ -19,7 +19,7 @@
 #include "engine/kernel/text_utils.h"
 #include "engine/reports/distribution_names.h"
 #include "engine/reports/report_lines.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "engine/kernel/text_utils.h"
 #include "engine/kernel/types.h"
 #include "engine/solver/solver_log.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "engine/modelfiles/equiv_model.h"
 #include "engine/modelfiles/model_text_handover.h"
 #include "engine/solver/run_end.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 
 bool DerivedModelListing::call(int code, const char* function) {
     if (code == 0) return true;

@@ -12,10 +12,10 @@
 #include "engine/kernel/memory.h"
 #include "engine/kernel/object_names.h"
 #include "engine/reports/model_title.h"
-#include "engine/solver/solve_status.h"
+#include "engine/solverlib/solve_status.h"
 #include "engine/solver/solver_log.h"
-#include "engine/solver/solver_callbacks.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/solver_callbacks.h"
+#include "engine/solverlib/wrappers.h"
 
 namespace {
 

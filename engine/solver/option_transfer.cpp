@@ -13,7 +13,7 @@
 #include "engine/kernel/errors.h"
 #include "engine/kernel/parameters.h"
 #include "engine/kernel/types.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "engine/solver/result_summary.h"
 #include "engine/datalinks/run_output_ops.h"
 #include "engine/solver/start_points.h"
-#include "engine/solver/solution_status.h"
-#include "engine/solver/solve_status.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/solution_status.h"
+#include "engine/solverlib/solve_status.h"
+#include "engine/solverlib/wrappers.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "engine/solver/model_handoff.h"
 #include "engine/solver/option_transfer.h"
 #include "engine/solver/solve_command.h"
-#include "engine/solver/solve_status.h"
+#include "engine/solverlib/solve_status.h"
 #include "engine/solver/start_points.h"
 #include "engine/solver/stochastic_trace.h"
 #include "platform/korva/korva.h"

@@ -8,7 +8,7 @@
 #include "engine/solver/result_summary.h"
 #include "engine/solver/run_end.h"
 #include "engine/solver/solve_command.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 
 namespace {
 // The room of an export file name that the caller hands in.

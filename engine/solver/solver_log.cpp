@@ -12,9 +12,9 @@
 #include "engine/kernel/host.h"
 #include "engine/kernel/text_utils.h"
 #include "engine/kernel/types.h"
-#include "engine/solver/solution_status.h"
+#include "engine/solverlib/solution_status.h"
 #include "engine/solver/solver_race.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "engine/kernel/clock.h"
 #include "engine/kernel/host.h"
 #include "engine/solver/solver_log.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 
 namespace {
 

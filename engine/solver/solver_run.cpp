@@ -19,14 +19,14 @@
 #include "engine/solver/result_summary.h"
 #include "engine/solver/solve_command.h"
 #include "engine/solver/model_class.h"
-#include "engine/solver/solver_callbacks.h"
+#include "engine/solverlib/solver_callbacks.h"
 #include "engine/solver/solver_race.h"
 #include "engine/solver/start_points.h"
-#include "engine/solver/solve_status.h"
+#include "engine/solverlib/solve_status.h"
 #include "engine/solver/stochastic_solve.h"
-#include "engine/solver/solution_status.h"
+#include "engine/solverlib/solution_status.h"
 #include "engine/solver/solver_driver.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 
 namespace {
 

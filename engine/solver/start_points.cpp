@@ -13,7 +13,7 @@
 #include "engine/kernel/memory.h"
 #include "engine/kernel/object_names.h"
 #include "engine/kernel/types.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 
 namespace {
 

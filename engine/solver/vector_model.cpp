@@ -14,7 +14,7 @@
 #include "engine/reports/model_title.h"
 #include "engine/solver/model_handoff.h"
 #include "engine/solver/derived_models.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 
 namespace {
 

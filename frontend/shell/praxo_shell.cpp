@@ -25,6 +25,7 @@
 
 #include "engine/commands/command_input.h"
 #include "engine/datalinks/database_link.h"
+#include "engine/executor/executor_hooks.h"
 #include "engine/kernel/clock.h"
 #include "engine/kernel/command_loop.h"
 #include "engine/kernel/config.h"
@@ -32,7 +33,7 @@
 #include "engine/kernel/item_accessor.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_arrays.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 #include "frontend/shell/app_dialogs.h"
 #include "frontend/shell/app_logic.h"
 #include "frontend/shell/outside_callbacks.h"
@@ -404,6 +405,8 @@ bool CPRAXOApp::InitInstance(const LaunchInfo& info) {
     moduleDirectory = info.moduleDirectory;
     // The host's callbacks are in force before the first engine call.
     InstallCallbacks();
+    // The engine's lower layers reach the higher ones through hooks set here.
+    register_executor_hooks();
     Checkpoint(250);
 
     const size_t size = static_cast<size_t>(SIZEOFPRXTYPE());

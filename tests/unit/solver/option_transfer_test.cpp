@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/solver/option_transfer.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 #include "tests/unit/korva/korva_recording_double.h"
 #include "tests/unit/reports/report_fixture.h"
 

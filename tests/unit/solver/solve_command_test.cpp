@@ -15,9 +15,9 @@
 #include "engine/solver/model_handoff.h"
 #include "engine/solver/run_end.h"
 #include "engine/solver/solve_command.h"
-#include "engine/solver/solve_status.h"
+#include "engine/solverlib/solve_status.h"
 #include "engine/solver/solver_run.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 #include "tests/unit/generator/generating_engine.h"
 #include "tests/unit/korva/korva_recording_double.h"
 

@@ -18,9 +18,9 @@
 #include "engine/kernel/host.h"
 #include "engine/kernel/parameters.h"
 #include "engine/solver/model_class.h"
-#include "engine/solver/solve_status.h"
-#include "engine/solver/solver_callbacks.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/solve_status.h"
+#include "engine/solverlib/solver_callbacks.h"
+#include "engine/solverlib/wrappers.h"
 #include "tests/unit/reports/report_fixture.h"
 
 namespace {
