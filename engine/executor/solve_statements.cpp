@@ -16,7 +16,7 @@
 #include "engine/kernel/host.h"
 #include "engine/solverlib/solver_callbacks.h"
 #include "engine/solver/solve_command.h"
-#include "engine/solver/solver_log.h"
+#include "engine/solverlib/solver_log.h"
 
 namespace {
 

@@ -34,7 +34,7 @@
 #include "engine/solver/model_debugger.h"
 #include "engine/reports/report_lines.h"
 #include "engine/solver/solver_driver.h"
-#include "engine/solver/solver_log.h"
+#include "engine/solverlib/solver_log.h"
 
 #include "engine/kernel/command_table.inc"
 

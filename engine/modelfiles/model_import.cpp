@@ -15,7 +15,7 @@
 #include "engine/modelfiles/model_text_handover.h"
 #include "engine/solver/api_params.h"
 #include "engine/solver/solver_driver.h"
-#include "engine/solver/solver_log.h"
+#include "engine/solverlib/solver_log.h"
 #include "engine/solverlib/wrappers.h"
 
 void IMPORT_MODEL_FILE_CMD(WORKWORD* work, PRXTYPE& st, int32_t kind, int32_t mps_format) {

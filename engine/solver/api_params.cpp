@@ -18,7 +18,7 @@
 #include "engine/kernel/memory.h"
 #include "engine/kernel/text_utils.h"
 #include "engine/kernel/types.h"
-#include "engine/solver/solver_log.h"
+#include "engine/solverlib/solver_log.h"
 #include "engine/solverlib/wrappers.h"
 
 namespace {

@@ -33,7 +33,7 @@
 #include "engine/solver/solve_command.h"
 #include "engine/solverlib/solve_status.h"
 #include "engine/solverlib/solver_callbacks.h"
-#include "engine/solver/solver_log.h"
+#include "engine/solverlib/solver_log.h"
 #include "engine/solverlib/wrappers.h"
 
 namespace {

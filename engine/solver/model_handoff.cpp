@@ -13,7 +13,7 @@
 #include "engine/kernel/object_names.h"
 #include "engine/reports/model_title.h"
 #include "engine/solverlib/solve_status.h"
-#include "engine/solver/solver_log.h"
+#include "engine/solverlib/solver_log.h"
 #include "engine/solverlib/solver_callbacks.h"
 #include "engine/solverlib/wrappers.h"
 

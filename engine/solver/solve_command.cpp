@@ -32,7 +32,7 @@
 #include "engine/solver/derived_models.h"
 #include "engine/solver/matrix_picture.h"
 #include "engine/solverlib/solve_status.h"
-#include "engine/solver/solver_log.h"
+#include "engine/solverlib/solver_log.h"
 #include "engine/solver/solver_run.h"
 #include "engine/solverlib/wrappers.h"
 

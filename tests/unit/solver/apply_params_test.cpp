@@ -8,7 +8,7 @@
 
 #include "engine/solver/api_params.h"
 #include "engine/solver/numeric_helpers.h"
-#include "engine/solver/solver_log.h"
+#include "engine/solverlib/solver_log.h"
 #include "engine/solverlib/wrappers.h"
 #include "tests/unit/reports/report_fixture.h"
 
