@@ -28,7 +28,7 @@
 #include "engine/kernel/name_tables.h"
 #include "engine/kernel/scanner.h"
 #include "engine/kernel/set_storage.h"
-#include "engine/reports/model_title.h"
+#include "engine/compiler/model_title.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "engine/kernel/name_lookup.h"
 #include "engine/kernel/name_tables.h"
 #include "engine/kernel/scanner.h"
-#include "engine/reports/model_title.h"
+#include "engine/compiler/model_title.h"
 
 namespace {
 

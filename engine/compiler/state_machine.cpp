@@ -14,7 +14,7 @@
 #include "engine/kernel/format.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/scanner.h"
-#include "engine/reports/model_title.h"
+#include "engine/compiler/model_title.h"
 #include "engine/reports/model_outline.h"
 
 namespace {

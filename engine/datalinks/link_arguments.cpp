@@ -15,7 +15,7 @@
 #include "engine/kernel/format.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/name_tables.h"
-#include "engine/reports/model_title.h"
+#include "engine/compiler/model_title.h"
 #include "xlsxlink.h"
 
 namespace {

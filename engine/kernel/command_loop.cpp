@@ -30,7 +30,7 @@
 #include "engine/solver/result_summary.h"
 #include "engine/reports/solution_report.h"
 #include "engine/reports/version_banner.h"
-#include "engine/solver/api_params.h"
+#include "engine/generator/api_params.h"
 #include "engine/solver/model_debugger.h"
 #include "engine/reports/report_lines.h"
 #include "engine/solver/solver_driver.h"

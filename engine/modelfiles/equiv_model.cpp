@@ -14,7 +14,7 @@
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/format.h"
-#include "engine/reports/model_title.h"
+#include "engine/compiler/model_title.h"
 #include "engine/solverlib/wrappers.h"
 
 namespace {

@@ -18,8 +18,8 @@
 #include "engine/modelfiles/model_file_support.h"
 #include "engine/modelfiles/row_text.h"
 #include "engine/modelfiles/row_unparser.h"
-#include "engine/reports/model_title.h"
-#include "engine/solver/run_end.h"
+#include "engine/compiler/model_title.h"
+#include "engine/generator/loaded_model.h"
 #include "engine/solverlib/wrappers.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "engine/kernel/errors.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/text_utils.h"
-#include "engine/solver/model_handoff.h"
+#include "engine/generator/model_handoff.h"
 #include "engine/modelfiles/model_file_support.h"
 #include "engine/modelfiles/model_text_handover.h"
 #include "engine/solverlib/wrappers.h"

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "engine/generator/api_params.h"
+#include "engine/generator/option_transfer.h"
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
 #include "engine/kernel/host.h"
@@ -13,8 +15,7 @@
 #include "engine/modelfiles/equiv_model.h"
 #include "engine/modelfiles/model_file_support.h"
 #include "engine/modelfiles/model_text_handover.h"
-#include "engine/solver/api_params.h"
-#include "engine/solver/solver_driver.h"
+#include "engine/solverlib/solve_status.h"
 #include "engine/solverlib/solver_log.h"
 #include "engine/solverlib/wrappers.h"
 

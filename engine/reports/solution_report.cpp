@@ -14,7 +14,7 @@
 #include "engine/kernel/name_lookup.h"
 #include "engine/kernel/object_names.h"
 #include "engine/reports/model_statistics.h"
-#include "engine/reports/model_title.h"
+#include "engine/compiler/model_title.h"
 #include "engine/reports/range_report.h"
 #include "engine/reports/report_lines.h"
 #include "engine/reports/stochastic_reports.h"

@@ -8,7 +8,7 @@
 #include "engine/kernel/model_text.h"
 #include "engine/modelfiles/equiv_model.h"
 #include "engine/modelfiles/model_text_handover.h"
-#include "engine/solver/run_end.h"
+#include "engine/generator/loaded_model.h"
 #include "engine/solverlib/wrappers.h"
 
 bool DerivedModelListing::call(int code, const char* function) {

@@ -10,7 +10,7 @@
 #include "engine/kernel/host.h"
 #include "engine/kernel/model_arrays.h"
 #include "engine/solver/model_class.h"
-#include "engine/solver/option_transfer.h"
+#include "engine/generator/option_transfer.h"
 #include "engine/solver/scenario_solutions.h"
 #include "engine/solverlib/solution_status.h"
 #include "engine/solverlib/solve_status.h"

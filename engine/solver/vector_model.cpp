@@ -11,8 +11,8 @@
 #include "engine/kernel/host.h"
 #include "engine/kernel/text_utils.h"
 #include "engine/modelfiles/row_text.h"
-#include "engine/reports/model_title.h"
-#include "engine/solver/model_handoff.h"
+#include "engine/compiler/model_title.h"
+#include "engine/generator/model_handoff.h"
 #include "engine/solver/derived_models.h"
 #include "engine/solverlib/wrappers.h"
 

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "engine/kernel/item_accessor.h"
-#include "engine/reports/model_title.h"
+#include "engine/compiler/model_title.h"
 #include "engine/reports/query_exports.h"
 #include "engine/reports/solution_report.h"
 #include "engine/solver/kbest_store.h"

@@ -8,7 +8,7 @@
 #include "engine/compiler/ilist.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/error_codes.h"
-#include "engine/reports/model_title.h"
+#include "engine/compiler/model_title.h"
 #include "tests/unit/compiler/rows_test_support.h"
 
 namespace {

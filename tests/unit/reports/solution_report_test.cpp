@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/kernel/host.h"
-#include "engine/reports/model_title.h"
+#include "engine/compiler/model_title.h"
 #include "engine/reports/report_lines.h"
 #include "engine/reports/solution_report.h"
 #include "tests/unit/reports/report_fixture.h"

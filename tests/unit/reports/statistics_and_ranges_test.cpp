@@ -2,9 +2,10 @@
 #include <vector>
 
 #include "engine/commands/bip_range.h"
+#include "engine/generator/coefficient_extremes.h"
 #include "engine/reports/fixed_var_report.h"
 #include "engine/reports/model_statistics.h"
-#include "engine/reports/model_title.h"
+#include "engine/compiler/model_title.h"
 #include "engine/reports/range_report.h"
 #include "tests/unit/reports/report_fixture.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 #include <limits>
 
-#include "engine/solver/api_params.h"
+#include "engine/generator/api_params.h"
 #include "engine/solver/numeric_helpers.h"
 #include "engine/solverlib/solver_log.h"
 #include "engine/solverlib/wrappers.h"

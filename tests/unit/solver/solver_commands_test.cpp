@@ -10,7 +10,7 @@
 
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/command_loop.h"
-#include "engine/solver/api_params.h"
+#include "engine/generator/api_params.h"
 #include "engine/solverlib/solver_log.h"
 #include "tests/unit/reports/report_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "engine/solver/model_handoff.h"
+#include "engine/generator/model_handoff.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,7 +11,7 @@
 #include "engine/kernel/errors.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/object_names.h"
-#include "engine/reports/model_title.h"
+#include "engine/compiler/model_title.h"
 #include "engine/solverlib/solve_status.h"
 #include "engine/solverlib/solver_log.h"
 #include "engine/solverlib/solver_callbacks.h"

@@ -1,4 +1,4 @@
-#include "engine/solver/option_transfer.h"
+#include "engine/generator/option_transfer.h"
 
 #include <algorithm>
 #include <cmath>

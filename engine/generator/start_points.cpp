@@ -1,4 +1,4 @@
-#include "engine/solver/start_points.h"
+#include "engine/generator/start_points.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/reports/model_title.h"
+#include "engine/compiler/model_title.h"
 
 #include <algorithm>
 #include <cstring>

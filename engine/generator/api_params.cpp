@@ -1,7 +1,7 @@
 // The custom solver-library parameter list. Entries are kept as three reals
 // (id, type, value) in one work-array block so that the solve command can
 // copy and restore the whole list in one block.
-#include "engine/solver/api_params.h"
+#include "engine/generator/api_params.h"
 
 #include <algorithm>
 #include <cmath>
