@@ -18,7 +18,7 @@
 #include "engine/kernel/prxtype.h"
 #include "engine/reports/report_hooks.h"
 #include "engine/solver/solver_hooks.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 
 namespace {
 

@@ -34,7 +34,7 @@
 #include "api/praxd.h"
 #include "api/praxd_internal.h"
 #include "engine/kernel/prxtype.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 #include "platform/korva/korva.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "engine/kernel/console.h"
 #include "engine/kernel/format.h"
 #include "engine/kernel/parameters.h"
-#include "engine/solver/api_params.h"
+#include "engine/generator/api_params.h"
 
 #include "engine/commands/help_catalogue.inc"
 

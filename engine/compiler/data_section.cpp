@@ -38,7 +38,7 @@
 #include "engine/kernel/scanner.h"
 #include "engine/kernel/set_builder.h"
 #include "engine/kernel/set_storage.h"
-#include "engine/solver/support_routines.h"
+#include "engine/solverlib/support_routines.h"
 
 using namespace section_support;
 

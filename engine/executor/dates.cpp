@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 
 namespace {
 

@@ -2,5 +2,6 @@
 // through which lower layers start its work.
 #pragma once
 
-// Registers the compiler's CALC-section runner.
+// Registers the compiler's CALC-section runner and the solver library's
+// @USER callback; called once when the engine starts.
 void register_executor_hooks();

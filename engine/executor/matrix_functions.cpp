@@ -16,8 +16,8 @@
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/clock.h"
 #include "engine/kernel/set_storage.h"
-#include "engine/solver/support_routines.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/support_routines.h"
+#include "engine/solverlib/wrappers.h"
 
 namespace {
 

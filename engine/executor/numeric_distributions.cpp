@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "engine/executor/numeric_functions.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "engine/compiler/ilist.h"
 #include "engine/executor/interpreter.h"
 #include "engine/executor/solution_fetchers.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 
 namespace {
 

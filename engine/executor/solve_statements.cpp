@@ -13,7 +13,7 @@
 #include "engine/executor/service_texts.h"
 #include "engine/kernel/clock.h"
 #include "engine/kernel/host.h"
-#include "engine/solver/solver_callbacks.h"
+#include "engine/solverlib/solver_callbacks.h"
 
 SolveDriverHooks solve_driver_hooks;
 

@@ -18,7 +18,7 @@
 #include "engine/kernel/format.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "engine/kernel/errors.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 
 namespace {
 

@@ -24,8 +24,8 @@
 #include "engine/kernel/format.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
-#include "engine/solver/solver_callbacks.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/solver_callbacks.h"
+#include "engine/solverlib/wrappers.h"
 #include "platform/hugepages/huge_pages.h"
 #include "platform/korva/scalar_opcodes.h"
 

@@ -15,8 +15,8 @@
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/object_names.h"
-#include "engine/solver/solver_callbacks.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/solver_callbacks.h"
+#include "engine/solverlib/wrappers.h"
 #include "platform/korva/scalar_opcodes.h"
 
 namespace {

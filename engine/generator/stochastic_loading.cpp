@@ -13,10 +13,10 @@
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
 #include "engine/kernel/stochastic_tables.h"
-#include "engine/solver/model_handoff.h"
-#include "engine/solver/stochastic_checks.h"
-#include "engine/solver/stochastic_trace.h"
-#include "engine/solver/wrappers.h"
+#include "engine/generator/model_handoff.h"
+#include "engine/generator/stochastic_checks.h"
+#include "engine/generator/stochastic_trace.h"
+#include "engine/solverlib/wrappers.h"
 
 namespace {
 

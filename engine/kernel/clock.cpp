@@ -16,8 +16,8 @@
 #include "engine/kernel/memory.h"
 #include "engine/kernel/number_fields.h"
 #include "engine/kernel/text_utils.h"
-#include "engine/solver/wrappers.h"
-#include "engine/solver/time_limit.h"
+#include "engine/solverlib/wrappers.h"
+#include "engine/solverlib/time_limit.h"
 
 // ---- run clock ----
 

@@ -30,11 +30,11 @@
 #include "engine/solver/result_summary.h"
 #include "engine/reports/solution_report.h"
 #include "engine/reports/version_banner.h"
-#include "engine/solver/api_params.h"
+#include "engine/generator/api_params.h"
 #include "engine/solver/model_debugger.h"
 #include "engine/reports/report_lines.h"
 #include "engine/solver/solver_driver.h"
-#include "engine/solver/solver_log.h"
+#include "engine/solverlib/solver_log.h"
 
 #include "engine/kernel/command_table.inc"
 

@@ -28,7 +28,7 @@
 #include "engine/kernel/parameters.h"
 #include "engine/kernel/text_utils.h"
 #include "engine/solver/model_debugger.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_arrays.h"
 #include "engine/kernel/text_utils.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 #include "platform/hugepages/huge_pages.h"
 
 namespace {

@@ -28,7 +28,7 @@
 #include "engine/kernel/host.h"
 #include "engine/kernel/model_text.h"
 #include "engine/kernel/text_utils.h"
-#include "engine/solver/support_routines.h"
+#include "engine/solverlib/support_routines.h"
 #include "platform/hugepages/huge_pages.h"
 
 namespace {

@@ -30,7 +30,7 @@
 #include "engine/kernel/text_utils.h"
 #include "engine/kernel/model_outline.h"
 #include "engine/reports/object_view.h"
-#include "engine/solver/solution_status.h"
+#include "engine/solverlib/solution_status.h"
 #include "engine/kernel/stochastic_tables.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_arrays.h"
 #include "engine/kernel/set_storage.h"
-#include "engine/solver/solver_callbacks.h"
+#include "engine/solverlib/solver_callbacks.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "engine/kernel/prxtype.h"
 #include "engine/kernel/taken_files.h"
 #include "engine/kernel/text_utils.h"
-#include "engine/solver/solution_status.h"
+#include "engine/solverlib/solution_status.h"
 
 char CNFNAME[12];
 char TXTSENTINEL = '\0';

@@ -9,7 +9,7 @@
 #include "engine/kernel/text_utils.h"
 #include "engine/modelfiles/equiv_model.h"
 #include "engine/modelfiles/model_file_support.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 
 namespace {
 

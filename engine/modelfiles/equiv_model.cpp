@@ -15,7 +15,7 @@
 #include "engine/kernel/memory.h"
 #include "engine/kernel/format.h"
 #include "engine/compiler/model_title.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 
 namespace {
 

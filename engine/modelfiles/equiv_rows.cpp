@@ -10,7 +10,7 @@
 #include "engine/modelfiles/model_file_support.h"
 #include "engine/modelfiles/row_text.h"
 #include "engine/modelfiles/row_unparser.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include "engine/modelfiles/model_file_support.h"
 #include "engine/modelfiles/row_text.h"
 #include "engine/modelfiles/row_unparser.h"
-#include "engine/solver/run_end.h"
-#include "engine/solver/wrappers.h"
+#include "engine/generator/loaded_model.h"
+#include "engine/solverlib/wrappers.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include "engine/kernel/errors.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/text_utils.h"
-#include "engine/solver/model_handoff.h"
+#include "engine/generator/model_handoff.h"
 #include "engine/modelfiles/model_file_support.h"
 #include "engine/compiler/model_text_handover.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 
 bool FILE_CAN_BE_OPENED(const char* name, int32_t mode) {
     if (mode != 1) {

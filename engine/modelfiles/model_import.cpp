@@ -6,6 +6,8 @@
 #include <string>
 
 #include "engine/compiler/model_text_handover.h"
+#include "engine/generator/api_params.h"
+#include "engine/generator/option_transfer.h"
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
 #include "engine/kernel/host.h"
@@ -13,10 +15,9 @@
 #include "engine/kernel/text_utils.h"
 #include "engine/modelfiles/equiv_model.h"
 #include "engine/modelfiles/model_file_support.h"
-#include "engine/solver/api_params.h"
-#include "engine/solver/solver_driver.h"
-#include "engine/solver/solver_log.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/solve_status.h"
+#include "engine/solverlib/solver_log.h"
+#include "engine/solverlib/wrappers.h"
 
 void IMPORT_MODEL_FILE_CMD(WORKWORD* work, PRXTYPE& st, int32_t kind, int32_t mps_format) {
     char name[801];

@@ -15,7 +15,7 @@
 #include "engine/kernel/text_utils.h"
 #include "engine/modelfiles/row_unparser.h"
 #include "engine/modelfiles/model_file_support.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 
 void MAKE_LEGAL_NAME(const char* source, char* destination, int32_t& length) {
     if (length <= 0) return;

@@ -13,7 +13,7 @@
 #include "engine/kernel/object_names.h"
 #include "engine/kernel/text_utils.h"
 #include "engine/modelfiles/row_text.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 
 namespace {
 

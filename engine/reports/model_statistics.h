@@ -1,6 +1,5 @@
-// Model statistics: the compact statistics block of the STATS command, the
-// coefficient-extremes scan with its scaling warning, and the model class
-// and size block at the head of the solution report.
+// Model statistics: the compact statistics block of the STATS command and
+// the model class and size block at the head of the solution report.
 #pragma once
 
 #include <cstdint>
@@ -24,12 +23,6 @@ void MODEL_STATISTICS(WORKWORD* work, PRXTYPE& st, int32_t mode, int32_t& status
 void WRITE_MODEL_STATISTICS(WORKWORD* work, PRXTYPE& st, int32_t mode, const double* values, const int32_t* rows,
                             const int32_t* begins, const int32_t* nonlinear_rows, const double* rhs,
                             const int32_t* senses, int32_t* order, double* weights);
-// The smallest and largest nonzero magnitude among right-hand sides and
-// coefficients, with their model rows and columns (column 0: a right-hand
-// side; -1: nothing found). warn: give the scaling warning 205.
-void FIND_COEF_EXTREMES(WORKWORD* work, PRXTYPE& st, const double* values, const int32_t* begins,
-                        const int32_t* rows, const double* rhs, int32_t warn, double& largest, int32_t& largest_row,
-                        int32_t& largest_col, double& smallest, int32_t& smallest_row, int32_t& smallest_col);
 // The model class and size block of the solution report.
 void MODEL_STATISTICS_REPORT(WORKWORD* work, PRXTYPE& st, UNIT unit);
 // The STATS command's block: message 104 when the generated model has no

@@ -17,9 +17,9 @@
 #include "engine/kernel/object_names.h"
 #include "engine/kernel/stochastic_tables.h"
 #include "engine/kernel/text_utils.h"
-#include "engine/reports/distribution_names.h"
+#include "engine/generator/distribution_names.h"
 #include "engine/reports/report_lines.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 
 namespace {
 

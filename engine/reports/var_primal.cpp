@@ -6,7 +6,7 @@
 
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/name_lookup.h"
-#include "engine/solver/solve_status.h"
+#include "engine/solverlib/solve_status.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "engine/kernel/console.h"
 #include "engine/kernel/main_routine.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 
 void VERSION_BANNER_TEXT(const char* library_version, char* line, int32_t room) {
     std::string text = "  PRAXO/WIN32";

@@ -8,8 +8,9 @@
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_text.h"
 #include "engine/modelfiles/equiv_model.h"
+#include "engine/generator/loaded_model.h"
 #include "engine/solver/run_end.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 
 bool DerivedModelListing::call(int code, const char* function) {
     if (code == 0) return true;

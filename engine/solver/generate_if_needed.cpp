@@ -12,7 +12,7 @@
 #include "engine/kernel/console.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
-#include "engine/solver/stochastic_trace.h"
+#include "engine/generator/stochastic_trace.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "engine/kernel/object_names.h"
 #include "engine/modelfiles/row_text.h"
 #include "engine/solver/derived_models.h"
-#include "engine/solver/run_end.h"
+#include "engine/generator/loaded_model.h"
 
 namespace {
 

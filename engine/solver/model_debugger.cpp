@@ -28,13 +28,13 @@
 #include "engine/kernel/number_fields.h"
 #include "engine/kernel/object_names.h"
 #include "engine/modelfiles/row_text.h"
-#include "engine/solver/api_params.h"
-#include "engine/solver/option_transfer.h"
+#include "engine/generator/api_params.h"
+#include "engine/generator/option_transfer.h"
 #include "engine/solver/solve_command.h"
-#include "engine/solver/solve_status.h"
-#include "engine/solver/solver_callbacks.h"
-#include "engine/solver/solver_log.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/solve_status.h"
+#include "engine/solverlib/solver_callbacks.h"
+#include "engine/solverlib/solver_log.h"
+#include "engine/solverlib/wrappers.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/console.h"
 #include "engine/kernel/prxtype.h"
-#include "engine/solver/solve_status.h"
-#include "engine/solver/solver_callbacks.h"
+#include "engine/solverlib/solve_status.h"
+#include "engine/solverlib/solver_callbacks.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "engine/generator/secant_solver.h"
 #include "engine/kernel/block_elements.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 
 namespace {
 // An exact power of two, so x0 + h and back lose nothing beyond rounding.

@@ -12,7 +12,7 @@
 #include "engine/kernel/number_fields.h"
 #include "engine/kernel/types.h"
 #include "engine/reports/version_banner.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "engine/kernel/host.h"
 #include "engine/solver/derived_listing.h"
 #include "engine/solver/derived_models.h"
-#include "engine/solver/model_handoff.h"
-#include "engine/solver/wrappers.h"
+#include "engine/generator/model_handoff.h"
+#include "engine/solverlib/wrappers.h"
 
 namespace {
 

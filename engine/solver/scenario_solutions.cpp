@@ -9,7 +9,7 @@
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/errors.h"
 #include "engine/kernel/memory.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 
 namespace {
 

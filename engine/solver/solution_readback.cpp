@@ -14,13 +14,12 @@
 #include "engine/kernel/errors.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
-#include "engine/solver/model_handoff.h"
+#include "engine/generator/model_handoff.h"
 #include "engine/solver/numeric_helpers.h"
-#include "engine/solver/solver_callbacks.h"
-#include "engine/solver/solve_status.h"
+#include "engine/solverlib/solver_callbacks.h"
+#include "engine/solverlib/solve_status.h"
 #include "engine/solver/solver_run.h"
-#include "engine/solver/solver_callbacks.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 
 namespace {
 

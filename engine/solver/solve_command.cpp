@@ -28,13 +28,13 @@
 #include "engine/datalinks/database_link.h"
 #include "engine/datalinks/run_output_ops.h"
 #include "engine/solver/kbest_store.h"
-#include "engine/solver/solver_callbacks.h"
+#include "engine/solverlib/solver_callbacks.h"
 #include "engine/solver/derived_models.h"
 #include "engine/solver/matrix_picture.h"
-#include "engine/solver/solve_status.h"
-#include "engine/solver/solver_log.h"
+#include "engine/solverlib/solve_status.h"
+#include "engine/solverlib/solver_log.h"
 #include "engine/solver/solver_run.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 
 namespace {
 

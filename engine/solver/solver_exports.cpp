@@ -4,11 +4,12 @@
 #include <cstring>
 
 #include "engine/solver/kbest_store.h"
-#include "engine/solver/model_handoff.h"
+#include "engine/generator/model_handoff.h"
 #include "engine/solver/result_summary.h"
+#include "engine/generator/loaded_model.h"
 #include "engine/solver/run_end.h"
 #include "engine/solver/solve_command.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 
 namespace {
 // The room of an export file name that the caller hands in.

@@ -9,7 +9,7 @@
 
 extern "C" {
 // The permutation of the loaded model's matrix into four new integer blocks
-// (see GETPERM in run_end.h); the caller releases them.
+// (see GETPERM in engine/generator/loaded_model.h); the caller releases them.
 void GETPERM(WORKWORD* work, PRXTYPE* st, const int32_t* method, const int32_t* requested, int32_t* block_count,
              BLOCK_HANDLE* column_order, BLOCK_HANDLE* row_order, BLOCK_HANDLE* column_position,
              BLOCK_HANDLE* row_position, int32_t* status);

@@ -4,10 +4,10 @@
 #include "engine/executor/solve_statements.h"
 #include "engine/reports/solution_report.h"
 #include "engine/solver/model_debugger.h"
-#include "engine/solver/model_handoff.h"
+#include "engine/generator/model_handoff.h"
 #include "engine/solver/result_summary.h"
 #include "engine/solver/solve_command.h"
-#include "engine/solver/solver_log.h"
+#include "engine/solverlib/solver_log.h"
 
 static_assert(SOLVE_LOG_OPENED == SOLVER_LOG_OPENED && SOLVE_LOG_NOT_OPENED == SOLVER_LOG_NOT_OPENED &&
               SOLVE_LOG_LIBRARY_FAILED == SOLVER_LOG_LIBRARY_FAILED);

@@ -6,15 +6,12 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
-#include <string>
 #include <thread>
-#include <utility>
-#include <vector>
 
 #include "engine/kernel/clock.h"
 #include "engine/kernel/host.h"
-#include "engine/solver/solver_log.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/solver_log.h"
+#include "engine/solverlib/wrappers.h"
 
 namespace {
 
@@ -24,25 +21,6 @@ constexpr int kPrimal2Parameter = 1261;
 constexpr int kInterruptedCode = 2023;
 constexpr int kNoStatus = 12;
 constexpr auto kPollInterval = std::chrono::milliseconds(5);
-
-thread_local bool t_slot_thread = false;
-
-// Marks the current thread as a slot thread while it lives.
-struct SlotThreadMark {
-    SlotThreadMark() { t_slot_thread = true; }
-    ~SlotThreadMark() { t_slot_thread = false; }
-};
-
-// Log lines of slot threads, waiting for the caller's thread.
-struct LogQueue {
-    std::mutex mutex;
-    std::vector<std::pair<PRXTYPE*, std::string>> lines;
-};
-
-LogQueue& log_queue() {
-    static LogQueue queue;
-    return queue;
-}
 
 // What a slot's stop callback reads.
 struct StopContext {
@@ -66,7 +44,7 @@ void serve_front_end(PRXTYPE& st) {
 int race_stop_callback(pKSmodel, int, void* user_data) {
     auto* ctx = static_cast<StopContext*>(user_data);
     PRXTYPE& st = *ctx->st;
-    if (!t_slot_thread) serve_front_end(st);
+    if (!RACE_SLOT_THREAD()) serve_front_end(st);
     if (__atomic_load_n(&st.INTERRUPT_STATUS, __ATOMIC_ACQUIRE) > 0) return -1;
     return ctx->race_stops_it ? -__atomic_load_n(&st.INTERRUPT, __ATOMIC_ACQUIRE) : 0;
 }
@@ -126,7 +104,7 @@ void run_slot(Race& race, int l) {
 }
 
 void take_slots(Race& race) {
-    SlotThreadMark mark;
+    RaceSlotThreadMark mark;
     for (int l = race.next++; l < race.count; l = race.next++) {
         run_slot(race, l);
         race.finished.fetch_add(1, std::memory_order_release);
@@ -141,32 +119,6 @@ void watch_slots(Race& race) {
 }
 
 }  // namespace
-
-bool RACE_SLOT_THREAD() { return t_slot_thread; }
-
-void RACE_QUEUE_LOG_LINE(PRXTYPE* st, const char* text) {
-    if (text == nullptr) return;
-    LogQueue& queue = log_queue();
-    std::lock_guard<std::mutex> lock(queue.mutex);
-    queue.lines.emplace_back(st, text);
-}
-
-void RACE_FLUSH_LOG_LINES(PRXTYPE* st) {
-    std::vector<std::string> mine;
-    {
-        LogQueue& queue = log_queue();
-        std::lock_guard<std::mutex> lock(queue.mutex);
-        auto keep = queue.lines.begin();
-        for (auto& entry : queue.lines) {
-            if (entry.first == st)
-                mine.push_back(std::move(entry.second));
-            else
-                *keep++ = std::move(entry);
-        }
-        queue.lines.erase(keep, queue.lines.end());
-    }
-    for (std::string& line : mine) MODEL_LOG_CALLBACK(0, line.data(), st);
-}
 
 void CONCURRENT_SOLVE_REGION(PRXTYPE& st, intptr_t* models, int32_t* methods, int32_t& copy_error, int32_t&,
                              KS_CALLBACK&, void*&, int32_t& primal2, int32_t* rc, int32_t& status,

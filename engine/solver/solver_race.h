@@ -28,13 +28,3 @@
 void CONCURRENT_SOLVE_REGION(PRXTYPE& st, intptr_t* models, int32_t* methods, int32_t& copy_error,
                              int32_t& call_code, KS_CALLBACK& callback, void*& user_data, int32_t& primal2,
                              int32_t* rc, int32_t& status, int32_t& winner);
-
-// True on a thread that is running a slot of a race: such a thread must not
-// call the front end.
-bool RACE_SLOT_THREAD();
-// Queues one line of solver log text of a slot thread; the caller's thread
-// prints it through MODEL_LOG_CALLBACK while the race runs and once more
-// when the slots are done.
-void RACE_QUEUE_LOG_LINE(PRXTYPE* st, const char* text);
-// Prints the queued log lines of state st, in the order queued.
-void RACE_FLUSH_LOG_LINES(PRXTYPE* st);

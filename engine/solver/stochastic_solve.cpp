@@ -10,12 +10,12 @@
 #include "engine/kernel/host.h"
 #include "engine/kernel/model_arrays.h"
 #include "engine/solver/model_class.h"
-#include "engine/solver/option_transfer.h"
+#include "engine/generator/option_transfer.h"
 #include "engine/solver/scenario_solutions.h"
-#include "engine/solver/solution_status.h"
-#include "engine/solver/solve_status.h"
-#include "engine/solver/solver_callbacks.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/solution_status.h"
+#include "engine/solverlib/solve_status.h"
+#include "engine/solverlib/solver_callbacks.h"
+#include "engine/solverlib/wrappers.h"
 
 namespace {
 

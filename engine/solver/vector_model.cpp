@@ -12,9 +12,9 @@
 #include "engine/kernel/text_utils.h"
 #include "engine/modelfiles/row_text.h"
 #include "engine/compiler/model_title.h"
-#include "engine/solver/model_handoff.h"
+#include "engine/generator/model_handoff.h"
 #include "engine/solver/derived_models.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 
 namespace {
 

@@ -36,7 +36,7 @@
 #include "engine/kernel/model_arrays.h"
 #include "engine/reports/report_hooks.h"
 #include "engine/solver/solver_hooks.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 #include "frontend/shell/app_dialogs.h"
 #include "frontend/shell/app_logic.h"
 #include "frontend/shell/outside_callbacks.h"

@@ -18,7 +18,7 @@
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/host.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_text.h"
 #include "engine/kernel/prxtype.h"

@@ -21,7 +21,7 @@
 #include "engine/kernel/name_tables.h"
 #include "engine/kernel/model_arrays.h"
 #include "engine/kernel/prxtype.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 #include "tests/unit/kernel/capture.h"
 
 // Words from..NUMINS of the I-list.

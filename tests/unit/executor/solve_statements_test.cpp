@@ -5,8 +5,8 @@
 #include "engine/executor/interpreter.h"
 #include "engine/executor/solve_statements.h"
 #include "engine/kernel/clock.h"
-#include "engine/solver/solution_status.h"
-#include "engine/solver/solver_callbacks.h"
+#include "engine/solverlib/solution_status.h"
+#include "engine/solverlib/solver_callbacks.h"
 #include "tests/unit/executor/frame_fixture.h"
 
 namespace {

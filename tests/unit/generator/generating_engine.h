@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/generator/generation_driver.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 #include "tests/unit/compiler/section_test_support.h"
 
 class GeneratingEngine : public DriverEngine {

@@ -11,7 +11,7 @@
 #include "engine/generator/generation_driver.h"
 #include "engine/generator/model_loader.h"
 #include "engine/kernel/error_codes.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 #include "tests/unit/generator/generating_engine.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_arrays.h"
 #include "engine/kernel/prxtype.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 
 struct GenModel {
     std::unique_ptr<PRXTYPE> rec = std::make_unique<PRXTYPE>();

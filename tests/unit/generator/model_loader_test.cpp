@@ -10,7 +10,7 @@
 #include "engine/generator/model_loader.h"
 #include "engine/generator/scalar_model.h"
 #include "engine/kernel/error_codes.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 #include "platform/korva/korva.h"
 #include "platform/korva/scalar_opcodes.h"
 #include "tests/unit/generator/scalar_fixture.h"

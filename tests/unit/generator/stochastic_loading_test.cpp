@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/kernel/block_elements.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 #include "tests/unit/generator/generating_engine.h"
 
 namespace {

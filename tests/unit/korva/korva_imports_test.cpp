@@ -8,19 +8,19 @@
 #include <set>
 #include <string>
 
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 
 namespace {
 
 const char* const kImports[] = {
 #define KORVA_IMPORT(name) #name,
-#include "engine/solver/korva_imports.inc"
+#include "engine/solverlib/korva_imports.inc"
 #undef KORVA_IMPORT
 };
 
 const char* const kDeclared[] = {
 #define KORVA_FUNCTION(name) #name,
-#include "engine/solver/korva_functions.inc"
+#include "engine/solverlib/korva_functions.inc"
 #undef KORVA_FUNCTION
 };
 

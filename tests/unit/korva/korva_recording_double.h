@@ -10,7 +10,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 
 namespace korva_test {
 
@@ -81,7 +81,7 @@ public:
     RecordingKorva() {
         recording() = Recording{};
 #define KORVA_FUNCTION(fn) table.fn = &Fake<decltype(&::fn)>::template call<#fn>;
-#include "engine/solver/korva_functions.inc"
+#include "engine/solverlib/korva_functions.inc"
 #undef KORVA_FUNCTION
         previous_ = set_korva_entry_points(&table);
     }

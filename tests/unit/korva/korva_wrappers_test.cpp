@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 #include "tests/unit/korva/korva_recording_double.h"
 
 using korva_test::Call;

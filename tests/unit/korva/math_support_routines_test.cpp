@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/solver/support_routines.h"
+#include "engine/solverlib/support_routines.h"
 
 namespace {
 

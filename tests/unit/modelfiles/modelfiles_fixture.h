@@ -12,7 +12,7 @@
 #include "engine/generator/generation_driver.h"
 #include "engine/modelfiles/model_import.h"
 #include "engine/solver/solver_driver.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 #include "tests/unit/generator/generating_engine.h"
 
 class ModelFilesEngine : public GeneratingEngine {

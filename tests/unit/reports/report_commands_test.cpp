@@ -4,7 +4,7 @@
 
 #include "engine/kernel/command_loop.h"
 #include "engine/reports/version_banner.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 #include "tests/unit/reports/report_fixture.h"
 
 namespace {

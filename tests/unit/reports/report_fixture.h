@@ -20,7 +20,7 @@
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_arrays.h"
 #include "engine/kernel/name_tables.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 #include "tests/unit/kernel/capture.h"
 #include "tests/unit/kernel/set_tables_fixture.h"
 

@@ -7,7 +7,7 @@
 
 #include "engine/reports/report_table.h"
 #include "engine/reports/var_primal.h"
-#include "engine/solver/solve_status.h"
+#include "engine/solverlib/solve_status.h"
 #include "tests/unit/reports/report_fixture.h"
 
 namespace {

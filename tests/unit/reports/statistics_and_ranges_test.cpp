@@ -3,6 +3,7 @@
 
 #include "engine/commands/bip_range.h"
 #include "engine/compiler/model_title.h"
+#include "engine/generator/coefficient_extremes.h"
 #include "engine/reports/fixed_var_report.h"
 #include "engine/reports/model_statistics.h"
 #include "engine/reports/range_report.h"

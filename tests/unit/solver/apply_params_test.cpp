@@ -6,10 +6,10 @@
 #include <vector>
 #include <limits>
 
-#include "engine/solver/api_params.h"
+#include "engine/generator/api_params.h"
 #include "engine/solver/numeric_helpers.h"
-#include "engine/solver/solver_log.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/solver_log.h"
+#include "engine/solverlib/wrappers.h"
 #include "tests/unit/reports/report_fixture.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "engine/kernel/command_loop.h"
 #include "engine/kernel/host.h"
-#include "engine/solver/solve_status.h"
+#include "engine/solverlib/solve_status.h"
 #include "tests/unit/reports/report_fixture.h"
 
 namespace {

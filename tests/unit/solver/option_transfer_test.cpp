@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "engine/solver/option_transfer.h"
-#include "engine/solver/wrappers.h"
+#include "engine/generator/option_transfer.h"
+#include "engine/solverlib/wrappers.h"
 #include "tests/unit/korva/korva_recording_double.h"
 #include "tests/unit/reports/report_fixture.h"
 

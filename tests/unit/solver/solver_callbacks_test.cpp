@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "engine/compiler/state_machine.h"
+#include "engine/executor/executor_hooks.h"
 #include "engine/executor/solve_statements.h"
 #include "engine/kernel/clock.h"
 #include "engine/kernel/console.h"
@@ -18,9 +19,9 @@
 #include "engine/kernel/host.h"
 #include "engine/kernel/parameters.h"
 #include "engine/solver/model_class.h"
-#include "engine/solver/solve_status.h"
-#include "engine/solver/solver_callbacks.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/solve_status.h"
+#include "engine/solverlib/solver_callbacks.h"
+#include "engine/solverlib/wrappers.h"
 #include "tests/unit/reports/report_fixture.h"
 
 namespace {
@@ -320,6 +321,22 @@ TEST_F(SolverCallbacks, RestoreParameterTableAppliesSavedValuesAndReleasesTheBlo
         EXPECT_EQ(ints, 0);
         EXPECT_EQ(reals, 0);
     }
+}
+
+TEST_F(SolverCallbacks, UserInNonlinearRowsIsGivenByTheExecutorOnceItsHooksAreSet) {
+    const auto saved = user_function_hook;
+    double arguments[2] = {1.0, 2.0};
+    double result = -1.0;
+    user_function_hook = nullptr;
+    EXPECT_EQ(USERCALC_BRIDGE(nullptr, 2, arguments, &st(), &result), 0);
+    EXPECT_EQ(result, 0.0);
+    register_executor_hooks();
+    st().USERFUNC = 0;
+    st().USERANSWERSET = LTRUE;  // the answer given before: no question
+    st().USERANSWER = 7.5;
+    EXPECT_EQ(USERCALC_BRIDGE(nullptr, 2, arguments, &st(), &result), 0);
+    EXPECT_EQ(result, 7.5);
+    user_function_hook = saved;
 }
 
 TEST_F(SolverCallbacks, FillRealArray) {

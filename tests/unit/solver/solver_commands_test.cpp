@@ -10,8 +10,8 @@
 
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/command_loop.h"
-#include "engine/solver/api_params.h"
-#include "engine/solver/solver_log.h"
+#include "engine/generator/api_params.h"
+#include "engine/solverlib/solver_log.h"
 #include "tests/unit/reports/report_fixture.h"
 
 namespace {

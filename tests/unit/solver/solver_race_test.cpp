@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "engine/solver/solver_log.h"
+#include "engine/solverlib/solver_log.h"
 #include "engine/solver/solver_race.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 #include "tests/unit/reports/report_fixture.h"
 
 namespace {

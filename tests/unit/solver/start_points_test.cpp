@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/kernel/block_elements.h"
-#include "engine/solver/start_points.h"
+#include "engine/generator/start_points.h"
 #include "tests/unit/korva/korva_recording_double.h"
 #include "tests/unit/reports/report_fixture.h"
 

@@ -1,9 +1,13 @@
-#include "engine/solver/solver_log.h"
+#include "engine/solverlib/solver_log.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/kernel/command_args.h"
 #include "engine/kernel/console.h"
@@ -12,9 +16,8 @@
 #include "engine/kernel/host.h"
 #include "engine/kernel/text_utils.h"
 #include "engine/kernel/types.h"
-#include "engine/solver/solution_status.h"
-#include "engine/solver/solver_race.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/solution_status.h"
+#include "engine/solverlib/wrappers.h"
 
 namespace {
 
@@ -23,6 +26,26 @@ constexpr int32_t kNameRoom = 800;
 void clear_log_name(PRXTYPE& st) {
     std::memset(st.LOGFILE, ' ', sizeof st.LOGFILE);
     st.LOGFILE[0] = TXTSENTINEL;
+}
+
+thread_local bool t_slot_thread = false;
+
+// Log lines of slot threads, waiting for the caller's thread.
+struct LogQueue {
+    std::mutex mutex;
+    std::vector<std::pair<PRXTYPE*, std::string>> lines;
+};
+
+LogQueue& log_queue() {
+    static LogQueue queue;
+    return queue;
+}
+
+void queue_log_line(PRXTYPE* st, const char* text) {
+    if (text == nullptr) return;
+    LogQueue& queue = log_queue();
+    std::lock_guard<std::mutex> lock(queue.mutex);
+    queue.lines.emplace_back(st, text);
 }
 
 void solver_log_trampoline(pKSmodel model, char* text, void* user_data) {
@@ -120,7 +143,7 @@ void MODEL_LOG_CALLBACK(intptr_t, char* text, void* user_data) {
     // A race's solver thread must not reach the front end: its lines wait
     // for the caller's thread.
     if (RACE_SLOT_THREAD()) {
-        if (st != nullptr) RACE_QUEUE_LOG_LINE(st, text);
+        if (st != nullptr) queue_log_line(st, text);
         return;
     }
     host().WINDOZ();
@@ -185,4 +208,26 @@ void SOLVERPAR_COMMAND(WORKWORD* work, PRXTYPE& st) {
         FILE_CLOSE(stream);
     }
     SET_SOLVER_PARAM_FILE(st, name, length);
+}
+
+RaceSlotThreadMark::RaceSlotThreadMark() { t_slot_thread = true; }
+RaceSlotThreadMark::~RaceSlotThreadMark() { t_slot_thread = false; }
+
+bool RACE_SLOT_THREAD() { return t_slot_thread; }
+
+void RACE_FLUSH_LOG_LINES(PRXTYPE* st) {
+    std::vector<std::string> mine;
+    {
+        LogQueue& queue = log_queue();
+        std::lock_guard<std::mutex> lock(queue.mutex);
+        auto keep = queue.lines.begin();
+        for (auto& entry : queue.lines) {
+            if (entry.first == st)
+                mine.push_back(std::move(entry.second));
+            else
+                *keep++ = std::move(entry);
+        }
+        queue.lines.erase(keep, queue.lines.end());
+    }
+    for (std::string& line : mine) MODEL_LOG_CALLBACK(0, line.data(), st);
 }

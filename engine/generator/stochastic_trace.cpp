@@ -1,7 +1,7 @@
 // Trace listings of a stochastic program (trace level 1 or more): the stage
 // of every variable and constraint, and everything the engine holds about
 // the program once generated.
-#include "engine/solver/stochastic_trace.h"
+#include "engine/generator/stochastic_trace.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,7 +15,7 @@
 #include "engine/kernel/object_names.h"
 #include "engine/kernel/stochastic_tables.h"
 #include "engine/kernel/text_utils.h"
-#include "engine/reports/distribution_names.h"
+#include "engine/generator/distribution_names.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "engine/kernel/prxtype.h"
-#include "engine/solver/wrappers.h"  // W_KSdateSetBaseDate for the kernel's callers
+#include "engine/solverlib/wrappers.h"  // W_KSdateSetBaseDate for the kernel's callers
 
 // Resets the solution-status fields (objective and bounds to -PINF).
 void RESET_SOLUTION_STATUS(PRXTYPE& st);

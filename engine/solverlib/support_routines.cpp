@@ -1,4 +1,4 @@
-#include "engine/solver/support_routines.h"
+#include "engine/solverlib/support_routines.h"
 
 #include <cstdlib>
 

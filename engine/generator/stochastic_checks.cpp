@@ -1,4 +1,4 @@
-#include "engine/solver/stochastic_checks.h"
+#include "engine/generator/stochastic_checks.h"
 
 #include <cmath>
 #include <string>

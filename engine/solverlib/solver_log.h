@@ -32,3 +32,17 @@ void MODEL_LOG_CALLBACK(intptr_t model, char* text, void* user_data);
 // switches that off. A name that cannot be created gives message 7 and
 // keeps the previous setting.
 void SOLVERPAR_COMMAND(WORKWORD* work, PRXTYPE& st);
+
+// ---- Log lines of the concurrent race's solver threads ----
+// A slot thread of the race must not reach the front end: while a mark
+// lives on it, its log lines wait for the caller's thread, which prints them
+// through MODEL_LOG_CALLBACK while the race runs and once more when the
+// slots are done.
+struct RaceSlotThreadMark {
+    RaceSlotThreadMark();
+    ~RaceSlotThreadMark();
+};
+// True on a thread that is running a slot of a race.
+bool RACE_SLOT_THREAD();
+// Prints the queued log lines of state st, in the order queued.
+void RACE_FLUSH_LOG_LINES(PRXTYPE* st);

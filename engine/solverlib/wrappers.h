@@ -9,7 +9,7 @@
 // creates an object: the new handle, with the code through the error
 // address). Wrappers hold no state and are reentrant.
 //
-// The wrappers themselves are generated from engine/solver/data/wrappers.tsv
+// The wrappers themselves are generated from engine/solverlib/data/wrappers.tsv
 // by tools/gen_wrappers.py (wrappers.inc, wrappers_impl.inc); the composite
 // routines below combine several library calls and are written by hand.
 #pragma once
@@ -17,7 +17,7 @@
 #include <cstdint>
 
 #include "engine/kernel/prxtype.h"
-#include "engine/solver/solver_callbacks.h"
+#include "engine/solverlib/solver_callbacks.h"
 #include "platform/korva/korva.h"
 
 // The library's functions as the wrapper layer calls them: one pointer per
@@ -25,7 +25,7 @@
 // the library's own unless a test installs a recording double.
 struct KorvaEntryPoints {
 #define KORVA_FUNCTION(name) decltype(&::name) name;
-#include "engine/solver/korva_functions.inc"
+#include "engine/solverlib/korva_functions.inc"
 #undef KORVA_FUNCTION
 };
 
@@ -64,7 +64,7 @@ constexpr int KORVA_INFO_MODEL_TYPE = 12956;
 constexpr int KORVA_INFO_CHANCE_SETS = 13299;
 
 // ---- The generated wrappers ------------------------------------------------
-#include "engine/solver/wrappers.inc"
+#include "engine/solverlib/wrappers.inc"
 
 // ---- Composite routines ------------------------------------------------------
 // Each takes the address of the model handle first. The count is set to 0

@@ -1,4 +1,4 @@
-#include "engine/solver/model_handoff.h"
+#include "engine/generator/model_handoff.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,10 +12,10 @@
 #include "engine/kernel/memory.h"
 #include "engine/kernel/object_names.h"
 #include "engine/compiler/model_title.h"
-#include "engine/solver/solve_status.h"
-#include "engine/solver/solver_log.h"
-#include "engine/solver/solver_callbacks.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/solve_status.h"
+#include "engine/solverlib/solver_callbacks.h"
+#include "engine/solverlib/solver_log.h"
+#include "engine/solverlib/wrappers.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/solver/solver_callbacks.h"
+#include "engine/solverlib/solver_callbacks.h"
 
 #include <omp.h>
 #include <pthread.h>
@@ -11,11 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/executor/numeric_functions.h"
 #include "engine/kernel/console.h"
 #include "engine/kernel/host.h"
-#include "engine/solver/solve_status.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/solve_status.h"
+#include "engine/solverlib/wrappers.h"
 
 namespace {
 
@@ -321,7 +320,7 @@ int SOLVE_PROGRESS_CALLBACK(pKSmodel model, int location, void* user_data) {
 }
 
 int USERCALC_EVALUATE(pKSmodel&, int& argument_count, double* arguments, PRXTYPE& st, double* result) {
-    *result = USER_FUNCTION(st, argument_count, arguments);
+    *result = user_function_hook != nullptr ? user_function_hook(st, argument_count, arguments) : 0.0;
     return 0;
 }
 

@@ -1,4 +1,4 @@
-#include "engine/solver/solution_status.h"
+#include "engine/solverlib/solution_status.h"
 
 #include <cstring>
 #include <initializer_list>

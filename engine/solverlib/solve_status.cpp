@@ -1,11 +1,11 @@
-#include "engine/solver/solve_status.h"
+#include "engine/solverlib/solve_status.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "engine/solver/solution_status.h"
-#include "engine/solver/solver_callbacks.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/solution_status.h"
+#include "engine/solverlib/solver_callbacks.h"
+#include "engine/solverlib/wrappers.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 
 #include <atomic>
 #include <cstring>
@@ -11,7 +11,7 @@ namespace {
 
 const KorvaEntryPoints kLibraryEntryPoints = {
 #define KORVA_FUNCTION(name) &::name,
-#include "engine/solver/korva_functions.inc"
+#include "engine/solverlib/korva_functions.inc"
 #undef KORVA_FUNCTION
 };
 
@@ -28,7 +28,7 @@ const KorvaEntryPoints* set_korva_entry_points(const KorvaEntryPoints* table) {
 }
 
 // ---- The generated wrappers ------------------------------------------------
-#include "engine/solver/wrappers_impl.inc"
+#include "engine/solverlib/wrappers_impl.inc"
 
 // ---- Composite routines ------------------------------------------------------
 

@@ -1,4 +1,4 @@
-#include "engine/solver/option_transfer.h"
+#include "engine/generator/option_transfer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +13,7 @@
 #include "engine/kernel/errors.h"
 #include "engine/kernel/parameters.h"
 #include "engine/kernel/types.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 
 namespace {
 

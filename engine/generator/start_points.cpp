@@ -1,4 +1,4 @@
-#include "engine/solver/start_points.h"
+#include "engine/generator/start_points.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +13,7 @@
 #include "engine/kernel/memory.h"
 #include "engine/kernel/object_names.h"
 #include "engine/kernel/types.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/wrappers.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/reports/distribution_names.h"
+#include "engine/generator/distribution_names.h"
 
 const DistributionName DISTRIBUTION_NAME_TABLE[28] = {
     {"        ", "                "},

@@ -1,4 +1,4 @@
-#include "engine/solver/time_limit.h"
+#include "engine/solverlib/time_limit.h"
 
 #include <cmath>
 

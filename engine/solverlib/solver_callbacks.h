@@ -22,7 +22,7 @@
 
 #include "engine/kernel/interrupt_status.h"
 #include "engine/kernel/prxtype.h"
-#include "engine/solver/time_limit.h"
+#include "engine/solverlib/time_limit.h"
 #include "platform/korva/korva.h"
 
 // ---- Callbacks ----
@@ -30,7 +30,10 @@ int INTERRUPT_CALLBACK(pKSmodel model, int location, void* user_data);
 int STOP_SOLVERS_CALLBACK(pKSmodel model, int location, void* user_data);
 int GEN_PROGRESS_CALLBACK(pKSmodel model, int location, void* user_data);
 int SOLVE_PROGRESS_CALLBACK(pKSmodel model, int location, void* user_data);
-// Stores USER_FUNCTION of the arguments in *result; returns 0.
+// @USER in nonlinear rows is evaluated by the executor, which sets this
+// hook at start-up (register_executor_hooks); unset, @USER gives 0.
+inline double (*user_function_hook)(PRXTYPE& st, int32_t argument_count, const double* arguments) = nullptr;
+// Stores the hook's value of the arguments in *result; returns 0.
 int USERCALC_EVALUATE(pKSmodel& model, int& argument_count, double* arguments, PRXTYPE& st, double* result);
 int USERCALC_BRIDGE(pKSmodel model, int argument_count, double* arguments, void* user_data, double* result);
 

@@ -1,7 +1,7 @@
 // The custom solver-library parameter list. Entries are kept as three reals
 // (id, type, value) in one work-array block so that the solve command can
 // copy and restore the whole list in one block.
-#include "engine/solver/api_params.h"
+#include "engine/generator/api_params.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,8 +18,8 @@
 #include "engine/kernel/memory.h"
 #include "engine/kernel/text_utils.h"
 #include "engine/kernel/types.h"
-#include "engine/solver/solver_log.h"
-#include "engine/solver/wrappers.h"
+#include "engine/solverlib/solver_log.h"
+#include "engine/solverlib/wrappers.h"
 
 namespace {
 
