@@ -26,6 +26,12 @@ struct DeclarationCase {
     int32_t threadsafe;
 };
 
+// The function the statement calls.
+void PrintTo(const DeclarationCase& c, std::ostream* os) {
+    const std::string_view call = c.call;
+    *os << call.substr(1, call.find('(') - 1);
+}
+
 const DeclarationCase kDeclarations[] = {
     {"@GIN(1);", 217, OP_GIN, 1, 1},
     {"@BND(1, 2, 3);", 218, OP_BND, 3, 1},
@@ -60,7 +66,8 @@ TEST_P(DeclarationStatements, ArgumentsThenTheOpcodeThenTheDeclarationRow) {
     EXPECT_EQ(c.threadsafe, d.threadsafe) << d.call;
 }
 
-INSTANTIATE_TEST_SUITE_P(Declarations, DeclarationStatements, ::testing::ValuesIn(kDeclarations));
+INSTANTIATE_TEST_SUITE_P(Declarations, DeclarationStatements, ::testing::ValuesIn(kDeclarations),
+                         ::testing::PrintToStringParamName());
 
 // ---- the close, by itself ----
 
