@@ -2,7 +2,6 @@
 // frames, growth of the block and stepping over instructions.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
