@@ -138,7 +138,7 @@ struct Call {
     int32_t terms = 0;
     int32_t keyword = 0;               // INT, GIN, FREE, SUB or SLB of this call
     bool declared = false;             // a declared variable awaits its bound
-    SymbolValue symbol;
+    SymbolValue symbol{};
     int32_t status = 0;
     bool done = false;                 // the statement is complete
 

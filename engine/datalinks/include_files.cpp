@@ -335,11 +335,7 @@ void READ_FILE_TOKENS(WORKWORD* work, PRXTYPE& st, char comment, const char* tex
             }
             from_file = false;
             const bool blank_first = text_pos - before > 1 || line_read;
-            char deliver = c;
-            if (blank_first) {
-                queue(st, &c, 1, false);
-                deliver = kBlank;
-            }
+            if (blank_first) queue(st, &c, 1, false);
             if (advance_model_line(work, st, text_pos) || st.CURMODLINE == 0) {
                 if (st.CURMODLINE > st.MODLINES || st.CURMODLINE == 0) {
                     at_end = LTRUE;

@@ -57,8 +57,6 @@ PowerOutcome guarded_power(double x, double y, double bigm, bool sign_power, dou
 
 bool is_plain(const ExecFrame& f, int32_t pos) { return f.tag[pos] == TAG_VALUE; }
 
-int32_t text_status(const ExecFrame& f) { return f.evaluator ? EVAL_TEXT_IN_ARITHMETIC : RUN_TEXT_IN_ARITHMETIC; }
-
 // Undefined arithmetic on L's entry (status 5): deferred when allowed.
 int32_t undefined_arithmetic(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t l, int32_t at, bool definite,
                              double substitute) {

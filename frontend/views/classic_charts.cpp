@@ -24,7 +24,7 @@ int Create(PRXTYPE*, intptr_t* chart) {
     *chart = reinterpret_cast<intptr_t>(request);
     if (request == nullptr) return 0;
     request->outputType = 1;
-    request->namesText = "*";
+    request->namesText = '*';  // a character: from a literal, GCC 12 warns of a copy that cannot overlap
     return 1;
 }
 int TemplateString(intptr_t* chart, const char* text, int32_t) {

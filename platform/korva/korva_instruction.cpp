@@ -149,7 +149,7 @@ int Expression::hessian(const double* x, const std::vector<int>& over, std::vect
                         const EvalContext* context) const {
     const size_t k = over.size(), n = nodes.size();
     hessian.assign(k * k, 0.0);
-    if (k == 0) return KSERR_NONE;
+    if (k == 0 || n == 0) return KSERR_NONE;  // an empty expression is zero everywhere
     std::vector<double> values, partials;
     int rc = forward(*this, x, values, &partials, context);
     if (rc != KSERR_NONE) return rc;

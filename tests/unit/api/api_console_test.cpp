@@ -103,6 +103,8 @@ struct WriteCase {
     std::string expected;
 };
 
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
+
 class ApiWriteLineTest : public ApiConsoleTest,
                          public ::testing::WithParamInterface<WriteCase> {};
 

@@ -390,7 +390,9 @@ TEST(NetworkChartBuilder, KindsGiveDoubleReversedOrNoArrows) {
         ASSERT_EQ(v->lengths().size(), c.xs.size() + 1) << c.kind;
         EXPECT_EQ(v->lengths().back(), 0) << c.kind;
         EXPECT_EQ(std::vector<double>(v->directions().begin(), v->directions().end() - 1), c.directions) << c.kind;
-        if (c.xs.size() == 2) EXPECT_EQ(v->lengths()[0], v->lengths()[1]);
+        if (c.xs.size() == 2) {
+            EXPECT_EQ(v->lengths()[0], v->lengths()[1]);
+        }
         const auto lines = calls(log, "addLine");
         EXPECT_EQ(lines.size(), c.line ? 1u : 0u) << c.kind;
         if (c.line) {

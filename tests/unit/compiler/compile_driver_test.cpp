@@ -22,6 +22,7 @@
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_text.h"
 #include "engine/kernel/prxtype.h"
+#include "tests/unit/case_names.h"
 #include "tests/unit/compiler/section_test_support.h"
 #include "tests/unit/kernel/capture.h"
 
@@ -182,6 +183,8 @@ struct SyntaxCase {
     const char* text;
     int questions;
 };
+
+void PrintTo(const SyntaxCase& c, std::ostream* os) { *os << case_names::spelled(c.text); }
 class SyntaxQuestion : public CompileDriver, public ::testing::WithParamInterface<SyntaxCase> {};
 
 TEST_P(SyntaxQuestion, AskedOnlyWhenTheTextMayBeClassic) {
@@ -195,7 +198,8 @@ INSTANTIATE_TEST_SUITE_P(
     Texts, SyntaxQuestion,
     ::testing::Values(SyntaxCase{"MAX   = 3 * X;", 0}, SyntaxCase{"MAX 3X", 1}, SyntaxCase{"max 3x", 1},
                       SyntaxCase{"mIn 2x", 1}, SyntaxCase{"MAXI = 1;", 1}, SyntaxCase{"! only a note;  ", 1},
-                      SyntaxCase{"   ", 0}, SyntaxCase{"1 + 2 <= 3;", 0}));
+                      SyntaxCase{"   ", 0}, SyntaxCase{"1 + 2 <= 3;", 0}),
+    ::testing::PrintToStringParamName());
 
 TEST_F(CompileDriver, AYesSwitchesToTheSolverSyntaxOnce) {
     log_.answer = 1;

@@ -173,6 +173,8 @@ struct DataFailure {
     int32_t code;
 };
 
+void PrintTo(const DataFailure& c, std::ostream* os) { *os << c.name; }
+
 class DataFailures : public SectionEngine, public ::testing::WithParamInterface<DataFailure> {};
 
 TEST_P(DataFailures, ReportsItsMessage) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/compiler/keywords.h"
@@ -25,6 +26,12 @@ struct DeclarationCase {
     int32_t arguments;    // constants 1, 2, ... are pushed
     int32_t threadsafe;
 };
+
+// The function the statement calls.
+void PrintTo(const DeclarationCase& c, std::ostream* os) {
+    const std::string_view call = c.call;
+    *os << call.substr(1, call.find('(') - 1);
+}
 
 const DeclarationCase kDeclarations[] = {
     {"@GIN(1);", 217, OP_GIN, 1, 1},
@@ -60,7 +67,8 @@ TEST_P(DeclarationStatements, ArgumentsThenTheOpcodeThenTheDeclarationRow) {
     EXPECT_EQ(c.threadsafe, d.threadsafe) << d.call;
 }
 
-INSTANTIATE_TEST_SUITE_P(Declarations, DeclarationStatements, ::testing::ValuesIn(kDeclarations));
+INSTANTIATE_TEST_SUITE_P(Declarations, DeclarationStatements, ::testing::ValuesIn(kDeclarations),
+                         ::testing::PrintToStringParamName());
 
 // ---- the close, by itself ----
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/compiler/actions.h"
@@ -18,6 +19,7 @@
 #include "engine/kernel/name_lookup.h"
 #include "engine/kernel/name_tables.h"
 #include "engine/kernel/scanner.h"
+#include "tests/unit/case_names.h"
 #include "tests/unit/compiler/grammar_test_support.h"
 #include "tests/unit/kernel/capture.h"
 #include "tests/unit/kernel/set_tables_fixture.h"
@@ -253,6 +255,12 @@ struct BadCall {
     int32_t message;
 };
 
+// The call, without the " >= 0;" every case puts after it.
+void PrintTo(const BadCall& c, std::ostream* os) {
+    const std::string_view text = c.text;
+    *os << case_names::spelled(text.substr(0, text.find(" >= 0;")));
+}
+
 class ArgumentCounts : public Expressions, public ::testing::WithParamInterface<BadCall> {};
 
 TEST_P(ArgumentCounts, AreChecked) {
@@ -271,7 +279,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCall{"CAP >= 0;", ERR_IMPROPER_ATTRIBUTE_NAME},
                       BadCall{"@SIZE(Q) >= 0;", ERR_INVALID_SET_NAME},
                       BadCall{"@IN(Q, 1) >= 0;", ERR_IMPROPER_IN_FUNCTION},
-                      BadCall{"X1 , Y1 >= 0;", ERR_SYNTAX_ERROR}));
+                      BadCall{"X1 , Y1 >= 0;", ERR_SYNTAX_ERROR}),
+    ::testing::PrintToStringParamName());
 
 TEST_F(Expressions, ImproperArgumentCountPrintsMessage23) {
     source({"@ABS(X, Y) >= 0;"});

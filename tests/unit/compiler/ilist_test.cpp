@@ -2,7 +2,6 @@
 // frames, growth of the block and stepping over instructions.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +11,7 @@
 
 #include "engine/compiler/ilist.h"
 #include "engine/kernel/clock.h"
+#include "tests/unit/case_names.h"
 #include "tests/unit/compiler/ilist_test_support.h"
 
 namespace {
@@ -36,6 +36,10 @@ struct NameCase {
     const char* name;
 };
 
+void PrintTo(const NameCase& c, std::ostream* os) {
+    *os << "code_" << case_names::spelled(std::to_string(c.code)) << "_is_" << case_names::spelled(c.name);
+}
+
 class IlistOpcodeNames : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(IlistOpcodeNames, NameOfCodeSitsAtItsTablePosition) {
@@ -56,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(Sample, IlistOpcodeNames,
                                            NameCase{82, "POW"}, NameCase{133, "?"}, NameCase{243, "SPDSTBTBN"},
                                            NameCase{269, "CHARTPCONTOU"}, NameCase{300, "?"},
                                            NameCase{321, "PUSHDUMMYVAR"}, NameCase{329, "R"},
-                                           NameCase{336, "VERSION"}));
+                                           NameCase{336, "VERSION"}),
+                         ::testing::PrintToStringParamName());
 
 // The generated table agrees with its data file, row by row.
 TEST(IlistOpcodeTable, MatchesTheDataFile) {
@@ -151,6 +156,8 @@ struct TextCase {
     int32_t words;  // opcode included
 };
 
+void PrintTo(const TextCase& c, std::ostream* os) { *os << case_names::spelled(c.text); }
+
 class IlistText : public IlistEngine, public ::testing::WithParamInterface<TextCase> {};
 
 TEST_P(IlistText, PushStrPacksFourCharactersToAWord) {
@@ -169,7 +176,8 @@ TEST_P(IlistText, PushStrPacksFourCharactersToAWord) {
 
 INSTANTIATE_TEST_SUITE_P(Lengths, IlistText,
                          ::testing::Values(TextCase{"", 2}, TextCase{"ABCD", 3}, TextCase{"HELLO", 4},
-                                           TextCase{"NINE CHAR", 5}, TextCase{"A.XLSX", 4}));
+                                           TextCase{"NINE CHAR", 5}, TextCase{"A.XLSX", 4}),
+                         ::testing::PrintToStringParamName());
 
 TEST_F(IlistWriter, TextOperandCanFollowAnyInstruction) {
     // @TEXT('OUT.TXT') style: a text appended on its own after an opcode.
@@ -307,6 +315,8 @@ struct LoopTestCase {
     std::vector<int32_t> pairs;     // and these pairs, left and right in turn
 };
 
+void PrintTo(const LoopTestCase& c, std::ostream* os) { *os << case_names::phrase(c.what); }
+
 class IlistLoopTests : public ::testing::TestWithParam<LoopTestCase> {};
 
 TEST_P(IlistLoopTests, FindTheTestThatSkipsTheMember) {
@@ -361,12 +371,7 @@ INSTANTIATE_TEST_SUITE_P(
                      false, {}, false, {}},
         LoopTestCase{"other comparison", loop_with_condition({OP_PUSHX, 1, OP_PUSHX, 2, OP_CMPNE}, {OP_ENDCND}),
                      false, {}, false, {}}),
-    [](const ::testing::TestParamInfo<LoopTestCase>& info) {
-        std::string name = info.param.what;
-        for (char& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-        return name;
-    });
+    ::testing::PrintToStringParamName());
 
 TEST(IlistLoopTests, JumpElsewhereIsNoSkip) {
     std::vector<int32_t> w = loop_with_condition(kIn, {OP_ENDCND});

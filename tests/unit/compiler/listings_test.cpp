@@ -9,6 +9,7 @@
 #include "engine/compiler/listings.h"
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
+#include "tests/unit/case_names.h"
 #include "tests/unit/compiler/ilist_test_support.h"
 #include "tests/unit/kernel/capture.h"
 
@@ -203,6 +204,8 @@ struct StopCase {
     const char* why;
 };
 
+void PrintTo(const StopCase& c, std::ostream* os) { *os << case_names::phrase(c.why); }
+
 class ListingRejects : public Listing, public ::testing::WithParamInterface<StopCase> {};
 
 TEST_P(ListingRejects, StopsWithError9999AndNoFlushOfItsOwn) {
@@ -225,7 +228,8 @@ TEST_P(ListingRejects, StopsWithError9999AndNoFlushOfItsOwn) {
 
 INSTANTIATE_TEST_SUITE_P(Codes, ListingRejects,
                          ::testing::Values(StopCase{{-68}, "below the table"}, StopCase{{337}, "above the table"},
-                                           StopCase{{133}, "named ?"}, StopCase{{243}, "repeated name"}));
+                                           StopCase{{133}, "named ?"}, StopCase{{243}, "repeated name"}),
+                         ::testing::PrintToStringParamName());
 
 TEST_F(Listing, VariableNumberBelowOneHaltsTheTranslation) {
     raw({OP_ADD, OP_PUSHV, 0, OP_SUB});

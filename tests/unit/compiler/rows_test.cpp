@@ -8,6 +8,7 @@
 
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/model_arrays.h"
+#include "tests/unit/case_names.h"
 #include "tests/unit/compiler/rows_test_support.h"
 
 namespace {
@@ -189,6 +190,8 @@ struct RelationCase {
     int32_t mark;  // convexity mark, 0 for none
 };
 
+void PrintTo(const RelationCase& c, std::ostream* os) { *os << case_names::spelled(c.relation); }
+
 class RelationKinds : public RowsEngine, public ::testing::WithParamInterface<RelationCase> {};
 
 TEST_P(RelationKinds, RowKindAndMark) {
@@ -208,7 +211,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, RelationKinds,
                                            RelationCase{">", ROW_KIND_GREATER, 0},
                                            RelationCase{">C=", ROW_KIND_GREATER, OP_CONCAVEROW},
                                            RelationCase{"=", ROW_KIND_EQUAL, 0},
-                                           RelationCase{"=C=", ROW_KIND_EQUAL, OP_QCONVEXROW}));
+                                           RelationCase{"=C=", ROW_KIND_EQUAL, OP_QCONVEXROW}),
+                         ::testing::PrintToStringParamName());
 
 TEST_F(Rows, ConvexMarkStandsBeforeTheLeftSidesPendingOperators) {
     ASSERT_EQ(statement({"2^2 + 3^2 <C= 1;"}).status, 0);

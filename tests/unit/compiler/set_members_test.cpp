@@ -7,6 +7,7 @@
 
 #include "engine/kernel/model_arrays.h"
 #include "engine/kernel/set_builder.h"
+#include "tests/unit/case_names.h"
 #include "tests/unit/kernel/capture.h"
 #include "tests/unit/kernel/set_tables_fixture.h"
 
@@ -37,6 +38,10 @@ struct RangeCase {
     Names members;  // empty: no range
 };
 
+void PrintTo(const RangeCase& c, std::ostream* os) {
+    *os << case_names::spelled(c.first) << "_to_" << case_names::spelled(c.last);
+}
+
 class RangeRules : public ::testing::TestWithParam<RangeCase> {};
 
 TEST_P(RangeRules, ExpandTheRange) {
@@ -54,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase{"ITEM001", "ITEM003", {"ITEM1", "ITEM2", "ITEM3"}},
         RangeCase{"1", "12", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}},
         RangeCase{"JAN0099", "FEB0099", {"JAN0099", "FEB0099"}}, RangeCase{"AB", "AC", {}},
-        RangeCase{"X99999999999999", "X1", {}}));
+        RangeCase{"X99999999999999", "X1", {}}),
+    ::testing::PrintToStringParamName());
 
 TEST(RangeRulesMonthYear, JanuaryToMarchOfTheNextYearIs15Months) {
     const Names m = range("JAN2024", "MAR2025");

@@ -70,6 +70,8 @@ struct SetsFailure {
     int32_t code;
 };
 
+void PrintTo(const SetsFailure& c, std::ostream* os) { *os << c.name; }
+
 class SetsFailures : public SectionEngine, public ::testing::WithParamInterface<SetsFailure> {};
 
 std::string parents(int n) {

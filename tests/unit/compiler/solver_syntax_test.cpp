@@ -139,9 +139,12 @@ TEST_F(SolverSyntax, RelationInTheObjectiveGives22) {
 }
 
 struct BadCase {
+    const char* name;
     const char* text;
     int32_t code;
 };
+
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 class SolverSyntaxErrors : public SolverSyntax, public ::testing::WithParamInterface<BadCase> {};
 
 TEST_P(SolverSyntaxErrors, Reported) {
@@ -151,24 +154,24 @@ TEST_P(SolverSyntaxErrors, Reported) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, SolverSyntaxErrors,
-    ::testing::Values(BadCase{"MAX 3 X END", 11},                  // objective not closed by ST
-                      BadCase{"3 X + 2 <= 5\nEND", 11},            // constant on the left
-                      BadCase{"X + Y <= 3\nX >= 1 <= 2\nEND", 11},  // second relation: no number follows
-                      BadCase{"X + Y <= 3\nMAX X\nEND", 11},        // MAX after a row
-                      BadCase{"5.5) X >= 2\nEND", 11},              // a label must be an integer
-                      BadCase{"C1) X >= 2\nC1) Y >= 1\nEND", 37},   // label used twice
-                      BadCase{"X >= 2\nX) Y >= 1\nEND", 37},        // label equal to a variable
-                      BadCase{"C1) X >= 2\nC1 + Y >= 1\nEND", 11},  // label used as a variable
-                      BadCase{"X + Y <= 3\nEND\nINT 0", 11},        // count below 1
-                      BadCase{"X + Y <= 3\nEND\nINT 3", 11},        // count above the variables
-                      BadCase{"X <= - Y + 3\nEND", 11},             // variable on the right side
-                      BadCase{"X + Y ST\nX <= 1\nEND", 11},         // ST without an objective
-                      BadCase{"X <= 3\nEND\nFREE 3", 11},           // FREE takes no count
-                      BadCase{"X + Y <= 3\nEND\nSUB X INT Y", 11},  // bound missing
-                      BadCase{"MAX X + Y", 11},                     // objective cut off by the end
-                      BadCase{"X + Y <=", 11},                      // row cut off by the end
-                      BadCase{"X <= 3\nEND\nSUB X", 11}             // bound cut off by the end
-                      ));
+    ::testing::Values(BadCase{"ObjectiveNotClosedBySt", "MAX 3 X END", 11},
+                      BadCase{"ConstantOnTheLeft", "3 X + 2 <= 5\nEND", 11},
+                      BadCase{"SecondRelationWithoutANumber", "X + Y <= 3\nX >= 1 <= 2\nEND", 11},
+                      BadCase{"MaxAfterARow", "X + Y <= 3\nMAX X\nEND", 11},
+                      BadCase{"LabelNotAnInteger", "5.5) X >= 2\nEND", 11},
+                      BadCase{"LabelUsedTwice", "C1) X >= 2\nC1) Y >= 1\nEND", 37},
+                      BadCase{"LabelEqualToAVariable", "X >= 2\nX) Y >= 1\nEND", 37},
+                      BadCase{"LabelUsedAsAVariable", "C1) X >= 2\nC1 + Y >= 1\nEND", 11},
+                      BadCase{"IntCountBelowOne", "X + Y <= 3\nEND\nINT 0", 11},
+                      BadCase{"IntCountAboveTheVariables", "X + Y <= 3\nEND\nINT 3", 11},
+                      BadCase{"VariableOnTheRightSide", "X <= - Y + 3\nEND", 11},
+                      BadCase{"StWithoutAnObjective", "X + Y ST\nX <= 1\nEND", 11},
+                      BadCase{"FreeTakesNoCount", "X <= 3\nEND\nFREE 3", 11},
+                      BadCase{"BoundMissing", "X + Y <= 3\nEND\nSUB X INT Y", 11},
+                      BadCase{"ObjectiveCutOffByTheEnd", "MAX X + Y", 11},
+                      BadCase{"RowCutOffByTheEnd", "X + Y <=", 11},
+                      BadCase{"BoundCutOffByTheEnd", "X <= 3\nEND\nSUB X", 11}),
+    ::testing::PrintToStringParamName());
 
 TEST_F(SolverSyntax, ARowNeedsNoObjectiveAndATitleIsStored) {
     ASSERT_TRUE(compile("TITLE My model\nX + Y >= 1\nEND")) << out().text();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/compiler/keywords.h"
@@ -20,6 +21,12 @@ struct StochasticCase {
     int32_t opcode;
     int32_t arguments;
 };
+
+// The function the statement calls.
+void PrintTo(const StochasticCase& c, std::ostream* os) {
+    const std::string_view call = c.call;
+    *os << call.substr(1, call.find('(') - 1);
+}
 
 const StochasticCase kDeclarations[] = {
     {"@SPSTGVAR(1, 2);", -23, 2},        {"@SPSTGRNDV(1, 2);", -24, 2},
@@ -42,7 +49,8 @@ TEST_P(StochasticDeclarations, ArgumentsThenTheOpcodeThenTheDeclarationRow) {
     EXPECT_EQ(words(), static_cast<std::vector<int32_t>>(declaration_words(d.arguments, d.opcode))) << d.call;
 }
 
-INSTANTIATE_TEST_SUITE_P(Stochastic, StochasticDeclarations, ::testing::ValuesIn(kDeclarations));
+INSTANTIATE_TEST_SUITE_P(Stochastic, StochasticDeclarations, ::testing::ValuesIn(kDeclarations),
+                         ::testing::PrintToStringParamName());
 
 TEST_F(Stochastic, InsideAForLoopTheDeclarationStaysInTheLoop) {
     add_set("S", {}, {"X"});

@@ -20,6 +20,7 @@
 #include "engine/kernel/prxtype.h"
 #include "engine/kernel/scanner.h"
 #include "engine/kernel/text_utils.h"
+#include "tests/unit/case_names.h"
 
 namespace {
 
@@ -137,7 +138,8 @@ TEST_P(IncludeLineEnds, EveryLineEndReadsAlike) {
     EXPECT_EQ(r.text, "<1>  1 2 3 4;");
 }
 
-INSTANTIATE_TEST_SUITE_P(LineEnds, IncludeLineEnds, ::testing::Values("\n", "\r\n", "\r"));
+INSTANTIATE_TEST_SUITE_P(LineEnds, IncludeLineEnds, ::testing::Values("\n", "\r\n", "\r"),
+                         [](const auto& info) { return case_names::spelled(info.param); });
 
 TEST_F(IncludeFiles, LowerCaseReferenceWithBlanks) {
     write_file("data.txt", "7");

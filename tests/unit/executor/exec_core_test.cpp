@@ -18,6 +18,7 @@
 #include "engine/executor/xecutes.h"
 #include "engine/kernel/clock.h"
 #include "engine/kernel/host.h"
+#include "tests/unit/case_names.h"
 #include "tests/unit/executor/services_fixture.h"
 #include "tests/unit/kernel/capture.h"
 
@@ -128,6 +129,8 @@ struct Computed {
     double value;
 };
 
+void PrintTo(const Computed& c, std::ostream* os) { *os << c.name; }
+
 class BothInterpreters : public ExecCore, public ::testing::WithParamInterface<Computed> {
 protected:
     Code expression(int kind) {
@@ -180,6 +183,8 @@ struct Undefined {
     bool divide;
     double substitute;
 };
+
+void PrintTo(const Undefined& c, std::ostream* os) { *os << c.name; }
 
 class UndefinedArithmetic : public ExecCore, public ::testing::WithParamInterface<Undefined> {
 protected:
@@ -257,6 +262,11 @@ struct TextComparison {
     double value;
 };
 
+void PrintTo(const TextComparison& c, std::ostream* os) {
+    const char* op = c.op == OP_CMPEQ ? "EQ" : c.op == OP_CMPLT ? "LT" : c.op == OP_CMPGT ? "GT" : "GE";
+    *os << case_names::spelled(c.left) << "_" << op << "_" << case_names::spelled(c.right);
+}
+
 class EvaluatorTextComparison : public ExecCore, public ::testing::WithParamInterface<TextComparison> {};
 
 TEST_P(EvaluatorTextComparison, UsesWildcardsAndIgnoresCase) {
@@ -273,7 +283,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, EvaluatorTextComparison,
                                            TextComparison{"ab", OP_CMPLT, "abc", 1},
                                            TextComparison{"ab", OP_CMPEQ, "ab*", 0},
                                            TextComparison{"abc", OP_CMPGT, "abd", 0},
-                                           TextComparison{"b", OP_CMPGE, "a", 1}));
+                                           TextComparison{"b", OP_CMPGE, "a", 1}),
+                         ::testing::PrintToStringParamName());
 
 // ---- the stack limit, loops and jumps ----
 

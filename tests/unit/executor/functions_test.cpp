@@ -218,7 +218,9 @@ TEST_F(Functions, ExecutorDistributionParameterRules) {
             // Not tested by the executor: the library decides.
             EXPECT_NE(status, 86) << name;
         }
-        if (c.status == 86) EXPECT_EQ(runstat().reals[0], c.reported) << name;
+        if (c.status == 86) {
+            EXPECT_EQ(runstat().reals[0], c.reported) << name;
+        }
     }
     f().deferral_allowed = true;
 }

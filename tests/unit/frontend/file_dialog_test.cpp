@@ -37,7 +37,9 @@ TEST(FileDialogLogic, TypeChangeReplacesTheNamesExtension) {
     for (const Case& c : cases) {
         std::string out;
         EXPECT_EQ(NameForFileType(kOpen, c.index, c.name, out), c.changes) << c.name;
-        if (c.changes) EXPECT_EQ(out, c.result);
+        if (c.changes) {
+            EXPECT_EQ(out, c.result);
+        }
     }
 }
 

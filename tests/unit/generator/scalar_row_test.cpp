@@ -131,7 +131,9 @@ TEST(ScalarRow, MaxOverThreeHundredMembersCombinesBy128) {
         const RowCode p = parallel_row(k, s2), q = serial_row(k, s2);
         EXPECT_EQ(p.status, set == 2 ? 0 : SCAL_EMPTY_AGGREGATE);
         EXPECT_EQ(q.status, p.status);
-        if (set == 2) EXPECT_EQ(p.words, (std::vector<int32_t>{KSOP_MARKER, KSOP_MARK_ROW, KSOP_PUSHNUM, 0}));
+        if (set == 2) {
+            EXPECT_EQ(p.words, (std::vector<int32_t>{KSOP_MARKER, KSOP_MARK_ROW, KSOP_PUSHNUM, 0}));
+        }
     }
     EXPECT_EQ(SCALAR_STATUS_MESSAGE(SCAL_EMPTY_AGGREGATE, false), ERR_MODEL_CONTAINS_MORE_VACUOUS);
 }

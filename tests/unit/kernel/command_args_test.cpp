@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/kernel/command_args.h"
+#include "tests/unit/case_names.h"
 #include "tests/unit/kernel/command_test_support.h"
 
 namespace {
@@ -122,6 +123,8 @@ struct RowCase {
     int32_t first, last;
 };
 
+void PrintTo(const RowCase& c, std::ostream* os) { *os << case_names::spelled(c.line); }
+
 class AskRowTest : public EngineFixture, public ::testing::WithParamInterface<RowCase> {};
 
 TEST_P(AskRowTest, ReadsARangeOfModelLines) {
@@ -137,7 +140,8 @@ TEST_P(AskRowTest, ReadsARangeOfModelLines) {
 INSTANTIATE_TEST_SUITE_P(CommandArgs, AskRowTest,
                          ::testing::Values(RowCase{"LOOK ALL", 1, 10}, RowCase{"LOOK 4", 4, 4},
                                            RowCase{"LOOK 3 6", 3, 6}, RowCase{"LOOK 3,6", 3, 6},
-                                           RowCase{"LOOK 3 X", 3, 3}, RowCase{"LOOK 10", 10, 10}));
+                                           RowCase{"LOOK 3 X", 3, 3}, RowCase{"LOOK 10", 10, 10}),
+                         ::testing::PrintToStringParamName());
 
 TEST_F(CommandArgs, AskRowReportsABadRangeAndAsksAgain) {
     st().MODLINES = 10;

@@ -9,6 +9,7 @@
 #include "engine/kernel/command_loop.h"
 #include "engine/kernel/commands.h"
 #include "engine/kernel/host.h"
+#include "tests/unit/case_names.h"
 #include "tests/unit/kernel/command_test_support.h"
 
 namespace {
@@ -46,6 +47,12 @@ struct MatchCase {
     int32_t ambiguous;
 };
 
+// The word and what it resolves to.
+void PrintTo(const MatchCase& c, std::ostream* os) {
+    *os << case_names::spelled(c.input) << "_is_"
+        << (c.ambiguous ? "ambiguous" : c.number == 0 ? "no_command" : COMMAND_TABLE[c.number].word);
+}
+
 class CommandMatchTest : public ::testing::TestWithParam<MatchCase> {};
 
 TEST_P(CommandMatchTest, ResolvesTheWordAtInpos) {
@@ -68,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MatchCase{"SOLVERP", CMD_SOLVERPAR, 0}, MatchCase{"SOLVER", 0, 1},
                       MatchCase{"MODELS", CMD_MODEL, 0}, MatchCase{"EDIT", CMD_EDIT, 0},
                       MatchCase{"x", CMD_XDETEQ, 0}, MatchCase{"FOO", 0, 0},
-                      MatchCase{"TER", CMD_TERS, 0}, MatchCase{"HMODEL2:", CMD_HMODEL, 0}));
+                      MatchCase{"TER", CMD_TERS, 0}, MatchCase{"HMODEL2:", CMD_HMODEL, 0}),
+    ::testing::PrintToStringParamName());
 
 // ---- the loop ----
 

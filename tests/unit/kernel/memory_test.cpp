@@ -208,6 +208,12 @@ struct RoundingCase {
     int32_t words;
 };
 
+void PrintTo(const RoundingCase& c, std::ostream* os) {
+    static const char* kinds[] = {"", "BLKCHAR", "BLKINT", "BLKINT2", "BLKLOG4", "BLKREAL4", "BLKREAL8", "BLKNAME8",
+                                  "BLKWORD8"};
+    *os << kinds[c.kind] << "_" << c.count << "_becomes_" << c.rounded;
+}
+
 class SetblkRounding : public ::testing::TestWithParam<RoundingCase> {};
 
 TEST_P(SetblkRounding, CountIsRoundedToWholeEightByteUnits) {
@@ -231,7 +237,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundingCase{BLKINT, 3, 4, 4}, RoundingCase{BLKINT, 4, 4, 4},
                       RoundingCase{BLKINT2, 5, 8, 4}, RoundingCase{BLKLOG4, 1, 2, 2},
                       RoundingCase{BLKREAL4, 3, 4, 4}, RoundingCase{BLKREAL8, 1, 1, 2},
-                      RoundingCase{BLKNAME8, 8, 8, 16}, RoundingCase{BLKWORD8, 3, 3, 6}));
+                      RoundingCase{BLKNAME8, 8, 8, 16}, RoundingCase{BLKWORD8, 3, 3, 6}),
+    ::testing::PrintToStringParamName());
 
 TEST(MemoryPool, SetblkCountZeroWithoutHandleDoesNothing) {
     Pool p(100);
@@ -307,6 +314,8 @@ struct PackedCase {
     bool release;  // release (else shrink)
     int32_t packed_after;
 };
+
+void PrintTo(const PackedCase& c, std::ostream* os) { *os << c.name; }
 
 class ShrinkOrRelease : public ::testing::TestWithParam<PackedCase> {};
 
@@ -772,6 +781,10 @@ struct CapacityCase {
     int32_t covers;
 };
 
+void PrintTo(const CapacityCase& c, std::ostream* os) {
+    *os << "from_" << c.capacity << "_for_" << c.need << "_more" << (c.covers == LTRUE ? "" : "_falls_short");
+}
+
 class GrowCapacity : public ::testing::TestWithParam<CapacityCase> {};
 
 TEST_P(GrowCapacity, NextCapacity) {
@@ -789,7 +802,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CapacityCase{134217700, 100, 268435427, LTRUE},
                       CapacityCase{2100000000, 100000000, INTBIG, LFALSE},
                       CapacityCase{2000000000, 100, 2134217727, LTRUE},
-                      CapacityCase{2100000000, 100, INTBIG, LTRUE}));
+                      CapacityCase{2100000000, 100, INTBIG, LTRUE}),
+    ::testing::PrintToStringParamName());
 
 TEST(MemoryCapacity, DoubleCapped) {
     int32_t c = 1000;

@@ -126,7 +126,8 @@ TEST_P(NewVariables, EveryEntryOfALargeGrowthIsNew) {
     EXPECT_TRUE(m.has_tag(5257, 7));
 }
 
-INSTANTIATE_TEST_SUITE_P(Nonneg, NewVariables, ::testing::Values(0, 1));
+INSTANTIATE_TEST_SUITE_P(Nonneg, NewVariables, ::testing::Values(0, 1),
+                         [](const auto& info) { return info.param == 1 ? "NONNEG_on" : "NONNEG_off"; });
 
 class GrowVariables : public ::testing::TestWithParam<bool> {};
 
@@ -167,7 +168,8 @@ TEST_P(GrowVariables, AttributeVariablesMoveToTheNewTopWithAllTheirData) {
     EXPECT_EQ(m.geti(st.RTINITH, 1), 512);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stochastic, GrowVariables, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(Stochastic, GrowVariables, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "StochasticModel" : "PlainModel"; });
 
 // Set 1 has two attributes and three members, the last added late; set 2
 // has one attribute and one member. Laid out from the top: set 1's regular

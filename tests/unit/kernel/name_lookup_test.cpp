@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/unit/case_names.h"
 #include "tests/unit/kernel/set_tables_fixture.h"
 
 namespace {
@@ -103,6 +104,10 @@ struct ValidCase {
     bool unchanged;
 };
 
+void PrintTo(const ValidCase& c, std::ostream* os) {
+    *os << case_names::spelled(c.in) << (c.prefix ? "_with_prefix" : "");
+}
+
 class MakeValidName : public ::testing::TestWithParam<ValidCase> {};
 
 TEST_P(MakeValidName, RewritesTheText) {
@@ -122,7 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ValidCase{"A-B", true, "A_B", false}, ValidCase{"2X", false, "2X", true},
                       ValidCase{"abc", false, "ABC", false}, ValidCase{"   ", true, "   ", true},
                       ValidCase{"9" + std::string(63, 'A'), true, "_9" + std::string(62, 'A'), false},
-                      ValidCase{std::string(70, 'B'), false, std::string(64, 'B'), false}));
+                      ValidCase{std::string(70, 'B'), false, std::string(64, 'B'), false}),
+    ::testing::PrintToStringParamName());
 
 TEST_F(ModelNameLookup, ValidateNameBlock) {
     BLOCK_HANDLE block = 0;

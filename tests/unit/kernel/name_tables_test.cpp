@@ -8,6 +8,7 @@
 #include "engine/kernel/memory.h"
 #include "engine/kernel/name_tables.h"
 #include "engine/kernel/prxtype.h"
+#include "tests/unit/case_names.h"
 
 namespace {
 
@@ -68,6 +69,10 @@ struct HashCase {
     int32_t h;
 };
 
+void PrintTo(const HashCase& c, std::ostream* os) {
+    *os << case_names::spelled(c.text) << "_in_" << c.hsize << "_slots";
+}
+
 class HashNameTest : public ::testing::TestWithParam<HashCase> {};
 
 TEST_P(HashNameTest, Value) {
@@ -81,7 +86,8 @@ TEST_P(HashNameTest, Value) {
 INSTANTIATE_TEST_SUITE_P(NameTable, HashNameTest,
                          ::testing::Values(HashCase{"A", 67, 25}, HashCase{"ABC", 67, 30},
                                            HashCase{"abc", 67, 12},  // case counts
-                                           HashCase{"", 67, 1}, HashCase{"", 409, 1}));
+                                           HashCase{"", 67, 1}, HashCase{"", 409, 1}),
+                         ::testing::PrintToStringParamName());
 
 TEST(NameTableHash, LongNamesStayInRange) {
     // Folding keeps the 64-bit sum in range; every result lies in 1..HSIZE.

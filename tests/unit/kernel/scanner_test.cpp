@@ -10,6 +10,7 @@
 #include "capture.h"
 #include "engine/kernel/prxtype.h"
 #include "engine/kernel/scanner.h"
+#include "tests/unit/case_names.h"
 
 namespace {
 
@@ -57,6 +58,12 @@ struct NumberCase {
     int32_t end;  // position after the read (the start when status is 1)
 };
 
+void PrintTo(const NumberCase& c, std::ostream* os) {
+    *os << case_names::spelled(c.text);
+    if (c.start != 0) *os << "_from_" << c.start;
+    if (c.syntax_mode != 0) *os << "_in_solver_syntax";
+}
+
 class Txt2nmTest : public ScannerTest, public ::testing::WithParamInterface<NumberCase> {};
 
 TEST_P(Txt2nmTest, ReadsNumber) {
@@ -100,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"1E-99999999999999999999", 0, 0, 0, 0.0, 23},
         NumberCase{"0E99999999999", 0, 0, 0, 0.0, 13},
         // 10^310 alone overflows, the value itself does not.
-        NumberCase{"0.0001E310", 0, 0, 0, 1e306, 10}));
+        NumberCase{"0.0001E310", 0, 0, 0, 1e306, 10}),
+    ::testing::PrintToStringParamName());
 
 TEST_F(ScannerTest, Txt2nmRefusesMoreThan128Digits) {
     const std::string ok(128, '9');

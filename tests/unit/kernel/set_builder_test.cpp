@@ -203,6 +203,8 @@ struct EvalFailure {
     std::vector<std::string> texts;  // in order
 };
 
+void PrintTo(const EvalFailure& c, std::ostream* os) { *os << c.name; }
+
 class SetBuilderEvalFailure : public SetBuilder, public ::testing::WithParamInterface<EvalFailure> {
 protected:
     Code failing(Failing kind, int32_t v) {

@@ -126,8 +126,12 @@ void check_point(const Case& c, const Answer& a) {
     for (int j : c.integers) EXPECT_NEAR(a.x[j], std::round(a.x[j]), 1e-9) << j;
     for (const Row& r : c.rows) {
         const double v = activity(r, a.x);
-        if (r.sense != '>') EXPECT_LE(v, r.rhs + tol) << r.name;
-        if (r.sense != '<') EXPECT_GE(v, r.rhs - tol) << r.name;
+        if (r.sense != '>') {
+            EXPECT_LE(v, r.rhs + tol) << r.name;
+        }
+        if (r.sense != '<') {
+            EXPECT_GE(v, r.rhs - tol) << r.name;
+        }
     }
     EXPECT_NEAR(objective, a.objective, 1e-7);
     EXPECT_NEAR(a.objective, c.objective, 1e-7);
@@ -143,17 +147,27 @@ void check_duality(const Case& c, const Answer& a, const std::vector<int>& row_b
     for (size_t i = 0; i < c.rows.size(); ++i) {
         const Row& r = c.rows[i];
         const double y = sense * a.duals[i];
-        if (r.sense == '>') EXPECT_GE(y, -tol) << r.name;
-        if (r.sense == '<') EXPECT_LE(y, tol) << r.name;
-        if (std::fabs(y) > tol) EXPECT_NEAR(activity(r, a.x), r.rhs, tol) << r.name;
+        if (r.sense == '>') {
+            EXPECT_GE(y, -tol) << r.name;
+        }
+        if (r.sense == '<') {
+            EXPECT_LE(y, tol) << r.name;
+        }
+        if (std::fabs(y) > tol) {
+            EXPECT_NEAR(activity(r, a.x), r.rhs, tol) << r.name;
+        }
         dual[row_block[i]] += a.duals[i] * r.rhs;
     }
     for (size_t j = 0; j < c.cost.size(); ++j) {
         const double d = sense * a.reduced[j];
         const bool at_lower = c.lower[j] > -kInf && std::fabs(a.x[j] - c.lower[j]) <= tol;
         const bool at_upper = c.upper[j] < kInf && std::fabs(a.x[j] - c.upper[j]) <= tol;
-        if (d > tol) EXPECT_TRUE(at_lower) << j;
-        if (d < -tol) EXPECT_TRUE(at_upper) << j;
+        if (d > tol) {
+            EXPECT_TRUE(at_lower) << j;
+        }
+        if (d < -tol) {
+            EXPECT_TRUE(at_upper) << j;
+        }
         dual[column_block[j]] += a.reduced[j] * a.x[j];  // x at the bound where d is not 0
         primal[column_block[j]] += c.cost[j] * a.x[j];
         EXPECT_NEAR(a.reduced[j], c.cost[j] - [&] {

@@ -31,9 +31,10 @@ TEST_P(LpNetlib, ReachesThePublishedObjective) {
         << c.name << ": " << objective << " expected " << objectives.at(c.name);
 }
 
-std::string case_name(const ::testing::TestParamInfo<NetlibCase>& info) {
+// The model and the method: the case's name, and what a failure prints.
+void PrintTo(const NetlibCase& c, std::ostream* os) {
     static const char* methods[] = {"auto", "primal", "dual", "barrier"};
-    return std::string(info.param.name) + "_" + methods[info.param.method];
+    *os << c.name << "_" << methods[c.method];
 }
 
 INSTANTIATE_TEST_SUITE_P(SmallModels, LpNetlib,
@@ -47,6 +48,6 @@ INSTANTIATE_TEST_SUITE_P(SmallModels, LpNetlib,
                                            NetlibCase{"e226", 0}, NetlibCase{"bore3d", 0},
                                            NetlibCase{"lotfi", 0}, NetlibCase{"vtpbase", 0},
                                            NetlibCase{"agg", 0}, NetlibCase{"grow7", 0}),
-                         case_name);
+                         ::testing::PrintToStringParamName());
 
 }  // namespace

@@ -302,7 +302,9 @@ TEST_F(MipOptions, IncumbentsAndStartPoints) {
         double start[] = {0, 1, 1};
         ASSERT_EQ(KSloadMIPVarStartPoint(model_, start), KSERR_NONE);
         int priorities[] = {1, 1, 1};
-        if (with_priorities) ASSERT_EQ(KSloadVarPriorities(model_, priorities), KSERR_NONE);
+        if (with_priorities) {
+            ASSERT_EQ(KSloadVarPriorities(model_, priorities), KSERR_NONE);
+        }
         Incumbents seen;
         ASSERT_EQ(KSsetMIPCallback(model_, note_incumbent, &seen), KSERR_NONE);
         int status = -1;

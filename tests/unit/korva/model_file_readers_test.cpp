@@ -42,7 +42,9 @@ protected:
         std::vector<double> row_lower(m), row_upper(m);
         for (int i = 0; i < m; ++i) EXPECT_EQ(KSgetConstraintRange(model_, i, &row_lower[i], &row_upper[i]), KSERR_NONE);
         std::vector<char> types(n + 1, 0);
-        if (n > 0) EXPECT_EQ(KSgetVarType(model_, types.data()), KSERR_NONE);
+        if (n > 0) {
+            EXPECT_EQ(KSgetVarType(model_, types.data()), KSERR_NONE);
+        }
         std::vector<std::string> names(n);
         char name[256];
         for (int j = 0; j < n; ++j) {
@@ -240,7 +242,9 @@ TEST_F(ModelFileReaders, LpTextRulesOtherToolsRelyOn) {
     };
     for (const auto& c : cases) {
         ASSERT_EQ(read_lp(c.lp), KSERR_NONE) << c.lp << "\nline " << fault().first << ": " << fault().second;
-        if (c.model != nullptr) EXPECT_EQ(describe(), c.model) << c.lp;
+        if (c.model != nullptr) {
+            EXPECT_EQ(describe(), c.model) << c.lp;
+        }
     }
     // The rows of the third case (its unnamed rows take generic names).
     ASSERT_EQ(read_lp(cases[2].lp), KSERR_NONE);

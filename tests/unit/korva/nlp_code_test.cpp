@@ -221,6 +221,15 @@ TEST(Expression, AnEmptyExpressionIsZeroWithAZeroGradient) {
     EXPECT_EQ(g, (std::vector<double>{0.0, 0.0}));
 }
 
+TEST(Expression, AnEmptyExpressionHasAZeroHessian) {
+    korva::Expression e;
+    e.columns = {0, 1};
+    const double x[2] = {3.0, 4.0};
+    std::vector<double> h{5.0};
+    ASSERT_EQ(e.hessian(x, {0, 1}, h, nullptr), 0);
+    EXPECT_EQ(h, (std::vector<double>(4, 0.0)));
+}
+
 TEST(Expression, ReverseSweepGradientMatchesFiniteDifferences) {
     // f = sin(x0 * x1) + exp(x2) / (1 + x0^2) - ln(x1) * x2
     Code c;

@@ -23,7 +23,8 @@ struct Loaded {
 } g_loaded;
 
 int partial_doubles(pKSmodel, int count, int* columns, double* values, const char* name) {
-    g_loaded = Loaded{name, std::vector<int>(columns, columns + count), std::vector<double>(values, values + count)};
+    g_loaded =
+        Loaded{name, std::vector<int>(columns, columns + count), std::vector<double>(values, values + count), {}};
     return 0;
 }
 int primal(pKSmodel m, int n, int* c, double* v) { return partial_doubles(m, n, c, v, "KSloadPrimalStartPoint"); }
@@ -34,7 +35,7 @@ int mip_partial(pKSmodel, int count, int* columns, int* values) {
     return 0;
 }
 int dense(pKSmodel, double* values) {
-    g_loaded = Loaded{"KSloadVarStartPoint", {}, std::vector<double>(values, values + 4)};
+    g_loaded = Loaded{"KSloadVarStartPoint", {}, std::vector<double>(values, values + 4), {}};
     return 0;
 }
 int dimensions(pKSmodel, int* columns, int* rows, int*, int*, int*, int*, int*, int*, int*, int*, int*) {
