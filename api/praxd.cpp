@@ -11,9 +11,11 @@
 
 #include "api/praxd_internal.h"
 #include "engine/apivariant/api_console.h"
-#include "engine/commands/diversion.h"
-#include "engine/kernel/main_routine.h"
+#include "engine/kernel/diversion.h"
 #include "engine/kernel/prxtype.h"
+#include "engine/kernel/version.h"
+#include "engine/session/hook_registration.h"
+#include "engine/session/main_routine.h"
 #include "engine/solver/wrappers.h"
 
 namespace {
@@ -134,6 +136,7 @@ pPrxEnv KScreateEnvPrx(void) {
     env->best_objective = 1e40;
     KSclearPointersPrx(env);
     install_engine_callbacks();
+    REGISTER_ENGINE_HOOKS();
     INIT(*env->state);
     CLEAR_FP_STATUS();
     return env;

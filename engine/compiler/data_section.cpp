@@ -18,7 +18,7 @@
 #include "engine/compiler/actions.h"
 #include "engine/compiler/compile_support.h"
 #include "engine/compiler/keywords.h"
-#include "engine/compiler/set_members.h"
+#include "engine/kernel/set_members.h"
 #include "engine/compiler/sets_section.h"
 #include "engine/executor/var_bounds.h"
 #include "engine/datalinks/database_link.h"

@@ -70,12 +70,3 @@ int32_t GENERATE_IF_NEEDED(WORKWORD* work, PRXTYPE& st, int32_t option_a, int32_
     }
     return LTRUE;
 }
-
-void SET_SYNTAX_MODE(PRXTYPE& st, int32_t mode) {
-    st.SYNTAXMODE = mode;
-    if (mode == 1 && st.SYNTAXSEEN == 0) {
-        st.SYNTAXSEEN = 1;
-        st.TERSEO = 0;
-        st.DUALCO = 2;
-    }
-}

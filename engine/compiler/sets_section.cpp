@@ -15,7 +15,7 @@
 #include "engine/compiler/actions.h"
 #include "engine/compiler/ilist.h"
 #include "engine/compiler/keywords.h"
-#include "engine/compiler/set_members.h"
+#include "engine/kernel/set_members.h"
 #include "engine/datalinks/database_link.h"
 #include "engine/datalinks/link_arguments.h"
 #include "engine/datalinks/sheet_link.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/compiler/set_members.h"
+#include "engine/kernel/set_members.h"
 #include "engine/datalinks/database_export.h"
 #include "engine/datalinks/database_link.h"
 #include "engine/datalinks/link_arguments.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/compiler/set_members.h"
+#include "engine/kernel/set_members.h"
 #include "engine/datalinks/include_files.h"
 #include "engine/datalinks/value_stores.h"
 #include "engine/executor/exec_frame.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/kernel/command_args.h"
-#include "tests/unit/kernel/command_test_support.h"
+#include "tests/unit/session/command_test_support.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/kernel/block_elements.h"
-#include "engine/kernel/command_loop.h"
+#include "engine/session/command_loop.h"
 #include "engine/solver/api_params.h"
 #include "engine/solver/solver_log.h"
 #include "tests/unit/reports/report_fixture.h"
