@@ -24,11 +24,13 @@ struct EngineHooks {
     void (*free_convex_row_list)(PRXTYPE& st);
     // The compiler's set-usage blocks.
     void (*release_set_usage)(WORKWORD* work, PRXTYPE& st);
-    // The model outline and the object view of the reports.
+    // The model outline of the reports.
     void (*delete_outline)(WORKWORD* work, PRXTYPE& st);
+    // The object view of the reports.
     void (*release_object_view)(WORKWORD* work, PRXTYPE& st);
 
-    // ---- the state record's start values of the solver driver (INIT)
+    // ---- start values
+    // The solution status and the solver parameter file as INIT leaves them.
     void (*reset_solver_fields)(PRXTYPE& st);
 
     // ---- dates and the run clock, kept by the solver library
@@ -63,7 +65,7 @@ struct EngineHooks {
                                    int32_t last, const int32_t* slots, int32_t nslots, const int32_t* atx,
                                    int32_t& stop, int32_t to_file, int32_t& status, double& aux,
                                    double& result);
-    // Shows the run status in the front end's status window while sets are built.
+    // Shows the run status in the status window while sets are built.
     void (*refresh_status_window)(PRXTYPE& st);
     // The model text's source reader with its include files; by default the
     // source ends at once.
