@@ -11,13 +11,11 @@
 
 #include "api/praxd_internal.h"
 #include "engine/apivariant/api_console.h"
-#include "engine/commands/diversion.h"
-#include "engine/datalinks/datalink_hooks.h"
-#include "engine/executor/executor_hooks.h"
-#include "engine/kernel/main_routine.h"
+#include "engine/kernel/diversion.h"
 #include "engine/kernel/prxtype.h"
-#include "engine/reports/report_hooks.h"
-#include "engine/solver/solver_hooks.h"
+#include "engine/kernel/version.h"
+#include "engine/session/hook_registration.h"
+#include "engine/session/main_routine.h"
 #include "engine/solverlib/wrappers.h"
 
 namespace {
@@ -138,11 +136,7 @@ pPrxEnv KScreateEnvPrx(void) {
     env->best_objective = 1e40;
     KSclearPointersPrx(env);
     install_engine_callbacks();
-    // The higher layers' hooks into the lower ones.
-    register_executor_hooks();
-    register_report_hooks();
-    register_datalink_hooks();
-    register_solver_hooks();
+    REGISTER_ENGINE_HOOKS();
     INIT(*env->state);
     CLEAR_FP_STATUS();
     return env;

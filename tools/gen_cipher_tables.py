@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Generate engine/commands/data/cipher_tables.inc: the starting tables of the
+"""Generate engine/kernel/data/cipher_tables.inc: the starting tables of the
 hidden-model cipher and its default built-in key.
 
 The values are this program's own: SHA-256 over a fixed phrase and a counter,
@@ -24,7 +24,7 @@ import sys
 from generated import emit
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-OUTPUT = ROOT / "engine/commands/data/cipher_tables.inc"
+OUTPUT = ROOT / "engine/kernel/data/cipher_tables.inc"
 PHRASE = b"PRAXO hidden model text tables, first edition"
 
 

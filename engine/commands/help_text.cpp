@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/kernel/command_loop.h"
+#include "engine/commands/command_numbers.h"
 #include "engine/kernel/console.h"
 #include "engine/kernel/format.h"
 #include "engine/kernel/parameters.h"

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <string_view>
 
-#include "engine/commands/diversion.h"
+#include "engine/kernel/diversion.h"
 #include "engine/compiler/compile_support.h"
 #include "engine/compiler/generation_trigger.h"
 #include "engine/compiler/listings.h"
 #include "engine/compiler/model_text_handover.h"
-#include "engine/compiler/set_members.h"
+#include "engine/kernel/set_members.h"
 #include "engine/compiler/solver_syntax.h"
 #include "engine/compiler/state_machine.h"
 #include "engine/kernel/clock.h"

@@ -20,7 +20,7 @@
 #include "engine/compiler/keywords.h"
 #include "engine/compiler/link_arguments.h"
 #include "engine/compiler/link_readers.h"
-#include "engine/compiler/set_members.h"
+#include "engine/kernel/set_members.h"
 #include "engine/compiler/sets_section.h"
 #include "engine/compiler/var_bounds.h"
 #include "engine/kernel/errors.h"

@@ -27,12 +27,3 @@ int32_t NEEDTOCOMPILE(WORKWORD* work, PRXTYPE& st) {
 int32_t NEEDTOGENERATE(WORKWORD* work, PRXTYPE& st) {
     return model_is_stale(work, st, st.GENTEXTH, st.GENTEXTLEN);
 }
-
-void SET_SYNTAX_MODE(PRXTYPE& st, int32_t mode) {
-    st.SYNTAXMODE = mode;
-    if (mode == 1 && st.SYNTAXSEEN == 0) {
-        st.SYNTAXSEEN = 1;
-        st.TERSEO = 0;
-        st.DUALCO = 2;
-    }
-}

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "engine/compiler/syntax_mode.h"
+#include "engine/kernel/syntax_mode.h"
 #include "engine/kernel/prxtype.h"
 
 // True (-1) when the compiled model must be rebuilt.

@@ -17,7 +17,7 @@
 #include "engine/compiler/keywords.h"
 #include "engine/compiler/link_arguments.h"
 #include "engine/compiler/link_readers.h"
-#include "engine/compiler/set_members.h"
+#include "engine/kernel/set_members.h"
 #include "engine/kernel/errors.h"
 #include "xlsxlink.h"
 #include "engine/compiler/value_stores.h"

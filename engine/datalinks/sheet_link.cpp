@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "engine/compiler/link_arguments.h"
-#include "engine/compiler/set_members.h"
 #include "engine/compiler/value_stores.h"
+#include "engine/kernel/set_members.h"
 #include "engine/datalinks/database_export.h"
 #include "engine/datalinks/database_link.h"
 #include "engine/datalinks/text_output.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/compiler/set_members.h"
 #include "engine/compiler/value_stores.h"
 #include "engine/compiler/var_bounds.h"
+#include "engine/kernel/set_members.h"
 #include "engine/datalinks/include_files.h"
 #include "engine/executor/exec_frame.h"
 #include "engine/kernel/block_elements.h"

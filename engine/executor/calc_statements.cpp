@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/commands/diversion.h"
+#include "engine/kernel/diversion.h"
 #include "engine/compiler/ilist.h"
 #include "engine/executor/api_params.h"
 #include "engine/executor/exec_frame.h"

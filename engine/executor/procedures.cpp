@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/compiler/ilist.h"
-#include "engine/compiler/set_members.h"
+#include "engine/kernel/set_members.h"
 #include "engine/executor/exec_frame.h"
 #include "engine/executor/service_texts.h"
 #include "engine/kernel/block_elements.h"

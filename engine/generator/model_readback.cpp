@@ -8,7 +8,7 @@
 
 #include "engine/generator/generator_support.h"
 #include "engine/generator/scalar_model.h"
-#include "engine/generator/thread_count.h"
+#include "engine/kernel/thread_count.h"
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/errors.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "engine/generator/thread_count.h"
+#include "engine/kernel/thread_count.h"
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/clock.h"
 #include "engine/kernel/error_codes.h"

@@ -16,7 +16,7 @@
 
 #include "engine/generator/scalar_model.h"
 #include "engine/generator/scalar_model_release.h"
-#include "engine/generator/thread_count.h"
+#include "engine/kernel/thread_count.h"
 #include "engine/kernel/clock.h"
 #include "engine/kernel/console.h"
 #include "engine/kernel/element_access.h"

@@ -17,7 +17,7 @@
 
 #include "engine/generator/fixed_reduction.h"
 #include "engine/generator/generator_support.h"
-#include "engine/generator/thread_count.h"
+#include "engine/kernel/thread_count.h"
 #include "engine/kernel/clock.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/model_arrays.h"

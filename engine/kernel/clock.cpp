@@ -8,23 +8,21 @@
 #include <cstring>
 #include <ctime>
 
-#include "engine/executor/dates.h"
 #include "engine/kernel/element_access.h"
+#include "engine/kernel/engine_hooks.h"
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/number_fields.h"
 #include "engine/kernel/text_utils.h"
-#include "engine/solverlib/wrappers.h"
-#include "engine/solverlib/time_limit.h"
 
 // ---- run clock ----
 
 void CLOCK_RESET(PRXTYPE& st) { st.CLKSTART = st.CLKSTOP = st.CLKELAPSED = 0.0; }
 
 void CLOCK_START(PRXTYPE& st) {
-    st.CLKSTART = TODAY_STM(st);
+    st.CLKSTART = engine_hooks().now_as_scalar_time(st);
     st.CLKSTOP = st.CLKELAPSED = -1.0;
 }
 
@@ -32,13 +30,13 @@ void CLOCK_CLEAR_STOP(PRXTYPE& st) { st.CLKSTOP = st.CLKELAPSED = -1.0; }
 
 void CLOCK_STOP(PRXTYPE& st) {
     if (st.CLKSTOP != -1.0) return;
-    st.CLKSTOP = TODAY_STM(st);
+    st.CLKSTOP = engine_hooks().now_as_scalar_time(st);
     st.CLKELAPSED = st.CLKSTOP - st.CLKSTART;
 }
 
 double CLOCKGETRUNTIME(PRXTYPE& st) {
     if (st.CLKELAPSED != -1.0) return st.CLKELAPSED;
-    return TODAY_STM(st) - st.CLKSTART;
+    return engine_hooks().now_as_scalar_time(st) - st.CLKSTART;
 }
 
 void CLOCK_HUNDREDTHS(int32_t& hundredths) {
@@ -57,13 +55,7 @@ void CLOCK_SECONDS(double& seconds) {
     seconds = hundredths * 0.01;
 }
 
-void TODAY(int32_t& day) {
-    int32_t year = 1, month = 1, mday = 1, hour = 0, minute = 0, weekday = 0;
-    double second = 0.0;
-    W_KSdateToday(&year, &month, &mday, &hour, &minute, &second, &weekday);
-    int32_t dow = 0;
-    DAY_NUMBER(mday, month, year, day, dow);
-}
+void TODAY(int32_t& day) { day = engine_hooks().today_day_number(); }
 
 int32_t CHECK_INTERRUPT(PRXTYPE& st) {
     // The status is read and written atomically: worker threads of a parallel
@@ -78,7 +70,7 @@ int32_t CHECK_INTERRUPT(PRXTYPE& st) {
         __atomic_store_n(&st.INTERRUPT_STATUS, answer, __ATOMIC_RELEASE);
         return answer;
     }
-    if (is_true(TIME_LIMIT_REACHED(st))) {
+    if (is_true(engine_hooks().time_limit_reached(st))) {
         __atomic_store_n(&st.INTERRUPT_STATUS, 2, __ATOMIC_RELEASE);
         return 2;
     }

@@ -19,8 +19,8 @@
 
 #include "engine/kernel/format.h"
 #include "engine/kernel/parameters.h"
-#include "engine/kernel/replacing_files.h"
 #include "engine/kernel/text_utils.h"
+#include "platform/files/replacing_files.h"
 
 const char CONFIG_HEADER[] = "! PRAXO Custom Configuration Data:";
 

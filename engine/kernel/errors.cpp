@@ -10,12 +10,9 @@
 #include <cstring>
 #include <string>
 
-#include "engine/compiler/compile_driver.h"
-#include "engine/datalinks/r_bridge.h"
-#include "engine/executor/member_names.h"
-#include "engine/generator/non_unique_roots.h"
 #include "engine/kernel/console.h"
 #include "engine/kernel/element_access.h"
+#include "engine/kernel/engine_hooks.h"
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/format.h"
 #include "engine/kernel/host.h"
@@ -27,8 +24,6 @@
 #include "engine/kernel/object_names.h"
 #include "engine/kernel/parameters.h"
 #include "engine/kernel/text_utils.h"
-#include "engine/solver/model_debugger.h"
-#include "engine/solverlib/wrappers.h"
 
 namespace {
 
@@ -206,7 +201,7 @@ std::string item_text(const Block& b, const MessageItem& it) {
         }
         case IT_TRUNCNOTE: {
             char buf[MESSAGE_LINE_MAX + 1] = {};
-            FORMAT_TRUNCATION_NOTE(TRUNCATED_NUMBER_COUNT(st), st.PINF, buf);
+            FORMAT_TRUNCATION_NOTE(engine_hooks().truncated_number_count(st), st.PINF, buf);
             return buf;
         }
     }
@@ -298,7 +293,7 @@ void position_picture(const Block& b) {
 void solver_library_text(const Block& b) {
     char buf[MESSAGE_LINE_MAX + 2];
     std::memset(buf, 0, sizeof buf);
-    if (W_KSgetErrorMessage(&b.st.KSENV, b.st.ERRIA1, buf) != 0) return;
+    if (engine_hooks().solver_library_message(b.st, b.st.ERRIA1, buf) != 0) return;
     buf[MESSAGE_LINE_MAX] = '\0';
     int32_t linlen = b.st.LINLEN;
     b.st.LINLEN = 200;
@@ -310,7 +305,7 @@ void r_error_text(const Block& b) {
     int32_t room = std::max(0, b.st.TXTWIDTH - 20);
     std::string buf(static_cast<size_t>(room) + 1, '\0');
     int32_t length = room;
-    if (R_LINK_LAST_ERROR(b.st.RLINKLIB, b.st.RLINK, length, buf.data()) != 0 || length < 1) return;
+    if (engine_hooks().r_link_last_error(b.st, length, buf.data()) != 0 || length < 1) return;
     length = std::min(length, room);
     blank_line(b.st, b.unit);
     put_line(b.st, b.unit, "  R Error Message:");
@@ -368,7 +363,7 @@ void write_closing(const Block& b, MessageClosing closing) {
 void write_non_unique_roots(const Block& b, const MessageEntry& e) {
     int32_t count = 0;
     const int32_t* pairs = nullptr;
-    if (b.work) NON_UNIQUE_ROOTS(b.work, b.st, count, pairs);
+    if (b.work) engine_hooks().non_unique_roots(b.work, b.st, count, pairs);
     put_line(b.st, b.unit, line_text(b, e, 0) + fmt_I(count, 12));
     int32_t heading = count >= 4 ? 1 : count == 1 ? 2 : 3;
     put_line(b.st, b.unit, line_text(b, e, heading));
@@ -406,7 +401,7 @@ bool write_undefined_operation(const Block& b, const MessageEntry& e) {
         return true;
     }
     write_entry_line(b, e, 1);
-    int32_t row = b.work ? SOLVER_ROW_TO_MODEL_ROW(b.work, st, st.ERRIA3) : -1;
+    int32_t row = b.work ? engine_hooks().solver_row_to_model_row(b.work, st, st.ERRIA3) : -1;
     put_line(st, b.unit, line_text(b, e, 3) + fmt_I(row, 12));
     std::string name = printable_name(b, true, row, 800);
     if (!name.empty() && !(name[0] >= '2' && name[0] <= '9'))
@@ -426,7 +421,7 @@ void write_subscript_out_of_range(const Block& b, const MessageEntry& e) {
         int32_t len = 0;
         // The subscript values travel in the real message arguments.
         const double values[3] = {st.ERRRA1, st.ERRRA2, st.ERRRA3};
-        ELEMENT_NAME_TEXT(b.work, st, st.ERRIA2, st.ERRIA1, values, buf, MESSAGE_LINE_MAX, len);
+        engine_hooks().element_name_text(b.work, st, st.ERRIA2, st.ERRIA1, values, buf, MESSAGE_LINE_MAX, len);
         text = std::string(buf, static_cast<size_t>(std::clamp(len, 0, MESSAGE_LINE_MAX)));
     }
     if (text.empty()) {

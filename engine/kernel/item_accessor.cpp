@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "engine/compiler/syntax_mode.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/memory.h"
+#include "engine/kernel/syntax_mode.h"
 #include "engine/kernel/text_utils.h"
 
 namespace {

@@ -21,14 +21,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/generator/thread_count.h"
 #include "engine/kernel/console.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/format.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/model_text.h"
 #include "engine/kernel/text_utils.h"
-#include "engine/solverlib/support_routines.h"
+#include "engine/kernel/thread_count.h"
 #include "platform/hugepages/huge_pages.h"
 
 namespace {
@@ -579,6 +578,16 @@ int32_t GROW_CAPACITY(int32_t& capacity, int32_t need) {
 void DOUBLE_CAPPED(int32_t& capacity) {
     capacity = (capacity > INTBIG / 2) ? INTBIG : capacity * 2;
 }
+
+int32_t CMEM_REALLOC(intptr_t& pointer, int64_t bytes) {
+    if (bytes < 1) bytes = 1;
+    void* p = std::realloc(reinterpret_cast<void*>(pointer), static_cast<size_t>(bytes));
+    if (p == nullptr) return 1;
+    pointer = reinterpret_cast<intptr_t>(p);
+    return 0;
+}
+
+void CMEM_FREE(intptr_t& pointer) { std::free(reinterpret_cast<void*>(pointer)); }
 
 void ALLOC_HEAP_ARRAY(int32_t kind, int32_t& count, intptr_t& pointer, int32_t& failed) {
     const int64_t rounded = (static_cast<int64_t>(count) + 31) / 32 * 32;

@@ -64,6 +64,12 @@ void MEMORY_REPORT(PRXTYPE& st);
 int32_t GROW_CAPACITY(int32_t& capacity, int32_t need);
 // Doubles a capacity, capped at INTBIG.
 void DOUBLE_CAPPED(int32_t& capacity);
+// Resizes the array whose address `pointer` holds, keeping its contents, or
+// allocates one when it holds 0; stores the new address. Returns 1 on failure
+// (the old array and the address are kept), 0 on success.
+int32_t CMEM_REALLOC(intptr_t& pointer, int64_t bytes);
+// Frees the array `pointer` names; the variable itself is left unchanged.
+void CMEM_FREE(intptr_t& pointer);
 // Process-heap arrays: allocate or resize (pointer 0 = new), and free.
 void ALLOC_HEAP_ARRAY(int32_t kind, int32_t& count, intptr_t& pointer, int32_t& failed);
 void FREE_HEAP_ARRAY(intptr_t& pointer);

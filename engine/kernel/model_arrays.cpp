@@ -8,19 +8,15 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/compiler/compile_support.h"
-#include "engine/executor/declaration_lists.h"
-#include "engine/generator/scalar_model_release.h"
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/element_access.h"
+#include "engine/kernel/engine_hooks.h"
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_outline.h"
 #include "engine/kernel/model_text.h"
 #include "engine/kernel/set_storage.h"
-#include "engine/reports/stochastic_reset.h"
-#include "engine/solver/readback_release.h"
 
 namespace {
 
@@ -316,15 +312,15 @@ void RLSGENERATED(WORKWORD* work, PRXTYPE& st) {
     st.SMNONZ = st.SMROWS = st.SMCOLS = st.SMINTVARS = 0;
     st.NVTYPED = st.SMNLROWS = st.SMNLVARS = 0;
 
-    RELEASE_SCALAR_MODEL(work, st);
-    RELEASE_READBACK_BLOCKS(st);
+    engine_hooks().release_scalar_model(work, st);
+    engine_hooks().release_readback_blocks(st);
 
     release_name_table(st, st.CCPNAMEH, st.NCCPSETS, st.MAXCCPSETS, st.CCPHASHH, st.CCPHASHSZ);
-    RESET_SOLUTION_BLOCKS(st);
+    engine_hooks().reset_stochastic_tables(st);
     release_name_table(st, st.SOSNAMEH, st.NSOSSETS, st.MAXSOSSETS, st.SOSHASHH, st.SOSHASHSZ);
     release_name_table(st, st.ADNAMEH, st.NALLDIFF, st.MAXALLDIFF, st.ADHASHH, st.ADHASHSZ);
-    RELEASE_DECLARATION_LISTS(st);
-    FREE_CONVEX_ROW_LIST(st);
+    engine_hooks().release_declaration_lists(st);
+    engine_hooks().free_convex_row_list(st);
 
     st.ROWBLOCKFLAG = 0;
     release(st, st.ROWBLOCKH);
@@ -422,7 +418,7 @@ void RLSCOMPANDGEN(WORKWORD* work, PRXTYPE& st) {
     release(st, st.ROWNAMEDIMH);
     st.MAXROWNAMES = 0;
     st.ROWCURSOR = 0;
-    RELEASE_SET_USAGE(work, st);
+    engine_hooks().release_set_usage(work, st);
     release(st, st.PROCNPARH);
     release(st, st.PROCCODEH);
     release(st, st.PROCBEGH);
@@ -430,7 +426,7 @@ void RLSCOMPANDGEN(WORKWORD* work, PRXTYPE& st) {
     release(st, st.SUBMRANGEH);
     release_name_table(st, st.PROCNAMEH, st.NPROCS, st.MAXPROCS, st.PROCHASHH, st.PROCHASHSZ);
     release_name_table(st, st.PARNAMEH, st.NPARAMS, st.MAXPARAMS, st.PARHASHH, st.PARHASHSZ);
-    DELETEOUTLINE(work, st);
+    engine_hooks().delete_outline(work, st);
 
     // The instruction list stays, emptied, with room for 1000 words.
     st.NUMINS = 0;

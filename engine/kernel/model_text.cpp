@@ -14,24 +14,22 @@
 #include <string>
 #include <vector>
 
-#include "engine/commands/command_input.h"
-#include "engine/commands/hidden_model.h"
-#include "engine/compiler/compile_support.h"
-#include "engine/compiler/syntax_mode.h"
-#include "engine/generator/scalar_model_release.h"
+#include "engine/kernel/command_input.h"
 #include "engine/kernel/console.h"
 #include "engine/kernel/element_access.h"
+#include "engine/kernel/engine_hooks.h"
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
 #include "engine/kernel/format.h"
+#include "engine/kernel/hidden_model.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_arrays.h"
-#include "engine/kernel/text_utils.h"
 #include "engine/kernel/model_outline.h"
-#include "engine/reports/object_view.h"
-#include "engine/solverlib/solution_status.h"
+#include "engine/kernel/text_utils.h"
 #include "engine/kernel/stochastic_tables.h"
+#include "engine/kernel/syntax_mode.h"
+#include "engine/kernel/text_utils.h"
 
 namespace {
 
@@ -735,7 +733,7 @@ void set_first_entry(WORKWORD* work, const PRXTYPE& st, BLOCK_HANDLE handle, int
 void RESET_MODEL_TABLES(WORKWORD* work, PRXTYPE& st, int32_t& status) {
     status = 0;
     RELEASE_SET_BLOCKS(work, st);
-    RELEASE_SET_USAGE(work, st);
+    engine_hooks().release_set_usage(work, st);
     st.ROWCURSOR = 0;
     // A model starts untitled: a title is its own TITLE statement's.
     RLSBLK(st, st.MODTITLEH);
@@ -785,9 +783,9 @@ void RESET_MODEL_TABLES(WORKWORD* work, PRXTYPE& st, int32_t& status) {
     SET_VAR_ARRAYS(work, st, 0, status);
     if (status != 0) return;
 
-    RELEASE_SCALAR_MODEL(work, st);
-    DELETEOUTLINE(work, st);
-    RELEASE_OBJECT_VIEW(work, st);
+    engine_hooks().release_scalar_model(work, st);
+    engine_hooks().delete_outline(work, st);
+    engine_hooks().release_object_view(work, st);
 
     // No solution.
     st.SOLUTION_STATUS = 12;
@@ -797,5 +795,5 @@ void RESET_MODEL_TABLES(WORKWORD* work, PRXTYPE& st, int32_t& status) {
     RESET_MODEL_SP_TABLES(work, st);
     st.BUFFPTR = 1;
 
-    W_KSdateSetBaseDate(st.BASEYR, 1, 1);
+    engine_hooks().set_date_base(st.BASEYR);
 }

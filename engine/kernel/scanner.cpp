@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "engine/datalinks/include_files.h"
 #include "engine/kernel/console.h"
 #include "engine/kernel/element_access.h"
+#include "engine/kernel/engine_hooks.h"
 #include "engine/kernel/format.h"
 #include "engine/kernel/text_utils.h"
 
@@ -251,7 +251,7 @@ void NEXT_RAW_CHAR(PRXTYPE& st, const char* text, int32_t& position, int32_t len
 
 void FILBUF(WORKWORD* work, PRXTYPE& st, const char* text_addr, int32_t& text_pos, int32_t text_end,
             int32_t& status) {
-    FILL_SOURCE_BUFFER(work, st, text_addr, text_pos, text_end, status, READ_FILE_TOKENS);
+    FILL_SOURCE_BUFFER(work, st, text_addr, text_pos, text_end, status, engine_hooks().model_source_reader);
 }
 
 void FILL_SOURCE_BUFFER(WORKWORD* work, PRXTYPE& st, const char* text_addr, int32_t& text_pos,

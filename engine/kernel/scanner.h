@@ -57,7 +57,8 @@ using SOURCE_READER = void (*)(WORKWORD* work, PRXTYPE& st, char comment, const 
 // buffer is nearly full, the source ends or the reader fails.
 void FILBUF(WORKWORD* work, PRXTYPE& st, const char* text_addr, int32_t& text_pos, int32_t text_end,
             int32_t& status);
-// FILBUF with the source reader given (FILBUF passes READ_FILE_TOKENS).
+// FILBUF with the source reader given (FILBUF passes the model source reader
+// of engine_hooks(), the data links' READ_FILE_TOKENS).
 void FILL_SOURCE_BUFFER(WORKWORD* work, PRXTYPE& st, const char* text_addr, int32_t& text_pos,
                         int32_t text_end, int32_t& status, SOURCE_READER reader);
 

@@ -11,16 +11,15 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/executor/eval_expression.h"
 #include "engine/kernel/clock.h"
 #include "engine/kernel/element_access.h"
+#include "engine/kernel/engine_hooks.h"
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_arrays.h"
 #include "engine/kernel/set_storage.h"
-#include "engine/solverlib/solver_callbacks.h"
 
 namespace {
 
@@ -194,9 +193,9 @@ private:
                 int32_t stop = 0, status = 0;
                 double aux = 0.0, value = 0.0;
                 const int32_t* code = block_addr(work_, st_, st_.SETCONDH);
-                const int32_t variable = EVAL_EXPRESSION(work_, st_, code, cond_first, cond_end - 1, nullptr,
-                                                         0, tuple, stop, LFALSE, status, aux, value);
-                REFRESH_STATUS_WINDOW(st_, 0);
+                const int32_t variable = engine_hooks().evaluate_expression(
+                    work_, st_, code, cond_first, cond_end - 1, nullptr, 0, tuple, stop, LFALSE, status, aux, value);
+                engine_hooks().refresh_status_window(st_);
                 const int32_t interrupt = CHECK_INTERRUPT(st_);
                 if (status == kEvalOutOfMemory) return out_of_memory(x);
                 if (status == kEvalQuiet) return false;

@@ -5,13 +5,13 @@
 #include <atomic>
 #include <cstring>
 
-#include "engine/compiler/set_members.h"
-#include "engine/generator/thread_count.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/name_tables.h"
 #include "engine/kernel/set_builder.h"
+#include "engine/kernel/set_members.h"
 #include "engine/kernel/text_utils.h"
+#include "engine/kernel/thread_count.h"
 
 namespace {
 

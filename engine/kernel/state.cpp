@@ -2,14 +2,14 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/commands/model_cipher.h"
 #include "engine/kernel/clock.h"
+#include "engine/kernel/engine_hooks.h"
 #include "engine/kernel/memory.h"
+#include "engine/kernel/model_cipher.h"
 #include "engine/kernel/parameters.h"
 #include "engine/kernel/prxtype.h"
 #include "engine/kernel/taken_files.h"
 #include "engine/kernel/text_utils.h"
-#include "engine/solverlib/solution_status.h"
 
 char CNFNAME[12];
 char TXTSENTINEL = '\0';
@@ -64,7 +64,7 @@ void INIT(PRXTYPE& st) {
     // The built-in key of hidden model text is a setting of the process.
     LOAD_CIPHER_BUILTIN_KEY();
     CLOCK_RESET(st);
-    W_KSdateSetBaseDate(st.BASEYR, 1, 1);
+    engine_hooks().set_date_base(st.BASEYR);
     CLOCK_SECONDS(st.STARTSECS);
     TODAY(st.STARTDAY);
     st.NAMEWRDS = 8;
@@ -116,7 +116,7 @@ void INIT(PRXTYPE& st) {
     st.OUTUNIT = st.SCRUNIT;
     st.XLLINKW = 0;
     st.APILINK = 0;
-    RESET_SOLUTION_STATUS(st);
+    engine_hooks().reset_solver_fields(st);
     st.IOBUFLEN = 4096;
     st.KSOBJ = -st.PINF;
     st.MODCLASS = 0;
@@ -147,7 +147,6 @@ void INIT(PRXTYPE& st) {
     st.LOGFILE[0] = TXTSENTINEL;
     st.LOGOPEN = st.LOGCON = st.LOGKEEP = 0;
     st.LOGLEVEL = 0;
-    SET_SOLVER_PARAM_FILE(st, "", 0);
     st.DISTFLAG = 0;
     std::memset(st.XSOLVRTXT, ' ', sizeof st.XSOLVRTXT);
     st.XSOLVRTXT[0] = '\0';

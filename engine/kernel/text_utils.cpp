@@ -22,8 +22,8 @@
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
-#include "engine/kernel/replacing_files.h"
 #include "module_loader.h"
+#include "platform/files/replacing_files.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/commands/diversion.h"
+#include "engine/kernel/diversion.h"
 #include "engine/generator/scalar_model.h"
 #include "engine/kernel/console.h"
 #include "engine/kernel/error_codes.h"

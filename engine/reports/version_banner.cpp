@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/kernel/console.h"
-#include "engine/kernel/main_routine.h"
+#include "engine/kernel/version.h"
 #include "engine/solverlib/wrappers.h"
 
 void VERSION_BANNER_TEXT(const char* library_version, char* line, int32_t room) {

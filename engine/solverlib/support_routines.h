@@ -1,19 +1,11 @@
-// Small routines beside the solver-library wrappers: process-heap arrays for
-// the heap memory mode, the engine's uniform random number generator, the
-// stratified sample generator behind @QRAND, and the writer that copies the
-// solver's log text to an open log file.
+// Small routines beside the solver-library wrappers: the engine's uniform
+// random number generator, the stratified sample generator behind @QRAND, and
+// the writer that copies the solver's log text to an open log file.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/kernel/types.h"
-
-// Resizes the array whose address `pointer` holds, keeping its contents, or
-// allocates one when it holds 0; stores the new address. Returns 1 on failure
-// (the old array and the address are kept), 0 on success.
-int32_t CMEM_REALLOC(intptr_t& pointer, int64_t bytes);
-// Frees the array `pointer` names; the variable itself is left unchanged.
-void CMEM_FREE(intptr_t& pointer);
 
 // Advances the generator state (1 .. 2147483646; 0 stays 0) and returns the
 // new state divided by 2147483647, a real in (0, 1) (0.0 for state 0).

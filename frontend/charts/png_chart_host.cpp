@@ -7,7 +7,7 @@
 #include <map>
 #include <memory>
 
-#include "engine/kernel/replacing_files.h"
+#include "platform/files/replacing_files.h"
 #include "frontend/charts/chart_callbacks.h"
 #include "frontend/charts/chart_view.h"
 #include "frontend/shell/front_tables.h"

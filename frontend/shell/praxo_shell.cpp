@@ -23,19 +23,16 @@
 #include <ctime>
 #include <utility>
 
-#include "engine/commands/command_input.h"
+#include "engine/kernel/command_input.h"
 #include "engine/datalinks/database_link.h"
-#include "engine/datalinks/datalink_hooks.h"
-#include "engine/executor/executor_hooks.h"
 #include "engine/kernel/clock.h"
-#include "engine/kernel/command_loop.h"
+#include "engine/session/command_loop.h"
 #include "engine/kernel/config.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/item_accessor.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_arrays.h"
-#include "engine/reports/report_hooks.h"
-#include "engine/solver/solver_hooks.h"
+#include "engine/session/hook_registration.h"
 #include "engine/solverlib/wrappers.h"
 #include "frontend/shell/app_dialogs.h"
 #include "frontend/shell/app_logic.h"
@@ -417,11 +414,7 @@ bool CPRAXOApp::InitInstance(const LaunchInfo& info) {
         return false;
     }
     Checkpoint(120);
-    // The higher layers' hooks into the lower ones.
-    register_executor_hooks();
-    register_report_hooks();
-    register_datalink_hooks();
-    register_solver_hooks();
+    REGISTER_ENGINE_HOOKS();
     INIT(*state);
     Checkpoint(175);
     lastKeystrokeTime = -2147483647;

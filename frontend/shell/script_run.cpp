@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "engine/commands/command_input.h"
-#include "engine/commands/diversion.h"
-#include "engine/kernel/command_loop.h"
+#include "engine/kernel/command_input.h"
+#include "engine/kernel/diversion.h"
+#include "engine/session/command_loop.h"
 #include "frontend/shell/praxo_shell.h"
 #include "frontend/views/text_views.h"
 #include "xlsx_model_exchange.h"

@@ -7,7 +7,7 @@
 
 #include "engine/commands/bip_range.h"
 #include "engine/compiler/generation_trigger.h"
-#include "engine/kernel/command_loop.h"
+#include "engine/session/command_loop.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/item_accessor.h"
 #include "engine/kernel/model_text.h"

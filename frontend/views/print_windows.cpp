@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/kernel/replacing_files.h"
+#include "platform/files/replacing_files.h"
 #include "frontend/charts/chart_view.h"
 #include "frontend/shell/praxo_shell.h"
 #include "frontend/views/chart_window.h"

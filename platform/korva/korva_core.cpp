@@ -7,7 +7,7 @@
 
 #include "korva_internal.h"
 #include "korva_model_store.h"
-#include "engine/kernel/replacing_files.h"
+#include "platform/files/replacing_files.h"
 #include "korva_solver_module.h"
 
 namespace korva {

@@ -20,7 +20,7 @@
 #include "korva_mps_reader.h"
 #include "korva_mps_sections.h"
 #include "korva_nlp_support.h"
-#include "engine/kernel/replacing_files.h"
+#include "platform/files/replacing_files.h"
 
 namespace korva {
 namespace {

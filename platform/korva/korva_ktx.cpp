@@ -7,7 +7,7 @@
 #include "korva_instruction.h"
 #include "korva_lp_support.h"
 #include "korva_model_store.h"
-#include "engine/kernel/replacing_files.h"
+#include "platform/files/replacing_files.h"
 
 namespace korva {
 namespace {

@@ -9,7 +9,7 @@
 #include "korva_internal.h"
 #include "korva_model_store.h"
 #include "korva_stochastic.h"
-#include "engine/kernel/replacing_files.h"
+#include "platform/files/replacing_files.h"
 
 namespace korva {
 namespace {

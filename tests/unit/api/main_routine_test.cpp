@@ -12,7 +12,7 @@
 #include <string>
 
 #include "api/praxd.h"
-#include "engine/kernel/main_routine.h"
+#include "engine/session/main_routine.h"
 #include "tests/unit/test_files.h"
 
 namespace {

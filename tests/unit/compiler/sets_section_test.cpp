@@ -3,7 +3,7 @@
 #include <string>
 
 #include "engine/compiler/sets_section.h"
-#include "engine/compiler/set_members.h"
+#include "engine/kernel/set_members.h"
 #include "engine/kernel/error_codes.h"
 #include "tests/unit/compiler/section_test_support.h"
 

@@ -11,7 +11,7 @@
 #include "engine/compiler/ilist.h"
 #include "engine/compiler/listings.h"
 #include "engine/compiler/solver_syntax.h"
-#include "engine/compiler/syntax_mode.h"
+#include "engine/kernel/syntax_mode.h"
 #include "engine/kernel/clock.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/host.h"

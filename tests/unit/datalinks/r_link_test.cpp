@@ -16,7 +16,7 @@
 #include "engine/datalinks/r_link.h"
 #include "platform/rbridge/praxr1.h"
 #include "tests/unit/compiler/section_test_support.h"
-#include "tests/unit/kernel/command_test_support.h"
+#include "tests/unit/session/command_test_support.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "engine/commands/diversion.h"
+#include "engine/kernel/diversion.h"
 #include "engine/executor/references.h"
 #include "engine/kernel/parameters.h"
 #include "tests/unit/executor/frame_fixture.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/compiler/syntax_mode.h"
+#include "engine/kernel/syntax_mode.h"
 #include "engine/generator/generation_driver.h"
 #include "engine/generator/model_loader.h"
 #include "engine/kernel/error_codes.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/generator/scalar_model.h"
-#include "engine/generator/thread_count.h"
+#include "engine/kernel/thread_count.h"
 #include "engine/kernel/error_codes.h"
 #include "platform/korva/scalar_opcodes.h"
 #include "tests/unit/generator/scalar_fixture.h"

@@ -5,7 +5,8 @@
 
 #include "engine/kernel/command_args.h"
 #include "tests/unit/case_names.h"
-#include "tests/unit/kernel/command_test_support.h"
+#include "tests/unit/session/command_test_support.h"
+#include "tests/unit/session/command_test_support.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -963,4 +964,30 @@ TEST(MemoryPool, ReleaseFreePagesKeepsLiveBlocks) {
     for (int32_t i = 0; i < 3 * kPageWords; ++i)
         if (w[i] != 0 && w[i] != 7 + i) FAIL() << "word " << i << " of the freed stretch is " << w[i];
     EXPECT_TRUE(TableIsSound(p.st));
+}
+
+TEST(HeapArrays, AllocateGrowKeepAndFree) {
+    intptr_t array = 0;
+    ASSERT_EQ(CMEM_REALLOC(array, 16), 0);
+    ASSERT_NE(array, 0);
+    std::memcpy(reinterpret_cast<void*>(array), "0123456789abcde", 16);
+    ASSERT_EQ(CMEM_REALLOC(array, 1 << 20), 0);
+    EXPECT_STREQ(reinterpret_cast<const char*>(array), "0123456789abcde");
+    intptr_t kept = array;
+    CMEM_FREE(array);
+    EXPECT_EQ(array, kept);  // the address word is left as it was
+}
+
+TEST(HeapArrays, FailedResizeKeepsTheArray) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the address sanitizer stops an impossible allocation instead of failing it";
+#endif
+    intptr_t array = 0;
+    ASSERT_EQ(CMEM_REALLOC(array, 8), 0);
+    std::memcpy(reinterpret_cast<void*>(array), "keepme!", 8);
+    const intptr_t before = array;
+    EXPECT_EQ(CMEM_REALLOC(array, std::numeric_limits<int64_t>::max() / 2), 1);
+    EXPECT_EQ(array, before);
+    EXPECT_STREQ(reinterpret_cast<const char*>(array), "keepme!");
+    CMEM_FREE(array);
 }

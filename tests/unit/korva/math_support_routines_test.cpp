@@ -1,11 +1,9 @@
-// The support routines beside the solver-library wrappers: heap arrays, the
-// uniform random number generator, stratified samples and the log writer.
+// The support routines beside the solver-library wrappers: the uniform random
+// number generator, stratified samples and the log writer.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -201,32 +199,6 @@ TEST(MathQrandSample, LargerDesignsMatchTheReference) {
         EXPECT_EQ(points, expected) << shape[0] << " x " << shape[1];
         EXPECT_EQ(state, reference_state);
     }
-}
-
-TEST(MathHeapArrays, AllocateGrowKeepAndFree) {
-    intptr_t array = 0;
-    ASSERT_EQ(CMEM_REALLOC(array, 16), 0);
-    ASSERT_NE(array, 0);
-    std::memcpy(reinterpret_cast<void*>(array), "0123456789abcde", 16);
-    ASSERT_EQ(CMEM_REALLOC(array, 1 << 20), 0);
-    EXPECT_STREQ(reinterpret_cast<const char*>(array), "0123456789abcde");
-    intptr_t kept = array;
-    CMEM_FREE(array);
-    EXPECT_EQ(array, kept);  // the address word is left as it was
-}
-
-TEST(MathHeapArrays, FailedResizeKeepsTheArray) {
-#ifdef __SANITIZE_ADDRESS__
-    GTEST_SKIP() << "the address sanitizer stops an impossible allocation instead of failing it";
-#endif
-    intptr_t array = 0;
-    ASSERT_EQ(CMEM_REALLOC(array, 8), 0);
-    std::memcpy(reinterpret_cast<void*>(array), "keepme!", 8);
-    const intptr_t before = array;
-    EXPECT_EQ(CMEM_REALLOC(array, std::numeric_limits<int64_t>::max() / 2), 1);
-    EXPECT_EQ(array, before);
-    EXPECT_STREQ(reinterpret_cast<const char*>(array), "keepme!");
-    CMEM_FREE(array);
 }
 
 TEST(MathLogText, WritesTextAsItStands) {

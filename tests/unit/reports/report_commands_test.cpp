@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/kernel/command_loop.h"
+#include "engine/session/command_loop.h"
 #include "engine/reports/version_banner.h"
 #include "engine/solverlib/wrappers.h"
 #include "tests/unit/reports/report_fixture.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/kernel/command_loop.h"
+#include "engine/session/command_loop.h"
 #include "engine/kernel/host.h"
 #include "engine/solverlib/solve_status.h"
 #include "tests/unit/reports/report_fixture.h"

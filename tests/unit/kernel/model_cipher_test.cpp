@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/commands/model_cipher.h"
+#include "engine/kernel/model_cipher.h"
 
 namespace {
 

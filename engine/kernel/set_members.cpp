@@ -1,5 +1,5 @@
 // Set-member construction.
-#include "engine/compiler/set_members.h"
+#include "engine/kernel/set_members.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,23 +1,24 @@
 // The engine's main routine for callers without a window program.
-#include "engine/kernel/main_routine.h"
+#include "engine/session/main_routine.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/commands/command_input.h"
-#include "engine/commands/diversion.h"
 #include "engine/datalinks/database_link.h"
 #include "engine/kernel/clock.h"
-#include "engine/kernel/command_loop.h"
+#include "engine/kernel/command_input.h"
 #include "engine/kernel/config.h"
 #include "engine/kernel/console.h"
+#include "engine/kernel/diversion.h"
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_arrays.h"
 #include "engine/kernel/text_utils.h"
+#include "engine/kernel/version.h"
+#include "engine/session/command_loop.h"
 #include "engine/solverlib/wrappers.h"
 #include "platform/hugepages/huge_pages.h"
 

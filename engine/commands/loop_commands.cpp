@@ -1,21 +1,21 @@
 // The commands whose work is done inside the command loop.
-#include "engine/kernel/commands.h"
+#include "engine/commands/loop_commands.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 
-#include "engine/commands/command_input.h"
-#include "engine/commands/diversion.h"
-#include "engine/commands/hidden_model.h"
 #include "engine/kernel/clock.h"
 #include "engine/kernel/command_args.h"
+#include "engine/kernel/command_input.h"
 #include "engine/kernel/config.h"
 #include "engine/kernel/console.h"
+#include "engine/kernel/diversion.h"
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
 #include "engine/kernel/format.h"
+#include "engine/kernel/hidden_model.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_text.h"

@@ -10,10 +10,6 @@
 
 #include "engine/kernel/prxtype.h"
 
-// The engine's version numbers and build date, as the banner shows them.
-inline constexpr int32_t PRAXO_VERSION[4] = {19, 0, 0, 55};
-inline constexpr const char* PRAXO_BUILD_DATE = "5 May 2022 ";
-
 // Work-array sizing: the smallest work array, words per megabyte, the
 // bisection tolerance and the share of the largest successful trial used.
 constexpr int64_t WORK_ARRAY_MIN_WORDS = 64000;

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/kernel/command_loop.h"
+#include "engine/session/command_loop.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_text.h"
 #include "engine/kernel/prxtype.h"

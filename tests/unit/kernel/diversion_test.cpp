@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "engine/commands/diversion.h"
-#include "tests/unit/kernel/command_test_support.h"
+#include "engine/kernel/diversion.h"
+#include "tests/unit/session/command_test_support.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The command loop COMMND: reads a command line, matches its first word
 // against the command table, and runs the command.
-#include "engine/kernel/command_loop.h"
+#include "engine/session/command_loop.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,33 +10,33 @@
 
 #include "engine/commands/alter_command.h"
 #include "engine/commands/bip_range.h"
-#include "engine/commands/command_input.h"
-#include "engine/commands/diversion.h"
 #include "engine/commands/help_text.h"
+#include "engine/commands/loop_commands.h"
 #include "engine/commands/set_command.h"
-#include "engine/compiler/syntax_mode.h"
 #include "engine/datalinks/r_bridge.h"
 #include "engine/kernel/command_args.h"
-#include "engine/kernel/commands.h"
+#include "engine/kernel/command_input.h"
 #include "engine/kernel/console.h"
+#include "engine/kernel/diversion.h"
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
 #include "engine/kernel/format.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_text.h"
+#include "engine/kernel/syntax_mode.h"
 #include "engine/kernel/text_utils.h"
 #include "engine/modelfiles/model_import.h"
-#include "engine/solver/result_summary.h"
+#include "engine/reports/report_lines.h"
 #include "engine/reports/solution_report.h"
 #include "engine/reports/version_banner.h"
 #include "engine/generator/api_params.h"
 #include "engine/solver/model_debugger.h"
-#include "engine/reports/report_lines.h"
+#include "engine/solver/result_summary.h"
 #include "engine/solver/solver_driver.h"
 #include "engine/solverlib/solver_log.h"
 
-#include "engine/kernel/command_table.inc"
+#include "engine/session/command_table.inc"
 
 namespace {
 

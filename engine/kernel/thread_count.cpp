@@ -1,4 +1,4 @@
-#include "engine/generator/thread_count.h"
+#include "engine/kernel/thread_count.h"
 
 #include <omp.h>
 

@@ -1,4 +1,4 @@
-#include "engine/kernel/replacing_files.h"
+#include "platform/files/replacing_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,11 +1,11 @@
 // Output diversion: the stack of diversion files and the log file.
-#include "engine/commands/diversion.h"
+#include "engine/kernel/diversion.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string_view>
 
-#include "engine/commands/command_input.h"
+#include "engine/kernel/command_input.h"
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
 #include "engine/kernel/text_utils.h"

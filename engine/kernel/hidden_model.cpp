@@ -1,13 +1,13 @@
 // Hidden model text: the model enciphered as lines of hexadecimal digits
 // between the header " HMODEL2:" and " END" (cipher in model_cipher.h).
-#include "engine/commands/hidden_model.h"
+#include "engine/kernel/hidden_model.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
-#include "engine/commands/model_cipher.h"
 #include "engine/kernel/console.h"
+#include "engine/kernel/model_cipher.h"
 #include "engine/kernel/model_text.h"
 #include "engine/kernel/text_utils.h"
 

@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/kernel/command_loop.h"
-#include "engine/kernel/commands.h"
+#include "engine/session/command_loop.h"
+#include "engine/commands/loop_commands.h"
 #include "engine/kernel/host.h"
 #include "tests/unit/case_names.h"
-#include "tests/unit/kernel/command_test_support.h"
+#include "tests/unit/session/command_test_support.h"
+#include "tests/unit/session/command_test_support.h"
 
 namespace {
 

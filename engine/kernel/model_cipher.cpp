@@ -1,5 +1,5 @@
 // The cipher of hidden model text (see model_cipher.h).
-#include "engine/commands/model_cipher.h"
+#include "engine/kernel/model_cipher.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -8,7 +8,7 @@
 
 namespace {
 
-#include "engine/commands/data/cipher_tables.inc"
+#include "engine/kernel/data/cipher_tables.inc"
 
 // Seed of the key block's filler. Any value serves: reading never looks at it.
 constexpr uint32_t KEY_BLOCK_FILLER_SEED = 0x2F6B1D37u;

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "engine/kernel/replacing_files.h"
+#include "platform/files/replacing_files.h"
 
 namespace {
 

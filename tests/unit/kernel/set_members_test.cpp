@@ -1,4 +1,4 @@
-#include "engine/compiler/set_members.h"
+#include "engine/kernel/set_members.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The command-input stack: pushing command files (TAKE) and memory scripts,
 // dropping all levels, and the shared file-name prompt.
-#include "engine/commands/command_input.h"
+#include "engine/kernel/command_input.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/commands/command_input.h"
+#include "engine/kernel/command_input.h"
 #include "engine/kernel/text_utils.h"
-#include "tests/unit/kernel/command_test_support.h"
+#include "tests/unit/session/command_test_support.h"
 
 namespace {
 
