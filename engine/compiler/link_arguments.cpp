@@ -25,12 +25,6 @@ using Literals = std::vector<std::string>;
 
 constexpr int32_t kNameRoom = 800;  // workbook and range names from the link
 
-int32_t int_at(WORKWORD* work, const PRXTYPE& st, BLOCK_HANDLE h, int32_t i) {
-    int32_t v = 0;
-    GET_INT_ELEMENT(block_addr(work, st, h), i, v);
-    return v;
-}
-
 // The literals 1..n of the caller's blocks.
 Literals read_literals(WORKWORD* work, const PRXTYPE& st, BLOCK_HANDLE litend, BLOCK_HANDLE littext, int32_t n) {
     Literals lits;
@@ -38,7 +32,7 @@ Literals read_literals(WORKWORD* work, const PRXTYPE& st, BLOCK_HANDLE litend, B
     const char* text = reinterpret_cast<const char*>(block_addr(work, st, littext));
     int32_t previous = 0;
     for (int32_t k = 1; k <= n; ++k) {
-        const int32_t end = int_at(work, st, litend, k);
+        const int32_t end = get_int(work, st, litend, k);
         lits.emplace_back(end > previous + 1 ? std::string(text + previous, static_cast<size_t>(end - previous - 1))
                                              : std::string());
         previous = std::max(previous, end);
@@ -106,7 +100,7 @@ std::string object_name(WORKWORD* work, const PRXTYPE& st, int32_t kind, int32_t
 }
 
 int32_t index_positions(WORKWORD* work, const PRXTYPE& st, int32_t s) {
-    return int_at(work, st, st.SETIXBEGH, s + 1) - int_at(work, st, st.SETIXBEGH, s);
+    return get_int(work, st, st.SETIXBEGH, s + 1) - get_int(work, st, st.SETIXBEGH, s);
 }
 
 // The dimension of set s: its index positions, at least 1.
@@ -114,7 +108,7 @@ int32_t dimension(WORKWORD* work, const PRXTYPE& st, int32_t s) { return std::ma
 
 // The j-th primitive index set of set s.
 int32_t index_set(WORKWORD* work, const PRXTYPE& st, int32_t s, int32_t j) {
-    return int_at(work, st, st.IXSETLSTH, int_at(work, st, st.SETIXBEGH, s) + j - 1);
+    return get_int(work, st, st.IXSETLSTH, get_int(work, st, st.SETIXBEGH, s) + j - 1);
 }
 
 void write(PRXTYPE& st, const std::string& line) {
@@ -181,10 +175,10 @@ void EXPAND_OBJECT_LIST(WORKWORD* work, PRXTYPE& st, int32_t n, int32_t& count, 
     count = 0;
     std::vector<int32_t> obj, kind, owner, type;
     for (int32_t i = 1; i <= n; ++i) {
-        const int32_t k = int_at(work, st, list.kind, i);
-        const int32_t t = int_at(work, st, list.coltype, i);
+        const int32_t k = get_int(work, st, list.kind, i);
+        const int32_t t = get_int(work, st, list.coltype, i);
         if (k == LINK_KIND_SET && t == LINK_COLUMN_DERIVED_SET) {
-            const int32_t s = int_at(work, st, list.owner, i);
+            const int32_t s = get_int(work, st, list.owner, i);
             for (int32_t j = 1; j <= dimension(work, st, s); ++j) {
                 obj.push_back(index_positions(work, st, s) > 0 ? index_set(work, st, s, j) : s);
                 kind.push_back(LINK_KIND_SET);
@@ -192,9 +186,9 @@ void EXPAND_OBJECT_LIST(WORKWORD* work, PRXTYPE& st, int32_t n, int32_t& count, 
                 type.push_back(LINK_COLUMN_DERIVED_SET);
             }
         } else {
-            obj.push_back(int_at(work, st, list.obj, i));
+            obj.push_back(get_int(work, st, list.obj, i));
             kind.push_back(k);
-            owner.push_back(int_at(work, st, list.owner, i));
+            owner.push_back(get_int(work, st, list.owner, i));
             type.push_back(t);
         }
     }
@@ -234,10 +228,10 @@ void SSARGS(WORKWORD* work, PRXTYPE& st, int32_t input, int32_t n, BLOCK_HANDLE&
     int32_t last_derived = 0;
     for (int32_t i = 1; i <= n;) {
         Group g;
-        g.object = int_at(work, st, list.obj, i);
-        g.kind = int_at(work, st, list.kind, i);
-        if (g.kind == LINK_KIND_SET && int_at(work, st, list.coltype, i) == LINK_COLUMN_DERIVED_SET) {
-            g.object = int_at(work, st, list.owner, i);
+        g.object = get_int(work, st, list.obj, i);
+        g.kind = get_int(work, st, list.kind, i);
+        if (g.kind == LINK_KIND_SET && get_int(work, st, list.coltype, i) == LINK_COLUMN_DERIVED_SET) {
+            g.object = get_int(work, st, list.owner, i);
             g.width = dimension(work, st, g.object);
             last_derived = i;
         }
@@ -310,8 +304,8 @@ void SSARGS(WORKWORD* work, PRXTYPE& st, int32_t input, int32_t n, BLOCK_HANDLE&
             if (positions == groups) {
                 g = group_list[static_cast<size_t>(k - 1)];
             } else {
-                g.object = int_at(work, st, list.obj, k);
-                g.kind = int_at(work, st, list.kind, k);
+                g.object = get_int(work, st, list.obj, k);
+                g.kind = get_int(work, st, list.kind, k);
             }
             if (g.kind == LINK_KIND_INDEX) return finish(5);
             if (!(g.kind >= 0 && g.kind <= LINK_KIND_SET)) return finish(2);
@@ -396,11 +390,11 @@ void ODBCARGS(WORKWORD* work, PRXTYPE& st, int32_t tgtset, int32_t pass, int32_t
 
     // Object i owns literal i + 2, kept or not.
     std::vector<int32_t> kept_obj, kept_kind;
-    const int32_t first_kind = n >= 1 ? int_at(work, st, linkkind, 1) : 0;
+    const int32_t first_kind = n >= 1 ? get_int(work, st, linkkind, 1) : 0;
     int32_t defaulted = 0;
     for (int32_t i = 1; i <= n; ++i) {
-        const int32_t kind = int_at(work, st, linkkind, i);
-        const int32_t object = int_at(work, st, linkobj, i);
+        const int32_t kind = get_int(work, st, linkkind, i);
+        const int32_t object = get_int(work, st, linkobj, i);
         if ((pass == 2) != (kind == LINK_KIND_SET)) continue;
         kept_obj.push_back(object);
         kept_kind.push_back(kind);
@@ -435,8 +429,8 @@ void ODBCARGS(WORKWORD* work, PRXTYPE& st, int32_t tgtset, int32_t pass, int32_t
     }
     n = capacity = kept;
     dsn = 1;
-    table = int_at(work, st, litend, 1) + 1;
-    columns = int_at(work, st, litend, 2) + 1;
+    table = get_int(work, st, litend, 1) + 1;
+    columns = get_int(work, st, litend, 2) + 1;
     finish(0);
 }
 
@@ -455,11 +449,11 @@ void ODBCARG3(WORKWORD* work, PRXTYPE& st, int32_t n, BLOCK_HANDLE& litend, BLOC
     // The columns and the set that names the table.
     int32_t ncol = 0, table_set = 0;
     for (int32_t i = 1; i <= n; ++i) {
-        const int32_t kind = int_at(work, st, list.kind, i);
-        const int32_t object = int_at(work, st, list.obj, i);
+        const int32_t kind = get_int(work, st, list.kind, i);
+        const int32_t object = get_int(work, st, list.obj, i);
         ncol += kind == LINK_KIND_SET ? dimension(work, st, object) : 1;
         if (table_set == 0 && kind == LINK_KIND_SET) table_set = object;
-        if (table_set == 0 && kind >= 4 && kind <= 7) table_set = int_at(work, st, st.ATTRSETH, object);
+        if (table_set == 0 && kind >= 4 && kind <= 7) table_set = get_int(work, st, st.ATTRSETH, object);
     }
     nlitout = ncol + 2;
     const int32_t count = static_cast<int32_t>(lits.size());
@@ -484,8 +478,8 @@ void ODBCARG3(WORKWORD* work, PRXTYPE& st, int32_t n, BLOCK_HANDLE& litend, BLOC
     // named by default must hold the same number of rows.
     int32_t literal = 2, rows_seen = 0;
     for (int32_t i = 1; i <= n; ++i) {
-        const int32_t kind = int_at(work, st, list.kind, i);
-        const int32_t object = int_at(work, st, list.obj, i);
+        const int32_t kind = get_int(work, st, list.kind, i);
+        const int32_t object = get_int(work, st, list.obj, i);
         const int32_t width = kind == LINK_KIND_SET ? dimension(work, st, object) : 1;
         for (int32_t c = 1; c <= width; ++c) {
             if (given(lits, static_cast<size_t>(literal))) {
@@ -500,9 +494,9 @@ void ODBCARG3(WORKWORD* work, PRXTYPE& st, int32_t n, BLOCK_HANDLE& litend, BLOC
             if (kind >= 0 && kind <= 3) {
                 rows = 1;
             } else if (kind >= 4 && kind <= 7) {
-                rows = int_at(work, st, st.SETCARDH, int_at(work, st, st.ATTRSETH, object));
+                rows = get_int(work, st, st.SETCARDH, get_int(work, st, st.ATTRSETH, object));
             } else if (kind == LINK_KIND_SET) {
-                rows = int_at(work, st, st.SETCARDH, object);
+                rows = get_int(work, st, st.SETCARDH, object);
             } else if (kind > 11) {
                 return finish(1);  // no default name for this kind
             }
@@ -520,8 +514,8 @@ void ODBCARG3(WORKWORD* work, PRXTYPE& st, int32_t n, BLOCK_HANDLE& litend, BLOC
     if (!store_literals(work, st, result, ncol + 2, litend, littext, ntxtlit, litend_capacity, littext_capacity))
         return finish(2);
     dsn = 1;
-    table = int_at(work, st, litend, 1) + 1;
-    columns = int_at(work, st, litend, 2) + 1;
+    table = get_int(work, st, litend, 1) + 1;
+    columns = get_int(work, st, litend, 2) + 1;
     finish(0);
 }
 
@@ -565,8 +559,8 @@ void ODBCARGS2(WORKWORD* work, PRXTYPE& st, int32_t set, BLOCK_HANDLE& litend, B
     if (!store_literals(work, st, result, ncol + 2, litend, littext, ntxtlit, litend_capacity, littext_capacity))
         return finish(2);
     dsn = 1;
-    table = int_at(work, st, litend, 1) + 1;
-    columns = int_at(work, st, litend, 2) + 1;
+    table = get_int(work, st, litend, 1) + 1;
+    columns = get_int(work, st, litend, 2) + 1;
     finish(0);
 }
 

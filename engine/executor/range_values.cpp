@@ -2,21 +2,12 @@
 
 #include <cmath>
 
+#include "engine/kernel/block_elements.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/memory.h"
 
 namespace {
 
-int32_t int_at(WORKWORD* work, PRXTYPE& st, BLOCK_HANDLE h, int32_t i) {
-    int32_t v = 0;
-    GET_INT_ELEMENT(block_addr(work, st, h), i, v);
-    return v;
-}
-double dbl_at(WORKWORD* work, PRXTYPE& st, BLOCK_HANDLE h, int32_t i) {
-    double v = 0.0;
-    GET_DBL_ELEMENT(block_addr(work, st, h), i, v);
-    return v;
-}
 double snapped(const PRXTYPE& st, double v) { return std::fabs(v) <= st.CUTOFF ? 0.0 : v; }
 
 }  // namespace
@@ -29,16 +20,16 @@ bool RANGING_DATA_AVAILABLE(const PRXTYPE& st) {
 int32_t GET_VAR_RANGE(WORKWORD* work, PRXTYPE& st, int32_t variable, int32_t snap, double& current,
                       double& increase, double& decrease) {
     if (!RANGING_DATA_AVAILABLE(st)) return RANGE_NOT_AVAILABLE;
-    const int32_t c = st.ROWMAPH > 0 ? int_at(work, st, st.ROWMAPH, variable) - st.COLMAPOFF : 0;
+    const int32_t c = st.ROWMAPH > 0 ? get_int(work, st, st.ROWMAPH, variable) - st.COLMAPOFF : 0;
     const bool s = is_true(snap);
     if (c < 1 || c > st.NEXPVARS) {
         increase = decrease = RANGE_UNLIMITED;
         return RANGE_NOT_GENERATED;
     }
-    const bool linear = int_at(work, st, st.RBNLCOLH, c) == 0;
-    current = linear ? dbl_at(work, st, st.RBOBJH, c) : 0.0;
-    increase = dbl_at(work, st, st.OBJRNGINCH, c);
-    decrease = dbl_at(work, st, st.OBJRNGDECH, c);
+    const bool linear = get_int(work, st, st.RBNLCOLH, c) == 0;
+    current = linear ? get_real(work, st, st.RBOBJH, c) : 0.0;
+    increase = get_real(work, st, st.OBJRNGINCH, c);
+    decrease = get_real(work, st, st.OBJRNGDECH, c);
     if (s) {
         current = snapped(st, current);
         increase = snapped(st, increase);
@@ -50,16 +41,16 @@ int32_t GET_VAR_RANGE(WORKWORD* work, PRXTYPE& st, int32_t variable, int32_t sna
 int32_t GET_ROW_RANGE(WORKWORD* work, PRXTYPE& st, int32_t row, int32_t snap, double& current, double& increase,
                       double& decrease) {
     if (!RANGING_DATA_AVAILABLE(st)) return RANGE_NOT_AVAILABLE;
-    const int32_t k = st.ROWI3H > 0 ? int_at(work, st, st.ROWI3H, row) - st.COLMAPOFF : 0;
+    const int32_t k = st.ROWI3H > 0 ? get_int(work, st, st.ROWI3H, row) - st.COLMAPOFF : 0;
     // The read-back arrays hold SMROWS rows; a map entry beyond them is not read.
     if (k < 1 || k > st.NUMCON || k > st.SMROWS) {
         increase = decrease = RANGE_UNLIMITED;
         return RANGE_NOT_GENERATED;
     }
-    const bool linear = int_at(work, st, st.RBNLROWH, k) <= 0;
-    current = linear ? dbl_at(work, st, st.RBRHSH, k) : 0.0;
-    increase = dbl_at(work, st, st.RHSRNGINCH, k);
-    decrease = dbl_at(work, st, st.RHSRNGDECH, k);
+    const bool linear = get_int(work, st, st.RBNLROWH, k) <= 0;
+    current = linear ? get_real(work, st, st.RBRHSH, k) : 0.0;
+    increase = get_real(work, st, st.RHSRNGINCH, k);
+    decrease = get_real(work, st, st.RHSRNGDECH, k);
     if (is_true(snap)) {
         current = snapped(st, current);
         increase = snapped(st, increase);

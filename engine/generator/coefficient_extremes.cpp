@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/kernel/block_elements.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
@@ -10,24 +11,18 @@
 
 namespace {
 
-int32_t int_at(WORKWORD* work, PRXTYPE& st, BLOCK_HANDLE h, int32_t i) {
-    int32_t v = 0;
-    GET_INT_ELEMENT(block_addr(work, st, h), i, v);
-    return v;
-}
-
 // A read-back row position as a model row number.
 int32_t model_row(WORKWORD* work, PRXTYPE& st, int32_t r, int32_t limit) {
     if (r < 1) return r;
     if (r > limit) return r + st.COLMAPOFF;
     const int32_t h = st.OBJROW != 0 ? 1 : 0;
-    return st.ROWI2H > 0 ? int_at(work, st, st.ROWI2H, st.COLMAPOFF + r + h - 1) : r;
+    return st.ROWI2H > 0 ? get_int(work, st, st.ROWI2H, st.COLMAPOFF + r + h - 1) : r;
 }
 
 // A generated column as a model variable number.
 int32_t model_column(WORKWORD* work, PRXTYPE& st, int32_t c) {
     if (c < 1) return c;
-    if (c <= st.NVARS - st.COLMAPOFF && st.COLMAPH > 0) return int_at(work, st, st.COLMAPH, st.COLMAPOFF + c);
+    if (c <= st.NVARS - st.COLMAPOFF && st.COLMAPH > 0) return get_int(work, st, st.COLMAPH, st.COLMAPOFF + c);
     if (c <= st.SMCOLS) return c + st.COLMAPOFF;
     return c;
 }

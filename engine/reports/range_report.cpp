@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/kernel/block_elements.h"
 #include "engine/kernel/clock.h"
 #include "engine/kernel/console.h"
 #include "engine/kernel/element_access.h"
@@ -17,16 +18,6 @@
 
 namespace {
 
-int32_t int_at(WORKWORD* work, PRXTYPE& st, BLOCK_HANDLE h, int32_t i) {
-    int32_t v = 0;
-    GET_INT_ELEMENT(block_addr(work, st, h), i, v);
-    return v;
-}
-double dbl_at(WORKWORD* work, PRXTYPE& st, BLOCK_HANDLE h, int32_t i) {
-    double v = 0.0;
-    GET_DBL_ELEMENT(block_addr(work, st, h), i, v);
-    return v;
-}
 double snapped(const PRXTYPE& st, double v) { return std::fabs(v) <= st.CUTOFF ? 0.0 : v; }
 
 void write(PRXTYPE& st, const std::string& line) {
@@ -65,11 +56,11 @@ void column_titles(PRXTYPE& st, const RangeLayout& g, const char* first, int32_t
 // order; false after message 88 when the set tables are missing.
 bool objective_lines(WORKWORD* work, PRXTYPE& st, const RangeLayout& g, int32_t& progress) {
     auto one = [&](int32_t v) {
-        const int32_t c = st.ROWMAPH > 0 ? int_at(work, st, st.ROWMAPH, v) - st.COLMAPOFF : 0;
+        const int32_t c = st.ROWMAPH > 0 ? get_int(work, st, st.ROWMAPH, v) - st.COLMAPOFF : 0;
         if (c < 1 || c > st.NEXPVARS) return;
-        const double values[3] = {dbl_at(work, st, st.RBOBJH, c), dbl_at(work, st, st.OBJRNGINCH, c),
-                                  dbl_at(work, st, st.OBJRNGDECH, c)};
-        FORMAT_RANGE_LINE(work, st, g.name, v, values, int_at(work, st, st.RBNLCOLH, c));
+        const double values[3] = {get_real(work, st, st.RBOBJH, c), get_real(work, st, st.OBJRNGINCH, c),
+                                  get_real(work, st, st.OBJRNGDECH, c)};
+        FORMAT_RANGE_LINE(work, st, g.name, v, values, get_int(work, st, st.RBNLCOLH, c));
         ++progress;
         host().KSBUPDT(&progress);
     };
@@ -80,9 +71,9 @@ bool objective_lines(WORKWORD* work, PRXTYPE& st, const RangeLayout& g, int32_t&
         return false;
     }
     for (int32_t s = 1; s <= st.NSETS; ++s) {
-        const int32_t na = int_at(work, st, st.SETATTRH, s + 1) - int_at(work, st, st.SETATTRH, s);
-        const int32_t first = int_at(work, st, st.SETVARH, s);
-        const int32_t card = int_at(work, st, st.SETCARDH, s);
+        const int32_t na = get_int(work, st, st.SETATTRH, s + 1) - get_int(work, st, st.SETATTRH, s);
+        const int32_t first = get_int(work, st, st.SETVARH, s);
+        const int32_t card = get_int(work, st, st.SETCARDH, s);
         for (int32_t a = 1; a <= na; ++a)
             for (int32_t m = 1; m <= card; ++m) one(first - 1 + (m - 1) * na + a);
     }
@@ -93,10 +84,10 @@ void rhs_lines(WORKWORD* work, PRXTYPE& st, const RangeLayout& g, int32_t& progr
     const int32_t h = st.OBJROW > 0 ? 1 : 0;
     const int32_t last = std::min(st.NUMCON - st.COLMAPOFF - h + 1, st.SMROWS);
     for (int32_t k = 2; k <= last; ++k) {
-        const double values[3] = {dbl_at(work, st, st.RBRHSH, k), snapped(st, dbl_at(work, st, st.RHSRNGINCH, k)),
-                                  snapped(st, dbl_at(work, st, st.RHSRNGDECH, k))};
-        const int32_t row = st.ROWI2H > 0 ? int_at(work, st, st.ROWI2H, st.COLMAPOFF + k - 1 + h) : k - 1 + h;
-        FORMAT_RANGE_LINE(work, st, g.name, -row, values, int_at(work, st, st.RBNLROWH, k) > 0 ? 1 : 0);
+        const double values[3] = {get_real(work, st, st.RBRHSH, k), snapped(st, get_real(work, st, st.RHSRNGINCH, k)),
+                                  snapped(st, get_real(work, st, st.RHSRNGDECH, k))};
+        const int32_t row = st.ROWI2H > 0 ? get_int(work, st, st.ROWI2H, st.COLMAPOFF + k - 1 + h) : k - 1 + h;
+        FORMAT_RANGE_LINE(work, st, g.name, -row, values, get_int(work, st, st.RBNLROWH, k) > 0 ? 1 : 0);
         ++progress;
         host().KSBUPDT(&progress);
     }

@@ -6,6 +6,7 @@
 
 #include "engine/compiler/model_title.h"
 #include "engine/generator/slide_vectors.h"
+#include "engine/kernel/block_elements.h"
 #include "engine/kernel/console.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/error_codes.h"
@@ -23,12 +24,6 @@ namespace {
 
 // The interrupt poll runs once per this many variables or rows.
 constexpr int32_t kPollEvery = 100;
-
-int32_t int_at(WORKWORD* work, PRXTYPE& st, BLOCK_HANDLE h, int32_t i) {
-    int32_t v = 0;
-    GET_INT_ELEMENT(block_addr(work, st, h), i, v);
-    return v;
-}
 
 // Progress display and interrupt poll of one report run. The display is
 // removed and INTERRUPT_STATUS restored when the run object goes away, on
@@ -106,12 +101,12 @@ VariableChoice choose_variables(WORKWORD* work, PRXTYPE& st, const char* pattern
     int32_t index = 0;
     FIND_MODEL_NAME(work, st, name, kind, index);
     if (kind == NAME_ATTRIBUTE && st.ATTRSETH > 0 && st.SETATTRH > 0 && st.SETVARH > 0) {
-        const int32_t s = int_at(work, st, st.ATTRSETH, index);
-        const int32_t first_attr = int_at(work, st, st.SETATTRH, s);
+        const int32_t s = get_int(work, st, st.ATTRSETH, index);
+        const int32_t first_attr = get_int(work, st, st.SETATTRH, s);
         c.single_object = true;
-        c.first = int_at(work, st, st.SETVARH, s) + (index - first_attr);
-        c.step = int_at(work, st, st.SETATTRH, s + 1) - first_attr;
-        c.count = int_at(work, st, st.SETCARDH, s);
+        c.first = get_int(work, st, st.SETVARH, s) + (index - first_attr);
+        c.step = get_int(work, st, st.SETATTRH, s + 1) - first_attr;
+        c.count = get_int(work, st, st.SETCARDH, s);
     } else if (kind == NAME_SCALAR) {
         c.single_object = true;
         c.first = index;
@@ -153,10 +148,10 @@ bool variable_pass(WORKWORD* work, PRXTYPE& st, ReportRun& run, int32_t all, con
     }
     int32_t running = 0;
     for (int32_t s = 1; s <= st.NSETS; ++s) {
-        const int32_t first_attr = int_at(work, st, st.SETATTRH, s);
-        const int32_t na = int_at(work, st, st.SETATTRH, s + 1) - first_attr;
-        const int32_t first_var = int_at(work, st, st.SETVARH, s);
-        const int32_t card = int_at(work, st, st.SETCARDH, s);
+        const int32_t first_attr = get_int(work, st, st.SETATTRH, s);
+        const int32_t na = get_int(work, st, st.SETATTRH, s + 1) - first_attr;
+        const int32_t first_var = get_int(work, st, st.SETVARH, s);
+        const int32_t card = get_int(work, st, st.SETCARDH, s);
         for (int32_t a = 0; a < na; ++a) {
             for (int32_t j = 1; j <= card; ++j) {
                 one(first_var + a + (j - 1) * na);
@@ -273,18 +268,18 @@ void SOLUTION_REPORT_PLAIN(WORKWORD* work, PRXTYPE& st, int32_t all, const char*
 namespace {
 
 bool stage0_open(WORKWORD* work, PRXTYPE& st, int32_t var) {
-    return st.VARSTAGEH > 0 && int_at(work, st, st.VARSTAGEH, var) == 0 &&
-           int_at(work, st, st.VARSTATH, var) < FIXED_VAR_STATUS;
+    return st.VARSTAGEH > 0 && get_int(work, st, st.VARSTAGEH, var) == 0 &&
+           get_int(work, st, st.VARSTATH, var) < FIXED_VAR_STATUS;
 }
 
 bool stage0_fixed(WORKWORD* work, PRXTYPE& st, int32_t var) {
-    return st.VARSTAGEH > 0 && int_at(work, st, st.VARSTAGEH, var) == 0 &&
-           int_at(work, st, st.VARSTATH, var) >= FIXED_VAR_STATUS;
+    return st.VARSTAGEH > 0 && get_int(work, st, st.VARSTAGEH, var) == 0 &&
+           get_int(work, st, st.VARSTATH, var) >= FIXED_VAR_STATUS;
 }
 
 bool chance_row(WORKWORD* work, PRXTYPE& st, int32_t r) {
     for (int32_t q = 1; q <= st.NCCPROWS && st.CCPROWH > 0; ++q)
-        if (int_at(work, st, st.CCPROWH, q) == r) return true;
+        if (get_int(work, st, st.CCPROWH, q) == r) return true;
     return false;
 }
 
@@ -296,7 +291,7 @@ bool stage0_rows(WORKWORD* work, PRXTYPE& st, ReportRun& run, int32_t all, const
     bool header_done = !show_names;
     for (int32_t r = 1; r <= st.NUMCON; ++r) {
         if (st.NSTAGES == 0 && chance_row(work, st, r)) continue;
-        if (int_at(work, st, st.ROWI3H, r) <= st.COLMAPOFF) continue;
+        if (get_int(work, st, st.ROWI3H, r) <= st.COLMAPOFF) continue;
         run.step();
         double slack = 0.0;
         double dual = 0.0;
@@ -307,7 +302,7 @@ bool stage0_rows(WORKWORD* work, PRXTYPE& st, ReportRun& run, int32_t all, const
             ROW_NAME(work, st, r, st.CMDBUF, len);
             int32_t selected = LFALSE;
             MATCH_NAME_PATTERN(pattern, st.CMDBUF, pattern_len, len, selected);
-            if (is_true(selected) && r != st.OBJROW && int_at(work, st, st.ROWSTAGEH, r) == 0) {
+            if (is_true(selected) && r != st.OBJROW && get_int(work, st, st.ROWSTAGEH, r) == 0) {
                 if (!header_done) {
                     WRITE_ROW_HEADER(st, duals);
                     header_done = true;
