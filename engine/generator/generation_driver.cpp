@@ -26,6 +26,7 @@
 #include "engine/kernel/model_arrays.h"
 #include "engine/kernel/name_tables.h"
 #include "engine/kernel/set_builder.h"
+#include "engine/kernel/solve_codes.h"
 #include "engine/reports/model_statistics.h"
 #include "engine/solver/solver_driver.h"
 #include "engine/solver/wrappers.h"
@@ -251,7 +252,7 @@ bool Driver::analyze(bool& restart) {
 bool Driver::run() {
     st_.NNOSUBVARS = 0;
     while (true) {
-        st_.SOLUTION_STATUS = 12;
+        st_.SOLUTION_STATUS = STATUS_UNKNOWN;
         st_.NEGPRIOR = 0;
         if (!poll()) return false;
         if (!renew()) return false;

@@ -27,6 +27,7 @@
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_arrays.h"
+#include "engine/kernel/solve_codes.h"
 #include "engine/kernel/text_utils.h"
 #include "engine/reports/model_outline.h"
 #include "engine/reports/object_view.h"
@@ -790,7 +791,7 @@ void RESET_MODEL_TABLES(WORKWORD* work, PRXTYPE& st, int32_t& status) {
     RELEASE_OBJECT_VIEW(work, st);
 
     // No solution.
-    st.SOLUTION_STATUS = 12;
+    st.SOLUTION_STATUS = STATUS_UNKNOWN;
     st.KSOBJ = -st.PINF;
     st.SOLOBJ2 = -st.PINF;
     st.NKBEST = 0;

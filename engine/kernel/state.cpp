@@ -7,6 +7,7 @@
 #include "engine/kernel/memory.h"
 #include "engine/kernel/parameters.h"
 #include "engine/kernel/prxtype.h"
+#include "engine/kernel/solve_codes.h"
 #include "engine/kernel/taken_files.h"
 #include "engine/kernel/text_utils.h"
 #include "engine/solver/solution_status.h"
@@ -97,7 +98,7 @@ void INIT(PRXTYPE& st) {
     st.NWREAL = 2;
     st.MODLINES = 0;
     st.NAMESTART = 11;
-    st.SOLUTION_STATUS = 12;
+    st.SOLUTION_STATUS = STATUS_UNKNOWN;
     st.NSETS = st.NSCLVARS = st.NVARS = st.NUMCON = 0;
     st.TAKEDEPTH = st.DIVDEPTH = 0;
     st.MODHIDDEN = 0;

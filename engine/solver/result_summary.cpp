@@ -10,22 +10,12 @@
 #include "engine/kernel/errors.h"
 #include "engine/kernel/format.h"
 #include "engine/kernel/number_fields.h"
+#include "engine/kernel/solve_codes.h"
 #include "engine/kernel/types.h"
 #include "engine/reports/version_banner.h"
 #include "engine/solver/wrappers.h"
 
 namespace {
-
-// Solution status codes read here.
-constexpr int32_t kGlobalOptimum = 1;
-constexpr int32_t kInfeasible = 3;
-constexpr int32_t kUnbounded = 4;
-constexpr int32_t kFeasible = 5;
-constexpr int32_t kInfeasibleOrUnbounded = 6;
-constexpr int32_t kLocalOptimum = 8;
-constexpr int32_t kLocallyInfeasible = 9;
-constexpr int32_t kCutoff = 10;
-constexpr int32_t kNumericError = 11;
 
 constexpr int32_t kRealField = 28;
 constexpr char kNotAvailable[] = "                         N/A";
@@ -85,20 +75,20 @@ void progress_lines(PRXTYPE& st) {
 // Step 3: the outcome. Returns false when the block ends here.
 bool status_part(WORKWORD* work, PRXTYPE& st) {
     switch (st.SOLUTION_STATUS) {
-        case kGlobalOptimum:
+        case STATUS_OPTIMAL:
             fixed_line(st, "  Global optimal solution found.");
             solution_lines(st, true);
             return true;
-        case kLocalOptimum:
+        case STATUS_LOCAL_OPTIMAL:
             fixed_line(st, "  Local optimal solution found.");
             solution_lines(st, true);
             return true;
-        case kFeasible:
-        case kCutoff:
+        case STATUS_FEASIBLE:
+        case STATUS_CUTOFF:
             fixed_line(st, "  Feasible solution found.");
             solution_lines(st, false);
             return true;
-        case kInfeasible:
+        case STATUS_INFEASIBLE:
             ERRMSH(work, st, ERR_NO_FEASIBLE_SOLUTION_FOUND);
             fixed_line(st, "  No feasible solution found.");
             if (verbose(st) && st.NSTAGES > 0) {
@@ -111,7 +101,7 @@ bool status_part(WORKWORD* work, PRXTYPE& st) {
             }
             progress_lines(st);
             return true;
-        case kLocallyInfeasible:
+        case STATUS_LOCALLY_INFEASIBLE:
             ERRMSH(work, st, ERR_MODEL_LOCALLY_INFEASIBLE_HOWEVER);
             if (verbose(st)) {
                 fixed_line(st, "  Solution is locally infeasible");
@@ -119,14 +109,14 @@ bool status_part(WORKWORD* work, PRXTYPE& st) {
             }
             progress_lines(st);
             return true;
-        case kUnbounded:
+        case STATUS_UNBOUNDED:
             ERRMSH(work, st, ERR_UNBOUNDED_SOLUTION);
             fixed_line(st, "  Model is unbounded");
             return true;
-        case kInfeasibleOrUnbounded:
+        case STATUS_INFEASIBLE_OR_UNBOUNDED:
             ERRMSH(work, st, ERR_SOLUTION_NOT_AVAILABLE_MODEL);
             return true;
-        case kNumericError:
+        case STATUS_NUMERIC_ERROR:
             REPORT_NUMERIC_ERROR(work, st);
             return true;
         default:

@@ -119,8 +119,8 @@ int32_t GET_SOLVE_STATUS(PRXTYPE& st) {
     const bool continuous_route = st.SOLVECLASS == 2 || st.SOLVECLASS == 4;
     if (status == STATUS_UNKNOWN && st.SMNLROWS > 0 && st.SMINTVARS == 0 && continuous_route)
         status = STATUS_LOCALLY_INFEASIBLE;
-    if (status == 13 || status == 14) status = STATUS_UNKNOWN;
-    if (status == 2 || status == 7) status = STATUS_OPTIMAL;
+    if (status == STATUS_UNLOADED || status == STATUS_LOADED) status = STATUS_UNKNOWN;
+    if (status == STATUS_BASIC_OPTIMAL || status == STATUS_NEAR_OPTIMAL) status = STATUS_OPTIMAL;
     if (st.OBJROW == 0 && (status == STATUS_OPTIMAL || status == STATUS_LOCAL_OPTIMAL)) status = STATUS_FEASIBLE;
     st.SOLUTION_STATUS = status;
     st.SOLVER_STATUS_INTS[SB_STATE] = status;

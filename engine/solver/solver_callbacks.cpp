@@ -162,7 +162,8 @@ void update_solve_status(PRXTYPE& st, intptr_t model, int location) {
         st.PROGRESSBOX = 0;
         host().KSBREMV();
     }
-    if (sb_int(st, SB_STATE) < 1 || sb_int(st, SB_STATE) > 14) sb_int(st, SB_STATE) = STATUS_UNKNOWN;
+    if (sb_int(st, SB_STATE) < STATUS_OPTIMAL || sb_int(st, SB_STATE) > STATUS_LOADED)
+        sb_int(st, SB_STATE) = STATUS_UNKNOWN;
     REFRESH_STATUS_WINDOW(st, 0);
 }
 

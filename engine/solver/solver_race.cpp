@@ -13,6 +13,7 @@
 
 #include "engine/kernel/clock.h"
 #include "engine/kernel/host.h"
+#include "engine/kernel/solve_codes.h"
 #include "engine/solver/solver_log.h"
 #include "engine/solver/wrappers.h"
 
@@ -22,7 +23,6 @@ constexpr int kMaxSlots = 4;
 constexpr int kBarrierMethod = 3, kNotRun = -1;
 constexpr int kPrimal2Parameter = 1261;
 constexpr int kInterruptedCode = 2023;
-constexpr int kNoStatus = 12;
 constexpr auto kPollInterval = std::chrono::milliseconds(5);
 
 thread_local bool t_slot_thread = false;
@@ -88,7 +88,7 @@ struct Race {
     std::mutex lock;  // the winner, the copy error and the status word
     int winner = 0;
     int32_t copy_error = 0;
-    int32_t status = kNoStatus;
+    int32_t status = STATUS_UNKNOWN;
     std::atomic<int> next{0};
     std::atomic<int> finished{0};
 };
@@ -113,7 +113,7 @@ void run_slot(Race& race, int l) {
     W_KSsetCallback(&race.models[l], callback, data);
     if (race.methods[l] == kBarrierMethod && race.primal2)
         W_KSsetModelIntParameter(&race.models[l], kPrimal2Parameter, 1);
-    int status = kNoStatus;
+    int status = STATUS_UNKNOWN;
     race.rc[l] = W_KSoptimize(&race.models[l], race.methods[l], &status);
     std::lock_guard<std::mutex> lock(race.lock);
     race.status = status;

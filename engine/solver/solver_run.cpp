@@ -380,7 +380,7 @@ RunOutcome SolverRun::clarify_infeasible_or_unbounded() {
     const int32_t saved = st_.MREGEN;
     st_.MREGEN = 0;
     const int32_t none = 0;
-    SOLVER(work_, st_, -1, 0, &none, 0, 0, " ", 1, 0);
+    SOLVER(work_, st_, SOLVER_MODE_SILENT, 0, &none, 0, 0, " ", 1, 0);
     CLOCK_CLEAR_STOP(st_);
     st_.MREGEN = saved;
     if (GET_SOLVE_STATUS(st_) != 0) return library_error(KORVA_NOT_AVAILABLE, "KSgetInfoI");
