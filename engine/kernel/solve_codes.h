@@ -1,6 +1,6 @@
 // The codes of a solve that every layer passes or tests: the mode that
-// selects what a call of the solve command does, and the solution status it
-// leaves in SOLUTION_STATUS. They live down here because the command loop,
+// selects what a call of the solve command does, the solution status it
+// leaves in SOLUTION_STATUS, and the solver route it took. They live down here because the command loop,
 // the CALC statements, the reports, the desktop program and the callable
 // API all use them, not only the solve command.
 #pragma once
@@ -58,4 +58,16 @@ enum SolutionStatus : int32_t {
     STATUS_UNKNOWN = 12,  // no solution: not solved yet, or the solve failed
     STATUS_UNLOADED = 13,
     STATUS_LOADED = 14,
+};
+
+// The solver route of a run (SOLVECLASS, and the status block's solver
+// type). The standard route of a model with integer variables is
+// branch-and-bound.
+enum SolverClass : int32_t {
+    SOLVECLASS_GLOBAL = 1,
+    SOLVECLASS_MULTISTART = 2,
+    SOLVECLASS_STANDARD = 3,
+    SOLVECLASS_CONTINUOUS = 4,
+    SOLVECLASS_DEBUGGER = 5,
+    SOLVECLASS_BRANCH_AND_PRICE = 7,
 };

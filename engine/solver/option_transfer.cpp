@@ -12,6 +12,7 @@
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
 #include "engine/kernel/parameters.h"
+#include "engine/kernel/solve_codes.h"
 #include "engine/kernel/types.h"
 #include "engine/solver/wrappers.h"
 
@@ -165,7 +166,7 @@ void PASS_SOLVER_OPTIONS(PRXTYPE& st) {
     send.both_dbl(5347, st.IPTOLA);
     send.both_dbl(5308, std::max(st.IPTOLR, 1e-10));
     send.env_int(5301, st.TIM2RL);
-    if (st.SOLVECLASS == 3 && st.XSOLVR == 4) send.model_dbl(5307, st.IPTOLR);
+    if (st.SOLVECLASS == SOLVECLASS_STANDARD && st.XSOLVR == 4) send.model_dbl(5307, st.IPTOLR);
     send.model_int(5301, st.TIM2RL);
     send.both_int(5304, st.NODESL >= 1 && st.NODESL <= 6 ? st.NODESL : 4);
     send.both_int(2509, st.NSTEEP);

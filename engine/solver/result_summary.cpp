@@ -135,12 +135,12 @@ void model_notes(PRXTYPE& st) {
     }
     int32_t count = 0;
     if (W_KSgetBlockStructure_COUNT(&st.KSMODEL, &count) != 0) {
-        if (st.SOLVECLASS == 7)
+        if (st.SOLVECLASS == SOLVECLASS_BRANCH_AND_PRICE)
             write_text(st, st.OUTUNIT, " Number of branch-and-price blocks:                 ???");
         return;
     }
     const int32_t blocks = count - 1;
-    if (st.SOLVECLASS == 7) {
+    if (st.SOLVECLASS == SOLVECLASS_BRANCH_AND_PRICE) {
         write_text(st, st.OUTUNIT, FmtLine().text(" Number of branch-and-price blocks:        ").I(blocks, 12).str());
     } else if (blocks > 1) {
         write_text(st, st.OUTUNIT, FmtLine().text(" Number of decomposition blocks:           ").I(blocks, 12).str());
@@ -183,16 +183,19 @@ void WRITE_INFEASIBILITIES_LINE(PRXTYPE& st) {
 }
 
 void WRITE_OBJECTIVE_BOUND_LINE(PRXTYPE& st) {
-    const bool route = st.SOLVECLASS == 1 || st.SOLVECLASS == 3 || st.SOLVECLASS == 7;
+    const int32_t c = st.SOLVECLASS;
+    const bool route = c == SOLVECLASS_GLOBAL || c == SOLVECLASS_STANDARD || c == SOLVECLASS_BRANCH_AND_PRICE;
     if (st.OBJROW > 0 && route && available(st, st.KSBOUND))
         item_line(st, " Objective bound:              ", st.KSBOUND);
 }
 
 void WRITE_ITERATION_LINES(PRXTYPE& st) {
     const int32_t c = st.SOLVECLASS;
-    if ((c == 1 || c == 2 || c == 3 || c == 7) && st.SOLSTATE2 >= 0)
+    const bool extended = c == SOLVECLASS_GLOBAL || c == SOLVECLASS_MULTISTART || c == SOLVECLASS_STANDARD ||
+                          c == SOLVECLASS_BRANCH_AND_PRICE;
+    if (extended && st.SOLSTATE2 >= 0)
         write_text(st, st.OUTUNIT, FmtLine().text("  Extended solver steps:              ").I(st.SOLSTATE2, 18).str());
-    if (c == 2 && st.MSBESTSTEP > 0)
+    if (c == SOLVECLASS_MULTISTART && st.MSBESTSTEP > 0)
         write_text(st, st.OUTUNIT,
                    FmtLine().text("  Best multistart solution found at step:").I(st.MSBESTSTEP, 15).str());
     write_text(st, st.OUTUNIT, FmtLine().text("  Total solver iterations:            ").I(st.SOLSTATE, 18).str());
@@ -206,8 +209,8 @@ void RELATIVE_OPTIMALITY_NOTE(PRXTYPE& st) {
     if (st.OBJROW <= 0) return;
     bool first = false;
     double tolerance = -1.0;
-    if (st.SOLVECLASS == 3 || st.SOLVECLASS == 7) tolerance = st.IPTOLR;
-    if (st.SOLVECLASS == 1) tolerance = st.GLBOPT;
+    if (st.SOLVECLASS == SOLVECLASS_STANDARD || st.SOLVECLASS == SOLVECLASS_BRANCH_AND_PRICE) tolerance = st.IPTOLR;
+    if (st.SOLVECLASS == SOLVECLASS_GLOBAL) tolerance = st.GLBOPT;
     if (tolerance > 1e-5) {
         const double gap = std::fabs(st.KSOBJ - st.KSBOUND);
         if (gap > 1e-5 * std::fmin(std::fabs(st.KSOBJ), std::fabs(st.KSBOUND))) {
@@ -216,7 +219,7 @@ void RELATIVE_OPTIMALITY_NOTE(PRXTYPE& st) {
             first = true;
         }
     }
-    if (st.SOLVECLASS == 3 && st.XSOLVR == 4 && st.TIM2RL > 0) {
+    if (st.SOLVECLASS == SOLVECLASS_STANDARD && st.XSOLVR == 4 && st.TIM2RL > 0) {
         if (!first) WRITE_BLANK_LINES(st, st.OUTUNIT, 1);
         write_text(st, st.OUTUNIT, "* Time to Relative Optimality tolerance not supported by chosen external solver. *");
     }
