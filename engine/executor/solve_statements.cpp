@@ -14,6 +14,7 @@
 #include "engine/executor/service_texts.h"
 #include "engine/kernel/clock.h"
 #include "engine/kernel/host.h"
+#include "engine/kernel/interrupt_status.h"
 #include "engine/kernel/solve_codes.h"
 #include "engine/solver/solver_callbacks.h"
 #include "engine/solver/solve_command.h"
@@ -60,7 +61,7 @@ int32_t run_solve(WORKWORD* work, PRXTYPE& st, ExecFrame& f, bool debug) {
     f.IP = last_word;
 
     const int32_t stop = SOLVE_STATEMENT_STOP(st, debug, st.INTERRUPT_STATUS, deadline);
-    if (stop == 0) st.INTERRUPT_STATUS = 0;
+    if (stop == 0) st.INTERRUPT_STATUS = INTERRUPT_NONE;
     return stop;
 }
 

@@ -12,6 +12,7 @@
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
 #include "engine/kernel/host.h"
+#include "engine/kernel/interrupt_status.h"
 #include "engine/kernel/member_index.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/object_names.h"
@@ -395,10 +396,10 @@ int32_t take_jump(PRXTYPE& st, ExecFrame& f, int32_t target) {
 
 int32_t interrupt_run_status(int32_t interrupt) {
     switch (interrupt) {
-        case 1:
-        case 4: return RUN_USER_INTERRUPT;
-        case 2: return RUN_TIME_LIMIT;
-        case 3: return RUN_ITERATION_LIMIT;
+        case INTERRUPT_BY_USER:
+        case INTERRUPT_SOLVER_ONLY: return RUN_USER_INTERRUPT;
+        case INTERRUPT_TIME_LIMIT: return RUN_TIME_LIMIT;
+        case INTERRUPT_LIBRARY_LIMIT: return RUN_ITERATION_LIMIT;
         default: return 0;
     }
 }

@@ -4,6 +4,7 @@
 
 #include "engine/commands/model_cipher.h"
 #include "engine/kernel/clock.h"
+#include "engine/kernel/interrupt_status.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/parameters.h"
 #include "engine/kernel/prxtype.h"
@@ -124,7 +125,7 @@ void INIT(PRXTYPE& st) {
     st.ALLOCMODE = -1;  // every bit on: bit 0 selects process-heap arrays
     st.PARAMFORCE = 0;
     st.GENPARSAVED = 0;  // no generation settings kept yet
-    st.INTERRUPT_STATUS = 0;
+    st.INTERRUPT_STATUS = INTERRUPT_NONE;
     st.INTERRUPT = 0;
     st.PROGRESSBOX = st.POSDFLAG = st.BNPNBLK = st.TIMLIMSAV = st.MAINILISTH = 0;
     st.CBOWNER = 0;

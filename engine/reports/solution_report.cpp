@@ -10,6 +10,7 @@
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
 #include "engine/kernel/host.h"
+#include "engine/kernel/interrupt_status.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/name_lookup.h"
 #include "engine/kernel/object_names.h"
@@ -36,7 +37,9 @@ int32_t int_at(WORKWORD* work, PRXTYPE& st, BLOCK_HANDLE h, int32_t i) {
 // every way out of the report.
 class ReportRun {
 public:
-    explicit ReportRun(PRXTYPE& st) : st_(st), saved_interrupt_(st.INTERRUPT_STATUS) { st.INTERRUPT_STATUS = 0; }
+    explicit ReportRun(PRXTYPE& st) : st_(st), saved_interrupt_(st.INTERRUPT_STATUS) {
+        st.INTERRUPT_STATUS = INTERRUPT_NONE;
+    }
     ~ReportRun() {
         if (posted_) host().KSBREMV();
         st_.INTERRUPT_STATUS = saved_interrupt_;

@@ -143,7 +143,7 @@ private:
             if (interrupt > 0) st_.INTERRUPT_STATUS = interrupt;
         }
         int32_t stop = 0;
-        if (interrupt == INTERRUPT_BY_USER || interrupt == 4) stop = ERR_USER_INTERRUPT;
+        if (interrupt == INTERRUPT_BY_USER || interrupt == INTERRUPT_SOLVER_ONLY) stop = ERR_USER_INTERRUPT;
         if (interrupt == INTERRUPT_TIME_LIMIT) stop = ERR_TIME_LIMIT_EXCEEDED;
         if (interrupt == INTERRUPT_LIBRARY_LIMIT) stop = ERR_ITERATION_LIMIT_EXCEEDED;
         if (stop != 0) return message(stop), false;

@@ -15,6 +15,7 @@
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_arrays.h"
+#include "engine/kernel/interrupt_status.h"
 #include "engine/kernel/model_text.h"
 #include "engine/modelfiles/formulation_report.h"
 #include "engine/modelfiles/model_export.h"
@@ -164,7 +165,7 @@ bool SolveCommand::entry() {
 }
 
 bool SolveCommand::outermost_setup() {
-    st_.INTERRUPT_STATUS = 0;
+    st_.INTERRUPT_STATUS = INTERRUPT_NONE;
     st_.ONCECOUNT = 0;
     st_.SUMBANNERDONE = 0;
     host().STATUPD(st_.APILINK, 0, 0);
