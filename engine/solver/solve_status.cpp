@@ -113,7 +113,9 @@ int32_t GET_SOLVE_STATUS(PRXTYPE& st) {
         code = W_KSgetStocInfo2(&st.KSMODEL, kItemStocStatus, 0, &value);
         status = static_cast<int32_t>(value);
         st.SPINFSCEN = -1;
-        if (code == 0 && (status == 3 || status == 4 || status == 9)) {
+        const bool failed =
+            status == STATUS_INFEASIBLE || status == STATUS_UNBOUNDED || status == STATUS_LOCALLY_INFEASIBLE;
+        if (code == 0 && failed) {
             int bad = 0;
             if (W_KSgetInfo2(&st.KSMODEL, kItemStocBadScenario, &bad) == 0) st.SPINFSCEN = bad < 0 ? 0 : bad + 1;
         }
