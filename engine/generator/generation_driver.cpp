@@ -171,7 +171,7 @@ bool Driver::prepare() {
     int32_t* var_status = block_addr(work_, st_, st_.VARSTATH);
     for (int32_t k = 0; k < st_.NVARS; ++k) {
         colmap[k] = rowmap[k] = k + 1;
-        if (var_status[k] == 4) var_status[k] = 0;
+        if (var_status[k] == VAR_FIXED) var_status[k] = VAR_OPEN;
     }
     fill_ints(work_, st_, st_.VARTYPH, 1, st_.NVARS, 0);
     INIT_VAR_BOUNDS(work_, st_, 1, st_.NVARS);

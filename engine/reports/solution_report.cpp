@@ -12,6 +12,7 @@
 #include "engine/kernel/host.h"
 #include "engine/kernel/interrupt_status.h"
 #include "engine/kernel/memory.h"
+#include "engine/kernel/model_arrays.h"
 #include "engine/kernel/name_lookup.h"
 #include "engine/kernel/object_names.h"
 #include "engine/kernel/solve_codes.h"
@@ -278,12 +279,12 @@ namespace {
 
 bool stage0_open(WORKWORD* work, PRXTYPE& st, int32_t var) {
     return st.VARSTAGEH > 0 && int_at(work, st, st.VARSTAGEH, var) == 0 &&
-           int_at(work, st, st.VARSTATH, var) < FIXED_VAR_STATUS;
+           int_at(work, st, st.VARSTATH, var) < VAR_FIXED;
 }
 
 bool stage0_fixed(WORKWORD* work, PRXTYPE& st, int32_t var) {
     return st.VARSTAGEH > 0 && int_at(work, st, st.VARSTAGEH, var) == 0 &&
-           int_at(work, st, st.VARSTATH, var) >= FIXED_VAR_STATUS;
+           int_at(work, st, st.VARSTATH, var) >= VAR_FIXED;
 }
 
 bool chance_row(WORKWORD* work, PRXTYPE& st, int32_t r) {
