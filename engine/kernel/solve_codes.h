@@ -1,8 +1,8 @@
-// The codes of a solve that every layer passes or tests: the mode that
-// selects what a call of the solve command does, the solution status it
-// leaves in SOLUTION_STATUS, and the solver route it took. They live down here because the command loop,
-// the CALC statements, the reports, the desktop program and the callable
-// API all use them, not only the solve command.
+// The codes of a solve that many layers pass or test: the mode that selects
+// what a call of the solve command does, the solution status it leaves in
+// SOLUTION_STATUS, and the solver route it took. They live down here because
+// the command loop, the CALC statements, the reports and the desktop program
+// use them, not only the solve command.
 #pragma once
 
 #include <cstdint>
