@@ -19,6 +19,7 @@
 #include "engine/kernel/solve_codes.h"
 #include "engine/kernel/text_utils.h"
 #include "engine/kernel/types.h"
+#include "engine/solver/model_class.h"
 #include "engine/solver/solver_log.h"
 #include "engine/solver/wrappers.h"
 
@@ -253,7 +254,7 @@ void SET_SOLVER_PRINT_LEVEL(WORKWORD* work, PRXTYPE& st) {
             case SOLVECLASS_MULTISTART: id = 2503; break;
             case SOLVECLASS_STANDARD: id = 5320; break;
             case SOLVECLASS_CONTINUOUS:
-                id = (st.MODCLASS == 1 || st.MODCLASS == 2 || st.MODCLASS == 10) ? 4035 : 2503;
+                id = (st.MODCLASS == CLASS_LP || st.MODCLASS == CLASS_PILP || st.MODCLASS == CLASS_CONE) ? 4035 : 2503;
                 break;
             case SOLVECLASS_DEBUGGER:
                 id = 1555;

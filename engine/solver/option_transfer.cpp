@@ -14,6 +14,7 @@
 #include "engine/kernel/parameters.h"
 #include "engine/kernel/solve_codes.h"
 #include "engine/kernel/types.h"
+#include "engine/solver/model_class.h"
 #include "engine/solver/wrappers.h"
 
 namespace {
@@ -71,7 +72,7 @@ int multistart_rule(const PRXTYPE& st) {
 int thread_rule(const PRXTYPE& st) {
     int threads = GET_THREAD_COUNT(st);
     if (st.SMINTVARS < 1 && st.SMNLVARS < 1 && st.LCORES >= 2) threads = 1;  // the race solves it
-    if (st.MTMODE == 0 || (st.MTMODE == 2 && st.MODCLASS == 1)) threads = 1;
+    if (st.MTMODE == 0 || (st.MTMODE == 2 && st.MODCLASS == CLASS_LP)) threads = 1;
     return threads;
 }
 
@@ -182,7 +183,7 @@ void PASS_SOLVER_OPTIONS(PRXTYPE& st) {
     send.both_int(5326, st.BRANDR);
     send.both_int(5335, st.BRANPR == 0 ? 0 : 4);
     send.both_int(5324, st.STRONG);
-    send.both_int(5328, st.MODCLASS >= 4 && st.MODCLASS <= 6 ? 3 : st.REOPTB);
+    send.both_int(5328, st.MODCLASS >= CLASS_QP && st.MODCLASS <= CLASS_MIQP ? 3 : st.REOPTB);
     send.both_int(5327, st.REOPTX);
     send.both_int(5309, st.MAXCTP);
     send.both_dbl(5311, st.RCTLIM);

@@ -13,6 +13,7 @@
 #include "engine/kernel/solve_codes.h"
 #include "engine/kernel/types.h"
 #include "engine/reports/version_banner.h"
+#include "engine/solver/model_class.h"
 #include "engine/solver/wrappers.h"
 
 namespace {
@@ -127,10 +128,10 @@ bool status_part(WORKWORD* work, PRXTYPE& st) {
 
 // Step 4: the model class and its decomposition.
 void model_notes(PRXTYPE& st) {
-    const bool quadratic = st.MODCLASS >= 4 && st.MODCLASS <= 6;
+    const bool quadratic = st.MODCLASS >= CLASS_QP && st.MODCLASS <= CLASS_MIQP;
     if (quadratic && (st.CONVEXFLAG & 1) != 0) {
         write_text(st, st.OUTUNIT, st.NPOSDROWS > 0 ? " Model is convex SDP." : " Model is convex quadratic");
-    } else if (st.MODCLASS >= 10 && st.MODCLASS <= 12) {
+    } else if (st.MODCLASS >= CLASS_CONE && st.MODCLASS <= CLASS_MICONE) {
         write_text(st, st.OUTUNIT, " Model is a second-order cone");
     }
     int32_t count = 0;
