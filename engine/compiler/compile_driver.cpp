@@ -25,6 +25,7 @@
 #include "engine/kernel/model_text.h"
 #include "engine/kernel/scanner.h"
 #include "engine/kernel/set_builder.h"
+#include "engine/kernel/solve_codes.h"
 #include "engine/kernel/text_utils.h"
 
 CompileHooks compile_hooks;
@@ -459,7 +460,7 @@ int32_t COMPILE(WORKWORD* work, PRXTYPE& st, int32_t option) {
         case Outcome::RunStop: {
             const bool generated = st.SMCOLS > 0 || st.SMROWS > 0;
             const int32_t s = st.SOLUTION_STATUS;
-            const bool bad = s == 11 || s == 12 || s == 14 || s == 15;
+            const bool bad = s == STATUS_NUMERIC_ERROR || s == STATUS_UNKNOWN || s == STATUS_LOADED || s == 15;
             return generated && !bad ? LTRUE : LFALSE;
         }
     }

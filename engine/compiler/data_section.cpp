@@ -51,10 +51,6 @@ constexpr int32_t COL_VALUE = 3;         // value column, nothing stored yet
 constexpr int32_t COL_MEMBER = 4;        // member column of a primitive set
 constexpr int32_t COL_INDEX = 5;         // index column of a derived set
 
-// Variable statuses written here.
-constexpr int32_t VAR_ASKED = 5;
-constexpr int32_t VAR_FIXED = 6;
-
 struct Target {
     std::string name;  // NAMELEN characters
     int32_t kind = 0;  // model-name kind
@@ -127,15 +123,15 @@ bool fix_value(CompileContext& cx, int32_t v, double value) {
     PRXTYPE& st = cx.st;
     const int32_t status = int_word(cx, st.VARSTATH, v);
     if (in_data(cx)) {
-        if (status == VAR_ASKED || status == VAR_FIXED) {
+        if (status == VAR_ASKED || status == VAR_SET) {
             st.ERRIA2 = v;
             fail_message(cx, ERR_DUPLICATE_INITIALIZATION_VARIABLE);
             return false;
         }
         put_real(cx, st.VARVALH, v, value);
-        put_int_word(cx, st.VARSTATH, v, VAR_FIXED);
+        put_int_word(cx, st.VARSTATH, v, VAR_SET);
         put_int_word(cx, st.VARSETH, v, 0);
-    } else if (status < 4) {
+    } else if (status < VAR_FIXED) {
         put_real(cx, st.VARVALH, v, value);
     }
     return true;
@@ -172,7 +168,7 @@ int32_t new_scalar(CompileContext& cx, const std::string& name) {
         return 0;
     }
     const int32_t v = st.NSCLVARS;
-    put_int_word(cx, st.VARSTATH, v, 0);
+    put_int_word(cx, st.VARSTATH, v, VAR_OPEN);
     if (st.NSTAGES >= 0 && st.VARSTAGEH > 0) {
         put_int_word(cx, st.VARSTAGEH, v, INTBIG);
         if (st.VARRVH > 0) put_int_word(cx, st.VARRVH, v, 0);
@@ -477,7 +473,7 @@ void number_value(CompileContext& cx) {
     double value = cx.symbol.real_value;
     if (it.minus_signs % 2 == 1) value = -value;
     it.minus_signs = 0;
-    if (it.pair) return pair_entry(cx, nullptr, 0, value, in_data(cx) ? VAR_FIXED : 0);
+    if (it.pair) return pair_entry(cx, nullptr, 0, value, in_data(cx) ? VAR_SET : 0);
     if (!is_value_column(*c)) {
         int32_t whole = 0;
         if (!(value >= 1 && value <= INTBIG && value == std::floor(value) && is_true(IS_INTEGRAL(value, whole))))
@@ -488,7 +484,7 @@ void number_value(CompileContext& cx) {
         return member_value(cx, *c, field + start, length);
     }
     if (it.deferred()) {
-        store_deferred(*c, value, in_data(cx) ? VAR_FIXED : 0);
+        store_deferred(*c, value, in_data(cx) ? VAR_SET : 0);
     } else if (!fix_value(cx, c->position, value)) {
         return;
     }
@@ -680,7 +676,7 @@ bool size_set(CompileContext& cx, int32_t count) {
     const int32_t base = st.MAXVARS - st.NVECVARS + 1;
     put_int_word(cx, st.SETVARH, s, base);
     const int32_t n = static_cast<int32_t>(nv);
-    fill_ints(cx.work, st, st.VARSTATH, base, n, 0);
+    fill_ints(cx.work, st, st.VARSTATH, base, n, VAR_OPEN);
     fill_ints(cx.work, st, st.VARSETH, base, n, 0);
     fill_reals(cx.work, st, st.VARVALH, base, n, 0.0);
     INIT_VAR_BOUNDS(cx.work, st, base, n);
@@ -691,9 +687,9 @@ bool size_set(CompileContext& cx, int32_t count) {
             const size_t e = static_cast<size_t>(m - 1);
             const int32_t status = e < c.statuses.size() ? c.statuses[e] : 0;
             const int32_t v = base + a + (m - 1) * na;
-            if (status == VAR_FIXED) {
+            if (status == VAR_SET) {
                 put_real(cx, st.VARVALH, v, c.values[e]);
-                put_int_word(cx, st.VARSTATH, v, VAR_FIXED);
+                put_int_word(cx, st.VARSTATH, v, VAR_SET);
             } else if (status == VAR_ASKED) {
                 put_real(cx, st.VARVALH, v, st.PINF);
                 put_int_word(cx, st.VARSTATH, v, VAR_ASKED);
@@ -1323,7 +1319,7 @@ void qrand_seed(CompileContext& cx) {
     } else {
         int32_t kind = 0, v = 0;
         FIND_MODEL_NAME(cx.work, cx.st, cx.symbol.name, kind, v);
-        if (kind != NAME_SCALAR || int_word(cx, cx.st.VARSTATH, v) != VAR_FIXED)
+        if (kind != NAME_SCALAR || int_word(cx, cx.st.VARSTATH, v) != VAR_SET)
             return fail_message(cx, ERR_INVALID_SEED);
         const double x = std::clamp(real(cx, cx.st.VARVALH, v), -double(INTBIG), double(INTBIG));
         it.qrand_seed = static_cast<int32_t>(x);

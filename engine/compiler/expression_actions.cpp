@@ -306,7 +306,7 @@ int32_t declare_scalar(CompileContext& cx) {
         return 0;
     }
     const int32_t v = st.NSCLVARS;
-    PUT_INT_ELEMENT(block_addr(cx.work, st, st.VARSTATH), v, 0);
+    PUT_INT_ELEMENT(block_addr(cx.work, st, st.VARSTATH), v, VAR_OPEN);
     st.NVARS = st.NSCLVARS + st.NVECVARS;
     return v;
 }

@@ -9,6 +9,7 @@
 #include "engine/kernel/errors.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_arrays.h"
+#include "engine/kernel/solve_codes.h"
 
 void INSTALL_MODEL_TEXT(WORKWORD* work, PRXTYPE& st, int32_t& line_count, BLOCK_HANDLE& line_ends,
                         BLOCK_HANDLE& text, int32_t& status) {
@@ -29,7 +30,7 @@ void INSTALL_MODEL_TEXT(WORKWORD* work, PRXTYPE& st, int32_t& line_count, BLOCK_
     }
     put_int(work, st, starts, 1, 1);
     for (int32_t i = 1; i <= n; ++i) put_int(work, st, starts, i + 1, get_int(work, st, line_ends, i) + 1);
-    st.SOLUTION_STATUS = 12;
+    st.SOLUTION_STATUS = STATUS_UNKNOWN;
     RLSBLK(st, st.MODTEXTH);
     RLSBLK(st, st.MODLINEH);
     RLSGENERATED(work, st);

@@ -176,7 +176,7 @@ int32_t variable_number(Call& c) {
         return 0;
     }
     const int32_t v = st.NSCLVARS;
-    PUT_INT_ELEMENT(block_addr(c.work, st, st.VARSTATH), v, 0);
+    PUT_INT_ELEMENT(block_addr(c.work, st, st.VARSTATH), v, VAR_OPEN);
     st.NVARS = st.NSCLVARS + st.NVECVARS;
     return v;
 }

@@ -16,10 +16,6 @@
 
 namespace {
 
-constexpr int32_t VAR_KNOWN = 4;   // statuses from here on: the value is known
-constexpr int32_t VAR_ASKED = 5;
-constexpr int32_t VAR_FIXED = 6;
-
 void text_to_errtxt2(PRXTYPE& st, const char* name, int32_t n) {
     std::memset(st.ERRTXT2, ' ', sizeof st.ERRTXT2);
     std::memcpy(st.ERRTXT2, name, static_cast<size_t>(std::clamp<int32_t>(n, 0, sizeof st.ERRTXT2)));
@@ -28,7 +24,7 @@ void text_to_errtxt2(PRXTYPE& st, const char* name, int32_t n) {
 // The variable gets a value fixed by data.
 void fix(WORKWORD* work, PRXTYPE& st, int32_t v, double value) {
     put_real(work, st, st.VARVALH, v, value);
-    put_int(work, st, st.VARSTATH, v, VAR_FIXED);
+    put_int(work, st, st.VARSTATH, v, VAR_SET);
     put_int(work, st, st.VARSETH, v, 0);
 }
 
@@ -38,14 +34,14 @@ bool store_one(WORKWORD* work, PRXTYPE& st, int32_t v, double value, int32_t mod
     const int32_t status = get_int(work, st, st.VARSTATH, v);
     switch (mode) {
         case STORE_MODE_DATA:
-            if (status == VAR_ASKED || status == VAR_FIXED) {
+            if (status == VAR_ASKED || status == VAR_SET) {
                 st.ERRIA2 = v;
                 return false;
             }
             fix(work, st, v, value);
             return true;
         case STORE_MODE_INIT:
-            if (status < VAR_KNOWN) put_real(work, st, st.VARVALH, v, value);
+            if (status < VAR_FIXED) put_real(work, st, st.VARVALH, v, value);
             return true;
         case STORE_MODE_CALC:
             fix(work, st, v, value);
@@ -294,7 +290,7 @@ void STORE_INPUT_ITEMS(WORKWORD* work, PRXTYPE& st, BLOCK_HANDLE target, BLOCK_H
         const int32_t base = st.MAXVARS - st.NVECVARS + 1;
         put_int(work, st, st.SETVARH, set, base);
         const int32_t n = static_cast<int32_t>(fresh);
-        fill_ints(work, st, st.VARSTATH, base, n, 0);
+        fill_ints(work, st, st.VARSTATH, base, n, VAR_OPEN);
         INIT_VAR_BOUNDS(work, st, base, n);
         if (st.NSTAGES >= 0 && st.VARSTAGEH > 0) {
             fill_ints(work, st, st.VARSTAGEH, base, n, INTBIG);

@@ -51,7 +51,7 @@ void APPLY_VAR_BOUNDS(WORKWORD* work, PRXTYPE& st, int32_t variable, double lowe
         status = BOUNDS_EMPTY;
         return;
     }
-    const bool open = get_int(work, st, st.VARSTATH, v) < 4;
+    const bool open = get_int(work, st, st.VARSTATH, v) < VAR_FIXED;
     if (open) {
         const double x = get_real(work, st, st.VARVALH, v);
         put_real(work, st, st.VARVALH, v, std::clamp(x, lower, upper));
@@ -59,7 +59,7 @@ void APPLY_VAR_BOUNDS(WORKWORD* work, PRXTYPE& st, int32_t variable, double lowe
     if (lower <= -st.PINF && upper >= st.PINF) {
         lower = 0.0;
         upper = -st.PINF;
-        if (open) put_int(work, st, st.VARSTATH, v, 1);
+        if (open) put_int(work, st, st.VARSTATH, v, VAR_BOUNDS_CHANGED);
     }
     put_real(work, st, st.VARLBH, v, lower);
     put_real(work, st, st.VARUBH, v, upper);
@@ -112,7 +112,7 @@ void SET_STAGE_COUNT(WORKWORD* work, PRXTYPE& st, int32_t n, int32_t& status) {
 void FIX_VAR_VALUE(WORKWORD* work, PRXTYPE& st, int32_t v, double value, int32_t flag) {
     if (v < 1) return;
     put_real(work, st, st.VARVALH, v, value);
-    put_int(work, st, st.VARSTATH, v, 6);
+    put_int(work, st, st.VARSTATH, v, VAR_SET);
     put_int(work, st, st.VARSETH, v, flag);
     if (st.NSTAGES >= 0) {
         if (st.VARSTAGEH > 0) put_int(work, st, st.VARSTAGEH, v, INTBIG);

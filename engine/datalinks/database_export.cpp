@@ -16,6 +16,7 @@
 #include "engine/kernel/errors.h"
 #include "engine/kernel/format.h"
 #include "engine/kernel/memory.h"
+#include "engine/kernel/model_arrays.h"
 #include "engine/kernel/name_lookup.h"
 #include "engine/kernel/name_tables.h"
 #include "engine/kernel/set_storage.h"
@@ -172,7 +173,7 @@ int32_t OUTPUT_VARIABLE_VALUE(WORKWORD* work, PRXTYPE& st, int32_t kind, int32_t
             out = get_real(work, st, st.VARDJH, v);
             break;
         default: {
-            if (get_int(work, st, st.VARSTATH, v) >= 4) {
+            if (get_int(work, st, st.VARSTATH, v) >= VAR_FIXED) {
                 out = kNotAvailable;
                 return 0;
             }

@@ -17,6 +17,7 @@
 #include "engine/kernel/errors.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
+#include "engine/kernel/model_arrays.h"
 #include "engine/kernel/name_lookup.h"
 #include "engine/kernel/set_storage.h"
 #include "engine/kernel/text_utils.h"
@@ -85,7 +86,7 @@ bool object_values(WORKWORD* work, PRXTYPE& st, const char* name, int32_t code, 
                     x = get_real(work, st, st.VARDJH, e);
                     break;
                 default: {
-                    if (get_int(work, st, st.VARSTATH, e) >= 4) {
+                    if (get_int(work, st, st.VARSTATH, e) >= VAR_FIXED) {
                         out.push_back(kNotAvailable);
                         continue;
                     }

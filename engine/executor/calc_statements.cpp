@@ -15,6 +15,7 @@
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
+#include "engine/kernel/model_arrays.h"
 #include "engine/kernel/parameters.h"
 #include "engine/kernel/text_utils.h"
 
@@ -188,8 +189,8 @@ int32_t run_divert(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
 
 int32_t run_release(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
     if (f.top < 1 || f.tag[f.top] != TAG_VARIABLE || f.index[f.top] < 1) return RUN_RELEASE_ARGUMENT;
-    // Status 2: no longer fixed, so the next solve chooses the variable again.
-    PUT_INT_ELEMENT(block_addr(work, st, st.VARSTATH), f.index[f.top], 2);
+    // No longer fixed, so the next solve chooses the variable again.
+    PUT_INT_ELEMENT(block_addr(work, st, st.VARSTATH), f.index[f.top], VAR_RELEASED);
     pop_entries(f);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/memory.h"
+#include "engine/kernel/model_arrays.h"
 #include "engine/kernel/name_lookup.h"
 #include "engine/kernel/name_tables.h"
 #include "engine/kernel/text_utils.h"
@@ -205,8 +206,8 @@ int32_t ADD_ALLDIFF_MEMBER(WORKWORD* work, PRXTYPE& st, int32_t v, int32_t set) 
             put_int(work, st, st.ADMSETH, k, set);
             put_int(work, st, st.VARTYPH, v, 1);
             int32_t fixed = 0;
-            if (get_int(work, st, st.VARSTATH, v) >= 4) {
-                put_int(work, st, st.VARSTATH, v, 1);
+            if (get_int(work, st, st.VARSTATH, v) >= VAR_FIXED) {
+                put_int(work, st, st.VARSTATH, v, VAR_BOUNDS_CHANGED);
                 const double x = get_real(work, st, st.VARVALH, v);
                 int32_t s = 0;
                 APPLY_VAR_BOUNDS(work, st, v, x, x, s);

@@ -13,11 +13,10 @@
 #include "engine/kernel/format.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
+#include "engine/kernel/model_arrays.h"
 
 namespace {
 
-// Status of a variable whose value a CALC assignment stored.
-constexpr int32_t STATUS_CALC_VALUE = 6;
 constexpr int32_t KIND_DECLARATION = 3;  // VT
 constexpr int32_t KIND_STATEMENT = 4;    // ST
 
@@ -177,7 +176,7 @@ int32_t store_assignment(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
     if (f.pending_var <= 0) return RUN_CALC_NOT_ASSIGNMENT;
     const int32_t v = f.pending_var;
     PUT_DBL_ELEMENT(block_addr(work, st, st.VARVALH), v, f.pending_value);
-    PUT_INT_ELEMENT(block_addr(work, st, st.VARSTATH), v, STATUS_CALC_VALUE);
+    PUT_INT_ELEMENT(block_addr(work, st, st.VARSTATH), v, VAR_SET);
     PUT_INT_ELEMENT(block_addr(work, st, st.VARSETH), v, f.IPASS - 1);
     ++st.CALCSETCNT;
     f.pending_var = 0;

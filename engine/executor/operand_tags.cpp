@@ -4,12 +4,10 @@
 #include "engine/executor/exec_frame.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/memory.h"
+#include "engine/kernel/model_arrays.h"
 #include "engine/kernel/text_utils.h"
 
 namespace {
-
-// Variables of status 4 and above have a known value.
-constexpr int32_t FIXED_STATUS = 4;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -22,7 +20,7 @@ int32_t FOLDED_TAG(WORKWORD* work, const PRXTYPE& st, const int32_t* tags, const
         if (tags[k] == TAG_VARIABLE && status != nullptr && indexes[k] >= 1) {
             int32_t s = 0;
             GET_INT_ELEMENT(status, indexes[k], s);
-            if (s < FIXED_STATUS) return TAG_VAR_EXPR;
+            if (s < VAR_FIXED) return TAG_VAR_EXPR;
         }
     }
     return TAG_VALUE;

@@ -225,7 +225,7 @@ int32_t run_insert(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
     for (int32_t v = first_var; v < first_var + a; ++v) {
         put_real(work, st, st.VARVALH, v, st.STARTP);
         put_int(work, st, st.VARSETH, v, INTBIG);
-        put_int(work, st, st.VARSTATH, v, 0);
+        put_int(work, st, st.VARSTATH, v, VAR_OPEN);
         put_real(work, st, st.VARDJH, v, 0.0);
     }
     refresh_code(work, st, f);

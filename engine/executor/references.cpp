@@ -142,7 +142,7 @@ int32_t run_rank_sort(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode)
         const double value = opcode == OP_SORT ? p : i;
         const int32_t v = variable(result, member);
         PUT_DBL_ELEMENT(block_addr(work, st, st.VARVALH), v, value);
-        put_int(work, st, st.VARSTATH, v, 6);
+        put_int(work, st, st.VARSTATH, v, VAR_SET);
         put_int(work, st, st.VARSETH, v, f.numeric ? 0 : stamp);
     }
     refresh_code(work, st, f);

@@ -7,6 +7,7 @@
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/memory.h"
+#include "engine/kernel/solve_codes.h"
 
 namespace {
 
@@ -82,15 +83,15 @@ void SP_STATISTICS(WORKWORD* work, PRXTYPE& st, int32_t kind, int32_t index, int
 
 void OUTPUT_VALUE_KIND(const PRXTYPE& st, int32_t& number) {
     switch (st.SOLUTION_STATUS) {
-        case 1: number = 0; break;
-        case 3: number = 1; break;
-        case 4: number = 2; break;
-        case 5: number = 4; break;
-        case 6: number = 5; break;
-        case 8: number = 6; break;
-        case 9: number = 7; break;
-        case 10: number = 8; break;
-        case 11: number = 9; break;
+        case STATUS_OPTIMAL: number = 0; break;
+        case STATUS_INFEASIBLE: number = 1; break;
+        case STATUS_UNBOUNDED: number = 2; break;
+        case STATUS_FEASIBLE: number = 4; break;
+        case STATUS_INFEASIBLE_OR_UNBOUNDED: number = 5; break;
+        case STATUS_LOCAL_OPTIMAL: number = 6; break;
+        case STATUS_LOCALLY_INFEASIBLE: number = 7; break;
+        case STATUS_CUTOFF: number = 8; break;
+        case STATUS_NUMERIC_ERROR: number = 9; break;
         default: number = 3; break;
     }
 }

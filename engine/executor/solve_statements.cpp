@@ -13,6 +13,8 @@
 #include "engine/executor/service_texts.h"
 #include "engine/kernel/clock.h"
 #include "engine/kernel/host.h"
+#include "engine/kernel/interrupt_status.h"
+#include "engine/kernel/solve_codes.h"
 #include "engine/solverlib/solver_callbacks.h"
 
 SolveDriverHooks solve_driver_hooks;
@@ -51,7 +53,7 @@ int32_t run_solve(WORKWORD* work, PRXTYPE& st, ExecFrame& f, bool debug) {
     if (debug)
         solve_driver_hooks.debug(work, st, -1, n, list.empty() ? nullptr : list.data());
     else
-        call_solver(work, st, SOLVER_MODE_SUBMODELS, list);
+        call_solver(work, st, SOLVER_MODE_SUBMODEL_SOLVE, list);
     if (!debug) st.ILISTH = own_ilist;
     RESTORE_TIME_LIMIT(st);
     refresh_code(work, st, f);
@@ -59,7 +61,7 @@ int32_t run_solve(WORKWORD* work, PRXTYPE& st, ExecFrame& f, bool debug) {
     f.IP = last_word;
 
     const int32_t stop = SOLVE_STATEMENT_STOP(st, debug, st.INTERRUPT_STATUS, deadline);
-    if (stop == 0) st.INTERRUPT_STATUS = 0;
+    if (stop == 0) st.INTERRUPT_STATUS = INTERRUPT_NONE;
     return stop;
 }
 
@@ -130,15 +132,15 @@ int32_t run_scenario(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
     const double clamped = std::fabs(v) > INTBIG || std::isnan(v) ? static_cast<double>(INTBIG) : v;
     const int32_t scenario = static_cast<int32_t>(std::trunc(clamped + 0.5));
     pop_entries(f, n + 1);
-    call_solver(work, st, SOLVER_MODE_SCENARIO, list, scenario);
+    call_solver(work, st, SOLVER_MODE_SUBMODEL_SCENARIO, list, scenario);
     return after_generation(work, st, f);
 }
 
 int32_t run_next_kbest(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
     const int32_t s = st.SOLUTION_STATUS;
-    const bool solved = s == 1 || s == 8 || s == 5 || st.OBJROW != 0;
+    const bool solved = s == STATUS_OPTIMAL || s == STATUS_LOCAL_OPTIMAL || s == STATUS_FEASIBLE || st.OBJROW != 0;
     if (st.NVTYPED < 1 || !solved) return RUN_KBEST_REFUSED;
-    call_solver(work, st, SOLVER_MODE_NEXT_KBEST, {});
+    call_solver(work, st, SOLVER_MODE_NEXT_BEST, {});
     refresh_code(work, st, f);
     return 0;
 }
@@ -219,13 +221,13 @@ bool dispatch_solve_statements(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_
     switch (opcode) {
         case OP_SOLVE: status = run_solve(work, st, f, false); return true;
         case OP_DEBUG: status = run_solve(work, st, f, true); return true;
-        case OP_PICTURE: status = run_list_generation(work, st, f, SOLVER_MODE_PICTURE, true); return true;
-        case OP_GEN: status = run_list_generation(work, st, f, SOLVER_MODE_GEN, false); return true;
-        case OP_GENXDE: status = run_list_generation(work, st, f, SOLVER_MODE_DETEQ, true); return true;
-        case OP_GENDUAL: status = run_list_generation(work, st, f, SOLVER_MODE_DUAL, true); return true;
-        case OP_STATS: status = run_list_generation(work, st, f, SOLVER_MODE_STATS, false); return true;
-        case OP_SMPI: status = run_export(work, st, f, SOLVER_MODE_SMPI); return true;
-        case OP_SMPS: status = run_export(work, st, f, SOLVER_MODE_SMPS); return true;
+        case OP_PICTURE: status = run_list_generation(work, st, f, SOLVER_MODE_SUBMODEL_PICTURE, true); return true;
+        case OP_GEN: status = run_list_generation(work, st, f, SOLVER_MODE_SUBMODEL_GEN, false); return true;
+        case OP_GENXDE: status = run_list_generation(work, st, f, SOLVER_MODE_SUBMODEL_DETEQ, true); return true;
+        case OP_GENDUAL: status = run_list_generation(work, st, f, SOLVER_MODE_SUBMODEL_DUAL, true); return true;
+        case OP_STATS: status = run_list_generation(work, st, f, SOLVER_MODE_SUBMODEL_STATS, false); return true;
+        case OP_SMPI: status = run_export(work, st, f, SOLVER_MODE_SUBMODEL_SMPI); return true;
+        case OP_SMPS: status = run_export(work, st, f, SOLVER_MODE_SUBMODEL_SMPS); return true;
         case OP_GENSCEN: status = run_scenario(work, st, f); return true;
         case OP_NEXTKBEST: status = run_next_kbest(work, st, f); return true;
         case OP_SOLVERLOG: status = run_solver_log(work, st, f); return true;

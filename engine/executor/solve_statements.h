@@ -8,18 +8,6 @@
 
 #include "engine/executor/exec_frame.h"
 
-// Solver-driver modes the statements ask for.
-constexpr int32_t SOLVER_MODE_SUBMODELS = 8;
-constexpr int32_t SOLVER_MODE_GEN = 9;
-constexpr int32_t SOLVER_MODE_PICTURE = 10;
-constexpr int32_t SOLVER_MODE_SMPI = 11;
-constexpr int32_t SOLVER_MODE_DETEQ = 15;
-constexpr int32_t SOLVER_MODE_DUAL = 17;
-constexpr int32_t SOLVER_MODE_SMPS = 18;
-constexpr int32_t SOLVER_MODE_SCENARIO = 20;
-constexpr int32_t SOLVER_MODE_STATS = 21;
-constexpr int32_t SOLVER_MODE_NEXT_KBEST = 27;
-
 // Executor statuses of these statements (messages in the CALC status table).
 constexpr int32_t RUN_NO_DUALS = 20;            // 140
 constexpr int32_t RUN_RANGE_ON_INTEGER = 17;    // 121

@@ -12,8 +12,10 @@
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
 #include "engine/kernel/host.h"
+#include "engine/kernel/interrupt_status.h"
 #include "engine/kernel/member_index.h"
 #include "engine/kernel/memory.h"
+#include "engine/kernel/model_arrays.h"
 #include "engine/kernel/object_names.h"
 #include "engine/kernel/set_storage.h"
 
@@ -21,11 +23,6 @@ namespace {
 
 // Slot value of a loop that has not taken its first member yet.
 constexpr int32_t UNSET_SLOT = -INTBIG;
-// Variables of these statuses are data: never marked for a row.
-constexpr int32_t STATUS_DATA = 5;
-constexpr int32_t STATUS_RUNTIME_DATA = 6;
-constexpr int32_t FIXED_STATUS = 4;
-
 int32_t int_element(WORKWORD* work, const PRXTYPE& st, BLOCK_HANDLE h, int32_t i) {
     int32_t v = 0;
     GET_INT_ELEMENT(block_addr(work, st, h), i, v);
@@ -66,7 +63,8 @@ void record_for_row(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t v) {
     }
     if (f.varmark == 0) return;
     const int32_t status = var_status(work, st, v);
-    if (status == STATUS_DATA || status == STATUS_RUNTIME_DATA) return;
+    // Variables of these statuses are data: never marked for a row.
+    if (status == VAR_ASKED || status == VAR_SET) return;
     int32_t* mark = reinterpret_cast<int32_t*>(f.varmark) + (v - 1);
     if (*mark != 0) return;
     *mark = 1;
@@ -365,7 +363,7 @@ int32_t pushsr(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
 void push_variable(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t v) {
     push_entry(f, var_value(work, st, v), TAG_VARIABLE, v, 0);
     if (f.evaluator) {
-        if (var_status(work, st, v) < FIXED_STATUS) f.uses_variable = true;
+        if (var_status(work, st, v) < VAR_FIXED) f.uses_variable = true;
         return;
     }
     if (!f.numeric) record_for_row(work, st, f, v);
@@ -395,10 +393,10 @@ int32_t take_jump(PRXTYPE& st, ExecFrame& f, int32_t target) {
 
 int32_t interrupt_run_status(int32_t interrupt) {
     switch (interrupt) {
-        case 1:
-        case 4: return RUN_USER_INTERRUPT;
-        case 2: return RUN_TIME_LIMIT;
-        case 3: return RUN_ITERATION_LIMIT;
+        case INTERRUPT_BY_USER:
+        case INTERRUPT_SOLVER_ONLY: return RUN_USER_INTERRUPT;
+        case INTERRUPT_TIME_LIMIT: return RUN_TIME_LIMIT;
+        case INTERRUPT_LIBRARY_LIMIT: return RUN_ITERATION_LIMIT;
         default: return 0;
     }
 }

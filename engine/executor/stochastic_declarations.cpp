@@ -19,6 +19,7 @@
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/memory.h"
+#include "engine/kernel/model_arrays.h"
 #include "engine/kernel/name_lookup.h"
 #include "engine/kernel/name_tables.h"
 #include "engine/kernel/stochastic_tables.h"
@@ -97,7 +98,7 @@ bool whole_number(double x) { return std::fabs(x) <= INTBIG && std::fabs(x - std
 
 bool is_value(WORKWORD* work, PRXTYPE& st, const ExecFrame& f, int32_t k) {
     if (f.tag[k] == TAG_VALUE) return true;
-    return f.tag[k] == TAG_VARIABLE && f.index[k] > 0 && get_int(work, st, st.VARSTATH, f.index[k]) >= 4;
+    return f.tag[k] == TAG_VARIABLE && f.index[k] > 0 && get_int(work, st, st.VARSTATH, f.index[k]) >= VAR_FIXED;
 }
 
 // Entry k folded: a plain value or fixed variable becomes TAG_VALUE.

@@ -16,8 +16,10 @@
 #include "engine/kernel/format.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
+#include "engine/kernel/solve_codes.h"
 #include "engine/kernel/text_utils.h"
 #include "engine/kernel/types.h"
+#include "engine/generator/model_loader.h"
 #include "engine/solverlib/solver_log.h"
 #include "engine/solverlib/wrappers.h"
 
@@ -242,21 +244,23 @@ void API_PARAM_COMMAND(WORKWORD* work, PRXTYPE& st) {
 void SET_SOLVER_PRINT_LEVEL(WORKWORD* work, PRXTYPE& st) {
     int32_t level = is_true(st.LOGOPEN) ? std::max(st.LOGLEVEL, 0) : 0;
     for (int32_t id : {6607, 5320, 4035, 2503, 1555}) W_KSsetModelIntParameter(&st.KSMODEL, id, 0);
-    if (st.SOLVECLASS < 1) return;
+    if (st.SOLVECLASS < SOLVECLASS_GLOBAL) return;
     int32_t id = 0;
     if (st.NSTAGES >= 0) {
         id = 6607;
     } else {
         switch (st.SOLVECLASS) {
-            case 1: id = 6416; break;
-            case 2: id = 2503; break;
-            case 3: id = 5320; break;
-            case 4: id = (st.MODCLASS == 1 || st.MODCLASS == 2 || st.MODCLASS == 10) ? 4035 : 2503; break;
-            case 5:
+            case SOLVECLASS_GLOBAL: id = 6416; break;
+            case SOLVECLASS_MULTISTART: id = 2503; break;
+            case SOLVECLASS_STANDARD: id = 5320; break;
+            case SOLVECLASS_CONTINUOUS:
+                id = (st.MODCLASS == CLASS_LP || st.MODCLASS == CLASS_PILP || st.MODCLASS == CLASS_CONE) ? 4035 : 2503;
+                break;
+            case SOLVECLASS_DEBUGGER:
                 id = 1555;
                 level = std::min(level, 100);
                 break;
-            case 7: id = 8012; break;
+            case SOLVECLASS_BRANCH_AND_PRICE: id = 8012; break;
             default: return;
         }
     }

@@ -96,7 +96,7 @@ int32_t COMPACT_GENERATED_MODEL(WORKWORD* work, PRXTYPE& st) {
     for (int32_t p = st.COLMAPOFF + 1; p <= st.NVARS; ++p) {
         const int32_t v = I(st.COLMAPH, p);
         const int32_t stat = I(st.VARSTATH, v);
-        if (stat == 5 || stat == 6) {
+        if (stat == VAR_ASKED || stat == VAR_SET) {
             ++st.NPARAMVARS;
             t[m - st.NPARAMVARS] = v;
             host().STATUPD(st.APILINK, 1, m - st.NPARAMVARS);

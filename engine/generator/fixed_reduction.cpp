@@ -14,6 +14,7 @@
 #include "engine/kernel/clock.h"
 #include "engine/kernel/console.h"
 #include "engine/kernel/host.h"
+#include "engine/kernel/model_arrays.h"
 
 int32_t INTERRUPT_TO_ANALYZER_STATUS(int32_t code) {
     switch (code) {
@@ -190,7 +191,7 @@ void Reduction::trace_values() {
     gen::trace(st_, " VARIABLE VALUES:");
     for (int32_t v = 1; v <= st_.NVARS; ++v) {
         const int32_t stat = I(st_.VARSTATH, v);
-        const char flag = stat == 4 ? 'F' : (stat > 4 ? 'P' : ' ');
+        const char flag = stat == VAR_FIXED ? 'F' : (stat > VAR_FIXED ? 'P' : ' ');
         FmtLine line;
         line.X(4).text(std::string(1, flag)).I(v, 7).text(".").X(3).A(gen::variable_name(work_, st_, v, 20), 20);
         line.X(3).G(gen::getd(work_, st_, st_.VARVALH, v), 20, 12).I(I(st_.VARSETH, v), 20);
@@ -222,7 +223,7 @@ int32_t Reduction::solve() {
             set(st_.ROOTPAIRH, 2 * st_.NNONUNIQUE, v);
         }
         set(st_.VARSETH, v, std::min(I(st_.VARSETH, v), pass_));
-        set(st_.VARSTATH, v, 4);
+        set(st_.VARSTATH, v, VAR_FIXED);
         if (stochastic) {
             if (st_.VARSTAGEH > 0) set(st_.VARSTAGEH, v, INTBIG);
             if (st_.VARRVH > 0) set(st_.VARRVH, v, 0);

@@ -32,6 +32,7 @@
 #include "engine/kernel/model_arrays.h"
 #include "engine/kernel/name_tables.h"
 #include "engine/kernel/set_builder.h"
+#include "engine/kernel/solve_codes.h"
 #include "engine/solverlib/solve_status.h"
 #include "engine/solverlib/wrappers.h"
 
@@ -175,7 +176,7 @@ bool Driver::prepare() {
     int32_t* var_status = block_addr(work_, st_, st_.VARSTATH);
     for (int32_t k = 0; k < st_.NVARS; ++k) {
         colmap[k] = rowmap[k] = k + 1;
-        if (var_status[k] == 4) var_status[k] = 0;
+        if (var_status[k] == VAR_FIXED) var_status[k] = VAR_OPEN;
     }
     fill_ints(work_, st_, st_.VARTYPH, 1, st_.NVARS, 0);
     INIT_VAR_BOUNDS(work_, st_, 1, st_.NVARS);
@@ -256,7 +257,7 @@ bool Driver::analyze(bool& restart) {
 bool Driver::run() {
     st_.NNOSUBVARS = 0;
     while (true) {
-        st_.SOLUTION_STATUS = 12;
+        st_.SOLUTION_STATUS = STATUS_UNKNOWN;
         st_.NEGPRIOR = 0;
         if (!poll()) return false;
         if (!renew()) return false;

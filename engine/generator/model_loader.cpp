@@ -17,6 +17,7 @@
 #include "engine/kernel/errors.h"
 #include "engine/kernel/format.h"
 #include "engine/kernel/host.h"
+#include "engine/kernel/interrupt_status.h"
 #include "engine/kernel/memory.h"
 #include "engine/solverlib/wrappers.h"
 
@@ -92,7 +93,7 @@ int32_t load_code(WORKWORD* work, PRXTYPE& st, int32_t code) {
         return LFALSE;
     }
     if (code == LIBRARY_INTERRUPTED) {
-        if (st.INTERRUPT_STATUS <= 0) st.INTERRUPT_STATUS = 1;
+        if (st.INTERRUPT_STATUS <= 0) st.INTERRUPT_STATUS = INTERRUPT_BY_USER;
         ERRMSH(work, st, ERR_USER_INTERRUPT);
         return LFALSE;
     }

@@ -11,7 +11,7 @@
 // Model classes (MODCLASS).
 enum ModelClass : int32_t {
     CLASS_LP = 1, CLASS_PILP, CLASS_MILP, CLASS_QP, CLASS_PIQP, CLASS_MIQP,
-    CLASS_NLP, CLASS_PINLP, CLASS_MINLP,
+    CLASS_NLP, CLASS_PINLP, CLASS_MINLP, CLASS_CONE, CLASS_PICONE, CLASS_MICONE,
 };
 
 // Scalarizes the explicit rows (whole, or row by row under LINEAR), loads

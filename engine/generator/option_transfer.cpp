@@ -12,7 +12,9 @@
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
 #include "engine/kernel/parameters.h"
+#include "engine/kernel/solve_codes.h"
 #include "engine/kernel/types.h"
+#include "engine/generator/model_loader.h"
 #include "engine/solverlib/wrappers.h"
 
 namespace {
@@ -70,7 +72,7 @@ int multistart_rule(const PRXTYPE& st) {
 int thread_rule(const PRXTYPE& st) {
     int threads = GET_THREAD_COUNT(st);
     if (st.SMINTVARS < 1 && st.SMNLVARS < 1 && st.LCORES >= 2) threads = 1;  // the race solves it
-    if (st.MTMODE == 0 || (st.MTMODE == 2 && st.MODCLASS == 1)) threads = 1;
+    if (st.MTMODE == 0 || (st.MTMODE == 2 && st.MODCLASS == CLASS_LP)) threads = 1;
     return threads;
 }
 
@@ -165,7 +167,7 @@ void PASS_SOLVER_OPTIONS(PRXTYPE& st) {
     send.both_dbl(5347, st.IPTOLA);
     send.both_dbl(5308, std::max(st.IPTOLR, 1e-10));
     send.env_int(5301, st.TIM2RL);
-    if (st.SOLVECLASS == 3 && st.XSOLVR == 4) send.model_dbl(5307, st.IPTOLR);
+    if (st.SOLVECLASS == SOLVECLASS_STANDARD && st.XSOLVR == 4) send.model_dbl(5307, st.IPTOLR);
     send.model_int(5301, st.TIM2RL);
     send.both_int(5304, st.NODESL >= 1 && st.NODESL <= 6 ? st.NODESL : 4);
     send.both_int(2509, st.NSTEEP);
@@ -181,7 +183,7 @@ void PASS_SOLVER_OPTIONS(PRXTYPE& st) {
     send.both_int(5326, st.BRANDR);
     send.both_int(5335, st.BRANPR == 0 ? 0 : 4);
     send.both_int(5324, st.STRONG);
-    send.both_int(5328, st.MODCLASS >= 4 && st.MODCLASS <= 6 ? 3 : st.REOPTB);
+    send.both_int(5328, st.MODCLASS >= CLASS_QP && st.MODCLASS <= CLASS_MIQP ? 3 : st.REOPTB);
     send.both_int(5327, st.REOPTX);
     send.both_int(5309, st.MAXCTP);
     send.both_dbl(5311, st.RCTLIM);

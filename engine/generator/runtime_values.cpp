@@ -9,6 +9,7 @@
 #include "engine/generator/generator_support.h"
 #include "engine/kernel/console.h"
 #include "engine/kernel/host.h"
+#include "engine/kernel/model_arrays.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ void PROMPT_RUNTIME_VALUES(WORKWORD* work, PRXTYPE& st, int32_t mode, int32_t& s
     for (int32_t i = 1; i <= count; ++i) {
         const int32_t v = gen::geti(work, st, list, i);
         if (v < 1 || v > st.NVARS) continue;
-        if (word == 0 && gen::geti(work, st, st.VARSTATH, v) >= 4) continue;
+        if (word == 0 && gen::geti(work, st, st.VARSTATH, v) >= VAR_FIXED) continue;
         if (!holds_marker(work, st, v)) continue;
         if (std::any_of(answers.begin(), answers.end(), [v](const auto& a) { return a.first == v; }))
             continue;

@@ -28,6 +28,7 @@
 #include "engine/kernel/host.h"
 #include "engine/kernel/member_index.h"
 #include "engine/kernel/memory.h"
+#include "engine/kernel/model_arrays.h"
 #include "engine/kernel/name_lookup.h"
 #include "engine/kernel/name_tables.h"
 #include "engine/kernel/object_names.h"
@@ -334,7 +335,7 @@ private:
 
     int32_t variable(int32_t v) {
         if (v < 1) return constant(0.0);
-        if (geti(st_.VARSTATH, v) >= 4) return constant(getd(st_.VARVALH, v));
+        if (geti(st_.VARSTATH, v) >= VAR_FIXED) return constant(getd(st_.VARVALH, v));
         if (depth_ > 0) return push(0.0, TAG_VARIABLE);
         const int32_t c = geti(st_.ROWMAPH, v);
         if (st_.NSTAGES == -1 || c <= st_.NEXPVARS + st_.COLMAPOFF - st_.SPCOUNT1) {

@@ -7,6 +7,7 @@
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
+#include "engine/kernel/model_arrays.h"
 #include "engine/kernel/stochastic_tables.h"
 #include "engine/kernel/text_utils.h"
 
@@ -100,7 +101,7 @@ int32_t Checks::distributions() {
             const int32_t values = static_cast<int32_t>(D(st_.DISTDATAH, c + 1));
             const int32_t prob = static_cast<int32_t>(D(st_.DISTDATAH, c + 2));
             for (int32_t m = 1; m <= members(values); ++m)
-                if (I(st_.VARSTATH, member_variable(values, m)) < 4) {
+                if (I(st_.VARSTATH, member_variable(values, m)) < VAR_FIXED) {
                     st_.ERRIA1 = values;
                     return fail(9, ERR_PROBABILITY_OUTCOME_ATTRIBUTE_CONTAINS);
                 }
@@ -108,7 +109,7 @@ int32_t Checks::distributions() {
             double sum = 0.0;
             for (int32_t m = 1; m <= members(prob); ++m) {
                 const int32_t v = member_variable(prob, m);
-                if (I(st_.VARSTATH, v) < 4) {
+                if (I(st_.VARSTATH, v) < VAR_FIXED) {
                     st_.ERRIA1 = prob;
                     return fail(9, ERR_PROBABILITY_OUTCOME_ATTRIBUTE_CONTAINS);
                 }

@@ -10,6 +10,7 @@
 
 #include "engine/compiler/var_bounds.h"
 #include "engine/generator/generator_support.h"
+#include "engine/generator/model_loader.h"
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
 #include "engine/kernel/stochastic_tables.h"
@@ -122,7 +123,8 @@ bool Loader::load_stages() {
         for (int32_t v = 1; v <= st_.NVARS; ++v)
             if (I(st_.VARSTAGEH, v) < 0) set(st_.VARSTAGEH, v, I(st_.VARSTAGEH, v) + 1);
         st_.NSTAGES = 0;
-        if (st_.MODCLASS == 1 || st_.MODCLASS == 4 || st_.MODCLASS == 7) st_.MODCLASS += 2;
+        // The mixed-integer class of the same kind (two classes on).
+        if (st_.MODCLASS == CLASS_LP || st_.MODCLASS == CLASS_QP || st_.MODCLASS == CLASS_NLP) st_.MODCLASS += 2;
     }
     if (st_.SPERRC >= 1) {
         int32_t status = 0;

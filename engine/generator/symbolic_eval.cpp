@@ -13,6 +13,7 @@
 #include "engine/generator/symbolic_machine.h"
 #include "engine/kernel/clock.h"
 #include "engine/kernel/memory.h"
+#include "engine/kernel/model_arrays.h"
 #include "engine/kernel/object_names.h"
 #include "engine/kernel/set_storage.h"
 
@@ -39,7 +40,7 @@ bool Machine::push(int32_t kind, double value, double coefficient) {
 void Machine::push_variable(int32_t v) {
     if (v == target) {
         push(KIND_AFFINE, 0.0, 1.0);
-    } else if (gen::geti(work, st, st.VARSTATH, v) >= 4) {
+    } else if (gen::geti(work, st, st.VARSTATH, v) >= VAR_FIXED) {
         push(KIND_KNOWN, gen::getd(work, st, st.VARVALH, v), 0.0);
     } else {
         push(KIND_OTHER, 0.0, 0.0);

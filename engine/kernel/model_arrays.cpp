@@ -70,7 +70,7 @@ void init_new_variables(WORKWORD* work, PRXTYPE& st, int32_t first, int32_t last
     const int32_t n = last - first + 1;
     if (n <= 0) return;
     fill_ints(work, st, st.VARSETH, first, n, INTBIG);
-    fill_ints(work, st, st.VARSTATH, first, n, 0);
+    fill_ints(work, st, st.VARSTATH, first, n, VAR_OPEN);
     fill_ints(work, st, st.VARTYPH, first, n, 0);
     fill_reals(work, st, st.VARVALH, first, n, st.STARTP);
     fill_reals(work, st, st.VARDJH, first, n, 0.0);

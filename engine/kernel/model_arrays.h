@@ -11,6 +11,17 @@
 
 #include "engine/kernel/prxtype.h"
 
+// Status of a variable (VARSTATH). Below VAR_FIXED the solver chooses its
+// value; from VAR_FIXED on the value is known.
+enum VariableStatus : int32_t {
+    VAR_OPEN = 0,            // to be solved for
+    VAR_BOUNDS_CHANGED = 1,  // to be solved for, within bounds a run changed
+    VAR_RELEASED = 2,        // to be solved for again (@RELEASE)
+    VAR_FIXED = 4,           // fixed by the structural analysis
+    VAR_ASKED = 5,           // asked for when the model runs ('?' in DATA)
+    VAR_SET = 6,             // set by DATA or by the model's statements
+};
+
 // Sizes the per-variable arrays to n entries (n = 0 releases them, the
 // stochastic ones included). MAXVARS is not changed.
 void SET_VAR_ARRAYS(WORKWORD* work, PRXTYPE& st, int32_t n, int32_t& status);

@@ -26,10 +26,10 @@
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_arrays.h"
 #include "engine/kernel/model_outline.h"
+#include "engine/kernel/solve_codes.h"
 #include "engine/kernel/text_utils.h"
 #include "engine/kernel/stochastic_tables.h"
 #include "engine/kernel/syntax_mode.h"
-#include "engine/kernel/text_utils.h"
 
 namespace {
 
@@ -788,7 +788,7 @@ void RESET_MODEL_TABLES(WORKWORD* work, PRXTYPE& st, int32_t& status) {
     engine_hooks().release_object_view(work, st);
 
     // No solution.
-    st.SOLUTION_STATUS = 12;
+    st.SOLUTION_STATUS = STATUS_UNKNOWN;
     st.KSOBJ = -st.PINF;
     st.SOLOBJ2 = -st.PINF;
     st.NKBEST = 0;

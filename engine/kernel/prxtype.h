@@ -204,7 +204,7 @@ struct PRXTYPE {
     // per-variable arrays (entries 1..MAXVARS; scalars at the bottom, the
     // attribute variables in the top NVECVARS entries)
     int32_t VARSETH;           // int: how the value was set
-    int32_t VARSTATH;          // int: status code
+    int32_t VARSTATH;          // int: status code (VariableStatus)
     int32_t VARTYPH;           // int: type (1 integer)
     int32_t VARVALH;           // real: value
     int32_t VARDJH;            // real: reduced cost

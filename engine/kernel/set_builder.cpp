@@ -17,6 +17,7 @@
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
 #include "engine/kernel/host.h"
+#include "engine/kernel/interrupt_status.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_arrays.h"
 #include "engine/kernel/set_storage.h"
@@ -205,8 +206,8 @@ private:
                     return fail(x, ERR_EXECUTOR_ERROR_SET_CONDITION);
                 }
                 if (is_true(variable)) return fail(x, ERR_EXPLICIT_VARIABLE_SET_CONDITION);
-                if (interrupt == 2) return fail(x, ERR_TIME_LIMIT_EXCEEDED);
-                if (interrupt != 0) return fail(x, ERR_USER_INTERRUPT);
+                if (interrupt == INTERRUPT_TIME_LIMIT) return fail(x, ERR_TIME_LIMIT_EXCEEDED);
+                if (interrupt != INTERRUPT_NONE) return fail(x, ERR_USER_INTERRUPT);
                 if (value == 0.0) {
                     accept = false;
                     set_word(work_, st_, st_.SETI4H, x, 0);

@@ -9,6 +9,7 @@
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
 #include "engine/kernel/memory.h"
+#include "engine/kernel/model_arrays.h"
 #include "engine/kernel/name_lookup.h"
 #include "engine/kernel/name_tables.h"
 #include "engine/kernel/number_fields.h"
@@ -266,7 +267,7 @@ void EXPAND_MEMBER_RANGE(WORKWORD* work, PRXTYPE& st, int32_t s, int32_t first_e
         std::memcpy(name, b.data(), b.size());
         int32_t kind = 0, index = 0;
         FIND_MODEL_NAME(work, st, name, kind, index);
-        if (kind == NAME_SCALAR && word(work, st, st.VARSTATH, index) == 6) {
+        if (kind == NAME_SCALAR && word(work, st, st.VARSTATH, index) == VAR_SET) {
             double value = 0.0;
             GET_DBL_ELEMENT(block_addr(work, st, st.VARVALH), index, value);
             char field[24];

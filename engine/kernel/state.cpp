@@ -4,10 +4,12 @@
 
 #include "engine/kernel/clock.h"
 #include "engine/kernel/engine_hooks.h"
+#include "engine/kernel/interrupt_status.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_cipher.h"
 #include "engine/kernel/parameters.h"
 #include "engine/kernel/prxtype.h"
+#include "engine/kernel/solve_codes.h"
 #include "engine/kernel/taken_files.h"
 #include "engine/kernel/text_utils.h"
 
@@ -97,7 +99,7 @@ void INIT(PRXTYPE& st) {
     st.NWREAL = 2;
     st.MODLINES = 0;
     st.NAMESTART = 11;
-    st.SOLUTION_STATUS = 12;
+    st.SOLUTION_STATUS = STATUS_UNKNOWN;
     st.NSETS = st.NSCLVARS = st.NVARS = st.NUMCON = 0;
     st.TAKEDEPTH = st.DIVDEPTH = 0;
     st.MODHIDDEN = 0;
@@ -123,7 +125,7 @@ void INIT(PRXTYPE& st) {
     st.ALLOCMODE = -1;  // every bit on: bit 0 selects process-heap arrays
     st.PARAMFORCE = 0;
     st.GENPARSAVED = 0;  // no generation settings kept yet
-    st.INTERRUPT_STATUS = 0;
+    st.INTERRUPT_STATUS = INTERRUPT_NONE;
     st.INTERRUPT = 0;
     st.PROGRESSBOX = st.POSDFLAG = st.BNPNBLK = st.TIMLIMSAV = st.MAINILISTH = 0;
     st.CBOWNER = 0;

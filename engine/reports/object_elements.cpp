@@ -6,6 +6,7 @@
 #include "engine/executor/solution_fetchers.h"
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/memory.h"
+#include "engine/kernel/solve_codes.h"
 #include "engine/reports/range_report.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/object_names.h"
+#include "engine/kernel/solve_codes.h"
 #include "engine/reports/report_lines.h"
 
 namespace {
@@ -163,7 +164,8 @@ void TSTOPT(WORKWORD* work, PRXTYPE& st, int32_t& result) {
     result = LFALSE;
     if (!is_true(st.HASPRIMAL)) return;
     const int32_t s = st.SOLUTION_STATUS;
-    if (!(s == 1 || s == 8 || s == 10 || (s == 5 && st.OBJROW == 0))) return;
+    const bool optimal = s == STATUS_OPTIMAL || s == STATUS_LOCAL_OPTIMAL || s == STATUS_CUTOFF;
+    if (!(optimal || (s == STATUS_FEASIBLE && st.OBJROW == 0))) return;
     if (st.SOLVTEXTH == 0 || st.SOLVTEXTLEN == 0) return;
     if (is_true(COMPARE_BLOCK_TEXTS(work, st, st.SOLVTEXTH, st.SOLVTEXTLEN))) result = LTRUE;
 }

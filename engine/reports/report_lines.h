@@ -15,8 +15,6 @@ constexpr int32_t REPORT_LINE_LEN = 800;
 // writes the last column of the page (LINLEN), so a report laid out to the
 // whole page would lose its last character there.
 int32_t REPORT_PAGE_WIDTH(const PRXTYPE& st);
-// A variable whose status code is this or more has a fixed (known) value.
-constexpr int32_t FIXED_VAR_STATUS = 4;
 
 // Moves text(1..len) up to its last non-blank to the right end; blank-fills
 // the left. An all-blank text is left as it is.

@@ -12,6 +12,7 @@
 #include "engine/kernel/clock.h"
 #include "engine/kernel/errors.h"
 #include "engine/kernel/host.h"
+#include "engine/kernel/model_arrays.h"
 #include "engine/kernel/name_lookup.h"
 #include "engine/kernel/name_tables.h"
 #include "engine/kernel/object_names.h"
@@ -122,7 +123,7 @@ bool unnamed_row(WORKWORD* work, PRXTYPE& st, const std::string& text, int32_t& 
 }  // namespace
 
 const char* VARIABLE_CLASS_TEXT(WORKWORD* work, PRXTYPE& st, int32_t v) {
-    if (get_int(work, st, st.VARSTATH, v) >= FIXED_VAR_STATUS) return "F";
+    if (get_int(work, st, st.VARSTATH, v) >= VAR_FIXED) return "F";
     const int32_t g = st.ROWMAPH > 0 ? get_int(work, st, st.ROWMAPH, v) - st.COLMAPOFF : 0;
     if (st.RBNLCOLH <= 0 || g < 1 || g > st.SMCOLS) return "F";
     return get_int(work, st, st.RBNLCOLH, g) == 1 ? "N" : "L";
@@ -385,7 +386,7 @@ int32_t build(WORKWORD* work, PRXTYPE& st, int32_t n, BLOCK_HANDLE item_text, BL
                 for (int32_t r = 1; r <= nrows; ++r) {
                     const int32_t v = variable(r);
                     double x = kFixedRange;
-                    if (get_int(work, st, st.VARSTATH, v) < FIXED_VAR_STATUS) {
+                    if (get_int(work, st, st.VARSTATH, v) < VAR_FIXED) {
                         if (st.DUALCO != 2 || st.SMINTVARS > 0) return TABLE_RANGES_OFF;
                         double current = 0.0, increase = 0.0, decrease = 0.0;
                         if (GET_VAR_RANGE(work, st, v, 0, current, increase, decrease) == RANGE_NOT_AVAILABLE)

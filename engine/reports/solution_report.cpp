@@ -12,9 +12,12 @@
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
 #include "engine/kernel/host.h"
+#include "engine/kernel/interrupt_status.h"
 #include "engine/kernel/memory.h"
+#include "engine/kernel/model_arrays.h"
 #include "engine/kernel/name_lookup.h"
 #include "engine/kernel/object_names.h"
+#include "engine/kernel/solve_codes.h"
 #include "engine/reports/model_statistics.h"
 #include "engine/reports/range_report.h"
 #include "engine/reports/report_lines.h"
@@ -30,7 +33,9 @@ constexpr int32_t kPollEvery = 100;
 // every way out of the report.
 class ReportRun {
 public:
-    explicit ReportRun(PRXTYPE& st) : st_(st), saved_interrupt_(st.INTERRUPT_STATUS) { st.INTERRUPT_STATUS = 0; }
+    explicit ReportRun(PRXTYPE& st) : st_(st), saved_interrupt_(st.INTERRUPT_STATUS) {
+        st.INTERRUPT_STATUS = INTERRUPT_NONE;
+    }
     ~ReportRun() {
         if (posted_) host().KSBREMV();
         st_.INTERRUPT_STATUS = saved_interrupt_;
@@ -250,7 +255,7 @@ void SOLUTION_REPORT_PLAIN(WORKWORD* work, PRXTYPE& st, int32_t all, const char*
         return;
     }
     if (duals_wanted && !is_true(st.HASDUAL) && is_true(messages)) ERRMSH(work, st, ERR_DUAL_SOLUTION_DOES_NOT);
-    if (st.SOLUTION_STATUS == 12 && st.NVARS == 0) return;
+    if (st.SOLUTION_STATUS == STATUS_UNKNOWN && st.NVARS == 0) return;
     const bool text_mode = open_report(work, st, run, messages, text, text_len);
     int32_t header_done = text_mode ? LTRUE : LFALSE;
     const int32_t show_names = text_mode ? LFALSE : LTRUE;
@@ -269,12 +274,12 @@ namespace {
 
 bool stage0_open(WORKWORD* work, PRXTYPE& st, int32_t var) {
     return st.VARSTAGEH > 0 && get_int(work, st, st.VARSTAGEH, var) == 0 &&
-           get_int(work, st, st.VARSTATH, var) < FIXED_VAR_STATUS;
+           get_int(work, st, st.VARSTATH, var) < VAR_FIXED;
 }
 
 bool stage0_fixed(WORKWORD* work, PRXTYPE& st, int32_t var) {
     return st.VARSTAGEH > 0 && get_int(work, st, st.VARSTAGEH, var) == 0 &&
-           get_int(work, st, st.VARSTATH, var) >= FIXED_VAR_STATUS;
+           get_int(work, st, st.VARSTATH, var) >= VAR_FIXED;
 }
 
 bool chance_row(WORKWORD* work, PRXTYPE& st, int32_t r) {
@@ -354,7 +359,7 @@ void SOLUTION_REPORT(WORKWORD* work, PRXTYPE& st, int32_t all, const char* text,
         ERRMSH(work, st, ERR_REPORT_TOO_WIDE_DISPLAY);
         return;
     }
-    if (st.SOLUTION_STATUS == 12 && st.NVARS == 0) return;
+    if (st.SOLUTION_STATUS == STATUS_UNKNOWN && st.NVARS == 0) return;
     const bool text_mode = open_report(work, st, run, messages, text, text_len);
     int32_t header_done = text_mode ? LTRUE : LFALSE;
     const int32_t show_names = text_mode ? LFALSE : LTRUE;
@@ -389,7 +394,8 @@ void SOLUTION_REPORT(WORKWORD* work, PRXTYPE& st, int32_t all, const char* text,
         !variable_pass(work, st, run, all, pattern, pattern_len, messages, 0, header_done, show_names, stage0_fixed))
         return;
     st.LINLEN = line_length.saved;
-    if (st.SOLUTION_STATUS != 12 && st.SOLUTION_STATUS != 13 && st.SOLUTION_STATUS != 14) {
+    const int32_t s = st.SOLUTION_STATUS;
+    if (s != STATUS_UNKNOWN && s != STATUS_UNLOADED && s != STATUS_LOADED) {
         run.remove();
         if (pattern_len <= 0 || (pattern_len == 1 && pattern[0] == '*' && is_true(all))) {
             STAGING_REPORT(work, st);

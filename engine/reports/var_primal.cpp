@@ -18,7 +18,9 @@ constexpr double kNoBest = 1e307;
 // may report an objective without the values of the model's columns).
 bool solution_held(const PRXTYPE& st) {
     const int32_t type = st.SOLVER_STATUS_INTS[SB_SOLVERTYPE];
-    if ((type == 1 || type == 3 || type == 7) && std::fabs(st.SOLVER_STATUS_REALS[SB_BEST]) < kNoBest &&
+    const bool extended =
+        type == SOLVECLASS_GLOBAL || type == SOLVECLASS_STANDARD || type == SOLVECLASS_BRANCH_AND_PRICE;
+    if (extended && std::fabs(st.SOLVER_STATUS_REALS[SB_BEST]) < kNoBest &&
         is_true(st.SOLVEDVALUES))
         return true;
     if (!is_true(st.HASPRIMAL)) return false;

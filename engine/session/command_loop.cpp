@@ -24,6 +24,7 @@
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_text.h"
+#include "engine/kernel/solve_codes.h"
 #include "engine/kernel/syntax_mode.h"
 #include "engine/kernel/text_utils.h"
 #include "engine/modelfiles/model_import.h"
@@ -140,16 +141,11 @@ void solution_report_command(WORKWORD* work, PRXTYPE& st, int32_t all) {
     }
     const int32_t whole = heading_len == 0 ? LTRUE : LFALSE;
     if (is_true(whole)) RESULTSUMMARY(work, st);
-    if (st.SOLUTION_STATUS == 12) return;
+    if (st.SOLUTION_STATUS == STATUS_UNKNOWN) return;
     const int32_t fixed_only = 0;
     OUTSOL(work, st, all, heading, 1, heading_len, pattern, 1, pattern_len, whole, fixed_only);
 }
 
-// Solver modes of the commands the solver driver carries out.
-constexpr int32_t SOLVER_MODE_STATS = 4;
-constexpr int32_t SOLVER_MODE_PICTURE = 6, SOLVER_MODE_DUAL = 12, SOLVER_MODE_VECTOR = 14, SOLVER_MODE_DETEQ = 16,
-                  SOLVER_MODE_SCENARIO = 19,
-                  SOLVER_MODE_PICTURE_LTF = 23, SOLVER_MODE_PICTURE_BLOCKS = 24;
 constexpr int32_t PICTURE_DEFAULT_BLOCKS = 4;
 
 // PICTURE [L | B [n]]: the matrix picture in model order, lower-triangular
@@ -171,7 +167,6 @@ void picture_command(WORKWORD* work, PRXTYPE& st) {
     }
     SOLVER(work, st, mode, 0, nullptr, 0, option, " ", 1, 1);
 }
-constexpr int32_t SOLVER_MODE_LISTFIX = 26;
 
 // SCENE: the scenario index, asked for when missing; a number with a
 // fraction is disregarded.
@@ -191,12 +186,6 @@ void scenario_command(WORKWORD* work, PRXTYPE& st) {
 void solver_mode_command(WORKWORD* work, PRXTYPE& st, int32_t mode) {
     SOLVER(work, st, mode, 0, nullptr, 0, 0, " ", 1, 1);
 }
-
-// Solver modes that write the generated model to a file, and the display of
-// its nonlinear rows.
-constexpr int32_t SOLVER_MODE_SMPS = 3;
-constexpr int32_t SOLVER_MODE_SMPI = 7;
-constexpr int32_t SOLVER_MODE_SHOWNL = 22;
 
 // SMPS, SMPI and SLPF: the file name as typed (asked for when missing), or
 // in upper case when only that opens; a name that cannot be opened gives 7
@@ -312,9 +301,9 @@ Next run_command(WORKWORD* work, PRXTYPE& st, CommandLoopLocals& loop, int32_t n
             break;
         case CMD_GO:
             host().CLRSTS(1);
-            SOLVER(work, st, 0, 0, nullptr, 0, 0, " ", 1, 1);
+            SOLVER(work, st, SOLVER_MODE_SOLVE, 0, nullptr, 0, 0, " ", 1, 1);
             break;
-        case CMD_GEN: SOLVER(work, st, 1, 0, nullptr, 0, 0, " ", 1, 1); break;
+        case CMD_GEN: SOLVER(work, st, SOLVER_MODE_GEN, 0, nullptr, 0, 0, " ", 1, 1); break;
         case CMD_RANGE: DORANGE(work, st); break;
         case CMD_BIP: BIP_COMMAND(work, st); break;
         case CMD_STATS: solver_mode_command(work, st, SOLVER_MODE_STATS); break;

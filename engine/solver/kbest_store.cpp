@@ -9,6 +9,7 @@
 #include "engine/kernel/memory.h"
 #include "engine/kernel/name_tables.h"
 #include "engine/kernel/parameters.h"
+#include "engine/kernel/solve_codes.h"
 #include "engine/kernel/types.h"
 
 namespace {
@@ -114,7 +115,8 @@ void RESTOREMULTISOL(WORKWORD* work, PRXTYPE& st, int32_t k, int32_t& status) {
 
 int32_t IS_OPTIMAL_STATUS(PRXTYPE& st) {
     const int32_t s = st.SOLUTION_STATUS;
-    const bool optimal = s == 1 || s == 2 || s == 8 || (s == 5 && st.OBJROW == 0);
+    const bool optimal = s == STATUS_OPTIMAL || s == STATUS_BASIC_OPTIMAL || s == STATUS_LOCAL_OPTIMAL ||
+                         (s == STATUS_FEASIBLE && st.OBJROW == 0);
     return optimal ? LTRUE : LFALSE;
 }
 

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int32_t kSolverBranchPrice = 7;
 constexpr int32_t kMethodMultithreadMode = 2;
 
 bool quadratic_or_conic(int32_t model_class) {
@@ -93,7 +92,7 @@ int32_t RUN_SOLVER_BY_CLASS(PRXTYPE& st, int32_t& method, intptr_t& model, int32
     } else if (st.SMINTVARS == 0) {
         if (st.MODCLASS == CLASS_LP && st.MTMODE == kMethodMultithreadMode && owner) PASS_SOLVER_OPTIONS(st);
         code = W_KSoptimize(&model, method, &status);
-    } else if (st.SOLVECLASS == kSolverBranchPrice) {
+    } else if (st.SOLVECLASS == SOLVECLASS_BRANCH_AND_PRICE) {
         const int blocks = st.BNPBLK == -1 ? -1 : st.BNPBLK == 1 ? st.BNPNBLK : st.BNPBLK;
         code = W_KSsolveMipBnp(&model, blocks);
         if (code == 0) READ_LIBRARY_STATUS(st, model, status);

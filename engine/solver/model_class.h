@@ -5,12 +5,8 @@
 
 #include <cstdint>
 
+#include "engine/generator/model_loader.h"  // the model classes (MODCLASS, SB_CLASS)
 #include "engine/kernel/prxtype.h"
-
-// Model classes (MODCLASS, SB_CLASS).
-constexpr int32_t CLASS_LP = 1, CLASS_PILP = 2, CLASS_MILP = 3, CLASS_QP = 4, CLASS_PIQP = 5, CLASS_MIQP = 6,
-                  CLASS_NLP = 7, CLASS_PINLP = 8, CLASS_MINLP = 9, CLASS_CONE = 10, CLASS_PICONE = 11,
-                  CLASS_MICONE = 12;
 
 // array(1..n) = value; nothing when n < 1.
 void FILL_REAL_ARRAY(double* array, int32_t n, double value);

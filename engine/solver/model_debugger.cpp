@@ -38,7 +38,6 @@
 
 namespace {
 
-constexpr int32_t kSolverTypeDebugger = 5;
 constexpr int32_t kLowestLevel = 1, kHighestLevel = 15;
 // Search results that end the search early; the set found so far is reported.
 constexpr int kStoppedAtLimit = 2016, kStoppedAtTimeLimit = 2017, kStoppedByCallback = 2023;
@@ -144,7 +143,7 @@ private:
             if (interrupt > 0) st_.INTERRUPT_STATUS = interrupt;
         }
         int32_t stop = 0;
-        if (interrupt == INTERRUPT_BY_USER || interrupt == 4) stop = ERR_USER_INTERRUPT;
+        if (interrupt == INTERRUPT_BY_USER || interrupt == INTERRUPT_SOLVER_ONLY) stop = ERR_USER_INTERRUPT;
         if (interrupt == INTERRUPT_TIME_LIMIT) stop = ERR_TIME_LIMIT_EXCEEDED;
         if (interrupt == INTERRUPT_LIBRARY_LIMIT) stop = ERR_ITERATION_LIMIT_EXCEEDED;
         if (stop != 0) return message(stop), false;
@@ -174,7 +173,7 @@ private:
         if (st_.TRACELV > 1) W_KSwriteModelParameter(&st_.KSMODEL, "PRAXO.PAR");
         const int32_t steps = 1;
         host().KSBPOST(&st_, &steps, " Debugging ...");
-        st_.SOLVECLASS = kSolverTypeDebugger;
+        st_.SOLVECLASS = SOLVECLASS_DEBUGGER;
         PASS_SOLVER_OPTIONS(st_);
         APPLY_API_PARAMS(work_, st_);
         return true;

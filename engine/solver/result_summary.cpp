@@ -10,22 +10,13 @@
 #include "engine/kernel/errors.h"
 #include "engine/kernel/format.h"
 #include "engine/kernel/number_fields.h"
+#include "engine/kernel/solve_codes.h"
 #include "engine/kernel/types.h"
 #include "engine/reports/version_banner.h"
+#include "engine/solver/model_class.h"
 #include "engine/solverlib/wrappers.h"
 
 namespace {
-
-// Solution status codes read here.
-constexpr int32_t kGlobalOptimum = 1;
-constexpr int32_t kInfeasible = 3;
-constexpr int32_t kUnbounded = 4;
-constexpr int32_t kFeasible = 5;
-constexpr int32_t kInfeasibleOrUnbounded = 6;
-constexpr int32_t kLocalOptimum = 8;
-constexpr int32_t kLocallyInfeasible = 9;
-constexpr int32_t kCutoff = 10;
-constexpr int32_t kNumericError = 11;
 
 constexpr int32_t kRealField = 28;
 constexpr char kNotAvailable[] = "                         N/A";
@@ -85,20 +76,20 @@ void progress_lines(PRXTYPE& st) {
 // Step 3: the outcome. Returns false when the block ends here.
 bool status_part(WORKWORD* work, PRXTYPE& st) {
     switch (st.SOLUTION_STATUS) {
-        case kGlobalOptimum:
+        case STATUS_OPTIMAL:
             fixed_line(st, "  Global optimal solution found.");
             solution_lines(st, true);
             return true;
-        case kLocalOptimum:
+        case STATUS_LOCAL_OPTIMAL:
             fixed_line(st, "  Local optimal solution found.");
             solution_lines(st, true);
             return true;
-        case kFeasible:
-        case kCutoff:
+        case STATUS_FEASIBLE:
+        case STATUS_CUTOFF:
             fixed_line(st, "  Feasible solution found.");
             solution_lines(st, false);
             return true;
-        case kInfeasible:
+        case STATUS_INFEASIBLE:
             ERRMSH(work, st, ERR_NO_FEASIBLE_SOLUTION_FOUND);
             fixed_line(st, "  No feasible solution found.");
             if (verbose(st) && st.NSTAGES > 0) {
@@ -111,7 +102,7 @@ bool status_part(WORKWORD* work, PRXTYPE& st) {
             }
             progress_lines(st);
             return true;
-        case kLocallyInfeasible:
+        case STATUS_LOCALLY_INFEASIBLE:
             ERRMSH(work, st, ERR_MODEL_LOCALLY_INFEASIBLE_HOWEVER);
             if (verbose(st)) {
                 fixed_line(st, "  Solution is locally infeasible");
@@ -119,14 +110,14 @@ bool status_part(WORKWORD* work, PRXTYPE& st) {
             }
             progress_lines(st);
             return true;
-        case kUnbounded:
+        case STATUS_UNBOUNDED:
             ERRMSH(work, st, ERR_UNBOUNDED_SOLUTION);
             fixed_line(st, "  Model is unbounded");
             return true;
-        case kInfeasibleOrUnbounded:
+        case STATUS_INFEASIBLE_OR_UNBOUNDED:
             ERRMSH(work, st, ERR_SOLUTION_NOT_AVAILABLE_MODEL);
             return true;
-        case kNumericError:
+        case STATUS_NUMERIC_ERROR:
             REPORT_NUMERIC_ERROR(work, st);
             return true;
         default:
@@ -137,20 +128,20 @@ bool status_part(WORKWORD* work, PRXTYPE& st) {
 
 // Step 4: the model class and its decomposition.
 void model_notes(PRXTYPE& st) {
-    const bool quadratic = st.MODCLASS >= 4 && st.MODCLASS <= 6;
+    const bool quadratic = st.MODCLASS >= CLASS_QP && st.MODCLASS <= CLASS_MIQP;
     if (quadratic && (st.CONVEXFLAG & 1) != 0) {
         write_text(st, st.OUTUNIT, st.NPOSDROWS > 0 ? " Model is convex SDP." : " Model is convex quadratic");
-    } else if (st.MODCLASS >= 10 && st.MODCLASS <= 12) {
+    } else if (st.MODCLASS >= CLASS_CONE && st.MODCLASS <= CLASS_MICONE) {
         write_text(st, st.OUTUNIT, " Model is a second-order cone");
     }
     int32_t count = 0;
     if (W_KSgetBlockStructure_COUNT(&st.KSMODEL, &count) != 0) {
-        if (st.SOLVECLASS == 7)
+        if (st.SOLVECLASS == SOLVECLASS_BRANCH_AND_PRICE)
             write_text(st, st.OUTUNIT, " Number of branch-and-price blocks:                 ???");
         return;
     }
     const int32_t blocks = count - 1;
-    if (st.SOLVECLASS == 7) {
+    if (st.SOLVECLASS == SOLVECLASS_BRANCH_AND_PRICE) {
         write_text(st, st.OUTUNIT, FmtLine().text(" Number of branch-and-price blocks:        ").I(blocks, 12).str());
     } else if (blocks > 1) {
         write_text(st, st.OUTUNIT, FmtLine().text(" Number of decomposition blocks:           ").I(blocks, 12).str());
@@ -193,16 +184,19 @@ void WRITE_INFEASIBILITIES_LINE(PRXTYPE& st) {
 }
 
 void WRITE_OBJECTIVE_BOUND_LINE(PRXTYPE& st) {
-    const bool route = st.SOLVECLASS == 1 || st.SOLVECLASS == 3 || st.SOLVECLASS == 7;
+    const int32_t c = st.SOLVECLASS;
+    const bool route = c == SOLVECLASS_GLOBAL || c == SOLVECLASS_STANDARD || c == SOLVECLASS_BRANCH_AND_PRICE;
     if (st.OBJROW > 0 && route && available(st, st.KSBOUND))
         item_line(st, " Objective bound:              ", st.KSBOUND);
 }
 
 void WRITE_ITERATION_LINES(PRXTYPE& st) {
     const int32_t c = st.SOLVECLASS;
-    if ((c == 1 || c == 2 || c == 3 || c == 7) && st.SOLSTATE2 >= 0)
+    const bool extended = c == SOLVECLASS_GLOBAL || c == SOLVECLASS_MULTISTART || c == SOLVECLASS_STANDARD ||
+                          c == SOLVECLASS_BRANCH_AND_PRICE;
+    if (extended && st.SOLSTATE2 >= 0)
         write_text(st, st.OUTUNIT, FmtLine().text("  Extended solver steps:              ").I(st.SOLSTATE2, 18).str());
-    if (c == 2 && st.MSBESTSTEP > 0)
+    if (c == SOLVECLASS_MULTISTART && st.MSBESTSTEP > 0)
         write_text(st, st.OUTUNIT,
                    FmtLine().text("  Best multistart solution found at step:").I(st.MSBESTSTEP, 15).str());
     write_text(st, st.OUTUNIT, FmtLine().text("  Total solver iterations:            ").I(st.SOLSTATE, 18).str());
@@ -216,8 +210,8 @@ void RELATIVE_OPTIMALITY_NOTE(PRXTYPE& st) {
     if (st.OBJROW <= 0) return;
     bool first = false;
     double tolerance = -1.0;
-    if (st.SOLVECLASS == 3 || st.SOLVECLASS == 7) tolerance = st.IPTOLR;
-    if (st.SOLVECLASS == 1) tolerance = st.GLBOPT;
+    if (st.SOLVECLASS == SOLVECLASS_STANDARD || st.SOLVECLASS == SOLVECLASS_BRANCH_AND_PRICE) tolerance = st.IPTOLR;
+    if (st.SOLVECLASS == SOLVECLASS_GLOBAL) tolerance = st.GLBOPT;
     if (tolerance > 1e-5) {
         const double gap = std::fabs(st.KSOBJ - st.KSBOUND);
         if (gap > 1e-5 * std::fmin(std::fabs(st.KSOBJ), std::fabs(st.KSBOUND))) {
@@ -226,7 +220,7 @@ void RELATIVE_OPTIMALITY_NOTE(PRXTYPE& st) {
             first = true;
         }
     }
-    if (st.SOLVECLASS == 3 && st.XSOLVR == 4 && st.TIM2RL > 0) {
+    if (st.SOLVECLASS == SOLVECLASS_STANDARD && st.XSOLVR == 4 && st.TIM2RL > 0) {
         if (!first) WRITE_BLANK_LINES(st, st.OUTUNIT, 1);
         write_text(st, st.OUTUNIT, "* Time to Relative Optimality tolerance not supported by chosen external solver. *");
     }

@@ -9,6 +9,7 @@
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/errors.h"
 #include "engine/kernel/memory.h"
+#include "engine/kernel/model_arrays.h"
 #include "engine/solverlib/wrappers.h"
 
 namespace {
@@ -85,7 +86,8 @@ void GET_SCENARIO_SOLUTIONS(WORKWORD* work, PRXTYPE& st, int32_t j, int32_t& ava
     if (W_KSgetScenarioPrimalSolution(&st.KSMODEL, scenario, scratch.data(), &objective) == 0) {
         for (int32_t t = 1; t <= decisions; ++t) {
             const int32_t v = column_variable(work, st, st.COLMAPOFF + t);
-            if (get_int(work, st, st.VARSTATH, v) < 4) put_real(work, st, st.VARVALH, v, scratch[static_cast<size_t>(t - 1)]);
+            if (get_int(work, st, st.VARSTATH, v) < VAR_FIXED)
+                put_real(work, st, st.VARVALH, v, scratch[static_cast<size_t>(t - 1)]);
         }
     } else {
         availability += SCENARIO_NO_PRIMAL;

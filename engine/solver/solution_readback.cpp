@@ -72,7 +72,8 @@ RunOutcome ReadBack::run() {
     if (outcome != RunOutcome::Done) return outcome;
     if (st_.OBJROW > 0) put_real(work_, st_, st_.ROWDUALH, st_.OBJROW, run_.sense < 0 ? -1.0 : 1.0);
     const int32_t s = st_.SOLUTION_STATUS;
-    if (!integer_model() && st_.DUALCO == 2 && (s == 1 || s == 5 || s == 8)) {
+    if (!integer_model() && st_.DUALCO == 2 &&
+        (s == STATUS_OPTIMAL || s == STATUS_FEASIBLE || s == STATUS_LOCAL_OPTIMAL)) {
         int32_t status = 0;
         GET_RANGING_DATA(work_, st_, status);
         if (status == 1) return RunOutcome::OutOfMemory;
@@ -218,7 +219,8 @@ bool ReadBack::interrupted() {
 RunOutcome ReadBack::solved_out_duals() {
     host().KSBREMV();
     const int32_t s = st_.SOLUTION_STATUS;
-    put_real(work_, st_, st_.ROWDUALH, st_.OBJROW, (s == 3 || s == 9) ? 0.0 : -run_.sense);
+    const bool infeasible = s == STATUS_INFEASIBLE || s == STATUS_LOCALLY_INFEASIBLE;
+    put_real(work_, st_, st_.ROWDUALH, st_.OBJROW, infeasible ? 0.0 : -run_.sense);
     auto propagate = [&](int32_t r, int32_t w, double g) {
         const int32_t q = get_int(work_, st_, st_.ROWI2H, get_int(work_, st_, st_.ROWMAPH, w));
         put_real(work_, st_, st_.ROWDUALH, q,

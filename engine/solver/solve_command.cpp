@@ -13,6 +13,7 @@
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
 #include "engine/kernel/host.h"
+#include "engine/kernel/interrupt_status.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_arrays.h"
 #include "engine/kernel/model_text.h"
@@ -46,9 +47,24 @@ bool in(int32_t mode, std::initializer_list<int32_t> modes) {
 
 // Modes that generate the whole model first, and those among them whose
 // generation forces the linearization setting (a display of the model).
-bool generates(int32_t mode) { return (mode >= 0 && mode <= 7) || in(mode, {12, 13, 14, 16, 19, 22, 23, 24, 25, 26}); }
-bool displays(int32_t mode) { return in(mode, {1, 3, 6, 7, 12, 14, 16, 19, 22, 23, 24, 25, 26}); }
-bool submodel_action(int32_t mode) { return in(mode, {9, 10, 11, 15, 17, 18, 20, 21, 26}); }
+bool generates(int32_t mode) {
+    return in(mode, {SOLVER_MODE_SOLVE, SOLVER_MODE_GEN, SOLVER_MODE_GENERATE, SOLVER_MODE_SMPS, SOLVER_MODE_STATS,
+                     SOLVER_MODE_GENERATE_ONLY, SOLVER_MODE_PICTURE, SOLVER_MODE_SMPI, SOLVER_MODE_DUAL,
+                     SOLVER_MODE_GENERATE_COMPILED, SOLVER_MODE_VECTOR, SOLVER_MODE_DETEQ, SOLVER_MODE_SCENARIO,
+                     SOLVER_MODE_SHOWNL, SOLVER_MODE_PICTURE_LTF, SOLVER_MODE_PICTURE_BLOCKS,
+                     SOLVER_MODE_GENERATE_DISPLAY, SOLVER_MODE_LISTFIX});
+}
+bool displays(int32_t mode) {
+    return in(mode, {SOLVER_MODE_GEN, SOLVER_MODE_SMPS, SOLVER_MODE_PICTURE, SOLVER_MODE_SMPI, SOLVER_MODE_DUAL,
+                     SOLVER_MODE_VECTOR, SOLVER_MODE_DETEQ, SOLVER_MODE_SCENARIO, SOLVER_MODE_SHOWNL,
+                     SOLVER_MODE_PICTURE_LTF, SOLVER_MODE_PICTURE_BLOCKS, SOLVER_MODE_GENERATE_DISPLAY,
+                     SOLVER_MODE_LISTFIX});
+}
+bool submodel_action(int32_t mode) {
+    return in(mode, {SOLVER_MODE_SUBMODEL_GEN, SOLVER_MODE_SUBMODEL_PICTURE, SOLVER_MODE_SUBMODEL_SMPI,
+                     SOLVER_MODE_SUBMODEL_DETEQ, SOLVER_MODE_SUBMODEL_DUAL, SOLVER_MODE_SUBMODEL_SMPS,
+                     SOLVER_MODE_SUBMODEL_SCENARIO, SOLVER_MODE_SUBMODEL_STATS, SOLVER_MODE_LISTFIX});
+}
 
 bool no_report_status(const PRXTYPE& st) {
     const int32_t s = st.SOLUTION_STATUS;
@@ -149,7 +165,7 @@ bool SolveCommand::entry() {
 }
 
 bool SolveCommand::outermost_setup() {
-    st_.INTERRUPT_STATUS = 0;
+    st_.INTERRUPT_STATUS = INTERRUPT_NONE;
     st_.ONCECOUNT = 0;
     st_.SUMBANNERDONE = 0;
     host().STATUPD(st_.APILINK, 0, 0);
@@ -190,22 +206,22 @@ void SolveCommand::per_call() {
     ilist_on_entry_ = st_.ILISTH;
     ilist_taken_ = true;
     if (st_.MAINILISTH > 0) st_.ILISTH = st_.MAINILISTH;
-    if (mode_ == 7 || mode_ == 11) RLSGENERATED(work_, st_);
+    if (mode_ == SOLVER_MODE_SMPI || mode_ == SOLVER_MODE_SUBMODEL_SMPI) RLSGENERATED(work_, st_);
 }
 
 // Generates the whole model for the modes that need it; false ends the call.
 bool SolveCommand::generation() {
     if (!generates(mode_)) {
-        // The submodel modes generate their submodels; -1 and 27 generate nothing.
+        // The submodel modes generate their submodels; SILENT and NEXT_BEST generate nothing.
         const bool submodel = submodel_action(mode_) || mode_ == SOLVER_MODE_SUBMODEL_SOLVE;
         return submodel ? submodels() : true;
     }
     st_.SOLVEPASS = 0;
-    if (mode_ == 7) st_.MPIGENFLAG = 1;
-    const int32_t compile_skip = mode_ == 13 ? -1 : 0;
+    if (mode_ == SOLVER_MODE_SMPI) st_.MPIGENFLAG = 1;
+    const int32_t compile_skip = mode_ == SOLVER_MODE_GENERATE_COMPILED ? -1 : 0;
     result_ = GENERATE_IF_NEEDED(work_, st_, 0, 0, compile_skip, outline_current_, outline_request_);
     st_.MPIGENFLAG = 0;
-    if (st_.LOWMEM > 0 && mode_ != 1 && mode_ != 22) RELEASE_SCALAR_MODEL(work_, st_);
+    if (st_.LOWMEM > 0 && mode_ != SOLVER_MODE_GEN && mode_ != SOLVER_MODE_SHOWNL) RELEASE_SCALAR_MODEL(work_, st_);
     if (!is_true(result_)) {
         int32_t status = 0;
         if (mode_ == SOLVER_MODE_SOLVE) RUN_OUTPUT_OPS(work_, st_, status);
@@ -221,14 +237,14 @@ bool SolveCommand::generation() {
     }
     // LISTFIX from the command names no submodel: the model just generated
     // is the one to report on.
-    if (mode_ == 26 && count_ > 0) return submodels();
+    if (mode_ == SOLVER_MODE_LISTFIX && count_ > 0) return submodels();
     return true;
 }
 
 // The submodel generation of the submodel modes (and LISTFIX).
 bool SolveCommand::submodels() {
     if (mode_ == SOLVER_MODE_SUBMODEL_SOLVE) ++st_.SOLVEPASS;
-    if (mode_ == 11) st_.MPIGENFLAG = 1;
+    if (mode_ == SOLVER_MODE_SUBMODEL_SMPI) st_.MPIGENFLAG = 1;
     result_ = GENERATE_AND_LOAD_MODEL(work_, st_, count_, list_);
     st_.MPIGENFLAG = 0;
     if (!is_true(result_)) return false;
@@ -275,32 +291,34 @@ void SolveCommand::action() {
         case SOLVER_MODE_SUBMODEL_SOLVE:
             SOLVEIT(work_, st_);
             return solve_and_report(false);
-        case 1:
-        case 22:
-            if (st_.SMROWS > 0 || st_.SMCOLS > 0) FORMULATION_REPORT(work_, st_, mode_ == 1 ? 0 : -1);
+        case SOLVER_MODE_GEN:
+        case SOLVER_MODE_SHOWNL:
+            if (st_.SMROWS > 0 || st_.SMCOLS > 0) FORMULATION_REPORT(work_, st_, mode_ == SOLVER_MODE_GEN ? 0 : -1);
             return;
-        case 3:
-        case 7: return WRITE_SMPS(work_, st_, name_, 1, mode_ == 3 ? 1 : 2);
-        case SOLVER_MODE_STATISTICS: return SHOW_MODEL_STATISTICS(work_, st_);
-        case 12: return GENERATE_DUAL_MODEL(work_, st_);
-        case 14: result_ = GENERATE_VECTOR_MODEL(work_, st_); return;
-        case 16: return GENERATE_DETEQ(work_, st_);
-        case 19: return GENERATE_SCENARIO_MODEL(work_, st_, option_);
-        case 6:
-        case 23:
-        case 24: return MATRIX_PICTURE(work_, st_, mode_ == 6 ? 0 : mode_ - 22, option_);
+        case SOLVER_MODE_SMPS:
+        case SOLVER_MODE_SMPI: return WRITE_SMPS(work_, st_, name_, 1, mode_ == SOLVER_MODE_SMPS ? 1 : 2);
+        case SOLVER_MODE_STATS: return SHOW_MODEL_STATISTICS(work_, st_);
+        case SOLVER_MODE_DUAL: return GENERATE_DUAL_MODEL(work_, st_);
+        case SOLVER_MODE_VECTOR: result_ = GENERATE_VECTOR_MODEL(work_, st_); return;
+        case SOLVER_MODE_DETEQ: return GENERATE_DETEQ(work_, st_);
+        case SOLVER_MODE_SCENARIO: return GENERATE_SCENARIO_MODEL(work_, st_, option_);
+        case SOLVER_MODE_PICTURE: return MATRIX_PICTURE(work_, st_, 0, option_);
+        case SOLVER_MODE_PICTURE_LTF: return MATRIX_PICTURE(work_, st_, 1, option_);
+        case SOLVER_MODE_PICTURE_BLOCKS: return MATRIX_PICTURE(work_, st_, 2, option_);
         default: break;
     }
     if (!submodel_action(mode_) || (st_.SMROWS <= 0 && st_.SMCOLS <= 0)) return;
     switch (mode_) {
-        case 9: FORMULATION_REPORT(work_, st_, 0); break;
-        case 10: MATRIX_PICTURE(work_, st_, 0, 0); break;
-        case 11:
-        case 18: WRITE_SMPS(work_, st_, name_, 1, mode_ == 18 ? 1 : 2); break;
-        case 15: GENERATE_DETEQ(work_, st_); break;
-        case 17: GENERATE_DUAL_MODEL(work_, st_); break;
-        case 20: GENERATE_SCENARIO_MODEL(work_, st_, option_); break;
-        case 21: SHOW_MODEL_STATISTICS(work_, st_); break;
+        case SOLVER_MODE_SUBMODEL_GEN: FORMULATION_REPORT(work_, st_, 0); break;
+        case SOLVER_MODE_SUBMODEL_PICTURE: MATRIX_PICTURE(work_, st_, 0, 0); break;
+        case SOLVER_MODE_SUBMODEL_SMPI:
+        case SOLVER_MODE_SUBMODEL_SMPS:
+            WRITE_SMPS(work_, st_, name_, 1, mode_ == SOLVER_MODE_SUBMODEL_SMPS ? 1 : 2);
+            break;
+        case SOLVER_MODE_SUBMODEL_DETEQ: GENERATE_DETEQ(work_, st_); break;
+        case SOLVER_MODE_SUBMODEL_DUAL: GENERATE_DUAL_MODEL(work_, st_); break;
+        case SOLVER_MODE_SUBMODEL_SCENARIO: GENERATE_SCENARIO_MODEL(work_, st_, option_); break;
+        case SOLVER_MODE_SUBMODEL_STATS: SHOW_MODEL_STATISTICS(work_, st_); break;
         case SOLVER_MODE_LISTFIX: FIXED_VAR_REPORT(work_, st_); return;
         default: break;
     }

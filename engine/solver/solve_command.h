@@ -5,11 +5,7 @@
 #include <cstdint>
 
 #include "engine/kernel/prxtype.h"
-
-// Solver modes of the callers in this build.
-constexpr int32_t SOLVER_MODE_SILENT = -1, SOLVER_MODE_SOLVE = 0, SOLVER_MODE_SHOW = 1,
-                  SOLVER_MODE_STATISTICS = 4, SOLVER_MODE_GENERATE_ONLY = 5, SOLVER_MODE_SUBMODEL_SOLVE = 8,
-                  SOLVER_MODE_LISTFIX = 26, SOLVER_MODE_NEXT_BEST = 27;
+#include "engine/kernel/solve_codes.h"
 
 // Performs `mode` (see the mode table of the solve command) on the model,
 // or on the submodels list(1..count). option: the matrix picture's number or

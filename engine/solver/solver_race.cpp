@@ -10,6 +10,7 @@
 
 #include "engine/kernel/clock.h"
 #include "engine/kernel/host.h"
+#include "engine/kernel/solve_codes.h"
 #include "engine/solverlib/solver_log.h"
 #include "engine/solverlib/wrappers.h"
 
@@ -19,7 +20,6 @@ constexpr int kMaxSlots = 4;
 constexpr int kBarrierMethod = 3, kNotRun = -1;
 constexpr int kPrimal2Parameter = 1261;
 constexpr int kInterruptedCode = 2023;
-constexpr int kNoStatus = 12;
 constexpr auto kPollInterval = std::chrono::milliseconds(5);
 
 // What a slot's stop callback reads.
@@ -66,7 +66,7 @@ struct Race {
     std::mutex lock;  // the winner, the copy error and the status word
     int winner = 0;
     int32_t copy_error = 0;
-    int32_t status = kNoStatus;
+    int32_t status = STATUS_UNKNOWN;
     std::atomic<int> next{0};
     std::atomic<int> finished{0};
 };
@@ -91,7 +91,7 @@ void run_slot(Race& race, int l) {
     W_KSsetCallback(&race.models[l], callback, data);
     if (race.methods[l] == kBarrierMethod && race.primal2)
         W_KSsetModelIntParameter(&race.models[l], kPrimal2Parameter, 1);
-    int status = kNoStatus;
+    int status = STATUS_UNKNOWN;
     race.rc[l] = W_KSoptimize(&race.models[l], race.methods[l], &status);
     std::lock_guard<std::mutex> lock(race.lock);
     race.status = status;

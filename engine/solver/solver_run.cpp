@@ -11,6 +11,7 @@
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
 #include "engine/kernel/host.h"
+#include "engine/kernel/interrupt_status.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_arrays.h"
 #include "engine/generator/api_params.h"
@@ -39,10 +40,10 @@ bool has_nonlinear(const PRXTYPE& st) { return st.SMNLVARS > 0; }
 
 int32_t interrupt_message(int32_t code) {
     switch (code) {
-        case 1:
-        case 4: return ERR_USER_INTERRUPT;
-        case 2: return ERR_TIME_LIMIT_EXCEEDED;
-        case 3: return ERR_ITERATION_LIMIT_EXCEEDED;
+        case INTERRUPT_BY_USER:
+        case INTERRUPT_SOLVER_ONLY: return ERR_USER_INTERRUPT;
+        case INTERRUPT_TIME_LIMIT: return ERR_TIME_LIMIT_EXCEEDED;
+        case INTERRUPT_LIBRARY_LIMIT: return ERR_ITERATION_LIMIT_EXCEEDED;
         default: return -1;
     }
 }
@@ -380,7 +381,7 @@ RunOutcome SolverRun::clarify_infeasible_or_unbounded() {
     const int32_t saved = st_.MREGEN;
     st_.MREGEN = 0;
     const int32_t none = 0;
-    SOLVER(work_, st_, -1, 0, &none, 0, 0, " ", 1, 0);
+    SOLVER(work_, st_, SOLVER_MODE_SILENT, 0, &none, 0, 0, " ", 1, 0);
     CLOCK_CLEAR_STOP(st_);
     st_.MREGEN = saved;
     if (GET_SOLVE_STATUS(st_) != 0) return library_error(KORVA_NOT_AVAILABLE, "KSgetInfoI");

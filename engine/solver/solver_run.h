@@ -9,10 +9,6 @@
 
 #include "engine/kernel/prxtype.h"
 
-// Solver classes of a run (SOLVECLASS).
-constexpr int32_t SOLVECLASS_GLOBAL = 1, SOLVECLASS_MULTISTART = 2, SOLVECLASS_STANDARD = 3,
-                  SOLVECLASS_CONTINUOUS = 4, SOLVECLASS_BRANCH_AND_PRICE = 7;
-
 // Runs the solver on the loaded model. With NKBEST above 0 it asks the
 // library for the next best integer solution instead of solving afresh.
 void SOLVEIT(WORKWORD* work, PRXTYPE& st);

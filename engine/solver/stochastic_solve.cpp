@@ -154,9 +154,9 @@ RunOutcome StochasticSolve::load_scenarios() {
 
 RunOutcome StochasticSolve::run() {
     int choice = 0;
-    if (st_.SOLVECLASS == 1) choice = 7;
-    else if (st_.SOLVECLASS == 2) choice = 6;
-    else if (st_.SOLVECLASS == 4 && st_.SMNLVARS < 1) choice = st_.SOLVEL;
+    if (st_.SOLVECLASS == SOLVECLASS_GLOBAL) choice = 7;
+    else if (st_.SOLVECLASS == SOLVECLASS_MULTISTART) choice = 6;
+    else if (st_.SOLVECLASS == SOLVECLASS_CONTINUOUS && st_.SMNLVARS < 1) choice = st_.SOLVEL;
     set_parameter(kParamSolverChoice, choice);
     set_parameter(kParamSolverOption, 0);
     double scenarios = 0.0;

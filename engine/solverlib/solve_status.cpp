@@ -21,6 +21,10 @@ constexpr int kItemStocInfeasibility = 13203, kItemStocBadScenario = 13286;
 constexpr int kItemStocEvmu = 13287, kItemStocWaitAndSee = 13288, kItemStocMeanOutcome = 13289;
 
 bool stochastic(const PRXTYPE& st) { return st.NSTAGES >= 0; }
+// The routes that branch on integer variables.
+bool branching(const PRXTYPE& st) {
+    return st.SOLVECLASS == SOLVECLASS_STANDARD || st.SOLVECLASS == SOLVECLASS_BRANCH_AND_PRICE;
+}
 
 // A real item of the model, or -PINF when the library has none.
 double real_item(PRXTYPE& st, int item) {
@@ -66,8 +70,7 @@ void read_counters(PRXTYPE& st) {
         iterations += std::max(0, int_item(st, item, 0));
     int32_t* ints = st.SOLVER_STATUS_INTS;
     ints[SB_ITERS] = std::max(ints[SB_ITERS], iterations);
-    const bool branching = st.SOLVECLASS == 3 || st.SOLVECLASS == 7;
-    if (branching && st.SMINTVARS > 0 && ints[SB_STEPS] < 0) ints[SB_STEPS] = int_item(st, kItemMipBranches, -1);
+    if (branching(st) && st.SMINTVARS > 0 && ints[SB_STEPS] < 0) ints[SB_STEPS] = int_item(st, kItemMipBranches, -1);
     st.SOLSTATE = ints[SB_ITERS];
     st.SOLSTATE2 = ints[SB_STEPS];
 }
@@ -88,7 +91,9 @@ int32_t CREATEKORVA(PRXTYPE& st) {
 }
 
 int32_t READ_LIBRARY_STATUS(PRXTYPE& st, intptr_t& model, int32_t& status) {
-    const int item = st.SOLVECLASS == 1 ? kItemGlobalStatus : st.SMINTVARS < 1 ? kItemLpStatus : kItemMipStatus;
+    const int item = st.SOLVECLASS == SOLVECLASS_GLOBAL ? kItemGlobalStatus
+                     : st.SMINTVARS < 1                ? kItemLpStatus
+                                                       : kItemMipStatus;
     int value = 0;
     const int32_t code = W_KSgetInfo(&model, item, &value);
     status = code == 0 ? value : STATUS_UNKNOWN;
@@ -108,7 +113,9 @@ int32_t GET_SOLVE_STATUS(PRXTYPE& st) {
         code = W_KSgetStocInfo2(&st.KSMODEL, kItemStocStatus, 0, &value);
         status = static_cast<int32_t>(value);
         st.SPINFSCEN = -1;
-        if (code == 0 && (status == 3 || status == 4 || status == 9)) {
+        const bool failed =
+            status == STATUS_INFEASIBLE || status == STATUS_UNBOUNDED || status == STATUS_LOCALLY_INFEASIBLE;
+        if (code == 0 && failed) {
             int bad = 0;
             if (W_KSgetInfo2(&st.KSMODEL, kItemStocBadScenario, &bad) == 0) st.SPINFSCEN = bad < 0 ? 0 : bad + 1;
         }
@@ -116,11 +123,11 @@ int32_t GET_SOLVE_STATUS(PRXTYPE& st) {
         code = READ_LIBRARY_STATUS(st, st.KSMODEL, status);
     }
     if (code != 0) return code;
-    const bool continuous_route = st.SOLVECLASS == 2 || st.SOLVECLASS == 4;
+    const bool continuous_route = st.SOLVECLASS == SOLVECLASS_MULTISTART || st.SOLVECLASS == SOLVECLASS_CONTINUOUS;
     if (status == STATUS_UNKNOWN && st.SMNLROWS > 0 && st.SMINTVARS == 0 && continuous_route)
         status = STATUS_LOCALLY_INFEASIBLE;
-    if (status == 13 || status == 14) status = STATUS_UNKNOWN;
-    if (status == 2 || status == 7) status = STATUS_OPTIMAL;
+    if (status == STATUS_UNLOADED || status == STATUS_LOADED) status = STATUS_UNKNOWN;
+    if (status == STATUS_BASIC_OPTIMAL || status == STATUS_NEAR_OPTIMAL) status = STATUS_OPTIMAL;
     if (st.OBJROW == 0 && (status == STATUS_OPTIMAL || status == STATUS_LOCAL_OPTIMAL)) status = STATUS_FEASIBLE;
     st.SOLUTION_STATUS = status;
     st.SOLVER_STATUS_INTS[SB_STATE] = status;
@@ -129,9 +136,7 @@ int32_t GET_SOLVE_STATUS(PRXTYPE& st) {
 
 void GET_OBJECTIVE_BOUND(PRXTYPE& st, double& bound) {
     bound = -st.PINF;
-    const int item = st.SOLVECLASS == 1 ? kItemGlobalBound
-                     : (st.SOLVECLASS == 3 || st.SOLVECLASS == 7) ? kItemMipBound
-                                                                  : 0;
+    const int item = st.SOLVECLASS == SOLVECLASS_GLOBAL ? kItemGlobalBound : branching(st) ? kItemMipBound : 0;
     if (item == 0) return;
     if (!stochastic(st)) {
         bound = real_item(st, item);
@@ -148,9 +153,9 @@ void READ_SOLVE_RESULTS(PRXTYPE& st) {
     if (stochastic(st)) {
         stochastic_results(st);
     } else {
-        const int item = st.SOLVECLASS == 1 ? kItemGlobalObjective
-                         : (st.SOLVECLASS == 3 || st.SOLVECLASS == 7) ? kItemMipObjective
-                                                                      : kItemLpObjective;
+        const int item = st.SOLVECLASS == SOLVECLASS_GLOBAL ? kItemGlobalObjective
+                         : branching(st)                   ? kItemMipObjective
+                                                           : kItemLpObjective;
         st.KSOBJ = real_item(st, item);
     }
     GET_OBJECTIVE_BOUND(st, st.KSBOUND);
@@ -169,8 +174,8 @@ void READ_SOLVE_RESULTS(PRXTYPE& st) {
     reals[SB_OBJ] = st.KSOBJ;
     reals[SB_BOUND] = st.KSBOUND;
     const int32_t c = st.SOLVECLASS;
-    if (c == 1 || c == 2 || c == 3 || c == 7) reals[SB_BEST] = st.KSOBJ;
-    if (c == 2) {
+    if (c == SOLVECLASS_GLOBAL || c == SOLVECLASS_MULTISTART || branching(st)) reals[SB_BEST] = st.KSOBJ;
+    if (c == SOLVECLASS_MULTISTART) {
         int best = 0;
         st.MSBESTSTEP = W_KSgetInfo(&st.KSMODEL, kItemMultistartBest, &best) == 0 ? best + 1 : 0;
     }

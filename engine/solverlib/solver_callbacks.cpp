@@ -35,8 +35,6 @@ constexpr int kLocWaitAndSee = 22, kLocWaitAndSeeEnd = 23, kLocBenchmark = 24, k
 // Status-block integers that only the generation callback writes.
 constexpr int32_t kSbNonzeros = 6, kSbNlNonzeros = 7, kSbNlRows = 8, kSbNlVariables = 9;
 
-constexpr int32_t kSolverGlobal = 1, kSolverMultistart = 2, kSolverBranchBound = 3, kSolverDebugger = 5,
-                  kSolverBranchPrice = 7;
 constexpr double kNoValue = 1e307;
 constexpr double kLibraryInfinity = 1e30;
 
@@ -130,17 +128,17 @@ void update_solve_status(PRXTYPE& st, intptr_t model, int location) {
         if (st.PROGRESSBOX != 0) return;
         // The library's infinity stands for "no incumbent yet": the status
         // block then holds none, and no caller is handed the start values.
-        if ((type != kSolverMultistart || location == kLocMultistartStep) &&
+        if ((type != SOLVECLASS_MULTISTART || location == kLocMultistartStep) &&
             quick_item(model, location, kItemBest, value))
             sb_real(st, SB_BEST) = std::fabs(value) >= kLibraryInfinity ? kNoValue : value;
         if (quick_item(model, location, kItemBound, value)) sb_real(st, SB_BOUND) = value;
     };
-    if (type == kSolverGlobal || type == kSolverMultistart || type == kSolverBranchBound ||
-        type == kSolverBranchPrice) {
+    if (type == SOLVECLASS_GLOBAL || type == SOLVECLASS_MULTISTART || type == SOLVECLASS_STANDARD ||
+        type == SOLVECLASS_BRANCH_AND_PRICE) {
         if (quick_item(model, location, kItemSteps, steps)) raise_to(sb_int(st, SB_STEPS), steps);
         best_and_bound();
         if (quick_item(model, location, kItemActive, active)) sb_int(st, SB_ACTIVE) = active;
-    } else if (type == kSolverDebugger) {
+    } else if (type == SOLVECLASS_DEBUGGER) {
         if (W_KSgetInfo(&model, kItemDebugSteps, &steps) == 0) raise_to(sb_int(st, SB_STEPS), steps);
         if (W_KSgetInfo(&st.KSMODEL, kItemDebugActive, &active) == 0) sb_int(st, SB_ACTIVE) = active;
         best_and_bound();
@@ -161,7 +159,8 @@ void update_solve_status(PRXTYPE& st, intptr_t model, int location) {
         st.PROGRESSBOX = 0;
         host().KSBREMV();
     }
-    if (sb_int(st, SB_STATE) < 1 || sb_int(st, SB_STATE) > 14) sb_int(st, SB_STATE) = STATUS_UNKNOWN;
+    if (sb_int(st, SB_STATE) < STATUS_OPTIMAL || sb_int(st, SB_STATE) > STATUS_LOADED)
+        sb_int(st, SB_STATE) = STATUS_UNKNOWN;
     REFRESH_STATUS_WINDOW(st, 0);
 }
 

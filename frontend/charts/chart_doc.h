@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "frontend/shell/front_tables.h"
+
 // Chart types (index), in the order of their names.
 enum ChartType {
     CHART_BAR = 0, CHART_BUBBLE, CHART_CONTOUR, CHART_CURVE, CHART_GANTT, CHART_HISTO, CHART_LINE,
@@ -112,8 +114,6 @@ ChartServices DefaultChartServices(int base_year = 1900);
 // The chart document of a chart window (window kind 22).
 class CChartDirDoc {
 public:
-    static constexpr int kChartWindowKind = 22;
-
     CChartDirDoc();
     explicit CChartDirDoc(ChartServices services);
 
@@ -167,7 +167,7 @@ public:
     const std::string& baseName() const { return m_baseName; }
     std::string UpdateTitle();
     const std::string& title() const { return windowTitle_; }
-    int m_kind = kChartWindowKind;
+    int m_kind = KIND_CHART;
 
 private:
     void changed() { m_prepared = false; }

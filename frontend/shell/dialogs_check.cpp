@@ -228,7 +228,7 @@ struct DialogsCheck {
             if (CSolutionDlg::current != nullptr || !theApp->IsEngineIdle()) return false;
             std::string titles;
             for (CTextDoc* d : theApp->documents)
-                if (d->kind == 4 && d->frame != nullptr && d->frame->GetTitle().Contains(" - Solution ")) {
+                if (d->kind == KIND_SOLUTION_REPORT && d->frame != nullptr && d->frame->GetTitle().Contains(" - Solution ")) {
                     // The variable taken in that solution.
                     std::string taken;
                     const std::string text = d->GetPlainText();

@@ -45,6 +45,7 @@
 #include "frontend/views/find_replace.h"
 #include "frontend/views/paste_functions.h"
 #include "frontend/views/print_windows.h"
+#include "frontend/views/run_logic.h"
 #include "frontend/views/solution_dialog.h"
 #include "frontend/views/text_logic.h"
 #include "frontend/views/text_views.h"
@@ -1316,15 +1317,15 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
         }
         break;
     case ID_SOLVE: if (d) d->OnSolve(); break;
-    case ID_GENERATE_DISPLAY: if (d) d->RunEngine(1); break;
-    case ID_GENERATE_QUIET: if (d) d->RunEngine(5); break;
-    case ID_GENERATE_NONLINEAR: if (d) d->RunEngine(22); break;
-    case ID_GENERATE_DUAL: if (d) d->RunEngine(12); break;
-    case ID_GENERATE_DETEQ: if (d) d->RunEngine(16); break;
+    case ID_GENERATE_DISPLAY: if (d) d->RunEngine(RUN_DISPLAY); break;
+    case ID_GENERATE_QUIET: if (d) d->RunEngine(RUN_QUIET); break;
+    case ID_GENERATE_NONLINEAR: if (d) d->RunEngine(RUN_NONLINEAR_ROWS); break;
+    case ID_GENERATE_DUAL: if (d) d->RunEngine(RUN_DUAL); break;
+    case ID_GENERATE_DETEQ: if (d) d->RunEngine(RUN_DETEQ); break;
     case ID_GENERATE_SCENARIO: if (d) d->OnGenerateScenario(); break;
-    case ID_EXPORT_MPS: if (d) d->RunEngine(3); break;
-    case ID_EXPORT_MPI: if (d) d->RunEngine(7); break;
-    case ID_DEBUG: if (d) d->RunEngine(6); break;
+    case ID_EXPORT_MPS: if (d) d->RunEngine(RUN_EXPORT_MPS); break;
+    case ID_EXPORT_MPI: if (d) d->RunEngine(RUN_EXPORT_MPI); break;
+    case ID_DEBUG: if (d) d->RunEngine(RUN_DEBUG); break;
     case ID_MODEL_STATISTICS: if (d) d->OnModelStatistics(); break;
     case ID_RANGE: if (d) d->OnRange(); break;
     case ID_LOOK: if (d) d->OnLook(); break;

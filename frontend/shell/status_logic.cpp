@@ -115,7 +115,8 @@ bool StatusModel::OnSolverProgress(int32_t* ints, const double* d, int64_t time)
         Set(SC_MODEL_CLASS, ModelClassText(modelClass, engineItem(86)));
     }
     const int type = ints[2];
-    if (type == 1 || type == 2 || type == 3 || type == 5 || type == 7) {
+    if (type == SOLVECLASS_GLOBAL || type == SOLVECLASS_MULTISTART || type == SOLVECLASS_STANDARD ||
+        type == SOLVECLASS_DEBUGGER || type == SOLVECLASS_BRANCH_AND_PRICE) {
         if (type != solverType) {
             solverType = type;
             Set(SC_SOLVER_TYPE, SOLVER_TYPE_NAMES[type]);
@@ -171,7 +172,7 @@ void StatusModel::Reset(int clearCounters) {
     objective = 0;
     bestObjective = 1e200;
     objectiveBound = 1e200;
-    state = 12;
+    state = STATUS_UNKNOWN;
     modelClass = 0;
     solverType = 0;
     iterations = 0;

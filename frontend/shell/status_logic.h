@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/kernel/interrupt_status.h"
+#include "engine/kernel/solve_codes.h"
 
 // Controls of the status window that show values.
 enum StatusControl : int {
@@ -67,7 +68,7 @@ public:
     // Counters and values.
     int variables = 0, constraints = 0, nonzeros = 0, integers = 0;
     int nonlinearNonzeros = 0, nonlinearConstraints = 0, nonlinearVariables = 0;
-    int modelClass = 0, iterations = 0, state = 12, steps = -1, active = -1, solverType = 0;
+    int modelClass = 0, iterations = 0, state = STATUS_UNKNOWN, steps = -1, active = -1, solverType = 0;
     double infeasibility = 0, objective = 0, bestObjective = 1e200, objectiveBound = 1e200;
     int memoryShown = 0;
     int interruptFlag = INTERRUPT_NONE;

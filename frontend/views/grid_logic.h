@@ -33,8 +33,6 @@ std::string FormatGridValue(double value);
 std::string GridCellText(const ListTable& table, int row, int column);
 std::string GridCaption(const ListTable& table, int column);
 
-// The window kind of grid reports.
-constexpr int KIND_GRID_REPORT = 17;
 // Columns are sized to their texts: at least GRID_COLUMN_WIDTH pixels, at
 // most GRID_COLUMN_MAX_WIDTH, with GRID_COLUMN_MARGIN pixels beside the
 // widest text for the list's own margins.

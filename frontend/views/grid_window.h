@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/shell/front_tables.h"
 #include "frontend/views/grid_logic.h"
 
 class CMainFrame;

@@ -6,6 +6,7 @@
 #include "engine/desktop/desktop_exports.h"
 #include "engine/kernel/errors.h"
 #include "engine/kernel/item_accessor.h"
+#include "engine/kernel/model_arrays.h"
 #include "engine/solver/kbest_store.h"
 #include "engine/solver/run_end.h"
 #include "frontend/shell/combo_fillers.h"
@@ -36,7 +37,7 @@ void FillUnknownScalars(wxComboBox* combo) {
         int32_t length = 0;
         GTSCLR(theApp->work, *theApp->state, i, name, 128, length);
         name[std::clamp(length, 0, 128)] = '\0';
-        if (GETSCALARCLASS(theApp->work, theApp->state, name, length) >= 4) continue;
+        if (GETSCALARCLASS(theApp->work, theApp->state, name, length) >= VAR_FIXED) continue;
         if (combo->Append(wxString::FromUTF8(name)) == wxNOT_FOUND) break;
     }
 }

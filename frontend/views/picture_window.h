@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/shell/front_tables.h"
 #include "frontend/views/picture_logic.h"
 #include "frontend/views/print_windows.h"
 
@@ -18,7 +19,7 @@ class CMainFrame;
 // The picture's document: the model's name and the title built from it.
 struct CGraphicDoc {
     std::string name;  // the model window's name
-    int kind = 13;
+    int kind = KIND_MATRIX_PICTURE;
     std::string UpdateTitle(int ordering, int blocksFound) const;
 };
 

@@ -6,17 +6,17 @@
 
 DocumentKind ReportKindForMode(int mode) {
     switch (mode) {
-    case RUN_SOLVE: return 4;
-    case 1:
-    case 2:
-    case 3: return 5;
-    case RUN_STATISTICS: return 14;
-    case RUN_DEBUG: return 15;
-    case RUN_DUAL: return 18;
-    case RUN_DETEQ: return 19;
-    case RUN_SCENARIO: return 20;
-    case RUN_NONLINEAR_ROWS: return 21;
-    default: return 0;
+    case RUN_SOLVE: return KIND_SOLUTION_REPORT;
+    case RUN_DISPLAY:
+    case SOLVER_MODE_GENERATE:
+    case RUN_EXPORT_MPS: return KIND_GENERATED_MODEL_REPORT;
+    case RUN_STATISTICS: return KIND_MODEL_STATS;
+    case RUN_DEBUG: return KIND_DEBUG_REPORT;
+    case RUN_DUAL: return KIND_DUAL_MODEL_REPORT;
+    case RUN_DETEQ: return KIND_DETEQ_MODEL_REPORT;
+    case RUN_SCENARIO: return KIND_SCENARIO_MODEL_REPORT;
+    case RUN_NONLINEAR_ROWS: return KIND_NONLINEAR_ROW_REPORT;
+    default: return KIND_UNKNOWN;
     }
 }
 
@@ -130,7 +130,7 @@ int GenerateQuietly(RunHost& host, RunDocument& doc) {
 }
 
 void OpenReportWindow(RunHost& host, const RunDocument& doc, DocumentKind kind, int show) {
-    if (!host.IsRecordingOutput() || kind == 12 || kind == 13) return;
+    if (!host.IsRecordingOutput() || kind == KIND_GRAPH || kind == KIND_MATRIX_PICTURE) return;
     std::string text;
     if (!host.PopRecordBuffer(text)) {
         host.ShowError(FE_ERROR_REPORT_MEMORY);

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "engine/kernel/solve_codes.h"
 #include "frontend/shell/front_tables.h"
 
 // Engine items read or written by the runs.
@@ -19,18 +20,19 @@ constexpr int ITEM_LNRISE = 73;
 // Front-end errors of the runs.
 constexpr int FE_ERROR_NO_MODEL = 1002;
 
-// Run modes of the model window's commands.
-constexpr int RUN_SOLVE = 0;
-constexpr int RUN_DISPLAY = 1;
-constexpr int RUN_EXPORT_MPS = 3;
-constexpr int RUN_STATISTICS = 4;
-constexpr int RUN_QUIET = 5;
+// Run modes of the model window's commands: the solver mode each asks for,
+// but for debug, which runs the debugger instead.
+constexpr int RUN_SOLVE = SOLVER_MODE_SOLVE;
+constexpr int RUN_DISPLAY = SOLVER_MODE_GEN;
+constexpr int RUN_EXPORT_MPS = SOLVER_MODE_SMPS;
+constexpr int RUN_STATISTICS = SOLVER_MODE_STATS;
+constexpr int RUN_QUIET = SOLVER_MODE_GENERATE_ONLY;
 constexpr int RUN_DEBUG = 6;
-constexpr int RUN_EXPORT_MPI = 7;
-constexpr int RUN_DUAL = 12;
-constexpr int RUN_DETEQ = 16;
-constexpr int RUN_SCENARIO = 19;
-constexpr int RUN_NONLINEAR_ROWS = 22;
+constexpr int RUN_EXPORT_MPI = SOLVER_MODE_SMPI;
+constexpr int RUN_DUAL = SOLVER_MODE_DUAL;
+constexpr int RUN_DETEQ = SOLVER_MODE_DETEQ;
+constexpr int RUN_SCENARIO = SOLVER_MODE_SCENARIO;
+constexpr int RUN_NONLINEAR_ROWS = SOLVER_MODE_SHOWNL;
 
 // The export path is handed to the engine as a text of this length.
 constexpr int EXPORT_PATH_LENGTH = 200;

@@ -24,7 +24,6 @@ namespace {
 constexpr int SLOT_TERSEO = 22;
 constexpr int SLOT_NUMBIN = 120;
 constexpr int kHelpSolutionDialog = 131222;
-constexpr DocumentKind kSolutionReportKind = 4;
 
 std::string Narrow(const wxString& s) { return std::string(s.utf8_str()); }
 wxString Wide(const std::string& s) { return wxString::FromUTF8(s); }
@@ -269,7 +268,7 @@ public:
         const std::string report = text;
         std::free(text);
         if (!show || !IsNonBlank(report)) return;
-        CTextDoc* d = theApp->OpenNewWindow(kSolutionReportKind);
+        CTextDoc* d = theApp->OpenNewWindow(KIND_SOLUTION_REPORT);
         if (d == nullptr) {
             theApp->ShowError(FE_ERROR_NO_COMMAND_WINDOW);
             return;

@@ -125,7 +125,9 @@ ScanResult ScanSyntax(const std::string& range, const KeywordTable& table,
     return result;
 }
 
-bool IsColoredKind(DocumentKind kind) { return kind == 1 || kind == 5 || kind == 11 || kind == 21; }
+bool IsColoredKind(DocumentKind kind) { return kind == KIND_MODEL || kind == KIND_GENERATED_MODEL_REPORT || kind == KIND_MODEL_TEXT ||
+           kind == KIND_NONLINEAR_ROW_REPORT;
+}
 
 int FindStatementBoundary(const std::string& text, const DirtyState& d, char character, bool forward) {
     const int length = static_cast<int>(text.size());

@@ -20,7 +20,7 @@ public:
     CTextDoc();
     ~CTextDoc();
 
-    int kind = 0;
+    int kind = KIND_UNKNOWN;
     int savedPlainLength = 0;
     int scenarioIndex = 1;
     int needsSend = 1;
