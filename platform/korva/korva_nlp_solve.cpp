@@ -815,6 +815,8 @@ public:
     const std::vector<double>& x() const { return x_; }
     Bonmin::TMINLP::SolverReturn result() const { return result_; }
     const EvalContext& context() const { return f_.context(); }
+    // The first row (kObjectiveRow: the objective) whose evaluation failed.
+    int failed_row() const { return f_.failed_row(); }
 
 private:
     ModelFunctions f_;
@@ -899,7 +901,22 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
     const int nodes = m.int_parameter(kParamMipNodeLimit);
     Bonmin::BonminSetup bonmin;
     Bonmin::Bab bb;
-    run_bonmin(m, *minlp, reformulated, seconds, bonmin, bb);
+    try {
+        run_bonmin(m, *minlp, reformulated, seconds, bonmin, bb);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (...) {
+        // Bonmin gives up by throwing when a relaxation cannot be evaluated
+        // at all: that is a numeric error in the row that failed, as for a
+        // continuous model.
+        if (minlp->failed_row() == ModelStore::kNoErrorRow) throw;
+        sol.elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        sol.has_mip = true;
+        sol.mip_status = KS_STATUS_NUMERICAL_ERROR;
+        s.error_row = minlp->failed_row();
+        if (status != nullptr) *status = sol.mip_status;
+        return KSERR_NONE;
+    }
     sol.elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     const int n = s.columns();
