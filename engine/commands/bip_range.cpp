@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "engine/kernel/command_args.h"
 #include "engine/commands/loop_commands.h"
+#include "engine/kernel/command_args.h"
 #include "engine/kernel/console.h"
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "engine/commands/command_numbers.h"
+#include "engine/generator/api_params.h"
 #include "engine/kernel/console.h"
 #include "engine/kernel/format.h"
 #include "engine/kernel/parameters.h"
-#include "engine/generator/api_params.h"
 
 #include "engine/commands/help_catalogue.inc"
 

@@ -5,16 +5,16 @@
 #include <cstring>
 #include <string_view>
 
-#include "engine/kernel/diversion.h"
 #include "engine/compiler/compile_support.h"
 #include "engine/compiler/generation_trigger.h"
 #include "engine/compiler/listings.h"
 #include "engine/compiler/model_text_handover.h"
-#include "engine/kernel/set_members.h"
 #include "engine/compiler/solver_syntax.h"
 #include "engine/compiler/state_machine.h"
+#include "engine/kernel/block_elements.h"
 #include "engine/kernel/clock.h"
 #include "engine/kernel/console.h"
+#include "engine/kernel/diversion.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
@@ -25,6 +25,7 @@
 #include "engine/kernel/model_text.h"
 #include "engine/kernel/scanner.h"
 #include "engine/kernel/set_builder.h"
+#include "engine/kernel/set_members.h"
 #include "engine/kernel/solve_codes.h"
 #include "engine/kernel/text_utils.h"
 
@@ -47,10 +48,6 @@ int32_t model_text_length(WORKWORD* work, const PRXTYPE& st) {
     int32_t next = 0;
     GET_INT_ELEMENT(block_addr(work, st, st.MODLINEH), st.MODLINES + 1, next);
     return std::max(0, next - 1);
-}
-
-void put_word(WORKWORD* work, const PRXTYPE& st, BLOCK_HANDLE h, int32_t i, int32_t v) {
-    PUT_INT_ELEMENT(block_addr(work, st, h), i, v);
 }
 
 // Reports an interrupt found by CHECK_INTERRUPT; true when there was one.
@@ -395,9 +392,9 @@ void FILE_EXPRESSION(WORKWORD* work, PRXTYPE& st, int32_t start_mark, int32_t th
         st.MAXSTMT = capacity;
     }
     st.NUMEXP = k;
-    put_word(work, st, st.STMTH, k, start_mark + 1);
-    put_word(work, st, st.STMTH, k + 1, st.NUMINS + 1);
-    put_word(work, st, st.THREADSAFEH, k, thread_safe);
+    put_int(work, st, st.STMTH, k, start_mark + 1);
+    put_int(work, st, st.STMTH, k + 1, st.NUMINS + 1);
+    put_int(work, st, st.THREADSAFEH, k, thread_safe);
 }
 
 void STORE_PROCEDURE_CODE(WORKWORD* work, PRXTYPE& st, int32_t start_mark, int32_t& status) {
@@ -420,8 +417,8 @@ void STORE_PROCEDURE_CODE(WORKWORD* work, PRXTYPE& st, int32_t start_mark, int32
         status = 1;
         return;
     }
-    put_word(work, st, st.PROCBEGH, st.NPROCS, st.PROCWORDS + 1);
-    put_word(work, st, st.PROCBEGH, st.NPROCS + 1, st.PROCWORDS + added + 1);
+    put_int(work, st, st.PROCBEGH, st.NPROCS, st.PROCWORDS + 1);
+    put_int(work, st, st.PROCBEGH, st.NPROCS + 1, st.PROCWORDS + added + 1);
     const WORKWORD* ilist = block_addr(work, st, st.ILISTH);
     WORKWORD* code = block_addr(work, st, st.PROCCODEH);
     for (int32_t i = 1; i <= added; ++i) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/compiler/keywords.h"
+#include "engine/kernel/block_elements.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/scanner.h"
@@ -20,16 +21,6 @@ constexpr int32_t kOpEndsStep = 8;
 constexpr int32_t kTextOpEndsStep = 16;
 constexpr int32_t kWriteMode = 87;        // 'W': no mode given
 constexpr double kIntegralTolerance = 1e-8;
-
-int32_t word(WORKWORD* work, const PRXTYPE& st, BLOCK_HANDLE handle, int32_t i) {
-    int32_t v = 0;
-    GET_INT_ELEMENT(block_addr(work, st, handle), i, v);
-    return v;
-}
-
-void set_word(WORKWORD* work, const PRXTYPE& st, BLOCK_HANDLE handle, int32_t i, int32_t v) {
-    PUT_INT_ELEMENT(block_addr(work, st, handle), i, v);
-}
 
 // Sizes integer block h to count entries; every word the block holds beyond
 // the first `keep` entries is set to 0. False when the block could not be had
@@ -56,7 +47,7 @@ bool append_op_word(WORKWORD* work, PRXTYPE& st, int32_t value) {
         if (!grow(work, st, st.OPWORDH, st.MAXOPWORDS + kOpWordsStep)) return false;
         st.MAXOPWORDS += kOpWordsStep;
     }
-    set_word(work, st, st.OPWORDH, ++st.NOPWORDS, value);
+    put_int(work, st, st.OPWORDH, ++st.NOPWORDS, value);
     return true;
 }
 
@@ -84,7 +75,7 @@ bool end_operation(WORKWORD* work, PRXTYPE& st, int32_t step) {
         if (!grow(work, st, st.OPENDH, capacity)) return false;
         st.MAXOUTOPS = capacity;
     }
-    set_word(work, st, st.OPENDH, ++st.NOUTOPS, st.NOPWORDS);
+    put_int(work, st, st.OPENDH, ++st.NOUTOPS, st.NOPWORDS);
     return true;
 }
 
@@ -126,8 +117,8 @@ void APPEND_INDEX_SETS(WORKWORD* work, PRXTYPE& st, int32_t n, const int32_t* se
     for (int32_t k = 0; k < n; ++k) {
         const int32_t s = sets[k];
         if (s <= 0) continue;
-        const int32_t first = word(work, st, st.SETIXBEGH, s);
-        const int32_t positions = word(work, st, st.SETIXBEGH, s + 1) - first;
+        const int32_t first = get_int(work, st, st.SETIXBEGH, s);
+        const int32_t positions = get_int(work, st, st.SETIXBEGH, s + 1) - first;
         dimension += std::max(positions, 1);
         if (dimension + st.NROWNAMESETS > st.MAXROWNAMESETS) {
             const int32_t capacity = std::max(2 * (dimension + st.NROWNAMESETS), kFirstIndexSetCapacity);
@@ -138,10 +129,10 @@ void APPEND_INDEX_SETS(WORKWORD* work, PRXTYPE& st, int32_t n, const int32_t* se
             st.MAXROWNAMESETS = capacity;
         }
         if (positions < 1) {
-            set_word(work, st, st.ROWNAMESETH, ++st.NROWNAMESETS, s);
+            put_int(work, st, st.ROWNAMESETH, ++st.NROWNAMESETS, s);
         } else {
             for (int32_t i = 0; i < positions; ++i)
-                set_word(work, st, st.ROWNAMESETH, ++st.NROWNAMESETS, word(work, st, st.IXSETLSTH, first + i));
+                put_int(work, st, st.ROWNAMESETH, ++st.NROWNAMESETS, get_int(work, st, st.IXSETLSTH, first + i));
         }
     }
     status = 0;
@@ -157,7 +148,7 @@ void APPEND_OUTPUT_OP(WORKWORD* work, PRXTYPE& st, BLOCK_HANDLE handle, int32_t 
         if (status != 0) return;
         st.MAXOPWORDS = capacity;
     }
-    for (int32_t i = 1; i <= n; ++i) set_word(work, st, st.OPWORDH, ++st.NOPWORDS, word(work, st, handle, i));
+    for (int32_t i = 1; i <= n; ++i) put_int(work, st, st.OPWORDH, ++st.NOPWORDS, get_int(work, st, handle, i));
     if (st.NOUTOPS + 1 > st.MAXOUTOPS) {
         const int32_t capacity = st.NOUTOPS + 1 + kOpEndsStep;
         int32_t c = capacity;
@@ -168,7 +159,7 @@ void APPEND_OUTPUT_OP(WORKWORD* work, PRXTYPE& st, BLOCK_HANDLE handle, int32_t 
         }
         st.MAXOUTOPS = capacity;
     }
-    set_word(work, st, st.OPENDH, ++st.NOUTOPS, st.NOPWORDS);
+    put_int(work, st, st.OPENDH, ++st.NOUTOPS, st.NOPWORDS);
 }
 
 void APPEND_TEXT_OUTPUT_OP(WORKWORD* work, PRXTYPE& st, BLOCK_HANDLE source, int32_t items,
@@ -192,7 +183,7 @@ void APPEND_TEXT_OUTPUT_OP(WORKWORD* work, PRXTYPE& st, BLOCK_HANDLE source, int
         } else {
             const int32_t n = append_block_text(work, st, source, position);
             if (n < 0) return undo(1);
-            if (n != 2 || word(work, st, st.OPWORDH, st.NOPWORDS) != 0) return undo(2);
+            if (n != 2 || get_int(work, st, st.OPWORDH, st.NOPWORDS) != 0) return undo(2);
         }
     }
     if (!end_operation(work, st, kTextOpEndsStep)) return undo(1);
@@ -225,26 +216,26 @@ void MARK_SET_USED(WORKWORD* work, PRXTYPE& st, int32_t in_submodel, int32_t s, 
         status = 1;
         return;
     }
-    BLOCK_HANDLE flags = word(work, st, st.SETUSEH, slot);
-    const int32_t entries = flags > 0 ? word(work, st, st.SETUSEN, slot) : 0;
+    BLOCK_HANDLE flags = get_int(work, st, st.SETUSEH, slot);
+    const int32_t entries = flags > 0 ? get_int(work, st, st.SETUSEN, slot) : 0;
     // The block covers every set declared so far (and s itself).
     const int32_t need = std::max({st.NSETS, s, 1});
     if (flags <= 0 || entries < need) {
         const bool ok = size_zeroed(work, st, flags, need, flags > 0 ? entries : 0);
-        set_word(work, st, st.SETUSEH, slot, flags);
+        put_int(work, st, st.SETUSEH, slot, flags);
         if (!ok) {
             status = 1;
             return;
         }
-        set_word(work, st, st.SETUSEN, slot, need);
+        put_int(work, st, st.SETUSEN, slot, need);
     }
-    if (s >= 1) set_word(work, st, flags, s, 1);
+    if (s >= 1) put_int(work, st, flags, s, 1);
 }
 
 void RELEASE_SET_USAGE(WORKWORD* work, PRXTYPE& st) {
     if (st.SETUSEH > 0) {
         for (int32_t k = 1; k <= st.BLKSIZE[st.SETUSEH]; ++k) {
-            BLOCK_HANDLE flags = word(work, st, st.SETUSEH, k);
+            BLOCK_HANDLE flags = get_int(work, st, st.SETUSEH, k);
             if (flags > 0 && flags <= MAXBLKS_LIMIT) RLSBLK(st, flags);
         }
     }

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "engine/kernel/syntax_mode.h"
 #include "engine/kernel/prxtype.h"
+#include "engine/kernel/syntax_mode.h"
 
 // True (-1) when the compiled model must be rebuilt.
 int32_t NEEDTOCOMPILE(WORKWORD* work, PRXTYPE& st);

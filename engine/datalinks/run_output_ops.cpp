@@ -19,9 +19,8 @@
 #include "engine/datalinks/database_export.h"
 #include "engine/datalinks/database_link.h"
 #include "engine/datalinks/include_files.h"
-#include "engine/datalinks/sheet_link.h"
-#include "xlsxlink.h"
 #include "engine/datalinks/pointer_link.h"
+#include "engine/datalinks/sheet_link.h"
 #include "engine/datalinks/text_output.h"
 #include "engine/executor/eval_expression.h"
 #include "engine/executor/exec_frame.h"
@@ -35,6 +34,7 @@
 #include "engine/kernel/memory.h"
 #include "engine/kernel/text_utils.h"
 #include "engine/reports/list_report.h"
+#include "xlsxlink.h"
 
 namespace {
 

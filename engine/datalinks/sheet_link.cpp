@@ -7,7 +7,6 @@
 
 #include "engine/compiler/link_arguments.h"
 #include "engine/compiler/value_stores.h"
-#include "engine/kernel/set_members.h"
 #include "engine/datalinks/database_export.h"
 #include "engine/datalinks/database_link.h"
 #include "engine/datalinks/text_output.h"
@@ -23,6 +22,7 @@
 #include "engine/kernel/name_lookup.h"
 #include "engine/kernel/name_tables.h"
 #include "engine/kernel/set_builder.h"
+#include "engine/kernel/set_members.h"
 #include "engine/kernel/set_storage.h"
 #include "engine/kernel/text_utils.h"
 #include "engine/reports/object_elements.h"

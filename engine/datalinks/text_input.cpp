@@ -11,7 +11,6 @@
 
 #include "engine/compiler/value_stores.h"
 #include "engine/compiler/var_bounds.h"
-#include "engine/kernel/set_members.h"
 #include "engine/datalinks/include_files.h"
 #include "engine/executor/exec_frame.h"
 #include "engine/kernel/block_elements.h"
@@ -21,6 +20,7 @@
 #include "engine/kernel/name_lookup.h"
 #include "engine/kernel/name_tables.h"
 #include "engine/kernel/set_builder.h"
+#include "engine/kernel/set_members.h"
 #include "engine/kernel/set_storage.h"
 #include "engine/kernel/text_utils.h"
 

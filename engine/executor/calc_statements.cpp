@@ -6,12 +6,12 @@
 #include <cstring>
 #include <string>
 
-#include "engine/kernel/diversion.h"
 #include "engine/compiler/ilist.h"
 #include "engine/executor/api_params.h"
 #include "engine/executor/exec_frame.h"
 #include "engine/executor/references.h"
 #include "engine/executor/service_texts.h"
+#include "engine/kernel/diversion.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"

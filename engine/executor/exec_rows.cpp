@@ -8,6 +8,7 @@
 #include "engine/executor/interpreter.h"
 #include "engine/executor/numeric_functions.h"
 #include "engine/executor/operand_tags.h"
+#include "engine/kernel/block_elements.h"
 #include "engine/kernel/console.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/format.h"
@@ -19,12 +20,6 @@ namespace {
 
 constexpr int32_t KIND_DECLARATION = 3;  // VT
 constexpr int32_t KIND_STATEMENT = 4;    // ST
-
-int32_t int_element(WORKWORD* work, const PRXTYPE& st, BLOCK_HANDLE h, int32_t i) {
-    int32_t v = 0;
-    GET_INT_ELEMENT(block_addr(work, st, h), i, v);
-    return v;
-}
 
 void trace(PRXTYPE& st, const FmtLine& line) {
     line.copy_to(st.OUTLINE, OUTLINE_LEN);
@@ -103,7 +98,7 @@ int32_t warn(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
     if (f.tag[2] == TAG_VALUE) {
         c = f.value[2];
     } else if (f.tag[2] == TAG_VARIABLE && st.VARSETH > 0 &&
-               int_element(work, st, st.VARSETH, f.index[2]) <= f.IPASS - 1) {
+               get_int(work, st, st.VARSETH, f.index[2]) <= f.IPASS - 1) {
         c = f.value[2];
     } else {
         f.WARNLATE = LTRUE;
@@ -126,13 +121,13 @@ bool append_frame(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
     if (f.ROWNAMEIDX > 0) {
         for (int32_t k = 1; k <= f.nloops; ++k) {
             const int32_t s = f.loop_set[k];
-            const int32_t first = int_element(work, st, st.SETIXBEGH, s);
-            const int32_t end = int_element(work, st, st.SETIXBEGH, s + 1);
+            const int32_t first = get_int(work, st, st.SETIXBEGH, s);
+            const int32_t end = get_int(work, st, st.SETIXBEGH, s + 1);
             if (end <= first) {
                 if (!append_heap_int(f.FRAMEVALS, s)) return false;
             }
             for (int32_t i = first; i < end; ++i)
-                if (!append_heap_int(f.FRAMEVALS, int_element(work, st, st.IXSETLSTH, i))) return false;
+                if (!append_heap_int(f.FRAMEVALS, get_int(work, st, st.IXSETLSTH, i))) return false;
         }
     }
     for (int32_t i = 1; i <= f.nslots; ++i)

@@ -7,6 +7,7 @@
 
 #include "engine/compiler/ilist.h"
 #include "engine/executor/function_args.h"
+#include "engine/kernel/block_elements.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/name_lookup.h"
@@ -17,12 +18,6 @@
 using namespace function_args;
 
 namespace {
-
-int32_t set_word(WORKWORD* work, const PRXTYPE& st, BLOCK_HANDLE h, int32_t i) {
-    int32_t v = 0;
-    GET_INT_ELEMENT(block_addr(work, st, h), i, v);
-    return v;
-}
 
 // The upper-cased member name of the text entry at pos, blank-padded to NAMELEN.
 void member_name(WORKWORD* work, PRXTYPE& st, const ExecFrame& f, int32_t pos, char (&name)[NAMELEN]) {
@@ -45,7 +40,7 @@ int32_t find_member(WORKWORD* work, PRXTYPE& st, const ExecFrame& f, int32_t pos
 // The primitive set at index position j (1-based) of set s.
 int32_t index_set(WORKWORD* work, const PRXTYPE& st, int32_t s, int32_t j) {
     if (is_true(IS_PRIMITIVE_SET(work, st, s))) return s;
-    return set_word(work, st, st.IXSETLSTH, set_word(work, st, st.SETIXBEGH, s) + j - 1);
+    return get_int(work, st, st.IXSETLSTH, get_int(work, st, st.SETIXBEGH, s) + j - 1);
 }
 
 void membership(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode, int32_t s, int32_t& status) {
@@ -86,7 +81,7 @@ void membership(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opcode, int32
     }
     if (is_true(IS_PRIMITIVE_SET(work, st, s))) {
         const double rounded = std::round(f.value[pos]);   // halves away from zero
-        position = (rounded >= 1.0 && rounded <= set_word(work, st, st.SETCARDH, s)) ? static_cast<int32_t>(rounded) : 0;
+        position = (rounded >= 1.0 && rounded <= get_int(work, st, st.SETCARDH, s)) ? static_cast<int32_t>(rounded) : 0;
     } else {
         int32_t q = 0;
         SET_MEMBER_POSITION(work, st, 0, s, 0, &f.value[1], &f.index[1], f.top, q);

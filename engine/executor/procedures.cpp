@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "engine/compiler/ilist.h"
-#include "engine/kernel/set_members.h"
 #include "engine/executor/exec_frame.h"
 #include "engine/executor/service_texts.h"
 #include "engine/kernel/block_elements.h"
@@ -20,6 +19,7 @@
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_arrays.h"
 #include "engine/kernel/name_tables.h"
+#include "engine/kernel/set_members.h"
 #include "engine/kernel/set_storage.h"
 #include "engine/kernel/text_utils.h"
 

@@ -5,8 +5,9 @@
 #include "engine/compiler/ilist.h"
 #include "engine/executor/interpreter.h"
 #include "engine/executor/member_names.h"
-#include "engine/executor/solution_fetchers.h"
 #include "engine/executor/operand_tags.h"
+#include "engine/executor/solution_fetchers.h"
+#include "engine/kernel/block_elements.h"
 #include "engine/kernel/clock.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/error_codes.h"
@@ -23,19 +24,14 @@ namespace {
 
 // Slot value of a loop that has not taken its first member yet.
 constexpr int32_t UNSET_SLOT = -INTBIG;
-int32_t int_element(WORKWORD* work, const PRXTYPE& st, BLOCK_HANDLE h, int32_t i) {
-    int32_t v = 0;
-    GET_INT_ELEMENT(block_addr(work, st, h), i, v);
-    return v;
-}
 
 // The pass stamp of a variable (INTBIG while it has no known value).
 int32_t pass_stamp(WORKWORD* work, const PRXTYPE& st, int32_t v) {
-    return st.VARSETH > 0 ? int_element(work, st, st.VARSETH, v) : 0;
+    return st.VARSETH > 0 ? get_int(work, st, st.VARSETH, v) : 0;
 }
 
 int32_t var_status(WORKWORD* work, const PRXTYPE& st, int32_t v) {
-    return st.VARSTATH > 0 ? int_element(work, st, st.VARSTATH, v) : 0;
+    return st.VARSTATH > 0 ? get_int(work, st, st.VARSTATH, v) : 0;
 }
 
 double var_value(WORKWORD* work, const PRXTYPE& st, int32_t v) {
@@ -164,8 +160,8 @@ int32_t setup(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
     ++f.IP;
     if (const int32_t built = build_set_on_demand(work, st, f, s); built != 0) return built;
     if (f.nloops >= MAX_LOOP_FRAMES) return stack_overflow(work, st, f);
-    const int32_t n = int_element(work, st, st.SETCARDH, s);
-    const int32_t d = int_element(work, st, st.SETIXBEGH, s + 1) - int_element(work, st, st.SETIXBEGH, s);
+    const int32_t n = get_int(work, st, st.SETCARDH, s);
+    const int32_t d = get_int(work, st, st.SETIXBEGH, s + 1) - get_int(work, st, st.SETIXBEGH, s);
     const int32_t k = ++f.nloops;
     f.loop_set[k] = s;
     if (d <= 0) {
@@ -315,7 +311,7 @@ int32_t pushsr(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
     const int32_t c = code_word(f, at + 1);
     f.IP = at + 1;
     int32_t n = 0;
-    if (st.ROWNAMEDIMH > 0 && c >= 1) n = int_element(work, st, st.ROWNAMEDIMH, c);
+    if (st.ROWNAMEDIMH > 0 && c >= 1) n = get_int(work, st, st.ROWNAMEDIMH, c);
     const int32_t pos = f.top - n + 1;
     if (pos < 1 || n > MAX_SET_DIMENSION) return stack_underflow(f);
     if (n > 0) {
@@ -339,7 +335,7 @@ int32_t pushsr(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
     }
     const int32_t* sets = nullptr;
     if (n > 0 && st.ROWNAMESETH > 0 && st.ROWNAMESETBEGH > 0)
-        sets = block_addr(work, st, st.ROWNAMESETH) + int_element(work, st, st.ROWNAMESETBEGH, c) - 1;
+        sets = block_addr(work, st, st.ROWNAMESETH) + get_int(work, st, st.ROWNAMESETBEGH, c) - 1;
     int32_t row = 0;
     if (n == 0 || sets != nullptr) FIND_GENERATED_ROW(work, st, c, sets, f.value + 1, f.top, row);
     if (row > 0) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/generator/model_loader.h"
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/command_args.h"
 #include "engine/kernel/console.h"
@@ -19,7 +20,6 @@
 #include "engine/kernel/solve_codes.h"
 #include "engine/kernel/text_utils.h"
 #include "engine/kernel/types.h"
-#include "engine/generator/model_loader.h"
 #include "engine/solverlib/solver_log.h"
 #include "engine/solverlib/wrappers.h"
 

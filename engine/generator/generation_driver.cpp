@@ -1,6 +1,6 @@
 #include "engine/generator/generation_driver.h"
-#include "engine/generator/stochastic_loading.h"
 #include "engine/generator/stochastic_checks.h"
+#include "engine/generator/stochastic_loading.h"
 #include "engine/kernel/stochastic_tables.h"
 
 #include <algorithm>
@@ -11,16 +11,16 @@
 #include <vector>
 
 #include "engine/compiler/listings.h"
+#include "engine/compiler/params_changed.h"
 #include "engine/generator/api_params.h"
 #include "engine/generator/coefficient_extremes.h"
 #include "engine/generator/duplicate_names.h"
 #include "engine/generator/generator_support.h"
 #include "engine/generator/model_handoff.h"
 #include "engine/generator/model_loader.h"
-#include "engine/compiler/params_changed.h"
 #include "engine/generator/option_transfer.h"
-#include "engine/generator/slide_vectors.h"
 #include "engine/generator/runtime_values.h"
+#include "engine/generator/slide_vectors.h"
 #include "engine/generator/start_points.h"
 #include "engine/generator/structural_analyzer.h"
 #include "engine/kernel/clock.h"

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/compiler/model_title.h"
+#include "engine/kernel/block_elements.h"
 #include "engine/kernel/clock.h"
 #include "engine/kernel/error_codes.h"
-#include "engine/kernel/block_elements.h"
 #include "engine/kernel/errors.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/object_names.h"
-#include "engine/compiler/model_title.h"
 #include "engine/solverlib/solve_status.h"
 #include "engine/solverlib/solver_callbacks.h"
 #include "engine/solverlib/solver_log.h"

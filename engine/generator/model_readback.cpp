@@ -8,12 +8,12 @@
 
 #include "engine/generator/generator_support.h"
 #include "engine/generator/scalar_model.h"
-#include "engine/kernel/thread_count.h"
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/errors.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
+#include "engine/kernel/thread_count.h"
 #include "engine/solverlib/wrappers.h"
 
 namespace {

@@ -6,15 +6,15 @@
 #include <string>
 #include <unistd.h>
 
-#include "engine/kernel/thread_count.h"
+#include "engine/generator/model_loader.h"
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/clock.h"
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
 #include "engine/kernel/parameters.h"
 #include "engine/kernel/solve_codes.h"
+#include "engine/kernel/thread_count.h"
 #include "engine/kernel/types.h"
-#include "engine/generator/model_loader.h"
 #include "engine/solverlib/wrappers.h"
 
 namespace {

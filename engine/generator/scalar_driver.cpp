@@ -16,7 +16,7 @@
 
 #include "engine/generator/scalar_model.h"
 #include "engine/generator/scalar_model_release.h"
-#include "engine/kernel/thread_count.h"
+#include "engine/kernel/block_elements.h"
 #include "engine/kernel/clock.h"
 #include "engine/kernel/console.h"
 #include "engine/kernel/element_access.h"
@@ -24,6 +24,7 @@
 #include "engine/kernel/format.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
+#include "engine/kernel/thread_count.h"
 #include "engine/solverlib/solver_callbacks.h"
 #include "engine/solverlib/wrappers.h"
 #include "platform/hugepages/huge_pages.h"
@@ -35,9 +36,6 @@ int32_t geti(WORKWORD* work, const PRXTYPE& st, BLOCK_HANDLE h, int32_t i) {
     int32_t v;
     GET_INT_ELEMENT(block_addr(work, st, h), i, v);
     return v;
-}
-void puti(WORKWORD* work, const PRXTYPE& st, BLOCK_HANDLE h, int32_t i, int32_t v) {
-    PUT_INT_ELEMENT(block_addr(work, st, h), i, v);
 }
 double getd(WORKWORD* work, const PRXTYPE& st, BLOCK_HANDLE h, int32_t i) {
     double v;
@@ -64,10 +62,10 @@ void objective_first(WORKWORD* work, PRXTYPE& st) {
     const int32_t p = geti(work, st, st.ROWI3H, st.OBJROW), q = st.COLMAPOFF + 1;
     if (p <= q) return;
     const int32_t other = geti(work, st, st.ROWI2H, q);
-    puti(work, st, st.ROWI2H, q, st.OBJROW);
-    puti(work, st, st.ROWI2H, p, other);
-    puti(work, st, st.ROWI3H, st.OBJROW, q);
-    puti(work, st, st.ROWI3H, other, p);
+    put_int(work, st, st.ROWI2H, q, st.OBJROW);
+    put_int(work, st, st.ROWI2H, p, other);
+    put_int(work, st, st.ROWI3H, st.OBJROW, q);
+    put_int(work, st, st.ROWI3H, other, p);
 }
 
 // The column loop shared by both type builders.
@@ -211,7 +209,7 @@ int32_t make_random_marks(WORKWORD* work, PRXTYPE& st) {
     int32_t c = std::max(st.NUMCON, 1), s = 0;
     SETBLK(BLKINT, c, work, st, st.ROWRANDH, s);
     if (s != 0) return SCAL_NO_MEMORY;
-    for (int32_t r = 1; r <= st.NUMCON; ++r) puti(work, st, st.ROWRANDH, r, 0);
+    for (int32_t r = 1; r <= st.NUMCON; ++r) put_int(work, st, st.ROWRANDH, r, 0);
     return 0;
 }
 
@@ -505,7 +503,7 @@ void SCALARIZEMODEL_P(WORKWORD* work, PRXTYPE& st, int32_t& status) {
             int32_t expected = 0;
             if (shared_status.compare_exchange_strong(expected, rs)) failed_slot.store(k);
         }
-        if (stochastic && st.ROWRANDH > 0) puti(work, st, st.ROWRANDH, row, random);
+        if (stochastic && st.ROWRANDH > 0) put_int(work, st, st.ROWRANDH, row, random);
         if (convex > 0) {
             int32_t cs = 0;
 #pragma omp critical(scalar_convex)
@@ -651,7 +649,7 @@ void SCALARIZEMODEL(WORKWORD* work, PRXTYPE& st, int32_t& status) {
         int32_t stage = -1, convex = 0, random = 0, rs = 0;
         LOAD_ROW_FRAME_SERIAL(work, st, row, stage, convex, random, rs);
         if (rs != 0) return fail(rs);
-        if (st.NSTAGES >= 0 && st.ROWRANDH > 0) puti(work, st, st.ROWRANDH, row, random);
+        if (st.NSTAGES >= 0 && st.ROWRANDH > 0) put_int(work, st, st.ROWRANDH, row, random);
         if (row == st.OBJROW) {
             st.SCOBJBEG = begin;
             st.SCOBJLEN = st.NSCINS - begin;

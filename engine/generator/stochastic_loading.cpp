@@ -10,13 +10,13 @@
 
 #include "engine/compiler/var_bounds.h"
 #include "engine/generator/generator_support.h"
+#include "engine/generator/model_handoff.h"
 #include "engine/generator/model_loader.h"
+#include "engine/generator/stochastic_checks.h"
+#include "engine/generator/stochastic_trace.h"
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
 #include "engine/kernel/stochastic_tables.h"
-#include "engine/generator/model_handoff.h"
-#include "engine/generator/stochastic_checks.h"
-#include "engine/generator/stochastic_trace.h"
 #include "engine/solverlib/wrappers.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/generator/distribution_names.h"
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/console.h"
 #include "engine/kernel/format.h"
@@ -15,7 +16,6 @@
 #include "engine/kernel/object_names.h"
 #include "engine/kernel/stochastic_tables.h"
 #include "engine/kernel/text_utils.h"
-#include "engine/generator/distribution_names.h"
 
 namespace {
 

@@ -17,12 +17,12 @@
 
 #include "engine/generator/fixed_reduction.h"
 #include "engine/generator/generator_support.h"
-#include "engine/kernel/thread_count.h"
 #include "engine/kernel/clock.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/model_arrays.h"
 #include "engine/kernel/number_fields.h"
 #include "engine/kernel/object_names.h"
+#include "engine/kernel/thread_count.h"
 #include "platform/hugepages/huge_pages.h"
 
 // The OpenMP runtime is not built for the race detector, which therefore

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <utility>
 
+#include "engine/kernel/block_elements.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/memory.h"
 
@@ -27,20 +28,14 @@ struct MemberIndex {
     std::map<std::pair<int32_t, int32_t>, std::shared_ptr<const PositionIndex>> positions;
 };
 
-int32_t word(WORKWORD* work, const PRXTYPE& st, BLOCK_HANDLE h, int32_t i) {
-    int32_t v = 0;
-    GET_INT_ELEMENT(block_addr(work, st, h), i, v);
-    return v;
-}
-
 // The index of set s (d positions) by position p; null when a member's value
 // there lies outside its parent set.
 std::shared_ptr<const PositionIndex> make_index(WORKWORD* work, const PRXTYPE& st, int32_t s, int32_t d,
                                                 int32_t p) {
     auto index = std::make_shared<PositionIndex>();
-    index->count = word(work, st, st.SETCARDH, s);
-    index->tuples = word(work, st, st.SETTUPH, s);
-    const int32_t values = word(work, st, st.SETCARDH, SET_POSITION_PARENT(work, st, s, p));
+    index->count = get_int(work, st, st.SETCARDH, s);
+    index->tuples = get_int(work, st, st.SETTUPH, s);
+    const int32_t values = get_int(work, st, st.SETCARDH, SET_POSITION_PARENT(work, st, s, p));
     const int32_t* tuples = block_addr(work, st, index->tuples);
     index->start.assign(static_cast<size_t>(std::max(values, 0)) + 1, 0);
     for (int32_t m = 1; m <= index->count; ++m) {
@@ -64,14 +59,14 @@ bool each_match(WORKWORD* work, PRXTYPE& st, int32_t s, const int32_t* fixed, Ta
     if (st.MEMBINDEX == 0 || s < 1 || s > st.NSETS) return false;
     // Built (the mark is published after the members), sparse, derived.
     if (LOAD_INT_ELEMENT_ACQUIRE(block_addr(work, st, st.SETI5H), s) < 1) return false;
-    if (word(work, st, st.SETI4H, s) != 0 || is_true(IS_PRIMITIVE_SET(work, st, s))) return false;
+    if (get_int(work, st, st.SETI4H, s) != 0 || is_true(IS_PRIMITIVE_SET(work, st, s))) return false;
     const int32_t d = SET_DIMENSION(work, st, s);
     int32_t p = 0;
     for (int32_t i = 1; i <= d && p == 0; ++i)
         if (fixed[i - 1] >= 1) p = i;
     if (p == 0) return false;
-    const int32_t count = word(work, st, st.SETCARDH, s);
-    const BLOCK_HANDLE tuples = word(work, st, st.SETTUPH, s);
+    const int32_t count = get_int(work, st, st.SETCARDH, s);
+    const BLOCK_HANDLE tuples = get_int(work, st, st.SETTUPH, s);
     if (count > 0 && tuples <= 0) return false;
 
     auto& all = *reinterpret_cast<MemberIndex*>(st.MEMBINDEX);

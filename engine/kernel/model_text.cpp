@@ -27,9 +27,9 @@
 #include "engine/kernel/model_arrays.h"
 #include "engine/kernel/model_outline.h"
 #include "engine/kernel/solve_codes.h"
-#include "engine/kernel/text_utils.h"
 #include "engine/kernel/stochastic_tables.h"
 #include "engine/kernel/syntax_mode.h"
+#include "engine/kernel/text_utils.h"
 
 namespace {
 

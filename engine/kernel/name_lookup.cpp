@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "engine/kernel/block_elements.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/name_tables.h"
@@ -10,12 +11,6 @@
 #include "engine/kernel/text_utils.h"
 
 namespace {
-
-int32_t word(WORKWORD* work, const PRXTYPE& st, BLOCK_HANDLE handle, int32_t i) {
-    int32_t v = 0;
-    GET_INT_ELEMENT(block_addr(work, st, handle), i, v);
-    return v;
-}
 
 // One hashed table of the search order.
 struct Table {
@@ -87,9 +82,9 @@ void FIND_PRIMITIVE_MEMBER(WORKWORD* work, PRXTYPE& st, const char* name, int32_
     const int32_t to = s >= 1 ? s : st.NSETS;
     const char* names = reinterpret_cast<const char*>(block_addr(work, st, st.ELEMNAMEH));
     for (int32_t k = from; k <= to; ++k) {
-        if (word(work, st, st.SETIXBEGH, k + 1) != word(work, st, st.SETIXBEGH, k)) continue;
-        const int32_t first = word(work, st, st.SETELEMH, k);
-        const int32_t card = word(work, st, st.SETCARDH, k);
+        if (get_int(work, st, st.SETIXBEGH, k + 1) != get_int(work, st, st.SETIXBEGH, k)) continue;
+        const int32_t first = get_int(work, st, st.SETELEMH, k);
+        const int32_t card = get_int(work, st, st.SETCARDH, k);
         for (int32_t j = 1; j <= card; ++j) {
             const char* entry = names + static_cast<int64_t>(first + j - 2) * NAMELEN;
             bool match = true;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/kernel/block_elements.h"
 #include "engine/kernel/clock.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/memory.h"
@@ -14,25 +15,19 @@
 
 namespace {
 
-int32_t word(WORKWORD* work, const PRXTYPE& st, BLOCK_HANDLE handle, int32_t i) {
-    int32_t v = 0;
-    GET_INT_ELEMENT(block_addr(work, st, handle), i, v);
-    return v;
-}
-
 // Number of index positions of s (0 for a primitive set).
 int32_t positions(WORKWORD* work, const PRXTYPE& st, int32_t s) {
-    return word(work, st, st.SETIXBEGH, s + 1) - word(work, st, st.SETIXBEGH, s);
+    return get_int(work, st, st.SETIXBEGH, s + 1) - get_int(work, st, st.SETIXBEGH, s);
 }
 
 // Primitive set of index position i (1-based) of derived set s.
 int32_t position_set(WORKWORD* work, const PRXTYPE& st, int32_t s, int32_t i) {
-    return word(work, st, st.IXSETLSTH, word(work, st, st.SETIXBEGH, s) + i - 1);
+    return get_int(work, st, st.IXSETLSTH, get_int(work, st, st.SETIXBEGH, s) + i - 1);
 }
 
 int32_t attribute_count(WORKWORD* work, const PRXTYPE& st, int32_t s) {
     if (st.SETATTRH <= 0) return 0;
-    return word(work, st, st.SETATTRH, s + 1) - word(work, st, st.SETATTRH, s);
+    return get_int(work, st, st.SETATTRH, s + 1) - get_int(work, st, st.SETATTRH, s);
 }
 
 // Index values beyond this magnitude address no member of any set.
@@ -76,7 +71,7 @@ void put_entry(WORKWORD* work, const PRXTYPE& st, BLOCK_HANDLE names, int32_t k,
 
 // Name of primitive member j of set p.
 void put_member(WORKWORD* work, const PRXTYPE& st, int32_t p, int32_t j, NameWriter& w) {
-    put_entry(work, st, st.ELEMNAMEH, word(work, st, st.SETELEMH, p) + j - 1, w);
+    put_entry(work, st, st.ELEMNAMEH, get_int(work, st, st.SETELEMH, p) + j - 1, w);
 }
 
 // "ATTR( M1, M2)" of attribute a at member j of set s.
@@ -121,7 +116,7 @@ void SET_MEMBER_POSITION(WORKWORD* work, PRXTYPE& st, int32_t att, int32_t s, in
     const int32_t n = positions(work, st, s);
     const bool derived = n >= 1;
     int32_t j = 0;
-    if (derived && word(work, st, st.SETI4H, s) < 0) {
+    if (derived && get_int(work, st, st.SETI4H, s) < 0) {
         // Dense: mixed radix over the index sets, last position fastest.
         if (n > MAX_SET_DIMENSION) {
             out = MEMBER_NOT_FOUND;
@@ -131,7 +126,7 @@ void SET_MEMBER_POSITION(WORKWORD* work, PRXTYPE& st, int32_t att, int32_t s, in
         int32_t card[MAX_SET_DIMENSION + 1];
         weight[n] = 1;
         for (int32_t i = n; i >= 1; --i) {
-            card[i] = word(work, st, st.SETCARDH, position_set(work, st, s, i));
+            card[i] = get_int(work, st, st.SETCARDH, position_set(work, st, s, i));
             if (i > 1) weight[i - 1] = weight[i] * card[i];
         }
         int64_t member = 1;
@@ -179,46 +174,46 @@ void SET_MEMBER_POSITION(WORKWORD* work, PRXTYPE& st, int32_t att, int32_t s, in
             out = MEMBER_INDEX_VARIABLE;
             return;
         }
-        if (!round_half_away(values[top - 1], j) || j < 1 || j > word(work, st, st.SETCARDH, s)) {
+        if (!round_half_away(values[top - 1], j) || j < 1 || j > get_int(work, st, st.SETCARDH, s)) {
             out = MEMBER_NOT_FOUND;
             return;
         }
     }
 
     if (att <= 0) {
-        out = derived ? n * (j - 1) + 1 : word(work, st, st.SETELEMH, s) + j - 1;
+        out = derived ? n * (j - 1) + 1 : get_int(work, st, st.SETELEMH, s) + j - 1;
         return;
     }
-    const int32_t card = word(work, st, st.SETCARDH, s);
-    const int32_t late = st.SETLATEH > 0 ? word(work, st, st.SETLATEH, s) : 0;
-    const BLOCK_HANDLE late_block = st.SETLATEVARH > 0 ? word(work, st, st.SETLATEVARH, s) : 0;
+    const int32_t card = get_int(work, st, st.SETCARDH, s);
+    const int32_t late = st.SETLATEH > 0 ? get_int(work, st, st.SETLATEH, s) : 0;
+    const BLOCK_HANDLE late_block = st.SETLATEVARH > 0 ? get_int(work, st, st.SETLATEVARH, s) : 0;
     if (st.NLATEMEMB >= 1 && late_block > 0 && j > card - late) {
-        out = word(work, st, late_block, j - (card - late)) + att - 1;
+        out = get_int(work, st, late_block, j - (card - late)) + att - 1;
         return;
     }
-    out = word(work, st, st.SETVARH, s) + (att - 1) + attribute_count(work, st, s) * (j - 1);
+    out = get_int(work, st, st.SETVARH, s) + (att - 1) + attribute_count(work, st, s) * (j - 1);
 }
 
 void FIND_GENERATED_ROW(WORKWORD* work, PRXTYPE& st, int32_t q, const int32_t* sets,
                         const double* values, int32_t top, int32_t& row) {
     row = 0;
     if (st.NUMCON < 1 || st.ROWNAMEH <= 0) return;
-    const int32_t n = st.ROWNAMEDIMH > 0 ? word(work, st, st.ROWNAMEDIMH, q) : 0;
+    const int32_t n = st.ROWNAMEDIMH > 0 ? get_int(work, st, st.ROWNAMEDIMH, q) : 0;
     if (n >= 1 && st.SAROWH <= 0) return;
     for (int32_t pass = 0; pass < st.NUMCON; ++pass) {
         st.ROWCURSOR = (st.ROWCURSOR >= st.NUMCON || st.ROWCURSOR < 0) ? 1 : st.ROWCURSOR + 1;
         const int32_t r = st.ROWCURSOR;
-        if (word(work, st, st.ROWNAMEH, r) != q) continue;
+        if (get_int(work, st, st.ROWNAMEH, r) != q) continue;
         if (n >= 1) {
-            const int32_t first = word(work, st, st.ROWBEGH, r);
-            const int32_t end = word(work, st, st.ROWBEGH, r + 1);
+            const int32_t first = get_int(work, st, st.ROWBEGH, r);
+            const int32_t end = get_int(work, st, st.ROWBEGH, r + 1);
             if (end - first != 2 * n) continue;
             bool same = true;
             for (int32_t k = 1; k <= n && same; ++k) {
                 const double v = values[top - n + k - 1];
-                same = word(work, st, st.SAROWH, first + k - 1) == sets[k - 1] &&
+                same = get_int(work, st, st.SAROWH, first + k - 1) == sets[k - 1] &&
                        std::fabs(v) <= kIndexLimit &&
-                       word(work, st, st.SAROWH, first + n + k - 1) == static_cast<int32_t>(std::trunc(v));
+                       get_int(work, st, st.SAROWH, first + n + k - 1) == static_cast<int32_t>(std::trunc(v));
             }
             if (!same) continue;
         }
@@ -243,14 +238,14 @@ void VARIABLE_NAME(WORKWORD* work, PRXTYPE& st, int32_t k, char* buf, int32_t& l
     // The set whose variable area holds k.
     for (int32_t s = 1; s <= st.NSETS && st.SETVARH > 0; ++s) {
         const int32_t na = attribute_count(work, st, s);
-        const int32_t first = word(work, st, st.SETVARH, s);
-        const int32_t card = word(work, st, st.SETCARDH, s);
+        const int32_t first = get_int(work, st, st.SETVARH, s);
+        const int32_t card = get_int(work, st, st.SETCARDH, s);
         if (na < 1 || first < 1 || card < 1) continue;
-        const int32_t late = st.NLATEMEMB >= 1 && st.SETLATEH > 0 ? word(work, st, st.SETLATEH, s) : 0;
+        const int32_t late = st.NLATEMEMB >= 1 && st.SETLATEH > 0 ? get_int(work, st, st.SETLATEH, s) : 0;
         const int64_t last = first + static_cast<int64_t>(card - late) * na - 1;
         if (k < first || k > last) continue;
         const int32_t d = k - first;
-        put_attribute_at(work, st, word(work, st, st.SETATTRH, s) + d % na, s, d / na + 1, w);
+        put_attribute_at(work, st, get_int(work, st, st.SETATTRH, s) + d % na, s, d / na + 1, w);
         len = w.length;
         return;
     }
@@ -259,14 +254,14 @@ void VARIABLE_NAME(WORKWORD* work, PRXTYPE& st, int32_t k, char* buf, int32_t& l
     if (st.NLATEMEMB >= 1 && st.SETLATEH > 0 && st.SETLATEVARH > 0) {
         for (int32_t s = 1; s <= st.NSETS; ++s) {
             const int32_t na = attribute_count(work, st, s);
-            const int32_t late = word(work, st, st.SETLATEH, s);
-            const BLOCK_HANDLE block = word(work, st, st.SETLATEVARH, s);
+            const int32_t late = get_int(work, st, st.SETLATEH, s);
+            const BLOCK_HANDLE block = get_int(work, st, st.SETLATEVARH, s);
             if (na < 1 || late < 1 || block <= 0) continue;
-            const int32_t card = word(work, st, st.SETCARDH, s);
+            const int32_t card = get_int(work, st, st.SETCARDH, s);
             for (int32_t m = 1; m <= late; ++m) {
-                const int32_t v = word(work, st, block, m);
+                const int32_t v = get_int(work, st, block, m);
                 if (k >= v && k < v + na) {
-                    put_attribute_at(work, st, word(work, st, st.SETATTRH, s) + (k - v), s,
+                    put_attribute_at(work, st, get_int(work, st, st.SETATTRH, s) + (k - v), s,
                                      card - late + m, w);
                     len = w.length;
                     return;
@@ -292,7 +287,7 @@ void ROW_NAME(WORKWORD* work, PRXTYPE& st, int32_t k, char* buf, int32_t& len) {
     }
     const int32_t room = std::max<int32_t>(len, 0);
     NameWriter w{buf, room};
-    const int32_t q = (k <= st.NUMCON && st.ROWNAMEH > 0) ? word(work, st, st.ROWNAMEH, k) : 0;
+    const int32_t q = (k <= st.NUMCON && st.ROWNAMEH > 0) ? get_int(work, st, st.ROWNAMEH, k) : 0;
     if (k > st.NUMCON) {
         put_numbered(st, "_R", st.ROWNAMEWIDTH, k - st.NUMCON, w);
     } else if (q == 0) {
@@ -302,14 +297,14 @@ void ROW_NAME(WORKWORD* work, PRXTYPE& st, int32_t k, char* buf, int32_t& len) {
     } else {
         put_entry(work, st, st.RNAMEH, q, w);
         if (st.SAROWH > 0 && st.ROWBEGH > 0) {
-            const int32_t first = word(work, st, st.ROWBEGH, k);
-            const int32_t m = (word(work, st, st.ROWBEGH, k + 1) - first) / 2;
+            const int32_t first = get_int(work, st, st.ROWBEGH, k);
+            const int32_t m = (get_int(work, st, st.ROWBEGH, k + 1) - first) / 2;
             if (m >= 1) {
                 w.put("( ");
                 for (int32_t i = 1; i <= m; ++i) {
                     if (i > 1) w.put(", ");
-                    put_member(work, st, word(work, st, st.SAROWH, first + i - 1),
-                               word(work, st, st.SAROWH, first + m + i - 1), w);
+                    put_member(work, st, get_int(work, st, st.SAROWH, first + i - 1),
+                               get_int(work, st, st.SAROWH, first + m + i - 1), w);
                 }
                 w.put(")");
             }
@@ -340,5 +335,5 @@ const void* OBJECT_NAME_BLOCK(WORKWORD* work, PRXTYPE& st, NameBlock which, int3
 void SET_FIRST_ATTRIBUTE(WORKWORD* work, PRXTYPE& st, int32_t s, int32_t& first) {
     first = 0;
     if (work == nullptr || st.SETATTRH <= 0 || s < 1 || s > st.NSETS) return;
-    first = word(work, st, st.SETATTRH, s);
+    first = get_int(work, st, st.SETATTRH, s);
 }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/kernel/block_elements.h"
 #include "engine/kernel/clock.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/engine_hooks.h"
@@ -30,16 +31,6 @@ constexpr int32_t kMaxParents = 48;
 // Evaluator statuses with a meaning of their own here.
 constexpr int32_t kEvalOutOfMemory = 7;
 constexpr int32_t kEvalQuiet = 9;  // reported already: no further message
-
-int32_t word(WORKWORD* work, const PRXTYPE& st, BLOCK_HANDLE handle, int32_t i) {
-    int32_t v = 0;
-    GET_INT_ELEMENT(block_addr(work, st, handle), i, v);
-    return v;
-}
-
-void set_word(WORKWORD* work, const PRXTYPE& st, BLOCK_HANDLE handle, int32_t i, int32_t v) {
-    PUT_INT_ELEMENT(block_addr(work, st, handle), i, v);
-}
 
 // Message for an evaluator status 1..18 (0: none but 43).
 int32_t eval_status_message(int32_t k) {
@@ -78,13 +69,13 @@ public:
         int32_t depth = 0;
         if (!push(depth, s)) return false;
         while (depth > 0) {
-            const int32_t x = word(work_, st_, stack_, depth);
+            const int32_t x = get_int(work_, st_, stack_, depth);
             bool pushed = false;
-            const int32_t first = word(work_, st_, st_.SETDEPBEGH, x);
-            const int32_t end = word(work_, st_, st_.SETDEPBEGH, x + 1);
+            const int32_t first = get_int(work_, st_, st_.SETDEPBEGH, x);
+            const int32_t end = get_int(work_, st_, st_.SETDEPBEGH, x + 1);
             for (int32_t k = first; k < end; ++k) {
-                const int32_t y = word(work_, st_, st_.SETDEPH, k);
-                if (word(work_, st_, st_.SETI5H, y) < 1) {
+                const int32_t y = get_int(work_, st_, st_.SETDEPH, k);
+                if (get_int(work_, st_, st_.SETI5H, y) < 1) {
                     if (!push(depth, y, x)) return false;
                     pushed = true;
                 }
@@ -104,7 +95,7 @@ private:
             ERRMSH(work_, st_, ERR_EXECUTOR_ERROR_SET_CONDITION);
             return false;
         }
-        set_word(work_, st_, stack_, ++depth, set);
+        put_int(work_, st_, stack_, ++depth, set);
         return true;
     }
 
@@ -127,9 +118,9 @@ private:
 
     // Members (when it has none yet), variables and the final mark of x.
     bool build(int32_t x) {
-        if (word(work_, st_, st_.SETCARDH, x) < 1) {
+        if (get_int(work_, st_, st_.SETCARDH, x) < 1) {
             if (host().WINDOZ != nullptr) host().WINDOZ();
-            const int32_t n = word(work_, st_, st_.SETIXBEGH, x + 1) - word(work_, st_, st_.SETIXBEGH, x);
+            const int32_t n = get_int(work_, st_, st_.SETIXBEGH, x + 1) - get_int(work_, st_, st_.SETIXBEGH, x);
             if (n < 1) {  // a primitive set without members
                 mark_final(x);
                 return true;
@@ -142,8 +133,8 @@ private:
     }
 
     bool members(int32_t x, int32_t n) {
-        const int32_t first = word(work_, st_, st_.SETDEPBEGH, x);
-        const int32_t np = word(work_, st_, st_.SETDEPBEGH, x + 1) - first;
+        const int32_t first = get_int(work_, st_, st_.SETDEPBEGH, x);
+        const int32_t np = get_int(work_, st_, st_.SETDEPBEGH, x + 1) - first;
         if (np < 1 || np > kMaxParents || n > MAX_SET_DIMENSION) {
             // No parents to enumerate, or more than a tuple can hold.
             ERRMSH(work_, st_, ERR_STACK_OVERFLOW_EXPRESSION_TOO);
@@ -153,16 +144,16 @@ private:
         bool dense = true, empty = false;
         int32_t width = 0;
         for (int32_t p = 0; p < np; ++p) {
-            const int32_t y = word(work_, st_, st_.SETDEPH, first + p);
+            const int32_t y = get_int(work_, st_, st_.SETDEPH, first + p);
             parent[p] = y;
-            card[p] = word(work_, st_, st_.SETCARDH, y);
+            card[p] = get_int(work_, st_, st_.SETCARDH, y);
             dim[p] = SET_DIMENSION(work_, st_, y);
             width += dim[p];
             counter[p] = 1;
-            if (word(work_, st_, st_.SETI4H, y) >= 0) dense = false;
+            if (get_int(work_, st_, st_.SETI4H, y) >= 0) dense = false;
             if (card[p] == 0) empty = true;
         }
-        set_word(work_, st_, st_.SETI4H, x, dense ? -1 : 0);
+        put_int(work_, st_, st_.SETI4H, x, dense ? -1 : 0);
         if (empty) return true;
         if (width != n) {
             // The parents do not add up to the set's index positions.
@@ -170,8 +161,8 @@ private:
             return fail(x, ERR_EXECUTOR_ERROR_SET_CONDITION);
         }
 
-        const int32_t cond_first = st_.SETCONDBEGH > 0 ? word(work_, st_, st_.SETCONDBEGH, x) : 0;
-        const int32_t cond_end = st_.SETCONDBEGH > 0 ? word(work_, st_, st_.SETCONDBEGH, x + 1) : 0;
+        const int32_t cond_first = st_.SETCONDBEGH > 0 ? get_int(work_, st_, st_.SETCONDBEGH, x) : 0;
+        const int32_t cond_end = st_.SETCONDBEGH > 0 ? get_int(work_, st_, st_.SETCONDBEGH, x + 1) : 0;
         const bool condition = cond_end > cond_first && st_.SETCONDH > 0;
         int32_t count = 0;
         int32_t tuple[MAX_SET_DIMENSION];
@@ -210,13 +201,13 @@ private:
                 if (interrupt != INTERRUPT_NONE) return fail(x, ERR_USER_INTERRUPT);
                 if (value == 0.0) {
                     accept = false;
-                    set_word(work_, st_, st_.SETI4H, x, 0);
+                    put_int(work_, st_, st_.SETI4H, x, 0);
                 }
             }
             if (accept) {
                 ++count;
                 int32_t rc = 0;
-                if (!condition && word(work_, st_, st_.SETI4H, x) < 0)
+                if (!condition && get_int(work_, st_, st_.SETI4H, x) < 0)
                     SET_APPEND_MEMBER(work_, st_, x, tuple, rc);
                 else
                     SET_HASH_ADD_MEMBER(work_, st_, x, tuple, rc);
@@ -230,44 +221,44 @@ private:
             ++counter[p];
         }
 
-        set_word(work_, st_, st_.SETCARDH, x, count);
-        set_word(work_, st_, st_.SETELEMH, x, 0);
-        if (word(work_, st_, st_.SETI4H, x) < 0) {
+        put_int(work_, st_, st_.SETCARDH, x, count);
+        put_int(work_, st_, st_.SETELEMH, x, 0);
+        if (get_int(work_, st_, st_.SETI4H, x) < 0) {
             // Dense: read by mixed radix only; keep just a trimmed tuple block.
-            set_word(work_, st_, st_.SETCAPH, x, count);
-            BLOCK_HANDLE tuples = word(work_, st_, st_.SETTUPH, x);
+            put_int(work_, st_, st_.SETCAPH, x, count);
+            BLOCK_HANDLE tuples = get_int(work_, st_, st_.SETTUPH, x);
             int32_t words = count * n, rc = 0;
             if (tuples > 0) SETBLK(BLKINT, words, work_, st_, tuples, rc);
-            set_word(work_, st_, st_.SETTUPH, x, tuples);
+            put_int(work_, st_, st_.SETTUPH, x, tuples);
             for (BLOCK_HANDLE table : {st_.SETBKTH, st_.SETLATEVARH}) {
-                BLOCK_HANDLE h = word(work_, st_, table, x);
+                BLOCK_HANDLE h = get_int(work_, st_, table, x);
                 RLSBLK(st_, h);
-                set_word(work_, st_, table, x, 0);
+                put_int(work_, st_, table, x, 0);
             }
-            set_word(work_, st_, st_.SETBKTSZH, x, 0);
-            set_word(work_, st_, st_.SETLATECAPH, x, 0);
+            put_int(work_, st_, st_.SETBKTSZH, x, 0);
+            put_int(work_, st_, st_.SETLATECAPH, x, 0);
         }
         return true;
     }
 
     // Lays out the attribute variables of x below those of the sets before it.
     bool variables(int32_t x) {
-        if (word(work_, st_, st_.SETVARH, x) >= 1) return true;
+        if (get_int(work_, st_, st_.SETVARH, x) >= 1) return true;
         const int32_t na = st_.SETATTRH > 0
-                               ? word(work_, st_, st_.SETATTRH, x + 1) - word(work_, st_, st_.SETATTRH, x)
+                               ? get_int(work_, st_, st_.SETATTRH, x + 1) - get_int(work_, st_, st_.SETATTRH, x)
                                : 0;
-        const int64_t nv = static_cast<int64_t>(na) * word(work_, st_, st_.SETCARDH, x);
+        const int64_t nv = static_cast<int64_t>(na) * get_int(work_, st_, st_.SETCARDH, x);
         const int64_t need = static_cast<int64_t>(st_.NSCLVARS) + st_.NVECVARS + nv;
         if (nv > INTBIG || need > INTBIG) return out_of_memory(x);
         if (need > st_.MAXVARS) {
-            set_word(work_, st_, st_.SETVARH, x, 0);
+            put_int(work_, st_, st_.SETVARH, x, 0);
             int32_t rc = 0;
             GROW_VAR_ARRAYS(work_, st_, VAR_ARRAY_GROWTH(st_, need), rc);
             if (rc != 0 || need > st_.MAXVARS) return out_of_memory(x);
         }
         st_.NVECVARS += static_cast<int32_t>(nv);
         st_.NVARS = st_.NSCLVARS + st_.NVECVARS;
-        set_word(work_, st_, st_.SETVARH, x, st_.MAXVARS - st_.NVECVARS + 1);
+        put_int(work_, st_, st_.SETVARH, x, st_.MAXVARS - st_.NVECVARS + 1);
         return true;
     }
 
@@ -292,13 +283,13 @@ public:
         if (x < 1 || x > st_.NSETS || built(x) || counted_[x]) return 0;
         counted_[x] = true;
         int64_t total = 0;
-        const int32_t first = word(work_, st_, st_.SETDEPBEGH, x);
-        const int32_t end = word(work_, st_, st_.SETDEPBEGH, x + 1);
-        for (int32_t k = first; k < end; ++k) total += variables(word(work_, st_, st_.SETDEPH, k));
+        const int32_t first = get_int(work_, st_, st_.SETDEPBEGH, x);
+        const int32_t end = get_int(work_, st_, st_.SETDEPBEGH, x + 1);
+        for (int32_t k = first; k < end; ++k) total += variables(get_int(work_, st_, st_.SETDEPH, k));
         const int64_t n = members(x);
-        if (n > 0 && word(work_, st_, st_.SETVARH, x) < 1) {
+        if (n > 0 && get_int(work_, st_, st_.SETVARH, x) < 1) {
             const int32_t na = st_.SETATTRH > 0
-                                   ? word(work_, st_, st_.SETATTRH, x + 1) - word(work_, st_, st_.SETATTRH, x)
+                                   ? get_int(work_, st_, st_.SETATTRH, x + 1) - get_int(work_, st_, st_.SETATTRH, x)
                                    : 0;
             total += na * n;
         }
@@ -309,7 +300,7 @@ private:
     static constexpr int64_t kUnseen = -2;
     static constexpr int64_t kUnknown = -1;
 
-    bool built(int32_t x) const { return word(work_, st_, st_.SETI5H, x) >= 1; }
+    bool built(int32_t x) const { return get_int(work_, st_, st_.SETI5H, x) >= 1; }
 
     // Members of x once built: those it has, else all combinations of its
     // parents' when no condition selects among them; kUnknown otherwise.
@@ -317,18 +308,18 @@ private:
         int64_t& c = card_[x];
         if (c != kUnseen) return c;
         c = kUnknown;
-        const int32_t has = word(work_, st_, st_.SETCARDH, x);
-        const int32_t n = word(work_, st_, st_.SETIXBEGH, x + 1) - word(work_, st_, st_.SETIXBEGH, x);
+        const int32_t has = get_int(work_, st_, st_.SETCARDH, x);
+        const int32_t n = get_int(work_, st_, st_.SETIXBEGH, x + 1) - get_int(work_, st_, st_.SETIXBEGH, x);
         if (has >= 1 || built(x) || n < 1) return c = has;
         const bool condition = st_.SETCONDBEGH > 0 && st_.SETCONDH > 0 &&
-                               word(work_, st_, st_.SETCONDBEGH, x + 1) > word(work_, st_, st_.SETCONDBEGH, x);
+                               get_int(work_, st_, st_.SETCONDBEGH, x + 1) > get_int(work_, st_, st_.SETCONDBEGH, x);
         if (condition) return c;
-        const int32_t first = word(work_, st_, st_.SETDEPBEGH, x);
-        const int32_t end = word(work_, st_, st_.SETDEPBEGH, x + 1);
+        const int32_t first = get_int(work_, st_, st_.SETDEPBEGH, x);
+        const int32_t end = get_int(work_, st_, st_.SETDEPBEGH, x + 1);
         if (end <= first) return c;
         int64_t product = 1;
         for (int32_t k = first; k < end; ++k) {
-            const int64_t m = members(word(work_, st_, st_.SETDEPH, k));
+            const int64_t m = members(get_int(work_, st_, st_.SETDEPH, k));
             if (m < 0) return c;
             product = std::min<int64_t>(product * m, INTBIG);
         }
@@ -344,7 +335,7 @@ private:
 }  // namespace
 
 void BUILD_SET(WORKWORD* work, PRXTYPE& st, int32_t s, int32_t& status) {
-    if (word(work, st, st.SETI5H, s) >= 1) {
+    if (get_int(work, st, st.SETI5H, s) >= 1) {
         status = 0;
         return;
     }
@@ -354,10 +345,10 @@ void BUILD_SET(WORKWORD* work, PRXTYPE& st, int32_t s, int32_t& status) {
 
 void BUILD_PARENT_SETS(WORKWORD* work, PRXTYPE& st, int32_t s, int32_t& status) {
     status = 0;
-    const int32_t first = word(work, st, st.SETDEPBEGH, s);
-    const int32_t end = word(work, st, st.SETDEPBEGH, s + 1);
+    const int32_t first = get_int(work, st, st.SETDEPBEGH, s);
+    const int32_t end = get_int(work, st, st.SETDEPBEGH, s + 1);
     for (int32_t k = first; k < end; ++k) {
-        const int32_t parent = word(work, st, st.SETDEPH, k);
+        const int32_t parent = get_int(work, st, st.SETDEPH, k);
         int32_t rc = 0;
         BUILD_SET(work, st, parent, rc);
         if (rc > 0) {

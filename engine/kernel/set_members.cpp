@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/kernel/block_elements.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
@@ -26,16 +27,6 @@ const char* const kMonths[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
 // Trailing digits of a numbered end are read up to this value; longer digit
 // runs form no range.
 constexpr int64_t kMaxNumberedValue = 2147483640;
-
-int32_t word(WORKWORD* work, const PRXTYPE& st, BLOCK_HANDLE handle, int32_t i) {
-    int32_t v = 0;
-    GET_INT_ELEMENT(block_addr(work, st, handle), i, v);
-    return v;
-}
-
-void set_word(WORKWORD* work, const PRXTYPE& st, BLOCK_HANDLE handle, int32_t i, int32_t v) {
-    PUT_INT_ELEMENT(block_addr(work, st, handle), i, v);
-}
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_letter(char c) { return c >= 'A' && c <= 'Z'; }
@@ -233,8 +224,8 @@ int32_t EXPAND_RANGE_MEMBERS(const char* first, const char* last, char* out) {
 
 void MAKE_NUMBERED_MEMBERS(WORKWORD* work, PRXTYPE& st, int32_t s, int32_t n, int32_t& status) {
     status = 1;
-    set_word(work, st, st.SETELEMH, s, st.NELEMS + 1);
-    set_word(work, st, st.SETCARDH, s, n);
+    put_int(work, st, st.SETELEMH, s, st.NELEMS + 1);
+    put_int(work, st, st.SETCARDH, s, n);
     for (int32_t i = 1; i <= n; ++i) {
         char digits[16];
         int32_t length = 0;
@@ -250,7 +241,7 @@ void EXPAND_MEMBER_RANGE(WORKWORD* work, PRXTYPE& st, int32_t s, int32_t first_e
                          const char* first, int32_t first_length, const char* last,
                          int32_t last_length, int32_t& status) {
     std::string a, b = range_end(last, last_length);
-    const int32_t first_entry = word(work, st, st.SETELEMH, s);
+    const int32_t first_entry = get_int(work, st, st.SETELEMH, s);
     if (first_length <= 0 && first_entry >= 1 && first_entry <= st.NELEMS) {
         char name[NAMELEN];
         int32_t length = 0;
@@ -267,7 +258,7 @@ void EXPAND_MEMBER_RANGE(WORKWORD* work, PRXTYPE& st, int32_t s, int32_t first_e
         std::memcpy(name, b.data(), b.size());
         int32_t kind = 0, index = 0;
         FIND_MODEL_NAME(work, st, name, kind, index);
-        if (kind == NAME_SCALAR && word(work, st, st.VARSTATH, index) == VAR_SET) {
+        if (kind == NAME_SCALAR && get_int(work, st, st.VARSTATH, index) == VAR_SET) {
             double value = 0.0;
             GET_DBL_ELEMENT(block_addr(work, st, st.VARVALH), index, value);
             char field[24];
@@ -310,7 +301,7 @@ void EXPAND_MEMBER_RANGE(WORKWORD* work, PRXTYPE& st, int32_t s, int32_t first_e
     }
     const int32_t m = EXPAND_RANGE_MEMBERS(end1, end2, reinterpret_cast<char*>(block_addr(work, st, texts)));
 
-    set_word(work, st, st.SETELEMH, s, st.NELEMS - first_entered + 1);
+    put_int(work, st, st.SETELEMH, s, st.NELEMS - first_entered + 1);
     int64_t at = 0;  // offset of member j's text in the block
     for (int32_t j = 1; j <= m; ++j) {
         // Copy the member out first: adding a name may move the block.
@@ -324,8 +315,8 @@ void EXPAND_MEMBER_RANGE(WORKWORD* work, PRXTYPE& st, int32_t s, int32_t first_e
             return;
         }
     }
-    set_word(work, st, st.SETCARDH, s, m);
-    set_word(work, st, st.SETI4H, s, -2);
+    put_int(work, st, st.SETCARDH, s, m);
+    put_int(work, st, st.SETI4H, s, -2);
     RLSBLK(st, texts);
     status = RANGE_OK;
 }
@@ -372,12 +363,12 @@ void SET_MEMBER_TEXT(WORKWORD* work, PRXTYPE& st, int32_t s, int32_t m, char* te
     auto put_name = [&](int32_t set, int32_t member) {
         char name[NAMELEN];
         int32_t len = 0;
-        GET_PACKED_NAME(block_addr(work, st, st.ELEMNAMEH), word(work, st, st.SETELEMH, set) + member - 1,
+        GET_PACKED_NAME(block_addr(work, st, st.ELEMNAMEH), get_int(work, st, st.SETELEMH, set) + member - 1,
                         NAMELEN, name, len);
         put(name, len);
     };
-    const int32_t ixbeg = word(work, st, st.SETIXBEGH, s);
-    const int32_t d = word(work, st, st.SETIXBEGH, s + 1) - ixbeg;
+    const int32_t ixbeg = get_int(work, st, st.SETIXBEGH, s);
+    const int32_t d = get_int(work, st, st.SETIXBEGH, s + 1) - ixbeg;
     if (d < 1) {
         put_name(s, m);
         return;
@@ -389,7 +380,7 @@ void SET_MEMBER_TEXT(WORKWORD* work, PRXTYPE& st, int32_t s, int32_t m, char* te
     if (d >= 2) put("(", 1);
     for (int32_t i = 1; i <= n; ++i) {
         if (i > 1) put(",", 1);
-        put_name(word(work, st, st.IXSETLSTH, ixbeg + i - 1), tuple[i - 1]);
+        put_name(get_int(work, st, st.IXSETLSTH, ixbeg + i - 1), tuple[i - 1]);
     }
     if (d >= 2) put(")", 1);
 }
@@ -397,9 +388,9 @@ void SET_MEMBER_TEXT(WORKWORD* work, PRXTYPE& st, int32_t s, int32_t m, char* te
 int32_t CHECK_SET_MEMBERS(WORKWORD* work, PRXTYPE& st, int32_t /*primitive_only*/) {
     if (st.ELEMHASHH <= 0) return LFALSE;
     for (int32_t s = 1; s <= st.NSETS; ++s) {
-        if (!is_true(IS_PRIMITIVE_SET(work, st, s)) || word(work, st, st.SETI4H, s) == -2) continue;
-        const int32_t first = word(work, st, st.SETELEMH, s);
-        const int32_t last = first + word(work, st, st.SETCARDH, s) - 1;
+        if (!is_true(IS_PRIMITIVE_SET(work, st, s)) || get_int(work, st, st.SETI4H, s) == -2) continue;
+        const int32_t first = get_int(work, st, st.SETELEMH, s);
+        const int32_t last = first + get_int(work, st, st.SETCARDH, s) - 1;
         for (int32_t e = first; e < last; ++e) {
             char name[NAMELEN];
             int32_t length = 0;

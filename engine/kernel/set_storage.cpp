@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "engine/kernel/block_elements.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/name_tables.h"
@@ -18,17 +19,6 @@ namespace {
 constexpr int32_t kFirstCapacity = 100;  // NEXT_PRIME gives 101 tuples
 constexpr int32_t kBucketsPerTuple = 4;  // load below one eighth after a growth
 
-// Element i of the integer block named by handle.
-int32_t word(WORKWORD* work, const PRXTYPE& st, BLOCK_HANDLE handle, int32_t i) {
-    int32_t v = 0;
-    GET_INT_ELEMENT(block_addr(work, st, handle), i, v);
-    return v;
-}
-
-void set_word(WORKWORD* work, const PRXTYPE& st, BLOCK_HANDLE handle, int32_t i, int32_t v) {
-    PUT_INT_ELEMENT(block_addr(work, st, handle), i, v);
-}
-
 // Statistics counters may be bumped by several lookup threads at once.
 void count_up(int32_t& counter) {
     std::atomic_ref<int32_t>(counter).fetch_add(1, std::memory_order_relaxed);
@@ -38,17 +28,17 @@ void count_up(int32_t& counter) {
 // integers (0 releases it); true on success. The handle entry is updated
 // whatever happens, since a failed allocation may still have given a block.
 bool size_set_block(WORKWORD* work, PRXTYPE& st, BLOCK_HANDLE table, int32_t s, int32_t count) {
-    BLOCK_HANDLE h = word(work, st, table, s);
+    BLOCK_HANDLE h = get_int(work, st, table, s);
     int32_t c = count, rc = 0;
     SETBLK(BLKINT, c, work, st, h, rc);
-    set_word(work, st, table, s, h);
+    put_int(work, st, table, s, h);
     return rc == 0;
 }
 
 void release_set_block(WORKWORD* work, PRXTYPE& st, BLOCK_HANDLE table, int32_t s) {
-    BLOCK_HANDLE h = word(work, st, table, s);
+    BLOCK_HANDLE h = get_int(work, st, table, s);
     RLSBLK(st, h);
-    set_word(work, st, table, s, 0);
+    put_int(work, st, table, s, 0);
 }
 
 // Clears n slots of a bucket block on the engine's threads.
@@ -60,11 +50,11 @@ void clear_slots(const PRXTYPE& st, int32_t* slots, int32_t n) {
 
 // Primitive set of index position i of derived set s.
 int32_t position_set(WORKWORD* work, const PRXTYPE& st, int32_t s, int32_t i) {
-    return word(work, st, st.IXSETLSTH, word(work, st, st.SETIXBEGH, s) + i - 1);
+    return get_int(work, st, st.IXSETLSTH, get_int(work, st, st.SETIXBEGH, s) + i - 1);
 }
 
 int32_t index_positions(WORKWORD* work, const PRXTYPE& st, int32_t s) {
-    return word(work, st, st.SETIXBEGH, s + 1) - word(work, st, st.SETIXBEGH, s);
+    return get_int(work, st, st.SETIXBEGH, s + 1) - get_int(work, st, st.SETIXBEGH, s);
 }
 
 // Grows the member hash of s: tuple capacity to the next prime at or above
@@ -72,19 +62,19 @@ int32_t index_positions(WORKWORD* work, const PRXTYPE& st, int32_t s) {
 // times that, then every member is hashed again.
 bool grow_member_hash(WORKWORD* work, PRXTYPE& st, int32_t s, int32_t n) {
     count_up(st.SETHGROW);
-    const int32_t cap = word(work, st, st.SETCAPH, s);
+    const int32_t cap = get_int(work, st, st.SETCAPH, s);
     int32_t new_cap = 0, new_size = 0;
     NEXT_PRIME(2 * cap <= kFirstCapacity ? kFirstCapacity : 2 * cap, new_cap);
     NEXT_PRIME(kBucketsPerTuple * new_cap, new_size);
     if (!size_set_block(work, st, st.SETTUPH, s, new_cap * n)) return false;
-    set_word(work, st, st.SETCAPH, s, new_cap);
+    put_int(work, st, st.SETCAPH, s, new_cap);
     if (!size_set_block(work, st, st.SETBKTH, s, new_size)) return false;
-    set_word(work, st, st.SETBKTSZH, s, new_size);
+    put_int(work, st, st.SETBKTSZH, s, new_size);
 
-    int32_t* slots = block_addr(work, st, word(work, st, st.SETBKTH, s));
+    int32_t* slots = block_addr(work, st, get_int(work, st, st.SETBKTH, s));
     clear_slots(st, slots, new_size);
-    const int32_t* tuples = block_addr(work, st, word(work, st, st.SETTUPH, s));
-    const int32_t count = word(work, st, st.SETCARDH, s);
+    const int32_t* tuples = block_addr(work, st, get_int(work, st, st.SETTUPH, s));
+    const int32_t count = get_int(work, st, st.SETCARDH, s);
     for (int32_t m = 1; m <= count; ++m) {
         int32_t h = 0;
         HASH_TUPLE(tuples + static_cast<int64_t>(m - 1) * n, n, new_size, h);
@@ -114,7 +104,7 @@ int32_t IS_PRIMITIVE_SET(WORKWORD* work, const PRXTYPE& st, int32_t s) {
 }
 
 int32_t IN_SET_RANGE(WORKWORD* work, const PRXTYPE& st, int32_t s, int32_t i) {
-    return (i >= 1 && i <= word(work, st, st.SETCARDH, s)) ? LTRUE : LFALSE;
+    return (i >= 1 && i <= get_int(work, st, st.SETCARDH, s)) ? LTRUE : LFALSE;
 }
 
 void MEMBER_INDEX_TUPLE(WORKWORD* work, const PRXTYPE& st, int32_t s, int32_t m, int32_t& n,
@@ -125,8 +115,8 @@ void MEMBER_INDEX_TUPLE(WORKWORD* work, const PRXTYPE& st, int32_t s, int32_t m,
         return;
     }
     n = arity;
-    if (word(work, st, st.SETI4H, s) == 0) {
-        const int32_t* tuples = block_addr(work, st, word(work, st, st.SETTUPH, s));
+    if (get_int(work, st, st.SETI4H, s) == 0) {
+        const int32_t* tuples = block_addr(work, st, get_int(work, st, st.SETTUPH, s));
         std::memcpy(tuple, tuples + static_cast<int64_t>(m - 1) * n, sizeof(int32_t) * n);
         return;
     }
@@ -138,7 +128,7 @@ void MEMBER_INDEX_TUPLE(WORKWORD* work, const PRXTYPE& st, int32_t s, int32_t m,
     int64_t weight[MAX_SET_DIMENSION];
     weight[n - 1] = 1;
     for (int32_t i = n - 2; i >= 0; --i)
-        weight[i] = weight[i + 1] * word(work, st, st.SETCARDH, position_set(work, st, s, i + 2));
+        weight[i] = weight[i + 1] * get_int(work, st, st.SETCARDH, position_set(work, st, s, i + 2));
     int64_t h = m;
     for (int32_t i = 0; i < n; ++i) {
         tuple[i] = static_cast<int32_t>((h - 1) / weight[i] + 1);
@@ -160,14 +150,14 @@ void COMPARE_TUPLES(const int32_t* a, int32_t ia, const int32_t* b, int32_t ib, 
 
 int32_t FIND_SET_MEMBER(WORKWORD* work, PRXTYPE& st, int32_t s, const int32_t* tuple, int32_t& out) {
     out = -1;
-    const int32_t size = word(work, st, st.SETBKTSZH, s);
+    const int32_t size = get_int(work, st, st.SETBKTSZH, s);
     // A set without a hash (none yet, or a dense set after building) is read
     // by mixed radix, never through here.
     if (size < 1) return LFALSE;
     count_up(st.SETHLOOK);
     const int32_t n = SET_DIMENSION(work, st, s);
-    const int32_t* slots = block_addr(work, st, word(work, st, st.SETBKTH, s));
-    const int32_t* tuples = block_addr(work, st, word(work, st, st.SETTUPH, s));
+    const int32_t* slots = block_addr(work, st, get_int(work, st, st.SETBKTH, s));
+    const int32_t* tuples = block_addr(work, st, get_int(work, st, st.SETTUPH, s));
     int32_t h = 0;
     HASH_TUPLE(tuple, n, size, h);
     for (int32_t k = 0; k < size; ++k) {
@@ -192,15 +182,15 @@ int32_t FIND_SET_MEMBER(WORKWORD* work, PRXTYPE& st, int32_t s, const int32_t* t
 int32_t TUPLE_IN_PARENTS(WORKWORD* work, PRXTYPE& st, int32_t s, const int32_t* tuple) {
     if (is_true(IS_PRIMITIVE_SET(work, st, s))) return IN_SET_RANGE(work, st, s, tuple[0]);
     const int32_t n = SET_DIMENSION(work, st, s);
-    const int32_t first = word(work, st, st.SETDEPBEGH, s);
-    const int32_t end = word(work, st, st.SETDEPBEGH, s + 1);
+    const int32_t first = get_int(work, st, st.SETDEPBEGH, s);
+    const int32_t end = get_int(work, st, st.SETDEPBEGH, s + 1);
     int32_t used = 0;  // tuple values consumed so far
     for (int32_t k = first; k < end; ++k) {
-        const int32_t y = word(work, st, st.SETDEPH, k);
+        const int32_t y = get_int(work, st, st.SETDEPH, k);
         if (is_true(IS_PRIMITIVE_SET(work, st, y))) {
             if (used + 1 > n || !is_true(IN_SET_RANGE(work, st, y, tuple[used]))) return LFALSE;
             used += 1;
-        } else if (word(work, st, st.SETI4H, y) == 0) {
+        } else if (get_int(work, st, st.SETI4H, y) == 0) {
             const int32_t dy = SET_DIMENSION(work, st, y);
             int32_t slot = 0;
             if (used + dy > n || !is_true(FIND_SET_MEMBER(work, st, y, tuple + used, slot))) return LFALSE;
@@ -222,10 +212,10 @@ void SET_HASH_INIT(WORKWORD* work, PRXTYPE& st, int32_t s, int32_t& status) {
     release_set_block(work, st, st.SETTUPH, s);
     release_set_block(work, st, st.SETLATEVARH, s);
     release_set_block(work, st, st.SETBKTH, s);
-    set_word(work, st, st.SETLATECAPH, s, 0);
-    set_word(work, st, st.SETBKTSZH, s, 0);
-    set_word(work, st, st.SETCAPH, s, 0);
-    set_word(work, st, st.SETCARDH, s, 0);
+    put_int(work, st, st.SETLATECAPH, s, 0);
+    put_int(work, st, st.SETBKTSZH, s, 0);
+    put_int(work, st, st.SETCAPH, s, 0);
+    put_int(work, st, st.SETCARDH, s, 0);
 
     const int32_t n = SET_DIMENSION(work, st, s);
     int32_t cap = 0, size = 0;
@@ -235,18 +225,18 @@ void SET_HASH_INIT(WORKWORD* work, PRXTYPE& st, int32_t s, int32_t& status) {
         status = 1;
         return;
     }
-    set_word(work, st, st.SETCAPH, s, cap);
+    put_int(work, st, st.SETCAPH, s, cap);
     if (!size_set_block(work, st, st.SETLATEVARH, s, cap)) {
         status = 1;
         return;
     }
-    set_word(work, st, st.SETLATECAPH, s, cap);
+    put_int(work, st, st.SETLATECAPH, s, cap);
     if (!size_set_block(work, st, st.SETBKTH, s, size)) {
         status = 1;
         return;
     }
-    set_word(work, st, st.SETBKTSZH, s, size);
-    clear_slots(st, block_addr(work, st, word(work, st, st.SETBKTH, s)), size);
+    put_int(work, st, st.SETBKTSZH, s, size);
+    clear_slots(st, block_addr(work, st, get_int(work, st, st.SETBKTH, s)), size);
 }
 
 void SET_HASH_ADD_MEMBER(WORKWORD* work, PRXTYPE& st, int32_t s, const int32_t* tuple,
@@ -266,7 +256,7 @@ void SET_HASH_ADD_MEMBER(WORKWORD* work, PRXTYPE& st, int32_t s, const int32_t* 
         return;
     }
     const int32_t n = SET_DIMENSION(work, st, s);
-    if (word(work, st, st.SETCARDH, s) >= word(work, st, st.SETCAPH, s) / 2 &&
+    if (get_int(work, st, st.SETCARDH, s) >= get_int(work, st, st.SETCAPH, s) / 2 &&
         !grow_member_hash(work, st, s, n)) {
         status = SET_ADD_NO_MEMORY;
         return;
@@ -286,10 +276,10 @@ void SET_HASH_ADD_MEMBER(WORKWORD* work, PRXTYPE& st, int32_t s, const int32_t* 
         status = SET_ADD_NO_MEMORY;
         return;
     }
-    const int32_t count = word(work, st, st.SETCARDH, s) + 1;
-    set_word(work, st, st.SETCARDH, s, count);
-    set_word(work, st, word(work, st, st.SETBKTH, s), slot, count);
-    int32_t* tuples = block_addr(work, st, word(work, st, st.SETTUPH, s));
+    const int32_t count = get_int(work, st, st.SETCARDH, s) + 1;
+    put_int(work, st, st.SETCARDH, s, count);
+    put_int(work, st, get_int(work, st, st.SETBKTH, s), slot, count);
+    int32_t* tuples = block_addr(work, st, get_int(work, st, st.SETTUPH, s));
     std::memcpy(tuples + static_cast<int64_t>(count - 1) * n, tuple, sizeof(int32_t) * n);
     status = SET_ADD_OK;
 }
@@ -301,19 +291,19 @@ void SET_APPEND_MEMBER(WORKWORD* work, PRXTYPE& st, int32_t s, const int32_t* tu
         return;
     }
     const int32_t n = SET_DIMENSION(work, st, s);
-    const int32_t cap = word(work, st, st.SETCAPH, s);
-    int32_t count = word(work, st, st.SETCARDH, s);
+    const int32_t cap = get_int(work, st, st.SETCAPH, s);
+    int32_t count = get_int(work, st, st.SETCARDH, s);
     if (count >= cap) {
         const int32_t new_cap = std::max<int32_t>(kFirstCapacity, 2 * cap);
         if (!size_set_block(work, st, st.SETTUPH, s, new_cap * n)) {
             status = SET_ADD_NO_MEMORY;
             return;
         }
-        set_word(work, st, st.SETCAPH, s, new_cap);
+        put_int(work, st, st.SETCAPH, s, new_cap);
     }
     ++count;
-    set_word(work, st, st.SETCARDH, s, count);
-    int32_t* tuples = block_addr(work, st, word(work, st, st.SETTUPH, s));
+    put_int(work, st, st.SETCARDH, s, count);
+    int32_t* tuples = block_addr(work, st, get_int(work, st, st.SETTUPH, s));
     std::memcpy(tuples + static_cast<int64_t>(count - 1) * n, tuple, sizeof(int32_t) * n);
     status = SET_ADD_OK;
 }

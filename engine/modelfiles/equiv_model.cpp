@@ -8,13 +8,13 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/compiler/model_title.h"
 #include "engine/kernel/console.h"
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
+#include "engine/kernel/format.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
-#include "engine/kernel/format.h"
-#include "engine/compiler/model_title.h"
 #include "engine/solverlib/wrappers.h"
 
 namespace {

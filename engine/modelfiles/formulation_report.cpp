@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/compiler/model_title.h"
+#include "engine/generator/loaded_model.h"
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/console.h"
 #include "engine/kernel/error_codes.h"
@@ -19,7 +20,6 @@
 #include "engine/modelfiles/model_file_support.h"
 #include "engine/modelfiles/row_text.h"
 #include "engine/modelfiles/row_unparser.h"
-#include "engine/generator/loaded_model.h"
 #include "engine/solverlib/wrappers.h"
 
 namespace {

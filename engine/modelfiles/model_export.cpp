@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/kernel/diversion.h"
+#include "engine/compiler/model_text_handover.h"
+#include "engine/generator/model_handoff.h"
 #include "engine/generator/scalar_model.h"
 #include "engine/kernel/console.h"
+#include "engine/kernel/diversion.h"
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/text_utils.h"
-#include "engine/generator/model_handoff.h"
 #include "engine/modelfiles/model_file_support.h"
-#include "engine/compiler/model_text_handover.h"
 #include "engine/solverlib/wrappers.h"
 
 bool FILE_CAN_BE_OPENED(const char* name, int32_t mode) {

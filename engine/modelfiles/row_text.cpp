@@ -13,8 +13,8 @@
 #include "engine/kernel/memory.h"
 #include "engine/kernel/object_names.h"
 #include "engine/kernel/text_utils.h"
-#include "engine/modelfiles/row_unparser.h"
 #include "engine/modelfiles/model_file_support.h"
+#include "engine/modelfiles/row_unparser.h"
 #include "engine/solverlib/wrappers.h"
 
 void MAKE_LEGAL_NAME(const char* source, char* destination, int32_t& length) {

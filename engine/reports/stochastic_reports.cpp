@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/executor/solution_fetchers.h"
+#include "engine/generator/distribution_names.h"
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/clock.h"
 #include "engine/kernel/console.h"
@@ -17,7 +18,6 @@
 #include "engine/kernel/object_names.h"
 #include "engine/kernel/stochastic_tables.h"
 #include "engine/kernel/text_utils.h"
-#include "engine/generator/distribution_names.h"
 #include "engine/reports/report_lines.h"
 #include "engine/solverlib/wrappers.h"
 

@@ -2,13 +2,13 @@
 #include "engine/solver/derived_listing.h"
 
 #include "engine/compiler/model_text_handover.h"
+#include "engine/generator/loaded_model.h"
 #include "engine/kernel/console.h"
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_text.h"
 #include "engine/modelfiles/equiv_model.h"
-#include "engine/generator/loaded_model.h"
 #include "engine/solver/run_end.h"
 #include "engine/solverlib/wrappers.h"
 

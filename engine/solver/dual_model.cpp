@@ -2,12 +2,12 @@
 // library derives the dual as a second solver model; for the listing it is
 // the current solver model and its text the current model text for a moment,
 // then the loaded model and the user's text return.
+#include "engine/generator/model_handoff.h"
 #include "engine/kernel/console.h"
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
 #include "engine/solver/derived_listing.h"
 #include "engine/solver/derived_models.h"
-#include "engine/generator/model_handoff.h"
 #include "engine/solverlib/wrappers.h"
 
 namespace {

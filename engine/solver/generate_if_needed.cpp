@@ -9,10 +9,10 @@
 #include "engine/compiler/params_changed.h"
 #include "engine/generator/generation_driver.h"
 #include "engine/generator/slide_vectors.h"
+#include "engine/generator/stochastic_trace.h"
 #include "engine/kernel/console.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
-#include "engine/generator/stochastic_trace.h"
 
 namespace {
 

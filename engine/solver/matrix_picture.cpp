@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/generator/loaded_model.h"
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/console.h"
 #include "engine/kernel/error_codes.h"
@@ -16,7 +17,6 @@
 #include "engine/kernel/object_names.h"
 #include "engine/modelfiles/row_text.h"
 #include "engine/solver/derived_models.h"
-#include "engine/generator/loaded_model.h"
 
 namespace {
 

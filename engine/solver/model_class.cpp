@@ -7,9 +7,9 @@
 #include "engine/kernel/memory.h"
 #include "engine/kernel/parameters.h"
 #include "engine/solver/kbest_store.h"
+#include "engine/solver/solver_driver.h"
 #include "engine/solverlib/solve_status.h"
 #include "engine/solverlib/solver_callbacks.h"
-#include "engine/solver/solver_driver.h"
 #include "engine/solverlib/wrappers.h"
 
 namespace {

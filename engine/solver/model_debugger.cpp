@@ -16,6 +16,8 @@
 #include <cstring>
 #include <string>
 
+#include "engine/generator/api_params.h"
+#include "engine/generator/option_transfer.h"
 #include "engine/generator/slide_vectors.h"
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/clock.h"
@@ -28,8 +30,6 @@
 #include "engine/kernel/number_fields.h"
 #include "engine/kernel/object_names.h"
 #include "engine/modelfiles/row_text.h"
-#include "engine/generator/api_params.h"
-#include "engine/generator/option_transfer.h"
 #include "engine/solver/solve_command.h"
 #include "engine/solverlib/solve_status.h"
 #include "engine/solverlib/solver_callbacks.h"

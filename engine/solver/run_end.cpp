@@ -1,9 +1,9 @@
 #include "engine/solver/run_end.h"
 
+#include "engine/datalinks/run_output_ops.h"
 #include "engine/kernel/host.h"
 #include "engine/reports/solution_report.h"
 #include "engine/solver/result_summary.h"
-#include "engine/datalinks/run_output_ops.h"
 #include "engine/solverlib/solve_status.h"
 
 void ENDRUN(WORKWORD* work, PRXTYPE& st) {

@@ -4,13 +4,13 @@
 // user's text back (see derived_listing.h).
 #include <cstdint>
 
+#include "engine/generator/model_handoff.h"
 #include "engine/kernel/console.h"
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
 #include "engine/kernel/host.h"
 #include "engine/solver/derived_listing.h"
 #include "engine/solver/derived_models.h"
-#include "engine/generator/model_handoff.h"
 #include "engine/solverlib/wrappers.h"
 
 namespace {

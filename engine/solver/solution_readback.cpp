@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/generator/integer_rounding.h"
+#include "engine/generator/model_handoff.h"
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/clock.h"
 #include "engine/kernel/console.h"
@@ -14,11 +15,10 @@
 #include "engine/kernel/errors.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
-#include "engine/generator/model_handoff.h"
 #include "engine/solver/numeric_helpers.h"
-#include "engine/solverlib/solver_callbacks.h"
-#include "engine/solverlib/solve_status.h"
 #include "engine/solver/solver_run.h"
+#include "engine/solverlib/solve_status.h"
+#include "engine/solverlib/solver_callbacks.h"
 #include "engine/solverlib/wrappers.h"
 
 namespace {

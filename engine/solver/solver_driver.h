@@ -5,12 +5,12 @@
 
 #include <cstdint>
 
-#include "engine/kernel/prxtype.h"
 #include "engine/generator/api_params.h"
 #include "engine/generator/model_handoff.h"
 #include "engine/generator/option_transfer.h"
-#include "engine/solver/solve_command.h"
-#include "engine/solverlib/solve_status.h"
 #include "engine/generator/start_points.h"
 #include "engine/generator/stochastic_trace.h"
+#include "engine/kernel/prxtype.h"
+#include "engine/solver/solve_command.h"
+#include "engine/solverlib/solve_status.h"
 #include "platform/korva/korva.h"

@@ -3,10 +3,10 @@
 
 #include <cstring>
 
-#include "engine/solver/kbest_store.h"
-#include "engine/generator/model_handoff.h"
-#include "engine/solver/result_summary.h"
 #include "engine/generator/loaded_model.h"
+#include "engine/generator/model_handoff.h"
+#include "engine/solver/kbest_store.h"
+#include "engine/solver/result_summary.h"
 #include "engine/solver/run_end.h"
 #include "engine/solver/solve_command.h"
 #include "engine/solverlib/wrappers.h"

@@ -2,9 +2,9 @@
 
 #include "engine/compiler/compile_driver.h"
 #include "engine/executor/solve_statements.h"
+#include "engine/generator/model_handoff.h"
 #include "engine/reports/solution_report.h"
 #include "engine/solver/model_debugger.h"
-#include "engine/generator/model_handoff.h"
 #include "engine/solver/result_summary.h"
 #include "engine/solver/solve_command.h"
 #include "engine/solverlib/solver_log.h"

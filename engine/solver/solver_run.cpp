@@ -4,8 +4,11 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/generator/api_params.h"
 #include "engine/generator/generation_driver.h"
+#include "engine/generator/model_handoff.h"
 #include "engine/generator/runtime_values.h"
+#include "engine/generator/start_points.h"
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/clock.h"
 #include "engine/kernel/error_codes.h"
@@ -14,19 +17,16 @@
 #include "engine/kernel/interrupt_status.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_arrays.h"
-#include "engine/generator/api_params.h"
-#include "engine/generator/model_handoff.h"
+#include "engine/solver/model_class.h"
 #include "engine/solver/new_solution.h"
 #include "engine/solver/result_summary.h"
 #include "engine/solver/solve_command.h"
-#include "engine/solver/model_class.h"
-#include "engine/solverlib/solver_callbacks.h"
+#include "engine/solver/solver_driver.h"
 #include "engine/solver/solver_race.h"
-#include "engine/generator/start_points.h"
-#include "engine/solverlib/solve_status.h"
 #include "engine/solver/stochastic_solve.h"
 #include "engine/solverlib/solution_status.h"
-#include "engine/solver/solver_driver.h"
+#include "engine/solverlib/solve_status.h"
+#include "engine/solverlib/solver_callbacks.h"
 #include "engine/solverlib/wrappers.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/generator/option_transfer.h"
 #include "engine/kernel/clock.h"
 #include "engine/kernel/console.h"
 #include "engine/kernel/error_codes.h"
@@ -10,7 +11,6 @@
 #include "engine/kernel/host.h"
 #include "engine/kernel/model_arrays.h"
 #include "engine/solver/model_class.h"
-#include "engine/generator/option_transfer.h"
 #include "engine/solver/scenario_solutions.h"
 #include "engine/solverlib/solution_status.h"
 #include "engine/solverlib/solve_status.h"

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/compiler/model_title.h"
+#include "engine/generator/model_handoff.h"
 #include "engine/kernel/console.h"
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/text_utils.h"
 #include "engine/modelfiles/row_text.h"
-#include "engine/compiler/model_title.h"
-#include "engine/generator/model_handoff.h"
 #include "engine/solver/derived_models.h"
 #include "engine/solverlib/wrappers.h"
 
