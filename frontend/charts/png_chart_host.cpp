@@ -7,10 +7,10 @@
 #include <map>
 #include <memory>
 
-#include "platform/files/replacing_files.h"
 #include "frontend/charts/chart_callbacks.h"
 #include "frontend/charts/chart_view.h"
 #include "frontend/shell/front_tables.h"
+#include "platform/files/replacing_files.h"
 
 namespace {
 

@@ -10,14 +10,14 @@
 #include "engine/kernel/item_accessor.h"
 #include "engine/kernel/model_text.h"
 #include "engine/modelfiles/model_import.h"
-#include "frontend/shell/app_logic.h"
 #include "frontend/shell/app_dialogs.h"
+#include "frontend/shell/app_logic.h"
 #include "frontend/shell/praxo_shell.h"
 #include "frontend/shell/status_window.h"
-#include "frontend/views/text_logic.h"
-#include "frontend/views/text_views.h"
 #include "frontend/views/find_replace.h"
 #include "frontend/views/kbest_dialog.h"
+#include "frontend/views/text_logic.h"
+#include "frontend/views/text_views.h"
 
 namespace {
 const char kTakeFilter[] =

@@ -7,16 +7,16 @@
 
 #include "engine/commands/bip_range.h"
 #include "engine/compiler/generation_trigger.h"
-#include "engine/session/command_loop.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/item_accessor.h"
 #include "engine/kernel/model_text.h"
+#include "engine/session/command_loop.h"
 #include "engine/solver/model_debugger.h"
 #include "engine/solver/solver_driver.h"
+#include "frontend/shell/app_dialogs.h"
 #include "frontend/shell/prompt_dialogs.h"
 #include "frontend/shell/status_window.h"
 #include "frontend/views/run_logic.h"
-#include "frontend/shell/app_dialogs.h"
 #include "frontend/views/text_views.h"
 
 namespace {

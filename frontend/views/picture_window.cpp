@@ -10,12 +10,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/generator/loaded_model.h"
+#include "engine/generator/model_handoff.h"
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/errors.h"
 #include "engine/kernel/item_accessor.h"
 #include "engine/solver/matrix_picture.h"
-#include "engine/generator/model_handoff.h"
-#include "engine/generator/loaded_model.h"
 #include "frontend/shell/praxo_shell.h"
 #include "frontend/shell/status_window.h"
 #include "frontend/views/run_logic.h"

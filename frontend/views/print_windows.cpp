@@ -20,12 +20,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/files/replacing_files.h"
 #include "frontend/charts/chart_view.h"
 #include "frontend/shell/praxo_shell.h"
 #include "frontend/views/chart_window.h"
 #include "frontend/views/picture_window.h"
 #include "frontend/views/text_views.h"
+#include "platform/files/replacing_files.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "korva_internal.h"
 #include "korva_model_store.h"
-#include "platform/files/replacing_files.h"
 #include "korva_solver_module.h"
+#include "platform/files/replacing_files.h"
 
 namespace korva {
 

@@ -25,8 +25,8 @@
 #include <coin/BonTMINLP.hpp>
 
 #include "korva_instruction.h"
-#include "korva_nlp_support.h"
 #include "korva_nlp_reform.h"
+#include "korva_nlp_support.h"
 #include "korva_sdp.h"
 
 namespace korva {

@@ -15,8 +15,8 @@
 
 #include "engine/apivariant/api_console.h"
 #include "engine/kernel/console.h"
-#include "engine/kernel/errors.h"
 #include "engine/kernel/element_access.h"
+#include "engine/kernel/errors.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/prxtype.h"

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "engine/compiler/sets_section.h"
-#include "engine/kernel/set_members.h"
 #include "engine/kernel/error_codes.h"
+#include "engine/kernel/set_members.h"
 #include "tests/unit/compiler/section_test_support.h"
 
 namespace {

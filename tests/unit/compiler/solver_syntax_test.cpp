@@ -11,7 +11,6 @@
 #include "engine/compiler/ilist.h"
 #include "engine/compiler/listings.h"
 #include "engine/compiler/solver_syntax.h"
-#include "engine/kernel/syntax_mode.h"
 #include "engine/kernel/clock.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/host.h"
@@ -19,6 +18,7 @@
 #include "engine/kernel/model_text.h"
 #include "engine/kernel/name_lookup.h"
 #include "engine/kernel/prxtype.h"
+#include "engine/kernel/syntax_mode.h"
 #include "tests/unit/compiler/section_test_support.h"
 #include "tests/unit/kernel/capture.h"
 

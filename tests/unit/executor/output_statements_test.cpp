@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "engine/kernel/diversion.h"
 #include "engine/executor/references.h"
+#include "engine/kernel/diversion.h"
 #include "engine/kernel/parameters.h"
 #include "tests/unit/executor/frame_fixture.h"
 #include "tests/unit/kernel/capture.h"

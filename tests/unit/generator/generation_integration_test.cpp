@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/kernel/syntax_mode.h"
 #include "engine/generator/generation_driver.h"
 #include "engine/generator/model_loader.h"
 #include "engine/kernel/error_codes.h"
+#include "engine/kernel/syntax_mode.h"
 #include "engine/solverlib/wrappers.h"
 #include "tests/unit/generator/generating_engine.h"
 

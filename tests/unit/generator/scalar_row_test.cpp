@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/generator/scalar_model.h"
-#include "engine/kernel/thread_count.h"
 #include "engine/kernel/error_codes.h"
+#include "engine/kernel/thread_count.h"
 #include "platform/korva/scalar_opcodes.h"
 #include "tests/unit/generator/scalar_fixture.h"
 

@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/session/command_loop.h"
 #include "engine/reports/version_banner.h"
+#include "engine/session/command_loop.h"
 #include "engine/solverlib/wrappers.h"
 #include "tests/unit/reports/report_fixture.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/session/command_loop.h"
 #include "engine/commands/loop_commands.h"
 #include "engine/kernel/host.h"
+#include "engine/session/command_loop.h"
 #include "tests/unit/case_names.h"
 #include "tests/unit/session/command_test_support.h"
 #include "tests/unit/session/command_test_support.h"

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/session/command_loop.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_text.h"
 #include "engine/kernel/prxtype.h"
+#include "engine/session/command_loop.h"
 #include "tests/unit/kernel/capture.h"
 #include "tests/unit/test_files.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/session/command_loop.h"
 #include "engine/kernel/host.h"
+#include "engine/session/command_loop.h"
 #include "engine/solverlib/solve_status.h"
 #include "tests/unit/reports/report_fixture.h"
 

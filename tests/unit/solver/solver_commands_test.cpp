@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/kernel/block_elements.h"
 #include "engine/generator/api_params.h"
+#include "engine/kernel/block_elements.h"
 #include "engine/session/command_loop.h"
 #include "engine/solverlib/solver_log.h"
 #include "tests/unit/reports/report_fixture.h"

@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/solverlib/solver_log.h"
 #include "engine/solver/solver_race.h"
+#include "engine/solverlib/solver_log.h"
 #include "engine/solverlib/wrappers.h"
 #include "tests/unit/reports/report_fixture.h"
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/kernel/block_elements.h"
 #include "engine/generator/start_points.h"
+#include "engine/kernel/block_elements.h"
 #include "tests/unit/korva/korva_recording_double.h"
 #include "tests/unit/reports/report_fixture.h"
 
