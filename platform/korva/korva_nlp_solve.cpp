@@ -23,6 +23,7 @@
 #include <coin/BonBonminSetup.hpp>
 #include <coin/BonCbc.hpp>
 #include <coin/BonTMINLP.hpp>
+#include <coin/BonTNLPSolver.hpp>
 
 #include "korva_instruction.h"
 #include "korva_nlp_reform.h"
@@ -901,21 +902,27 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
     const int nodes = m.int_parameter(kParamMipNodeLimit);
     Bonmin::BonminSetup bonmin;
     Bonmin::Bab bb;
+    // Bonmin gives up by throwing, its own errors by pointer, when a
+    // relaxation cannot be solved. Where an evaluation failed that is a
+    // numeric error in the row that failed, as for a continuous model.
+    bool gave_up = false;
     try {
         run_bonmin(m, *minlp, reformulated, seconds, bonmin, bb);
+    } catch (const Bonmin::TNLPSolver::UnsolvedError* error) {
+        delete error;
+        gave_up = true;
     } catch (const std::bad_alloc&) {
         throw;
     } catch (...) {
-        // Bonmin gives up by throwing when a relaxation cannot be evaluated
-        // at all: that is a numeric error in the row that failed, as for a
-        // continuous model.
-        if (minlp->failed_row() == ModelStore::kNoErrorRow) throw;
+        gave_up = true;
+    }
+    if (gave_up) {
         sol.elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         sol.has_mip = true;
         sol.mip_status = KS_STATUS_NUMERICAL_ERROR;
         s.error_row = minlp->failed_row();
         if (status != nullptr) *status = sol.mip_status;
-        return KSERR_NONE;
+        return s.error_row == ModelStore::kNoErrorRow ? KSERR_NUMERIC_ERROR : KSERR_NONE;
     }
     sol.elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
