@@ -52,7 +52,7 @@ fi
 # The longest first (the model files' program takes the longest under the
 # sanitizers).
 units=(unit_modelfiles unit_kernel unit_compiler unit_executor unit_reports unit_commands unit_datalinks
-       unit_generator unit_solver)
+       unit_session unit_generator unit_solver)
 # The wall time of each part, with the machine's load (the run is often on a
 # shared machine).
 took() { echo "sanitize: $1 took $((SECONDS - started)) s (load average $(cut -d ' ' -f 1-3 /proc/loadavg))"; }
