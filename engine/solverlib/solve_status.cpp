@@ -63,14 +63,15 @@ void stochastic_results(PRXTYPE& st) {
 // The iteration and step counters. The solve callbacks keep them in the
 // status block while the library runs; after the run the library's own
 // counts are taken when they are larger, so the summary shows the run's
-// totals also when no callback reported them.
+// totals also when no callback reported them, or reported them before the
+// run's end.
 void read_counters(PRXTYPE& st) {
     int32_t iterations = 0;
     for (int item : {kItemSimplexIterations, kItemBarrierIterations, kItemNlpIterations})
         iterations += std::max(0, int_item(st, item, 0));
     int32_t* ints = st.SOLVER_STATUS_INTS;
     ints[SB_ITERS] = std::max(ints[SB_ITERS], iterations);
-    if (branching(st) && st.SMINTVARS > 0 && ints[SB_STEPS] < 0) ints[SB_STEPS] = int_item(st, kItemMipBranches, -1);
+    if (branching(st) && st.SMINTVARS > 0) ints[SB_STEPS] = std::max(ints[SB_STEPS], int_item(st, kItemMipBranches, -1));
     st.SOLSTATE = ints[SB_ITERS];
     st.SOLSTATE2 = ints[SB_STEPS];
 }

@@ -7,6 +7,8 @@
 // to Ipopt, integer models to Bonmin, with exact gradients from the
 // instruction code's reverse sweep and Hessians from forward-over-reverse
 // sweeps (a limited-memory approximation when the exact one would be too large).
+#include <signal.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -711,6 +713,27 @@ int solve_continuous_once(Model& m, pKSmodel handle, ModelStore& s, int* status)
 namespace korva {
 namespace {
 
+// Bonmin's branch-and-bound installs a SIGINT handler of its own and leaves
+// it in place when it ends, which would take Ctrl-C away from the host for
+// the rest of its run. The host's handler is saved before a search, put back
+// at each poll during it (so that Ctrl-C reaches the host, which stops the
+// search through its callback) and when the search is over.
+class HostInterruptHandler {
+public:
+    HostInterruptHandler() { sigaction(SIGINT, nullptr, &saved_); }
+    ~HostInterruptHandler() { reinstate(); }
+    HostInterruptHandler(const HostInterruptHandler&) = delete;
+    HostInterruptHandler& operator=(const HostInterruptHandler&) = delete;
+    void reinstate() const {
+        struct sigaction current {};
+        sigaction(SIGINT, nullptr, &current);
+        if (current.sa_handler != saved_.sa_handler) sigaction(SIGINT, &saved_, nullptr);
+    }
+
+private:
+    struct sigaction saved_ {};
+};
+
 // The model for Bonmin: the same functions, with column types and which
 // rows are linear; the 0-1 reformulation of semicontinuous columns and
 // all-different sets adds binary columns after the model's own and linear
@@ -719,9 +742,17 @@ class InstructionMinlp : public Bonmin::TMINLP {
 public:
     // Without the objective (`feasibility_only`) every point meeting the
     // rows, bounds and integrality is a solution.
-    InstructionMinlp(Model& m, pKSmodel handle, const ModelStore& s, BinaryExtension extension = {},
-                     bool feasibility_only = false)
-        : f_(m, handle, s), store_(s), extra_(std::move(extension)), feasibility_only_(feasibility_only) {}
+    InstructionMinlp(Model& m, pKSmodel handle, const ModelStore& s, const HostInterruptHandler& host_interrupts,
+                     BinaryExtension extension = {}, bool feasibility_only = false)
+        : f_(m, handle, s),
+          store_(s),
+          extra_(std::move(extension)),
+          feasibility_only_(feasibility_only),
+          handle_(handle),
+          host_interrupts_(host_interrupts) {
+        std::lock_guard<std::mutex> lock(m.mutex);
+        callback_ = m.callback;
+    }
 
     bool get_variables_types(Index n, VariableType* types) override {
         for (Index j = 0; j < n; ++j) {
@@ -774,6 +805,7 @@ public:
         return true;
     }
     bool eval_f(Index, const Number* x, bool, Number& value) override {
+        if (!go_on()) return false;
         if (feasibility_only_) return value = 0.0, true;
         return f_.objective(x, value);
     }
@@ -783,6 +815,7 @@ public:
         return f_.objective_gradient(x, grad);
     }
     bool eval_g(Index, const Number* x, bool, Index, Number* g) override {
+        if (stopped_) return false;
         for (size_t r = 0; r < extra_.rows.size(); ++r) {
             const auto& row = extra_.rows[r];
             double v = 0.0;
@@ -818,14 +851,36 @@ public:
     const EvalContext& context() const { return f_.context(); }
     // The first row (kObjectiveRow: the objective) whose evaluation failed.
     int failed_row() const { return f_.failed_row(); }
+    // The caller asked the search to stop.
+    bool stopped() const { return stopped_; }
 
 private:
+    // Every few objective evaluations (one or more each step of a local
+    // solve) the caller is asked whether to go on. After a stop the values of
+    // the objective and the rows fail (their derivatives are left alone: the
+    // search prints a complaint of its own when they fail), so each local
+    // solve left ends at once and the search winds down.
+    bool go_on() {
+        if (stopped_) return false;
+        if (evaluations_++ % kEvaluationsPerPoll != 0) return true;
+        host_interrupts_.reinstate();
+        if (callback_.function != nullptr && callback_.function(handle_, kLocationNonlinear, callback_.user_data) != 0)
+            stopped_ = true;
+        return !stopped_;
+    }
+    static constexpr long kEvaluationsPerPoll = 8;
+
     ModelFunctions f_;
     const ModelStore& store_;
     BinaryExtension extra_;
     Bonmin::TMINLP::SolverReturn result_ = Bonmin::TMINLP::MINLP_ERROR;
     std::vector<double> x_;
     bool feasibility_only_;
+    pKSmodel handle_;
+    Registration<KS_CALLBACK> callback_;
+    const HostInterruptHandler& host_interrupts_;
+    long evaluations_ = 0;
+    bool stopped_ = false;
 };
 
 double parameter_or_zero(const Model& m, int id) { return std::max(0.0, m.double_parameter(id)); }
@@ -895,7 +950,8 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
     const auto start = std::chrono::steady_clock::now();
     const bool reformulated = !extension.empty();
     const BinaryExtension kept_extension = extension;  // for a second search
-    Ipopt::SmartPtr<InstructionMinlp> minlp = new InstructionMinlp(m, handle, s, std::move(extension));
+    const HostInterruptHandler host_interrupts;
+    Ipopt::SmartPtr<InstructionMinlp> minlp = new InstructionMinlp(m, handle, s, host_interrupts, std::move(extension));
     const double seconds = seconds_allowed(time_limit_seconds(m, {kParamMipTimeLimit, kParamSolverTimeLimit,
                                                                   kParamOtherTimeLimits[0], kParamOtherTimeLimits[1]}),
                                            s);
@@ -919,6 +975,11 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
     if (gave_up) {
         sol.elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         sol.has_mip = true;
+        if (minlp->stopped()) {
+            sol.mip_status = KS_STATUS_UNKNOWN;
+            if (status != nullptr) *status = sol.mip_status;
+            return KSERR_INTERRUPTED;
+        }
         sol.mip_status = KS_STATUS_NUMERICAL_ERROR;
         s.error_row = minlp->failed_row();
         if (status != nullptr) *status = sol.mip_status;
@@ -947,11 +1008,14 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
     // finds no point either: an objective that improves without bound leads
     // the relaxations astray, and Bonmin has called such feasible models
     // infeasible. A point found is reported as a feasible solution.
+    bool search_stopped = false;
     auto point_without_objective = [&]() {
-        Ipopt::SmartPtr<InstructionMinlp> feasibility = new InstructionMinlp(m, handle, s, kept_extension, true);
+        Ipopt::SmartPtr<InstructionMinlp> feasibility =
+            new InstructionMinlp(m, handle, s, host_interrupts, kept_extension, true);
         Bonmin::BonminSetup setup;
         Bonmin::Bab search;
         run_bonmin(m, *feasibility, reformulated, seconds, setup, search);
+        if (feasibility->stopped()) search_stopped = true;
         if (search.bestSolution() == nullptr) return false;
         take_incumbent(search.bestSolution(), feasibility->context());
         sol.mip_bound = s.sense * -kInfinity;
@@ -969,9 +1033,11 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
             if (sol.mip_status == KS_STATUS_OPTIMAL) sol.mip_bound = sol.mip_objective;
             break;
         case Bonmin::Bab::ProvenInfeasible:
-            sol.mip_status = point_without_objective() ? KS_STATUS_FEASIBLE
-                             : is_convex(s)            ? KS_STATUS_INFEASIBLE
-                                                       : KS_STATUS_LOCAL_INFEASIBLE;
+            // (not asked for a search that was stopped: see below)
+            sol.mip_status = minlp->stopped()            ? KS_STATUS_UNKNOWN
+                             : point_without_objective() ? KS_STATUS_FEASIBLE
+                             : is_convex(s)              ? KS_STATUS_INFEASIBLE
+                                                         : KS_STATUS_LOCAL_INFEASIBLE;
             break;
         case Bonmin::Bab::UnboundedOrInfeasible: sol.mip_status = KS_STATUS_INFORUNB; break;
         case Bonmin::Bab::Feasible:
@@ -982,6 +1048,12 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
             sol.mip_status = KS_STATUS_UNKNOWN;
             if (limit_hit) rc = limit_code;
             break;
+    }
+    // A stopped search proves nothing: its last point, if any, is feasible.
+    if (minlp->stopped() || search_stopped) {
+        sol.mip_status = sol.has_incumbent ? KS_STATUS_FEASIBLE : KS_STATUS_UNKNOWN;
+        sol.mip_bound = s.sense * -kInfinity;
+        rc = KSERR_INTERRUPTED;
     }
     if (status != nullptr) *status = sol.mip_status;
     return rc;

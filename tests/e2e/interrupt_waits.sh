@@ -8,6 +8,7 @@
 #              weighted sums must meet the targets exactly)
 #   nlp_multistart
 #              a nonconvex nonlinear model solved from 1000 start points
+#   minlp      a long branch-and-bound search of an integer nonlinear model
 #   calc_loop  a CALC loop of 400 million steps
 #   r_command  an R command that never ends (@RCMD); needs Rscript and the R
 #              bridge beside praxo, else skipped (77)
@@ -15,6 +16,9 @@
 #              locked; needs the SQLite ODBC driver and sqlite3, else skipped
 #   prompt     praxo waiting for its next command: the run ends with exit
 #              status 130
+#   prompt_after_minlp
+#              the same after an integer nonlinear model was solved (its
+#              solver must leave Ctrl-C to praxo)
 set -u
 praxo=$(realpath "$1")
 case_name=$2
@@ -55,6 +59,14 @@ case $case_name in
     commands='SET MULTIS 1000\nMODEL:\nMIN = X ^ 4 - 4 * X ^ 2 + X + @SIN( 5 * X);\n@BND( -3, X, 3);\nEND\nTERSE\nGO\n'
     ready=(grep -q 'Solving' "$tmp/out")
     ;;
+  minlp)
+    commands='MODEL:\nSETS:\nI /1..120/: X, C;\nENDSETS\nCALC:\n'
+    commands+='@FOR( I( K): C( K) = @FLOOR( 1 + 9 * @RAND( K * 0.0173)));\nENDCALC\n'
+    commands+='MIN = @SUM( I: ( X - C / 2) ^ 2 * @SIN( X + C) + X ^ 2 / 10);\n'
+    commands+='@FOR( I: @GIN( X); @BND( 0, X, 50));\n@SUM( I: X) >= 300;\n@SUM( I: C * X) <= 2000;\n'
+    commands+='END\nTERSE\nGO\n'
+    ready=(grep -q 'Solving' "$tmp/out")
+    ;;
   calc_loop)
     commands='MODEL:\nSETS:\nS /1..20000/;\nENDSETS\nCALC:\nT = 0;\n@FOR( S( I): @FOR( S( J): T = T + 1));\nENDCALC\nEND\nTERSE\nGO\n'
     ;;
@@ -88,6 +100,10 @@ case $case_name in
   prompt)
     ready=(grep -q 'KORVA API' "$tmp/out")
     ;;
+  prompt_after_minlp)
+    commands='MODEL:\nMIN = ( X - 2.6) ^ 2 + @SIN( X);\n@GIN( X);\n@BND( 0, X, 10);\nEND\nTERSE\nGO\n'
+    ready=(grep -q 'Objective value' "$tmp/out")
+    ;;
   *) echo "unknown case $case_name"; exit 2 ;;
 esac
 
@@ -100,7 +116,9 @@ wait_for "${ready[@]}" || { echo "FAIL: the work did not start"; cat "$tmp/out";
 children=$(pgrep -P $pid | tr '\n' ' ')
 sleep 1
 kill -INT $pid
-[ "$case_name" = prompt ] || printf "$good_model" >&3
+at_prompt=false
+case $case_name in prompt*) at_prompt=true ;; esac
+$at_prompt || printf "$good_model" >&3
 exec 3>&-
 for _ in $(seq 1 "$waits"); do
   kill -0 $pid 2> /dev/null || break
@@ -110,7 +128,7 @@ if kill -0 $pid 2> /dev/null; then kill -9 $pid; echo "FAIL: praxo did not end";
 wait $pid
 rc=$?
 fail=0
-if [ "$case_name" = prompt ]; then
+if $at_prompt; then
   [ $rc -eq 130 ] || { echo "FAIL: praxo ended with $rc, not 130"; fail=1; }
 else
   [ $rc -eq 0 ] || { echo "FAIL: praxo ended with $rc"; fail=1; }
