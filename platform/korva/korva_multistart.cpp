@@ -134,6 +134,9 @@ int solve_continuous_nonlinear(Model& m, pKSmodel handle, ModelStore& s, int* st
 }
 
 int solve_mixed_integer_nonlinear(Model& m, pKSmodel handle, ModelStore& s, int* status) {
+    // What the caller's callback reads while the search runs (it reports no
+    // counts of its own): nothing left from an earlier solve.
+    s.progress = Progress{};
     if (s.integer_columns() == 0) return solve_mixed_integer_once(m, handle, s, status);
     return multistart(m, handle, s, status, solve_mixed_integer_once, true);
 }
