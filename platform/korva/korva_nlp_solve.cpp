@@ -710,6 +710,10 @@ int solve_continuous_once(Model& m, pKSmodel handle, ModelStore& s, int* status)
 
 }  // namespace korva
 
+// Set by Bonmin's own Ctrl-C handler: its local solves stop at their next
+// step while it is set. The library defines it without declaring it.
+extern bool BonminAbortAll;
+
 namespace korva {
 namespace {
 
@@ -805,7 +809,7 @@ public:
         return true;
     }
     bool eval_f(Index, const Number* x, bool, Number& value) override {
-        if (!go_on()) return false;
+        poll_caller();
         if (feasibility_only_) return value = 0.0, true;
         return f_.objective(x, value);
     }
@@ -815,7 +819,6 @@ public:
         return f_.objective_gradient(x, grad);
     }
     bool eval_g(Index, const Number* x, bool, Index, Number* g) override {
-        if (stopped_) return false;
         for (size_t r = 0; r < extra_.rows.size(); ++r) {
             const auto& row = extra_.rows[r];
             double v = 0.0;
@@ -851,22 +854,24 @@ public:
     const EvalContext& context() const { return f_.context(); }
     // The first row (kObjectiveRow: the objective) whose evaluation failed.
     int failed_row() const { return f_.failed_row(); }
+    // The search whose stop the caller's callback may ask for.
+    void watch(Bonmin::Bab& search) { search_ = &search; }
     // The caller asked the search to stop.
     bool stopped() const { return stopped_; }
 
 private:
     // Every few objective evaluations (one or more each step of a local
-    // solve) the caller is asked whether to go on. After a stop the values of
-    // the objective and the rows fail (their derivatives are left alone: the
-    // search prints a complaint of its own when they fail), so each local
-    // solve left ends at once and the search winds down.
-    bool go_on() {
-        if (stopped_) return false;
-        if (evaluations_++ % kEvaluationsPerPoll != 0) return true;
+    // solve) the caller is asked whether to go on. A stop is passed on as
+    // the search's own Ctrl-C handler would: the tree search ends at its next
+    // node and the local solves at their next step.
+    void poll_caller() {
+        if (stopped_ || evaluations_++ % kEvaluationsPerPoll != 0) return;
         host_interrupts_.reinstate();
-        if (callback_.function != nullptr && callback_.function(handle_, kLocationNonlinear, callback_.user_data) != 0)
-            stopped_ = true;
-        return !stopped_;
+        if (callback_.function == nullptr || callback_.function(handle_, kLocationNonlinear, callback_.user_data) == 0)
+            return;
+        stopped_ = true;
+        BonminAbortAll = true;
+        if (search_ != nullptr) search_->model().sayEventHappened();
     }
     static constexpr long kEvaluationsPerPoll = 8;
 
@@ -879,6 +884,7 @@ private:
     pKSmodel handle_;
     Registration<KS_CALLBACK> callback_;
     const HostInterruptHandler& host_interrupts_;
+    Bonmin::Bab* search_ = nullptr;
     long evaluations_ = 0;
     bool stopped_ = false;
 };
@@ -931,7 +937,10 @@ void run_bonmin(const Model& m, InstructionMinlp& minlp, bool reformulated, doub
     // An empty name: no option file is read from the working folder.
     bonmin.readOptionsFile("");
     bonmin.initialize(&minlp);
+    // The flag outlives a stopped search: each search starts without it.
+    BonminAbortAll = false;
     bb(bonmin);
+    BonminAbortAll = false;
 }
 
 }  // namespace
@@ -958,6 +967,7 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
     const int nodes = m.int_parameter(kParamMipNodeLimit);
     Bonmin::BonminSetup bonmin;
     Bonmin::Bab bb;
+    minlp->watch(bb);
     // Bonmin gives up by throwing, its own errors by pointer, when a
     // relaxation cannot be solved. Where an evaluation failed that is a
     // numeric error in the row that failed, as for a continuous model.
@@ -1014,6 +1024,7 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
             new InstructionMinlp(m, handle, s, host_interrupts, kept_extension, true);
         Bonmin::BonminSetup setup;
         Bonmin::Bab search;
+        feasibility->watch(search);
         run_bonmin(m, *feasibility, reformulated, seconds, setup, search);
         if (feasibility->stopped()) search_stopped = true;
         if (search.bestSolution() == nullptr) return false;
