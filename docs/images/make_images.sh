@@ -15,10 +15,13 @@ root=$(cd "$here/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+. "$root/tests/gui/bounded.sh"
+# Puts a picture in place through a temporary file beside it.
+install_picture() { cp "$1" "$here/.$2.tmp" && mv "$here/.$2.tmp" "$here/$2"; }
 
 # The chart: praxo names it after the script, numbered from 1.
 "$build/bin/praxo" --chart-dir "$work" "$root/samples/plan_chart.pxs" > /dev/null
-cp "$work/plan_chart-chart-1.png" "$here/chart.png"
+install_picture "$work/plan_chart-chart-1.png" chart.png
 
 # The desktop: the script's model as a model file.
 cd "$work"
@@ -43,6 +46,6 @@ key_finish
 exit $status
 INNER
 chmod +x session.sh
-timeout -k 5 200 xvfb-run -a -s "-screen 0 1024x680x24" ./session.sh "$build/bin/praxo-gui"
-cp desktop.png "$here/desktop.png"
+bounded 200 xvfb-run -a -s "-screen 0 1024x680x24" ./session.sh "$build/bin/praxo-gui"
+install_picture desktop.png desktop.png
 ls -l "$here"/*.png

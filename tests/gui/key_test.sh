@@ -7,6 +7,7 @@
 #   key_test_session PRAXO_GUI runs ./session.sh; its exit status in $status
 #   key_test_report OK_TEXT   exits with $status: OK_TEXT when it is 0, else
 #                              the window report (and app.log) to read
+. "$(dirname "${BASH_SOURCE[0]}")/bounded.sh"
 key_test_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 key_test_prepare() {
   for tool in xvfb-run xauth xdotool; do
@@ -17,7 +18,7 @@ key_test_prepare() {
 }
 key_test_session() {
   chmod +x session.sh
-  timeout -k 5 $((200 * ${PRAXO_TEST_SLOWDOWN:-1})) xvfb-run -a -s "-screen 0 1024x768x24" ./session.sh "$1"
+  bounded $((200 * ${PRAXO_TEST_SLOWDOWN:-1})) xvfb-run -a -s "-screen 0 1024x768x24" ./session.sh "$1"
   status=$?
 }
 key_test_report() {

@@ -6,6 +6,7 @@
 #   menu_solve_run PRAXO_GUI DATA_DIR OUT_DIR MODEL.prx WAIT_SECONDS SHOOT_STATUS(yes|no)
 # Extra settings for the program go in the environment (exported).
 
+. "$(dirname "${BASH_SOURCE[0]}")/bounded.sh"
 status=0
 fail() { echo "FAIL: $1"; status=1; }
 expect() { grep -qxF -- "$2" "$1" 2> /dev/null || fail "expected \"$2\" in $1"; }
@@ -54,7 +55,7 @@ wait $pid 2> /dev/null
 exit 0
 INNER
   chmod +x session.sh
-  timeout -k 5 $((100 * ${PRAXO_TEST_SLOWDOWN:-1})) xvfb-run -a -s "-screen 0 1024x768x24" ./session.sh "$prog" "$model" $((wait * 5 * ${PRAXO_TEST_SLOWDOWN:-1})) \
+  bounded $((100 * ${PRAXO_TEST_SLOWDOWN:-1})) xvfb-run -a -s "-screen 0 1024x768x24" ./session.sh "$prog" "$model" $((wait * 5 * ${PRAXO_TEST_SLOWDOWN:-1})) \
     "$shooter" "$shoot_status"
 }
 

@@ -4,6 +4,7 @@
 # "name=value" per line), also when started with -T without a file and with
 # a 300-character -O value. Exit 77 (skipped) without xvfb-run.
 #   run_app_test.sh PRAXO_GUI OUT_DIR
+. "$(dirname "${BASH_SOURCE[0]}")/bounded.sh"
 set -u
 prog=$1 out=$2
 if ! command -v xvfb-run > /dev/null || ! command -v xauth > /dev/null; then
@@ -28,7 +29,7 @@ wait $pid 2> /dev/null
 exit 0
 INNER
 chmod +x session.sh
-run() { timeout -k 5 $((90 * ${PRAXO_TEST_SLOWDOWN:-1})) xvfb-run -a -s "-screen 0 1024x768x24" ./session.sh "$prog" "$@"; }
+run() { bounded $((90 * ${PRAXO_TEST_SLOWDOWN:-1})) xvfb-run -a -s "-screen 0 1024x768x24" ./session.sh "$prog" "$@"; }
 run app_check.txt
 run take_check.txt -T
 run open_check.txt -O "$long"

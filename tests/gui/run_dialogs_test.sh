@@ -11,6 +11,7 @@
 # Pictures of the K-best dialog and the charts are left in the output folder.
 # Exit 77 (skipped) without xvfb-run.
 #   run_dialogs_test.sh PRAXO_GUI DATA_DIR OUT_DIR
+. "$(dirname "${BASH_SOURCE[0]}")/bounded.sh"
 set -u
 prog=$1 data=$2 out=$3
 if ! command -v xvfb-run > /dev/null || ! command -v xauth > /dev/null; then
@@ -38,7 +39,7 @@ wait $pid 2> /dev/null
 exit 0
 INNER
 chmod +x session.sh
-timeout -k 5 $((100 * ${PRAXO_TEST_SLOWDOWN:-1})) xvfb-run -a -s "-screen 0 1024x768x24" ./session.sh "$prog" \
+bounded $((100 * ${PRAXO_TEST_SLOWDOWN:-1})) xvfb-run -a -s "-screen 0 1024x768x24" ./session.sh "$prog" \
   $((300 * ${PRAXO_TEST_SLOWDOWN:-1}))
 c=check.txt
 expect $c "kbest_shown=yes"

@@ -3,6 +3,7 @@
 # command into the Command Window, waits for its output and saves a
 # screenshot (gui_test/screenshot.png). Exit 77 (skipped) without xvfb-run.
 #   run_gui_test.sh PRAXO_GUI DATA_DIR OUT_DIR
+. "$(dirname "${BASH_SOURCE[0]}")/bounded.sh"
 set -u
 prog=$1 data=$2 out=$3
 if ! command -v xvfb-run > /dev/null || ! command -v xauth > /dev/null; then
@@ -37,7 +38,7 @@ wait $pid 2> /dev/null
 exit 0
 INNER
 chmod +x session.sh
-timeout -k 5 $((90 * ${PRAXO_TEST_SLOWDOWN:-1})) xvfb-run -a -s "-screen 0 1024x768x24" ./session.sh "$prog" "$shooter"
+bounded $((90 * ${PRAXO_TEST_SLOWDOWN:-1})) xvfb-run -a -s "-screen 0 1024x768x24" ./session.sh "$prog" "$shooter"
 status=0
 if [ ! -s command_window.txt ]; then
   echo "FAIL: the typed command produced no Command Window output"; cat app.log; status=1

@@ -9,6 +9,7 @@
 #     Save shows error 131 and stays enabled.
 # Exit 77 (skipped) without xvfb-run.
 #   run_options_test.sh PRAXO_GUI LIB_DIR OUT_DIR
+. "$(dirname "${BASH_SOURCE[0]}")/bounded.sh"
 set -u
 prog=$1 libs=$2 out=$3
 if ! command -v xvfb-run > /dev/null || ! command -v xauth > /dev/null; then
@@ -40,7 +41,7 @@ wait $pid 2> /dev/null
 exit 0
 INNER
   chmod +x "$dir/session.sh"
-  (cd "$dir" && timeout -k 5 $((100 * ${PRAXO_TEST_SLOWDOWN:-1})) xvfb-run -a -s "-screen 0 1024x768x24" ./session.sh "$out/app/bin/praxo-gui" "$@")
+  (cd "$dir" && bounded $((100 * ${PRAXO_TEST_SLOWDOWN:-1})) xvfb-run -a -s "-screen 0 1024x768x24" ./session.sh "$out/app/bin/praxo-gui" "$@")
 }
 
 run_check "$out/work" -u PRAXO_19_HOME PRAXO_19_CNF_FILE="$out/work/PRAXO.CNF"

@@ -5,6 +5,7 @@
 # and Solution commands (PRAXO_GUI_OUTLINE_CHECK), writing what the tree and
 # the new windows show. Exit 77 (skipped) without xvfb-run.
 #   run_outline_test.sh PRAXO_GUI DATA_DIR OUT_DIR
+. "$(dirname "${BASH_SOURCE[0]}")/bounded.sh"
 set -u
 prog=$1 data=$2 out=$3
 if ! command -v xvfb-run > /dev/null || ! command -v xauth > /dev/null; then
@@ -29,7 +30,7 @@ wait $pid 2> /dev/null
 exit 0
 INNER
 chmod +x session.sh
-timeout -k 5 $((100 * ${PRAXO_TEST_SLOWDOWN:-1})) xvfb-run -a -s "-screen 0 1024x768x24" ./session.sh "$prog"
+bounded $((100 * ${PRAXO_TEST_SLOWDOWN:-1})) xvfb-run -a -s "-screen 0 1024x768x24" ./session.sh "$prog"
 status=0
 fail() { echo "FAIL: $1"; status=1; }
 expect() { grep -qxF -- "$1" check.txt 2> /dev/null || fail "expected \"$1\" in check.txt"; }

@@ -5,6 +5,7 @@
 # (PRAXO_GUI_RANGE_CHECK), answering the file and range dialogs as a user
 # would, and writes what it saw. Exit 77 (skipped) without xvfb-run.
 #   run_range_test.sh PRAXO_GUI OUT_DIR
+. "$(dirname "${BASH_SOURCE[0]}")/bounded.sh"
 set -u
 prog=$1 out=$2
 if ! command -v xvfb-run > /dev/null || ! command -v xauth > /dev/null; then
@@ -68,7 +69,7 @@ wait $pid 2> /dev/null
 exit 0
 INNER
 chmod +x session.sh
-timeout -k 5 $((100 * ${PRAXO_TEST_SLOWDOWN:-1})) xvfb-run -a -s "-screen 0 1024x768x24" ./session.sh "$prog" "$book"
+bounded $((100 * ${PRAXO_TEST_SLOWDOWN:-1})) xvfb-run -a -s "-screen 0 1024x768x24" ./session.sh "$prog" "$book"
 status=0
 fail() { echo "FAIL: $1"; status=1; }
 expect() { grep -qxF -- "$1" check.txt 2> /dev/null || fail "expected \"$1\" in check.txt"; }

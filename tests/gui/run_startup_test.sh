@@ -8,6 +8,7 @@
 #  4. a library missing from lib/ is named: "Unable to load: " + full path.
 # Exit 77 (skipped) without xvfb-run.
 #   run_startup_test.sh PRAXO_GUI LIB_DIR OUT_DIR
+. "$(dirname "${BASH_SOURCE[0]}")/bounded.sh"
 set -u
 prog=$1 libs=$2 out=$3
 if ! command -v xvfb-run > /dev/null || ! command -v xauth > /dev/null; then
@@ -21,7 +22,7 @@ cd "$out/work" || exit 1
 printf 'TIME\n' > AUTOPX.DAT
 printf 'COM\nQUIT\n' > x.pxs
 status=0
-run() { timeout -k 5 $((60 * ${PRAXO_TEST_SLOWDOWN:-1})) xvfb-run -a -s "-screen 0 1024x768x24" env PRAXO_GUI_NO_DIALOGS=1 "$@"; }
+run() { bounded $((60 * ${PRAXO_TEST_SLOWDOWN:-1})) xvfb-run -a -s "-screen 0 1024x768x24" env PRAXO_GUI_NO_DIALOGS=1 "$@"; }
 
 run "$out/app/bin/praxo-gui" -L "$out/work/out.log" -T "$out/work/x.pxs" > app.log 2>&1
 rc=$?
