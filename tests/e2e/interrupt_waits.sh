@@ -132,7 +132,13 @@ if $at_prompt; then
   [ $rc -eq 130 ] || { echo "FAIL: praxo ended with $rc, not 130"; fail=1; }
 else
   [ $rc -eq 0 ] || { echo "FAIL: praxo ended with $rc"; fail=1; }
-  grep -q 'Error Code:   73' "$tmp/out" || { echo "FAIL: no message 73"; fail=1; }
+  grep -q 'Error Code:   73' "$tmp/out" && grep -qx '  A user interrupt occurred.' "$tmp/out" ||
+    { echo "FAIL: no message 73"; fail=1; }
+  # A solve stopped through the solver's callback says so first.
+  case $case_name in
+    solve | nlp_multistart | minlp)
+      grep -qx ' Interrupting in callback ...' "$tmp/out" || { echo "FAIL: no interrupt notice"; fail=1; } ;;
+  esac
   grep -q 'Objective value: *12.00000' "$tmp/out" || { echo "FAIL: the next model was not solved"; fail=1; }
 fi
 for child in $children; do
