@@ -101,6 +101,17 @@ run_case() {
 side_by_side=${PRAXO_E2E_JOBS:-1}
 reports=$(mktemp -d)
 trap 'rm -rf "$reports"' EXIT
+# Ctrl-C or TERM stops every case still running with all it started (each
+# praxo runs under timeout, in a process group of its own that Ctrl-C at the
+# terminal does not reach).
+descendants() { local child; for child in $(pgrep -P "$1"); do echo "$child"; descendants "$child"; done; }
+stop_cases() {
+  trap '' INT TERM
+  kill -TERM $(descendants $$) 2> /dev/null
+  wait
+  exit 130
+}
+trap stop_cases INT TERM
 for i in "${!names[@]}"; do
   while [ "$(jobs -rp | wc -l)" -ge "$side_by_side" ]; do wait -n; done
   { run_case "${names[$i]}" > "$reports/$i" 2>&1; echo $? > "$reports/$i.status"; } &
