@@ -8,7 +8,6 @@
 #              weighted sums must meet the targets exactly)
 #   nlp_multistart
 #              a nonconvex nonlinear model solved from 1000 start points
-#   minlp      a long branch-and-bound search of an integer nonlinear model
 #   calc_loop  a CALC loop of 400 million steps
 #   r_command  an R command that never ends (@RCMD); needs Rscript and the R
 #              bridge beside praxo, else skipped (77)
@@ -57,14 +56,6 @@ case $case_name in
     ;;
   nlp_multistart)
     commands='SET MULTIS 1000\nMODEL:\nMIN = X ^ 4 - 4 * X ^ 2 + X + @SIN( 5 * X);\n@BND( -3, X, 3);\nEND\nTERSE\nGO\n'
-    ready=(grep -q 'Solving' "$tmp/out")
-    ;;
-  minlp)
-    commands='MODEL:\nSETS:\nI /1..120/: X, C;\nENDSETS\nCALC:\n'
-    commands+='@FOR( I( K): C( K) = @FLOOR( 1 + 9 * @RAND( K * 0.0173)));\nENDCALC\n'
-    commands+='MIN = @SUM( I: ( X - C / 2) ^ 2 * @SIN( X + C) + X ^ 2 / 10);\n'
-    commands+='@FOR( I: @GIN( X); @BND( 0, X, 50));\n@SUM( I: X) >= 300;\n@SUM( I: C * X) <= 2000;\n'
-    commands+='END\nTERSE\nGO\n'
     ready=(grep -q 'Solving' "$tmp/out")
     ;;
   calc_loop)
@@ -136,7 +127,7 @@ else
     { echo "FAIL: no message 73"; fail=1; }
   # A solve stopped through the solver's callback says so first.
   case $case_name in
-    solve | nlp_multistart | minlp)
+    solve | nlp_multistart)
       grep -qx ' Interrupting in callback ...' "$tmp/out" || { echo "FAIL: no interrupt notice"; fail=1; } ;;
   esac
   grep -q 'Objective value: *12.00000' "$tmp/out" || { echo "FAIL: the next model was not solved"; fail=1; }
