@@ -1,9 +1,11 @@
 /* A program that loads an engine library by name and drives it through its
  * plain C exports, as a caller without the engine's headers would:
- * engine_calls LIBRARY LOG. It sizes, initialises and lays out the engine,
+ * engine_calls LIBRARY LOG [WORKBOOK]. It sizes, initialises and lays out the engine,
  * hands it a small model, compiles and solves it with its output diverted to
  * the file LOG, and checks the answers of the set, attribute and row queries and
  * of the model text handed back against the model worked by hand (below).
+ * With a WORKBOOK (ranges OUTMAKE, OUTPLANT and OUTNUM) it exports MAKE, the
+ * members of PLANT and a value of its own into it.
  * Exit status 0 when every check held; each failed check is printed. */
 #include <dlfcn.h>
 #include <stdint.h>
@@ -72,7 +74,7 @@ static void check_bytes(const char* what, const char* got, const char* want, siz
 }
 
 int main(int argc, char** argv) {
-    if (argc != 3) return 2;
+    if (argc != 3 && argc != 4) return 2;
     library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
     if (library == NULL) {
         fprintf(stderr, "cannot load: %s\n", dlerror());
@@ -98,6 +100,9 @@ int main(int argc, char** argv) {
     BIND(void, GETROWNAMES, (word_t*, prxtype*, const int32_t*, const intptr_t*, int32_t*, const int32_t*, int32_t*, int32_t*));
     BIND(void, GETROWVALUES, (word_t*, prxtype*, const int32_t*, const int32_t*, int32_t*, double*, int32_t*));
     BIND(void, DBUSER, (prxtype*, const int32_t*, char*, int32_t, char*, int32_t));
+    BIND(void, EXPORTX, (word_t*, prxtype*, const char*, int32_t, const int32_t*, const char*, int32_t, const int32_t*,
+                         const char*, int32_t, const int32_t*, const int32_t*, const int32_t*, const int32_t*,
+                         const int32_t*, int32_t*));
     BIND(void, DODIVE, (prxtype*, const int32_t*, const char*, int32_t, const char*, int32_t, int32_t*));
     BIND(void, DORVRT, (prxtype*));
     BIND(void, ERRMSH, (word_t*, prxtype*, const int32_t*));
@@ -274,5 +279,28 @@ int main(int argc, char** argv) {
     int bad_kinds = 0;
     for (int i = 0; i < 139; ++i) bad_kinds += kinds[i] < 0 || kinds[i] > 2;
     check_int("RETTOLS kinds", bad_kinds, 0);
+
+    /* Spreadsheet export: three objects into three ranges, the names packed
+     * one after another with their end positions; the number object "2"
+     * stands for the caller's second value. */
+    if (argc == 4) {
+        const int32_t objects = 3, ranges = 3, print = 1;
+        const int32_t name_ends[] = {4, 9, 10}, range_ends[] = {7, 15, 21}, kinds_out[] = {0, 12, 26};
+        const int32_t numbers[] = {5, 7};
+        const char* books[] = {argv[3], "no_such_book.xlsx"};
+        const int32_t book_status[] = {0, 1};
+        for (int b = 0; b < 2; ++b) {
+            status = -1;
+            EXPORTX(work, st, books[b], (int32_t)strlen(books[b]) + 1, &objects, "MAKEPLANT2", 10, &ranges,
+                    "OUTMAKEOUTPLANTOUTNUM", 21, name_ends, range_ends, kinds_out, &print, numbers, &status);
+            check_int(b == 0 ? "EXPORTX" : "EXPORTX of a missing workbook", status, book_status[b]);
+        }
+        /* A number object must name one of the caller's values (from 1). */
+        const int32_t one = 1, zero_end[] = {1}, range_end[] = {6}, number_kind[] = {26};
+        status = -1;
+        EXPORTX(work, st, argv[3], (int32_t)strlen(argv[3]) + 1, &one, "0", 1, &one, "OUTNUM", 6, zero_end,
+                range_end, number_kind, &zero, numbers, &status);
+        check_int("EXPORTX of value 0", status, 2);
+    }
     return failures == 0 ? 0 : 1;
 }
