@@ -10,7 +10,7 @@
 
 extern "C" {
 // Stores model line `line` (1..MODLINES) at buffer offset *position (from 0)
-// followed by CR LF and moves *position past them; any other line stores
+// followed by a line feed and moves *position past them; any other line stores
 // nothing.
 void GTLINE(WORKWORD* work, PRXTYPE* st, const int32_t* line, int32_t* position, char* buffer, int32_t buffer_len);
 // The status code (0..6; 4 and above: the value is known) of the scalar

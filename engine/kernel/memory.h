@@ -38,8 +38,8 @@ void INTMEM(WORKWORD* work, PRXTYPE& st);
 void PRAXHEAPSZ(PRXTYPE& st, int64_t bytes);
 // Machine address of a block's first word.
 void GETBLKADDR(WORKWORD* work, PRXTYPE& st, BLOCK_HANDLE handle, intptr_t& address);
-// Debugging hook, no effect.
-void DEBUGMEMF();
+// Debugging hook, no effect (a plain-name export).
+extern "C" void DEBUGMEMF();
 // Ends the run after an unrecoverable internal error ("SETBLK", "RLSBLK",
 // "TABLE FULL", ...). While a StopRunGuard lives on the calling thread it
 // throws EngineStop with the tag, so that the guarded run can end with a

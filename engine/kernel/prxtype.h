@@ -747,8 +747,9 @@ extern int32_t DISTRIBUTION_TYPE_CODES[28];
 extern char PROGDIR[4096];
 extern char CONOPTPATH[4096];
 
-// Size of the record in bytes, for callers that allocate it.
-int32_t SIZEOFPRXTYPE();
+// Size of the record in bytes, for callers that allocate it (a plain-name
+// export).
+extern "C" int32_t SIZEOFPRXTYPE();
 // Fills a fresh record's defaults.
 void INIT(PRXTYPE& state);
 // Sets the working field of FILFMT to 1 (the desktop program calls it after INIT).
