@@ -101,24 +101,38 @@ private:
     double column_lower(int c) const { return c < model_columns_ ? lower_[c] : out_.column_lower[c - model_columns_]; }
     double column_upper(int c) const { return c < model_columns_ ? upper_[c] : out_.column_upper[c - model_columns_]; }
 
-    // The form's bounds over the column bounds; the big M where a side is unbounded.
-    double low(const Form& f) const {
+    // The form's bounds over the column bounds; the big M where a side is
+    // unbounded (big_m, when given, tells which it is).
+    double low(const Form& f, bool* big_m = nullptr) const { return -high(scaled(f, -1.0), big_m); }
+    double high(const Form& f, bool* big_m = nullptr) const {
+        if (big_m != nullptr) *big_m = false;
         double sum = f.constant;
         for (const auto& [c, v] : f.terms) {
-            const double b = v > 0 ? column_lower(c) : column_upper(c);
-            if (is_infinite(b)) return -options_.big_m;
+            const double b = v > 0 ? column_upper(c) : column_lower(c);
+            if (is_infinite(b)) {
+                if (big_m != nullptr) *big_m = true;
+                return options_.big_m;
+            }
             sum += v * b;
         }
         return sum;
     }
-    double high(const Form& f) const {
-        double sum = f.constant;
-        for (const auto& [c, v] : f.terms) {
-            const double b = v > 0 ? column_upper(c) : column_lower(c);
-            if (is_infinite(b)) return options_.big_m;
-            sum += v * b;
-        }
-        return sum;
+    // Notes that a formulation holds f within the big M on one side.
+    void limit(const Form& f, double value, bool upper) {
+        BigMLimit l;
+        l.terms.assign(f.terms.begin(), f.terms.end());
+        l.constant = f.constant;
+        l.limit = value;
+        l.upper = upper;
+        out_.limits.limits.push_back(std::move(l));
+    }
+    // The form's bounds, each noted as a limit when it is the big M.
+    std::pair<double, double> held_bounds(const Form& f) {
+        bool low_m = false, high_m = false;
+        const double L = low(f, &low_m), U = high(f, &high_m);
+        if (low_m) limit(f, L, false);
+        if (high_m) limit(f, U, true);
+        return {L, U};
     }
 
     int new_column(double lower, double upper, char type) {
@@ -150,9 +164,9 @@ private:
     }
 
     Form absolute(const Form& e) {
-        const double L = low(e), U = high(e);
-        if (L >= 0.0) return e;
-        if (U <= 0.0) return scaled(e, -1.0);
+        if (low(e) >= 0.0) return e;
+        if (high(e) <= 0.0) return scaled(e, -1.0);
+        const auto [L, U] = held_bounds(e);
         const Form p = column_form(new_column(0.0, U, 'C'));
         const Form n = column_form(new_column(0.0, -L, 'C'));
         const Form z = new_binary();
@@ -179,8 +193,16 @@ private:
             if (kept[i]) live.push_back(i);
         if (live.size() == 1) return e[live[0]];
         double top_low = -kInfinity, top_high = -kInfinity;
-        for (size_t i : live) top_low = std::max(top_low, L[i]), top_high = std::max(top_high, U[i]);
+        bool top_by_m = false;
+        for (size_t i : live) {
+            bool low_m = false, high_m = false;
+            low(e[i], &low_m), high(e[i], &high_m);
+            if (low_m) limit(e[i], L[i], false);
+            top_by_m = top_by_m || high_m;
+            top_low = std::max(top_low, L[i]), top_high = std::max(top_high, U[i]);
+        }
         const Form t = column_form(new_column(top_low, top_high, 'C'));
+        if (top_by_m) limit(t, top_high, true);
         Form choices;
         for (size_t i : live) {
             const Form z = new_binary();
@@ -195,9 +217,9 @@ private:
 
     // 1 when d >= 0, 0 when d <= -delta.
     Form nonnegative(const Form& d) {
-        const double L = low(d), U = high(d);
-        if (L >= 0.0) return constant_form(1.0);
-        if (U < 0.0) return constant_form(0.0);
+        if (low(d) >= 0.0) return constant_form(1.0);
+        if (high(d) < 0.0) return constant_form(0.0);
+        const auto [L, U] = held_bounds(d);
         const Form b = new_binary();
         at_least(combine(d, b, L), L);                                       // d >= L (1 - b)
         at_most(combine(d, b, -(U + options_.delta)), -options_.delta);      // d <= -delta + (U + delta) b
@@ -256,7 +278,7 @@ private:
     Form switched(const Form& b, const Form& e) {
         if (b.is_constant()) return scaled(e, b.constant);
         if (e.is_constant()) return scaled(b, e.constant);
-        const double L = low(e), U = high(e);
+        const auto [L, U] = held_bounds(e);
         const Form w = column_form(new_column(std::min(0.0, L), std::max(0.0, U), 'C'));
         at_most(combine(w, b, -U), 0.0);
         at_least(combine(w, b, -L), 0.0);
@@ -336,6 +358,22 @@ private:
 };
 
 }  // namespace
+
+void check_big_m_limits(ModelStore& s, int* status) {
+    Solution& sol = s.solution;
+    if (s.big_m_limits == nullptr || !sol.has_incumbent || sol.mip_status != KS_STATUS_OPTIMAL) return;
+    const std::vector<double>& x = sol.mip_primal;
+    for (const BigMLimit& l : s.big_m_limits->limits) {
+        double value = l.constant;
+        for (const auto& [c, v] : l.terms) value += v * (c < static_cast<int>(x.size()) ? x[c] : 0.0);
+        const double tolerance = 1e-6 * std::max(1.0, std::fabs(l.limit));
+        if (l.upper ? value >= l.limit - tolerance : value <= l.limit + tolerance) {
+            sol.mip_status = KS_STATUS_FEASIBLE;
+            if (status != nullptr) *status = KS_STATUS_FEASIBLE;
+            return;
+        }
+    }
+}
 
 bool linearize_model(const InstructionModel& im, const std::vector<double>& lower, const std::vector<double>& upper,
                      const LinearizeOptions& options, const EvalContext& context, Linearization& out) {

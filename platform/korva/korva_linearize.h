@@ -35,6 +35,19 @@ struct LinearizeOptions {
     double delta = 1e-6;
 };
 
+// A quantity that the linearization held within the big M for want of a
+// bound of its own: constant + sum(coefficient * column) <= limit (upper) or
+// >= limit. An answer with such a quantity at its limit may have been cut
+// off by it, so it is not proven optimal.
+struct BigMLimit {
+    std::vector<std::pair<int, double>> terms;
+    double constant = 0.0, limit = 0.0;
+    bool upper = true;
+};
+struct BigMLimits {
+    std::vector<BigMLimit> limits;
+};
+
 // One linear row: lower <= sum(coefficient * column) <= upper.
 struct LinearRow {
     std::vector<std::pair<int, double>> terms;  // by column, each once
@@ -52,6 +65,7 @@ struct Linearization {
     std::vector<double> column_lower, column_upper;  // the new columns
     std::vector<char> column_types;                  // 'C' or 'B'
     std::vector<LinearRow> added_rows;
+    BigMLimits limits;
     int integers() const;
 };
 
@@ -61,5 +75,10 @@ struct Linearization {
 // model has nothing to rewrite or holds a term that cannot be rewritten.
 bool linearize_model(const InstructionModel& im, const std::vector<double>& lower, const std::vector<double>& upper,
                      const LinearizeOptions& options, const EvalContext& context, Linearization& out);
+
+// After an integer solve of a linearized model: an optimal answer that
+// reaches a big-M limit is reported as feasible only (status and solution).
+struct ModelStore;
+void check_big_m_limits(ModelStore& s, int* status);
 
 }  // namespace korva

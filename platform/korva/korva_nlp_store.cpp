@@ -444,6 +444,8 @@ extern "C" int KSloadNLPCode(pKSmodel model, int constraints, int objectives, in
     parts = LinearParts{};
     if (linear) {
         // The store is the linear program alone: the code is not kept.
+        if (!linearized.limits.limits.empty())
+            s.big_m_limits = std::make_shared<const BigMLimits>(std::move(linearized.limits));
         s.start_point = im->initial_values;
         if (!s.start_point.empty()) s.start_point.resize(s.columns(), 0.0);
         return KSERR_NONE;

@@ -167,18 +167,43 @@ TEST_F(Linearize, AbsoluteValueAddsThreeRowsThreeColumnsAndOneBinary) {
     EXPECT_NEAR(x[1], 0.0, 1e-7);
 }
 
-TEST_F(Linearize, BigMBoundsWhatHasNoBoundOfItsOwn) {
+TEST_F(Linearize, BigMBoundsWhatHasNoBoundOfItsOwnAndAnAnswerAtItIsNotProven) {
     // max |x| with x free: unbounded as it stands; linearized, |x| is at most
-    // the big M (here 50).
+    // the big M (here 50), and an answer there is only feasible.
     Code c;
     c.row().var(0).op(KSOP_ABS);
     ASSERT_EQ(KSsetModelDouParameter(model_, korva::kParamLinearizationBigM, 50.0), KSERR_NONE);
     ASSERT_EQ(load_with(c, korva::kLinearizeMath, "", {'C'}, {-1e30}, {1e30}, -1), KSERR_NONE);
     int status = -1;
     ASSERT_EQ(KSsolveMIP(model_, &status), KSERR_NONE);
+    EXPECT_EQ(status, KS_STATUS_FEASIBLE);
+    int info = -1;
+    ASSERT_EQ(KSgetInfo(model_, 11300, &info), KSERR_NONE);
+    EXPECT_EQ(info, KS_STATUS_FEASIBLE);
     double objective = 0.0;
     ASSERT_EQ(KSgetMIPSolution(model_, &objective, nullptr), KSERR_NONE);
     EXPECT_NEAR(objective, 50.0, 1e-7);
+    // Bounded by its own bounds (x in -80..30), the same model is proven at 80.
+    ASSERT_EQ(load_with(c, korva::kLinearizeMath, "", {'C'}, {-80}, {30}, -1), KSERR_NONE);
+    ASSERT_EQ(KSsolveMIP(model_, &status), KSERR_NONE);
+    EXPECT_EQ(status, KS_STATUS_OPTIMAL);
+    ASSERT_EQ(KSgetMIPSolution(model_, &objective, nullptr), KSERR_NONE);
+    EXPECT_NEAR(objective, 80.0, 1e-7);
+}
+
+TEST_F(Linearize, DeltaSeparatesAStrictComparison) {
+    // min x subject to (x > 2) >= 1: x = 2 + delta.
+    Code c;
+    c.row().var(0);
+    c.row().var(0).num(2).op(KSOP_GTHAN).num(1).op(KSOP_MINUS);
+    ASSERT_EQ(KSsetModelDouParameter(model_, korva::kParamLinearizationDelta, 0.25), KSERR_NONE);
+    ASSERT_EQ(load_with(c, korva::kLinearizeLogic, "G", {'C'}, {0}, {10}), KSERR_NONE);
+    int status = -1;
+    ASSERT_EQ(KSsolveMIP(model_, &status), KSERR_NONE);
+    EXPECT_EQ(status, KS_STATUS_OPTIMAL);
+    double objective = 0.0;
+    ASSERT_EQ(KSgetMIPSolution(model_, &objective, nullptr), KSERR_NONE);
+    EXPECT_NEAR(objective, 2.25, 1e-7);
 }
 
 TEST_F(Linearize, ModelsItDoesNotTakeAreLoadedAsTheyStand) {
