@@ -361,17 +361,21 @@ private:
 
 void check_big_m_limits(ModelStore& s, int* status) {
     Solution& sol = s.solution;
-    if (s.big_m_limits == nullptr || !sol.has_incumbent || sol.mip_status != KS_STATUS_OPTIMAL) return;
+    if (s.big_m_limits == nullptr) return;
+    auto give = [&](int verdict) {
+        sol.mip_status = verdict;
+        if (status != nullptr) *status = verdict;
+    };
+    // The limits cut the model down: no point within them proves nothing of
+    // the model itself.
+    if (sol.mip_status == KS_STATUS_INFEASIBLE) return give(KS_STATUS_LOCAL_INFEASIBLE);
+    if (!sol.has_incumbent || sol.mip_status != KS_STATUS_OPTIMAL) return;
     const std::vector<double>& x = sol.mip_primal;
     for (const BigMLimit& l : s.big_m_limits->limits) {
         double value = l.constant;
         for (const auto& [c, v] : l.terms) value += v * (c < static_cast<int>(x.size()) ? x[c] : 0.0);
         const double tolerance = 1e-6 * std::max(1.0, std::fabs(l.limit));
-        if (l.upper ? value >= l.limit - tolerance : value <= l.limit + tolerance) {
-            sol.mip_status = KS_STATUS_FEASIBLE;
-            if (status != nullptr) *status = KS_STATUS_FEASIBLE;
-            return;
-        }
+        if (l.upper ? value >= l.limit - tolerance : value <= l.limit + tolerance) return give(KS_STATUS_FEASIBLE);
     }
 }
 

@@ -76,8 +76,9 @@ struct Linearization {
 bool linearize_model(const InstructionModel& im, const std::vector<double>& lower, const std::vector<double>& upper,
                      const LinearizeOptions& options, const EvalContext& context, Linearization& out);
 
-// After an integer solve of a linearized model: an optimal answer that
-// reaches a big-M limit is reported as feasible only (status and solution).
+// After an integer solve of a linearized model with big-M limits: an
+// optimal answer that reaches one is reported as feasible only, and no
+// feasible answer as locally infeasible (status and solution).
 struct ModelStore;
 void check_big_m_limits(ModelStore& s, int* status);
 

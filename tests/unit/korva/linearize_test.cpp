@@ -183,6 +183,13 @@ TEST_F(Linearize, BigMBoundsWhatHasNoBoundOfItsOwnAndAnAnswerAtItIsNotProven) {
     double objective = 0.0;
     ASSERT_EQ(KSgetMIPSolution(model_, &objective, nullptr), KSERR_NONE);
     EXPECT_NEAR(objective, 50.0, 1e-7);
+    // |x| >= 60 is out of reach within the big M: no proof that x has no value.
+    Code far;
+    far.row().var(0);
+    far.row().var(0).op(KSOP_ABS).num(60).op(KSOP_MINUS);
+    ASSERT_EQ(load_with(far, korva::kLinearizeMath, "G", {'C'}, {-1e30}, {1e30}), KSERR_NONE);
+    ASSERT_EQ(KSsolveMIP(model_, &status), KSERR_NONE);
+    EXPECT_EQ(status, KS_STATUS_LOCAL_INFEASIBLE);
     // Bounded by its own bounds (x in -80..30), the same model is proven at 80.
     ASSERT_EQ(load_with(c, korva::kLinearizeMath, "", {'C'}, {-80}, {30}, -1), KSERR_NONE);
     ASSERT_EQ(KSsolveMIP(model_, &status), KSERR_NONE);
