@@ -179,18 +179,12 @@ private:
     Form maximum(std::vector<Form> e) {
         std::vector<double> L(e.size()), U(e.size());
         for (size_t i = 0; i < e.size(); ++i) L[i] = low(e[i]), U[i] = high(e[i]);
-        // A term that never exceeds the lower bound of another kept term
-        // never decides the maximum.
-        std::vector<bool> kept(e.size(), true);
-        for (size_t i = 0; i < e.size(); ++i)
-            for (size_t k = 0; k < e.size(); ++k)
-                if (k != i && kept[k] && L[k] >= U[i]) {
-                    kept[i] = false;
-                    break;
-                }
+        // A term that never exceeds the highest lower bound of the terms
+        // never decides the maximum: that term's own is kept.
+        const size_t top = std::max_element(L.begin(), L.end()) - L.begin();
         std::vector<size_t> live;
         for (size_t i = 0; i < e.size(); ++i)
-            if (kept[i]) live.push_back(i);
+            if (i == top || U[i] > L[top]) live.push_back(i);
         if (live.size() == 1) return e[live[0]];
         double top_low = -kInfinity, top_high = -kInfinity;
         bool top_by_m = false;
