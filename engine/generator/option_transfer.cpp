@@ -191,7 +191,10 @@ void PASS_SOLVER_OPTIONS(PRXTYPE& st) {
     send.both_int(5315, cut_mask(st, false));
     send.both_int(2521, multistart_rule(st));
     send.model_int(2519, st.USEQPR);
-    send.model_int(2514, st.GLOBAL == 1 || st.NSTAGES > 0 ? 1 : st.LNRISE);
+    // No linearization under the global solver, nor of a stochastic program
+    // (a chance-constrained one included: message 308 tells the user).
+    const bool stochastic = st.NSTAGES >= 0 || st.NCCPSETS > 0;
+    send.model_int(2514, st.GLOBAL == 1 || stochastic ? 1 : st.LNRISE);
     send.model_dbl(5338, st.LNBIGM);
     send.model_dbl(5339, st.LNDLTA);
     send.model_int(5310, st.MAXCTR);

@@ -211,6 +211,7 @@ int32_t LINEARIZATION_COUNTS(WORKWORD*, PRXTYPE& st, int32_t& constraints, int32
     const int32_t posd = st.NPOSDROWS + st.NPOSDSYMROWS;
     constraints = st.SMROWS - (st.NUMCON - st.COLMAPOFF) - st.DUMMYROW - posd + objective - 1;
     variables = st.SMCOLS - st.NEXPVARS - st.DUMMYROW;
-    integers = st.SMINTVARS - st.NINTTYPED;
+    // Semicontinuous columns count with the integers but are the model's own.
+    integers = std::max(0, st.SMINTVARS - st.NINTTYPED - st.NSEMIC);
     return SOLVER_COUNTS_DONE;
 }

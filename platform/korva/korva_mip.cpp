@@ -23,6 +23,7 @@
 
 #include "korva_blocks.h"
 #include "korva_instruction.h"
+#include "korva_linearize.h"
 #include "korva_lp_support.h"
 #include "korva_nlp_support.h"
 
@@ -901,7 +902,9 @@ extern "C" int KSgetCurrentMIPSolutionInfo(pKSmodel model, double* best_bound, d
 extern "C" int KSsolveMIP(pKSmodel model, int* status) {
     Model* m = find_model(model);
     if (m != nullptr) store_of(*m).excluded_assignments.clear();  // a fresh search
-    return guarded([&] { return KSsolveMIP_body(model, status); }, KSERR_NUMERIC_ERROR);
+    const int rc = guarded([&] { return KSsolveMIP_body(model, status); }, KSERR_NUMERIC_ERROR);
+    if (rc == KSERR_NONE && m != nullptr) check_big_m_limits(store_of(*m), status);
+    return rc;
 }
 
 // The next best solution of a model whose integer columns are all 0-1: the
@@ -916,7 +919,9 @@ extern "C" int KSgetNextBestMIPSol(pKSmodel model, int* status) {
         if (s->column_types[j] != 'C' && (s->column_lower[j] < 0.0 || s->column_upper[j] > 1.0))
             return KSERR_NOT_AVAILABLE;  // general integers: no cut for one assignment
     s->excluded_assignments.push_back(s->solution.mip_primal);
-    return guarded([&] { return KSsolveMIP_body(model, status); }, KSERR_NUMERIC_ERROR);
+    const int code = guarded([&] { return KSsolveMIP_body(model, status); }, KSERR_NUMERIC_ERROR);
+    if (code == KSERR_NONE) check_big_m_limits(*s, status);
+    return code;
 }
 
 // Inside a MIP callback: the same items as KSgetCallbackInfo.

@@ -254,6 +254,10 @@ struct ModelStore {
     // null for a model without them.
     std::shared_ptr<struct StochasticData> stochastic;
 
+    // What linearization assumed of quantities without bounds of their own
+    // (korva_linearize.h); null for a model not linearized.
+    std::shared_ptr<const struct BigMLimits> big_m_limits;
+
     // The row whose evaluation failed in the last load or solve (KSgetErrorRowIndex):
     // a constraint counted from 0, kObjectiveRow for the objective, kNoErrorRow for none.
     static constexpr int kObjectiveRow = -1;

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "korva_instruction.h"
+#include "korva_linearize.h"
 #include "korva_model_store.h"
 #include "korva_nlp_support.h"
 #include "korva_stochastic.h"
@@ -324,6 +325,22 @@ int build_instruction_model(InstructionModel& im, int constraints, int objective
     return KSERR_NONE;
 }
 
+// The linearization the caller asked for on the model (or its environment);
+// false when it asked for none or never set the degree.
+bool linearization_options(const Model& m, LinearizeOptions& options) {
+    auto given = [&m](int id, double& value) {
+        return m.parameters.get_double(id, value) || m.environment->parameters.get_double(id, value);
+    };
+    double degree = kLinearizeNone, big_m = 0.0, delta = -1.0;
+    if (!given(kParamLinearization, degree)) return false;
+    if (degree != 0 && degree != kLinearizeMath && degree != kLinearizeLogic) return false;
+    options.degree = static_cast<int>(degree);
+    // An unusable big M or delta leaves the library's own.
+    if (given(kParamLinearizationBigM, big_m) && big_m > 0.0 && std::isfinite(big_m)) options.big_m = big_m;
+    if (given(kParamLinearizationDelta, delta) && delta >= 0.0 && std::isfinite(delta)) options.delta = delta;
+    return true;
+}
+
 }  // namespace
 
 extern "C" int KSloadNLPCode(pKSmodel model, int constraints, int objectives, int variables, int constants,
@@ -362,6 +379,7 @@ extern "C" int KSloadNLPCode(pKSmodel model, int constraints, int objectives, in
     // f(x) = c + a'x + rest(x) compared with 0 becomes a'x + rest(x) against -c.
     std::vector<double> objective(variables, 0.0);
     for (const auto& [c, v] : objective_terms) objective[c] = v;
+    double objective_constant = im->constant(-1);
     std::vector<double> row_lower(constraints), row_upper(constraints);
     for (int i = 0; i < constraints; ++i) {
         const double constant = im->constant(i);
@@ -372,15 +390,66 @@ extern "C" int KSloadNLPCode(pKSmodel model, int constraints, int objectives, in
     std::vector<double> lower(variables, 0.0), upper(variables, kInfinity);
     if (lower_bounds != nullptr) lower.assign(lower_bounds, lower_bounds + variables);
     if (upper_bounds != nullptr) upper.assign(upper_bounds, upper_bounds + variables);
+    std::vector<char> types = im->variable_types;
+    // A model whose every row is linear once its nonsmooth and logical
+    // operators are rewritten is loaded as that mixed-integer linear program.
+    Linearization linearized;
+    LinearizeOptions options;
+    const bool linear = linearization_options(*m, options) &&
+                        guarded([&] {
+                            return linearize_model(*im, lower, upper, options, context, linearized) ? KSERR_NONE
+                                                                                                    : KSERR_NOT_AVAILABLE;
+                        }) == KSERR_NONE;
+    if (linear) {
+        objective.resize(variables + linearized.column_types.size(), 0.0);
+        if (linearized.objective_rewritten) {
+            std::fill(objective.begin(), objective.end(), 0.0);
+            for (const auto& [c, v] : linearized.objective_terms) objective[c] = v;
+            objective_constant = linearized.objective_constant;
+        }
+        lower.insert(lower.end(), linearized.column_lower.begin(), linearized.column_lower.end());
+        upper.insert(upper.end(), linearized.column_upper.begin(), linearized.column_upper.end());
+        types.insert(types.end(), linearized.column_types.begin(), linearized.column_types.end());
+        auto entries = [](std::vector<int>& columns, std::vector<double>& values, const LinearRow& row) {
+            for (const auto& [c, v] : row.terms) columns.push_back(c), values.push_back(v);
+        };
+        // Each rewritten or added row's entries get storage of their own in parts.
+        for (size_t k = 0; k < linearized.rewritten.size(); ++k) {
+            const int i = linearized.rewritten[k];
+            const LinearRow& row = linearized.rewritten_rows[k];
+            parts.columns.emplace_back(), parts.values.emplace_back();
+            entries(parts.columns.back(), parts.values.back(), row);
+            parts.rows[i] = {parts.columns.back().data(), parts.values.back().data(),
+                             static_cast<int>(row.terms.size())};
+            row_lower[i] = row.lower;
+            row_upper[i] = row.upper;
+        }
+        for (const LinearRow& row : linearized.added_rows) {
+            parts.columns.emplace_back(), parts.values.emplace_back();
+            entries(parts.columns.back(), parts.values.back(), row);
+            parts.rows.push_back({parts.columns.back().data(), parts.values.back().data(),
+                                  static_cast<int>(row.terms.size())});
+            row_lower.push_back(row.lower);
+            row_upper.push_back(row.upper);
+        }
+    }
     s = ModelStore{};
     rc = guarded([&] {
-        set_linear_program(s, im->senses[0], im->constant(-1), std::move(objective), std::move(row_lower),
+        set_linear_program(s, im->senses[0], objective_constant, std::move(objective), std::move(row_lower),
                            std::move(row_upper), parts.rows, im->threads, std::move(lower), std::move(upper),
-                           im->variable_types);
+                           std::move(types));
         return KSERR_NONE;
     });
     if (rc != KSERR_NONE) return rc;
     parts = LinearParts{};
+    if (linear) {
+        // The store is the linear program alone: the code is not kept.
+        if (!linearized.limits.limits.empty())
+            s.big_m_limits = std::make_shared<const BigMLimits>(std::move(linearized.limits));
+        s.start_point = im->initial_values;
+        if (!s.start_point.empty()) s.start_point.resize(s.columns(), 0.0);
+        return KSERR_NONE;
+    }
     rc = guarded([&] {
         copy_code(code, code_length, im->threads, im->code);
         return KSERR_NONE;

@@ -116,6 +116,32 @@ TEST_F(OptionTransfer, RulesOverOptionsAndModelFacts) {
     EXPECT_EQ(model_int(2521), 1);  // no nonlinear variables: always 1
 }
 
+TEST_F(OptionTransfer, LinearizationIsOffUnderTheGlobalSolverAndForEveryStochasticProgram) {
+    st().LNRISE = 3;
+    st().LNBIGM = 250.0;
+    st().LNDLTA = 1e-4;
+    st().GLOBAL = 0;
+    st().NCCPSETS = 0;
+    pass();
+    EXPECT_EQ(model_int(2514), 3);
+    EXPECT_DOUBLE_EQ(model_dbl(5338), 250.0);
+    EXPECT_DOUBLE_EQ(model_dbl(5339), 1e-4);
+    st().GLOBAL = 1;
+    pass();
+    EXPECT_EQ(model_int(2514), 1);
+    st().GLOBAL = 0;
+    // A multistage, a single-stage and a chance-constrained program alike.
+    for (int32_t stages : {2, 1, 0}) {
+        st().NSTAGES = stages;
+        pass();
+        EXPECT_EQ(model_int(2514), 1) << stages;
+    }
+    st().NSTAGES = -1;
+    st().NCCPSETS = 1;  // chance-constraint sets not yet regrouped into a stage
+    pass();
+    EXPECT_EQ(model_int(2514), 1);
+}
+
 TEST_F(OptionTransfer, LimitsAndLiftedLimits) {
     st().ITRLIM = 0;
     st().TIMLIM = 0;
