@@ -754,6 +754,7 @@ CPRAXOStatBar::CPRAXOStatBar(wxWindow* parent) : wxStatusBar(parent, wxID_ANY) {
 void CPRAXOStatBar::LockPane0(const wxString& text) {
     locked = 0;
     SetStatusText(text, 0);
+    if (onLockPane0) onLockPane0(text);
     Update();
     locked = 1;
 }

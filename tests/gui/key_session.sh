@@ -7,6 +7,10 @@
 #   await LINE / await_not LINE   waits for a whole line of win.txt (or its end)
 #   text_of TITLE                 the text of the window titled TITLE
 #   shot NAME.png                 a picture of the screen
+#   await_match REGEX             waits for a line of win.txt that matches
+#   nodes                         the browser's shown items: "LEVEL CAPTION"
+#   right_click_node CAPTION      the popup menu of the browser's item
+#   right_click_beside            the popup menu of the browser's free space
 status=0
 # The first failure ends the session (what follows would wait in vain).
 fail() { echo "FAIL: $1"; status=1; key_finish; exit 1; }
@@ -31,6 +35,29 @@ await_not() {
     sleep 0.2
   done
   fail "still shown: $1"; return 1
+}
+await_match() {
+  for _ in $(seq 1 $steps); do
+    grep -qE -- "$1" win.txt 2> /dev/null && return 0
+    kill -0 $app 2> /dev/null || break
+    sleep 0.2
+  done
+  fail "never shown: a line like $1"; return 1
+}
+nodes() { sed -nE 's/^node=([0-9]+),-?[0-9]+,-?[0-9]+,/\1 /p' win.txt; }
+# The pointer stays on the main window (it decides where the keys go).
+right_click_node() {
+  local at
+  at=$(grep -m1 -E "^node=[0-9]+,[0-9]+,[0-9]+,$1\$" win.txt | cut -d, -f2,3)
+  [ -n "$at" ] || fail "no item $1 in the browser"
+  xdotool mousemove "${at%,*}" "${at#*,}" click 3
+}
+right_click_beside() {
+  local x y w h
+  IFS=, read -r x y w h <<< "$(sed -n 's/^browser=//p' win.txt)"
+  [ -n "$h" ] || fail "no browser shown"
+  # Well below the items, so that the menu opens downwards.
+  xdotool mousemove $((x + 20)) $((y + h / 2)) click 3
 }
 # The text of a window: the "| " lines after "text=TITLE" (or "html=TITLE").
 text_of() {
