@@ -18,9 +18,11 @@
 //   splash=shown (the splash window is up),
 //   toplevel=TITLE (every other shown top-level window, dialogs too),
 //   label=WIDTH,NEEDED,TEXT (each caption seen in those windows: its width
-//   and its text's width, in pixels),
+//   and its text's width, in pixels), button=X,Y,LABEL (each button in
+//   them, its middle on the screen),
 //   column=INDEX,WIDTH,NEEDED,HEADING (the active grid report's columns:
 //   width and widest text),
+// help_page=PAGE (the help page last asked for, with its anchor),
 // then for each text window "text=TITLE" and for each HTML page shown
 // "page=X,Y,W,H,TITLE" (where it is on the screen) and "html=TITLE", then
 // the window's or the page's text, each line after "| ".
@@ -68,6 +70,11 @@ void AddLines(std::string& out, const std::string& text) {
 }
 
 void AddLabels(std::string& out, wxWindow* w) {
+    if (auto* button = dynamic_cast<wxButton*>(w); button != nullptr && button->IsShownOnScreen()) {
+        const wxRect r = button->GetScreenRect();
+        out += "button=" + std::to_string(r.x + r.width / 2) + "," + std::to_string(r.y + r.height / 2) + "," +
+               Narrow(button->GetLabelText()) + "\n";
+    }
     if (auto* label = dynamic_cast<wxStaticText*>(w); label != nullptr && label->IsShownOnScreen()) {
         wxClientDC dc(label);
         dc.SetFont(label->GetFont());
@@ -200,6 +207,7 @@ std::string Describe() {
         out += "text=" + Narrow(d->frame->GetTitle()) + "\n";
         AddLines(out, d->GetPlainText());
     }
+    if (!theApp->lastHelpPage.empty()) out += "help_page=" + theApp->lastHelpPage + "\n";
     for (wxHtmlWindow* h : pages) {
         const wxRect r = h->GetScreenRect();
         out += "page=" + std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.width) + "," +

@@ -11,6 +11,7 @@
 #   nodes                         the browser's shown items: "LEVEL CAPTION"
 #   right_click_node CAPTION      the popup menu of the browser's item
 #   right_click_beside            the popup menu of the browser's free space
+#   click_button LABEL            a click on a dialog's button
 status=0
 # The first failure ends the session (what follows would wait in vain).
 fail() { echo "FAIL: $1"; status=1; key_finish; exit 1; }
@@ -58,6 +59,12 @@ right_click_beside() {
   [ -n "$h" ] || fail "no browser shown"
   # Well below the items, so that the menu opens downwards.
   xdotool mousemove $((x + 20)) $((y + h / 2)) click 3
+}
+click_button() {
+  local at
+  at=$(grep -m1 -E "^button=[0-9]+,[0-9]+,$1\$" win.txt | cut -d= -f2 | cut -d, -f1,2)
+  [ -n "$at" ] || fail "no button $1"
+  xdotool mousemove "${at%,*}" "${at#*,}" click 1
 }
 # The text of a window: the "| " lines after "text=TITLE" (or "html=TITLE").
 text_of() {
