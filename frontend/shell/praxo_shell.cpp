@@ -504,6 +504,8 @@ bool CPRAXOApp::InitInstance(const LaunchInfo& info) {
     frame->Maximize(true);
     frame->Show(true);
     ShowSplash();
+    // From here on: the start-up's own dialogs are described too.
+    StartWindowReport();
     Checkpoint(540);
     Checkpoint(490);
     if (!openPath.empty()) {
