@@ -23,6 +23,7 @@ wxBitmap SplashPicture() {
     dc.SelectObject(wxNullBitmap);
     return bitmap;
 }
+
 // A dialog the user must answer (a start-up error, say) comes in front: the
 // splash closes when any modal dialog opens.
 class SplashGivesWay : public wxModalDialogHook {

@@ -14,7 +14,7 @@
 //   column when it is shown, and the number of items of its tree), and
 //   node=LEVEL,X,Y,CAPTION for each item that the tree shows (its parents
 //   expanded), its label's middle on the screen (0,0 when scrolled away),
-//   menu=TITLE (the menu-bar menu open now),
+//   menu=TITLE (the menu-bar menu open now; "popup" for a popup menu),
 //   splash=shown (the splash window is up),
 //   toplevel=TITLE (every other shown top-level window, dialogs too),
 //   label=WIDTH,NEEDED,TEXT (each caption seen in those windows: its width
@@ -248,6 +248,7 @@ void StartWindowReport() {
             if (wxMenuBar* bar = frame->GetMenuBar())
                 for (size_t i = 0; i < bar->GetMenuCount(); ++i)
                     if (bar->GetMenu(i) == event.GetMenu()) openMenu = Narrow(bar->GetMenuLabelText(i));
+            if (event.IsPopup()) openMenu = "popup";
             event.Skip();
         });
         frame->Bind(wxEVT_MENU_CLOSE, [](wxMenuEvent& event) {

@@ -9,7 +9,8 @@
 #   shot NAME.png                 a picture of the screen
 #   await_match REGEX             waits for a line of win.txt that matches
 #   nodes                         the browser's shown items: "LEVEL CAPTION"
-#   right_click_node CAPTION      the popup menu of the browser's item
+#   right_click_node CAPTION      the popup menu of the browser's item (once
+#                                 it is open)
 #   right_click_beside            the popup menu of the browser's free space
 #   click_button LABEL            a click on a dialog's button
 status=0
@@ -52,6 +53,7 @@ right_click_node() {
   at=$(grep -m1 -E "^node=[0-9]+,[0-9]+,[0-9]+,$1\$" win.txt | cut -d, -f2,3)
   [ -n "$at" ] || fail "no item $1 in the browser"
   xdotool mousemove "${at%,*}" "${at#*,}" click 3
+  await "menu=popup"
 }
 right_click_beside() {
   local x y w h
@@ -59,6 +61,7 @@ right_click_beside() {
   [ -n "$h" ] || fail "no browser shown"
   # Well below the items, so that the menu opens downwards.
   xdotool mousemove $((x + 20)) $((y + h / 2)) click 3
+  await "menu=popup"
 }
 click_button() {
   local at
