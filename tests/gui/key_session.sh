@@ -23,14 +23,16 @@ key_start() {
   PRAXO_GUI_WINDOWS_FILE=$PWD/win.txt "$prog" "$@" > app.log 2>&1 &
   app=$!
 }
-await() {
+# await_grep GREP_OPTION PATTERN WHAT: waits while the program runs.
+await_grep() {
   for _ in $(seq 1 $steps); do
-    grep -qxF -- "$1" win.txt 2> /dev/null && return 0
+    grep -q "$1" -- "$2" win.txt 2> /dev/null && return 0
     kill -0 $app 2> /dev/null || break
     sleep 0.2
   done
-  fail "never shown: $1"; return 1
+  fail "never shown: $3"; return 1
 }
+await() { await_grep -xF "$1" "$1"; }
 await_not() {
   for _ in $(seq 1 $steps); do
     grep -qxF -- "$1" win.txt 2> /dev/null || return 0
@@ -38,14 +40,7 @@ await_not() {
   done
   fail "still shown: $1"; return 1
 }
-await_match() {
-  for _ in $(seq 1 $steps); do
-    grep -qE -- "$1" win.txt 2> /dev/null && return 0
-    kill -0 $app 2> /dev/null || break
-    sleep 0.2
-  done
-  fail "never shown: a line like $1"; return 1
-}
+await_match() { await_grep -E "$1" "a line like $1"; }
 nodes() { sed -nE 's/^node=([0-9]+),-?[0-9]+,-?[0-9]+,/\1 /p' win.txt; }
 # The pointer stays on the main window (it decides where the keys go).
 right_click_node() {
