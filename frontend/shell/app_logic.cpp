@@ -45,6 +45,13 @@ std::string HelpPageForContext(int context) {
         {131206, "dialogs.htm#goto"},      {131229, "dialogs.htm#look"},     {131227, "dialogs.htm#tile"},
         {65536 + 32773, "edit.htm#goto"},  {65536 + 40022, "edit.htm#match"}, {65536 + 32779, "edit.htm#font"},
         {65536 + 32833, "solver.htm#solve"}, {65536 + 32776, "files.htm#take"},
+        {EXPORT_FILE_HELP_CONTEXT, "solver.htm#export"},
+        // The options sheet's pages by their dialog resources.
+        {DialogHelpContext(158), "options.htm#interface"},  {DialogHelpContext(1542), "options.htm#general"},
+        {DialogHelpContext(160), "options.htm#linear"},     {DialogHelpContext(161), "options.htm#nonlinear"},
+        {DialogHelpContext(201), "options.htm#presolve"},   {DialogHelpContext(162), "options.htm#integer"},
+        {DialogHelpContext(205), "options.htm#global"},     {DialogHelpContext(211), "options.htm#generator"},
+        {DialogHelpContext(1544), "options.htm#sp"},
     };
     for (const auto& p : pages)
         if (p.context == context) return p.page;

@@ -33,6 +33,10 @@ extern const int TOOLBAR_BUTTONS[TOOLBAR_ENTRY_COUNT];
 // for commands, 131072 + resource for dialogs, 5000 + number for an error's
 // Explain); the contents page for any other number.
 std::string HelpPageForContext(int context);
+// The help context of a dialog resource (a dialog's or an options page's).
+constexpr int DialogHelpContext(int resource) { return 131072 + resource; }
+// The help context of the Export MPS File and Export MPI File dialogs.
+constexpr int EXPORT_FILE_HELP_CONTEXT = 105553;
 
 // The program's command line: -O a file to open, -L a log file, -T a command
 // file. Only "-" starts a switch; the letter may be in either case. The value

@@ -40,6 +40,16 @@ bool NameForFileType(const std::string& filter, int newIndex, const std::string&
     return changed != name;
 }
 
+std::string DefaultExtension(const std::string& given) {
+    if (given.find('|') != std::string::npos) {
+        const std::string ext = FilterEntryExtension(given, 0);
+        return ext.empty() ? ext : ext.substr(1);
+    }
+    const size_t dot = given.find_last_of('.');
+    const std::string ext = dot == std::string::npos ? given : given.substr(dot + 1);
+    return ext.find_first_of("*?") == std::string::npos ? ext : std::string();
+}
+
 int FindNameByPrefix(const std::vector<std::string>& names, const std::string& prefix) {
     for (size_t i = 0; i < names.size(); ++i) {
         const std::string& n = names[i];

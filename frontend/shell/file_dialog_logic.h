@@ -20,6 +20,12 @@ std::string FilterEntryExtension(const std::string& filter, int index);
 // stay). Returns true and sets `changed` when the name changes.
 bool NameForFileType(const std::string& filter, int newIndex, const std::string& name, std::string& changed);
 
+// The extension (without its dot) that a name typed without one gets, from
+// the dialog's default-extension argument: "pxs" and "*.pxs" give "pxs"; a
+// filter text ("MPS Files (*.mps)|*.mps||") gives its first entry's
+// extension; "" when there is none to give (also for wild cards).
+std::string DefaultExtension(const std::string& given);
+
 // The index of the first name that begins with `prefix`, ignoring case; -1
 // when none does (an empty prefix takes the first name).
 int FindNameByPrefix(const std::vector<std::string>& names, const std::string& prefix);

@@ -61,6 +61,11 @@ CFileDialog2::CFileDialog2(wxWindow* parent, int open, const std::string& title,
     const int count = static_cast<int>(SplitFilter(filter).size());
     if (filterIndex >= 1 && filterIndex <= count) files_->SetFilterIndex(filterIndex - 1);
     if (!name.empty()) SetNameBoxText(name);
+    // The name is typed at once, as in the system's file dialogs.
+    Bind(wxEVT_INIT_DIALOG, [this](wxInitDialogEvent& event) {
+        event.Skip();
+        if (nameBox_ != nullptr) CallAfter([this] { nameBox_->SetFocus(); });
+    });
     Bind(wxEVT_BUTTON, &CFileDialog2::OnOK, this, wxID_OK);
     Bind(wxEVT_BUTTON, &CFileDialog2::OnHelp, this, wxID_HELP);
     if (typeBox_ != nullptr) {
@@ -106,13 +111,7 @@ void CFileDialog2::OnOK(wxCommandEvent&) {
     std::string path = name[0] == '/' ? name : (dir.empty() ? name : dir + "/" + name);
     std::string ext;
     GetFileExtension(path, ext);
-    if (ext.empty() && !defaultExtension_.empty()) {
-        // "*.pxs" or "pxs": the default extension of a name typed without one.
-        std::string d = defaultExtension_;
-        const size_t dot = d.find_last_of('.');
-        if (dot != std::string::npos) d = d.substr(dot + 1);
-        if (!d.empty() && d.find('*') == std::string::npos) path += "." + d;
-    }
+    if (const std::string d = DefaultExtension(defaultExtension_); ext.empty() && !d.empty()) path += "." + d;
     if (!open_ && FileExists(path.c_str()) &&
         (theApp == nullptr || theApp->AskYesNo(path + " already exists.\nDo you want to replace it?") == 0))
         return;

@@ -41,12 +41,13 @@ protected:
 };
 
 // Shows the page, or the page otherwise when the book lacks it (looked up
-// first: a modal help shows itself on the first Display); the page shown.
-std::string DisplayPage(wxHtmlHelpController& help, const std::string& page, const std::string& otherwise) {
+// first: a modal help shows itself on the first Display, and returns when it
+// is closed); the page shown is noted before.
+void DisplayPage(wxHtmlHelpController& help, const std::string& page, const std::string& otherwise,
+                 std::string& shown) {
     const bool inBook = !help.GetHelpData()->FindPageByName(wxString::FromUTF8(page)).empty();
-    const std::string shown = inBook ? page : otherwise;
+    shown = inBook ? page : otherwise;
     help.Display(wxString::FromUTF8(shown));
-    return shown;
 }
 
 }  // namespace
@@ -71,7 +72,7 @@ void CPRAXOApp::OpenHelpPage(const std::string& page, const std::string& otherwi
         // the help is a modal dialog above it, back to the dialog when closed.
         FrontHelpController modal(wxHF_DEFAULT_STYLE | wxHF_DIALOG | wxHF_MODAL, asking);
         if (!opened(modal)) return;
-        lastHelpPage = DisplayPage(modal, page, otherwise);
+        DisplayPage(modal, page, otherwise, lastHelpPage);
         return;
     }
     if (!help) {
@@ -81,7 +82,7 @@ void CPRAXOApp::OpenHelpPage(const std::string& page, const std::string& otherwi
             return;
         }
     }
-    lastHelpPage = DisplayPage(*help, page, otherwise);
+    DisplayPage(*help, page, otherwise, lastHelpPage);
     // Asked for, the help comes to the front (without a window manager a
     // window shown again stays where it was in the stack).
     if (wxHtmlHelpFrame* shown = help->GetFrame()) shown->Raise();

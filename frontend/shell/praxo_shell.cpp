@@ -504,6 +504,8 @@ bool CPRAXOApp::InitInstance(const LaunchInfo& info) {
     frame->Maximize(true);
     frame->Show(true);
     ShowSplash();
+    // From here on: the start-up's own dialogs are described too.
+    StartWindowReport();
     Checkpoint(540);
     Checkpoint(490);
     if (!openPath.empty()) {
@@ -754,6 +756,7 @@ CPRAXOStatBar::CPRAXOStatBar(wxWindow* parent) : wxStatusBar(parent, wxID_ANY) {
 void CPRAXOStatBar::LockPane0(const wxString& text) {
     locked = 0;
     SetStatusText(text, 0);
+    if (onLockPane0) onLockPane0(text);
     Update();
     locked = 1;
 }

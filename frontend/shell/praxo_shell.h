@@ -13,6 +13,7 @@
 #include <wx/timer.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -266,6 +267,8 @@ public:
     void LockPane0(const wxString& text);
     void UnlockPane0(const wxString& text);
     int locked = 0;
+    // Told each text that LockPane0 shows (the window report's record).
+    std::function<void(const wxString&)> onLockPane0;
 };
 
 // The main frame's keys that no menu item shows.

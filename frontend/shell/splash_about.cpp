@@ -1,6 +1,8 @@
 // The splash window shown while the main window comes up, and the About box.
 #include <wx/artprov.h>
+#include <wx/modalhook.h>
 #include <wx/splash.h>
+#include <wx/weakref.h>
 
 #include "frontend/shell/praxo_shell.h"
 
@@ -21,6 +23,20 @@ wxBitmap SplashPicture() {
     dc.SelectObject(wxNullBitmap);
     return bitmap;
 }
+
+// A dialog the user must answer (a start-up error, say) comes in front: the
+// splash closes when any modal dialog opens.
+class SplashGivesWay : public wxModalDialogHook {
+public:
+    wxWeakRef<wxSplashScreen> splash;
+
+protected:
+    int Enter(wxDialog*) override {
+        if (splash) splash->Destroy();
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+};
 }  // namespace
 
 void CPRAXOApp::ShowSplash() {
@@ -34,6 +50,10 @@ void CPRAXOApp::ShowSplash() {
     // more after the start-up work (a closed splash drops the pending call).
     splash->Raise();
     splash->CallAfter([splash] { splash->Raise(); });
+    static SplashGivesWay givesWay;
+    static const bool registered = (givesWay.Register(), true);
+    (void)registered;
+    givesWay.splash = splash;
 }
 
 void CPRAXOApp::OnAbout() {

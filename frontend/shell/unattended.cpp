@@ -439,6 +439,5 @@ static void TypeIntoCommandWindow(const std::string& command) {
 }
 
 void UnattendedStart() {
-    StartWindowReport();
     if (const char* typed = std::getenv("PRAXO_GUI_TYPE")) TypeIntoCommandWindow(typed);
 }

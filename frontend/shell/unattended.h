@@ -19,5 +19,6 @@ void UnattendedAppChecks();
 // Checks of the K-best and Solution dialogs (PRAXO_GUI_DIALOGS_CHECK).
 void UnattendedDialogsCheck();
 // PRAXO_GUI_WINDOWS_FILE: the windows shown, written while the program runs
+// (from the main frame's first showing on, the start-up's dialogs too)
 // (window_report.cpp).
 void StartWindowReport();

@@ -7,12 +7,22 @@
 //   modified=yes|no and selection=TEXT (the active text window),
 //   pane=N,TEXT (status-bar panes), status_ID=TEXT and status_interrupt=
 //   (the solver status window's fields and its Interrupt button),
-//   menu=TITLE (the menu-bar menu open now),
+//   pane0_locked=TEXT (the last 100 texts that were locked into pane 0,
+//   in order: many stay there for a moment only),
+//   tool=X,Y,LABEL (the middle of each toolbar button on the screen),
+//   browser=X,Y,W,H and browser_count=N (the active text window's browser
+//   column when it is shown, and the number of items of its tree), and
+//   node=LEVEL,X,Y,CAPTION for each item that the tree shows (its parents
+//   expanded), its label's middle on the screen (0,0 when scrolled away),
+//   menu=TITLE (the menu-bar menu open now; "popup" for a popup menu),
+//   splash=shown (the splash window is up),
 //   toplevel=TITLE (every other shown top-level window, dialogs too),
 //   label=WIDTH,NEEDED,TEXT (each caption seen in those windows: its width
-//   and its text's width, in pixels),
+//   and its text's width, in pixels), button=X,Y,LABEL (each button in
+//   them, its middle on the screen),
 //   column=INDEX,WIDTH,NEEDED,HEADING (the active grid report's columns:
 //   width and widest text),
+// help_page=PAGE (the help page last asked for, with its anchor),
 // then for each text window "text=TITLE" and for each HTML page shown
 // "page=X,Y,W,H,TITLE" (where it is on the screen) and "html=TITLE", then
 // the window's or the page's text, each line after "| ".
@@ -24,18 +34,26 @@
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/html/htmlwin.h>
+#include <wx/splash.h>
 
 #include <cstdio>
 #include <cstdlib>
+#ifdef __WXGTK__
+#include <dlfcn.h>
+#endif
 #include <functional>
 
 #include "frontend/shell/status_window.h"
 #include "frontend/views/grid_window.h"
+#include "frontend/views/outline_view.h"
 #include "frontend/views/text_views.h"
 
 namespace {
 
 std::string openMenu;  // the title of the menu-bar menu open now
+std::vector<std::string> lockedPane0;  // the texts locked into pane 0 so far
+
+std::string Point(const wxPoint& p) { return std::to_string(p.x) + "," + std::to_string(p.y); }
 
 std::string Narrow(const wxString& s) { return std::string(s.utf8_str()); }
 
@@ -52,6 +70,11 @@ void AddLines(std::string& out, const std::string& text) {
 }
 
 void AddLabels(std::string& out, wxWindow* w) {
+    if (auto* button = dynamic_cast<wxButton*>(w); button != nullptr && button->IsShownOnScreen()) {
+        const wxRect r = button->GetScreenRect();
+        out += "button=" + std::to_string(r.x + r.width / 2) + "," + std::to_string(r.y + r.height / 2) + "," +
+               Narrow(button->GetLabelText()) + "\n";
+    }
     if (auto* label = dynamic_cast<wxStaticText*>(w); label != nullptr && label->IsShownOnScreen()) {
         wxClientDC dc(label);
         dc.SetFont(label->GetFont());
@@ -65,6 +88,54 @@ void AddLabels(std::string& out, wxWindow* w) {
 void FindHtmlWindows(wxWindow* w, std::vector<wxHtmlWindow*>& found) {
     if (auto* h = dynamic_cast<wxHtmlWindow*>(w)) found.push_back(h);
     for (wxWindow* c : w->GetChildren()) FindHtmlWindows(c, found);
+}
+
+// The middle of each toolbar button on the screen. wxToolBar cannot tell
+// where its buttons are on this toolkit; the toolkit's own toolbar can (its
+// items are the tools in order, separators too), looked up at run time.
+void AddTools(std::string& out, wxToolBar* bar) {
+#ifdef __WXGTK__
+    if (bar == nullptr || !bar->IsShownOnScreen()) return;
+    using NthItem = void* (*)(void*, int);
+    using Translate = int (*)(void*, void*, int, int, int*, int*);
+    using Extent = int (*)(void*);
+    static const auto nth = reinterpret_cast<NthItem>(dlsym(RTLD_DEFAULT, "gtk_toolbar_get_nth_item"));
+    static const auto translate = reinterpret_cast<Translate>(dlsym(RTLD_DEFAULT, "gtk_widget_translate_coordinates"));
+    static const auto width = reinterpret_cast<Extent>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocated_width"));
+    static const auto height = reinterpret_cast<Extent>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocated_height"));
+    if (nth == nullptr || translate == nullptr || width == nullptr || height == nullptr) return;
+    for (size_t pos = 0; pos < bar->GetToolsCount(); ++pos) {
+        const wxToolBarToolBase* tool = bar->GetToolByPos(static_cast<int>(pos));
+        void* item = nth(bar->GTKGetToolbar(), static_cast<int>(pos));
+        int x = 0, y = 0;
+        if (tool == nullptr || !tool->IsButton() || item == nullptr || !translate(item, bar->GetHandle(), 0, 0, &x, &y))
+            continue;
+        const wxPoint middle = bar->ClientToScreen(wxPoint(x + width(item) / 2, y + height(item) / 2));
+        out += "tool=" + Point(middle) + "," + Narrow(tool->GetLabel()) + "\n";
+    }
+#else
+    (void)out, (void)bar;
+#endif
+}
+
+void AddNodes(std::string& out, COutlineView& tree, const wxTreeItemId& parent, int level) {
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId c = tree.GetFirstChild(parent, cookie); c.IsOk(); c = tree.GetNextChild(parent, cookie)) {
+        wxRect r;
+        const wxPoint at = tree.GetBoundingRect(c, r, true) ? tree.ClientToScreen(r.GetPosition() + r.GetSize() / 2)
+                                                            : wxPoint(0, 0);
+        out += "node=" + std::to_string(level) + "," + Point(at) + "," + Narrow(tree.GetItemText(c)) + "\n";
+        if (tree.IsExpanded(c)) AddNodes(out, tree, c, level + 1);
+    }
+}
+
+void AddBrowser(std::string& out, CSplitterFrame& window) {
+    COutlineView* tree = window.outline;
+    if (tree == nullptr || window.splitter->hiddenColumn != -1 || !tree->IsShownOnScreen()) return;
+    const wxRect r = tree->GetScreenRect();
+    out += "browser=" + Point(r.GetPosition()) + "," + std::to_string(r.width) + "," + std::to_string(r.height) + "\n";
+    out += "browser_count=" + std::to_string(tree->GetCount()) + "\n";
+    if (tree->GetRootItem().IsOk()) AddNodes(out, *tree, tree->GetRootItem(), 0);
 }
 
 std::string Describe() {
@@ -94,7 +165,10 @@ std::string Describe() {
     }
     CTextView* v = nullptr;
     if (wxAuiNotebook* book = frame->GetNotebook(); book != nullptr && book->GetSelection() != wxNOT_FOUND)
-        if (auto* c = dynamic_cast<CSplitterFrame*>(book->GetPage(book->GetSelection()))) v = c->view;
+        if (auto* c = dynamic_cast<CSplitterFrame*>(book->GetPage(book->GetSelection()))) {
+            v = c->view;
+            AddBrowser(out, *c);
+        }
     if (wxAuiNotebook* book = frame->GetNotebook(); book != nullptr && book->GetSelection() != wxNOT_FOUND)
         if (auto* g = dynamic_cast<CGridFrame*>(book->GetPage(book->GetSelection())))
             for (int c = 0; c < g->view->GetColumnCount(); ++c)
@@ -110,6 +184,8 @@ std::string Describe() {
     if (frame->statusBar != nullptr)
         for (int i = 0; i < frame->statusBar->GetFieldsCount(); ++i)
             out += "pane=" + std::to_string(i) + "," + Narrow(frame->statusBar->GetStatusText(i)) + "\n";
+    for (const std::string& text : lockedPane0) out += "pane0_locked=" + text + "\n";
+    AddTools(out, frame->GetToolBar());
     if (!openMenu.empty()) out += "menu=" + openMenu + "\n";
     if (CStatDlg* s = theApp->statusWindow) {
         for (const auto& [id, text] : s->model.fields) out += "status_" + std::to_string(id) + "=" + text + "\n";
@@ -118,6 +194,10 @@ std::string Describe() {
     std::vector<wxHtmlWindow*> pages;
     for (wxWindow* w : wxTopLevelWindows) {
         if (w == frame || !w->IsShown()) continue;
+        if (dynamic_cast<wxSplashScreen*>(w) != nullptr) {
+            out += "splash=shown\n";
+            continue;
+        }
         out += "toplevel=" + Narrow(w->GetLabel()) + "\n";
         AddLabels(out, w);
         FindHtmlWindows(w, pages);
@@ -127,6 +207,7 @@ std::string Describe() {
         out += "text=" + Narrow(d->frame->GetTitle()) + "\n";
         AddLines(out, d->GetPlainText());
     }
+    if (!theApp->lastHelpPage.empty()) out += "help_page=" + theApp->lastHelpPage + "\n";
     for (wxHtmlWindow* h : pages) {
         const wxRect r = h->GetScreenRect();
         out += "page=" + std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.width) + "," +
@@ -167,12 +248,19 @@ void StartWindowReport() {
             if (wxMenuBar* bar = frame->GetMenuBar())
                 for (size_t i = 0; i < bar->GetMenuCount(); ++i)
                     if (bar->GetMenu(i) == event.GetMenu()) openMenu = Narrow(bar->GetMenuLabelText(i));
+            if (event.IsPopup()) openMenu = "popup";
             event.Skip();
         });
         frame->Bind(wxEVT_MENU_CLOSE, [](wxMenuEvent& event) {
             openMenu.clear();
             event.Skip();
         });
+        if (frame->statusBar != nullptr)
+            frame->statusBar->onLockPane0 = [](const wxString& text) {
+                // The latest ones are enough for a check.
+                if (lockedPane0.size() >= 100) lockedPane0.erase(lockedPane0.begin());
+                lockedPane0.push_back(Narrow(text));
+            };
     }
     static wxTimer timer;
     timer.Bind(wxEVT_TIMER, [](wxTimerEvent&) {

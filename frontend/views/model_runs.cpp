@@ -1,8 +1,6 @@
 // Engine runs of a model window: the Solver menu's commands of a text
 // document. The order of the engine calls is run_logic's; this file answers
 // its questions with the program's windows and the engine's exports.
-#include <wx/filedlg.h>
-
 #include <cstdio>
 
 #include "engine/commands/bip_range.h"
@@ -14,6 +12,7 @@
 #include "engine/solver/model_debugger.h"
 #include "engine/solver/solver_driver.h"
 #include "frontend/shell/app_dialogs.h"
+#include "frontend/shell/app_logic.h"
 #include "frontend/shell/prompt_dialogs.h"
 #include "frontend/shell/status_window.h"
 #include "frontend/views/run_logic.h"
@@ -58,13 +57,14 @@ public:
         if (theApp->frame != nullptr) theApp->frame->statusBar->UnlockPane0("");
     }
     bool AskExportPath(int mode, std::string& path) override {
-        if (theApp->noDialogs) return false;
+        // The program's file dialog: its help topic, the filter also as the
+        // default extension, and a question before a file is replaced.
         const bool mps = mode == RUN_EXPORT_MPS;
-        wxFileDialog dlg(theApp->frame, mps ? "Export MPS File..." : "Export MPI File...", "", "",
-                         mps ? "MPS Files (*.mps)|*.mps" : "MPI Files (*.mpi)|*.mpi", wxFD_OPEN);
-        if (dlg.ShowModal() != wxID_OK) return false;
-        path = std::string(dlg.GetPath().utf8_str());
-        return true;
+        const std::string filter = mps ? "MPS Files (*.mps)|*.mps||" : "MPI Files (*.mpi)|*.mpi||";
+        path.clear();
+        theApp->DoFileDialog(0, path, mps ? "Export MPS File..." : "Export MPI File...", EXPORT_FILE_HELP_CONTEXT,
+                             filter, 1, filter);
+        return !path.empty();
     }
     void TakeOutputDocument(const std::string& windowName) override {
         if (theApp->statusWindow != nullptr) theApp->statusWindow->model.modelName = windowName;

@@ -190,6 +190,12 @@ COutlineView::COutlineView(wxWindow* parent, CTextDoc* doc)
     Bind(wxEVT_TREE_ITEM_ACTIVATED, &COutlineView::OnActivated, this);
     Bind(wxEVT_RIGHT_DOWN, &COutlineView::OnRightDown, this);
     Bind(wxEVT_MENU, [this](wxCommandEvent& e) { OnCommand(e.GetId()); });
+    // Outlines announced during a run show once the run is over, while the
+    // column is on the screen (not at every announcement).
+    Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
+        e.Skip();
+        if (treeDirty != 0 && IsShownOnScreen() && theApp != nullptr && theApp->IsEngineIdle() == 1) PopulateTree();
+    });
 }
 
 void COutlineView::OnInitialUpdate() {
@@ -235,6 +241,7 @@ void COutlineView::PopulateTree() {
 }
 
 void COutlineView::ExpandAll(int expand) {
+    PopulateTree();  // the items of the latest outline
     const wxTreeItemId root = GetRootItem();
     if (!root.IsOk()) return;
     wxTreeItemIdValue cookie;
@@ -295,6 +302,10 @@ void COutlineView::OnFocus(wxFocusEvent& event) {
     // The click that focused the browser may start a double-click on a tree
     // that is about to be rebuilt.
     ignoreDoubleClick_ = 1;
+    TakeFreshOutline();
+}
+
+void COutlineView::TakeFreshOutline() {
     if (doc_ != nullptr && doc_->CanRun()) {
         WindowOutlineHost host(*doc_);
         GenerateForBrowser(host);
@@ -327,6 +338,12 @@ void COutlineView::GoToSelectedSource() {
 }
 
 void COutlineView::OnRightDown(wxMouseEvent& event) {
+    // The tree takes the focus only after the menu: the menu acts on the
+    // tree the focus would give.
+    if (FindFocus() != this)
+        TakeFreshOutline();
+    else
+        PopulateTree();
     int flags = 0;
     const wxTreeItemId item = HitTest(event.GetPosition(), flags);
     int kind = NODE_MODEL;

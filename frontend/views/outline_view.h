@@ -38,6 +38,9 @@ public:
 private:
     void OnInitialUpdate();
     void OnFocus(wxFocusEvent&);
+    // What gaining the focus does: a quiet generation when the window can
+    // run (the engine then announces fresh outlines), then the tree rebuilt.
+    void TakeFreshOutline();
     void OnActivated(wxTreeEvent&);
     void OnRightDown(wxMouseEvent&);
     void GoToSelectedSource();

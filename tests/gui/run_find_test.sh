@@ -2,7 +2,8 @@
 # Edit | Find and Edit | Replace typed as a user does (xdotool) under a
 # virtual X server: Ctrl+F opens the dialog titled "Find", the word typed
 # and Enter select its first place in the model; Ctrl+H opens "Replace",
-# Replace All (Alt+A) puts the second word in every place of the first.
+# Replace All (Alt+A) puts the second word in every place of the first;
+# the toolbar's Find button, clicked, opens "Find" too.
 # Exit 77 (skipped) without xvfb-run or xdotool.
 #   run_find_test.sh PRAXO_GUI OUT_DIR
 set -u
@@ -40,6 +41,17 @@ xdotool key alt+a
 for _ in $(seq 1 $steps); do text_of "$model" | diff -q - replaced.prx > /dev/null && break; sleep 0.2; done
 shot replace.png
 text_of "$model" | diff - replaced.prx || fail "Replace All did not put PLUM for every PEAR"
+xdotool key Escape
+await_not "toplevel=Replace"
+# The toolbar's Find button opens Find as Ctrl+F does.
+at=$(sed -n 's/^tool=\([0-9]*,[0-9]*\),Find$/\1/p' win.txt)
+[ -n "$at" ] || fail "no Find button on the toolbar"
+xdotool mousemove "${at%,*}" "${at#*,}" click 1
+await "toplevel=Find"
+shot find_button.png
+xdotool type PLUM
+xdotool key Return
+await "selection=PLUM"
 key_finish
 exit $status
 INNER

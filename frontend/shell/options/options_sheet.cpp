@@ -11,6 +11,7 @@
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
 #include "engine/kernel/parameters.h"
+#include "frontend/shell/app_logic.h"
 #include "frontend/shell/praxo_shell.h"
 #include "frontend/shell/status_window.h"
 #include "frontend/views/text_views.h"
@@ -313,6 +314,11 @@ COptionsPropertySheet::COptionsPropertySheet(const wxString& caption, wxWindow* 
     save_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSave(); });
     default_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnDefault(); });
     cancel->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancel(); });
+    // Help opens the topic of the page shown.
+    help->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        const int shown = ActivePage() < 0 ? 0 : ActivePage();
+        theApp->OpenHelpTopic(DialogHelpContext(OptionPages()[static_cast<size_t>(shown)].templateId));
+    });
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { OnCancel(); });
 
     for (COptionsPage* p : pages_) p->OnInitDialog();

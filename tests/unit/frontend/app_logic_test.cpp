@@ -57,4 +57,8 @@ TEST(AppCommands, UnknownErrorAndToolbar) {
     EXPECT_EQ(buttons, 21);
     EXPECT_EQ(HelpPageForContext(123137), "files.htm#open");
     EXPECT_EQ(HelpPageForContext(42), "index.htm");
+    // Every options page and the export dialogs have a topic of their own.
+    EXPECT_EQ(HelpPageForContext(DialogHelpContext(158)), "options.htm#interface");
+    EXPECT_EQ(HelpPageForContext(DialogHelpContext(1544)), "options.htm#sp");
+    EXPECT_EQ(HelpPageForContext(EXPORT_FILE_HELP_CONTEXT), "solver.htm#export");
 }

@@ -18,6 +18,17 @@ TEST(FileDialogLogic, EntryExtensionOnlyForOneShortPattern) {
     EXPECT_EQ(FilterEntryExtension(kOpen, -1), "");
 }
 
+TEST(FileDialogLogic, DefaultExtensionOfANameTypedWithoutOne) {
+    EXPECT_EQ(DefaultExtension("pxs"), "pxs");
+    EXPECT_EQ(DefaultExtension("*.pxs"), "pxs");
+    // The export dialogs pass their filter as the default extension.
+    EXPECT_EQ(DefaultExtension("MPS Files (*.mps)|*.mps||"), "mps");
+    EXPECT_EQ(DefaultExtension("MPI Files (*.mpi)|*.mpi||"), "mpi");
+    EXPECT_EQ(DefaultExtension("All Files (*.*)|*.*||"), "");
+    EXPECT_EQ(DefaultExtension("*.*"), "");
+    EXPECT_EQ(DefaultExtension(""), "");
+}
+
 TEST(FileDialogLogic, TypeChangeReplacesTheNamesExtension) {
     struct Case {
         int index;
