@@ -343,7 +343,7 @@ int32_t target_limit(int32_t t) {
     switch (t) {
         case TOK_STM2YMDHMS: case TOK_STM2YMD: case TOK_REGRESS: return 7;
         case TOK_EIGEN: return 5;
-        case TOK_CHOLESKY: case TOK_INVERSE: return 2;
+        case TOK_CHOLESKY: case TOK_INVERSE: case TOK_DETERMINANT: return 2;
         case TOK_TRANSPOSE: return 1;
         case TOK_QRFACTOR: return 3;
         default: return 0;
@@ -1136,8 +1136,17 @@ bool CALC_CALL_AFTER_EQUALS(CompileContext& cx) {
     return false;
 }
 
+bool CALC_DETERMINANT_STATEMENT_OPEN(CompileContext& cx) {
+    if (!cx.in_calc || cx.prev_state != 6 || cx.assignment_targets < 2) return false;
+    input_call_open(cx);
+    return true;
+}
+
 bool IS_CALC_INPUT_CALL(int32_t t) {
     if (t == TOK_RANK || t == TOK_SORT) return false;
+    // Its value form closes on its own (DETERM_SCLR); this close is the
+    // statement's.
+    if (t == TOK_DETERMINANT) return true;
     for (int16_t c : kTargetCalls)
         if (c == t) return true;
     return false;

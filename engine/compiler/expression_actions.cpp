@@ -767,6 +767,10 @@ void index_call(CompileContext& cx) {
 void determinant_call(CompileContext& cx) {
     switch (cx.istate) {
         case 153:
+            // D, ERR = @DETERMINANT( A); writes its results; a bare call
+            // would leave its value behind and is refused.
+            if (CALC_DETERMINANT_STATEMENT_OPEN(cx)) return;
+            if (cx.statement_tokens == 1 && cx.row_kind == ROW_KIND_NONE) return cx.fail(CSTAT_BAD_DETERMINANT);
             ++cx.paren_count;
             return;
         case 154: {
