@@ -320,7 +320,7 @@ void compute_slacks(const ModelStore& s, const std::vector<double>& activity, do
         switch (s.row_types[i]) {
             case 'G': slacks[i] = a - s.row_lower[i]; break;
             case 'R': slacks[i] = std::min(a - s.row_lower[i], s.row_upper[i] - a); break;
-            case 'N': slacks[i] = a; break;
+            case 'N': slacks[i] = kInfinity; break;  // no bound: no limit to its slack
             default: slacks[i] = s.row_upper[i] - a; break;  // 'L', 'E'
         }
     }
@@ -342,7 +342,8 @@ extern "C" int KSgetReducedCosts(pKSmodel model, double* reduced_costs) {
 
 // Slack or surplus of each row: right-hand side less activity for 'L' and
 // 'E' rows, activity less right-hand side for 'G' rows, so that a satisfied
-// inequality has a slack of zero or more.
+// inequality has a slack of zero or more; a row without a bound ('N') has
+// the no-bound value (kInfinity).
 extern "C" int KSgetSlacks(pKSmodel model, double* slacks) {
     int rc;
     ModelStore* s = solved_store(model, rc);
