@@ -1136,17 +1136,14 @@ bool CALC_CALL_AFTER_EQUALS(CompileContext& cx) {
     return false;
 }
 
-bool CALC_DETERMINANT_STATEMENT_OPEN(CompileContext& cx) {
+bool CALC_DETERMINANT_STATEMENT(CompileContext& cx) {
     if (!cx.in_calc || cx.prev_state != 6 || cx.assignment_targets < 2) return false;
-    input_call_open(cx);
+    if (cx.assignment_targets > target_limit(TOK_DETERMINANT)) cx.fail(CSTAT_SYNTAX);
     return true;
 }
 
 bool IS_CALC_INPUT_CALL(int32_t t) {
     if (t == TOK_RANK || t == TOK_SORT) return false;
-    // Its value form closes on its own (DETERM_SCLR); this close is the
-    // statement's.
-    if (t == TOK_DETERMINANT) return true;
     for (int16_t c : kTargetCalls)
         if (c == t) return true;
     return false;
