@@ -147,6 +147,10 @@ bool CALC_CALL_AFTER_EQUALS(CompileContext& cx);
 // words of their own: the link inputs, the text inputs, @QRAND( and the
 // date and matrix calls.
 bool IS_CALC_INPUT_CALL(int32_t t);
+// True when @DETERMINANT( stands right after the '=' of a CALC statement
+// with several targets (the determinant and the error flag): the statement
+// form, whose ')' closes as the calls above (more than two targets fail).
+bool CALC_DETERMINANT_STATEMENT(CompileContext& cx);
 // The ')' of such a call with n arguments: the opcode and, by call, the
 // direction 0, the targets and the argument count (links and text inputs),
 // the number of targets (date and matrix calls), the argument count

@@ -343,7 +343,7 @@ int32_t target_limit(int32_t t) {
     switch (t) {
         case TOK_STM2YMDHMS: case TOK_STM2YMD: case TOK_REGRESS: return 7;
         case TOK_EIGEN: return 5;
-        case TOK_CHOLESKY: case TOK_INVERSE: return 2;
+        case TOK_CHOLESKY: case TOK_INVERSE: case TOK_DETERMINANT: return 2;
         case TOK_TRANSPOSE: return 1;
         case TOK_QRFACTOR: return 3;
         default: return 0;
@@ -1134,6 +1134,12 @@ bool CALC_CALL_AFTER_EQUALS(CompileContext& cx) {
     for (int16_t t : kTargetCalls)
         if (is_true(KEYWORD_AHEAD(st, t, p))) return true;
     return false;
+}
+
+bool CALC_DETERMINANT_STATEMENT(CompileContext& cx) {
+    if (!cx.in_calc || cx.prev_state != 6 || cx.assignment_targets < 2) return false;
+    if (cx.assignment_targets > target_limit(TOK_DETERMINANT)) cx.fail(CSTAT_SYNTAX);
+    return true;
 }
 
 bool IS_CALC_INPUT_CALL(int32_t t) {

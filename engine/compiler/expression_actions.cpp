@@ -767,6 +767,15 @@ void index_call(CompileContext& cx) {
 void determinant_call(CompileContext& cx) {
     switch (cx.istate) {
         case 153:
+            // D, ERR = @DETERMINANT( A); writes its results (marked below the
+            // attribute); a bare call would leave its value behind and is
+            // refused.
+            if (CALC_DETERMINANT_STATEMENT(cx)) {
+                if (cx.done) return;
+                cx.opstack.push_back({TOK_DETERMINANT, SLOT_OPERATOR});
+            } else if (cx.statement_tokens == 1 && cx.row_kind == ROW_KIND_NONE) {
+                return cx.fail(CSTAT_BAD_DETERMINANT);
+            }
             ++cx.paren_count;
             return;
         case 154: {
@@ -783,9 +792,15 @@ void determinant_call(CompileContext& cx) {
             if (cx.opstack.empty() || cx.opstack.back().tag != SLOT_CALL_OBJECT) return cx.fail(CSTAT_SYNTAX);
             const int32_t a = cx.opstack.back().value;
             cx.opstack.pop_back();
-            EMIT(cx, OP_DETERM_SCLR, a);
             cx.st.NAMESTART = 11;
             cx.istate = 18;
+            if (!cx.opstack.empty() && cx.opstack.back().tag == SLOT_OPERATOR &&
+                cx.opstack.back().value == TOK_DETERMINANT) {
+                cx.opstack.pop_back();
+                EMIT(cx, OP_PSHATREF, a);
+                return CALC_INPUT_CALL_CLOSE(cx, TOK_DETERMINANT, 1);
+            }
+            EMIT(cx, OP_DETERM_SCLR, a);
             return;
         }
     }

@@ -333,8 +333,30 @@ int32_t database_input(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t a, int
         const int32_t message = ODBC_SET_INPUT(work, st, objects[0], texts.data(), b);
         return end_link_input(work, st, f, before, a, b, args, message != 0 ? sheet_status(message) : 0);
     }
+    int32_t first_value = 0;  // the first target read as values
+    if (tags[0] == TAG_SET) {
+        // A set and its attributes, as a DATA statement reads them: first the
+        // members (one column per index position of the set), then the
+        // values over them. Beyond the data source and the table, the texts
+        // name every column or none.
+        const int32_t set = objects[0];
+        const int32_t positions =
+            std::max(get_int(work, st, st.SETIXBEGH, set + 1) - get_int(work, st, st.SETIXBEGH, set), 1);
+        const int32_t named = std::max(b - 2, 0);
+        if (named > 0 && named != positions + a - 1)
+            return end_link_input(work, st, f, before, a, b, args, sheet_status(ERR_INVALID_ARGUMENT_LIST_ODBC));
+        const auto head = texts.begin() + std::min(b, 2);
+        std::vector<BLOCK_HANDLE> member_texts(texts.begin(), head);
+        if (named > 0) member_texts.insert(member_texts.end(), head, head + positions);
+        const int32_t message =
+            ODBC_SET_INPUT(work, st, set, member_texts.data(), static_cast<int32_t>(member_texts.size()));
+        if (message != 0) return end_link_input(work, st, f, before, a, b, args, sheet_status(message));
+        if (named > 0) texts.erase(head, head + positions);
+        first_value = 1;
+    }
     int32_t status = 0;
-    ODBC_INPUT(work, st, objects.data(), tags.data(), a, texts.data(), b, status);
+    ODBC_INPUT(work, st, objects.data() + first_value, tags.data() + first_value, a - first_value, texts.data(),
+               static_cast<int32_t>(texts.size()), status);
     int32_t run_status = 0;
     if (status != 0) {
         const int32_t stop = interrupt_run_status(CHECK_INTERRUPT(st));  // a cancelled wait

@@ -63,7 +63,8 @@ public:
         for (int32_t i = 1; i <= nc; ++i) {
             gen::putd(work_, st_, st_.RBRHSH, i + 1, rhs[i - 1]);
             const char t = types[i - 1];
-            gen::puti(work_, st_, st_.RBTYPH, i + 1, t == 'L' ? 1 : t == 'G' ? -1 : 0);
+            // A row without a bound ('N') has the sense it is listed with: '<='.
+            gen::puti(work_, st_, st_.RBTYPH, i + 1, t == 'L' || t == 'N' ? 1 : t == 'G' ? -1 : 0);
         }
         maximised_ = st_.OBJROW != 0 && relation == 2;
         host().WINDOZ();

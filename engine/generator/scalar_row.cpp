@@ -545,11 +545,18 @@ private:
         const int32_t s = il(++ip_);
         int32_t m = 0, n = 1;
         if (s <= 0) {
-            std::string name = text_of(1, 1);
-            for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-            name.resize(NAMELEN, ' ');
-            int32_t set = 0, pos = 0;
-            if (argtag(1, 1) == TAG_TEXT) FIND_PRIMITIVE_MEMBER(work_, st_, name.data(), set, pos);
+            // A member of no named set: a name the compiler already resolved
+            // arrives as its position, any other as a text to look up among
+            // the members of every primitive set.
+            int32_t pos = static_cast<int32_t>(arg(1, 1));
+            if (argtag(1, 1) == TAG_TEXT) {
+                std::string name = text_of(1, 1);
+                for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+                name.resize(NAMELEN, ' ');
+                int32_t set = 0;
+                pos = 0;
+                FIND_PRIMITIVE_MEMBER(work_, st_, name.data(), set, pos);
+            }
             m = std::max(pos, 0);
         } else {
             const int32_t d = geti(st_.SETIXBEGH, s + 1) - geti(st_.SETIXBEGH, s);

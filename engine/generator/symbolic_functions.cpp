@@ -197,6 +197,7 @@ struct Functions {
         if (s <= 0) {
             if (!need(1)) return;
             Entry& x = top();
+            if (x.kind == KIND_KNOWN) return;  // a member position the compiler resolved
             if (x.kind != KIND_TEXT) {
                 m.finish(RESULT_UNDECIDED);
                 return;

@@ -2,7 +2,10 @@
 // dropping all levels, and the shared file-name prompt.
 #include "engine/kernel/command_input.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -34,6 +37,17 @@ void drop_line(PRXTYPE& st) {
     st.INPOS = 1;
 }
 
+// A folder opens for reading but gives no lines: TAKE refuses it as a file
+// that cannot be opened (closing the stream) rather than failing at its
+// first read.
+bool refused_folder(UNIT& stream) {
+    struct stat info {};
+    FILE* f = reinterpret_cast<FILE*>(stream);
+    if (f == nullptr || ::fstat(::fileno(f), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+    FILE_CLOSE(stream);
+    return true;
+}
+
 }  // namespace
 
 void TAKE(WORKWORD* work, PRXTYPE& st, const char* name, int32_t /*name_length*/) {
@@ -42,6 +56,7 @@ void TAKE(WORKWORD* work, PRXTYPE& st, const char* name, int32_t /*name_length*/
         return;
     }
     UNIT stream = FILE_OPEN(name, "rt");
+    if (refused_folder(stream)) stream = 0;
     if (stream != 0) {
         push_stream(st, stream);
         NOTE_TAKEN_FILE(st, name);
@@ -62,13 +77,19 @@ void TAKE_COMMANDS(PRXTYPE& st) {
     UNIT stream = 0;
     ASK_FILE_NAME(st, stream, 1);
     if (stream == 0) return;
-    push_stream(st, stream);
     // The name as typed, ended by the terminator (ASK_FILE_NAME).
     const int32_t first = std::max(st.INPOS, 1);
-    if (first <= CMDBUF_LEN) {
-        const std::string typed(st.CMDLINE + first - 1, static_cast<size_t>(CMDBUF_LEN - first + 1));
-        NOTE_TAKEN_FILE(st, typed.c_str());
+    const std::string typed =
+        first <= CMDBUF_LEN ? std::string(st.CMDLINE + first - 1, static_cast<size_t>(CMDBUF_LEN - first + 1))
+                            : std::string();
+    if (refused_folder(stream)) {
+        set_error_text(st, typed.data(), static_cast<int32_t>(std::min(typed.find(TXTSENTINEL), typed.size())));
+        ERRMSH(nullptr, st, ERR_UNABLE_TO_OPEN_FILE);
+        drop_line(st);
+        return;
     }
+    push_stream(st, stream);
+    if (!typed.empty()) NOTE_TAKEN_FILE(st, typed.c_str());
     drop_line(st);
 }
 

@@ -256,6 +256,8 @@ static int KSoptimize_body(pKSmodel model, int method, int* status) {
     sol.has_lp = true;
     sol.primal.assign(clp->primalColumnSolution(), clp->primalColumnSolution() + n);
     sol.duals.assign(clp->dualRowSolution(), clp->dualRowSolution() + rows);
+    if (clp->status() == 0 && clp->statusArray() != nullptr)
+        sol.basis.assign(clp->statusArray(), clp->statusArray() + n + rows);
     // Reduced costs c - A'y from the row duals: CLP's own come back with the
     // wrong sign for a maximised model whose rows hold no coefficients.
     sol.reduced_costs.assign(s.objective.begin(), s.objective.end());
@@ -318,7 +320,7 @@ void compute_slacks(const ModelStore& s, const std::vector<double>& activity, do
         switch (s.row_types[i]) {
             case 'G': slacks[i] = a - s.row_lower[i]; break;
             case 'R': slacks[i] = std::min(a - s.row_lower[i], s.row_upper[i] - a); break;
-            case 'N': slacks[i] = a; break;
+            case 'N': slacks[i] = kInfinity; break;  // no bound: no limit to its slack
             default: slacks[i] = s.row_upper[i] - a; break;  // 'L', 'E'
         }
     }
@@ -340,7 +342,8 @@ extern "C" int KSgetReducedCosts(pKSmodel model, double* reduced_costs) {
 
 // Slack or surplus of each row: right-hand side less activity for 'L' and
 // 'E' rows, activity less right-hand side for 'G' rows, so that a satisfied
-// inequality has a slack of zero or more.
+// inequality has a slack of zero or more; a row without a bound ('N') has
+// the no-bound value (kInfinity).
 extern "C" int KSgetSlacks(pKSmodel model, double* slacks) {
     int rc;
     ModelStore* s = solved_store(model, rc);
@@ -370,10 +373,14 @@ extern "C" int KSgetObjective(pKSmodel model, double* objective) {
 
 // ---- Ranging -----------------------------------------------------------------------------------
 //
-// Computed on the first request from a fresh simplex solve of the model (the
-// ranging needs the optimal basis and its factorization), then kept.
+// Computed on the first request from a simplex solve of the model (the
+// ranging needs the optimal basis and its factorization), then kept. The
+// solve starts from the basis of the reported duals, so that on a degenerate
+// model the ranges belong to that basis and not to another optimal one.
 
 namespace {
+
+constexpr double kRangingTolerance = 1e-30;
 
 double range_value(double v) {
     v = std::fabs(v);
@@ -385,11 +392,17 @@ int compute_ranges(ModelStore& s) {
     Solution& sol = s.solution;
     if (sol.has_ranges) return KSERR_NONE;
     if (sol.lp_status != KS_STATUS_OPTIMAL && sol.lp_status != KS_STATUS_BASIC_OPTIMAL) return KSERR_NO_DATA;
+    const int n = s.columns(), m = s.rows();
     auto clp = make_clp(s);
     clp->setLogLevel(0);
+    if (sol.basis.size() == static_cast<size_t>(n + m)) clp->copyinStatus(sol.basis.data());
     clp->dual();
     if (clp->status() != 0) return KSERR_NO_DATA;
-    const int n = s.columns(), m = s.rows();
+    // The ratio tests of the ranging let each reduced cost and basic value
+    // pass its bound by the tolerance (an increase of 1 read as 1.0000001):
+    // on the optimal basis the amounts are wanted as they are.
+    clp->setDualTolerance(kRangingTolerance);
+    clp->setPrimalTolerance(kRangingTolerance);
     sol.cost_decrease.assign(n, 0.0);
     sol.cost_increase.assign(n, 0.0);
     sol.rhs_decrease.assign(m, 0.0);

@@ -128,6 +128,9 @@ struct Solution {
     int simplex_iterations = 0;
     int barrier_iterations = 0;
     std::vector<double> primal, duals, reduced_costs, activity;
+    // The simplex's final basis (column then row statuses): the one whose
+    // duals are reported; empty when the solve ended without one.
+    std::vector<unsigned char> basis;
     bool has_ranges = false;
     std::vector<double> cost_decrease, cost_increase, rhs_decrease, rhs_increase;
     // Integer solve

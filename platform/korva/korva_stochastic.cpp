@@ -430,6 +430,32 @@ constexpr double kLargeChanceBound = 1e6;
 // The integrality tolerance of the search over the switches.
 constexpr double kChanceSwitchTolerance = 1e-9;
 constexpr int kMaxChanceBoundProblems = 20000;
+// The most distinct scenario sums followed when raising a set's probability.
+constexpr size_t kMaxScenarioSums = 1 << 16;
+
+// The smallest sum of scenario probabilities that reaches p (less the slack):
+// a probability between two such sums asks exactly as much as the next sum
+// up, and the switches' probability row then has no sliver between the two
+// for the search's integrality tolerance to pass through. p itself where the
+// sums are too many to follow (or none reaches it).
+double attainable_probability(double p, const std::vector<double>& probability) {
+    const double need = p - kChanceProbabilitySlack;
+    if (need <= 0.0) return p;
+    std::set<double> sums{0.0};
+    double best = std::numeric_limits<double>::infinity();
+    for (double w : probability) {
+        if (w <= 0.0) continue;
+        std::vector<double> grown;
+        for (double t : sums) {
+            const double u = t + w;
+            if (u >= need) best = std::min(best, u);
+            else grown.push_back(u);
+        }
+        sums.insert(grown.begin(), grown.end());
+        if (sums.size() > kMaxScenarioSums) return p;
+    }
+    return std::isinf(best) ? p : std::max(p, best);
+}
 
 // Bounds on the activity of a chance-constrained row at every point that can
 // be feasible, for its big-M. A feasible point keeps the set's rows in some
@@ -648,7 +674,8 @@ int build_deteq(Model& m, const StochasticData& d, const ModelStore& s, const In
         for (size_t c = 0; c < d.chances.size(); ++c) {
             const int probability_row = static_cast<int>(row_lower.size());
             b.probability_row.push_back(probability_row);
-            row_lower.push_back(d.chances[c].probability - kChanceProbabilitySlack);
+            row_lower.push_back(attainable_probability(d.chances[c].probability, q.probability) -
+                                kChanceProbabilitySlack);
             row_upper.push_back(kInfinity);
             row_weight.push_back(1.0);
             b.row_item.push_back(-1);
