@@ -297,6 +297,7 @@ def main():
               "ours_objective", "solve_overhead", "relaxation_ours", "relaxation_glpsol", "glpsol_objective",
               "ours_loopop0_s", "loopop_speedup", "load_average"]
     started = time.monotonic()
+    build = measure.build_name(args.build)  # the commit the runs measure, not the one at their end
     print(f"start-up: a model of three rows, praxo against glpsol (load {os.getloadavg()[0]:.1f})", flush=True)
     start = startup(praxo, os.path.join(work, "startup"), STARTUP_PAIRS)
     if not same_value(start["ours_objective"], start["glpsol_objective"]):
@@ -497,7 +498,7 @@ def main():
     print(table)
     with open(os.path.join(args.out, "results.md"), "w") as f:
         f.write(table + "\n")
-    targets = f"build: {measure.build_name(args.build)}\n\n" + targets_table(start, rows)
+    targets = f"build: {build}\n\n" + targets_table(start, rows)
     print()
     print(targets)
     with open(os.path.join(args.out, "targets.md"), "w") as f:

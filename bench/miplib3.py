@@ -101,6 +101,7 @@ def main():
             f.write(f"RMPS {mps}\nSET PRECIS 12\nTERSE\nGO\nQUIT\n")
         scripts[name], mps_files[name] = script, mps
 
+    build = measure.build_name(os.path.dirname(os.path.dirname(os.path.abspath(args.praxo))))  # before the runs
     # Interleaved rounds: every round runs every model once, so a model's
     # rounds lie minutes apart and a burst of load hits one round of it.
     results = {name: {"ours": [], "cbc": [], "ratios": [], "cpu": [], "loads": [], "out": False} for name in names}
@@ -136,7 +137,7 @@ def main():
 
     header = ("| model | optimum | cbc s | ours s | ours/cbc | spread | rounds | target | met | "
               "cpu ours/cbc | load |")
-    lines = [f"build: {measure.build_name(os.path.dirname(os.path.dirname(os.path.abspath(args.praxo))))}; {args.runs} interleaved rounds, the two sides in alternating order", "",
+    lines = [f"build: {build}; {args.runs} interleaved rounds, the two sides in alternating order", "",
              header, "|---|---:|---:|---:|---:|---:|---:|---:|---|---:|---:|"]
     missed, met = [], []
     for name in names:
