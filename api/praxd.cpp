@@ -13,6 +13,7 @@
 #include "engine/apivariant/api_console.h"
 #include "engine/kernel/diversion.h"
 #include "engine/kernel/prxtype.h"
+#include "engine/kernel/state_record.h"
 #include "engine/kernel/version.h"
 #include "engine/session/hook_registration.h"
 #include "engine/session/main_routine.h"
@@ -127,7 +128,7 @@ pPrxEnv KScreateEnvPrx(void) {
     PrxEnv* env = new (std::nothrow) PrxEnv{};
     if (env == nullptr) return nullptr;
     // Zeroed, so that the fields INIT leaves alone start cleared too.
-    env->state = static_cast<PRXTYPE*>(std::calloc(1, static_cast<size_t>(SIZEOFPRXTYPE())));
+    env->state = NEW_STATE();
     if (env->state == nullptr) {
         delete env;
         return nullptr;
@@ -148,7 +149,7 @@ int KSdeleteEnvPrx(pPrxEnv env) {
     KScloseLogFilePrx(env);
     if (env->state != nullptr) {
         DELETEKORVA(*env->state);
-        std::free(env->state);
+        DELETE_STATE(env->state);
         env->state = nullptr;
     }
     KSclearPointersPrx(env);

@@ -31,13 +31,13 @@ import argparse
 import csv
 import os
 import re
-import signal
 import subprocess
 import sys
 import tempfile
 import time
 
 import models
+import measure
 
 MEMORY_MB = 12000     # the engine's work array limit for the benchmark runs
 RUN_LIMIT = 300       # seconds for any one program run
@@ -51,26 +51,33 @@ SINGLE_THREAD = {"OMP_NUM_THREADS": "1", "OPENBLAS_NUM_THREADS": "1"}
 def run_with_peak(command, env=None, cwd=None, with_cpu=False):
     """Runs a command; returns (wall seconds, peak resident bytes, exit code,
     output), or (None, None, -1, "timeout") after RUN_LIMIT; with_cpu adds the
-    processor seconds (user + system) of the finished process. Peak and
-    processor time come from GNU time, which forks the command from a small
-    process: a child forked from this (large) Python process would count its
-    memory too."""
-    with tempfile.TemporaryFile(mode="w+") as out, tempfile.NamedTemporaryFile(mode="r") as peak:
-        start = time.monotonic()
-        proc = subprocess.Popen(["/usr/bin/time", "-q", "-f", "%M %U %S", "-o", peak.name] + command, stdout=out,
-                                stderr=subprocess.STDOUT, env=env, cwd=cwd, start_new_session=True)
-        try:
-            proc.wait(timeout=RUN_LIMIT)
-        except subprocess.TimeoutExpired:
-            os.killpg(proc.pid, signal.SIGKILL)  # GNU time and the command under it
-            proc.wait()
+    processor seconds (user + system) of the finished process. The wall time
+    is a blocking wait's (bench/measure.py). Peak and processor time come from
+    GNU time, which forks the command from a small process: a child started
+    from this (large) Python process would count its memory too."""
+    with tempfile.NamedTemporaryFile(mode="r") as peak:
+        done = measure.run(["/usr/bin/time", "-q", "-f", "%M %U %S", "-o", peak.name] + command, RUN_LIMIT,
+                            env=env, cwd=cwd)
+        if done.seconds is None:
             return (None, None, -1, "timeout") + ((None,) if with_cpu else ())
-        seconds = time.monotonic() - start
-        out.seek(0)
         fields = peak.read().split()
-        usage = fields[-3:] if len(fields) >= 3 else None  # GNU time notes a failed command on a line before
-        result = (seconds, int(usage[0]) * 1024 if usage else None, proc.returncode, out.read())
-        return result + ((float(usage[1]) + float(usage[2]) if usage else None,) if with_cpu else ())
+    usage = fields[-3:] if len(fields) >= 3 else None  # GNU time notes a failed command on a line before
+    result = (done.seconds, int(usage[0]) * 1024 if usage else None, done.returncode, done.output)
+    return result + ((float(usage[1]) + float(usage[2]) if usage else None,) if with_cpu else ())
+
+
+def run_bare(command, env=None, cwd=None):
+    """Runs a command without GNU time in between (the start-up row, where
+    GNU time's own launch would be a large share of a short run): (wall
+    seconds, exit code, output), seconds None after RUN_LIMIT."""
+    done = measure.run(command, RUN_LIMIT, env=env, cwd=cwd)
+    return done.seconds, done.returncode, done.output
+
+
+def in_turn(round_number, sides):
+    """The sides of a paired round in the round's order: every other round
+    runs them the other way round, so no side always goes first."""
+    return list(sides) if round_number % 2 == 0 else list(reversed(sides))
 
 
 def write_config(praxo, folder, threads, loopop=1):
@@ -91,6 +98,13 @@ def engine_env(config):
     env["PRAXO_19_CNF_FILE"] = config
     env["OPENBLAS_NUM_THREADS"] = "1"  # the BLAS the library links must not spin threads of its own
     return env
+
+
+def spread(values):
+    """(lowest, highest, count) of the values that are there, for the
+    targets table beside each median; None when there are none."""
+    values = [v for v in values if v is not None]
+    return (min(values), max(values), len(values)) if values else None
 
 
 def median(values):
@@ -186,9 +200,10 @@ def startup(praxo, folder, pairs):
     load = os.getloadavg()[0]
     ours, glp, ratios = [], [], []
     ours_obj = glp_obj = None
-    for _ in range(pairs):
-        a, _, rc_a, out_a = run_with_peak([praxo, pxs], cwd=folder)
-        b, _, rc_b, out_b = run_with_peak(["glpsol", "-m", mod], cwd=folder)
+    commands = {"ours": [praxo, pxs], "glpsol": ["glpsol", "-m", mod]}
+    for round_number in range(pairs):
+        done = {side: run_bare(commands[side], cwd=folder) for side in in_turn(round_number, commands)}
+        (a, rc_a, out_a), (b, rc_b, out_b) = done["ours"], done["glpsol"]
         if rc_a != 0 or rc_b != 0 or a is None or b is None:
             continue
         ours.append(a)
@@ -198,7 +213,7 @@ def startup(praxo, folder, pairs):
         ours_obj = float(found.group(1)) if found else None
         found = re.findall(r"obj =\s+(-?[0-9.eE+-]+)", out_b)  # the simplex log's last line
         glp_obj = float(found[-1]) if found and "OPTIMAL" in out_b else None
-    return {"ours_s": median(ours), "glpsol_s": median(glp), "ratio": median(ratios), "load": load,
+    return {"ours_s": median(ours), "glpsol_s": median(glp), "ratio": median(ratios), "ratio_spread": spread(ratios), "load": load,
             "ours_objective": ours_obj, "glpsol_objective": glp_obj}
 
 
@@ -282,6 +297,7 @@ def main():
               "ours_objective", "solve_overhead", "relaxation_ours", "relaxation_glpsol", "glpsol_objective",
               "ours_loopop0_s", "loopop_speedup", "load_average"]
     started = time.monotonic()
+    build = measure.build_name(args.build)  # the commit the runs measure, not the one at their end
     print(f"start-up: a model of three rows, praxo against glpsol (load {os.getloadavg()[0]:.1f})", flush=True)
     start = startup(praxo, os.path.join(work, "startup"), STARTUP_PAIRS)
     if not same_value(start["ours_objective"], start["glpsol_objective"]):
@@ -333,13 +349,16 @@ def main():
             ours, glp, flr, noloop = [], [], [], []
             # Paired runs: each round runs every system once, back to back, so a
             # burst of load on the shared machine hits the round, not one system.
-            for _ in range(runs):
-                ours.append(ours_generate(praxo, base + ".stats.pxs", config1))
-                if mod:
-                    glp.append(glpsol(mod))
-                flr.append(floor(tools, base + ".floor"))
-                if family.compare_loopop:
-                    noloop.append(ours_generate(praxo, base + ".stats.pxs", config_noloop))
+            # Every other round runs them in the opposite order.
+            sides = {"ours": lambda: ours.append(ours_generate(praxo, base + ".stats.pxs", config1)),
+                     "floor": lambda: flr.append(floor(tools, base + ".floor"))}
+            if mod:
+                sides["glpsol"] = lambda: glp.append(glpsol(mod))
+            if family.compare_loopop:
+                sides["loopop0"] = lambda: noloop.append(ours_generate(praxo, base + ".stats.pxs", config_noloop))
+            for round_number in range(runs):
+                for side in in_turn(round_number, sides):
+                    sides[side]()
             pairs = lambda *sides: [t for t in zip(*sides) if all(t)]
             shape = lambda r: (r["rows"], r["columns"], r["nonzeros"])
             first = lambda side: next((r for r in side if r), None)
@@ -352,16 +371,21 @@ def main():
             ours_s = median(r["seconds"] for r in ours if r)
             glp_s = median(r["seconds"] for r in glp if r)
             floor_s = median(r["seconds"] for r in flr if r)
-            threads4 = speedup = peak4 = thread_load = None
+            threads4 = speedup = peak4 = thread_load = speedup_spread = None
+            peaks4 = []
             if nz >= THREADS_FROM:
                 thread_load = os.getloadavg()[0]
                 one_four = []
-                for _ in range(max(THREAD_PAIRS, runs)):
-                    one_four.append((ours_generate(praxo, base + ".stats.pxs", config1),
-                                     ours_generate(praxo, base + ".stats.pxs", config4)))
+                configs = {1: config1, 4: config4}
+                for round_number in range(max(THREAD_PAIRS, runs)):
+                    done = {t: ours_generate(praxo, base + ".stats.pxs", configs[t])
+                            for t in in_turn(round_number, configs)}
+                    one_four.append((done[1], done[4]))
                 one_four = pairs(*zip(*one_four)) if one_four else []
                 threads4 = median(b["seconds"] for _, b in one_four)
-                speedup = median([a["seconds"] / b["seconds"] for a, b in one_four])
+                speedups = [a["seconds"] / b["seconds"] for a, b in one_four]
+                speedup, speedup_spread = median(speedups), spread(speedups)
+                peaks4 = [b["peak"] / nz for _, b in one_four if b["peak"]]
                 peak4 = median(b["peak"] for _, b in one_four)
                 thread_load = (thread_load + os.getloadavg()[0]) / 2
             limit = args.solve_nonzeros if family.kind == "LP" else args.solve_nonzeros / 40
@@ -410,11 +434,16 @@ def main():
             ours_peak = median(r["peak"] for r in ours if r)
             glp_peak = median(r["peak"] for r in glp if r)
             cores = lambda side: median([r["cpu"] / r["seconds"] for r in side if r and r["cpu"] is not None])
+            glp_over_ours = [g["seconds"] / o["seconds"] for o, g in pairs(ours, glp)]
+            ours_over_floor = [o["seconds"] / f["seconds"] for o, f in pairs(ours, flr)]
             rows.append({
                 "family": family.name, "kind": family.kind, "n": n, "nonzeros": nz,
                 "ours_s": ours_s, "glpsol_s": glp_s, "floor_s": floor_s,
-                "glpsol_over_ours": median([g["seconds"] / o["seconds"] for o, g in pairs(ours, glp)]),
-                "ours_over_floor": median([o["seconds"] / f["seconds"] for o, f in pairs(ours, flr)]),
+                "glpsol_over_ours": median(glp_over_ours), "ours_over_floor": median(ours_over_floor),
+                "spread": {"glpsol_over_ours": spread(glp_over_ours), "ours_over_floor": spread(ours_over_floor),
+                           "thread_speedup": speedup_spread,
+                           "ours_bytes_per_nz": spread([r["peak"] / nz for r in ours if r and r["peak"]]),
+                           "ours_4threads_bytes_per_nz": spread(peaks4)},
                 "ours_cores": cores(ours), "floor_cores": cores(flr),
                 "ours_bytes_per_nz": ratio(ours_peak, nz), "glpsol_bytes_per_nz": ratio(glp_peak, nz),
                 "ours_4threads_s": threads4, "thread_speedup": speedup,
@@ -469,7 +498,7 @@ def main():
     print(table)
     with open(os.path.join(args.out, "results.md"), "w") as f:
         f.write(table + "\n")
-    targets = targets_table(start, rows)
+    targets = f"build: {build}\n\n" + targets_table(start, rows)
     print()
     print(targets)
     with open(os.path.join(args.out, "targets.md"), "w") as f:
@@ -490,35 +519,41 @@ def targets_table(start, rows):
         found = [r for r in rows if r["family"] == family and 0.9 * nonzeros <= r["nonzeros"] <= 1.1 * nonzeros]
         return found[0] if found else None
 
-    lines = ["| figure | now | target | met | load |", "|---|---:|---:|---|---:|"]
+    lines = ["| figure | median | spread (pairs) | target | met | load |", "|---|---:|---:|---:|---|---:|"]
 
-    def line(figure, value, target, met, load, digits=2):
+    def line(figure, value, target, met, load, digits=2, values=None):
         shown = "-" if value is None else f"{value:.{digits}f}"
         verdict = "-" if value is None else ("yes" if met(value) else "no")
-        lines.append(f"| {figure} | {shown} | {target} | {verdict} | {fmt(load, 1)} |")
+        ranged = "-" if not values else f"{values[0]:.{digits}f}-{values[1]:.{digits}f} ({values[2]})"
+        lines.append(f"| {figure} | {shown} | {ranged} | {target} | {verdict} | {fmt(load, 1)} |")
+
+    def spread_of(r, key):
+        return r["spread"][key] if r else None
 
     line(f"start-up, a model of 3 rows: praxo / glpsol (ms: {fmt_ms(start['ours_s'])} / "
-         f"{fmt_ms(start['glpsol_s'])})", start["ratio"], "<= 2", lambda v: v <= 2, start["load"])
+         f"{fmt_ms(start['glpsol_s'])})", start["ratio"], "<= 2", lambda v: v <= 2, start["load"],
+         values=start["ratio_spread"])
     for family in ("transport", "pmedian"):
         r = at(family, 1e6)
         line(f"generation at 10^6 nonzeros, {family}: glpsol --check / praxo", r and r["glpsol_over_ours"],
-             ">= 5", lambda v: v >= 5, r and r["load_average"])
+             ">= 5", lambda v: v >= 5, r and r["load_average"], values=spread_of(r, "glpsol_over_ours"))
     for family in ("transport", "pmedian"):
         r = at(family, 1e6)
         line(f"the same, {family}: praxo / CLP floor (cores {fmt(r and r['ours_cores'], 2)} / "
              f"{fmt(r and r['floor_cores'], 2)})", r and r["ours_over_floor"], "<= 1.5", lambda v: v <= 1.5,
-             r and r["load_average"])
+             r and r["load_average"], values=spread_of(r, "ours_over_floor"))
     for family in ("transport", "pmedian"):
         for size in (1e6, 2e6):
             r = at(family, size)
             line(f"4 threads against 1, {family}, {size:.0e} nonzeros", r and r["thread_speedup"], ">= 2.5",
-                 lambda v: v >= 2.5, r and r["thread_load"])
+                 lambda v: v >= 2.5, r and r["thread_load"], values=spread_of(r, "thread_speedup"))
     for family in ("transport", "pmedian"):
         r = at(family, 1e6)
         line(f"peak memory of the praxo process per nonzero, {family}, 1 thread", r and r["ours_bytes_per_nz"],
-             "<= 200", lambda v: v <= 200, r and r["load_average"], digits=0)
+             "<= 200", lambda v: v <= 200, r and r["load_average"], digits=0,
+             values=spread_of(r, "ours_bytes_per_nz"))
         line(f"the same, 4 threads", r and r["ours_4threads_bytes_per_nz"], "<= 200", lambda v: v <= 200,
-             r and r["thread_load"], digits=0)
+             r and r["thread_load"], digits=0, values=spread_of(r, "ours_4threads_bytes_per_nz"))
     return "\n".join(lines)
 
 

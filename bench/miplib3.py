@@ -6,8 +6,9 @@ For every model of the set (../shared/testdata/miplib3, the hard ones marked
 and are timed as whole processes from launch to exit:
   ours  praxo running RMPS file, GO (the import, generation and solve);
   cbc   the cbc program: cbc file -solve -quit (its default strategy).
-Each model runs --runs paired rounds, the two sides back to back and in
-alternating order; the ratio is the median of the rounds' own ratios, so a
+The table runs --runs interleaved rounds (each round runs every model once),
+each model's pair back to back, the two sides in alternating order; the
+ratio is the median of the rounds' own ratios, with their spread, so a
 burst of load on a shared machine hits a round, not one side. The load
 average is printed beside every model, and so is the ratio of processor
 seconds (user and system), which a loaded
@@ -22,36 +23,20 @@ import gzip
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
-import tempfile
-import time
+
+import measure
 
 TARGET = 1.0
 
 
 def timed(command, limit, env):
     """Runs a command; returns (wall seconds, processor seconds, output), or
-    (None, None, output) when it outlives the limit."""
-    with tempfile.TemporaryFile(mode="w+") as out:
-        start = time.monotonic()
-        proc = subprocess.Popen(command, stdout=out, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, env=env,
-                                start_new_session=True)
-        while True:
-            pid, _, usage = os.wait4(proc.pid, os.WNOHANG)
-            if pid:
-                seconds, cpu = time.monotonic() - start, usage.ru_utime + usage.ru_stime
-                break
-            if time.monotonic() - start > limit:
-                os.killpg(proc.pid, signal.SIGKILL)
-                os.wait4(proc.pid, 0)
-                seconds = cpu = None
-                break
-            time.sleep(0.002)
-        proc.returncode = 0  # reaped above
-        out.seek(0)
-        return seconds, cpu, out.read()
+    (None, None, output) when it outlives the limit (bench/measure.py: a
+    blocking wait on the child and a monotonic clock)."""
+    done = measure.run(command, limit, env=env)
+    return done.seconds, done.cpu, done.output
 
 
 def objective(pattern, text):
@@ -72,6 +57,10 @@ def median(values):
         return None
     middle = len(values) // 2
     return values[middle] if len(values) % 2 else (values[middle - 1] + values[middle]) / 2
+
+
+def fmt_seconds(seconds):
+    return "-" if seconds is None else f"{seconds:.2f}"
 
 
 def main():
@@ -100,10 +89,7 @@ def main():
     os.makedirs(folder, exist_ok=True)
     env = dict(os.environ, OPENBLAS_NUM_THREADS="1", OMP_NUM_THREADS="1")
 
-    header = "| model | optimum | cbc s | ours s | ours/cbc | target | met | cpu ours/cbc | load |"
-    lines = [header, "|---|---:|---:|---:|---:|---:|---|---:|---:|"]
-    print(header, flush=True)
-    disagreements, missed, met = [], [], []
+    scripts, mps_files = {}, {}
     for name in names:
         if name not in optima:
             sys.exit(f"bench: no model {name} in the set")
@@ -113,43 +99,67 @@ def main():
         script = os.path.join(folder, name + ".pxs")
         with open(script, "w") as f:
             f.write(f"RMPS {mps}\nSET PRECIS 12\nTERSE\nGO\nQUIT\n")
-        load = os.getloadavg()[0]
-        ours_times, cbc_times, ratios, cpu_ratios = [], [], [], []
-        out_of_target = False
-        for round_number in range(args.runs):
+        scripts[name], mps_files[name] = script, mps
+
+    build = measure.build_name(os.path.dirname(os.path.dirname(os.path.abspath(args.praxo))))  # before the runs
+    # Interleaved rounds: every round runs every model once, so a model's
+    # rounds lie minutes apart and a burst of load hits one round of it.
+    results = {name: {"ours": [], "cbc": [], "ratios": [], "cpu": [], "loads": [], "out": False} for name in names}
+    disagreements = []
+    for round_number in range(max(1, args.runs)):
+        print(f"round {round_number + 1} of {args.runs} (load {os.getloadavg()[0]:.1f})", flush=True)
+        for name in names:
+            result = results[name]
+            if result["out"]:
+                continue
+            result["loads"].append(os.getloadavg()[0])
             sides = ["ours", "cbc"] if round_number % 2 == 0 else ["cbc", "ours"]
             seconds, processor = {}, {}
             for side in sides:
                 if side == "ours":
-                    t, cpu, text = timed([args.praxo, script], 2 * args.limit, env)
+                    t, cpu, text = timed([args.praxo, scripts[name]], 2 * args.limit, env)
                     value = objective(r"^\s*Objective value:\s*(\S+)", text)
                 else:
-                    t, cpu, text = timed(["cbc", mps, "-solve", "-quit"], args.limit, env)
+                    t, cpu, text = timed(["cbc", mps_files[name], "-solve", "-quit"], args.limit, env)
                     value = objective(r"^Objective value:\s*(\S+)", text)
                 seconds[side], processor[side] = t, cpu
                 if t is not None and not agrees(value, optima[name]):
                     disagreements.append(f"{name}: {side} ended at {value}, the optimum is {optima[name]}")
             if seconds["cbc"] is None:
-                out_of_target = True
-                break
-            cbc_times.append(seconds["cbc"])
+                result["out"] = True
+                continue
+            result["cbc"].append(seconds["cbc"])
             if seconds["ours"] is not None:
-                ours_times.append(seconds["ours"])
-                ratios.append(seconds["ours"] / seconds["cbc"])
-                cpu_ratios.append(processor["ours"] / max(processor["cbc"], 1e-3))
-        if out_of_target:
-            row = f"| {name} | {optima[name]:.10g} | > {args.limit:g} | - | - | - | not counted | - | {load:.1f} |"
+                result["ours"].append(seconds["ours"])
+                result["ratios"].append(seconds["ours"] / seconds["cbc"])
+                result["cpu"].append(processor["ours"] / max(processor["cbc"], 1e-3))
+            print(f"  {name}: cbc {seconds['cbc']:.2f} s, ours {fmt_seconds(seconds['ours'])} s", flush=True)
+
+    header = ("| model | optimum | cbc s | ours s | ours/cbc | spread | rounds | target | met | "
+              "cpu ours/cbc | load |")
+    lines = [f"build: {build}; {args.runs} interleaved rounds, the two sides in alternating order", "",
+             header, "|---|---:|---:|---:|---:|---:|---:|---:|---|---:|---:|"]
+    missed, met = [], []
+    for name in names:
+        result = results[name]
+        loads = result["loads"]
+        load = f"{min(loads):.1f}-{max(loads):.1f}" if loads else "-"
+        if result["out"]:
+            row = (f"| {name} | {optima[name]:.10g} | > {args.limit:g} | - | - | - | - | - | not counted | - | "
+                   f"{load} |")
         else:
-            ratio = median(ratios) if len(ratios) == len(cbc_times) else None
+            ratios = result["ratios"]
+            ratio = median(ratios) if len(ratios) == len(result["cbc"]) else None
             ok = ratio is not None and ratio <= TARGET
             (met if ok else missed).append(name)
-            ours = f"{median(ours_times):.2f}" if ours_times else f"> {2 * args.limit:g}"
+            ours = f"{median(result['ours']):.2f}" if result["ours"] else f"> {2 * args.limit:g}"
             shown = f"{ratio:.2f}" if ratio is not None else "-"
-            cpu = f"{median(cpu_ratios):.2f}" if cpu_ratios else "-"
-            row = (f"| {name} | {optima[name]:.10g} | {median(cbc_times):.2f} | {ours} | {shown} | {TARGET:.1f} | "
-                   f"{'yes' if ok else 'no'} | {cpu} | {load:.1f} |")
+            ranged = f"{min(ratios):.2f}-{max(ratios):.2f}" if ratios else "-"
+            cpu = f"{median(result['cpu']):.2f}" if result["cpu"] else "-"
+            row = (f"| {name} | {optima[name]:.10g} | {median(result['cbc']):.2f} | {ours} | {shown} | {ranged} | "
+                   f"{len(ratios)} | {TARGET:.1f} | {'yes' if ok else 'no'} | {cpu} | {load} |")
         lines.append(row)
-        print(row, flush=True)
+    print("\n".join(lines))
     summary = f"ours at most {TARGET:.1f}x cbc on {len(met)} of {len(met) + len(missed)} models"
     if missed:
         summary += "; not on " + ", ".join(missed)

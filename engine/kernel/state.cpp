@@ -1,4 +1,6 @@
 // The engine state record's defaults (INIT) and its small exports.
+#include <sys/mman.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -10,6 +12,7 @@
 #include "engine/kernel/parameters.h"
 #include "engine/kernel/prxtype.h"
 #include "engine/kernel/solve_codes.h"
+#include "engine/kernel/state_record.h"
 #include "engine/kernel/taken_files.h"
 #include "engine/kernel/text_utils.h"
 
@@ -21,6 +24,15 @@ char PROGDIR[4096];
 char CONOPTPATH[4096];
 
 int32_t SIZEOFPRXTYPE() { return static_cast<int32_t>(sizeof(PRXTYPE)); }
+
+PRXTYPE* NEW_STATE() {
+    void* p = mmap(nullptr, sizeof(PRXTYPE), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : static_cast<PRXTYPE*>(p);
+}
+
+void DELETE_STATE(PRXTYPE* state) {
+    if (state != nullptr) munmap(state, sizeof(PRXTYPE));
+}
 
 void WNDPARAM(PRXTYPE& st) { st.FILFMT = 1; }
 

@@ -31,6 +31,7 @@
 #include "engine/kernel/item_accessor.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_arrays.h"
+#include "engine/kernel/state_record.h"
 #include "engine/session/command_loop.h"
 #include "engine/session/hook_registration.h"
 #include "engine/solverlib/wrappers.h"
@@ -335,7 +336,7 @@ CPRAXOApp::~CPRAXOApp() {
     if (state != nullptr) {
         FREELIBRARY(*state);
         DELETEKORVA(*state);
-        std::free(state);
+        DELETE_STATE(state);
         state = nullptr;
     }
     reset_frontend_callbacks();
@@ -408,8 +409,7 @@ bool CPRAXOApp::InitInstance(const LaunchInfo& info) {
     InstallCallbacks();
     Checkpoint(250);
 
-    const size_t size = static_cast<size_t>(SIZEOFPRXTYPE());
-    state = static_cast<PRXTYPE*>(std::calloc(1, size));
+    state = NEW_STATE();
     if (state == nullptr) {
         Message(StartupFailureText(1), "Praxo", wxOK | wxICON_ERROR);
         return false;

@@ -17,7 +17,10 @@ if ! command -v xvfb-run > /dev/null || ! command -v xauth > /dev/null; then
 fi
 rm -rf "$out" && mkdir -p "$out/app/bin" "$out/app/lib" "$out/work" "$out/fails" || exit 1
 cp "$prog" "$out/app/bin/praxo-gui"
-for l in libkorva.so libkorvasolvers.so libpraxf.so libpraxogui.so; do ln -s "$libs/$l" "$out/app/lib/$l"; done
+# lib/ as an installed tree has it (the libraries find each other there).
+for l in libkorva.so libkorvasolvers.so libpraxf.so libpraxogui.so libodbclink.so libxlsxlink.so; do
+  ln -s "$libs/$l" "$out/app/lib/$l"
+done
 status=0
 fail() { echo "FAIL: $1"; status=1; }
 expect() { grep -qxF -- "$2" "$1" 2> /dev/null || fail "expected \"$2\" in $1"; }

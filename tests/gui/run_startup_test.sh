@@ -16,7 +16,10 @@ if ! command -v xvfb-run > /dev/null || ! command -v xauth > /dev/null; then
 fi
 rm -rf "$out" && mkdir -p "$out/app/bin" "$out/app/lib" "$out/work" || exit 1
 cp "$prog" "$out/app/bin/praxo-gui"
-for l in libkorva.so libkorvasolvers.so libpraxf.so libpraxogui.so; do ln -s "$libs/$l" "$out/app/lib/$l"; done
+# lib/ as an installed tree has it (the libraries find each other there).
+for l in libkorva.so libkorvasolvers.so libpraxf.so libpraxogui.so libodbclink.so libxlsxlink.so; do
+  ln -s "$libs/$l" "$out/app/lib/$l"
+done
 touch "$out/app/bin/praxo.trc"
 cd "$out/work" || exit 1
 printf 'TIME\n' > AUTOPX.DAT
