@@ -290,7 +290,8 @@ KS_API int KSgetSlacks(pKSmodel model, double* slacks);
 KS_API int KSgetMIPSolution(pKSmodel model, double* objective, double* primal);
 KS_API int KSgetMIPSlacks(pKSmodel model, double* slacks);
 KS_API int KSgetDualMIPsolution(pKSmodel model, double* primal, double* duals, double* reduced_costs, int* constraint_status, int* variable_status);
-/* The next best solution of a model whose integer columns are 0-1 (earlier ones cut off); 2029 otherwise. */
+/* The next best solution (earlier ones cut off) of a model whose integer columns all have a finite range,
+   from their bounds or the rows; 2029 otherwise. */
 KS_API int KSgetNextBestMIPSol(pKSmodel model, int* status);
 KS_API int KSgetNodePrimalSolution(pKSmodel model, int node, int kind, double* primal);
 /* Method: 1 primal, 2 dual, 3 barrier, 4 Ipopt, 5 QP simplex, 6 branch-and-bound (CBC), 7 Bonmin. */
