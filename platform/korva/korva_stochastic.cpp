@@ -446,13 +446,22 @@ constexpr int kMaxChanceBoundProblems = 20000;
 // none, and the set is refused rather than the solve left running for hours.
 class ChanceBounds {
 public:
+    // `links` (scenario, column, column): copies of one column that the
+    // equivalent keeps equal, rows of the relaxation too.
     ChanceBounds(const DeteqBuild& b, const StochasticData& d, const std::vector<std::vector<int>>& row_of,
-                 const std::vector<double>& probability)
+                 const std::vector<double>& probability, const std::vector<std::tuple<int, int, int>>& links)
         : d_(d), row_of_(row_of), probability_(probability), column_lower_(b.column_lower),
           column_upper_(b.column_upper), row_lower_(b.row_lower), row_upper_(b.row_upper) {
         rows_ = static_cast<int>(b.row_lower.size());
         columns_ = static_cast<int>(b.column_lower.size());
         triples_ = b.triples;
+        for (const auto& [scenario, first, copy] : links) {
+            triples_.push_back({rows_, first, 1.0});
+            triples_.push_back({rows_, copy, -1.0});
+            row_lower_.push_back(0.0);
+            row_upper_.push_back(0.0);
+            ++rows_;
+        }
     }
 
     // The largest value of side * (terms . x) over the feasible points:
@@ -639,11 +648,22 @@ int build_deteq(Model& m, const StochasticData& d, const ModelStore& s, const In
     // set's rows of the scenario on (1) or off (0). An off row is freed by a
     // big-M that no feasible point can exceed (see ChanceBounds); a row
     // without such a bound cannot be freed exactly and the solve is refused.
+    // Split copies are equal: (scenario, the first copy through the node, the scenario's copy).
+    std::vector<std::tuple<int, int, int>> split_links;
+    if (q.split) {
+        for (int j = 0; j < columns; ++j) {
+            std::map<std::vector<int>, int> first;
+            for (int sc = 0; sc < scenarios; ++sc) {
+                auto [it, fresh] = first.try_emplace(node(sc, structure.column_stage[j], false), sc);
+                if (!fresh) split_links.emplace_back(sc, column_of[it->second][j], column_of[sc][j]);
+            }
+        }
+    }
     auto& switch_of = b.switch_of;
     if (chances) {
         for (const auto& set : d.chances)
             if (set.sense != 'G') return KSERR_CHANCE_AT_MOST;
-        ChanceBounds bounds(b, d, row_of, q.probability);
+        ChanceBounds bounds(b, d, row_of, q.probability, split_links);
         switch_of.assign(d.chances.size(), std::vector<int>(scenarios));
         for (size_t c = 0; c < d.chances.size(); ++c) {
             const int probability_row = static_cast<int>(row_lower.size());
@@ -700,24 +720,19 @@ int build_deteq(Model& m, const StochasticData& d, const ModelStore& s, const In
         }
     }
     // Split copies: the copy of each scenario equals the copy of the first
-    // scenario through the same node.
+    // scenario through the same node (the rows come after the chance sets').
     if (q.split) {
-        for (int j = 0; j < columns; ++j) {
-            std::map<std::vector<int>, int> first;
-            for (int sc = 0; sc < scenarios; ++sc) {
-                auto [it, fresh] = first.try_emplace(node(sc, structure.column_stage[j], false), sc);
-                if (fresh) continue;
-                const int r = static_cast<int>(row_lower.size());
-                row_lower.push_back(0.0);
-                row_upper.push_back(0.0);
-                row_weight.push_back(0.0);
-                b.row_item.push_back(-2);
-                b.row_scenario.push_back(sc);
-                b.row_stem.push_back("NAC");
-                triples.push_back({r, column_of[it->second][j], 1.0});
-                triples.push_back({r, column_of[sc][j], -1.0});
-                ++b.nonanticipativity_rows;
-            }
+        for (const auto& [sc, first, copy] : split_links) {
+            const int r = static_cast<int>(row_lower.size());
+            row_lower.push_back(0.0);
+            row_upper.push_back(0.0);
+            row_weight.push_back(0.0);
+            b.row_item.push_back(-2);
+            b.row_scenario.push_back(sc);
+            b.row_stem.push_back("NAC");
+            triples.push_back({r, first, 1.0});
+            triples.push_back({r, copy, -1.0});
+            ++b.nonanticipativity_rows;
         }
     }
     return KSERR_NONE;
