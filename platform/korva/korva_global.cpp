@@ -6,7 +6,7 @@
 // Bonmin for integer columns) and from box midpoints, each checked here by
 // evaluating the rows. The answer is proven optimal only when the lowest open
 // bound meets the incumbent within the optimality tolerance. Semicontinuous
-// columns and ordered sets of types '1' and '2' are branched on in their own
+// columns, ordered sets and cardinality sets are branched on in their own
 // way (GlobalSearch::split_on_conditions); the members of an all-different
 // set are integer columns within the set's range, and a box that fixes two
 // of them at one value holds no feasible point.
@@ -228,6 +228,9 @@ bool enclose(const Expression& e, const std::vector<Interval>& box, Interval& ou
 
 struct Box {
     std::vector<Interval> x;
+    // Members of cardinality sets that the box counts as nonzero whatever
+    // their interval (the branch that did not fix them at 0).
+    std::vector<bool> counted;
     double lower = -kInf;  // bound on the minimised objective over the box
     int depth = 0;
 };
@@ -255,6 +258,14 @@ public:
             lower_[sc.column] = std::min(0.0, sc.lower);
             upper_[sc.column] = sc.upper;
         }
+        // The members of an SOS3 set are 0-1, exactly one of them 1.
+        for (const auto& set : s.ordered_sets)
+            if (set.type == '3')
+                for (int j : set.columns) {
+                    integer_[j] = true;
+                    lower_[j] = std::max(0.0, lower_[j]);
+                    upper_[j] = std::min(1.0, upper_[j]);
+                }
         for (const auto& set : s.all_different)
             for (int j : set.columns) {
                 integer_[j] = true;
@@ -290,13 +301,28 @@ private:
         return true;
     }
 
-    // How far the point is from its ordered sets: the largest member that
-    // would have to be 0 (type '1' at most one nonzero member, type '2' at
-    // most two and then neighbours).
+    // How far the point is from its ordered and cardinality sets: the
+    // largest member that would have to be 0 (types '1' and '3' at most one
+    // nonzero member, type '2' at most two and then neighbours, type '4' at
+    // most its cardinality), and for type '3' how far the members' sum is
+    // from 1.
     double ordered_set_violation(const std::vector<double>& x) const {
         double worst = 0.0;
         for (const auto& set : s_.ordered_sets) {
             const size_t size = set.columns.size();
+            if (set.type == '3') {
+                double sum = 0.0;
+                for (int j : set.columns) sum += x[j];
+                worst = std::max(worst, std::fabs(sum - 1.0));
+            }
+            if (set.type == '4') {
+                std::vector<double> sizes;
+                for (int j : set.columns) sizes.push_back(std::fabs(x[j]));
+                std::sort(sizes.begin(), sizes.end(), std::greater<double>());
+                const size_t allowed = static_cast<size_t>(std::max(0, set.cardinality));
+                if (allowed < size) worst = std::max(worst, sizes[allowed]);
+                continue;
+            }
             const size_t window = set.type == '2' ? 2 : 1;
             if (size <= window) continue;
             // The least, over the allowed windows, of the largest member outside.
@@ -319,15 +345,20 @@ private:
             if (!zero_in(v) && (v.upper() < sc.lower || v.lower() > sc.upper)) return false;
         }
         for (const auto& set : s_.ordered_sets) {
-            int first = -1, last = -1, count = 0;  // the members that cannot be 0
+            int first = -1, last = -1, count = 0;  // the members that cannot be 0 (or count as nonzero)
+            bool all_zero = true;
             for (size_t p = 0; p < set.columns.size(); ++p) {
-                if (zero_in(box.x[set.columns[p]])) continue;
+                const int j = set.columns[p];
+                all_zero = all_zero && fixed_at_zero(box.x[j]);
+                if (zero_in(box.x[j]) && !(set.type == '4' && box.counted[j])) continue;
                 if (first < 0) first = static_cast<int>(p);
                 last = static_cast<int>(p);
                 ++count;
             }
-            if (set.type == '1' && count > 1) return false;
+            if ((set.type == '1' || set.type == '3') && count > 1) return false;
             if (set.type == '2' && last - first > 1) return false;
+            if (set.type == '3' && all_zero) return false;
+            if (set.type == '4' && count > std::max(0, set.cardinality)) return false;
         }
         for (const auto& set : s_.all_different) {
             std::vector<double> fixed;
@@ -344,9 +375,11 @@ private:
     // A semicontinuous column that straddles its gap goes to 0 on one side
     // and to its bounds on the other. An ordered set with more members that
     // may be nonzero than it allows has some of them fixed at 0 on each side:
-    // type '1' the first half of them on one side and the rest on the other;
-    // type '2', whose nonzero members are neighbours, those after a middle
-    // member on one side and those before it on the other.
+    // types '1' and '3' the first half of them on one side and the rest on
+    // the other; type '2', whose nonzero members are neighbours, those after
+    // a middle member on one side and those before it on the other. A
+    // cardinality set (type '4') has its first open member fixed at 0 on one
+    // side and counted as nonzero on the other.
     bool split_on_conditions(const Box& box, std::vector<Box>& children) const {
         for (const auto& sc : s_.semicontinuous) {
             const Interval& v = box.x[sc.column];
@@ -356,14 +389,33 @@ private:
             return true;
         }
         for (const auto& set : s_.ordered_sets) {
+            if (set.type == '4') {
+                // A member still open is fixed at 0 on one side and counted on the other.
+                int nonzero = 0, open_count = 0, open = -1;
+                for (int j : set.columns) {
+                    if (fixed_at_zero(box.x[j])) continue;
+                    if (!zero_in(box.x[j]) || box.counted[j]) {
+                        ++nonzero;
+                    } else {
+                        ++open_count;
+                        if (open < 0) open = j;
+                    }
+                }
+                if (nonzero + open_count <= std::max(0, set.cardinality)) continue;  // settled
+                children.push_back(with_side(box, open, Interval(0.0, 0.0)));
+                Box counted = box;
+                counted.counted[open] = true;
+                children.push_back(std::move(counted));
+                return true;
+            }
             std::vector<size_t> open;  // positions of the members not fixed at 0
             for (size_t p = 0; p < set.columns.size(); ++p) {
                 const Interval& v = box.x[set.columns[p]];
-                if (!(v.lower() == 0.0 && v.upper() == 0.0)) open.push_back(p);
+                if (!fixed_at_zero(v)) open.push_back(p);
             }
             if (open.size() < 2) continue;
             size_t cut;  // members up to `cut` stay open on the first side, from it on the second
-            if (set.type == '1') {
+            if (set.type == '1' || set.type == '3') {
                 cut = open[open.size() / 2 - 1];
             } else {
                 if (open.back() - open.front() < 2) continue;
@@ -373,7 +425,7 @@ private:
             bool first_possible = true, second_possible = true;
             for (size_t p : open) {
                 const int j = set.columns[p];
-                const bool zero_first = p > cut, zero_second = set.type == '1' ? p <= cut : p < cut;
+                const bool zero_first = p > cut, zero_second = set.type == '2' ? p < cut : p <= cut;
                 if (zero_first) first_possible = first_possible && zero_in(box.x[j]), first.x[j] = Interval(0.0, 0.0);
                 if (zero_second) second_possible = second_possible && zero_in(box.x[j]), second.x[j] = Interval(0.0, 0.0);
             }
@@ -383,6 +435,8 @@ private:
         }
         return false;
     }
+
+    static bool fixed_at_zero(const Interval& v) { return v.lower() == 0.0 && v.upper() == 0.0; }
 
     static Box with_side(const Box& box, int j, const Interval& side) {
         Box child = box;
@@ -529,6 +583,7 @@ int GlobalSearch::run(int* status) {
 
     Box root;
     root.x.resize(n);
+    root.counted.assign(n, false);
     bool empty = false;
     for (int j = 0; j < n; ++j) {
         double lo = is_infinite(lower_[j]) ? -reach : std::max(lower_[j], -reach);
@@ -709,11 +764,7 @@ extern "C" int KSsolveGOP(pKSmodel model, int* status) {
         }
         return rc;
     }
-    // Ordered sets of types '1' and '2' are searched; SOS3 and cardinality sets are not.
-    if (s.instructions->has_cone() || std::any_of(s.ordered_sets.begin(), s.ordered_sets.end(), [](const auto& set) {
-            return set.type != '1' && set.type != '2';
-        }))
-        return KSERR_NOT_AVAILABLE;
+    if (s.instructions->has_cone()) return KSERR_NOT_AVAILABLE;
     if (global_unsupported_opcode(s.instructions->with_tapes()) != 0) return KSERR_GLOBAL_UNSUPPORTED;
     return guarded([&] {
         GlobalSearch search(*m, model, s);
