@@ -1573,6 +1573,23 @@ extern "C" int KSgetScenarioPrimalSolution(pKSmodel model, int scenario, double*
     return KSERR_NONE;
 }
 
+// The node of the scenario tree that the scenario passes in the stage: its
+// values are those of the stage's columns in any scenario through it.
+extern "C" int KSgetNodePrimalSolution(pKSmodel model, int scenario, int stage, double* primal) {
+    int rc = 0;
+    Loaded l = loaded(model, rc);
+    if (l.d == nullptr) return rc;
+    const int k = scenario_index(*l.d, scenario);
+    if (k == -1) return KSERR_NO_DATA;
+    if (k < 0 || stage < 0 || stage >= std::max(l.d->stages, 1)) return KSERR_INDEX_OUT_OF_RANGE;
+    if (primal == nullptr) return KSERR_INVALID_ARGUMENT;
+    const Structure structure = structure_of(*l.d, *l.im);
+    const std::vector<double>& values = l.d->primal[k];
+    for (size_t j = 0; j < values.size() && j < structure.column_stage.size(); ++j)
+        if (structure.column_stage[j] == stage) primal[j] = values[j];
+    return KSERR_NONE;
+}
+
 namespace {
 // One scenario's row or column values of the last solve into out.
 int copy_scenario_values(pKSmodel model, int scenario, std::vector<std::vector<double>> StochasticData::*values,
