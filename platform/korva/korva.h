@@ -290,9 +290,13 @@ KS_API int KSgetSlacks(pKSmodel model, double* slacks);
 KS_API int KSgetMIPSolution(pKSmodel model, double* objective, double* primal);
 KS_API int KSgetMIPSlacks(pKSmodel model, double* slacks);
 KS_API int KSgetDualMIPsolution(pKSmodel model, double* primal, double* duals, double* reduced_costs, int* constraint_status, int* variable_status);
-/* The next best solution of a model whose integer columns are 0-1 (earlier ones cut off); 2029 otherwise. */
+/* The next best solution (earlier ones cut off) of a model whose integer columns all have a finite range,
+   from their bounds or the rows; 2029 otherwise. */
 KS_API int KSgetNextBestMIPSol(pKSmodel model, int* status);
-KS_API int KSgetNodePrimalSolution(pKSmodel model, int node, int kind, double* primal);
+/* After KSsolveSP: the values of the columns of the stage at the node of the scenario tree that the
+   scenario passes in that stage (0-based scenario and stage); the other entries of primal, one per
+   column of the core, are left as they are. */
+KS_API int KSgetNodePrimalSolution(pKSmodel model, int scenario, int stage, double* primal);
 /* Method: 1 primal, 2 dual, 3 barrier, 4 Ipopt, 5 QP simplex, 6 branch-and-bound (CBC), 7 Bonmin. */
 KS_API int KSgetSolutionInfo(pKSmodel model, int* method, int* elapsed, int* simplex_iterations, int* barrier_iterations, int* nlp_iterations, int* primal_status, int* dual_status, int* basis_status, double* objective, double* primal_infeasibility, double* dual_infeasibility, double* gap);
 KS_API int KSgetCurrentMIPSolutionInfo(pKSmodel model, double* best_bound, double* objective, double* infeasibility, double* gap, double* cutoff, double* elapsed, double* reserved1, double* reserved2, double* reserved3, double* reserved4, int* status, int* branches, int* simplex_iterations, int* barrier_iterations, int* nlp_iterations, int* active_nodes, int* new_integer_solutions, int* lp_count, int* cuts, int* reserved5, int* reserved6, int* reserved7, int* reserved8, int* reserved9, int* reserved10);

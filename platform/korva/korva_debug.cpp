@@ -206,12 +206,10 @@ public:
         // A semicontinuous column may also be 0.
         for (const auto& sc : s.semicontinuous) clp_->setColumnLower(sc.column, coin_bound(std::min(0.0, sc.lower)));
         if (integer_) {
-            ModelStore copy = s;
-            copy.excluded_assignments.clear();
-            copy.instructions.reset();
-            mip_ = std::make_unique<OsiClpSolverInterface>();
-            mip_code_ = load_mip_solver(copy, *mip_, branching_sets_);
-            for (int j = 0; j < mip_->getNumCols(); ++j) mip_->setObjCoeff(j, 0.0);
+            current_ = s;
+            current_.excluded_assignments.clear();
+            current_.instructions.reset();
+            load_integer_program();
         }
     }
 
@@ -226,18 +224,24 @@ public:
                 const double upper = active ? coin_bound(s_.row_upper[i]) : COIN_DBL_MAX;
                 clp_->setRowBounds(i, lower, upper);
                 if (mip_) mip_->setRowBounds(i, lower, upper);
+                if (integer_) {
+                    current_.row_lower[i] = active ? s_.row_lower[i] : -kInfinity;
+                    current_.row_upper[i] = active ? s_.row_upper[i] : kInfinity;
+                }
                 break;
             }
             case Member::Lower: {
                 const double lower = active ? coin_bound(s_.column_lower[i]) : -COIN_DBL_MAX;
                 clp_->setColumnLower(i, lower);
                 if (mip_) mip_->setColLower(i, lower);
+                if (integer_) current_.column_lower[i] = active ? s_.column_lower[i] : -kInfinity;
                 break;
             }
             case Member::Upper: {
                 const double upper = active ? coin_bound(s_.column_upper[i]) : COIN_DBL_MAX;
                 clp_->setColumnUpper(i, upper);
                 if (mip_) mip_->setColUpper(i, upper);
+                if (integer_) current_.column_upper[i] = active ? s_.column_upper[i] : kInfinity;
                 break;
             }
         }
@@ -252,7 +256,33 @@ public:
     }
 
 private:
+    // The integer program of the rows and bounds kept. The rows that tie an
+    // ordered or cardinality set's members to its 0-1 columns take the
+    // members' bounds, so a model with such sets is loaded again for every
+    // test. A member of a cardinality set (which needs its members bounded)
+    // left without a bound on a side by the test, or a member of an ordered
+    // set whose bound there the test drops, is given kStandInSetBound on that
+    // side, in the test only; other members without a bound keep the
+    // treatment of the solve.
+    void load_integer_program() {
+        ModelStore copy = current_;
+        for (const auto& set : copy.ordered_sets) {
+            const bool any = set.type == '3' || set.type == '4';
+            for (int j : set.columns) {
+                if (is_infinite(copy.column_lower[j]) && (any || !is_infinite(s_.column_lower[j])))
+                    copy.column_lower[j] = -kStandInSetBound;
+                if (is_infinite(copy.column_upper[j]) && (any || !is_infinite(s_.column_upper[j])))
+                    copy.column_upper[j] = kStandInSetBound;
+            }
+        }
+        mip_ = std::make_unique<OsiClpSolverInterface>();
+        branching_sets_.clear();
+        mip_code_ = load_mip_solver(copy, *mip_, branching_sets_);
+        for (int j = 0; j < mip_->getNumCols(); ++j) mip_->setObjCoeff(j, 0.0);
+    }
+
     Verdict integer_test() {
+        if (!s_.ordered_sets.empty()) load_integer_program();
         if (mip_code_ != KSERR_NONE) {
             run_.stop(mip_code_);
             return Verdict::Undecided;
@@ -262,6 +292,8 @@ private:
         cbc.setLogLevel(0);
         cbc.messageHandler()->setLogLevel(0);
         add_branching_objects(s_, branching_sets_, cbc);
+        // A set's 0-1 column within the default tolerance of 0 would let a member be nonzero uncounted.
+        if (!s_.ordered_sets.empty()) cbc.setIntegerTolerance(1e-9);
         cbc.setUseElapsedTime(true);
         if (run_.seconds_left() > 0.0) cbc.setMaximumSeconds(run_.seconds_left());
         if (run_.iterations_left() > 0) cbc.setMaximumNumberIterations(run_.iterations_left());
@@ -275,7 +307,14 @@ private:
         return Verdict::Undecided;
     }
 
+    // So a test without a member's bound looks for solutions with the member
+    // within 1e6: the largest bound that the set rows take as exactly as the
+    // solve does (at the integrality tolerance of 1e-9, a member uncounted is
+    // at most 1e-3 off 0).
+    static constexpr double kStandInSetBound = 1e6;
+
     const ModelStore& s_;
+    ModelStore current_;  // the store with the rows and bounds of the test (integer models)
     Run& run_;
     bool integer_;
     std::unique_ptr<ClpSimplex> clp_;
@@ -750,9 +789,6 @@ ModelStore* searchable_store(pKSmodel model, Model*& m, int& rc) {
     rc = KSERR_NONE;
     if (!s.loaded) rc = KSERR_NO_DATA;
     else if (is_nonlinear_model(s) || s.has_file_quadratic_or_cones()) rc = KSERR_NOT_AVAILABLE;
-    else if (std::any_of(s.ordered_sets.begin(), s.ordered_sets.end(),
-                         [](const ModelStore::OrderedSet& set) { return set.type != '1' && set.type != '2'; }))
-        rc = KSERR_NOT_AVAILABLE;  // SOS3 and cardinality sets
     return rc == KSERR_NONE ? &s : nullptr;
 }
 

@@ -5,7 +5,11 @@
 // its bound rules the box out. Incumbents come from local solves (Ipopt, or
 // Bonmin for integer columns) and from box midpoints, each checked here by
 // evaluating the rows. The answer is proven optimal only when the lowest open
-// bound meets the incumbent within the optimality tolerance.
+// bound meets the incumbent within the optimality tolerance. Semicontinuous
+// columns, ordered sets and cardinality sets are branched on in their own
+// way (GlobalSearch::split_on_conditions); the members of an all-different
+// set are integer columns within the set's range, and a box that fixes two
+// of them at one value holds no feasible point.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -16,6 +20,7 @@
 #include <boost/numeric/interval.hpp>
 
 #include "korva_instruction.h"
+#include "korva_nlp_reform.h"
 #include "korva_nlp_support.h"
 #include "scalar_opcodes.h"
 
@@ -223,6 +228,9 @@ bool enclose(const Expression& e, const std::vector<Interval>& box, Interval& ou
 
 struct Box {
     std::vector<Interval> x;
+    // Members of cardinality sets that the box counts as nonzero whatever
+    // their interval (the branch that did not fix them at 0).
+    std::vector<bool> counted;
     double lower = -kInf;  // bound on the minimised objective over the box
     int depth = 0;
 };
@@ -233,11 +241,38 @@ struct WorseBound {
 class GlobalSearch {
 public:
     GlobalSearch(Model& m, pKSmodel handle, ModelStore& s) : m_(m), handle_(handle), s_(s), im_(s.instructions->with_tapes()) {
-        std::lock_guard<std::mutex> lock(m.mutex);
-        callback_ = m.callback;
-        gop_callback_ = m.gop_callback;
+        {
+            std::lock_guard<std::mutex> lock(m.mutex);
+            callback_ = m.callback;
+            gop_callback_ = m.gop_callback;
+        }
         context_.handle = handle;
         context_.usercalc = m.usercalc;
+        // A semicontinuous column may also be 0; the members of an
+        // all-different set are whole numbers within the set's range.
+        lower_ = s.column_lower;
+        upper_ = s.column_upper;
+        integer_.assign(s.columns(), false);
+        for (int j = 0; j < s.columns(); ++j) integer_[j] = s.column_types[j] != 'C';
+        for (const auto& sc : s.semicontinuous) {
+            lower_[sc.column] = std::min(0.0, sc.lower);
+            upper_[sc.column] = sc.upper;
+        }
+        // The members of an SOS3 set are 0-1, exactly one of them 1.
+        for (const auto& set : s.ordered_sets)
+            if (set.type == '3')
+                for (int j : set.columns) {
+                    integer_[j] = true;
+                    lower_[j] = std::max(0.0, lower_[j]);
+                    upper_[j] = std::min(1.0, upper_[j]);
+                }
+        for (const auto& set : s.all_different)
+            for (int j : set.columns) {
+                integer_[j] = true;
+                lower_[j] = is_infinite(lower_[j]) ? set.lower : std::max<double>(lower_[j], set.lower);
+                upper_[j] = is_infinite(upper_[j]) ? set.upper : std::min<double>(upper_[j], set.upper);
+            }
+        discrete_ = std::count(integer_.begin(), integer_.end(), true) > 0 || !s.semicontinuous.empty();
     }
 
     int run(int* status);
@@ -258,11 +293,155 @@ private:
             if (t == 'G' || t == 'E') violation = std::max(violation, -g);
         }
         for (int j = 0; j < s_.columns(); ++j) {
-            if (!is_infinite(s_.column_lower[j])) violation = std::max(violation, s_.column_lower[j] - x[j]);
-            if (!is_infinite(s_.column_upper[j])) violation = std::max(violation, x[j] - s_.column_upper[j]);
-            if (s_.column_types[j] != 'C') violation = std::max(violation, std::fabs(x[j] - std::round(x[j])));
+            if (!is_infinite(lower_[j])) violation = std::max(violation, lower_[j] - x[j]);
+            if (!is_infinite(upper_[j])) violation = std::max(violation, x[j] - upper_[j]);
+            if (integer_[j]) violation = std::max(violation, std::fabs(x[j] - std::round(x[j])));
+        }
+        violation = std::max({violation, extension_violation(s_, x), ordered_set_violation(x)});
+        return true;
+    }
+
+    // How far the point is from its ordered and cardinality sets: the
+    // largest member that would have to be 0 (types '1' and '3' at most one
+    // nonzero member, type '2' at most two and then neighbours, type '4' at
+    // most its cardinality), and for type '3' how far the members' sum is
+    // from 1.
+    double ordered_set_violation(const std::vector<double>& x) const {
+        double worst = 0.0;
+        for (const auto& set : s_.ordered_sets) {
+            const size_t size = set.columns.size();
+            if (set.type == '3') {
+                double sum = 0.0;
+                for (int j : set.columns) sum += x[j];
+                worst = std::max(worst, std::fabs(sum - 1.0));
+            }
+            if (set.type == '4') {
+                std::vector<double> sizes;
+                for (int j : set.columns) sizes.push_back(std::fabs(x[j]));
+                std::sort(sizes.begin(), sizes.end(), std::greater<double>());
+                const size_t allowed = static_cast<size_t>(std::max(0, set.cardinality));
+                if (allowed < size) worst = std::max(worst, sizes[allowed]);
+                continue;
+            }
+            const size_t window = set.type == '2' ? 2 : 1;
+            if (size <= window) continue;
+            // The least, over the allowed windows, of the largest member outside.
+            double least = kInf;
+            for (size_t first = 0; first + window <= size; ++first) {
+                double outside = 0.0;
+                for (size_t p = 0; p < size; ++p)
+                    if (p < first || p >= first + window) outside = std::max(outside, std::fabs(x[set.columns[p]]));
+                least = std::min(least, outside);
+            }
+            worst = std::max(worst, least);
+        }
+        return worst;
+    }
+
+    // Whether the box can hold a point of the sets and semicontinuous columns.
+    bool conditions_allow(const Box& box) const {
+        for (const auto& sc : s_.semicontinuous) {
+            const Interval& v = box.x[sc.column];
+            if (!zero_in(v) && (v.upper() < sc.lower || v.lower() > sc.upper)) return false;
+        }
+        for (const auto& set : s_.ordered_sets) {
+            int first = -1, last = -1, count = 0;  // the members that cannot be 0 (or count as nonzero)
+            bool all_zero = true;
+            for (size_t p = 0; p < set.columns.size(); ++p) {
+                const int j = set.columns[p];
+                all_zero = all_zero && fixed_at_zero(box.x[j]);
+                if (zero_in(box.x[j]) && !(set.type == '4' && box.counted[j])) continue;
+                if (first < 0) first = static_cast<int>(p);
+                last = static_cast<int>(p);
+                ++count;
+            }
+            if ((set.type == '1' || set.type == '3') && count > 1) return false;
+            if (set.type == '2' && last - first > 1) return false;
+            if (set.type == '3' && all_zero) return false;
+            if (set.type == '4' && count > std::max(0, set.cardinality)) return false;
+        }
+        for (const auto& set : s_.all_different) {
+            std::vector<double> fixed;
+            for (int j : set.columns)
+                if (singleton(box.x[j])) fixed.push_back(box.x[j].lower());
+            std::sort(fixed.begin(), fixed.end());
+            if (std::adjacent_find(fixed.begin(), fixed.end()) != fixed.end()) return false;
         }
         return true;
+    }
+
+    // Children that split the box along a set or a semicontinuous column
+    // whose condition it does not settle yet; false when it settles them all.
+    // A semicontinuous column that straddles its gap goes to 0 on one side
+    // and to its bounds on the other. An ordered set with more members that
+    // may be nonzero than it allows has some of them fixed at 0 on each side:
+    // types '1' and '3' the first half of them on one side and the rest on
+    // the other; type '2', whose nonzero members are neighbours, those after
+    // a middle member on one side and those before it on the other. A
+    // cardinality set (type '4') has its first open member fixed at 0 on one
+    // side and counted as nonzero on the other.
+    bool split_on_conditions(const Box& box, std::vector<Box>& children) const {
+        for (const auto& sc : s_.semicontinuous) {
+            const Interval& v = box.x[sc.column];
+            if (!(sc.lower > 0.0 && v.lower() < sc.lower && v.upper() > 0.0)) continue;
+            if (v.lower() <= 0.0) children.push_back(with_side(box, sc.column, Interval(v.lower(), 0.0)));
+            if (v.upper() >= sc.lower) children.push_back(with_side(box, sc.column, Interval(sc.lower, v.upper())));
+            return true;
+        }
+        for (const auto& set : s_.ordered_sets) {
+            if (set.type == '4') {
+                // A member still open is fixed at 0 on one side and counted on the other.
+                int nonzero = 0, open_count = 0, open = -1;
+                for (int j : set.columns) {
+                    if (fixed_at_zero(box.x[j])) continue;
+                    if (!zero_in(box.x[j]) || box.counted[j]) {
+                        ++nonzero;
+                    } else {
+                        ++open_count;
+                        if (open < 0) open = j;
+                    }
+                }
+                if (nonzero + open_count <= std::max(0, set.cardinality)) continue;  // settled
+                children.push_back(with_side(box, open, Interval(0.0, 0.0)));
+                Box counted = box;
+                counted.counted[open] = true;
+                children.push_back(std::move(counted));
+                return true;
+            }
+            std::vector<size_t> open;  // positions of the members not fixed at 0
+            for (size_t p = 0; p < set.columns.size(); ++p) {
+                const Interval& v = box.x[set.columns[p]];
+                if (!fixed_at_zero(v)) open.push_back(p);
+            }
+            if (open.size() < 2) continue;
+            size_t cut;  // members up to `cut` stay open on the first side, from it on the second
+            if (set.type == '1' || set.type == '3') {
+                cut = open[open.size() / 2 - 1];
+            } else {
+                if (open.back() - open.front() < 2) continue;
+                cut = (open.front() + open.back()) / 2;
+            }
+            Box first = box, second = box;
+            bool first_possible = true, second_possible = true;
+            for (size_t p : open) {
+                const int j = set.columns[p];
+                const bool zero_first = p > cut, zero_second = set.type == '2' ? p < cut : p <= cut;
+                if (zero_first) first_possible = first_possible && zero_in(box.x[j]), first.x[j] = Interval(0.0, 0.0);
+                if (zero_second) second_possible = second_possible && zero_in(box.x[j]), second.x[j] = Interval(0.0, 0.0);
+            }
+            if (first_possible) children.push_back(std::move(first));
+            if (second_possible) children.push_back(std::move(second));
+            return true;
+        }
+        return false;
+    }
+
+    static bool fixed_at_zero(const Interval& v) { return v.lower() == 0.0 && v.upper() == 0.0; }
+
+    static Box with_side(const Box& box, int j, const Interval& side) {
+        Box child = box;
+        child.x[j] = side;
+        return child;
     }
 
     // Takes the point as the incumbent when it satisfies the model and improves.
@@ -299,6 +478,7 @@ private:
 
     // The box's bound, or false when it holds no feasible point.
     bool bound_box(Box& box) const {
+        if (!conditions_allow(box)) return false;
         for (int i = 0; i < s_.rows(); ++i) {
             Interval g;
             if (!enclose(im_.tape(i), box.x, g)) return false;
@@ -317,7 +497,7 @@ private:
         std::vector<double> x(box.x.size());
         for (size_t j = 0; j < x.size(); ++j) {
             double v = median(box.x[j]);
-            if (s_.column_types[j] != 'C') v = std::clamp(std::round(v), box.x[j].lower(), box.x[j].upper());
+            if (integer_[j]) v = std::clamp(std::round(v), box.x[j].lower(), box.x[j].upper());
             x[j] = v;
         }
         return x;
@@ -332,7 +512,7 @@ private:
         for (size_t j = 0; j < box.x.size(); ++j) {
             const double w = width(box.x[j]);
             const double scale = std::max(1.0, std::max(std::fabs(box.x[j].lower()), std::fabs(box.x[j].upper())));
-            const bool integer = s_.column_types[j] != 'C';
+            const bool integer = integer_[j];
             if (integer ? w < 1.0 : w <= 1e-9 * scale) continue;
             const double relative = w / scale;
             if (relative > widest) widest = relative, best = static_cast<int>(j);
@@ -363,6 +543,12 @@ private:
     pKSmodel handle_;
     ModelStore& s_;
     const InstructionModel& im_;
+    // The columns' bounds and integrality as the search takes them (with
+    // semicontinuous columns and all-different sets), and whether there is
+    // any integrality or semicontinuous column for the local solves to keep.
+    std::vector<double> lower_, upper_;
+    std::vector<bool> integer_;
+    bool discrete_ = false;
     EvalContext context_;
     Registration<KS_CALLBACK> callback_;
     Registration<KS_MIP_CALLBACK> gop_callback_;
@@ -383,7 +569,7 @@ int GlobalSearch::run(int* status) {
     double reach = m_.double_parameter(kParamVariableBound);
     if (!(reach > 0.0)) reach = 1e10;
     const double seconds = time_limit_seconds(m_, {kParamGlobalTimeLimit, kParamSolverTimeLimit, kParamOtherTimeLimits[1]});
-    const bool integer = s_.integer_columns() > 0;
+    const bool integer = discrete_;
     const int n = s_.columns();
     s_.progress = Progress{};
     // The local solves share the search's time: they stop at its deadline.
@@ -397,11 +583,12 @@ int GlobalSearch::run(int* status) {
 
     Box root;
     root.x.resize(n);
+    root.counted.assign(n, false);
     bool empty = false;
     for (int j = 0; j < n; ++j) {
-        double lo = is_infinite(s_.column_lower[j]) ? -reach : std::max(s_.column_lower[j], -reach);
-        double hi = is_infinite(s_.column_upper[j]) ? reach : std::min(s_.column_upper[j], reach);
-        if (s_.column_types[j] != 'C') lo = std::ceil(lo - 1e-9), hi = std::floor(hi + 1e-9);
+        double lo = is_infinite(lower_[j]) ? -reach : std::max(lower_[j], -reach);
+        double hi = is_infinite(upper_[j]) ? reach : std::min(upper_[j], reach);
+        if (integer_[j]) lo = std::ceil(lo - 1e-9), hi = std::floor(hi + 1e-9);
         if (lo > hi) empty = true;
         root.x[j] = Interval(lo, std::max(lo, hi));
     }
@@ -411,7 +598,7 @@ int GlobalSearch::run(int* status) {
     for (int j = 0; j < n; ++j) {
         double v = j < static_cast<int>(s_.start_point.size()) ? s_.start_point[j] : 0.0;
         start[j] = std::clamp(v, root.x[j].lower(), root.x[j].upper());
-        if (s_.column_types[j] != 'C') start[j] = std::round(start[j]);
+        if (integer_[j]) start[j] = std::round(start[j]);
     }
     if (!empty) {
         offer(start);
@@ -439,26 +626,24 @@ int GlobalSearch::run(int* status) {
         open.pop();
         ++nodes;
         if (has_incumbent_ && gap_closed(box.lower)) continue;
-        const int j = split_column(box);
-        if (j < 0) {
-            unresolved = std::min(unresolved, box.lower);
-            continue;
+        std::vector<Box> children;
+        if (!split_on_conditions(box, children)) {
+            const int j = split_column(box);
+            if (j < 0) {
+                unresolved = std::min(unresolved, box.lower);
+                continue;
+            }
+            const Interval side = box.x[j];
+            const double cut = median(side);
+            if (integer_[j]) {
+                children.push_back(with_side(box, j, Interval(side.lower(), std::floor(cut))));
+                children.push_back(with_side(box, j, Interval(std::floor(cut) + 1.0, side.upper())));
+            } else {
+                children.push_back(with_side(box, j, Interval(side.lower(), cut)));
+                children.push_back(with_side(box, j, Interval(cut, side.upper())));
+            }
         }
-        const Interval side = box.x[j];
-        double cut = median(side);
-        Interval halves[2];
-        if (s_.column_types[j] != 'C') {
-            cut = std::floor(cut);
-            halves[0] = Interval(side.lower(), cut);
-            halves[1] = Interval(cut + 1.0, side.upper());
-        } else {
-            halves[0] = Interval(side.lower(), cut);
-            halves[1] = Interval(cut, side.upper());
-        }
-        for (const Interval& half : halves) {
-            Box child;
-            child.x = box.x;
-            child.x[j] = half;
+        for (Box& child : children) {
             child.depth = box.depth + 1;
             if (!bound_box(child)) continue;
             child.lower = std::max(child.lower, box.lower);
@@ -579,8 +764,7 @@ extern "C" int KSsolveGOP(pKSmodel model, int* status) {
         }
         return rc;
     }
-    if (s.instructions->has_cone() || !s.semicontinuous.empty() || !s.ordered_sets.empty() || !s.all_different.empty())
-        return KSERR_NOT_AVAILABLE;
+    if (s.instructions->has_cone()) return KSERR_NOT_AVAILABLE;
     if (global_unsupported_opcode(s.instructions->with_tapes()) != 0) return KSERR_GLOBAL_UNSUPPORTED;
     return guarded([&] {
         GlobalSearch search(*m, model, s);

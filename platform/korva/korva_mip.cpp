@@ -284,6 +284,68 @@ int add_set_rows(const ModelStore& s, OsiClpSolverInterface& solver, std::vector
     return KSERR_NONE;
 }
 
+// The whole range of each integer column (bounds the rows imply included),
+// or false when a general integer column has none: its assignments cannot be
+// cut off one by one.
+bool integer_ranges(const ModelStore& s, std::vector<double>& lower, std::vector<double>& upper) {
+    implied_bounds(s, lower, upper);
+    for (int j = 0; j < s.columns(); ++j) {
+        if (s.column_types[j] == 'C') continue;
+        if (is_infinite(lower[j]) || is_infinite(upper[j])) return false;
+        lower[j] = std::ceil(lower[j] - 1e-6);
+        upper[j] = std::floor(upper[j] + 1e-6);
+    }
+    return true;
+}
+
+// A row per excluded assignment that cuts it off, and no other integer
+// point. A 0-1 column adds 1 - x (at 1) or x (at 0) to the row's sum; a
+// general integer column at value a within lo .. hi adds a 0-1 column d for
+// x <= a - 1 (x + (hi - a + 1) d <= hi) and one e for x >= a + 1
+// (x - (a + 1 - lo) e >= lo), each where that side has room. The sum is at
+// least 1: some column moves away from the assignment.
+int add_exclusion_rows(const ModelStore& s, OsiClpSolverInterface& solver) {
+    if (s.excluded_assignments.empty()) return KSERR_NONE;
+    const int n = s.columns();
+    std::vector<double> lower, upper;
+    if (!integer_ranges(s, lower, upper)) return KSERR_NOT_AVAILABLE;
+    auto new_binary = [&solver]() {
+        const int z = solver.getNumCols();
+        solver.addCol(0, nullptr, nullptr, 0.0, 1.0, 0.0);
+        solver.setInteger(z);
+        return z;
+    };
+    for (const auto& pattern : s.excluded_assignments) {
+        CoinPackedVector row;
+        double constant = 0.0;
+        for (int j = 0; j < n; ++j) {
+            if (s.column_types[j] == 'C') continue;
+            const double a = std::round(pattern[j]), lo = lower[j], hi = upper[j];
+            if (lo >= 0.0 && hi <= 1.0) {
+                if (a > 0.5) row.insert(j, -1.0), constant += 1.0;
+                else row.insert(j, 1.0);
+                continue;
+            }
+            if (a > lo) {
+                const int d = new_binary();
+                const int below[2] = {j, d};
+                const double values[2] = {1.0, hi - a + 1.0};
+                solver.addRow(CoinPackedVector(2, below, values), -COIN_DBL_MAX, hi);
+                row.insert(d, 1.0);
+            }
+            if (a < hi) {
+                const int e = new_binary();
+                const int above[2] = {j, e};
+                const double values[2] = {1.0, -(a + 1.0 - lo)};
+                solver.addRow(CoinPackedVector(2, above, values), lo, COIN_DBL_MAX);
+                row.insert(e, 1.0);
+            }
+        }
+        solver.addRow(row, 1.0 - constant, COIN_DBL_MAX);
+    }
+    return KSERR_NONE;
+}
+
 }  // namespace
 
 // The store's linear program in CBC's solver, with its integer columns; each
@@ -341,17 +403,7 @@ int load_mip_solver(const ModelStore& s, OsiClpSolverInterface& solver, std::vec
         }
     }
     if (int rc = add_set_rows(s, solver, branching_sets); rc != KSERR_NONE) return rc;
-    for (const auto& pattern : s.excluded_assignments) {
-        // sum over ones (1 - x) + sum over zeros x >= 1
-        CoinPackedVector row;
-        double ones = 0.0;
-        for (int j = 0; j < n; ++j) {
-            if (s.column_types[j] == 'C') continue;
-            if (pattern[j] > 0.5) row.insert(j, -1.0), ones += 1.0;
-            else row.insert(j, 1.0);
-        }
-        solver.addRow(row, 1.0 - ones, COIN_DBL_MAX);
-    }
+    if (int rc = add_exclusion_rows(s, solver); rc != KSERR_NONE) return rc;
     solver.messageHandler()->setLogLevel(0);
     solver.getModelPtr()->setLogLevel(0);
     return KSERR_NONE;
@@ -907,17 +959,17 @@ extern "C" int KSsolveMIP(pKSmodel model, int* status) {
     return rc;
 }
 
-// The next best solution of a model whose integer columns are all 0-1: the
-// current incumbent's assignment is cut off (with every one reported before)
-// and the model solved again. Infeasible when no other assignment remains.
+// The next best solution of a model whose integer columns all have a finite
+// range (their bounds, or those the rows imply): the current incumbent's
+// assignment is cut off (with every one reported before) and the model solved
+// again. Infeasible when no other assignment remains.
 extern "C" int KSgetNextBestMIPSol(pKSmodel model, int* status) {
     int rc;
     ModelStore* s = store_with_solution(model, &Solution::has_incumbent, rc);
     if (s == nullptr) return rc;
     if (is_nonlinear_model(*s) || s->has_file_quadratic_or_cones()) return KSERR_NOT_AVAILABLE;
-    for (int j = 0; j < s->columns(); ++j)
-        if (s->column_types[j] != 'C' && (s->column_lower[j] < 0.0 || s->column_upper[j] > 1.0))
-            return KSERR_NOT_AVAILABLE;  // general integers: no cut for one assignment
+    std::vector<double> lower, upper;
+    if (!integer_ranges(*s, lower, upper)) return KSERR_NOT_AVAILABLE;  // an integer column without a range
     s->excluded_assignments.push_back(s->solution.mip_primal);
     const int code = guarded([&] { return KSsolveMIP_body(model, status); }, KSERR_NUMERIC_ERROR);
     if (code == KSERR_NONE) check_big_m_limits(*s, status);

@@ -472,13 +472,22 @@ double attainable_probability(double p, const std::vector<double>& probability) 
 // none, and the set is refused rather than the solve left running for hours.
 class ChanceBounds {
 public:
+    // `links` (scenario, column, column): copies of one column that the
+    // equivalent keeps equal, rows of the relaxation too.
     ChanceBounds(const DeteqBuild& b, const StochasticData& d, const std::vector<std::vector<int>>& row_of,
-                 const std::vector<double>& probability)
+                 const std::vector<double>& probability, const std::vector<std::tuple<int, int, int>>& links)
         : d_(d), row_of_(row_of), probability_(probability), column_lower_(b.column_lower),
           column_upper_(b.column_upper), row_lower_(b.row_lower), row_upper_(b.row_upper) {
         rows_ = static_cast<int>(b.row_lower.size());
         columns_ = static_cast<int>(b.column_lower.size());
         triples_ = b.triples;
+        for (const auto& [scenario, first, copy] : links) {
+            triples_.push_back({rows_, first, 1.0});
+            triples_.push_back({rows_, copy, -1.0});
+            row_lower_.push_back(0.0);
+            row_upper_.push_back(0.0);
+            ++rows_;
+        }
     }
 
     // The largest value of side * (terms . x) over the feasible points:
@@ -665,11 +674,22 @@ int build_deteq(Model& m, const StochasticData& d, const ModelStore& s, const In
     // set's rows of the scenario on (1) or off (0). An off row is freed by a
     // big-M that no feasible point can exceed (see ChanceBounds); a row
     // without such a bound cannot be freed exactly and the solve is refused.
+    // Split copies are equal: (scenario, the first copy through the node, the scenario's copy).
+    std::vector<std::tuple<int, int, int>> split_links;
+    if (q.split) {
+        for (int j = 0; j < columns; ++j) {
+            std::map<std::vector<int>, int> first;
+            for (int sc = 0; sc < scenarios; ++sc) {
+                auto [it, fresh] = first.try_emplace(node(sc, structure.column_stage[j], false), sc);
+                if (!fresh) split_links.emplace_back(sc, column_of[it->second][j], column_of[sc][j]);
+            }
+        }
+    }
     auto& switch_of = b.switch_of;
     if (chances) {
         for (const auto& set : d.chances)
             if (set.sense != 'G') return KSERR_CHANCE_AT_MOST;
-        ChanceBounds bounds(b, d, row_of, q.probability);
+        ChanceBounds bounds(b, d, row_of, q.probability, split_links);
         switch_of.assign(d.chances.size(), std::vector<int>(scenarios));
         for (size_t c = 0; c < d.chances.size(); ++c) {
             const int probability_row = static_cast<int>(row_lower.size());
@@ -727,24 +747,19 @@ int build_deteq(Model& m, const StochasticData& d, const ModelStore& s, const In
         }
     }
     // Split copies: the copy of each scenario equals the copy of the first
-    // scenario through the same node.
+    // scenario through the same node (the rows come after the chance sets').
     if (q.split) {
-        for (int j = 0; j < columns; ++j) {
-            std::map<std::vector<int>, int> first;
-            for (int sc = 0; sc < scenarios; ++sc) {
-                auto [it, fresh] = first.try_emplace(node(sc, structure.column_stage[j], false), sc);
-                if (fresh) continue;
-                const int r = static_cast<int>(row_lower.size());
-                row_lower.push_back(0.0);
-                row_upper.push_back(0.0);
-                row_weight.push_back(0.0);
-                b.row_item.push_back(-2);
-                b.row_scenario.push_back(sc);
-                b.row_stem.push_back("NAC");
-                triples.push_back({r, column_of[it->second][j], 1.0});
-                triples.push_back({r, column_of[sc][j], -1.0});
-                ++b.nonanticipativity_rows;
-            }
+        for (const auto& [sc, first, copy] : split_links) {
+            const int r = static_cast<int>(row_lower.size());
+            row_lower.push_back(0.0);
+            row_upper.push_back(0.0);
+            row_weight.push_back(0.0);
+            b.row_item.push_back(-2);
+            b.row_scenario.push_back(sc);
+            b.row_stem.push_back("NAC");
+            triples.push_back({r, first, 1.0});
+            triples.push_back({r, copy, -1.0});
+            ++b.nonanticipativity_rows;
         }
     }
     return KSERR_NONE;
@@ -1582,6 +1597,23 @@ extern "C" int KSgetScenarioPrimalSolution(pKSmodel model, int scenario, double*
     if (k < 0) return KSERR_INDEX_OUT_OF_RANGE;
     if (primal != nullptr) std::copy(l.d->primal[k].begin(), l.d->primal[k].end(), primal);
     if (objective != nullptr) *objective = l.d->scenario_objective[k];
+    return KSERR_NONE;
+}
+
+// The node of the scenario tree that the scenario passes in the stage: its
+// values are those of the stage's columns in any scenario through it.
+extern "C" int KSgetNodePrimalSolution(pKSmodel model, int scenario, int stage, double* primal) {
+    int rc = 0;
+    Loaded l = loaded(model, rc);
+    if (l.d == nullptr) return rc;
+    const int k = scenario_index(*l.d, scenario);
+    if (k == -1) return KSERR_NO_DATA;
+    if (k < 0 || stage < 0 || stage >= std::max(l.d->stages, 1)) return KSERR_INDEX_OUT_OF_RANGE;
+    if (primal == nullptr) return KSERR_INVALID_ARGUMENT;
+    const Structure structure = structure_of(*l.d, *l.im);
+    const std::vector<double>& values = l.d->primal[k];
+    for (size_t j = 0; j < values.size() && j < structure.column_stage.size(); ++j)
+        if (structure.column_stage[j] == stage) primal[j] = values[j];
     return KSERR_NONE;
 }
 

@@ -14,7 +14,3 @@ extern "C" int KSsolveExternally(pKSmodel model, int solver, int* reserved1, int
     return not_available();
 }
 
-extern "C" int KSgetNodePrimalSolution(pKSmodel model, int node, int kind, double* primal) {
-    return not_available();
-}
-

@@ -234,7 +234,6 @@ TEST_F(KorvaCore, FunctionsNotProvidedAnswerNotAvailable) {
     int status = -1, count = -1, error = 0;
     double real = 0;
     EXPECT_EQ(KSgetNLPRanges(model_, &count, &real, &real, &real, &real, &real, &real), KSERR_NOT_AVAILABLE);
-    EXPECT_EQ(KSgetNodePrimalSolution(model_, 0, 0, &real), KSERR_NOT_AVAILABLE);
     EXPECT_EQ(KSsolveExternally(model_, 1, nullptr, nullptr, &status), KSERR_NOT_AVAILABLE);
     // A model that is not stochastic has no scenario or equivalent model.
     EXPECT_EQ(KSgetScenarioModel(model_, 0, &error), nullptr);

@@ -234,7 +234,10 @@ TEST_F(MipOptions, CountItems) {
     }
 }
 
-TEST_F(MipOptions, NextBestNeedsAnIncumbentAnd01Columns) {
+// Minimise x, a general integer within 0..10 with x >= 1.5: 2, then 3, 4,
+// ... 10, then nothing. Without an upper bound the assignments cannot be cut
+// off one by one.
+TEST_F(MipOptions, NextBestNeedsAnIncumbentAndIntegerRanges) {
     Code c;
     c.linear_row({{1, 0}});
     c.linear_row({{1, 0}}, 1.5);
@@ -243,6 +246,15 @@ TEST_F(MipOptions, NextBestNeedsAnIncumbentAnd01Columns) {
     EXPECT_EQ(KSgetNextBestMIPSol(model_, &status), KSERR_NO_DATA);
     ASSERT_EQ(KSsolveMIP(model_, &status), KSERR_NONE);
     EXPECT_NEAR(mip_objective(model_), 2.0, 1e-9);
+    for (double next = 3.0; next <= 10.0; next += 1.0) {
+        ASSERT_EQ(KSgetNextBestMIPSol(model_, &status), KSERR_NONE);
+        EXPECT_EQ(status, KS_STATUS_OPTIMAL);
+        EXPECT_NEAR(mip_objective(model_), next, 1e-9);
+    }
+    EXPECT_EQ(KSgetNextBestMIPSol(model_, &status), KSERR_NONE);
+    EXPECT_EQ(status, KS_STATUS_INFEASIBLE);
+    ASSERT_EQ(load(c, 1, "G", 1, {'I'}, {0}, {1e30}), KSERR_NONE);
+    ASSERT_EQ(KSsolveMIP(model_, &status), KSERR_NONE);
     EXPECT_EQ(KSgetNextBestMIPSol(model_, &status), KSERR_NOT_AVAILABLE);
 }
 

@@ -82,6 +82,35 @@ TEST_F(KorvaStochastic, NewsvendorExpectedValues) {
     EXPECT_EQ(error, KSERR_NONE);
 }
 
+// A node's values: the columns of its stage in a scenario through it. X is
+// bought in stage 0 (3, the same at the root for both scenarios); S is sold
+// in stage 1 (1 of demand 1 in scenario 0, 3 in scenario 1).
+TEST_F(KorvaStochastic, NodePrimalSolutionGivesTheStageColumnsOfTheScenariosNode) {
+    ASSERT_EQ(add_demand({0.5, 0.5}, {1, 3}), KSERR_NONE);
+    double x[2] = {-7, -7};
+    EXPECT_EQ(KSgetNodePrimalSolution(model_, 0, 0, x), KSERR_NO_DATA);  // not solved yet
+    int status = 0;
+    ASSERT_EQ(KSsolveSP(model_, &status), KSERR_NONE);
+    ASSERT_EQ(KSgetNodePrimalSolution(model_, 0, 0, x), KSERR_NONE);
+    EXPECT_NEAR(x[0], 3.0, 1e-9);
+    EXPECT_EQ(x[1], -7.0);  // a column of another stage is left as it was
+    for (int scenario : {0, 1}) {
+        double root[2] = {-7, -7};
+        ASSERT_EQ(KSgetNodePrimalSolution(model_, scenario, 0, root), KSERR_NONE);
+        EXPECT_NEAR(root[0], 3.0, 1e-9);
+    }
+    double node[2] = {-7, -7};
+    ASSERT_EQ(KSgetNodePrimalSolution(model_, 0, 1, node), KSERR_NONE);
+    EXPECT_EQ(node[0], -7.0);
+    EXPECT_NEAR(node[1], 1.0, 1e-9);
+    ASSERT_EQ(KSgetNodePrimalSolution(model_, 1, 1, node), KSERR_NONE);
+    EXPECT_NEAR(node[1], 3.0, 1e-9);
+    EXPECT_EQ(KSgetNodePrimalSolution(model_, 2, 1, node), KSERR_INDEX_OUT_OF_RANGE);
+    EXPECT_EQ(KSgetNodePrimalSolution(model_, 0, 2, node), KSERR_INDEX_OUT_OF_RANGE);
+    EXPECT_EQ(KSgetNodePrimalSolution(model_, 0, -1, node), KSERR_INDEX_OUT_OF_RANGE);
+    EXPECT_EQ(KSgetNodePrimalSolution(model_, 0, 1, nullptr), KSERR_INVALID_ARGUMENT);
+}
+
 TEST_F(KorvaStochastic, SampledNormalDemandIsStratifiedAndSeeded) {
     double p[] = {2.0, 0.5};
     ASSERT_EQ(KSaddParamDistIndep(model_, -1, -1, 0, 811, 2, p, 0), KSERR_NONE);
