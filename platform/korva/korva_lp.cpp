@@ -203,7 +203,7 @@ static int KSoptimize_body(pKSmodel model, int method, int* status) {
     if (s.has_file_quadratic_or_cones()) return KSERR_NOT_AVAILABLE;  // no solver here takes them as data
     // Random parameters have values only per scenario: KSsolveSP solves such a model.
     if (s.instructions != nullptr && s.instructions->random_parameters > 0) return KSERR_NOT_AVAILABLE;
-    if (answer_unreachable_bounds(s, false)) {
+    if (answer_without_solving(s, false)) {
         if (status != nullptr) *status = s.solution.lp_status;
         return KSERR_NONE;
     }

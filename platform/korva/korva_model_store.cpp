@@ -334,6 +334,51 @@ bool answer_unreachable_bounds(ModelStore& s, bool integer_solve) {
     return true;
 }
 
+namespace {
+
+// A bound at or beyond kInfinity is none; a coefficient has no such meaning.
+bool bound_beyond(double v, double limit) { return !is_infinite(v) && std::fabs(v) >= limit; }
+bool coefficient_beyond(double v) { return !(std::fabs(v) < kLargestSolverNumber); }
+
+bool numbers_beyond_solvers(const ModelStore& s, bool integer_solve) {
+    if (std::any_of(s.objective.begin(), s.objective.end(), coefficient_beyond) ||
+        std::any_of(s.coefficients.begin(), s.coefficients.end(), coefficient_beyond))
+        return true;
+    // CBC's preprocessing turns rows into column bounds: in an integer solve
+    // a row's bound is held to an integer column's.
+    const double row_limit = integer_solve ? kLargestIntegerBound : kLargestSolverNumber;
+    for (int i = 0; i < s.rows(); ++i)
+        if (bound_beyond(s.row_lower[i], row_limit) || bound_beyond(s.row_upper[i], row_limit)) return true;
+    for (int j = 0; j < s.columns(); ++j) {
+        const bool integer = integer_solve && j < static_cast<int>(s.column_types.size()) && s.column_types[j] != 'C';
+        const double limit = integer ? kLargestIntegerBound : kLargestSolverNumber;
+        if (bound_beyond(s.column_lower[j], limit) || bound_beyond(s.column_upper[j], limit)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool answer_numbers_beyond_solvers(ModelStore& s, bool integer_solve) {
+    if (!numbers_beyond_solvers(s, integer_solve)) return false;
+    s.clear_solution();
+    Solution& sol = s.solution;
+    if (integer_solve) {
+        sol.has_mip = true;
+        sol.mip_status = KS_STATUS_NUMERICAL_ERROR;
+        sol.mip_bound = s.sense * kInfinity;
+    } else {
+        sol.has_lp = true;
+        sol.lp_status = KS_STATUS_NUMERICAL_ERROR;
+        sol.primal.assign(s.columns(), 0.0);
+        sol.duals.assign(s.rows(), 0.0);
+        sol.reduced_costs.assign(s.columns(), 0.0);
+        sol.lp_infeasibility = max_violation(s, sol.primal, sol.activity, false);
+        sol.lp_objective = s.objective_constant;
+    }
+    return true;
+}
+
 }  // namespace korva
 
 using namespace korva;
