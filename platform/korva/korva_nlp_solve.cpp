@@ -504,6 +504,28 @@ private:
     mutable long failures_ = 0;
 };
 
+// A local solve whose every step meets points where the model is undefined
+// is held at the edge of the model's domain: its steps shrink to nothing
+// while the iteration limit lets it go on for thousands of iterations
+// (seconds each run of a multistart, each node of an integer search, minutes
+// on a busy machine). Told the failed evaluations so far at each iteration,
+// the watch says when such a run has gone on long enough to end it.
+class UndefinedStepWatch {
+public:
+    bool held_at_domain_edge(long failures) {
+        undefined_steps_ = failures > failures_seen_ ? undefined_steps_ + 1 : 0;
+        failures_seen_ = failures;
+        return undefined_steps_ >= kMostUndefinedSteps;
+    }
+
+private:
+    static constexpr int kMostUndefinedSteps = 100;
+    // Consecutive iterations whose step met an undefined point, and the
+    // failed evaluations counted up to the last iteration.
+    int undefined_steps_ = 0;
+    long failures_seen_ = 0;
+};
+
 class InstructionNlp : public Ipopt::TNLP {
 public:
     InstructionNlp(Model& m, pKSmodel handle, ModelStore& s) : f_(m, handle, s), store_(s), handle_(handle) {
@@ -556,15 +578,9 @@ public:
             timed_out_ = true;
             return false;
         }
-        // A run whose every step meets points where the model is undefined
-        // is held at the edge of the model's domain: its steps shrink to
-        // nothing while the iteration limit lets it go on for thousands of
-        // iterations (seconds each run of a multistart, minutes on a busy
-        // machine). It ends as an evaluation failure of the row that failed.
-        const long failures = f_.failed_evaluations();
-        undefined_steps_ = failures > failures_seen_ ? undefined_steps_ + 1 : 0;
-        failures_seen_ = failures;
-        if (undefined_steps_ >= kMostUndefinedSteps) {
+        // A run held at the edge of the model's domain ends as an
+        // evaluation failure of the row that failed.
+        if (domain_edge_.held_at_domain_edge(f_.failed_evaluations())) {
             held_at_domain_edge_ = true;
             return false;
         }
@@ -592,11 +608,7 @@ private:
     pKSmodel handle_;
     Registration<KS_CALLBACK> callback_;
     bool stopped_ = false, timed_out_ = false, held_at_domain_edge_ = false;
-    // Consecutive iterations whose step met an undefined point, and the
-    // failed evaluations counted up to the last iteration.
-    static constexpr int kMostUndefinedSteps = 100;
-    int undefined_steps_ = 0;
-    long failures_seen_ = 0;
+    UndefinedStepWatch domain_edge_;
     std::vector<double> x_, lambda_;
 };
 
@@ -814,6 +826,7 @@ public:
         return f_.objective(x, value);
     }
     bool eval_grad_f(Index, const Number* x, bool, Number* grad) override {
+        if (f_.rows() == 0) watch_iteration();
         for (int k = 0; k < extra_.binaries; ++k) grad[f_.columns() + k] = 0.0;
         if (feasibility_only_) return std::fill(grad, grad + f_.columns(), 0.0), true;
         return f_.objective_gradient(x, grad);
@@ -828,6 +841,7 @@ public:
         return f_.constraints(x, g);
     }
     bool eval_jac_g(Index, const Number* x, bool, Index, Index, Index* rows, Index* cols, Number* values) override {
+        if (values != nullptr) watch_iteration();
         Index at = f_.jacobian_nonzeros();
         for (size_t r = 0; r < extra_.rows.size(); ++r) {
             const auto& row = extra_.rows[r];
@@ -858,6 +872,8 @@ public:
     void watch(Bonmin::Bab& search) { search_ = &search; }
     // The caller asked the search to stop.
     bool stopped() const { return stopped_; }
+    // A local solve was held at the edge of the model's domain: the search stopped.
+    bool held_at_domain_edge() const { return held_at_domain_edge_; }
 
 private:
     // Every few objective evaluations (one or more each step of a local
@@ -870,6 +886,19 @@ private:
         if (callback_.function == nullptr || callback_.function(handle_, kLocationNonlinear, callback_.user_data) == 0)
             return;
         stopped_ = true;
+        stop_search();
+    }
+    // Called once each iteration of a local solve (the rows' derivatives, or
+    // the objective's without rows, are taken once at each new point, also
+    // in Ipopt's restoration phase): Bonmin passes no iteration callback on.
+    // A local solve held at the domain's edge ends the search as a stop
+    // does; what it found stands, else the row that failed is named.
+    void watch_iteration() {
+        if (held_at_domain_edge_ || !domain_edge_.held_at_domain_edge(f_.failed_evaluations())) return;
+        held_at_domain_edge_ = true;
+        stop_search();
+    }
+    void stop_search() {
         BonminAbortAll = true;
         if (search_ != nullptr) search_->model().sayEventHappened();
     }
@@ -886,7 +915,8 @@ private:
     const HostInterruptHandler& host_interrupts_;
     Bonmin::Bab* search_ = nullptr;
     long evaluations_ = 0;
-    bool stopped_ = false;
+    bool stopped_ = false, held_at_domain_edge_ = false;
+    UndefinedStepWatch domain_edge_;
 };
 
 double parameter_or_zero(const Model& m, int id) { return std::max(0.0, m.double_parameter(id)); }
@@ -1045,7 +1075,7 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
             break;
         case Bonmin::Bab::ProvenInfeasible:
             // (not asked for a search that was stopped: see below)
-            sol.mip_status = minlp->stopped()            ? KS_STATUS_UNKNOWN
+            sol.mip_status = minlp->stopped() || minlp->held_at_domain_edge() ? KS_STATUS_UNKNOWN
                              : point_without_objective() ? KS_STATUS_FEASIBLE
                              : is_convex(s)              ? KS_STATUS_INFEASIBLE
                                                          : KS_STATUS_LOCAL_INFEASIBLE;
@@ -1059,6 +1089,17 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
             sol.mip_status = KS_STATUS_UNKNOWN;
             if (limit_hit) rc = limit_code;
             break;
+    }
+    // A search stopped at the domain's edge proves nothing either: its
+    // best point is feasible; without one the row that failed is named,
+    // as for a continuous model.
+    if (minlp->held_at_domain_edge() && !minlp->stopped()) {
+        sol.mip_status = sol.has_incumbent ? KS_STATUS_FEASIBLE : KS_STATUS_NUMERICAL_ERROR;
+        sol.mip_bound = s.sense * -kInfinity;
+        if (!sol.has_incumbent) s.error_row = minlp->failed_row();
+        rc = sol.has_incumbent                            ? KSERR_LIMIT_REACHED
+             : s.error_row != ModelStore::kNoErrorRow ? KSERR_NONE
+                                                      : KSERR_NUMERIC_ERROR;
     }
     // A stopped search proves nothing: its last point, if any, is feasible.
     if (minlp->stopped() || search_stopped) {
