@@ -54,8 +54,15 @@ constexpr int kParamSolverTimeLimit = 1252;
 constexpr int kParamOtherTimeLimits[] = {6406, 1559};
 // Simplex iteration limit of KSoptimize (-1 or 0: none).
 constexpr int kParamIterationLimit = 4030;
-// Print level of the LP simplex and barrier (0: no log lines).
+// Print levels (0: no log lines) of the LP simplex and barrier, the
+// nonlinear solver, the integer search, the global search, the stochastic
+// solve and branch-and-price.
 constexpr int kParamLpPrintLevel = 4035;
+constexpr int kParamNlpPrintLevel = 2503;
+constexpr int kParamMipPrintLevel = 5320;
+constexpr int kParamGlobalPrintLevel = 6416;
+constexpr int kParamStochasticPrintLevel = 6607;
+constexpr int kParamBranchAndPricePrintLevel = 8012;
 // Branch-and-bound: iteration limit (double), node limit, relative and
 // absolute optimality tolerances, absolute integrality tolerance.
 constexpr int kParamMipIterationLimit = 5342;

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <map>
 #include <set>
 
@@ -258,7 +260,9 @@ bool qp_answer_is_optimal(const ClpSimplex& clp, const CoinPackedMatrix& lower_q
 
 int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     const InstructionModel& im = *s.instructions;
+    LogLines log_lines(m);  // outlives the CLP model that prints through it
     auto clp = make_clp(s);
+    log_clp_to_model(*clp, log_lines, m);
     // CLP minimises c'x + 1/2 x'Qx with Q given as one triangle; a maximised
     // objective is negated first.
     const int sense = s.sense;
@@ -526,6 +530,48 @@ private:
     long failures_seen_ = 0;
 };
 
+// Ipopt's iteration lines, one at a time, to the model's log function (or
+// its environment's): Ipopt prints a line in pieces.
+class LogJournal : public Ipopt::Journal {
+public:
+    explicit LogJournal(Model& model) : Ipopt::Journal("korva log", Ipopt::J_ITERSUMMARY), model_(model) {}
+    ~LogJournal() override { FlushBufferImpl(); }
+
+protected:
+    void PrintImpl(Ipopt::EJournalCategory, Ipopt::EJournalLevel, const char* text) override { take(text); }
+    void PrintfImpl(Ipopt::EJournalCategory, Ipopt::EJournalLevel, const char* format, va_list args) override {
+        char text[1024];
+        std::vsnprintf(text, sizeof text, format, args);
+        take(text);
+    }
+    void FlushBufferImpl() override {
+        if (pending_.empty()) return;
+        model_.log_line(pending_ + "\n");
+        pending_.clear();
+    }
+
+private:
+    void take(const char* text) {
+        for (const char* c = text; *c != '\0'; ++c) {
+            if (*c != '\n') {
+                pending_ += *c;
+                continue;
+            }
+            model_.log_line(pending_ + "\n");
+            pending_.clear();
+        }
+    }
+    Model& model_;
+    std::string pending_;
+};
+
+// With a log open (print level above 0), Ipopt's summary of each iteration
+// and of the run goes to it.
+void log_to_model(Ipopt::Journalist& journalist, Model& m) {
+    if (log_print_level(m) <= 0) return;
+    journalist.AddJournal(new LogJournal(m));
+}
+
 class InstructionNlp : public Ipopt::TNLP {
 public:
     InstructionNlp(Model& m, pKSmodel handle, ModelStore& s) : f_(m, handle, s), store_(s), handle_(handle) {
@@ -644,6 +690,7 @@ int solve_on_ipopt(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     options->SetStringValue("sb", "yes");
     options->SetStringValue("hessian_approximation", nlp->exact_hessian() ? "exact" : "limited-memory");
     options->SetNumericValue("tol", 1e-9);
+    log_to_model(*app->Jnlst(), m);
     const int iterations = m.int_parameter(kParamIterationLimit);
     options->SetIntegerValue("max_iter", iterations > 0 ? iterations : 3000);
     const double seconds = seconds_allowed(
@@ -765,7 +812,8 @@ public:
           extra_(std::move(extension)),
           feasibility_only_(feasibility_only),
           handle_(handle),
-          host_interrupts_(host_interrupts) {
+          host_interrupts_(host_interrupts),
+          log_lines_(m) {
         std::lock_guard<std::mutex> lock(m.mutex);
         callback_ = m.callback;
     }
@@ -872,6 +920,9 @@ public:
     void watch(Bonmin::Bab& search) { search_ = &search; }
     // The caller asked the search to stop.
     bool stopped() const { return stopped_; }
+    // Where the search's progress lines go while a log is open (it lives as
+    // long as the search).
+    LogLines& log_lines() { return log_lines_; }
     // A local solve was held at the edge of the model's domain: the search stopped.
     bool held_at_domain_edge() const { return held_at_domain_edge_; }
 
@@ -917,6 +968,7 @@ private:
     long evaluations_ = 0;
     bool stopped_ = false, held_at_domain_edge_ = false;
     UndefinedStepWatch domain_edge_;
+    LogLines log_lines_;
 };
 
 double parameter_or_zero(const Model& m, int id) { return std::max(0.0, m.double_parameter(id)); }
@@ -943,15 +995,18 @@ int solve_as_continuous(Model& m, pKSmodel handle, ModelStore& s, int* status) {
 
 // One branch-and-bound search of Bonmin's (B-BB) over the model, with the
 // run's limits and gaps.
-void run_bonmin(const Model& m, InstructionMinlp& minlp, bool reformulated, double seconds,
+void run_bonmin(Model& m, InstructionMinlp& minlp, bool reformulated, double seconds,
                 Bonmin::BonminSetup& bonmin, Bonmin::Bab& bb) {
     bonmin.initializeOptionsAndJournalist();
+    // With a log open, the tree search's lines and its local solves' go to it.
+    const bool logged = log_print_level(m) > 0;
+    log_to_model(*bonmin.journalist(), m);
     auto options = bonmin.options();
     options->SetStringValue("bonmin.algorithm", "B-BB");
     // Strong branching on the reformulation's binaries trips an assertion
     // in the branching code (a fixed column chosen); the plain rule does not.
     if (reformulated) options->SetStringValue("bonmin.variable_selection", "most-fractional");
-    options->SetIntegerValue("bonmin.bb_log_level", 0);
+    options->SetIntegerValue("bonmin.bb_log_level", logged ? 1 : 0);
     options->SetIntegerValue("bonmin.nlp_log_level", 0);
     options->SetIntegerValue("bonmin.lp_log_level", 0);
     options->SetIntegerValue("print_level", 0);
@@ -967,6 +1022,11 @@ void run_bonmin(const Model& m, InstructionMinlp& minlp, bool reformulated, doub
     // An empty name: no option file is read from the working folder.
     bonmin.readOptionsFile("");
     bonmin.initialize(&minlp);
+    if (logged) {
+        minlp.log_lines().setLogLevel(1);
+        bonmin.nonlinearSolver()->passInMessageHandler(&minlp.log_lines());
+        bb.model().passInMessageHandler(&minlp.log_lines());
+    }
     // The flag outlives a stopped search: each search starts without it.
     BonminAbortAll = false;
     bb(bonmin);
