@@ -998,7 +998,7 @@ int solve_as_continuous(Model& m, pKSmodel handle, ModelStore& s, int* status) {
 void run_bonmin(Model& m, InstructionMinlp& minlp, bool reformulated, double seconds,
                 Bonmin::BonminSetup& bonmin, Bonmin::Bab& bb) {
     bonmin.initializeOptionsAndJournalist();
-    // With a log open, the tree search's lines and its local solves' go to it.
+    // With a log open, the local solves' lines and their summaries go to it.
     const bool logged = log_print_level(m) > 0;
     log_to_model(*bonmin.journalist(), m);
     auto options = bonmin.options();
@@ -1006,12 +1006,18 @@ void run_bonmin(Model& m, InstructionMinlp& minlp, bool reformulated, double sec
     // Strong branching on the reformulation's binaries trips an assertion
     // in the branching code (a fixed column chosen); the plain rule does not.
     if (reformulated) options->SetStringValue("bonmin.variable_selection", "most-fractional");
-    options->SetIntegerValue("bonmin.bb_log_level", logged ? 1 : 0);
+    // The tree's own lines go to standard output whatever handler is given:
+    // its local solves' summaries (one line each node) stand for them.
+    options->SetIntegerValue("bonmin.bb_log_level", 0);
     options->SetIntegerValue("bonmin.nlp_log_level", 0);
     options->SetIntegerValue("bonmin.lp_log_level", 0);
     options->SetIntegerValue("print_level", 0);
     options->SetStringValue("sb", "yes");
     options->SetStringValue("hessian_approximation", minlp.exact_hessian() ? "exact" : "limited-memory");
+    // A relaxation whose integer column runs past what the integer search
+    // holds is taken as unbounded there, not after thousands of iterations
+    // that creep towards Ipopt's own limit of 1e20.
+    options->SetNumericValue("diverging_iterates_tol", kLargestIntegerBound);
     if (seconds > 0.0) options->SetNumericValue("bonmin.time_limit", seconds);
     const int nodes = m.int_parameter(kParamMipNodeLimit);
     if (nodes > 0) options->SetIntegerValue("bonmin.node_limit", nodes);
@@ -1025,7 +1031,6 @@ void run_bonmin(Model& m, InstructionMinlp& minlp, bool reformulated, double sec
     if (logged) {
         minlp.log_lines().setLogLevel(1);
         bonmin.nonlinearSolver()->passInMessageHandler(&minlp.log_lines());
-        bb.model().passInMessageHandler(&minlp.log_lines());
     }
     // The flag outlives a stopped search: each search starts without it.
     BonminAbortAll = false;
@@ -1140,7 +1145,14 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
                              : is_convex(s)              ? KS_STATUS_INFEASIBLE
                                                          : KS_STATUS_LOCAL_INFEASIBLE;
             break;
-        case Bonmin::Bab::UnboundedOrInfeasible: sol.mip_status = KS_STATUS_INFORUNB; break;
+        case Bonmin::Bab::UnboundedOrInfeasible:
+            // A relaxation that improves without end: a point the search
+            // without the objective finds is the most known (a feasible
+            // model, whose objective may well have no bound).
+            sol.mip_status = minlp->stopped() || minlp->held_at_domain_edge() ? KS_STATUS_UNKNOWN
+                             : point_without_objective()                      ? KS_STATUS_FEASIBLE
+                                                                              : KS_STATUS_INFORUNB;
+            break;
         case Bonmin::Bab::Feasible:
             sol.mip_status = KS_STATUS_FEASIBLE;
             rc = limit_code;
