@@ -178,7 +178,9 @@ RunOutcome StochasticSolve::run() {
         set_parameter(kParamDebugLevel, 7);
         // Debug copies of the model in the working directory.
         // The stochastic file set is not written by this library yet: that
-        // copy is refused as not supported, the solve goes on.
+        // copy is refused as not supported, the solve goes on. The
+        // parameters go beside the file set, never to KORVA.PAR: that name
+        // is read before every later solve and would change it.
         if (int32_t code = W_KSwriteSMPIFile(&st_.KSMODEL, "SPMPS.CORE", "SPMPS.TIME", "SPMPS.STOC");
             code == W_NOT_AVAILABLE()) {
             ERRMSH(work_, st_, ERR_COMMAND_NOT_SUPPORTED);
@@ -186,7 +188,7 @@ RunOutcome StochasticSolve::run() {
             SET_ERRTXT(st_, "KSwriteSMPIFile");
             REPORT_SOLVER_ERROR(st_, code, reported_);
         }
-        if (int32_t code = W_KSwriteModelParameter(&st_.KSMODEL, "KORVA.PAR"); code > 0) {
+        if (int32_t code = W_KSwriteModelParameter(&st_.KSMODEL, "SPMPS.PAR"); code > 0) {
             SET_ERRTXT(st_, "KSwriteModelParameter");
             REPORT_SOLVER_ERROR(st_, code, reported_);
         }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <queue>
 #include <vector>
@@ -528,7 +529,19 @@ private:
         return incumbent_ - bound <= std::max(1e-9, optimality_ * std::max(1.0, std::fabs(incumbent_)));
     }
 
+    // A progress line for the log, when one is open: the boxes searched and
+    // still open, the incumbent and the bound, in the model's sense.
+    void log_progress(const char* what, double bound, long nodes, size_t open) const {
+        if (log_print_level(m_) <= 0) return;
+        char best[40] = "none", line[200];
+        if (has_incumbent_) std::snprintf(best, sizeof best, "%.10g", s_.sense * incumbent_);
+        std::snprintf(line, sizeof line, "Global search %s: nodes %ld, open %zu, best %s, bound %.10g\n", what, nodes,
+                      open, best, std::isfinite(bound) ? s_.sense * bound : s_.sense * kInfinity);
+        m_.log_line(line);
+    }
+
     void report_progress(double bound, long nodes, size_t open) {
+        log_progress("progress", bound, nodes, open);
         Progress& p = s_.progress;
         p.nodes = static_cast<int>(std::min<long>(nodes, std::numeric_limits<int>::max()));
         p.active_nodes = static_cast<int>(open);
@@ -667,6 +680,7 @@ int GlobalSearch::run(int* status) {
     sol.mip_nodes = static_cast<int>(std::min<long>(nodes, std::numeric_limits<int>::max()));
     sol.has_global = true;
     const bool proven = has_incumbent_ && gap_closed(bound) && !stopped_;
+    log_progress("ended", bound, nodes, open.size());
     int st;
     if (proven) {
         st = KS_STATUS_OPTIMAL;

@@ -165,19 +165,13 @@ int confirm_clp_verdict(ClpSimplex& clp, bool warm_first) {
     return spent;
 }
 
-// Sends CLP's messages, one line each, to the model's log function (or its
-// environment's) instead of standard output.
-class LogLines : public CoinMessageHandler {
-public:
-    explicit LogLines(Model& model) : model_(model) {}
-    int print() override {
-        model_.log_line(std::string(messageBuffer()) + "\n");
-        return 0;
-    }
-
-private:
-    Model& model_;
-};
+int log_print_level(const Model& m) {
+    int level = 0;
+    for (int id : {kParamLpPrintLevel, kParamNlpPrintLevel, kParamMipPrintLevel, kParamGlobalPrintLevel,
+                   kParamStochasticPrintLevel, kParamBranchAndPricePrintLevel})
+        level = std::max(level, m.int_parameter(id));
+    return std::min(level, 4);
+}
 
 double time_limit_seconds(const Model& m, std::initializer_list<int> ids) {
     for (int id : ids) {
@@ -203,7 +197,7 @@ static int KSoptimize_body(pKSmodel model, int method, int* status) {
     if (s.has_file_quadratic_or_cones()) return KSERR_NOT_AVAILABLE;  // no solver here takes them as data
     // Random parameters have values only per scenario: KSsolveSP solves such a model.
     if (s.instructions != nullptr && s.instructions->random_parameters > 0) return KSERR_NOT_AVAILABLE;
-    if (answer_unreachable_bounds(s, false)) {
+    if (answer_without_solving(s, false)) {
         if (status != nullptr) *status = s.solution.lp_status;
         return KSERR_NONE;
     }
@@ -232,11 +226,7 @@ static int KSoptimize_body(pKSmodel model, int method, int* status) {
     CallbackEvents events(model, callback, location, &s.progress);
     if (callback.function != nullptr) clp->passInEventHandler(&events);
 
-    const int print_level = std::clamp(m->int_parameter(kParamLpPrintLevel), 0, 4);
-    if (print_level > 0) {
-        clp->passInMessageHandler(&log_lines);
-        clp->setLogLevel(print_level);
-    }
+    log_clp_to_model(*clp, log_lines, *m);
 
     const auto start = std::chrono::steady_clock::now();
     switch (method) {

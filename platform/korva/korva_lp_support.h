@@ -3,9 +3,11 @@
 
 #include <initializer_list>
 #include <memory>
+#include <string>
 
 #include <coin/ClpEventHandler.hpp>
 #include <coin/ClpSimplex.hpp>
+#include <coin/CoinMessageHandler.hpp>
 
 #include "korva_model_store.h"
 
@@ -51,6 +53,33 @@ private:
     Progress* progress_;
     std::shared_ptr<bool> stopped_ = std::make_shared<bool>(false);  // shared with clones
 };
+
+// Sends CLP's and CBC's messages, one line each, to the model's log
+// function (or its environment's) instead of standard output.
+class LogLines : public CoinMessageHandler {
+public:
+    explicit LogLines(Model& model) : model_(model) {}
+    int print() override {
+        model_.log_line(std::string(messageBuffer()) + "\n");
+        return 0;
+    }
+
+private:
+    Model& model_;
+};
+
+// The print level the caller set for this solve (0: no log lines, up to 4):
+// the engine sets the one parameter of the solve's class (LP, nonlinear,
+// integer, global, stochastic, branch-and-price).
+int log_print_level(const Model& m);
+
+// With a log open, CLP's lines go to it at the solve's print level.
+inline void log_clp_to_model(ClpSimplex& clp, LogLines& lines, const Model& m) {
+    const int level = log_print_level(m);
+    if (level <= 0) return;
+    clp.passInMessageHandler(&lines);
+    clp.setLogLevel(level);
+}
 
 // A CLP model of the store's linear program.
 std::unique_ptr<ClpSimplex> make_clp(const ModelStore& s);

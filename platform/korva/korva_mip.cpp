@@ -494,8 +494,11 @@ private:
 void run_full_strategy(CbcModel& cbc, const MipLimits& limits, bool preprocess) {
     CbcSolverUsefulData data;
     data.noPrinting_ = true;
+    // The search's progress lines go through its own message handler (the
+    // model's log when one is open), at the level set on it.
+    const int log_level = cbc.messageHandler()->logLevel();
     CbcMain0(cbc, data);
-    std::vector<std::string> args = {"korva", "-log", "0", "-timeMode", "elapsed"};
+    std::vector<std::string> args = {"korva", "-log", std::to_string(log_level), "-timeMode", "elapsed"};
     if (!preprocess) args.insert(args.end(), {"-preprocess", "off"});
     auto option = [&args](const char* name, double value) {
         args.push_back(name);
@@ -654,7 +657,7 @@ static int KSsolveMIP_body(pKSmodel model, int* status) {
     if (s.has_file_quadratic_or_cones()) return KSERR_NOT_AVAILABLE;  // no solver here takes them as data
     // Random parameters have values only per scenario: KSsolveSP solves such a model.
     if (s.instructions != nullptr && s.instructions->random_parameters > 0) return KSERR_NOT_AVAILABLE;
-    if (answer_unreachable_bounds(s, true)) {
+    if (answer_without_solving(s, true)) {
         if (status != nullptr) *status = s.solution.mip_status;
         return KSERR_NONE;
     }
@@ -703,9 +706,12 @@ static int KSsolveMIP_body(pKSmodel model, int* status) {
                                        : kSetIntegerTolerance;
     // A search of its own for each run (CbcModel keeps a copy of the solver,
     // so `solver` stays the model as loaded).
+    LogLines log_lines(*m);  // outlives the searches that print through it
+    const bool logged = log_print_level(*m) > 0;
     auto new_search = [&]() {
         auto search = std::make_unique<CbcModel>(solver);
-        search->messageHandler()->setLogLevel(0);
+        if (logged) search->passInMessageHandler(&log_lines);
+        search->messageHandler()->setLogLevel(logged ? 1 : 0);
         search->passInEventHandler(&events);
         return search;
     };

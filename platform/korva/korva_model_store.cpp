@@ -309,6 +309,30 @@ double max_violation(const ModelStore& s, const std::vector<double>& x, std::vec
     return worst;
 }
 
+namespace {
+
+// The answer of a model no solver was called for: the status, without a
+// point (an LP solution at zero, so that its getters answer).
+void record_answer_without_point(ModelStore& s, bool integer_solve, int status) {
+    s.clear_solution();
+    Solution& sol = s.solution;
+    if (integer_solve) {
+        sol.has_mip = true;
+        sol.mip_status = status;
+        sol.mip_bound = s.sense * kInfinity;
+    } else {
+        sol.has_lp = true;
+        sol.lp_status = status;
+        sol.primal.assign(s.columns(), 0.0);
+        sol.duals.assign(s.rows(), 0.0);
+        sol.reduced_costs.assign(s.columns(), 0.0);
+        sol.lp_infeasibility = max_violation(s, sol.primal, sol.activity, false);
+        sol.lp_objective = s.objective_constant;
+    }
+}
+
+}  // namespace
+
 bool answer_unreachable_bounds(ModelStore& s, bool integer_solve) {
     bool unreachable = false;
     for (int i = 0; i < s.rows() && !unreachable; ++i)
@@ -316,21 +340,38 @@ bool answer_unreachable_bounds(ModelStore& s, bool integer_solve) {
     for (int j = 0; j < s.columns() && !unreachable; ++j)
         unreachable = s.column_lower[j] >= kInfinity || s.column_upper[j] <= -kInfinity;
     if (!unreachable) return false;
-    s.clear_solution();
-    Solution& sol = s.solution;
-    if (integer_solve) {
-        sol.has_mip = true;
-        sol.mip_status = KS_STATUS_INFEASIBLE;
-        sol.mip_bound = s.sense * kInfinity;
-    } else {
-        sol.has_lp = true;
-        sol.lp_status = KS_STATUS_INFEASIBLE;
-        sol.primal.assign(s.columns(), 0.0);
-        sol.duals.assign(s.rows(), 0.0);
-        sol.reduced_costs.assign(s.columns(), 0.0);
-        sol.lp_infeasibility = max_violation(s, sol.primal, sol.activity, false);
-        sol.lp_objective = s.objective_constant;
+    record_answer_without_point(s, integer_solve, KS_STATUS_INFEASIBLE);
+    return true;
+}
+
+namespace {
+
+// A bound at or beyond kInfinity is none; a coefficient has no such meaning.
+bool bound_beyond(double v, double limit) { return !is_infinite(v) && std::fabs(v) >= limit; }
+bool coefficient_beyond(double v) { return !(std::fabs(v) < kLargestSolverNumber); }
+
+bool numbers_beyond_solvers(const ModelStore& s, bool integer_solve) {
+    if (std::any_of(s.objective.begin(), s.objective.end(), coefficient_beyond) ||
+        std::any_of(s.coefficients.begin(), s.coefficients.end(), coefficient_beyond))
+        return true;
+    // CBC's preprocessing turns rows into column bounds: in an integer solve
+    // a row's bound is held to an integer column's.
+    const double row_limit = integer_solve ? kLargestIntegerBound : kLargestSolverNumber;
+    for (int i = 0; i < s.rows(); ++i)
+        if (bound_beyond(s.row_lower[i], row_limit) || bound_beyond(s.row_upper[i], row_limit)) return true;
+    for (int j = 0; j < s.columns(); ++j) {
+        const bool integer = integer_solve && j < static_cast<int>(s.column_types.size()) && s.column_types[j] != 'C';
+        const double limit = integer ? kLargestIntegerBound : kLargestSolverNumber;
+        if (bound_beyond(s.column_lower[j], limit) || bound_beyond(s.column_upper[j], limit)) return true;
     }
+    return false;
+}
+
+}  // namespace
+
+bool answer_numbers_beyond_solvers(ModelStore& s, bool integer_solve) {
+    if (!numbers_beyond_solvers(s, integer_solve)) return false;
+    record_answer_without_point(s, integer_solve, KS_STATUS_NUMERICAL_ERROR);
     return true;
 }
 

@@ -54,8 +54,15 @@ constexpr int kParamSolverTimeLimit = 1252;
 constexpr int kParamOtherTimeLimits[] = {6406, 1559};
 // Simplex iteration limit of KSoptimize (-1 or 0: none).
 constexpr int kParamIterationLimit = 4030;
-// Print level of the LP simplex and barrier (0: no log lines).
+// Print levels (0: no log lines) of the LP simplex and barrier, the
+// nonlinear solver, the integer search, the global search, the stochastic
+// solve and branch-and-price.
 constexpr int kParamLpPrintLevel = 4035;
+constexpr int kParamNlpPrintLevel = 2503;
+constexpr int kParamMipPrintLevel = 5320;
+constexpr int kParamGlobalPrintLevel = 6416;
+constexpr int kParamStochasticPrintLevel = 6607;
+constexpr int kParamBranchAndPricePrintLevel = 8012;
 // Branch-and-bound: iteration limit (double), node limit, relative and
 // absolute optimality tolerances, absolute integrality tolerance.
 constexpr int kParamMipIterationLimit = 5342;
@@ -362,5 +369,28 @@ double max_violation(const ModelStore& s, const std::vector<double>& x, std::vec
 // reach a solver (CLP aborts on them): when the model has one, the solution
 // records it as infeasible, without a point, and the result is true.
 bool answer_unreachable_bounds(ModelStore& s, bool integer_solve);
+
+// The solvers hold finite numbers only below these magnitudes: CLP takes a
+// bound of 1e20 or more as none in its ratio tests (a model bounded there is
+// "unbounded", one whose row needs such a number "infeasible") and aborts on
+// objective coefficients from 1e25; CBC takes an integer column bounded at
+// 1e15 or more as unbounded. Only 1e30 and beyond means "no bound" here.
+constexpr double kLargestSolverNumber = 1e20;
+constexpr double kLargestIntegerBound = 1e15;
+
+// A model holding a finite objective coefficient, matrix coefficient, row
+// bound or column bound beyond what the solvers hold (an integer column's
+// bound or a row's bound beyond kLargestIntegerBound in an integer solve,
+// where preprocessing makes rows into bounds) never reaches a
+// solver: its solve would end the process or give a false verdict. The
+// solution records a numerical error, without a point and without an error
+// row, and the result is true.
+bool answer_numbers_beyond_solvers(ModelStore& s, bool integer_solve);
+
+// The answers a model gets before any solver is called: unreachable bounds
+// (infeasible), then numbers beyond the solvers (a numerical error).
+inline bool answer_without_solving(ModelStore& s, bool integer_solve) {
+    return answer_unreachable_bounds(s, integer_solve) || answer_numbers_beyond_solvers(s, integer_solve);
+}
 
 }  // namespace korva

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <map>
 #include <set>
 
@@ -258,7 +260,9 @@ bool qp_answer_is_optimal(const ClpSimplex& clp, const CoinPackedMatrix& lower_q
 
 int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     const InstructionModel& im = *s.instructions;
+    LogLines log_lines(m);  // outlives the CLP model that prints through it
     auto clp = make_clp(s);
+    log_clp_to_model(*clp, log_lines, m);
     // CLP minimises c'x + 1/2 x'Qx with Q given as one triangle; a maximised
     // objective is negated first.
     const int sense = s.sense;
@@ -504,6 +508,70 @@ private:
     mutable long failures_ = 0;
 };
 
+// A local solve whose every step meets points where the model is undefined
+// is held at the edge of the model's domain: its steps shrink to nothing
+// while the iteration limit lets it go on for thousands of iterations
+// (seconds each run of a multistart, each node of an integer search, minutes
+// on a busy machine). Told the failed evaluations so far at each iteration,
+// the watch says when such a run has gone on long enough to end it.
+class UndefinedStepWatch {
+public:
+    bool held_at_domain_edge(long failures) {
+        undefined_steps_ = failures > failures_seen_ ? undefined_steps_ + 1 : 0;
+        failures_seen_ = failures;
+        return undefined_steps_ >= kMostUndefinedSteps;
+    }
+
+private:
+    static constexpr int kMostUndefinedSteps = 100;
+    // Consecutive iterations whose step met an undefined point, and the
+    // failed evaluations counted up to the last iteration.
+    int undefined_steps_ = 0;
+    long failures_seen_ = 0;
+};
+
+// Ipopt's iteration lines, one at a time, to the model's log function (or
+// its environment's): Ipopt prints a line in pieces.
+class LogJournal : public Ipopt::Journal {
+public:
+    explicit LogJournal(Model& model) : Ipopt::Journal("korva log", Ipopt::J_ITERSUMMARY), model_(model) {}
+    ~LogJournal() override { FlushBufferImpl(); }
+
+protected:
+    void PrintImpl(Ipopt::EJournalCategory, Ipopt::EJournalLevel, const char* text) override { take(text); }
+    void PrintfImpl(Ipopt::EJournalCategory, Ipopt::EJournalLevel, const char* format, va_list args) override {
+        char text[1024];
+        std::vsnprintf(text, sizeof text, format, args);
+        take(text);
+    }
+    void FlushBufferImpl() override {
+        if (pending_.empty()) return;
+        model_.log_line(pending_ + "\n");
+        pending_.clear();
+    }
+
+private:
+    void take(const char* text) {
+        for (const char* c = text; *c != '\0'; ++c) {
+            if (*c != '\n') {
+                pending_ += *c;
+                continue;
+            }
+            model_.log_line(pending_ + "\n");
+            pending_.clear();
+        }
+    }
+    Model& model_;
+    std::string pending_;
+};
+
+// With a log open (print level above 0), Ipopt's summary of each iteration
+// and of the run goes to it.
+void log_to_model(Ipopt::Journalist& journalist, Model& m) {
+    if (log_print_level(m) <= 0) return;
+    journalist.AddJournal(new LogJournal(m));
+}
+
 class InstructionNlp : public Ipopt::TNLP {
 public:
     InstructionNlp(Model& m, pKSmodel handle, ModelStore& s) : f_(m, handle, s), store_(s), handle_(handle) {
@@ -556,15 +624,9 @@ public:
             timed_out_ = true;
             return false;
         }
-        // A run whose every step meets points where the model is undefined
-        // is held at the edge of the model's domain: its steps shrink to
-        // nothing while the iteration limit lets it go on for thousands of
-        // iterations (seconds each run of a multistart, minutes on a busy
-        // machine). It ends as an evaluation failure of the row that failed.
-        const long failures = f_.failed_evaluations();
-        undefined_steps_ = failures > failures_seen_ ? undefined_steps_ + 1 : 0;
-        failures_seen_ = failures;
-        if (undefined_steps_ >= kMostUndefinedSteps) {
+        // A run held at the edge of the model's domain ends as an
+        // evaluation failure of the row that failed.
+        if (domain_edge_.held_at_domain_edge(f_.failed_evaluations())) {
             held_at_domain_edge_ = true;
             return false;
         }
@@ -592,11 +654,7 @@ private:
     pKSmodel handle_;
     Registration<KS_CALLBACK> callback_;
     bool stopped_ = false, timed_out_ = false, held_at_domain_edge_ = false;
-    // Consecutive iterations whose step met an undefined point, and the
-    // failed evaluations counted up to the last iteration.
-    static constexpr int kMostUndefinedSteps = 100;
-    int undefined_steps_ = 0;
-    long failures_seen_ = 0;
+    UndefinedStepWatch domain_edge_;
     std::vector<double> x_, lambda_;
 };
 
@@ -632,6 +690,7 @@ int solve_on_ipopt(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     options->SetStringValue("sb", "yes");
     options->SetStringValue("hessian_approximation", nlp->exact_hessian() ? "exact" : "limited-memory");
     options->SetNumericValue("tol", 1e-9);
+    log_to_model(*app->Jnlst(), m);
     const int iterations = m.int_parameter(kParamIterationLimit);
     options->SetIntegerValue("max_iter", iterations > 0 ? iterations : 3000);
     const double seconds = seconds_allowed(
@@ -753,7 +812,8 @@ public:
           extra_(std::move(extension)),
           feasibility_only_(feasibility_only),
           handle_(handle),
-          host_interrupts_(host_interrupts) {
+          host_interrupts_(host_interrupts),
+          log_lines_(m) {
         std::lock_guard<std::mutex> lock(m.mutex);
         callback_ = m.callback;
     }
@@ -814,6 +874,7 @@ public:
         return f_.objective(x, value);
     }
     bool eval_grad_f(Index, const Number* x, bool, Number* grad) override {
+        if (f_.rows() == 0) watch_iteration();
         for (int k = 0; k < extra_.binaries; ++k) grad[f_.columns() + k] = 0.0;
         if (feasibility_only_) return std::fill(grad, grad + f_.columns(), 0.0), true;
         return f_.objective_gradient(x, grad);
@@ -828,6 +889,7 @@ public:
         return f_.constraints(x, g);
     }
     bool eval_jac_g(Index, const Number* x, bool, Index, Index, Index* rows, Index* cols, Number* values) override {
+        if (values != nullptr) watch_iteration();
         Index at = f_.jacobian_nonzeros();
         for (size_t r = 0; r < extra_.rows.size(); ++r) {
             const auto& row = extra_.rows[r];
@@ -858,6 +920,11 @@ public:
     void watch(Bonmin::Bab& search) { search_ = &search; }
     // The caller asked the search to stop.
     bool stopped() const { return stopped_; }
+    // Where the search's progress lines go while a log is open (it lives as
+    // long as the search).
+    LogLines& log_lines() { return log_lines_; }
+    // A local solve was held at the edge of the model's domain: the search stopped.
+    bool held_at_domain_edge() const { return held_at_domain_edge_; }
 
 private:
     // Every few objective evaluations (one or more each step of a local
@@ -870,6 +937,19 @@ private:
         if (callback_.function == nullptr || callback_.function(handle_, kLocationNonlinear, callback_.user_data) == 0)
             return;
         stopped_ = true;
+        stop_search();
+    }
+    // Called once each iteration of a local solve (the rows' derivatives, or
+    // the objective's without rows, are taken once at each new point, also
+    // in Ipopt's restoration phase): Bonmin passes no iteration callback on.
+    // A local solve held at the domain's edge ends the search as a stop
+    // does; what it found stands, else the row that failed is named.
+    void watch_iteration() {
+        if (held_at_domain_edge_ || !domain_edge_.held_at_domain_edge(f_.failed_evaluations())) return;
+        held_at_domain_edge_ = true;
+        stop_search();
+    }
+    void stop_search() {
         BonminAbortAll = true;
         if (search_ != nullptr) search_->model().sayEventHappened();
     }
@@ -886,7 +966,9 @@ private:
     const HostInterruptHandler& host_interrupts_;
     Bonmin::Bab* search_ = nullptr;
     long evaluations_ = 0;
-    bool stopped_ = false;
+    bool stopped_ = false, held_at_domain_edge_ = false;
+    UndefinedStepWatch domain_edge_;
+    LogLines log_lines_;
 };
 
 double parameter_or_zero(const Model& m, int id) { return std::max(0.0, m.double_parameter(id)); }
@@ -913,20 +995,29 @@ int solve_as_continuous(Model& m, pKSmodel handle, ModelStore& s, int* status) {
 
 // One branch-and-bound search of Bonmin's (B-BB) over the model, with the
 // run's limits and gaps.
-void run_bonmin(const Model& m, InstructionMinlp& minlp, bool reformulated, double seconds,
+void run_bonmin(Model& m, InstructionMinlp& minlp, bool reformulated, double seconds,
                 Bonmin::BonminSetup& bonmin, Bonmin::Bab& bb) {
     bonmin.initializeOptionsAndJournalist();
+    // With a log open, the local solves' lines and their summaries go to it.
+    const bool logged = log_print_level(m) > 0;
+    log_to_model(*bonmin.journalist(), m);
     auto options = bonmin.options();
     options->SetStringValue("bonmin.algorithm", "B-BB");
     // Strong branching on the reformulation's binaries trips an assertion
     // in the branching code (a fixed column chosen); the plain rule does not.
     if (reformulated) options->SetStringValue("bonmin.variable_selection", "most-fractional");
+    // The tree's own lines go to standard output whatever handler is given:
+    // its local solves' summaries (one line each node) stand for them.
     options->SetIntegerValue("bonmin.bb_log_level", 0);
     options->SetIntegerValue("bonmin.nlp_log_level", 0);
     options->SetIntegerValue("bonmin.lp_log_level", 0);
     options->SetIntegerValue("print_level", 0);
     options->SetStringValue("sb", "yes");
     options->SetStringValue("hessian_approximation", minlp.exact_hessian() ? "exact" : "limited-memory");
+    // A relaxation whose integer column runs past what the integer search
+    // holds is taken as unbounded there, not after thousands of iterations
+    // that creep towards Ipopt's own limit of 1e20.
+    options->SetNumericValue("diverging_iterates_tol", kLargestIntegerBound);
     if (seconds > 0.0) options->SetNumericValue("bonmin.time_limit", seconds);
     const int nodes = m.int_parameter(kParamMipNodeLimit);
     if (nodes > 0) options->SetIntegerValue("bonmin.node_limit", nodes);
@@ -937,6 +1028,10 @@ void run_bonmin(const Model& m, InstructionMinlp& minlp, bool reformulated, doub
     // An empty name: no option file is read from the working folder.
     bonmin.readOptionsFile("");
     bonmin.initialize(&minlp);
+    if (logged) {
+        minlp.log_lines().setLogLevel(1);
+        bonmin.nonlinearSolver()->passInMessageHandler(&minlp.log_lines());
+    }
     // The flag outlives a stopped search: each search starts without it.
     BonminAbortAll = false;
     bb(bonmin);
@@ -1045,12 +1140,19 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
             break;
         case Bonmin::Bab::ProvenInfeasible:
             // (not asked for a search that was stopped: see below)
-            sol.mip_status = minlp->stopped()            ? KS_STATUS_UNKNOWN
+            sol.mip_status = minlp->stopped() || minlp->held_at_domain_edge() ? KS_STATUS_UNKNOWN
                              : point_without_objective() ? KS_STATUS_FEASIBLE
                              : is_convex(s)              ? KS_STATUS_INFEASIBLE
                                                          : KS_STATUS_LOCAL_INFEASIBLE;
             break;
-        case Bonmin::Bab::UnboundedOrInfeasible: sol.mip_status = KS_STATUS_INFORUNB; break;
+        case Bonmin::Bab::UnboundedOrInfeasible:
+            // A relaxation that improves without end: a point the search
+            // without the objective finds is the most known (a feasible
+            // model, whose objective may well have no bound).
+            sol.mip_status = minlp->stopped() || minlp->held_at_domain_edge() ? KS_STATUS_UNKNOWN
+                             : point_without_objective()                      ? KS_STATUS_FEASIBLE
+                                                                              : KS_STATUS_INFORUNB;
+            break;
         case Bonmin::Bab::Feasible:
             sol.mip_status = KS_STATUS_FEASIBLE;
             rc = limit_code;
@@ -1059,6 +1161,17 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
             sol.mip_status = KS_STATUS_UNKNOWN;
             if (limit_hit) rc = limit_code;
             break;
+    }
+    // A search stopped at the domain's edge proves nothing either: its
+    // best point is feasible; without one the row that failed is named,
+    // as for a continuous model.
+    if (minlp->held_at_domain_edge() && !minlp->stopped()) {
+        sol.mip_status = sol.has_incumbent ? KS_STATUS_FEASIBLE : KS_STATUS_NUMERICAL_ERROR;
+        sol.mip_bound = s.sense * -kInfinity;
+        if (!sol.has_incumbent) s.error_row = minlp->failed_row();
+        rc = sol.has_incumbent                            ? KSERR_LIMIT_REACHED
+             : s.error_row != ModelStore::kNoErrorRow ? KSERR_NONE
+                                                      : KSERR_NUMERIC_ERROR;
     }
     // A stopped search proves nothing: its last point, if any, is feasible.
     if (minlp->stopped() || search_stopped) {
