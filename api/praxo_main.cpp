@@ -4,7 +4,9 @@
 // commands as a script. The end of the input ends the run as QUIT does.
 #include <dlfcn.h>
 #include <editline/readline.h>
+#include <fcntl.h>
 #include <malloc.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -102,11 +104,12 @@ const LineEditor* line_editor() {
 constexpr int kExitOk = 0;
 constexpr int kExitEngine = 1;  // the engine could not start
 constexpr int kExitInput = 2;   // bad usage, or the script could not be read
+constexpr int kExitOutput = 3;  // the report could not be written to standard output
 constexpr int kExitInterrupted = 130;  // Ctrl-C ended the run (128 + SIGINT, as shells report it)
 
 // Where the command lines come from.
 struct LineSource {
-    FILE* file = nullptr;      // script input (file or redirected standard input)
+    FILE* file = nullptr;      // script input (file or redirected standard input), read through its descriptor
     bool interactive = false;  // a terminal: read with line editing
     bool prompted = false;     // a terminal without line editing: the prompt is shown
     const char* name = "";     // for messages
@@ -114,6 +117,9 @@ struct LineSource {
     size_t capacity = 0;
     int read_error = 0;        // errno of a failed read
     bool interrupted = false;  // Ctrl-C ended the input
+    char input[65536];         // read ahead from the descriptor: input[next, filled)
+    size_t next = 0;
+    size_t filled = 0;
 };
 
 // Set by Ctrl-C (SIGINT). During a solve the engine's status callback passes
@@ -121,7 +127,30 @@ struct LineSource {
 // commands it ends the run as the end of the input does.
 volatile std::sig_atomic_t interrupted = 0;
 
-extern "C" void on_interrupt(int) { interrupted = 1; }
+// Ctrl-C wakes a wait for input through this pipe: a read of the input would
+// not always end by itself, since a library may have put the handler back
+// with restarting reads, and the signal may reach another thread.
+int wake_pipe[2] = {-1, -1};
+
+extern "C" void on_interrupt(int) {
+    interrupted = 1;
+    if (wake_pipe[1] >= 0) {
+        const int saved_errno = errno;
+        const ssize_t written = ::write(wake_pipe[1], "!", 1);  // a full pipe already wakes the wait
+        (void)written;
+        errno = saved_errno;
+    }
+}
+
+void make_wake_pipe() {
+    if (::pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe[0] = wake_pipe[1] = -1;
+}
+
+void drain_wake_pipe() {
+    char bytes[64];
+    while (::read(wake_pipe[0], bytes, sizeof bytes) > 0) {
+    }
+}
 
 int interrupt_requested(pPrxEnv, int, void*) {
     if (interrupted == 0) return 0;
@@ -135,12 +164,39 @@ int interrupt_requested(pPrxEnv, int, void*) {
 constexpr size_t kMaxLine = 4u * 1024 * 1024;
 constexpr ssize_t kLineTooLong = -2;
 
+// The next byte of the input: EOF at its end, on a read error (read_error
+// set) and when Ctrl-C came, at once even while the input waits (a pipe
+// that is kept open, a terminal).
+int next_byte(LineSource& source) {
+    if (source.next < source.filled) return static_cast<unsigned char>(source.input[source.next++]);
+    const int fd = ::fileno(source.file);
+    for (;;) {
+        if (interrupted != 0) return EOF;
+        pollfd waits[2] = {{fd, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
+        if (::poll(waits, wake_pipe[0] >= 0 ? 2 : 1, -1) < 0) {
+            if (errno == EINTR) continue;
+            source.read_error = errno;
+            return EOF;
+        }
+        if (waits[1].revents != 0) drain_wake_pipe();
+        if (interrupted != 0) return EOF;
+        if (waits[0].revents == 0) continue;
+        const ssize_t got = ::read(fd, source.input, sizeof source.input);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (got < 0) source.read_error = errno;
+        if (got <= 0) return EOF;
+        source.next = 1;
+        source.filled = static_cast<size_t>(got);
+        return static_cast<unsigned char>(source.input[0]);
+    }
+}
+
 // Reads the next line (its line end kept) into source.line; -1 at the end of
-// the input or on a read error, kLineTooLong past kMaxLine characters.
+// the input, on a read error or Ctrl-C, kLineTooLong past kMaxLine characters.
 ssize_t read_bounded_line(LineSource& source) {
     size_t n = 0;
     for (;;) {
-        const int c = std::getc(source.file);
+        const int c = next_byte(source);
         if (c == EOF) {
             if (n == 0) return -1;
             break;
@@ -214,15 +270,13 @@ int next_line(pPrxEnv env, void* user_data, const char* prompt, const char** lin
         std::fputs(prompt, stdout);
         std::fflush(stdout);
     }
-    errno = 0;
     const ssize_t n = read_bounded_line(source);
+    if (interrupted != 0) {  // Ctrl-C while waiting for the input
+        source.interrupted = true;
+        return 1;
+    }
     if (n < 0) {
-        if (interrupted != 0) {  // Ctrl-C while waiting for the input
-            source.interrupted = true;
-            return 1;
-        }
         if (n == kLineTooLong) source.read_error = EFBIG;
-        else if (std::ferror(source.file)) source.read_error = errno != 0 ? errno : EIO;
         return 1;
     }
     // The engine gets the line without its line feed (an empty line stays an
@@ -261,7 +315,8 @@ void print_help() {
         "\n"
         "Exit status: 0 after a normal end, 1 when the engine could not start,\n"
         "2 when the script could not be read or the command line is wrong,\n"
-        "130 when Ctrl-C ended the run.\n");
+        "3 when the report could not be written to standard output (a full\n"
+        "disk, say), 130 when Ctrl-C ended the run.\n");
 }
 
 void print_version() {
@@ -356,6 +411,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "praxo: not enough memory to start the engine\n");
         status = kExitEngine;
     } else {
+        make_wake_pipe();
         struct sigaction action {};
         action.sa_handler = on_interrupt;
         sigemptyset(&action.sa_mask);
@@ -389,7 +445,14 @@ int main(int argc, char** argv) {
         }
         KSdeleteEnvPrx(env);
     }
-    std::fflush(stdout);
+    // The report is what the run is for: a write of it that failed (a full
+    // disk, a closed descriptor) is the run's failure, said on standard error.
+    const int flush_error = std::fflush(stdout) != 0 ? errno : 0;
+    const bool report_lost = std::ferror(stdout) != 0;
+    if (report_lost) {
+        std::fprintf(stderr, "praxo: error writing the report to standard output: %s\n",
+                     flush_error != 0 ? std::strerror(flush_error) : "a write failed");
+    }
     if (status == kExitOk && source.read_error == EFBIG) {
         std::fprintf(stderr, "praxo: error reading %s: a line is longer than %zu characters\n", source.name,
                      kMaxLine);
@@ -400,6 +463,7 @@ int main(int argc, char** argv) {
         status = kExitInput;
     }
     if (status == kExitOk && source.interrupted) status = kExitInterrupted;
+    if (status == kExitOk && report_lost) status = kExitOutput;
     std::free(source.line);
     if (source.file != stdin) std::fclose(source.file);
     return status;

@@ -3,7 +3,7 @@
 # imported text is then saved, taken again and solved once more. Both
 # objectives must match the set's optimal-objectives.txt to 1e-6 relative.
 #   model_import_check.sh [--praxo PATH] [--timeout SECONDS] SET [NAME ...]
-# SET is netlib or miplib3 (folders of ../shared/testdata). Without names every
+# SET is netlib or miplib3 (folders of tests/testdata). Without names every
 # model of the set is checked, except the hard MIPLIB instances marked "*".
 # Prints one line per model and a summary; exits 1 when any model failed.
 set -u
@@ -19,8 +19,7 @@ while [ $# -gt 0 ]; do
 done
 [ $# -ge 1 ] || { echo "usage: $0 [--praxo PATH] [--timeout SECONDS] SET [NAME ...]" >&2; exit 2; }
 set_name=$1; shift
-data="$here/../../shared/testdata/$set_name"
-[ -d "$data" ] || data="$here/../shared/testdata/$set_name"
+data="$here/../tests/testdata/$set_name"
 [ -f "$data/optimal-objectives.txt" ] || { echo "no test set $set_name" >&2; exit 2; }
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then

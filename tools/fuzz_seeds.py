@@ -3,7 +3,7 @@
 
 Model texts come from the end-to-end cases and the samples (the lines from
 MODEL: to END, or from MAX/MIN to END for the classic syntax), command input
-from the whole case scripts, model files from the cases, ../shared/testdata
+from the whole case scripts, model files from the cases, tests/testdata
 (netlib and miplib3 files up to 64 KiB) and the MPS, LP and MPI files praxo
 writes for the cases' models, data files from the cases' text files."""
 import gzip
@@ -17,9 +17,7 @@ import tempfile
 target, out_dir, praxo = sys.argv[1], pathlib.Path(sys.argv[2]), os.path.abspath(sys.argv[3])
 root = pathlib.Path(__file__).resolve().parent.parent
 cases = sorted((root / "tests/e2e/cases").glob("*")) + sorted((root / "samples").glob("*"))
-testdata = root.parent / "shared/testdata"
-if not testdata.is_dir():
-    testdata = pathlib.Path("/work/shared/testdata")
+testdata = root / "tests/testdata"
 LIMIT = 64 * 1024
 
 

@@ -1129,10 +1129,7 @@ bool workbook_input(CompileContext& cx) {
         if (is_value_column(col)) {
             const int32_t s = compile_link_readers.sheet_read_values(st, range, numbers[static_cast<size_t>(c)]);
             if (s == XLX_NO_RANGE) return args.fail(ERR_UNABLE_LOCATE_RANGE_NAME);
-            if (s != 0) {
-                SET_ERRTXT(st, range);
-                return args.fail(ERR_ERROR_READING_FROM);
-            }
+            if (s != 0) return args.fail(ERR_ERROR_READING_FROM);  // ERRTXT names the range (and cell)
         } else {
             std::vector<std::string> read;
             const int32_t s = compile_link_readers.sheet_read_names(st, range, read);

@@ -38,6 +38,7 @@ struct CompileLinkReaders {
     // Spreadsheets: SHEET_OPEN, SHEET_READ_NAMES, SHEET_READ_VALUES of datalinks/sheet_link.h.
     int32_t (*sheet_open)(PRXTYPE& st, const std::string& workbook) = nullptr;
     int32_t (*sheet_read_names)(PRXTYPE& st, const std::string& range, std::vector<std::string>& names) = nullptr;
+    // On failure ERRTXT names the range, and the cell that holds no number.
     int32_t (*sheet_read_values)(PRXTYPE& st, const std::string& range, std::vector<double>& values) = nullptr;
     // Databases: ODBC_OPEN, ODBC_READ_NAMES, ODBC_READ_VALUES of datalinks/database_link.h.
     void (*odbc_open)(WORKWORD* work, PRXTYPE& st, const char* text, int32_t length, int32_t& status) = nullptr;

@@ -83,6 +83,12 @@ int32_t XLXGETVALUES(int32_t& link, const char* range, double* values, int32_t& 
     return xlsx() != nullptr ? xlsx()->get_values(link, range, values, capacity, read, cells, more) : XLX_LINK_FAILED;
 }
 
+int32_t XLXBADCELL(int32_t& link, char* reference) {
+    if (xlsx() != nullptr) return xlsx()->bad_cell(link, reference);
+    reference[0] = '\0';
+    return XLX_LINK_FAILED;
+}
+
 int32_t XLXGETSET(int32_t& link, const char* range, char* names, int32_t& capacity, int32_t& width, int32_t& count) {
     return xlsx() != nullptr ? xlsx()->get_set(link, range, names, capacity, width, count) : XLX_LINK_FAILED;
 }

@@ -42,6 +42,15 @@ std::string trimmed(std::string s) {
     return s;
 }
 
+// " (cell SHEET!A1)" when a read of numbers failed on a cell that holds no
+// number (a text, an error value, NaN or infinity), else empty.
+std::string bad_cell_note(PRXTYPE& st, int32_t status) {
+    if (status != XLX_BAD_CELL) return {};
+    char reference[XLX_NAME_ROOM] = {};
+    XLXBADCELL(st.XLLINKW, reference);
+    return reference[0] != '\0' ? std::string(" (cell ") + reference + ")" : std::string();
+}
+
 }  // namespace
 
 int32_t SHEET_READ_NAMES(PRXTYPE& st, const std::string& range, std::vector<std::string>& names) {
@@ -74,6 +83,8 @@ int32_t SHEET_READ_VALUES(PRXTYPE& st, const std::string& range, std::vector<dou
         capacity = std::max(1024, cells + 1);
     }
     values.resize(s == 0 ? static_cast<size_t>(read) : 0);
+    // For the message of a failed read: the range, and the cell that failed.
+    if (s != 0) SET_ERRTXT(st, range + bad_cell_note(st, s));
     return s;
 }
 
@@ -545,7 +556,7 @@ int32_t SHEET_INPUT(WORKWORD* work, PRXTYPE& st, const std::vector<int32_t>& obj
                 if (s == XLX_NO_RANGE) return ERR_UNABLE_LOCATE_RANGE_NAME;
                 if (s != 0) {
                     st.ERRIA2 = 3;
-                    SET_ERRTXT(st, range);
+                    // ERRTXT: set by SHEET_READ_VALUES
                     return ERR_ERROR_READING_FROM;
                 }
                 continue;

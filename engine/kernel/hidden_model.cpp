@@ -55,6 +55,46 @@ int64_t join_model_lines(WORKWORD* work, const PRXTYPE& st, int32_t first, int32
     return n;
 }
 
+// Length of the well-formed UTF-8 sequence at text[0..n), 0 when there is none.
+int utf8_sequence(const unsigned char* text, int n) {
+    const unsigned char lead = text[0];
+    const int length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    if (length == 0 || length > n) return 0;
+    for (int i = 1; i < length; ++i)
+        if ((text[i] & 0xC0) != 0x80) return 0;
+    return length;
+}
+
+// Whether deciphered bytes are a text the writer could have enciphered: model
+// lines, each ended by CR, of printable characters (blanks, ASCII, UTF-8
+// sequences; the line reader turns tabs into blanks and drops line feeds).
+// A damaged digit garbles at least a block of 8 bytes, which then almost
+// never passes.
+bool is_model_text(const unsigned char* text, int n) {
+    if (n < 1 || text[n - 1] != CR) return false;
+    for (int i = 0; i < n;) {
+        const unsigned char c = text[i];
+        if (c == CR || (c >= ' ' && c <= '~')) {
+            ++i;
+            continue;
+        }
+        const int length = c >= 0x80 ? utf8_sequence(text + i, n - i) : 0;
+        if (length == 0) return false;
+        i += length;
+    }
+    return true;
+}
+
+// DECIPHER_HIDDEN_TEXT, then the check that a model text came out: a status
+// of this unit's (HIDDEN_MODEL_OK, _BAD_FORMAT, _NO_MEMORY).
+int32_t decipher_model_text(const char* digits, int32_t count, ScrubbedBuffer& plain, unsigned char* found,
+                            int& plain_length, int& key_length) {
+    const int result = DECIPHER_HIDDEN_TEXT(digits, plain.bytes(), found, count, plain_length, key_length);
+    if (result == CIPHER_NO_MEMORY) return HIDDEN_MODEL_NO_MEMORY;
+    if (result != CIPHER_OK || !is_model_text(plain.bytes(), plain_length)) return HIDDEN_MODEL_BAD_FORMAT;
+    return HIDDEN_MODEL_OK;
+}
+
 }  // namespace
 
 void WRITE_HIDDEN_MODEL(WORKWORD* work, PRXTYPE& st, const char* password, int32_t password_length,
@@ -110,10 +150,9 @@ int32_t CHECK_HIDDEN_TEXT(const std::vector<std::string>& lines) {
     unsigned char found[CIPHER_KEY_MAX];
     int plain_length = 0;
     int key_length = 0;
-    const int result = DECIPHER_HIDDEN_TEXT(digits.chars(), plain.bytes(), found, count, plain_length, key_length);
+    const int32_t status = decipher_model_text(digits.chars(), count, plain, found, plain_length, key_length);
     SCRUB_MEMORY(found, sizeof found);
-    if (result == CIPHER_OK) return HIDDEN_MODEL_OK;
-    return result == CIPHER_NO_MEMORY ? HIDDEN_MODEL_NO_MEMORY : HIDDEN_MODEL_BAD_FORMAT;
+    return status;
 }
 
 void READ_HIDDEN_MODEL(WORKWORD* work, PRXTYPE& st, int32_t first_line, char* password,
@@ -151,10 +190,8 @@ void READ_HIDDEN_MODEL(WORKWORD* work, PRXTYPE& st, int32_t first_line, char* pa
     unsigned char found[CIPHER_KEY_MAX];
     int plain_length = 0;
     int key_length = 0;
-    const int result = DECIPHER_HIDDEN_TEXT(digits.chars(), plain.bytes(), found, count, plain_length,
-                                            key_length);
-    if (result != CIPHER_OK) {
-        status = result == CIPHER_NO_MEMORY ? HIDDEN_MODEL_NO_MEMORY : HIDDEN_MODEL_BAD_FORMAT;
+    status = decipher_model_text(digits.chars(), count, plain, found, plain_length, key_length);
+    if (status != HIDDEN_MODEL_OK) {
         SCRUB_MEMORY(found, sizeof found);
         return;
     }

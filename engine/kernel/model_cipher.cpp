@@ -235,6 +235,22 @@ int PAD_MESSAGE(const unsigned char* data, int n, unsigned char* out, int& capac
     return CIPHER_OK;
 }
 
+bool PADDING_AS_WRITTEN(const unsigned char* buffer, int length) {
+    const void* zero = length > 0 ? std::memchr(buffer, 0, static_cast<size_t>(length)) : nullptr;
+    if (zero == nullptr || length % 8 != 0) return false;
+    const int f = static_cast<int>(static_cast<const unsigned char*>(zero) - buffer);
+    if (f > 7) return false;  // the padded length is the smallest that holds the data
+    const int n = length - f - 1;
+    const unsigned char* data = buffer + f + 1;
+    if (n == 0) return true;  // no data byte seeds the filler
+    CIPHER_SEED(n >= 2 ? data[0] + 256u * data[1] : data[0]);
+    for (int i = 0; i < f; ++i) {
+        const int v = CIPHER_RANDOM() % 256;
+        if (buffer[i] != static_cast<unsigned char>(v == 0 ? 1 : v)) return false;
+    }
+    return true;
+}
+
 bool UNPAD_MESSAGE(unsigned char* buffer, int& length) {
     const void* zero = length > 0 ? std::memchr(buffer, 0, static_cast<size_t>(length)) : nullptr;
     if (zero == nullptr) return false;
@@ -343,7 +359,7 @@ int DECIPHER_MODEL_TEXT(const char* digits, unsigned char* plain, unsigned char*
     unsigned char* msg = message.bytes();
     UNCHAIN_BYTES(msg, b);
     int m = b;
-    if (!UNPAD_MESSAGE(msg, m)) return CIPHER_BAD_LAYOUT;
+    if (!PADDING_AS_WRITTEN(msg, b) || !UNPAD_MESSAGE(msg, m)) return CIPHER_BAD_LAYOUT;
     if (m < 4) return CIPHER_BAD_LAYOUT;
 
     uint32_t off = 0;
@@ -352,6 +368,10 @@ int DECIPHER_MODEL_TEXT(const char* digits, unsigned char* plain, unsigned char*
     if (int64_t{off} + 57 > M) return CIPHER_BAD_LAYOUT;
     const int64_t c_length = M - 56;
     if (c_length < 8 || c_length % 8 != 0) return CIPHER_BAD_LAYOUT;
+    // The offset follows from the first bytes of the inner text and of the
+    // key block, as the writer placed it.
+    const double t = (msg[0] * 256.0 + msg[off + 1]) / 65535.0;
+    if (off != static_cast<uint32_t>(t * static_cast<double>(c_length - 1))) return CIPHER_BAD_LAYOUT;
 
     unsigned char key_block[CIPHER_KEY_MAX];
     DECIPHER_BLOCKS(ctx.c, msg + off + 1, key_block, CIPHER_KEY_MAX, mode);
@@ -371,7 +391,7 @@ int DECIPHER_MODEL_TEXT(const char* digits, unsigned char* plain, unsigned char*
     int p = static_cast<int>(c_length);
     // A well-formed message never carries more than b - 65 plain bytes: the
     // room the caller's buffer is promised.
-    if (!UNPAD_MESSAGE(text.bytes(), p) || p > b - 65) {
+    if (!PADDING_AS_WRITTEN(text.bytes(), p) || !UNPAD_MESSAGE(text.bytes(), p) || p > b - 65) {
         SCRUB_MEMORY(key_block, sizeof key_block);
         return CIPHER_BAD_LAYOUT;
     }

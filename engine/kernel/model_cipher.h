@@ -62,6 +62,10 @@ void DECIPHER_BLOCKS(const CIPHER_CONTEXT& c, const unsigned char* in, unsigned 
 // Filler (never 0), a zero separator, the data; capacity in: room of out,
 // out: the padded length. 0, or 2 when it does not fit (nothing written).
 int PAD_MESSAGE(const unsigned char* data, int n, unsigned char* out, int& capacity);
+// Whether length bytes are padded data exactly as PAD_MESSAGE writes them:
+// a multiple of 8 bytes, the fewest that hold the data, the filler the
+// generator gives for the data's first bytes, then the zero separator.
+bool PADDING_AS_WRITTEN(const unsigned char* buffer, int length);
 // Drops the filler and separator; false (length unchanged) without a zero byte.
 bool UNPAD_MESSAGE(unsigned char* buffer, int& length);
 void CHAIN_BYTES(unsigned char* buffer, int n);
@@ -78,6 +82,9 @@ int ENCIPHER_MODEL_TEXT(const unsigned char* plain, char* digits, const unsigned
                         int& capacity, int key_length, int mode);
 // D digits back into the plain text and the password. plain needs room for
 // D / 2 - 65 bytes, key for 56. Results 0, 1, 3 (nothing written unless 0).
+// Result 3 also when the digits are not laid out as the writer lays them:
+// either layer's padding, or the key block's offset, differs from what the
+// data gives (a damaged digit mostly shows so; see hidden_model.h).
 int DECIPHER_MODEL_TEXT(const char* digits, unsigned char* plain, unsigned char* key, int digit_count,
                         int& plain_length, int& key_length, int mode);
 

@@ -1,18 +1,25 @@
 #include "platform/files/replacing_files.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
+// A stream still writing its new contents. temporary is the named file
+// beside the target, empty for an unnamed file (O_TMPFILE), which gets a name
+// only when it is complete.
 struct Pending {
     std::string target;
     std::string temporary;
@@ -35,6 +42,174 @@ bool take_pending(FILE* stream, Pending& out) {
     return true;
 }
 
+// ---- Named temporaries that a termination signal must not leave behind ----
+//
+// A termination signal ends the program without its exit handlers, so the
+// names of the temporary files that exist are kept where a signal handler
+// can read them: fixed slots, no allocation, no lock.
+
+constexpr int kTemporarySlots = 32;
+constexpr size_t kTemporaryPathRoom = 4096;
+
+struct TemporarySlot {
+    std::atomic<int> state{0};  // 0 free, 1 being filled, 2 holds a name to remove
+    char path[kTemporaryPathRoom];
+};
+
+TemporarySlot temporary_slots[kTemporarySlots];
+
+// Remembers a temporary file's name until forget_temporary; nullptr when every
+// slot is taken (the name is then not removed on a signal).
+TemporarySlot* remember_temporary(const std::string& path) {
+    if (path.size() >= kTemporaryPathRoom) return nullptr;
+    for (TemporarySlot& slot : temporary_slots) {
+        int expected = 0;
+        if (!slot.state.compare_exchange_strong(expected, 1)) continue;
+        std::memcpy(slot.path, path.c_str(), path.size() + 1);
+        slot.state.store(2);
+        return &slot;
+    }
+    return nullptr;
+}
+
+void forget_temporary(TemporarySlot* slot) {
+    if (slot != nullptr) slot->state.store(0);
+}
+
+// On a termination signal: removes the temporaries (unlink only, which is
+// async-signal-safe), then ends the program by the signal as it would have.
+extern "C" void remove_temporaries_and_end(int signal_number) {
+    const int saved_errno = errno;
+    for (TemporarySlot& slot : temporary_slots)
+        if (slot.state.load() == 2) ::unlink(slot.path);
+    ::signal(signal_number, SIG_DFL);
+    ::raise(signal_number);  // delivered once this handler returns
+    errno = saved_errno;
+}
+
+// Once per process: the termination signals that would end the program as it
+// stands (their default action) remove the temporaries first; a program that
+// handles a signal itself keeps its handler. A file-size limit (SIGXFSZ) is
+// made a failed write (EFBIG), as a full disk is, instead of the end of the
+// program.
+void prepare_signals() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+            struct sigaction current {};
+            if (::sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler != SIG_DFL ||
+                (current.sa_flags & SA_SIGINFO) != 0)
+                continue;
+            struct sigaction action {};
+            action.sa_handler = remove_temporaries_and_end;
+            sigemptyset(&action.sa_mask);
+            action.sa_flags = SA_RESTART;
+            ::sigaction(signal_number, &action, nullptr);
+        }
+        struct sigaction current {};
+        if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL &&
+            (current.sa_flags & SA_SIGINFO) == 0)
+            ::signal(SIGXFSZ, SIG_IGN);
+    });
+}
+
+// A name for a temporary file beside target: ".NAME.XXXXXX", the X random.
+std::string temporary_name(const std::string& target) {
+    const size_t slash = target.rfind('/');
+    const std::string directory = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    return directory + "." + base + ".XXXXXX";
+}
+
+void randomize_suffix(std::string& name) {
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char bytes[6] = {};
+    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+        static std::atomic<unsigned> counter{0};
+        const unsigned mix = static_cast<unsigned>(::getpid()) * 2654435761u + counter.fetch_add(1) * 40503u;
+        for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(mix >> (4 * i));
+    }
+    for (size_t i = 0; i < sizeof bytes; ++i) name[name.size() - 6 + i] = kLetters[bytes[i] % 62];
+}
+
+// The file that name leads to: symbolic links are followed, each relative
+// link from its own folder, so that the new contents go where the old ones
+// are and the links stay as they are. A name that is no link is itself;
+// a chain too long (a loop) is left for the open to refuse.
+std::string link_target(const char* name) {
+    std::string path(name);
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+        std::vector<char> text(static_cast<size_t>(info.st_size > 0 ? info.st_size : 255) + 2);
+        const ssize_t n = ::readlink(path.c_str(), text.data(), text.size());
+        if (n <= 0 || static_cast<size_t>(n) >= text.size()) return path;
+        const std::string link(text.data(), static_cast<size_t>(n));
+        const size_t slash = path.rfind('/');
+        path = link[0] == '/' || slash == std::string::npos ? link : path.substr(0, slash + 1) + link;
+    }
+    return path;
+}
+
+// Gives a complete temporary the target's name. An unnamed file is linked
+// in: straight to the target's name when there is no target yet, else to a
+// name beside it that then replaces the target (rename is the only way to
+// replace a file whole). The stream's descriptor is still open.
+bool put_in_place(int fd, const Pending& pending) {
+    if (!pending.temporary.empty()) return std::rename(pending.temporary.c_str(), pending.target.c_str()) == 0;
+    const std::string open_file = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, open_file.c_str(), AT_FDCWD, pending.target.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    if (errno != EEXIST) return false;
+    std::string name = temporary_name(pending.target);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        randomize_suffix(name);
+        TemporarySlot* slot = remember_temporary(name);
+        if (::linkat(AT_FDCWD, open_file.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            forget_temporary(slot);
+            if (errno == EEXIST) continue;
+            return false;
+        }
+        const bool renamed = std::rename(name.c_str(), pending.target.c_str()) == 0;
+        if (!renamed) ::unlink(name.c_str());
+        forget_temporary(slot);
+        return renamed;
+    }
+    return false;
+}
+
+// Drops a temporary that will not become the target.
+void drop_temporary(const Pending& pending) {
+    if (pending.temporary.empty()) return;  // an unnamed file goes with its descriptor
+    std::remove(pending.temporary.c_str());
+}
+
+// The named temporaries' slots, by name, while their streams are open.
+std::unordered_map<std::string, TemporarySlot*>& named_slots() {
+    static auto* slots = new std::unordered_map<std::string, TemporarySlot*>();
+    return *slots;
+}
+
+void forget_named(const Pending& pending) {
+    if (pending.temporary.empty()) return;
+    std::lock_guard<std::mutex> lock(registry_mutex);
+    auto it = named_slots().find(pending.temporary);
+    if (it == named_slots().end()) return;
+    forget_temporary(it->second);
+    named_slots().erase(it);
+}
+
+// Ends a stream of open_replacing: with keep, its contents take the target's
+// place when every byte reached the disk; otherwise, or when that fails, the
+// temporary goes and the target stays as it was.
+bool finish(FILE* stream, const Pending& pending, bool keep) {
+    bool ok = keep && std::fflush(stream) == 0 && std::ferror(stream) == 0 && ::fsync(::fileno(stream)) == 0;
+    ok = ok && put_in_place(::fileno(stream), pending);
+    ok = std::fclose(stream) == 0 && ok;
+    if (!ok) drop_temporary(pending);
+    forget_named(pending);
+    return ok;
+}
+
 // A run that ends without closing a file (a log still open at QUIT) keeps
 // what was written to it.
 void commit_all_at_exit() {
@@ -43,11 +218,7 @@ void commit_all_at_exit() {
         std::lock_guard<std::mutex> lock(registry_mutex);
         left.swap(registry());
     }
-    for (auto& [stream, pending] : left) {
-        const bool ok = std::fflush(stream) == 0 && std::ferror(stream) == 0;
-        if (std::fclose(stream) == 0 && ok) std::rename(pending.temporary.c_str(), pending.target.c_str());
-        else std::remove(pending.temporary.c_str());
-    }
+    for (auto& [stream, pending] : left) finish(stream, pending, true);
 }
 
 mode_t new_file_mode(const struct stat* existing) {
@@ -67,6 +238,18 @@ int open_flags(const char* mode) {
         case 'a': return (update ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
         default: return -1;
     }
+}
+
+std::atomic<bool> named_only{false};
+
+// An unnamed file in directory (O_TMPFILE), which no end of the program can
+// leave behind; -1 where the file system has none, or where an open file
+// cannot be linked by its /proc name.
+int open_unnamed(const std::string& directory, const char* mode, mode_t permissions) {
+    static const bool proc_mounted = ::access("/proc/self/fd", X_OK) == 0;
+    if (!proc_mounted || named_only.load()) return -1;
+    const int access = std::strchr(mode, '+') != nullptr ? O_RDWR : O_WRONLY;
+    return ::open(directory.empty() ? "." : directory.c_str(), O_TMPFILE | access | O_CLOEXEC, permissions);
 }
 
 }  // namespace
@@ -96,29 +279,40 @@ FILE* open_without_waiting(const char* name, const char* mode) {
 }
 
 FILE* open_replacing(const char* name, const char* mode) {
+    if (name[0] == '\0') return open_without_waiting(name, mode);
+    // Through a symbolic link the file it leads to is replaced.
+    const std::string target = link_target(name);
     struct stat info {};
-    const bool exists = ::stat(name, &info) == 0;
-    if ((exists && !S_ISREG(info.st_mode)) || name[0] == '\0') return open_without_waiting(name, mode);
+    const bool exists = ::stat(target.c_str(), &info) == 0;
+    if (exists && !S_ISREG(info.st_mode)) return open_without_waiting(name, mode);
     // Only a file that may be written is replaced (as fopen would refuse it).
-    if (exists && ::access(name, W_OK) != 0) return nullptr;
-    const std::string target(name);
+    if (exists && ::access(target.c_str(), W_OK) != 0) return nullptr;
+    prepare_signals();
     const size_t slash = target.rfind('/');
     const std::string directory = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temporary = directory + "." + base + ".XXXXXX";
-    int fd = ::mkstemp(temporary.data());
-    if (fd < 0) return open_without_waiting(name, mode);  // a directory we may not create in: write in place
-    ::fchmod(fd, new_file_mode(exists ? &info : nullptr));
+    const mode_t permissions = new_file_mode(exists ? &info : nullptr);
+    std::string temporary;
+    TemporarySlot* slot = nullptr;
+    int fd = open_unnamed(directory, mode, permissions);
+    if (fd < 0) {
+        temporary = temporary_name(target);
+        fd = ::mkstemp(temporary.data());
+        if (fd < 0) return open_without_waiting(name, mode);  // a directory we may not create in: write in place
+        slot = remember_temporary(temporary);
+    }
+    ::fchmod(fd, permissions);
     FILE* stream = ::fdopen(fd, mode);
     if (stream == nullptr) {
         ::close(fd);
-        std::remove(temporary.c_str());
+        if (!temporary.empty()) std::remove(temporary.c_str());
+        forget_temporary(slot);
         return nullptr;
     }
     static std::once_flag at_exit;
     std::call_once(at_exit, [] { std::atexit(commit_all_at_exit); });
     std::lock_guard<std::mutex> lock(registry_mutex);
     registry()[stream] = Pending{target, temporary};
+    if (slot != nullptr) named_slots()[temporary] = slot;
     return stream;
 }
 
@@ -135,11 +329,7 @@ int close_replacing(FILE* stream) {
         const bool ok = std::fflush(stream) == 0 && std::ferror(stream) == 0;
         return std::fclose(stream) == 0 && ok ? 0 : EOF;
     }
-    bool ok = std::fflush(stream) == 0 && std::ferror(stream) == 0 && ::fsync(::fileno(stream)) == 0;
-    ok = std::fclose(stream) == 0 && ok;
-    if (ok && std::rename(pending.temporary.c_str(), pending.target.c_str()) == 0) return 0;
-    std::remove(pending.temporary.c_str());
-    return EOF;
+    return finish(stream, pending, true) ? 0 : EOF;
 }
 
 bool replacing_target_stat(FILE* stream, struct stat& info) {
@@ -155,10 +345,11 @@ bool replacing_target_stat(FILE* stream, struct stat& info) {
 
 void discard_replacing(FILE* stream) {
     Pending pending;
-    const bool replacing = take_pending(stream, pending);
-    std::fclose(stream);
-    if (replacing) std::remove(pending.temporary.c_str());
+    if (take_pending(stream, pending)) finish(stream, pending, false);
+    else std::fclose(stream);
 }
+
+void use_named_temporaries() { named_only.store(true); }
 
 bool write_whole_file(const char* name, const char* data, size_t size) {
     FILE* stream = open_replacing(name, "wb");

@@ -1,6 +1,11 @@
 // Files written anew go to a temporary file beside the target, which takes
-// the target's name only when every byte reached the disk: a full disk or a
-// failed write leaves the user's earlier file as it was.
+// the target's name only when every byte reached the disk: a full disk, a
+// file-size limit or a failed write leaves the user's earlier file as it was.
+// The temporary is an unnamed file where the file system allows it, named
+// only once complete; elsewhere a hidden ".NAME.XXXXXX" that a termination
+// signal (TERM, HUP, INT, QUIT at their default action) removes before the
+// program ends. A name that is a symbolic link is written through: the file
+// it leads to gets the new contents and the link stays.
 #pragma once
 
 #include <sys/stat.h>
@@ -15,7 +20,8 @@
 FILE* open_without_waiting(const char* name, const char* mode);
 // Opens name for writing from its start (mode "w" or "w+"): a regular file,
 // or a name that does not exist yet, is written through a temporary file in
-// the same directory; anything else (a device, a pipe) is opened directly,
+// the directory of the file (of the file a symbolic link leads to); from the
+// first call on, a file-size limit makes writes fail (SIGXFSZ ignored); anything else (a device, a pipe) is opened directly,
 // without waiting (open_without_waiting). nullptr when it cannot be opened.
 FILE* open_replacing(const char* name, const char* mode);
 // Closes the stream; for a stream of open_replacing the temporary file then
@@ -32,3 +38,6 @@ void discard_replacing(FILE* stream);
 // open_replacing): true when all of it reached the file; otherwise the
 // target is left as it was.
 bool write_whole_file(const char* name, const char* data, size_t size);
+// Tests only: from now on write through named temporary files, as where
+// the file system has no unnamed files.
+void use_named_temporaries();

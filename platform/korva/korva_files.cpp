@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -31,7 +32,9 @@ bool file_exists(const char* name) {
 }
 
 // The text CoinUtils' MPS writer makes. It writes only to a named file: here
-// a file in memory (never the user's file), whose bytes are then taken.
+// a file in memory (never the user's file), whose bytes are then taken. The
+// writer does not report a failed write (a file-size limit holds for files in
+// memory too): a text that does not end with its ENDATA line is a failure.
 bool coin_mps_text(const CoinMpsIO& writer, std::string& text) {
     const int fd = ::memfd_create("korva-mps", MFD_CLOEXEC);
     if (fd < 0) return false;
@@ -47,7 +50,8 @@ bool coin_mps_text(const CoinMpsIO& writer, std::string& text) {
         at += got;
     }
     ::close(fd);
-    return ok;
+    constexpr std::string_view kLastLine = "ENDATA\n";
+    return ok && text.size() >= kLastLine.size() && text.compare(text.size() - kLastLine.size(), kLastLine.size(), kLastLine) == 0;
 }
 
 }  // namespace
@@ -134,7 +138,7 @@ static int KSwriteMPSFile_body(pKSmodel model, const char* file_name, int format
     // Values are written with full precision; the writer turns to free
     // format by itself when a name does not fit the fixed columns.
     std::string text;
-    if (!coin_mps_text(writer, text)) return KSERR_OUT_OF_MEMORY;
+    if (!coin_mps_text(writer, text)) return KSERR_CANNOT_OPEN_FILE;
     // An untitled model gets a NAME line without a name (the writer would
     // make one up), the sense after it and the quadratic and cone sections
     // before ENDATA. The file is written once, whole, when all is in place.

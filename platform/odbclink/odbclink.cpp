@@ -91,6 +91,24 @@ std::string diagnostics(SQLSMALLINT type, SQLHANDLE handle) {
 
 bool ok(SQLRETURN r) { return SQL_SUCCEEDED(r) || r == SQL_NO_DATA; }
 
+// Whether a handle's failure is a wait for a lock that another program holds:
+// a timeout (SQLSTATE HYT00, HYT01) or the driver's words for it.
+bool busy_failure(SQLSMALLINT type, SQLHANDLE handle) {
+    for (SQLSMALLINT i = 1; i <= 4; ++i) {
+        SQLCHAR state[8] = {}, text[1024] = {};
+        SQLINTEGER native = 0;
+        SQLSMALLINT length = 0;
+        if (!SQL_SUCCEEDED(SQLGetDiagRec(type, handle, i, state, &native, text, sizeof text, &length))) break;
+        std::string words(reinterpret_cast<const char*>(text));
+        for (char& c : words) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const std::string code(reinterpret_cast<const char*>(state));
+        if (code == "HYT00" || code == "HYT01" || words.find("locked") != std::string::npos ||
+            words.find("busy") != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
 // One statement handle, freed with the object. It bounds its waits with the
 // driver's query timeout and is the link's running statement meanwhile.
 struct Statement {
@@ -216,6 +234,15 @@ TableInfo table_info(Link& link, const std::string& wanted) {
                 info.name = t;
                 break;
             }
+    if (info.name.empty() && tables.empty()) {
+        // A driver may list no tables at all while another program holds
+        // the database locked (SQLite's does, after its busy timeout): then
+        // the table is looked for once by name.
+        Statement probe(link);
+        const std::string sql = "SELECT * FROM " + info.quoted(wanted) + " WHERE 1 = 0";
+        if (!ok(SQLExecDirect(probe.h, (SQLCHAR*)sql.c_str(), SQL_NTS)) && busy_failure(SQL_HANDLE_STMT, probe.h))
+            throw Failure{"Table " + wanted + " could not be read: the database is locked or busy."};
+    }
     if (info.name.empty()) throw Failure{"Table " + wanted + " not found in the data source."};
     {
         Statement s(link);

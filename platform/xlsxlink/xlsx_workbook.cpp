@@ -537,7 +537,8 @@ int32_t Workbook::read(const Area& area, std::vector<PlacedCell>& cells) {
                 const std::string t = trim(v.text().get());
                 double x = 0;
                 const auto res = std::from_chars(t.data(), t.data() + t.size(), x);
-                if (t.empty() || res.ec != std::errc() || res.ptr != t.data() + t.size()) {
+                // NaN and infinity read as numbers, but no model value is one.
+                if (t.empty() || res.ec != std::errc() || res.ptr != t.data() + t.size() || !std::isfinite(x)) {
                     p.cell.kind = CellKind::kError;
                     p.cell.text = t;
                 } else {

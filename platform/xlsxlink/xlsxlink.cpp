@@ -20,6 +20,7 @@ struct Link {
     // file keeps the workbook in memory.
     std::filesystem::file_time_type stamp{};
     uintmax_t size = 0;
+    std::string bad_cell;  // of the last read of numbers that failed on a cell
 };
 
 std::mutex links_mutex;
@@ -184,14 +185,26 @@ int32_t XLXGETVALUES(int32_t& link, const char* range, double* values, int32_t& 
     xlsx::Area area;
     if (const int32_t s = locate(link, range, l, area); s != XLX_OK) return s;
     std::vector<xlsx::PlacedCell> found;
+    l->bad_cell.clear();
     if (const int32_t s = l->book->read(area, found); s != xlsx::kOk) return s;
-    for (const xlsx::PlacedCell& c : found)
-        if (c.cell.kind != xlsx::CellKind::kNumber) return XLX_BAD_CELL;
+    for (const xlsx::PlacedCell& c : found) {
+        if (c.cell.kind == xlsx::CellKind::kNumber) continue;
+        const xlsx::Area cell{area.sheet, c.row, c.column, c.row, c.column};
+        l->bad_cell = xlsx::reference(l->book->sheet_names()[static_cast<size_t>(area.sheet)], cell);
+        l->bad_cell.erase(std::remove(l->bad_cell.begin(), l->bad_cell.end(), '$'), l->bad_cell.end());
+        return XLX_BAD_CELL;
+    }
     if (found.size() > static_cast<size_t>(INT32_MAX)) return XLX_TOO_LARGE;
     cells = static_cast<int32_t>(found.size());
     read = std::min(cells, std::max(capacity, 0));
     for (int32_t k = 0; k < read; ++k) values[k] = found[static_cast<size_t>(k)].cell.number;
     more = cells > read ? 1 : 0;
+    return XLX_OK;
+}
+
+int32_t XLXBADCELL(int32_t& link, char* reference) {
+    const Link* l = find_link(link);
+    put_name(reference, l != nullptr ? l->bad_cell : std::string());
     return XLX_OK;
 }
 
@@ -260,6 +273,7 @@ int32_t XLXPUTSET(int32_t& link, const char* range, const char* names, int32_t& 
 extern "C" const XlsxLinkFunctions* xlsxlink_functions() {
     static const XlsxLinkFunctions functions{XLXINIT,        XLXEXIT,       XLXOPENFILE,  XLXGETNAMEOFACTIVEWORKBOOK,
                                              XLXGETCELLCOUNT, XLXGETRANGEINFO, XLXBUILDRANGE, XLXGETVALUES,
-                                             XLXGETSET,      XLXPUTMIXED,   XLXPUTVALUES, XLXPUTSET};
+                                             XLXGETSET,      XLXPUTMIXED,   XLXPUTVALUES, XLXPUTSET,
+                                             XLXBADCELL};
     return &functions;
 }

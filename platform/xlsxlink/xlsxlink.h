@@ -64,6 +64,10 @@ int32_t XLXBUILDRANGE(int32_t& link, const char* sheet, int32_t& row, int32_t& c
 // all fit.
 int32_t XLXGETVALUES(int32_t& link, const char* range, double* values, int32_t& capacity, int32_t& read,
                      int32_t& cells, int32_t& more);
+// Names in reference (XLX_NAME_ROOM) the cell whose value made the link's
+// last XLXGETVALUES fail with XLX_BAD_CELL (a text, an error value, or a
+// number that is not finite: NaN, infinity), as SHEET!A1; empty when none.
+int32_t XLXBADCELL(int32_t& link, char* reference);
 // Reads the texts of a range's cells as names of width characters (cut,
 // blank-padded, no terminators) into names (room for capacity names):
 // count = names. 8 with count = the names needed when they do not fit.
@@ -99,6 +103,7 @@ struct XlsxLinkFunctions {
     decltype(&XLXPUTMIXED) put_mixed;
     decltype(&XLXPUTVALUES) put_values;
     decltype(&XLXPUTSET) put_set;
+    decltype(&XLXBADCELL) bad_cell;
 };
 #define XLSXLINK_FUNCTIONS_ENTRY "xlsxlink_functions"
 extern "C" const XlsxLinkFunctions* xlsxlink_functions();

@@ -44,13 +44,17 @@ TYPED = [
 
 
 def waiting_for_input(pid):
-    """True while praxo is blocked reading its terminal (standard input)."""
+    """True while praxo is blocked reading its terminal (standard input): in
+    a read of descriptor 0 (line editing), or in the poll that waits for a
+    line without it (standard input and the pipe that Ctrl-C writes)."""
     try:
         with open(f"/proc/{pid}/syscall") as f:
             words = f.read().split()
     except OSError:
         return False
-    return len(words) >= 2 and words[0] == "0" and int(words[1], 16) == 0
+    if len(words) >= 2 and words[0] == "0" and int(words[1], 16) == 0:
+        return True
+    return len(words) >= 3 and words[0] == "7" and int(words[2], 16) == 2
 
 
 def drain(fd, out):

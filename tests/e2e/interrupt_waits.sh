@@ -14,10 +14,12 @@
 #   odbc_lock  an @ODBC read of a database that another process holds
 #              locked; needs the SQLite ODBC driver and sqlite3, else skipped
 #   prompt     praxo waiting for its next command: the run ends with exit
-#              status 130
-#   prompt_after_minlp
-#              the same after an integer nonlinear model was solved (its
-#              solver must leave Ctrl-C to praxo)
+#              status 130 at once, while the pipe it reads stays open
+#   prompt_after_lp, prompt_after_mip, prompt_after_minlp
+#              the same after a linear, an integer (its solver runs threads)
+#              or an integer nonlinear model was solved (a solver must leave
+#              Ctrl-C to praxo, and the wait for the next line must end
+#              however a solver left the signal's handling)
 set -u
 praxo=$(realpath "$1")
 case_name=$2
@@ -91,6 +93,14 @@ case $case_name in
   prompt)
     ready=(grep -q 'KORVA API' "$tmp/out")
     ;;
+  prompt_after_lp)
+    commands='MODEL:\nMAX = 2 * X + 3 * Y;\nX + Y <= 4;\nX <= 3;\nEND\nTERSE\nGO\n'
+    ready=(grep -q 'Objective value' "$tmp/out")
+    ;;
+  prompt_after_mip)
+    commands='MODEL:\nMAX = 2 * X + 3 * Y;\nX + Y <= 4.5;\nX <= 3;\n@GIN( X); @GIN( Y);\nEND\nTERSE\nGO\n'
+    ready=(grep -q 'Objective value' "$tmp/out")
+    ;;
   prompt_after_minlp)
     commands='MODEL:\nMIN = ( X - 2.6) ^ 2 + @SIN( X);\n@GIN( X);\n@BND( 0, X, 10);\nEND\nTERSE\nGO\n'
     ready=(grep -q 'Objective value' "$tmp/out")
@@ -110,11 +120,13 @@ kill -INT $pid
 at_prompt=false
 case $case_name in prompt*) at_prompt=true ;; esac
 $at_prompt || printf "$good_model" >&3
-exec 3>&-
+# At a prompt the pipe stays open: only Ctrl-C can end the wait for input.
+$at_prompt || exec 3>&-
 for _ in $(seq 1 "$waits"); do
   kill -0 $pid 2> /dev/null || break
   sleep 0.2
 done
+exec 3>&-
 if kill -0 $pid 2> /dev/null; then kill -9 $pid; echo "FAIL: praxo did not end"; cat "$tmp/out"; exit 1; fi
 wait $pid
 rc=$?

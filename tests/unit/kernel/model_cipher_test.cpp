@@ -2,6 +2,7 @@
 // that do not form a message.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,27 @@ TEST(ModelCipher, GeneratorFollowsItsRecurrence) {
     EXPECT_EQ(CIPHER_RANDOM(), 41);
     CIPHER_SEED(0);
     EXPECT_EQ(CIPHER_RANDOM(), static_cast<int>((2531011u >> 16) & 0x7FFF));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ModelCipher, PaddingMustBeAsWritten) {
+    const Bytes data = bytes_of("model text");
+    Bytes padded(24);
+    int d = static_cast<int>(padded.size());
+    ASSERT_EQ(PAD_MESSAGE(data.data(), static_cast<int>(data.size()), padded.data(), d), CIPHER_OK);
+    EXPECT_TRUE(PADDING_AS_WRITTEN(padded.data(), d));
+    Bytes filler_changed(padded.begin(), padded.begin() + d);
+    filler_changed[0] ^= 0x10;
+    EXPECT_FALSE(PADDING_AS_WRITTEN(filler_changed.data(), d));
+    Bytes data_changed(padded.begin(), padded.begin() + d);
+    data_changed[d - static_cast<int>(data.size())] ^= 0x01;  // the first data byte seeds the filler
+    EXPECT_FALSE(PADDING_AS_WRITTEN(data_changed.data(), d));
+    Bytes eight_more(static_cast<size_t>(d) + 8, 1);  // eight filler bytes more than needed
+    std::copy(padded.begin(), padded.begin() + d, eight_more.begin() + 8);
+    EXPECT_FALSE(PADDING_AS_WRITTEN(eight_more.data(), static_cast<int>(eight_more.size())));
 }
 
 }  // namespace

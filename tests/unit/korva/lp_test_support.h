@@ -18,7 +18,7 @@
 
 namespace lp_test {
 
-inline std::string testdata(const std::string& set) { return std::string(PRAXO_SHARED_TESTDATA) + "/" + set; }
+inline std::string testdata(const std::string& set) { return std::string(PRAXO_TEST_SETS) + "/" + set; }
 
 // name -> optimal objective from a set's optimal-objectives.txt.
 inline std::map<std::string, double> optimal_objectives(const std::string& set) {

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +51,74 @@ TEST_F(ReplacingFilesTest, WholeFileReplacesTheTargetAndLeavesNoTemporaryFile) {
     std::ofstream(target) << "earlier\n";
     EXPECT_TRUE(write_whole_file(target.c_str(), "NAME\nENDATA\n", 12));
     EXPECT_EQ(contents(target), "NAME\nENDATA\n");
+    EXPECT_EQ(listing(), "model.mps\n");
+}
+
+TEST_F(ReplacingFilesTest, ALinkIsWrittenThroughAndStaysALink) {
+    ASSERT_EQ(::mkdir(path("real").c_str(), 0700), 0);
+    std::ofstream(path("real/model.mps")) << "earlier\n";
+    ASSERT_EQ(::symlink("real/model.mps", path("relative.mps").c_str()), 0);
+    ASSERT_EQ(::symlink(path("relative.mps").c_str(), path("chained.mps").c_str()), 0);
+    ASSERT_EQ(::symlink("real/new.mps", path("dangling.mps").c_str()), 0);
+    EXPECT_TRUE(write_whole_file(path("chained.mps").c_str(), "NAME\n", 5));
+    EXPECT_TRUE(write_whole_file(path("dangling.mps").c_str(), "ROWS\n", 5));
+    EXPECT_EQ(contents(path("real/model.mps")), "NAME\n");
+    EXPECT_EQ(contents(path("real/new.mps")), "ROWS\n");
+    struct stat info {};
+    for (const char* link : {"relative.mps", "chained.mps", "dangling.mps"}) {
+        ASSERT_EQ(::lstat(path(link).c_str(), &info), 0);
+        EXPECT_TRUE(S_ISLNK(info.st_mode)) << link;
+    }
+    EXPECT_EQ(listing(), "chained.mps\ndangling.mps\nreal\nrelative.mps\n");
+}
+
+// In a child process: a file half written through a named temporary (as on a
+// file system without unnamed files), then the signal. The child must end by
+// the signal and leave the target as it was, with no temporary beside it.
+TEST_F(ReplacingFilesTest, ATerminationSignalRemovesTheNamedTemporary) {
+    const std::string target = path("model.mps");
+    std::ofstream(target) << "earlier\n";
+    for (int signal_number : {SIGTERM, SIGHUP}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::signal(signal_number, SIG_DFL);
+            use_named_temporaries();
+            FILE* stream = open_replacing(target.c_str(), "w");
+            if (stream == nullptr) ::_exit(2);
+            std::fputs("half a model\n", stream);
+            std::fflush(stream);
+            ::raise(signal_number);
+            ::_exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), signal_number);
+        EXPECT_EQ(contents(target), "earlier\n");
+        EXPECT_EQ(listing(), "model.mps\n");
+    }
+}
+
+// A file-size limit makes the write fail as a full disk does: the program
+// goes on, the target keeps its contents, nothing is left.
+TEST_F(ReplacingFilesTest, AFileSizeLimitIsAFailedWrite) {
+    const std::string target = path("model.mps");
+    std::ofstream(target) << "earlier\n";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_DFL);
+        const struct rlimit limit {4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const std::string text(100000, 'x');
+        ::_exit(write_whole_file(target.c_str(), text.data(), text.size()) ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(contents(target), "earlier\n");
     EXPECT_EQ(listing(), "model.mps\n");
 }
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-const std::string kTestData = PRAXO_SHARED_TESTDATA;
+const std::string kTestData = PRAXO_TEST_SETS;
 
 // The public test sets lie beside the project; a checkout without them skips
 // the tests that read them.
