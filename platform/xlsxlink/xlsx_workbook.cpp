@@ -704,7 +704,15 @@ int32_t Workbook::save() {
         if (sh->changed) parts.emplace_back(sheet_parts_[static_cast<size_t>(i)], serialize(sh->doc));
 
     namespace fs = std::filesystem;
-    std::string tmp = path_ + ".XXXXXX";
+    // Through a symbolic link the file it leads to is replaced, beside
+    // itself, and the link stays a link.
+    std::error_code link_ec;
+    std::string target = path_;
+    if (fs::is_symlink(fs::symlink_status(path_, link_ec))) {
+        const fs::path resolved = fs::weakly_canonical(path_, link_ec);
+        if (!link_ec) target = resolved.string();
+    }
+    std::string tmp = target + ".XXXXXX";
     const int fd = mkstemp(tmp.data());
     if (fd < 0) return kFailed;
     close(fd);
@@ -740,7 +748,7 @@ int32_t Workbook::save() {
         zip_discard(out);
         return fail();
     }
-    if (std::rename(tmp.c_str(), path_.c_str()) != 0) return fail();
+    if (std::rename(tmp.c_str(), target.c_str()) != 0) return fail();
     for (auto& [i, sh] : loaded_) sh->changed = false;
     // Later reads of sheets not yet loaded come from the new file.
     zip_discard(impl_->archive);

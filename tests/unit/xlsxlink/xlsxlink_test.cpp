@@ -274,6 +274,23 @@ TEST_F(XlsxLinkTest, WritesMixedValuesAndSavesThroughTemporaryFile) {
     EXPECT_EQ(stored_cell(p, "K2"), "s:BETA");
 }
 
+TEST_F(XlsxLinkTest, SavingThroughASymbolicLinkWritesTheFileItLeadsTo) {
+    const std::string real = make_book();
+    const fs::path other = dir_ / "elsewhere";
+    fs::create_directory(other);
+    const std::string link = (other / "link.xlsx").string();
+    fs::create_symlink(real, link);
+    ASSERT_EQ(open(link), 1);
+    const double v = 7;
+    int32_t one = 1, cells = 0;
+    ASSERT_EQ(XLXPUTVALUES(link_, "'Data Sheet'!$A$10:$A$10", &v, one, cells), 0);
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+    EXPECT_EQ(stored_cell(real, "A10"), "n:7");
+    int left = 0;
+    for (const auto& e : fs::directory_iterator(other)) left += e.is_symlink() ? 0 : 1;
+    EXPECT_EQ(left, 0);  // no temporary beside the link
+}
+
 TEST_F(XlsxLinkTest, TooSmallRangeIsLeftAsItWas) {
     const std::string p = make_book();
     ASSERT_EQ(open(p), 1);
