@@ -647,7 +647,7 @@ void SCALARIZEMODEL(WORKWORD* work, PRXTYPE& st, int32_t& status) {
         const int32_t code = geti(work, st, st.ROWTYPH, row);
         const int32_t begin = st.NSCINS;
         int32_t stage = -1, convex = 0, random = 0, rs = 0;
-        LOAD_ROW_FRAME_SERIAL(work, st, row, stage, convex, random, rs);
+        LOAD_ROW_FRAME_SERIAL(work, st, row, stage, convex, random, rs, true);
         if (rs != 0) return fail(rs);
         if (st.NSTAGES >= 0 && st.ROWRANDH > 0) put_int(work, st, st.ROWRANDH, row, random);
         if (row == st.OBJROW) {

@@ -35,6 +35,7 @@
 #include "engine/kernel/set_builder.h"
 #include "engine/kernel/set_storage.h"
 #include "platform/hugepages/huge_pages.h"
+#include "platform/korva/constant_fold.h"
 #include "platform/korva/scalar_opcodes.h"
 
 // The row scalarizer's working storage; every run starts by clearing it.
@@ -54,6 +55,15 @@ struct RowScratch {
     std::vector<int32_t> pending;  // per loop level (0 = outside every loop)
     std::vector<std::string> texts;
     std::vector<int32_t> objidx;  // -1 throughout: no stack entry is a variable's
+    // What each value of the written code's stack is (see RowScalarizer::write_op).
+    struct Written {
+        enum Kind : int8_t { Constant, Affine } kind;
+        bool single;  // a constant written as one PUSHNUM (at word, constant), then markers alone up to end
+        double value;  // a constant's
+        int64_t word, end, constant;
+    };
+    std::vector<Written> written;
+    double fold_args[64];  // the arguments of a fold
     // The stack's object marks for n entries.
     const int32_t* object_marks(int32_t n) {
         if (static_cast<int32_t>(objidx.size()) < n) objidx.resize(static_cast<size_t>(n), -1);
@@ -122,6 +132,14 @@ struct BufferOut {
         word(st.SCCONBASE + nconsts - 1);
         return 0;
     }
+    int64_t words_at() const { return nwords; }
+    int64_t constants_at() const { return nconsts; }
+    bool rewind(int64_t w, int64_t c) {
+        nwords = static_cast<int32_t>(w);
+        nconsts = static_cast<int32_t>(c);
+        return true;
+    }
+    void restart() { nwords = nconsts = 0; }
     // Trims both buffers to their counts.
     int32_t finish() {
         int32_t failed = 0, n = nwords;
@@ -187,6 +205,22 @@ struct ArenaOut {
         word(st.SCCONBASE + cdone + static_cast<int32_t>(a.nconsts - cbase) - 1);
         return 0;
     }
+    // Positions within the row; only the part in the current chunks can be taken back.
+    int64_t words_at() const { return wdone + (a.nwords - wbase); }
+    int64_t constants_at() const { return cdone + (a.nconsts - cbase); }
+    bool rewind(int64_t w, int64_t c) {
+        if (w < wdone || c < cdone) return false;
+        a.nwords = wbase + (w - wdone);
+        a.nconsts = cbase + (c - cdone);
+        return true;
+    }
+    // The row written again from its start (earlier chunks keep an unused tail).
+    void restart() {
+        a.pieces.resize(static_cast<size_t>(first_piece));
+        wdone = cdone = 0;
+        a.nwords = wbase;
+        a.nconsts = cbase;
+    }
     int32_t finish() { return 0; }
 };
 
@@ -194,8 +228,21 @@ struct ArenaOut {
 struct ModelOut {
     WORKWORD* work;
     PRXTYPE& st;
+    int32_t first_word = 0, first_constant = 0;
     static int32_t translate(int32_t s) { return s == 1 ? SCAL_NO_MEMORY : s == 2 ? SCAL_HEAP : 0; }
-    int32_t start() { return headroom(); }
+    int32_t start() {
+        first_word = st.NSCINS;
+        first_constant = st.NSCCON;
+        return headroom();
+    }
+    int64_t words_at() const { return st.NSCINS; }
+    int64_t constants_at() const { return st.NSCCON; }
+    bool rewind(int64_t w, int64_t c) {
+        st.NSCINS = static_cast<int32_t>(w);
+        st.NSCCON = static_cast<int32_t>(c);
+        return true;
+    }
+    void restart() { rewind(first_word, first_constant); }
     int32_t headroom() {
         int32_t s = 0;
         GROW_SCALAR_INS(work, st, 8, s);
@@ -217,30 +264,29 @@ using Loop = RowScratch::Loop;
 template <typename Out>
 class RowScalarizer {
 public:
-    RowScalarizer(WORKWORD* work, PRXTYPE& st, Out& out, RowErrorArgs& errs, RowScratch& scratch)
+    // fold: data-only subexpressions of rows the solver library reads as
+    // linear are written as their values (see write_op); a stochastic
+    // model's rows are written as they stand.
+    RowScalarizer(WORKWORD* work, PRXTYPE& st, Out& out, RowErrorArgs& errs, RowScratch& scratch, bool fold)
         : work_(work), st_(st), out_(out), errs_(errs), scratch_(scratch), val_(scratch.val), tag_(scratch.tag),
           slot_(scratch.slot), frame_(scratch.frame), loops_(scratch.loops), picks_(scratch.picks),
-          pending_(scratch.pending), texts_(scratch.texts) {}
+          pending_(scratch.pending), texts_(scratch.texts), written_(scratch.written),
+          fold_(fold && st.NSTAGES < 0) {}
 
     int32_t run(int32_t start, const int32_t* frame, int32_t frame_len, int32_t& stage,
                 int32_t& convex, int32_t& random) {
-        stage_ = -1;
-        convex_ = random_ = 0;
-        val_.clear();
-        tag_.clear();
-        slot_.clear();
-        loops_.clear();
-        picks_.clear();
-        texts_.clear();
         int32_t status = 0;
         if (frame_len > SCAL_MAX_FRAME) {
             status = SCAL_FRAME_TOO_LONG;
         } else if ((status = out_.start()) == 0) {
-            frame_.assign(frame, frame + frame_len);
-            out_.word(KSOP_MARKER);
-            out_.word(KSOP_MARK_ROW);
-            pending_.assign(1, 0);
-            status = main_loop(start);
+            status = write_row(start, frame, frame_len);
+            // A row that is not linear keeps its expressions, for the solver
+            // to evaluate and for the reports that show its text.
+            if (status == 0 && folded_ && !(linear_ && written_.size() == 1)) {
+                out_.restart();
+                fold_ = false;
+                status = write_row(start, frame, frame_len);
+            }
         }
         texts_.clear();
         const int32_t trimmed = out_.finish();
@@ -252,6 +298,27 @@ public:
     }
 
 private:
+    int32_t write_row(int32_t start, const int32_t* frame, int32_t frame_len) {
+        stage_ = -1;
+        convex_ = random_ = 0;
+        ip_ = depth_ = 0;
+        val_.clear();
+        tag_.clear();
+        slot_.clear();
+        loops_.clear();
+        picks_.clear();
+        texts_.clear();
+        text_count_ = 0;
+        written_.clear();
+        folded_ = false;
+        linear_ = true;
+        frame_.assign(frame, frame + frame_len);
+        out_.word(KSOP_MARKER);
+        out_.word(KSOP_MARK_ROW);
+        pending_.assign(1, 0);
+        return main_loop(start);
+    }
+
     WORKWORD* work_;
     PRXTYPE& st_;
     Out& out_;
@@ -268,6 +335,109 @@ private:
     std::vector<int32_t>& pending_;  // per loop level (0 = outside every loop)
     std::vector<std::string>& texts_;
     int32_t text_count_ = 0;
+    std::vector<RowScratch::Written>& written_;
+    bool fold_;
+    bool folded_ = false;       // a subexpression of this row was written as its value
+    bool linear_ = true;        // the row is still linear as the solver library reads it
+    bool last_folded_ = false;  // the last write_op wrote a value
+
+    using Written = RowScratch::Written;
+    // The row is not linear: nothing more of it is folded (and a row that
+    // folded is written again, unfolded).
+    void not_linear() {
+        linear_ = fold_ = false;
+        written_.clear();
+    }
+    void written(Written::Kind kind, double value = 0.0, bool single = false, int64_t word = 0, int64_t constant = 0) {
+        if (fold_) written_.push_back({kind, single, value, word, word + 2, constant});
+    }
+    // A marker at depth 0. The library's reading of a linear row passes over
+    // markers, so one that follows a value (a closing parenthesis, a power
+    // written as a function) goes with it when the value is folded.
+    void marker(int32_t code) {
+        out_.word(KSOP_MARKER);
+        out_.word(code);
+        if (fold_ && !written_.empty()) written_.back().end += 2;
+    }
+
+    // Writes a scalar opcode (with its count word when count >= 0) at depth 0.
+    // When folding, the kinds of the values it takes follow the library's
+    // reading of a linear row (korva's read_linear_row): an opcode whose
+    // arguments are all constants is applied by the library's own fold, and
+    // where their PUSHNUM words end the code, those words are taken back
+    // and the value written as one constant: the double the library would
+    // compute when reading the row, so the loaded model is the same.
+    int32_t write_op(int32_t code, int32_t count = -1) {
+        last_folded_ = false;
+        if (fold_) {
+            const ScalarOpcodeInfo& info = SCALAR_OPCODE_INFO[code - KSOP_FIRST];
+            const int32_t n = info.operands == ScalarOperands::Count ? count : info.arguments;
+            const bool readable = (info.operands == ScalarOperands::None || info.operands == ScalarOperands::Count) &&
+                                  n >= 1 && n <= 64 && n <= static_cast<int32_t>(written_.size());
+            if (!readable) {
+                not_linear();
+            } else if (int32_t s = fold_or_note(code, n); s != 1) {
+                return s;
+            }
+        }
+        out_.word(code);
+        if (count >= 0) out_.word(count);
+        return 0;
+    }
+    // The kind of code's result over the top n written values; 1 when the
+    // opcode is still to be written, else the status of writing its value.
+    int32_t fold_or_note(int32_t code, int32_t n) {
+        const size_t first = written_.size() - static_cast<size_t>(n);
+        Written* a = written_.data() + first;
+        bool constant = true;
+        for (int32_t k = 0; k < n; ++k) constant = constant && a[k].kind == Written::Constant;
+        if (!constant) {
+            bool ok;
+            switch (code) {
+            case KSOP_PLUS: case KSOP_MINUS: case KSOP_NEGATE: ok = true; break;
+            case KSOP_MULTIPLY: ok = a[0].kind == Written::Constant || a[1].kind == Written::Constant; break;
+            case KSOP_DIVIDE: ok = a[1].kind == Written::Constant && a[1].value != 0.0; break;
+            case KSOP_POWER: ok = a[1].kind == Written::Constant && a[1].value == 1.0; break;
+            default: ok = false; break;
+            }
+            if (!ok) {
+                not_linear();
+                return 1;
+            }
+            a[0].kind = Written::Affine;
+            written_.resize(first + 1);
+            return 1;
+        }
+        double* args = scratch_.fold_args;
+        bool single = true;
+        for (int32_t k = 0; k < n; ++k) {
+            single = single && a[k].single && (k == 0 || a[k].word == a[k - 1].end) &&
+                     a[k].constant == a[0].constant + k;
+            args[k] = a[k].value;
+        }
+        double v = 0.0;
+        if (korva::fold_constants(code, n, args, v) != 0) {
+            not_linear();
+            return 1;
+        }
+        if (single && out_.words_at() == a[n - 1].end && out_.constants_at() == a[0].constant + n &&
+            out_.rewind(a[0].word, a[0].constant)) {
+            written_.resize(first);
+            folded_ = last_folded_ = true;
+            return constant_word(v);
+        }
+        a[0] = {Written::Constant, false, v, 0, 0, 0};
+        written_.resize(first + 1);
+        return 1;
+    }
+    // A PUSHNUM of v at depth 0.
+    int32_t constant_word(double v) {
+        const int64_t w = out_.words_at(), c = out_.constants_at();
+        out_.word(KSOP_PUSHNUM);
+        const int32_t s = out_.constant(v);
+        written(Written::Constant, v, true, w, c);
+        return s;
+    }
 
     int32_t il(int32_t pos) const {
         int32_t v;
@@ -329,8 +499,7 @@ private:
     // A constant: code at depth 0, a stack value inside a region.
     int32_t constant(double v) {
         if (depth_ > 0) return push(v);
-        out_.word(KSOP_PUSHNUM);
-        return out_.constant(v);
+        return constant_word(v);
     }
 
     int32_t variable(int32_t v) {
@@ -341,10 +510,12 @@ private:
         if (st_.NSTAGES == -1 || c <= st_.NEXPVARS + st_.COLMAPOFF - st_.SPCOUNT1) {
             out_.word(KSOP_PUSHVAR);
             out_.word(c - st_.COLMAPOFF - 1);
+            written(Written::Affine);
         } else {
             out_.word(KSOP_PUSHRNDV);
             out_.word(c + st_.SPCOUNT1 - st_.COLMAPOFF - st_.NEXPVARS - 1);
             random_ = 1;
+            not_linear();
         }
         if (st_.NSTAGES >= 0 && st_.VARSTAGEH > 0) {
             int32_t g = geti(st_.VARSTAGEH, v);
@@ -358,10 +529,7 @@ private:
     // depth 0 the scalar opcode is written instead.
     template <typename Fn>
     int32_t apply(int32_t n, int32_t code, Fn fn) {
-        if (depth_ == 0) {
-            out_.word(code);
-            return 0;
-        }
+        if (depth_ == 0) return write_op(code);
         if (any_text(n)) return SCAL_TEXT_ARGUMENT;
         double a[4] = {arg(n, 1), n > 1 ? arg(n, 2) : 0.0, n > 2 ? arg(n, 3) : 0.0, n > 3 ? arg(n, 4) : 0.0};
         double r = 0.0;
@@ -475,11 +643,7 @@ private:
     // Combines the n topmost aggregate terms.
     int32_t combine(int32_t count) {
         const int32_t n = std::abs(count);
-        if (depth_ == 0) {
-            out_.word(count > 0 ? KSOP_MAX : KSOP_MIN);
-            out_.word(n);
-            return 0;
-        }
+        if (depth_ == 0) return write_op(count > 0 ? KSOP_MAX : KSOP_MIN, n);
         double r = arg(n, 1);
         for (int32_t k = 2; k <= n; ++k) r = count > 0 ? std::max(r, arg(n, k)) : std::min(r, arg(n, k));
         pop(n);
@@ -526,10 +690,7 @@ private:
     }
 
     int32_t add_texts() {
-        if (depth_ == 0) {
-            out_.word(KSOP_PLUS);
-            return 0;
-        }
+        if (depth_ == 0) return write_op(KSOP_PLUS);
         const bool ta = argtag(2, 1) == TAG_TEXT, tb = argtag(2, 2) == TAG_TEXT;
         if (ta != tb) return SCAL_TEXT_ARGUMENT;
         if (!ta) return apply(2, KSOP_PLUS, [](const double* a, double& r) { return r = a[0] + a[1], true; });
@@ -653,10 +814,7 @@ int32_t RowScalarizer<Out>::distribution(int32_t op) {
     const int32_t code = distribution_code(op);
     const ScalarOpcodeInfo& info = SCALAR_OPCODE_INFO[code - KSOP_FIRST];
     const int32_t n = info.arguments;
-    if (depth_ == 0) {
-        out_.word(code);
-        return 0;
-    }
+    if (depth_ == 0) return write_op(code);
     // A text argument is refused for every distribution function.
     if (any_text(n)) return SCAL_TEXT_ARGUMENT;
     double params[3] = {0.0, 0.0, 0.0};
@@ -712,10 +870,7 @@ int32_t RowScalarizer<Out>::dispatch(int32_t op, bool& ended) {
         return 0;
     case OP_NOP_CLOSE: {
         const int32_t k = il(++ip_);
-        if (depth_ == 0 && k == 44) {
-            out_.word(KSOP_MARKER);
-            out_.word(KSOP_MARK_MAX_TERM);
-        }
+        if (depth_ == 0 && k == 44) marker(KSOP_MARK_MAX_TERM);
         return 0;
     }
     case OP_ENDROW: ended = true; return 0;
@@ -789,10 +944,7 @@ int32_t RowScalarizer<Out>::dispatch(int32_t op, bool& ended) {
         });
     case OP_POW: case OP_POW_FUNCTION: {
         const int32_t s = apply(2, KSOP_POWER, [&](F a, double& r) { return checked_power(a[0], a[1], bigm, r); });
-        if (s == 0 && depth_ == 0 && op == OP_POW_FUNCTION) {
-            out_.word(KSOP_MARKER);
-            out_.word(KSOP_MARK_POWER_FUNCTION);
-        }
+        if (s == 0 && depth_ == 0 && op == OP_POW_FUNCTION && !last_folded_) marker(KSOP_MARK_POWER_FUNCTION);
         return s;
     }
     case OP_CMPEQ: return apply(2, KSOP_EQUAL, [](F a, double& r) { return r = a[0] == a[1], true; });
@@ -874,8 +1026,7 @@ int32_t RowScalarizer<Out>::dispatch(int32_t op, bool& ended) {
         });
     case OP_IF:
         if (depth_ == 0) {
-            out_.word(KSOP_IF);
-            return 0;
+            return write_op(KSOP_IF);
         } else {
             const int32_t pick = arg(3, 1) != 0 ? sp() - 2 : sp() - 1;
             const double v = val_[pick];
@@ -912,22 +1063,14 @@ int32_t RowScalarizer<Out>::dispatch(int32_t op, bool& ended) {
         });
     case OP_SMAX: case OP_SMIN: {
         const int32_t n = il(++ip_);
-        if (depth_ == 0) {
-            out_.word(op == OP_SMAX ? KSOP_MAX : KSOP_MIN);
-            out_.word(n);
-            return 0;
-        }
+        if (depth_ == 0) return write_op(op == OP_SMAX ? KSOP_MAX : KSOP_MIN, n);
         if (any_text(n)) return SCAL_TEXT_ARGUMENT;
         return combine(op == OP_SMAX ? n : -n);
     }
     case OP_USER: case OP_MULTINV: {
         const int32_t n = il(++ip_);
         const int32_t code = op == OP_USER ? KSOP_USER : KSOP_MULTINV;
-        if (depth_ == 0) {
-            out_.word(code);
-            out_.word(n);
-            return 0;
-        }
+        if (depth_ == 0) return write_op(code, n);
         if (any_text(n)) return SCAL_TEXT_ARGUMENT;
         std::vector<double> a(static_cast<size_t>(std::max(n, 1)));
         for (int32_t k = 1; k <= n; ++k) a[k - 1] = arg(n, k);
@@ -1059,7 +1202,7 @@ void SCALARIZE_ROW_P(WORKWORD* work, PRXTYPE& st, int32_t start, const int32_t* 
     RowErrorArgs errs;
     BufferOut out{st, errs.traces};
     RowScratch scratch;
-    RowScalarizer<BufferOut> r(work, st, out, errs, scratch);
+    RowScalarizer<BufferOut> r(work, st, out, errs, scratch, true);
     status = r.run(start, frame, frame_len, stage, convex, random);
     errs.write_traces(st);
     words = out.words;
@@ -1097,7 +1240,7 @@ void LOAD_ROW_FRAME_WORKER(WORKWORD* work, PRXTYPE& st, int32_t row, int32_t& st
     if (status != 0) return;
     BufferOut out{st, errs.traces};
     RowScratch scratch;
-    RowScalarizer<BufferOut> r(work, st, out, errs, scratch);
+    RowScalarizer<BufferOut> r(work, st, out, errs, scratch, true);
     status = r.run(row_start(work, st, row), frame.data(), static_cast<int32_t>(frame.size()), stage,
                    convex, random);
     words = out.words;
@@ -1137,7 +1280,7 @@ void LOAD_ROW_FRAME_ARENA(WORKWORD* work, PRXTYPE& st, int32_t row, int32_t& sta
     status = load_traced_frame(work, st, row, frame, errs);
     if (status != 0) return;
     ArenaOut out{st, arena};
-    RowScalarizer<ArenaOut> r(work, st, out, errs, *arena.scratch);
+    RowScalarizer<ArenaOut> r(work, st, out, errs, *arena.scratch, true);
     status = r.run(row_start(work, st, row), frame.data(), static_cast<int32_t>(frame.size()), stage,
                    convex, random);
     if (status != 0) return;
@@ -1160,21 +1303,21 @@ void LOAD_ROW_FRAME(WORKWORD* work, PRXTYPE& st, int32_t row, int32_t& stage, in
 
 void SCALARIZE_ROW(WORKWORD* work, PRXTYPE& st, int32_t start, const int32_t* frame,
                    int32_t frame_len, int32_t& stage, int32_t& convex, int32_t& random,
-                   int32_t& status) {
+                   int32_t& status, bool fold) {
     ModelOut out{work, st};
     RowErrorArgs errs;
     RowScratch scratch;
-    RowScalarizer<ModelOut> r(work, st, out, errs, scratch);
+    RowScalarizer<ModelOut> r(work, st, out, errs, scratch, fold);
     status = r.run(start, frame, frame_len, stage, convex, random);
     errs.apply(st);
 }
 
 void LOAD_ROW_FRAME_SERIAL(WORKWORD* work, PRXTYPE& st, int32_t row, int32_t& stage,
-                           int32_t& convex, int32_t& random, int32_t& status) {
+                           int32_t& convex, int32_t& random, int32_t& status, bool fold) {
     convex = random = 0;
     std::vector<int32_t> frame;
     status = load_frame(work, st, row, frame);
     if (status != 0) return;
     SCALARIZE_ROW(work, st, row_start(work, st, row), frame.data(), static_cast<int32_t>(frame.size()),
-                  stage, convex, random, status);
+                  stage, convex, random, status, fold);
 }

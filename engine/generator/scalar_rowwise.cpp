@@ -123,7 +123,7 @@ private:
         st_.ERRIA1 = r;
         const int32_t c = geti(work_, st_, st_.ROWTYPH, r);
         int32_t stage = -1, convex = 0, random = 0, status = 0;
-        LOAD_ROW_FRAME_SERIAL(work_, st_, r, stage, convex, random, status);
+        LOAD_ROW_FRAME_SERIAL(work_, st_, r, stage, convex, random, status, false);
         if (status >= 1) return status;
         const bool heap = heap_mode(st_);
         int32_t code = 0;

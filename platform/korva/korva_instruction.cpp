@@ -7,6 +7,7 @@
 #include <cmath>
 #include <set>
 
+#include "constant_fold.h"
 #include "korva_threads.h"
 #include "scalar_opcodes.h"
 
@@ -442,6 +443,20 @@ RowAnalysis analyse_expression(const Expression& e, const EvalContext* context) 
 
 // ---- Linear rows straight from their words -------------------------------------------------
 
+// True when a row read as linear folds the opcode over constant arguments.
+static bool opcode_foldable(int opcode) {
+    return opcode >= KSOP_FIRST && opcode <= KSOP_LAST && opcode != KSOP_USER && opcode_evaluable(opcode);
+}
+
+int fold_constants(int opcode, int count, const double* arguments, double& value) {
+    if (count < 1 || count > 64 || arguments == nullptr) return KSERR_INVALID_ARGUMENT;
+    if (!opcode_foldable(opcode)) return KSERR_NOT_AVAILABLE;
+    double v = 0.0;
+    const int rc = apply_opcode(opcode, arguments, count, v, nullptr, nullptr);
+    if (rc == KSERR_NONE) value = v;
+    return rc;
+}
+
 bool read_linear_row(const int* words, int count, const std::vector<double>& constants, int columns,
                      std::vector<std::pair<int, double>>& terms, double& constant) {
     // The same arithmetic as compile_expression, degrees_of and poly_of give a
@@ -482,7 +497,7 @@ bool read_linear_row(const int* words, int count, const std::vector<double>& con
             }
             continue;
         }
-        if (op < KSOP_FIRST || op > KSOP_LAST || op == KSOP_USER || !opcode_evaluable(op)) return false;
+        if (!opcode_foldable(op)) return false;
         const ScalarOpcodeInfo& info = SCALAR_OPCODE_INFO[op - KSOP_FIRST];
         int n = info.arguments;
         if (info.operands == ScalarOperands::Count) {
@@ -498,7 +513,7 @@ bool read_linear_row(const int* words, int count, const std::vector<double>& con
         if (all_constant) {  // folded, as degrees_of folds it
             for (int q = 0; q < n; ++q) arguments[q] = a[q].value;
             double v = 0.0;
-            if (apply_opcode(op, arguments, n, v, nullptr, nullptr) != KSERR_NONE) return false;
+            if (fold_constants(op, n, arguments, v) != KSERR_NONE) return false;
             stack.resize(stack.size() - n);
             stack.push_back({false, v, terms.size()});
             continue;
@@ -632,3 +647,4 @@ bool InstructionModel::has_cone() const {
 bool InstructionModel::quadratic_constraints() const { return nonlinear_rows_ + quadratic_rows_ > 0; }
 
 }  // namespace korva
+

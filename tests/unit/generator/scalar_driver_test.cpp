@@ -261,7 +261,7 @@ TEST(ScalarBuffers, FrameLongerThanSixtyIsRefusedBeforeAnyCode) {
     EXPECT_EQ(status, SCAL_FRAME_TOO_LONG);
     EXPECT_EQ(w, 0);
     EXPECT_EQ(nw, 0);
-    LOAD_ROW_FRAME_SERIAL(m.work(), m.st, 1, stage, convex, random, status);
+    LOAD_ROW_FRAME_SERIAL(m.work(), m.st, 1, stage, convex, random, status, true);
     EXPECT_EQ(status, SCAL_FRAME_TOO_LONG);
     // A named row uses the second half of its frame: 30 values are fine.
     m.puti(m.st.ROWNAMEH, 1, 1);

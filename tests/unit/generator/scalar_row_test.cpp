@@ -11,6 +11,7 @@
 #include "engine/generator/scalar_model.h"
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/thread_count.h"
+#include "platform/korva/constant_fold.h"
 #include "platform/korva/scalar_opcodes.h"
 #include "tests/unit/generator/scalar_fixture.h"
 
@@ -48,7 +49,7 @@ RowCode serial_row(ScalModel& m, int32_t start) {
     RowCode out;
     RELEASE_SCALAR_MODEL(m.work(), m.st);
     int32_t stage = 0, convex = 0, random = 0;
-    SCALARIZE_ROW(m.work(), m.st, start, nullptr, 0, stage, convex, random, out.status);
+    SCALARIZE_ROW(m.work(), m.st, start, nullptr, 0, stage, convex, random, out.status, true);
     out.words = m.all_words();
     out.consts = m.constants();
     RELEASE_SCALAR_MODEL(m.work(), m.st);
@@ -71,19 +72,104 @@ void loop(ScalModel& m, int32_t s, Body body) {
     m.op(OP_POPSET);
 }
 
-TEST(ScalarRow, FixedVariableTimesConstantGivesTwoConstants) {
+// Runs the serial scalarizer with every row written as it stands.
+RowCode unfolded_row(ScalModel& m, int32_t start) {
+    RowCode out;
+    RELEASE_SCALAR_MODEL(m.work(), m.st);
+    int32_t stage = 0, convex = 0, random = 0;
+    SCALARIZE_ROW(m.work(), m.st, start, nullptr, 0, stage, convex, random, out.status, false);
+    out.words = m.all_words();
+    out.consts = m.constants();
+    RELEASE_SCALAR_MODEL(m.work(), m.st);
+    return out;
+}
+
+// The solver library's fold of one opcode.
+double fold(int32_t opcode, std::vector<double> args) {
+    double v = 0.0;
+    EXPECT_EQ(korva::fold_constants(opcode, static_cast<int>(args.size()), args.data(), v), 0);
+    return v;
+}
+
+TEST(ScalarRow, FixedVariableTimesConstantIsWrittenAsItsValue) {
     ScalModel m;
     m.columns(2);
     m.fix(1, 3.0);
     const int32_t start = m.here();
     m.num(2.0).var(1).op(OP_MUL).end_row();
     m.load_code();
-    // Row 2 * x with x fixed at 3.
-    const std::vector<int32_t> fixed = {KSOP_MARKER, KSOP_MARK_ROW, KSOP_PUSHNUM, 0, KSOP_PUSHNUM, 1, KSOP_MULTIPLY};
+    // Row 2 * x with x fixed at 3: a linear row whose value is data alone.
     for (const RowCode& r : {parallel_row(m, start), serial_row(m, start)}) {
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.words, fixed);
-        EXPECT_EQ(r.consts, (std::vector<double>{2.0, 3.0}));
+        EXPECT_EQ(r.words, (std::vector<int32_t>{KSOP_MARKER, KSOP_MARK_ROW, KSOP_PUSHNUM, 0}));
+        EXPECT_EQ(r.consts, (std::vector<double>{6.0}));
+    }
+    // Written as it stands: both constants and the product.
+    const RowCode r = unfolded_row(m, start);
+    EXPECT_EQ(r.words, (std::vector<int32_t>{KSOP_MARKER, KSOP_MARK_ROW, KSOP_PUSHNUM, 0, KSOP_PUSHNUM, 1,
+                                             KSOP_MULTIPLY}));
+    EXPECT_EQ(r.consts, (std::vector<double>{2.0, 3.0}));
+}
+
+TEST(ScalarRow, DataOnlySubexpressionsOfALinearRowAreWrittenAsTheirValues) {
+    // @SQRT((a - b)^2 + (c - d)^2) * x2 + e / 7 * x1 - @LOG(a): the data
+    // parts become one constant each, the double the library folds from
+    // the code as it stands.
+    ScalModel m;
+    m.columns(2);
+    m.fix(2, 0.3);  // a fixed variable counts as data
+    const double a = 510, b = 337.25, c = 16, d = 841;
+    const int32_t start = m.here();
+    m.num(a).num(b).op(OP_SUB).num(2.0).op(OP_POW).num(c).num(d).op(OP_SUB).num(2.0).op(OP_POW).op(OP_ADD);
+    m.op(OP_SQRT).var(1).op(OP_MUL);
+    m.var(2).num(7.0).op(OP_DIV).var(1).op(OP_MUL).op(OP_ADD);
+    m.num(a).op(OP_LOG).op(OP_SUB).end_row();
+    m.load_code();
+    const double distance =
+        fold(KSOP_SQRT, {fold(KSOP_PLUS, {fold(KSOP_POWER, {fold(KSOP_MINUS, {a, b}), 2.0}),
+                                          fold(KSOP_POWER, {fold(KSOP_MINUS, {c, d}), 2.0})})});
+    const double share = fold(KSOP_DIVIDE, {0.3, 7.0}), log_a = fold(KSOP_LN, {a});
+    const std::vector<int32_t> expected = {KSOP_MARKER, KSOP_MARK_ROW, KSOP_PUSHNUM, 0, KSOP_PUSHVAR, 0,
+                                           KSOP_MULTIPLY, KSOP_PUSHNUM, 1, KSOP_PUSHVAR, 0, KSOP_MULTIPLY,
+                                           KSOP_PLUS, KSOP_PUSHNUM, 2, KSOP_MINUS};
+    for (const RowCode& r : {parallel_row(m, start), serial_row(m, start)}) {
+        ASSERT_EQ(r.status, 0);
+        EXPECT_EQ(r.words, expected);
+        ASSERT_EQ(r.consts.size(), 3u);
+        EXPECT_EQ(std::memcmp(&r.consts[0], &distance, sizeof distance), 0);
+        EXPECT_EQ(std::memcmp(&r.consts[1], &share, sizeof share), 0);
+        EXPECT_EQ(std::memcmp(&r.consts[2], &log_a, sizeof log_a), 0);
+    }
+    EXPECT_EQ(unfolded_row(m, start).consts.size(), 9u);
+}
+
+TEST(ScalarRow, RowsTheLibraryDoesNotReadAsLinearKeepTheirExpressions) {
+    struct Case {
+        const char* what;
+        std::function<void(ScalModel&)> row;
+    };
+    const std::vector<Case> cases = {
+        {"a square of a variable", [](ScalModel& m) { m.num(4.0).op(OP_SQRT).var(1).num(2.0).op(OP_POW).op(OP_MUL); }},
+        {"a product of variables", [](ScalModel& m) { m.num(2.0).num(3.0).op(OP_ADD).var(1).op(OP_MUL).var(2).op(OP_MUL); }},
+        {"a function of a variable after data",
+         [](ScalModel& m) { m.num(9.0).op(OP_SQRT).var(1).op(OP_ADD).op(OP_EXP); }},
+        {"a division by a variable", [](ScalModel& m) { m.num(1.0).num(2.0).op(OP_ADD).var(2).op(OP_DIV); }},
+        {"a constant whose value is undefined", [](ScalModel& m) { m.num(-1.0).op(OP_SQRT).var(1).op(OP_MUL); }},
+        {"@PI (no arguments)", [](ScalModel& m) { m.num(2.0).num(3.0).op(OP_MUL).op(OP_PI).op(OP_MUL).var(1).op(OP_ADD); }},
+    };
+    for (const Case& c : cases) {
+        ScalModel m;
+        m.columns(2);
+        const int32_t start = m.here();
+        c.row(m);
+        m.end_row();
+        m.load_code();
+        const RowCode u = unfolded_row(m, start);
+        for (const RowCode& r : {parallel_row(m, start), serial_row(m, start)}) {
+            EXPECT_EQ(r.status, u.status) << c.what;
+            EXPECT_EQ(r.words, u.words) << c.what;
+            EXPECT_EQ(r.consts, u.consts) << c.what;
+        }
     }
 }
 
