@@ -133,11 +133,11 @@ void LOAD_ROW_FRAME_ARENA(WORKWORD* work, PRXTYPE& st, int32_t row, int32_t& sta
                           int32_t& random, ScalarArena& arena, ArenaRow& code, RowErrorArgs& errs,
                           int32_t& status);
 // The serial scalarizer: words and constants appended to the scalar model.
-// fold: a data-only subexpression of a row the solver library reads as
-// linear is written as its value (computed by the library's own fold, so the
-// loaded model is the same), as the other scalarizers always do; the
-// row-wise loader, whose rows are refused when they hold anything but
-// arithmetic, writes every row as it stands.
+// fold: a data-only subexpression (a function, a power or a quotient of
+// data) of a row the solver library reads as linear is written as its value,
+// computed by the library's own fold, so the loaded model is the same; the
+// other scalarizers always fold. The row-wise loader, whose rows are refused
+// when they hold anything but arithmetic, writes every row as it stands.
 void SCALARIZE_ROW(WORKWORD* work, PRXTYPE& st, int32_t start, const int32_t* frame,
                    int32_t frame_len, int32_t& stage, int32_t& convex, int32_t& random,
                    int32_t& status, bool fold);

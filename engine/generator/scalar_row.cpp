@@ -58,12 +58,15 @@ struct RowScratch {
     // What each value of the written code's stack is (see RowScalarizer::write_op).
     struct Written {
         enum Kind : int8_t { Constant, Affine } kind;
-        bool single;  // a constant written as one PUSHNUM (at word, constant), then markers alone up to end
+        bool held;     // a constant not written yet (see RowScalarizer::hold)
         double value;  // a constant's
-        int64_t word, end, constant;
     };
     std::vector<Written> written;
-    double fold_args[64];  // the arguments of a fold
+    std::vector<std::pair<size_t, int32_t>> held_markers;  // (entry, marker code) to write after a held constant
+    double fold_args[64];                                  // the arguments of a fold
+    // The row code last looked at by worth_folding, and its answer.
+    int32_t fold_start = -1;
+    bool fold_worth = false;
     // The stack's object marks for n entries.
     const int32_t* object_marks(int32_t n) {
         if (static_cast<int32_t>(objidx.size()) < n) objidx.resize(static_cast<size_t>(n), -1);
@@ -132,13 +135,7 @@ struct BufferOut {
         word(st.SCCONBASE + nconsts - 1);
         return 0;
     }
-    int64_t words_at() const { return nwords; }
-    int64_t constants_at() const { return nconsts; }
-    bool rewind(int64_t w, int64_t c) {
-        nwords = static_cast<int32_t>(w);
-        nconsts = static_cast<int32_t>(c);
-        return true;
-    }
+    // The row written again from its start.
     void restart() { nwords = nconsts = 0; }
     // Trims both buffers to their counts.
     int32_t finish() {
@@ -205,15 +202,6 @@ struct ArenaOut {
         word(st.SCCONBASE + cdone + static_cast<int32_t>(a.nconsts - cbase) - 1);
         return 0;
     }
-    // Positions within the row; only the part in the current chunks can be taken back.
-    int64_t words_at() const { return wdone + (a.nwords - wbase); }
-    int64_t constants_at() const { return cdone + (a.nconsts - cbase); }
-    bool rewind(int64_t w, int64_t c) {
-        if (w < wdone || c < cdone) return false;
-        a.nwords = wbase + (w - wdone);
-        a.nconsts = cbase + (c - cdone);
-        return true;
-    }
     // The row written again from its start (earlier chunks keep an unused tail).
     void restart() {
         a.pieces.resize(static_cast<size_t>(first_piece));
@@ -235,14 +223,11 @@ struct ModelOut {
         first_constant = st.NSCCON;
         return headroom();
     }
-    int64_t words_at() const { return st.NSCINS; }
-    int64_t constants_at() const { return st.NSCCON; }
-    bool rewind(int64_t w, int64_t c) {
-        st.NSCINS = static_cast<int32_t>(w);
-        st.NSCCON = static_cast<int32_t>(c);
-        return true;
+    // The row written again from its start.
+    void restart() {
+        st.NSCINS = first_word;
+        st.NSCCON = first_constant;
     }
-    void restart() { rewind(first_word, first_constant); }
     int32_t headroom() {
         int32_t s = 0;
         GROW_SCALAR_INS(work, st, 8, s);
@@ -259,14 +244,50 @@ struct ModelOut {
 
 // ---- the scalarizer ----------------------------------------------------------
 
+// True for the operations that make a row worth folding: those whose value
+// over data the code would otherwise carry as instructions (sums, products
+// and negations of data are cheap for the library to read as they stand).
+bool folding_opcode(int32_t op) {
+    if (op >= OP_PBETAPDF && op <= OP_PSMSTCDF) return true;
+    switch (op) {
+    case OP_DIV: case OP_POW: case OP_POW_FUNCTION: case OP_ABS: case OP_SIN: case OP_COS: case OP_TAN:
+    case OP_LOG: case OP_LOG10: case OP_EXP: case OP_FPA: case OP_FPL: case OP_PSN: case OP_PSL: case OP_PBN:
+    case OP_PEL: case OP_PEB: case OP_PPS: case OP_PPL: case OP_PFS: case OP_PTD: case OP_PCX: case OP_PFD:
+    case OP_LGM: case OP_PHG: case OP_RAND: case OP_MOD: case OP_NORMSINV: case OP_NORMSDENS: case OP_NORMINV:
+    case OP_TRIAINV: case OP_EXPOINV: case OP_UNIFINV: case OP_ROUND: case OP_ROUNDUP: case OP_ROUNDDOWN:
+    case OP_LMTD: case OP_RLMTD: case OP_SIGN: case OP_FLOOR: case OP_INT: case OP_WRAP: case OP_IF: case OP_SQRT:
+    case OP_SQR: case OP_PI: case OP_ATAN2: case OP_ATAN: case OP_ASIN: case OP_ACOS: case OP_SINH: case OP_COSH:
+    case OP_TANH: case OP_ASINH: case OP_ACOSH: case OP_ATANH: case OP_LOGB: case OP_SIGNPOWER: case OP_SMAX:
+    case OP_SMIN: case OP_MULTINV:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether the row code from start (1-based) to its ENDROW holds a folding
+// operation; a code that cannot be walked counts as one.
+bool worth_folding(const int32_t* code, int32_t start, int32_t limit, int32_t nwreal) {
+    for (int32_t at = start; at >= 1 && at <= limit;) {
+        const int32_t op = code[at - 1];
+        if (op == OP_ENDROW) return false;
+        if (folding_opcode(op)) return true;
+        const int32_t n = INSTRUCTION_WORDS(code, at, limit, nwreal);
+        if (n < 1) return true;
+        at += n;
+    }
+    return true;
+}
+
 using Loop = RowScratch::Loop;
 
 template <typename Out>
 class RowScalarizer {
 public:
     // fold: data-only subexpressions of rows the solver library reads as
-    // linear are written as their values (see write_op); a stochastic
-    // model's rows are written as they stand.
+    // linear are written as their values (see write_held), in rows whose code holds
+    // a function, a power or a quotient (worth_folding); a stochastic model's
+    // rows are written as they stand.
     RowScalarizer(WORKWORD* work, PRXTYPE& st, Out& out, RowErrorArgs& errs, RowScratch& scratch, bool fold)
         : work_(work), st_(st), out_(out), errs_(errs), scratch_(scratch), val_(scratch.val), tag_(scratch.tag),
           slot_(scratch.slot), frame_(scratch.frame), loops_(scratch.loops), picks_(scratch.picks),
@@ -279,6 +300,15 @@ public:
         if (frame_len > SCAL_MAX_FRAME) {
             status = SCAL_FRAME_TOO_LONG;
         } else if ((status = out_.start()) == 0) {
+            if (fold_) {
+                // The rows of one @FOR share their code: it is looked at once.
+                if (scratch_.fold_start != start) {
+                    scratch_.fold_start = start;
+                    scratch_.fold_worth =
+                        worth_folding(block_addr(work_, st_, st_.ILISTH), start, st_.NUMINS, st_.NWREAL);
+                }
+                fold_ = scratch_.fold_worth;
+            }
             status = write_row(start, frame, frame_len);
             // A row that is not linear keeps its expressions, for the solver
             // to evaluate and for the reports that show its text.
@@ -310,13 +340,16 @@ private:
         texts_.clear();
         text_count_ = 0;
         written_.clear();
+        scratch_.held_markers.clear();
+        held_ = 0;
         folded_ = false;
         linear_ = true;
         frame_.assign(frame, frame + frame_len);
         out_.word(KSOP_MARKER);
         out_.word(KSOP_MARK_ROW);
         pending_.assign(1, 0);
-        return main_loop(start);
+        const int32_t status = main_loop(start);
+        return status != 0 ? status : write_held();
     }
 
     WORKWORD* work_;
@@ -339,34 +372,61 @@ private:
     bool fold_;
     bool folded_ = false;       // a subexpression of this row was written as its value
     bool linear_ = true;        // the row is still linear as the solver library reads it
-    bool last_folded_ = false;  // the last write_op wrote a value
+    bool last_folded_ = false;  // the last write_op folded its arguments
+    int32_t held_ = 0;          // held constants (the top of written_)
 
     using Written = RowScratch::Written;
-    // The row is not linear: nothing more of it is folded (and a row that
-    // folded is written again, unfolded).
-    void not_linear() {
+    // While folding, a constant at depth 0 is held, not written: an opcode
+    // whose arguments are all held constants is applied to them by the
+    // solver library's own fold and leaves one held constant, the double the
+    // library would compute from the expression when reading the row. Held
+    // constants are the top of the stack of the code; anything else written
+    // writes them first, in order (write_held).
+    int32_t write_held() { return held_ == 0 ? 0 : write_held_constants(); }
+    [[gnu::noinline]] int32_t write_held_constants() {
+        std::vector<std::pair<size_t, int32_t>>& markers = scratch_.held_markers;
+        size_t m = 0;
+        const size_t first = written_.size() - static_cast<size_t>(held_);
+        held_ = 0;
+        for (size_t k = first; k < written_.size(); ++k) {
+            written_[k].held = false;
+            if (int32_t s = out_.headroom()) return s;
+            out_.word(KSOP_PUSHNUM);
+            if (int32_t s = out_.constant(written_[k].value)) return s;
+            for (; m < markers.size() && markers[m].first == k; ++m) {
+                if (int32_t s = out_.headroom()) return s;
+                out_.word(KSOP_MARKER);
+                out_.word(markers[m].second);
+            }
+        }
+        markers.clear();
+        return 0;
+    }
+    // The row is not linear: what is held is written and nothing more of the
+    // row is folded (a row that folded is written again, unfolded).
+    int32_t not_linear() {
+        const int32_t s = write_held();
+        held_ = 0;
         linear_ = fold_ = false;
         written_.clear();
-    }
-    void written(Written::Kind kind, double value = 0.0, bool single = false, int64_t word = 0, int64_t constant = 0) {
-        if (fold_) written_.push_back({kind, single, value, word, word + 2, constant});
+        return s;
     }
     // A marker at depth 0. The library's reading of a linear row passes over
-    // markers, so one that follows a value (a closing parenthesis, a power
-    // written as a function) goes with it when the value is folded.
+    // markers; one that follows a held constant (a closing parenthesis) is
+    // written after it, or goes with it when it is folded.
     void marker(int32_t code) {
+        if (fold_ && !written_.empty() && written_.back().held) {
+            scratch_.held_markers.emplace_back(written_.size() - 1, code);
+            return;
+        }
         out_.word(KSOP_MARKER);
         out_.word(code);
-        if (fold_ && !written_.empty()) written_.back().end += 2;
     }
 
     // Writes a scalar opcode (with its count word when count >= 0) at depth 0.
     // When folding, the kinds of the values it takes follow the library's
-    // reading of a linear row (korva's read_linear_row): an opcode whose
-    // arguments are all constants is applied by the library's own fold, and
-    // where their PUSHNUM words end the code, those words are taken back
-    // and the value written as one constant: the double the library would
-    // compute when reading the row, so the loaded model is the same.
+    // reading of a linear row (korva's read_linear_row), and an opcode over
+    // held constants alone is folded (see write_held).
     int32_t write_op(int32_t code, int32_t count = -1) {
         last_folded_ = false;
         if (fold_) {
@@ -374,23 +434,28 @@ private:
             const int32_t n = info.operands == ScalarOperands::Count ? count : info.arguments;
             const bool readable = (info.operands == ScalarOperands::None || info.operands == ScalarOperands::Count) &&
                                   n >= 1 && n <= 64 && n <= static_cast<int32_t>(written_.size());
-            if (!readable) {
-                not_linear();
-            } else if (int32_t s = fold_or_note(code, n); s != 1) {
-                return s;
-            }
+            const int32_t s = readable ? fold_or_note(code, n) : not_linear();
+            if (s != 0 || last_folded_) return s;
         }
         out_.word(code);
         if (count >= 0) out_.word(count);
         return 0;
     }
-    // The kind of code's result over the top n written values; 1 when the
-    // opcode is still to be written, else the status of writing its value.
+    // The values from first on become the one value w.
+    void keep_first(size_t first, Written w) {
+        while (written_.size() > first + 1) written_.pop_back();
+        written_.back() = w;
+    }
+    // Folds code over the top n values or notes the kind of its result;
+    // what the opcode takes that is held is written unless it is folded.
     int32_t fold_or_note(int32_t code, int32_t n) {
         const size_t first = written_.size() - static_cast<size_t>(n);
         Written* a = written_.data() + first;
-        bool constant = true;
-        for (int32_t k = 0; k < n; ++k) constant = constant && a[k].kind == Written::Constant;
+        bool constant = true, held = true;
+        for (int32_t k = 0; k < n; ++k) {
+            constant = constant && a[k].kind == Written::Constant;
+            held = held && a[k].held;
+        }
         if (!constant) {
             bool ok;
             switch (code) {
@@ -400,43 +465,26 @@ private:
             case KSOP_POWER: ok = a[1].kind == Written::Constant && a[1].value == 1.0; break;
             default: ok = false; break;
             }
-            if (!ok) {
-                not_linear();
-                return 1;
-            }
-            a[0].kind = Written::Affine;
-            written_.resize(first + 1);
-            return 1;
+            if (!ok) return not_linear();
+            if (int32_t s = write_held()) return s;
+            keep_first(first, {Written::Affine, false, 0.0});
+            return 0;
         }
         double* args = scratch_.fold_args;
-        bool single = true;
-        for (int32_t k = 0; k < n; ++k) {
-            single = single && a[k].single && (k == 0 || a[k].word == a[k - 1].end) &&
-                     a[k].constant == a[0].constant + k;
-            args[k] = a[k].value;
-        }
+        for (int32_t k = 0; k < n; ++k) args[k] = a[k].value;
         double v = 0.0;
-        if (korva::fold_constants(code, n, args, v) != 0) {
-            not_linear();
-            return 1;
-        }
-        if (single && out_.words_at() == a[n - 1].end && out_.constants_at() == a[0].constant + n &&
-            out_.rewind(a[0].word, a[0].constant)) {
-            written_.resize(first);
+        if (korva::fold_constants(code, n, args, v) != 0) return not_linear();
+        if (held) {
+            // The arguments' markers go with them.
+            std::vector<std::pair<size_t, int32_t>>& markers = scratch_.held_markers;
+            while (!markers.empty() && markers.back().first >= first) markers.pop_back();
+            held_ -= n - 1;
             folded_ = last_folded_ = true;
-            return constant_word(v);
+        } else if (int32_t s = write_held()) {
+            return s;
         }
-        a[0] = {Written::Constant, false, v, 0, 0, 0};
-        written_.resize(first + 1);
-        return 1;
-    }
-    // A PUSHNUM of v at depth 0.
-    int32_t constant_word(double v) {
-        const int64_t w = out_.words_at(), c = out_.constants_at();
-        out_.word(KSOP_PUSHNUM);
-        const int32_t s = out_.constant(v);
-        written(Written::Constant, v, true, w, c);
-        return s;
+        keep_first(first, {Written::Constant, held, v});
+        return 0;
     }
 
     int32_t il(int32_t pos) const {
@@ -499,7 +547,13 @@ private:
     // A constant: code at depth 0, a stack value inside a region.
     int32_t constant(double v) {
         if (depth_ > 0) return push(v);
-        return constant_word(v);
+        if (fold_) {
+            written_.push_back({Written::Constant, true, v});
+            ++held_;
+            return 0;
+        }
+        out_.word(KSOP_PUSHNUM);
+        return out_.constant(v);
     }
 
     int32_t variable(int32_t v) {
@@ -508,14 +562,17 @@ private:
         if (depth_ > 0) return push(0.0, TAG_VARIABLE);
         const int32_t c = geti(st_.ROWMAPH, v);
         if (st_.NSTAGES == -1 || c <= st_.NEXPVARS + st_.COLMAPOFF - st_.SPCOUNT1) {
+            if (fold_) {
+                if (int32_t s = write_held()) return s;
+                written_.push_back({Written::Affine, false, 0.0});
+            }
             out_.word(KSOP_PUSHVAR);
             out_.word(c - st_.COLMAPOFF - 1);
-            written(Written::Affine);
         } else {
+            if (int32_t s = fold_ ? not_linear() : 0) return s;
             out_.word(KSOP_PUSHRNDV);
             out_.word(c + st_.SPCOUNT1 - st_.COLMAPOFF - st_.NEXPVARS - 1);
             random_ = 1;
-            not_linear();
         }
         if (st_.NSTAGES >= 0 && st_.VARSTAGEH > 0) {
             int32_t g = geti(st_.VARSTAGEH, v);

@@ -44,12 +44,12 @@ RowCode parallel_row(ScalModel& m, int32_t start) {
     return out;
 }
 
-// Runs the serial scalarizer into an empty scalar model.
-RowCode serial_row(ScalModel& m, int32_t start) {
+// Runs the serial scalarizer into an empty scalar model; fold as SCALARIZE_ROW's.
+RowCode serial_row(ScalModel& m, int32_t start, bool fold = true) {
     RowCode out;
     RELEASE_SCALAR_MODEL(m.work(), m.st);
     int32_t stage = 0, convex = 0, random = 0;
-    SCALARIZE_ROW(m.work(), m.st, start, nullptr, 0, stage, convex, random, out.status, true);
+    SCALARIZE_ROW(m.work(), m.st, start, nullptr, 0, stage, convex, random, out.status, fold);
     out.words = m.all_words();
     out.consts = m.constants();
     RELEASE_SCALAR_MODEL(m.work(), m.st);
@@ -73,16 +73,7 @@ void loop(ScalModel& m, int32_t s, Body body) {
 }
 
 // Runs the serial scalarizer with every row written as it stands.
-RowCode unfolded_row(ScalModel& m, int32_t start) {
-    RowCode out;
-    RELEASE_SCALAR_MODEL(m.work(), m.st);
-    int32_t stage = 0, convex = 0, random = 0;
-    SCALARIZE_ROW(m.work(), m.st, start, nullptr, 0, stage, convex, random, out.status, false);
-    out.words = m.all_words();
-    out.consts = m.constants();
-    RELEASE_SCALAR_MODEL(m.work(), m.st);
-    return out;
-}
+RowCode unfolded_row(ScalModel& m, int32_t start) { return serial_row(m, start, false); }
 
 // The solver library's fold of one opcode.
 double fold(int32_t opcode, std::vector<double> args) {
@@ -91,24 +82,41 @@ double fold(int32_t opcode, std::vector<double> args) {
     return v;
 }
 
-TEST(ScalarRow, FixedVariableTimesConstantIsWrittenAsItsValue) {
+TEST(ScalarRow, FixedVariableTimesConstantGivesTwoConstants) {
     ScalModel m;
     m.columns(2);
     m.fix(1, 3.0);
     const int32_t start = m.here();
     m.num(2.0).var(1).op(OP_MUL).end_row();
     m.load_code();
-    // Row 2 * x with x fixed at 3: a linear row whose value is data alone.
+    // Row 2 * x with x fixed at 3: a product of data is left to the library.
+    const std::vector<int32_t> fixed = {KSOP_MARKER, KSOP_MARK_ROW, KSOP_PUSHNUM, 0, KSOP_PUSHNUM, 1, KSOP_MULTIPLY};
+    for (const RowCode& r : {parallel_row(m, start), serial_row(m, start), unfolded_row(m, start)}) {
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.words, fixed);
+        EXPECT_EQ(r.consts, (std::vector<double>{2.0, 3.0}));
+    }
+}
+
+TEST(ScalarRow, FixedVariableOverConstantIsWrittenAsItsValue) {
+    ScalModel m;
+    m.columns(2);
+    m.fix(1, 4.0);
+    const int32_t start = m.here();
+    m.num(2.0).var(1).op(OP_DIV).var(2).op(OP_ADD).end_row();
+    m.load_code();
+    // Row 2 / x + y with x fixed at 4: the quotient is data alone.
     for (const RowCode& r : {parallel_row(m, start), serial_row(m, start)}) {
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.words, (std::vector<int32_t>{KSOP_MARKER, KSOP_MARK_ROW, KSOP_PUSHNUM, 0}));
-        EXPECT_EQ(r.consts, (std::vector<double>{6.0}));
+        EXPECT_EQ(r.words, (std::vector<int32_t>{KSOP_MARKER, KSOP_MARK_ROW, KSOP_PUSHNUM, 0, KSOP_PUSHVAR, 1,
+                                                 KSOP_PLUS}));
+        EXPECT_EQ(r.consts, (std::vector<double>{0.5}));
     }
-    // Written as it stands: both constants and the product.
+    // Written as it stands: both constants and the quotient.
     const RowCode r = unfolded_row(m, start);
     EXPECT_EQ(r.words, (std::vector<int32_t>{KSOP_MARKER, KSOP_MARK_ROW, KSOP_PUSHNUM, 0, KSOP_PUSHNUM, 1,
-                                             KSOP_MULTIPLY}));
-    EXPECT_EQ(r.consts, (std::vector<double>{2.0, 3.0}));
+                                             KSOP_DIVIDE, KSOP_PUSHVAR, 1, KSOP_PLUS}));
+    EXPECT_EQ(r.consts, (std::vector<double>{2.0, 4.0}));
 }
 
 TEST(ScalarRow, DataOnlySubexpressionsOfALinearRowAreWrittenAsTheirValues) {
