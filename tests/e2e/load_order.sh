@@ -6,6 +6,9 @@
 # first among the libraries it needs. The engine's libraries call their own
 # functions directly (bound at link time): running an empty script, the loader
 # binds no function of libkorva, libpraxfd or libpraxd to the library itself.
+# praxo's run path is the one folder of the libraries: the stand-in LAPACK
+# is there as libpraxo_lapack.so, which stands for liblapack.so.3 once loaded,
+# so the loader never looks for a file of that name.
 #   load_order.sh PRAXO
 set -u
 praxo=$(realpath "$1")
@@ -20,11 +23,24 @@ if [ "$needed" != "$expected" ]; then
   status=1
 fi
 
+run_path=$(readelf -d "$praxo" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]$/\1/p')
+if [ "$run_path" != '$ORIGIN/../lib' ]; then
+  echo "praxo's run path is '$run_path', not '\$ORIGIN/../lib'"
+  status=1
+fi
+
 printf 'QUIT\n' > "$work/quit.pxs"
-(cd "$work" && LD_DEBUG=bindings LD_DEBUG_OUTPUT="$work/bindings" "$praxo" quit.pxs > "$work/out" 2>&1) || {
+(cd "$work" && LD_DEBUG=bindings,libs LD_DEBUG_OUTPUT="$work/bindings" "$praxo" quit.pxs > "$work/out" 2>&1) || {
   echo "praxo failed on an empty script:"; cat "$work/out"; status=1; }
 cat "$work"/bindings.* > "$work/all" 2>/dev/null
 [ -s "$work/all" ] || { echo "the loader wrote no bindings"; status=1; }
+if grep -q "trying file=.*/liblapack.so.3" "$work/all"; then
+  echo "the loader looked for liblapack.so.3:"
+  grep "trying file=.*/liblapack.so.3" "$work/all" | head -3
+  status=1
+fi
+grep -q "calling init: .*/lib/libpraxo_lapack.so" "$work/all" || {
+  echo "the stand-in LAPACK lib/libpraxo_lapack.so was not loaded"; status=1; }
 for name in libkorva.so libpraxfd.so libpraxd.so; do
   library=$(dirname "$praxo")/../lib/$name
   library=$(realpath "$library")
