@@ -27,10 +27,12 @@ inline constexpr size_t kMinBytes = size_t{2} << 20;
 inline constexpr size_t kHugePageBytes = size_t{2} << 20;
 
 // The work array and the heap leave their first bytes in small pages. Every
-// run writes a little at the start of both; marked, that start would be a
-// huge page cleared in full (2 MB) at the first write, some 5 % of the run of
-// a small model. A large model takes a thousand small faults there instead.
-inline constexpr size_t kSmallStartBytes = size_t{4} << 20;
+// run writes a little at the start of both (a small model some 50 KB of the
+// work array and 1.2 MB of the heap); marked, that start would be a huge
+// page cleared in full (2 MB) at the first write, some 5 % of the run of a
+// small model. A larger model takes up to 1,500 small faults there instead
+// of two or three huge ones.
+inline constexpr size_t kSmallStartBytes = size_t{2} << 20;
 
 inline size_t mapping_bytes(size_t bytes) { return (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes; }
 
