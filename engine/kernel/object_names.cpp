@@ -41,6 +41,17 @@ bool round_half_up(double v, int32_t& u) {
     return true;
 }
 
+// Member number 1..card of an index value (nearest integer, halves up); 0
+// when it is out of range. Whole values, the usual case, skip the rounding.
+int32_t member_number(double v, int32_t card) {
+    if (v >= 1.0 && v <= static_cast<double>(card)) {
+        const auto u = static_cast<int32_t>(v);
+        if (static_cast<double>(u) == v) return u;
+    }
+    int32_t u = 0;
+    return round_half_up(v, u) && u >= 1 && u <= card ? u : 0;
+}
+
 // Nearest integer, halves away from zero.
 bool round_half_away(double v, int32_t& u) {
     const double r = std::round(v);
@@ -117,33 +128,30 @@ void SET_MEMBER_POSITION(WORKWORD* work, PRXTYPE& st, int32_t att, int32_t s, in
     const bool derived = n >= 1;
     int32_t j = 0;
     if (derived && get_int(work, st, st.SETI4H, s) < 0) {
-        // Dense: mixed radix over the index sets, last position fastest.
+        // Dense: mixed radix over the index sets, last position fastest,
+        // summed in Horner's form in the order the positions are checked.
         if (n > MAX_SET_DIMENSION) {
             out = MEMBER_NOT_FOUND;
             return;
         }
-        int64_t weight[MAX_SET_DIMENSION + 1];
-        int32_t card[MAX_SET_DIMENSION + 1];
-        weight[n] = 1;
-        for (int32_t i = n; i >= 1; --i) {
-            card[i] = get_int(work, st, st.SETCARDH, position_set(work, st, s, i));
-            if (i > 1) weight[i - 1] = weight[i] * card[i];
-        }
-        int64_t member = 1;
+        const int32_t* index_sets = block_addr(work, st, st.IXSETLSTH) + get_int(work, st, st.SETIXBEGH, s) - 1;
+        const int32_t* cards = block_addr(work, st, st.SETCARDH);
+        int64_t member = 0;
         for (int32_t i = 1; i <= n; ++i) {
             const int32_t k = top - n + i;  // 1-based stack position of index i
             if (check == 1 && objidx[k - 1] >= 0) {
                 out = MEMBER_INDEX_VARIABLE;
                 return;
             }
-            int32_t u = 0;
-            if (!round_half_up(values[k - 1], u) || u < 1 || u > card[i]) {
+            const int32_t card = cards[index_sets[i - 1] - 1];
+            const int32_t u = member_number(values[k - 1], card);
+            if (u < 1) {
                 out = MEMBER_NOT_FOUND;
                 return;
             }
-            member += static_cast<int64_t>(u - 1) * weight[i];
+            member = member * card + (u - 1);
         }
-        j = static_cast<int32_t>(member);
+        j = static_cast<int32_t>(member + 1);
     } else if (derived) {
         // Sparse: one lookup in the member hash.
         if (n > MAX_SET_DIMENSION) {
@@ -174,7 +182,11 @@ void SET_MEMBER_POSITION(WORKWORD* work, PRXTYPE& st, int32_t att, int32_t s, in
             out = MEMBER_INDEX_VARIABLE;
             return;
         }
-        if (!round_half_away(values[top - 1], j) || j < 1 || j > get_int(work, st, st.SETCARDH, s)) {
+        const int32_t card = get_int(work, st, st.SETCARDH, s);
+        const double v = values[top - 1];
+        if (v >= 1.0 && v <= static_cast<double>(card) && static_cast<double>(static_cast<int32_t>(v)) == v) {
+            j = static_cast<int32_t>(v);  // a whole member number: nothing to round
+        } else if (!round_half_away(v, j) || j < 1 || j > card) {
             out = MEMBER_NOT_FOUND;
             return;
         }
@@ -184,12 +196,14 @@ void SET_MEMBER_POSITION(WORKWORD* work, PRXTYPE& st, int32_t att, int32_t s, in
         out = derived ? n * (j - 1) + 1 : get_int(work, st, st.SETELEMH, s) + j - 1;
         return;
     }
-    const int32_t card = get_int(work, st, st.SETCARDH, s);
-    const int32_t late = st.SETLATEH > 0 ? get_int(work, st, st.SETLATEH, s) : 0;
-    const BLOCK_HANDLE late_block = st.SETLATEVARH > 0 ? get_int(work, st, st.SETLATEVARH, s) : 0;
-    if (st.NLATEMEMB >= 1 && late_block > 0 && j > card - late) {
-        out = get_int(work, st, late_block, j - (card - late)) + att - 1;
-        return;
+    if (st.NLATEMEMB >= 1) {  // members added late have their variables elsewhere
+        const int32_t card = get_int(work, st, st.SETCARDH, s);
+        const int32_t late = st.SETLATEH > 0 ? get_int(work, st, st.SETLATEH, s) : 0;
+        const BLOCK_HANDLE late_block = st.SETLATEVARH > 0 ? get_int(work, st, st.SETLATEVARH, s) : 0;
+        if (late_block > 0 && j > card - late) {
+            out = get_int(work, st, late_block, j - (card - late)) + att - 1;
+            return;
+        }
     }
     out = get_int(work, st, st.SETVARH, s) + (att - 1) + attribute_count(work, st, s) * (j - 1);
 }
