@@ -56,6 +56,24 @@ struct RowScratch {
     std::vector<int32_t> pending;  // per loop level (0 = outside every loop)
     std::vector<std::string> texts;
     std::vector<int32_t> objidx;  // -1 throughout: no stack entry is a variable's
+    // The layouts of the attributes the row's loop subscripts reached so far
+    // (usable false: the set has none); a few per row, read again per term.
+    struct Layout {
+        int32_t att, set;
+        bool usable;
+        AttributeLayout layout;
+    };
+    std::vector<Layout> layouts;
+    const AttributeLayout* layout_of(WORKWORD* work, PRXTYPE& st, int32_t att, int32_t s) {
+        for (const Layout& l : layouts)
+            if (l.att == att && l.set == s) return l.usable ? &l.layout : nullptr;
+        if (layouts.size() >= 8) return nullptr;  // many attributes in one row: looked up one by one
+        Layout& l = layouts.emplace_back();
+        l.att = att;
+        l.set = s;
+        l.usable = ATTRIBUTE_LAYOUT(work, st, att, s, l.layout);
+        return l.usable ? &l.layout : nullptr;
+    }
     // The stack's object marks for n entries.
     const int32_t* object_marks(int32_t n) {
         if (static_cast<int32_t>(objidx.size()) < n) objidx.resize(static_cast<size_t>(n), -1);
@@ -234,6 +252,7 @@ public:
             slot_.resize(SCAL_MAX_STACK);
         }
         sp_ = 0;
+        scratch_.layouts.clear();
         loops_.clear();
         picks_.clear();
         texts_.clear();
@@ -419,7 +438,10 @@ private:
         const int32_t a = il(p + 2), s = il(p + 3);
         if (std::max(geti(st_.SETIXBEGH, s + 1) - geti(st_.SETIXBEGH, s), 1) != n) return false;
         int32_t v = 0;
-        SET_MEMBER_POSITION(work_, st_, a, s, 0, index, scratch_.object_marks(n + 1), n, v);
+        if (const AttributeLayout* layout = scratch_.layout_of(work_, st_, a, s))
+            v = LAYOUT_VARIABLE(*layout, index);
+        else
+            SET_MEMBER_POSITION(work_, st_, a, s, 0, index, scratch_.object_marks(n + 1), n, v);
         ip_ = p + 3;
         status = v < 1 ? constant(0.0) : variable(v);
         return true;
@@ -801,6 +823,7 @@ int32_t RowScalarizer<Out>::dispatch(int32_t op, bool& ended) {
         int32_t bs = 0;
 #pragma omp critical(scalar_build_set)
         BUILD_SET(work_, st_, s, bs);
+        scratch_.layouts.clear();  // read again after a set is built
         if (bs > 0) return SCAL_HEAP;
         return constant(geti(st_.SETCARDH, s));
     }

@@ -43,7 +43,7 @@ bool round_half_up(double v, int32_t& u) {
 
 // Member number 1..card of an index value (nearest integer, halves up); 0
 // when it is out of range. Whole values, the usual case, skip the rounding.
-int32_t member_number(double v, int32_t card) {
+[[gnu::always_inline]] inline int32_t member_number(double v, int32_t card) {
     if (v >= 1.0 && v <= static_cast<double>(card)) {
         const auto u = static_cast<int32_t>(v);
         if (static_cast<double>(u) == v) return u;
@@ -58,6 +58,31 @@ bool round_half_away(double v, int32_t& u) {
     if (!(std::fabs(r) <= kIndexLimit)) return false;
     u = static_cast<int32_t>(r);
     return true;
+}
+
+// Member number 1..card of a primitive set's index value (nearest integer,
+// halves away from zero); 0 when it is out of range.
+int32_t primitive_member(double v, int32_t card) {
+    if (v >= 1.0 && v <= static_cast<double>(card) && static_cast<double>(static_cast<int32_t>(v)) == v)
+        return static_cast<int32_t>(v);  // a whole member number: nothing to round
+    int32_t j = 0;
+    return round_half_away(v, j) && j >= 1 && j <= card ? j : 0;
+}
+
+// Member of a dense set by mixed radix over its positions' sets (card(0 ..
+// n - 1)), last position fastest, from the index values v(0 .. n - 1). The
+// positions are checked in order: MEMBER_NOT_FOUND at one out of range, and
+// with marks given MEMBER_INDEX_VARIABLE at one whose mark is >= 0.
+[[gnu::always_inline]] inline int32_t dense_member(const double* v, const int32_t* card, int32_t n,
+                                                const int32_t* marks = nullptr) {
+    int64_t member = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        if (marks != nullptr && marks[i] >= 0) return MEMBER_INDEX_VARIABLE;
+        const int32_t u = member_number(v[i], card[i]);
+        if (u < 1) return MEMBER_NOT_FOUND;
+        member = member * card[i] + (u - 1);
+    }
+    return static_cast<int32_t>(member + 1);
 }
 
 // Appends characters to a name buffer while the length stays within the room.
@@ -136,22 +161,13 @@ void SET_MEMBER_POSITION(WORKWORD* work, PRXTYPE& st, int32_t att, int32_t s, in
         }
         const int32_t* index_sets = block_addr(work, st, st.IXSETLSTH) + get_int(work, st, st.SETIXBEGH, s) - 1;
         const int32_t* cards = block_addr(work, st, st.SETCARDH);
-        int64_t member = 0;
-        for (int32_t i = 1; i <= n; ++i) {
-            const int32_t k = top - n + i;  // 1-based stack position of index i
-            if (check == 1 && objidx[k - 1] >= 0) {
-                out = MEMBER_INDEX_VARIABLE;
-                return;
-            }
-            const int32_t card = cards[index_sets[i - 1] - 1];
-            const int32_t u = member_number(values[k - 1], card);
-            if (u < 1) {
-                out = MEMBER_NOT_FOUND;
-                return;
-            }
-            member = member * card + (u - 1);
+        int32_t card[MAX_SET_DIMENSION];
+        for (int32_t i = 0; i < n; ++i) card[i] = cards[index_sets[i] - 1];
+        j = dense_member(values + top - n, card, n, check == 1 ? objidx + top - n : nullptr);
+        if (j < 1) {
+            out = j;
+            return;
         }
-        j = static_cast<int32_t>(member + 1);
     } else if (derived) {
         // Sparse: one lookup in the member hash.
         if (n > MAX_SET_DIMENSION) {
@@ -182,11 +198,8 @@ void SET_MEMBER_POSITION(WORKWORD* work, PRXTYPE& st, int32_t att, int32_t s, in
             out = MEMBER_INDEX_VARIABLE;
             return;
         }
-        const int32_t card = get_int(work, st, st.SETCARDH, s);
-        const double v = values[top - 1];
-        if (v >= 1.0 && v <= static_cast<double>(card) && static_cast<double>(static_cast<int32_t>(v)) == v) {
-            j = static_cast<int32_t>(v);  // a whole member number: nothing to round
-        } else if (!round_half_away(v, j) || j < 1 || j > card) {
+        j = primitive_member(values[top - 1], get_int(work, st, st.SETCARDH, s));
+        if (j < 1) {
             out = MEMBER_NOT_FOUND;
             return;
         }
@@ -206,6 +219,31 @@ void SET_MEMBER_POSITION(WORKWORD* work, PRXTYPE& st, int32_t att, int32_t s, in
         }
     }
     out = get_int(work, st, st.SETVARH, s) + (att - 1) + attribute_count(work, st, s) * (j - 1);
+}
+
+bool ATTRIBUTE_LAYOUT(WORKWORD* work, PRXTYPE& st, int32_t att, int32_t s, AttributeLayout& layout) {
+    if (att < 1 || s < 1 || s > st.NSETS || st.NLATEMEMB >= 1) return false;
+    const int32_t n = positions(work, st, s);
+    if (n > MAX_SET_DIMENSION) return false;
+    if (n == 0) {
+        layout.n = 1;
+        layout.primitive = true;
+        layout.card[0] = get_int(work, st, st.SETCARDH, s);
+    } else {
+        if (get_int(work, st, st.SETI4H, s) >= 0) return false;  // sparse
+        layout.n = n;
+        layout.primitive = false;
+        for (int32_t i = 1; i <= n; ++i) layout.card[i - 1] = get_int(work, st, st.SETCARDH, position_set(work, st, s, i));
+    }
+    layout.first = get_int(work, st, st.SETVARH, s) + (att - 1);
+    layout.stride = attribute_count(work, st, s);
+    return true;
+}
+
+int32_t LAYOUT_VARIABLE(const AttributeLayout& layout, const double* values) {
+    const int32_t j = layout.primitive ? primitive_member(values[0], layout.card[0])
+                                       : dense_member(values, layout.card, layout.n);
+    return j < 1 ? MEMBER_NOT_FOUND : layout.first + layout.stride * (j - 1);
 }
 
 void FIND_GENERATED_ROW(WORKWORD* work, PRXTYPE& st, int32_t q, const int32_t* sets,
