@@ -442,6 +442,25 @@ RowAnalysis analyse_expression(const Expression& e, const EvalContext* context) 
 
 // ---- Linear rows straight from their words -------------------------------------------------
 
+namespace {
+
+// An entry of read_linear_row's stack.
+struct LinearEntry {
+    bool affine;
+    double value;  // the constant, or the affine form's constant part
+    size_t first;  // the affine form's run: terms[first..]
+};
+
+// The thread's stack of read_linear_row, found once per row: out of line,
+// so the row's loop holds its address (every use of a thread_local in a
+// shared library is otherwise a call to look it up).
+[[gnu::noinline]] std::vector<LinearEntry>& linear_row_stack() {
+    thread_local std::vector<LinearEntry> stack;
+    return stack;
+}
+
+}  // namespace
+
 bool read_linear_row(const int* words, int count, const std::vector<double>& constants, int columns,
                      std::vector<std::pair<int, double>>& terms, double& constant) {
     // The same arithmetic as compile_expression, degrees_of and poly_of give a
@@ -449,15 +468,10 @@ bool read_linear_row(const int* words, int count, const std::vector<double>& con
     // value) or an affine form (its constant and a run of terms in `terms`;
     // the runs of the entries on the stack lie in stack order, so joining
     // two entries joins their runs).
-    struct Entry {
-        bool affine;
-        double value;  // the constant, or the affine form's constant part
-        size_t first;  // the affine form's run: terms[first..]
-    };
-    thread_local std::vector<Entry> stack;
+    std::vector<LinearEntry>& stack = linear_row_stack();
     stack.clear();
     terms.clear();
-    auto scale = [&](Entry& e, double f) {
+    auto scale = [&](LinearEntry& e, double f) {
         e.value *= f;
         for (size_t k = e.first; k < terms.size(); ++k) terms[k].second *= f;
     };
@@ -492,7 +506,7 @@ bool read_linear_row(const int* words, int count, const std::vector<double>& con
             return false;
         }
         if (n < 1 || n > 64 || n > static_cast<int>(stack.size())) return false;
-        Entry* a = &stack[stack.size() - n];
+        LinearEntry* a = &stack[stack.size() - n];
         bool all_constant = true;
         for (int q = 0; q < n; ++q) all_constant = all_constant && !a[q].affine;
         if (all_constant) {  // folded, as degrees_of folds it
@@ -503,7 +517,7 @@ bool read_linear_row(const int* words, int count, const std::vector<double>& con
             stack.push_back({false, v, terms.size()});
             continue;
         }
-        Entry r = a[0];
+        LinearEntry r = a[0];
         switch (op) {
             case KSOP_PLUS:
             case KSOP_MINUS: {
