@@ -20,6 +20,7 @@
 #include "engine/kernel/interrupt_status.h"
 #include "engine/kernel/memory.h"
 #include "engine/solverlib/wrappers.h"
+#include "platform/stagetimes/stage_times.h"
 
 namespace {
 
@@ -48,7 +49,10 @@ void trace(PRXTYPE& st, const ListLine& line) { gen::trace(st, line); }
 int32_t instruction_path(WORKWORD* work, PRXTYPE& st, int32_t& code) {
     int32_t t0 = 0, t1 = 0, status = 0;
     if (st.TRACELV >= 1) CLOCK_HUNDREDTHS(t0);
-    SCALARIZEMODEL_P(work, st, status);
+    {
+        stagetimes::Stage stage("scalarization");
+        SCALARIZEMODEL_P(work, st, status);
+    }
     if (!report_status(work, st, status, false)) return LFALSE;
     if (st.NPOSD >= 1) {
         GENERATE_POSD_ROWS(work, st, status);
@@ -70,7 +74,10 @@ int32_t instruction_path(WORKWORD* work, PRXTYPE& st, int32_t& code) {
     const int32_t steps = 100;
     host().KSBPOST(&st, &steps, " Generating nonzero matrix ...");
     const double start = CLOCKGETRUNTIME(st);
-    code = LOAD_SCALAR_MODEL(work, st);
+    {
+        stagetimes::Stage stage("library load");
+        code = LOAD_SCALAR_MODEL(work, st);
+    }
     if (st.TRACELV >= 1) {
         trace(st, ListLine().text("Time to generate matrix = ").real(CLOCKGETRUNTIME(st) - start));
         host().PRINTB();
@@ -317,7 +324,10 @@ int32_t MAP_AND_READ_BACK(WORKWORD* work, PRXTYPE& st) {
     // the scalar code is not read again, and it goes before the read-back
     // so that the engine never holds both.
     if (st.SMNLNONZ == 0 && st.NSTAGES < 0) RELEASE_SCALAR_CODE(work, st);
-    READ_SOLVER_MODEL(work, st, s);
+    {
+        stagetimes::Stage stage("read-back");
+        READ_SOLVER_MODEL(work, st, s);
+    }
     RELEASE_FREE_PAGES(work, st);
     if (s == 1) return ERRMSH(work, st, ERR_GENERATOR_OUT_OF_MEMORY), LFALSE;
     if (s == 2) return ERRMSH(work, st, ERR_KORVA_API_ERROR), LFALSE;
