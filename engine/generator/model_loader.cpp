@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "engine/generator/generator_support.h"
@@ -19,6 +20,7 @@
 #include "engine/kernel/host.h"
 #include "engine/kernel/interrupt_status.h"
 #include "engine/kernel/memory.h"
+#include "engine/kernel/thread_count.h"
 #include "engine/solverlib/wrappers.h"
 #include "platform/stagetimes/stage_times.h"
 
@@ -155,21 +157,26 @@ int32_t LOAD_SCALAR_MODEL(WORKWORD* work, PRXTYPE& st) {
     const int32_t constraints = st.NUMCON - st.COLMAPOFF - h + st.DUMMYROW + st.NPOSD + st.NPOSDSYMROWS;
     const int32_t variables = st.NEXPVARS + st.DUMMYROW - st.SPCOUNT1;
     const int32_t start_flag = st.IPSTRT == -1 ? 0 : 1;
-    std::vector<double> starts(static_cast<size_t>(st.NEXPVARS + st.DUMMYROW) + 1, 0.0);
-    for (int32_t i = 1; i <= st.NEXPVARS; ++i)
-        starts[i - 1] = gen::getd(work, st, st.VARVALH, gen::geti(work, st, st.COLMAPH, st.COLMAPOFF + i));
+    // Written on the engine's threads, each taking the fresh pages it writes
+    // (a page's first write is the costly part of filling it).
+    const int32_t nstarts = st.NEXPVARS + st.DUMMYROW + 1, nexp = st.NEXPVARS;
+    const std::unique_ptr<double[]> starts(new double[static_cast<size_t>(nstarts)]);
+#pragma omp parallel for schedule(static) num_threads(GET_THREAD_COUNT(st)) if (nstarts > 65536)
+    for (int32_t i = 1; i <= nstarts; ++i)
+        starts[i - 1] =
+            i <= nexp ? gen::getd(work, st, st.VARVALH, gen::geti(work, st, st.COLMAPH, st.COLMAPOFF + i)) : 0.0;
     int32_t sense = st.OBJSENSE, objbeg = st.SCOBJBEG, objlen = st.SCOBJLEN;
     if (heap_mode(st)) {
         return W_KSloadNLPCode_PTR(&st.KSMODEL, constraints, 1, variables, st.NSCCON, &sense, st.SCROWTYPH,
                                    st.VTYPEH, st.SCINSH, st.NSCINS, 0, nullptr, st.SCCONH, start_flag,
-                                   reinterpret_cast<intptr_t>(starts.data()), &objbeg, &objlen, st.SCROWBEGH,
+                                   reinterpret_cast<intptr_t>(starts.get()), &objbeg, &objlen, st.SCROWBEGH,
                                    st.SCROWLENH, st.SCVLBH, st.SCVUBH);
     }
     auto a = [&](intptr_t slot) { return scalar_array(work, st, slot); };
     return W_KSloadNLPCode(&st.KSMODEL, constraints, 1, variables, st.NSCCON, &sense,
                            static_cast<char*>(a(st.SCROWTYPH)), static_cast<char*>(a(st.VTYPEH)),
                            static_cast<int*>(a(st.SCINSH)), st.NSCINS, 0, nullptr, static_cast<double*>(a(st.SCCONH)),
-                           start_flag, starts.data(), &objbeg, &objlen, static_cast<int*>(a(st.SCROWBEGH)),
+                           start_flag, starts.get(), &objbeg, &objlen, static_cast<int*>(a(st.SCROWBEGH)),
                            static_cast<int*>(a(st.SCROWLENH)), static_cast<double*>(a(st.SCVLBH)),
                            static_cast<double*>(a(st.SCVUBH)));
 }
