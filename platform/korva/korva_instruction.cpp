@@ -475,12 +475,22 @@ StretchVerdict read_stretch(const int* words, int first, int last, const std::ve
         double value;  // the constant, or the affine form's constant part
         size_t first;  // the affine form's run: terms[first..]
     };
-    thread_local std::vector<Entry> stack;
-    stack.clear();
+    // The stack is written through its address; it grows (rarely) by
+    // doubling, only where an entry is pushed.
+    thread_local std::vector<Entry> storage(64);
+    Entry* stack = storage.data();
+    size_t depth = 0;
+    auto push = [&](const Entry& e) __attribute__((always_inline)) {
+        if (depth == storage.size()) {
+            storage.resize(2 * storage.size());
+            stack = storage.data();
+        }
+        stack[depth++] = e;
+    };
     std::vector<std::pair<int, double>>& terms = out.terms;
     terms.clear();
     out.addends.clear();
-    if (carried) stack.push_back({true, 0.0, 0});
+    if (carried) push({true, 0.0, 0});
     auto scale = [&](Entry& e, double f) {
         e.value *= f;
         for (size_t k = e.first; k < terms.size(); ++k) terms[k].second *= f;
@@ -498,10 +508,10 @@ StretchVerdict read_stretch(const int* words, int first, int last, const std::ve
             const int operand = words[k];
             if (op == KSOP_PUSHNUM) {
                 if (operand < 0 || operand >= static_cast<int>(constants.size())) return StretchVerdict::NotLinear;
-                stack.push_back({false, constants[operand], terms.size()});
+                push({false, constants[operand], terms.size()});
             } else {
                 if (operand < 0 || operand >= columns) return StretchVerdict::NotLinear;
-                stack.push_back({true, 0.0, terms.size()});
+                push({true, 0.0, terms.size()});
                 terms.emplace_back(operand, 1.0);
             }
             continue;
@@ -516,9 +526,9 @@ StretchVerdict read_stretch(const int* words, int first, int last, const std::ve
         } else if (info.operands != ScalarOperands::None) {
             return StretchVerdict::NotLinear;
         }
-        if (n < 1 || n > 64 || n > static_cast<int>(stack.size())) return StretchVerdict::NotLinear;
-        Entry* a = &stack[stack.size() - n];
-        if (carried && stack.size() == static_cast<size_t>(n)) {
+        if (n < 1 || n > 64 || static_cast<size_t>(n) > depth) return StretchVerdict::NotLinear;
+        Entry* a = &stack[depth - n];
+        if (carried && depth == static_cast<size_t>(n)) {
             // The carried entry is an affine form: PLUS and MINUS keep it
             // one, their right operand's constant noted, its terms signed.
             if ((op != KSOP_PLUS && op != KSOP_MINUS) || n != 2) return StretchVerdict::Undecided;
@@ -526,7 +536,7 @@ StretchVerdict read_stretch(const int* words, int first, int last, const std::ve
             out.addends.push_back(sign * a[1].value);
             if (a[1].affine)
                 for (size_t q = a[1].first; q < terms.size(); ++q) terms[q].second *= sign;
-            stack.resize(1);
+            depth = 1;
             continue;
         }
         bool all_constant = true;
@@ -535,8 +545,8 @@ StretchVerdict read_stretch(const int* words, int first, int last, const std::ve
             for (int q = 0; q < n; ++q) arguments[q] = a[q].value;
             double v = 0.0;
             if (apply_opcode(op, arguments, n, v, nullptr, nullptr) != KSERR_NONE) return StretchVerdict::NotLinear;
-            stack.resize(stack.size() - n);
-            stack.push_back({false, v, terms.size()});
+            depth -= n;
+            push({false, v, terms.size()});
             continue;
         }
         Entry r = a[0];
@@ -571,10 +581,10 @@ StretchVerdict read_stretch(const int* words, int first, int last, const std::ve
                 break;
             default: return StretchVerdict::NotLinear;  // nonlinear
         }
-        stack.resize(stack.size() - n);
-        stack.push_back(r);
+        depth -= n;
+        push(r);
     }
-    if (stack.size() != 1) return carried ? StretchVerdict::Undecided : StretchVerdict::NotLinear;
+    if (depth != 1) return carried ? StretchVerdict::Undecided : StretchVerdict::NotLinear;
     out.value = stack[0].value;
     out.affine = stack[0].affine;
     return StretchVerdict::Linear;

@@ -461,6 +461,12 @@ TEST(Expression, LongLinearRowsReadInStretchesMatchOnePass) {
         c.var(2).op(KSOP_EXP).op(KSOP_PLUS);
         long_sum(c, 1).op(KSOP_PLUS);
     }
+    {
+        Code& c = add("a sum nested to the right (a deep stack), then a long sum", true);
+        for (int k = 0; k < 300; ++k) c.num(1.0 + k).var(k % 7).op(KSOP_MULTIPLY);
+        for (int k = 1; k < 300; ++k) c.op(KSOP_PLUS);
+        long_sum(c).op(KSOP_MINUS);
+    }
     long_sum(add("two values left", false)).var(3);
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
