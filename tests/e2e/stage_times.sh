@@ -38,7 +38,7 @@ for threads in 1 4; do
         exit 1
     fi
     for stage in compile prepare "structural analysis" "    expression 1 on" "  symbolic runs" "  merge" \
-        compaction scalarization "  library: reading" "  library: runs of rows" "  library: matrix, code" \
+        compaction scalarization "  objective row" "  library: reading" "  library: runs of rows" "  library: matrix, code" \
         "library load" read-back "generation and load"; do
         if ! grep -Eq "^stage $stage +.*wall +[0-9.]+ s  cpu +[0-9.]+ s  cores +[0-9.]+  own thread +[0-9.]+ s$" \
             timed.err; then
