@@ -364,19 +364,25 @@ TEST(Expression, SplitsRowsIntoLinearQuadraticAndNonlinearParts) {
     EXPECT_EQ(r.nonlinear_columns, (std::vector<int>{1}));
 }
 
+// Rows for the linear readers, each with what it shows and whether it is linear.
+struct RowCase {
+    const char* what;
+    Code code;
+    bool linear;
+};
+struct RowCases : std::vector<RowCase> {
+    // A new case's row, to be written before the next case is added.
+    Code& add(const char* what, bool linear) {
+        push_back({what, Code{}, linear});
+        return back().code.row();
+    }
+};
+
 // The one-pass reader of linear rows gives, bit for bit, the constant and the
 // coefficients the tape and its split give; every other row it leaves to them.
 TEST(Expression, LinearRowsReadInOnePassMatchTheSplit) {
-    struct Case {
-        const char* what;
-        Code code;
-        bool linear;
-    };
-    std::vector<Case> cases;
-    auto add = [&](const char* what, bool linear) -> Code& {
-        cases.push_back({what, Code{}, linear});
-        return cases.back().code.row();
-    };
+    RowCases cases;
+    auto add = [&](const char* what, bool linear) -> Code& { return cases.add(what, linear); };
     add("scaled, divided, negated", true).num(3).var(0).op(KSOP_MULTIPLY).var(1).num(4).op(KSOP_MINUS).num(7)
         .op(KSOP_DIVIDE).op(KSOP_MINUS).op(KSOP_NEGATE);
     add("a column met twice, in both orders", true).var(2).num(0.1).op(KSOP_MULTIPLY).num(0.2).var(0)
@@ -425,16 +431,8 @@ TEST(Expression, LinearRowsReadInOnePassMatchTheSplit) {
 // stretch that is only a constant) are read in one pass; rows that are not
 // linear are refused as one pass refuses them.
 TEST(Expression, LongLinearRowsReadInStretchesMatchOnePass) {
-    struct Case {
-        const char* what;
-        Code code;
-        bool linear;
-    };
-    std::vector<Case> cases;
-    auto add = [&](const char* what, bool linear) -> Code& {
-        cases.push_back({what, Code{}, linear});
-        return cases.back().code.row();
-    };
+    RowCases cases;
+    auto add = [&](const char* what, bool linear) -> Code& { return cases.add(what, linear); };
     // A sum of 400 terms over 7 columns (each column met many times), with
     // constants added and taken away between them.
     auto long_sum = [](Code& c, int from = 0) -> Code& {
