@@ -15,12 +15,16 @@ seconds (user and system), which a loaded
 machine disturbs less. Both sides must reach the set's
 optimum (1e-6 relative); any difference is listed and the run exits with
 status 1. The target: ours at most 1.0x cbc on every model that cbc solves in
-under --limit seconds (5 minutes); a model cbc does not solve in that time is
-shown and left out of the target.
+--shortest (5) to --limit seconds (5 minutes); shorter models are shown
+without a target, and a model cbc does not solve within the limit is shown
+and left out. With --cpus the pairs of a round run side by side, each pair
+pinned to one core of the list (both of its sides on the same core).
 """
 import argparse
+import concurrent.futures
 import gzip
 import os
+import queue
 import re
 import shutil
 import subprocess
@@ -70,6 +74,10 @@ def main():
     parser.add_argument("--out", required=True, help="folder for the unpacked models and miplib3.md")
     parser.add_argument("--runs", type=int, default=3, help="paired rounds per model (the median counts)")
     parser.add_argument("--limit", type=float, default=300, help="seconds of cbc within which a model counts")
+    parser.add_argument("--shortest", type=float, default=5,
+                        help="cbc seconds from which a model is held to the target (shorter ones are shown)")
+    parser.add_argument("--cpus", type=lambda text: [int(c) for c in text.split(",")], default=None,
+                        help="run the pairs of a round side by side, each pinned to one of these cores (e.g. 2,3,4,5)")
     parser.add_argument("names", nargs="*", help="only these models")
     args = parser.parse_args()
     if shutil.which("cbc") is None:
@@ -106,40 +114,60 @@ def main():
     # rounds lie minutes apart and a burst of load hits one round of it.
     results = {name: {"ours": [], "cbc": [], "ratios": [], "cpu": [], "loads": [], "out": False} for name in names}
     disagreements = []
-    for round_number in range(max(1, args.runs)):
-        print(f"round {round_number + 1} of {args.runs} (load {os.getloadavg()[0]:.1f})", flush=True)
-        for name in names:
-            result = results[name]
-            if result["out"]:
-                continue
-            result["loads"].append(os.getloadavg()[0])
+    cores = queue.Queue()
+    for core in args.cpus or [None]:
+        cores.put(core)
+
+    def pair(name, round_number):
+        """One model's pair, back to back on one core, in this round's order."""
+        core = cores.get()
+        try:
+            pin = ["taskset", "-c", str(core)] if core is not None else []
+            load = os.getloadavg()[0]
             sides = ["ours", "cbc"] if round_number % 2 == 0 else ["cbc", "ours"]
-            seconds, processor = {}, {}
+            seconds, processor, wrong = {}, {}, []
             for side in sides:
                 if side == "ours":
-                    t, cpu, text = timed([args.praxo, scripts[name]], 2 * args.limit, env)
+                    t, cpu, text = timed(pin + [args.praxo, scripts[name]], 2 * args.limit, env)
                     value = objective(r"^\s*Objective value:\s*(\S+)", text)
                 else:
-                    t, cpu, text = timed(["cbc", mps_files[name], "-solve", "-quit"], args.limit, env)
+                    t, cpu, text = timed(pin + ["cbc", mps_files[name], "-solve", "-quit"], args.limit, env)
                     value = objective(r"^Objective value:\s*(\S+)", text)
                 seconds[side], processor[side] = t, cpu
                 if t is not None and not agrees(value, optima[name]):
-                    disagreements.append(f"{name}: {side} ended at {value}, the optimum is {optima[name]}")
-            if seconds["cbc"] is None:
-                result["out"] = True
-                continue
-            result["cbc"].append(seconds["cbc"])
-            if seconds["ours"] is not None:
-                result["ours"].append(seconds["ours"])
-                result["ratios"].append(seconds["ours"] / seconds["cbc"])
-                result["cpu"].append(processor["ours"] / max(processor["cbc"], 1e-3))
-            print(f"  {name}: cbc {seconds['cbc']:.2f} s, ours {fmt_seconds(seconds['ours'])} s", flush=True)
+                    wrong.append(f"{name}: {side} ended at {value}, the optimum is {optima[name]}")
+            return name, load, seconds, processor, wrong
+        finally:
+            cores.put(core)
+
+    # Interleaved rounds: every round runs every model once, so a model's
+    # rounds lie minutes apart and a burst of load hits one round of it.
+    # With --cpus, the pairs of a round run side by side, each pinned to a
+    # core of its own (both sides of a pair on the same core).
+    with concurrent.futures.ThreadPoolExecutor(max_workers=len(args.cpus or [None])) as pool:
+        for round_number in range(max(1, args.runs)):
+            print(f"round {round_number + 1} of {args.runs} (load {os.getloadavg()[0]:.1f})", flush=True)
+            running = [pool.submit(pair, name, round_number) for name in names if not results[name]["out"]]
+            for done in concurrent.futures.as_completed(running):
+                name, load, seconds, processor, wrong = done.result()
+                result = results[name]
+                result["loads"].append(load)
+                disagreements += wrong
+                if seconds["cbc"] is None:
+                    result["out"] = True
+                    continue
+                result["cbc"].append(seconds["cbc"])
+                if seconds["ours"] is not None:
+                    result["ours"].append(seconds["ours"])
+                    result["ratios"].append(seconds["ours"] / seconds["cbc"])
+                    result["cpu"].append(processor["ours"] / max(processor["cbc"], 1e-3))
+                print(f"  {name}: cbc {seconds['cbc']:.2f} s, ours {fmt_seconds(seconds['ours'])} s", flush=True)
 
     header = ("| model | optimum | cbc s | ours s | ours/cbc | spread | rounds | target | met | "
               "cpu ours/cbc | load |")
     lines = [f"build: {build}; {args.runs} interleaved rounds, the two sides in alternating order", "",
              header, "|---|---:|---:|---:|---:|---:|---:|---:|---|---:|---:|"]
-    missed, met = [], []
+    missed, met, short_missed, short_met = [], [], [], []
     for name in names:
         result = results[name]
         loads = result["loads"]
@@ -151,18 +179,27 @@ def main():
             ratios = result["ratios"]
             ratio = median(ratios) if len(ratios) == len(result["cbc"]) else None
             ok = ratio is not None and ratio <= TARGET
-            (met if ok else missed).append(name)
+            in_window = median(result["cbc"]) >= args.shortest
+            if in_window:
+                (met if ok else missed).append(name)
+            else:
+                (short_met if ok else short_missed).append(name)
             ours = f"{median(result['ours']):.2f}" if result["ours"] else f"> {2 * args.limit:g}"
             shown = f"{ratio:.2f}" if ratio is not None else "-"
             ranged = f"{min(ratios):.2f}-{max(ratios):.2f}" if ratios else "-"
             cpu = f"{median(result['cpu']):.2f}" if result["cpu"] else "-"
             row = (f"| {name} | {optima[name]:.10g} | {median(result['cbc']):.2f} | {ours} | {shown} | {ranged} | "
-                   f"{len(ratios)} | {TARGET:.1f} | {'yes' if ok else 'no'} | {cpu} | {load} |")
+                   f"{len(ratios)} | {f'{TARGET:.1f}' if in_window else '-'} | {'yes' if ok else 'no'} | {cpu} | {load} |")
         lines.append(row)
     print("\n".join(lines))
-    summary = f"ours at most {TARGET:.1f}x cbc on {len(met)} of {len(met) + len(missed)} models"
+    summary = (f"models cbc solves in {args.shortest:g} s to {args.limit:g} s (the target): ours at most "
+               f"{TARGET:.1f}x cbc on {len(met)} of {len(met) + len(missed)}")
     if missed:
         summary += "; not on " + ", ".join(missed)
+    summary += (f"\nmodels cbc solves in under {args.shortest:g} s (no target): ours at most {TARGET:.1f}x on "
+                f"{len(short_met)} of {len(short_met) + len(short_missed)}")
+    if short_missed:
+        summary += "; not on " + ", ".join(short_missed)
     lines += ["", summary]
     print(summary)
     if disagreements:

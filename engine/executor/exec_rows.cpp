@@ -225,8 +225,11 @@ bool run_row_instruction(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t opco
             f.for_level = std::max(1, f.for_level - 1);
             f.NOTDFL = false;
             return true;
-        case OP_BEGCND:
-        case OP_BEGSUBSCR: ++f.cond_depth; return true;
+        case OP_BEGSUBSCR:
+            if (loop_subscript(work, st, f)) return true;
+            ++f.cond_depth;
+            return true;
+        case OP_BEGCND: ++f.cond_depth; return true;
         case OP_ENDCND:
         case OP_ENDSUBSCR: end_condition(work, st, f); return true;
         case OP_LINEMARK:

@@ -31,6 +31,12 @@ int32_t take_jump(PRXTYPE& st, ExecFrame& f, int32_t target);
 int32_t interrupt_run_status(int32_t interrupt);
 // Pushes variable v as PUSHV does, recording it for the row in symbolic runs.
 void push_variable(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t v);
+// At a BEGSUBSCR (f.IP): a subscript of loop indexes only, BEGSUBSCR PUSHX
+// k1 .. PUSHX kd ENDSUBSCR PUSHS a s (X( I, J) in a sum), run as one step
+// with the result the instructions one by one give (the executor's runs).
+// False, with nothing done, for any other form and whenever one of them
+// would build a set, overflow the stack or report an error.
+bool loop_subscript(WORKWORD* work, PRXTYPE& st, ExecFrame& f);
 // The status of an instruction that the compiler writes but that has no
 // handler yet: the feature is not built (message 152, no further report).
 // A code outside the instruction list's range, or one no compiler writes, is

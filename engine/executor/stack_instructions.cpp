@@ -365,6 +365,34 @@ void push_variable(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t v) {
     if (!f.numeric) record_for_row(work, st, f, v);
 }
 
+bool loop_subscript(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
+    if (f.evaluator) return false;
+    const int32_t base = slot_base(f);
+    double index[MAX_SET_DIMENSION];
+    int32_t n = 0, p = f.IP + 1;
+    for (; p < f.IEND && code_word(f, p) == OP_PUSHX; p += 2) {
+        if (n == MAX_SET_DIMENSION) return false;
+        const int32_t k = code_word(f, p + 1) + base;
+        index[n++] = (k >= 1 && k <= MAX_LOOP_SLOTS) ? static_cast<double>(f.slot[k]) : 0.0;
+    }
+    if (n == 0 || p + 3 > f.IEND || code_word(f, p) != OP_ENDSUBSCR || code_word(f, p + 1) != OP_PUSHS ||
+        f.top + n >= EXEC_STACK_LIMIT)
+        return false;
+    const int32_t a = code_word(f, p + 2), s = code_word(f, p + 3);
+    // A set still to be built, or an index out of range, takes the
+    // instructions one by one, which build it or report the subscript.
+    if (s < 1 || s > st.NSETS || LOAD_INT_ELEMENT_ACQUIRE(block_addr(work, st, st.SETI5H), s) <= 0) return false;
+    if (SET_DIMENSION(work, st, s) != n) return false;
+    int32_t unmarked[MAX_SET_DIMENSION];
+    std::fill(unmarked, unmarked + n, -1);
+    int32_t v = 0;
+    SET_MEMBER_POSITION(work, st, a, s, 1, index, unmarked, n, v);
+    if (v <= 0) return false;
+    f.IP = p + 3;
+    push_variable(work, st, f, v);
+    return true;
+}
+
 int32_t stack_overflow(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
     ERRMSH(work, st, ERR_STACK_OVERFLOW_EXPRESSION_TOO);
     return f.evaluator ? EVAL_STACK_OVERFLOW : RUN_STACK_OVERFLOW;

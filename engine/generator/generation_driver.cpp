@@ -35,6 +35,7 @@
 #include "engine/kernel/solve_codes.h"
 #include "engine/solverlib/solve_status.h"
 #include "engine/solverlib/wrappers.h"
+#include "platform/stagetimes/stage_times.h"
 
 namespace {
 
@@ -261,12 +262,19 @@ bool Driver::run() {
         st_.NEGPRIOR = 0;
         if (!poll()) return false;
         if (!renew()) return false;
-        if (!prepare()) return false;
+        {
+            stagetimes::Stage stage("prepare");
+            if (!prepare()) return false;
+        }
         bool restart = false;
+        stagetimes::Stage stage("structural analysis");
         if (!analyze(restart)) return false;
         if (!restart) break;
     }
-    if (!is_true(COMPACT_GENERATED_MODEL(work_, st_))) return false;
+    {
+        stagetimes::Stage stage("compaction");
+        if (!is_true(COMPACT_GENERATED_MODEL(work_, st_))) return false;
+    }
     host().WINDOZ();
     return poll();
 }
@@ -438,6 +446,7 @@ int32_t GENERATE_AND_LOAD_MODEL(WORKWORD* work, PRXTYPE& st, int32_t nsub, const
     bool ok = false;
     try {
         StopRunGuard guard;
+        stagetimes::Stage stage("generation and load");
         ok = driver.run() && driver.load();
     } catch (const EngineStop& stop) {
         host().TEXTOUTF(stop.tag, 1, 1);

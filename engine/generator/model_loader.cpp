@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "engine/generator/generator_support.h"
@@ -19,7 +20,9 @@
 #include "engine/kernel/host.h"
 #include "engine/kernel/interrupt_status.h"
 #include "engine/kernel/memory.h"
+#include "engine/kernel/thread_count.h"
 #include "engine/solverlib/wrappers.h"
+#include "platform/stagetimes/stage_times.h"
 
 namespace {
 
@@ -48,7 +51,10 @@ void trace(PRXTYPE& st, const ListLine& line) { gen::trace(st, line); }
 int32_t instruction_path(WORKWORD* work, PRXTYPE& st, int32_t& code) {
     int32_t t0 = 0, t1 = 0, status = 0;
     if (st.TRACELV >= 1) CLOCK_HUNDREDTHS(t0);
-    SCALARIZEMODEL_P(work, st, status);
+    {
+        stagetimes::Stage stage("scalarization");
+        SCALARIZEMODEL_P(work, st, status);
+    }
     if (!report_status(work, st, status, false)) return LFALSE;
     if (st.NPOSD >= 1) {
         GENERATE_POSD_ROWS(work, st, status);
@@ -70,7 +76,10 @@ int32_t instruction_path(WORKWORD* work, PRXTYPE& st, int32_t& code) {
     const int32_t steps = 100;
     host().KSBPOST(&st, &steps, " Generating nonzero matrix ...");
     const double start = CLOCKGETRUNTIME(st);
-    code = LOAD_SCALAR_MODEL(work, st);
+    {
+        stagetimes::Stage stage("library load");
+        code = LOAD_SCALAR_MODEL(work, st);
+    }
     if (st.TRACELV >= 1) {
         trace(st, ListLine().text("Time to generate matrix = ").real(CLOCKGETRUNTIME(st) - start));
         host().PRINTB();
@@ -148,21 +157,26 @@ int32_t LOAD_SCALAR_MODEL(WORKWORD* work, PRXTYPE& st) {
     const int32_t constraints = st.NUMCON - st.COLMAPOFF - h + st.DUMMYROW + st.NPOSD + st.NPOSDSYMROWS;
     const int32_t variables = st.NEXPVARS + st.DUMMYROW - st.SPCOUNT1;
     const int32_t start_flag = st.IPSTRT == -1 ? 0 : 1;
-    std::vector<double> starts(static_cast<size_t>(st.NEXPVARS + st.DUMMYROW) + 1, 0.0);
-    for (int32_t i = 1; i <= st.NEXPVARS; ++i)
-        starts[i - 1] = gen::getd(work, st, st.VARVALH, gen::geti(work, st, st.COLMAPH, st.COLMAPOFF + i));
+    // Written on the engine's threads, each taking the fresh pages it writes
+    // (a page's first write is the costly part of filling it).
+    const int32_t nstarts = st.NEXPVARS + st.DUMMYROW + 1, nexp = st.NEXPVARS;
+    const std::unique_ptr<double[]> starts(new double[static_cast<size_t>(nstarts)]);
+#pragma omp parallel for schedule(static) num_threads(GET_THREAD_COUNT(st)) if (nstarts > 65536)
+    for (int32_t i = 1; i <= nstarts; ++i)
+        starts[i - 1] =
+            i <= nexp ? gen::getd(work, st, st.VARVALH, gen::geti(work, st, st.COLMAPH, st.COLMAPOFF + i)) : 0.0;
     int32_t sense = st.OBJSENSE, objbeg = st.SCOBJBEG, objlen = st.SCOBJLEN;
     if (heap_mode(st)) {
         return W_KSloadNLPCode_PTR(&st.KSMODEL, constraints, 1, variables, st.NSCCON, &sense, st.SCROWTYPH,
                                    st.VTYPEH, st.SCINSH, st.NSCINS, 0, nullptr, st.SCCONH, start_flag,
-                                   reinterpret_cast<intptr_t>(starts.data()), &objbeg, &objlen, st.SCROWBEGH,
+                                   reinterpret_cast<intptr_t>(starts.get()), &objbeg, &objlen, st.SCROWBEGH,
                                    st.SCROWLENH, st.SCVLBH, st.SCVUBH);
     }
     auto a = [&](intptr_t slot) { return scalar_array(work, st, slot); };
     return W_KSloadNLPCode(&st.KSMODEL, constraints, 1, variables, st.NSCCON, &sense,
                            static_cast<char*>(a(st.SCROWTYPH)), static_cast<char*>(a(st.VTYPEH)),
                            static_cast<int*>(a(st.SCINSH)), st.NSCINS, 0, nullptr, static_cast<double*>(a(st.SCCONH)),
-                           start_flag, starts.data(), &objbeg, &objlen, static_cast<int*>(a(st.SCROWBEGH)),
+                           start_flag, starts.get(), &objbeg, &objlen, static_cast<int*>(a(st.SCROWBEGH)),
                            static_cast<int*>(a(st.SCROWLENH)), static_cast<double*>(a(st.SCVLBH)),
                            static_cast<double*>(a(st.SCVUBH)));
 }
@@ -317,7 +331,10 @@ int32_t MAP_AND_READ_BACK(WORKWORD* work, PRXTYPE& st) {
     // the scalar code is not read again, and it goes before the read-back
     // so that the engine never holds both.
     if (st.SMNLNONZ == 0 && st.NSTAGES < 0) RELEASE_SCALAR_CODE(work, st);
-    READ_SOLVER_MODEL(work, st, s);
+    {
+        stagetimes::Stage stage("read-back");
+        READ_SOLVER_MODEL(work, st, s);
+    }
     RELEASE_FREE_PAGES(work, st);
     if (s == 1) return ERRMSH(work, st, ERR_GENERATOR_OUT_OF_MEMORY), LFALSE;
     if (s == 2) return ERRMSH(work, st, ERR_KORVA_API_ERROR), LFALSE;

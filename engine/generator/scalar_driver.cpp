@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "engine/solverlib/wrappers.h"
 #include "platform/hugepages/huge_pages.h"
 #include "platform/korva/scalar_opcodes.h"
+#include "platform/stagetimes/stage_times.h"
 
 namespace {
 
@@ -497,7 +499,12 @@ void SCALARIZEMODEL_P(WORKWORD* work, PRXTYPE& st, int32_t& status) {
         const int32_t row = geti(work, st, st.ROWI2H, p);
         int32_t stage = -1, convex = 0, random = 0, rs = 0;
         slot.arena = thread;
+        // The objective is one row, often the longest: its time shows
+        // what one thread adds to the stage.
+        std::optional<stagetimes::Stage> objective_time;
+        if (row == st.OBJROW && stagetimes::enabled()) objective_time.emplace("  objective row");
         LOAD_ROW_FRAME_ARENA(work, st, row, stage, convex, random, mine.arena, slot.code, errs, rs);
+        objective_time.reset();
         if (rs != 0 || !errs.traces.empty()) mine.notes.emplace_back(k, std::move(errs));
         if (rs != 0) {
             int32_t expected = 0;

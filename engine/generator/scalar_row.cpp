@@ -47,6 +47,8 @@ struct RowScratch {
         // left, from pick_first on (pick -1: every member).
         int32_t pick = -1, pick_first = 0, pick_end = 0;
     };
+    // The value stack: SCAL_MAX_STACK entries allocated once, of which the
+    // scalarizer's depth counter says how many are in use.
     std::vector<double> val;
     std::vector<int32_t> tag, slot;
     std::vector<int32_t> frame;
@@ -67,6 +69,24 @@ struct RowScratch {
     // The row code last looked at by worth_folding, and its answer.
     int32_t fold_start = -1;
     bool fold_worth = false;
+    // The layouts of the attributes the row's loop subscripts reached so far
+    // (usable false: the set has none); a few per row, read again per term.
+    struct Layout {
+        int32_t att, set;
+        bool usable;
+        AttributeLayout layout;
+    };
+    std::vector<Layout> layouts;
+    const AttributeLayout* layout_of(WORKWORD* work, PRXTYPE& st, int32_t att, int32_t s) {
+        for (const Layout& l : layouts)
+            if (l.att == att && l.set == s) return l.usable ? &l.layout : nullptr;
+        if (layouts.size() >= 8) return nullptr;  // many attributes in one row: looked up one by one
+        Layout& l = layouts.emplace_back();
+        l.att = att;
+        l.set = s;
+        l.usable = ATTRIBUTE_LAYOUT(work, st, att, s, l.layout);
+        return l.usable ? &l.layout : nullptr;
+    }
     // The stack's object marks for n entries.
     const int32_t* object_marks(int32_t n) {
         if (static_cast<int32_t>(objidx.size()) < n) objidx.resize(static_cast<size_t>(n), -1);
@@ -332,9 +352,13 @@ private:
         stage_ = -1;
         convex_ = random_ = 0;
         ip_ = depth_ = 0;
-        val_.clear();
-        tag_.clear();
-        slot_.clear();
+        if (val_.size() < static_cast<size_t>(SCAL_MAX_STACK)) {
+            val_.resize(SCAL_MAX_STACK);
+            tag_.resize(SCAL_MAX_STACK);
+            slot_.resize(SCAL_MAX_STACK);
+        }
+        sp_ = 0;
+        scratch_.layouts.clear();
         loops_.clear();
         picks_.clear();
         texts_.clear();
@@ -358,6 +382,7 @@ private:
     RowErrorArgs& errs_;
     RowScratch& scratch_;
     int32_t ip_ = 0, depth_ = 0;
+    int32_t sp_ = 0;  // value stack entries in use
     int32_t stage_ = -1, convex_ = 0, random_ = 0;
     std::vector<double>& val_;
     std::vector<int32_t>& tag_;
@@ -510,19 +535,17 @@ private:
 
     // ---- value stack ----
     int32_t push(double v, int32_t tag = TAG_VALUE, int32_t slot = 0) {
-        if (static_cast<int32_t>(val_.size()) >= SCAL_MAX_STACK) return SCAL_STACK_FULL;
-        val_.push_back(v);
-        tag_.push_back(tag);
-        slot_.push_back(slot);
+        if (sp_ >= SCAL_MAX_STACK) return SCAL_STACK_FULL;
+        val_[sp_] = v;
+        tag_[sp_] = tag;
+        slot_[sp_] = slot;
+        ++sp_;
         return 0;
     }
     void pop(int32_t n) {
-        n = std::min<int32_t>(n, static_cast<int32_t>(val_.size()));
-        val_.resize(val_.size() - n);
-        tag_.resize(tag_.size() - n);
-        slot_.resize(slot_.size() - n);
+        sp_ -= std::min(n, sp_);
     }
-    int32_t sp() const { return static_cast<int32_t>(val_.size()); }
+    int32_t sp() const { return sp_; }
     // Argument k (1-based) of the top n entries; missing entries read as 0.
     double arg(int32_t n, int32_t k) const {
         const int32_t i = sp() - n + k - 1;
@@ -621,6 +644,32 @@ private:
             if (s != 0) return s;
             if (ended) return 0;
         }
+    }
+
+    // A subscript of loop indexes only, BEGSUBSCR PUSHX k1 .. PUSHX kd
+    // ENDSUBSCR PUSHS a s (X( I, J) in a sum), the usual reference in a row:
+    // its member is looked up straight from the frame, as the instructions
+    // one by one would (they push the indexes, then PUSHS pops them). False
+    // for any other form, with nothing done.
+    bool loop_subscript(int32_t& status) {
+        int32_t p = ip_ + 1, n = 0;
+        double index[MAX_SET_DIMENSION];
+        for (; il(p) == OP_PUSHX; p += 2) {
+            if (n == MAX_SET_DIMENSION) return false;
+            const int32_t k = il(p + 1);
+            index[n++] = k >= 1 && k <= static_cast<int32_t>(frame_.size()) ? frame_[k - 1] : 0;
+        }
+        if (n == 0 || il(p) != OP_ENDSUBSCR || il(p + 1) != OP_PUSHS || sp_ + n > SCAL_MAX_STACK) return false;
+        const int32_t a = il(p + 2), s = il(p + 3);
+        if (std::max(geti(st_.SETIXBEGH, s + 1) - geti(st_.SETIXBEGH, s), 1) != n) return false;
+        int32_t v = 0;
+        if (const AttributeLayout* layout = scratch_.layout_of(work_, st_, a, s))
+            v = LAYOUT_VARIABLE(*layout, index);
+        else
+            SET_MEMBER_POSITION(work_, st_, a, s, 0, index, scratch_.object_marks(n + 1), n, v);
+        ip_ = p + 3;
+        status = v < 1 ? constant(0.0) : variable(v);
+        return true;
     }
 
     int32_t jump_from(int32_t offset_pos) {
@@ -915,7 +964,13 @@ int32_t RowScalarizer<Out>::dispatch(int32_t op, bool& ended) {
     using F = const double*;
     const double bigm = st_.BIGM;
     switch (op) {
-    case OP_STOPGEN: case OP_BEGSUBSCR: case OP_BEGCND: ++depth_; return 0;
+    case OP_BEGSUBSCR: {
+        int32_t s = 0;
+        if (loop_subscript(s)) return s;
+        ++depth_;
+        return 0;
+    }
+    case OP_STOPGEN: case OP_BEGCND: ++depth_; return 0;
     case OP_BEGINGEN: case OP_ENDSUBSCR: case OP_ENDCND: --depth_; return 0;
     case OP_NOP: case OP_SUBND: case OP_SLBND: case OP_WARN: case OP_BIN: case OP_FREE:
     case OP_IMPORT: case OP_BND: case OP_ROWNAME: case OP_GIN: case OP_BEGFOR: case OP_ENDFOR:
@@ -959,7 +1014,7 @@ int32_t RowScalarizer<Out>::dispatch(int32_t op, bool& ended) {
     case OP_GETNEXT: return loops_.empty() ? SCAL_BAD_OPCODE : getnext();
     case OP_GOTO: return jump_from(++ip_);
     case OP_IFGOTO: {
-        const double c = sp() > 0 ? val_.back() : 0.0;
+        const double c = sp() > 0 ? val_[sp() - 1] : 0.0;
         pop(1);
         ++ip_;
         return c != 0.0 ? 0 : jump_from(ip_);
@@ -980,12 +1035,13 @@ int32_t RowScalarizer<Out>::dispatch(int32_t op, bool& ended) {
         int32_t bs = 0;
 #pragma omp critical(scalar_build_set)
         BUILD_SET(work_, st_, s, bs);
+        scratch_.layouts.clear();  // read again after a set is built
         if (bs > 0) return SCAL_HEAP;
         return constant(geti(st_.SETCARDH, s));
     }
     case OP_DUPETOS:
         if (sp() < 1) return SCAL_BAD_OPCODE;
-        return push(val_.back(), tag_.back(), slot_.back());
+        return push(val_[sp() - 1], tag_[sp() - 1], slot_[sp() - 1]);
     case OP_CONVEXROW: case OP_QCONVEXROW: convex_ = 1; return 0;
     case OP_CONCAVEROW: convex_ = 2; return 0;
 

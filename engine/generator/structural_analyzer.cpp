@@ -24,6 +24,7 @@
 #include "engine/kernel/object_names.h"
 #include "engine/kernel/thread_count.h"
 #include "platform/hugepages/huge_pages.h"
+#include "platform/stagetimes/stage_times.h"
 
 // The OpenMP runtime is not built for the race detector, which therefore
 // cannot see the order that a parallel region's fork and join impose; these
@@ -337,10 +338,13 @@ int32_t Analyzer::symbolic_pass(bool serial, int32_t threads) {
             if (!stop && interrupt_.load() == 0) {
                 std::vector<std::string>& lines = results_[k].trace;
                 if (st_.TRACELV >= 1) lines.push_back(ListLine().text("PERFORM SYM EXEC FOR EXP:").integer(k).str());
-                if (pending_[k])
+                if (pending_[k]) {
+                    stagetimes::Stage stage(
+                        [&] { return "    expression " + std::to_string(k) + " on " + std::to_string(t); }, 0);
                     run_expression(k, std::min(t, slots_ - 1));
-                else if (st_.TRACELV >= 1)
+                } else if (st_.TRACELV >= 1) {
                     lines.emplace_back("THIS EXPRESSION IS ALREADY DONE. SKIPPING...");
+                }
             }
             const int32_t step = processed_.fetch_add(1, std::memory_order_acq_rel) + 1;
             RACE_DETECTOR_RELEASE(&join_mark_);
@@ -599,7 +603,11 @@ int32_t Analyzer::run() {
         interrupt_ = 0;
         st_.ERRLINE = 0;
         const int32_t threads = std::min(std::max(GET_THREAD_COUNT(st_), 1), slots_);
-        int32_t s = symbolic_pass(false, threads);
+        int32_t s = 0;
+        {
+            stagetimes::Stage stage("  symbolic runs");
+            s = symbolic_pass(false, threads);
+        }
         st_.ERRLINE = last_line_;
         if (st_.TRACELV >= 1) gen::trace(st_, "EXIT FROM SYM EXEC LOOP...");
         const bool serial_run_follows = threads > 1 && started_.load() > processed_.load();
@@ -630,13 +638,19 @@ int32_t Analyzer::run() {
             GROW_ROW_ARRAYS(work_, st_, st_.NUMCON + st_.NUMCON / 8 + 1, g);
             if (g != 0) s = 1;
         }
-        if (!s) s = merge();
+        {
+            stagetimes::Stage stage("  merge");
+            if (!s) s = merge();
+        }
         if (!s) s = resolve_references();
         if (s) {
             exit(true);
             return s;
         }
-        classify();
+        {
+            stagetimes::Stage stage("  classify");
+            classify();
+        }
         const int32_t e = singletons_ + others_;
         if (st_.TRACELV >= 1)
             gen::trace(st_, ListLine().text("EQUALITIES, SNF EQ, INEQUALITIES:").integer(e).integer(singletons_).integer(inequalities_));
@@ -673,6 +687,7 @@ int32_t Analyzer::run() {
         break;
     }
     if (warn_in_rerun_) status_ = 40;
+    stagetimes::Stage stage("  finish");
     finish();
     exit(false);
     return status_;

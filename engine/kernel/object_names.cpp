@@ -41,12 +41,48 @@ bool round_half_up(double v, int32_t& u) {
     return true;
 }
 
+// Member number 1..card of an index value (nearest integer, halves up); 0
+// when it is out of range. Whole values, the usual case, skip the rounding.
+[[gnu::always_inline]] inline int32_t member_number(double v, int32_t card) {
+    if (v >= 1.0 && v <= static_cast<double>(card)) {
+        const auto u = static_cast<int32_t>(v);
+        if (static_cast<double>(u) == v) return u;
+    }
+    int32_t u = 0;
+    return round_half_up(v, u) && u >= 1 && u <= card ? u : 0;
+}
+
 // Nearest integer, halves away from zero.
 bool round_half_away(double v, int32_t& u) {
     const double r = std::round(v);
     if (!(std::fabs(r) <= kIndexLimit)) return false;
     u = static_cast<int32_t>(r);
     return true;
+}
+
+// Member number 1..card of a primitive set's index value (nearest integer,
+// halves away from zero); 0 when it is out of range.
+int32_t primitive_member(double v, int32_t card) {
+    if (v >= 1.0 && v <= static_cast<double>(card) && static_cast<double>(static_cast<int32_t>(v)) == v)
+        return static_cast<int32_t>(v);  // a whole member number: nothing to round
+    int32_t j = 0;
+    return round_half_away(v, j) && j >= 1 && j <= card ? j : 0;
+}
+
+// Member of a dense set by mixed radix over its positions' sets (card(0 ..
+// n - 1)), last position fastest, from the index values v(0 .. n - 1). The
+// positions are checked in order: MEMBER_NOT_FOUND at one out of range, and
+// with marks given MEMBER_INDEX_VARIABLE at one whose mark is >= 0.
+[[gnu::always_inline]] inline int32_t dense_member(const double* v, const int32_t* card, int32_t n,
+                                                const int32_t* marks = nullptr) {
+    int64_t member = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        if (marks != nullptr && marks[i] >= 0) return MEMBER_INDEX_VARIABLE;
+        const int32_t u = member_number(v[i], card[i]);
+        if (u < 1) return MEMBER_NOT_FOUND;
+        member = member * card[i] + (u - 1);
+    }
+    return static_cast<int32_t>(member + 1);
 }
 
 // Appends characters to a name buffer while the length stays within the room.
@@ -117,33 +153,21 @@ void SET_MEMBER_POSITION(WORKWORD* work, PRXTYPE& st, int32_t att, int32_t s, in
     const bool derived = n >= 1;
     int32_t j = 0;
     if (derived && get_int(work, st, st.SETI4H, s) < 0) {
-        // Dense: mixed radix over the index sets, last position fastest.
+        // Dense: mixed radix over the index sets, last position fastest,
+        // summed in Horner's form in the order the positions are checked.
         if (n > MAX_SET_DIMENSION) {
             out = MEMBER_NOT_FOUND;
             return;
         }
-        int64_t weight[MAX_SET_DIMENSION + 1];
-        int32_t card[MAX_SET_DIMENSION + 1];
-        weight[n] = 1;
-        for (int32_t i = n; i >= 1; --i) {
-            card[i] = get_int(work, st, st.SETCARDH, position_set(work, st, s, i));
-            if (i > 1) weight[i - 1] = weight[i] * card[i];
+        const int32_t* index_sets = block_addr(work, st, st.IXSETLSTH) + get_int(work, st, st.SETIXBEGH, s) - 1;
+        const int32_t* cards = block_addr(work, st, st.SETCARDH);
+        int32_t card[MAX_SET_DIMENSION];
+        for (int32_t i = 0; i < n; ++i) card[i] = cards[index_sets[i] - 1];
+        j = dense_member(values + top - n, card, n, check == 1 ? objidx + top - n : nullptr);
+        if (j < 1) {
+            out = j;
+            return;
         }
-        int64_t member = 1;
-        for (int32_t i = 1; i <= n; ++i) {
-            const int32_t k = top - n + i;  // 1-based stack position of index i
-            if (check == 1 && objidx[k - 1] >= 0) {
-                out = MEMBER_INDEX_VARIABLE;
-                return;
-            }
-            int32_t u = 0;
-            if (!round_half_up(values[k - 1], u) || u < 1 || u > card[i]) {
-                out = MEMBER_NOT_FOUND;
-                return;
-            }
-            member += static_cast<int64_t>(u - 1) * weight[i];
-        }
-        j = static_cast<int32_t>(member);
     } else if (derived) {
         // Sparse: one lookup in the member hash.
         if (n > MAX_SET_DIMENSION) {
@@ -174,7 +198,8 @@ void SET_MEMBER_POSITION(WORKWORD* work, PRXTYPE& st, int32_t att, int32_t s, in
             out = MEMBER_INDEX_VARIABLE;
             return;
         }
-        if (!round_half_away(values[top - 1], j) || j < 1 || j > get_int(work, st, st.SETCARDH, s)) {
+        j = primitive_member(values[top - 1], get_int(work, st, st.SETCARDH, s));
+        if (j < 1) {
             out = MEMBER_NOT_FOUND;
             return;
         }
@@ -184,14 +209,41 @@ void SET_MEMBER_POSITION(WORKWORD* work, PRXTYPE& st, int32_t att, int32_t s, in
         out = derived ? n * (j - 1) + 1 : get_int(work, st, st.SETELEMH, s) + j - 1;
         return;
     }
-    const int32_t card = get_int(work, st, st.SETCARDH, s);
-    const int32_t late = st.SETLATEH > 0 ? get_int(work, st, st.SETLATEH, s) : 0;
-    const BLOCK_HANDLE late_block = st.SETLATEVARH > 0 ? get_int(work, st, st.SETLATEVARH, s) : 0;
-    if (st.NLATEMEMB >= 1 && late_block > 0 && j > card - late) {
-        out = get_int(work, st, late_block, j - (card - late)) + att - 1;
-        return;
+    if (st.NLATEMEMB >= 1) {  // members added late have their variables elsewhere
+        const int32_t card = get_int(work, st, st.SETCARDH, s);
+        const int32_t late = st.SETLATEH > 0 ? get_int(work, st, st.SETLATEH, s) : 0;
+        const BLOCK_HANDLE late_block = st.SETLATEVARH > 0 ? get_int(work, st, st.SETLATEVARH, s) : 0;
+        if (late_block > 0 && j > card - late) {
+            out = get_int(work, st, late_block, j - (card - late)) + att - 1;
+            return;
+        }
     }
     out = get_int(work, st, st.SETVARH, s) + (att - 1) + attribute_count(work, st, s) * (j - 1);
+}
+
+bool ATTRIBUTE_LAYOUT(WORKWORD* work, PRXTYPE& st, int32_t att, int32_t s, AttributeLayout& layout) {
+    if (att < 1 || s < 1 || s > st.NSETS || st.NLATEMEMB >= 1) return false;
+    const int32_t n = positions(work, st, s);
+    if (n > MAX_SET_DIMENSION) return false;
+    if (n == 0) {
+        layout.n = 1;
+        layout.primitive = true;
+        layout.card[0] = get_int(work, st, st.SETCARDH, s);
+    } else {
+        if (get_int(work, st, st.SETI4H, s) >= 0) return false;  // sparse
+        layout.n = n;
+        layout.primitive = false;
+        for (int32_t i = 1; i <= n; ++i) layout.card[i - 1] = get_int(work, st, st.SETCARDH, position_set(work, st, s, i));
+    }
+    layout.first = get_int(work, st, st.SETVARH, s) + (att - 1);
+    layout.stride = attribute_count(work, st, s);
+    return true;
+}
+
+int32_t LAYOUT_VARIABLE(const AttributeLayout& layout, const double* values) {
+    const int32_t j = layout.primitive ? primitive_member(values[0], layout.card[0])
+                                       : dense_member(values, layout.card, layout.n);
+    return j < 1 ? MEMBER_NOT_FOUND : layout.first + layout.stride * (j - 1);
 }
 
 void FIND_GENERATED_ROW(WORKWORD* work, PRXTYPE& st, int32_t q, const int32_t* sets,

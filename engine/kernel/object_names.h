@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/kernel/prxtype.h"
+#include "engine/kernel/set_storage.h"
 
 // SET_MEMBER_POSITION results besides a position.
 constexpr int32_t MEMBER_NOT_FOUND = -1;     // out of range, or not a member
@@ -21,6 +22,24 @@ constexpr int32_t MEMBER_INDEX_VARIABLE = -2;  // an index value came from a var
 // out = 0 when s > NSETS. Reads only: safe on several threads.
 void SET_MEMBER_POSITION(WORKWORD* work, PRXTYPE& st, int32_t att, int32_t s, int32_t check,
                          const double* values, const int32_t* objidx, int32_t top, int32_t& out);
+
+// The variables of attribute att over a primitive or dense derived set,
+// laid out for many look-ups of the same attribute: the variable at member j
+// is first + stride * (j - 1), j numbered over the positions' sets as
+// SET_MEMBER_POSITION numbers them.
+struct AttributeLayout {
+    int32_t n = 0;                     // index positions (1 for a primitive set)
+    bool primitive = false;            // its index value rounds halves away from zero
+    int32_t card[MAX_SET_DIMENSION]{};  // members of each position's set
+    int32_t first = 0, stride = 0;
+};
+// The layout of attribute att >= 1 of set s; false when s has none (a sparse
+// set, a set beyond the model, a model with members added late): its members
+// are then looked up one by one.
+bool ATTRIBUTE_LAYOUT(WORKWORD* work, PRXTYPE& st, int32_t att, int32_t s, AttributeLayout& layout);
+// The variable at the index values values(0 .. n - 1) as SET_MEMBER_POSITION
+// gives it for the set and attribute, or MEMBER_NOT_FOUND.
+int32_t LAYOUT_VARIABLE(const AttributeLayout& layout, const double* values);
 
 // row = the generated row of row name q whose index frame has the sets
 // sets(1..n) and the member numbers trunc(values(top - n + 1 .. top)); 0 when

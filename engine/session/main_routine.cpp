@@ -27,7 +27,7 @@ namespace {
 // The work array is a mapping of its own: its pages are cleared by the
 // system as they are first used (a calloc from the heap would clear all of it
 // up front, most of a short run) and a generation fills it front to back, so
-// it is marked for huge pages.
+// it is marked for huge pages past its start (hugepages::kSmallStartBytes).
 size_t work_array_bytes(int64_t words) { return static_cast<size_t>(words) * sizeof(WORKWORD); }
 
 bool trial_allocation(int64_t words) {
@@ -121,7 +121,7 @@ int32_t PRAXO(PRXTYPE& st, intptr_t& link) {
     WORKWORD* work = nullptr;
     const int64_t words = WORK_ARRAY_WORDS(st.MXMEMB, trial_allocation);
     if (words > 0) {
-        work = static_cast<WORKWORD*>(hugepages::map(work_array_bytes(words)));
+        work = static_cast<WORKWORD*>(hugepages::map(work_array_bytes(words), hugepages::kSmallStartBytes));
     }
     if (work != nullptr) {
         st.POOLSIZE = static_cast<int32_t>(words);

@@ -13,6 +13,7 @@
 #include "engine/kernel/console.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
+#include "platform/stagetimes/stage_times.h"
 
 namespace {
 
@@ -41,7 +42,10 @@ int32_t GENERATE_IF_NEEDED(WORKWORD* work, PRXTYPE& st, int32_t option_a, int32_
     RLSBLK(st, st.GENTEXTH);
     st.GENTEXTLEN = 0;
     SAVE_PARAMS(work, st);
-    if (!is_true(compiled) && !is_true(COMPILE(work, st, compile_option))) return LFALSE;
+    if (!is_true(compiled)) {
+        stagetimes::Stage stage("compile");
+        if (!is_true(COMPILE(work, st, compile_option))) return LFALSE;
+    }
     if (st.SOLVEPASS <= 0 && !is_true(GENERATE_AND_LOAD_MODEL(work, st, option_a, nullptr)))
         return LFALSE;
     if (st.TRACELV >= 1) {

@@ -53,10 +53,12 @@ constexpr size_t kTemporaryPathRoom = 4096;
 
 struct TemporarySlot {
     std::atomic<int> state{0};  // 0 free, 1 being filled, 2 holds a name to remove
-    char path[kTemporaryPathRoom];
+    char path[kTemporaryPathRoom]{};
 };
 
-TemporarySlot temporary_slots[kTemporarySlots];
+// Zeros from the start (constinit): no constructor at load writes the 128 KB,
+// so its pages are taken only when a temporary is named.
+constinit TemporarySlot temporary_slots[kTemporarySlots];
 
 // Remembers a temporary file's name until forget_temporary; nullptr when every
 // slot is taken (the name is then not removed on a signal).

@@ -26,6 +26,14 @@ inline constexpr size_t kMinBytes = size_t{2} << 20;
 // on huge-page boundaries.
 inline constexpr size_t kHugePageBytes = size_t{2} << 20;
 
+// The work array and the heap leave their first bytes in small pages. Every
+// run writes a little at the start of both (a small model some 50 KB of the
+// work array and 1.2 MB of the heap); marked, that start would be a huge
+// page cleared in full (2 MB) at the first write, some 5 % of the run of a
+// small model. A larger model takes up to 1,500 small faults there instead
+// of two or three huge ones.
+inline constexpr size_t kSmallStartBytes = size_t{2} << 20;
+
 inline size_t mapping_bytes(size_t bytes) { return (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes; }
 
 // Gives advice to the system on the whole pages inside [start, start + bytes).
@@ -52,7 +60,8 @@ inline void advise(void* start, size_t bytes) {
 inline void discard(void* start, size_t bytes) { advise_whole_pages(start, bytes, MADV_DONTNEED); }
 
 // A fresh mapping of at least bytes, cleared by the system and marked for
-// huge pages; nullptr when the system refuses it. Freed by unmap(p, bytes).
+// huge pages after its first small_start bytes; nullptr when the system
+// refuses it. Freed by unmap(p, bytes).
 // Under the address sanitizer both come from its heap, which guards the ends.
 #if defined(__SANITIZE_ADDRESS__)
 #define HUGEPAGES_FROM_HEAP 1
@@ -62,13 +71,15 @@ inline void discard(void* start, size_t bytes) { advise_whole_pages(start, bytes
 #endif
 #endif
 
-inline void* map(size_t bytes) {
+inline void* map(size_t bytes, size_t small_start = 0) {
 #ifdef HUGEPAGES_FROM_HEAP
+    (void)small_start;
     return std::calloc(bytes, 1);
 #else
     void* p = mmap(nullptr, mapping_bytes(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) return nullptr;
-    advise(p, mapping_bytes(bytes));
+    if (mapping_bytes(bytes) > small_start)
+        advise(static_cast<char*>(p) + small_start, mapping_bytes(bytes) - small_start);
     return p;
 #endif
 }
@@ -149,8 +160,9 @@ inline char* heap_start() {
 }
 
 // Grows the heap's free top to about kHeapRoomBytes (address space only) and
-// marks the whole heap for huge pages. Called by the program at its start,
-// while the heap holds no free blocks that could take the growing request.
+// marks the heap past its first kSmallStartBytes for huge pages. Called by
+// the program at its start, while the heap holds no free blocks that could
+// take the growing request.
 inline void mark_heap() {
 #if defined(MADV_HUGEPAGE) && !defined(HUGEPAGES_FROM_HEAP)
     heap_marked() = true;
@@ -164,7 +176,8 @@ inline void mark_heap() {
     }
     char* start = heap_start();
     char* end = static_cast<char*>(sbrk(0));
-    if (start != nullptr && end > start) advise(start, static_cast<size_t>(end - start));
+    if (start != nullptr && end - start > static_cast<ptrdiff_t>(kSmallStartBytes))
+        advise(start + kSmallStartBytes, static_cast<size_t>(end - start) - kSmallStartBytes);
 #endif
 }
 

@@ -457,8 +457,29 @@ int fold_constants(int opcode, int count, const double* arguments, double& value
     return rc;
 }
 
-bool read_linear_row(const int* words, int count, const std::vector<double>& constants, int columns,
-                     std::vector<std::pair<int, double>>& terms, double& constant) {
+namespace {
+
+// What reading a stretch of a linear row's words found.
+enum class StretchVerdict { Linear, NotLinear, Undecided };
+
+// One stretch of a row's words, read on its own. A stretch after the first
+// starts on the value the words before it left on the stack (the carried
+// entry), which only PLUS and MINUS may take, as their left operand: what
+// they add to its constant is noted in `addends`, so that the constant is
+// summed afterwards in the order one pass over the row sums it.
+struct LinearStretch {
+    std::vector<std::pair<int, double>> terms;
+    std::vector<double> addends;  // a later stretch's additions to the carried constant
+    double value = 0.0;           // the constant part of the value left on the stack
+    bool affine = false;          // the value left on the stack is an affine form
+};
+
+// Reads words[first..last) as read_linear_row reads a row. With `carried`
+// the stack starts on the carried entry and must end on it alone;
+// otherwise it must end on one entry. Undecided: the stretch uses the carried
+// entry in another way, or ends on another stack (only the whole row tells).
+StretchVerdict read_stretch(const int* words, int first, int last, const std::vector<double>& constants, int columns,
+                            bool carried, LinearStretch& out) {
     // The same arithmetic as compile_expression, degrees_of and poly_of give a
     // row whose every node has degree 0 or 1: an entry is a constant (its
     // value) or an affine form (its constant and a run of terms in `terms`;
@@ -469,53 +490,77 @@ bool read_linear_row(const int* words, int count, const std::vector<double>& con
         double value;  // the constant, or the affine form's constant part
         size_t first;  // the affine form's run: terms[first..]
     };
-    thread_local std::vector<Entry> stack;
-    stack.clear();
+    // The stack is written through its address; it grows (rarely) by
+    // doubling, only where an entry is pushed.
+    thread_local std::vector<Entry> storage(64);
+    Entry* stack = storage.data();
+    size_t depth = 0;
+    auto push = [&](const Entry& e) __attribute__((always_inline)) {
+        if (depth == storage.size()) {
+            storage.resize(2 * storage.size());
+            stack = storage.data();
+        }
+        stack[depth++] = e;
+    };
+    std::vector<std::pair<int, double>>& terms = out.terms;
     terms.clear();
+    out.addends.clear();
+    if (carried) push({true, 0.0, 0});
     auto scale = [&](Entry& e, double f) {
         e.value *= f;
         for (size_t k = e.first; k < terms.size(); ++k) terms[k].second *= f;
     };
     double arguments[64];
-    for (int k = 0; k < count; ++k) {
+    for (int k = first; k < last; ++k) {
         const int op = words[k];
         if (op == KSOP_MARKER) {
-            if (++k >= count) return false;
+            if (++k >= last) return StretchVerdict::NotLinear;
             if (words[k] == KSOP_MARK_OPEN) k += 2;
             continue;
         }
         if (op == KSOP_PUSHNUM || op == KSOP_PUSHVAR) {
-            if (++k >= count) return false;
+            if (++k >= last) return StretchVerdict::NotLinear;
             const int operand = words[k];
             if (op == KSOP_PUSHNUM) {
-                if (operand < 0 || operand >= static_cast<int>(constants.size())) return false;
-                stack.push_back({false, constants[operand], terms.size()});
+                if (operand < 0 || operand >= static_cast<int>(constants.size())) return StretchVerdict::NotLinear;
+                push({false, constants[operand], terms.size()});
             } else {
-                if (operand < 0 || operand >= columns) return false;
-                stack.push_back({true, 0.0, terms.size()});
+                if (operand < 0 || operand >= columns) return StretchVerdict::NotLinear;
+                push({true, 0.0, terms.size()});
                 terms.emplace_back(operand, 1.0);
             }
             continue;
         }
-        if (!opcode_foldable(op)) return false;
+        if (!opcode_foldable(op)) return StretchVerdict::NotLinear;
         const ScalarOpcodeInfo& info = SCALAR_OPCODE_INFO[op - KSOP_FIRST];
         int n = info.arguments;
         if (info.operands == ScalarOperands::Count) {
-            if (++k >= count) return false;
+            if (++k >= last) return StretchVerdict::NotLinear;
             n = words[k];
         } else if (info.operands != ScalarOperands::None) {
-            return false;
+            return StretchVerdict::NotLinear;
         }
-        if (n < 1 || n > 64 || n > static_cast<int>(stack.size())) return false;
-        Entry* a = &stack[stack.size() - n];
+        if (n < 1 || n > 64 || static_cast<size_t>(n) > depth) return StretchVerdict::NotLinear;
+        Entry* a = &stack[depth - n];
+        if (carried && depth == static_cast<size_t>(n)) {
+            // The carried entry is an affine form: PLUS and MINUS keep it
+            // one, their right operand's constant noted, its terms signed.
+            if ((op != KSOP_PLUS && op != KSOP_MINUS) || n != 2) return StretchVerdict::Undecided;
+            const double sign = op == KSOP_PLUS ? 1.0 : -1.0;
+            out.addends.push_back(sign * a[1].value);
+            if (a[1].affine)
+                for (size_t q = a[1].first; q < terms.size(); ++q) terms[q].second *= sign;
+            depth = 1;
+            continue;
+        }
         bool all_constant = true;
         for (int q = 0; q < n; ++q) all_constant = all_constant && !a[q].affine;
         if (all_constant) {  // folded, as degrees_of folds it
             for (int q = 0; q < n; ++q) arguments[q] = a[q].value;
             double v = 0.0;
-            if (fold_constants(op, n, arguments, v) != KSERR_NONE) return false;
-            stack.resize(stack.size() - n);
-            stack.push_back({false, v, terms.size()});
+            if (fold_constants(op, n, arguments, v) != KSERR_NONE) return StretchVerdict::NotLinear;
+            depth -= n;
+            push({false, v, terms.size()});
             continue;
         }
         Entry r = a[0];
@@ -538,23 +583,31 @@ bool read_linear_row(const int* words, int count, const std::vector<double>& con
                 } else if (!a[1].affine) {
                     scale(r, a[1].value);
                 } else {
-                    return false;  // quadratic
+                    return StretchVerdict::NotLinear;  // quadratic
                 }
                 break;
             case KSOP_DIVIDE:
-                if (a[1].affine || a[1].value == 0.0) return false;
+                if (a[1].affine || a[1].value == 0.0) return StretchVerdict::NotLinear;
                 scale(r, 1.0 / a[1].value);
                 break;
             case KSOP_POWER:
-                if (a[1].affine || a[1].value != 1.0) return false;
+                if (a[1].affine || a[1].value != 1.0) return StretchVerdict::NotLinear;
                 break;
-            default: return false;  // nonlinear
+            default: return StretchVerdict::NotLinear;  // nonlinear
         }
-        stack.resize(stack.size() - n);
-        stack.push_back(r);
+        depth -= n;
+        push(r);
     }
-    if (stack.size() != 1) return false;
-    constant = 0.0 + 1.0 * stack[0].value;  // as the split adds the row to its empty sum
+    if (depth != 1) return carried ? StretchVerdict::Undecided : StretchVerdict::NotLinear;
+    out.value = stack[0].value;
+    out.affine = stack[0].affine;
+    return StretchVerdict::Linear;
+}
+
+// The row's constant and its terms, one per column, from the value its words
+// leave: false when a number is not finite.
+bool finish_linear_row(double value, std::vector<std::pair<int, double>>& terms, double& constant) {
+    constant = 0.0 + 1.0 * value;  // as the split adds the row to its empty sum
     if (!std::isfinite(constant)) return false;  // undefined: the split says so
     constant = truncate_large(constant);
     // One coefficient per column, the terms of a column added in the order they arose.
@@ -570,6 +623,88 @@ bool read_linear_row(const int* words, int count, const std::vector<double>& con
     }
     terms.resize(out);
     return true;
+}
+
+// Where a row's words may be cut into `parts` stretches: instruction starts
+// after which one entry is on the stack, near equal shares of the words.
+// Fewer cuts where the words give none (a malformed row is read whole).
+std::vector<int> stretch_cuts(const int* words, int count, int parts) {
+    std::vector<int> cuts{0};
+    long long depth = 0;
+    for (int k = 0; k < count && static_cast<int>(cuts.size()) < parts;) {
+        if (depth == 1 && k >= static_cast<long long>(count) * static_cast<int>(cuts.size()) / parts)
+            cuts.push_back(k);
+        const int op = words[k];
+        if (op == KSOP_MARKER) {
+            k += k + 1 < count && words[k + 1] == KSOP_MARK_OPEN ? 4 : 2;
+            continue;
+        }
+        if (op == KSOP_PUSHNUM || op == KSOP_PUSHVAR) {
+            ++depth;
+            k += 2;
+            continue;
+        }
+        if (op < KSOP_FIRST || op > KSOP_LAST) break;
+        const ScalarOpcodeInfo& info = SCALAR_OPCODE_INFO[op - KSOP_FIRST];
+        int n = info.arguments;
+        if (info.operands == ScalarOperands::Count) {
+            if (k + 1 >= count) break;
+            n = words[k + 1];
+            k += 2;
+        } else if (info.operands == ScalarOperands::None) {
+            k += 1;
+        } else {
+            break;
+        }
+        if (n < 1 || n > depth) break;
+        depth += 1 - n;
+    }
+    cuts.push_back(count);
+    return cuts;
+}
+
+}  // namespace
+
+bool read_linear_row(const int* words, int count, const std::vector<double>& constants, int columns,
+                     std::vector<std::pair<int, double>>& terms, double& constant) {
+    thread_local LinearStretch whole;
+    whole.terms.swap(terms);
+    const bool linear = read_stretch(words, 0, count, constants, columns, false, whole) == StretchVerdict::Linear;
+    whole.terms.swap(terms);
+    return linear && finish_linear_row(whole.value, terms, constant);
+}
+
+bool read_long_linear_row(const int* words, int count, const std::vector<double>& constants, int columns,
+                          int threads, std::vector<std::pair<int, double>>& terms, double& constant,
+                          int stretch_words) {
+    const int parts = std::clamp(count / std::max(stretch_words, 1), 1, std::max(threads, 1));
+    const std::vector<int> cuts = parts > 1 ? stretch_cuts(words, count, parts) : std::vector<int>{};
+    const int stretches = static_cast<int>(cuts.size()) - 1;
+    if (stretches < 2) return read_linear_row(words, count, constants, columns, terms, constant);
+    std::vector<LinearStretch> read(stretches);
+    std::vector<StretchVerdict> verdict(stretches, StretchVerdict::Linear);
+    run_on_threads(stretches, [&](int t) {
+        // A linear row has at most one term per two words.
+        read[t].terms.reserve(static_cast<size_t>(cuts[t + 1] - cuts[t]) / 2 + 1);
+        verdict[t] = read_stretch(words, cuts[t], cuts[t + 1], constants, columns, t > 0, read[t]);
+    });
+    // The first stretch must leave an affine form, which a pass over the
+    // whole row then carries through the PLUS and MINUS of the others.
+    bool undecided = verdict[0] == StretchVerdict::Linear && !read[0].affine;
+    for (StretchVerdict v : verdict) undecided = undecided || v == StretchVerdict::Undecided;
+    if (undecided) return read_linear_row(words, count, constants, columns, terms, constant);
+    for (StretchVerdict v : verdict)
+        if (v != StretchVerdict::Linear) return false;
+    double value = read[0].value;
+    size_t total = 0;
+    for (const LinearStretch& r : read) {
+        for (double addend : r.addends) value = value + addend;
+        total += r.terms.size();
+    }
+    terms.clear();
+    terms.reserve(total);
+    for (const LinearStretch& r : read) terms.insert(terms.end(), r.terms.begin(), r.terms.end());
+    return finish_linear_row(value, terms, constant);
 }
 
 // ---- The model ------------------------------------------------------------------------------------

@@ -111,6 +111,14 @@ RowAnalysis analyse_expression(const Expression& e, const EvalContext* context);
 // compile. Those take the tape.
 bool read_linear_row(const int* words, int count, const std::vector<double>& constants, int columns,
                      std::vector<std::pair<int, double>>& terms, double& constant);
+// The same for a long row on up to `threads` threads, each reading a stretch
+// of at least `stretch_words` words (cut where one value is on the stack):
+// the stretches' terms are joined in order and their constants added in the
+// order one pass adds them, so the result is read_linear_row's to the bit.
+// A row whose stretches cannot be read apart is read in one pass.
+bool read_long_linear_row(const int* words, int count, const std::vector<double>& constants, int columns,
+                          int threads, std::vector<std::pair<int, double>>& terms, double& constant,
+                          int stretch_words = 1 << 16);
 
 // Everything KSloadNLPCode received, compiled and analysed.
 // True when constraint i is a second-order cone over columns bounded below by

@@ -14,6 +14,7 @@
 #include "korva_stochastic.h"
 #include "korva_threads.h"
 #include "scalar_opcodes.h"
+#include "platform/stagetimes/stage_times.h"
 
 namespace korva {
 
@@ -100,6 +101,9 @@ struct LinearParts {
     std::vector<RowEntries> rows;
 };
 
+// Words from which a row is read in stretches on the library's threads.
+constexpr int kLongRowWords = 1 << 17;
+
 // The code's words are handled in shares of at least a million words, one
 // share a thread: work(t, first, last) for share t.
 int code_shares(int length, int threads) { return std::clamp(length / (1 << 20), 1, threads); }
@@ -162,6 +166,7 @@ int build_instruction_model(InstructionModel& im, int constraints, int objective
         if (t != 'C' && t != 'I' && t != 'B') return KSERR_INVALID_ARGUMENT;
     // The library's copy of the code is made once the matrix is built and
     // the rows' linear parts are freed (see KSloadNLPCode): the load's peak.
+    stagetimes::Stage reading_all("  library: reading");
     const bool random = holds_random_opcode(code, code_length, im.threads);
     im.constants.assign(constant_values, constant_values + constants);
     // A stochastic model's random parameters compile as constants of their own.
@@ -217,12 +222,22 @@ int build_instruction_model(InstructionModel& im, int constraints, int objective
     enum : char { kCompile, kLinear, kCone };
     std::vector<char> how(constraints + 1, kCompile);
     std::vector<double> constant(constraints + 1, 0.0);
+    std::vector<std::pair<int, double>> objective_read;
+    // A long objective (every term of a model's sum in one row) is read on
+    // all the threads first, in stretches; the runs of rows follow.
+    const bool objective_apart = objectives > 0 && deferrable && objective_lengths[0] >= kLongRowWords;
+    if (objective_apart) {
+        stagetimes::Stage objective_stage("  library: objective");
+        if (read_long_linear_row(code + objective_starts[0], objective_lengths[0], known, variables, im.threads,
+                                 objective_read, constant[0]))
+            how[0] = kLinear;
+    }
     std::vector<long long> prefix(constraints + 2, 0);
-    prefix[1] = objectives > 0 ? objective_lengths[0] : 0;
+    prefix[1] = objectives > 0 && !objective_apart ? objective_lengths[0] : 0;
     for (int i = 0; i < constraints; ++i) prefix[i + 2] = prefix[i + 1] + row_lengths[i];
     const int runs = static_cast<int>(std::clamp<long long>(prefix.back() / 65536, 1, im.threads));
     const std::vector<int> bounds = split_by_weight(prefix, runs);
-    std::vector<std::pair<int, double>> objective_read;
+    stagetimes::Stage reading("  library: runs of rows");
     parts.columns.resize(runs + 1);
     parts.values.resize(runs + 1);
     parts.rows.assign(constraints, {});
@@ -238,7 +253,7 @@ int build_instruction_model(InstructionModel& im, int constraints, int objective
         std::vector<size_t> first;
         for (int k = bounds[t]; k < bounds[t + 1]; ++k) {
             if (k == 0) {
-                if (objectives > 0 && deferrable &&
+                if (objectives > 0 && deferrable && !objective_apart &&
                     read_linear_row(code + objective_starts[0], objective_lengths[0], known, variables,
                                     objective_read, constant[0]))
                     how[0] = kLinear;
@@ -434,6 +449,7 @@ extern "C" int KSloadNLPCode(pKSmodel model, int constraints, int objectives, in
         }
     }
     s = ModelStore{};
+    stagetimes::Stage matrix("  library: matrix, code");
     rc = guarded([&] {
         set_linear_program(s, im->senses[0], objective_constant, std::move(objective), std::move(row_lower),
                            std::move(row_upper), parts.rows, im->threads, std::move(lower), std::move(upper),

@@ -77,7 +77,10 @@ case $case_name in
       script="$large_model"
       for _ in $(seq 1 20); do script+='SMPS big.mps\nSLPF big.lpf\n'; done
       rm -f "$tmp/run/out"
-      (cd "$tmp/run" && printf "$script" | exec "$praxo" > out 2>&1) &
+      # praxo itself must be the process signalled: a pipeline into it would
+      # leave it running after the subshell took the signal.
+      printf "$script" > "$tmp/large.pxs"
+      (cd "$tmp/run" && exec "$praxo" < "$tmp/large.pxs" > out 2>&1) &
       pid=$!
       for _ in $(seq 1 "$waits"); do grep -q '^ROWS' "$tmp/run/big.mps" 2> /dev/null && break; sleep 0.05; done
       kill -$signal $pid

@@ -3,7 +3,8 @@
 // callable library, and every array the library gives back compared. The
 // models are large enough (over 65,536 nonzeros) for every parallel stage of
 // the generation to split its work: the structural analysis, the
-// scalarization, the library's reading of the rows and the read-back.
+// scalarization, the library's reading of the rows (the objective, over
+// 131,072 words of code, read in stretches) and the read-back.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -916,6 +916,69 @@ size_t resident_bytes() {
     return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
 }
 
+// The flags of the mapping that holds address as /proc/self/smaps lists them
+// ("hg": marked for huge pages); empty when no mapping holds it.
+std::string mapping_flags(const void* address) {
+    const auto at = reinterpret_cast<unsigned long long>(address);
+    std::string flags;
+    if (FILE* f = std::fopen("/proc/self/smaps", "r")) {
+        char line[4096];
+        bool inside = false;
+        while (std::fgets(line, sizeof line, f) != nullptr) {
+            unsigned long long begin = 0, end = 0;
+            if (std::sscanf(line, "%llx-%llx ", &begin, &end) == 2) {
+                inside = begin <= at && at < end;
+            } else if (inside && std::strncmp(line, "VmFlags:", 8) == 0) {
+                flags = line;
+                break;
+            }
+        }
+        std::fclose(f);
+    }
+    return flags;
+}
+
+bool marked_for_huge_pages(const void* address) { return mapping_flags(address).find(" hg") != std::string::npos; }
+
+// Whether this system has transparent huge pages to mark memory for.
+bool system_has_huge_pages() { return access("/sys/kernel/mm/transparent_hugepage/enabled", R_OK) == 0; }
+
+// The work array's first bytes stay in small pages, the rest is marked: a
+// short run writes only at the start and takes no 2 MB page it would have to
+// clear in full.
+TEST(HugePageArrays, MappingStartStaysInSmallPages) {
+#ifdef HUGEPAGES_FROM_HEAP
+    GTEST_SKIP() << "buffers come from the sanitizer's heap";
+#endif
+    const size_t bytes = hugepages::kSmallStartBytes + 3 * hugepages::kHugePageBytes;
+    char* p = static_cast<char*>(hugepages::map(bytes, hugepages::kSmallStartBytes));
+    ASSERT_NE(p, nullptr);
+    const bool start_marked = marked_for_huge_pages(p);
+    const bool end_marked = marked_for_huge_pages(p + bytes - 1);
+    hugepages::unmap(p, bytes);
+    EXPECT_FALSE(start_marked);
+    if (system_has_huge_pages()) {
+        EXPECT_TRUE(end_marked);
+    }
+}
+
+// The same for the program's heap: its start stays in small pages, the room
+// above it is marked. In a child process, as below.
+TEST(HugePageHeap, StartStaysInSmallPages) {
+#ifdef HUGEPAGES_FROM_HEAP
+    GTEST_SKIP() << "the sanitizer's heap is left alone";
+#endif
+    EXPECT_EXIT(
+        {
+            hugepages::mark_heap();
+            const char* start = hugepages::heap_start();
+            const bool small = start != nullptr && !marked_for_huge_pages(start);
+            const bool marked = !system_has_huge_pages() || marked_for_huge_pages(start + hugepages::kSmallStartBytes);
+            std::_Exit(small && marked ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 // A marked heap keeps its address space (and so its mark) through a trim,
 // and the trim still gives the pages of freed blocks back. In a child
 // process: the marks change the C library's settings for the process.

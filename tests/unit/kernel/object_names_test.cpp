@@ -108,6 +108,46 @@ TEST_F(MemberPosition, SparseSetThroughItsMemberHash) {
     EXPECT_EQ(position(0, s, {2.0, 2.0}, 1, {-1, 4}), MEMBER_INDEX_VARIABLE);
 }
 
+TEST_F(MemberPosition, DenseSetChecksPositionsInOrder) {
+    // The first position that fails decides: out of range before a variable
+    // index at a later position, a variable index before a later range.
+    EXPECT_EQ(position(0, d_, {9.0, 3.0}, 1, {-1, 7}), MEMBER_NOT_FOUND);
+    EXPECT_EQ(position(0, d_, {2.0, 9.0}, 1, {7, -1}), MEMBER_INDEX_VARIABLE);
+}
+
+// A layout gives every variable SET_MEMBER_POSITION gives, and refuses the
+// sets whose members it cannot lay out.
+TEST_F(MemberPosition, AttributeLayoutAgreesWithTheLookUp) {
+    const int32_t dense = derived("DA", {i_, j_}, {"COST", "X"});
+    int32_t status = 0;
+    BUILD_SET(work(), st(), dense, status);
+    ASSERT_EQ(status, 0);
+    put(st().SETVARH, dense, 20);
+    const int32_t prim = primitive("PA", {"A1", "A2", "A3"}, {"U", "V", "W"});
+    put(st().SETVARH, prim, 60);
+    const std::vector<std::vector<double>> dense_values = {{1, 1}, {2, 3}, {3, 4}, {2.4, 3.6}, {0, 1}, {4, 1},
+                                                           {1, 4.5}, {1, 1e300}, {-2, 1}};
+    for (int32_t att : {1, 2}) {
+        AttributeLayout layout;
+        ASSERT_TRUE(ATTRIBUTE_LAYOUT(work(), st(), att, dense, layout));
+        for (const auto& v : dense_values)
+            EXPECT_EQ(LAYOUT_VARIABLE(layout, v.data()), position(att, dense, v)) << v[0] << ", " << v[1];
+    }
+    for (int32_t att : {1, 3}) {
+        AttributeLayout layout;
+        ASSERT_TRUE(ATTRIBUTE_LAYOUT(work(), st(), att, prim, layout));
+        for (double v : {1.0, 3.0, 0.5, 0.49, 2.5, 3.5, 4.0, -1.0})
+            EXPECT_EQ(LAYOUT_VARIABLE(layout, &v), position(att, prim, {v})) << v;
+    }
+    AttributeLayout layout;
+    EXPECT_FALSE(ATTRIBUTE_LAYOUT(work(), st(), 0, dense, layout));  // the member, not a variable
+    EXPECT_FALSE(ATTRIBUTE_LAYOUT(work(), st(), 1, st().NSETS + 1, layout));
+    const int32_t sparse = derived("SA", {i_, j_}, {"Y"});
+    EXPECT_FALSE(ATTRIBUTE_LAYOUT(work(), st(), 1, sparse, layout));
+    st().NLATEMEMB = 1;  // members added late are laid out apart
+    EXPECT_FALSE(ATTRIBUTE_LAYOUT(work(), st(), 1, prim, layout));
+}
+
 class ObjectNames : public SetTablesFixture {
 protected:
     void SetUp() override {

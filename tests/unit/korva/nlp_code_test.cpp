@@ -4,6 +4,7 @@
 // simplex or Ipopt).
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -363,19 +364,25 @@ TEST(Expression, SplitsRowsIntoLinearQuadraticAndNonlinearParts) {
     EXPECT_EQ(r.nonlinear_columns, (std::vector<int>{1}));
 }
 
+// Rows for the linear readers, each with what it shows and whether it is linear.
+struct RowCase {
+    const char* what;
+    Code code;
+    bool linear;
+};
+struct RowCases : std::vector<RowCase> {
+    // A new case's row, to be written before the next case is added.
+    Code& add(const char* what, bool linear) {
+        push_back({what, Code{}, linear});
+        return back().code.row();
+    }
+};
+
 // The one-pass reader of linear rows gives, bit for bit, the constant and the
 // coefficients the tape and its split give; every other row it leaves to them.
 TEST(Expression, LinearRowsReadInOnePassMatchTheSplit) {
-    struct Case {
-        const char* what;
-        Code code;
-        bool linear;
-    };
-    std::vector<Case> cases;
-    auto add = [&](const char* what, bool linear) -> Code& {
-        cases.push_back({what, Code{}, linear});
-        return cases.back().code.row();
-    };
+    RowCases cases;
+    auto add = [&](const char* what, bool linear) -> Code& { return cases.add(what, linear); };
     add("scaled, divided, negated", true).num(3).var(0).op(KSOP_MULTIPLY).var(1).num(4).op(KSOP_MINUS).num(7)
         .op(KSOP_DIVIDE).op(KSOP_MINUS).op(KSOP_NEGATE);
     add("a column met twice, in both orders", true).var(2).num(0.1).op(KSOP_MULTIPLY).num(0.2).var(0)
@@ -414,6 +421,72 @@ TEST(Expression, LinearRowsReadInOnePassMatchTheSplit) {
         EXPECT_EQ(std::signbit(constant), std::signbit(r.constant));
         EXPECT_EQ(constant, r.constant);
         EXPECT_EQ(terms, (std::vector<std::pair<int, double>>(r.linear.begin(), r.linear.end())));
+    }
+}
+
+// A long row read in stretches on several threads gives what one pass gives,
+// to the bit: the terms in their order, the constant summed in the same
+// order (1e16 + 1 + 1 is 1e16, 1e16 + (1 + 1) is not). Rows whose
+// stretches cannot be read apart (the whole sum negated or scaled, a first
+// stretch that is only a constant) are read in one pass; rows that are not
+// linear are refused as one pass refuses them.
+TEST(Expression, LongLinearRowsReadInStretchesMatchOnePass) {
+    RowCases cases;
+    auto add = [&](const char* what, bool linear) -> Code& { return cases.add(what, linear); };
+    // A sum of 400 terms over 7 columns (each column met many times), with
+    // constants added and taken away between them.
+    auto long_sum = [](Code& c, int from = 0) -> Code& {
+        for (int k = from; k < 400; ++k) {
+            c.num(0.1 * (k % 13) + 1e-3).var(k % 7).op(KSOP_MULTIPLY);
+            if (k > 0) c.op(k % 5 == 0 ? KSOP_MINUS : KSOP_PLUS);
+            if (k % 9 == 0) c.num(k == 0 ? 1e16 : 1.0).op(k % 4 == 0 && k > 0 ? KSOP_MINUS : KSOP_PLUS);
+        }
+        return c;
+    };
+    long_sum(add("a long sum with constants between its terms", true));
+    long_sum(add("a long sum negated as a whole", true)).op(KSOP_NEGATE);
+    long_sum(add("a long sum scaled as a whole", true)).num(3).op(KSOP_MULTIPLY);
+    {
+        Code& c = add("a long run of constants before the columns", true);
+        c.num(0.5);
+        for (int k = 0; k < 300; ++k) c.num(0.1 * k).op(KSOP_PLUS);
+        long_sum(c).op(KSOP_PLUS);
+    }
+    long_sum(add("a product of two columns at the end", false)).var(0).var(1).op(KSOP_MULTIPLY).op(KSOP_PLUS);
+    {
+        Code& c = add("a nonlinear term in the middle", false);
+        long_sum(c);
+        c.var(2).op(KSOP_EXP).op(KSOP_PLUS);
+        long_sum(c, 1).op(KSOP_PLUS);
+    }
+    {
+        Code& c = add("a sum nested to the right (a deep stack), then a long sum", true);
+        for (int k = 0; k < 300; ++k) c.num(1.0 + k).var(k % 7).op(KSOP_MULTIPLY);
+        for (int k = 1; k < 300; ++k) c.op(KSOP_PLUS);
+        long_sum(c).op(KSOP_MINUS);
+    }
+    long_sum(add("two values left", false)).var(3);
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int* words = c.code.words_.data() + c.code.start(0);
+        const int count = c.code.length(0);
+        std::vector<std::pair<int, double>> one_pass, stretches;
+        double one_pass_constant = 0.0, stretches_constant = 0.0;
+        const bool read = korva::read_linear_row(words, count, c.code.constants_, 7, one_pass, one_pass_constant);
+        EXPECT_EQ(read, c.linear);
+        for (int threads : {2, 4, 7}) {
+            SCOPED_TRACE(threads);
+            const bool read_apart = korva::read_long_linear_row(words, count, c.code.constants_, 7, threads,
+                                                                stretches, stretches_constant, 64);
+            EXPECT_EQ(read_apart, read);
+            if (!read || !read_apart) continue;
+            EXPECT_EQ(std::memcmp(&stretches_constant, &one_pass_constant, sizeof(double)), 0);
+            ASSERT_EQ(stretches.size(), one_pass.size());
+            for (size_t k = 0; k < one_pass.size(); ++k) {
+                EXPECT_EQ(stretches[k].first, one_pass[k].first);
+                EXPECT_EQ(std::memcmp(&stretches[k].second, &one_pass[k].second, sizeof(double)), 0);
+            }
+        }
     }
 }
 
