@@ -124,6 +124,9 @@ struct Allocator {
 // above its top (pages are taken only when written), all of it marked; a
 // heap that grows past that grows in small pages as before.
 inline constexpr size_t kHeapRoomBytes = size_t{1} << 30;
+// Freed memory a program's heap keeps for reuse before it goes back to the
+// system (M_TRIM_THRESHOLD).
+inline constexpr size_t kKeptFreeHeapBytes = size_t{256} << 20;
 
 inline bool& heap_marked() {
     static bool marked = false;
@@ -202,7 +205,12 @@ public:
 #if defined(MADV_HUGEPAGE) && !defined(HUGEPAGES_FROM_HEAP)
             heap_marked() = false;
             unmarked() = true;
+            // The C library's own settings once it has seen large blocks:
+            // blocks from 32 MB on are mappings, and a free top above 64 MB
+            // goes back to the system, so that it cannot hold such a block.
             mallopt(M_TOP_PAD, static_cast<int>(kUsualTopPadBytes));
+            mallopt(M_MMAP_THRESHOLD, static_cast<int>(kSearchMappedBytes));
+            mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * kSearchMappedBytes));
             malloc_trim(0);
 #endif
         }
@@ -212,6 +220,7 @@ public:
         std::lock_guard<std::mutex> lock(mutex());
         if (--scopes() == 0 && unmarked()) {
             unmarked() = false;
+            mallopt(M_TRIM_THRESHOLD, static_cast<int>(kKeptFreeHeapBytes));
             mark_heap();
         }
     }
@@ -220,6 +229,7 @@ public:
 
 private:
     static constexpr size_t kUsualTopPadBytes = size_t{128} << 10;  // the C library's default
+    static constexpr size_t kSearchMappedBytes = size_t{32} << 20;  // the largest it takes
     static std::mutex& mutex() {
         static std::mutex m;
         return m;
