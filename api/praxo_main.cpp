@@ -345,9 +345,9 @@ int usage_error(const char* message, const char* argument) {
 void keep_large_buffers_on_heap() {
     const char* tunables = std::getenv("GLIBC_TUNABLES");
     if (tunables != nullptr && std::strstr(tunables, "glibc.malloc.") != nullptr) return;
-    constexpr int kLargestHeapBlock = 64 << 20, kKeptFreeBytes = 256 << 20;
+    constexpr int kLargestHeapBlock = 64 << 20;
     mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
-    mallopt(M_TRIM_THRESHOLD, kKeptFreeBytes);
+    mallopt(M_TRIM_THRESHOLD, static_cast<int>(hugepages::kKeptFreeHeapBytes));
     hugepages::mark_heap();
 }
 

@@ -19,6 +19,7 @@
 #include "engine/generator/generator_support.h"
 #include "engine/kernel/clock.h"
 #include "engine/kernel/host.h"
+#include "engine/kernel/import_order.h"
 #include "engine/kernel/model_arrays.h"
 #include "engine/kernel/number_fields.h"
 #include "engine/kernel/object_names.h"
@@ -541,11 +542,15 @@ void Analyzer::finish() {
         set(st_.ROWMAPH, I(st_.COLMAPH, p), p);
     }
     int32_t q = st_.COLMAPOFF;
-    for (int32_t v = 1; v <= st_.NVARS; ++v) {
-        if (I(st_.ROWMAPH, v) != 0) continue;
+    auto place = [&](int32_t v) {
+        if (I(st_.ROWMAPH, v) != 0) return;
         set(st_.ROWMAPH, v, ++q);
         set(st_.COLMAPH, q, v);
-    }
+    };
+    // An imported model file's columns keep the file's order.
+    for (int32_t v : IMPORTED_COLUMN_VARIABLES(work_, st_))
+        if (v <= st_.NVARS) place(v);
+    for (int32_t v = 1; v <= st_.NVARS; ++v) place(v);
     q = st_.COLMAPOFF;
     for (int32_t r = 1; r <= st_.NUMCON; ++r) {
         if (I(st_.ROWI3H, r) != 0) continue;

@@ -254,6 +254,7 @@ void clear_model_handles(PRXTYPE& st) {
     st.MODLINEH = st.MODTEXTH = 0;
     st.MODTEXTSIZE = st.MODLINECAP = 0;
     st.MODTITLEH = st.MODTITLELEN = 0;
+    st.IMPCOLH = st.NIMPCOLS = 0;
     std::memset(st.MODTEXT_SPARE, 0, sizeof st.MODTEXT_SPARE);
     // instruction list and statement index
     st.ILISTH = st.STMTH = st.THREADSAFEH = 0;

@@ -23,6 +23,7 @@
 #include "engine/kernel/format.h"
 #include "engine/kernel/hidden_model.h"
 #include "engine/kernel/host.h"
+#include "engine/kernel/import_order.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_arrays.h"
 #include "engine/kernel/model_outline.h"
@@ -360,6 +361,7 @@ void LOADMODEL(WORKWORD* work, PRXTYPE& st, const char* text, int32_t n) {
         if (is_true(same)) return;
     }
     st.MODLINES = 0;
+    FORGET_IMPORTED_COLUMN_ORDER(st);
     int32_t size = std::max(n, 0);
     if (!size_text_block(work, st, size) || !size_line_table(work, st, 32)) {
         out_of_memory(work, st);
@@ -513,6 +515,7 @@ void ENTER_MODEL_TEXT(int32_t append, WORKWORD* work, PRXTYPE& st, int32_t hidde
     if (!(A && st.MODLINES >= 1)) {
         RLSCOMPANDGEN(work, st);
         st.MODLINES = 0;
+        FORGET_IMPORTED_COLUMN_ORDER(st);
         if (!size_text_block(work, st, 512) || !size_line_table(work, st, 32)) {
             out_of_memory(work, st);
             return;

@@ -45,7 +45,12 @@ struct PRXTYPE {
     int32_t OUTLTEXTCAP;       // characters of OUTLTEXTH
     int32_t OUTLCAPTION;       // kind of the latest level-1 entry, -1 none
     int32_t MODPTR;            // compilers' read position in the model text
-    int32_t MODTEXT_SPARE[8];  // further words cleared by INTMEM
+    // the columns of an imported model file in the file's order (their names
+    // in the imported text, NAMELEN characters each): generation numbers
+    // the columns in that order while the text is the import's
+    int32_t IMPCOLH;           // handle: character block
+    int32_t NIMPCOLS;          // names, 0 when the text is not an import's
+    int32_t MODTEXT_SPARE[6];  // further words cleared by INTMEM
 
     // ---- memory pool (work-array memory manager) ----
     // BLKSTART[0] is not a block: the work array's address lives in WORKADDR.

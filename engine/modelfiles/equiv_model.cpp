@@ -32,7 +32,7 @@ public:
         FREE_HEAP_ARRAY(constants_);
     }
 
-    void run(bool from_import, int32_t scenario) {
+    void run(bool from_import, int32_t scenario, std::vector<std::string>* column_names) {
         int32_t step = 1;
         host().KSBUPDT(&step);
         int nvars = 0, nrows = 0, nnz = 0, qnz = 0, cnz = 0, nlnz = 0, nlobj = 0, nlrows = 0, nlvars = 0, nint = 0;
@@ -82,6 +82,8 @@ public:
         patched_vars += MAKE_NAMES_DISTINCT(variables, taken);
         patched_rows += MAKE_NAMES_DISTINCT(rows_.row_names, taken);
         if (!objective_names.name(1).empty()) patched_rows += MAKE_NAMES_DISTINCT(objective_names, taken);
+        if (column_names != nullptr)
+            for (int32_t j = 1; j <= variables.count(); ++j) column_names->push_back(variables.name(j));
 
         if (nlnz > 0 || nlobj > 0) read_instructions(nrows);
         line("MODEL:");
@@ -306,7 +308,8 @@ private:
 }  // namespace
 
 void GENERATE_EQUIV_MODEL(WORKWORD* work, PRXTYPE& st, int32_t& line_count, BLOCK_HANDLE& line_ends,
-                          BLOCK_HANDLE& text, int32_t from_import, int32_t scenario, int32_t& status) {
+                          BLOCK_HANDLE& text, int32_t from_import, int32_t scenario, int32_t& status,
+                          std::vector<std::string>* column_names) {
     line_count = 0;
     const int32_t steps = 14;
     host().KSBPOST(&st, &steps, " Generating PRAXO equivalent ...");
@@ -316,7 +319,7 @@ void GENERATE_EQUIV_MODEL(WORKWORD* work, PRXTYPE& st, int32_t& line_count, BLOC
     status = 0;
     try {
         Generator g(work, st, b);
-        g.run(from_import != 0, scenario);
+        g.run(from_import != 0, scenario, column_names);
     } catch (const Failure& f) {
         status = f.status;
     }

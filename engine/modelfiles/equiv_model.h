@@ -81,6 +81,9 @@ void WRITE_EQUIV_ROWS(WORKWORD* work, PRXTYPE& st, bool nonlinear, int32_t row, 
                       intptr_t constants, int32_t& status);
 
 // Writes the model held in KSMODEL as text into two new blocks (line-end
-// handle, text handle: pass 0; the caller owns them afterwards).
+// handle, text handle: pass 0; the caller owns them afterwards). When
+// column_names is given, it receives the names the text gives the columns,
+// in the library's column order.
 void GENERATE_EQUIV_MODEL(WORKWORD* work, PRXTYPE& st, int32_t& line_count, BLOCK_HANDLE& line_ends,
-                          BLOCK_HANDLE& text, int32_t from_import, int32_t scenario, int32_t& status);
+                          BLOCK_HANDLE& text, int32_t from_import, int32_t scenario, int32_t& status,
+                          std::vector<std::string>* column_names = nullptr);

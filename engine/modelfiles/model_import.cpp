@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/compiler/model_text_handover.h"
 #include "engine/generator/api_params.h"
@@ -11,6 +12,7 @@
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
 #include "engine/kernel/host.h"
+#include "engine/kernel/import_order.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/text_utils.h"
 #include "engine/modelfiles/equiv_model.h"
@@ -107,7 +109,8 @@ void LOADMPFILE(WORKWORD* work, PRXTYPE& st, const char* name, int32_t name_leng
     status = judge_read(work, st, rc, file, kind);
     int32_t lines = 0;
     BLOCK_HANDLE ends = 0, text = 0;
-    if (status == IMPORT_DONE) GENERATE_EQUIV_MODEL(work, st, lines, ends, text, LTRUE, 0, status);
+    std::vector<std::string> column_names;
+    if (status == IMPORT_DONE) GENERATE_EQUIV_MODEL(work, st, lines, ends, text, LTRUE, 0, status, &column_names);
     if (status == IMPORT_DONE) {
         int32_t s = 0;
         INSTALL_MODEL_TEXT(work, st, lines, ends, text, s);
@@ -116,6 +119,9 @@ void LOADMPFILE(WORKWORD* work, PRXTYPE& st, const char* name, int32_t name_leng
             status = IMPORT_NOT_INSTALLED;
         }
     }
+    // Generation numbers the columns in the file's order; without memory for
+    // the list they take the text's order, which solves the same model.
+    if (status == IMPORT_DONE) KEEP_IMPORTED_COLUMN_ORDER(work, st, column_names);
     if (status == IMPORT_DONE) {
         intptr_t old = old_model;
         if (old != 0) W_KSdeleteModel(&old);

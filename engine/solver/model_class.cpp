@@ -11,6 +11,7 @@
 #include "engine/solverlib/solve_status.h"
 #include "engine/solverlib/solver_callbacks.h"
 #include "engine/solverlib/wrappers.h"
+#include "platform/hugepages/huge_pages.h"
 
 namespace {
 
@@ -84,6 +85,7 @@ int32_t RUN_SOLVER_BY_CLASS(PRXTYPE& st, int32_t& method, intptr_t& model, int32
     st.POSDFLAG = 0;
     status = STATUS_UNKNOWN;
     int32_t code = 0;
+    const hugepages::SmallHeapTopWhileSearching small_top(st.SMINTVARS > 0);
     if (quadratic_or_conic(st.MODCLASS)) {
         // The library's quadratic entry solves continuous models only; with
         // integer variables its integer solver takes the model.

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 namespace hugepages {
@@ -134,6 +135,9 @@ struct Allocator {
 // above its top (pages are taken only when written), all of it marked; a
 // heap that grows past that grows in small pages as before.
 inline constexpr size_t kHeapRoomBytes = size_t{1} << 30;
+// Freed memory a program's heap keeps for reuse before it goes back to the
+// system (M_TRIM_THRESHOLD).
+inline constexpr size_t kKeptFreeHeapBytes = size_t{256} << 20;
 
 inline bool& heap_marked() {
     static bool marked = false;
@@ -196,5 +200,62 @@ inline void trim_heap() {
     const size_t header = 64;
     if (top > header) discard(static_cast<char*>(sbrk(0)) - top + header, top - header);
 }
+
+// CBC's cut generators ask for zeroed blocks of 80 MB at every node and
+// touch little of them. The C library takes such a block from the heap's
+// free top whenever the top is large enough, and then clears it in full
+// (a third of misc07's search); above a small top it is a fresh mapping,
+// zero for free. So while an integer search runs, a marked heap keeps the
+// C library's usual small top, and afterwards it is grown and marked again
+// for the next generation. Nested and concurrent scopes count as one; an
+// unmarked heap (a library's host) is left alone.
+class SmallHeapTopWhileSearching {
+public:
+    explicit SmallHeapTopWhileSearching(bool searching) : searching_(searching) {
+        if (!searching_) return;
+        std::lock_guard<std::mutex> lock(mutex());
+        if (scopes()++ == 0 && heap_marked()) {
+#if defined(MADV_HUGEPAGE) && !defined(HUGEPAGES_FROM_HEAP)
+            heap_marked() = false;
+            unmarked() = true;
+            // The C library's own settings once it has seen large blocks:
+            // blocks from 32 MB on are mappings, and a free top above 64 MB
+            // goes back to the system, so that it cannot hold such a block.
+            mallopt(M_TOP_PAD, static_cast<int>(kUsualTopPadBytes));
+            mallopt(M_MMAP_THRESHOLD, static_cast<int>(kSearchMappedBytes));
+            mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * kSearchMappedBytes));
+            malloc_trim(0);
+#endif
+        }
+    }
+    ~SmallHeapTopWhileSearching() {
+        if (!searching_) return;
+        std::lock_guard<std::mutex> lock(mutex());
+        if (--scopes() == 0 && unmarked()) {
+            unmarked() = false;
+            mallopt(M_TRIM_THRESHOLD, static_cast<int>(kKeptFreeHeapBytes));
+            mark_heap();
+        }
+    }
+    SmallHeapTopWhileSearching(const SmallHeapTopWhileSearching&) = delete;
+    SmallHeapTopWhileSearching& operator=(const SmallHeapTopWhileSearching&) = delete;
+
+private:
+    static constexpr size_t kUsualTopPadBytes = size_t{128} << 10;  // the C library's default
+    static constexpr size_t kSearchMappedBytes = size_t{32} << 20;  // the largest it takes
+    static std::mutex& mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static int& scopes() {
+        static int n = 0;
+        return n;
+    }
+    static bool& unmarked() {
+        static bool u = false;
+        return u;
+    }
+    bool searching_;
+};
 
 }  // namespace hugepages

@@ -1004,6 +1004,36 @@ TEST(HugePageHeap, TrimGivesPagesBackAndKeepsTheHeap) {
         ::testing::ExitedWithCode(0), "");
 }
 
+// While an integer search runs, a zeroed block as large as those of CBC's
+// cut generators is a fresh mapping outside the marked heap (from the heap's
+// top it would be cleared in full at every call), and afterwards the heap is
+// marked again with its room for generation. The exit status of a child
+// process, as above: 0 when all holds.
+int large_zeroed_blocks_while_searching() {
+    hugepages::mark_heap();
+    if (!hugepages::heap_marked()) return 0;  // no huge-page advice in this build
+    constexpr size_t kBlock = size_t{80} << 20;
+    auto in_heap = [](const char* p) { return p >= hugepages::heap_start() && p < sbrk(0); };
+    char* before = static_cast<char*>(std::calloc(kBlock, 1));
+    const bool from_top = in_heap(before);  // why the search needs the scope
+    std::free(before);
+    bool fresh = false;
+    bool cleared = false;
+    {
+        const hugepages::SmallHeapTopWhileSearching searching(true);
+        char* block = static_cast<char*>(std::calloc(kBlock, 1));
+        fresh = block != nullptr && !in_heap(block);
+        cleared = block != nullptr && block[0] == 0 && block[kBlock - 1] == 0;
+        std::free(block);
+    }
+    const bool marked_again = hugepages::heap_marked() && mallinfo2().keepcost >= hugepages::kHeapRoomBytes / 2;
+    return from_top && fresh && cleared && marked_again ? 0 : 1;
+}
+
+TEST(HugePageHeap, LargeZeroedBlocksAreFreshMappingsWhileSearching) {
+    EXPECT_EXIT(std::_Exit(large_zeroed_blocks_while_searching()), ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
 
 // Released free pages come back cleared; every live block, including the
