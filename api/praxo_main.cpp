@@ -334,8 +334,10 @@ int usage_error(const char* message, const char* argument) {
 // Generation allocates and frees many buffers of megabytes. The C library
 // maps each of them afresh and unmaps it when freed, so every page is faulted
 // in again on the next model: a third of the generation time on a large model.
-// This program keeps buffers up to 64 MB on the heap, and up to 256 MB of
-// freed memory for reuse. Larger blocks stay fresh mappings: the integer
+// This program asks for buffers up to 64 MB on the heap, and keeps up to
+// 256 MB of freed memory for reuse. The C library refuses a mapping
+// threshold above 32 MB and keeps its own, which rises to the size of each
+// mapped block freed (up to 32 MB). Larger blocks stay fresh mappings: the integer
 // solver's cut generators ask for zeroed blocks of 80 MB at every node and
 // touch little of them, which a fresh mapping gives for free, while a
 // reused heap block is cleared in full each time (it was half the time of a
