@@ -1,6 +1,8 @@
 // One .xlsx workbook in memory: see xlsx_workbook.h.
 #include "xlsx_workbook.h"
 
+#include "replacing_files.h"
+
 #include <unistd.h>
 #include <zip.h>
 
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <pugixml.hpp>
 #include <sstream>
 
@@ -22,6 +25,14 @@ namespace {
 std::atomic<uint64_t> g_part_limit{kMaxPartBytes};
 
 constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_declaration;
+
+// The whole of a file's bytes; false when it cannot be read to its end.
+bool read_whole_file(const std::string& path, std::string& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
 
 bool same_text(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
@@ -703,30 +714,24 @@ int32_t Workbook::save() {
     for (auto& [i, sh] : loaded_)
         if (sh->changed) parts.emplace_back(sheet_parts_[static_cast<size_t>(i)], serialize(sh->doc));
 
-    namespace fs = std::filesystem;
-    // Through a symbolic link the file it leads to is replaced, beside
-    // itself, and the link stays a link.
-    std::error_code link_ec;
-    std::string target = path_;
-    if (fs::is_symlink(fs::symlink_status(path_, link_ec))) {
-        const fs::path resolved = fs::weakly_canonical(path_, link_ec);
-        if (!link_ec) target = resolved.string();
-    }
-    std::string tmp = target + ".XXXXXX";
-    const int fd = mkstemp(tmp.data());
-    if (fd < 0) return kFailed;
-    close(fd);
+    // The new package is made in memory from the file's bytes, then written
+    // whole through a temporary beside the file (write_whole_file): a failed
+    // write or a termination signal leaves the user's workbook as it was and
+    // no temporary behind, and through a symbolic link the file it leads to
+    // is replaced while the link stays a link.
+    std::string bytes;
+    if (!read_whole_file(path_, bytes)) return kFailed;
+    zip_error_t zerr;
+    zip_error_init(&zerr);
+    zip_source_t* package = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &zerr);
+    zip_error_fini(&zerr);
+    if (!package) return kFailed;
+    zip_source_keep(package);  // it holds the new package after the close
     auto fail = [&]() {
-        std::error_code ec;
-        fs::remove(tmp, ec);
+        zip_source_free(package);
         return kFailed;
     };
-    std::error_code ec;
-    fs::copy_file(path_, tmp, fs::copy_options::overwrite_existing, ec);
-    if (ec) return fail();
-    fs::permissions(tmp, fs::status(path_, ec).permissions(), ec);
-    int err = 0;
-    zip_t* out = zip_open(tmp.c_str(), 0, &err);
+    zip_t* out = zip_open_from_source(package, 0, nullptr);
     if (!out) return fail();
     for (const auto& [name, data] : parts) {
         zip_source_t* src = zip_source_buffer(out, data.data(), data.size(), 0);
@@ -748,10 +753,21 @@ int32_t Workbook::save() {
         zip_discard(out);
         return fail();
     }
-    if (std::rename(tmp.c_str(), target.c_str()) != 0) return fail();
+    zip_stat_t written;
+    zip_stat_init(&written);
+    std::string package_bytes;
+    if (zip_source_stat(package, &written) != 0 || !(written.valid & ZIP_STAT_SIZE) || zip_source_open(package) != 0)
+        return fail();
+    package_bytes.resize(written.size);
+    const zip_int64_t got = zip_source_read(package, package_bytes.data(), written.size);
+    zip_source_close(package);
+    zip_source_free(package);
+    if (got < 0 || static_cast<zip_uint64_t>(got) != written.size) return kFailed;
+    if (!write_whole_file(path_.c_str(), package_bytes.data(), package_bytes.size())) return kFailed;
     for (auto& [i, sh] : loaded_) sh->changed = false;
     // Later reads of sheets not yet loaded come from the new file.
     zip_discard(impl_->archive);
+    int err = 0;
     impl_->archive = zip_open(path_.c_str(), ZIP_RDONLY, &err);
     return impl_->archive ? kOk : kFailed;
 }
