@@ -2,12 +2,17 @@
 // (libxlsxwriter for ordinary ones, libzip for hand-written parts), and what
 // the link writes is read back from the package's XML directly.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <xlsxwriter.h>
 #include <zip.h>
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <pugixml.hpp>
 #include <string>
@@ -289,6 +294,34 @@ TEST_F(XlsxLinkTest, SavingThroughASymbolicLinkWritesTheFileItLeadsTo) {
     int left = 0;
     for (const auto& e : fs::directory_iterator(other)) left += e.is_symlink() ? 0 : 1;
     EXPECT_EQ(left, 0);  // no temporary beside the link
+}
+
+TEST_F(XlsxLinkTest, ASaveThatCannotBeWrittenLeavesTheWorkbookAndNothingBeside) {
+    const std::string p = make_book();
+    std::ifstream before_in(p, std::ios::binary);
+    const std::string before((std::istreambuf_iterator<char>(before_in)), std::istreambuf_iterator<char>());
+    // In a child under a file-size limit smaller than the workbook: the
+    // write of the new package fails.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit limit{512, 512};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        if (open(p) != 1) _exit(3);
+        const double v = 7;
+        int32_t one = 1, cells = 0;
+        _exit(XLXPUTVALUES(link_, "'Data Sheet'!$A$10:$A$10", &v, one, cells) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::ifstream after_in(p, std::ios::binary);
+    const std::string after((std::istreambuf_iterator<char>(after_in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(after, before);
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(dir_)) files += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 1);  // no temporary left behind
 }
 
 TEST_F(XlsxLinkTest, TooSmallRangeIsLeftAsItWas) {
