@@ -3,7 +3,6 @@
 
 #include "replacing_files.h"
 
-#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -13,7 +12,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <pugixml.hpp>
 #include <sstream>
