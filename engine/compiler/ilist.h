@@ -217,3 +217,15 @@ struct LoopBindingTest {
 // condition (BEGCND, PUSHX a, PUSHX b, CMPEQ, then PUSHX, PUSHX, CMPEQ, AND
 // for each further pair, then the skip as for LOOP_MEMBER_TEST).
 bool LOOP_BINDING_TEST(const int32_t* code, int32_t position, int32_t limit, LoopBindingTest& test);
+// A subscript of loop indexes alone, the usual reference in a row (X( I, J)
+// in a sum): after BEGSUBSCR, PUSHX id ... ENDSUBSCR PUSHS attribute set.
+struct LoopSubscript {
+    int32_t count = 0;
+    int32_t ids[MAX_SET_DIMENSION] = {};
+    int32_t attribute = 0;
+    int32_t set = 0;
+    int32_t last = 0;  // the position of the PUSHS's last operand
+};
+// True when the words from `position` (the first after BEGSUBSCR) have that
+// form. `limit` is the last word that may be read.
+bool LOOP_SUBSCRIPT(const int32_t* code, int32_t position, int32_t limit, LoopSubscript& form);

@@ -367,18 +367,14 @@ void push_variable(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t v) {
 
 bool loop_subscript(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
     if (f.evaluator) return false;
-    const int32_t base = slot_base(f);
+    LoopSubscript form;
+    if (!LOOP_SUBSCRIPT(f.code, f.IP + 1, f.IEND, form) || f.top + form.count >= EXEC_STACK_LIMIT) return false;
+    const int32_t base = slot_base(f), n = form.count, a = form.attribute, s = form.set;
     double index[MAX_SET_DIMENSION];
-    int32_t n = 0, p = f.IP + 1;
-    for (; p < f.IEND && code_word(f, p) == OP_PUSHX; p += 2) {
-        if (n == MAX_SET_DIMENSION) return false;
-        const int32_t k = code_word(f, p + 1) + base;
-        index[n++] = (k >= 1 && k <= MAX_LOOP_SLOTS) ? static_cast<double>(f.slot[k]) : 0.0;
+    for (int32_t q = 0; q < n; ++q) {
+        const int32_t k = form.ids[q] + base;
+        index[q] = (k >= 1 && k <= MAX_LOOP_SLOTS) ? static_cast<double>(f.slot[k]) : 0.0;
     }
-    if (n == 0 || p + 3 > f.IEND || code_word(f, p) != OP_ENDSUBSCR || code_word(f, p + 1) != OP_PUSHS ||
-        f.top + n >= EXEC_STACK_LIMIT)
-        return false;
-    const int32_t a = code_word(f, p + 2), s = code_word(f, p + 3);
     // A set still to be built, or an index out of range, takes the
     // instructions one by one, which build it or report the subscript.
     if (s < 1 || s > st.NSETS || LOAD_INT_ELEMENT_ACQUIRE(block_addr(work, st, st.SETI5H), s) <= 0) return false;
@@ -388,7 +384,7 @@ bool loop_subscript(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
     int32_t v = 0;
     SET_MEMBER_POSITION(work, st, a, s, 1, index, unmarked, n, v);
     if (v <= 0) return false;
-    f.IP = p + 3;
+    f.IP = form.last;
     push_variable(work, st, f, v);
     return true;
 }

@@ -652,22 +652,23 @@ private:
     // one by one would (they push the indexes, then PUSHS pops them). False
     // for any other form, with nothing done.
     bool loop_subscript(int32_t& status) {
-        int32_t p = ip_ + 1, n = 0;
+        LoopSubscript form;
+        if (!LOOP_SUBSCRIPT(block_addr(work_, st_, st_.ILISTH), ip_ + 1, st_.NUMINS, form) ||
+            sp_ + form.count > SCAL_MAX_STACK)
+            return false;
+        const int32_t n = form.count, a = form.attribute, s = form.set;
         double index[MAX_SET_DIMENSION];
-        for (; il(p) == OP_PUSHX; p += 2) {
-            if (n == MAX_SET_DIMENSION) return false;
-            const int32_t k = il(p + 1);
-            index[n++] = k >= 1 && k <= static_cast<int32_t>(frame_.size()) ? frame_[k - 1] : 0;
+        for (int32_t q = 0; q < n; ++q) {
+            const int32_t k = form.ids[q];
+            index[q] = k >= 1 && k <= static_cast<int32_t>(frame_.size()) ? frame_[k - 1] : 0;
         }
-        if (n == 0 || il(p) != OP_ENDSUBSCR || il(p + 1) != OP_PUSHS || sp_ + n > SCAL_MAX_STACK) return false;
-        const int32_t a = il(p + 2), s = il(p + 3);
         if (std::max(geti(st_.SETIXBEGH, s + 1) - geti(st_.SETIXBEGH, s), 1) != n) return false;
         int32_t v = 0;
         if (const AttributeLayout* layout = scratch_.layout_of(work_, st_, a, s))
             v = LAYOUT_VARIABLE(*layout, index);
         else
             SET_MEMBER_POSITION(work_, st_, a, s, 0, index, scratch_.object_marks(n + 1), n, v);
-        ip_ = p + 3;
+        ip_ = form.last;
         status = v < 1 ? constant(0.0) : variable(v);
         return true;
     }
