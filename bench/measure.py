@@ -17,7 +17,28 @@ import select
 import signal
 import subprocess
 import tempfile
+import threading
 import time
+
+# The process groups of the runs under way (a driver may run several at
+# once, from threads): stop_all() ends them on an interrupt, since each run
+# is a session of its own that the terminal's Ctrl-C does not reach.
+_running = set()
+_running_lock = threading.Lock()
+_stopping = False
+
+
+def stop_all():
+    """Kills every run under way (each is reaped by its own run()), and
+    every run started from now on."""
+    global _stopping
+    with _running_lock:
+        _stopping = True
+        for group in _running:
+            try:
+                os.killpg(group, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
 
 
 class Run:
@@ -39,15 +60,26 @@ def run(command, limit, env=None, cwd=None):
         # The process's descriptor turns readable at its exit: one blocking
         # poll with the limit as its timeout, no thread and no sleeps.
         exited = os.pidfd_open(proc.pid)
+        with _running_lock:
+            _running.add(proc.pid)
+            if _stopping:
+                os.killpg(proc.pid, signal.SIGKILL)
         try:
             waiter = select.poll()
             waiter.register(exited, select.POLLIN)
-            in_time = bool(waiter.poll(limit * 1000))
+            try:
+                in_time = bool(waiter.poll(limit * 1000))
+            except BaseException:  # Ctrl-C in the driver: the run ends with it
+                os.killpg(proc.pid, signal.SIGKILL)
+                os.wait4(proc.pid, 0)
+                raise
             if not in_time:
                 os.killpg(proc.pid, signal.SIGKILL)
             _, status, usage = os.wait4(proc.pid, 0)
             seconds = time.monotonic() - start
         finally:
+            with _running_lock:
+                _running.discard(proc.pid)
             os.close(exited)
         proc.returncode = os.waitstatus_to_exitcode(status)  # reaped here, not by Popen
         out.seek(0)

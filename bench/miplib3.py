@@ -144,7 +144,8 @@ def main():
     # rounds lie minutes apart and a burst of load hits one round of it.
     # With --cpus, the pairs of a round run side by side, each pinned to a
     # core of its own (both sides of a pair on the same core).
-    with concurrent.futures.ThreadPoolExecutor(max_workers=len(args.cpus or [None])) as pool:
+    pool = concurrent.futures.ThreadPoolExecutor(max_workers=len(args.cpus or [None]))
+    try:
         for round_number in range(max(1, args.runs)):
             print(f"round {round_number + 1} of {args.runs} (load {os.getloadavg()[0]:.1f})", flush=True)
             running = [pool.submit(pair, name, round_number) for name in names if not results[name]["out"]]
@@ -162,6 +163,12 @@ def main():
                     result["ratios"].append(seconds["ours"] / seconds["cbc"])
                     result["cpu"].append(processor["ours"] / max(processor["cbc"], 1e-3))
                 print(f"  {name}: cbc {seconds['cbc']:.2f} s, ours {fmt_seconds(seconds['ours'])} s", flush=True)
+    except KeyboardInterrupt:
+        # The pairs under way run in sessions of their own: end them too.
+        pool.shutdown(wait=False, cancel_futures=True)
+        measure.stop_all()
+        sys.exit("bench: interrupted")
+    pool.shutdown()
 
     header = ("| model | optimum | cbc s | ours s | ours/cbc | spread | rounds | target | met | "
               "cpu ours/cbc | load |")
