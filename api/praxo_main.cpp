@@ -34,8 +34,8 @@ PngChartOptions g_chart_options;
 const PrxChartHost* chart_module() {
     static const PrxChartHost* const host = []() -> const PrxChartHost* {
         static PrxChartHost table{};
-        auto entry = reinterpret_cast<PraxoChartModuleEntry>(
-            praxo_modules::module_symbol(PRAXO_CHART_MODULE_FILE, PRAXO_CHART_MODULE_ENTRY));
+        auto entry = reinterpret_cast<PraxoChartModuleEntry>(praxo_modules::module_symbol(
+            PRAXO_CHART_MODULE_FILE, PRAXO_CHART_MODULE_ENTRY, praxo_modules::Beside::program));
         if (entry == nullptr) {
             g_chart_options.report("praxo: charts cannot be drawn: " + praxo_modules::last_failure());
             return nullptr;

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "engine/kernel/text_utils.h"
-#include "module_loader.h"
 
 namespace {
 
@@ -35,8 +34,6 @@ using InterruptCheckFn = int (*)(intptr_t, int (*)(void*), void*);
 intptr_t LOAD_R_LINK_DLL_FROM(const char* directory) {
     const std::string path = std::string(directory) + R_BRIDGE_LIBRARY_FILE;
     if (FILE_EXISTS(path.c_str()) == 0) return 0;
-    // R's own modules need the whole of LAPACK.
-    praxo_modules::load_system_lapack();
     // An absolute path: the library is never searched for elsewhere.
     return reinterpret_cast<intptr_t>(::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL));
 }

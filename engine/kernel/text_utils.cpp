@@ -22,7 +22,6 @@
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
-#include "module_loader.h"
 #include "platform/files/replacing_files.h"
 
 namespace {
@@ -409,8 +408,6 @@ void LOAD_USER_DLL_FROM(const char* directory, intptr_t& module, intptr_t& funct
     function = 0;
     std::string path = std::string(directory) + USER_LIBRARY_FILE;
     if (FILE_EXISTS(path.c_str()) == 0) return;  // @USER then asks for its values
-    // A user's library may need any of LAPACK.
-    praxo_modules::load_system_lapack();
     // An absolute path: the library is never searched for elsewhere.
     void* lib = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (lib == nullptr) return;

@@ -15,7 +15,6 @@ namespace {
 const SolverModuleTable* module_table() {
     using Entry = const SolverModuleTable* (*)();
     static const SolverModuleTable* const table = [] {
-        praxo_modules::load_system_lapack();  // the module's solvers need the whole of LAPACK
         auto entry = reinterpret_cast<Entry>(
             praxo_modules::module_symbol(KORVA_SOLVER_MODULE_FILE, KORVA_SOLVER_MODULE_ENTRY));
         return entry != nullptr ? entry() : nullptr;

@@ -1,6 +1,7 @@
 #include "module_loader.h"
 
 #include <dlfcn.h>
+#include <sys/auxv.h>
 
 #include <filesystem>
 #include <map>
@@ -14,55 +15,54 @@ std::mutex g_mutex;
 std::map<std::string, void*> g_handles;  // every file asked for; null when it failed
 std::string g_last_failure;
 
-// The folder of the shared library (or program) this function is linked
-// into, with its final slash; empty when it is not known as an absolute path.
-std::string own_folder() {
+// Whether this code is linked into the program itself (praxo, a test
+// program), not into a shared library.
+bool in_program(const Dl_info& own) {
+    Dl_info program{};
+    const auto entry = reinterpret_cast<void*>(getauxval(AT_ENTRY));
+    return entry != nullptr && dladdr(entry, &program) != 0 && program.dli_fbase == own.dli_fbase;
+}
+
+// The folder of the modules that live where the given kind of file does,
+// with its final slash: the folder of the shared library (or program) this
+// function is linked into; for the libraries' modules, when that is a
+// program, the libraries' folder beside the program's (bin/../lib). Empty
+// when it is not known as an absolute path.
+std::string modules_folder(Beside beside) {
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&own_folder), &info) == 0 || info.dli_fname == nullptr) return "";
+    if (dladdr(reinterpret_cast<void*>(&modules_folder), &info) == 0 || info.dli_fname == nullptr) return "";
     std::filesystem::path file = info.dli_fname;
     // The program itself may be named as it was started (a relative path).
     std::error_code error;
     if (!file.is_absolute()) file = std::filesystem::read_symlink("/proc/self/exe", error);
     // Found through a run path such as bin/../lib: the folder without the detour.
-    const std::filesystem::path folder = file.parent_path().lexically_normal();
+    std::filesystem::path folder = file.parent_path();
+    if (beside == Beside::libraries && in_program(info)) folder = folder / ".." / "lib";
+    folder = folder.lexically_normal();
     return !error && folder.is_absolute() ? (folder / "").string() : "";
 }
 
 }  // namespace
 
-void* open_module(const char* file_name) {
+void* open_module(const char* file_name, Beside beside) {
     std::lock_guard<std::mutex> lock(g_mutex);
     auto found = g_handles.find(file_name);
     if (found != g_handles.end()) return found->second;
-    const std::string folder = own_folder();
-    const std::string path = folder + file_name;
+    const std::string path = modules_folder(beside) + file_name;
     // Local binding: the module's own symbols never replace the program's.
-    void* handle = !path.empty() && path.front() == '/' ? dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL) : nullptr;
+    void* handle = path.front() == '/' ? dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL) : nullptr;
     if (handle == nullptr) {
         // The system's reason starts with the path it tried.
         const char* reason = dlerror();
         g_last_failure = reason != nullptr ? reason : path + ": not found";
-        // Code of a library linked into a program (a test program in bin/)
-        // finds the library's modules where the program finds its libraries.
-        const std::string beside_libraries = folder + "../lib/" + file_name;
-        std::error_code error;
-        if (!folder.empty() && std::filesystem::exists(beside_libraries, error))
-            handle = dlopen(beside_libraries.c_str(), RTLD_NOW | RTLD_LOCAL);
     }
     g_handles.emplace(file_name, handle);
     return handle;
 }
 
-void* module_symbol(const char* file_name, const char* symbol) {
-    void* handle = open_module(file_name);
+void* module_symbol(const char* file_name, const char* symbol, Beside beside) {
+    void* handle = open_module(file_name, beside);
     return handle != nullptr ? dlsym(handle, symbol) : nullptr;
-}
-
-void load_system_lapack() {
-    // The stand-in's loader, found only where the stand-in was linked.
-    using Loader = void* (*)();
-    static const auto loader = reinterpret_cast<Loader>(dlsym(RTLD_DEFAULT, "praxo_load_system_lapack"));
-    if (loader != nullptr) loader();
 }
 
 std::string last_failure() {

@@ -9,20 +9,20 @@
 
 namespace praxo_modules {
 
-// The module's handle, opened once from the folder of the library that
-// holds this code (a module's own dependencies are found through its run
-// path); null when the file is missing or cannot be loaded. Thread-safe.
-void* open_module(const char* file_name);
+// Where a module lives: beside the engine's shared libraries (the solver
+// module, the data links: in lib/, also when praxo holds the engine itself)
+// or beside the program (praxo's chart module, in bin/).
+enum class Beside { libraries, program };
+
+// The module's handle, opened once from its folder, found from the library
+// or program that holds this code (a module's own dependencies are found
+// through its run path); null when the file is missing or cannot be loaded.
+// Thread-safe.
+void* open_module(const char* file_name, Beside beside = Beside::libraries);
 
 // The address of an exported symbol of the module, or null (missing module
 // or symbol).
-void* module_symbol(const char* file_name, const char* symbol);
-
-// Makes the whole of the system's LAPACK reachable by the libraries opened
-// after this call. praxo starts with a LAPACK of two routines in its place
-// (platform/lazylapack): a library that needs more of it (the solver module,
-// R, a user's library) is opened only after this; elsewhere it does nothing.
-void load_system_lapack();
+void* module_symbol(const char* file_name, const char* symbol, Beside beside = Beside::libraries);
 
 // Why the last failed open failed: the module's full path and the system's
 // reason; empty when none failed.

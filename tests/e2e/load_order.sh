@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# How praxo's libraries are found at start. The dynamic loader looks every
-# symbol up library by library in load order, and most look-ups at start are
-# the C++ libraries' references to their own symbols: praxo names the C++
-# run-time library, CoinUtils, CLP, the solver library and the engine library
-# first among the libraries it needs. The engine's libraries call their own
-# functions directly (bound at link time): running an empty script, the loader
-# binds no function of libkorva, libpraxfd or libpraxd to the library itself.
-# praxo's run path is the one folder of the libraries: the stand-in LAPACK
-# is there as libpraxo_lapack.so, which stands for liblapack.so.3 once loaded,
-# so the loader never looks for a file of that name.
+# How praxo's libraries are found at start. praxo holds the engine, the
+# solver library, CLP and CoinUtils itself (bound at link time), so it needs
+# none of the engine's shared libraries, nor CLP, CoinUtils or LAPACK; the
+# C++ run-time library, whose references to its own symbols are most of the
+# look-ups left, is named first. Its run path is the one folder of the
+# libraries. An empty script loads no file from there and no LAPACK.
+# The modules opened later need libkorva.so, which praxo answers to (its
+# soname): an integer and a nonlinear solve, a matrix function and a chart
+# load the solver and chart modules but no second copy of the solver library
+# or the engine, and give their answers.
 #   load_order.sh PRAXO
 set -u
 praxo=$(realpath "$1")
@@ -16,10 +16,22 @@ status=0
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-needed=$(readelf -d "$praxo" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' | head -5 | tr '\n' ' ')
-expected="libstdc++.so.6 libCoinUtils.so.3 libClp.so.1 libkorva.so libpraxfd.so "
-if [ "$needed" != "$expected" ]; then
-  echo "praxo's first needed libraries are '$needed', not '$expected'"
+needed=$(readelf -d "$praxo" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p')
+first=$(echo "$needed" | head -1)
+if [ "$first" != "libstdc++.so.6" ]; then
+  echo "praxo's first needed library is '$first', not 'libstdc++.so.6'"
+  status=1
+fi
+for name in libkorva.so libpraxfd.so libpraxd.so libpraxf.so libClp.so.1 libCoinUtils.so.3 liblapack.so.3 \
+            libpraxo_lapack.so; do
+  if echo "$needed" | grep -qxF "$name"; then
+    echo "praxo needs $name"
+    status=1
+  fi
+done
+soname=$(readelf -d "$praxo" | sed -n 's/.*(SONAME).*\[\(.*\)\]$/\1/p')
+if [ "$soname" != "libkorva.so" ]; then
+  echo "praxo's soname is '$soname', not 'libkorva.so'"
   status=1
 fi
 
@@ -29,32 +41,77 @@ if [ "$run_path" != '$ORIGIN/../lib' ]; then
   status=1
 fi
 
+# Loads the libraries of one script: "loaded" holds the files initialized.
+loads() {  # loads SCRIPT
+  rm -f "$work"/libs.*
+  (cd "$work" && LD_DEBUG=libs LD_DEBUG_OUTPUT="$work/libs" "$praxo" "$1" > "$work/out" 2>&1) || {
+    echo "praxo failed on $1:"; cat "$work/out"; status=1; }
+  cat "$work"/libs.* 2>/dev/null | sed -n 's/.*calling init: //p' > "$work/loaded"
+  [ -s "$work/loaded" ] || { echo "$1: the loader wrote no initializations"; status=1; }
+}
+
 printf 'QUIT\n' > "$work/quit.pxs"
-(cd "$work" && LD_DEBUG=bindings,libs LD_DEBUG_OUTPUT="$work/bindings" "$praxo" quit.pxs > "$work/out" 2>&1) || {
-  echo "praxo failed on an empty script:"; cat "$work/out"; status=1; }
-cat "$work"/bindings.* > "$work/all" 2>/dev/null
-[ -s "$work/all" ] || { echo "the loader wrote no bindings"; status=1; }
-if grep -q "trying file=.*/liblapack.so.3" "$work/all"; then
-  echo "the loader looked for liblapack.so.3:"
-  grep "trying file=.*/liblapack.so.3" "$work/all" | head -3
+loads quit.pxs
+# The folder as the run path names it, and as itself.
+lib_dirs="^$(dirname "$praxo")/\.\./lib/|^$(realpath "$(dirname "$praxo")/../lib")/"
+if grep -E "$lib_dirs|/liblapack\.so|/libopenblas" "$work/loaded"; then
+  echo "an empty script loaded the files above"
   status=1
 fi
-grep -q "calling init: .*/lib/libpraxo_lapack.so" "$work/all" || {
-  echo "the stand-in LAPACK lib/libpraxo_lapack.so was not loaded"; status=1; }
-for name in libkorva.so libpraxfd.so libpraxd.so; do
-  library=$(dirname "$praxo")/../lib/$name
-  library=$(realpath "$library")
-  # The library's own functions, by name.
-  nm -D --defined-only "$library" | awk '$2 ~ /^[TWi]$/ {print $3}' | sed 's/@.*//' | sort -u > "$work/functions"
-  # Symbols the loader bound from the library to the library itself.
-  grep "binding file [^ ]*/$name \[0\] to [^ ]*/$name \[0\]" "$work/all" |
-    sed "s/.*symbol \`\([^']*\)'.*/\1/" | sort -u > "$work/self"
-  own=$(comm -12 "$work/functions" "$work/self")
-  if [ -n "$own" ]; then
-    echo "$name: the loader bound $(echo "$own" | wc -l) of its own functions to itself, e.g.:"
-    echo "$own" | head -5
-    status=1
-  fi
+
+cat > "$work/modules.pxs" <<'PXS'
+MODEL:
+MAX = x + y;
+x + 2*y <= 4;
+3*x + y <= 6;
+@GIN(x); @GIN(y);
+END
+TERSE
+GO
+MODEL:
+MIN = (x - 1)^2 + @EXP(y);
+x + y >= 1;
+END
+GO
+MODEL:
+SETS:
+ R /1..2/; C /A B/;
+ RC(R, C): M;
+ENDSETS
+DATA:
+ M = 1 2 3 4;
+ENDDATA
+CALC:
+ D = @DETERMINANT( M);
+ @WRITE( 'det ', D, @NEWLINE( 1));
+ENDCALC
+END
+GO
+MODEL:
+SETS:
+P /A B/: MADE;
+ENDSETS
+DATA:
+MADE = 5 20;
+ENDDATA
+CALC:
+@CHARTBAR( 'Output', 'Product', 'Units', 'Made', MADE);
+ENDCALC
+END
+GO
+QUIT
+PXS
+loads modules.pxs
+for file in libkorvasolvers.so libpraxocharts.so; do
+  grep -q "/$file\$" "$work/loaded" || { echo "modules.pxs did not load $file"; status=1; }
 done
-[ $status -eq 0 ] && echo "libraries in look-up order; the engine's own calls bound at link time"
+if grep -E "/(libkorva|libpraxfd|libpraxd|libpraxf)\.so\$" "$work/loaded"; then
+  echo "modules.pxs loaded a second copy of the solver library or the engine (above)"
+  status=1
+fi
+for text in "Objective value:                                  2.000000" \
+            "Objective value:                                  1.000000" "det -2" "chart written"; do
+  grep -qF -- "$text" "$work/out" || { echo "modules.pxs: no '$text' in:"; cat "$work/out"; status=1; }
+done
+[ $status -eq 0 ] && echo "praxo holds the engine; its modules use it, no second copy"
 exit $status
