@@ -8,7 +8,7 @@
 # The modules opened later need libkorva.so, which praxo answers to (its
 # soname): an integer and a nonlinear solve, a matrix function and a chart
 # load the solver and chart modules but no second copy of the solver library
-# or the engine, and give their answers.
+# or the engine, and give their answers (the script modules_missing.sh runs).
 #   load_order.sh PRAXO
 set -u
 praxo=$(realpath "$1")
@@ -59,48 +59,7 @@ if grep -E "$lib_dirs|/liblapack\.so|/libopenblas" "$work/loaded"; then
   status=1
 fi
 
-cat > "$work/modules.pxs" <<'PXS'
-MODEL:
-MAX = x + y;
-x + 2*y <= 4;
-3*x + y <= 6;
-@GIN(x); @GIN(y);
-END
-TERSE
-GO
-MODEL:
-MIN = (x - 1)^2 + @EXP(y);
-x + y >= 1;
-END
-GO
-MODEL:
-SETS:
- R /1..2/; C /A B/;
- RC(R, C): M;
-ENDSETS
-DATA:
- M = 1 2 3 4;
-ENDDATA
-CALC:
- D = @DETERMINANT( M);
- @WRITE( 'det ', D, @NEWLINE( 1));
-ENDCALC
-END
-GO
-MODEL:
-SETS:
-P /A B/: MADE;
-ENDSETS
-DATA:
-MADE = 5 20;
-ENDDATA
-CALC:
-@CHARTBAR( 'Output', 'Product', 'Units', 'Made', MADE);
-ENDCALC
-END
-GO
-QUIT
-PXS
+cp "$(dirname "$0")/module_uses.pxs" "$work/modules.pxs"
 loads modules.pxs
 for file in libkorvasolvers.so libpraxocharts.so; do
   grep -q "/$file\$" "$work/loaded" || { echo "modules.pxs did not load $file"; status=1; }
@@ -109,8 +68,8 @@ if grep -E "/(libkorva|libpraxfd|libpraxd|libpraxf)\.so\$" "$work/loaded"; then
   echo "modules.pxs loaded a second copy of the solver library or the engine (above)"
   status=1
 fi
-for text in "Objective value:                                  2.000000" \
-            "Objective value:                                  1.000000" "det -2" "chart written"; do
+for text in "Objective value:                                  2.800000" \
+            "Objective value:                                  2.000000" "det -2" "chart written"; do
   grep -qF -- "$text" "$work/out" || { echo "modules.pxs: no '$text' in:"; cat "$work/out"; status=1; }
 done
 [ $status -eq 0 ] && echo "praxo holds the engine; its modules use it, no second copy"

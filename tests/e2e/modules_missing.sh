@@ -51,54 +51,7 @@ TERSE
 GO
 QUIT
 PXS
-cat > "$tmp/m.pxs" <<'PXS'
-MODEL:
-MAX = x + y;
-x + 2*y <= 4;
-3*x + y <= 6;
-END
-TERSE
-GO
-MODEL:
-MAX = x + y;
-x + 2*y <= 4;
-3*x + y <= 6;
-@GIN(x); @GIN(y);
-END
-GO
-MODEL:
-MIN = (x - 1)^2 + @EXP(y);
-x + y >= 1;
-END
-GO
-MODEL:
-SETS:
- R /1..2/; C /A B/;
- RC(R, C): M;
-ENDSETS
-DATA:
- M = 1 2 3 4;
-ENDDATA
-CALC:
- D = @DETERMINANT( M);
- @WRITE( 'det ', D, @NEWLINE( 1));
-ENDCALC
-END
-GO
-MODEL:
-SETS:
-P /A B/: MADE;
-ENDSETS
-DATA:
-MADE = 5 20;
-ENDDATA
-CALC:
-@CHARTBAR( 'Output', 'Product', 'Units', 'Made', MADE);
-ENDCALC
-END
-GO
-QUIT
-PXS
+cp "$(dirname "$0")/module_uses.pxs" "$tmp/m.pxs"
 cd "$tmp"
 fail=0
 out=$(bin/praxo m.pxs < /dev/null 2>&1)
