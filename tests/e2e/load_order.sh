@@ -3,8 +3,9 @@
 # solver library, CLP and CoinUtils itself (bound at link time), so it needs
 # none of the engine's shared libraries, nor CLP, CoinUtils or LAPACK; the
 # C++ run-time library, whose references to its own symbols are most of the
-# look-ups left, is named first. Its run path is the one folder of the
-# libraries. An empty script loads no file from there and no LAPACK.
+# look-ups left, is named first. It has no run path (the loader would probe
+# it for every library). An empty script loads no file of the build's
+# libraries and no LAPACK.
 # The modules opened later need libkorva.so, which praxo answers to (its
 # soname): an integer and a nonlinear solve, a matrix function and a chart
 # load the solver and chart modules but no second copy of the solver library
@@ -35,9 +36,9 @@ if [ "$soname" != "libkorva.so" ]; then
   status=1
 fi
 
-run_path=$(readelf -d "$praxo" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]$/\1/p')
-if [ "$run_path" != '$ORIGIN/../lib' ]; then
-  echo "praxo's run path is '$run_path', not '\$ORIGIN/../lib'"
+run_path=$(readelf -d "$praxo" | sed -n 's/.*(R\(UN\)\?PATH).*\[\(.*\)\]$/\2/p')
+if [ -n "$run_path" ]; then
+  echo "praxo has the run path '$run_path': the loader probes it for every library"
   status=1
 fi
 
@@ -52,7 +53,7 @@ loads() {  # loads SCRIPT
 
 printf 'QUIT\n' > "$work/quit.pxs"
 loads quit.pxs
-# The folder as the run path names it, and as itself.
+# The libraries' folder beside praxo's, as named through bin/ and as itself.
 lib_dirs="^$(dirname "$praxo")/\.\./lib/|^$(realpath "$(dirname "$praxo")/../lib")/"
 if grep -E "$lib_dirs|/liblapack\.so|/libopenblas" "$work/loaded"; then
   echo "an empty script loaded the files above"

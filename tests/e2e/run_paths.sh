@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# The run paths of praxo and of the libraries beside it: every entry is
-# relative to the file ($ORIGIN...), none is empty (an empty entry is the
-# working folder, from which the dynamic loader would then take a library)
-# and none is an absolute folder of the build tree; the libraries in lib/
-# name their own folder as "$ORIGIN", so that the loader sees the folder
-# praxo's "$ORIGIN/../lib" named and does not probe it again.
+# The run paths of praxo and of the libraries beside it. praxo has none: it
+# needs no library of the build's folders at start (it holds the engine), and
+# the loader would probe a run path folder for every system library. In the
+# libraries' run paths every entry is relative to the file ($ORIGIN...), none
+# is empty (an empty entry is the working folder, from which the dynamic
+# loader would then take a library) and none is an absolute folder of the
+# build tree; the libraries in lib/ name their own folder as "$ORIGIN".
 #   run_paths.sh PRAXO LIBRARY_IN_LIB
 set -u
 praxo=$(realpath "$1"); lib_dir=$(dirname "$(realpath "$2")")
@@ -24,7 +25,7 @@ check() {  # FILE EXPECTED_FIRST_ENTRY
   done
   [ "${entries[0]}" = "$2" ] || { echo "$1: first run path entry '${entries[0]}', not '$2'"; status=1; }
 }
-check "$praxo" '$ORIGIN/../lib'
+[ -z "$(run_path "$praxo")" ] || { echo "$praxo: run path '$(run_path "$praxo")', none expected"; status=1; }
 for library in "$lib_dir"/*.so; do
   [ -n "$(run_path "$library")" ] && check "$library" '$ORIGIN'
 done
