@@ -18,7 +18,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 needed=$(readelf -d "$praxo" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p')
-first=$(echo "$needed" | head -1)
+# (A sanitizer's run-time library, in a sanitized build, comes before all.)
+first=$(echo "$needed" | grep -vE '^lib[a-z]*san\.so' | head -1)
 if [ "$first" != "libstdc++.so.6" ]; then
   echo "praxo's first needed library is '$first', not 'libstdc++.so.6'"
   status=1
