@@ -932,10 +932,10 @@ bool checked_power(double a, double b, double bigm, double& r) {
     }
     if (a < 0.0) {
         if (b != std::trunc(b)) return false;
-        r = std::pow(-a, b);
+        r = korva::power_value(-a, b);
         if (std::fmod(std::fabs(b), 2.0) == 1.0) r = -r;
     } else {
-        r = std::pow(a, b);
+        r = korva::power_value(a, b);
     }
     return std::isfinite(r) && std::fabs(r) < bigm;
 }
