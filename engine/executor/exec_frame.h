@@ -181,7 +181,7 @@ struct ExecFrame {
     std::vector<int32_t> picks;
     // Symbolic runs: the layouts of the built sets' attributes that loop
     // subscripts address (see loop_subscript). A row's expression adds no
-    // members to a built set, so they hold for the whole run.
+    // members to a built set, so they hold for the run.
     AttributeLayouts layouts;
 
     // ---- TEMP_TEXT_LIST: blocks released when the run ends ----

@@ -59,7 +59,9 @@ inline int32_t LAYOUT_VARIABLE(const AttributeLayout& layout, const double* valu
 
 // The layouts of the few attributes that one row's (or one symbolic run's)
 // loop subscripts address, worked out on first use and read again per term.
-// The holder clears it whenever a set may have been built since.
+// The holder says how long they hold: the row scalarizer clears them per row
+// and after building a set, a symbolic run keeps those of built sets while
+// no set has members added late.
 class AttributeLayouts {
 public:
     // The layout of att over s worked out so far; nullptr when it is not
