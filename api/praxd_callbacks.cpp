@@ -88,10 +88,13 @@ int USERINTERRUPT(intptr_t* handle, int32_t* flag) {
     if (env != nullptr && env->interrupt == 0 && env->solver_callback != nullptr && env->running &&
         !env->in_solver_callback && pthread_equal(env->script_thread, pthread_self()) != 0) {
         // The poll leaves the floating-point flags as the engine had them.
+        // Setting them is slow and the poll comes once per generated row, so
+        // they are set only when the callback changed them.
         std::fexcept_t flags;
         std::fegetexceptflag(&flags, FE_ALL_EXCEPT);
+        const int raised = std::fetestexcept(FE_ALL_EXCEPT);
         if (ask_solver_callback(env) != 0) env->interrupt = 1;
-        std::fesetexceptflag(&flags, FE_ALL_EXCEPT);
+        if (std::fetestexcept(FE_ALL_EXCEPT) != raised) std::fesetexceptflag(&flags, FE_ALL_EXCEPT);
     }
     *flag = env != nullptr ? env->interrupt : 0;
     return 1;

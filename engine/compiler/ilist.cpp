@@ -324,21 +324,6 @@ bool LOOP_MEMBER_TEST(const int32_t* code, int32_t position, int32_t limit, Loop
     return test_skips_member(code, k + 3, limit, position + 2);
 }
 
-bool LOOP_SUBSCRIPT(const int32_t* code, int32_t position, int32_t limit, LoopSubscript& form) {
-    auto at = [&](int32_t k) { return word_at(code, limit, k); };
-    int32_t k = position;
-    form.count = 0;
-    for (; at(k) == OP_PUSHX; k += 2) {
-        if (form.count >= static_cast<int32_t>(std::size(form.ids))) return false;
-        form.ids[form.count++] = at(k + 1);
-    }
-    if (form.count == 0 || at(k) != OP_ENDSUBSCR || at(k + 1) != OP_PUSHS || k + 3 > limit) return false;
-    form.attribute = at(k + 2);
-    form.set = at(k + 3);
-    form.last = k + 3;
-    return true;
-}
-
 bool LOOP_BINDING_TEST(const int32_t* code, int32_t position, int32_t limit, LoopBindingTest& test) {
     auto at = [&](int32_t k) { return word_at(code, limit, k); };
     int32_t k = condition_start(code, position, limit);

@@ -219,13 +219,28 @@ struct LoopBindingTest {
 bool LOOP_BINDING_TEST(const int32_t* code, int32_t position, int32_t limit, LoopBindingTest& test);
 // A subscript of loop indexes alone, the usual reference in a row (X( I, J)
 // in a sum): after BEGSUBSCR, PUSHX id ... ENDSUBSCR PUSHS attribute set.
+// Read once per term of a row, so inline, and ids(count ..) are left
+// uncleared.
 struct LoopSubscript {
     int32_t count = 0;
-    int32_t ids[MAX_SET_DIMENSION] = {};
+    int32_t ids[MAX_SET_DIMENSION];
     int32_t attribute = 0;
     int32_t set = 0;
     int32_t last = 0;  // the position of the PUSHS's last operand
 };
 // True when the words from `position` (the first after BEGSUBSCR) have that
 // form. `limit` is the last word that may be read.
-bool LOOP_SUBSCRIPT(const int32_t* code, int32_t position, int32_t limit, LoopSubscript& form);
+inline bool LOOP_SUBSCRIPT(const int32_t* code, int32_t position, int32_t limit, LoopSubscript& form) {
+    auto at = [&](int32_t k) { return k >= 1 && k <= limit ? CODE_WORD(code, k) : OP_NOP; };
+    int32_t k = position;
+    form.count = 0;
+    for (; at(k) == OP_PUSHX; k += 2) {
+        if (form.count >= MAX_SET_DIMENSION) return false;
+        form.ids[form.count++] = at(k + 1);
+    }
+    if (form.count == 0 || at(k) != OP_ENDSUBSCR || at(k + 1) != OP_PUSHS || k + 3 > limit) return false;
+    form.attribute = at(k + 2);
+    form.set = at(k + 3);
+    form.last = k + 3;
+    return true;
+}

@@ -111,6 +111,7 @@ void reset_frame(ExecFrame& f) {
     f.nloops = 0;
     f.nslots = 0;
     f.picks.clear();
+    f.layouts.clear();
     f.ntexts = 0;
     f.nframes = 0;
     f.frame_capacity = 0;

@@ -57,6 +57,7 @@
 #include "engine/executor/run_status.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/memory.h"
+#include "engine/kernel/object_names.h"
 #include "engine/kernel/prxtype.h"
 
 // ---- VALUE_TAG: what a value-stack entry stands for ----
@@ -178,6 +179,10 @@ struct ExecFrame {
     int32_t loop_pick_first[MAX_LOOP_FRAMES + 1];
     int32_t loop_pick_end[MAX_LOOP_FRAMES + 1];
     std::vector<int32_t> picks;
+    // Symbolic runs: the layouts of the built sets' attributes that loop
+    // subscripts address (see loop_subscript). A row's expression adds no
+    // members to a built set, so they hold for the run.
+    AttributeLayouts layouts;
 
     // ---- TEMP_TEXT_LIST: blocks released when the run ends ----
     int32_t ntexts = 0;

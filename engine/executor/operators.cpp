@@ -8,6 +8,7 @@
 #include "engine/executor/interpreter.h"
 #include "engine/executor/operators.h"
 #include "engine/kernel/memory.h"
+#include "platform/korva/constant_fold.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ PowerOutcome guarded_power(double x, double y, double bigm, bool sign_power, dou
             return PowerOutcome::ZeroKept;
         }
     }
-    out = std::pow(a, y);
+    out = korva::power_value(a, y);
     if (sign < 0.0) out = -out;
     if (sign_power) out = -std::fabs(out);
     return PowerOutcome::Value;

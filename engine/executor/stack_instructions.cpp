@@ -377,12 +377,23 @@ bool loop_subscript(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
     }
     // A set still to be built, or an index out of range, takes the
     // instructions one by one, which build it or report the subscript.
-    if (s < 1 || s > st.NSETS || LOAD_INT_ELEMENT_ACQUIRE(block_addr(work, st, st.SETI5H), s) <= 0) return false;
-    if (SET_DIMENSION(work, st, s) != n) return false;
-    int32_t unmarked[MAX_SET_DIMENSION];
-    std::fill(unmarked, unmarked + n, -1);
+    // A layout known from an earlier term was worked out after these checks;
+    // members added late (which rows cannot add) would move the variables.
+    const bool layouts_hold = !f.numeric && st.NLATEMEMB < 1;
+    const AttributeLayout* layout = layouts_hold ? f.layouts.known(a, s) : nullptr;
+    if (layout == nullptr || layout->n != n) {
+        if (s < 1 || s > st.NSETS || LOAD_INT_ELEMENT_ACQUIRE(block_addr(work, st, st.SETI5H), s) <= 0) return false;
+        if (SET_DIMENSION(work, st, s) != n) return false;
+        layout = layouts_hold ? f.layouts.find(work, st, a, s) : nullptr;
+    }
     int32_t v = 0;
-    SET_MEMBER_POSITION(work, st, a, s, 1, index, unmarked, n, v);
+    if (layout != nullptr) {
+        v = LAYOUT_VARIABLE(*layout, index);
+    } else {
+        int32_t unmarked[MAX_SET_DIMENSION];
+        std::fill(unmarked, unmarked + n, -1);
+        SET_MEMBER_POSITION(work, st, a, s, 1, index, unmarked, n, v);
+    }
     if (v <= 0) return false;
     f.IP = form.last;
     push_variable(work, st, f, v);

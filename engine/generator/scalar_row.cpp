@@ -69,24 +69,8 @@ struct RowScratch {
     // The row code last looked at by worth_folding, and its answer.
     int32_t fold_start = -1;
     bool fold_worth = false;
-    // The layouts of the attributes the row's loop subscripts reached so far
-    // (usable false: the set has none); a few per row, read again per term.
-    struct Layout {
-        int32_t att, set;
-        bool usable;
-        AttributeLayout layout;
-    };
-    std::vector<Layout> layouts;
-    const AttributeLayout* layout_of(WORKWORD* work, PRXTYPE& st, int32_t att, int32_t s) {
-        for (const Layout& l : layouts)
-            if (l.att == att && l.set == s) return l.usable ? &l.layout : nullptr;
-        if (layouts.size() >= 8) return nullptr;  // many attributes in one row: looked up one by one
-        Layout& l = layouts.emplace_back();
-        l.att = att;
-        l.set = s;
-        l.usable = ATTRIBUTE_LAYOUT(work, st, att, s, l.layout);
-        return l.usable ? &l.layout : nullptr;
-    }
+    // The layouts of the attributes the row's loop subscripts reached so far.
+    AttributeLayouts layouts;
     // The stack's object marks for n entries.
     const int32_t* object_marks(int32_t n) {
         if (static_cast<int32_t>(objidx.size()) < n) objidx.resize(static_cast<size_t>(n), -1);
@@ -662,9 +646,14 @@ private:
             const int32_t k = form.ids[q];
             index[q] = k >= 1 && k <= static_cast<int32_t>(frame_.size()) ? frame_[k - 1] : 0;
         }
-        if (std::max(geti(st_.SETIXBEGH, s + 1) - geti(st_.SETIXBEGH, s), 1) != n) return false;
+        // A layout known from an earlier term has the set's dimension.
+        const AttributeLayout* layout = scratch_.layouts.known(a, s);
+        if (layout == nullptr || layout->n != n) {
+            if (std::max(geti(st_.SETIXBEGH, s + 1) - geti(st_.SETIXBEGH, s), 1) != n) return false;
+            layout = scratch_.layouts.find(work_, st_, a, s);
+        }
         int32_t v = 0;
-        if (const AttributeLayout* layout = scratch_.layout_of(work_, st_, a, s))
+        if (layout != nullptr)
             v = LAYOUT_VARIABLE(*layout, index);
         else
             SET_MEMBER_POSITION(work_, st_, a, s, 0, index, scratch_.object_marks(n + 1), n, v);
@@ -943,10 +932,10 @@ bool checked_power(double a, double b, double bigm, double& r) {
     }
     if (a < 0.0) {
         if (b != std::trunc(b)) return false;
-        r = std::pow(-a, b);
+        r = korva::power_value(-a, b);
         if (std::fmod(std::fabs(b), 2.0) == 1.0) r = -r;
     } else {
-        r = std::pow(a, b);
+        r = korva::power_value(a, b);
     }
     return std::isfinite(r) && std::fabs(r) < bigm;
 }

@@ -16,6 +16,7 @@
 #include "engine/kernel/model_arrays.h"
 #include "engine/kernel/object_names.h"
 #include "engine/kernel/set_storage.h"
+#include "platform/korva/constant_fold.h"
 
 namespace symbolic {
 
@@ -79,7 +80,7 @@ bool numeric_power(double a, double b, double bigm, double& out) {
             return true;
         }
     }
-    out = sign * std::pow(m, b);
+    out = sign * korva::power_value(m, b);
     return true;
 }
 

@@ -240,7 +240,7 @@ bool ATTRIBUTE_LAYOUT(WORKWORD* work, PRXTYPE& st, int32_t att, int32_t s, Attri
     return true;
 }
 
-int32_t LAYOUT_VARIABLE(const AttributeLayout& layout, const double* values) {
+int32_t LAYOUT_VARIABLE_ANY(const AttributeLayout& layout, const double* values) {
     const int32_t j = layout.primitive ? primitive_member(values[0], layout.card[0])
                                        : dense_member(values, layout.card, layout.n);
     return j < 1 ? MEMBER_NOT_FOUND : layout.first + layout.stride * (j - 1);

@@ -4,7 +4,9 @@
 // messages use, e.g. X( A, B) for a variable and CAP( ONE) for a row.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "engine/kernel/prxtype.h"
 #include "engine/kernel/set_storage.h"
@@ -39,7 +41,60 @@ struct AttributeLayout {
 bool ATTRIBUTE_LAYOUT(WORKWORD* work, PRXTYPE& st, int32_t att, int32_t s, AttributeLayout& layout);
 // The variable at the index values values(0 .. n - 1) as SET_MEMBER_POSITION
 // gives it for the set and attribute, or MEMBER_NOT_FOUND.
-int32_t LAYOUT_VARIABLE(const AttributeLayout& layout, const double* values);
+int32_t LAYOUT_VARIABLE_ANY(const AttributeLayout& layout, const double* values);
+// The same, read once per term of a row: whole member numbers in range (the
+// usual values) inline, any others through LAYOUT_VARIABLE_ANY.
+inline int32_t LAYOUT_VARIABLE(const AttributeLayout& layout, const double* values) {
+    int64_t member = 0;
+    for (int32_t i = 0; i < layout.n; ++i) {
+        const double v = values[i];
+        const int32_t card = layout.card[i];
+        if (!(v >= 1.0 && v <= static_cast<double>(card))) return LAYOUT_VARIABLE_ANY(layout, values);
+        const auto u = static_cast<int32_t>(v);
+        if (static_cast<double>(u) != v) return LAYOUT_VARIABLE_ANY(layout, values);
+        member = member * card + (u - 1);
+    }
+    return layout.first + layout.stride * static_cast<int32_t>(member);
+}
+
+// The layouts of the few attributes that one row's (or one symbolic run's)
+// loop subscripts address, worked out on first use and read again per term.
+// The holder says how long they hold: the row scalarizer clears them per row
+// and after building a set, a symbolic run keeps those of built sets while
+// no set has members added late.
+class AttributeLayouts {
+public:
+    // The layout of att over s worked out so far; nullptr when it is not
+    // known yet or s has none.
+    const AttributeLayout* known(int32_t att, int32_t s) const {
+        for (const Entry& e : entries_)
+            if (e.att == att && e.set == s) return e.usable ? &e.layout : nullptr;
+        return nullptr;
+    }
+    // The layout of att over s, worked out now if need be; nullptr when s
+    // has none or when many attributes were asked for already (those are
+    // looked up one by one).
+    const AttributeLayout* find(WORKWORD* work, PRXTYPE& st, int32_t att, int32_t s) {
+        for (const Entry& e : entries_)
+            if (e.att == att && e.set == s) return e.usable ? &e.layout : nullptr;
+        if (entries_.size() >= kMost) return nullptr;
+        Entry& e = entries_.emplace_back();
+        e.att = att;
+        e.set = s;
+        e.usable = ATTRIBUTE_LAYOUT(work, st, att, s, e.layout);
+        return e.usable ? &e.layout : nullptr;
+    }
+    void clear() { entries_.clear(); }
+
+private:
+    static constexpr std::size_t kMost = 8;
+    struct Entry {
+        int32_t att, set;
+        bool usable;
+        AttributeLayout layout;
+    };
+    std::vector<Entry> entries_;
+};
 
 // row = the generated row of row name q whose index frame has the sets
 // sets(1..n) and the member numbers trunc(values(top - n + 1 .. top)); 0 when

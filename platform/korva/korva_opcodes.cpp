@@ -9,6 +9,7 @@
 
 #include <boost/math/special_functions/digamma.hpp>
 
+#include "constant_fold.h"
 #include "korva_distributions.h"
 #include "korva_instruction.h"
 #include "scalar_opcodes.h"
@@ -306,7 +307,7 @@ int power(double a, double b, double& v, double* d, bool signed_power) {
         return KSERR_NONE;
     }
     if (a < 0.0 && !whole(b)) return KSERR_NUMERIC_ERROR;
-    v = std::pow(a, b);
+    v = power_value(a, b);
     if (!std::isfinite(v)) return KSERR_NUMERIC_ERROR;
     if (d != nullptr) {
         d[0] = b * std::pow(a, b - 1.0);
@@ -497,7 +498,28 @@ bool opcode_evaluable(int opcode) {
     return info->written && info->arguments != KSOP_ARGS_UNKNOWN;
 }
 
+// The arithmetic that a row's data-only subexpressions are folded with, once
+// per term: evaluable opcodes of a fixed argument count, none of them flat,
+// so the checks of apply_opcode would send them to the same function.
+constexpr bool straight_arithmetic(int opcode, int n) {
+    const ScalarOpcodeInfo& info = SCALAR_OPCODE_INFO[opcode - KSOP_FIRST];
+    return info.written && info.arguments == n;
+}
+static_assert(straight_arithmetic(KSOP_PLUS, 2) && straight_arithmetic(KSOP_MINUS, 2) &&
+              straight_arithmetic(KSOP_MULTIPLY, 2) && straight_arithmetic(KSOP_DIVIDE, 2) &&
+              straight_arithmetic(KSOP_POWER, 2) && straight_arithmetic(KSOP_SQRT, 1) &&
+              straight_arithmetic(KSOP_NEGATE, 1));
+
 int apply_opcode(int opcode, const double* a, int n, double& v, double* d, const EvalContext* context) {
+    switch (opcode) {
+        case KSOP_PLUS: case KSOP_MINUS: case KSOP_MULTIPLY: case KSOP_DIVIDE: case KSOP_POWER:
+            if (n == 2) return two_arguments(opcode, a[0], a[1], v, d);
+            break;
+        case KSOP_SQRT: case KSOP_NEGATE:
+            if (n == 1) return one_argument(opcode, a[0], v, d);
+            break;
+        default: break;
+    }
     const ScalarOpcodeInfo* info = info_of(opcode);
     if (info == nullptr || !opcode_evaluable(opcode)) return KSERR_NOT_AVAILABLE;
     if (info->arguments >= 0 && n != info->arguments) return KSERR_INVALID_ARGUMENT;
