@@ -12,7 +12,10 @@ ratio is the median of the rounds' own ratios, with their spread, so a
 burst of load on a shared machine hits a round, not one side. The load
 average is printed beside every model, and so is the ratio of processor
 seconds (user and system), which a loaded
-machine disturbs less. Both sides must reach the set's
+machine disturbs less. Each side's search is shown by its nodes and simplex
+iterations ("same" when both agree: then the two sides did the same work and
+any difference in time is the wrapper's), and the processor time per simplex
+iteration, ours/cbc, compares the work of searches that took different paths. Both sides must reach the set's
 optimum (1e-6 relative); any difference is listed and the run exits with
 status 1. The target: ours at most 1.0x cbc on every model that cbc solves in
 --shortest (5) to --limit seconds (5 minutes); shorter models are shown
@@ -51,6 +54,17 @@ def objective(pattern, text):
         return None
 
 
+def count(pattern, text):
+    """The last whole number the pattern's group matches in the text, or None."""
+    found = re.findall(pattern, text, re.MULTILINE)
+    return int(found[-1]) if found else None
+
+
+# Each side's search: its nodes and simplex iterations as the program prints them.
+SEARCH = {"ours": (r"^\s*Extended solver steps:\s*(\d+)", r"^\s*Total solver iterations:\s*(\d+)"),
+          "cbc": (r"^Enumerated nodes:\s*(\d+)", r"^Total iterations:\s*(\d+)")}
+
+
 def agrees(value, optimum):
     return value is not None and abs(value - optimum) <= 1e-6 * max(1.0, abs(optimum))
 
@@ -61,6 +75,16 @@ def median(values):
         return None
     middle = len(values) // 2
     return values[middle] if len(values) % 2 else (values[middle - 1] + values[middle]) / 2
+
+
+def search_columns(search):
+    """The nodes and the iterations of both sides' last search as table cells
+    ("same" when the two searches agree in both)."""
+    if not search or None in search["ours"] + search["cbc"]:
+        return "-", "-"
+    if search["ours"] == search["cbc"]:
+        return f"same ({search['ours'][0]:,})", f"same ({search['ours'][1]:,})"
+    return tuple(f"{search['ours'][k]:,} / {search['cbc'][k]:,}" for k in range(2))
 
 
 def fmt_seconds(seconds):
@@ -112,7 +136,8 @@ def main():
     build = measure.build_name(os.path.dirname(os.path.dirname(os.path.abspath(args.praxo))))  # before the runs
     # Interleaved rounds: every round runs every model once, so a model's
     # rounds lie minutes apart and a burst of load hits one round of it.
-    results = {name: {"ours": [], "cbc": [], "ratios": [], "cpu": [], "loads": [], "out": False} for name in names}
+    results = {name: {"ours": [], "cbc": [], "ratios": [], "cpu": [], "per_iteration": [], "search": {}, "loads": [],
+                      "out": False} for name in names}
     disagreements = []
     cores = queue.Queue()
     for core in args.cpus or [None]:
@@ -125,7 +150,7 @@ def main():
             pin = ["taskset", "-c", str(core)] if core is not None else []
             load = os.getloadavg()[0]
             sides = ["ours", "cbc"] if round_number % 2 == 0 else ["cbc", "ours"]
-            seconds, processor, wrong = {}, {}, []
+            seconds, processor, search, wrong = {}, {}, {}, []
             for side in sides:
                 if side == "ours":
                     t, cpu, text = timed(pin + [args.praxo, scripts[name]], 2 * args.limit, env)
@@ -134,9 +159,10 @@ def main():
                     t, cpu, text = timed(pin + ["cbc", mps_files[name], "-solve", "-quit"], args.limit, env)
                     value = objective(r"^Objective value:\s*(\S+)", text)
                 seconds[side], processor[side] = t, cpu
+                search[side] = tuple(count(pattern, text) for pattern in SEARCH[side])
                 if t is not None and not agrees(value, optima[name]):
                     wrong.append(f"{name}: {side} ended at {value}, the optimum is {optima[name]}")
-            return name, load, seconds, processor, wrong
+            return name, load, seconds, processor, search, wrong
         finally:
             cores.put(core)
 
@@ -150,7 +176,7 @@ def main():
             print(f"round {round_number + 1} of {args.runs} (load {os.getloadavg()[0]:.1f})", flush=True)
             running = [pool.submit(pair, name, round_number) for name in names if not results[name]["out"]]
             for done in concurrent.futures.as_completed(running):
-                name, load, seconds, processor, wrong = done.result()
+                name, load, seconds, processor, search, wrong = done.result()
                 result = results[name]
                 result["loads"].append(load)
                 disagreements += wrong
@@ -162,6 +188,11 @@ def main():
                     result["ours"].append(seconds["ours"])
                     result["ratios"].append(seconds["ours"] / seconds["cbc"])
                     result["cpu"].append(processor["ours"] / max(processor["cbc"], 1e-3))
+                    result["search"] = search
+                    iterations = [search[side][1] for side in ("ours", "cbc")]
+                    if all(iterations):
+                        result["per_iteration"].append(
+                            (processor["ours"] / iterations[0]) / max(processor["cbc"] / iterations[1], 1e-12))
                 print(f"  {name}: cbc {seconds['cbc']:.2f} s, ours {fmt_seconds(seconds['ours'])} s", flush=True)
     except KeyboardInterrupt:
         # The pairs under way run in sessions of their own: end them too.
@@ -171,17 +202,17 @@ def main():
     pool.shutdown()
 
     header = ("| model | optimum | cbc s | ours s | ours/cbc | spread | rounds | target | met | "
-              "cpu ours/cbc | load |")
+              "cpu ours/cbc | nodes ours / cbc | iterations ours / cbc | cpu per iteration ours/cbc | load |")
     lines = [f"build: {build}; {args.runs} interleaved rounds, the two sides in alternating order", "",
-             header, "|---|---:|---:|---:|---:|---:|---:|---:|---|---:|---:|"]
+             header, "|---|---:|---:|---:|---:|---:|---:|---:|---|---:|---:|---:|---:|---:|"]
     missed, met, short_missed, short_met = [], [], [], []
     for name in names:
         result = results[name]
         loads = result["loads"]
         load = f"{min(loads):.1f}-{max(loads):.1f}" if loads else "-"
         if result["out"]:
-            row = (f"| {name} | {optima[name]:.10g} | > {args.limit:g} | - | - | - | - | - | not counted | - | "
-                   f"{load} |")
+            row = (f"| {name} | {optima[name]:.10g} | > {args.limit:g} | - | - | - | - | - | not counted | - | - | - | "
+                   f"- | {load} |")
         else:
             ratios = result["ratios"]
             ratio = median(ratios) if len(ratios) == len(result["cbc"]) else None
@@ -195,8 +226,11 @@ def main():
             shown = f"{ratio:.2f}" if ratio is not None else "-"
             ranged = f"{min(ratios):.2f}-{max(ratios):.2f}" if ratios else "-"
             cpu = f"{median(result['cpu']):.2f}" if result["cpu"] else "-"
+            nodes, iterations = search_columns(result["search"])
+            per_iteration = f"{median(result['per_iteration']):.2f}" if result["per_iteration"] else "-"
             row = (f"| {name} | {optima[name]:.10g} | {median(result['cbc']):.2f} | {ours} | {shown} | {ranged} | "
-                   f"{len(ratios)} | {f'{TARGET:.1f}' if in_window else '-'} | {'yes' if ok else 'no'} | {cpu} | {load} |")
+                   f"{len(ratios)} | {f'{TARGET:.1f}' if in_window else '-'} | {'yes' if ok else 'no'} | {cpu} | {nodes} | "
+                   f"{iterations} | {per_iteration} | {load} |")
         lines.append(row)
     print("\n".join(lines))
     summary = (f"models cbc solves in {args.shortest:g} s to {args.limit:g} s (the target): ours at most "

@@ -447,6 +447,20 @@ void keep_resolves_uncrunched(CbcModel& model) {
     }
 }
 
+// The solver's set-up for the many re-solves of a search, as the cbc program
+// makes it for its own branch-and-bound: factorizations and work regions
+// kept between re-solves, and on small models (under 300 rows and 500
+// columns) fewer of the costliest termination checks. The plain searches
+// outside CbcMain1 lack it; it made the confirming search's nodes a third
+// cheaper (blend2). Re-solves kept whole stay whole (the bit above is
+// CLP's, this set-up OsiClp's).
+void set_up_for_repeated_resolves(CbcModel& model) {
+    if (auto* clp = dynamic_cast<OsiClpSolverInterface*>(model.solver())) {
+        const bool small = clp->getNumRows() < 300 && clp->getNumCols() < 500;
+        clp->setupForRepeatedUse(small ? 2 : 0, 0);
+    }
+}
+
 // CbcMain1 calls this at its stages; 3 is just before its branch-and-bound.
 static int keep_search_uncrunched(CbcModel* model, int stage) {
     constexpr int kBeforeBranchAndBound = 3;
@@ -636,6 +650,7 @@ bool preprocessed_answer_doubtful(CbcModel& cbc, const OsiClpSolverInterface& so
     if (check.solver()->isAbandoned()) return true;
     if (!check.solver()->isProvenOptimal()) return false;  // nothing below the cutoff
     keep_resolves_uncrunched(check);
+    set_up_for_repeated_resolves(check);
     check.branchAndBound();
     if (check.bestSolution() == nullptr) return false;
     const std::vector<double> better = incumbent(check);
