@@ -178,6 +178,8 @@ struct ExecFrame {
     int32_t loop_pick_first[MAX_LOOP_FRAMES + 1];
     int32_t loop_pick_end[MAX_LOOP_FRAMES + 1];
     std::vector<int32_t> picks;
+    // The part of the row's first top-level loop this run walks (null: all).
+    struct RowLoopPart* loop_part = nullptr;
 
     // ---- TEMP_TEXT_LIST: blocks released when the run ends ----
     int32_t ntexts = 0;
