@@ -53,6 +53,7 @@ void record_for_row(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t v) {
             f.NOTDFL = true;
         } else if (!f.INROW) {
             f.for_nailrw[f.for_level] = std::max(f.for_nailrw[f.for_level], stamp);
+            if (f.loop_part != nullptr) f.loop_part->carried = true;
         } else {
             f.NAILRW = std::max(f.NAILRW, stamp);
         }
@@ -155,7 +156,7 @@ bool pick_members(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t setup_at, i
     return MEMBER_TEST_PICKS(work, st, test.set, test.count, test.ids, own - base, n, value_of, f.picks);
 }
 
-// Cuts loop k (the row's first top-level loop, just set up over a set of d
+// Cuts loop k (the run's first top-level loop, just set up over a set of d
 // positions) to the member range of the run's part (see RowLoopPart).
 void walk_part(ExecFrame& f, int32_t k, int32_t d) {
     RowLoopPart& part = *f.loop_part;
@@ -210,7 +211,7 @@ int32_t setup(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
     }
     for (int32_t i = 0; i < slots; ++i) f.slot[++f.nslots] = UNSET_SLOT;
     if (n <= 0) f.loop_last[k] -= 1;
-    if (f.loop_part != nullptr && k == 1 && f.INROW && f.loop_part->members < 0) walk_part(f, k, d);
+    if (f.loop_part != nullptr && k == 1 && f.loop_part->members < 0) walk_part(f, k, d);
     return 0;
 }
 

@@ -81,7 +81,12 @@ struct RunOutcome {
     int32_t notfin = 0, numdef = 0, newobj = 0, warnlate = 0, line = 0, code = 0;
     RUN_STATUS_RECORD record;
     const char* stop = nullptr;  // an internal stop's tag
+    RowLoopPart loop;             // the part of its first loop it walked (parts only)
 };
+
+// What the runs of an expression may be split by: the sum of its single row,
+// or the set of its @FOR.
+enum class PartKind : int8_t { None, RowSum, ForSet };
 
 // One task of the parallel loop: an expression, or part `part` of a split one.
 struct Task {
@@ -115,12 +120,14 @@ private:
     void show_pass();
     int32_t symbolic_pass(bool serial, int32_t threads);
     void run_expression(int32_t k, int32_t slot);
-    void execute(int32_t k, int32_t slot, RunOutcome& o, RowLoopPart* part);
+    void execute(int32_t k, int32_t slot, RunOutcome& o, bool part);
     void absorb(int32_t k, RunOutcome& o);
-    bool splittable(int32_t k) const;
+    PartKind part_kind(int32_t k) const;
     void plan_tasks(bool serial, bool parallel, int32_t threads);
     void run_task(const Task& task, bool serial, bool parallel);
-    bool join_parts(std::vector<RunOutcome>& parts);
+    bool join_parts(PartKind kind, std::vector<RunOutcome>& parts);
+    bool join_row(std::vector<RunOutcome>& parts);
+    bool join_rows(std::vector<RunOutcome>& parts);
     void finish_parts();
     int32_t after_pass(bool last);
     int32_t merge();
@@ -148,6 +155,7 @@ private:
     // The tasks of a run of the loop, and the parts of the split expressions.
     std::vector<Task> tasks_;
     std::vector<int32_t> parts_of_;                // per expression: its parts (0: run whole)
+    std::vector<PartKind> part_kind_;             // per expression, while it is split
     std::vector<std::vector<RunOutcome>> parts_;  // per expression, while it is split
     // Per slot (thread), the variable marks and the variable list of one
     // expression's run, each NVARS + 1 words, in one cleared block.
@@ -190,6 +198,7 @@ int32_t Analyzer::start() {
         done_.assign(nexp + 2, 0);
         warned_.assign(nexp + 2, 0);
         parts_of_.assign(nexp + 2, 0);
+        part_kind_.assign(nexp + 2, PartKind::None);
         parts_.resize(nexp + 2);
     } catch (const std::bad_alloc&) {
         return 21;
@@ -238,13 +247,13 @@ void Analyzer::show_pass() {
 // One expression's symbolic run (on any thread).
 void Analyzer::run_expression(int32_t k, int32_t slot) {
     RunOutcome o;
-    execute(k, slot, o, nullptr);
+    execute(k, slot, o, false);
     absorb(k, o);
 }
 
 // The executor's run of expression k, or of the part of it `part` names;
 // nothing shared is touched.
-void Analyzer::execute(int32_t k, int32_t slot, RunOutcome& o, RowLoopPart* part) {
+void Analyzer::execute(int32_t k, int32_t slot, RunOutcome& o, bool part) {
     ExprResult& r = o.rows;
     int32_t ipstart = first_[k], iend = last_[k], numeric = 0;
     intptr_t varmark = reinterpret_cast<intptr_t>(marks(slot));
@@ -255,7 +264,7 @@ void Analyzer::execute(int32_t k, int32_t slot, RunOutcome& o, RowLoopPart* part
     try {
         StopRunGuard guard;
         std::optional<RowLoopPartScope> scope;
-        if (part != nullptr) scope.emplace(*part);
+        if (part) scope.emplace(o.loop);
         g_executor(work_, st_, work_, ipstart, iend, numeric, o.notfin, o.numdef, varmark, varlist, o.newobj,
                    o.warnlate, ipass, result, rownameidx, r.rowstarts, r.rownames, r.rowkinds, r.framevals,
                    r.frameends, r.varends, r.rowvars, r.blockrows, r.stagerows, r.chancerows, o.line, o.record,
@@ -366,21 +375,22 @@ void Analyzer::absorb(int32_t k, RunOutcome& o) {
     }
 }
 
-// Whether expression k is one row with a loop at its top level (no @FOR
-// around it), which its runs may walk in parts.
-bool Analyzer::splittable(int32_t k) const {
+// What the runs of expression k may be split by: one row with a loop at its
+// top level (no @FOR around it), or an @FOR (its set's members).
+PartKind Analyzer::part_kind(int32_t k) const {
     const int32_t* code = block_addr(work_, st_, st_.ILISTH);
     bool in_row = false;
     for (int32_t at = first_[k]; at >= 1 && at <= last_[k];) {
         const int32_t op = code[at - 1];
-        if (op == OP_BEGFOR || op == OP_ENDROW) return false;
+        if (op == OP_BEGFOR) return in_row ? PartKind::None : PartKind::ForSet;
+        if (op == OP_ENDROW) return PartKind::None;
         if (op == OP_BEGROW) in_row = true;
-        if (op == OP_SETUP) return in_row;
+        if (op == OP_SETUP) return in_row ? PartKind::RowSum : PartKind::None;
         const int32_t n = INSTRUCTION_WORDS(code, at, last_[k], st_.NWREAL);
-        if (n < 1) return false;
+        if (n < 1) return PartKind::None;
         at += n;
     }
-    return false;
+    return PartKind::None;
 }
 
 // The loop's tasks: the parts of the split expressions first (they are the
@@ -389,12 +399,20 @@ void Analyzer::plan_tasks(bool serial, bool parallel, int32_t threads) {
     const int32_t nexp = st_.NUMEXP;
     tasks_.clear();
     for (int32_t k = 1; k <= nexp; ++k) {
-        const bool split = !serial && parallel && pending_[k] && safe_[k] != 0 && st_.TRACELV < 1 &&
-                           g_executor == XECUTES_P && splittable(k);
+        const PartKind kind = !serial && parallel && pending_[k] && safe_[k] != 0 && st_.TRACELV < 1 &&
+                                      g_executor == XECUTES_P
+                                  ? part_kind(k)
+                                  : PartKind::None;
+        const bool split = kind != PartKind::None;
+        part_kind_[k] = kind;
         parts_of_[k] = split ? threads : 0;
         if (split) {
             parts_[k].assign(static_cast<size_t>(threads), RunOutcome{});
-            for (int32_t p = 0; p < threads; ++p) tasks_.push_back({k, p});
+            const int32_t least = kind == PartKind::ForSet ? FOR_PART_ROWS : ROW_PART_MEMBERS;
+            for (int32_t p = 0; p < threads; ++p) {
+                parts_[k][static_cast<size_t>(p)].loop = RowLoopPart{p, threads, least};
+                tasks_.push_back({k, p});
+            }
         }
     }
     for (int32_t k = 1; k <= nexp; ++k)
@@ -419,8 +437,7 @@ void Analyzer::run_task(const Task& task, bool serial, bool parallel) {
                            std::to_string(parts) + " on " + std::to_string(t);
                 },
                 0);
-            RowLoopPart part{task.part, parts, ROW_PART_MEMBERS};
-            execute(k, std::min(t, slots_ - 1), parts_[k][static_cast<size_t>(task.part)], &part);
+            execute(k, std::min(t, slots_ - 1), parts_[k][static_cast<size_t>(task.part)], true);
         }
         RACE_DETECTOR_RELEASE(&part_mark_);
         return;
@@ -440,8 +457,7 @@ void Analyzer::run_task(const Task& task, bool serial, bool parallel) {
             stagetimes::Stage stage(
                 [&] { return "    expression " + std::to_string(k) + " on " + std::to_string(t); }, 0);
             if (parts > 0) {
-                RowLoopPart part{0, parts, ROW_PART_MEMBERS};
-                execute(k, std::min(t, slots_ - 1), parts_[k][0], &part);
+                execute(k, std::min(t, slots_ - 1), parts_[k][0], true);
             } else {
                 run_expression(k, std::min(t, slots_ - 1));
             }
@@ -460,18 +476,30 @@ void Analyzer::run_task(const Task& task, bool serial, bool parallel) {
     }
 }
 
-// Joins the parts of one split expression into parts[0]: each part must have
-// defined the one row cleanly, with the same frame, start, name and kind;
-// the row's variables are the parts' lists in order, each variable where it
-// first appears, as one run lists them. False: the expression runs whole.
-bool Analyzer::join_parts(std::vector<RunOutcome>& parts) {
+// Joins the parts of one split expression into parts[0], as one run of it
+// would have left its rows; false when they cannot be (a part met an error,
+// an undefined value, a warning or a reference list, defined the objective
+// where it should not, or took its rows from a variable outside them): the
+// expression then runs whole.
+bool Analyzer::join_parts(PartKind kind, std::vector<RunOutcome>& parts) {
+    for (const RunOutcome& o : parts) {
+        const ExprResult& r = o.rows;
+        if (o.code != 0 || o.stop != nullptr || is_true(o.notfin) || is_true(o.warnlate) || o.loop.members < 0 ||
+            o.loop.carried || r.blockrows != 0 || r.stagerows != 0 || r.chancerows != 0)
+            return false;
+    }
+    return kind == PartKind::RowSum ? join_row(parts) : join_rows(parts);
+}
+
+// A single row: each part must have defined it, with the same frame, start,
+// name and kind; the row's variables are the parts' lists in order, each
+// variable where it first appears, as one run lists them.
+bool Analyzer::join_row(std::vector<RunOutcome>& parts) {
     const RunOutcome& first = parts[0];
     const ExprResult& a = first.rows;
     for (const RunOutcome& o : parts) {
         const ExprResult& r = o.rows;
-        if (o.code != 0 || o.stop != nullptr || is_true(o.notfin) || o.numdef != 1 || is_true(o.warnlate) ||
-            o.newobj != first.newobj || r.blockrows != 0 || r.stagerows != 0 || r.chancerows != 0 ||
-            r.rowstarts == 0 || r.rowkinds == 0 || r.varends == 0)
+        if (o.numdef != 1 || o.newobj != first.newobj || r.rowstarts == 0 || r.rowkinds == 0 || r.varends == 0)
             return false;
         if ((r.frameends == 0) != (a.frameends == 0) || (r.rownames == 0) != (a.rownames == 0)) return false;
         if (heap_int(r.rowstarts, 1) != heap_int(a.rowstarts, 1) || heap_int(r.rowkinds, 1) != heap_int(a.rowkinds, 1) ||
@@ -509,6 +537,59 @@ bool Analyzer::join_parts(std::vector<RunOutcome>& parts) {
     return true;
 }
 
+// An @FOR: the parts' rows one after the other, as one run walks the
+// members in order. No part may define the objective.
+bool Analyzer::join_rows(std::vector<RunOutcome>& parts) {
+    int32_t rows = 0, frames = 0, vars = 0;
+    for (const RunOutcome& o : parts) {
+        const ExprResult& r = o.rows;
+        if (o.newobj != 0 || o.numdef < 0) return false;
+        if (o.numdef == 0) continue;
+        if (r.rowstarts == 0 || r.rowkinds == 0 || r.varends == 0) return false;
+        rows += o.numdef;
+        frames += r.frameends != 0 ? heap_int(r.frameends, o.numdef) : 0;
+        vars += heap_int(r.varends, o.numdef);
+    }
+    // Each list of the joined rows in a fresh array; a part's end counts move
+    // by what the parts before it hold.
+    ExprResult joined;
+    intptr_t* lists[] = {&joined.rowstarts, &joined.rownames, &joined.rowkinds, &joined.frameends,
+                         &joined.varends,   &joined.framevals, &joined.rowvars};
+    const int32_t counts[] = {rows, rows, rows, rows, rows, frames, vars};
+    for (int i = 0; i < 7; ++i) {
+        int32_t n = std::max(counts[i], 1), failed = 0;
+        ALLOC_HEAP_ARRAY(BLKINT, n, *lists[i], failed);
+        if (failed != 0) {
+            joined.free_all();
+            return false;
+        }
+    }
+    int32_t row = 0, frame = 0, var = 0;
+    for (const RunOutcome& o : parts) {
+        const ExprResult& r = o.rows;
+        for (int32_t i = 1; i <= o.numdef; ++i) {
+            ++row;
+            PUT_INT_ELEMENT_PTR(joined.rowstarts, row, heap_int(r.rowstarts, i));
+            PUT_INT_ELEMENT_PTR(joined.rownames, row, r.rownames != 0 ? heap_int(r.rownames, i) : 0);
+            PUT_INT_ELEMENT_PTR(joined.rowkinds, row, heap_int(r.rowkinds, i));
+            PUT_INT_ELEMENT_PTR(joined.frameends, row, frame + (r.frameends != 0 ? heap_int(r.frameends, i) : 0));
+            PUT_INT_ELEMENT_PTR(joined.varends, row, var + heap_int(r.varends, i));
+        }
+        const int32_t f = o.numdef > 0 && r.frameends != 0 ? heap_int(r.frameends, o.numdef) : 0;
+        for (int32_t i = 1; i <= f; ++i) PUT_INT_ELEMENT_PTR(joined.framevals, frame + i, heap_int(r.framevals, i));
+        frame += f;
+        const int32_t v = o.numdef > 0 ? heap_int(r.varends, o.numdef) : 0;
+        for (int32_t i = 1; i <= v; ++i) PUT_INT_ELEMENT_PTR(joined.rowvars, var + i, heap_int(r.rowvars, i));
+        var += v;
+    }
+    RunOutcome& into = parts[0];
+    into.rows.free_all();
+    into.rows = joined;
+    into.numdef = rows;
+    into.line = parts.back().line;
+    return true;
+}
+
 // After the loop: every split expression's parts joined, or the expression
 // run whole on this thread when they cannot be.
 void Analyzer::finish_parts() {
@@ -521,7 +602,7 @@ void Analyzer::finish_parts() {
             stop = error_ != 0 || interrupt_.load() != 0;
         }
         if (!stop) {
-            if (join_parts(parts)) {
+            if (join_parts(part_kind_[k], parts)) {
                 absorb(k, parts[0]);
             } else {
                 run_expression(k, 0);

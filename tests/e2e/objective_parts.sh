@@ -2,8 +2,7 @@
 # A long objective is generated in parts on the threads: with NTHRDS 4 its
 # structural analysis runs in four member ranges of its outer sum (the first
 # as "expression 1", the others as "expression 1 part P of 4") and its
-# scalarization too ("row 1 part P of 4"), while the short rows run whole;
-# with NTHRDS 1 nothing is split. The report (but for its run time) and the
+# scalarization too ("row 1 part P of 4"); with NTHRDS 1 nothing is split. The report (but for its run time) and the
 # optimum are the same at 1 and 4 threads.
 #   objective_parts.sh PRAXO
 set -u
@@ -63,11 +62,6 @@ done
 if grep -q " part " err1; then
     echo "1 thread: a stage ran in parts:"
     grep " part " err1
-    exit 1
-fi
-if grep -Eq "expression [2-9][0-9]* part" err4; then
-    echo "4 threads: a short row ran in parts:"
-    grep " part " err4
     exit 1
 fi
 echo "objective in parts: ok"
