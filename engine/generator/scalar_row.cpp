@@ -239,6 +239,17 @@ struct ArenaOut {
         a.nconsts = cbase;
     }
     int32_t finish() { return 0; }
+    // Where the row written lies in the arena.
+    ArenaRow code() const {
+        ArenaRow row;
+        row.words = a.words + wbase;
+        row.consts = a.consts == nullptr ? nullptr : a.consts + cbase;
+        row.nwords = wdone + static_cast<int32_t>(a.nwords - wbase);
+        row.nconsts = cdone + static_cast<int32_t>(a.nconsts - cbase);
+        row.first_piece = first_piece;
+        row.npieces = static_cast<int32_t>(a.pieces.size()) - first_piece;
+        return row;
+    }
 };
 
 // The serial path: straight into the scalar model.
@@ -1500,12 +1511,7 @@ void LOAD_ROW_FRAME_ARENA(WORKWORD* work, PRXTYPE& st, int32_t row, int32_t& sta
     status = r.run(row_start(work, st, row), frame.data(), static_cast<int32_t>(frame.size()), stage,
                    convex, random);
     if (status != 0) return;
-    code.words = arena.words + out.wbase;
-    code.consts = arena.consts == nullptr ? nullptr : arena.consts + out.cbase;
-    code.nwords = out.wdone + static_cast<int32_t>(arena.nwords - out.wbase);
-    code.nconsts = out.cdone + static_cast<int32_t>(arena.nconsts - out.cbase);
-    code.first_piece = out.first_piece;
-    code.npieces = static_cast<int32_t>(arena.pieces.size()) - out.first_piece;
+    code = out.code();
 }
 
 void LOAD_ROW_FRAME(WORKWORD* work, PRXTYPE& st, int32_t row, int32_t& stage, int32_t& convex,
@@ -1552,16 +1558,6 @@ bool LOAD_ROW_PARTS(WORKWORD* work, PRXTYPE& st, int32_t row, int32_t threads, S
     if (load_frame(work, st, row, home.frame) != 0) return false;
     const std::vector<int32_t> frame = home.frame;
     const int32_t start = row_start(work, st, row), frame_len = static_cast<int32_t>(frame.size());
-    auto code_of = [](const ArenaOut& out, const ScalarArena& arena) {
-        ArenaRow code;
-        code.words = arena.words + out.wbase;
-        code.consts = arena.consts == nullptr ? nullptr : arena.consts + out.cbase;
-        code.nwords = out.wdone + static_cast<int32_t>(arena.nwords - out.wbase);
-        code.nconsts = out.cdone + static_cast<int32_t>(arena.nconsts - out.cbase);
-        code.first_piece = out.first_piece;
-        code.npieces = static_cast<int32_t>(arena.pieces.size()) - out.first_piece;
-        return code;
-    };
     // The row up to its loop's second member, or a later one while constants
     // are held (the sum's start, and members whose terms are constants or
     // left out by a condition): the state every part starts from.
@@ -1589,7 +1585,7 @@ bool LOAD_ROW_PARTS(WORKWORD* work, PRXTYPE& st, int32_t row, int32_t threads, S
         ArenaRow code{};
     };
     std::vector<Piece> pieces(static_cast<size_t>(npieces));
-    parts.push_back({0, code_of(lead_out, home)});
+    parts.push_back({0, lead_out.code()});
 #pragma omp parallel for schedule(static, 1) num_threads(threads)
     for (int32_t p = 0; p < npieces; ++p) {
         Piece& piece = pieces[static_cast<size_t>(p)];
@@ -1617,17 +1613,16 @@ bool LOAD_ROW_PARTS(WORKWORD* work, PRXTYPE& st, int32_t row, int32_t threads, S
             piece.ok = last ? piece.status == 0 : piece.status == kPaused && r.goes_on_as(second);
             piece.folded = r.folded();
             if (last) {
-                int32_t stage = 0, convex = 0, random = 0;
+                int32_t row_stage = 0, convex = 0, random = 0;
                 r.folded(false);  // whether the parts folded is decided below, for them all
-                piece.status = r.close(piece.status, start, frame.data(), frame_len, stage, convex, random);
+                piece.status = r.close(piece.status, start, frame.data(), frame_len, row_stage, convex, random);
                 piece.rewrite = !r.ends_linear();
                 // A convex or concave mark goes on the row list: such rows run whole.
-                piece.ok = piece.ok && convex == 0;
-                piece.ok = piece.ok && piece.status == 0;
+                piece.ok = piece.ok && piece.status == 0 && convex == 0;
             }
         }
         piece.arena = t;
-        piece.code = code_of(out, arena);
+        piece.code = out.code();
     }
     bool folded = false;
     for (const Piece& piece : pieces) {
