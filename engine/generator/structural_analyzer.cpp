@@ -4,8 +4,10 @@
 // expression order, classifies them and, when equalities allow it, solves
 // out fixed variables. The expressions' results wait in per-expression
 // records until the merge, so row numbers never depend on thread timing.
-// A long single row (the objective, as a rule) is run in parts, one member
-// range of its first loop each, and its parts are joined before the merge.
+// A long single row (the objective, as a rule) and a long @FOR are run in
+// parts, one member range of their first loop each, and the parts are joined
+// after the loop into what one run would have left (or, when they cannot be,
+// the expression is run whole).
 #include "engine/generator/structural_analyzer.h"
 
 #include <omp.h>
