@@ -146,6 +146,8 @@ struct ExecFrame {
     bool evaluator = false;   // true: EVAL_EXPRESSION; false: XECUTES_P
     bool numeric = true;      // executor: numeric (true) or symbolic (false) run
     int32_t thread = 0;       // OpenMP thread number of the run
+    // The part of its first top-level loop a symbolic run walks (null: all).
+    struct RowLoopPart* loop_part = nullptr;
 
     // ---- instruction pointer ----
     const int32_t* code = nullptr;  // word k of the running code is code[k - 1]
@@ -178,8 +180,6 @@ struct ExecFrame {
     int32_t loop_pick_first[MAX_LOOP_FRAMES + 1];
     int32_t loop_pick_end[MAX_LOOP_FRAMES + 1];
     std::vector<int32_t> picks;
-    // The part of the row's first top-level loop this run walks (null: all).
-    struct RowLoopPart* loop_part = nullptr;
 
     // ---- TEMP_TEXT_LIST: blocks released when the run ends ----
     int32_t ntexts = 0;
