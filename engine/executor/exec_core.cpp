@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "engine/compiler/ilist.h"
 #include "engine/executor/interpreter.h"
@@ -104,7 +105,12 @@ void run_loop(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t& status) {
     }
 }
 
+thread_local RowLoopPart* t_row_loop_part = nullptr;
+
 }  // namespace
+
+RowLoopPartScope::RowLoopPartScope(RowLoopPart& part) { t_row_loop_part = &part; }
+RowLoopPartScope::~RowLoopPartScope() { t_row_loop_part = nullptr; }
 
 void reset_frame(ExecFrame& f) {
     f.top = 0;
@@ -180,6 +186,7 @@ void XECUTES_P(WORKWORD* work, PRXTYPE& st, WORKWORD* code, int32_t ipstart, int
     f.evaluator = false;
     f.numeric = is_true(numeric);
     f.thread = omp_get_thread_num();
+    f.loop_part = f.numeric ? nullptr : std::exchange(t_row_loop_part, nullptr);
     f.IEND = iend;
     f.IPASS = ipass;
     f.varmark = varmark;

@@ -147,6 +147,8 @@ struct ExecFrame {
     bool evaluator = false;   // true: EVAL_EXPRESSION; false: XECUTES_P
     bool numeric = true;      // executor: numeric (true) or symbolic (false) run
     int32_t thread = 0;       // OpenMP thread number of the run
+    // The part of its first top-level loop a symbolic run walks (null: all).
+    struct RowLoopPart* loop_part = nullptr;
 
     // ---- instruction pointer ----
     const int32_t* code = nullptr;  // word k of the running code is code[k - 1]

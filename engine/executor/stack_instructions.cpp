@@ -7,6 +7,7 @@
 #include "engine/executor/member_names.h"
 #include "engine/executor/operand_tags.h"
 #include "engine/executor/solution_fetchers.h"
+#include "engine/executor/xecutes.h"
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/clock.h"
 #include "engine/kernel/element_access.h"
@@ -52,6 +53,7 @@ void record_for_row(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t v) {
             f.NOTDFL = true;
         } else if (!f.INROW) {
             f.for_nailrw[f.for_level] = std::max(f.for_nailrw[f.for_level], stamp);
+            if (f.loop_part != nullptr) f.loop_part->carried = true;
         } else {
             f.NAILRW = std::max(f.NAILRW, stamp);
         }
@@ -154,6 +156,32 @@ bool pick_members(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t setup_at, i
     return MEMBER_TEST_PICKS(work, st, test.set, test.count, test.ids, own - base, n, value_of, f.picks);
 }
 
+// Cuts loop k (the run's first top-level loop, just set up over a set of d
+// positions) to the member range of the run's part (see RowLoopPart).
+void walk_part(ExecFrame& f, int32_t k, int32_t d) {
+    RowLoopPart& part = *f.loop_part;
+    const bool picked = f.loop_pick[k] >= 0;
+    const int32_t count = picked ? f.loop_pick_end[k] - f.loop_pick_first[k]
+                                 : (d <= 0 ? f.loop_last[k] : f.loop_last[k] / d);
+    part.members = std::max(count, 0);
+    if (count <= 0) return;
+    int32_t from = 0, to = count;
+    if (part.parts > 1 && count >= part.min_members) {
+        from = static_cast<int32_t>(int64_t{count} * part.part / part.parts);
+        to = static_cast<int32_t>(int64_t{count} * (part.part + 1) / part.parts);
+    } else if (part.part > 0) {
+        from = count;
+    }
+    if (picked) {
+        f.loop_pick[k] = f.loop_pick_first[k] + from;
+        f.loop_pick_end[k] = f.loop_pick_first[k] + to;
+        return;
+    }
+    const int32_t stride = std::max(d, 1);
+    f.loop_position[k] += stride * from;
+    f.loop_last[k] = stride * to;
+}
+
 int32_t setup(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
     const int32_t setup_at = f.IP;
     const int32_t s = code_word(f, f.IP + 1);
@@ -183,6 +211,7 @@ int32_t setup(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
     }
     for (int32_t i = 0; i < slots; ++i) f.slot[++f.nslots] = UNSET_SLOT;
     if (n <= 0) f.loop_last[k] -= 1;
+    if (f.loop_part != nullptr && k == 1 && f.loop_part->members < 0) walk_part(f, k, d);
     return 0;
 }
 

@@ -21,3 +21,31 @@ void XECUTES_P(WORKWORD* work, PRXTYPE& st, WORKWORD* code, int32_t ipstart, int
                intptr_t& rownames, intptr_t& rowkinds, intptr_t& framevals, intptr_t& frameends,
                intptr_t& varends, intptr_t& rowvars, intptr_t& block_row_list, intptr_t& row_stage_list,
                intptr_t& ccp_row_list, int32_t& line, RUN_STATUS_RECORD& runstat, int32_t& status);
+
+// A symbolic run may walk only part of the members of its first loop at the
+// top level: the sum of a single row (a long objective) or the set of an
+// @FOR, run in parts on several threads. The loop's members (those its
+// condition's picks leave, when it has them) are cut into `parts` ranges of
+// equal size and the run walks range `part` (0-based). A loop of fewer than
+// min_members members is not cut: part 0 walks it all, the others none.
+// members gives back the loop's member count (-1: the run met no such loop);
+// carried is set when a variable is met outside the rows (in an @FOR's
+// condition), whose pass decides the rows of later members too.
+struct RowLoopPart {
+    int32_t part = 0, parts = 1, min_members = 0;
+    int32_t members = -1;
+    bool carried = false;
+};
+// The members and rows from which a single row's loop and an @FOR are
+// generated in parts; shorter loops run whole.
+constexpr int32_t ROW_PART_MEMBERS = 4096;
+constexpr int32_t FOR_PART_ROWS = 256;
+// The next XECUTES_P call on this thread runs the given part (the call takes
+// it over: runs it makes itself walk their loops whole).
+class RowLoopPartScope {
+public:
+    explicit RowLoopPartScope(RowLoopPart& part);
+    ~RowLoopPartScope();
+    RowLoopPartScope(const RowLoopPartScope&) = delete;
+    RowLoopPartScope& operator=(const RowLoopPartScope&) = delete;
+};

@@ -256,14 +256,15 @@ void copy_row_words(const int32_t* from, int32_t n, int32_t* to, int32_t shift, 
     }
 }
 
-// Places a row's code at its words (0-based) and constants in the scalar model.
-void place_row(const Slot& slot, const ScalarArena& arena, int32_t* words, double* consts) {
-    int32_t* to = words + (slot.wstart - 1);
-    double* cto = consts + (slot.cstart - 1);
-    const int32_t shift = slot.cstart - 1;
-    int32_t operand = 0, wleft = slot.code.nwords, cleft = slot.code.nconsts;
-    for (int32_t p = 0; p < slot.code.npieces; ++p) {
-        const ScalarArena::Piece& piece = arena.pieces[static_cast<size_t>(slot.code.first_piece + p)];
+// Places a row's code at its first word and constant (1-based) in the scalar model.
+void place_code(const ArenaRow& code, const ScalarArena& arena, int32_t wstart, int32_t cstart, int32_t* words,
+                double* consts) {
+    int32_t* to = words + (wstart - 1);
+    double* cto = consts + (cstart - 1);
+    const int32_t shift = cstart - 1;
+    int32_t operand = 0, wleft = code.nwords, cleft = code.nconsts;
+    for (int32_t p = 0; p < code.npieces; ++p) {
+        const ScalarArena::Piece& piece = arena.pieces[static_cast<size_t>(code.first_piece + p)];
         if (piece.words) {
             copy_row_words(static_cast<const int32_t*>(piece.at), piece.count, to, shift, operand);
             to += piece.count;
@@ -274,8 +275,18 @@ void place_row(const Slot& slot, const ScalarArena& arena, int32_t* words, doubl
             cleft -= piece.count;
         }
     }
-    copy_row_words(slot.code.words, wleft, to, shift, operand);
-    if (cleft > 0) std::memcpy(cto, slot.code.consts, static_cast<size_t>(cleft) * sizeof(double));
+    copy_row_words(code.words, wleft, to, shift, operand);
+    if (cleft > 0) std::memcpy(cto, code.consts, static_cast<size_t>(cleft) * sizeof(double));
+}
+
+// A row written in parts (LOAD_ROW_PARTS): one part after the other.
+void place_parts(const std::vector<ArenaRowPart>& parts, const std::vector<ThreadRows>& per_thread, int32_t wstart,
+                 int32_t cstart, int32_t* words, double* consts) {
+    for (const ArenaRowPart& part : parts) {
+        place_code(part.code, per_thread[static_cast<size_t>(part.arena)].arena, wstart, cstart, words, consts);
+        wstart += part.code.nwords;
+        cstart += part.code.nconsts;
+    }
 }
 
 }  // namespace
@@ -473,8 +484,28 @@ void SCALARIZEMODEL_P(WORKWORD* work, PRXTYPE& st, int32_t& status) {
         status = s;
         return;
     }
+    // The objective (slot 1), often much the longest row, is written in
+    // parts on every thread first when it is long enough.
+    std::vector<ArenaRowPart> objective_parts;
+    if (st.OBJROW != 0 && n >= 1 && threads > 1 && geti(work, st, st.ROWI2H, st.COLMAPOFF + 1) == st.OBJROW) {
+        std::optional<stagetimes::Stage> objective_time;
+        if (stagetimes::enabled()) objective_time.emplace("  objective row");
+        std::vector<ScalarArena*> arenas;
+        for (ThreadRows& t : per_thread) arenas.push_back(&t.arena);
+        if (LOAD_ROW_PARTS(work, st, st.OBJROW, threads, arenas.data(), objective_parts)) {
+            Slot& slot = slots[1];
+            slot.code = ArenaRow{};
+            slot.arena = -1;
+            for (const ArenaRowPart& part : objective_parts) {
+                slot.code.nwords += part.code.nwords;
+                slot.code.nconsts += part.code.nconsts;
+            }
+            ++per_thread[0].done;
+        }
+    }
+    const int32_t first_row = objective_parts.empty() ? 1 : 2;
 #pragma omp parallel for schedule(dynamic, 16) num_threads(threads) if (n > 1)
-    for (int32_t k = 1; k <= n; ++k) {
+    for (int32_t k = first_row; k <= n; ++k) {
         Slot& slot = slots[k];
         if (shared_status.load() != 0 || interrupt.load() != 0) {
             slot.code = ArenaRow{};
@@ -595,7 +626,11 @@ void SCALARIZEMODEL_P(WORKWORD* work, PRXTYPE& st, int32_t& status) {
         const int32_t row = geti(work, st, st.ROWI2H, st.COLMAPOFF + k);
         const int32_t code = geti(work, st, st.ROWTYPH, row);
         const int32_t s = slot.wstart;
-        place_row(slot, per_thread[static_cast<size_t>(slot.arena)].arena, words, consts);
+        if (slot.arena < 0)
+            place_parts(objective_parts, per_thread, slot.wstart, slot.cstart, words, consts);
+        else
+            place_code(slot.code, per_thread[static_cast<size_t>(slot.arena)].arena, slot.wstart, slot.cstart, words,
+                       consts);
         if (row == st.OBJROW) {
             st.SCOBJBEG = s - 1;
             st.SCOBJLEN = slot.code.nwords;

@@ -128,6 +128,21 @@ struct ArenaRow {
     int32_t nwords, nconsts;  // the whole row's
     int32_t first_piece, npieces;
 };
+// Where one part of a row's code lies: in arena `arena`, code.
+struct ArenaRowPart {
+    int32_t arena;
+    ArenaRow code;
+};
+// A long row (its first top-level loop of ROW_PART_MEMBERS members or more)
+// written on up to `threads` threads, arenas[t] thread t's: the loop's
+// members are cut into ranges, each range written from the state the row's
+// run has at the loop's second member, and the parts taken when each range
+// ends in that state again, so that the code is the one a single run writes.
+// The row's code is then parts, in order. False, with parts empty: the row
+// was not written; it is written as usual (rows that fold and turn out not to
+// be linear, errors, stochastic models and traces all take that path).
+bool LOAD_ROW_PARTS(WORKWORD* work, PRXTYPE& st, int32_t row, int32_t threads, ScalarArena* const* arenas,
+                    std::vector<ArenaRowPart>& parts);
 // LOAD_ROW_FRAME_WORKER into the thread's arena.
 void LOAD_ROW_FRAME_ARENA(WORKWORD* work, PRXTYPE& st, int32_t row, int32_t& stage, int32_t& convex,
                           int32_t& random, ScalarArena& arena, ArenaRow& code, RowErrorArgs& errs,

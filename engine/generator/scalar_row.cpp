@@ -7,6 +7,8 @@
 // call's own heap buffers (BufferOut), the serial and row-wise paths append
 // to the scalar model (ModelOut). Only the output differs, so a model's code
 // never depends on the path that scalarized it.
+#include <omp.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -19,6 +21,7 @@
 #include "engine/compiler/ilist.h"
 #include "engine/executor/dates.h"
 #include "engine/executor/executor_calls.h"
+#include "engine/executor/xecutes.h"
 #include "engine/executor/numeric_functions.h"
 #include "engine/generator/scalar_model.h"
 #include "engine/kernel/clock.h"
@@ -37,6 +40,7 @@
 #include "platform/hugepages/huge_pages.h"
 #include "platform/korva/constant_fold.h"
 #include "platform/korva/scalar_opcodes.h"
+#include "platform/stagetimes/stage_times.h"
 
 // The row scalarizer's working storage; every run starts by clearing it.
 struct RowScratch {
@@ -85,6 +89,11 @@ constexpr int32_t TAG_TEXT = -16001;
 constexpr int32_t TAG_VARIABLE = -16003;
 constexpr int32_t UNSET_SLOT = -2147483640;
 constexpr double INT_LIMIT = 2147483640.0;
+// A run paused on its first top-level loop (RowScalarizer::pause_at).
+constexpr int32_t kPaused = -1000;
+// How far into a loop a row written in parts may look for a member after
+// which no constant is held (see LOAD_ROW_PARTS).
+constexpr int32_t kSettleMembers = 256;
 
 // A trace line of the serial buffers, written at once.
 void trace_line(PRXTYPE& st, const std::string& line) {
@@ -214,6 +223,17 @@ struct ArenaOut {
         a.nconsts = cbase;
     }
     int32_t finish() { return 0; }
+    // Where the row written lies in the arena.
+    ArenaRow code() const {
+        ArenaRow row;
+        row.words = a.words + wbase;
+        row.consts = a.consts == nullptr ? nullptr : a.consts + cbase;
+        row.nwords = wdone + static_cast<int32_t>(a.nwords - wbase);
+        row.nconsts = cdone + static_cast<int32_t>(a.nconsts - cbase);
+        row.first_piece = first_piece;
+        row.npieces = static_cast<int32_t>(a.pieces.size()) - first_piece;
+        return row;
+    }
 };
 
 // The serial path: straight into the scalar model.
@@ -300,27 +320,37 @@ public:
 
     int32_t run(int32_t start, const int32_t* frame, int32_t frame_len, int32_t& stage,
                 int32_t& convex, int32_t& random) {
-        int32_t status = 0;
-        if (frame_len > SCAL_MAX_FRAME) {
-            status = SCAL_FRAME_TOO_LONG;
-        } else if ((status = out_.start()) == 0) {
-            if (fold_) {
-                // The rows of one @FOR share their code: it is looked at once.
-                if (scratch_.fold_start != start) {
-                    scratch_.fold_start = start;
-                    scratch_.fold_worth =
-                        worth_folding(block_addr(work_, st_, st_.ILISTH), start, st_.NUMINS, st_.NWREAL);
-                }
-                fold_ = scratch_.fold_worth;
+        return close(open(start, frame, frame_len), start, frame, frame_len, stage, convex, random);
+    }
+
+    // run() in steps, for a row written in parts (see LOAD_ROW_PARTS): open
+    // writes the row up to a pause (kPaused) or its end, resume goes on from
+    // a pause, close ends the row.
+    int32_t open(int32_t start, const int32_t* frame, int32_t frame_len) {
+        if (frame_len > SCAL_MAX_FRAME) return SCAL_FRAME_TOO_LONG;
+        if (int32_t s = out_.start()) return s;
+        if (fold_) {
+            // The rows of one @FOR share their code: it is looked at once.
+            if (scratch_.fold_start != start) {
+                scratch_.fold_start = start;
+                scratch_.fold_worth = worth_folding(block_addr(work_, st_, st_.ILISTH), start, st_.NUMINS, st_.NWREAL);
             }
+            fold_ = scratch_.fold_worth;
+        }
+        return write_row(start, frame, frame_len);
+    }
+    int32_t resume() {
+        const int32_t status = main_loop(ip_);
+        return status != 0 ? status : write_held();
+    }
+    int32_t close(int32_t status, int32_t start, const int32_t* frame, int32_t frame_len, int32_t& stage,
+                  int32_t& convex, int32_t& random) {
+        // A row that is not linear keeps its expressions, for the solver
+        // to evaluate and for the reports that show its text.
+        if (status == 0 && must_rewrite()) {
+            out_.restart();
+            fold_ = false;
             status = write_row(start, frame, frame_len);
-            // A row that is not linear keeps its expressions, for the solver
-            // to evaluate and for the reports that show its text.
-            if (status == 0 && folded_ && !(linear_ && written_.size() == 1)) {
-                out_.restart();
-                fold_ = false;
-                status = write_row(start, frame, frame_len);
-            }
         }
         texts_.clear();
         const int32_t trimmed = out_.finish();
@@ -329,6 +359,77 @@ public:
         convex = convex_;
         random = random_;
         return status;
+    }
+    bool must_rewrite() const { return folded_ && !ends_linear(); }
+    bool ends_linear() const { return linear_ && written_.size() == 1; }
+
+    // ---- the row's first top-level loop, written in parts ----
+    // Pauses the run when that loop is about to take its iteration `at`
+    // (1-based; 0: never).
+    void pause_at(int32_t at) { pause_at_ = at; }
+    int32_t members() const { return top_members_; }
+    bool holds_constants() const { return held_ > 0; }
+    bool folded() const { return folded_; }
+    void folded(bool f) { folded_ = f; }
+    // Everything a paused run goes on from.
+    struct State {
+        RowScratch scratch;
+        int32_t ip, depth, sp, stage, convex, random, text_count, held, iteration, top_loops, top_members;
+        bool fold, folded, linear;
+    };
+    void save(State& s) const {
+        s.scratch = scratch_;
+        s.ip = ip_, s.depth = depth_, s.sp = sp_, s.stage = stage_, s.convex = convex_, s.random = random_;
+        s.text_count = text_count_, s.held = held_, s.iteration = iteration_, s.top_loops = top_loops_;
+        s.top_members = top_members_, s.fold = fold_, s.folded = folded_, s.linear = linear_;
+    }
+    void restore(const State& s) {
+        scratch_ = s.scratch;
+        ip_ = s.ip, depth_ = s.depth, sp_ = s.sp, stage_ = s.stage, convex_ = s.convex, random_ = s.random;
+        text_count_ = s.text_count, held_ = s.held, iteration_ = s.iteration, top_loops_ = s.top_loops;
+        top_members_ = s.top_members, fold_ = s.fold, folded_ = s.folded, linear_ = s.linear;
+    }
+    // The paused loop goes on with iteration `at`.
+    void seek(int32_t at) {
+        Loop& l = loops_.front();
+        const int32_t skip = at - 1 - iteration_;
+        if (l.pick >= 0)
+            l.pick += skip;
+        else
+            l.cur += std::abs(l.step) * skip;
+        iteration_ = at - 1;
+    }
+    // Whether this paused run goes on as one paused in state s would, but
+    // for the loop's position (the member it is at and the frame it set):
+    // everything else that decides what is written next is the same.
+    bool goes_on_as(const State& s) const {
+        const RowScratch& o = s.scratch;
+        if (ip_ != s.ip || depth_ != s.depth || sp_ != s.sp || stage_ != s.stage || convex_ != s.convex ||
+            random_ != s.random || text_count_ != s.text_count || held_ != s.held || top_loops_ != s.top_loops ||
+            top_members_ != s.top_members || fold_ != s.fold || linear_ != s.linear)
+            return false;
+        const size_t n = static_cast<size_t>(sp_);
+        if (std::memcmp(val_.data(), o.val.data(), n * sizeof(double)) != 0 ||
+            !std::equal(tag_.begin(), tag_.begin() + sp_, o.tag.begin()) ||
+            !std::equal(slot_.begin(), slot_.begin() + sp_, o.slot.begin()))
+            return false;
+        if (loops_.size() != 1 || o.loops.size() != 1) return false;
+        const Loop &a = loops_.front(), &b = o.loops.front();
+        if (a.set != b.set || a.last != b.last || a.step != b.step || a.frame_base != b.frame_base ||
+            a.width != b.width || a.pick_first != b.pick_first || a.pick_end != b.pick_end || (a.pick < 0) != (b.pick < 0))
+            return false;
+        if (frame_.size() != o.frame.size() ||
+            !std::equal(frame_.begin(), frame_.begin() + a.frame_base, o.frame.begin()))
+            return false;
+        if (picks_ != o.picks || pending_ != o.pending || texts_ != o.texts || scratch_.held_markers != o.held_markers ||
+            written_.size() != o.written.size())
+            return false;
+        for (size_t k = 0; k < written_.size(); ++k) {
+            const Written &x = written_[k], &y = o.written[k];
+            if (x.kind != y.kind || x.held != y.held || std::memcmp(&x.value, &y.value, sizeof x.value) != 0)
+                return false;
+        }
+        return true;
     }
 
 private:
@@ -352,6 +453,7 @@ private:
         held_ = 0;
         folded_ = false;
         linear_ = true;
+        iteration_ = top_loops_ = top_members_ = 0;
         frame_.assign(frame, frame + frame_len);
         out_.word(KSOP_MARKER);
         out_.word(KSOP_MARK_ROW);
@@ -383,6 +485,9 @@ private:
     bool linear_ = true;        // the row is still linear as the solver library reads it
     bool last_folded_ = false;  // the last write_op folded its arguments
     int32_t held_ = 0;          // held constants (the top of written_)
+    // The row's first top-level loop (see pause_at): where to pause, the
+    // iterations it took, the top-level loops opened and the first's members.
+    int32_t pause_at_ = 0, iteration_ = 0, top_loops_ = 0, top_members_ = 0;
 
     using Written = RowScratch::Written;
     // While folding, a constant at depth 0 is held, not written: an opcode
@@ -688,6 +793,10 @@ private:
         frame_.resize(l.frame_base + l.width, UNSET_SLOT);
         loops_.push_back(l);
         pending_.push_back(0);
+        if (loops_.size() == 1 && ++top_loops_ == 1) {
+            iteration_ = 0;
+            top_members_ = l.pick >= 0 ? l.pick_end - l.pick_first : std::max(m, 0);
+        }
         return 0;
     }
     // The members loop l (over a set of d positions and m members, its SETUP
@@ -715,6 +824,10 @@ private:
         l.pick_end = static_cast<int32_t>(picks_.size());
     }
     int32_t getnext() {
+        if (loops_.size() == 1 && top_loops_ == 1) {
+            if (iteration_ + 1 == pause_at_) return kPaused;  // on this GETNEXT, taken again by resume
+            ++iteration_;
+        }
         Loop& l = loops_.back();
         if (l.pick >= 0) {
             ++ip_;  // the offset word
@@ -1387,12 +1500,7 @@ void LOAD_ROW_FRAME_ARENA(WORKWORD* work, PRXTYPE& st, int32_t row, int32_t& sta
     status = r.run(row_start(work, st, row), frame.data(), static_cast<int32_t>(frame.size()), stage,
                    convex, random);
     if (status != 0) return;
-    code.words = arena.words + out.wbase;
-    code.consts = arena.consts == nullptr ? nullptr : arena.consts + out.cbase;
-    code.nwords = out.wdone + static_cast<int32_t>(arena.nwords - out.wbase);
-    code.nconsts = out.cdone + static_cast<int32_t>(arena.nconsts - out.cbase);
-    code.first_piece = out.first_piece;
-    code.npieces = static_cast<int32_t>(arena.pieces.size()) - out.first_piece;
+    code = out.code();
 }
 
 void LOAD_ROW_FRAME(WORKWORD* work, PRXTYPE& st, int32_t row, int32_t& stage, int32_t& convex,
@@ -1423,4 +1531,101 @@ void LOAD_ROW_FRAME_SERIAL(WORKWORD* work, PRXTYPE& st, int32_t row, int32_t& st
     if (status != 0) return;
     SCALARIZE_ROW(work, st, row_start(work, st, row), frame.data(), static_cast<int32_t>(frame.size()),
                   stage, convex, random, status, fold);
+}
+
+bool LOAD_ROW_PARTS(WORKWORD* work, PRXTYPE& st, int32_t row, int32_t threads, ScalarArena* const* arenas,
+                    std::vector<ArenaRowPart>& parts) {
+    using Scalarizer = RowScalarizer<ArenaOut>;
+    parts.clear();
+    // Stochastic rows note stages and random variables, and traced rows
+    // write lines: those run whole.
+    if (threads < 2 || st.NSTAGES >= 0 || st.TRACELV >= 1) return false;
+    for (int32_t t = 0; t < threads; ++t)
+        if (arenas[t]->scratch == nullptr && (arenas[t]->scratch = new (std::nothrow) RowScratch) == nullptr)
+            return false;
+    ScalarArena& home = *arenas[0];
+    if (load_frame(work, st, row, home.frame) != 0) return false;
+    const std::vector<int32_t> frame = home.frame;
+    const int32_t start = row_start(work, st, row), frame_len = static_cast<int32_t>(frame.size());
+    // The row up to its loop's second member, or a later one while constants
+    // are held (the sum's start, and members whose terms are constants or
+    // left out by a condition): the state every part starts from.
+    RowErrorArgs errs;
+    ArenaOut lead_out{st, home};
+    Scalarizer lead(work, st, lead_out, errs, *home.scratch, true);
+    int32_t first = 2;
+    lead.pause_at(first);
+    int32_t status = lead.open(start, frame.data(), frame_len);
+    const int32_t members = lead.members();
+    while (status == kPaused && lead.holds_constants() && first < members && first < kSettleMembers) {
+        lead.pause_at(++first);
+        status = lead.resume();
+    }
+    if (status != kPaused || members < ROW_PART_MEMBERS) {
+        lead_out.restart();
+        return false;
+    }
+    Scalarizer::State second;
+    lead.save(second);
+    const int32_t npieces = std::min(threads, members - first + 1);
+    struct Piece {
+        int32_t status = 0, arena = 0;
+        bool ok = false, folded = false, rewrite = false;
+        ArenaRow code{};
+    };
+    std::vector<Piece> pieces(static_cast<size_t>(npieces));
+    parts.push_back({0, lead_out.code()});
+#pragma omp parallel for schedule(static, 1) num_threads(threads)
+    for (int32_t p = 0; p < npieces; ++p) {
+        Piece& piece = pieces[static_cast<size_t>(p)];
+        const int32_t t = omp_get_thread_num();
+        ScalarArena& arena = *arenas[t];
+        // Members first .. members, cut into equal ranges [from, to).
+        const int32_t from = first + static_cast<int32_t>(int64_t{members - first + 1} * p / npieces);
+        const int32_t to = first + static_cast<int32_t>(int64_t{members - first + 1} * (p + 1) / npieces);
+        const bool last = p + 1 == npieces;
+        stagetimes::Stage stage(
+            [&] {
+                return "  row " + std::to_string(row) + " part " + std::to_string(p + 1) + " of " +
+                       std::to_string(npieces) + " on " + std::to_string(t);
+            },
+            0);
+        RowErrorArgs piece_errs;
+        ArenaOut out{st, arena};
+        Scalarizer r(work, st, out, piece_errs, *arena.scratch, true);
+        piece.status = out.start();
+        if (piece.status == 0) {
+            r.restore(second);
+            r.seek(from);
+            r.pause_at(last ? 0 : to);
+            piece.status = r.resume();
+            piece.ok = last ? piece.status == 0 : piece.status == kPaused && r.goes_on_as(second);
+            piece.folded = r.folded();
+            if (last) {
+                int32_t row_stage = 0, convex = 0, random = 0;
+                r.folded(false);  // whether the parts folded is decided below, for them all
+                piece.status = r.close(piece.status, start, frame.data(), frame_len, row_stage, convex, random);
+                piece.rewrite = !r.ends_linear();
+                // A convex or concave mark goes on the row list: such rows run whole.
+                piece.ok = piece.ok && piece.status == 0 && convex == 0;
+            }
+        }
+        piece.arena = t;
+        piece.code = out.code();
+    }
+    bool folded = false;
+    for (const Piece& piece : pieces) {
+        if (!piece.ok) {
+            parts.clear();
+            return false;
+        }
+        folded = folded || piece.folded;
+    }
+    // The whole row would be written again unfolded: it is, whole.
+    if (folded && pieces.back().rewrite) {
+        parts.clear();
+        return false;
+    }
+    for (const Piece& piece : pieces) parts.push_back({piece.arena, piece.code});
+    return true;
 }

@@ -4,6 +4,10 @@
 // expression order, classifies them and, when equalities allow it, solves
 // out fixed variables. The expressions' results wait in per-expression
 // records until the merge, so row numbers never depend on thread timing.
+// A long single row (the objective, as a rule) and a long @FOR are run in
+// parts, one member range of their first loop each, and the parts are joined
+// after the loop into what one run would have left (or, when they cannot be,
+// the expression is run whole).
 #include "engine/generator/structural_analyzer.h"
 
 #include <omp.h>
@@ -12,9 +16,13 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/compiler/ilist.h"
+#include "engine/executor/xecutes.h"
 #include "engine/generator/fixed_reduction.h"
 #include "engine/generator/generator_support.h"
 #include "engine/kernel/clock.h"
@@ -69,6 +77,24 @@ struct ExprResult {
     }
 };
 
+// What one symbolic run (an expression, or a part of one) gave back.
+struct RunOutcome {
+    ExprResult rows;
+    int32_t notfin = 0, numdef = 0, newobj = 0, warnlate = 0, line = 0, code = 0;
+    RUN_STATUS_RECORD record;
+    const char* stop = nullptr;  // an internal stop's tag
+    RowLoopPart loop;             // the part of its first loop it walked (parts only)
+};
+
+// What the runs of an expression may be split by: the sum of its single row,
+// or the set of its @FOR.
+enum class PartKind : int8_t { None, RowSum, ForSet };
+
+// One task of the parallel loop: an expression, or part `part` of a split one.
+struct Task {
+    int32_t k, part;
+};
+
 int32_t heap_int(intptr_t a, int32_t i) {
     int32_t v;
     GET_INT_ELEMENT_PTR(a, i, v);
@@ -96,6 +122,15 @@ private:
     void show_pass();
     int32_t symbolic_pass(bool serial, int32_t threads);
     void run_expression(int32_t k, int32_t slot);
+    void execute(int32_t k, int32_t slot, RunOutcome& o, bool part);
+    void absorb(int32_t k, RunOutcome& o);
+    PartKind part_kind(int32_t k) const;
+    void plan_tasks(bool serial, bool parallel, int32_t threads);
+    void run_task(const Task& task, bool serial, bool parallel);
+    bool join_parts(PartKind kind, std::vector<RunOutcome>& parts);
+    bool join_row(std::vector<RunOutcome>& parts);
+    bool join_rows(std::vector<RunOutcome>& parts);
+    void finish_parts();
     int32_t after_pass(bool last);
     int32_t merge();
     int32_t resolve_references();
@@ -119,6 +154,11 @@ private:
     std::vector<int32_t> first_, last_, safe_;
     std::vector<char> pending_, done_, warned_;
     std::vector<ExprResult> results_;
+    // The tasks of a run of the loop, and the parts of the split expressions.
+    std::vector<Task> tasks_;
+    std::vector<int32_t> parts_of_;                // per expression: its parts (0: run whole)
+    std::vector<PartKind> part_kind_;             // per expression, while it is split
+    std::vector<std::vector<RunOutcome>> parts_;  // per expression, while it is split
     // Per slot (thread), the variable marks and the variable list of one
     // expression's run, each NVARS + 1 words, in one cleared block.
     std::vector<int32_t, hugepages::Allocator<int32_t>> scratch_;
@@ -140,7 +180,7 @@ private:
     // record (with the stop tag) and the unfinished record. No thread holds
     // two at once.
     std::mutex line_lock_, objective_lock_, error_lock_, unfinished_lock_;
-    char fork_mark_ = 0, join_mark_ = 0;  // addresses for the race detector's marks
+    char fork_mark_ = 0, join_mark_ = 0, part_mark_ = 0;  // addresses for the race detector's marks
 };
 
 int32_t Analyzer::start() {
@@ -159,6 +199,9 @@ int32_t Analyzer::start() {
         pending_.assign(nexp + 2, 0);
         done_.assign(nexp + 2, 0);
         warned_.assign(nexp + 2, 0);
+        parts_of_.assign(nexp + 2, 0);
+        part_kind_.assign(nexp + 2, PartKind::None);
+        parts_.resize(nexp + 2);
     } catch (const std::bad_alloc&) {
         return 21;
     }
@@ -205,29 +248,62 @@ void Analyzer::show_pass() {
 
 // One expression's symbolic run (on any thread).
 void Analyzer::run_expression(int32_t k, int32_t slot) {
-    ExprResult& r = results_[k];
-    int32_t ipstart = first_[k], iend = last_[k], numeric = 0, notfin = 0, numdef = 0;
+    RunOutcome o;
+    execute(k, slot, o, false);
+    absorb(k, o);
+}
+
+// The executor's run of expression k, or of the part of it `part` names;
+// nothing shared is touched.
+void Analyzer::execute(int32_t k, int32_t slot, RunOutcome& o, bool part) {
+    ExprResult& r = o.rows;
+    int32_t ipstart = first_[k], iend = last_[k], numeric = 0;
     intptr_t varmark = reinterpret_cast<intptr_t>(marks(slot));
     intptr_t varlist = reinterpret_cast<intptr_t>(list(slot));
-    int32_t newobj = 0, warnlate = 0, ipass = pass_, rownameidx = 0, line = 0, code = 0;
+    int32_t ipass = pass_, rownameidx = 0;
     double result = 0.0;
-    RUN_STATUS_RECORD record;
-    CLEAR_RUN_STATUS(record);
+    CLEAR_RUN_STATUS(o.record);
     try {
         StopRunGuard guard;
-        g_executor(work_, st_, work_, ipstart, iend, numeric, notfin, numdef, varmark, varlist, newobj,
-                   warnlate, ipass, result, rownameidx, r.rowstarts, r.rownames, r.rowkinds,
-                   r.framevals, r.frameends, r.varends, r.rowvars, r.blockrows, r.stagerows,
-                   r.chancerows, line, record, code);
+        std::optional<RowLoopPartScope> scope;
+        if (part) scope.emplace(o.loop);
+        g_executor(work_, st_, work_, ipstart, iend, numeric, o.notfin, o.numdef, varmark, varlist, o.newobj,
+                   o.warnlate, ipass, result, rownameidx, r.rowstarts, r.rownames, r.rowkinds, r.framevals,
+                   r.frameends, r.varends, r.rowvars, r.blockrows, r.stagerows, r.chancerows, o.line, o.record,
+                   o.code);
     } catch (const EngineStop& stop) {
+        o.stop = stop.tag;
+        o.code = -1;
+        o.notfin = LTRUE;
+    }
+}
+
+// Takes a run's outcome into expression k's record and the shared state.
+void Analyzer::absorb(int32_t k, RunOutcome& o) {
+    ExprResult& r = results_[k];
+    for (intptr_t* p : {&r.framevals, &r.frameends, &r.rowstarts, &r.rownames, &r.rowkinds, &r.varends, &r.rowvars,
+                        &r.blockrows, &r.stagerows, &r.chancerows})
+        FREE_HEAP_ARRAY(*p);
+    r.framevals = std::exchange(o.rows.framevals, 0);
+    r.frameends = std::exchange(o.rows.frameends, 0);
+    r.rowstarts = std::exchange(o.rows.rowstarts, 0);
+    r.rownames = std::exchange(o.rows.rownames, 0);
+    r.rowkinds = std::exchange(o.rows.rowkinds, 0);
+    r.varends = std::exchange(o.rows.varends, 0);
+    r.rowvars = std::exchange(o.rows.rowvars, 0);
+    r.blockrows = std::exchange(o.rows.blockrows, 0);
+    r.stagerows = std::exchange(o.rows.stagerows, 0);
+    r.chancerows = std::exchange(o.rows.chancerows, 0);
+    int32_t code = o.code;
+    const int32_t numdef = o.numdef, newobj = o.newobj;
+    const RUN_STATUS_RECORD& record = o.record;
+    if (o.stop != nullptr) {
         std::lock_guard<std::mutex> hold(error_lock_);
-        if (stop_tag_ == nullptr) stop_tag_ = stop.tag;
-        code = -1;
-        notfin = LTRUE;
+        if (stop_tag_ == nullptr) stop_tag_ = o.stop;
     }
     {
         std::lock_guard<std::mutex> hold(line_lock_);
-        last_line_ = line;
+        last_line_ = o.line;
     }
     if (st_.TRACELV >= 1) {
         r.trace.push_back(ListLine().text("BACK FROM XECUTES_P, NEXP, NERR2, NUMDEF=").integer(k).text(" ").integer(code).integer(numdef).str());
@@ -237,7 +313,7 @@ void Analyzer::run_expression(int32_t k, int32_t slot) {
                 r.trace.push_back(ListLine().integer(heap_int(r.framevals, v)).str());
         }
     }
-    if (is_true(warnlate)) {
+    if (is_true(o.warnlate)) {
         if (end_reached_ > 0) warn_in_rerun_ = true;
         warned_[k] = 1;
         warn_count_.fetch_add(1);
@@ -286,7 +362,7 @@ void Analyzer::run_expression(int32_t k, int32_t slot) {
             }
         }
     }
-    if (is_true(notfin)) {
+    if (is_true(o.notfin)) {
         if (st_.TRACELV >= 1) r.trace.emplace_back("EXPRESSION NOT FINISHED, REQUIRES ANOTHER PASS...");
         unfinished_ = true;
         {
@@ -298,6 +374,245 @@ void Analyzer::run_expression(int32_t k, int32_t slot) {
     } else {
         if (st_.TRACELV >= 1) r.trace.emplace_back("MARKING EXPRESSION AS DONE...");
         done_[k] = 1;
+    }
+}
+
+// What the runs of expression k may be split by: one row with a loop at its
+// top level (no @FOR around it), or an @FOR (its set's members).
+PartKind Analyzer::part_kind(int32_t k) const {
+    const int32_t* code = block_addr(work_, st_, st_.ILISTH);
+    bool in_row = false;
+    for (int32_t at = first_[k]; at >= 1 && at <= last_[k];) {
+        const int32_t op = code[at - 1];
+        if (op == OP_BEGFOR) return in_row ? PartKind::None : PartKind::ForSet;
+        if (op == OP_ENDROW) return PartKind::None;
+        if (op == OP_BEGROW) in_row = true;
+        if (op == OP_SETUP) return in_row ? PartKind::RowSum : PartKind::None;
+        const int32_t n = INSTRUCTION_WORDS(code, at, last_[k], st_.NWREAL);
+        if (n < 1) return PartKind::None;
+        at += n;
+    }
+    return PartKind::None;
+}
+
+// The loop's tasks: the parts of the split expressions first (they are the
+// longest), then every other expression in order.
+void Analyzer::plan_tasks(bool serial, bool parallel, int32_t threads) {
+    const int32_t nexp = st_.NUMEXP;
+    tasks_.clear();
+    for (int32_t k = 1; k <= nexp; ++k) {
+        const PartKind kind = !serial && parallel && pending_[k] && safe_[k] != 0 && st_.TRACELV < 1 &&
+                                      g_executor == XECUTES_P
+                                  ? part_kind(k)
+                                  : PartKind::None;
+        const bool split = kind != PartKind::None;
+        part_kind_[k] = kind;
+        parts_of_[k] = split ? threads : 0;
+        if (split) {
+            parts_[k].assign(static_cast<size_t>(threads), RunOutcome{});
+            const int32_t least = kind == PartKind::ForSet ? FOR_PART_ROWS : ROW_PART_MEMBERS;
+            for (int32_t p = 0; p < threads; ++p) {
+                parts_[k][static_cast<size_t>(p)].loop = RowLoopPart{p, threads, least};
+                tasks_.push_back({k, p});
+            }
+        }
+    }
+    for (int32_t k = 1; k <= nexp; ++k)
+        if (parts_of_[k] == 0) tasks_.push_back({k, 0});
+}
+
+// A task's run. A split expression's parts are run here and joined after the
+// loop; its part 0 counts as the expression in the loop's tallies.
+void Analyzer::run_task(const Task& task, bool serial, bool parallel) {
+    const int32_t k = task.k;
+    const int32_t t = omp_get_thread_num();
+    const int32_t parts = parts_of_[k];
+    auto stopped = [&] {
+        std::lock_guard<std::mutex> hold(error_lock_);
+        return error_ != 0 || interrupt_.load() != 0;
+    };
+    if (task.part > 0) {
+        if (!stopped()) {
+            stagetimes::Stage stage(
+                [&] {
+                    return "    expression " + std::to_string(k) + " part " + std::to_string(task.part + 1) + " of " +
+                           std::to_string(parts) + " on " + std::to_string(t);
+                },
+                0);
+            execute(k, std::min(t, slots_ - 1), parts_[k][static_cast<size_t>(task.part)], true);
+        }
+        RACE_DETECTOR_RELEASE(&part_mark_);
+        return;
+    }
+    started_.fetch_add(1, std::memory_order_acq_rel);
+    bool skip = false;
+    if (serial && safe_[k] != 0) skip = true;
+    if (!serial && parallel && safe_[k] == 0) {
+        skipped_.fetch_add(1);
+        skip = true;
+    }
+    if (skip) return;
+    if (!stopped()) {
+        std::vector<std::string>& lines = results_[k].trace;
+        if (st_.TRACELV >= 1) lines.push_back(ListLine().text("PERFORM SYM EXEC FOR EXP:").integer(k).str());
+        if (pending_[k]) {
+            stagetimes::Stage stage(
+                [&] { return "    expression " + std::to_string(k) + " on " + std::to_string(t); }, 0);
+            if (parts > 0) {
+                execute(k, std::min(t, slots_ - 1), parts_[k][0], true);
+            } else {
+                run_expression(k, std::min(t, slots_ - 1));
+            }
+        } else if (st_.TRACELV >= 1) {
+            lines.emplace_back("THIS EXPRESSION IS ALREADY DONE. SKIPPING...");
+        }
+    }
+    const int32_t step = processed_.fetch_add(1, std::memory_order_acq_rel) + 1;
+    RACE_DETECTOR_RELEASE(&join_mark_);
+    if (t == 0) {
+        int32_t rows = 0;
+#pragma omp atomic read
+        rows = st_.NUMCON;
+        host().KSBUPDT(&step);
+        host().STATUPD(st_.APILINK, 2, rows);
+    }
+}
+
+// Joins the parts of one split expression into parts[0], as one run of it
+// would have left its rows; false when they cannot be (a part met an error,
+// an undefined value, a warning or a reference list, defined the objective
+// where it should not, or took its rows from a variable outside them): the
+// expression then runs whole.
+bool Analyzer::join_parts(PartKind kind, std::vector<RunOutcome>& parts) {
+    for (const RunOutcome& o : parts) {
+        const ExprResult& r = o.rows;
+        if (o.code != 0 || o.stop != nullptr || is_true(o.notfin) || is_true(o.warnlate) || o.loop.members < 0 ||
+            o.loop.carried || r.blockrows != 0 || r.stagerows != 0 || r.chancerows != 0)
+            return false;
+    }
+    return kind == PartKind::RowSum ? join_row(parts) : join_rows(parts);
+}
+
+// A single row: each part must have defined it, with the same frame, start,
+// name and kind; the row's variables are the parts' lists in order, each
+// variable where it first appears, as one run lists them.
+bool Analyzer::join_row(std::vector<RunOutcome>& parts) {
+    const RunOutcome& first = parts[0];
+    const ExprResult& a = first.rows;
+    for (const RunOutcome& o : parts) {
+        const ExprResult& r = o.rows;
+        if (o.numdef != 1 || o.newobj != first.newobj || r.rowstarts == 0 || r.rowkinds == 0 || r.varends == 0)
+            return false;
+        if ((r.frameends == 0) != (a.frameends == 0) || (r.rownames == 0) != (a.rownames == 0)) return false;
+        if (heap_int(r.rowstarts, 1) != heap_int(a.rowstarts, 1) || heap_int(r.rowkinds, 1) != heap_int(a.rowkinds, 1) ||
+            (r.rownames != 0 && heap_int(r.rownames, 1) != heap_int(a.rownames, 1)))
+            return false;
+        const int32_t frame = r.frameends != 0 ? heap_int(r.frameends, 1) : 0;
+        if (frame != (a.frameends != 0 ? heap_int(a.frameends, 1) : 0)) return false;
+        for (int32_t i = 1; i <= frame; ++i)
+            if (heap_int(r.framevals, i) != heap_int(a.framevals, i)) return false;
+    }
+    int32_t total = 0;
+    for (const RunOutcome& o : parts) total += heap_int(o.rows.varends, 1);
+    intptr_t& vars = parts[0].rows.rowvars;
+    int32_t capacity = std::max(total, 1), failed = 0;
+    ALLOC_HEAP_ARRAY(BLKINT, capacity, vars, failed);
+    if (failed != 0) return false;
+    // This thread's variable marks (all clear between runs) note the
+    // variables listed so far, and are cleared again after.
+    int32_t* seen = marks(0);
+    int32_t* out = reinterpret_cast<int32_t*>(vars);
+    int32_t n = heap_int(parts[0].rows.varends, 1);
+    for (int32_t i = 0; i < n; ++i) seen[out[i] - 1] = 1;
+    for (size_t p = 1; p < parts.size(); ++p) {
+        const ExprResult& r = parts[p].rows;
+        const int32_t* in = reinterpret_cast<const int32_t*>(r.rowvars);
+        for (int32_t i = 0, m = heap_int(r.varends, 1); i < m; ++i) {
+            const int32_t v = in[i];
+            if (seen[v - 1] != 0) continue;
+            seen[v - 1] = 1;
+            out[n++] = v;
+        }
+    }
+    for (int32_t i = 0; i < n; ++i) seen[out[i] - 1] = 0;
+    PUT_INT_ELEMENT_PTR(parts[0].rows.varends, 1, n);
+    return true;
+}
+
+// An @FOR: the parts' rows one after the other, as one run walks the
+// members in order. No part may define the objective.
+bool Analyzer::join_rows(std::vector<RunOutcome>& parts) {
+    int32_t rows = 0, frames = 0, vars = 0;
+    for (const RunOutcome& o : parts) {
+        const ExprResult& r = o.rows;
+        if (o.newobj != 0 || o.numdef < 0) return false;
+        if (o.numdef == 0) continue;
+        if (r.rowstarts == 0 || r.rowkinds == 0 || r.varends == 0) return false;
+        rows += o.numdef;
+        frames += r.frameends != 0 ? heap_int(r.frameends, o.numdef) : 0;
+        vars += heap_int(r.varends, o.numdef);
+    }
+    // Each list of the joined rows in a fresh array; a part's end counts move
+    // by what the parts before it hold.
+    ExprResult joined;
+    intptr_t* lists[] = {&joined.rowstarts, &joined.rownames, &joined.rowkinds, &joined.frameends,
+                         &joined.varends,   &joined.framevals, &joined.rowvars};
+    const int32_t counts[] = {rows, rows, rows, rows, rows, frames, vars};
+    for (int i = 0; i < 7; ++i) {
+        int32_t n = std::max(counts[i], 1), failed = 0;
+        ALLOC_HEAP_ARRAY(BLKINT, n, *lists[i], failed);
+        if (failed != 0) {
+            joined.free_all();
+            return false;
+        }
+    }
+    int32_t row = 0, frame = 0, var = 0;
+    for (const RunOutcome& o : parts) {
+        const ExprResult& r = o.rows;
+        for (int32_t i = 1; i <= o.numdef; ++i) {
+            ++row;
+            PUT_INT_ELEMENT_PTR(joined.rowstarts, row, heap_int(r.rowstarts, i));
+            PUT_INT_ELEMENT_PTR(joined.rownames, row, r.rownames != 0 ? heap_int(r.rownames, i) : 0);
+            PUT_INT_ELEMENT_PTR(joined.rowkinds, row, heap_int(r.rowkinds, i));
+            PUT_INT_ELEMENT_PTR(joined.frameends, row, frame + (r.frameends != 0 ? heap_int(r.frameends, i) : 0));
+            PUT_INT_ELEMENT_PTR(joined.varends, row, var + heap_int(r.varends, i));
+        }
+        const int32_t f = o.numdef > 0 && r.frameends != 0 ? heap_int(r.frameends, o.numdef) : 0;
+        for (int32_t i = 1; i <= f; ++i) PUT_INT_ELEMENT_PTR(joined.framevals, frame + i, heap_int(r.framevals, i));
+        frame += f;
+        const int32_t v = o.numdef > 0 ? heap_int(r.varends, o.numdef) : 0;
+        for (int32_t i = 1; i <= v; ++i) PUT_INT_ELEMENT_PTR(joined.rowvars, var + i, heap_int(r.rowvars, i));
+        var += v;
+    }
+    RunOutcome& into = parts[0];
+    into.rows.free_all();
+    into.rows = joined;
+    into.numdef = rows;
+    into.line = parts.back().line;
+    return true;
+}
+
+// After the loop: every split expression's parts joined, or the expression
+// run whole on this thread when they cannot be.
+void Analyzer::finish_parts() {
+    for (int32_t k = 1; k <= st_.NUMEXP; ++k) {
+        if (parts_of_[k] == 0) continue;
+        std::vector<RunOutcome>& parts = parts_[k];
+        bool stop = false;
+        {
+            std::lock_guard<std::mutex> hold(error_lock_);
+            stop = error_ != 0 || interrupt_.load() != 0;
+        }
+        if (!stop) {
+            if (join_parts(part_kind_[k], parts)) {
+                absorb(k, parts[0]);
+            } else {
+                run_expression(k, 0);
+            }
+        }
+        for (RunOutcome& o : parts) o.rows.free_all();
+        std::vector<RunOutcome>().swap(parts);
+        parts_of_[k] = 0;
     }
 }
 
@@ -316,49 +631,19 @@ int32_t Analyzer::symbolic_pass(bool serial, int32_t threads) {
         safe_[k] = st_.THREADSAFEH > 0 ? I(st_.THREADSAFEH, k) : 1;
     }
     const bool parallel = threads > 1;
+    plan_tasks(serial, parallel, threads);
+    const int32_t ntasks = static_cast<int32_t>(tasks_.size());
     // Fork: this thread's setup before every iteration (workers acquire the
     // fork mark only, so iterations stay unordered among themselves).
     RACE_DETECTOR_RELEASE(&fork_mark_);
 #pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
-    for (int32_t k = 1; k <= nexp; ++k) {
+    for (int32_t i = 0; i < ntasks; ++i) {
         RACE_DETECTOR_ACQUIRE(&fork_mark_);
-        started_.fetch_add(1, std::memory_order_acq_rel);
-        bool skip = false;
-        if (serial && safe_[k] != 0) skip = true;
-        if (!serial && parallel && safe_[k] == 0) {
-            skipped_.fetch_add(1);
-            skip = true;
-        }
-        if (!skip) {
-            const int32_t t = omp_get_thread_num();
-            bool stop = false;
-            {
-                std::lock_guard<std::mutex> hold(error_lock_);
-                stop = error_ != 0;
-            }
-            if (!stop && interrupt_.load() == 0) {
-                std::vector<std::string>& lines = results_[k].trace;
-                if (st_.TRACELV >= 1) lines.push_back(ListLine().text("PERFORM SYM EXEC FOR EXP:").integer(k).str());
-                if (pending_[k]) {
-                    stagetimes::Stage stage(
-                        [&] { return "    expression " + std::to_string(k) + " on " + std::to_string(t); }, 0);
-                    run_expression(k, std::min(t, slots_ - 1));
-                } else if (st_.TRACELV >= 1) {
-                    lines.emplace_back("THIS EXPRESSION IS ALREADY DONE. SKIPPING...");
-                }
-            }
-            const int32_t step = processed_.fetch_add(1, std::memory_order_acq_rel) + 1;
-            RACE_DETECTOR_RELEASE(&join_mark_);
-            if (t == 0) {
-                int32_t rows = 0;
-#pragma omp atomic read
-                rows = st_.NUMCON;
-                host().KSBUPDT(&step);
-                host().STATUPD(st_.APILINK, 2, rows);
-            }
-        }
+        run_task(tasks_[static_cast<size_t>(i)], serial, parallel);
     }
     RACE_DETECTOR_ACQUIRE(&join_mark_);  // join: every iteration before this
+    RACE_DETECTOR_ACQUIRE(&part_mark_);
+    finish_parts();
     for (int32_t k = 1; k <= nexp; ++k) {
         if (done_[k]) set_pending(k, false);
     }

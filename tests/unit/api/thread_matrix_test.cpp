@@ -4,7 +4,9 @@
 // models are large enough (over 65,536 nonzeros) for every parallel stage of
 // the generation to split its work: the structural analysis, the
 // scalarization, the library's reading of the rows (the objective, over
-// 131,072 words of code, read in stretches) and the read-back.
+// 131,072 words of code, read in stretches) and the read-back. Their
+// objectives, and those of the models below, are long enough (4,096 members
+// or more) to be generated in parts on the threads.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -137,26 +139,118 @@ END
 )"},
 };
 
+// Everything loaded, the same bytes.
+void expect_same(const LoadedModel& one, const LoadedModel& four) {
+    EXPECT_EQ(one.rows, four.rows);
+    EXPECT_EQ(one.columns, four.columns);
+    EXPECT_EQ(one.nonzeros, four.nonzeros);
+    EXPECT_EQ(one.sense, four.sense);
+    EXPECT_EQ(std::memcmp(&one.constant, &four.constant, sizeof one.constant), 0);
+    EXPECT_TRUE(same_bytes(one.objective, four.objective));
+    EXPECT_TRUE(same_bytes(one.rhs, four.rhs));
+    EXPECT_TRUE(same_bytes(one.row_types, four.row_types));
+    EXPECT_TRUE(same_bytes(one.starts, four.starts));
+    EXPECT_TRUE(same_bytes(one.lengths, four.lengths));
+    EXPECT_TRUE(same_bytes(one.coefficients, four.coefficients));
+    EXPECT_TRUE(same_bytes(one.row_indices, four.row_indices));
+    EXPECT_TRUE(same_bytes(one.lower, four.lower));
+    EXPECT_TRUE(same_bytes(one.upper, four.upper));
+    EXPECT_TRUE(same_bytes(one.column_types, four.column_types));
+}
+
 TEST(LoadedMatrixThreads, SameBytesAtOneAndFourThreads) {
     for (const Family& family : kFamilies) {
         SCOPED_TRACE(family.name);
         const LoadedModel one = generate(family.model, 1), four = generate(family.model, 4);
         ASSERT_EQ(one.nonzeros, family.nonzeros);
-        EXPECT_EQ(one.rows, four.rows);
-        EXPECT_EQ(one.columns, four.columns);
-        EXPECT_EQ(one.nonzeros, four.nonzeros);
-        EXPECT_EQ(one.sense, four.sense);
-        EXPECT_EQ(std::memcmp(&one.constant, &four.constant, sizeof one.constant), 0);
-        EXPECT_TRUE(same_bytes(one.objective, four.objective));
-        EXPECT_TRUE(same_bytes(one.rhs, four.rhs));
-        EXPECT_TRUE(same_bytes(one.row_types, four.row_types));
-        EXPECT_TRUE(same_bytes(one.starts, four.starts));
-        EXPECT_TRUE(same_bytes(one.lengths, four.lengths));
-        EXPECT_TRUE(same_bytes(one.coefficients, four.coefficients));
-        EXPECT_TRUE(same_bytes(one.row_indices, four.row_indices));
-        EXPECT_TRUE(same_bytes(one.lower, four.lower));
-        EXPECT_TRUE(same_bytes(one.upper, four.upper));
-        EXPECT_TRUE(same_bytes(one.column_types, four.column_types));
+        expect_same(one, four);
+    }
+}
+
+// Objectives generated in parts (a member range of their outer sum per
+// thread) whose pieces must join to the one-thread row exactly: conditions
+// on the sum (the first members left out, or not), a nested sum, variables
+// repeated across members and within one, constants of data in every term
+// (the objective's constant is their sum, added in the one-thread order),
+// quotients and functions of data folded into values, and a quadratic term
+// (a row that folded and is not linear is written whole, unfolded).
+const Family kObjectives[] = {
+    {"conditions, nested sums, repeated variables, constants", 2 * 80 * 70 + 80, R"(MODEL:
+SETS:
+ A /1..80/: W, Y;
+ B /1..70/: V;
+ AB( A, B): C, X;
+ENDSETS
+CALC:
+@FOR( A( I): W( I) = 1 + @MOD( 7 * I, 13));
+@FOR( B( J): V( J) = 0.5 + @MOD( 3 * J, 11) / 7);
+@FOR( AB( I, J): C( I, J) = @MOD( 11 * I + 5 * J, 23) / 3);
+ENDCALC
+MIN = @SUM( AB( I, J) | @MOD( I + J, 5) #NE# 0: C( I, J) * X( I, J) + 0.1 * C( I, J) + W( I) * Y( I)
+      - X( I, J) / 3 + @SUM( B( K) | K #LE# 3: V( K) * X( I, K))) + 17.5;
+@FOR( A( I): @SUM( B( J): X( I, J)) + Y( I) >= W( I));
+@FOR( B( J): @SUM( A( I): X( I, J)) <= 40 * V( J));
+END
+)"},
+    {"first members left out, folded functions of data", 2 * 80 * 70, R"(MODEL:
+SETS:
+ A /1..80/: W;
+ B /1..70/: V;
+ AB( A, B): C, X;
+ENDSETS
+CALC:
+@FOR( A( I): W( I) = 1 + @MOD( 7 * I, 13));
+@FOR( B( J): V( J) = 0.5 + @MOD( 3 * J, 11) / 7);
+@FOR( AB( I, J): C( I, J) = @MOD( 11 * I + 5 * J, 23) / 3);
+ENDCALC
+MAX = @SUM( AB( I, J) | I #GT# 1 #OR# J #GT# 40: @SQRT( C( I, J) + V( J)) * X( I, J) + @LOG( 1 + C( I, J))
+      + X( I, 1) / W( I));
+@FOR( A( I): @SUM( B( J): X( I, J)) <= W( I));
+@FOR( B( J): @SUM( A( I): X( I, J)) <= 40 * V( J));
+END
+)"},
+    {"the first 350 members left out", 2 * 80 * 70, R"(MODEL:
+SETS:
+ A /1..80/;
+ B /1..70/;
+ AB( A, B): C, X;
+ENDSETS
+CALC:
+@FOR( AB( I, J): C( I, J) = @MOD( 11 * I + 5 * J, 23) / 3);
+ENDCALC
+MIN = @SUM( AB( I, J) | I #GT# 5: @EXP( C( I, J) / 10) * X( I, J) + C( I, J));
+@FOR( A( I): @SUM( B( J): X( I, J)) >= 1);
+@FOR( B( J): @SUM( A( I): X( I, J)) <= 9);
+END
+)"},
+    {"@FORs in parts: conditions, two rows a member, equalities that fix variables", 0, R"(MODEL:
+SETS:
+ A /1..80/: W, Y;
+ B /1..70/;
+ AB( A, B): C, X;
+ENDSETS
+CALC:
+@FOR( A( I): W( I) = 1 + @MOD( 7 * I, 13));
+@FOR( AB( I, J): C( I, J) = @MOD( 11 * I + 5 * J, 23) / 3);
+ENDCALC
+MIN = @SUM( AB( I, J): C( I, J) * X( I, J)) + @SUM( A( I): Y( I));
+@FOR( AB( I, J) | @MOD( I * J, 3) #NE# 1: X( I, J) + Y( I) <= W( I) + 50; X( I, J) - Y( I) >= -C( I, J));
+@FOR( AB( I, J) | I #LE# 70 #AND# J #LT# I: X( I, J) - X( J, I) <= C( I, J));
+@FOR( AB( I, J) | I #EQ# J: X( I, J) = 2);
+@FOR( A( I): @SUM( B( J): X( I, J)) >= 3);
+END
+)"},
+};
+
+TEST(LoadedMatrixThreads, ObjectivesInPartsSameBytesAtOneAndFourThreads) {
+    for (const Family& family : kObjectives) {
+        SCOPED_TRACE(family.name);
+        const LoadedModel one = generate(family.model, 1), four = generate(family.model, 4);
+        if (family.nonzeros > 0) {
+            ASSERT_EQ(one.nonzeros, family.nonzeros);
+        }
+        ASSERT_GT(one.rows, 0) << one.nonzeros;
+        expect_same(one, four);
     }
 }
 
