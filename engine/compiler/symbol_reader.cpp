@@ -209,6 +209,13 @@ void GETSYM(WORKWORD* work, PRXTYPE& st, const char* model_text, int32_t& modptr
     }
     token_start = start;
     const int32_t line0 = st.CURLINE;
+    // A keyword whose first character is not the symbol's first character
+    // fails at its first comparison; without the comparison trace it is
+    // passed over without reading (each data value would otherwise try the
+    // state's keywords one by one).
+    char first_upper = kBlank;
+    UPPER_CHAR(first_upper, st.SRCBUF[start - 1]);
+    const bool quick_keywords = st.TRACELV < 6;
 
     for (int32_t entry = 1; entry <= count; ++entry) {
         st.BUFFPTR = start - 1;
@@ -225,6 +232,8 @@ void GETSYM(WORKWORD* work, PRXTYPE& st, const char* model_text, int32_t& modptr
                 case '5': matched = read_unsigned(st, value); break;
                 default: matched = (data_context & 1) == 0 && read_number(st, value); break;
             }
+        } else if (quick_keywords && text[0] != kBlank && text[0] != first_upper) {
+            continue;
         } else {
             matched = read_keyword(st, text);
         }
