@@ -209,15 +209,26 @@ void GETSYM(WORKWORD* work, PRXTYPE& st, const char* model_text, int32_t& modptr
     }
     token_start = start;
     const int32_t line0 = st.CURLINE;
+    // A keyword whose first character is not the symbol's first character
+    // fails at its first comparison; without the comparison trace it is
+    // passed over without reading (each data value would otherwise try the
+    // state's keywords one by one).
+    char first_upper = kBlank;
+    UPPER_CHAR(first_upper, st.SRCBUF[start - 1]);
+    const bool quick_keywords = st.TRACELV < 6;
 
     for (int32_t entry = 1; entry <= count; ++entry) {
-        st.BUFFPTR = start - 1;
-        st.CURLINE = line0;
         const int32_t code = list[entry - 1];
         const std::string_view text = token_text(keywords, code);
         if (text.empty()) continue;
+        const bool special = text[0] == '!' && text.size() >= 2;
+        if (!special && quick_keywords && text[0] != kBlank && text[0] != first_upper) continue;
+        // Every attempt reads from the symbol's start (a failed one may have
+        // read on, even past a line marker).
+        st.BUFFPTR = start - 1;
+        st.CURLINE = line0;
         bool matched;
-        if (text[0] == '!' && text.size() >= 2) {
+        if (special) {
             switch (text[1]) {
                 case '2': matched = read_name(work, st, value); break;
                 case '3': matched = read_text(st, true, value); break;

@@ -212,6 +212,28 @@ bool hold_line(WORKWORD* work, PRXTYPE& st, int32_t s) {
 
 }  // namespace
 
+int32_t READ_MODEL_TEXT_RUN(WORKWORD* work, PRXTYPE& st, char comment, const char* text_addr,
+                            int32_t& text_pos, int32_t text_end, char* out, int32_t room) {
+    // READ_FILE_TOKENS delivers such a character as it stands, one per call,
+    // and changes nothing else; its trace is written by GETKX3 per character.
+    if (st.PENDCNT > 0 || st.INCLAST != 0 || st.TRACELV >= 6) return 0;
+    if (st.MODLINEH == 0 || st.MODLINES < 1 || st.CURMODLINE < 1) return 0;
+    if (text_pos < 0 || room <= 0) return 0;
+    int32_t last = std::min(text_end, text_pos + room);  // the last position the run may take
+    if (st.CURMODLINE <= st.MODLINES)
+        last = std::min(last, line_start(work, st, st.CURMODLINE + 1) - 1);
+    int32_t p = text_pos;
+    while (p < last) {
+        const char c = text_addr[p];  // position p + 1
+        if ((comment != kBlank && c == comment) || c == '\'' || c == '"' || c == '@') break;
+        out[p - text_pos] = c;
+        ++p;
+    }
+    const int32_t n = p - text_pos;
+    text_pos = p;
+    return n;
+}
+
 int32_t FIND_OPEN_INCLUDE_FILE(const PRXTYPE& st, const char* name) {
     // Paths are compared as they stand: on this platform two names that
     // differ in letter case are two files.

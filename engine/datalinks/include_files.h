@@ -33,6 +33,12 @@ void READ_FILE_TOKENS(WORKWORD* work, PRXTYPE& st, char comment, const char* tex
                       int32_t& text_pos, int32_t text_end, int32_t& pending, char& character,
                       int32_t& at_end, int32_t& status);
 
+// READ_FILE_TOKENS's run reader (a SOURCE_RUN_READER): the stretch of model
+// text up to the next comment character, quote, '@' or line start, while
+// nothing is queued and no include file is open.
+int32_t READ_MODEL_TEXT_RUN(WORKWORD* work, PRXTYPE& st, char comment, const char* text_addr,
+                            int32_t& text_pos, int32_t text_end, char* out, int32_t room);
+
 // The slot of the open file whose stored path equals name (NUL-ended),
 // searched from the most recently opened; 0 when none.
 int32_t FIND_OPEN_INCLUDE_FILE(const PRXTYPE& st, const char* name);

@@ -62,6 +62,7 @@ EngineHooks g_hooks = {
     .evaluate_expression = no_evaluation,
     .refresh_status_window = no_reset,
     .model_source_reader = no_source,
+    .model_source_run = nullptr,
 };
 
 }  // namespace

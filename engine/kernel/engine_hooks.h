@@ -70,6 +70,8 @@ struct EngineHooks {
     // The model text's source reader with its include files; by default the
     // source ends at once.
     SOURCE_READER model_source_reader;
+    // Its run reader for plain stretches of model text; none by default.
+    SOURCE_RUN_READER model_source_run;
 };
 
 // The table in force (the defaults until the session registers its own).

@@ -251,11 +251,14 @@ void NEXT_RAW_CHAR(PRXTYPE& st, const char* text, int32_t& position, int32_t len
 
 void FILBUF(WORKWORD* work, PRXTYPE& st, const char* text_addr, int32_t& text_pos, int32_t text_end,
             int32_t& status) {
-    FILL_SOURCE_BUFFER(work, st, text_addr, text_pos, text_end, status, engine_hooks().model_source_reader);
+    const EngineHooks& hooks = engine_hooks();
+    FILL_SOURCE_BUFFER(work, st, text_addr, text_pos, text_end, status, hooks.model_source_reader,
+                       hooks.model_source_run);
 }
 
 void FILL_SOURCE_BUFFER(WORKWORD* work, PRXTYPE& st, const char* text_addr, int32_t& text_pos,
-                        int32_t text_end, int32_t& status, SOURCE_READER reader) {
+                        int32_t text_end, int32_t& status, SOURCE_READER reader,
+                        SOURCE_RUN_READER run) {
     char* buf = st.SRCBUF;  // buf[i - 1] is SRCBUF(i)
     const int32_t capacity = std::min<int32_t>(st.SRCBUFSIZE, SRCBUF_LEN);
     status = 0;
@@ -272,6 +275,11 @@ void FILL_SOURCE_BUFFER(WORKWORD* work, PRXTYPE& st, const char* text_addr, int3
     st.BUFFPTR = 0;
 
     while (st.SRCBUFLEN < capacity - 8) {
+        if (run) {
+            st.SRCBUFLEN += run(work, st, '!', text_addr, text_pos, text_end, buf + st.SRCBUFLEN,
+                                capacity - 8 - st.SRCBUFLEN);
+            if (st.SRCBUFLEN >= capacity - 8) break;
+        }
         int32_t pending = 0, at_end = 0;
         char c = kBlank;
         reader(work, st, '!', text_addr, text_pos, text_end, pending, c, at_end, status);

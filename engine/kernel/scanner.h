@@ -52,15 +52,25 @@ using SOURCE_READER = void (*)(WORKWORD* work, PRXTYPE& st, char comment, const 
                                int32_t& text_pos, int32_t text_end, int32_t& pending,
                                char& character, int32_t& at_end, int32_t& status);
 
+// A source reader's optional companion for its common case: copies into out
+// (at most room characters) the run of characters at text_pos that the reader
+// would deliver one call each with nothing owed and no other change of state,
+// advances text_pos past them and returns their number (0 when the next
+// character needs the reader itself).
+using SOURCE_RUN_READER = int32_t (*)(WORKWORD* work, PRXTYPE& st, char comment,
+                                      const char* text_addr, int32_t& text_pos, int32_t text_end,
+                                      char* out, int32_t room);
+
 // Refills SRCBUF from the model text being compiled: a line marker carrying
 // CURLINE, the unread tail of the buffer, then source characters until the
 // buffer is nearly full, the source ends or the reader fails.
 void FILBUF(WORKWORD* work, PRXTYPE& st, const char* text_addr, int32_t& text_pos, int32_t text_end,
             int32_t& status);
 // FILBUF with the source reader given (FILBUF passes the model source reader
-// of engine_hooks(), the data links' READ_FILE_TOKENS).
+// of engine_hooks(), the data links' READ_FILE_TOKENS, and its run reader).
 void FILL_SOURCE_BUFFER(WORKWORD* work, PRXTYPE& st, const char* text_addr, int32_t& text_pos,
-                        int32_t text_end, int32_t& status, SOURCE_READER reader);
+                        int32_t text_end, int32_t& status, SOURCE_READER reader,
+                        SOURCE_RUN_READER run = nullptr);
 
 // Reads a name (letter or '_' first; a digit too when NAMESTART = 1; then
 // letters, digits, '_'), upper-cased into name[0..63], blank-padded, at most

@@ -71,6 +71,7 @@ void register_hooks() {
     h.evaluate_expression = EVAL_EXPRESSION;
     h.refresh_status_window = [](PRXTYPE& st) { REFRESH_STATUS_WINDOW(st, 0); };
     h.model_source_reader = READ_FILE_TOKENS;
+    h.model_source_run = READ_MODEL_TEXT_RUN;
 }
 
 // The hooks the subsystems offer one another between the kernel and the session.

@@ -69,7 +69,9 @@ protected:
         std::string text;
         int32_t status = 0;
     };
-    Result read(int32_t limit = 100000) {
+    // As read(), with READ_MODEL_TEXT_RUN taking what it can (at most room
+    // characters a run) before each READ_FILE_TOKENS call.
+    Result read(int32_t limit = 100000, int32_t room = 0) {
         Result r;
         int32_t end = 0;
         {
@@ -80,6 +82,12 @@ protected:
         const char* text = reinterpret_cast<const char*>(block_addr(work(), st(), st().MODTEXTH));
         std::string raw;
         for (int32_t n = 0; n < limit; ++n) {
+            if (room > 0) {
+                std::string run(static_cast<size_t>(room), '?');
+                run.resize(static_cast<size_t>(
+                    READ_MODEL_TEXT_RUN(work(), st(), '!', text, pos_, end, run.data(), room)));
+                raw += run;
+            }
             int32_t pending = 0, at_end = 0;
             char c = 0;
             READ_FILE_TOKENS(work(), st(), '!', text, pos_, end, pending, c, at_end, r.status);
@@ -262,5 +270,56 @@ TEST_F(IncludeFiles, QuotedTextsKeepCommentAndSectionCharacters) {
     model("@FILE(q.txt);\n@FILE(q.txt);");
     EXPECT_EQ(read().text, "<1>  'a!b~c' \"x ; y\" 'd' ;<2>  'e';");
 }
+
+}  // namespace
+
+namespace {
+
+// The run reader gives exactly what READ_FILE_TOKENS gives one character at a
+// time, wherever its runs end: line starts, comments, quotes, FILE()
+// references, an '@' of its own, the solver syntax's comments.
+struct RunCase {
+    const char* name;
+    const char* text;
+    int32_t syntax_mode;
+};
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
+
+class ModelTextRuns : public IncludeFiles, public ::testing::WithParamInterface<RunCase> {};
+
+TEST_P(ModelTextRuns, SameCharactersAsOneAtATime) {
+    write_file("v.txt", "1 2.5\n3e2 ! c ;\n .5 ~ 7.");
+    const RunCase& c = GetParam();
+    st().SYNTAXMODE = c.syntax_mode;
+    st().QUOTESTATE = '\0';
+    model(c.text);
+    const Result one = read();
+    const int32_t line = st().CURMODLINE;
+    const char quote = st().QUOTESTATE;  // a quote left open stays open
+    for (int32_t room : {1, 2, 3, 7, 64, 100000}) {
+        CLOSE_INCLUDE_LEVELS(st(), 0);
+        st().QUOTESTATE = '\0';
+        model(c.text);
+        const Result runs = read(100000, room);
+        EXPECT_EQ(runs.text, one.text) << "room " << room;
+        EXPECT_EQ(runs.status, one.status) << "room " << room;
+        EXPECT_EQ(st().CURMODLINE, line) << "room " << room;
+        EXPECT_EQ(st().QUOTESTATE, quote) << "room " << room;
+    }
+    st().QUOTESTATE = '\0';
+    st().SYNTAXMODE = 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ModelTextRuns,
+    ::testing::Values(
+        RunCase{"Numbers", "DATA:\n X = 1 2.5 .5 7. 1e3 2.5E-3\n   12345678901234567890 0.1;\nENDDATA", 0},
+        RunCase{"CrLfAndBlankLines", "X = 1  2\r\n\r\n 3\r\n\r\n;", 0},
+        RunCase{"Comments", "X = 1 ! one ; 2 ! two\n ; 3;\n! whole line ;\nY = 4;", 0},
+        RunCase{"Quotes", "S = 'a!b' \"c ; d\" e;\nT = 'x\n", 0},
+        RunCase{"FileReferences", "X = 0 @FILE('v.txt') 9 @FILE(v.txt) 10;\nY = @file ( 'v.txt' );", 0},
+        RunCase{"AtSignAlone", "X = @SUM(S(i): V(i)) @ 1;\n@", 0},
+        RunCase{"SolverSyntax", "MAX 2 X ! what ; still\nST\nX + 2e1 <= 10.5\nEND", 1}),
+    [](const ::testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
