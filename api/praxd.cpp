@@ -2,6 +2,7 @@
 // engine callbacks through which a running script reaches its caller.
 #include "api/praxd.h"
 
+#include <algorithm>
 #include <cfenv>
 #include <cstdio>
 #include <cstdlib>
@@ -111,10 +112,16 @@ int GETCALLINPUT(intptr_t* handle, char* buffer, int32_t element_length, int32_t
         text = current_text(*env);
     }
     // The line up to its end; an empty line is a line too (an empty answer).
-    while (*length < capacity && cursor < text.size && text.data[cursor] != '\r' &&
-           text.data[cursor] != '\n' && text.data[cursor] != '\0') {
-        buffer[(*length)++] = text.data[cursor++];
+    const char* from = text.data + cursor;
+    const size_t most = std::min(static_cast<size_t>(std::max(capacity, 0)), text.size > cursor ? text.size - cursor : 0);
+    // Up to the first line end or NUL (the byte searches run many characters a step).
+    size_t count = most;
+    for (const char stop : {'\n', '\r', '\0'}) {
+        if (const void* at = std::memchr(from, stop, count)) count = static_cast<size_t>(static_cast<const char*>(at) - from);
     }
+    std::memcpy(buffer, from, count);
+    *length = static_cast<int32_t>(count);
+    cursor += count;
     // Past one line end (LF, CR LF or CR) once the whole line is delivered; the
     // rest of a line longer than the capacity comes as the next line.
     if (cursor < text.size && text.data[cursor] == '\r') ++cursor;

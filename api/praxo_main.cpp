@@ -196,10 +196,12 @@ int next_byte(LineSource& source) {
 ssize_t read_bounded_line(LineSource& source) {
     size_t n = 0;
     for (;;) {
-        const int c = next_byte(source);
-        if (c == EOF) {
-            if (n == 0) return -1;
-            break;
+        if (source.next >= source.filled) {
+            if (next_byte(source) == EOF) {
+                if (n == 0) return -1;
+                break;
+            }
+            --source.next;  // the byte that refilled the input is read below
         }
         if (n + 2 > source.capacity) {
             if (n >= kMaxLine) return kLineTooLong;
@@ -209,8 +211,15 @@ ssize_t read_bounded_line(LineSource& source) {
             source.line = bigger;
             source.capacity = grown;
         }
-        source.line[n++] = static_cast<char>(c);
-        if (c == '\n') break;
+        // The read-ahead up to the line feed, as much as the line has room for.
+        const char* from = source.input + source.next;
+        const size_t room = std::min(source.filled - source.next, source.capacity - 1 - n);
+        const char* feed = static_cast<const char*>(std::memchr(from, '\n', room));
+        const size_t taken = feed != nullptr ? static_cast<size_t>(feed - from) + 1 : room;
+        std::memcpy(source.line + n, from, taken);
+        n += taken;
+        source.next += taken;
+        if (feed != nullptr) break;
     }
     source.line[n] = '\0';
     return static_cast<ssize_t>(n);

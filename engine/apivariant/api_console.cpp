@@ -181,11 +181,11 @@ void CONSOLE_READ_LINE(PRXTYPE& st, const char* prompt, int32_t prompt_length, c
         count = std::min(count, width);
         std::memset(buffer, ' ', static_cast<size_t>(width));
         count = std::min(count, CMDBUF_LEN);
-        for (int32_t i = 0; i < count; ++i) {
-            char c = line[i] == '\t' ? ' ' : line[i];
-            buffer[i] = c;
-            st.CMDLINE[i] = c;
-        }
+        std::memcpy(buffer, line, static_cast<size_t>(count));
+        char* const end = buffer + count;
+        for (char* tab = buffer; (tab = static_cast<char*>(std::memchr(tab, '\t', static_cast<size_t>(end - tab))));)
+            *tab++ = ' ';
+        std::memcpy(st.CMDLINE, buffer, static_cast<size_t>(count));
         std::memset(st.CMDLINE + count, ' ', static_cast<size_t>(CMDBUF_LEN - count));
         position = 0;
         int32_t last = count;

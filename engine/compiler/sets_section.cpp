@@ -36,15 +36,6 @@
 
 namespace section_support {
 
-double real(CompileContext& cx, BLOCK_HANDLE h, int32_t i) {
-    double v = 0.0;
-    GET_DBL_ELEMENT(block_addr(cx.work, cx.st, h), i, v);
-    return v;
-}
-void put_real(CompileContext& cx, BLOCK_HANDLE h, int32_t i, double v) {
-    PUT_DBL_ELEMENT(block_addr(cx.work, cx.st, h), i, v);
-}
-
 void fail_message(CompileContext& cx, int32_t message) { cx.fail(compile_status(message)); }
 
 void set_errtxt2(CompileContext& cx, const char* text, int32_t length) {

@@ -29,8 +29,14 @@ int32_t MAKE_CELL_RANGE_MEMBERS(WORKWORD* work, PRXTYPE& st, int32_t s, int64_t 
 namespace section_support {
 
 // Integer words: int_word and put_int_word (state_machine.h).
-double real(CompileContext& cx, BLOCK_HANDLE h, int32_t i);
-void put_real(CompileContext& cx, BLOCK_HANDLE h, int32_t i, double v);
+inline double real(CompileContext& cx, BLOCK_HANDLE h, int32_t i) {
+    double v = 0.0;
+    GET_DBL_ELEMENT(block_addr(cx.work, cx.st, h), i, v);
+    return v;
+}
+inline void put_real(CompileContext& cx, BLOCK_HANDLE h, int32_t i, double v) {
+    PUT_DBL_ELEMENT(block_addr(cx.work, cx.st, h), i, v);
+}
 // Fails the call with the message (status = message - 10).
 void fail_message(CompileContext& cx, int32_t message);
 // The names become the members of set s; a name given twice reports the set

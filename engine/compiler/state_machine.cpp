@@ -189,17 +189,6 @@ bool read_token(CompileContext& cx, int16_t code, SymbolValue& value) {
     return ndxkod == 1;
 }
 
-// Word i of integer block h, and its store.
-int32_t int_word(const CompileContext& cx, BLOCK_HANDLE h, int32_t i) {
-    int32_t v = 0;
-    GET_INT_ELEMENT(block_addr(cx.work, cx.st, h), i, v);
-    return v;
-}
-
-void put_int_word(CompileContext& cx, BLOCK_HANDLE h, int32_t i, int32_t v) {
-    PUT_INT_ELEMENT(block_addr(cx.work, cx.st, h), i, v);
-}
-
 // ---- the table ----
 
 int32_t PARSE_STATE_START(int32_t s) {

@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "engine/compiler/symbol_reader.h"
+#include "engine/kernel/element_access.h"
 #include "engine/kernel/error_codes.h"
+#include "engine/kernel/memory.h"
 #include "engine/kernel/prxtype.h"
 
 // ---- the parse-state table ----
@@ -257,9 +259,15 @@ const char* model_text_address(WORKWORD* work, const PRXTYPE& st);
 const char* model_text(const CompileContext& cx);
 // Last position of the model text: the start of the line after the last, less 1.
 int32_t model_text_end(WORKWORD* work, const PRXTYPE& st);
-// Word i of integer block h, and its store.
-int32_t int_word(const CompileContext& cx, BLOCK_HANDLE h, int32_t i);
-void put_int_word(CompileContext& cx, BLOCK_HANDLE h, int32_t i, int32_t v);
+// Word i of integer block h, and its store (inline: read per data value).
+inline int32_t int_word(const CompileContext& cx, BLOCK_HANDLE h, int32_t i) {
+    int32_t v = 0;
+    GET_INT_ELEMENT(block_addr(cx.work, cx.st, h), i, v);
+    return v;
+}
+inline void put_int_word(CompileContext& cx, BLOCK_HANDLE h, int32_t i, int32_t v) {
+    PUT_INT_ELEMENT(block_addr(cx.work, cx.st, h), i, v);
+}
 // Reads one symbol of the given token code from the model text at MODPTR;
 // true when it was there (ERRPOS then marks it). A source-reader fault sets
 // the call's status and gives false.

@@ -164,9 +164,20 @@ private:
         const int32_t cond_first = st_.SETCONDBEGH > 0 ? get_int(work_, st_, st_.SETCONDBEGH, x) : 0;
         const int32_t cond_end = st_.SETCONDBEGH > 0 ? get_int(work_, st_, st_.SETCONDBEGH, x + 1) : 0;
         const bool condition = cond_end > cond_first && st_.SETCONDH > 0;
+        // Every combination of primitive parents' members, with no condition
+        // to test: written in one pass.
+        const bool product = !condition && dense && np == n && std::all_of(parent, parent + np, [&](int32_t y) {
+                                 return is_true(IS_PRIMITIVE_SET(work_, st_, y));
+                             });
         int32_t count = 0;
+        if (product) {
+            int32_t rc = 0;
+            SET_APPEND_PRODUCT(work_, st_, x, card, np, rc);
+            if (rc != SET_ADD_OK) return out_of_memory(x);
+            count = get_int(work_, st_, st_.SETCARDH, x);
+        }
         int32_t tuple[MAX_SET_DIMENSION];
-        for (;;) {
+        while (!product) {
             // Candidate: primitive parents give their counter, derived ones
             // the tuple of their member.
             int32_t at = 0;

@@ -308,6 +308,50 @@ void SET_APPEND_MEMBER(WORKWORD* work, PRXTYPE& st, int32_t s, const int32_t* tu
     status = SET_ADD_OK;
 }
 
+void SET_APPEND_PRODUCT(WORKWORD* work, PRXTYPE& st, int32_t s, const int32_t* card, int32_t n,
+                        int32_t& status) {
+    if (is_true(IS_PRIMITIVE_SET(work, st, s))) {
+        status = SET_ADD_PRIMITIVE;
+        return;
+    }
+    int64_t product = 1;
+    for (int32_t i = 0; i < n; ++i) product *= std::max(card[i], 0);
+    const int32_t count = get_int(work, st, st.SETCARDH, s);
+    const int64_t total = count + product;
+    if (n < 1 || n > MAX_SET_DIMENSION || n != SET_DIMENSION(work, st, s) || total * n > INTBIG) {
+        status = SET_ADD_NO_MEMORY;
+        return;
+    }
+    if (product == 0) {
+        status = SET_ADD_OK;
+        return;
+    }
+    if (total > get_int(work, st, st.SETCAPH, s)) {
+        if (!size_set_block(work, st, st.SETTUPH, s, static_cast<int32_t>(total * n))) {
+            status = SET_ADD_NO_MEMORY;
+            return;
+        }
+        put_int(work, st, st.SETCAPH, s, static_cast<int32_t>(total));
+    }
+    put_int(work, st, st.SETCARDH, s, static_cast<int32_t>(total));
+    int32_t* out = block_addr(work, st, get_int(work, st, st.SETTUPH, s)) + static_cast<int64_t>(count) * n;
+    // The leading positions' counters, then a run over the last position.
+    int32_t lead[MAX_SET_DIMENSION];
+    std::fill(lead, lead + n, 1);
+    const int32_t last = card[n - 1];
+    for (int64_t runs = product / last; runs > 0; --runs) {
+        for (int32_t j = 1; j <= last; ++j) {
+            for (int32_t i = 0; i < n - 1; ++i) out[i] = lead[i];
+            out[n - 1] = j;
+            out += n;
+        }
+        int32_t i = n - 2;
+        while (i > 0 && lead[i] >= card[i]) lead[i--] = 1;
+        if (i >= 0) ++lead[i];
+    }
+    status = SET_ADD_OK;
+}
+
 void RELEASE_SET_HASHES(WORKWORD* work, PRXTYPE& st) {
     for (int32_t s = 1; s <= st.NSETS; ++s) {
         if (st.SETTUPH > 0) release_set_block(work, st, st.SETTUPH, s);

@@ -56,5 +56,10 @@ void SET_HASH_ADD_MEMBER(WORKWORD* work, PRXTYPE& st, int32_t s, const int32_t* 
 // Appends a member of a dense set without hashing (statuses 0, 1, 5).
 void SET_APPEND_MEMBER(WORKWORD* work, PRXTYPE& st, int32_t s, const int32_t* tuple,
                        int32_t& status);
+// Appends every combination of members 1..card[i] of n primitive positions
+// to a dense set, last position fastest: the members SET_APPEND_MEMBER would
+// append one by one, written in one pass (statuses as there).
+void SET_APPEND_PRODUCT(WORKWORD* work, PRXTYPE& st, int32_t s, const int32_t* card, int32_t n,
+                        int32_t& status);
 // Releases every set's member hash and the per-set arrays that hold them.
 void RELEASE_SET_HASHES(WORKWORD* work, PRXTYPE& st);

@@ -279,3 +279,29 @@ TEST_F(SetBuilder, BuildParentSetsNamesTheFailingParent) {
 }
 
 }  // namespace
+
+// A set over primitive parents alone is written in one pass: its tuple block
+// holds every combination in the order the one-by-one append gives.
+TEST_F(SetBuilder, ProductOfPrimitiveParentsFillsTheTupleBlockInOrder) {
+    const int32_t c = primitive("C", {"C1", "C2"});
+    const int32_t e = derived("E", {a_, b_, c});
+    ASSERT_EQ(build(e), 0);
+    ASSERT_EQ(get(st().SETCARDH, e), 12);
+    EXPECT_EQ(get(st().SETCAPH, e), 12);
+    EXPECT_EQ(get(st().SETI4H, e), -1);
+    Tuples stored;
+    const int32_t* block = block_addr(work(), st(), get(st().SETTUPH, e));
+    for (int32_t m = 0; m < 12; ++m) stored.push_back({block[3 * m], block[3 * m + 1], block[3 * m + 2]});
+    Tuples expected;
+    for (int32_t i = 1; i <= 2; ++i)
+        for (int32_t j = 1; j <= 3; ++j)
+            for (int32_t k = 1; k <= 2; ++k) expected.push_back({i, j, k});
+    EXPECT_EQ(stored, expected);
+    EXPECT_EQ(tuples(e), expected);
+
+    const int32_t one = derived("F", {b_});
+    ASSERT_EQ(build(one), 0);
+    EXPECT_EQ(tuples(one), (Tuples{{1}, {2}, {3}}));
+    const int32_t* single = block_addr(work(), st(), get(st().SETTUPH, one));
+    EXPECT_EQ((Tuples{{single[0]}, {single[1]}, {single[2]}}), (Tuples{{1}, {2}, {3}}));
+}

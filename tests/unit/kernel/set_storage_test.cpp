@@ -255,6 +255,34 @@ TEST_F(SetStorageTest, AppendToADenseSet) {
     EXPECT_EQ(status, SET_ADD_PRIMITIVE);
 }
 
+TEST_F(SetStorageTest, AppendProductWritesEveryCombinationInOrder) {
+    int32_t status = -1;
+    const int32_t cards[] = {3, 4};
+    SET_APPEND_PRODUCT(work(), st(), 3, cards, 2, status);
+    ASSERT_EQ(status, SET_ADD_OK);
+    const int32_t more[] = {2, 1};
+    SET_APPEND_PRODUCT(work(), st(), 3, more, 2, status);
+    ASSERT_EQ(status, SET_ADD_OK);
+    ASSERT_EQ(card(3), 14);
+    EXPECT_EQ(get(st().SETCAPH, 3), 14);
+    const int32_t* tuples = block_addr(work(), st(), get(st().SETTUPH, 3));
+    std::vector<int32_t> expected;
+    for (int32_t i = 1; i <= 3; ++i)
+        for (int32_t j = 1; j <= 4; ++j) expected.insert(expected.end(), {i, j});
+    expected.insert(expected.end(), {1, 1, 2, 1});
+    EXPECT_EQ(std::vector<int32_t>(tuples, tuples + 28), expected);
+
+    const int32_t none[] = {3, 0};
+    SET_APPEND_PRODUCT(work(), st(), 3, none, 2, status);
+    EXPECT_EQ(status, SET_ADD_OK);
+    EXPECT_EQ(card(3), 14);
+    SET_APPEND_PRODUCT(work(), st(), 3, cards, 1, status);  // not the set's dimension
+    EXPECT_EQ(status, SET_ADD_NO_MEMORY);
+    SET_APPEND_PRODUCT(work(), st(), 1, cards, 1, status);
+    EXPECT_EQ(status, SET_ADD_PRIMITIVE);
+    EXPECT_EQ(card(3), 14);
+}
+
 TEST_F(SetStorageTest, FailedGrowthAddsNothing) {
     for (int k = 1; k <= 50; ++k) ASSERT_EQ(add(6, {(k - 1) / 10 + 1, (k - 1) % 10 + 1}), SET_ADD_OK);
     const BLOCK_HANDLE tuples = get(st().SETTUPH, 6);
