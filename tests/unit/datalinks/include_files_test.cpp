@@ -315,6 +315,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RunCase{"Numbers", "DATA:\n X = 1 2.5 .5 7. 1e3 2.5E-3\n   12345678901234567890 0.1;\nENDDATA", 0},
         RunCase{"CrLfAndBlankLines", "X = 1  2\r\n\r\n 3\r\n\r\n;", 0},
+        RunCase{"TabsAndControlCharacters", "X =\t1\t\t2 \x01 3\f4\v;\n\tY = 5;", 0},
         RunCase{"Comments", "X = 1 ! one ; 2 ! two\n ; 3;\n! whole line ;\nY = 4;", 0},
         RunCase{"Quotes", "S = 'a!b' \"c ; d\" e;\nT = 'x\n", 0},
         RunCase{"FileReferences", "X = 0 @FILE('v.txt') 9 @FILE(v.txt) 10;\nY = @file ( 'v.txt' );", 0},
