@@ -634,7 +634,7 @@ void set_loop_close(CompileContext& cx, int32_t t, int32_t n) {
         default:
             break;
     }
-    APPEND_SET_LOOP_TAIL(cx.work, cx.st, level.getnext_position - 1);
+    const int32_t loop_exit = APPEND_SET_LOOP_TAIL(cx.work, cx.st, level.getnext_position - 1);
     // The outer levels of a split loop close the same way, innermost first.
     for (size_t q = level.outer_getnexts.size(); q-- > 0;) {
         if (t == TOK_FOR) EMIT(cx, OP_ENDFOR);
@@ -645,15 +645,19 @@ void set_loop_close(CompileContext& cx, int32_t t, int32_t n) {
         cx.writefor_end = cx.st.NUMINS;
         cx.writefor_count = n;
     }
-    const int32_t after_loop = cx.st.NUMINS + 1;
     if (t == TOK_FOR) EMIT(cx, OP_ENDFOR);
     if (t == TOK_SUM || t == TOK_PROD) APPEND_INSTRUCTION(cx.work, cx.st, OP_NOP_CLOSE, NOP_MARK_SUM);
     if (t == TOK_MAX_LOOP || t == TOK_MIN_LOOP) APPEND_INSTRUCTION(cx.work, cx.st, OP_NOP_CLOSE, NOP_MARK_MAX);
     if (t == TOK_WRITEFOR && cx.st.OUTWRITES > 0) --cx.st.OUTWRITES;
     if (!level.break_jumps.empty()) {
-        // Only @FOR( (and @WHILE() may hold breaks, and only in CALC.
+        // Only @FOR( (and @WHILE() may hold breaks, and only in CALC. A
+        // break leaves the way the last GETNEXT does, through the POPSET
+        // that closes the loop's set frame and the ENDFOR after it: a jump
+        // past them would leave the frame open, and every later loop and
+        // set function would step that frame instead of its own. (An @FOR(
+        // is never split into levels, so this POPSET is its only one.)
         if (!cx.in_calc || t != TOK_FOR) return cx.fail(CSTAT_BREAK_PLACE);
-        for (int32_t q : level.break_jumps) PATCH_JUMP(cx.work, cx.st, q, after_loop);
+        for (int32_t q : level.break_jumps) PATCH_JUMP(cx.work, cx.st, q, loop_exit);
         level.break_jumps.clear();
     }
     cx.st.NINDEX = level.first_index - 1;

@@ -198,11 +198,12 @@ int32_t APPEND_SET_LOOP_HEAD(WORKWORD* work, PRXTYPE& st, int32_t set) {
     return getnext;
 }
 
-void APPEND_SET_LOOP_TAIL(WORKWORD* work, PRXTYPE& st, int32_t getnext_position) {
+int32_t APPEND_SET_LOOP_TAIL(WORKWORD* work, PRXTYPE& st, int32_t getnext_position) {
     APPEND_JUMP(work, st, OP_GOTO, getnext_position);
     const int32_t popset = st.NUMINS + 1;
     PATCH_JUMP(work, st, getnext_position + 1, popset);
     APPEND_INSTRUCTION(work, st, OP_POPSET);
+    return popset;
 }
 
 // ---- reading ----

@@ -158,7 +158,8 @@ int32_t GET_ILIST_WORD(WORKWORD* work, const PRXTYPE& st, int32_t position);
 int32_t APPEND_SET_LOOP_HEAD(WORKWORD* work, PRXTYPE& st, int32_t set);
 // Closes the loop opened at `getnext_position`: GOTO back to the GETNEXT,
 // then POPSET, and the GETNEXT's exit patched to lead to the POPSET.
-void APPEND_SET_LOOP_TAIL(WORKWORD* work, PRXTYPE& st, int32_t getnext_position);
+// Returns the position of that POPSET, the loop's exit.
+int32_t APPEND_SET_LOOP_TAIL(WORKWORD* work, PRXTYPE& st, int32_t getnext_position);
 
 // ---- reading code blocks ----
 // `code` points to word 1 of a block in the I-list word format; positions are
