@@ -453,6 +453,10 @@ void procedure_operand(CompileContext& cx, int32_t p) {
     // or a procedure head (160).
     const int32_t from = cx.prev_state;
     if (from == 1 || from == 14 || from == 99 || from == 106 || from == 160) {
+        // A procedure without parameters takes no argument list: its values
+        // would stay on the value stack (an argument frame counting 0 has no
+        // limit, as a call with any number of arguments).
+        if (open_paren && parameters == 0) return cx.fail(CSTAT_ARGUMENT_COUNT);
         if (open_paren) return push_subscript_frame(cx, SLOT_PROCEDURE, parameters, p);
         if (parameters > 0) return cx.fail(CSTAT_ARGUMENT_COUNT);
         return EMIT(cx, OP_EXECPROC, p);

@@ -104,10 +104,10 @@ TEST(KeywordTable, ThreadSafetyFlags) {
         EXPECT_EQ(TOKEN_THREADSAFE(c), 1) << c;
 }
 
-TEST(ParseStateTable, Holds166StatesAnd4842Entries) {
+TEST(ParseStateTable, Holds166StatesAnd4849Entries) {
     EXPECT_EQ(PARSE_STATE_COUNT, 166);
     EXPECT_EQ(PARSE_STATE_START(1), 1);
-    EXPECT_EQ(PARSE_STATE_START(167) - 1, 4842);
+    EXPECT_EQ(PARSE_STATE_START(167) - 1, 4849);
     int32_t total = 0;
     for (int32_t s = 1; s <= 166; ++s) {
         int32_t n = 0;
