@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -19,6 +20,7 @@
 #include "engine/session/hook_registration.h"
 #include "engine/session/main_routine.h"
 #include "engine/solverlib/wrappers.h"
+#include "platform/files/replacing_files.h"
 
 namespace {
 
@@ -59,20 +61,44 @@ InputText current_text(const PrxEnv& env) {
     return {env.script, env.script_length};
 }
 
-// One run of the engine over the environment's input.
+// One run of the engine over the environment's input: 0 done, 1 the engine
+// could not start or memory ran out (no C++ exception reaches the caller).
 int run_engine(PrxEnv* env) {
     env->running = true;
     env->script_thread = pthread_self();
-    install_engine_callbacks();
-    INSTALL_CHART_HOST(*env);
-    env->state->APIINPUTEND = 0;
-    // Until the command loop takes the environment over, engine callbacks
-    // (errors in the configuration file) do not reach the caller.
-    env->state->APILINK = 0;
-    intptr_t link = reinterpret_cast<intptr_t>(env);
-    const int result = PRAXO(*env->state, link) != 0 ? 0 : 1;
+    env->out_of_memory = false;
+    int result = 1;
+    try {
+        install_engine_callbacks();
+        INSTALL_CHART_HOST(*env);
+        env->state->APIINPUTEND = 0;
+        // Until the command loop takes the environment over, engine callbacks
+        // (errors in the configuration file) do not reach the caller.
+        env->state->APILINK = 0;
+        intptr_t link = reinterpret_cast<intptr_t>(env);
+        result = PRAXO(*env->state, link) != 0 ? 0 : 1;
+    } catch (...) {
+        result = 1;
+    }
+    if (env->out_of_memory) result = 1;
     env->running = false;
     return result;
+}
+
+// Environments alive in the process. While there is one, the engine may
+// change the process's signal dispositions (see praxd.h); when the last one
+// goes, the host's own dispositions come back.
+std::mutex environments_mutex;
+size_t live_environments = 0;
+
+void environment_created() {
+    std::lock_guard<std::mutex> lock(environments_mutex);
+    ++live_environments;
+}
+
+void environment_deleted() {
+    std::lock_guard<std::mutex> lock(environments_mutex);
+    if (live_environments > 0 && --live_environments == 0) restore_file_signals();
 }
 
 }  // namespace
@@ -105,9 +131,18 @@ int GETCALLINPUT(intptr_t* handle, char* buffer, int32_t element_length, int32_t
             return 1;
         }
         const size_t n = line != nullptr && count > 0 ? static_cast<size_t>(count) : 0;
-        env->input_text.assign(line != nullptr ? line : "", n);
-        // One line end closes the line (a source that keeps its own is read as one line).
-        if (n == 0 || (line[n - 1] != '\n' && line[n - 1] != '\r')) env->input_text.push_back('\n');
+        try {
+            env->input_text.assign(line != nullptr ? line : "", n);
+            // One line end closes the line (a source that keeps its own is read as one line).
+            if (n == 0 || (line[n - 1] != '\n' && line[n - 1] != '\r')) env->input_text.push_back('\n');
+        } catch (const std::exception&) {
+            // A line the library cannot hold ends the input; the call that
+            // runs it answers 1 (no memory).
+            env->input_text.clear();
+            env->out_of_memory = true;
+            env->input_ended = true;
+            return 1;
+        }
         env->cursor = 0;
         text = current_text(*env);
     }
@@ -140,12 +175,21 @@ pPrxEnv KScreateEnvPrx(void) {
         delete env;
         return nullptr;
     }
+    environment_created();
     env->objective_bound = 1e40;
     env->best_objective = 1e40;
     KSclearPointersPrx(env);
-    install_engine_callbacks();
-    REGISTER_ENGINE_HOOKS();
-    INIT(*env->state);
+    try {
+        install_engine_callbacks();
+        REGISTER_ENGINE_HOOKS();
+        INIT(*env->state);
+    } catch (...) {
+        DELETE_STATE(env->state);
+        delete env;
+        environment_deleted();
+        CLEAR_FP_STATUS();
+        return nullptr;
+    }
     CLEAR_FP_STATUS();
     return env;
 }
@@ -161,11 +205,13 @@ int KSdeleteEnvPrx(pPrxEnv env) {
     }
     KSclearPointersPrx(env);
     delete env;
+    environment_deleted();
     CLEAR_FP_STATUS();
     return 0;
 }
 
 int KSopenLogFilePrx(pPrxEnv env, const char* file_name) {
+    if (env == nullptr) return 3;
     if (env->log_open != 0) KScloseLogFilePrx(env);
     if (file_name == nullptr) {
         CLEAR_FP_STATUS();
@@ -180,6 +226,7 @@ int KSopenLogFilePrx(pPrxEnv env, const char* file_name) {
 }
 
 int KScloseLogFilePrx(pPrxEnv env) {
+    if (env == nullptr) return 3;
     if (env->log_open != 0) {
         RVRTOUT(*env->state);
         env->log_open = 0;
@@ -200,6 +247,7 @@ int KSexecuteScriptPrx(pPrxEnv env, const char* script) {
     if (script != nullptr) {
         const size_t n = std::strlen(script);
         env->script = static_cast<char*>(std::malloc(n + 1));
+        env->script_length = 0;
         if (env->script == nullptr) {
             result = 1;
         } else {
@@ -242,6 +290,7 @@ int KSinputIsSecretPrx(pPrxEnv env) {
 }
 
 void PXCSCRIPT(void** arguments, int* count, int* status) {
+    if (status == nullptr) return;
     if (arguments == nullptr || count == nullptr || *count < 1 || *count > 4 ||
         arguments[0] == nullptr) {
         *status = 1;
@@ -282,6 +331,7 @@ void PXCSCRIPT(void** arguments, int* count, int* status) {
 
 void PXVBSCRIPT(const char* script, const char* log_file, int* count, double* base,
                 const int* positions, int* status) {
+    if (status == nullptr) return;
     if (script == nullptr) {
         *status = 1;
         return;

@@ -22,8 +22,21 @@
  * variable of the model. Errors inside a script do not change the result of
  * KSexecuteScriptPrx: they reach the error callback and the output.
  *
+ * Every export given a NULL environment, or NULL for an argument it needs,
+ * returns 3 and does nothing. No C++ exception leaves the library.
+ *
  * Environments are used by one thread at a time; every callback runs on the
  * thread that runs the script, inside that call.
+ *
+ * Signals: while at least one environment exists, a script that writes a
+ * file (SAVE, DIVERT, a log file, an export) may change the process's signal
+ * dispositions: SIGTERM, SIGHUP, SIGINT and SIGQUIT, where they are at their
+ * default action, get a handler that removes the half-written temporary file
+ * and then ends the process by the signal as before; SIGXFSZ, where it is at
+ * its default, is ignored, so that a file-size limit is a failed write rather
+ * than the end of the process. A disposition the host has set itself is
+ * never changed. When the last environment is deleted, the dispositions the
+ * library changed go back to their default action.
  */
 #ifndef PRAXD_H
 #define PRAXD_H
@@ -83,7 +96,8 @@ int KSinputIsSecretPrx(pPrxEnv env);
  * registers an address with the size of its memory in bytes: a transfer that
  * would pass that size is refused (the model sees a refused pointer) and
  * moves nothing, and names are read no further than the size. Both return 0,
- * or 1 when memory runs out (every registration is then dropped). */
+ * 1 when memory runs out (every registration is then dropped), or 3 for a
+ * NULL environment or address. */
 int KSsetPointerPrx(pPrxEnv env, void* address, int* count);
 int KSsetSizedPointerPrx(pPrxEnv env, void* address, size_t size, int* count);
 int KSclearPointersPrx(pPrxEnv env);

@@ -258,20 +258,24 @@ int GETPTRNAMES(intptr_t* handle, int32_t* position, int32_t* room, int32_t* wid
 extern "C" {
 
 int KSsetPointerPrx(pPrxEnv env, void* address, int* count) {
+    if (env == nullptr || address == nullptr) return 3;
     return add_pointer(env, address, SIZE_MAX, count);
 }
 
 int KSsetSizedPointerPrx(pPrxEnv env, void* address, size_t size, int* count) {
+    if (env == nullptr || address == nullptr) return 3;
     return add_pointer(env, address, size, count);
 }
 
 int KSclearPointersPrx(pPrxEnv env) {
+    if (env == nullptr) return 3;
     drop_pointers(env);
     CLEAR_FP_STATUS();
     return 0;
 }
 
 int KSsetCallbackSolverPrx(pPrxEnv env, PrxSolverCallback callback, void* user_data) {
+    if (env == nullptr) return 3;
     env->solver_callback = callback;
     env->solver_data = user_data;
     CLEAR_FP_STATUS();
@@ -279,6 +283,7 @@ int KSsetCallbackSolverPrx(pPrxEnv env, PrxSolverCallback callback, void* user_d
 }
 
 int KSsetCallbackErrorPrx(pPrxEnv env, PrxErrorCallback callback, void* user_data) {
+    if (env == nullptr) return 3;
     env->error_callback = callback;
     env->error_data = user_data;
     CLEAR_FP_STATUS();
@@ -301,7 +306,7 @@ int KSgetCallbackVarPrimalPrx(pPrxEnv env, const char* name, double* values) {
 
 int KSgetCallbackInfoPrx(pPrxEnv env, int type, void* result) {
     int code = 0;
-    if (result == nullptr) {
+    if (env == nullptr || result == nullptr) {
         code = 3;
     } else if (type >= 0 && type <= 8) {
         const int32_t ints[9] = {env->variables,          env->integer_variables,

@@ -38,6 +38,7 @@ struct PrxEnv {
     PrxInputCallback input = nullptr;
     void* input_data = nullptr;
     bool input_ended = false;
+    bool out_of_memory = false;      // the run ended because a line could not be held
     std::string input_text;          // the last line it gave, with a line end
     // The chart host of KSsetChartHostPrx; has_chart_host when one is set.
     PrxChartHost chart_host{};

@@ -7,7 +7,16 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 build=${PRAXO_BUILD_DIR:-build}
 status=0
-ctest --test-dir "$build" --output-on-failure -j "${PRAXO_JOBS:-$(nproc)}" || status=$?
+jobs=${PRAXO_JOBS:-$(nproc)}
+# ctest runs every unit test in a process of its own; each unit test program
+# also runs once whole, so that no test passes only because it runs alone
+# (threads, heap state or signal settings an earlier test left behind). The
+# programs run side by side, each with its output in $build/whole-NAME.log.
+(cd "$build/bin" && ls unit_* 2> /dev/null) |
+  xargs -r -P "$jobs" -I{} sh -c "cd '$build' && ./bin/{} --gtest_brief=1 > whole-{}.log 2>&1 \
+    && echo 'whole run passed: {}' || { echo 'whole run FAILED: {} (see $build/whole-{}.log)'; exit 1; }" ||
+  status=1
+ctest --test-dir "$build" --output-on-failure -j "$jobs" || status=$?
 # GoogleTest prints "FILE:LINE: Skipped" and the reason on the next line; the
 # scripts and the end-to-end runner print "SKIPPED: what (why)" or "...: skipped".
 awk '/^[0-9]+\/[0-9]+ Test: / { name = $3 }

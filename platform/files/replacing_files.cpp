@@ -89,30 +89,40 @@ extern "C" void remove_temporaries_and_end(int signal_number) {
     errno = saved_errno;
 }
 
-// Once per process: the termination signals that would end the program as it
-// stands (their default action) remove the temporaries first; a program that
-// handles a signal itself keeps its handler. A file-size limit (SIGXFSZ) is
-// made a failed write (EFBIG), as a full disk is, instead of the end of the
-// program.
+// The termination signals whose default action would end the program with a
+// temporary file left behind.
+constexpr int kTerminationSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+
+std::mutex signals_mutex;
+bool ignoring_file_size_signal = false;  // SIGXFSZ was set to ignore here
+
+bool at_default(int signal_number) {
+    struct sigaction current {};
+    return ::sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_DFL &&
+           (current.sa_flags & SA_SIGINFO) == 0;
+}
+
+// Before every replacing open: the termination signals that would end the
+// program as it stands (their default action) remove the temporaries first;
+// a program that handles a signal itself keeps its handler. A file-size limit
+// (SIGXFSZ) is made a failed write (EFBIG), as a full disk is, instead of the
+// end of the program. Looked at each time, not once, so that a disposition
+// set back to the default (a forked child, restore_file_signals) is covered
+// again.
 void prepare_signals() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        for (int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
-            struct sigaction current {};
-            if (::sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler != SIG_DFL ||
-                (current.sa_flags & SA_SIGINFO) != 0)
-                continue;
-            struct sigaction action {};
-            action.sa_handler = remove_temporaries_and_end;
-            sigemptyset(&action.sa_mask);
-            action.sa_flags = SA_RESTART;
-            ::sigaction(signal_number, &action, nullptr);
-        }
-        struct sigaction current {};
-        if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL &&
-            (current.sa_flags & SA_SIGINFO) == 0)
-            ::signal(SIGXFSZ, SIG_IGN);
-    });
+    std::lock_guard<std::mutex> lock(signals_mutex);
+    for (int signal_number : kTerminationSignals) {
+        if (!at_default(signal_number)) continue;
+        struct sigaction action {};
+        action.sa_handler = remove_temporaries_and_end;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(signal_number, &action, nullptr);
+    }
+    if (at_default(SIGXFSZ)) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        ignoring_file_size_signal = true;
+    }
 }
 
 // A name for a temporary file beside target: ".NAME.XXXXXX", the X random.
@@ -361,4 +371,19 @@ bool write_whole_file(const char* name, const char* data, size_t size) {
         return false;
     }
     return close_replacing(stream) == 0;
+}
+
+void restore_file_signals() {
+    std::lock_guard<std::mutex> lock(signals_mutex);
+    for (int signal_number : kTerminationSignals) {
+        struct sigaction current {};
+        if (::sigaction(signal_number, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
+            current.sa_handler == remove_temporaries_and_end)
+            ::signal(signal_number, SIG_DFL);
+    }
+    struct sigaction current {};
+    if (ignoring_file_size_signal && ::sigaction(SIGXFSZ, nullptr, &current) == 0 &&
+        (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_IGN)
+        ::signal(SIGXFSZ, SIG_DFL);
+    ignoring_file_size_signal = false;
 }

@@ -38,6 +38,11 @@ void discard_replacing(FILE* stream);
 // open_replacing): true when all of it reached the file; otherwise the
 // target is left as it was.
 bool write_whole_file(const char* name, const char* data, size_t size);
+// Gives back the signal dispositions the replacing opens changed (the
+// termination signals' handler, SIGXFSZ ignored) where they are still as the
+// opens left them: a library calls it when its host no longer runs the
+// engine. No replacing stream may be open then.
+void restore_file_signals();
 // Tests only: from now on write through named temporary files, as where
 // the file system has no unnamed files.
 void use_named_temporaries();

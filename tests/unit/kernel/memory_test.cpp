@@ -965,6 +965,9 @@ TEST(HugePageArrays, MappingStartStaysInSmallPages) {
 // The same for the program's heap: its start stays in small pages, the room
 // above it is marked. In a child process, as below.
 TEST(HugePageHeap, StartStaysInSmallPages) {
+    // The child must start from a fresh heap and no other threads: a forked
+    // copy of a process that ran earlier tests has neither.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
 #ifdef HUGEPAGES_FROM_HEAP
     GTEST_SKIP() << "the sanitizer's heap is left alone";
 #endif
@@ -983,6 +986,9 @@ TEST(HugePageHeap, StartStaysInSmallPages) {
 // and the trim still gives the pages of freed blocks back. In a child
 // process: the marks change the C library's settings for the process.
 TEST(HugePageHeap, TrimGivesPagesBackAndKeepsTheHeap) {
+    // The child must start from a fresh heap and no other threads: a forked
+    // copy of a process that ran earlier tests has neither.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             hugepages::mark_heap();
@@ -1031,6 +1037,9 @@ int large_zeroed_blocks_while_searching() {
 }
 
 TEST(HugePageHeap, LargeZeroedBlocksAreFreshMappingsWhileSearching) {
+    // The child must start from a fresh heap and no other threads: a forked
+    // copy of a process that ran earlier tests has neither.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::_Exit(large_zeroed_blocks_while_searching()), ::testing::ExitedWithCode(0), "");
 }
 

@@ -1,0 +1,202 @@
+/* A C caller of libpraxd checking that the library leaves its host alone:
+ * every export answers 3 to a NULL environment or a NULL required argument,
+ * a line source that misreports its length gets an answer instead of an
+ * abort, and the signal dispositions the engine changes while it runs come
+ * back when the last environment goes. host_calls CASE; exit status 0 when
+ * every check held. */
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "api/praxd.h"
+
+static int failures = 0;
+
+#define CHECK(cond)                                                                  \
+    do {                                                                             \
+        if (!(cond)) {                                                               \
+            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
+            ++failures;                                                              \
+        }                                                                            \
+    } while (0)
+
+static int quiet_solver(pPrxEnv env, int always_zero, void* data) {
+    (void)env;
+    (void)always_zero;
+    (void)data;
+    return 0;
+}
+
+static void quiet_error(pPrxEnv env, void* data, int code, const char* text) {
+    (void)env;
+    (void)data;
+    (void)code;
+    (void)text;
+}
+
+static int one_line(pPrxEnv env, void* data, const char* prompt, const char** line, long* length) {
+    (void)env;
+    (void)data;
+    (void)prompt;
+    (void)line;
+    (void)length;
+    return 1;
+}
+
+/* Every export of the library with a NULL environment, then with a live one
+ * and NULL for each argument it needs. */
+static void null_arguments(void) {
+    int n = 0;
+    double d = 0.0;
+    char text[16];
+    const int status_after = 3;
+    CHECK(KSdeleteEnvPrx(NULL) == status_after);
+    CHECK(KSopenLogFilePrx(NULL, "log.txt") == 3);
+    CHECK(KScloseLogFilePrx(NULL) == 3);
+    CHECK(KSexecuteScriptPrx(NULL, "QUIT\n") == 3);
+    CHECK(KSexecuteInputPrx(NULL, one_line, NULL) == 3);
+    CHECK(KSinputIsSecretPrx(NULL) == 0);
+    CHECK(KSsetPointerPrx(NULL, &d, &n) == 3);
+    CHECK(KSsetSizedPointerPrx(NULL, &d, sizeof d, &n) == 3);
+    CHECK(KSclearPointersPrx(NULL) == 3);
+    CHECK(KSsetCallbackSolverPrx(NULL, quiet_solver, NULL) == 3);
+    CHECK(KSsetCallbackErrorPrx(NULL, quiet_error, NULL) == 3);
+    CHECK(KSgetCallbackInfoPrx(NULL, 0, &n) == 3);
+    CHECK(KSgetCallbackInfoPrx(NULL, 10, &d) == 3);
+    CHECK(KSgetCallbackVarPrimalPrx(NULL, "X", &d) == 3);
+    CHECK(KSgetTakenFilePrx(NULL, text, sizeof text) == 3);
+    CHECK(KSsetChartHostPrx(NULL, NULL) == 3);
+    CHECK(KSgetChartBaseYearPrx(NULL, &n) == 3);
+    CHECK(KSgetVersionPrx(NULL, 16) == 3);
+    PXCSCRIPT(NULL, NULL, NULL);
+    PXVBSCRIPT(NULL, NULL, NULL, NULL, NULL, NULL);
+    int status = -1;
+    PXCSCRIPT(NULL, &n, &status);
+    CHECK(status == 1);
+    status = -1;
+    PXVBSCRIPT(NULL, NULL, NULL, NULL, NULL, &status);
+    CHECK(status == 1);
+
+    pPrxEnv env = KScreateEnvPrx();
+    CHECK(env != NULL);
+    if (env == NULL) return;
+    CHECK(KSopenLogFilePrx(env, NULL) == 3);
+    CHECK(KSexecuteScriptPrx(env, NULL) == 3);
+    CHECK(KSexecuteInputPrx(env, NULL, NULL) == 3);
+    CHECK(KSsetPointerPrx(env, NULL, &n) == 3);
+    CHECK(KSsetSizedPointerPrx(env, NULL, 8, &n) == 3);
+    CHECK(KSgetCallbackInfoPrx(env, 0, NULL) == 3);
+    CHECK(KSgetCallbackVarPrimalPrx(env, NULL, &d) == 3);
+    CHECK(KSgetCallbackVarPrimalPrx(env, "X", NULL) == 3);
+    CHECK(KSgetTakenFilePrx(env, NULL, 16) == 3);
+    CHECK(KSgetChartBaseYearPrx(env, NULL) == 3);
+    /* NULL callbacks remove them; NULL chart host removes it. */
+    CHECK(KSsetCallbackSolverPrx(env, NULL, NULL) == 0);
+    CHECK(KSsetCallbackErrorPrx(env, NULL, NULL) == 0);
+    CHECK(KSsetChartHostPrx(env, NULL) == 0);
+    CHECK(KSclearPointersPrx(env) == 0);
+    CHECK(KScloseLogFilePrx(env) == 0);
+    CHECK(KSdeleteEnvPrx(env) == 0);
+}
+
+/* A line source whose first line is short but said to be 2^40 characters
+ * long: the run ends with 1 (no memory) and the host goes on; the same
+ * environment then runs a script as usual. */
+static int lying_calls = 0;
+static int lying_source(pPrxEnv env, void* data, const char* prompt, const char** line, long* length) {
+    (void)env;
+    (void)data;
+    (void)prompt;
+    if (lying_calls++ > 0) return 1;
+    *line = "GO";
+    *length = 1L << 40;
+    return 0;
+}
+
+static void huge_line(void) {
+    pPrxEnv env = KScreateEnvPrx();
+    CHECK(env != NULL);
+    if (env == NULL) return;
+    CHECK(KSopenLogFilePrx(env, "host_calls_huge_line.log") == 0);
+    CHECK(KSexecuteInputPrx(env, lying_source, NULL) == 1);
+    CHECK(KSexecuteScriptPrx(env, "MODEL:\nMAX = X; X <= 3;\nEND\nGO\nQUIT\n") == 0);
+    CHECK(KScloseLogFilePrx(env) == 0);
+    CHECK(KSdeleteEnvPrx(env) == 0);
+    remove("host_calls_huge_line.log");
+}
+
+static void host_handler(int signal_number) { (void)signal_number; }
+
+static int disposition_is(int signal_number, void (*handler)(int)) {
+    struct sigaction current;
+    memset(&current, 0, sizeof current);
+    if (sigaction(signal_number, NULL, &current) != 0) return 0;
+    return (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == handler;
+}
+
+/* A script that writes files changes the dispositions at their default while
+ * an environment lives; a handler of the host's own is never touched; after
+ * the last environment is deleted the defaults are back. */
+static void signals(void) {
+    struct sigaction own;
+    memset(&own, 0, sizeof own);
+    own.sa_handler = host_handler;
+    sigemptyset(&own.sa_mask);
+    sigaction(SIGHUP, &own, NULL);
+    const char* script = "MODEL:\nMAX = X; X <= 3;\nEND\nSAVE host_calls_signals.prx\nGO\nQUIT\n";
+    pPrxEnv first = KScreateEnvPrx();
+    pPrxEnv second = KScreateEnvPrx();
+    CHECK(first != NULL && second != NULL);
+    if (first == NULL || second == NULL) return;
+    CHECK(KSopenLogFilePrx(first, "host_calls_signals.log") == 0);
+    CHECK(KSexecuteScriptPrx(first, script) == 0);
+    CHECK(access("host_calls_signals.prx", F_OK) == 0);
+    CHECK(!disposition_is(SIGTERM, SIG_DFL));
+    CHECK(disposition_is(SIGXFSZ, SIG_IGN));
+    CHECK(disposition_is(SIGHUP, host_handler));
+    CHECK(KScloseLogFilePrx(first) == 0);
+    CHECK(KSdeleteEnvPrx(first) == 0);
+    /* One environment still lives: nothing is given back yet. */
+    CHECK(disposition_is(SIGXFSZ, SIG_IGN));
+    CHECK(KSdeleteEnvPrx(second) == 0);
+    const int restored[] = {SIGINT, SIGTERM, SIGQUIT, SIGXFSZ};
+    for (size_t i = 0; i < sizeof restored / sizeof restored[0]; ++i) {
+        if (!disposition_is(restored[i], SIG_DFL)) {
+            fprintf(stderr, "signal %d is not back at its default\n", restored[i]);
+            ++failures;
+        }
+    }
+    CHECK(disposition_is(SIGHUP, host_handler));
+    /* A second round changes and gives back again. */
+    pPrxEnv again = KScreateEnvPrx();
+    CHECK(again != NULL);
+    if (again != NULL) {
+        CHECK(KSopenLogFilePrx(again, "host_calls_signals.log") == 0);
+        CHECK(KSexecuteScriptPrx(again, script) == 0);
+        CHECK(disposition_is(SIGXFSZ, SIG_IGN));
+        CHECK(KSdeleteEnvPrx(again) == 0);
+        CHECK(disposition_is(SIGXFSZ, SIG_DFL) && disposition_is(SIGTERM, SIG_DFL));
+    }
+    remove("host_calls_signals.prx");
+    remove("host_calls_signals.log");
+}
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        fprintf(stderr, "usage: host_calls null_arguments|huge_line|signals\n");
+        return 2;
+    }
+    if (strcmp(argv[1], "null_arguments") == 0) {
+        null_arguments();
+    } else if (strcmp(argv[1], "huge_line") == 0) {
+        huge_line();
+    } else if (strcmp(argv[1], "signals") == 0) {
+        signals();
+    } else {
+        fprintf(stderr, "unknown case %s\n", argv[1]);
+        return 2;
+    }
+    return failures == 0 ? 0 : 1;
+}
