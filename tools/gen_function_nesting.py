@@ -24,7 +24,9 @@ token: a new function cannot be added to the compiler without being nested
 here too.
 
 Writes tests/e2e/cases/function_nesting.pxs (its .out is written by the e2e
-runner with PRAXO_E2E_UPDATE=1 and checked by eye).
+runner with PRAXO_E2E_UPDATE=1 and checked by eye). The test
+function_nesting_case_current runs this script with --check, so the case
+always walks the table as it is.
 
 Usage: tools/gen_function_nesting.py [--check]
 """
