@@ -11,6 +11,14 @@ comments. States run 1, 2, 3, ... without a gap and keep their entries in
 trial order; the order is part of the language (the first entry that
 matches wins), and repeated entries are kept as they are.
 
+One rule is checked before writing: every state in which an operand may
+stand (its list leads "(" to state 7) accepts every function that
+engine/compiler/data/tokens.tsv marks as an operand, and leads it to the
+same state as the unary-operator state 2 does. So a function that returns a
+number nests in every argument, relation and operator of the language, and
+one left out of a state's list stops the build instead of giving a syntax
+error in that one place.
+
 Usage: tools/gen_states.py [--check]
 """
 import os
@@ -20,6 +28,7 @@ from generated import emit
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DATA = os.path.join(ROOT, "engine/compiler/data/states.tsv")
+TOKEN_DATA = os.path.join(ROOT, "engine/compiler/data/tokens.tsv")
 INC = os.path.join(ROOT, "engine/compiler/state_table.inc")
 TOKENS = 363
 
@@ -49,6 +58,42 @@ def read_states():
             if not 0 <= nxt <= len(states):
                 sys.exit(f"{DATA}: state {s}: next state {nxt} out of range")
     return states
+
+
+# The operand "(" and the state it leads to; the state after a unary operator,
+# where nothing but an operand may follow.
+LEFT_PAREN, CALL_STATE, UNARY_STATE = 44, 7, 2
+
+
+def operand_functions():
+    """Codes and texts of the tokens that tokens.tsv marks as operands."""
+    found = {}
+    with open(TOKEN_DATA, encoding="utf-8") as f:
+        for line in f:
+            if line.startswith("#") or not line.strip():
+                continue
+            cols = line.rstrip("\n").split("\t")
+            if cols[5] == "1":
+                found[int(cols[0])] = cols[1]
+    return found
+
+
+def check_operand_states(states):
+    functions = operand_functions()
+    unary = dict((tok, nxt) for tok, nxt in reversed(states[UNARY_STATE - 1]))
+    faults = [f"state {UNARY_STATE} lacks {text}" for code, text in functions.items() if code not in unary]
+    for s, entries in enumerate(states, 1):
+        if (LEFT_PAREN, CALL_STATE) not in entries:
+            continue
+        nexts = dict((tok, nxt) for tok, nxt in reversed(entries))
+        for code, text in functions.items():
+            if code not in nexts:
+                faults.append(f"state {s} lacks {text}")
+            elif code in unary and nexts[code] != unary[code]:
+                faults.append(f"state {s} leads {text} to {nexts[code]}, state {UNARY_STATE} to {unary[code]}")
+    if faults:
+        sys.exit(f"{DATA}: an operand function is not accepted everywhere an operand is:\n  "
+                 + "\n  ".join(faults))
 
 
 def rows(values, per):
@@ -85,7 +130,9 @@ def render(states):
 
 
 def main():
-    emit({INC: render(read_states())}, "gen_states.py")
+    states = read_states()
+    check_operand_states(states)
+    emit({INC: render(states)}, "gen_states.py")
 
 if __name__ == "__main__":
     main()

@@ -7,7 +7,9 @@ and the per-token flags TOKEN_MODELOK and TOKEN_THREADSAFE.
 
 Data file: one token per line, tab-separated: code, text, separated (1 when
 the keyword is written with a trailing blank, which the text column omits),
-model_ok, thread_safe. Lines starting with '#' are comments. Codes must run
+model_ok, thread_safe, operand (1 for a function that returns a number and
+so may stand wherever an operand may; tools/gen_states.py holds the parse
+states to it). Lines starting with '#' are comments. Codes must run
 1, 2, 3, ... without a gap.
 
 Usage: tools/gen_tokens.py [--check]   (--check: fail when the checked-in
@@ -31,14 +33,14 @@ def read_tokens():
             if not line or line.startswith("#"):
                 continue
             cols = line.split("\t")
-            if len(cols) != 5:
-                sys.exit(f"{DATA}:{lineno}: expected 5 columns, got {len(cols)}")
-            code, text, sep, model_ok, thread_safe = cols
+            if len(cols) != 6:
+                sys.exit(f"{DATA}:{lineno}: expected 6 columns, got {len(cols)}")
+            code, text, sep, model_ok, thread_safe, operand = cols
             if int(code) != len(tokens) + 1:
                 sys.exit(f"{DATA}:{lineno}: code {code} out of sequence")
             if not text or " " in text or not text.isascii():
                 sys.exit(f"{DATA}:{lineno}: bad token text {text!r}")
-            for v in (sep, model_ok, thread_safe):
+            for v in (sep, model_ok, thread_safe, operand):
                 if v not in ("0", "1"):
                     sys.exit(f"{DATA}:{lineno}: flag columns must be 0 or 1")
             full = text + (" " if sep == "1" else "")

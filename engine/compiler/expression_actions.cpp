@@ -985,8 +985,12 @@ void NAME_OPERAND_ACTION(CompileContext& cx) {
 void FUNCTION_OPEN_ACTION(CompileContext& cx) {
     const int32_t t = cx.token;
     // These map to opcodes that carry an operand word their close never
-    // writes, which would misalign the instruction list.
-    if (t == TOK_SYSTEM || t == TOK_RIM || t == TOK_BREAK_CALL) return cx.fail(CSTAT_SYNTAX);
+    // writes, which would misalign the instruction list. @SYSTEM( and @RIM(
+    // are functions of the language that this system does not run: they are
+    // refused as not supported, like the other functions without a
+    // behaviour, wherever an operand may stand.
+    if (t == TOK_SYSTEM || t == TOK_RIM) return cx.fail(CSTAT_NOT_SUPPORTED);
+    if (t == TOK_BREAK_CALL) return cx.fail(CSTAT_SYNTAX);
     if (closes_in_other_sections(t)) return cx.fail(CSTAT_NOT_SUPPORTED);
     cx.opstack.push_back({TOKEN_ARGS(t), SLOT_OPERATOR});
     cx.opstack.push_back({t, SLOT_OPERATOR});

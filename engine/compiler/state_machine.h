@@ -25,7 +25,7 @@
 // ---- the parse-state table ----
 
 constexpr int32_t PARSE_STATE_COUNT = 166;
-constexpr int32_t PARSE_ENTRY_COUNT = 4849;
+constexpr int32_t PARSE_ENTRY_COUNT = 5013;
 
 // First entry of state s (1..PARSE_STATE_COUNT + 1): state s owns the
 // entries PARSE_STATE_START(s) .. PARSE_STATE_START(s + 1) - 1.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/compiler/actions.h"
@@ -341,16 +342,18 @@ TEST_F(Expressions, MembershipTestIsEvaluatedWhole) {
 
 // @SYSTEM(, @RIM( and @BREAK( map to opcodes that need an operand word
 // (INSERT's set, INDEX's set, EXECPROC's procedure) which their close would
-// never write; they are refused as syntax errors instead.
+// never write: @SYSTEM( and @RIM(, functions this system does not run, are
+// refused as not supported; @BREAK( as a syntax error.
 TEST_F(Expressions, CallsWhoseOpcodesNeedAnOperandAreRefused) {
-    for (int32_t token : {89, 93, 334}) {
+    for (auto [token, message] : {std::pair{89, ERR_COMMAND_NOT_SUPPORTED}, std::pair{93, ERR_COMMAND_NOT_SUPPORTED},
+                                  std::pair{334, ERR_SYNTAX_ERROR}}) {
         int32_t istate = 7, errpos = 0, section = 0, procno = 0, insubmodel = 0, threadsafe = 1, status = 0;
         CompileContext cx(work(), st(), istate, errpos, section, procno, insubmodel, 0, threadsafe, status);
         cx.token = token;
         cx.istate = 7;
         const int32_t numins = st().NUMINS;
         OPEN_PARENTHESIS_ACTION(cx);
-        EXPECT_EQ(status + COMPILE_STATUS_OFFSET, ERR_SYNTAX_ERROR) << token;
+        EXPECT_EQ(status + COMPILE_STATUS_OFFSET, message) << token;
         EXPECT_TRUE(cx.opstack.empty()) << token;
         EXPECT_EQ(st().NUMINS, numins) << token;
     }

@@ -104,10 +104,10 @@ TEST(KeywordTable, ThreadSafetyFlags) {
         EXPECT_EQ(TOKEN_THREADSAFE(c), 1) << c;
 }
 
-TEST(ParseStateTable, Holds166StatesAnd4849Entries) {
+TEST(ParseStateTable, Holds166StatesAnd5013Entries) {
     EXPECT_EQ(PARSE_STATE_COUNT, 166);
     EXPECT_EQ(PARSE_STATE_START(1), 1);
-    EXPECT_EQ(PARSE_STATE_START(167) - 1, 4849);
+    EXPECT_EQ(PARSE_STATE_START(167) - 1, 5013);
     int32_t total = 0;
     for (int32_t s = 1; s <= 166; ++s) {
         int32_t n = 0;
@@ -161,13 +161,14 @@ TEST(ParseStateTable, IrregularEntriesAreKept) {
     EXPECT_EQ(count_of(14, 325), 2);   // "325 326 > 130" twice
     EXPECT_EQ(count_of(106, 313), 2);  // state 106 repeats a run of entries
     EXPECT_EQ(count_of(1, 21), 2);     // "21 > 1" twice
-    EXPECT_EQ(count_of(100, 157), 0);  // "134-156 158-180 182-204"
-    EXPECT_EQ(count_of(100, 181), 0);
-    EXPECT_EQ(count_of(100, 205), 0);
+    // "134-156 158-180 182-204", and the rest of the operand functions after
+    // the state's own entries (every operand state takes them all).
+    EXPECT_EQ(count_of(100, 157), 1);
+    EXPECT_EQ(state_tokens(100).back(), 205);
     EXPECT_EQ(count_of(129, 351), 1);  // "340-351", not up to 359 as in state 126
     EXPECT_EQ(count_of(129, 352), 0);
     EXPECT_EQ(count_of(126, 359), 1);
-    EXPECT_EQ(count_of(116, 133), 0);  // "124-132 82-85"
+    EXPECT_EQ(count_of(116, 133), 1);  // "124-132 82-85", @STMNOW( added after the state's own entries
     EXPECT_EQ(count_of(33, TOK_TEXT), 1);  // TITLE's text is read as !3
     EXPECT_EQ(state_tokens(29), std::vector<int32_t>{21});
     EXPECT_EQ(next_of(29, 1), 0);      // "21 > 0"

@@ -304,10 +304,11 @@ TEST_F(Rows, SolutionQueryInAModelConstraintGivesMessage83) {
 }
 
 TEST_F(Rows, SolutionQueryCannotBeginAStatement) {
-    // The statement-start states do not list @DUAL(: the table reads it as a
-    // syntax error before the model-section check could see the token.
-    EXPECT_EQ(message(statement({"@DUAL(X) <= 1;"})), ERR_SYNTAX_ERROR);
-    EXPECT_EQ(message(statement({"@DUAL(X) <= 1;"}, 1, MODEL_START_STATE)), ERR_SYNTAX_ERROR);
+    // A statement may begin with any function that returns a number, so the
+    // statement-start states read @DUAL( too, and the model-section check
+    // refuses it with its own message, as it does inside the row.
+    EXPECT_EQ(message(statement({"@DUAL(X) <= 1;"})), ERR_ATTEMPT_FUNCTION_NOT_VALID);
+    EXPECT_EQ(message(statement({"@DUAL(X) <= 1;"}, 1, MODEL_START_STATE)), ERR_ATTEMPT_FUNCTION_NOT_VALID);
 }
 
 }  // namespace
