@@ -15,19 +15,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 key_test_prepare "$out"
 printf 'SET ERRDLG 0\n' > AUTOPX.DAT
 cp "$data/outline_small.prx" . || exit 1
-cat > expanded.txt <<'TREE'
-0 MODEL:
-1 SETS:
-2 S
-3 W
-3 X
-1 ROWS:
-2 CAP
-2 <UNNAMED ROWS>
-3 1
-3 3
-3 4
-TREE
+# The tree of the solved model, every item expanded ("LEVEL CAPTION").
+cp "$data/outline_small_tree.txt" expanded.txt || exit 1
 cat > session.sh <<'INNER'
 #!/usr/bin/env bash
 set -u

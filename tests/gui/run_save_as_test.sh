@@ -6,8 +6,9 @@
 #     with a Help button, in the model's folder with the model listed and
 #     its name in the name box; a name typed without an extension is saved
 #     with the kind's own (.prx), and the window takes the new name;
-#  2. F5 and Save on that existing name asks before replacing it; No leaves
-#     the dialog up (Cancel then saves nothing: error 1016);
+#  2. F5 again: Help opens the Save As topic; Save on that existing name
+#     asks before replacing it; No leaves the dialog up (Cancel then saves
+#     nothing: error 1016);
 #  3. a workbook path typed into a folder that does not exist is refused
 #     (error 1006); the next workbook dialog shows the last good folder, not
 #     a folder "*" with nothing in it.
@@ -48,6 +49,12 @@ await "engine=waiting"
 xdotool key F5
 await "$dialog"
 await "edit=saved.prx"
+# Its Help: the Save As topic.
+click_button Help
+await "help_page=files.htm#saveas"
+await_match "^html="
+xdotool key Escape
+for _ in $(seq 1 $steps); do grep -q "^html=" win.txt || break; sleep 0.2; done
 click_button Save
 await_match "^label=[0-9]+,[0-9]+,.*saved\.prx already exists\.$"
 cp win.txt question.txt
