@@ -47,7 +47,8 @@ CFileDialog2::CFileDialog2(wxWindow* parent, int open, const std::string& title,
     // A folder that is not there (a path typed wrongly before) would show as
     // "*" with nothing in it: the last folder a dialog gave is shown instead.
     if (!dir.empty() && !wxDirExists(wxString::FromUTF8(dir)))
-        dir = theApp != nullptr && wxDirExists(wxString::FromUTF8(theApp->lastGoodFolder)) ? theApp->lastGoodFolder : "";
+        dir = theApp != nullptr && wxDirExists(wxString::FromUTF8(theApp->lastGoodFolder)) ? theApp->lastGoodFolder
+                                                                                         : "";
     files_ = new wxGenericFileCtrl(this, wxID_ANY, wxString::FromUTF8(dir.empty() ? std::string(".") : dir),
                                    wxString::FromUTF8(name), Wildcard(filter),
                                    open ? wxFC_OPEN : wxFC_SAVE);
@@ -158,7 +159,8 @@ int CPRAXOApp::DoFileDialog(int open, std::string& path, const std::string& titl
         path = dlg.GetPath();
         lastFilterIndex = dlg.GetFilterIndex();
         const size_t slash = path.find_last_of('/');
-        const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+        const std::string folder =
+            slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
         if (wxDirExists(wxString::FromUTF8(folder))) lastGoodFolder = folder;
     } else {
         path.clear();
@@ -216,7 +218,9 @@ void CPRAXOApp::OnFileOpen() {
     // The default model kind's filter first, then all others.
     const std::string filter = BuildOpenFilter(DefaultModelKind(), -1);
     std::string path;
-    if (DoFileDialog(1, path, "File Open...", FILE_OPEN_HELP_CONTEXT, "", lastFilterIndex, filter) == 0 || path.empty()) return;
+    if (DoFileDialog(1, path, "File Open...", FILE_OPEN_HELP_CONTEXT, "", lastFilterIndex, filter) == 0 ||
+        path.empty())
+        return;
     if (OpenDocumentFile(path) != nullptr) {
         const size_t slash = path.find_last_of('/');
         if (slash != std::string::npos && slash > 0) wxSetWorkingDirectory(wxString::FromUTF8(path.substr(0, slash)));

@@ -148,7 +148,8 @@ TEST_F(TableReports, AttributeListColumnsEndUnderTheirHeadings) {
         for (size_t c = 0; c < 4; ++c) {
             const size_t at = line.find(values[r][c], from);
             ASSERT_NE(at, std::string::npos) << line;
-            EXPECT_EQ(at + values[r][c].size(), ends[c]) << "row " << r << " column " << c << "\n" << header << "\n" << line;
+            EXPECT_EQ(at + values[r][c].size(), ends[c])
+                << "row " << r << " column " << c << "\n" << header << "\n" << line;
             from = at + values[r][c].size();
         }
         EXPECT_EQ(line[header.find("TYPE")], 'C') << line;
