@@ -50,9 +50,13 @@ show_window "$model"
 xdotool key F4
 await "browser_count=1"
 nodes > before_focus.txt
-# A click into the browser, below its items.
+# A click into the browser, below its items (again while the tree has not
+# changed: a click before the column is in place on the screen is lost).
 IFS=, read -r x y w h <<< "$(sed -n 's/^browser=//p' win.txt)"
-xdotool mousemove $((x + 20)) $((y + h / 2)) click 1
+for _ in 1 2 3 4 5; do
+  xdotool mousemove $((x + 20)) $((y + h / 2)) click 1
+  for _ in $(seq 1 25); do grep -qxF "browser_count=11" win.txt && break 2; sleep 0.2; done
+done
 await "browser_count=11"
 await "engine=waiting"
 nodes > after_focus.txt

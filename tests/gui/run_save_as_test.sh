@@ -37,10 +37,8 @@ await "$dialog"
 await "folder=$here"
 await "edit=m.prx"
 cp win.txt first.txt
-# The name box has the focus: a name without an extension.
-xdotool key ctrl+a
-xdotool type saved
-await "edit=saved"
+# A name without an extension.
+type_text saved
 click_button Save
 await_not "$dialog"
 await "active=Praxo Model (Text Only) - saved"
@@ -74,8 +72,7 @@ await "engine=waiting"
 workbook="toplevel=Excel workbook for import..."
 xdotool key ctrl+alt+r
 await "$workbook"
-xdotool key ctrl+a
-xdotool type /no/such/folder/book.xlsx
+type_text /no/such/folder/book.xlsx
 click_button Open
 await "toplevel=PRAXO Error Message"
 click_button OK

@@ -29,8 +29,7 @@ error="toplevel=PRAXO Error Message"
 # dialog stays until Cancel.
 refused() {
   await "toplevel=$1"
-  xdotool key ctrl+a
-  xdotool type "$2"
+  type_text "$2"
   click_button Open
   await "$error"
   await "edit=Could not open file: $2 ($3, not a file)"
@@ -53,8 +52,7 @@ xdotool key ctrl+o
 refused "File Open..." /dev/zero "a device"
 xdotool key F11
 await "toplevel=Take Commands..."
-xdotool key ctrl+a
-xdotool type sub
+type_text sub
 click_button Open
 await "folder=$here/sub"
 click_button Cancel
