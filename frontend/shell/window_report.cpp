@@ -22,7 +22,7 @@
 //   label=WIDTH,NEEDED,TEXT (each caption seen in those windows: its width
 //   and its text's width, in pixels), button=X,Y,LABEL (each button in
 //   them, its middle on the screen), edit=LINE (each line of each text
-//   field in them),
+//   field in them, password fields left out),
 //   column=INDEX,WIDTH,NEEDED,HEADING (the active grid report's columns:
 //   width and widest text),
 // help_page=PAGE (the help page last asked for, with its anchor),
@@ -86,7 +86,9 @@ void AddLabels(std::string& out, wxWindow* w) {
         out += "label=" + std::to_string(label->GetSize().x) + "," +
                std::to_string(dc.GetMultiLineTextExtent(text).x) + "," + Narrow(text) + "\n";
     }
-    if (auto* edit = dynamic_cast<wxTextCtrl*>(w); edit != nullptr && edit->IsShownOnScreen()) {
+    // A password field is never written out.
+    if (auto* edit = dynamic_cast<wxTextCtrl*>(w);
+        edit != nullptr && edit->IsShownOnScreen() && !edit->HasFlag(wxTE_PASSWORD)) {
         const std::string value = Narrow(edit->GetValue());
         size_t from = 0;
         do {
