@@ -105,6 +105,8 @@ private:
     int32_t flags_;
     int32_t result_ = LFALSE;
     int32_t outline_current_ = LTRUE;
+    // The model was generated already and stayed so (the generation was skipped).
+    bool generation_skipped_ = false;
     BLOCK_HANDLE saved_ints_ = 0, saved_reals_ = 0;
     int32_t saved_napipars_ = 0;
     BLOCK_HANDLE saved_apipars_ = 0;
@@ -220,6 +222,7 @@ bool SolveCommand::generation() {
     if (mode_ == SOLVER_MODE_SMPI) st_.MPIGENFLAG = 1;
     const int32_t compile_skip = mode_ == SOLVER_MODE_GENERATE_COMPILED ? -1 : 0;
     result_ = GENERATE_IF_NEEDED(work_, st_, 0, 0, compile_skip, outline_current_, outline_request_);
+    generation_skipped_ = is_true(result_) && is_true(outline_current_);
     st_.MPIGENFLAG = 0;
     if (st_.LOWMEM > 0 && mode_ != SOLVER_MODE_GEN && mode_ != SOLVER_MODE_SHOWNL) RELEASE_SCALAR_MODEL(work_, st_);
     if (!is_true(result_)) {
@@ -453,8 +456,12 @@ void SolveCommand::teardown() {
         st_.APIPARSH = saved_apipars_;
     }
     st_.ONCECOUNT = 0;
-    // The browser's outline and object view after a run that generated the model.
-    if (outline_request_ > 0 && !is_true(outline_current_)) {
+    // The browser's outline and object view after a run that generated the
+    // model, and after one that found it generated already while the view is
+    // missing: the run that generated it did not ask for one (the browser was
+    // hidden then), and the browser asking now must get the model as it stands.
+    const bool view_missing = generation_skipped_ && st_.NOBJVIEW == 0;
+    if (outline_request_ > 0 && (!is_true(outline_current_) || view_missing)) {
         int32_t status = 0;
         INIT_OUTLINE(work_, st_);
         BUILD_OBJECT_VIEW(work_, st_, status);

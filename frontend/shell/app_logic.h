@@ -37,6 +37,9 @@ std::string HelpPageForContext(int context);
 constexpr int DialogHelpContext(int resource) { return 131072 + resource; }
 // The help context of the Export MPS File and Export MPI File dialogs.
 constexpr int EXPORT_FILE_HELP_CONTEXT = 105553;
+// The help contexts of the File Open and File Save As dialogs.
+constexpr int FILE_OPEN_HELP_CONTEXT = 123137;
+constexpr int SAVE_AS_HELP_CONTEXT = 123140;
 
 // The program's command line: -O a file to open, -L a log file, -T a command
 // file. Only "-" starts a switch; the letter may be in either case. The value

@@ -50,6 +50,13 @@ std::string DefaultExtension(const std::string& given) {
     return ext.find_first_of("*?") == std::string::npos ? ext : std::string();
 }
 
+std::string TypedNameExtension(const std::string& filter, int chosen, const std::string& defaultExtension) {
+    const std::string fallback = DefaultExtension(defaultExtension);
+    if (fallback.empty()) return fallback;
+    const std::string own = FilterEntryExtension(filter, chosen);
+    return own.empty() ? fallback : own.substr(1);
+}
+
 int FindNameByPrefix(const std::vector<std::string>& names, const std::string& prefix) {
     for (size_t i = 0; i < names.size(); ++i) {
         const std::string& n = names[i];

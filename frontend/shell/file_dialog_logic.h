@@ -26,6 +26,13 @@ bool NameForFileType(const std::string& filter, int newIndex, const std::string&
 // extension; "" when there is none to give (also for wild cards).
 std::string DefaultExtension(const std::string& given);
 
+// The extension (without its dot) that a name typed without one gets in a
+// dialog with the filter and default-extension argument given, when entry
+// `chosen` (from 0) of the filter is the file type chosen: that entry's own
+// extension when it stands for one, else the default extension; "" when the
+// dialog has no default extension (the name then stays as typed).
+std::string TypedNameExtension(const std::string& filter, int chosen, const std::string& defaultExtension);
+
 // The index of the first name that begins with `prefix`, ignoring case; -1
 // when none does (an empty prefix takes the first name).
 int FindNameByPrefix(const std::vector<std::string>& names, const std::string& prefix);

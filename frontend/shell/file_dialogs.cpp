@@ -44,6 +44,11 @@ CFileDialog2::CFileDialog2(wxWindow* parent, int open, const std::string& title,
         dir = fileName.substr(0, slash + 1);
         name = fileName.substr(slash + 1);
     }
+    // A folder that is not there (a path typed wrongly before) would show as
+    // "*" with nothing in it: the last folder a dialog gave is shown instead.
+    if (!dir.empty() && !wxDirExists(wxString::FromUTF8(dir)))
+        dir = theApp != nullptr && wxDirExists(wxString::FromUTF8(theApp->lastGoodFolder)) ? theApp->lastGoodFolder
+                                                                                         : "";
     files_ = new wxGenericFileCtrl(this, wxID_ANY, wxString::FromUTF8(dir.empty() ? std::string(".") : dir),
                                    wxString::FromUTF8(name), Wildcard(filter),
                                    open ? wxFC_OPEN : wxFC_SAVE);
@@ -93,6 +98,15 @@ void CFileDialog2::SetNameBoxText(const std::string& text) {
     if (nameBox_ != nullptr) nameBox_->ChangeValue(wxString::FromUTF8(text));
 }
 
+std::string CFileDialog2::ShownFolder() const { return Narrow(files_->GetShownDirectory()); }
+
+std::vector<std::string> CFileDialog2::ListedNames() const {
+    std::vector<std::string> names;
+    const wxListCtrl* list = files_->GetFileList();
+    for (long i = 0; list != nullptr && i < list->GetItemCount(); ++i) names.push_back(Narrow(list->GetItemText(i)));
+    return names;
+}
+
 void CFileDialog2::ChooseFileType(int filterIndex) {
     files_->SetFilterIndex(filterIndex - 1);
     if (typeBox_ != nullptr) typeBox_->SetSelection(filterIndex - 1);
@@ -109,9 +123,19 @@ void CFileDialog2::OnOK(wxCommandEvent&) {
     if (name.empty()) return;
     std::string dir = Narrow(files_->GetDirectory());
     std::string path = name[0] == '/' ? name : (dir.empty() ? name : dir + "/" + name);
+    // A folder typed in is gone into, as in the list.
+    if (wxDirExists(wxString::FromUTF8(path))) {
+        files_->SetDirectory(wxString::FromUTF8(path));
+        SetNameBoxText("");
+        return;
+    }
     std::string ext;
     GetFileExtension(path, ext);
-    if (const std::string d = DefaultExtension(defaultExtension_); ext.empty() && !d.empty()) path += "." + d;
+    const std::string typed = TypedNameExtension(filter_, GetFilterIndex() - 1, defaultExtension_);
+    if (ext.empty() && !typed.empty()) path += "." + typed;
+    // A pipe, socket or device is refused here (its reading could wait for
+    // ever); the dialog stays for another choice.
+    if (open_ && theApp != nullptr && theApp->RefuseSpecialFile(path)) return;
     if (!open_ && FileExists(path.c_str()) &&
         (theApp == nullptr || theApp->AskYesNo(path + " already exists.\nDo you want to replace it?") == 0))
         return;
@@ -134,6 +158,10 @@ int CPRAXOApp::DoFileDialog(int open, std::string& path, const std::string& titl
     if (answer == wxID_OK) {
         path = dlg.GetPath();
         lastFilterIndex = dlg.GetFilterIndex();
+        const size_t slash = path.find_last_of('/');
+        const std::string folder =
+            slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+        if (wxDirExists(wxString::FromUTF8(folder))) lastGoodFolder = folder;
     } else {
         path.clear();
     }
@@ -190,7 +218,9 @@ void CPRAXOApp::OnFileOpen() {
     // The default model kind's filter first, then all others.
     const std::string filter = BuildOpenFilter(DefaultModelKind(), -1);
     std::string path;
-    if (DoFileDialog(1, path, "File Open...", 123137, "", lastFilterIndex, filter) == 0 || path.empty()) return;
+    if (DoFileDialog(1, path, "File Open...", FILE_OPEN_HELP_CONTEXT, "", lastFilterIndex, filter) == 0 ||
+        path.empty())
+        return;
     if (OpenDocumentFile(path) != nullptr) {
         const size_t slash = path.find_last_of('/');
         if (slash != std::string::npos && slash > 0) wxSetWorkingDirectory(wxString::FromUTF8(path.substr(0, slash)));

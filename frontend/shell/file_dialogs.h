@@ -27,6 +27,9 @@ public:
     void SetNameBoxText(const std::string& text);
     // The type-change rule, also run after the user picks a type.
     void OnFileTypeChange(int filterIndex);
+    // The folder shown and the names listed in it, as the user sees them.
+    std::string ShownFolder() const;
+    std::vector<std::string> ListedNames() const;
 
 private:
     void OnOK(wxCommandEvent&);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/kernel/host.h"
+#include "frontend/shell/app_logic.h"
 #include "frontend/shell/praxo_shell.h"
 #include "frontend/shell/status_window.h"
 #include "frontend/views/outline_view.h"
@@ -85,7 +86,8 @@ PRAXO_EXPORT int FGETFILENAME2(int32_t* mode, int32_t* length, char* buffer, int
     if (theApp == nullptr) return 1;
     std::string path;
     const bool open = *mode == 1;
-    theApp->DoFileDialog(open ? 1 : 0, path, open ? "File Open ..." : "File Save As ...", open ? 123137 : 123140,
+    theApp->DoFileDialog(open ? 1 : 0, path, open ? "File Open ..." : "File Save As ...",
+                         open ? FILE_OPEN_HELP_CONTEXT : SAVE_AS_HELP_CONTEXT,
                          "*.pxs", 4,
                          "Praxo Models (*.px4)|*.px4|Praxo Text Models (*.prx)|*.prx|Praxo Data (*.pxd)|*.pxd|"
                          "Praxo Script (*.pxs)|*.pxs|Praxo Report (*.pxr)|*.pxr|All Files (*.*)|*.*||");

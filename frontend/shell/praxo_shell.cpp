@@ -13,6 +13,7 @@
 #include <wx/config.h>
 #include <wx/filedlg.h>
 #include <wx/filehistory.h>
+#include <wx/generic/msgdlgg.h>
 #include <wx/html/helpctrl.h>
 #include <wx/numdlg.h>
 #include <wx/textdlg.h>
@@ -50,6 +51,7 @@
 #include "frontend/views/solution_dialog.h"
 #include "frontend/views/text_logic.h"
 #include "frontend/views/text_views.h"
+#include "platform/files/special_files.h"
 
 CPRAXOApp* theApp = nullptr;
 
@@ -509,7 +511,11 @@ bool CPRAXOApp::InitInstance(const LaunchInfo& info) {
     Checkpoint(540);
     Checkpoint(490);
     if (!openPath.empty()) {
-        if (!FileExists(openPath.c_str()) || OpenDocumentFile(openPath) == nullptr) ShowError(FE_ERROR_OPEN_FILE, openPath);
+        // OpenDocumentFile reports its own failures (once).
+        if (!FileExists(openPath.c_str()))
+            ShowError(FE_ERROR_OPEN_FILE, openPath);
+        else
+            OpenDocumentFile(openPath);
     }
     Checkpoint(500);
     if (!logPath.empty() && !output.OpenLog(logPath, false)) ShowError(FE_ERROR_LOG_OPEN);
@@ -653,7 +659,15 @@ void CPRAXOApp::MarkCommandWindowNotModified() {
     if (cw != nullptr) cw->SetModified(false);
 }
 
+bool CPRAXOApp::RefuseSpecialFile(const std::string& path) {
+    const char* special = special_file_kind(path.c_str());
+    if (special == nullptr) return false;
+    ShowError(FE_ERROR_OPEN_FILE, path + " (" + special + ", not a file)");
+    return true;
+}
+
 CTextDoc* CPRAXOApp::OpenDocumentFile(const std::string& path) {
+    if (RefuseSpecialFile(path)) return nullptr;
     // MPS, MPI and LP files are imported as model text in a new window.
     if (const int format = ImportFormatFromPath(path)) {
         if (!IsEngineIdle()) {
@@ -705,7 +719,10 @@ void CPRAXOApp::Message(const std::string& text, const std::string& title, long 
 int CPRAXOApp::AskYesNo(const std::string& text) {
     if (presetAnswer >= 0) return std::exchange(presetAnswer, -1);
     if (noDialogs || frame == nullptr) return 0;
-    return wxMessageBox(wxString::FromUTF8(text), "Praxo", wxYES_NO | wxICON_QUESTION, frame) == wxYES ? 1 : 0;
+    // Drawn by the program itself (not the toolkit's native box), like its
+    // other dialogs: its text and buttons are ordinary windows.
+    wxGenericMessageDialog ask(frame, wxString::FromUTF8(text), "Praxo", wxYES_NO | wxICON_QUESTION);
+    return ask.ShowModal() == wxID_YES ? 1 : 0;
 }
 
 void CPRAXOApp::ShowError(int code, const std::string& path) {

@@ -197,6 +197,10 @@ public:
     CTextDoc* OpenNewWindow(DocumentKind kind);
     CChartDirDoc* lastChartDocument = nullptr;
     CTextDoc* OpenDocumentFile(const std::string& path);
+    // A folder, pipe (FIFO), socket or device is no file to read (reading it
+    // could wait or go on for ever): error 1006 with the path and what it
+    // is, and true. False for a regular file or a name that does not exist.
+    bool RefuseSpecialFile(const std::string& path);
     // The program's file dialog (open 1, save 0); filterIndex counts from 1.
     // Returns 1 after OK (path set, filter index remembered) or Cancel (path
     // emptied), 0 when the dialog itself fails.
@@ -224,6 +228,7 @@ public:
     int tileVertical = 0;   // the Tile dialog's last choice
     DocumentKind DefaultModelKind() const;
     int lastFilterIndex = 1;    // the filter last chosen in DoFileDialog
+    std::string lastGoodFolder;  // the folder of the last path DoFileDialog gave that is a folder
     int dialogHelpContext = 0;  // help context of the dialog being shown
     bool SaveAllModified();
     void ShowError(int code, const std::string& path);

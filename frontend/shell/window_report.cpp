@@ -17,9 +17,12 @@
 //   menu=TITLE (the menu-bar menu open now; "popup" for a popup menu),
 //   splash=shown (the splash window is up),
 //   toplevel=TITLE (every other shown top-level window, dialogs too),
+//   folder=PATH and file=NAME (a file dialog's folder shown and each name
+//   listed in it, ".." first),
 //   label=WIDTH,NEEDED,TEXT (each caption seen in those windows: its width
 //   and its text's width, in pixels), button=X,Y,LABEL (each button in
-//   them, its middle on the screen),
+//   them, its middle on the screen), edit=LINE (each line of each text
+//   field in them, password fields left out),
 //   column=INDEX,WIDTH,NEEDED,HEADING (the active grid report's columns:
 //   width and widest text),
 // help_page=PAGE (the help page last asked for, with its anchor),
@@ -43,6 +46,7 @@
 #endif
 #include <functional>
 
+#include "frontend/shell/file_dialogs.h"
 #include "frontend/shell/status_window.h"
 #include "frontend/views/grid_window.h"
 #include "frontend/views/outline_view.h"
@@ -81,6 +85,17 @@ void AddLabels(std::string& out, wxWindow* w) {
         const wxString text = label->GetLabelText();  // as shown, without mnemonics
         out += "label=" + std::to_string(label->GetSize().x) + "," +
                std::to_string(dc.GetMultiLineTextExtent(text).x) + "," + Narrow(text) + "\n";
+    }
+    // A password field is never written out.
+    if (auto* edit = dynamic_cast<wxTextCtrl*>(w);
+        edit != nullptr && edit->IsShownOnScreen() && !edit->HasFlag(wxTE_PASSWORD)) {
+        const std::string value = Narrow(edit->GetValue());
+        size_t from = 0;
+        do {
+            const size_t end = value.find('\n', from);
+            out += "edit=" + value.substr(from, end == std::string::npos ? std::string::npos : end - from) + "\n";
+            from = end == std::string::npos ? end : end + 1;
+        } while (from != std::string::npos);
     }
     for (wxWindow* c : w->GetChildren()) AddLabels(out, c);
 }
@@ -199,6 +214,10 @@ std::string Describe() {
             continue;
         }
         out += "toplevel=" + Narrow(w->GetLabel()) + "\n";
+        if (auto* files = dynamic_cast<CFileDialog2*>(w)) {
+            out += "folder=" + files->ShownFolder() + "\n";
+            for (const std::string& name : files->ListedNames()) out += "file=" + name + "\n";
+        }
         AddLabels(out, w);
         FindHtmlWindows(w, pages);
     }

@@ -1,7 +1,6 @@
 // Text windows: document, editor view and splitter frame.
 #include "frontend/views/text_views.h"
 
-#include <wx/filedlg.h>
 #include <wx/fontdlg.h>
 #include <wx/richmsgdlg.h>
 
@@ -9,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "frontend/shell/app_logic.h"
 #include "frontend/views/compound_file.h"
 #include "frontend/views/paste_functions.h"
 #include "frontend/views/syntax_coloring.h"
@@ -16,26 +16,6 @@
 
 namespace {
 std::string Narrow(const wxString& s) { return std::string(s.utf8_str()); }
-
-// The MFC-style filter "A|*.a|B|*.b||" as a wx wildcard (no trailing bars).
-wxString Wildcard(std::string filter) {
-    while (!filter.empty() && filter.back() == '|') filter.pop_back();
-    return wxString::FromUTF8(filter);
-}
-
-// The extension (with its dot) of the pattern of entry `index` of a wildcard.
-std::string FilterExtension(const std::string& filter, int index) {
-    size_t pos = 0;
-    for (int i = 0; i < index * 2 + 1; ++i) {
-        pos = filter.find('|', pos);
-        if (pos == std::string::npos) return "";
-        ++pos;
-    }
-    std::string pattern = filter.substr(pos, filter.find('|', pos) - pos);
-    size_t dot = pattern.find('.');
-    if (dot == std::string::npos || pattern.find('*', dot) != std::string::npos) return "";
-    return pattern.substr(dot);
-}
 }  // namespace
 
 // ================================================================ CTextDoc
@@ -168,18 +148,13 @@ bool CTextDoc::Save() {
 bool CTextDoc::SaveAs() {
     if (kind == KIND_GRAPH) return false;
     if (pathName.empty()) UpdateTitle();
+    // The program's own dialog: the kind's filters with its own first, a name
+    // typed without an extension takes the chosen type's, and a question
+    // before an existing file is replaced.
+    std::string path = pathName.empty() ? windowName : pathName;
     const std::string filter = BuildSaveFilter(kind);
-    std::string start = pathName.empty() ? windowName : pathName;
-    if (theApp->noDialogs) return false;
-    wxFileDialog dlg(theApp->frame, "File Save As ...", "", wxString::FromUTF8(start), Wildcard(filter),
-                     wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    dlg.SetFilterIndex(0);
-    if (dlg.ShowModal() != wxID_OK || dlg.GetPath().empty()) return false;
-    std::string path = Narrow(dlg.GetPath());
-    std::string ext;
-    GetFileExtension(path, ext);
-    // A name typed without an extension takes the chosen filter's.
-    if (ext.empty()) path += FilterExtension(filter, dlg.GetFilterIndex());
+    theApp->DoFileDialog(0, path, "File Save As ...", SAVE_AS_HELP_CONTEXT, filter, 1, filter);
+    if (path.empty()) return false;
     const DocumentKind n = DocumentKindFromExtension(path);
     if (n != kind) {
         if (kind == KIND_MODEL && theApp->textSaveWarning) {

@@ -13,6 +13,8 @@
 #                                 it is open)
 #   right_click_beside            the popup menu of the browser's free space
 #   click_button LABEL            a click on a dialog's button
+#   type_text TEXT                TEXT typed over the focused text field of
+#                                 a dialog, again until the field shows it
 status=0
 # The first failure ends the session (what follows would wait in vain).
 fail() { echo "FAIL: $1"; status=1; key_finish; exit 1; }
@@ -63,6 +65,16 @@ click_button() {
   at=$(grep -m1 -E "^button=[0-9]+,[0-9]+,$1\$" win.txt | cut -d= -f2 | cut -d, -f1,2)
   [ -n "$at" ] || fail "no button $1"
   xdotool mousemove "${at%,*}" "${at#*,}" click 1
+}
+# Keys typed before the field has the focus are lost: typed again (over
+# whatever arrived) until the window report shows the field holding TEXT.
+type_text() {
+  for _ in 1 2 3 4 5; do
+    xdotool key ctrl+a
+    xdotool type -- "$1"
+    for _ in $(seq 1 25); do grep -qxF -- "edit=$1" win.txt && return 0; sleep 0.2; done
+  done
+  fail "never typed: $1"; return 1
 }
 # The text of a window: the "| " lines after "text=TITLE" (or "html=TITLE").
 text_of() {

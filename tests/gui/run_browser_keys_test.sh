@@ -6,7 +6,8 @@
 #     objects are in the tree at once, collapsed under "MODEL:"; Expand All
 #     of the menu beside the items shows them all;
 #  2. List Table of the set S and of the attribute X (their node menus)
-#     open the set's and the attribute's table reports.
+#     open the set's and the attribute's table reports; List All of X its
+#     list with every number under its column's heading.
 # Exit 77 (skipped) without xvfb-run or xdotool.
 #   run_browser_keys_test.sh PRAXO_GUI DATA_DIR OUT_DIR
 set -u
@@ -17,19 +18,8 @@ key_test_prepare "$out"
 # No status window: it would take the keys.
 printf 'SET ERRDLG 0\nSET STAWIN 0\n' > AUTOPX.DAT
 cp "$data/outline_small.prx" . || exit 1
-cat > expanded.txt <<'TREE'
-0 MODEL:
-1 SETS:
-2 S
-3 W
-3 X
-1 ROWS:
-2 CAP
-2 <UNNAMED ROWS>
-3 1
-3 3
-3 4
-TREE
+# The tree of the solved model, every item expanded ("LEVEL CAPTION").
+cp "$data/outline_small_tree.txt" expanded.txt || exit 1
 cat > session.sh <<'INNER'
 #!/usr/bin/env bash
 set -u
@@ -67,6 +57,14 @@ await_match "^text=$report$"
 for _ in $(seq 1 $steps); do [ "$(grep -c "^text=$report$" win.txt)" = 2 ] && break; sleep 0.2; done
 await "engine=waiting"
 text_of "$report" > both_tables.txt
+# List All, the fifth item of the attribute's menu: values, duals, bounds,
+# type and class of X, each column under its heading.
+show_window "$model"
+right_click_node X
+xdotool key Down Down Down Down Down Return
+for _ in $(seq 1 $steps); do [ "$(grep -c "^text=$report$" win.txt)" = 3 ] && break; sleep 0.2; done
+await "engine=waiting"
+text_of "$report" | tail -n 3 > list_all.txt
 key_finish
 exit $status
 INNER
@@ -81,4 +79,10 @@ printf '\n S:\n   A X\n   B X\n' > set_expected.txt
 printf '\n S:\n   A X\n   B X\n X:\n   A  3.000000\n   B  1.000000\n' > both_expected.txt
 same set_table.txt set_expected.txt "List Table of the set S"
 same both_tables.txt both_expected.txt "List Table of the attribute X"
-key_test_report "the browser's tree after a solve, Expand All and the table reports of its nodes"
+cat > list_all_expected.txt <<'LIST'
+ VARIABLE          PRIMAL            DUAL           LOWER           UPPER TYPE CLASS
+ X( A)           3.000000       0.0000000       0.0000000       +INFINITY C    L
+ X( B)           1.000000       0.0000000       0.0000000       +INFINITY C    L
+LIST
+same list_all.txt list_all_expected.txt "List All of the attribute X"
+key_test_report "the browser's tree after a solve, Expand All and the table and list reports of its nodes"

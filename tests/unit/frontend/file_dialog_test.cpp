@@ -29,6 +29,26 @@ TEST(FileDialogLogic, DefaultExtensionOfANameTypedWithoutOne) {
     EXPECT_EQ(DefaultExtension(""), "");
 }
 
+TEST(FileDialogLogic, ANameTypedWithoutExtensionTakesTheChosenTypes) {
+    // Save As of a model: its filter is also its default-extension argument.
+    const std::string save = "Praxo Models (*.px4)|*.px4|Praxo Text Models (*.prx)|*.prx|All Files (*.*)|*.*||";
+    struct Case {
+        const char* filter;
+        int chosen;
+        const char* default_extension;
+        const char* extension;
+    } cases[] = {
+        {save.c_str(), 0, save.c_str(), "px4"},  // the kind's own, preselected
+        {save.c_str(), 1, save.c_str(), "prx"},  // the other model format chosen
+        {save.c_str(), 2, save.c_str(), "px4"},  // All Files: the default
+        {save.c_str(), 1, "", ""},               // no default extension: as typed
+        {"Praxo Script (*.pxs)|*.pxs||", 0, "*.pxs", "pxs"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TypedNameExtension(c.filter, c.chosen, c.default_extension), c.extension)
+            << c.chosen << " " << c.default_extension;
+}
+
 TEST(FileDialogLogic, TypeChangeReplacesTheNamesExtension) {
     struct Case {
         int index;

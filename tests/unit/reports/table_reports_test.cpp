@@ -125,6 +125,38 @@ TEST_F(TableReports, SetListsAndTheirHeaders) {
     EXPECT_TRUE(take().empty());
 }
 
+// The list of an attribute with every column (the browser's List All): each
+// number, zero too, ends where its heading ends; the type and class letters
+// stand under the first letters of theirs.
+TEST_F(TableReports, AttributeListColumnsEndUnderTheirHeadings) {
+    ASSERT_TRUE(compile("MODEL:\nSETS:\n S /A B C/: V;\nENDSETS\nDATA:\n V = 2.5 0 12345.678;\nENDDATA\nEND\n"));
+    take();
+    int32_t lines[100] = {}, size = 100, mark = 1, kind = 4;
+    EXPECT_NE(SETLISTREPORT(work(), &st(), &kind, &mark, lines, &size, "V", 1), 0);
+    const std::vector<std::string> out = take();
+    ASSERT_EQ(out.size(), 4u);
+    const std::string& header = out[0];
+    std::vector<size_t> ends;  // the end of each heading (one past its last letter)
+    for (const char* caption : {"PRIMAL", "DUAL", "LOWER", "UPPER"})
+        ends.push_back(header.find(caption) + std::strlen(caption));
+    const std::vector<std::vector<std::string>> values = {{"2.500000", "0.0000000", "0.0000000", "+INFINITY"},
+                                                          {"0.0000000", "0.0000000", "0.0000000", "+INFINITY"},
+                                                          {"12345.68", "0.0000000", "0.0000000", "+INFINITY"}};
+    for (size_t r = 0; r < 3; ++r) {
+        const std::string& line = out[r + 1];
+        size_t from = header.find("PRIMAL") - 10;
+        for (size_t c = 0; c < 4; ++c) {
+            const size_t at = line.find(values[r][c], from);
+            ASSERT_NE(at, std::string::npos) << line;
+            EXPECT_EQ(at + values[r][c].size(), ends[c])
+                << "row " << r << " column " << c << "\n" << header << "\n" << line;
+            from = at + values[r][c].size();
+        }
+        EXPECT_EQ(line[header.find("TYPE")], 'C') << line;
+        EXPECT_EQ(line.size(), header.find("CLASS") + 1) << line;
+    }
+}
+
 TEST_F(TableReports, ScalarVariableColumns) {
     const int32_t x = scalar_var("X");
     const int32_t longer = scalar_var("LONGERNAME");

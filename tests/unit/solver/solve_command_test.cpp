@@ -14,6 +14,7 @@
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/clock.h"
 #include "engine/kernel/host.h"
+#include "engine/reports/object_view.h"
 #include "engine/solver/run_end.h"
 #include "engine/solver/solve_command.h"
 #include "engine/solver/solver_run.h"
@@ -135,6 +136,48 @@ TEST_F(SolveCommand, StartValuesAreAskedOnceAndTheirListGoes) {
     EXPECT_DOUBLE_EQ(value("X"), 3.0);
     solve();  // the same model again: nothing is asked from a released list
     EXPECT_EQ(g_start_questions, 1);
+}
+
+int g_outline_announcements = 0;
+int count_outlines() {
+    ++g_outline_announcements;
+    return 1;
+}
+
+// The browser asks for the outline (a quiet generation) after a solve that
+// did not ask for one, with the model unchanged: it gets the model's view,
+// announced, without the model being generated again.
+TEST_F(SolveCommand, TheBrowserGetsTheViewOfAModelSolvedWithoutOne) {
+    FrontEndCallbacks host_table{};
+    host_table.NEWOUTLINESREADY = &count_outlines;
+    set_frontend_callbacks(host_table);
+    g_outline_announcements = 0;
+    model("MAX = 3*X - 2*Y;\n[CAP] X + Y <= 4;\nX - Y <= 2;\n");
+    st().TERSEO = 1;
+    st().MREGEN = 0;  // an unchanged model is not generated again
+    solve();
+    ASSERT_EQ(st().SOLUTION_STATUS, 1) << output();
+    EXPECT_EQ(GETOBJVWCOUNT(&st()), 0);
+    EXPECT_EQ(g_outline_announcements, 0);
+    const BLOCK_HANDLE values = st().VARVALH;
+    SOLVER(work(), st(), SOLVER_MODE_GENERATE_ONLY, 0, nullptr, 1, 0, " ", 1, 1);
+    EXPECT_EQ(st().VARVALH, values);  // the solved model stayed
+    EXPECT_EQ(st().SOLUTION_STATUS, 1);
+    EXPECT_EQ(g_outline_announcements, 1);
+    std::vector<std::string> view;
+    for (int32_t i = 1; i <= GETOBJVWCOUNT(&st()); ++i) {
+        char text[256] = {};
+        int32_t kind = 0, level = 0;
+        GETOBJVWOBJ(work(), &st(), &i, &kind, &level, text, 256);
+        view.push_back(std::to_string(level) + " " + text);
+    }
+    const std::vector<std::string> want = {"0 MODEL:", "1 ROWS:",     "2 CAP",  "2 <UNNAMED ROWS>",
+                                           "3 1",      "3 3",         "1 SCALARS:", "2 X", "2 Y"};
+    EXPECT_EQ(view, want);
+    // The view stands: asking again announces nothing new.
+    SOLVER(work(), st(), SOLVER_MODE_GENERATE_ONLY, 0, nullptr, 1, 0, " ", 1, 1);
+    EXPECT_EQ(g_outline_announcements, 1);
+    EXPECT_EQ(GETOBJVWCOUNT(&st()), static_cast<int32_t>(want.size()));
 }
 
 TEST_F(SolveCommand, TheLpRaceNamesTheFirstReturningSolver) {
