@@ -284,6 +284,31 @@ TEST_F(Console, OverlongLineIsReported) {
     EXPECT_NE(cap.text().find("\n " + std::string(40, 'A') + "\n"), std::string::npos);
 }
 
+TEST_F(Console, CommandFileLineLongerThanTheWidthLosesNothing) {
+    OutputCapture cap;
+    std::string path = temp_path("long.pxs");
+    std::string letters(1000, ' ');
+    for (size_t i = 0; i < letters.size(); ++i) letters[i] = static_cast<char>('A' + i % 26);
+    write_file(path, letters + "\nGO ! " + std::string(900, 'x') + " QUIT\nLAST\n");
+    take(path);
+    // Two lines of 800 and 200 characters, reported once.
+    read_command();
+    EXPECT_EQ(cmdbuf(), letters.substr(0, 800));
+    read_command();
+    EXPECT_EQ(cmdbuf(), letters.substr(800));
+    // A line is cut before a blank where it has one; the rest of a comment
+    // stays a comment.
+    read_command();
+    EXPECT_EQ(cmdbuf(), "GO !");
+    read_command();
+    EXPECT_EQ(cmdbuf(), "LAST");
+    const std::string out = cap.text();
+    size_t reports = 0;
+    for (size_t at = out.find("[Error Code:    3]"); at != std::string::npos; at = out.find("[Error Code:    3]", at + 1))
+        ++reports;
+    EXPECT_EQ(reports, 2u);
+}
+
 TEST_F(Console, BatchModeEchoesInput) {
     OutputCapture cap;
     st().BATCH = 1;
