@@ -280,7 +280,7 @@ void READ_COMMAND_LINE(PRXTYPE& st, const char* prompt, int32_t prompt_length, c
                 // R3: the front end's next line.
                 int quit = 0;
                 int got = 0;
-                host().EVENTLOOP(b, w, &got, &quit);
+                piece = host().EVENTLOOP(b, w, &got, &quit) & (INPUT_PIECE_CONTINUES | INPUT_PIECE_GOES_ON);
                 if (quit) {
                     std::memcpy(b, "QUIT", 4);
                     line_length = 4;
@@ -359,7 +359,15 @@ void READ_COMMAND_LINE(PRXTYPE& st, const char* prompt, int32_t prompt_length, c
         if (command_mode == 1 && (piece & INPUT_PIECE_GOES_ON) != 0 && COMMENT_GOES_ON(st, b, l)) {
             char rest[CMDBUF_LEN];
             int32_t more = piece;
-            while ((more & INPUT_PIECE_GOES_ON) != 0 && FILE_READ_PIECE(rest, w, st.INSTREAM, more) >= 0) {
+            const bool from_front_end = st.INSTREAM == st.AUXUNIT || st.INSTREAM == MEMORY_SCRIPT_STREAM;
+            while ((more & INPUT_PIECE_GOES_ON) != 0) {
+                if (from_front_end) {
+                    int got = 0, quit = 0;
+                    more = host().EVENTLOOP(rest, w, &got, &quit) & (INPUT_PIECE_CONTINUES | INPUT_PIECE_GOES_ON);
+                    if (quit != 0) break;
+                } else if (FILE_READ_PIECE(rest, w, st.INSTREAM, more) < 0) {
+                    break;
+                }
             }
         }
 

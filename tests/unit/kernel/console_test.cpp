@@ -309,6 +309,29 @@ TEST_F(Console, CommandFileLineLongerThanTheWidthLosesNothing) {
     EXPECT_EQ(reports, 2u);
 }
 
+TEST_F(Console, PiecesOfALongScriptLineFromTheFrontEnd) {
+    OutputCapture cap;
+    cap.feed(std::string(800, 'A'), INPUT_PIECE_GOES_ON);
+    cap.feed("BCD", INPUT_PIECE_CONTINUES);
+    cap.feed("GO ! note", INPUT_PIECE_GOES_ON);
+    cap.feed(" QUIT", INPUT_PIECE_CONTINUES | INPUT_PIECE_GOES_ON);
+    cap.feed(" QUIT", INPUT_PIECE_CONTINUES);
+    cap.feed("LAST");
+    read_command();
+    EXPECT_EQ(cmdbuf(), std::string(800, 'A'));
+    read_command();
+    EXPECT_EQ(cmdbuf(), "BCD");
+    read_command();
+    EXPECT_EQ(cmdbuf(), "GO ! NOTE");
+    read_command();  // the rest of the comment is skipped
+    EXPECT_EQ(cmdbuf(), "LAST");
+    const std::string out = cap.text();
+    size_t reports = 0;
+    for (size_t at = out.find("[Error Code:    3]"); at != std::string::npos; at = out.find("[Error Code:    3]", at + 1))
+        ++reports;
+    EXPECT_EQ(reports, 2u);
+}
+
 TEST_F(Console, BatchModeEchoesInput) {
     OutputCapture cap;
     st().BATCH = 1;
