@@ -21,6 +21,12 @@ using Lines = std::vector<std::string>;
 
 using test_files::read_file;
 
+size_t times_in(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
 class Console : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -302,11 +308,7 @@ TEST_F(Console, CommandFileLineLongerThanTheWidthLosesNothing) {
     EXPECT_EQ(cmdbuf(), "GO !");
     read_command();
     EXPECT_EQ(cmdbuf(), "LAST");
-    const std::string out = cap.text();
-    size_t reports = 0;
-    for (size_t at = out.find("[Error Code:    3]"); at != std::string::npos; at = out.find("[Error Code:    3]", at + 1))
-        ++reports;
-    EXPECT_EQ(reports, 2u);
+    EXPECT_EQ(times_in(cap.text(), "[Error Code:    3]"), 2u);
 }
 
 TEST_F(Console, PiecesOfALongScriptLineFromTheFrontEnd) {
@@ -325,11 +327,7 @@ TEST_F(Console, PiecesOfALongScriptLineFromTheFrontEnd) {
     EXPECT_EQ(cmdbuf(), "GO ! NOTE");
     read_command();  // the rest of the comment is skipped
     EXPECT_EQ(cmdbuf(), "LAST");
-    const std::string out = cap.text();
-    size_t reports = 0;
-    for (size_t at = out.find("[Error Code:    3]"); at != std::string::npos; at = out.find("[Error Code:    3]", at + 1))
-        ++reports;
-    EXPECT_EQ(reports, 2u);
+    EXPECT_EQ(times_in(cap.text(), "[Error Code:    3]"), 2u);
 }
 
 TEST_F(Console, BatchModeEchoesInput) {
