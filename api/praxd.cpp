@@ -16,6 +16,7 @@
 #include "engine/kernel/diversion.h"
 #include "engine/kernel/prxtype.h"
 #include "engine/kernel/state_record.h"
+#include "engine/kernel/text_utils.h"
 #include "engine/kernel/version.h"
 #include "engine/session/hook_registration.h"
 #include "engine/session/main_routine.h"
@@ -113,55 +114,66 @@ void PUMP_MESSAGES() {
 
 int GETCALLINPUT(intptr_t* handle, char* buffer, int32_t element_length, int32_t* length) {
     PrxEnv* env = env_of(handle);
-    const int32_t capacity = *length;
+    const size_t capacity = static_cast<size_t>(std::max(*length, 0));
     *length = 0;
-    if (env == nullptr) return 1;
+    if (env == nullptr) return CALLER_INPUT_ENDED;
     // The engine reads on: an interrupt raised earlier has stopped its work.
     env->interrupt = 0;
     InputText text = current_text(*env);
     size_t& cursor = env->cursor;
-    if (cursor >= text.size || text.data[cursor] == '\0') {
-        // The text is used up: a line source may give the next line.
-        if (env->input == nullptr || env->input_ended) return 1;
-        const char* line = nullptr;
-        long count = 0;
-        const char* prompt = env->state->APIPROMPT;
-        if (env->input(env, env->input_data, prompt, &line, &count) != 0) {
-            env->input_ended = true;
-            return 1;
+    int piece = 0;
+    if (env->line_goes_on) {
+        piece = INPUT_PIECE_CONTINUES;
+    } else {
+        if (cursor >= text.size || text.data[cursor] == '\0') {
+            // The text is used up: a line source may give the next line.
+            if (env->input == nullptr || env->input_ended) return CALLER_INPUT_ENDED;
+            const char* line = nullptr;
+            long count = 0;
+            const char* prompt = env->state->APIPROMPT;
+            if (env->input(env, env->input_data, prompt, &line, &count) != 0) {
+                env->input_ended = true;
+                return CALLER_INPUT_ENDED;
+            }
+            const size_t n = line != nullptr && count > 0 ? static_cast<size_t>(count) : 0;
+            try {
+                env->input_text.assign(line != nullptr ? line : "", n);
+                // One line end closes the line (a source that keeps its own is read as one line).
+                if (n == 0 || (line[n - 1] != '\n' && line[n - 1] != '\r')) env->input_text.push_back('\n');
+            } catch (const std::exception&) {
+                // A line the library cannot hold ends the input; the call that
+                // runs it answers 1 (no memory).
+                env->input_text.clear();
+                env->out_of_memory = true;
+                env->input_ended = true;
+                return CALLER_INPUT_ENDED;
+            }
+            env->cursor = 0;
+            text = current_text(*env);
         }
-        const size_t n = line != nullptr && count > 0 ? static_cast<size_t>(count) : 0;
-        try {
-            env->input_text.assign(line != nullptr ? line : "", n);
-            // One line end closes the line (a source that keeps its own is read as one line).
-            if (n == 0 || (line[n - 1] != '\n' && line[n - 1] != '\r')) env->input_text.push_back('\n');
-        } catch (const std::exception&) {
-            // A line the library cannot hold ends the input; the call that
-            // runs it answers 1 (no memory).
-            env->input_text.clear();
-            env->out_of_memory = true;
-            env->input_ended = true;
-            return 1;
+        // The line up to its end (LF, CR, NUL; both texts are NUL-terminated);
+        // an empty line is a line too (an empty answer).
+        const size_t n = std::strcspn(text.data + cursor, "\r\n");
+        if (n > static_cast<size_t>(MAX_INPUT_LINE)) {
+            cursor = text.size;
+            return CALLER_LINE_TOO_LONG;
         }
-        env->cursor = 0;
-        text = current_text(*env);
+        size_t end = cursor + n;
+        while (end > cursor && (text.data[end - 1] == ' ' || text.data[end - 1] == '\t')) --end;
+        env->line_end = end;
     }
-    // The line up to its end; an empty line is a line too (an empty answer).
-    const char* from = text.data + cursor;
-    const size_t most = std::min(static_cast<size_t>(std::max(capacity, 0)), text.size > cursor ? text.size - cursor : 0);
-    // Up to the first line end or NUL (the byte searches run many characters a step).
-    size_t count = most;
-    for (const char stop : {'\n', '\r', '\0'}) {
-        if (const void* at = std::memchr(from, stop, count)) count = static_cast<size_t>(static_cast<const char*>(at) - from);
-    }
-    std::memcpy(buffer, from, count);
+    // A line longer than the capacity comes in pieces, none of its characters lost.
+    const size_t count = capacity == 0 ? 0 : INPUT_PIECE_LENGTH(text.data + cursor, env->line_end - cursor, capacity);
+    std::memcpy(buffer, text.data + cursor, count);
     *length = static_cast<int32_t>(count);
     cursor += count;
-    // Past one line end (LF, CR LF or CR) once the whole line is delivered; the
-    // rest of a line longer than the capacity comes as the next line.
+    env->line_goes_on = cursor < env->line_end;
+    if (env->line_goes_on) return piece | INPUT_PIECE_GOES_ON;
+    // Past the line's trailing blanks and one line end (LF, CR LF or CR).
+    while (cursor < text.size && (text.data[cursor] == ' ' || text.data[cursor] == '\t')) ++cursor;
     if (cursor < text.size && text.data[cursor] == '\r') ++cursor;
     if (cursor < text.size && text.data[cursor] == '\n') ++cursor;
-    return 0;
+    return piece;
 }
 
 extern "C" {
@@ -254,6 +266,7 @@ int KSexecuteScriptPrx(pPrxEnv env, const char* script) {
             std::memcpy(env->script, script, n + 1);
             env->script_length = n;
             env->cursor = 0;
+            env->line_goes_on = false;
             result = run_engine(env);
         }
     }
@@ -276,6 +289,7 @@ int KSexecuteInputPrx(pPrxEnv env, PrxInputCallback input, void* user_data) {
     env->input_ended = false;
     env->input_text.clear();
     env->cursor = 0;
+    env->line_goes_on = false;
     const int result = run_engine(env);
     env->input = nullptr;
     env->input_data = nullptr;

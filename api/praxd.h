@@ -82,8 +82,9 @@ int KScloseLogFilePrx(pPrxEnv env);
 int KSexecuteScriptPrx(pPrxEnv env, const char* script);
 /* Runs the engine on lines from a line source instead of a script text: the
  * terminal program's interactive loop and its script files use it. Lines
- * longer than 802 characters reach the engine as several lines, as in
- * scripts. */
+ * longer than 800 characters reach the engine as several lines, cut before a
+ * blank where they have one, as in scripts; a line longer than 4 MiB ends the
+ * input with message 3. */
 int KSexecuteInputPrx(pPrxEnv env, PrxInputCallback input, void* user_data);
 /* Whether the line a line source is being asked for is a secret (a password
  * for a hidden model or a database): 1 when it is, else 0. A terminal line

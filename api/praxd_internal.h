@@ -18,6 +18,11 @@ struct PrxEnv {
     char* script = nullptr;          // copy of the running script; owned
     size_t script_length = 0;        // its characters before the NUL
     size_t cursor = 0;               // next character of the input not yet read
+    // A line longer than the engine's text width is handed out in pieces:
+    // line_goes_on while pieces of it are left, line_end its end (trailing
+    // blanks dropped).
+    bool line_goes_on = false;
+    size_t line_end = 0;
     PrxSolverCallback solver_callback = nullptr;
     void* solver_data = nullptr;
     PrxErrorCallback error_callback = nullptr;

@@ -204,8 +204,9 @@ ssize_t read_bounded_line(LineSource& source) {
             --source.next;  // the byte that refilled the input is read below
         }
         if (n + 2 > source.capacity) {
-            if (n >= kMaxLine) return kLineTooLong;
-            const size_t grown = std::max<size_t>(256, source.capacity * 2);
+            // Room for kMaxLine characters and the line feed, no more.
+            if (n > kMaxLine) return kLineTooLong;
+            const size_t grown = std::min(std::max<size_t>(256, source.capacity * 2), kMaxLine + 2);
             char* bigger = static_cast<char*>(std::realloc(source.line, grown));
             if (bigger == nullptr) return kLineTooLong;
             source.line = bigger;
@@ -221,6 +222,7 @@ ssize_t read_bounded_line(LineSource& source) {
         source.next += taken;
         if (feed != nullptr) break;
     }
+    if (n - (source.line[n - 1] == '\n' ? 1 : 0) > kMaxLine) return kLineTooLong;
     source.line[n] = '\0';
     return static_cast<ssize_t>(n);
 }

@@ -17,8 +17,9 @@
 
 namespace {
 
-// Room GETCALLINPUT and the TAKE-file reader get for one line.
-constexpr int32_t kInputCapacity = 802;
+// Room GETCALLINPUT and the TAKE-file reader get for one line: the text
+// width, so that a longer line comes as several lines and loses nothing.
+constexpr int32_t kInputCapacity = 800;
 
 WORKWORD* work_of(PRXTYPE& st) { return reinterpret_cast<WORKWORD*>(st.WORKADDR); }
 
@@ -45,21 +46,30 @@ bool next_word_on_line(const char* buffer, int32_t& position, int32_t line_lengt
     return true;
 }
 
-// One line of the caller's script. Returns false when the script has ended.
-bool read_caller_line(PRXTYPE& st, char* line, int32_t& count) {
+// One line of the caller's script (piece gets its INPUT_PIECE_* bits).
+// Returns false when the script has ended.
+bool read_caller_line(PRXTYPE& st, char* line, int32_t& count, int32_t& piece) {
     std::fflush(stdout);
     const ApiHostCallbacks& cb = api_host();
     count = kInputCapacity;
+    piece = 0;
     if (cb.GETCALLINPUT == nullptr || st.APIINPUTEND == 1) {
         count = 0;
         return false;
     }
-    int ended = cb.GETCALLINPUT(&st.APILINK, line, 1, &count);
+    const int got = cb.GETCALLINPUT(&st.APILINK, line, 1, &count);
     count = std::clamp(count, 0, kInputCapacity);
-    if (ended != 0 && count == 0) {
+    if (got == CALLER_LINE_TOO_LONG) {
+        // A line past the longest input line ends the script, with one message.
+        SET_ERRTXT2(st, "");
+        ERRMSH(work_of(st), st, ERR_OVERLENGTH_LINE);
+        count = 0;
+    }
+    if ((got & CALLER_INPUT_ENDED) != 0 && count == 0) {
         st.APIINPUTEND = 1;
         return false;
     }
+    piece = got & (INPUT_PIECE_CONTINUES | INPUT_PIECE_GOES_ON);
     return true;
 }
 
@@ -81,13 +91,10 @@ int32_t end_of_input_line(const PRXTYPE& st, const char* prompt, int32_t prompt_
 
 // Reads a line of the command file being taken; false at its end (the file is
 // then closed and popped).
-bool read_take_line(PRXTYPE& st, char* line, int32_t& count) {
-    char* got = FILE_READ_LINE(line, kInputCapacity, st.INSTREAM);
-    if (got != nullptr) {
-        count = static_cast<int32_t>(::strnlen(line, kInputCapacity - 1));
-        while (count > 0 && (line[count - 1] == '\n' || line[count - 1] == '\r')) --count;
-        return true;
-    }
+bool read_take_line(PRXTYPE& st, char* line, int32_t& count, int32_t& piece) {
+    count = FILE_READ_PIECE(line, kInputCapacity, st.INSTREAM, piece);
+    if (count >= 0) return true;
+    count = 0;
     if (FILE_LINE_TOO_LONG(st.INSTREAM)) {
         // An endless line (TAKE /dev/zero): reported, and the file is left.
         SET_ERRTXT2(st, "");
@@ -164,11 +171,13 @@ void CONSOLE_READ_LINE(PRXTYPE& st, const char* prompt, int32_t prompt_length, c
         remember_prompt(st, prompt, prompt_length);
         // 3. Read a line.
         int32_t count = 0;
-        if (st.INSTREAM == st.AUXUNIT) {
-            if (!read_caller_line(st, line, count)) {
+        int32_t piece = 0;
+        const bool from_caller = st.INSTREAM == st.AUXUNIT;
+        if (from_caller) {
+            if (!read_caller_line(st, line, count, piece)) {
                 count = end_of_input_line(st, prompt, prompt_length, command_mode, line);
             }
-        } else if (!read_take_line(st, line, count)) {
+        } else if (!read_take_line(st, line, count, piece)) {
             if (st.TAKEDEPTH > 0) continue;  // on with the file below
             st.INLEN = 0;
             st.INPOS = 0;
@@ -187,20 +196,16 @@ void CONSOLE_READ_LINE(PRXTYPE& st, const char* prompt, int32_t prompt_length, c
             *tab++ = ' ';
         std::memcpy(st.CMDLINE, buffer, static_cast<size_t>(count));
         std::memset(st.CMDLINE + count, ' ', static_cast<size_t>(CMDBUF_LEN - count));
+        // 5. Over-long lines are reported once and still used.
+        REPORT_OVERLENGTH_LINE(work_of(st), st, st.CMDLINE, count, piece);
         position = 0;
         int32_t last = count;
         while (last > 0 && is_blank(buffer[last - 1])) --last;
         line_length = last;
+        if (last == 0 && piece != 0) continue;  // a blank piece of a longer line carries nothing
         if (last == 0) {
             st.ECHOSECRET = 0;
             return;
-        }
-        // 5. Over-long lines are reported and still used.
-        if (last >= st.TXTWIDTH - 1) {
-            std::memset(st.ERRTXT2, ' ', sizeof st.ERRTXT2);
-            std::memcpy(st.ERRTXT2, st.CMDLINE, 40);
-            st.ERRTXT2[40] = '\0';
-            ERRMSH(work_of(st), st, ERR_OVERLENGTH_LINE);
         }
         // 6. Echo.
         if (st.BATCH >= 1 || st.ECHOIN >= 1) {
@@ -246,6 +251,16 @@ void CONSOLE_READ_LINE(PRXTYPE& st, const char* prompt, int32_t prompt_length, c
             for (int32_t i = 0; i < last; ++i) {
                 char c = buffer[i];
                 if (c >= 'a' && c <= 'z') buffer[i] = static_cast<char>(c - 'a' + 'A');
+            }
+        }
+        // A comment goes on to the end of its input line: the pieces after
+        // it are skipped.
+        if (command_mode == 1 && (piece & INPUT_PIECE_GOES_ON) != 0 && COMMENT_GOES_ON(st, buffer, last)) {
+            char rest[kInputCapacity + 1];
+            int32_t rest_count = 0;
+            while ((piece & INPUT_PIECE_GOES_ON) != 0 &&
+                   (from_caller ? read_caller_line(st, rest, rest_count, piece)
+                                : read_take_line(st, rest, rest_count, piece))) {
             }
         }
         // 8. Onto the first word; comment lines are skipped in command mode.

@@ -15,13 +15,21 @@
 
 #include "engine/kernel/prxtype.h"
 
+// GETCALLINPUT's answers besides the INPUT_PIECE_* bits (text_utils.h).
+constexpr int CALLER_INPUT_ENDED = 1;
+constexpr int CALLER_LINE_TOO_LONG = 1 | 8;
+
 // The callbacks the callable library hands to the engine. Every callback that
 // has a handle gets the address of the state record's APILINK field, through
 // which the library finds its environment.
 struct ApiHostCallbacks {
-    // Next line of the caller's script: at most *length characters (802) into
-    // buffer, unterminated; *length = characters delivered. Returns 1 when the
-    // script has no further line (then *length is 0), else 0.
+    // Next line of the caller's script: at most *length characters (the text
+    // width, 800) into buffer, unterminated; *length = characters delivered. A
+    // longer line comes as several lines (its trailing blanks dropped first).
+    // Returns CALLER_INPUT_ENDED when the script has no further line (then
+    // *length is 0), CALLER_LINE_TOO_LONG when its next line is longer than
+    // MAX_INPUT_LINE (the script ends there, nothing of that line delivered),
+    // else the INPUT_PIECE_* bits of the line delivered (0 for a whole line).
     int (*GETCALLINPUT)(intptr_t* handle, char* buffer, int32_t element_length, int32_t* length);
     // One error message: its number and its text (lines ended by a line feed).
     void (*SIGERROR)(intptr_t* handle, int32_t* code, const char* text);

@@ -179,16 +179,17 @@ void SAVE_COMMAND(WORKWORD* work, PRXTYPE& st, CommandLoopLocals& loop) {
     const UNIT saved = st.OUTUNIT;
     st.OUTUNIT = stream;
     int32_t status = HIDDEN_MODEL_OK;
+    int32_t too_long = 0;
     if (st.MODHIDDEN >= 1) {
         // A hidden model is only ever written enciphered, never as plain text.
         WRITE_HIDDEN_MODEL(work, st, loop.password, loop.password_length, status);
     } else {
-        LOOK2(work, st, 1, st.MODLINES, 0, loop.password, 1, 0, 1, 0);
+        too_long = LIST_MODEL_LINES(work, st, 1, st.MODLINES, 0, loop.password, 1, 0, 1, 0);
     }
     // The model is written beside the file named and takes its place only
-    // when complete: a model that was not saved, or a failed write (a full
-    // disk), leaves an earlier file as it was.
-    const bool written = status == HIDDEN_MODEL_OK;
+    // when complete: a model that was not saved (a line too long for the
+    // width), or a failed write (a full disk), leaves an earlier file as it was.
+    const bool written = status == HIDDEN_MODEL_OK && too_long == 0;
     if (written) {
         if (FILE_CLOSE(stream) != 0) status = HIDDEN_MODEL_WRITE_FAILED;
     } else {
@@ -197,7 +198,10 @@ void SAVE_COMMAND(WORKWORD* work, PRXTYPE& st, CommandLoopLocals& loop) {
     st.OUTUNIT = saved;
     // Reported once the file is closed, so that no copy of the message lands
     // in it.
-    if (status == HIDDEN_MODEL_WRITE_FAILED) {
+    if (too_long != 0) {
+        st.ERRIA1 = too_long;
+        ERRMSH(work, st, ERR_LINE_TOO_LONG);
+    } else if (status == HIDDEN_MODEL_WRITE_FAILED) {
         ERRMSH(work, st, ERR_FILE_WRITE_FAILED);
     } else if (status == HIDDEN_MODEL_NO_MEMORY) {
         ERRMSH(work, st, (st.ALLOCMODE & 1) ? ERR_NOT_ENOUGH_VIRTUAL_SYSTEM : ERR_GENERATOR_OUT_OF_MEMORY);

@@ -126,6 +126,25 @@ int32_t MASKED_ECHO(const char* line, int32_t kept, char* out) {
     return kept + 1 + static_cast<int32_t>(sizeof SECRET_ECHO_MASK - 1);
 }
 
+void REPORT_OVERLENGTH_LINE(WORKWORD* work, PRXTYPE& st, const char* text, int32_t length,
+                            int32_t piece) {
+    if ((piece & INPUT_PIECE_CONTINUES) != 0) return;
+    int32_t last = length;
+    while (last > 0 && is_blank(text[last - 1])) --last;
+    if ((piece & INPUT_PIECE_GOES_ON) == 0 && last < st.TXTWIDTH - 1) return;
+    std::memset(st.ERRTXT2, ' ', sizeof st.ERRTXT2);
+    std::memcpy(st.ERRTXT2, text, static_cast<size_t>(std::clamp(length, 0, 40)));
+    st.ERRTXT2[40] = TXTSENTINEL;
+    ERRMSH(work, st, ERR_OVERLENGTH_LINE);
+}
+
+bool COMMENT_GOES_ON(const PRXTYPE& st, const char* text, int32_t length) {
+    for (int32_t i = 0; i < length; ++i) {
+        if (text[i] == st.CMTCHAR && (i == 0 || is_blank(text[i - 1]))) return true;
+    }
+    return false;
+}
+
 void WRITE_LINE(PRXTYPE& st, UNIT unit, const char* text, int32_t length, int32_t newline) {
     if (console_hooks.write_line) {
         console_hooks.write_line(st, unit, text, length, newline);
@@ -229,6 +248,7 @@ void READ_COMMAND_LINE(PRXTYPE& st, const char* prompt, int32_t prompt_length, c
     for (;;) {
         // R1: the prompt (front end only).
         int32_t count = 0;
+        int32_t piece = 0;  // INPUT_PIECE_* of a command file's line
         bool from_dialog = false;
         const int32_t pchars = std::max(0, prompt_length) * 2;
         if (st.INSTREAM == st.AUXUNIT && st.INSTREAM == 0) {
@@ -260,7 +280,7 @@ void READ_COMMAND_LINE(PRXTYPE& st, const char* prompt, int32_t prompt_length, c
                 // R3: the front end's next line.
                 int quit = 0;
                 int got = 0;
-                host().EVENTLOOP(b, w, &got, &quit);
+                piece = host().EVENTLOOP(b, w, &got, &quit) & (INPUT_PIECE_CONTINUES | INPUT_PIECE_GOES_ON);
                 if (quit) {
                     std::memcpy(b, "QUIT", 4);
                     line_length = 4;
@@ -273,8 +293,8 @@ void READ_COMMAND_LINE(PRXTYPE& st, const char* prompt, int32_t prompt_length, c
                 if (prompt_length == 1 && count >= 1) strip_window_prompt(b, count, prompt[0]);
             } else {
                 // R4: the command file being taken.
-                char* got = FILE_READ_LINE(b, w, st.INSTREAM);
-                if (!got) {
+                count = FILE_READ_PIECE(b, w, st.INSTREAM, piece);
+                if (count < 0) {
                     if (FILE_LINE_TOO_LONG(st.INSTREAM)) {
                         // An endless line (TAKE /dev/zero): the file is left.
                         SET_ERRTXT2(st, "");
@@ -298,10 +318,6 @@ void READ_COMMAND_LINE(PRXTYPE& st, const char* prompt, int32_t prompt_length, c
                     clear_echo_secret(st);
                     return;
                 }
-                count = static_cast<int32_t>(strnlen(b, static_cast<size_t>(w)));
-                if (count < w) b[count] = ' ';
-                if (count > 0 && b[count - 1] == '\n') b[--count] = ' ';
-                if (count > 0 && b[count - 1] == '\r') b[--count] = ' ';
             }
         }
 
@@ -312,22 +328,18 @@ void READ_COMMAND_LINE(PRXTYPE& st, const char* prompt, int32_t prompt_length, c
         }
         if (count < CMDBUF_LEN) std::memset(st.CMDLINE + count, ' ', static_cast<size_t>(CMDBUF_LEN - count));
 
-        // R7
+        // R8: an overlong line, reported once.
+        REPORT_OVERLENGTH_LINE(nullptr, st, b, count, piece);
+
+        // R7: a blank piece of a longer line carries nothing.
         position = 0;
         int32_t l = count;
         while (l > 0 && is_blank(b[l - 1])) --l;
         line_length = l;
+        if (l == 0 && piece != 0) continue;
         if (l == 0) {
             clear_echo_secret(st);
             return;
-        }
-
-        // R8: an overlong line may have lost characters.
-        if (l >= st.TXTWIDTH - 1) {
-            std::memset(st.ERRTXT2, ' ', sizeof st.ERRTXT2);
-            std::memcpy(st.ERRTXT2, b, static_cast<size_t>(std::min(40, l)));
-            st.ERRTXT2[40] = TXTSENTINEL;
-            ERRMSH(nullptr, st, ERR_OVERLENGTH_LINE);
         }
 
         // R9: echo in batch or echo mode (a secret only as a mask).
@@ -341,6 +353,23 @@ void READ_COMMAND_LINE(PRXTYPE& st, const char* prompt, int32_t prompt_length, c
 
         // R10
         if (command_mode > 0) UPPER_CASE_TEXT(b, l, st.CMDLINE);
+
+        // A comment goes on to the end of its input line: the pieces after
+        // it are skipped.
+        if (command_mode == 1 && (piece & INPUT_PIECE_GOES_ON) != 0 && COMMENT_GOES_ON(st, b, l)) {
+            char rest[CMDBUF_LEN];
+            int32_t more = piece;
+            const bool from_front_end = st.INSTREAM == st.AUXUNIT || st.INSTREAM == MEMORY_SCRIPT_STREAM;
+            while ((more & INPUT_PIECE_GOES_ON) != 0) {
+                if (from_front_end) {
+                    int got = 0, quit = 0;
+                    more = host().EVENTLOOP(rest, w, &got, &quit) & (INPUT_PIECE_CONTINUES | INPUT_PIECE_GOES_ON);
+                    if (quit != 0) break;
+                } else if (FILE_READ_PIECE(rest, w, st.INSTREAM, more) < 0) {
+                    break;
+                }
+            }
+        }
 
         // R11: onto the first word; a comment line is skipped in command mode.
         first_word(b, position, l);

@@ -51,6 +51,17 @@ void WRITE_ERROR_CODE(PRXTYPE& st, UNIT unit, int32_t code);
 void READ_COMMAND_LINE(PRXTYPE& st, const char* prompt, int32_t prompt_length, char* buffer,
                        int32_t buffer_length, int32_t& position, int32_t& line_length,
                        int32_t command_mode);
+// Input lines longer than the text width reach READ_COMMAND_LINE as several
+// lines (pieces, INPUT_PIECE_* of text_utils.h), so that no character is lost.
+// Message 3 is given once for such a line, with its first piece; a whole line
+// as long as TXTWIDTH - 1 or longer gets it too. text holds length characters
+// of the piece as read.
+void REPORT_OVERLENGTH_LINE(WORKWORD* work, PRXTYPE& st, const char* text, int32_t length,
+                            int32_t piece);
+// True when, on a command line that goes on as further pieces, a comment has
+// begun (the comment character at the start of a word): the pieces after it
+// are part of the comment and are skipped.
+bool COMMENT_GOES_ON(const PRXTYPE& st, const char* text, int32_t length);
 // READ_COMMAND_LINE on CMDBUF/INPOS/INLEN in command mode.
 void PROMPT_LINE(PRXTYPE& st, const char* prompt, int32_t prompt_length);
 // Advances INPOS past the current character and blanks; reads a new line when used up.

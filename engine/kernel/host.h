@@ -19,7 +19,8 @@ struct FrontEndCallbacks {
     // Page prompt: returns when the user continues.
     int (*MORE)();
     // Wait for the next command line; count = its length (0 none), quit != 0
-    // when the program is to end.
+    // when the program is to end. Returns 1, with the INPUT_PIECE_* bits
+    // (text_utils.h) added when the line is a piece of a longer script line.
     int (*EVENTLOOP)(char* buffer, int length, int* count, int* quit);
     // Copy the last line of the command window (empty when none).
     int (*READCL)(char* buffer, int length);

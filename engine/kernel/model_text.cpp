@@ -649,11 +649,12 @@ void ENTER_MODEL_TEXT(int32_t append, WORKWORD* work, PRXTYPE& st, int32_t hidde
     st.MODHIDDEN = hidden_mode >= 1 ? 2 : 0;
 }
 
-void LOOK2(WORKWORD* work, PRXTYPE& st, int32_t first, int32_t last, int32_t hidden_format,
-           const char* password, int32_t frame, int32_t truncate, int32_t number, int32_t indent) {
+int32_t LIST_MODEL_LINES(WORKWORD* work, PRXTYPE& st, int32_t first, int32_t last, int32_t hidden_format,
+                         const char* password, int32_t frame, int32_t truncate, int32_t number,
+                         int32_t indent) {
     first = std::max(first, 1);
     last = std::min(last, st.MODLINES);
-    if (first > last) return;
+    if (first > last) return 0;
     const bool framed = is_true(frame) && st.SYNTAXMODE != 1;
     const bool numbered = is_true(number) && st.SYNTAXMODE != 1;
     const bool cut = is_true(truncate);
@@ -678,11 +679,7 @@ void LOOK2(WORKWORD* work, PRXTYPE& st, int32_t first, int32_t last, int32_t hid
         int32_t length;
         MODEL_LINE(work, st, i, text, length);
         int32_t total = static_cast<int32_t>(label.size()) + length;
-        if (!cut && total >= st.LINLEN - 2 * hf) {
-            st.ERRIA1 = i;
-            ERRMSH(work, st, ERR_LINE_TOO_LONG);
-            return;
-        }
+        if (!cut && total >= st.LINLEN - 2 * hf) return i;
         int32_t room = std::max(width - 2 * hf, 0);
         int32_t lab = std::min<int32_t>(static_cast<int32_t>(label.size()), room);
         int32_t keep = std::clamp(room - lab, 0, length);
@@ -705,6 +702,17 @@ void LOOK2(WORKWORD* work, PRXTYPE& st, int32_t first, int32_t last, int32_t hid
         st.CMDBUF[out_length] = ' ';
     }
     if (framed) write_fixed_line(st, " END");
+    return 0;
+}
+
+void LOOK2(WORKWORD* work, PRXTYPE& st, int32_t first, int32_t last, int32_t hidden_format,
+           const char* password, int32_t frame, int32_t truncate, int32_t number, int32_t indent) {
+    const int32_t too_long =
+        LIST_MODEL_LINES(work, st, first, last, hidden_format, password, frame, truncate, number, indent);
+    if (too_long != 0) {
+        st.ERRIA1 = too_long;
+        ERRMSH(work, st, ERR_LINE_TOO_LONG);
+    }
 }
 
 void RELEASE_SET_BLOCKS(WORKWORD* work, PRXTYPE& st) {

@@ -52,9 +52,17 @@ void ENTER_MODEL_TEXT(int32_t append, WORKWORD* work, PRXTYPE& st, int32_t hidde
 // password (blank padded to MODEL_PASSWORD_CAPACITY); 0 writes plain text.
 // Lines are built in the command-line buffer: the listing uses up the command
 // line being read (INLEN = 0 afterwards).
+// A line that does not fit in LINLEN (unless truncate cuts it) stops the
+// listing there with message 113.
 void LOOK2(WORKWORD* work, PRXTYPE& st, int32_t first, int32_t last, int32_t hidden_format,
            const char* password, int32_t frame, int32_t truncate, int32_t number,
            int32_t indent);
+// LOOK2 without the message: returns the number of the line that stopped the
+// listing, 0 when every line was written. A listing into a file reports the
+// message itself once the file is dropped, so that no copy lands in the file.
+int32_t LIST_MODEL_LINES(WORKWORD* work, PRXTYPE& st, int32_t first, int32_t last,
+                         int32_t hidden_format, const char* password, int32_t frame,
+                         int32_t truncate, int32_t number, int32_t indent);
 
 // Empties the tables derived from the model text before a compilation.
 void RESET_MODEL_TABLES(WORKWORD* work, PRXTYPE& st, int32_t& status);

@@ -216,6 +216,10 @@ namespace {
 struct LineProgress {
     int64_t length = 0;
     bool too_long = false;
+    // FILE_READ_PIECE: the line whose pieces are being handed out, and where
+    // the next piece starts.
+    std::string pieces;
+    size_t at = 0;
 };
 std::mutex line_progress_mutex;
 std::unordered_map<FILE*, LineProgress>& line_progress() {
@@ -329,6 +333,80 @@ char* FILE_READ_LINE(char* buffer, int32_t length, UNIT unit) {
     if (n == 0 && !ended) return nullptr;
     buffer[n] = '\0';
     return buffer;
+}
+
+int32_t FILE_READ_PIECE(char* buffer, int32_t width, UNIT unit, int32_t& piece) {
+    piece = 0;
+    if (unit == 0 || width < 1) return -1;
+    FILE* f = stream_of(unit);
+    {
+        std::lock_guard<std::mutex> lock(line_progress_mutex);
+        auto it = line_progress().find(f);
+        if (it != line_progress().end()) {
+            LineProgress& line = it->second;
+            if (line.too_long) return -1;
+            if (line.at < line.pieces.size()) {
+                const size_t n = INPUT_PIECE_LENGTH(line.pieces.data() + line.at, line.pieces.size() - line.at,
+                                                    static_cast<size_t>(width));
+                std::memcpy(buffer, line.pieces.data() + line.at, n);
+                line.at += n;
+                piece = INPUT_PIECE_CONTINUES;
+                if (line.at < line.pieces.size()) {
+                    piece |= INPUT_PIECE_GOES_ON;
+                } else {
+                    line_progress().erase(it);
+                }
+                return static_cast<int32_t>(n);
+            }
+        }
+    }
+    // A new line: straight into the buffer while it fits (most lines do).
+    int32_t n = 0;
+    bool read_any = false;
+    std::string longer;  // the whole line once it passes width
+    for (int c = std::getc(f); c != EOF; c = std::getc(f)) {
+        read_any = true;
+        if (c == '\n' || c == '\r') {
+            // LF, CRLF and CR all end a line.
+            if (c == '\r') {
+                const int next = std::getc(f);
+                if (next == EOF) {
+                    std::clearerr(f);  // only looked ahead: the end comes with the next read
+                } else if (next != '\n') {
+                    std::ungetc(next, f);
+                }
+            }
+            break;
+        }
+        if (n < width && longer.empty()) {
+            buffer[n++] = static_cast<char>(c);
+            continue;
+        }
+        if (longer.empty()) longer.assign(buffer, static_cast<size_t>(n));
+        longer.push_back(static_cast<char>(c));
+        if (static_cast<int64_t>(longer.size()) > MAX_INPUT_LINE) {
+            // An endless line (a command file of /dev/zero): none of it is used.
+            std::lock_guard<std::mutex> lock(line_progress_mutex);
+            line_progress()[f].too_long = true;
+            return -1;
+        }
+    }
+    if (!read_any) return -1;
+    if (longer.empty()) return n;
+    // Trailing blanks make no piece of their own.
+    size_t kept = longer.size();
+    while (kept > 0 && (longer[kept - 1] == ' ' || longer[kept - 1] == '\t')) --kept;
+    longer.resize(kept);
+    n = static_cast<int32_t>(INPUT_PIECE_LENGTH(longer.data(), kept, static_cast<size_t>(width)));
+    std::memcpy(buffer, longer.data(), static_cast<size_t>(n));
+    if (kept > static_cast<size_t>(n)) {
+        std::lock_guard<std::mutex> lock(line_progress_mutex);
+        LineProgress& line = line_progress()[f];
+        line.pieces = std::move(longer);
+        line.at = static_cast<size_t>(n);
+        piece = INPUT_PIECE_GOES_ON;
+    }
+    return n;
 }
 
 int32_t FILE_AT_END(UNIT unit) {

@@ -52,6 +52,22 @@ char* FULL_PATH(char* target, const char* name, int32_t length);
 // The longest input line any reader takes (command files, included and text
 // data files, the configuration file, standard input): 4 MiB.
 constexpr int64_t MAX_INPUT_LINE = 4L * 1024 * 1024;
+// An input line longer than the text width reaches the command reader as
+// several lines; these bits tell a piece of such a line from a whole one
+// (0). Bit 1 is left free for the callable library's end of its script.
+constexpr int32_t INPUT_PIECE_CONTINUES = 2;  // the text goes on from the piece before
+constexpr int32_t INPUT_PIECE_GOES_ON = 4;    // another piece of the same line follows
+// Length of the next piece of an input line of which rest characters are
+// left: all of them when they fit in width; else the characters before the
+// last blank (or tab) among the first width + 1, which begins the next piece,
+// so that no number or name is cut in two; width when no blank is there.
+inline size_t INPUT_PIECE_LENGTH(const char* text, size_t rest, size_t width) {
+    if (rest <= width) return rest;
+    for (size_t i = width; i >= 1; --i) {
+        if (text[i] == ' ' || text[i] == '\t') return i;
+    }
+    return width;
+}
 
 // File streams are UNIT values (a FILE* held as an integer); 0 = none.
 // A mode starting with 'w' writes a regular file through a temporary file
@@ -73,6 +89,15 @@ void FILE_DISCARD(UNIT& unit);
 // /dev/zero) ends the reading: the call that would pass the limit returns
 // nullptr, the stream is not at its end, and FILE_LINE_TOO_LONG is 1.
 char* FILE_READ_LINE(char* buffer, int32_t length, UNIT unit);
+// Reads the next command line of a command file for the command reader. A
+// line (LF, CRLF or CR ends it; its trailing blanks and tabs dropped) of at
+// most width characters comes whole; a longer one comes as several lines, in
+// pieces of width characters and a last shorter one, so that no character is
+// lost. The whole line is read before its first piece is handed out: a line
+// longer than MAX_INPUT_LINE gives none of its pieces (-1, FILE_LINE_TOO_LONG
+// 1). Returns the number of characters put into buffer (no terminator, no
+// line end), -1 when nothing more can be read; piece gets INPUT_PIECE_* bits.
+int32_t FILE_READ_PIECE(char* buffer, int32_t width, UNIT unit, int32_t& piece);
 int32_t FILE_AT_END(UNIT unit);
 // 1 when the next read of the unit would find the end of its file.
 int32_t FILE_NOTHING_LEFT(UNIT unit);

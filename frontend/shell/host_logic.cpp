@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/kernel/text_utils.h"
 #include "frontend/views/text_logic.h"
 
 const char* FrontEndErrorText(int code) {
@@ -201,8 +202,8 @@ bool EnterCommandLine(PendingCommand& pending, const std::string& line, int widt
     return true;
 }
 
-void GetNextCommandLine(PendingCommand& pending, ScriptInput& script, char* buffer, int width,
-                        int& count, const std::function<void()>& undo_take) {
+int GetNextCommandLine(PendingCommand& pending, ScriptInput& script, char* buffer, int width,
+                       int& count, const std::function<void()>& undo_take) {
     count = 0;
     if (pending.linePending) {
         const std::string& p = pending.pendingLine;
@@ -213,22 +214,39 @@ void GetNextCommandLine(PendingCommand& pending, ScriptInput& script, char* buff
         count = static_cast<int>(std::min(end == std::string::npos ? p.size() : end, n));
         pending.pendingLine.clear();
         pending.linePending = 0;
-        return;
+        return 0;
     }
-    if (!script.held) return;
+    if (!script.held) return 0;
     auto release = [&]() {
         script = ScriptInput{};
         if (undo_take) undo_take();
     };
     if (script.cursor >= script.text.size()) {
         release();
-        return;
+        return 0;
     }
     const std::string& t = script.text;
     size_t& c = script.cursor;
-    while (c < t.size() && t[c] != '\r' && t[c] != '\n' && count < width) buffer[count++] = t[c++];
+    int piece = 0;
+    if (script.goes_on) {
+        piece = INPUT_PIECE_CONTINUES;
+    } else {
+        size_t end = t.find_first_of("\r\n", c);
+        if (end == std::string::npos) end = t.size();
+        while (end > c && (t[end - 1] == ' ' || t[end - 1] == '\t')) --end;
+        script.line_end = end;
+    }
+    const size_t n = INPUT_PIECE_LENGTH(t.data() + c, script.line_end - c, static_cast<size_t>(std::max(width, 1)));
+    std::memcpy(buffer, t.data() + c, n);
+    count = static_cast<int>(n);
+    c += n;
+    script.goes_on = c < script.line_end;
+    if (script.goes_on) return piece | INPUT_PIECE_GOES_ON;
+    // Past the line's trailing blanks and every following line end.
+    while (c < t.size() && (t[c] == ' ' || t[c] == '\t')) ++c;
     while (c < t.size() && (t[c] == '\r' || t[c] == '\n')) ++c;
     if (c >= t.size()) release();
+    return piece;
 }
 
 // ------------------------------------------------------------ waiting loop

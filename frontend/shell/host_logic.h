@@ -125,6 +125,10 @@ struct ScriptInput {
     bool held = false;
     std::string text;
     size_t cursor = 0;
+    // A line longer than the engine's width is handed out in pieces: goes_on
+    // while pieces of it are left, line_end its end (trailing blanks dropped).
+    bool goes_on = false;
+    size_t line_end = 0;
 };
 
 // The line that Enter ended, as the Command Window keeps it: at most width
@@ -132,10 +136,13 @@ struct ScriptInput {
 // line is already pending.
 bool EnterCommandLine(PendingCommand& pending, const std::string& line, int width);
 // Copies the next command line into buffer (room: width characters): the
-// typed line first, else the next non-empty line of the script. undo_take
-// is called when the script is used up.
-void GetNextCommandLine(PendingCommand& pending, ScriptInput& script, char* buffer, int width,
-                        int& count, const std::function<void()>& undo_take);
+// typed line first, else the next non-empty line of the script. A script line
+// longer than width comes as several lines, cut before a blank where it has
+// one, so that nothing is lost; the result tells the engine which piece of
+// its line it is (INPUT_PIECE_* bits, 0 for a whole line). undo_take is
+// called when the script is used up.
+int GetNextCommandLine(PendingCommand& pending, ScriptInput& script, char* buffer, int width,
+                       int& count, const std::function<void()>& undo_take);
 
 // ------------------------------------------------------------ waiting loop
 

@@ -77,12 +77,14 @@ int cb_more() {
 int cb_eventloop(char* buffer, int length, int* count, int* quit) {
     UnattendedEngineWaits();
     int c = 0, q = 0;
+    theApp->linePiece = 0;
     theApp->EventLoop(buffer, std::min(length, COMMAND_LINE_WIDTH), c, q);
     *count = c;
     *quit = q;
     theApp->output.EchoCommandLine(buffer, c);
     UnattendedLineHanded();
-    return 1;
+    // The engine learns which piece of a long script line it gets.
+    return 1 | theApp->linePiece;
 }
 int cb_readcl(char* buffer, int length) {
     if (theApp == nullptr || theApp->state == nullptr || buffer == nullptr || length <= 0) return 1;
@@ -312,7 +314,8 @@ public:
             count = 4;
             return true;
         }
-        ::GetNextCommandLine(pending, theApp->script, buffer, width, count, [] { UNDOMEMTAKE(*theApp->state); });
+        theApp->linePiece =
+            ::GetNextCommandLine(pending, theApp->script, buffer, width, count, [] { UNDOMEMTAKE(*theApp->state); });
         return true;
     }
 };

@@ -130,6 +130,9 @@ public:
     OutputHost output;
     LoopFlags flags;
     ScriptInput script;
+    // Which piece of its script line the line handed to the engine last is
+    // (INPUT_PIECE_* bits; 0 for a whole or typed line).
+    int linePiece = 0;
     // Automation scripts: the caller's pointers while a script runs, and the
     // nesting of script runs (the end of a script acts as QUIT).
     PointerTable pointers;

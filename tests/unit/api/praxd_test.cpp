@@ -13,7 +13,9 @@
 
 #include "api/praxd.h"
 #include "api/praxd_internal.h"
+#include "engine/apivariant/api_console.h"
 #include "engine/kernel/prxtype.h"
+#include "engine/kernel/text_utils.h"
 #include "tests/unit/test_files.h"
 
 namespace {
@@ -111,35 +113,52 @@ TEST_F(PraxdTest, ScriptWithoutQuitEndsAtItsEnd) {
     EXPECT_EQ(run("LOOK ALL"), 0);
 }
 
-TEST_F(PraxdTest, ALongLineArrivesInPiecesOf802) {
-    // GETCALLINPUT itself: 802 characters, then the remaining 198.
-    const std::string line(1000, 'a');
-    env->script = const_cast<char*>(line.c_str());
-    env->script_length = line.size();
+TEST_F(PraxdTest, ALongLineArrivesInPiecesOfTheTextWidth) {
+    // GETCALLINPUT itself: 800 characters, then the remaining 200 (the
+    // trailing blanks make no piece), each piece marked; nothing is lost.
+    std::string line(1000, 'a');
+    for (size_t i = 0; i < line.size(); ++i) line[i] = static_cast<char>('a' + i % 26);
+    const std::string script = line + "   \nQUIT\n";
+    env->script = const_cast<char*>(script.c_str());
+    env->script_length = script.size();
     env->cursor = 0;
     intptr_t handle = reinterpret_cast<intptr_t>(env);
-    char buffer[802];
-    int32_t length = 802;
+    char buffer[800];
+    int32_t length = 800;
+    EXPECT_EQ(GETCALLINPUT(&handle, buffer, 1, &length), INPUT_PIECE_GOES_ON);
+    ASSERT_EQ(length, 800);
+    std::string got(buffer, 800);
+    length = 800;
+    EXPECT_EQ(GETCALLINPUT(&handle, buffer, 1, &length), INPUT_PIECE_CONTINUES);
+    ASSERT_EQ(length, 200);
+    got.append(buffer, 200);
+    EXPECT_EQ(got, line);
+    length = 800;
     EXPECT_EQ(GETCALLINPUT(&handle, buffer, 1, &length), 0);
-    EXPECT_EQ(length, 802);
-    length = 802;
-    EXPECT_EQ(GETCALLINPUT(&handle, buffer, 1, &length), 0);
-    EXPECT_EQ(length, 198);
-    length = 802;
-    EXPECT_EQ(GETCALLINPUT(&handle, buffer, 1, &length), 1);
+    EXPECT_EQ(std::string(buffer, length), "QUIT");
+    length = 800;
+    EXPECT_EQ(GETCALLINPUT(&handle, buffer, 1, &length), CALLER_INPUT_ENDED);
     EXPECT_EQ(length, 0);
     env->script = nullptr;
     env->script_length = 0;
 
-    // Through the engine: the first piece is reported as over-long.
+    // Through the engine: the line is reported once as over-long, and the
+    // rest of a comment stays a comment.
     ErrorLog log;
     KSsetCallbackErrorPrx(env, record_error, &log);
     EXPECT_EQ(run("!" + std::string(999, 'x') + "\nQUIT\n"), 0);
-    ASSERT_EQ(log.calls.size(), 2u);
+    ASSERT_EQ(log.calls.size(), 1u);
     EXPECT_EQ(log.calls[0].first, 3);
-    EXPECT_EQ(log.calls[1].first, 117);
-    EXPECT_NE(log.calls[1].second.find("Invalid command: " + std::string(64, 'X') + "\n"),
-              std::string::npos);
+}
+
+TEST_F(PraxdTest, AScriptLinePastTheLongestInputLineEndsTheScript) {
+    // One message for the line; nothing after it runs (LOOK without a model
+    // would give a message of its own).
+    ErrorLog log;
+    KSsetCallbackErrorPrx(env, record_error, &log);
+    EXPECT_EQ(run("TERSE\n" + std::string(static_cast<size_t>(MAX_INPUT_LINE) + 1, 'x') + "\nLOOK ALL\nQUIT\n"), 0);
+    ASSERT_EQ(log.calls.size(), 1u);
+    EXPECT_EQ(log.calls[0].first, 3);
 }
 
 TEST_F(PraxdTest, ErrorCallbackGetsCodeAndText) {

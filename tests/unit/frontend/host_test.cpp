@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 
+#include "engine/kernel/text_utils.h"
 #include "frontend/shell/host_logic.h"
 
 namespace {
@@ -197,16 +198,25 @@ TEST(CommandLine, EmptyLineAndTypedBeforeScript) {
 }
 
 TEST(CommandLine, LongScriptLineComesInPieces) {
+    // Cut at 800 where the line has no blank, else before its last blank
+    // within reach; every piece marked, nothing lost.
     PendingCommand p;
     ScriptInput s;
     s.held = true;
-    s.text = std::string(1000, 'b');
+    const std::string words = "x = " + std::string(796, 'c') + " dd;  ";
+    s.text = std::string(1000, 'b') + "\r\n" + words + "\nend";
     char buf[COMMAND_LINE_WIDTH];
     int count = 0;
-    GetNextCommandLine(p, s, buf, COMMAND_LINE_WIDTH, count, [] {});
-    EXPECT_EQ(count, 800);
-    GetNextCommandLine(p, s, buf, COMMAND_LINE_WIDTH, count, [] {});
-    EXPECT_EQ(count, 200);
+    auto next = [&](int expected_piece) {
+        EXPECT_EQ(GetNextCommandLine(p, s, buf, COMMAND_LINE_WIDTH, count, [] {}), expected_piece);
+        return std::string(buf, static_cast<size_t>(count));
+    };
+    EXPECT_EQ(next(INPUT_PIECE_GOES_ON), std::string(800, 'b'));
+    EXPECT_EQ(next(INPUT_PIECE_CONTINUES), std::string(200, 'b'));
+    EXPECT_EQ(next(INPUT_PIECE_GOES_ON), "x = " + std::string(796, 'c'));
+    EXPECT_EQ(next(INPUT_PIECE_CONTINUES), " dd;");
+    EXPECT_EQ(next(0), "end");
+    EXPECT_FALSE(s.held);
 }
 
 namespace {

@@ -73,8 +73,12 @@ public:
         record_ons.clear();
     }
 
-    // Queues a line for EVENTLOOP (the "typed" command lines).
-    void feed(const std::string& line) { input_.push_back(line); }
+    // Queues a line for EVENTLOOP (the "typed" command lines); piece: the
+    // INPUT_PIECE_* bits EVENTLOOP answers with it (a piece of a long line).
+    void feed(const std::string& line, int piece = 0) {
+        input_.push_back(line);
+        pieces_.push_back(piece);
+    }
     // Queues an answer for the GETRSPC dialog.
     void feed_dialog(const std::string& answer) { dialog_.push_back(answer); }
 
@@ -122,12 +126,14 @@ private:
         }
         std::string line = c->input_.front();
         c->input_.pop_front();
+        const int piece = c->pieces_.front();
+        c->pieces_.pop_front();
         int n = static_cast<int>(line.size());
         if (n > length) n = length;
         std::memcpy(buffer, line.data(), static_cast<size_t>(n));
         *count = n;
         *quit = 0;
-        return 1;
+        return 1 | piece;
     }
     static int readcl(char* buffer, int length) {
         OutputCapture* c = current();
@@ -171,5 +177,6 @@ private:
     std::vector<std::string> lines_;
     std::string pending_;
     std::deque<std::string> input_;
+    std::deque<int> pieces_;
     std::deque<std::string> dialog_;
 };

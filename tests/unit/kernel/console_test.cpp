@@ -21,6 +21,12 @@ using Lines = std::vector<std::string>;
 
 using test_files::read_file;
 
+size_t times_in(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
 class Console : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -282,6 +288,46 @@ TEST_F(Console, OverlongLineIsReported) {
     EXPECT_EQ(st().INLEN, 799);
     EXPECT_NE(cap.text().find("[Error Code:    3]"), std::string::npos);
     EXPECT_NE(cap.text().find("\n " + std::string(40, 'A') + "\n"), std::string::npos);
+}
+
+TEST_F(Console, CommandFileLineLongerThanTheWidthLosesNothing) {
+    OutputCapture cap;
+    std::string path = temp_path("long.pxs");
+    std::string letters(1000, ' ');
+    for (size_t i = 0; i < letters.size(); ++i) letters[i] = static_cast<char>('A' + i % 26);
+    write_file(path, letters + "\nGO ! " + std::string(900, 'x') + " QUIT\nLAST\n");
+    take(path);
+    // Two lines of 800 and 200 characters, reported once.
+    read_command();
+    EXPECT_EQ(cmdbuf(), letters.substr(0, 800));
+    read_command();
+    EXPECT_EQ(cmdbuf(), letters.substr(800));
+    // A line is cut before a blank where it has one; the rest of a comment
+    // stays a comment.
+    read_command();
+    EXPECT_EQ(cmdbuf(), "GO !");
+    read_command();
+    EXPECT_EQ(cmdbuf(), "LAST");
+    EXPECT_EQ(times_in(cap.text(), "[Error Code:    3]"), 2u);
+}
+
+TEST_F(Console, PiecesOfALongScriptLineFromTheFrontEnd) {
+    OutputCapture cap;
+    cap.feed(std::string(800, 'A'), INPUT_PIECE_GOES_ON);
+    cap.feed("BCD", INPUT_PIECE_CONTINUES);
+    cap.feed("GO ! note", INPUT_PIECE_GOES_ON);
+    cap.feed(" QUIT", INPUT_PIECE_CONTINUES | INPUT_PIECE_GOES_ON);
+    cap.feed(" QUIT", INPUT_PIECE_CONTINUES);
+    cap.feed("LAST");
+    read_command();
+    EXPECT_EQ(cmdbuf(), std::string(800, 'A'));
+    read_command();
+    EXPECT_EQ(cmdbuf(), "BCD");
+    read_command();
+    EXPECT_EQ(cmdbuf(), "GO ! NOTE");
+    read_command();  // the rest of the comment is skipped
+    EXPECT_EQ(cmdbuf(), "LAST");
+    EXPECT_EQ(times_in(cap.text(), "[Error Code:    3]"), 2u);
 }
 
 TEST_F(Console, BatchModeEchoesInput) {

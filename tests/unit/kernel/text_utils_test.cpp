@@ -262,6 +262,57 @@ TEST(TextUtilsFiles, LongLineComesInPiecesOfLengthMinusOne) {
     EXPECT_EQ(lines, (std::vector<std::string>{"abc", "def", "g\n", "hi\n"}));
 }
 
+TEST(TextUtilsFiles, CommandLinesLongerThanTheWidthComeInMarkedPieces) {
+    std::string path = temp_path("pieces.txt");
+    write_raw(path, "abcdefg  \r\nhi\r\nabcdef\na b cd\n");
+    UNIT unit = FILE_OPEN(path.c_str(), "rt");
+    ASSERT_NE(unit, 0);
+    const struct {
+        std::string text;
+        int32_t piece;
+    } expected[] = {
+        {"abc", INPUT_PIECE_GOES_ON},
+        {"def", INPUT_PIECE_CONTINUES | INPUT_PIECE_GOES_ON},
+        {"g", INPUT_PIECE_CONTINUES},  // the trailing blanks make no piece
+        {"hi", 0},
+        {"abc", INPUT_PIECE_GOES_ON},
+        {"def", INPUT_PIECE_CONTINUES},
+        {"a b", INPUT_PIECE_GOES_ON},  // cut before a blank: "cd" stays whole
+        {" cd", INPUT_PIECE_CONTINUES},
+    };
+    char buffer[3];
+    for (const auto& e : expected) {
+        int32_t piece = -1;
+        const int32_t n = FILE_READ_PIECE(buffer, 3, unit, piece);
+        ASSERT_GE(n, 0) << e.text;
+        EXPECT_EQ(std::string(buffer, static_cast<size_t>(n)), e.text);
+        EXPECT_EQ(piece, e.piece) << e.text;
+    }
+    int32_t piece = 0;
+    EXPECT_EQ(FILE_READ_PIECE(buffer, 3, unit, piece), -1);
+    EXPECT_NE(FILE_AT_END(unit), 0);
+    FILE_CLOSE(unit);
+}
+
+TEST(TextUtilsFiles, ACommandLinePastTheLimitGivesNoPiece) {
+    std::string path = temp_path("endless.txt");
+    write_raw(path, std::string(static_cast<size_t>(MAX_INPUT_LINE) + 1, 'x') + "\nGO\n");
+    UNIT unit = FILE_OPEN(path.c_str(), "rt");
+    ASSERT_NE(unit, 0);
+    char buffer[800];
+    int32_t piece = 0;
+    EXPECT_EQ(FILE_READ_PIECE(buffer, 800, unit, piece), -1);
+    EXPECT_NE(FILE_LINE_TOO_LONG(unit), 0);
+    EXPECT_EQ(FILE_AT_END(unit), 0);
+    FILE_CLOSE(unit);
+    // A line of exactly the limit is read.
+    write_raw(path, std::string(static_cast<size_t>(MAX_INPUT_LINE), 'x') + "\n");
+    unit = FILE_OPEN(path.c_str(), "rt");
+    EXPECT_EQ(FILE_READ_PIECE(buffer, 800, unit, piece), 800);
+    EXPECT_EQ(piece, INPUT_PIECE_GOES_ON);
+    FILE_CLOSE(unit);
+}
+
 TEST(TextUtilsFiles, WriteThenReadAndAppend) {
     std::string path = temp_path("written.txt");
     UNIT unit = FILE_OPEN(path.c_str(), "wt");
