@@ -389,6 +389,11 @@ int compute_ranges(ModelStore& s) {
     clp->setLogLevel(0);
     if (sol.basis.size() == static_cast<size_t>(n + m)) clp->copyinStatus(sol.basis.data());
     clp->dual();
+    // The dual simplex bounds the steps of its own with artificial bounds
+    // (1e10 and up): on the optimal basis of a model with a right-hand side
+    // far beyond them (1e19) it has been seen to call the model unbounded.
+    // The primal simplex from the same basis confirms the optimum.
+    if (clp->status() != 0) clp->primal();
     if (clp->status() != 0) return KSERR_NO_DATA;
     // The ratio tests of the ranging let each reduced cost and basic value
     // pass its bound by the tolerance (an increase of 1 read as 1.0000001):
