@@ -272,16 +272,11 @@ static int KSoptimize_body(pKSmodel model, int method, int* status) {
     Model* m = find_model(model);
     if (m == nullptr) return KSERR_INVALID_HANDLE;
     if (method < -1 || method > 4) return KSERR_INVALID_ARGUMENT;
-    ModelStore& s = store_of(*m);
-    if (!s.loaded) {
-        if (status != nullptr) *status = KS_STATUS_UNLOADED;
-        return KSERR_NO_DATA;
-    }
-    if (s.has_file_quadratic_or_cones()) return KSERR_NOT_AVAILABLE;  // no solver here takes them as data
-    // Random parameters have values only per scenario: KSsolveSP solves such a model.
-    if (s.instructions != nullptr && s.instructions->random_parameters > 0) return KSERR_NOT_AVAILABLE;
-    return solve_within_solver_numbers(s, false, is_nonlinear_model(s), status,
-                                       [&](int* solved) { return optimize_loaded(m, model, s, method, solved); });
+    int rc = KSERR_NONE;
+    ModelStore* s = store_to_solve(*m, status, rc);
+    if (s == nullptr) return rc;
+    return solve_within_solver_numbers(*s, false, is_nonlinear_model(*s), status,
+                                       [&](int* solved) { return optimize_loaded(m, model, *s, method, solved); });
 }
 
 // ---- Solution getters ------------------------------------------------------------------------

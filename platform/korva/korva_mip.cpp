@@ -847,16 +847,11 @@ static int solve_mip_loaded(Model* m, pKSmodel model, ModelStore& s, int* status
 static int KSsolveMIP_body(pKSmodel model, int* status) {
     Model* m = find_model(model);
     if (m == nullptr) return KSERR_INVALID_HANDLE;
-    ModelStore& s = store_of(*m);
-    if (!s.loaded) {
-        if (status != nullptr) *status = KS_STATUS_UNLOADED;
-        return KSERR_NO_DATA;
-    }
-    if (s.has_file_quadratic_or_cones()) return KSERR_NOT_AVAILABLE;  // no solver here takes them as data
-    // Random parameters have values only per scenario: KSsolveSP solves such a model.
-    if (s.instructions != nullptr && s.instructions->random_parameters > 0) return KSERR_NOT_AVAILABLE;
-    return solve_within_solver_numbers(s, true, is_nonlinear_model(s), status,
-                                       [&](int* solved) { return solve_mip_loaded(m, model, s, solved); });
+    int rc = KSERR_NONE;
+    ModelStore* s = store_to_solve(*m, status, rc);
+    if (s == nullptr) return rc;
+    return solve_within_solver_numbers(*s, true, is_nonlinear_model(*s), status,
+                                       [&](int* solved) { return solve_mip_loaded(m, model, *s, solved); });
 }
 
 // ---- MIP solution getters ---------------------------------------------------------------------

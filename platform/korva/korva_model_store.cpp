@@ -469,6 +469,19 @@ void check_answer_against(ModelStore& s, bool integer_solve, const std::vector<H
 
 }  // namespace
 
+ModelStore* store_to_solve(Model& m, int* status, int& rc) {
+    ModelStore& s = store_of(m);
+    rc = KSERR_NONE;
+    if (!s.loaded) {
+        if (status != nullptr) *status = KS_STATUS_UNLOADED;
+        rc = KSERR_NO_DATA;
+    } else if (s.has_file_quadratic_or_cones() ||
+               (s.instructions != nullptr && s.instructions->random_parameters > 0)) {
+        rc = KSERR_NOT_AVAILABLE;
+    }
+    return rc == KSERR_NONE ? &s : nullptr;
+}
+
 int solve_within_solver_numbers(ModelStore& s, bool integer_solve, bool nonlinear, int* status,
                                 const std::function<int(int*)>& solve) {
     Place place;

@@ -399,6 +399,13 @@ constexpr double kLargestNonlinearBound = 1e19;
 //   infeasible without the bound already), stand.
 // A numerical error of either kind names the place of the number
 // (large_number_row, large_number_column).
+// The store of a model a solve may take: loaded (else status
+// KS_STATUS_UNLOADED and rc KSERR_NO_DATA), without quadratic terms or cones
+// read from a file (no solver here takes them as data) and without random
+// parameters (only KSsolveSP solves such a model): else rc
+// KSERR_NOT_AVAILABLE. Null with rc when it is not.
+ModelStore* store_to_solve(Model& m, int* status, int& rc);
+
 int solve_within_solver_numbers(ModelStore& s, bool integer_solve, bool nonlinear, int* status,
                                 const std::function<int(int*)>& solve);
 
