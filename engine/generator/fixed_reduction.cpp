@@ -211,6 +211,8 @@ int32_t Reduction::solve() {
         const int32_t r = I(st_.ROWI2H, j);
         int32_t ndom = 0, nosoln = 0;
         SECSLV_WITH(work_, st_, r, v, ndom, nosoln, evaluate_);
+        // An interrupt ends the root search early: it is no verdict on the row.
+        if (const int32_t s = poll()) return s;
         if (nosoln >= 1) {
             st_.ERRIA1 = r;
             st_.ERRIA2 = v;
@@ -229,7 +231,6 @@ int32_t Reduction::solve() {
             if (st_.VARRVH > 0) set(st_.VARRVH, v, 0);
         }
     }
-    if (const int32_t s = poll()) return s;
     if (st_.TRACELV >= 1) trace_values();
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "engine/generator/generator_support.h"
 #include "engine/generator/integer_rounding.h"
 #include "engine/generator/rooter.h"
+#include "engine/kernel/clock.h"
 
 namespace {
 
@@ -97,10 +98,13 @@ bool Solver::search(double lo, double hi, Point start, Point second, double& x, 
     for (int32_t k = 1; k <= kStepLimit; ++k) {
         ROOTER(xs, fs, gs, ss);
         x = xs[0];
+        // A step to a point past the largest number has no root to find.
+        if (!std::isfinite(x) || CHECK_INTERRUPT(st_) > 0) return false;
         double hint = 0.0;
         const int32_t status = eval(x, f, hint);
-        fs[0] = f;
-        if (status > 0) {
+        const bool valid = status <= 0 && std::isfinite(f);
+        fs[0] = std::isfinite(f) ? f : 0.0;
+        if (!valid) {
             gs[0] = x - 1.0;
             ss[0] = 0;
         } else if (x < lo - st_.FLFTOL) {
@@ -176,7 +180,10 @@ bool Solver::root_elsewhere(double lo, double hi, double x) {
         add(hi);
     }
     add(-x);
-    for (double d = 0.5 * scale; d <= 1e6 * scale; d *= 2.0) {
+    // Steps from half the scale up to a million times it (22 doublings); a
+    // step past the largest number ends them, as no point lies beyond.
+    double d = 0.5 * scale;
+    for (int k = 0; k < 22 && std::isfinite(d); ++k, d *= 2.0) {
         add(x - d);
         add(x + d);
     }

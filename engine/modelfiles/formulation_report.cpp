@@ -14,6 +14,7 @@
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
 #include "engine/kernel/host.h"
+#include "engine/kernel/listing_interrupt.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/stochastic_tables.h"
 #include "engine/kernel/text_utils.h"
@@ -128,6 +129,7 @@ private:
         const int32_t first = st_.OBJROW == 0 ? 2 : 1;
         for (int32_t k = first; k <= st_.SMROWS - st_.DUMMYROW; ++k) {
             host().KSBUPDT(&k);
+            if (k % LISTING_POLL_EVERY == 0 && LISTING_INTERRUPTED(work_, st_)) return false;
             if (nonlinear_only && (st_.RBNLROWH == 0 || get_int(work_, st_, st_.RBNLROWH, k) <= 0)) continue;
             int32_t status = 0;
             WRITE_ROW_TEXT(work_, st_, k, status);
@@ -196,6 +198,7 @@ private:
         if (library_failed(W_KSgetLPData_BOUNDS(&st_.KSMODEL, lower.data(), upper.data()), "KSgetLPData")) return false;
         if (library_failed(W_KSgetVarType(&st_.KSMODEL, types.data()), "KSgetVarType")) return false;
         for (int32_t j = 0; j < n; ++j) {
+            if ((j + 1) % LISTING_POLL_EVERY == 0 && LISTING_INTERRUPTED(work_, st_)) return false;
             const char t = types[j];
             const double l = lower[j], u = upper[j];
             const bool lower_inf = l <= -kInf, upper_inf = u >= kInf;

@@ -6,6 +6,7 @@
 
 #include "engine/kernel/console.h"
 #include "engine/kernel/element_access.h"
+#include "engine/kernel/listing_interrupt.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/number_fields.h"
 #include "engine/kernel/object_names.h"
@@ -47,6 +48,7 @@ void FIXED_VAR_REPORT(WORKWORD* work, PRXTYPE& st) {
     WRITE_BLANK_LINES(st, st.OUTUNIT, 1);
     write(st, " " + blanks(nw - 8) + "Variable" + blanks(nw - 7) + "Key Row" + blanks(st.PRECIS + 4) + "Value");
     for (int32_t i = 1; i <= st.COLMAPOFF; ++i) {
+        if (i % LISTING_POLL_EVERY == 0 && LISTING_INTERRUPTED(work, st)) return;
         int32_t v = 0;
         int32_t r = 0;
         GET_INT_ELEMENT(block_addr(work, st, st.COLMAPH), i, v);

@@ -13,6 +13,7 @@
 #include "engine/kernel/errors.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/interrupt_status.h"
+#include "engine/kernel/listing_interrupt.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_arrays.h"
 #include "engine/kernel/name_lookup.h"
@@ -26,7 +27,7 @@
 namespace {
 
 // The interrupt poll runs once per this many variables or rows.
-constexpr int32_t kPollEvery = 100;
+constexpr int32_t kPollEvery = LISTING_POLL_EVERY;
 
 // Progress display and interrupt poll of one report run. The display is
 // removed and INTERRUPT_STATUS restored when the run object goes away, on
@@ -55,26 +56,14 @@ public:
     }
     // True when the user asked to stop; the report's closing lines and
     // error 73 are then written.
-    bool interrupted(WORKWORD* work) {
-        int flag = 0;
-        host().USERINTERRUPT(st_.APILINK, &flag);
-        if (flag <= 0) return false;
-        truncated(work);
-        return true;
-    }
+    bool interrupted(WORKWORD* work) { return LISTING_INTERRUPTED(work, st_); }
     int32_t maximum() const { return maximum_; }
     void remove() {
         if (posted_) host().KSBREMV();
         posted_ = false;
     }
     // The closing lines and error 73 of an interrupted report.
-    void truncated(WORKWORD* work) {
-        WRITE_BLANK_LINES(st_, st_.OUTUNIT, 1);
-        const char* mark = "<...truncated...>";
-        WRITE_LINE(st_, st_.OUTUNIT, mark, static_cast<int32_t>(std::strlen(mark)));
-        WRITE_BLANK_LINES(st_, st_.OUTUNIT, 1);
-        ERRMSH(work, st_, ERR_USER_INTERRUPT);
-    }
+    void truncated(WORKWORD* work) { LISTING_TRUNCATED(work, st_); }
 
 private:
     PRXTYPE& st_;

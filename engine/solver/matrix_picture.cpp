@@ -14,6 +14,7 @@
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
 #include "engine/kernel/host.h"
+#include "engine/kernel/listing_interrupt.h"
 #include "engine/kernel/object_names.h"
 #include "engine/modelfiles/row_text.h"
 #include "engine/solver/derived_models.h"
@@ -116,7 +117,7 @@ public:
         const bool maximised = st_.OBJROW > 0 && get_int(work_, st_, st_.ROWTYPH, st_.OBJROW) == 2;
         const int32_t p = st_.SMROWS - st_.DUMMYROW - st_.NPOSDROWS - st_.NPOSDSYMROWS;
         const bool reordered = variant_ >= 1;
-        int32_t done = 0;
+        int32_t done = 0, listed = 0;
         while (done < ncols) {
             WRITE_BLANK_LINES(st_, st_.OUTUNIT, 1);
             int32_t n = std::min((st_.LINLEN - w - 3) / 2, ncols - done);
@@ -139,6 +140,7 @@ public:
             WRITE_BLANK_LINES(st_, st_.OUTUNIT, 1);
             const int32_t b = w + 3;
             for (int32_t r = 1; r <= p; ++r) {
+                if (++listed % LISTING_POLL_EVERY == 0 && LISTING_INTERRUPTED(work_, st_)) return;
                 int32_t row = r;
                 if (reordered && r >= 2) row = get_int(work_, st_, row_order_, r - 1) + 2 - st_.DUMMYROW;
                 std::string line(static_cast<size_t>(b + 2 * n + 4), ' ');

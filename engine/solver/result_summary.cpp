@@ -1,5 +1,6 @@
 #include "engine/solver/result_summary.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -14,6 +15,7 @@
 #include "engine/kernel/types.h"
 #include "engine/reports/version_banner.h"
 #include "engine/solver/model_class.h"
+#include "engine/solver/model_debugger.h"
 #include "engine/solverlib/wrappers.h"
 
 namespace {
@@ -167,9 +169,19 @@ void stochastic_statistics(PRXTYPE& st) {
 void REPORT_NUMERIC_ERROR(WORKWORD* work, PRXTYPE& st) {
     if (st.NUMERRSHOWN != 0) return;
     st.NUMERRSHOWN = 1;
+    // A number too large for the solvers: 173 with the row and the variable
+    // that hold it.
+    int row = 0, column = 0;
+    const bool row_known = W_KSgetInfo(&st.KSMODEL, KORVA_INFO_LARGE_NUMBER_ROW, &row) == 0;
+    const bool column_known = W_KSgetInfo(&st.KSMODEL, KORVA_INFO_LARGE_NUMBER_COLUMN, &column) == 0;
+    st.ERRIA1 = row_known ? std::max(SOLVER_ROW_TO_MODEL_ROW(work, st, row), 0) : 0;
+    st.ERRIA2 = column_known ? std::max(SOLVER_COLUMN_TO_MODEL_VARIABLE(work, st, column), 0) : 0;
+    if (row_known || column_known) {
+        ERRMSH(work, st, ERR_NUMERIC_ERROR_SOLVER_CHECK);
+        return;
+    }
     // -1 is the objective; a library that names no row gets the message
     // without one, never an internal error.
-    int32_t row = 0;
     if (W_KSgetErrorRowIndex(&st.KSMODEL, &row) != 0 || row < -1) {
         ERRMSH(work, st, ERR_NUMERIC_ERROR_SOLVER_CHECK);
         return;

@@ -62,6 +62,10 @@ constexpr int KORVA_INFO_VARIABLE_NAME_LENGTH = 11063;
 constexpr int KORVA_INFO_ROW_NAME_LENGTH = 11064;
 constexpr int KORVA_INFO_MODEL_TYPE = 12956;
 constexpr int KORVA_INFO_CHANCE_SETS = 13299;
+// Where the last solve met a number too large for the solvers: the solver
+// row (-1 the objective) and the column; "no data" when none.
+constexpr int KORVA_INFO_LARGE_NUMBER_ROW = 11870;
+constexpr int KORVA_INFO_LARGE_NUMBER_COLUMN = 11871;
 
 // ---- The generated wrappers ------------------------------------------------
 #include "engine/solverlib/wrappers.inc"

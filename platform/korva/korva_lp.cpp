@@ -185,22 +185,8 @@ double time_limit_seconds(const Model& m, std::initializer_list<int> ids) {
 
 using namespace korva;
 
-static int KSoptimize_body(pKSmodel model, int method, int* status) {
-    Model* m = find_model(model);
-    if (m == nullptr) return KSERR_INVALID_HANDLE;
-    if (method < -1 || method > 4) return KSERR_INVALID_ARGUMENT;
-    ModelStore& s = store_of(*m);
-    if (!s.loaded) {
-        if (status != nullptr) *status = KS_STATUS_UNLOADED;
-        return KSERR_NO_DATA;
-    }
-    if (s.has_file_quadratic_or_cones()) return KSERR_NOT_AVAILABLE;  // no solver here takes them as data
-    // Random parameters have values only per scenario: KSsolveSP solves such a model.
-    if (s.instructions != nullptr && s.instructions->random_parameters > 0) return KSERR_NOT_AVAILABLE;
-    if (answer_without_solving(s, false)) {
-        if (status != nullptr) *status = s.solution.lp_status;
-        return KSERR_NONE;
-    }
+// The continuous solve of a loaded model whose numbers the solvers hold.
+static int optimize_loaded(Model* m, pKSmodel model, ModelStore& s, int method, int* status) {
     if (is_nonlinear_model(s)) return solve_continuous_nonlinear(*m, model, s, status);
     s.clear_solution();
     if (note_independent_blocks(*m, s)) {
@@ -280,6 +266,17 @@ static int KSoptimize_body(pKSmodel model, int method, int* status) {
     if (events.stopped() && rc == KSERR_NONE) rc = KSERR_INTERRUPTED;
     if (status != nullptr) *status = sol.lp_status;
     return rc;
+}
+
+static int KSoptimize_body(pKSmodel model, int method, int* status) {
+    Model* m = find_model(model);
+    if (m == nullptr) return KSERR_INVALID_HANDLE;
+    if (method < -1 || method > 4) return KSERR_INVALID_ARGUMENT;
+    int rc = KSERR_NONE;
+    ModelStore* s = store_to_solve(*m, status, rc);
+    if (s == nullptr) return rc;
+    return solve_within_solver_numbers(*s, false, is_nonlinear_model(*s), status,
+                                       [&](int* solved) { return optimize_loaded(m, model, *s, method, solved); });
 }
 
 // ---- Solution getters ------------------------------------------------------------------------
@@ -387,6 +384,11 @@ int compute_ranges(ModelStore& s) {
     clp->setLogLevel(0);
     if (sol.basis.size() == static_cast<size_t>(n + m)) clp->copyinStatus(sol.basis.data());
     clp->dual();
+    // The dual simplex bounds the steps of its own with artificial bounds
+    // (1e10 and up): on the optimal basis of a model with a right-hand side
+    // far beyond them (1e19) it has been seen to call the model unbounded.
+    // The primal simplex from the same basis confirms the optimum.
+    if (clp->status() != 0) clp->primal();
     if (clp->status() != 0) return KSERR_NO_DATA;
     // The ratio tests of the ranging let each reduced cost and basic value
     // pass its bound by the tolerance (an increase of 1 read as 1.0000001):
@@ -496,6 +498,10 @@ extern "C" int KSgetInfo(pKSmodel model, int which, void* result) {
         case item::ROW_NAME_LENGTH: return put_int(name_text_length(s.row_names, s.rows(), 'R'));
         case item::DEBUG_SOLVES: return put_int(s.debug.solves);
         case item::DEBUG_MEMBERS: return put_int(s.debug.under_test);
+        case item::LARGE_NUMBER_ROW:
+            return s.large_number_row == ModelStore::kNoErrorRow ? KSERR_NO_DATA : put_int(s.large_number_row);
+        case item::LARGE_NUMBER_COLUMN:
+            return s.large_number_column == ModelStore::kNoErrorRow ? KSERR_NO_DATA : put_int(s.large_number_column);
         default: {
             int code = 0;
             if (stochastic_info_item(const_cast<ModelStore&>(s), which, result, code)) return code;

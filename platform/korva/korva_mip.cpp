@@ -661,21 +661,8 @@ bool preprocessed_answer_doubtful(CbcModel& cbc, const OsiClpSolverInterface& so
 
 using namespace korva;
 
-static int KSsolveMIP_body(pKSmodel model, int* status) {
-    Model* m = find_model(model);
-    if (m == nullptr) return KSERR_INVALID_HANDLE;
-    ModelStore& s = store_of(*m);
-    if (!s.loaded) {
-        if (status != nullptr) *status = KS_STATUS_UNLOADED;
-        return KSERR_NO_DATA;
-    }
-    if (s.has_file_quadratic_or_cones()) return KSERR_NOT_AVAILABLE;  // no solver here takes them as data
-    // Random parameters have values only per scenario: KSsolveSP solves such a model.
-    if (s.instructions != nullptr && s.instructions->random_parameters > 0) return KSERR_NOT_AVAILABLE;
-    if (answer_without_solving(s, true)) {
-        if (status != nullptr) *status = s.solution.mip_status;
-        return KSERR_NONE;
-    }
+// The integer solve of a loaded model whose numbers the solvers hold.
+static int solve_mip_loaded(Model* m, pKSmodel model, ModelStore& s, int* status) {
     if (is_nonlinear_model(s)) return solve_mixed_integer_nonlinear(*m, model, s, status);
     s.clear_solution();
     if (note_independent_blocks(*m, s)) {
@@ -855,6 +842,16 @@ static int KSsolveMIP_body(pKSmodel model, int* status) {
     }
     if (status != nullptr) *status = sol.mip_status;
     return rc;
+}
+
+static int KSsolveMIP_body(pKSmodel model, int* status) {
+    Model* m = find_model(model);
+    if (m == nullptr) return KSERR_INVALID_HANDLE;
+    int rc = KSERR_NONE;
+    ModelStore* s = store_to_solve(*m, status, rc);
+    if (s == nullptr) return rc;
+    return solve_within_solver_numbers(*s, true, is_nonlinear_model(*s), status,
+                                       [&](int* solved) { return solve_mip_loaded(m, model, *s, solved); });
 }
 
 // ---- MIP solution getters ---------------------------------------------------------------------

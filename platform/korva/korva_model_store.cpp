@@ -333,46 +333,173 @@ void record_answer_without_point(ModelStore& s, bool integer_solve, int status) 
 
 }  // namespace
 
-bool answer_unreachable_bounds(ModelStore& s, bool integer_solve) {
-    bool unreachable = false;
-    for (int i = 0; i < s.rows() && !unreachable; ++i)
-        unreachable = s.row_lower[i] >= kInfinity || s.row_upper[i] <= -kInfinity;
-    for (int j = 0; j < s.columns() && !unreachable; ++j)
-        unreachable = s.column_lower[j] >= kInfinity || s.column_upper[j] <= -kInfinity;
-    if (!unreachable) return false;
-    record_answer_without_point(s, integer_solve, KS_STATUS_INFEASIBLE);
-    return true;
-}
-
 namespace {
 
-// A bound at or beyond kInfinity is none; a coefficient has no such meaning.
-bool bound_beyond(double v, double limit) { return !is_infinite(v) && std::fabs(v) >= limit; }
-bool coefficient_beyond(double v) { return !(std::fabs(v) < kLargestSolverNumber); }
+// A number of the model too large for the solvers: where it stands.
+struct Place {
+    int row = ModelStore::kNoErrorRow;     // a constraint, or ModelStore::kObjectiveRow
+    int column = ModelStore::kNoErrorRow;  // a column
+};
 
-bool numbers_beyond_solvers(const ModelStore& s, bool integer_solve) {
-    if (std::any_of(s.objective.begin(), s.objective.end(), coefficient_beyond) ||
-        std::any_of(s.coefficients.begin(), s.coefficients.end(), coefficient_beyond))
-        return true;
-    // CBC's preprocessing turns rows into column bounds: in an integer solve
-    // a row's bound is held to an integer column's.
-    const double row_limit = integer_solve ? kLargestIntegerBound : kLargestSolverNumber;
-    for (int i = 0; i < s.rows(); ++i)
-        if (bound_beyond(s.row_lower[i], row_limit) || bound_beyond(s.row_upper[i], row_limit)) return true;
+// A bound at or beyond kInfinity is none, except where it stands on the
+// side that no value reaches.
+bool unmeetable(double lower, double upper) { return lower >= kInfinity || upper <= -kInfinity; }
+
+// The first number that keeps the model from any solver: a bound no value
+// meets, or (linear models) a coefficient beyond kLargestSolverNumber.
+bool number_no_solver_takes(const ModelStore& s, bool nonlinear, Place& place) {
+    // A nonlinear model's rows keep their constants in their code.
+    for (int i = 0; i < s.rows() && !nonlinear; ++i)
+        if (unmeetable(s.row_lower[i], s.row_upper[i])) return place.row = i, true;
+    for (int j = 0; j < s.columns(); ++j)
+        if (unmeetable(s.column_lower[j], s.column_upper[j])) return place.column = j, true;
+    if (nonlinear) return false;
+    auto beyond = [](double v) { return !(std::fabs(v) < kLargestSolverNumber); };
     for (int j = 0; j < s.columns(); ++j) {
-        const bool integer = integer_solve && j < static_cast<int>(s.column_types.size()) && s.column_types[j] != 'C';
-        const double limit = integer ? kLargestIntegerBound : kLargestSolverNumber;
-        if (bound_beyond(s.column_lower[j], limit) || bound_beyond(s.column_upper[j], limit)) return true;
+        if (beyond(s.objective[j])) return place.row = ModelStore::kObjectiveRow, place.column = j, true;
+        for (int k = s.column_starts[j]; k < s.column_starts[j + 1]; ++k)
+            if (beyond(s.coefficients[k])) return place.row = s.row_indices[k], place.column = j, true;
     }
     return false;
 }
 
+// A finite bound the solver cannot hold, taken as none while it solves.
+struct HeldBound {
+    bool row;      // a row's bound, else a column's
+    int index;
+    bool upper;    // the upper bound, else the lower one
+    double value;  // the model's own number
+};
+
+// Takes the bounds beyond what the solver holds out of s (they become
+// infinite) for the time of one solve, and puts them back when it ends, on
+// every way out.
+class HeldBounds {
+public:
+    HeldBounds(ModelStore& s, bool integer_solve, bool nonlinear) : s_(s) {
+        const double limit = nonlinear ? kLargestNonlinearBound : kLargestSolverNumber;
+        // CBC's preprocessing turns rows into column bounds: in an integer
+        // solve a row's bound is held to an integer column's.
+        const double row_limit = integer_solve ? std::min(limit, kLargestIntegerBound) : limit;
+        for (int i = 0; i < s.rows() && !nonlinear; ++i) {
+            hold(true, i, false, s.row_lower[i], row_limit);
+            hold(true, i, true, s.row_upper[i], row_limit);
+        }
+        for (int j = 0; j < s.columns(); ++j) {
+            const bool integer = integer_solve && j < static_cast<int>(s.column_types.size()) && s.column_types[j] != 'C';
+            const double column_limit = integer ? std::min(limit, kLargestIntegerBound) : limit;
+            hold(false, j, false, s.column_lower[j], column_limit);
+            hold(false, j, true, s.column_upper[j], column_limit);
+        }
+    }
+    ~HeldBounds() {
+        for (const HeldBound& h : held_) slot(h) = h.value;
+    }
+    HeldBounds(const HeldBounds&) = delete;
+    HeldBounds& operator=(const HeldBounds&) = delete;
+
+    const std::vector<HeldBound>& held() const { return held_; }
+
+private:
+    double& slot(const HeldBound& h) {
+        if (h.row) return h.upper ? s_.row_upper[h.index] : s_.row_lower[h.index];
+        return h.upper ? s_.column_upper[h.index] : s_.column_lower[h.index];
+    }
+    void hold(bool row, int index, bool upper, double value, double limit) {
+        if (is_infinite(value) || std::fabs(value) < limit) return;
+        held_.push_back({row, index, upper, value});
+        slot(held_.back()) = upper ? kInfinity : -kInfinity;
+    }
+
+    ModelStore& s_;
+    std::vector<HeldBound> held_;
+};
+
+void note_place(ModelStore& s, const Place& place) {
+    s.large_number_row = place.row;
+    s.large_number_column = place.column;
+}
+
+Place place_of(const HeldBound& h) {
+    Place place;
+    (h.row ? place.row : place.column) = h.index;
+    return place;
+}
+
+// The first held bound that the point x breaks (activity: the rows' linear
+// activities at x); false when it meets every one.
+bool breaks_held_bound(const std::vector<HeldBound>& held, const std::vector<double>& x,
+                       const std::vector<double>& activity, HeldBound& broken) {
+    for (const HeldBound& h : held) {
+        const std::vector<double>& values = h.row ? activity : x;
+        if (h.index >= static_cast<int>(values.size())) continue;
+        const double v = values[h.index];
+        const double tolerance = 1e-9 * std::fabs(h.value);
+        if (!std::isfinite(v) || (h.upper ? v > h.value + tolerance : v < h.value - tolerance)) {
+            broken = h;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Checks the answer of a solve made without the held bounds (see
+// solve_within_solver_numbers).
+void check_answer_against(ModelStore& s, bool integer_solve, const std::vector<HeldBound>& held, int* status) {
+    Solution& sol = s.solution;
+    const int answer = integer_solve ? sol.mip_status : sol.lp_status;
+    if ((integer_solve ? !sol.has_mip : !sol.has_lp) || answer == KS_STATUS_INFEASIBLE ||
+        answer == KS_STATUS_LOCAL_INFEASIBLE || answer == KS_STATUS_NUMERICAL_ERROR)
+        return;
+    HeldBound broken = held.front();
+    bool refused = answer == KS_STATUS_UNBOUNDED || answer == KS_STATUS_INFORUNB;
+    if (!refused) {
+        const bool has_point = integer_solve ? sol.has_incumbent : !sol.primal.empty();
+        if (!has_point) return;
+        const std::vector<double>& x = integer_solve ? sol.mip_primal : sol.primal;
+        std::vector<double> activity;
+        max_violation(s, x, activity, false);
+        refused = breaks_held_bound(held, x, activity, broken);
+    }
+    if (!refused) return;
+    record_answer_without_point(s, integer_solve, KS_STATUS_NUMERICAL_ERROR);
+    note_place(s, place_of(broken));
+    if (status != nullptr) *status = KS_STATUS_NUMERICAL_ERROR;
+}
+
 }  // namespace
 
-bool answer_numbers_beyond_solvers(ModelStore& s, bool integer_solve) {
-    if (!numbers_beyond_solvers(s, integer_solve)) return false;
-    record_answer_without_point(s, integer_solve, KS_STATUS_NUMERICAL_ERROR);
-    return true;
+ModelStore* store_to_solve(Model& m, int* status, int& rc) {
+    ModelStore& s = store_of(m);
+    rc = KSERR_NONE;
+    if (!s.loaded) {
+        if (status != nullptr) *status = KS_STATUS_UNLOADED;
+        rc = KSERR_NO_DATA;
+    } else if (s.has_file_quadratic_or_cones() ||
+               (s.instructions != nullptr && s.instructions->random_parameters > 0)) {
+        rc = KSERR_NOT_AVAILABLE;
+    }
+    return rc == KSERR_NONE ? &s : nullptr;
+}
+
+int solve_within_solver_numbers(ModelStore& s, bool integer_solve, bool nonlinear, int* status,
+                                const std::function<int(int*)>& solve) {
+    Place place;
+    if (number_no_solver_takes(s, nonlinear, place)) {
+        record_answer_without_point(s, integer_solve, KS_STATUS_NUMERICAL_ERROR);
+        note_place(s, place);
+        if (status != nullptr) *status = KS_STATUS_NUMERICAL_ERROR;
+        return KSERR_NONE;
+    }
+    std::vector<HeldBound> held;
+    int rc = KSERR_NONE;
+    {
+        HeldBounds holding(s, integer_solve, nonlinear);
+        rc = solve(status);
+        held = holding.held();
+    }
+    if (rc == KSERR_NONE && !held.empty()) check_answer_against(s, integer_solve, held, status);
+    return rc;
 }
 
 }  // namespace korva

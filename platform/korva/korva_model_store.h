@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -96,6 +97,8 @@ constexpr int COLUMN_NAME_LENGTH = 11063;    // int: characters of all column na
 constexpr int ROW_NAME_LENGTH = 11064;       // int: characters of all row names, a NUL after each
 constexpr int DEBUG_MEMBERS = 11857;          // int: members under test in the running debugging search
 constexpr int DEBUG_SOLVES = 11858;           // int: sub-solves of the running (or last) debugging search
+constexpr int LARGE_NUMBER_ROW = 11870;       // int: the constraint (-1 the objective) of a number too large for the solvers
+constexpr int LARGE_NUMBER_COLUMN = 11871;    // int: the column of such a number
 constexpr int MULTISTART_BEST = 11238;        // int: the multistart run (0-based) whose answer was kept
 constexpr int GLOBAL_OBJECTIVE = 11600;       // double: incumbent of the global search
 constexpr int GLOBAL_BOUND = 11604;           // double: its proven bound
@@ -273,6 +276,11 @@ struct ModelStore {
     static constexpr int kObjectiveRow = -1;
     static constexpr int kNoErrorRow = -2;
     int error_row = kNoErrorRow;
+    // Where the last solve met a number too large for the solvers
+    // (KS_INFO_LARGE_NUMBER_ROW and _COLUMN): a constraint as error_row, and
+    // a column counted from 0 (kNoErrorRow: none).
+    int large_number_row = kNoErrorRow;
+    int large_number_column = kNoErrorRow;
 
     // What the last debugging search found (KSfindIIS, KSfindIUS) and how far
     // a running one has got.
@@ -304,6 +312,7 @@ struct ModelStore {
     void clear_solution() {
         solution = Solution{};
         error_row = kNoErrorRow;
+        large_number_row = large_number_column = kNoErrorRow;
     }
 
     // Row-wise loading in progress (KSloadLPInstRowWise .. KSbuildLRWModel).
@@ -363,34 +372,41 @@ int extract_linear(const int* words, int count, const std::vector<double>& numbe
 double max_violation(const ModelStore& s, const std::vector<double>& x, std::vector<double>& activity,
                      bool integers, double* integer_part = nullptr);
 
-// A row or column whose lower bound is at plus infinity, or whose upper bound
-// is at minus infinity (a right-hand side or bound of 1e30 or more that no
-// value can meet), makes the model infeasible as it stands. Such bounds never
-// reach a solver (CLP aborts on them): when the model has one, the solution
-// records it as infeasible, without a point, and the result is true.
-bool answer_unreachable_bounds(ModelStore& s, bool integer_solve);
-
 // The solvers hold finite numbers only below these magnitudes: CLP takes a
 // bound of 1e20 or more as none in its ratio tests (a model bounded there is
 // "unbounded", one whose row needs such a number "infeasible") and aborts on
 // objective coefficients from 1e25; CBC takes an integer column bounded at
-// 1e15 or more as unbounded. Only 1e30 and beyond means "no bound" here.
+// 1e15 or more as unbounded; Ipopt (and Bonmin through it) takes a bound of
+// 1e19 or more as none. Only 1e30 and beyond means "no bound" here.
 constexpr double kLargestSolverNumber = 1e20;
 constexpr double kLargestIntegerBound = 1e15;
+constexpr double kLargestNonlinearBound = 1e19;
 
-// A model holding a finite objective coefficient, matrix coefficient, row
-// bound or column bound beyond what the solvers hold (an integer column's
-// bound or a row's bound beyond kLargestIntegerBound in an integer solve,
-// where preprocessing makes rows into bounds) never reaches a
-// solver: its solve would end the process or give a false verdict. The
-// solution records a numerical error, without a point and without an error
-// row, and the result is true.
-bool answer_numbers_beyond_solvers(ModelStore& s, bool integer_solve);
+// Solves s through `solve` (the solve proper: it fills the solution and
+// returns the library code) so that no solver meets a number it cannot hold:
+// - A lower bound at plus infinity or an upper bound at minus infinity (a
+//   number of 1e30 or more, such as one cut to 1e307, that no solver holds
+//   as a number) and, in a linear model, an objective or matrix coefficient
+//   of kLargestSolverNumber or more: no solver is called; the solution
+//   records a numerical error without a point.
+// - Any other finite bound beyond what the solver holds (row bounds in an
+//   integer solve are held to an integer column's, as CBC's preprocessing
+//   makes rows into bounds; a nonlinear model's rows keep their constants in
+//   their code) is taken as none for the solve, and the answer is checked
+//   against it afterwards: an answer that breaks it, or an unbounded verdict,
+//   becomes the same numerical error, as the true answer lies on that bound;
+//   an answer that meets it, and an infeasible verdict (the model is
+//   infeasible without the bound already), stand.
+// A numerical error of either kind names the place of the number
+// (large_number_row, large_number_column).
+// The store of a model a solve may take: loaded (else status
+// KS_STATUS_UNLOADED and rc KSERR_NO_DATA), without quadratic terms or cones
+// read from a file (no solver here takes them as data) and without random
+// parameters (only KSsolveSP solves such a model): else rc
+// KSERR_NOT_AVAILABLE. Null with rc when it is not.
+ModelStore* store_to_solve(Model& m, int* status, int& rc);
 
-// The answers a model gets before any solver is called: unreachable bounds
-// (infeasible), then numbers beyond the solvers (a numerical error).
-inline bool answer_without_solving(ModelStore& s, bool integer_solve) {
-    return answer_unreachable_bounds(s, integer_solve) || answer_numbers_beyond_solvers(s, integer_solve);
-}
+int solve_within_solver_numbers(ModelStore& s, bool integer_solve, bool nonlinear, int* status,
+                                const std::function<int(int*)>& solve);
 
 }  // namespace korva

@@ -213,6 +213,11 @@ bool clp_qp_is_safe(const ModelStore& s) {
     std::vector<int> support;
     const Curvature curvature = curvature_of(im.parts(-1), s.sense, support);
     if (curvature != Curvature::PositiveDefinite && curvature != Curvature::PositiveSemidefinite) return false;
+    // CLP takes a right-hand side beyond what it holds as none; Ipopt reads
+    // the rows' constants from their code.
+    for (int i = 0; i < s.rows(); ++i)
+        for (double v : {s.row_lower[i], s.row_upper[i]})
+            if (!is_infinite(v) && std::fabs(v) >= kLargestSolverNumber) return false;
     auto bounded = [&s](int j) { return !is_infinite(s.column_lower[j]) && !is_infinite(s.column_upper[j]); };
     std::vector<bool> in_support(s.columns(), false);
     for (int c : support) in_support[c] = true;

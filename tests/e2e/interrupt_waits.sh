@@ -9,6 +9,8 @@
 #   nlp_multistart
 #              a nonconvex nonlinear model solved from 1000 start points
 #   calc_loop  a CALC loop of 400 million steps
+#   gen_listing
+#              GEN of a model of 100,000 rows (a listing of a minute)
 #   r_command  an R command that never ends (@RCMD); needs Rscript and the R
 #              bridge beside praxo, else skipped (77)
 #   odbc_lock  an @ODBC read of a database that another process holds
@@ -62,6 +64,11 @@ case $case_name in
     ;;
   calc_loop)
     commands='MODEL:\nSETS:\nS /1..20000/;\nENDSETS\nCALC:\nT = 0;\n@FOR( S( I): @FOR( S( J): T = T + 1));\nENDCALC\nEND\nTERSE\nGO\n'
+    ;;
+  gen_listing)
+    commands='MODEL:\nSETS:\nS /1..100000/: X;\nENDSETS\nMAX = @SUM( S( I): X( I));\n'
+    commands+='@FOR( S( I): [R] X( I) + X( @WRAP( I + 1, 100000)) <= I);\nEND\nTERSE\nGEN\n'
+    ready=(grep -q '^ \[R_1\]' "$tmp/out")
     ;;
   r_command)
     if ! command -v Rscript > /dev/null || [ ! -e "$(dirname "$praxo")/libpraxr1.so" ]; then
@@ -141,6 +148,12 @@ else
   case $case_name in
     solve | nlp_multistart)
       grep -qx ' Interrupting in callback ...' "$tmp/out" || { echo "FAIL: no interrupt notice"; fail=1; } ;;
+  esac
+  # A listing stopped part way says so.
+  case $case_name in
+    gen_listing)
+      grep -qx '<...truncated...>' "$tmp/out" || { echo "FAIL: no truncation line"; fail=1; }
+      grep -q '^ \[R_100000\]' "$tmp/out" && { echo "FAIL: the listing ran to its end"; fail=1; } ;;
   esac
   grep -q 'Objective value: *12.00000' "$tmp/out" || { echo "FAIL: the next model was not solved"; fail=1; }
 fi

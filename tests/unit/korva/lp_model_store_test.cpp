@@ -85,6 +85,37 @@ TEST_F(LpModelStore, RowWiseLoadingGivesTheLinearProgramBack) {
     EXPECT_EQ(integers, 0);
 }
 
+// A column bound beyond what CLP holds (1e25) that binds nothing: the solve
+// takes it as none, the answer stands, no place of a large number is given
+// and the model keeps the bound as loaded.
+TEST_F(LpModelStore, ABoundBeyondTheSolverThatBindsNothingIsAnswered) {
+    char types[] = {'C', 'C'};
+    double lower[] = {0.0, 0.0}, upper[] = {1e25, 1e30};
+    ASSERT_EQ(KSloadLPInstRowWise(model_, 1, 1, 2, types, nullptr, nullptr, lower, upper), KSERR_NONE);
+    double numbers[] = {1.0, 2.0, 1.0, 1.0, 4.0};
+    ASSERT_EQ(KSaddLRWNumbers(model_, 5, numbers, nullptr), KSERR_NONE);
+    double scratch = 0;
+    RowWords objective, row;
+    objective.term(0, 0).term(1, 1);
+    row.term(2, 0).term(3, 1).minus(4);
+    ASSERT_EQ(KSaddLRWobjective(model_, -1, objective.size(), objective.data(), &scratch), KSERR_NONE);
+    ASSERT_EQ(KSaddLRWconstraint(model_, 'L', row.size(), row.data(), &scratch), KSERR_NONE);
+    ASSERT_EQ(KSbuildLRWModel(model_), KSERR_NONE);
+    int status = 0, place = 0;
+    ASSERT_EQ(KSoptimize(model_, 0, &status), KSERR_NONE);
+    EXPECT_EQ(status, KS_STATUS_BASIC_OPTIMAL);
+    double objective_value = 0;
+    ASSERT_EQ(KSgetInfo(model_, 11201, &objective_value), KSERR_NONE);
+    EXPECT_NEAR(objective_value, 8.0, 1e-9);
+    EXPECT_EQ(KSgetInfo(model_, 11870, &place), KSERR_NO_DATA);
+    EXPECT_EQ(KSgetInfo(model_, 11871, &place), KSERR_NO_DATA);
+    double lower_back[2], upper_back[2];
+    ASSERT_EQ(KSgetLPData(model_, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                          lower_back, upper_back),
+              KSERR_NONE);
+    EXPECT_EQ(upper_back[0], 1e25);
+}
+
 TEST_F(LpModelStore, SolvesWithDualsSlacksAndRanges) {
     load_product_mix();
     int status = 0;
