@@ -841,32 +841,38 @@ int run_ipopt(Model& m, pKSmodel handle, ModelStore& s, bool rescaled, IpoptRun&
 
 int solve_on_ipopt(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     IpoptRun first;
-    int rc = run_ipopt(m, handle, s, false, first);
-    if (first.claims_optimum && !first.confirmed && rc == KSERR_NONE) {
-        // Ipopt stopped at a point the check does not confirm: once more from
-        // there, rescaled. Its answer stands when it is confirmed or when the
-        // iterates diverge (no optimum); otherwise the better feasible point
-        // of the two, as feasible.
+    const int first_rc = run_ipopt(m, handle, s, false, first);
+    int rc = first_rc;
+    // Ipopt stopped at a point the check does not confirm, or ran out of its
+    // own iterations (not a limit the caller set): once more from there,
+    // rescaled. Its answer stands when it is confirmed or when the iterates
+    // diverge (no optimum); otherwise the better feasible point of the two,
+    // as feasible, with the first run's return code.
+    const bool unconfirmed = first.claims_optimum && !first.confirmed && first_rc == KSERR_NONE;
+    const bool out_of_iterations = first.outcome == Ipopt::Maximum_Iterations_Exceeded &&
+                                   first_rc == KSERR_LIMIT_REACHED && m.int_parameter(kParamIterationLimit) <= 0;
+    if (unconfirmed || out_of_iterations) {
         const Solution kept = s.solution;
         const int kept_error_row = s.error_row;
         const std::vector<double> given = s.start_point;
         s.start_point = kept.primal;
         IpoptRun second;
-        rc = run_ipopt(m, handle, s, true, second);
+        const int second_rc = run_ipopt(m, handle, s, true, second);
         s.start_point = given;
-        // The re-solve's own iteration limit is no limit of the caller's.
-        if (rc == KSERR_LIMIT_REACHED) rc = KSERR_NONE;
+        const bool ended = second.confirmed || second.outcome == Ipopt::Diverging_Iterates;
         const bool better = second.feasible && (!first.feasible || s.sense * s.solution.lp_objective <
                                                                        s.sense * kept.lp_objective);
-        const bool take_second = second.confirmed || second.outcome == Ipopt::Diverging_Iterates || better;
         const int iterations = kept.nlp_iterations + s.solution.nlp_iterations;
-        if (!take_second) {
+        if (!ended && !better) {
             s.solution = kept;
             s.error_row = kept_error_row;
-        } else if (!second.confirmed && second.outcome != Ipopt::Diverging_Iterates) {
+        } else if (!ended) {
             s.solution.lp_status = KS_STATUS_FEASIBLE;
         }
         s.solution.nlp_iterations = iterations;
+        rc = second_rc == KSERR_INTERRUPTED || second_rc == KSERR_TIME_LIMIT ? second_rc
+             : ended                                                       ? KSERR_NONE
+                                                                           : first_rc;
     }
     if (status != nullptr) *status = s.solution.lp_status;
     return rc;
