@@ -78,15 +78,15 @@ PointCheck check_point(const ModelStore& s, const InstructionModel& im, const Ev
     violation = relative_violation(s, x, activity);
     double column_products = 0.0;
     for (int j = 0; j < n; ++j) {
-        if (std::fabs(reduced[j]) <= kPointOptimality * std::max(1.0, terms[j])) continue;
+        if (std::fabs(reduced[j]) <= kPointStationarity * std::max(1.0, terms[j])) continue;
         // A positive reduced cost holds the column at its lower bound, a
         // negative one at its upper bound.
         column_products = std::max(column_products,
                                    slack_product(-reduced[j], x[j], s.column_lower[j], s.column_upper[j]));
     }
     check.feasible = violation <= kPointFeasibility;
-    check.rows_complementary = row_products <= kPointOptimality * objective_scale;
-    check.columns_optimal = column_products <= kPointOptimality * objective_scale;
+    check.rows_complementary = row_products <= kPointComplementarity * objective_scale;
+    check.columns_optimal = column_products <= kPointComplementarity * objective_scale;
     return check;
 }
 

@@ -14,10 +14,13 @@ namespace korva {
 struct InstructionModel;
 struct EvalContext;
 
-// Feasibility and optimality tolerances of the check, each relative to the
-// magnitude of the numbers it compares (at least 1).
+// Tolerances of the check, each relative to the magnitude of the numbers it
+// compares (at least 1): of a row or column bound; of the terms a reduced
+// cost sums; of the objective, for the product of a multiplier and a slack
+// (the nonlinear solver's own complementarity tolerance at unit scale).
 constexpr double kPointFeasibility = 1e-6;
-constexpr double kPointOptimality = 1e-6;
+constexpr double kPointStationarity = 1e-6;
+constexpr double kPointComplementarity = 1e-4;
 
 struct PointCheck {
     // Every row and column bound is met within kPointFeasibility times the
@@ -25,10 +28,10 @@ struct PointCheck {
     bool feasible = false;
     // Every row's multiplier has the sign of the side its row is held at
     // and vanishes where the row is slack: each product of a multiplier and
-    // its row's slack within kPointOptimality of the objective's magnitude.
+    // its row's slack within kPointComplementarity of the objective's magnitude.
     bool rows_complementary = false;
     // Every column's reduced cost (the objective's gradient less the rows'
-    // share) is 0 within kPointOptimality of the terms it sums, or leans on
+    // share) is 0 within kPointStationarity of the terms it sums, or leans on
     // a bound the column sits at (the same product as for a row).
     bool columns_optimal = false;
 };
