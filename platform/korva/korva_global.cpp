@@ -726,6 +726,8 @@ int GlobalSearch::run(int* status) {
     }
     sol.global_status = st;
     sol.global_bound = std::isfinite(bound) ? s_.sense * bound : s_.sense * kInfinity;
+    // The box's bound is none of the model's when the best point lies at its edge.
+    if (unbounded) sol.global_bound = s_.sense * -kInfinity;
     sol.has_lp = true;
     sol.lp_status = st;
     sol.has_mip = true;
