@@ -66,6 +66,9 @@ struct RowScratch {
         enum Kind : int8_t { Constant, Affine } kind;
         bool held;     // a constant not written yet (see RowScalarizer::hold)
         double value;  // a constant's
+        // Where the value's code starts among the row's words (its output's
+        // position()); -1 while held, or not known (a part's restored state).
+        int64_t at = -1;
     };
     std::vector<Written> written;
     std::vector<std::pair<size_t, int32_t>> held_markers;  // (entry, marker code) to write after a held constant
@@ -134,6 +137,15 @@ struct BufferOut {
         return 0;
     }
     void word(int32_t w) { PUT_INT_ELEMENT_PTR(words, ++nwords, w); }
+    // The row's words so far; drop removes words [from, to) of them (the
+    // constants they name stay, unused), from on when can_drop(from).
+    int64_t position() const { return nwords; }
+    bool can_drop(int64_t) const { return true; }
+    void drop(int64_t from, int64_t to) {
+        int32_t* w = reinterpret_cast<int32_t*>(words);
+        std::memmove(w + from, w + to, static_cast<size_t>(nwords - to) * sizeof(int32_t));
+        nwords -= static_cast<int32_t>(to - from);
+    }
     // APPEND_ROW_CONSTANT: a new constant and its operand word.
     int32_t constant(double v) {
         if (nconsts >= ccap) {
@@ -208,6 +220,16 @@ struct ArenaOut {
         return next_chunk(a.words, a.nwords, a.wcap, wbase, true, wdone) ? 0 : SCAL_HEAP;
     }
     void word(int32_t w) { a.words[a.nwords++] = w; }
+    // The row's words so far; drop removes words [from, to) of them (the
+    // constants they name stay, unused), from on when can_drop(from): when
+    // they lie in the current chunk.
+    int64_t position() const { return wdone + (a.nwords - wbase); }
+    bool can_drop(int64_t from) const { return from >= wdone; }
+    void drop(int64_t from, int64_t to) {
+        int32_t* first = a.words + wbase;
+        std::memmove(first + (from - wdone), first + (to - wdone), static_cast<size_t>(position() - to) * sizeof(int32_t));
+        a.nwords -= to - from;
+    }
     int32_t constant(double v) {
         if (a.nconsts >= a.ccap && !next_chunk(a.consts, a.nconsts, a.ccap, cbase, false, cdone))
             return SCAL_HEAP;
@@ -258,6 +280,15 @@ struct ModelOut {
         return translate(s);
     }
     void word(int32_t w) { PUSH_SCALAR_WORD(work, st, w); }
+    // The row's words so far; drop removes words [from, to) of them (the
+    // constants they name stay, unused), from on when can_drop(from).
+    int64_t position() const { return st.NSCINS - first_word; }
+    bool can_drop(int64_t) const { return true; }
+    void drop(int64_t from, int64_t to) {
+        int32_t* first = static_cast<int32_t*>(scalar_array(work, st, st.SCINSH)) + first_word;
+        std::memmove(first + from, first + to, static_cast<size_t>(position() - to) * sizeof(int32_t));
+        st.NSCINS -= static_cast<int32_t>(to - from);
+    }
     int32_t constant(double v) {
         int32_t s = 0;
         PUSH_SCALAR_CONSTANT(work, st, v, s);
@@ -385,6 +416,8 @@ public:
     }
     void restore(const State& s) {
         scratch_ = s.scratch;
+        // Where the values began lies in another part's words.
+        for (Written& w : written_) w.at = -1;
         ip_ = s.ip, depth_ = s.depth, sp_ = s.sp, stage_ = s.stage, convex_ = s.convex, random_ = s.random;
         text_count_ = s.text_count, held_ = s.held, iteration_ = s.iteration, top_loops_ = s.top_loops;
         top_members_ = s.top_members, fold_ = s.fold, folded_ = s.folded, linear_ = s.linear;
@@ -505,6 +538,7 @@ private:
         for (size_t k = first; k < written_.size(); ++k) {
             written_[k].held = false;
             if (int32_t s = out_.headroom()) return s;
+            written_[k].at = out_.position();
             out_.word(KSOP_PUSHNUM);
             if (int32_t s = out_.constant(written_[k].value)) return s;
             for (; m < markers.size() && markers[m].first == k; ++m) {
@@ -557,8 +591,56 @@ private:
     }
     // The values from first on become the one value w.
     void keep_first(size_t first, Written w) {
+        w.at = w.held ? -1 : written_[first].at;
         while (written_.size() > first + 1) written_.pop_back();
         written_.back() = w;
+    }
+    // @IF at depth 0 over the top three values. A condition that is a
+    // constant (it holds set indices and data alone) is decided here: the
+    // code of the condition and of the branch not taken is taken out, and
+    // the row is as linear as the branch it keeps. Otherwise (or when the
+    // code to take out is no longer at hand) the library evaluates @IF.
+    int32_t write_if() {
+        if (!fold_ || written_.size() < 3) return write_op(KSOP_IF);
+        const size_t first = written_.size() - 3;
+        const Written* a = written_.data() + first;
+        if (a[0].kind != Written::Constant || (a[1].kind == Written::Constant && a[2].kind == Written::Constant))
+            return write_op(KSOP_IF);
+        const size_t pick = first + (a[0].value != 0.0 ? 1 : 2);
+        // Each written value's code runs to the next written value's start.
+        int64_t start[3], end[3];
+        int64_t next = out_.position();
+        for (int k = 2; k >= 0; --k) {
+            if (a[k].held) {
+                start[k] = end[k] = next;
+                continue;
+            }
+            if (a[k].at < 0) return write_op(KSOP_IF);
+            start[k] = a[k].at;
+            end[k] = next;
+            next = a[k].at;
+        }
+        if (!out_.can_drop(next)) return write_op(KSOP_IF);
+        for (int k = 2; k >= 0; --k)
+            if (first + k != pick && start[k] < end[k]) out_.drop(start[k], end[k]);
+        Written kept = written_[pick];
+        if (!kept.held) kept.at = next;
+        // The held values given up take their markers with them; the kept
+        // one's move down with it.
+        std::vector<std::pair<size_t, int32_t>>& markers = scratch_.held_markers;
+        std::vector<std::pair<size_t, int32_t>> left;
+        for (const auto& [entry, code] : markers) {
+            if (entry < first) left.emplace_back(entry, code);
+            else if (entry == pick) left.emplace_back(first, code);
+        }
+        markers.swap(left);
+        for (size_t k = first; k < first + 3; ++k)
+            if (k != pick && written_[k].held) --held_;
+        written_.resize(first);
+        written_.push_back(kept);
+        folded_ = true;
+        last_folded_ = false;
+        return 0;
     }
     // Folds code over the top n values or notes the kind of its result;
     // what the opcode takes that is held is written unless it is folded.
@@ -676,7 +758,7 @@ private:
         if (st_.NSTAGES == -1 || c <= st_.NEXPVARS + st_.COLMAPOFF - st_.SPCOUNT1) {
             if (fold_) {
                 if (int32_t s = write_held()) return s;
-                written_.push_back({Written::Affine, false, 0.0});
+                written_.push_back({Written::Affine, false, 0.0, out_.position()});
             }
             out_.word(KSOP_PUSHVAR);
             out_.word(c - st_.COLMAPOFF - 1);
@@ -1242,7 +1324,7 @@ int32_t RowScalarizer<Out>::dispatch(int32_t op, bool& ended) {
         });
     case OP_IF:
         if (depth_ == 0) {
-            return write_op(KSOP_IF);
+            return write_if();
         } else {
             const int32_t pick = arg(3, 1) != 0 ? sp() - 2 : sp() - 1;
             const double v = val_[pick];

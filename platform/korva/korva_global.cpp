@@ -279,6 +279,29 @@ public:
     int run(int* status);
 
 private:
+    // Whether row i is held on its upper (lower) side: its type says so and
+    // its right-hand side is within what the store holds (a side past 1e30
+    // has no bound).
+    bool holds_upper(int i) const {
+        const char t = im_.row_types[i];
+        return (t == 'L' || t == 'E') && !is_infinite(s_.row_upper[i]);
+    }
+    bool holds_lower(int i) const {
+        const char t = im_.row_types[i];
+        return (t == 'G' || t == 'E') && !is_infinite(s_.row_lower[i]);
+    }
+
+    // A column without a bound of its own on a side is searched only up to
+    // the stand-in bound (parameter 6405) there: a point at or past it proves
+    // nothing about the model, whose objective may go on improving beyond.
+    bool at_stand_in_bound(const std::vector<double>& x) const {
+        for (size_t j = 0; j < x.size(); ++j) {
+            if (is_infinite(lower_[j]) && x[j] <= -reach_ * (1.0 - kNearStandIn)) return true;
+            if (is_infinite(upper_[j]) && x[j] >= reach_ * (1.0 - kNearStandIn)) return true;
+        }
+        return false;
+    }
+
     // The minimised objective and the largest violation at a point; false when
     // the point cannot be evaluated.
     bool evaluate(const std::vector<double>& x, double& objective, double& violation) const {
@@ -289,9 +312,8 @@ private:
         for (int i = 0; i < s_.rows(); ++i) {
             double g = 0.0;
             if (im_.tape(i).evaluate(x.data(), g, &context_) != KSERR_NONE || !std::isfinite(g)) return false;
-            const char t = im_.row_types[i];
-            if (t == 'L' || t == 'E') violation = std::max(violation, g);
-            if (t == 'G' || t == 'E') violation = std::max(violation, -g);
+            if (holds_upper(i)) violation = std::max(violation, g);
+            if (holds_lower(i)) violation = std::max(violation, -g);
         }
         for (int j = 0; j < s_.columns(); ++j) {
             if (!is_infinite(lower_[j])) violation = std::max(violation, lower_[j] - x[j]);
@@ -473,6 +495,7 @@ private:
         const Solution& sol = s_.solution;
         nlp_iterations_ += sol.nlp_iterations;
         if (rc == KSERR_INTERRUPTED) stopped_ = true;
+        if ((integer ? sol.mip_status : sol.lp_status) == KS_STATUS_UNBOUNDED) local_unbounded_ = true;
         if (integer && sol.has_incumbent) offer(sol.mip_primal);
         if (!integer && sol.has_lp && sol.primal.size() == static_cast<size_t>(s_.columns())) offer(sol.primal);
     }
@@ -483,9 +506,8 @@ private:
         for (int i = 0; i < s_.rows(); ++i) {
             Interval g;
             if (!enclose(im_.tape(i), box.x, g)) return false;
-            const char t = im_.row_types[i];
-            if ((t == 'L' || t == 'E') && g.lower() > feasibility_) return false;
-            if ((t == 'G' || t == 'E') && g.upper() < -feasibility_) return false;
+            if (holds_upper(i) && g.lower() > feasibility_) return false;
+            if (holds_lower(i) && g.upper() < -feasibility_) return false;
         }
         Interval f;
         if (!enclose(im_.tape(-1), box.x, f)) return false;
@@ -567,6 +589,11 @@ private:
     Registration<KS_MIP_CALLBACK> gop_callback_;
     double optimality_ = 1e-6, feasibility_ = 1e-6;
     bool has_incumbent_ = false, stopped_ = false;
+    // A local solve found the model's objective improving without end.
+    bool local_unbounded_ = false;
+    double reach_ = 1e10;
+    // How near the stand-in bound (relative to it) a column counts as at it.
+    static constexpr double kNearStandIn = 1e-3;
     double incumbent_ = kInf;
     std::vector<double> incumbent_x_;
     long local_solves_ = 0;
@@ -581,6 +608,7 @@ int GlobalSearch::run(int* status) {
     if (feasibility > 0.0) feasibility_ = feasibility;
     double reach = m_.double_parameter(kParamVariableBound);
     if (!(reach > 0.0)) reach = 1e10;
+    reach_ = reach;
     const double seconds = time_limit_seconds(m_, {kParamGlobalTimeLimit, kParamSolverTimeLimit, kParamOtherTimeLimits[1]});
     const bool integer = discrete_;
     const int n = s_.columns();
@@ -679,11 +707,16 @@ int GlobalSearch::run(int* status) {
     sol.nlp_iterations = nlp_iterations_;
     sol.mip_nodes = static_cast<int>(std::min<long>(nodes, std::numeric_limits<int>::max()));
     sol.has_global = true;
-    const bool proven = has_incumbent_ && gap_closed(bound) && !stopped_;
+    const bool unbounded = has_incumbent_ && at_stand_in_bound(incumbent_x_);
+    const bool proven = has_incumbent_ && gap_closed(bound) && !stopped_ && !unbounded;
     log_progress("ended", bound, nodes, open.size());
     int st;
     if (proven) {
         st = KS_STATUS_OPTIMAL;
+    } else if (unbounded && !stopped_) {
+        // The best point lies at the edge of the searched box: unbounded when
+        // a local solve saw the objective improve without end, else feasible.
+        st = local_unbounded_ ? KS_STATUS_UNBOUNDED : KS_STATUS_FEASIBLE;
     } else if (!has_incumbent_ && bound == kInf && !stopped_ && !limit) {
         st = KS_STATUS_INFEASIBLE;  // every box ruled out
     } else if (has_incumbent_) {
@@ -693,6 +726,8 @@ int GlobalSearch::run(int* status) {
     }
     sol.global_status = st;
     sol.global_bound = std::isfinite(bound) ? s_.sense * bound : s_.sense * kInfinity;
+    // The box's bound is none of the model's when the best point lies at its edge.
+    if (unbounded) sol.global_bound = s_.sense * -kInfinity;
     sol.has_lp = true;
     sol.lp_status = st;
     sol.has_mip = true;

@@ -12,6 +12,7 @@
 
 #include "korva_instruction.h"
 #include "korva_nlp_support.h"
+#include "korva_point_check.h"
 
 namespace korva {
 namespace {
@@ -68,7 +69,9 @@ Answer answer_of(const ModelStore& s, bool integer) {
         a.objective = s.sense * sol.mip_objective;
     } else {
         const int st = sol.lp_status;
-        a.usable = sol.has_lp && sol.lp_infeasibility <= kFeasible &&
+        // Rows and bounds met relative to their magnitudes, as the check of
+        // a nonlinear answer takes them.
+        a.usable = sol.has_lp && relative_violation(s, sol.primal, sol.activity) <= kPointFeasibility &&
                    (st == KS_STATUS_OPTIMAL || st == KS_STATUS_LOCAL_OPTIMAL || st == KS_STATUS_FEASIBLE);
         a.objective = s.sense * sol.lp_objective;
     }

@@ -32,6 +32,7 @@
 #include "korva_instruction.h"
 #include "korva_nlp_reform.h"
 #include "korva_nlp_support.h"
+#include "korva_point_check.h"
 #include "korva_sdp.h"
 
 namespace korva {
@@ -395,10 +396,37 @@ public:
     void bounds(double* xl, double* xu, double* gl, double* gu) const {
         auto bound = [](double v) { return is_infinite(v) ? (v > 0 ? kIpoptInfinity : -kIpoptInfinity) : v; };
         for (int j = 0; j < columns(); ++j) xl[j] = bound(store_.column_lower[j]), xu[j] = bound(store_.column_upper[j]);
+        // A side whose right-hand side lies past what the store holds
+        // (1e30 and beyond) has no bound: the row is not held to its huge
+        // constant there, which would leave a model without an optimum one
+        // with a row of that slack.
         for (int i = 0; i < rows(); ++i) {
             const char t = im_.row_types[i];
-            gl[i] = t == 'L' ? -kIpoptInfinity : 0.0;
-            gu[i] = t == 'G' ? kIpoptInfinity : 0.0;
+            gl[i] = t == 'L' || is_infinite(store_.row_lower[i]) ? -kIpoptInfinity : 0.0;
+            gu[i] = t == 'G' || is_infinite(store_.row_upper[i]) ? kIpoptInfinity : 0.0;
+        }
+    }
+    // Factors that bring each row to the size of its right-hand side and
+    // the objective's gradient to at most 100, at the point x: the rows of a
+    // badly scaled model in units where its solver's tolerances mean what
+    // they say.
+    void scaling_at(const double* x, double& objective_factor, double* row_factors) const {
+        objective_factor = 1.0;
+        std::vector<double> g;
+        double v = 0.0;
+        if (im_.tape(-1).gradient(x, v, g, &context_) == KSERR_NONE) {
+            double largest = 0.0;
+            for (double d : g) largest = std::max(largest, std::fabs(d));
+            if (std::isfinite(largest) && largest > 100.0) objective_factor = 100.0 / largest;
+        }
+        for (int i = 0; i < rows(); ++i) {
+            double size = std::fabs(im_.constant(i));
+            if (!std::isfinite(size) || is_infinite(size)) size = 1.0;
+            row_factors[i] = 1.0 / std::max(1.0, size);
+            if (im_.tape(i).gradient(x, v, g, &context_) != KSERR_NONE) continue;
+            double largest = 0.0;
+            for (double d : g) largest = std::max(largest, std::fabs(d));
+            if (std::isfinite(largest) && largest * row_factors[i] > 100.0) row_factors[i] = 100.0 / largest;
         }
     }
     // The start point given, else 0, moved inside the column bounds.
@@ -579,9 +607,23 @@ void log_to_model(Ipopt::Journalist& journalist, Model& m) {
 
 class InstructionNlp : public Ipopt::TNLP {
 public:
-    InstructionNlp(Model& m, pKSmodel handle, ModelStore& s) : f_(m, handle, s), store_(s), handle_(handle) {
+    // Rescaled: the rows and the objective scaled at the start point (ModelFunctions::scaling_at).
+    InstructionNlp(Model& m, pKSmodel handle, ModelStore& s, bool rescaled = false)
+        : f_(m, handle, s), store_(s), handle_(handle), rescaled_(rescaled) {
         std::lock_guard<std::mutex> lock(m.mutex);
         callback_ = m.callback;
+    }
+
+    bool get_scaling_parameters(Number& objective_factor, bool& use_x_scaling, Index n, Number*,
+                                bool& use_g_scaling, Index, Number* g_scaling) override {
+        use_x_scaling = false;
+        use_g_scaling = rescaled_;
+        objective_factor = 1.0;
+        if (!rescaled_) return true;
+        std::vector<double> start(n, 0.0);
+        f_.start(start.data());
+        f_.scaling_at(start.data(), objective_factor, g_scaling);
+        return true;
     }
 
     bool get_nlp_info(Index& n, Index& m, Index& nnz_jac, Index& nnz_h, IndexStyleEnum& style) override {
@@ -659,6 +701,7 @@ private:
     pKSmodel handle_;
     Registration<KS_CALLBACK> callback_;
     bool stopped_ = false, timed_out_ = false, held_at_domain_edge_ = false;
+    bool rescaled_ = false;
     UndefinedStepWatch domain_edge_;
     std::vector<double> x_, lambda_;
 };
@@ -687,14 +730,35 @@ void store_multipliers(ModelStore& s, const InstructionNlp& nlp) {
 // A convex model: every local optimum is global.
 bool is_convex(const ModelStore& s) { return convexity_code(s) == KSERR_NONE; }
 
-int solve_on_ipopt(Model& m, pKSmodel handle, ModelStore& s, int* status) {
-    Ipopt::SmartPtr<InstructionNlp> nlp = new InstructionNlp(m, handle, s);
+// How one run of Ipopt ended.
+struct IpoptRun {
+    Ipopt::ApplicationReturnStatus outcome = Ipopt::Internal_Error;
+    // Ipopt called the point optimal (at its own or its "acceptable" level).
+    bool claims_optimum = false;
+    // ... and the point passed the check in the model's own numbers.
+    bool confirmed = false;
+    // The point meets the rows and bounds (relative to their magnitudes).
+    bool feasible = false;
+};
+
+// One run of Ipopt from the store's start point, its answer in s.solution.
+// A point Ipopt calls optimal is reported so only when check_point confirms
+// it (from the first run, when Ipopt's own stopping test confirms
+// stationarity, also its rows' and bounds' complementarity); otherwise as
+// feasible, or unknown when it is not feasible either. Rescaled: the rows and
+// objective scaled at the start point and no exit at the acceptable level.
+int run_ipopt(Model& m, pKSmodel handle, ModelStore& s, bool rescaled, IpoptRun& run) {
+    Ipopt::SmartPtr<InstructionNlp> nlp = new InstructionNlp(m, handle, s, rescaled);
     Ipopt::SmartPtr<Ipopt::IpoptApplication> app = new Ipopt::IpoptApplication(false);
     auto options = app->Options();
     options->SetIntegerValue("print_level", 0);
     options->SetStringValue("sb", "yes");
     options->SetStringValue("hessian_approximation", nlp->exact_hessian() ? "exact" : "limited-memory");
     options->SetNumericValue("tol", 1e-9);
+    if (rescaled) {
+        options->SetStringValue("nlp_scaling_method", "user-scaling");
+        options->SetIntegerValue("acceptable_iter", 0);
+    }
     log_to_model(*app->Jnlst(), m);
     const int iterations = m.int_parameter(kParamIterationLimit);
     options->SetIntegerValue("max_iter", iterations > 0 ? iterations : 3000);
@@ -705,6 +769,7 @@ int solve_on_ipopt(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     if (app->Initialize("") != Ipopt::Solve_Succeeded) return KSERR_NUMERIC_ERROR;
     s.progress = Progress{};
     const Ipopt::ApplicationReturnStatus outcome = app->OptimizeTNLP(Ipopt::GetRawPtr(nlp));
+    run.outcome = outcome;
 
     Solution& sol = s.solution;
     sol.has_lp = true;
@@ -719,12 +784,35 @@ int solve_on_ipopt(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     store_multipliers(s, *nlp);
     if (Ipopt::IsValid(app->Statistics())) sol.nlp_iterations = app->Statistics()->IterationCount();
     const bool feasible = evaluated == KSERR_NONE && sol.lp_infeasibility <= 1e-6;
+    run.feasible = evaluated == KSERR_NONE && relative_violation(s, sol.primal, sol.activity) <= kPointFeasibility;
     int rc = KSERR_NONE;
     switch (outcome) {
         case Ipopt::Solve_Succeeded:
-        case Ipopt::Solved_To_Acceptable_Level:
-            sol.lp_status = is_convex(s) ? KS_STATUS_OPTIMAL : KS_STATUS_LOCAL_OPTIMAL;
+        case Ipopt::Solved_To_Acceptable_Level: {
+            run.claims_optimum = true;
+            const PointCheck check =
+                check_point(s, s.instructions->with_tapes(), nlp->context(), sol.primal, nlp->lambda());
+            run.confirmed = check.feasible && check.rows_complementary &&
+                            (check.columns_optimal || outcome == Ipopt::Solve_Succeeded);
+            if (run.confirmed) sol.lp_status = is_convex(s) ? KS_STATUS_OPTIMAL : KS_STATUS_LOCAL_OPTIMAL;
+            else sol.lp_status = run.feasible ? KS_STATUS_FEASIBLE : KS_STATUS_UNKNOWN;
             break;
+        }
+        case Ipopt::Search_Direction_Becomes_Too_Small: {
+            // Stuck where its own absolute tolerances cannot be met (a row's
+            // rounding in a large right-hand side): the point stands as
+            // optimal when the check confirms it in full.
+            const PointCheck check =
+                check_point(s, s.instructions->with_tapes(), nlp->context(), sol.primal, nlp->lambda());
+            run.claims_optimum = run.confirmed = check.feasible && check.rows_complementary && check.columns_optimal;
+            if (run.confirmed) {
+                sol.lp_status = is_convex(s) ? KS_STATUS_OPTIMAL : KS_STATUS_LOCAL_OPTIMAL;
+            } else {
+                sol.lp_status = KS_STATUS_NUMERICAL_ERROR;
+                s.error_row = nlp->failed_row();
+            }
+            break;
+        }
         case Ipopt::Infeasible_Problem_Detected: sol.lp_status = KS_STATUS_LOCAL_INFEASIBLE; break;
         case Ipopt::Diverging_Iterates: sol.lp_status = KS_STATUS_UNBOUNDED; break;
         case Ipopt::Maximum_Iterations_Exceeded:
@@ -752,7 +840,46 @@ int solve_on_ipopt(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     }
     if (nlp->timed_out()) rc = KSERR_TIME_LIMIT;
     if (nlp->stopped()) rc = KSERR_INTERRUPTED;
-    if (status != nullptr) *status = sol.lp_status;
+    if (rc != KSERR_NONE) run.confirmed = false;
+    return rc;
+}
+
+int solve_on_ipopt(Model& m, pKSmodel handle, ModelStore& s, int* status) {
+    IpoptRun first;
+    const int first_rc = run_ipopt(m, handle, s, false, first);
+    int rc = first_rc;
+    // Ipopt stopped at a point the check does not confirm, or ran out of its
+    // own iterations (not a limit the caller set): once more from there,
+    // rescaled. Its answer stands when it is confirmed or when the iterates
+    // diverge (no optimum); otherwise the better feasible point of the two,
+    // as feasible, with the first run's return code.
+    const bool unconfirmed = first.claims_optimum && !first.confirmed && first_rc == KSERR_NONE;
+    const bool out_of_iterations = first.outcome == Ipopt::Maximum_Iterations_Exceeded &&
+                                   first_rc == KSERR_LIMIT_REACHED && m.int_parameter(kParamIterationLimit) <= 0;
+    if (unconfirmed || out_of_iterations) {
+        const Solution kept = s.solution;
+        const int kept_error_row = s.error_row;
+        const std::vector<double> given = s.start_point;
+        s.start_point = kept.primal;
+        IpoptRun second;
+        const int second_rc = run_ipopt(m, handle, s, true, second);
+        s.start_point = given;
+        const bool ended = second.confirmed || second.outcome == Ipopt::Diverging_Iterates;
+        const bool better = second.feasible && (!first.feasible || s.sense * s.solution.lp_objective <
+                                                                       s.sense * kept.lp_objective);
+        const int iterations = kept.nlp_iterations + s.solution.nlp_iterations;
+        if (!ended && !better) {
+            s.solution = kept;
+            s.error_row = kept_error_row;
+        } else if (!ended) {
+            s.solution.lp_status = KS_STATUS_FEASIBLE;
+        }
+        s.solution.nlp_iterations = iterations;
+        rc = second_rc == KSERR_INTERRUPTED || second_rc == KSERR_TIME_LIMIT ? second_rc
+             : ended                                                       ? KSERR_NONE
+                                                                           : first_rc;
+    }
+    if (status != nullptr) *status = s.solution.lp_status;
     return rc;
 }
 

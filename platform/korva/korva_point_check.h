@@ -1,0 +1,50 @@
+// The check of a nonlinear solver's answer in the model's own numbers, before
+// it is reported optimal: a solver's own measures are taken on its scaled
+// and relaxed copy of the model and have been seen to pass points far from
+// the optimum of a badly scaled model (a row's slack of 6.6e13 at a positive
+// multiplier) and points of a model that has no optimum at all.
+#pragma once
+
+#include <vector>
+
+#include "korva_model_store.h"
+
+namespace korva {
+
+struct InstructionModel;
+struct EvalContext;
+
+// Tolerances of the check, each relative to the magnitude of the numbers it
+// compares (at least 1): of a row or column bound; of the terms a reduced
+// cost sums; of the objective, for the product of a multiplier and a slack
+// (the nonlinear solver's own complementarity tolerance at unit scale).
+constexpr double kPointFeasibility = 1e-6;
+constexpr double kPointStationarity = 1e-6;
+constexpr double kPointComplementarity = 1e-4;
+
+struct PointCheck {
+    // Every row and column bound is met within kPointFeasibility times the
+    // bound's magnitude.
+    bool feasible = false;
+    // Every row's multiplier has the sign of the side its row is held at
+    // and vanishes where the row is slack: each product of a multiplier and
+    // its row's slack within kPointComplementarity of the objective's magnitude.
+    bool rows_complementary = false;
+    // Every column's reduced cost (the objective's gradient less the rows'
+    // share) is 0 within kPointStationarity of the terms it sums, or leans on
+    // a bound the column sits at (the same product as for a row).
+    bool columns_optimal = false;
+};
+
+// Checks the point x of a model loaded as instruction code with the
+// multipliers of its rows as the nonlinear solvers take them: those of the
+// minimised objective (a maximised one negated), positive for a row held at
+// its upper side, negative at its lower side.
+PointCheck check_point(const ModelStore& s, const InstructionModel& im, const EvalContext& context,
+                       const std::vector<double>& x, const std::vector<double>& multipliers);
+
+// The largest violation of a row or column bound, each divided by the
+// bound's magnitude (at least 1), at x with the rows' activities.
+double relative_violation(const ModelStore& s, const std::vector<double>& x, const std::vector<double>& activity);
+
+}  // namespace korva
