@@ -995,7 +995,7 @@ int solve_as_continuous(Model& m, pKSmodel handle, ModelStore& s, int* status) {
 
 // One branch-and-bound search of Bonmin's (B-BB) over the model, with the
 // run's limits and gaps.
-void run_bonmin(Model& m, InstructionMinlp& minlp, bool reformulated, double seconds,
+void run_bonmin(Model& m, InstructionMinlp& minlp, double seconds,
                 Bonmin::BonminSetup& bonmin, Bonmin::Bab& bb) {
     bonmin.initializeOptionsAndJournalist();
     // With a log open, the local solves' lines and their summaries go to it.
@@ -1003,9 +1003,16 @@ void run_bonmin(Model& m, InstructionMinlp& minlp, bool reformulated, double sec
     log_to_model(*bonmin.journalist(), m);
     auto options = bonmin.options();
     options->SetStringValue("bonmin.algorithm", "B-BB");
-    // Strong branching on the reformulation's binaries trips an assertion
-    // in the branching code (a fixed column chosen); the plain rule does not.
-    if (reformulated) options->SetStringValue("bonmin.variable_selection", "most-fractional");
+    // No strong branching: where a trial solve of one side of a candidate
+    // fails (a local solve of a nonconvex relaxation often does, and it is
+    // read as infeasible), Bonmin's strong branching tightens the column's
+    // bound to the other side in the solver itself and may then still branch
+    // on that column, whose value the tightened bound now clamps to a whole
+    // number: Osi's branching code asserts that it is fractional and aborts
+    // the process. Tightening on a local solve's failure also cuts off
+    // points that may be optimal. The plain rule branches on the most
+    // fractional column and tightens nothing.
+    options->SetStringValue("bonmin.variable_selection", "most-fractional");
     // The tree's own lines go to standard output whatever handler is given:
     // its local solves' summaries (one line each node) stand for them.
     options->SetIntegerValue("bonmin.bb_log_level", 0);
@@ -1018,6 +1025,12 @@ void run_bonmin(Model& m, InstructionMinlp& minlp, bool reformulated, double sec
     // holds is taken as unbounded there, not after thousands of iterations
     // that creep towards Ipopt's own limit of 1e20.
     options->SetNumericValue("diverging_iterates_tol", kLargestIntegerBound);
+    // The relaxations keep the columns' bounds exactly: Ipopt's default
+    // loosens each by a hair, and a product with a column without a bound
+    // then falls without end there (X * Y at X = -1e-8 as Y grows), so that
+    // every node looks better than any integer point and the search never
+    // ends.
+    options->SetNumericValue("bound_relax_factor", 0.0);
     if (seconds > 0.0) options->SetNumericValue("bonmin.time_limit", seconds);
     const int nodes = m.int_parameter(kParamMipNodeLimit);
     if (nodes > 0) options->SetIntegerValue("bonmin.node_limit", nodes);
@@ -1052,7 +1065,6 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
     Solution& sol = s.solution;
     sol.method = kSolvedByBonmin;
     const auto start = std::chrono::steady_clock::now();
-    const bool reformulated = !extension.empty();
     const BinaryExtension kept_extension = extension;  // for a second search
     const HostInterruptHandler host_interrupts;
     Ipopt::SmartPtr<InstructionMinlp> minlp = new InstructionMinlp(m, handle, s, host_interrupts, std::move(extension));
@@ -1068,7 +1080,7 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
     // numeric error in the row that failed, as for a continuous model.
     bool gave_up = false;
     try {
-        run_bonmin(m, *minlp, reformulated, seconds, bonmin, bb);
+        run_bonmin(m, *minlp, seconds, bonmin, bb);
     } catch (const Bonmin::TNLPSolver::UnsolvedError* error) {
         delete error;
         gave_up = true;
@@ -1120,7 +1132,7 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
         Bonmin::BonminSetup setup;
         Bonmin::Bab search;
         feasibility->watch(search);
-        run_bonmin(m, *feasibility, reformulated, seconds, setup, search);
+        run_bonmin(m, *feasibility, seconds, setup, search);
         if (feasibility->stopped()) search_stopped = true;
         if (search.bestSolution() == nullptr) return false;
         take_incumbent(search.bestSolution(), feasibility->context());
