@@ -768,6 +768,20 @@ int GlobalSearch::run(int* status) {
 
 // Every opcode of the model's rows has an interval form; else the code of
 // the first that has none.
+bool nonlinear_part_bounded(const ModelStore& s, int row) {
+    const InstructionModel& im = s.instructions->with_tapes();
+    const Expression& e = im.tape(row);
+    for (const auto& node : e.nodes)
+        if (!interval_supported(node.opcode)) return false;
+    std::vector<Interval> box(static_cast<size_t>(s.columns()), Interval(0.0, 0.0));
+    for (int c : im.parts(row).nonlinear_columns)
+        box[c] = Interval(is_infinite(s.column_lower[c]) ? -kInf : s.column_lower[c],
+                          is_infinite(s.column_upper[c]) ? kInf : s.column_upper[c]);
+    std::vector<Interval> v;
+    if (!interval_values(e, box, v)) return false;
+    return std::isfinite(v.back().lower()) && std::isfinite(v.back().upper());
+}
+
 int global_unsupported_opcode(const InstructionModel& im) {
     auto check = [](const Expression& e) {
         for (const auto& node : e.nodes)

@@ -1105,6 +1105,74 @@ private:
 
 double parameter_or_zero(const Model& m, int id) { return std::max(0.0, m.double_parameter(id)); }
 
+// Whether the model's objective improves without end along a ray from any
+// point that meets the model: a direction that keeps every bound and every
+// row (the rows' linear parts change along it in the allowed sense, their
+// nonlinear parts not at all: its columns stay put) and improves the
+// objective's linear part, while the rest of the objective is bounded over
+// the columns' whole ranges (0.01 * @COS( Y)) or stays put too. Integer
+// columns move by whole numbers along it. An LP over the direction (each
+// component within [-1, 1]) finds one. The search itself would follow such
+// a ray for as long as its limits let it, from node to node, and end with
+// a point it could not call anything but local.
+bool has_improving_ray(const ModelStore& s) {
+    const InstructionModel& im = s.instructions->with_tapes();
+    const int n = s.columns();
+    std::vector<bool> held(n, false);
+    for (int i = 0; i < im.constraints; ++i)
+        if (im.kind(i) != RowAnalysis::Linear)
+            for (int c : im.parts(i).nonlinear_columns) held[c] = true;
+    if (im.kind(-1) != RowAnalysis::Linear && !nonlinear_part_bounded(s, -1))
+        for (int c : im.parts(-1).nonlinear_columns) held[c] = true;
+    std::vector<double> lower(n), upper(n), cost(n, 0.0);
+    for (int j = 0; j < n; ++j) {
+        lower[j] = held[j] || !is_infinite(s.column_lower[j]) ? 0.0 : -1.0;
+        upper[j] = held[j] || !is_infinite(s.column_upper[j]) ? 0.0 : 1.0;
+    }
+    for (const auto& [c, a] : im.parts(-1).linear) cost[c] = s.sense * a;
+    CoinPackedMatrix rows(false, 0, 0);
+    rows.setDimensions(0, n);
+    std::vector<double> row_lower, row_upper;
+    std::vector<std::vector<std::pair<int, double>>> terms(im.constraints);
+    for (int i = 0; i < im.constraints; ++i) {
+        std::vector<int> columns;
+        std::vector<double> values;
+        for (const auto& [c, a] : im.parts(i).linear) columns.push_back(c), values.push_back(a), terms[i].push_back({c, a});
+        rows.appendRow(static_cast<int>(columns.size()), columns.data(), values.data());
+        row_lower.push_back(is_infinite(s.row_lower[i]) ? -COIN_DBL_MAX : 0.0);
+        row_upper.push_back(is_infinite(s.row_upper[i]) ? COIN_DBL_MAX : 0.0);
+    }
+    ClpSimplex clp;
+    clp.setLogLevel(0);
+    clp.loadProblem(rows, lower.data(), upper.data(), cost.data(), row_lower.data(), row_upper.data());
+    clp.initialSolve();
+    if (!clp.isProvenOptimal() || clp.objectiveValue() > -1e-6) return false;
+    // Whole steps for the integer columns: the least multiple that makes them whole.
+    std::vector<double> d(clp.primalColumnSolution(), clp.primalColumnSolution() + n);
+    int step = 1;
+    auto whole = [&](int k) {
+        for (int j = 0; j < n; ++j)
+            if (s.column_types[j] != 'C' && std::fabs(k * d[j] - std::round(k * d[j])) > 1e-9) return false;
+        return true;
+    };
+    while (step <= 1000 && !whole(step)) ++step;
+    if (step > 1000) return false;
+    for (int j = 0; j < n; ++j) d[j] = s.column_types[j] != 'C' ? std::round(step * d[j]) : step * d[j];
+    // The direction as taken, checked against every row and bound.
+    double gain = 0.0;
+    for (int j = 0; j < n; ++j) {
+        if (d[j] < 0.0 ? lower[j] == 0.0 : d[j] > 0.0 && upper[j] == 0.0) return false;
+        gain += cost[j] * d[j];
+    }
+    for (int i = 0; i < im.constraints; ++i) {
+        double change = 0.0, scale = 0.0;
+        for (const auto& [c, a] : terms[i]) change += a * d[c], scale += std::fabs(a * d[c]);
+        const double tolerance = 1e-12 * (1.0 + scale);
+        if ((row_lower[i] == 0.0 && change < -tolerance) || (row_upper[i] == 0.0 && change > tolerance)) return false;
+    }
+    return gain < -1e-9;
+}
+
 // Without integer columns there is nothing to branch on: the continuous
 // solve, reported as the integer solution too.
 int solve_as_continuous(Model& m, pKSmodel handle, ModelStore& s, int* status) {
@@ -1127,7 +1195,7 @@ int solve_as_continuous(Model& m, pKSmodel handle, ModelStore& s, int* status) {
 
 // One branch-and-bound search of Bonmin's (B-BB) over the model, with the
 // run's limits and gaps.
-void run_bonmin(Model& m, InstructionMinlp& minlp, bool reformulated, double seconds,
+void run_bonmin(Model& m, InstructionMinlp& minlp, double seconds,
                 Bonmin::BonminSetup& bonmin, Bonmin::Bab& bb) {
     bonmin.initializeOptionsAndJournalist();
     // With a log open, the local solves' lines and their summaries go to it.
@@ -1135,9 +1203,16 @@ void run_bonmin(Model& m, InstructionMinlp& minlp, bool reformulated, double sec
     log_to_model(*bonmin.journalist(), m);
     auto options = bonmin.options();
     options->SetStringValue("bonmin.algorithm", "B-BB");
-    // Strong branching on the reformulation's binaries trips an assertion
-    // in the branching code (a fixed column chosen); the plain rule does not.
-    if (reformulated) options->SetStringValue("bonmin.variable_selection", "most-fractional");
+    // No strong branching: where a trial solve of one side of a candidate
+    // fails (a local solve of a nonconvex relaxation often does, and it is
+    // read as infeasible), Bonmin's strong branching tightens the column's
+    // bound to the other side in the solver itself and may then still branch
+    // on that column, whose value the tightened bound now clamps to a whole
+    // number: Osi's branching code asserts that it is fractional and aborts
+    // the process. Tightening on a local solve's failure also cuts off
+    // points that may be optimal. The plain rule branches on the most
+    // fractional column and tightens nothing.
+    options->SetStringValue("bonmin.variable_selection", "most-fractional");
     // The tree's own lines go to standard output whatever handler is given:
     // its local solves' summaries (one line each node) stand for them.
     options->SetIntegerValue("bonmin.bb_log_level", 0);
@@ -1150,6 +1225,12 @@ void run_bonmin(Model& m, InstructionMinlp& minlp, bool reformulated, double sec
     // holds is taken as unbounded there, not after thousands of iterations
     // that creep towards Ipopt's own limit of 1e20.
     options->SetNumericValue("diverging_iterates_tol", kLargestIntegerBound);
+    // The relaxations keep the columns' bounds exactly: Ipopt's default
+    // loosens each by a hair, and a product with a column without a bound
+    // then falls without end there (X * Y at X = -1e-8 as Y grows), so that
+    // every node looks better than any integer point and the search never
+    // ends.
+    options->SetNumericValue("bound_relax_factor", 0.0);
     if (seconds > 0.0) options->SetNumericValue("bonmin.time_limit", seconds);
     const int nodes = m.int_parameter(kParamMipNodeLimit);
     if (nodes > 0) options->SetIntegerValue("bonmin.node_limit", nodes);
@@ -1184,7 +1265,6 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
     Solution& sol = s.solution;
     sol.method = kSolvedByBonmin;
     const auto start = std::chrono::steady_clock::now();
-    const bool reformulated = !extension.empty();
     const BinaryExtension kept_extension = extension;  // for a second search
     const HostInterruptHandler host_interrupts;
     Ipopt::SmartPtr<InstructionMinlp> minlp = new InstructionMinlp(m, handle, s, host_interrupts, std::move(extension));
@@ -1195,12 +1275,15 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
     Bonmin::BonminSetup bonmin;
     Bonmin::Bab bb;
     minlp->watch(bb);
+    // Along an improving ray the search is not run: what is known is a
+    // point that meets the model, found without the objective (below).
+    const bool unbounded = kept_extension.empty() && has_improving_ray(s);
     // Bonmin gives up by throwing, its own errors by pointer, when a
     // relaxation cannot be solved. Where an evaluation failed that is a
     // numeric error in the row that failed, as for a continuous model.
     bool gave_up = false;
     try {
-        run_bonmin(m, *minlp, reformulated, seconds, bonmin, bb);
+        if (!unbounded) run_bonmin(m, *minlp, seconds, bonmin, bb);
     } catch (const Bonmin::TNLPSolver::UnsolvedError* error) {
         delete error;
         gave_up = true;
@@ -1252,19 +1335,19 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
         Bonmin::BonminSetup setup;
         Bonmin::Bab search;
         feasibility->watch(search);
-        run_bonmin(m, *feasibility, reformulated, seconds, setup, search);
+        run_bonmin(m, *feasibility, seconds, setup, search);
         if (feasibility->stopped()) search_stopped = true;
         if (search.bestSolution() == nullptr) return false;
         take_incumbent(search.bestSolution(), feasibility->context());
         sol.mip_bound = s.sense * -kInfinity;
         return true;
     };
-    const double bound = bb.bestBound();
+    const double bound = unbounded ? -kInfinity : bb.bestBound();
     sol.mip_bound = std::isfinite(bound) && std::fabs(bound) < 1e29 ? s.sense * bound : s.sense * -kInfinity;
     const bool limit_hit = (seconds > 0.0 && sol.elapsed >= seconds) || (nodes > 0 && sol.mip_nodes >= nodes);
     const int limit_code = seconds > 0.0 && sol.elapsed >= seconds ? KSERR_TIME_LIMIT : KSERR_LIMIT_REACHED;
     int rc = KSERR_NONE;
-    switch (bb.mipStatus()) {
+    switch (unbounded ? Bonmin::Bab::UnboundedOrInfeasible : bb.mipStatus()) {
         case Bonmin::Bab::FeasibleOptimal:
             // Proven for a convex model; otherwise the search was over local optima.
             sol.mip_status = is_convex(s) ? KS_STATUS_OPTIMAL : KS_STATUS_LOCAL_OPTIMAL;

@@ -43,6 +43,12 @@ int model_type(const ModelStore& s);
 // True when the store holds quadratic or nonlinear rows (loaded as instruction code).
 bool is_nonlinear_model(const ModelStore& s);
 
+// True when the value of row `row` (-1: the objective) without its linear
+// terms stays within finite limits over the columns' whole ranges (by
+// interval arithmetic over its code, the columns that appear in it only
+// linearly held at 0): 0.01 * @COS( Y) does, X * Y without bounds does not.
+bool nonlinear_part_bounded(const ModelStore& s, int row);
+
 // Solves a quadratic or nonlinear model without its integrality: a convex
 // quadratic objective over linear rows on CLP when that is safe, else Ipopt.
 // Fills s.solution as an LP solve does; returns 0 or a KSERR_* code.

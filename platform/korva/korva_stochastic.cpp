@@ -771,12 +771,16 @@ bool optimal(int status) {
 }
 
 // A new model of the library for a linear program that the stochastic solve
-// builds, with the limits of the stochastic model m.
-Model* solve_model(const Model& m, pKSmodel& handle) {
+// builds, with the limits of the stochastic model m and its log: the lines
+// of its solves go where m's would, at m's level.
+Model* solve_model(Model& m, pKSmodel& handle) {
     auto* model = new Model(m.environment);
     handle = models().add(model);
     for (int id : {kParamSolverTimeLimit, kParamMipTimeLimit, kParamIterationLimit})
         model->parameters.set_int(id, m.int_parameter(id));
+    model->parameters.set_int(kParamStochasticPrintLevel, log_print_level(m));
+    std::lock_guard<std::mutex> lock(m.mutex);
+    model->log = m.log;
     return model;
 }
 

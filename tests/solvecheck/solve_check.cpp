@@ -15,6 +15,13 @@
 //   - for pure-integer models with bounded columns the optimum by enumeration;
 //   - integer models are solved both with the integer preprocessing (the
 //     default) and without it (SET REDUCE 0).
+// Integer nonlinear models (--nonlinear N of them, count / 10 by default:
+// products, squares and cubes of integer columns in the objective and the
+// rows, convex or not, sometimes with sets) go through the integer nonlinear
+// search (whose answer on a nonconvex model may be local: never better than
+// the optimum by enumeration, and equal to it when called global) and through
+// the global search (SET GLOBAL 1), whose answer must be the optimum. Neither
+// may end praxo (the integer solvers' own assertions abort the process).
 // The model data are small integers, so enumeration is exact. Chance-
 // constrained stochastic programs (--chance N of them, count / 20 by default)
 // are checked against their scenario subsets solved as plain models, and
@@ -22,7 +29,8 @@
 //
 //   solve_check --praxo PATH [--seed S] [--count N] [--jobs J] [--batch B]
 //               [--all-features] [--keep DIR] [--only K] [--chance N]
-//               [--only-chance K] [--verbose]
+//               [--only-chance K] [--nonlinear N] [--only-nonlinear K]
+//               [--verbose]
 //
 // The same seed and count give the same models; model K of a run can be
 // rerun alone with --only K (its text is printed with every failure).
@@ -61,11 +69,15 @@ namespace {
 // in no row, was here until the solver stopped handing its start point to
 // CBC's full strategy.)
 const std::set<std::string> kAwaitingFix = {
+    // Sets (@SOS1/@SOS2/@CARD) in an integer nonlinear model at the default
+    // setting end in message 191 ("KSsolveMIP" 2029): the local integer
+    // search does not take them yet (the global search does).
+    "nonlinear_sets",
 };
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-enum class Kind { LP, PureInteger, MixedInteger, Sets, QP, Chance };
+enum class Kind { LP, PureInteger, MixedInteger, Sets, QP, Chance, Nonlinear };
 const char* kind_name(Kind k) {
   switch (k) {
     case Kind::LP: return "LP";
@@ -74,6 +86,7 @@ const char* kind_name(Kind k) {
     case Kind::Sets: return "sets";
     case Kind::QP: return "QP";
     case Kind::Chance: return "chance-constrained";
+    case Kind::Nonlinear: return "integer nonlinear";
   }
   return "?";
 }
@@ -84,6 +97,12 @@ struct Column {
   bool integer = false, binary = false, free = false;
   bool semic = false;
   long semic_lo = 0, semic_hi = 0;  // x = 0 or semic_lo <= x <= semic_hi
+  bool bound_row = false;  // an integer column from 0 whose upper bound is a row, hi + 0.5
+};
+
+struct QTerm {
+  int i, j;
+  long coef;  // coef * Xi * Xj (Xi^2 when i == j)
 };
 
 struct Row {
@@ -100,9 +119,10 @@ struct SetDecl {
   int card = 0;
 };
 
-struct QTerm {
-  int i, j;
-  long coef;  // coef * Xi * Xj (Xi^2 when i == j)
+// coef * Xi^3
+struct Cube {
+  int i;
+  long coef;
 };
 
 struct Model {
@@ -112,16 +132,28 @@ struct Model {
   std::vector<Column> cols;
   std::vector<long> cost;
   std::vector<QTerm> quad;
+  std::vector<Cube> cubes;
   std::vector<Row> rows;
+  std::vector<std::vector<QTerm>> row_products;  // products in row i (integer nonlinear models), when given
   std::vector<SetDecl> sets;
   bool expect_optimum = true;                  // built feasible and bounded
   std::optional<double> expected_objective;    // regression cases
   std::string awaiting;                        // regression case: feature of kAwaitingFix
   std::string text;                            // the model text, when not made from the parts above
   bool unpreprocessed = false;                 // integer model solved with SET REDUCE 0 (no preprocessing)
+  bool global = false;                         // solved with SET GLOBAL 1 (the global search)
 };
 
 bool is_integer_kind(Kind k) { return k == Kind::PureInteger || k == Kind::MixedInteger || k == Kind::Sets; }
+
+const std::vector<QTerm>& products_in_row(const Model& m, size_t i) {
+  static const std::vector<QTerm> none;
+  return i < m.row_products.size() ? m.row_products[i] : none;
+}
+
+std::string product_name(const Model& m, const QTerm& q) {
+  return q.i == q.j ? m.cols[q.i].name + "^2" : m.cols[q.i].name + "*" + m.cols[q.j].name;
+}
 
 std::string fmt_num(double v) {
   if (v == std::floor(v) && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(v));
@@ -143,14 +175,16 @@ std::string model_text(const Model& m) {
     first = false;
   };
   for (size_t j = 0; j < m.cols.size(); ++j) term(m.cost[j], m.cols[j].name);
-  for (const QTerm& q : m.quad)
-    term(q.coef, q.i == q.j ? m.cols[q.i].name + "^2" : m.cols[q.i].name + "*" + m.cols[q.j].name);
+  for (const QTerm& q : m.quad) term(q.coef, product_name(m, q));
+  for (const Cube& c : m.cubes) term(c.coef, m.cols[c.i].name + "^3");
   if (first) t << " 0";
   t << ";\n";
-  for (const Row& r : m.rows) {
+  for (size_t i = 0; i < m.rows.size(); ++i) {
+    const Row& r = m.rows[i];
     t << "[" << r.name << "]";
     first = true;
     for (auto [j, a] : r.terms) term(a, m.cols[j].name);
+    for (const QTerm& q : products_in_row(m, i)) term(q.coef, product_name(m, q));
     if (first) t << " 0";
     t << (r.rel == '<' ? " <= " : r.rel == '>' ? " >= " : " = ") << r.rhs << ";\n";
   }
@@ -161,6 +195,7 @@ std::string model_text(const Model& m) {
     }
     if (c.integer) t << "@GIN(" << c.name << ");\n";
     if (c.free) t << "@FREE(" << c.name << ");\n";
+    else if (c.bound_row) t << "[B" << c.name << "] " << c.name << " <= " << fmt_num(c.hi) << ".5;\n";
     else if (c.hi < kInf || c.lo != 0) t << "@BND(" << fmt_num(c.lo) << ", " << c.name << ", " << fmt_num(c.hi) << ");\n";
     if (c.semic) t << "@SEMIC(" << c.semic_lo << ", " << c.name << ", " << c.semic_hi << ");\n";
   }
@@ -382,6 +417,85 @@ Model generate(uint64_t seed, int index, const std::set<std::string>& awaiting) 
   return m;
 }
 
+// An integer nonlinear model: a few integer columns with small ranges (some
+// upper bounds written as a row with a fractional limit, which the nonlinear
+// solvers see as a row, not a bound), an
+// objective of linear terms, products, squares (of either sign, so convex or
+// not) and perhaps a cube, rows around a point x0 that keeps every one of
+// them, some with a product, and perhaps a set. Every other one is solved
+// with the global search.
+Model generate_nonlinear(uint64_t seed, int index, const std::set<std::string>& awaiting) {
+  Gen g(seed * 1000003ULL + static_cast<uint64_t>(index) * 7919ULL + 43, awaiting);
+  Model m;
+  m.name = "N" + std::to_string(index);
+  m.kind = Kind::Nonlinear;
+  m.maximize = g.chance(0.5);
+  m.global = index % 2 == 1;
+  const int n = static_cast<int>(g.pick(2, 5));
+  std::vector<long> x0(n);
+  for (int j = 0; j < n; ++j) {
+    Column c;
+    c.name = "X" + std::to_string(j + 1);
+    c.integer = true;
+    c.lo = g.chance(0.6) ? 0 : -g.pick(1, 2);
+    c.hi = c.lo + g.pick(1, 4);
+    c.binary = c.lo == 0 && c.hi == 1 && g.chance(0.5);
+    c.bound_row = c.lo == 0 && !c.binary && g.chance(0.5);
+    x0[j] = g.pick(static_cast<long>(c.lo), static_cast<long>(c.hi));
+    m.cols.push_back(c);
+  }
+  m.cost.assign(n, 0);
+  for (int j = 0; j < n; ++j)
+    if (g.chance(0.8)) m.cost[j] = g.pick(-6, 6);
+  auto product = [&] {
+    return QTerm{static_cast<int>(g.pick(0, n - 1)), static_cast<int>(g.pick(0, n - 1)),
+                 g.pick(1, 4) * (g.chance(0.5) ? 1 : -1)};
+  };
+  for (int k = 0, terms = static_cast<int>(g.pick(1, 3)); k < terms; ++k) m.quad.push_back(product());
+  if (g.chance(0.3)) m.cubes.push_back({static_cast<int>(g.pick(0, n - 1)), g.pick(1, 2) * (g.chance(0.5) ? 1 : -1)});
+  // A set over columns from 0 up, x0 kept within it.
+  if (n >= 3 && g.chance(0.3) && (m.global || g.on("nonlinear_sets"))) {
+    SetDecl d;
+    const long t = g.pick(0, 2);
+    d.type = t == 0 ? 1 : t == 1 ? 2 : 4;
+    d.label = "S1";
+    const int size = static_cast<int>(g.pick(2, n));
+    for (int k = 0; k < size; ++k) {
+      Column& c = m.cols[k];
+      c.lo = 0, c.hi = std::max(1.0, c.hi), c.binary = c.binary && c.hi == 1, c.bound_row = c.bound_row && !c.binary;
+      x0[k] = 0;
+      d.members.push_back(k);
+    }
+    const int kept = static_cast<int>(g.pick(0, size - (d.type == 2 ? 2 : 1)));
+    x0[kept] = g.pick(0, static_cast<long>(m.cols[kept].hi));
+    if (d.type == 2) x0[kept + 1] = g.pick(0, static_cast<long>(m.cols[kept + 1].hi));
+    if (d.type == 4) d.card = static_cast<int>(g.pick(1, size - 1));
+    m.sets.push_back(d);
+  }
+  // (no more equations than columns: Ipopt refuses a model with too few
+  // degrees of freedom, message 191, even where the integer point meets them)
+  int equations = 0;
+  for (int i = 0, rows = static_cast<int>(g.pick(1, 4)); i < rows; ++i) {
+    Row r;
+    r.name = "R" + std::to_string(i + 1);
+    for (int j = 0; j < n; ++j)
+      if (g.chance(0.6)) r.terms.push_back({j, g.pick(1, 5) * (g.chance(0.5) ? 1 : -1)});
+    std::vector<QTerm> products;
+    if (g.chance(0.4) || r.terms.empty()) products.push_back(product());
+    long act = 0;
+    for (auto [j, a] : r.terms) act += a * x0[j];
+    for (const QTerm& q : products) act += q.coef * x0[q.i] * x0[q.j];
+    const long t = g.pick(0, 9), slack = g.chance(0.35) ? 0 : g.pick(1, 4);
+    // (a one-column equation fixes its column, which may not be in a set: message 270)
+    r.rel = t < 4 ? '<' : t < 8 || (r.terms.size() == 1 && products.empty()) || equations + 1 >= n ? '>' : '=';
+    equations += r.rel == '=';
+    r.rhs = r.rel == '<' ? act + slack : r.rel == '>' ? act - slack : act;
+    m.rows.push_back(r);
+    m.row_products.push_back(products);
+  }
+  return m;
+}
+
 // ---------------------------------------------------------------------------
 // Reading praxo's output
 
@@ -453,6 +567,7 @@ std::map<int, Report> parse_output(const std::string& out) {
     else if (has("Local optimal solution found.")) cur->status = "local";
     else if (has("No feasible solution found.")) cur->status = "infeasible";
     else if (has("Unbounded solution.")) cur->status = "unbounded";
+    else if (has("Feasible solution found.")) cur->status = "feasible";
     if (has(" Objective value:")) {
       double v;
       if (parse_number(words(line).back(), v)) cur->objective = v;
@@ -531,8 +646,16 @@ struct Checker {
   }
 
   void run() {
-    bool optimum = rep.status == "global" || (rep.status == "local" && m.kind == Kind::QP);
+    // The local integer nonlinear search may also end with a feasible point
+    // and no bound: the point is checked, its objective no better than the optimum.
+    const bool local_search = m.kind == Kind::Nonlinear && !m.global;
+    bool optimum = rep.status == "global" || (rep.status == "local" && (m.kind == Kind::QP || m.kind == Kind::Nonlinear)) ||
+                   (rep.status == "feasible" && local_search);
     if (!rep.seen) return fault("no output for the model (the run stopped before it)");
+    // The local search may end a nonconvex model as locally infeasible (201
+    // says that feasible points may exist elsewhere).
+    const bool locally_infeasible = std::count(rep.errors.begin(), rep.errors.end(), 201) > 0;
+    if (local_search && locally_infeasible) return;
     if (m.expect_optimum && !optimum) {
       std::string why = rep.status.empty() ? "no solve status" : "status " + rep.status;
       for (int e : rep.errors) why += ", error " + std::to_string(e);
@@ -552,6 +675,7 @@ struct Checker {
     double obj = 0, objscale = 1;
     for (size_t j = 0; j < m.cols.size(); ++j) obj += m.cost[j] * x[j], objscale += std::fabs(m.cost[j] * x[j]);
     for (const QTerm& q : m.quad) obj += q.coef * x[q.i] * x[q.j], objscale += std::fabs(q.coef * x[q.i] * x[q.j]);
+    for (const Cube& c : m.cubes) obj += c.coef * std::pow(x[c.i], 3), objscale += std::fabs(c.coef * std::pow(x[c.i], 3));
     double tolobj = 1e-6 * objscale;
     if (!near(obj, *rep.objective, tolobj))
       fault("objective value " + fmt_num(*rep.objective) + " but the reported values give " + fmt_num(obj));
@@ -591,6 +715,7 @@ struct Checker {
       const Row& r = m.rows[i];
       double scale = 1 + std::fabs(static_cast<double>(r.rhs));
       for (auto [j, a] : r.terms) act[i] += a * x[j], scale += std::fabs(a * x[j]);
+      for (const QTerm& q : products_in_row(m, i)) act[i] += q.coef * x[q.i] * x[q.j], scale += std::fabs(q.coef * x[q.i] * x[q.j]);
       double tol = 1e-6 * scale;
       double viol = r.rel == '<' ? act[i] - r.rhs : r.rel == '>' ? r.rhs - act[i] : std::fabs(act[i] - r.rhs);
       if (viol > tol)
@@ -609,7 +734,8 @@ struct Checker {
         fault("row " + r.name + " slack " + fmt_num(slack) + ", the values give " + fmt_num(want));
     }
     if (integer_model()) {
-      if (pure_integer()) enumerate(*rep.objective, tolobj);
+      // A local optimum of a nonconvex model need only be no better than the optimum.
+      if (pure_integer()) enumerate(*rep.objective, tolobj, m.kind == Kind::Nonlinear && rep.status != "global");
       return;
     }
     if (!rep.has_duals) return fault("no dual prices for a continuous model");
@@ -671,7 +797,7 @@ struct Checker {
   }
 
   // The optimum of a pure-integer model by enumeration of every point.
-  void enumerate(double reported, double tol) {
+  void enumerate(double reported, double tol, bool local = false) {
     size_t n = m.cols.size();
     double points = 1;
     for (const Column& c : m.cols) points *= c.hi - c.lo + 1;
@@ -691,6 +817,7 @@ struct Checker {
         const Row& r = m.rows[i];
         long a = 0;
         for (auto [j, c] : r.terms) a += c * x[j];
+        for (const QTerm& q : products_in_row(m, i)) a += q.coef * x[q.i] * x[q.j];
         ok = r.rel == '<' ? a <= r.rhs : r.rel == '>' ? a >= r.rhs : a == r.rhs;
       }
       for (size_t s = 0; s < m.sets.size() && ok; ++s) {
@@ -706,6 +833,7 @@ struct Checker {
         long v = 0;
         for (size_t j = 0; j < n; ++j) v += m.cost[j] * x[j];
         for (const QTerm& q : m.quad) v += q.coef * x[q.i] * x[q.j];
+        for (const Cube& c : m.cubes) v += c.coef * x[c.i] * x[c.i] * x[c.i];
         if (!found || sense * v < sense * best) best = v, found = true;
       }
       size_t j = 0;
@@ -714,6 +842,7 @@ struct Checker {
       ++x[j];
     }
     if (!found) return fault("enumeration finds no feasible point, yet an optimum was reported");
+    if (local && sense * reported >= sense * best - tol) return;
     if (!near(static_cast<double>(best), reported, tol))
       fault("objective " + fmt_num(reported) + " but enumeration finds the optimum " + std::to_string(best));
   }
@@ -1132,6 +1261,8 @@ struct Options {
   int only = -1;
   int chance = -1;       // chance-constrained programs (-1: count / 20, at least 1)
   int only_chance = -1;  // rerun one of them alone
+  int nonlinear = -1;    // integer nonlinear models (-1: count / 10)
+  int only_nonlinear = -1;
   bool all_features = false;
   bool verbose = false;
   std::string keep;
@@ -1173,7 +1304,9 @@ std::string script_of(const std::vector<const Model*>& models, const std::vector
   s << "SET ECHOIN 1\nSET PRECIS 15\nSET TERSEO 0\n";
   for (size_t k = 0; k < models.size(); ++k) {
     s << "! CASE " << ids[k] << "\n" << model_text(*models[k]);
-    s << (models[k]->unpreprocessed ? "SET REDUCE 0\nGO\nSET REDUCE 2\n" : "GO\n");
+    s << (models[k]->unpreprocessed ? "SET REDUCE 0\nGO\nSET REDUCE 2\n"
+          : models[k]->global       ? "SET GLOBAL 1\nGO\nSET GLOBAL 0\n"
+                                    : "GO\n");
   }
   s << "QUIT\n";
   return s.str();
@@ -1246,12 +1379,15 @@ int main(int argc, char** argv) {
     else if (a == "--only") o.only = std::stoi(next());
     else if (a == "--chance") o.chance = std::stoi(next());
     else if (a == "--only-chance") o.only_chance = std::stoi(next());
+    else if (a == "--nonlinear") o.nonlinear = std::stoi(next());
+    else if (a == "--only-nonlinear") o.only_nonlinear = std::stoi(next());
     else if (a == "--keep") o.keep = next();
     else if (a == "--all-features") o.all_features = true;
     else if (a == "--verbose") o.verbose = true;
     else {
       std::cerr << "usage: solve_check --praxo PATH [--seed S] [--count N] [--jobs J] [--batch B] [--only K]"
-                   " [--chance N] [--only-chance K] [--keep DIR] [--all-features] [--verbose]\n";
+                   " [--chance N] [--only-chance K] [--nonlinear N] [--only-nonlinear K] [--keep DIR]"
+                   " [--all-features] [--verbose]\n";
       return 2;
     }
   }
@@ -1266,7 +1402,9 @@ int main(int argc, char** argv) {
   // The models: the named regression cases first, then the generated ones.
   std::vector<Model> models;
   std::vector<std::string> labels;
-  if (o.only < 0 && o.only_chance < 0) {
+  // --only, --only-chance and --only-nonlinear each rerun one model alone.
+  const bool one = o.only >= 0 || o.only_chance >= 0 || o.only_nonlinear >= 0;
+  if (!one) {
     // Integer solves take two paths (with the integer preprocessing, whose
     // answers are checked and confirmed, and without it): every integer
     // regression case runs on both, the generated models alternate.
@@ -1281,7 +1419,7 @@ int main(int argc, char** argv) {
       models.push_back(std::move(m));
     }
   }
-  for (int k = 0; k < o.count && o.only_chance < 0; ++k) {
+  for (int k = 0; k < o.count && (!one || o.only >= 0); ++k) {
     if (o.only >= 0 && k != o.only) continue;
     models.push_back(generate(o.seed, k, awaiting));
     models.back().unpreprocessed = is_integer_kind(models.back().kind) && k % 2 == 1;
@@ -1297,7 +1435,7 @@ int main(int argc, char** argv) {
   };
   std::vector<Program> programs;
   const int chance_count = o.chance >= 0 ? o.chance : std::max(1, o.count / 20);
-  for (int k = 0; k < chance_count && o.only < 0; ++k) {
+  for (int k = 0; k < chance_count && (!one || o.only_chance >= 0); ++k) {
     if (o.only_chance >= 0 && k != o.only_chance) continue;
     Program p{generate_chance(o.seed, k), models.size(), {}};
     Model text;
@@ -1318,6 +1456,13 @@ int main(int argc, char** argv) {
       }
     }
     programs.push_back(std::move(p));
+  }
+  const int nonlinear_count = o.nonlinear >= 0 ? o.nonlinear : o.count / 10;
+  for (int k = 0; k < nonlinear_count && (!one || o.only_nonlinear >= 0); ++k) {
+    if (o.only_nonlinear >= 0 && k != o.only_nonlinear) continue;
+    models.push_back(generate_nonlinear(o.seed, k, awaiting));
+    labels.push_back("integer nonlinear model " + std::to_string(k) + " of seed " + std::to_string(o.seed) +
+                     (models.back().global ? " (global search)" : ""));
   }
 
   std::string base = o.keep;
