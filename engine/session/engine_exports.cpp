@@ -227,6 +227,8 @@ void EXPORTX(WORKWORD* work, PRXTYPE* st, const char* workbook, int32_t workbook
         if (kinds[i - 1] == 26) {
             const int32_t n = name_number(name);
             if (n < 1) {
+                SET_ERRTXT2(*st, name);
+                SET_CMDBUF_NAME(*st, name);
                 *status = EXPORTX_UNKNOWN_NAME;
                 if ((*print & 1) != 0) ERRMSH(work, *st, EXPORTX_MESSAGE(*status));
                 return;

@@ -301,6 +301,20 @@ int main(int argc, char** argv) {
         EXPORTX(work, st, argv[3], (int32_t)strlen(argv[3]) + 1, &one, "0", 1, &one, "OUTNUM", 6, zero_end,
                 range_end, number_kind, &zero, numbers, &status);
         check_int("EXPORTX of value 0", status, 2);
+        /* Printed, its message names that object, not one exported before it. */
+        char refusal_log[4096];
+        snprintf(refusal_log, sizeof refusal_log, "%s.refusal", argv[2]);
+        const int32_t refusal_length = (int32_t)strlen(refusal_log);
+        DODIVE(st, &refusal_length, refusal_log, refusal_length + 1, "wt", 3, &status);
+        EXPORTX(work, st, argv[3], (int32_t)strlen(argv[3]) + 1, &one, "0", 1, &one, "OUTNUM", 6, zero_end,
+                range_end, number_kind, &print, numbers, &status);
+        DORVRT(st);
+        FILE* refusal = fopen(refusal_log, "r");
+        int named = 0;
+        while (refusal != NULL && fgets(line, sizeof line, refusal) != NULL)
+            named += strcmp(line, "  Unrecognized model object name: 0\n") == 0;
+        if (refusal != NULL) fclose(refusal);
+        check_int("EXPORTX of value 0 names it", named, 1);
     }
     return failures == 0 ? 0 : 1;
 }
