@@ -105,6 +105,8 @@ int main(int argc, char** argv) {
                          const int32_t*, int32_t*));
     BIND(void, DODIVE, (prxtype*, const int32_t*, const char*, int32_t, const char*, int32_t, int32_t*));
     BIND(void, DORVRT, (prxtype*));
+    BIND(void, DVRTOUT, (prxtype*, const char*, int32_t, int32_t*));
+    BIND(void, RVRTOUT, (prxtype*));
     BIND(void, ERRMSH, (word_t*, prxtype*, const int32_t*));
     BIND(void, LINKTOPRAXTEXT, (word_t*, prxtype*, const int32_t*, const int32_t*, char*, int32_t));
     BIND(void, RETTOLS, (prxtype*, int32_t*, int32_t*, double*, double*, double*, double*, int32_t*, int32_t*,
@@ -148,6 +150,23 @@ int main(int argc, char** argv) {
     if (log != NULL) fclose(log);
     check_int("objective line in the log", report, 1);
     check_int("code line in the log", code_line, 1);
+
+    /* The callable API's engine (it has no desktop-only GTLINE) writes the
+     * terminal's lines into a log file opened by DVRTOUT. */
+    if (dlsym(library, "GTLINE") == NULL) {
+        char terminal_log[4096];
+        snprintf(terminal_log, sizeof terminal_log, "%s.terminal", argv[2]);
+        DVRTOUT(st, terminal_log, (int32_t)strlen(terminal_log) + 1, &status);
+        check_int("DVRTOUT", status, 0);
+        ERRMSH(work, st, &no_model);
+        RVRTOUT(st);
+        FILE* terminal = fopen(terminal_log, "r");
+        int logged = 0;
+        while (terminal != NULL && fgets(line, sizeof line, terminal) != NULL)
+            logged += strcmp(line, " [Error Code:    5]\n") == 0;
+        if (terminal != NULL) fclose(terminal);
+        check_int("code line in the DVRTOUT log", logged, 1);
+    }
 
     /* Engine items: model lines, sets, attributes, the title's length. */
     const int32_t items[][2] = {{5, kLines}, {77, 2}, {32, 3}, {33, 2}, {83, 10}};
