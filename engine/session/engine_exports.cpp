@@ -171,12 +171,6 @@ void GTROWN(WORKWORD* work, PRXTYPE* st, const int32_t* i, char* buffer, int32_t
     GTROWN(work, *st, *i, buffer, length, *name_length);
 }
 
-void TAKE(WORKWORD* work, PRXTYPE* st, const char* name, int32_t name_len) { TAKE(work, *st, name, name_len); }
-
-void DOMEMTAKE(PRXTYPE* st, int32_t* status) { DOMEMTAKE(*st, *status); }
-
-void UNDOMEMTAKE(PRXTYPE* st) { UNDOMEMTAKE(*st); }
-
 void DODIVE(PRXTYPE* st, const int32_t* name_length, const char* name, int32_t, const char* mode, int32_t,
             int32_t* status) {
     DODIVE(*st, *name_length, name, mode, *status);
