@@ -66,6 +66,16 @@ static void check_real(const char* what, double got, double want) {
     }
 }
 
+/* How many lines of the file at path are exactly want (with its line feed). */
+static int count_lines(const char* path, const char* want) {
+    FILE* f = fopen(path, "r");
+    int n = 0;
+    char line[256];
+    while (f != NULL && fgets(line, sizeof line, f) != NULL) n += strcmp(line, want) == 0;
+    if (f != NULL) fclose(f);
+    return n;
+}
+
 static void check_bytes(const char* what, const char* got, const char* want, size_t n) {
     if (memcmp(got, want, n) != 0) {
         fprintf(stderr, "%s: bytes differ\n", what);
@@ -160,12 +170,7 @@ int main(int argc, char** argv) {
         check_int("DVRTOUT", status, 0);
         ERRMSH(work, st, &no_model);
         RVRTOUT(st);
-        FILE* terminal = fopen(terminal_log, "r");
-        int logged = 0;
-        while (terminal != NULL && fgets(line, sizeof line, terminal) != NULL)
-            logged += strcmp(line, " [Error Code:    5]\n") == 0;
-        if (terminal != NULL) fclose(terminal);
-        check_int("code line in the DVRTOUT log", logged, 1);
+        check_int("code line in the DVRTOUT log", count_lines(terminal_log, " [Error Code:    5]\n"), 1);
     }
 
     /* Engine items: model lines, sets, attributes, the title's length. */
@@ -328,12 +333,7 @@ int main(int argc, char** argv) {
         EXPORTX(work, st, argv[3], (int32_t)strlen(argv[3]) + 1, &one, "0", 1, &one, "OUTNUM", 6, zero_end,
                 range_end, number_kind, &print, numbers, &status);
         DORVRT(st);
-        FILE* refusal = fopen(refusal_log, "r");
-        int named = 0;
-        while (refusal != NULL && fgets(line, sizeof line, refusal) != NULL)
-            named += strcmp(line, "  Unrecognized model object name: 0\n") == 0;
-        if (refusal != NULL) fclose(refusal);
-        check_int("EXPORTX of value 0 names it", named, 1);
+        check_int("EXPORTX of value 0 names it", count_lines(refusal_log, "  Unrecognized model object name: 0\n"), 1);
     }
     return failures == 0 ? 0 : 1;
 }
