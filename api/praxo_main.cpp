@@ -117,6 +117,7 @@ struct LineSource {
     size_t capacity = 0;
     int read_error = 0;        // errno of a failed read
     bool interrupted = false;  // Ctrl-C ended the input
+    bool started = false;      // a script line was read
     char input[65536];         // read ahead from the descriptor: input[next, filled)
     size_t next = 0;
     size_t filled = 0;
@@ -294,6 +295,12 @@ int next_line(pPrxEnv env, void* user_data, const char* prompt, const char** lin
     // empty answer).
     *line = source.line;
     *length = static_cast<long>(n > 0 && source.line[n - 1] == '\n' ? n - 1 : n);
+    // The UTF-8 byte-order mark some editors put before a script's first line.
+    if (!source.started && *length >= 3 && std::memcmp(*line, "\xEF\xBB\xBF", 3) == 0) {
+        *line += 3;
+        *length -= 3;
+    }
+    source.started = true;
     return 0;
 }
 

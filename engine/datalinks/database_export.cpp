@@ -127,6 +127,41 @@ void lengths_text(PRXTYPE& st, const std::vector<Item>& items) {
     SET_ERRTXT2(st, text);
 }
 
+// Writes rows of nv values (x.values) followed by ns member names
+// (x.member_names) into the listed columns with one library call; written =
+// the cells placed. False with the library's text in ERRTXT2.
+bool write_values_and_names(Export& x, const std::string& table, const std::string& columns, int32_t rows,
+                            int32_t nv, int32_t ns, int32_t fill, int32_t& written) {
+    const size_t cells = static_cast<size_t>(rows) * static_cast<size_t>(nv + ns);
+    std::vector<std::string> names(static_cast<size_t>(rows) * static_cast<size_t>(ns));
+    std::vector<int32_t> kinds;
+    std::vector<const void*> items;
+    kinds.reserve(cells);
+    items.reserve(cells);
+    const auto* values = reinterpret_cast<const double*>(block_addr(x.work, x.st, x.values));
+    const void* packed = block_addr(x.work, x.st, x.member_names);
+    for (int32_t m = 0; m < rows; ++m) {
+        for (int32_t j = 0; j < nv; ++j) {
+            kinds.push_back(0);
+            items.push_back(values + static_cast<size_t>(m) * static_cast<size_t>(nv) + static_cast<size_t>(j));
+        }
+        for (int32_t k = 1; k <= ns; ++k) {
+            char buffer[NAMELEN + 1];
+            int32_t n = 0;
+            GET_PACKED_NAME(packed, m * ns + k, NAMELEN, buffer, n);
+            std::string& name = names[static_cast<size_t>(m * ns + k - 1)];
+            name.assign(buffer, static_cast<size_t>(std::clamp<int32_t>(n, 0, NAMELEN)));
+            kinds.push_back(1);
+            items.push_back(name.c_str());
+        }
+    }
+    int32_t ncol = nv + ns, count = static_cast<int32_t>(cells), table_rows = 0;
+    std::memset(x.st.ERRTXT2, ' ', sizeof x.st.ERRTXT2);
+    const int32_t done = ODBC_LIBRARY().put(x.st.ODBCLINKW, table.c_str(), ncol, columns.c_str(), count,
+                                            kinds.data(), items.data(), fill, table_rows, written, x.st.ERRTXT2);
+    return done != 0;
+}
+
 }  // namespace
 
 int32_t COPY_TO_TERMINATOR(const char* text, char* buffer) {
@@ -401,7 +436,7 @@ void ODBCEXP(WORKWORD* work, PRXTYPE& st, int32_t npairs, const char* source, in
                 put_real(work, st, x.values, (m - 1) * nv + j, value);
             }
         }
-        if (nv >= 1 && rows >= 1) {
+        if (nv >= 1 && rows >= 1 && ns == 0) {
             int32_t count = rows * nv, written = 0, s = 0;
             std::memset(st.ERRTXT2, ' ', sizeof st.ERRTXT2);
             lib.putd(st.ODBCLINKW, reinterpret_cast<const double*>(block_addr(work, st, x.values)), count,
@@ -415,7 +450,10 @@ void ODBCEXP(WORKWORD* work, PRXTYPE& st, int32_t npairs, const char* source, in
             int32_t n = std::max(rows * ns, 1) * (NAMELEN / 8), s = 0;
             SETBLK(BLKNAME8, n, work, st, x.member_names, s);
             if (s != 0) return memory_failure();
-            // The column text starts afresh.
+            // The column text starts afresh (the value columns kept for a
+            // write of both).
+            const std::string value_columns(reinterpret_cast<const char*>(block_addr(work, st, x.column_text)),
+                                            static_cast<size_t>(column_used));
             column_used = 0;
             if (!grow_text(x, x.column_text, column_capacity, 2)) return memory_failure();
             std::memset(block_addr(work, st, x.column_text), TXTSENTINEL, 2);
@@ -452,7 +490,7 @@ void ODBCEXP(WORKWORD* work, PRXTYPE& st, int32_t npairs, const char* source, in
                 }
                 c0 += it.width;
             }
-            if (rows * ns >= 1) {
+            if (rows * ns >= 1 && nv == 0) {
                 int32_t count = rows * ns, width = NAMELEN, written = 0;
                 std::memset(st.ERRTXT2, ' ', sizeof st.ERRTXT2);
                 lib.puts(st.ODBCLINKW, reinterpret_cast<const char*>(block_addr(work, st, x.member_names)), count,
@@ -460,6 +498,15 @@ void ODBCEXP(WORKWORD* work, PRXTYPE& st, int32_t npairs, const char* source, in
                          work_field, written, "", "", fill, s, st.ERRTXT2, kMessageRoom);
                 if (s > 0) return server_failure();
                 written_total += written;
+            } else if (rows >= 1) {
+                // Values and names in one write, so that a failure part way
+                // leaves the table as it was.
+                const std::string all_columns =
+                    value_columns + std::string(reinterpret_cast<const char*>(block_addr(work, st, x.column_text)),
+                                                static_cast<size_t>(column_used)) +
+                    static_cast<char>(TXTSENTINEL);
+                if (!write_values_and_names(x, table_text, all_columns, rows, nv, ns, fill, written_total))
+                    return server_failure();
             }
         }
     }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,11 +19,40 @@
 #include "engine/kernel/memory.h"
 #include "engine/kernel/name_lookup.h"
 #include "engine/kernel/name_tables.h"
+#include "engine/kernel/object_names.h"
 #include "engine/kernel/set_builder.h"
 #include "engine/kernel/set_storage.h"
 #include "engine/kernel/text_utils.h"
 
 namespace {
+
+// Why the last R input refused a value, until the message that reports it
+// takes it (R_LINK_REFUSAL).
+thread_local std::string t_refusal;
+
+// Whether a value read from R can be stored into variable v; if not, the
+// refusal names the value, the R object and the variable.
+bool usable(WORKWORD* work, PRXTYPE& st, double value, const char* object, int32_t v) {
+    if (std::isfinite(value)) return true;
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    // R's NA is the NaN whose low word is 1954.
+    const char* what = std::isinf(value) ? (value > 0 ? "Inf" : "-Inf") : (bits & 0xFFFFFFFFu) == 1954 ? "NA" : "NaN";
+    char name[NAMELEN * 4];
+    int32_t length = static_cast<int32_t>(sizeof name);
+    VARIABLE_NAME(work, st, v, name, length);
+    t_refusal = std::string("R object ") + object + " holds " + what + " for " +
+                std::string(name, static_cast<size_t>(std::max(length, 0))) + ", which is no finite number.";
+    return false;
+}
+
+// Variable of member m (from 1) of attribute a.
+int32_t attribute_variable(WORKWORD* work, PRXTYPE& st, int32_t a, int32_t m) {
+    const int32_t s = get_int(work, st, st.ATTRSETH, a);
+    const int32_t first = get_int(work, st, st.SETATTRH, s);
+    const int32_t attrs = get_int(work, st, st.SETATTRH, s + 1) - first;
+    return get_int(work, st, st.SETVARH, s) + (a - first) + (m - 1) * attrs;
+}
 
 constexpr int32_t kKindScalar = 0;
 constexpr int32_t kKindAttribute = 4;
@@ -246,7 +276,7 @@ void put_set(WORKWORD* work, PRXTYPE& st, int32_t s, const std::string& name, in
 
 // Values read from R for attribute a: in engine order over R's extents.
 void store_attribute(WORKWORD* work, PRXTYPE& st, int32_t a, const double* values, int32_t n, int32_t d,
-                     const int32_t* r_extents, int32_t flag, int32_t& status) {
+                     const int32_t* r_extents, int32_t flag, const char* name, int32_t& status) {
     const int32_t s = get_int(work, st, st.ATTRSETH, a);
     const SetShape shape = set_shape(work, st, s);
     const bool sparse = shape.total >= 0 && shape.members < shape.total;
@@ -257,7 +287,7 @@ void store_attribute(WORKWORD* work, PRXTYPE& st, int32_t a, const double* value
         std::vector<double> picked(static_cast<size_t>(shape.members));
         for (int32_t m = 1; m <= shape.members; ++m) {
             const double v = values[member_position(work, st, s, shape, m)];
-            if (std::isnan(v)) {
+            if (!usable(work, st, v, name, attribute_variable(work, st, a, m))) {
                 status = R_DATA_FAILED;
                 return;
             }
@@ -273,7 +303,7 @@ void store_attribute(WORKWORD* work, PRXTYPE& st, int32_t a, const double* value
     }
     const int32_t c = std::min(n, shape.members);
     for (int32_t k = 0; k < c; ++k) {
-        if (std::isnan(values[k])) {
+        if (!usable(work, st, values[k], name, attribute_variable(work, st, a, k + 1))) {
             status = R_DATA_FAILED;
             return;
         }
@@ -319,7 +349,7 @@ void get_numbers(WORKWORD* work, PRXTYPE& st, LocalBlocks& blocks, int32_t objec
     }
     const double* v = reals(work, st, ordered);
     if (tag == TAG_VARIABLE) {
-        if (std::isnan(v[0])) {
+        if (!usable(work, st, v[0], name, object)) {
             status = R_DATA_FAILED;
             return;
         }
@@ -328,7 +358,7 @@ void get_numbers(WORKWORD* work, PRXTYPE& st, LocalBlocks& blocks, int32_t objec
     }
     std::vector<int32_t> r_extents(ints(work, st, ext), ints(work, st, ext) + std::max(d, 0));
     std::vector<double> copy(v, v + n);
-    store_attribute(work, st, object, copy.data(), n, d, r_extents.data(), flag, status);
+    store_attribute(work, st, object, copy.data(), n, d, r_extents.data(), flag, name, status);
 }
 
 void get_texts(WORKWORD* work, PRXTYPE& st, LocalBlocks& blocks, int32_t s, const char* name, int32_t& status) {
@@ -447,6 +477,7 @@ void R_PUT_DATA(WORKWORD* work, PRXTYPE& st, const BLOCK_HANDLE* texts, const in
 void R_GET_DATA(WORKWORD* work, PRXTYPE& st, int32_t object, int32_t tag, int32_t flag, const char* name,
                 int32_t& status) {
     status = 0;
+    t_refusal.clear();
     if (tag != TAG_VARIABLE && tag != TAG_ATTRIBUTE && tag != TAG_SET) {
         status = R_DATA_SYNTAX;
         return;
@@ -470,4 +501,10 @@ void R_GET_DATA(WORKWORD* work, PRXTYPE& st, int32_t object, int32_t tag, int32_
     }
     if (tag == TAG_SET) return get_texts(work, st, blocks, object, name, status);
     get_numbers(work, st, blocks, object, tag, flag, name, d, ext, n, status);
+}
+
+std::string R_LINK_REFUSAL() {
+    std::string refusal;
+    refusal.swap(t_refusal);
+    return refusal;
 }

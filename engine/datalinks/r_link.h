@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine/kernel/prxtype.h"
 
@@ -43,6 +44,9 @@ void R_PUT_DATA(WORKWORD* work, PRXTYPE& st, const BLOCK_HANDLE* texts, const in
 // 2..7 as R_PUT_DATA's, 14, 15, 16, 22, 23 the set stores' refusals).
 void R_GET_DATA(WORKWORD* work, PRXTYPE& st, int32_t object, int32_t tag, int32_t flag, const char* name,
                 int32_t& status);
+// Why R_GET_DATA last refused a value it read (an NA, NaN or infinite value
+// for a variable), once: the message routine shows it as R's error text.
+std::string R_LINK_REFUSAL();
 
 // Reorders the value block (the product of the d extents of block extents
 // long) from engine order to R order (COLMAJORORDER) or back

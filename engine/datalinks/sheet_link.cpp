@@ -225,9 +225,7 @@ int32_t collect(WORKWORD* work, PRXTYPE& st, ExportObject& o) {
     std::string padded;
     for (char c : o.name) padded += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     SET_ERRTXT2(st, o.name);
-    std::memset(st.CMDBUF, ' ', sizeof st.CMDBUF);
-    std::memcpy(st.CMDBUF, padded.data(), std::min(padded.size(), sizeof st.CMDBUF - 1));
-    st.CMDBUF[std::min(padded.size(), sizeof st.CMDBUF - 1)] = TXTSENTINEL;
+    SET_CMDBUF_NAME(st, padded);
     padded.resize(NAMELEN, ' ');
     int32_t found = 0, index = 0;
     FIND_MODEL_NAME(work, st, padded.c_str(), found, index);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/kernel/block_elements.h"
+#include "engine/kernel/command_input.h"
 #include "engine/kernel/model_text.h"
 #include "engine/kernel/name_lookup.h"
 
@@ -22,5 +23,11 @@ int32_t GETSCALARCLASS(WORKWORD* work, PRXTYPE* st, const char* name, int32_t) {
     if (kind != NAME_SCALAR || number < 1) return -1;
     return get_int(work, *st, st->VARSTATH, number);
 }
+
+void TAKE(WORKWORD* work, PRXTYPE* st, const char* name, int32_t name_len) { TAKE(work, *st, name, name_len); }
+
+void DOMEMTAKE(PRXTYPE* st, int32_t* status) { DOMEMTAKE(*st, *status); }
+
+void UNDOMEMTAKE(PRXTYPE* st) { UNDOMEMTAKE(*st); }
 
 }  // extern "C"

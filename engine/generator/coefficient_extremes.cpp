@@ -53,7 +53,8 @@ void FIND_COEF_EXTREMES(WORKWORD* work, PRXTYPE& st, const double* values, const
         }
     };
     if (st.SMROWS >= 2)
-        for (int32_t i = 2; i <= limit; ++i) consider(std::fabs(rhs[i - 1]), i, 0);
+        for (int32_t i = 2; i <= limit; ++i)
+            if (std::fabs(rhs[i - 1]) < BIGREAL) consider(std::fabs(rhs[i - 1]), i, 0);  // a free row has none
     const int32_t columns = std::min(st.NEXPVARS - st.SPCOUNT1, st.SMCOLS);
     for (int32_t j = 1; j <= columns; ++j)
         for (int32_t k = begins[j - 1]; k < begins[j]; ++k) {

@@ -61,9 +61,10 @@ public:
         if (st_.OBJROW != 0) relation = gen::geti(work_, st_, st_.ROWTYPH, st_.OBJROW);
         gen::puti(work_, st_, st_.RBTYPH, 1, -(relation / 2));
         for (int32_t i = 1; i <= nc; ++i) {
-            gen::putd(work_, st_, st_.RBRHSH, i + 1, rhs[i - 1]);
             const char t = types[i - 1];
-            // A row without a bound ('N') has the sense it is listed with: '<='.
+            // A row without a bound ('N') has the sense and the bound it is
+            // listed with: '<=' 1e30.
+            gen::putd(work_, st_, st_.RBRHSH, i + 1, t == 'N' ? BIGREAL : rhs[i - 1]);
             gen::puti(work_, st_, st_.RBTYPH, i + 1, t == 'L' || t == 'N' ? 1 : t == 'G' ? -1 : 0);
         }
         maximised_ = st_.OBJROW != 0 && relation == 2;

@@ -622,6 +622,13 @@ void SET_ERRTXT2(PRXTYPE& st, std::string_view text) {
     if (!text.empty()) std::memcpy(st.ERRTXT2, text.data(), std::min(text.size(), sizeof st.ERRTXT2));
 }
 
+void SET_CMDBUF_NAME(PRXTYPE& st, std::string_view name) {
+    const size_t n = std::min(name.size(), sizeof st.CMDBUF - 2);
+    std::memset(st.CMDBUF, ' ', sizeof st.CMDBUF);
+    if (n > 0) std::memcpy(st.CMDBUF, name.data(), n);
+    st.CMDBUF[n + 1] = TXTSENTINEL;
+}
+
 void SET_ERROR_TEXT(PRXTYPE& st, int32_t code, const char* function) {
     st.ERRIA1 = code;
     SET_ERRTXT(st, function);

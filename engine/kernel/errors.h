@@ -19,5 +19,7 @@ void ERRMSH_HOOK();
 // Message arguments: ERRTXT or ERRTXT2 := text, blank-padded to the field.
 void SET_ERRTXT(PRXTYPE& st, std::string_view text);
 void SET_ERRTXT2(PRXTYPE& st, std::string_view text);
+// The object name of message 102: CMDBUF := name, a blank and the terminator.
+void SET_CMDBUF_NAME(PRXTYPE& st, std::string_view name);
 // A failed library call: ERRIA1 := its code, ERRTXT := the function's name.
 void SET_ERROR_TEXT(PRXTYPE& st, int32_t code, const char* function);

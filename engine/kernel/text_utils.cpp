@@ -232,6 +232,21 @@ void forget_line_progress(FILE* f) {
     line_progress().erase(f);
 }
 
+// A file read as text may start with the UTF-8 byte-order mark that some
+// editors write: it is no part of the first line. Other first bytes are put
+// back (a pipe cannot seek, so through the stream's own push-back).
+void skip_byte_order_mark(FILE* f) {
+    static constexpr int kMark[3] = {0xEF, 0xBB, 0xBF};
+    int got[3];
+    int n = 0;
+    while (n < 3 && (got[n] = std::getc(f)) == kMark[n]) ++n;
+    if (n == 3) return;
+    if (got[n] == EOF) std::clearerr(f);
+    else std::ungetc(got[n], f);
+    if (n > 0 && std::fseek(f, 0, SEEK_SET) != 0)
+        for (int k = n - 1; k >= 0; --k) std::ungetc(kMark[k], f);
+}
+
 }  // namespace
 
 UNIT FILE_OPEN(const char* name, const char* mode) {
@@ -243,6 +258,7 @@ UNIT FILE_OPEN(const char* name, const char* mode) {
     // A file written from its start is written beside the target and takes
     // its place when closed; no open waits on a pipe (replacing_files.h).
     FILE* f = !m.empty() && m[0] == 'w' ? open_replacing(name, m.c_str()) : open_without_waiting(name, m.c_str());
+    if (f != nullptr && m == "r") skip_byte_order_mark(f);
     return reinterpret_cast<UNIT>(f);
 }
 

@@ -79,10 +79,7 @@ bool to_block(WORKWORD* work, PRXTYPE& st, int32_t kind, BLOCK_HANDLE& h, const 
 }
 
 int32_t unknown_name(WORKWORD* work, PRXTYPE& st, const std::string& name) {
-    const size_t n = std::min(name.size(), static_cast<size_t>(CMDBUF_LEN - 2));
-    std::memcpy(st.CMDBUF, name.data(), n);
-    st.CMDBUF[n] = ' ';
-    st.CMDBUF[n + 1] = '\0';
+    SET_CMDBUF_NAME(st, name);
     ERRMSH(work, st, ERR_UNRECOGNIZED_OBJECT_NAME);
     return 0;
 }

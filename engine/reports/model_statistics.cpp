@@ -71,7 +71,7 @@ Counts count_model(WORKWORD* work, PRXTYPE& st, const double* values, const int3
         else if (senses[i - 1] == 0) ++c.equal;
         else ++c.greater;
         const double x = std::fabs(rhs[i - 1]);
-        if (x != 0.0) {
+        if (x != 0.0 && x < BIGREAL) {  // a free row's 1e30 is no bound
             ++c.nonzeros;
             c.smallest = std::min(c.smallest, x);
             c.largest = std::max(c.largest, x);

@@ -171,12 +171,6 @@ void GTROWN(WORKWORD* work, PRXTYPE* st, const int32_t* i, char* buffer, int32_t
     GTROWN(work, *st, *i, buffer, length, *name_length);
 }
 
-void TAKE(WORKWORD* work, PRXTYPE* st, const char* name, int32_t name_len) { TAKE(work, *st, name, name_len); }
-
-void DOMEMTAKE(PRXTYPE* st, int32_t* status) { DOMEMTAKE(*st, *status); }
-
-void UNDOMEMTAKE(PRXTYPE* st) { UNDOMEMTAKE(*st); }
-
 void DODIVE(PRXTYPE* st, const int32_t* name_length, const char* name, int32_t, const char* mode, int32_t,
             int32_t* status) {
     DODIVE(*st, *name_length, name, mode, *status);
@@ -227,6 +221,8 @@ void EXPORTX(WORKWORD* work, PRXTYPE* st, const char* workbook, int32_t workbook
         if (kinds[i - 1] == 26) {
             const int32_t n = name_number(name);
             if (n < 1) {
+                SET_ERRTXT2(*st, name);
+                SET_CMDBUF_NAME(*st, name);
                 *status = EXPORTX_UNKNOWN_NAME;
                 if ((*print & 1) != 0) ERRMSH(work, *st, EXPORTX_MESSAGE(*status));
                 return;

@@ -71,10 +71,7 @@ void LINKTOPRAXTEXT(WORKWORD* work, PRXTYPE* st, const int32_t* direction, const
 void GTSCLR(WORKWORD* work, PRXTYPE* st, const int32_t* i, char* buffer, int32_t length, int32_t* name_length);
 void GTROWN(WORKWORD* work, PRXTYPE* st, const int32_t* i, char* buffer, int32_t length, int32_t* name_length);
 
-// Command input and output diversion.
-void TAKE(WORKWORD* work, PRXTYPE* st, const char* name, int32_t name_len);
-void DOMEMTAKE(PRXTYPE* st, int32_t* status);
-void UNDOMEMTAKE(PRXTYPE* st);
+// Output diversion (the command input's TAKE exports are the desktop build's).
 // *name_length characters of name (below 1: asks for the name); mode "wt",
 // "a+" or "w+" ended by a zero byte.
 void DODIVE(PRXTYPE* st, const int32_t* name_length, const char* name, int32_t name_len, const char* mode,

@@ -1,12 +1,16 @@
 #include "engine/session/hook_registration.h"
 
+#include <algorithm>
+#include <cstring>
 #include <mutex>
+#include <string>
 
 #include "engine/compiler/compile_driver.h"
 #include "engine/compiler/compile_support.h"
 #include "engine/datalinks/datalink_hooks.h"
 #include "engine/datalinks/include_files.h"
 #include "engine/datalinks/r_bridge.h"
+#include "engine/datalinks/r_link.h"
 #include "engine/executor/dates.h"
 #include "engine/executor/declaration_lists.h"
 #include "engine/executor/eval_expression.h"
@@ -62,6 +66,12 @@ void register_hooks() {
         return static_cast<int32_t>(W_KSgetErrorMessage(&st.KSENV, code, text));
     };
     h.r_link_last_error = [](PRXTYPE& st, int32_t& length, char* text) {
+        const std::string refusal = R_LINK_REFUSAL();
+        if (!refusal.empty()) {
+            length = std::min(length, static_cast<int32_t>(refusal.size()));
+            std::memcpy(text, refusal.data(), static_cast<size_t>(std::max(length, 0)));
+            return 0;
+        }
         return R_LINK_LAST_ERROR(st.RLINKLIB, st.RLINK, length, text);
     };
     h.non_unique_roots = NON_UNIQUE_ROOTS;

@@ -70,6 +70,9 @@ bool ModelFileLines::next(std::string& line) {
         end = at_ + scanned;
     }
     line.assign(buffer_, at_, end - at_);
+    // The UTF-8 byte-order mark some editors write is no part of the first line.
+    if (!started_ && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
+    started_ = true;
     at_ = end;
     if (at_ < buffer_.size()) {
         const bool cr = buffer_[at_++] == '\r';
@@ -168,7 +171,6 @@ public:
         while (section_ != Section::End && lines.next(text)) {
             line_ = {++number, std::move(text)};
             while (!line_.text.empty() && blank(line_.text.back())) line_.text.pop_back();
-            if (number == 1 && line_.text.compare(0, 3, "\xEF\xBB\xBF") == 0) line_.text.erase(0, 3);
             if (line_.text.empty() || line_.text[0] == '*') continue;
             const bool ok = blank(line_.text[0]) ? record() : section_line();
             if (!ok) return false;

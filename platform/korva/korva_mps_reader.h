@@ -35,7 +35,8 @@ public:
     ModelFileLines& operator=(const ModelFileLines&) = delete;
 
     bool opened() const { return in_ != nullptr; }
-    // The next line without its end; false at the end of the file, after a
+    // The next line without its end (the first without a UTF-8 byte-order
+    // mark); false at the end of the file, after a
     // read error (read_failed) or at a line longer than kMaxLine (too_long).
     bool next(std::string& line);
     bool read_failed() const { return read_failed_; }
@@ -50,6 +51,7 @@ private:
     std::string buffer_;
     size_t at_ = 0;
     bool ended_ = false, read_failed_ = false, too_long_ = false, unended_ = false;
+    bool started_ = false;  // a line was handed out
 };
 
 }  // namespace korva

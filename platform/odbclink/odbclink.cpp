@@ -302,8 +302,18 @@ Cells read_columns(int32_t handle, const char* table, const char* columns, bool 
     if (wanted.empty()) throw Failure{"No column names were given for table " + info.name + "."};
     std::vector<std::pair<std::string, int>> cols;
     for (const std::string& w : wanted) cols.push_back(info.column(w));
+    // A numeric column is listed twice: its number, and its text to check
+    // that the cell holds a number at all (a driver may give a text cell of a
+    // typed column as NULL, or the number its text begins with).
+    std::vector<SQLUSMALLINT> at(cols.size());
     std::string sql = "SELECT ";
-    for (size_t i = 0; i < cols.size(); ++i) sql += (i ? ", " : "") + info.quoted(cols[i].first);
+    SQLUSMALLINT listed = 0;
+    for (size_t i = 0; i < cols.size(); ++i) {
+        const bool twice = !names && numeric_type(cols[i].second);
+        at[i] = static_cast<SQLUSMALLINT>(listed + 1);
+        for (int k = 0; k < (twice ? 2 : 1); ++k)
+            sql += (listed++ ? ", " : "") + info.quoted(cols[i].first);
+    }
     sql += " FROM " + info.quoted(info.name);
     if (!info.key.empty()) {
         sql += " ORDER BY ";
@@ -318,16 +328,14 @@ Cells read_columns(int32_t handle, const char* table, const char* columns, bool 
         s.check(r, "Reading a row");
         ++cells.rows;
         for (size_t c = 0; c < cols.size(); ++c) {
-            const SQLUSMALLINT k = static_cast<SQLUSMALLINT>(c + 1);
+            SQLUSMALLINT k = at[c];
             const std::string where = " in column " + cols[c].first + ", row " + std::to_string(cells.rows) +
                                       " of table " + info.name + ".";
-            if (!names && numeric_type(cols[c].second)) {
-                double x = 0.0;
-                SQLLEN indicator = 0;
-                s.check(SQLGetData(s.h, k, SQL_C_DOUBLE, &x, 0, &indicator), "Reading a number");
-                if (indicator == SQL_NULL_DATA) throw Failure{"NULL value" + where};
-                cells.numbers.push_back(x);
-                continue;
+            const bool typed = !names && numeric_type(cols[c].second);
+            double number = 0.0;
+            SQLLEN number_indicator = 0;
+            if (typed) {
+                s.check(SQLGetData(s.h, k++, SQL_C_DOUBLE, &number, 0, &number_indicator), "Reading a number");
             }
             char buffer[1024] = {};
             SQLLEN indicator = 0;
@@ -337,16 +345,18 @@ Cells read_columns(int32_t handle, const char* table, const char* columns, bool 
                 continue;
             }
             if (indicator == SQL_NULL_DATA) throw Failure{"NULL value" + where};
-            // A number written as text: all of it must be the number.
+            // All of the text must be the number.
             const char* p = buffer;
             while (*p == ' ' || *p == '\t') ++p;
             char* end = nullptr;
             errno = 0;
             const double x = std::strtod(p, &end);
             while (end != nullptr && (*end == ' ' || *end == '\t')) ++end;
-            if (end == p || end == nullptr || *end != 0 || !std::isfinite(x))
+            if (end == p || end == nullptr || *end != 0 || !std::isfinite(x) ||
+                (typed && number_indicator != SQL_NULL_DATA && !std::isfinite(number)))
                 throw Failure{"Value '" + std::string(buffer) + "' is not a number" + where};
-            cells.numbers.push_back(x);
+            // A typed column's number keeps every digit its text may round.
+            cells.numbers.push_back(typed && number_indicator != SQL_NULL_DATA ? number : x);
         }
     }
     return cells;

@@ -66,6 +66,16 @@ static void check_real(const char* what, double got, double want) {
     }
 }
 
+/* How many lines of the file at path are exactly want (with its line feed). */
+static int count_lines(const char* path, const char* want) {
+    FILE* f = fopen(path, "r");
+    int n = 0;
+    char line[256];
+    while (f != NULL && fgets(line, sizeof line, f) != NULL) n += strcmp(line, want) == 0;
+    if (f != NULL) fclose(f);
+    return n;
+}
+
 static void check_bytes(const char* what, const char* got, const char* want, size_t n) {
     if (memcmp(got, want, n) != 0) {
         fprintf(stderr, "%s: bytes differ\n", what);
@@ -105,6 +115,8 @@ int main(int argc, char** argv) {
                          const int32_t*, int32_t*));
     BIND(void, DODIVE, (prxtype*, const int32_t*, const char*, int32_t, const char*, int32_t, int32_t*));
     BIND(void, DORVRT, (prxtype*));
+    BIND(void, DVRTOUT, (prxtype*, const char*, int32_t, int32_t*));
+    BIND(void, RVRTOUT, (prxtype*));
     BIND(void, ERRMSH, (word_t*, prxtype*, const int32_t*));
     BIND(void, LINKTOPRAXTEXT, (word_t*, prxtype*, const int32_t*, const int32_t*, char*, int32_t));
     BIND(void, RETTOLS, (prxtype*, int32_t*, int32_t*, double*, double*, double*, double*, int32_t*, int32_t*,
@@ -148,6 +160,18 @@ int main(int argc, char** argv) {
     if (log != NULL) fclose(log);
     check_int("objective line in the log", report, 1);
     check_int("code line in the log", code_line, 1);
+
+    /* The callable API's engine (it has no desktop-only GTLINE) writes the
+     * terminal's lines into a log file opened by DVRTOUT. */
+    if (dlsym(library, "GTLINE") == NULL) {
+        char terminal_log[4096];
+        snprintf(terminal_log, sizeof terminal_log, "%s.terminal", argv[2]);
+        DVRTOUT(st, terminal_log, (int32_t)strlen(terminal_log) + 1, &status);
+        check_int("DVRTOUT", status, 0);
+        ERRMSH(work, st, &no_model);
+        RVRTOUT(st);
+        check_int("code line in the DVRTOUT log", count_lines(terminal_log, " [Error Code:    5]\n"), 1);
+    }
 
     /* Engine items: model lines, sets, attributes, the title's length. */
     const int32_t items[][2] = {{5, kLines}, {77, 2}, {32, 3}, {33, 2}, {83, 10}};
@@ -301,6 +325,15 @@ int main(int argc, char** argv) {
         EXPORTX(work, st, argv[3], (int32_t)strlen(argv[3]) + 1, &one, "0", 1, &one, "OUTNUM", 6, zero_end,
                 range_end, number_kind, &zero, numbers, &status);
         check_int("EXPORTX of value 0", status, 2);
+        /* Printed, its message names that object, not one exported before it. */
+        char refusal_log[4096];
+        snprintf(refusal_log, sizeof refusal_log, "%s.refusal", argv[2]);
+        const int32_t refusal_length = (int32_t)strlen(refusal_log);
+        DODIVE(st, &refusal_length, refusal_log, refusal_length + 1, "wt", 3, &status);
+        EXPORTX(work, st, argv[3], (int32_t)strlen(argv[3]) + 1, &one, "0", 1, &one, "OUTNUM", 6, zero_end,
+                range_end, number_kind, &print, numbers, &status);
+        DORVRT(st);
+        check_int("EXPORTX of value 0 names it", count_lines(refusal_log, "  Unrecognized model object name: 0\n"), 1);
     }
     return failures == 0 ? 0 : 1;
 }
