@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/generator/model_loader.h"
+#include "engine/kernel/model_arrays.h"
 #include "engine/solverlib/solution_status.h"
 #include "engine/solverlib/solver_callbacks.h"
 #include "engine/solverlib/wrappers.h"

@@ -270,7 +270,8 @@ private:
         ModelStore copy = current_;
         for (const auto& set : copy.ordered_sets) {
             bool any = set.type == '3' || set.type == '4';
-            for (int j : set.columns) any = any || (is_infinite(copy.column_lower[j]) && !is_infinite(s_.column_lower[j]));
+            for (int j : set.columns)
+                any = any || (is_infinite(copy.column_lower[j]) && !is_infinite(s_.column_lower[j]));
             for (int j : set.columns) {
                 if (is_infinite(copy.column_lower[j]) && (any || !is_infinite(s_.column_lower[j])))
                     copy.column_lower[j] = -kStandInSetBound;

@@ -100,8 +100,8 @@ PointSearch find_integer_point(const ModelStore& s, const OsiClpSolverInterface&
 // Whether the relaxation of the piece of the model that the point lies in is
 // unbounded: the members of the branching sets that the point has at zero
 // are fixed there, so every point of the piece meets the sets.
-bool piece_unbounded(const OsiClpSolverInterface& solver,
-                     const std::vector<BranchingSet>& branching_sets, const std::vector<double>& point, double seconds) {
+bool piece_unbounded(const OsiClpSolverInterface& solver, const std::vector<BranchingSet>& branching_sets,
+                     const std::vector<double>& point, double seconds) {
     std::vector<int> fixed;
     for (const auto& set : branching_sets)
         for (int j : set.columns)

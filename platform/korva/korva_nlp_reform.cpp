@@ -235,7 +235,7 @@ int build_binary_extension(const ModelStore& s, bool sos2_branching, BinaryExten
             continue;
         }
         const int z = next++;
-        out.bounds.push_back({sc.column, {std::min(0.0, sc.lower), u}});
+        out.bounds.push_back({sc.column, {std::min(0.0, sc.lower), std::max(0.0, u)}});
         out.rows.push_back({{sc.column, z}, {1.0, -u}, -kInfinity, 0.0});
         out.rows.push_back({{sc.column, z}, {1.0, -sc.lower}, 0.0, kInfinity});
     }

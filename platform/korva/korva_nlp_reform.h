@@ -22,7 +22,7 @@ struct BranchingSet {
 struct BinaryExtension {
     int binaries = 0;  // extra 0-1 columns, numbered from the model's column count
     // Column bounds the reformulation sets on the model's own columns
-    // (a semicontinuous column ranges over min(0, l) .. u).
+    // (a semicontinuous column ranges over min(0, l) .. max(0, u)).
     std::vector<std::pair<int, std::pair<double, double>>> bounds;
     struct Row {
         std::vector<int> columns;  // model columns and extra ones
