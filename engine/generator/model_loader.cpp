@@ -20,6 +20,7 @@
 #include "engine/kernel/host.h"
 #include "engine/kernel/interrupt_status.h"
 #include "engine/kernel/memory.h"
+#include "engine/kernel/model_arrays.h"
 #include "engine/kernel/thread_count.h"
 #include "engine/solverlib/wrappers.h"
 #include "platform/stagetimes/stage_times.h"
@@ -284,19 +285,6 @@ void CLASSIFY_LOADED_MODEL(PRXTYPE& st) {
                       W_KSgetInfo(&st.KSMODEL, KORVA_INFO_GENERAL_INTEGERS, &generals) == 0 &&
                       binaries + generals >= st.SMCOLS;
     st.MODCLASS = CLASSIFY_MODEL(st.SMQCNONZ, st.SMNLNONZ, n, pure ? st.SMCOLS : std::max(st.SMCOLS, n + 1));
-}
-
-int32_t SET_MEMBERS_NOT_INTEGER(WORKWORD* work, PRXTYPE& st) {
-    if (st.NSOSMEMB < 1 || st.SOSMVARH == 0) return 0;
-    std::vector<bool> seen(static_cast<size_t>(std::max(st.NVARS, 0)) + 1, false);
-    int32_t count = 0;
-    for (int32_t k = 1; k <= st.NSOSMEMB; ++k) {
-        const int32_t v = gen::geti(work, st, st.SOSMVARH, k);
-        if (v < 1 || v > st.NVARS || seen[v]) continue;
-        seen[v] = true;
-        if (gen::geti(work, st, st.VARTYPH, v) != 1) ++count;
-    }
-    return count;
 }
 
 void PUBLISH_MODEL_COUNTS(PRXTYPE& st) {

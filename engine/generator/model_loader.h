@@ -25,11 +25,6 @@ int32_t LOAD_SCALAR_MODEL(WORKWORD* work, PRXTYPE& st);
 int32_t READ_MODEL_DIMENSIONS(WORKWORD* work, PRXTYPE& st);
 // MODCLASS from the loaded model's counts, with the stage-0 rule.
 void CLASSIFY_LOADED_MODEL(PRXTYPE& st);
-// The members of ordered and cardinality sets that are not integer
-// variables, each counted once. The solve branches on them as on integer
-// columns, so the integer count (SMINTVARS) includes them, as it does the
-// semicontinuous columns.
-int32_t SET_MEMBERS_NOT_INTEGER(WORKWORD* work, PRXTYPE& st);
 // The class of a model from its counts (the stage-0 rule applied by the caller).
 int32_t CLASSIFY_MODEL(int32_t qc_nonzeros, int32_t nl_nonzeros, int32_t integers, int32_t columns);
 // Total widths of numbered row and column names.

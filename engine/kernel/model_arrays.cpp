@@ -441,3 +441,16 @@ void RLSCOMPANDGEN(WORKWORD* work, PRXTYPE& st) {
         ERRMSH(work, st, ERR_UNEXPECTED);
     }
 }
+
+int32_t SET_MEMBERS_NOT_INTEGER(WORKWORD* work, PRXTYPE& st) {
+    if (st.NSOSMEMB < 1 || st.SOSMVARH == 0) return 0;
+    std::vector<bool> seen(static_cast<size_t>(std::max(st.NVARS, 0)) + 1, false);
+    int32_t count = 0;
+    for (int32_t k = 1; k <= st.NSOSMEMB; ++k) {
+        const int32_t v = get_int(work, st, st.SOSMVARH, k);
+        if (v < 1 || v > st.NVARS || seen[v]) continue;
+        seen[v] = true;
+        if (get_int(work, st, st.VARTYPH, v) != 1) ++count;
+    }
+    return count;
+}

@@ -52,3 +52,8 @@ void RLSGENERATED(WORKWORD* work, PRXTYPE& st);
 // Releases the compiled and the generated model; the instruction list stays,
 // emptied, with room for 1000 words.
 void RLSCOMPANDGEN(WORKWORD* work, PRXTYPE& st);
+// The members of ordered and cardinality sets that are not integer
+// variables, each counted once. The solve branches on them as on integer
+// columns, so the integer count (SMINTVARS) includes them, as it does the
+// semicontinuous columns.
+int32_t SET_MEMBERS_NOT_INTEGER(WORKWORD* work, PRXTYPE& st);

@@ -73,6 +73,12 @@ private:
         const int32_t status = st_.SOLUTION_STATUS;
         if (status == STATUS_INFEASIBLE || status == STATUS_LOCALLY_INFEASIBLE) {
             infeasible_ = true;
+        } else if (status == STATUS_NUMERIC_ERROR || status == STATUS_UNKNOWN) {
+            // The solve ended without a verdict (a numeric failure, often of
+            // the objective alone, which plays no part in infeasibility): the
+            // search for an infeasible set, which leaves the objective out,
+            // tells whether the rows and bounds can be met.
+            infeasible_ = undecided_ = true;
         } else if (status != STATUS_UNBOUNDED) {
             return message(ERR_MODELS_MUST_EITHER_INFEASIBLE);
         }
@@ -227,8 +233,10 @@ private:
         if (set_rows_ > 0 || set_columns_ > 0) {
             blank();
         } else if (!interrupted) {
-            // Nothing stopped the search, and it found no set.
-            message(ERR_MODEL_FOUND_FEASIBLE_CANNOT);
+            // Nothing stopped the search, and it found no set: after a solve
+            // without a verdict the model is not known to be infeasible or
+            // unbounded.
+            message(undecided_ ? ERR_MODELS_MUST_EITHER_INFEASIBLE : ERR_MODEL_FOUND_FEASIBLE_CANNOT);
         }
     }
 
@@ -404,6 +412,7 @@ private:
     const int32_t* list_;
     int32_t saved_level_ = 0, saved_keep_ = 0;
     bool infeasible_ = false;
+    bool undecided_ = false;  // the solve ended without a verdict; the IIS search decides
     int32_t variables_ = 0;
     BLOCK_HANDLE rows_ = 0, columns_ = 0, bound_types_ = 0, lower_ = 0, upper_ = 0;
     int sufficient_rows_ = 0, set_rows_ = 0, sufficient_columns_ = 0, set_columns_ = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/kernel/model_arrays.h"
 #include "engine/solverlib/solution_status.h"
 #include "engine/solverlib/solver_callbacks.h"
 #include "engine/solverlib/wrappers.h"
@@ -203,7 +204,7 @@ int32_t GET_SOLVER_MODEL_COUNTS(WORKWORD*, PRXTYPE& st, int32_t counts[8]) {
     return SOLVER_COUNTS_DONE;
 }
 
-int32_t LINEARIZATION_COUNTS(WORKWORD*, PRXTYPE& st, int32_t& constraints, int32_t& variables,
+int32_t LINEARIZATION_COUNTS(WORKWORD* work, PRXTYPE& st, int32_t& constraints, int32_t& variables,
                              int32_t& integers) {
     constraints = variables = integers = 0;
     if (stochastic(st) || (st.SMROWS <= 0 && st.SMCOLS <= 0)) return SOLVER_COUNTS_DONE;
@@ -211,7 +212,8 @@ int32_t LINEARIZATION_COUNTS(WORKWORD*, PRXTYPE& st, int32_t& constraints, int32
     const int32_t posd = st.NPOSDROWS + st.NPOSDSYMROWS;
     constraints = st.SMROWS - (st.NUMCON - st.COLMAPOFF) - st.DUMMYROW - posd + objective - 1;
     variables = st.SMCOLS - st.NEXPVARS - st.DUMMYROW;
-    // Semicontinuous columns count with the integers but are the model's own.
-    integers = std::max(0, st.SMINTVARS - st.NINTTYPED - st.NSEMIC);
+    // Semicontinuous columns and the members of ordered and cardinality sets
+    // count with the integers but are the model's own.
+    integers = std::max(0, st.SMINTVARS - st.NINTTYPED - st.NSEMIC - SET_MEMBERS_NOT_INTEGER(work, st));
     return SOLVER_COUNTS_DONE;
 }

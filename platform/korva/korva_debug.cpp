@@ -262,12 +262,16 @@ private:
     // test. A member of a cardinality set (which needs its members bounded)
     // left without a bound on a side by the test, or a member of an ordered
     // set whose bound there the test drops, is given kStandInSetBound on that
-    // side, in the test only; other members without a bound keep the
-    // treatment of the solve.
+    // side, in the test only. Other members without a bound keep the
+    // treatment of the solve (a set of type '1' or '2' left to the search's
+    // branching), unless the test drops a lower bound of a member of their
+    // set: such a set, which may then be negative, is bounded whole.
     void load_integer_program() {
         ModelStore copy = current_;
         for (const auto& set : copy.ordered_sets) {
-            const bool any = set.type == '3' || set.type == '4';
+            bool any = set.type == '3' || set.type == '4';
+            for (int j : set.columns)
+                any = any || (is_infinite(copy.column_lower[j]) && !is_infinite(s_.column_lower[j]));
             for (int j : set.columns) {
                 if (is_infinite(copy.column_lower[j]) && (any || !is_infinite(s_.column_lower[j])))
                     copy.column_lower[j] = -kStandInSetBound;
@@ -276,8 +280,9 @@ private:
             }
         }
         mip_ = std::make_unique<OsiClpSolverInterface>();
-        branching_sets_.clear();
-        mip_code_ = load_mip_solver(copy, *mip_, branching_sets_);
+        BinaryExtension extension;
+        mip_code_ = load_mip_solver(copy, *mip_, extension);
+        branching_sets_ = std::move(extension.branching);
         for (int j = 0; j < mip_->getNumCols(); ++j) mip_->setObjCoeff(j, 0.0);
     }
 
@@ -320,7 +325,7 @@ private:
     std::unique_ptr<ClpSimplex> clp_;
     std::unique_ptr<OsiClpSolverInterface> mip_;
     int mip_code_ = KSERR_NONE;
-    std::vector<size_t> branching_sets_;  // ordered sets left as branching objects
+    std::vector<BranchingSet> branching_sets_;  // sets left as branching objects
 };
 
 // The rows and finite bounds that may be members.

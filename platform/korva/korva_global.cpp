@@ -320,48 +320,12 @@ private:
             if (!is_infinite(upper_[j])) violation = std::max(violation, x[j] - upper_[j]);
             if (integer_[j]) violation = std::max(violation, std::fabs(x[j] - std::round(x[j])));
         }
-        violation = std::max({violation, extension_violation(s_, x), ordered_set_violation(x)});
+        violation = std::max(violation, extension_violation(s_, x));
         return true;
     }
 
-    // How far the point is from its ordered and cardinality sets: the
-    // largest member that would have to be 0 (types '1' and '3' at most one
-    // nonzero member, type '2' at most two and then neighbours, type '4' at
-    // most its cardinality), and for type '3' how far the members' sum is
-    // from 1.
-    double ordered_set_violation(const std::vector<double>& x) const {
-        double worst = 0.0;
-        for (const auto& set : s_.ordered_sets) {
-            const size_t size = set.columns.size();
-            if (set.type == '3') {
-                double sum = 0.0;
-                for (int j : set.columns) sum += x[j];
-                worst = std::max(worst, std::fabs(sum - 1.0));
-            }
-            if (set.type == '4') {
-                std::vector<double> sizes;
-                for (int j : set.columns) sizes.push_back(std::fabs(x[j]));
-                std::sort(sizes.begin(), sizes.end(), std::greater<double>());
-                const size_t allowed = static_cast<size_t>(std::max(0, set.cardinality));
-                if (allowed < size) worst = std::max(worst, sizes[allowed]);
-                continue;
-            }
-            const size_t window = set.type == '2' ? 2 : 1;
-            if (size <= window) continue;
-            // The least, over the allowed windows, of the largest member outside.
-            double least = kInf;
-            for (size_t first = 0; first + window <= size; ++first) {
-                double outside = 0.0;
-                for (size_t p = 0; p < size; ++p)
-                    if (p < first || p >= first + window) outside = std::max(outside, std::fabs(x[set.columns[p]]));
-                least = std::min(least, outside);
-            }
-            worst = std::max(worst, least);
-        }
-        return worst;
-    }
-
-    // Whether the box can hold a point of the sets and semicontinuous columns.
+    // Whether the box can hold a point of the sets, semicontinuous columns
+    // and excluded assignments.
     bool conditions_allow(const Box& box) const {
         for (const auto& sc : s_.semicontinuous) {
             const Interval& v = box.x[sc.column];
@@ -382,6 +346,15 @@ private:
             if (set.type == '2' && last - first > 1) return false;
             if (set.type == '3' && all_zero) return false;
             if (set.type == '4' && count > std::max(0, set.cardinality)) return false;
+        }
+        // An assignment excluded by an earlier K-best solution: all the
+        // model's integer columns fixed at it.
+        for (const auto& pattern : s_.excluded_assignments) {
+            bool same = true;
+            for (int j = 0; same && j < s_.columns(); ++j)
+                same = s_.column_types[j] == 'C' ||
+                       (singleton(box.x[j]) && box.x[j].lower() == std::round(pattern[j]));
+            if (same) return false;
         }
         for (const auto& set : s_.all_different) {
             std::vector<double> fixed;
@@ -802,6 +775,15 @@ using namespace korva;
 // an opcode that has no interval form here (a user function, a distribution)
 // gives 2038. Linear models go to the LP and MIP solvers.
 extern "C" int KSsolveGOP(pKSmodel model, int* status) {
+    Model* m = find_model(model);
+    if (m == nullptr) return KSERR_INVALID_HANDLE;
+    store_of(*m).excluded_assignments.clear();  // a fresh search
+    return korva::solve_global(model, status);
+}
+
+// The search of KSsolveGOP over the model with the assignments excluded so
+// far (KSgetNextBestMIPSol after a global solve).
+int korva::solve_global(pKSmodel model, int* status) {
     Model* m = find_model(model);
     if (m == nullptr) return KSERR_INVALID_HANDLE;
     ModelStore& s = store_of(*m);

@@ -10,6 +10,7 @@
 #include <coin/CoinMessageHandler.hpp>
 
 #include "korva_model_store.h"
+#include "korva_nlp_reform.h"
 
 class CbcModel;
 class OsiClpSolverInterface;
@@ -125,12 +126,12 @@ void compute_slacks(const ModelStore& s, const std::vector<double>& activity, do
 
 // The store's linear program in CBC's solver, with its integer columns and the
 // rows and helper columns (after the model's own) of its semicontinuous
-// columns, all-different sets, ordered and cardinality sets and excluded 0-1
-// assignments; 0 or a KSERR_* code. The indices of the ordered sets that stay
-// branching objects of CBC's search go to `branching_sets`.
-int load_mip_solver(const ModelStore& s, OsiClpSolverInterface& solver, std::vector<size_t>& branching_sets);
-// Those ordered sets and the branching priorities as objects of CBC's search.
-void add_branching_objects(const ModelStore& s, const std::vector<size_t>& branching_sets, CbcModel& cbc);
+// columns, all-different sets, ordered and cardinality sets and excluded
+// assignments (`extension`, korva_nlp_reform.h); 0 or a KSERR_* code. The
+// sets that stay branching objects of CBC's search are extension.branching.
+int load_mip_solver(const ModelStore& s, OsiClpSolverInterface& solver, BinaryExtension& extension);
+// Those sets and the branching priorities as objects of CBC's search.
+void add_branching_objects(const ModelStore& s, const std::vector<BranchingSet>& branching, CbcModel& cbc);
 // Keeps the LP re-solves of a search whole (CLP's crunch aborts on some
 // small models).
 void keep_resolves_uncrunched(CbcModel& model);
@@ -154,7 +155,7 @@ struct MipVerdict {
 // search of the model loaded in `solver` (its incumbent, if any, given)
 // before it is reported: the status to report instead (korva_mip_verdict.cpp).
 MipVerdict confirm_mip_verdict(const ModelStore& s, const OsiClpSolverInterface& solver,
-                               const std::vector<size_t>& branching_sets, int verdict, const double* incumbent,
+                               const std::vector<BranchingSet>& branching_sets, int verdict, const double* incumbent,
                                const MipVerdictRun& run);
 
 // The store of a model that holds the solution the flag names

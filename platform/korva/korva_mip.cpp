@@ -25,6 +25,7 @@
 #include "korva_instruction.h"
 #include "korva_linearize.h"
 #include "korva_lp_support.h"
+#include "korva_nlp_reform.h"
 #include "korva_nlp_support.h"
 
 namespace korva {
@@ -138,223 +139,18 @@ MipLimits mip_limits(const Model& m) {
     return l;
 }
 
-// Bounds on each column that the rows imply, given the column bounds: a few
-// rounds of activity-bound propagation, each bound widened a little so that
-// rounding never cuts off a feasible point. Used for the indicator rows of
-// ordered and cardinality sets, which need a finite bound on every member.
-void implied_bounds(const ModelStore& s, std::vector<double>& lower, std::vector<double>& upper) {
-    const int n = s.columns(), m = s.rows();
-    lower = s.column_lower;
-    upper = s.column_upper;
-    std::vector<std::vector<std::pair<int, double>>> rows(m);
-    for (int j = 0; j < n; ++j)
-        for (int k = s.column_starts[j]; k < s.column_starts[j + 1]; ++k)
-            rows[s.row_indices[k]].push_back({j, s.coefficients[k]});
-    for (int round = 0; round < 3; ++round) {
-        bool changed = false;
-        for (int i = 0; i < m; ++i) {
-            // Sums of the finite parts of the row's least and largest activity,
-            // how many terms are unbounded on each side, and the size of the
-            // terms (the widening covers the rounding of the sums).
-            double low = 0.0, high = 0.0, size = 0.0;
-            int low_open = 0, high_open = 0;
-            for (const auto& [j, a] : rows[i]) {
-                const double lo = a > 0 ? lower[j] : upper[j], hi = a > 0 ? upper[j] : lower[j];
-                if (is_infinite(lo)) ++low_open; else low += a * lo, size += std::fabs(a * lo);
-                if (is_infinite(hi)) ++high_open; else high += a * hi, size += std::fabs(a * hi);
-            }
-            auto widen = [&](double v, double rhs, double a, bool up) {
-                const double slack = 1e-7 * (1.0 + std::fabs(v)) + 1e-9 * (std::fabs(rhs) + size) / std::fabs(a);
-                return up ? v + slack : v - slack;
-            };
-            for (const auto& [j, a] : rows[i]) {
-                const double lo = a > 0 ? lower[j] : upper[j], hi = a > 0 ? upper[j] : lower[j];
-                // a x_j <= row_upper - (least activity of the others)
-                if (!is_infinite(s.row_upper[i]) && (low_open == 0 || (low_open == 1 && is_infinite(lo)))) {
-                    const double rest = is_infinite(lo) ? low : low - a * lo;
-                    const double bound = widen((s.row_upper[i] - rest) / a, s.row_upper[i], a, a > 0);
-                    if (a > 0 && bound < upper[j]) upper[j] = bound, changed = true;
-                    if (a < 0 && bound > lower[j]) lower[j] = bound, changed = true;
-                }
-                // a x_j >= row_lower - (largest activity of the others)
-                if (!is_infinite(s.row_lower[i]) && (high_open == 0 || (high_open == 1 && is_infinite(hi)))) {
-                    const double rest = is_infinite(hi) ? high : high - a * hi;
-                    const double bound = widen((s.row_lower[i] - rest) / a, s.row_lower[i], a, a < 0);
-                    if (a > 0 && bound > lower[j]) lower[j] = bound, changed = true;
-                    if (a < 0 && bound < upper[j]) upper[j] = bound, changed = true;
-                }
-            }
-        }
-        if (!changed) break;
-    }
-}
-
-// Ordered and cardinality sets as rows over 0-1 columns, exactly:
-// - type '1' (at most one member nonzero) and '4' (at most `cardinality`
-//   members nonzero): a 0-1 indicator z per member with l z <= x <= u z, and
-//   the indicators summed to 1 or to the cardinality at most;
-// - type '2' (at most two members nonzero, and then neighbours): a 0-1 column
-//   y per pair of neighbours, at most one of them 1, and member k bounded by
-//   l (y(k-1) + y(k)) <= x <= u (y(k-1) + y(k));
-// - type '3' (exactly one member equal to 1, the others 0): the members are
-//   0-1 columns summed to 1.
-// Here l and u are the member's bounds (or those the rows imply). A set of
-// type '1' or '2' with an unbounded member that cannot be negative becomes a
-// CBC branching object instead (its index goes to `branching`); any other
-// unbounded member cannot be stated exactly and the solve is refused. A
-// bound beyond kLargestSetBound counts as none: the integrality tolerance of
-// an indicator would let such a member be nonzero while it is 0.
-constexpr double kLargestSetBound = 1e6;
-// The integrality tolerance of a search over set indicators.
+// The integrality tolerance of a search over set indicators (a bound of up
+// to 1e6 on a member leaves it at most 1e-3 off 0 while uncounted).
 constexpr double kSetIntegerTolerance = 1e-9;
-
-int add_set_rows(const ModelStore& s, OsiClpSolverInterface& solver, std::vector<size_t>& branching) {
-    if (s.ordered_sets.empty()) return KSERR_NONE;
-    std::vector<double> lower, upper;
-    implied_bounds(s, lower, upper);
-    auto new_binary = [&solver]() {
-        const int z = solver.getNumCols();
-        solver.addCol(0, nullptr, nullptr, 0.0, 1.0, 0.0);
-        solver.setInteger(z);
-        return z;
-    };
-    // x - u (sum of the indicators) <= 0 and x - l (sum) >= 0, for the sides that can be nonzero.
-    auto link = [&](int x, const std::vector<int>& indicators) {
-        const double l = std::min(0.0, lower[x]), u = std::max(0.0, upper[x]);
-        for (int side = 0; side < 2; ++side) {
-            const double bound = side == 0 ? u : l;
-            if (bound == 0.0) continue;
-            CoinPackedVector row;
-            row.insert(x, 1.0);
-            for (int z : indicators) row.insert(z, -bound);
-            if (side == 0) solver.addRow(row, -COIN_DBL_MAX, 0.0);
-            else solver.addRow(row, 0.0, COIN_DBL_MAX);
-        }
-    };
-    for (size_t k = 0; k < s.ordered_sets.size(); ++k) {
-        const auto& set = s.ordered_sets[k];
-        if (set.columns.empty()) continue;
-        if (set.type == '3') {
-            CoinPackedVector one;
-            for (int x : set.columns) {
-                solver.setColLower(x, std::max(0.0, s.column_lower[x]));
-                solver.setColUpper(x, std::min(1.0, s.column_upper[x]));
-                solver.setInteger(x);
-                one.insert(x, 1.0);
-            }
-            solver.addRow(one, 1.0, 1.0);
-            continue;
-        }
-        bool bounded = true, nonnegative = true;
-        for (int x : set.columns) {
-            bounded = bounded && std::fabs(lower[x]) <= kLargestSetBound && std::fabs(upper[x]) <= kLargestSetBound;
-            nonnegative = nonnegative && s.column_lower[x] >= 0.0;
-        }
-        if (!bounded) {
-            if ((set.type == '1' || set.type == '2') && nonnegative) {
-                branching.push_back(k);
-                continue;
-            }
-            return KSERR_NOT_AVAILABLE;
-        }
-        if (set.type == '2') {
-            const int pairs = static_cast<int>(set.columns.size()) - 1;
-            if (pairs < 1) continue;  // one member: nothing to limit
-            std::vector<int> y(pairs);
-            CoinPackedVector one;
-            for (int p = 0; p < pairs; ++p) one.insert(y[p] = new_binary(), 1.0);
-            solver.addRow(one, -COIN_DBL_MAX, 1.0);
-            for (int p = 0; p <= pairs; ++p) {
-                std::vector<int> around;
-                if (p > 0) around.push_back(y[p - 1]);
-                if (p < pairs) around.push_back(y[p]);
-                link(set.columns[p], around);
-            }
-            continue;
-        }
-        const double limit = set.type == '1' ? 1.0 : std::max(0, set.cardinality);
-        CoinPackedVector count;
-        for (int x : set.columns) {
-            const int z = new_binary();
-            count.insert(z, 1.0);
-            link(x, {z});
-        }
-        solver.addRow(count, -COIN_DBL_MAX, limit);
-    }
-    return KSERR_NONE;
-}
-
-// The whole range of each integer column (bounds the rows imply included),
-// or false when a general integer column has none: its assignments cannot be
-// cut off one by one.
-bool integer_ranges(const ModelStore& s, std::vector<double>& lower, std::vector<double>& upper) {
-    implied_bounds(s, lower, upper);
-    for (int j = 0; j < s.columns(); ++j) {
-        if (s.column_types[j] == 'C') continue;
-        if (is_infinite(lower[j]) || is_infinite(upper[j])) return false;
-        lower[j] = std::ceil(lower[j] - 1e-6);
-        upper[j] = std::floor(upper[j] + 1e-6);
-    }
-    return true;
-}
-
-// A row per excluded assignment that cuts it off, and no other integer
-// point. A 0-1 column adds 1 - x (at 1) or x (at 0) to the row's sum; a
-// general integer column at value a within lo .. hi adds a 0-1 column d for
-// x <= a - 1 (x + (hi - a + 1) d <= hi) and one e for x >= a + 1
-// (x - (a + 1 - lo) e >= lo), each where that side has room. The sum is at
-// least 1: some column moves away from the assignment.
-int add_exclusion_rows(const ModelStore& s, OsiClpSolverInterface& solver) {
-    if (s.excluded_assignments.empty()) return KSERR_NONE;
-    const int n = s.columns();
-    std::vector<double> lower, upper;
-    if (!integer_ranges(s, lower, upper)) return KSERR_NOT_AVAILABLE;
-    auto new_binary = [&solver]() {
-        const int z = solver.getNumCols();
-        solver.addCol(0, nullptr, nullptr, 0.0, 1.0, 0.0);
-        solver.setInteger(z);
-        return z;
-    };
-    for (const auto& pattern : s.excluded_assignments) {
-        CoinPackedVector row;
-        double constant = 0.0;
-        for (int j = 0; j < n; ++j) {
-            if (s.column_types[j] == 'C') continue;
-            const double a = std::round(pattern[j]), lo = lower[j], hi = upper[j];
-            if (lo >= 0.0 && hi <= 1.0) {
-                if (a > 0.5) row.insert(j, -1.0), constant += 1.0;
-                else row.insert(j, 1.0);
-                continue;
-            }
-            if (a > lo) {
-                const int d = new_binary();
-                const int below[2] = {j, d};
-                const double values[2] = {1.0, hi - a + 1.0};
-                solver.addRow(CoinPackedVector(2, below, values), -COIN_DBL_MAX, hi);
-                row.insert(d, 1.0);
-            }
-            if (a < hi) {
-                const int e = new_binary();
-                const int above[2] = {j, e};
-                const double values[2] = {1.0, -(a + 1.0 - lo)};
-                solver.addRow(CoinPackedVector(2, above, values), lo, COIN_DBL_MAX);
-                row.insert(e, 1.0);
-            }
-        }
-        solver.addRow(row, 1.0 - constant, COIN_DBL_MAX);
-    }
-    return KSERR_NONE;
-}
 
 }  // namespace
 
-// The store's linear program in CBC's solver, with its integer columns; each
-// semicontinuous column x (x = 0 or l <= x <= u) gets a binary z and the rows
-// x - u z <= 0 and x - l z >= 0; each excluded 0-1 assignment (the solutions
-// already reported by KSgetNextBestMIPSol) a row that cuts it off; the
-// ordered and cardinality sets their rows (add_set_rows).
-int load_mip_solver(const ModelStore& s, OsiClpSolverInterface& solver, std::vector<size_t>& branching_sets) {
+// The store's linear program in CBC's solver, with its integer columns and
+// the 0-1 reformulation of its discrete conditions (build_binary_extension):
+// its helper columns after the model's own, its rows after the model's.
+int load_mip_solver(const ModelStore& s, OsiClpSolverInterface& solver, BinaryExtension& extension) {
     const int n = s.columns();
+    if (int rc = build_binary_extension(s, true, extension); rc != KSERR_NONE) return rc;
     {
         auto clp = make_clp(s);
         solver.loadProblem(*clp->matrix(), clp->columnLower(), clp->columnUpper(), clp->objective(),
@@ -363,55 +159,27 @@ int load_mip_solver(const ModelStore& s, OsiClpSolverInterface& solver, std::vec
     solver.setObjSense(s.sense);
     for (int j = 0; j < n; ++j)
         if (s.column_types[j] != 'C') solver.setInteger(j);
-    for (const auto& sc : s.semicontinuous) {
-        if (is_infinite(sc.upper)) return KSERR_NOT_AVAILABLE;  // needs a finite upper bound
-        const int z = solver.getNumCols();
+    auto bound = [](double v) { return is_infinite(v) ? (v > 0 ? COIN_DBL_MAX : -COIN_DBL_MAX) : v; };
+    for (int k = 0; k < extension.binaries; ++k) {
         solver.addCol(0, nullptr, nullptr, 0.0, 1.0, 0.0);
-        solver.setInteger(z);
-        solver.setColLower(sc.column, std::min(0.0, sc.lower));
-        solver.setColUpper(sc.column, sc.upper);
-        const int columns[] = {sc.column, z};
-        const double upper_row[] = {1.0, -sc.upper}, lower_row[] = {1.0, -sc.lower};
-        solver.addRow(CoinPackedVector(2, columns, upper_row), -COIN_DBL_MAX, 0.0);
-        solver.addRow(CoinPackedVector(2, columns, lower_row), 0.0, COIN_DBL_MAX);
+        solver.setInteger(n + k);
     }
-    // All-different sets: a binary y(j, v) per member j and value v, with
-    // sum over v of y(j, v) = 1, x_j = sum over v of v y(j, v), and each
-    // value taken by one member at most.
-    for (const auto& set : s.all_different) {
-        const int values = set.upper - set.lower + 1;
-        std::vector<int> first(set.columns.size());
-        for (size_t m = 0; m < set.columns.size(); ++m) {
-            const int x = set.columns[m];
-            first[m] = solver.getNumCols();
-            CoinPackedVector one, link;
-            for (int v = 0; v < values; ++v) {
-                const int y = solver.getNumCols();
-                solver.addCol(0, nullptr, nullptr, 0.0, 1.0, 0.0);
-                solver.setInteger(y);
-                one.insert(y, 1.0);
-                link.insert(y, -(set.lower + v));
-            }
-            solver.addRow(one, 1.0, 1.0);
-            link.insert(x, 1.0);
-            solver.addRow(link, 0.0, 0.0);
-        }
-        for (int v = 0; v < values; ++v) {
-            CoinPackedVector taken;
-            for (size_t m = 0; m < set.columns.size(); ++m) taken.insert(first[m] + v, 1.0);
-            solver.addRow(taken, -COIN_DBL_MAX, 1.0);
-        }
+    for (const auto& [j, b] : extension.bounds) {
+        solver.setColLower(j, bound(b.first));
+        solver.setColUpper(j, bound(b.second));
     }
-    if (int rc = add_set_rows(s, solver, branching_sets); rc != KSERR_NONE) return rc;
-    if (int rc = add_exclusion_rows(s, solver); rc != KSERR_NONE) return rc;
+    for (int j : extension.integers) solver.setInteger(j);
+    for (const auto& row : extension.rows)
+        solver.addRow(CoinPackedVector(static_cast<int>(row.columns.size()), row.columns.data(), row.values.data()),
+                      bound(row.lower), bound(row.upper));
     solver.messageHandler()->setLogLevel(0);
     solver.getModelPtr()->setLogLevel(0);
     return KSERR_NONE;
 }
 
-// The ordered sets that add_set_rows left to CBC and the branching
-// priorities as CBC objects. A larger priority number is branched on first.
-void add_branching_objects(const ModelStore& s, const std::vector<size_t>& branching_sets, CbcModel& cbc) {
+// The sets that the reformulation left to CBC and the branching priorities
+// as CBC objects. A larger priority number is branched on first.
+void add_branching_objects(const ModelStore& s, const std::vector<BranchingSet>& branching, CbcModel& cbc) {
     cbc.findIntegers(false);
     if (!s.priorities.empty()) {
         const int highest = *std::max_element(s.priorities.begin(), s.priorities.end());
@@ -422,12 +190,12 @@ void add_branching_objects(const ModelStore& s, const std::vector<size_t>& branc
         }
     }
     std::vector<CbcObject*> sets;
-    for (size_t k : branching_sets) {
-        const auto& set = s.ordered_sets[k];
+    for (size_t k = 0; k < branching.size(); ++k) {
+        const auto& set = branching[k];
         std::vector<double> weights(set.columns.size());
         for (size_t p = 0; p < weights.size(); ++p) weights[p] = static_cast<double>(p + 1);
         sets.push_back(new CbcSOS(&cbc, static_cast<int>(set.columns.size()), set.columns.data(), weights.data(),
-                                  static_cast<int>(k), set.type == '1' ? 1 : 2));
+                                  static_cast<int>(k), set.type));
     }
     if (!sets.empty()) cbc.addObjects(static_cast<int>(sets.size()), sets.data());
     for (CbcObject* o : sets) delete o;  // addObjects keeps clones
@@ -675,11 +443,12 @@ static int solve_mip_loaded(Model* m, pKSmodel model, ModelStore& s, int* status
 
     const DenseAlgebraOnOneThread one_thread;
     OsiClpSolverInterface solver;
-    std::vector<size_t> branching_sets;
-    int rc = load_mip_solver(s, solver, branching_sets);
+    BinaryExtension extension;
+    int rc = load_mip_solver(s, solver, extension);
+    const std::vector<BranchingSet>& branching_sets = extension.branching;
     if (rc != KSERR_NONE) return rc;
     const int total = solver.getNumCols();  // the model's columns and any helper columns after them
-    // Ordered sets left as objects and priorities are branching objects of CBC's own search;
+    // Sets left as objects and priorities are branching objects of CBC's own search;
     // its full strategy (presolve, cuts) rebuilds the objects, so such models
     // take the plain branch-and-bound search.
     // So do the parts of a model solved apart on several threads: the full
@@ -702,7 +471,7 @@ static int solve_mip_loaded(Model* m, pKSmodel model, ModelStore& s, int* status
     MipEvents events(shared);
 
     MipLimits limits = mip_limits(*m);
-    if (branching_sets.size() < s.ordered_sets.size())
+    if (extension.set_indicators)
         limits.integer_tolerance = limits.integer_tolerance > 0.0
                                        ? std::min(limits.integer_tolerance, kSetIntegerTolerance)
                                        : kSetIntegerTolerance;
@@ -978,17 +747,21 @@ extern "C" int KSsolveMIP(pKSmodel model, int* status) {
 }
 
 // The next best solution of a model whose integer columns all have a finite
-// range (their bounds, or those the rows imply): the current incumbent's
-// assignment is cut off (with every one reported before) and the model solved
-// again. Infeasible when no other assignment remains.
+// range (their bounds, or those the linear rows imply): the current
+// incumbent's assignment is cut off (with every one reported before) and the
+// model solved again, by the solver of the first solve (a nonlinear model
+// solved by the global search is searched globally again). Infeasible when
+// no other assignment remains.
 extern "C" int KSgetNextBestMIPSol(pKSmodel model, int* status) {
     int rc;
     ModelStore* s = store_with_solution(model, &Solution::has_incumbent, rc);
     if (s == nullptr) return rc;
-    if (is_nonlinear_model(*s) || s->has_file_quadratic_or_cones()) return KSERR_NOT_AVAILABLE;
+    if (s->has_file_quadratic_or_cones()) return KSERR_NOT_AVAILABLE;
     std::vector<double> lower, upper;
     if (!integer_ranges(*s, lower, upper)) return KSERR_NOT_AVAILABLE;  // an integer column without a range
+    const bool global = s->solution.has_global && is_nonlinear_model(*s);
     s->excluded_assignments.push_back(s->solution.mip_primal);
+    if (global) return solve_global(model, status);
     const int code = guarded([&] { return KSsolveMIP_body(model, status); }, KSERR_NUMERIC_ERROR);
     if (code == KSERR_NONE) check_big_m_limits(*s, status);
     return code;

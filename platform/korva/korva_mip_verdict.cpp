@@ -10,7 +10,7 @@
 //   that no unbounded column can mislead): none makes the model infeasible;
 // - an unbounded relaxation with an integer point makes the model unbounded
 //   (the integer points of a rational polyhedron recede along the same rays
-//   as the polyhedron); with ordered sets left to the search as branching
+//   as the polyhedron); with sets left to the search as branching
 //   objects, which the relaxation does not hold, only when the relaxation of
 //   the piece the point lies in (the set members it has at zero fixed at
 //   zero) is unbounded too;
@@ -70,7 +70,7 @@ enum class PointSearch { Found, None, Unknown, Stopped };
 // A point of the search's model meeting its rows, bounds, integrality and
 // sets, found by a search with no objective.
 PointSearch find_integer_point(const ModelStore& s, const OsiClpSolverInterface& solver,
-                               const std::vector<size_t>& branching_sets, const MipVerdictRun& run,
+                               const std::vector<BranchingSet>& branching_sets, const MipVerdictRun& run,
                                std::vector<double>& point) {
     OsiClpSolverInterface feasibility(solver);
     const int n = feasibility.getNumCols();
@@ -100,11 +100,11 @@ PointSearch find_integer_point(const ModelStore& s, const OsiClpSolverInterface&
 // Whether the relaxation of the piece of the model that the point lies in is
 // unbounded: the members of the branching sets that the point has at zero
 // are fixed there, so every point of the piece meets the sets.
-bool piece_unbounded(const ModelStore& s, const OsiClpSolverInterface& solver,
-                     const std::vector<size_t>& branching_sets, const std::vector<double>& point, double seconds) {
+bool piece_unbounded(const OsiClpSolverInterface& solver, const std::vector<BranchingSet>& branching_sets,
+                     const std::vector<double>& point, double seconds) {
     std::vector<int> fixed;
-    for (size_t k : branching_sets)
-        for (int j : s.ordered_sets[k].columns)
+    for (const auto& set : branching_sets)
+        for (int j : set.columns)
             if (std::fabs(point[j]) <= 1e-9) fixed.push_back(j);
     return relaxation_verdict(solver, fixed, seconds) == 2;
 }
@@ -112,7 +112,7 @@ bool piece_unbounded(const ModelStore& s, const OsiClpSolverInterface& solver,
 }  // namespace
 
 MipVerdict confirm_mip_verdict(const ModelStore& s, const OsiClpSolverInterface& solver,
-                               const std::vector<size_t>& branching_sets, int verdict, const double* incumbent,
+                               const std::vector<BranchingSet>& branching_sets, int verdict, const double* incumbent,
                                const MipVerdictRun& run) {
     MipVerdict result;
     const int relaxation = relaxation_verdict(solver, {}, run.seconds);
@@ -130,7 +130,7 @@ MipVerdict confirm_mip_verdict(const ModelStore& s, const OsiClpSolverInterface&
             case PointSearch::Found: break;
         }
     }
-    if (relaxation == 2 && (branching_sets.empty() || piece_unbounded(s, solver, branching_sets, point, run.seconds)))
+    if (relaxation == 2 && (branching_sets.empty() || piece_unbounded(solver, branching_sets, point, run.seconds)))
         return result.status = KS_STATUS_UNBOUNDED, result;
     // Feasible, and not known to be unbounded: the point is a solution, with
     // no claim of optimality.

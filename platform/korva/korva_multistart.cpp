@@ -140,7 +140,10 @@ int solve_mixed_integer_nonlinear(Model& m, pKSmodel handle, ModelStore& s, int*
     // What the caller's callback reads while the search runs (it reports no
     // counts of its own): nothing left from an earlier solve.
     s.progress = Progress{};
-    if (s.integer_columns() == 0) return solve_mixed_integer_once(m, handle, s, status);
+    // Without integer columns or discrete conditions it is a continuous
+    // solve, which makes its own multistart.
+    if (s.integer_columns() == 0 && s.semicontinuous.empty() && s.ordered_sets.empty() && s.all_different.empty())
+        return solve_mixed_integer_once(m, handle, s, status);
     return multistart(m, handle, s, status, solve_mixed_integer_once, true);
 }
 

@@ -1,7 +1,8 @@
-// The 0-1 reformulation of semicontinuous columns and all-different sets for
-// the nonlinear integer solver: extra binary columns after the model's own
-// and extra linear rows after its own, the same rows the linear integer path
-// adds.
+// The 0-1 reformulation of semicontinuous columns, all-different sets,
+// ordered and cardinality sets and excluded integer assignments: extra
+// binary columns after the model's own and extra linear rows after its own.
+// The linear integer path (load_mip_solver) and the nonlinear one (Bonmin)
+// both load it.
 #pragma once
 
 #include <vector>
@@ -10,10 +11,18 @@
 
 namespace korva {
 
+// A set that the integer search branches on as an object of its own (a
+// special ordered set of type 1 or 2 over columns that cannot be negative),
+// where rows cannot state it exactly for want of a finite bound.
+struct BranchingSet {
+    std::vector<int> columns;
+    int type;  // 1 or 2
+};
+
 struct BinaryExtension {
     int binaries = 0;  // extra 0-1 columns, numbered from the model's column count
     // Column bounds the reformulation sets on the model's own columns
-    // (a semicontinuous column ranges over min(0, l) .. u).
+    // (a semicontinuous column ranges over min(0, l) .. max(0, u)).
     std::vector<std::pair<int, std::pair<double, double>>> bounds;
     struct Row {
         std::vector<int> columns;  // model columns and extra ones
@@ -24,20 +33,45 @@ struct BinaryExtension {
     // Model columns whose integrality the binaries carry (all-different
     // members): continuous for the solver, so that it branches on the binaries.
     std::vector<int> implied_integers;
+    // Model columns the reformulation makes 0-1 (the members of type '3' sets).
+    std::vector<int> integers;
+    // Sets left to the search's branching (see BranchingSet).
+    std::vector<BranchingSet> branching;
+    // Some ordered or cardinality set is stated by 0-1 indicators, which the
+    // search must take at a tight integrality tolerance.
+    bool set_indicators = false;
     int nonzeros() const {
         int count = 0;
         for (const auto& r : rows) count += static_cast<int>(r.columns.size());
         return count;
     }
-    bool empty() const { return binaries == 0 && rows.empty(); }
+    bool empty() const {
+        return binaries == 0 && rows.empty() && bounds.empty() && integers.empty() && branching.empty();
+    }
 };
 
-// KSERR_NOT_AVAILABLE when a semicontinuous column has no finite upper bound.
-int build_binary_extension(const ModelStore& s, BinaryExtension& out);
+// With `sos2_branching` the search branches on sets of type 2 as well as of
+// type 1 (see BranchingSet). KSERR_NOT_AVAILABLE when a condition cannot be
+// stated: a member of an ordered or cardinality set that may be negative
+// and has no finite bound, a general integer column without a range while
+// assignments are excluded, or an empty all-different range.
+int build_binary_extension(const ModelStore& s, bool sos2_branching, BinaryExtension& out);
+
+// Bounds on each column that the linear rows imply, given the column
+// bounds: a few rounds of activity-bound propagation, each bound widened a
+// little so that rounding never cuts off a feasible point.
+void implied_bounds(const ModelStore& s, std::vector<double>& lower, std::vector<double>& upper);
+
+// The whole range of each integer column (bounds the rows imply included),
+// or false when a general integer column has none: its assignments cannot be
+// cut off one by one.
+bool integer_ranges(const ModelStore& s, std::vector<double>& lower, std::vector<double>& upper);
 
 // How far x is from the conditions themselves: a semicontinuous column at 0
 // or within its bounds, the members of an all-different set whole, within
-// their range and pairwise different (a clash counts 1).
+// their range and pairwise different (a clash counts 1), the members of an
+// ordered or cardinality set that would have to be 0, and an excluded
+// assignment taken again (counts 1).
 double extension_violation(const ModelStore& s, const std::vector<double>& x);
 
 }  // namespace korva

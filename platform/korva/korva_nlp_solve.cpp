@@ -930,9 +930,9 @@ private:
 };
 
 // The model for Bonmin: the same functions, with column types and which
-// rows are linear; the 0-1 reformulation of semicontinuous columns and
-// all-different sets adds binary columns after the model's own and linear
-// rows after its own.
+// rows are linear; the 0-1 reformulation of semicontinuous columns,
+// all-different, ordered and cardinality sets and excluded assignments adds
+// binary columns after the model's own and linear rows after its own.
 class InstructionMinlp : public Bonmin::TMINLP {
 public:
     // Without the objective (`feasibility_only`) every point meeting the
@@ -956,6 +956,7 @@ public:
             types[j] = t == 'B' ? BINARY : t == 'I' ? INTEGER : CONTINUOUS;
         }
         for (int j : extra_.implied_integers) types[j] = CONTINUOUS;
+        for (int j : extra_.integers) types[j] = INTEGER;
         return true;
     }
     bool get_variables_linearity(Index n, Ipopt::TNLP::LinearityType* types) override {
@@ -1041,7 +1042,34 @@ public:
         if (x != nullptr) x_.assign(x, x + std::min<Index>(n, f_.columns()));
     }
     const BranchingInfo* branchingInfo() const override { return nullptr; }
-    const SosInfo* sosConstraints() const override { return nullptr; }
+    // The sets left to branching (all of type 1: Bonmin branches on no other).
+    const SosInfo* sosConstraints() const override {
+        if (extra_.branching.empty()) return nullptr;
+        if (sos_.num == 0) {
+            const auto& sets = extra_.branching;
+            int members = 0;
+            for (const auto& set : sets) members += static_cast<int>(set.columns.size());
+            sos_.num = static_cast<int>(sets.size());
+            sos_.numNz = members;
+            sos_.types = new char[sets.size()];
+            sos_.priorities = new int[sets.size()];
+            sos_.starts = new int[sets.size() + 1];
+            sos_.indices = new int[members];
+            sos_.weights = new double[members];
+            int at = 0;
+            for (size_t k = 0; k < sets.size(); ++k) {
+                sos_.types[k] = static_cast<char>(sets[k].type);
+                sos_.priorities[k] = 1;
+                sos_.starts[k] = at;
+                for (size_t p = 0; p < sets[k].columns.size(); ++p, ++at) {
+                    sos_.indices[at] = sets[k].columns[p];
+                    sos_.weights[at] = static_cast<double>(p + 1);
+                }
+            }
+            sos_.starts[sets.size()] = at;
+        }
+        return &sos_;
+    }
 
     const std::vector<double>& x() const { return x_; }
     Bonmin::TMINLP::SolverReturn result() const { return result_; }
@@ -1090,6 +1118,7 @@ private:
     ModelFunctions f_;
     const ModelStore& store_;
     BinaryExtension extra_;
+    mutable SosInfo sos_;  // built from extra_.branching when first asked for
     Bonmin::TMINLP::SolverReturn result_ = Bonmin::TMINLP::MINLP_ERROR;
     std::vector<double> x_;
     bool feasibility_only_;
@@ -1220,6 +1249,7 @@ void run_bonmin(Model& m, InstructionMinlp& minlp, double seconds,
     options->SetIntegerValue("bonmin.lp_log_level", 0);
     options->SetIntegerValue("print_level", 0);
     options->SetStringValue("sb", "yes");
+    options->SetStringValue("bonmin.sos_constraints", "enable");
     options->SetStringValue("hessian_approximation", minlp.exact_hessian() ? "exact" : "limited-memory");
     // A relaxation whose integer column runs past what the integer search
     // holds is taken as unbounded there, not after thousands of iterations
@@ -1254,12 +1284,13 @@ void run_bonmin(Model& m, InstructionMinlp& minlp, double seconds,
 }  // namespace
 
 // Branch-and-bound over Ipopt's relaxations (Bonmin's B-BB). Semicontinuous
-// columns and all-different sets take their 0-1 reformulation; ordered sets
-// are not taken here; priorities do not steer it.
+// columns, all-different, ordered and cardinality sets and the assignments
+// K-best excluded take their 0-1 reformulation; the sets of type 1 that it
+// leaves to branching are Bonmin's sets; priorities do not steer it.
 int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* status) {
-    if (s.instructions->has_cone() || !s.ordered_sets.empty()) return KSERR_NOT_AVAILABLE;
+    if (s.instructions->has_cone()) return KSERR_NOT_AVAILABLE;
     BinaryExtension extension;
-    if (int rc = build_binary_extension(s, extension); rc != KSERR_NONE) return rc;
+    if (int rc = build_binary_extension(s, false, extension); rc != KSERR_NONE) return rc;
     if (s.integer_columns() == 0 && extension.empty()) return solve_as_continuous(m, handle, s, status);
     s.clear_solution();
     Solution& sol = s.solution;
@@ -1316,6 +1347,12 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
         sol.mip_primal.assign(best, best + n);
         for (int j = 0; j < n; ++j)
             if (s.column_types[j] != 'C') sol.mip_primal[j] = std::round(sol.mip_primal[j]);
+        for (int j : kept_extension.integers) sol.mip_primal[j] = std::round(sol.mip_primal[j]);
+        // A set member that its 0-1 columns hold at 0 ends just inside that
+        // bound in the interior-point solve: within 1e-7 of 0 it is 0.
+        for (const auto& set : s.ordered_sets)
+            for (int j : set.columns)
+                if (std::fabs(sol.mip_primal[j]) <= 1e-7) sol.mip_primal[j] = 0.0;
         double objective = 0.0;
         if (evaluate_model(s, context, sol.mip_primal, objective, sol.mip_activity) != KSERR_NONE)
             sol.mip_activity.assign(s.rows(), 0.0);

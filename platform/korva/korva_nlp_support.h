@@ -62,4 +62,8 @@ int solve_continuous_once(Model& m, pKSmodel handle, ModelStore& s, int* status)
 int solve_mixed_integer_nonlinear(Model& m, pKSmodel handle, ModelStore& s, int* status);
 int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* status);
 
+// The global search of KSsolveGOP, keeping the assignments that K-best has
+// excluded so far (korva_global.cpp).
+int solve_global(pKSmodel model, int* status);
+
 }  // namespace korva

@@ -77,17 +77,23 @@ TEST_F(MipOptions, OrderedSetsLimitTheNonzeroMembers) {
 }
 
 // A cardinality set whose members have no bound, neither their own nor one
-// that the rows imply, cannot be solved exactly and is refused.
-TEST_F(MipOptions, CardinalityOfUnboundedMembersIsRefused) {
+// that the rows imply: each member, which cannot be negative, is tied to its
+// indicator by a branching set. min 2 x0 + x1 with x0 + x1 >= 3 and
+// x1 <= x0 + 1, one member nonzero: x1 alone breaks x1 <= 1, so x0 = 3 (6;
+// both nonzero would give 4 at x0 = 1, x1 = 2).
+TEST_F(MipOptions, CardinalityOfUnboundedMembersIsSolvedExactly) {
     Code c;
-    c.linear_row({{1, 0}, {1, 1}});
-    c.linear_row({{1, 0}, {-1, 1}}, 2);
-    ASSERT_EQ(load(c, 2, "L", -1, {}, {0, 0}, {1e30, 1e30}), KSERR_NONE);
+    c.linear_row({{2, 0}, {1, 1}});
+    c.linear_row({{1, 0}, {1, 1}}, 3);
+    c.linear_row({{1, 0}, {-1, 1}}, -1);
+    ASSERT_EQ(load(c, 2, "GG", 1, {}, {0, 0}, {1e30, 1e30}), KSERR_NONE);
     char type = '4';
     int starts[] = {0, 2}, cardinality = 1, members[] = {0, 1};
     ASSERT_EQ(KSloadSETSData(model_, 1, &type, &cardinality, starts, members), KSERR_NONE);
     int status = -1;
-    EXPECT_EQ(KSsolveMIP(model_, &status), KSERR_NOT_AVAILABLE);
+    ASSERT_EQ(KSsolveMIP(model_, &status), KSERR_NONE);
+    EXPECT_EQ(status, KS_STATUS_OPTIMAL);
+    EXPECT_NEAR(mip_objective(model_), 6.0, 1e-6);
 }
 
 // The duals of an integer solution with an ordered set: the members the
@@ -163,11 +169,14 @@ TEST_F(MipOptions, SemicontinuousColumnIsZeroOrWithinItsRange) {
         EXPECT_EQ(count, 1);
         EXPECT_EQ(upper, 10.0);
     }
+    // Without an upper bound of its own the column's bound (10) stands in:
+    // x0 >= 0.5 makes it 1 at least.
     int column = 0;
     double lower = 1, upper = 1e30;
     ASSERT_EQ(KSloadSemiContData(model_, 1, &column, &lower, &upper), KSERR_NONE);
     int status = -1;
-    EXPECT_EQ(KSsolveMIP(model_, &status), KSERR_NOT_AVAILABLE);  // needs a finite upper bound
+    ASSERT_EQ(KSsolveMIP(model_, &status), KSERR_NONE);
+    EXPECT_NEAR(mip_objective(model_), 1.0, 1e-6);
     lower = 3, upper = 2;
     EXPECT_EQ(KSloadSemiContData(model_, 1, &column, &lower, &upper), KSERR_INVALID_ARGUMENT);
 }
