@@ -8,20 +8,12 @@
 #include <stdlib.h>
 
 #include "api/praxd.h"
+#include "tests/capi/capi_check.h"
 
 int32_t GETHISTOGRAM(void* state, const int32_t* count, double* values, double* weights, const double* low,
                      const double* high, int32_t* bins, int32_t* counts, double* bin_mean, double* bin_share,
                      double* bin_cumulative, double* bin_left, double* bin_right);
 
-static int failures = 0;
-
-#define CHECK(cond)                                                                     \
-    do {                                                                                \
-        if (!(cond)) {                                                                  \
-            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond);    \
-            ++failures;                                                                 \
-        }                                                                               \
-    } while (0)
 
 /* One chart's two calls over values with the given range and bin rule. */
 static void chart(void* state, int32_t n, double* values, double low, double high, int32_t rule) {

@@ -11,16 +11,8 @@
 #include <unistd.h>
 
 #include "api/praxd.h"
+#include "tests/capi/capi_check.h"
 
-static int failures = 0;
-
-#define CHECK(cond)                                                                  \
-    do {                                                                             \
-        if (!(cond)) {                                                               \
-            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-            ++failures;                                                              \
-        }                                                                            \
-    } while (0)
 
 static int quiet_solver(pPrxEnv env, int always_zero, void* data) {
     (void)env;

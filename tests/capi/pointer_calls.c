@@ -8,18 +8,10 @@
 #include <string.h>
 
 #include "api/praxd.h"
+#include "tests/capi/capi_check.h"
 
-static int failures = 0;
 static int errors[64];
 static int nerrors = 0;
-
-#define CHECK(cond)                                                       \
-    do {                                                                  \
-        if (!(cond)) {                                                    \
-            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-            ++failures;                                                   \
-        }                                                                 \
-    } while (0)
 
 static void on_error(pPrxEnv env, void* data, int code, const char* text) {
     (void)env;
