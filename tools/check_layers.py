@@ -36,6 +36,7 @@ LAYERS = [
     ["commands"],    # SET, ALTER, HELP and the other commands' bodies
     ["session"],     # command loop, dispatch, main routine; registers hooks
     ["apivariant", "desktop"],  # the two builds' own console and exports
+    ["apilibrary"],  # the callable-API engine library's start-up: its console
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"((engine|platform|frontend|api)/([^/"]+)/[^"]*)"')
