@@ -986,9 +986,6 @@ TEST(HugePageHeap, StartStaysInSmallPages) {
 // and the trim still gives the pages of freed blocks back. In a child
 // process: the marks change the C library's settings for the process.
 TEST(HugePageHeap, TrimGivesPagesBackAndKeepsTheHeap) {
-    // The child must start from a fresh heap and no other threads: a forked
-    // copy of a process that ran earlier tests has neither.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             hugepages::mark_heap();
