@@ -56,7 +56,11 @@ printf 'QUIT\n' > "$work/quit.pxs"
 loads quit.pxs
 # The libraries' folder beside praxo's, as named through bin/ and as itself.
 lib_dirs="^$(dirname "$praxo")/\.\./lib/|^$(realpath "$(dirname "$praxo")/../lib")/"
-if grep -E "$lib_dirs|/liblapack\.so|/libopenblas" "$work/loaded"; then
+# A sanitized praxo links the nonlinear solver, and so LAPACK, at start (its
+# thread-local variables must live in static TLS there: api/CMakeLists.txt).
+no_lapack="|/liblapack\.so|/libopenblas"
+echo "$needed" | grep -qE '^libasan\.so' && no_lapack=""
+if grep -E "$lib_dirs$no_lapack" "$work/loaded"; then
   echo "an empty script loaded the files above"
   status=1
 fi
