@@ -17,10 +17,14 @@ prog=$1
 . ./key_session.sh
 key_start "$prog" -T "$PWD/missing.pxs"
 await_match "^toplevel=PRAXO Error Message$"
+# The splash goes once the dialog is up; the window report may still show
+# both for a moment on a busy machine, so wait for the splash to go (a splash
+# that stays over the dialog fails the wait).
+await_not "splash=shown"
 # One description of the screen: the dialog, and no splash above it.
 cp win.txt with_dialog.txt
 shot dialog.png
-grep -qx "splash=shown" with_dialog.txt && fail "the splash is shown over the error dialog"
+grep -q "^toplevel=PRAXO Error Message$" with_dialog.txt || fail "the error dialog went before it was answered"
 grep -qE "^label=[0-9]+,[0-9]+,7$" with_dialog.txt || fail "the dialog does not show error code 7"
 click_button OK
 await_not "toplevel=PRAXO Error Message"
