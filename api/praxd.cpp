@@ -300,7 +300,8 @@ int KSexecuteInputPrx(pPrxEnv env, PrxInputCallback input, void* user_data) {
 }
 
 int KSinputIsSecretPrx(pPrxEnv env) {
-    return env != nullptr && env->state != nullptr && env->state->ECHOSECRET != 0 ? 1 : 0;
+    if (env == nullptr) return 3;
+    return env->state != nullptr && env->state->ECHOSECRET != 0 ? 1 : 0;
 }
 
 void PXCSCRIPT(void** arguments, int* count, int* status) {

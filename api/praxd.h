@@ -87,8 +87,9 @@ int KSexecuteScriptPrx(pPrxEnv env, const char* script);
  * input with message 3. */
 int KSexecuteInputPrx(pPrxEnv env, PrxInputCallback input, void* user_data);
 /* Whether the line a line source is being asked for is a secret (a password
- * for a hidden model or a database): 1 when it is, else 0. A terminal line
- * source reads such a line without echoing it. */
+ * for a hidden model or a database): 1 when it is, else 0 (3 for a NULL
+ * environment). A terminal line source reads such a line without echoing
+ * it. */
 int KSinputIsSecretPrx(pPrxEnv env);
 
 /* Caller memory reached by @POINTER(n): register in order from n = 1; *count

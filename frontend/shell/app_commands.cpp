@@ -169,7 +169,7 @@ void CPRAXOApp::OnLogOutput() {
     logEcho = dlg.echo;
     logAppend = dlg.append;
     output.SetEcho(logEcho);
-    if (!output.OpenLog(dlg.GetPath(), logAppend != 0)) ShowError(FE_ERROR_LOG_OPEN);
+    if (!OpenLogFile(dlg.GetPath(), logAppend != 0)) ShowError(FE_ERROR_LOG_OPEN);
 }
 
 // ================================================================ small commands

@@ -165,9 +165,9 @@ std::string OutputHost::NewestRecordText() const {
     return std::string(records_.back().text, static_cast<size_t>(records_.back().length));
 }
 
-bool OutputHost::OpenLog(const std::string& path, bool append) {
+bool OutputHost::OpenLog(FILE* stream) {
     CloseLog();
-    log_ = std::fopen(path.c_str(), append ? "ab" : "wb");
+    log_ = stream;
     return log_ != nullptr;
 }
 

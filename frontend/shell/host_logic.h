@@ -85,8 +85,9 @@ public:
     std::string NewestRecordText() const;
     int RecordDepth() const { return static_cast<int>(records_.size()); }
 
-    // Log file: opened anew or for appending; false when it cannot be opened.
-    bool OpenLog(const std::string& path, bool append);
+    // Log file: takes over an open stream (the program opens it without
+    // waiting on a pipe); false for nullptr, a file that could not be opened.
+    bool OpenLog(FILE* stream);
     void CloseLog();
     bool LogOpen() const { return log_ != nullptr; }
     void SetEcho(int echo) { echo_ = echo; }

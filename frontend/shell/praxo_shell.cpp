@@ -51,6 +51,7 @@
 #include "frontend/views/solution_dialog.h"
 #include "frontend/views/text_logic.h"
 #include "frontend/views/text_views.h"
+#include "platform/files/replacing_files.h"
 #include "platform/files/special_files.h"
 
 CPRAXOApp* theApp = nullptr;
@@ -521,7 +522,7 @@ bool CPRAXOApp::InitInstance(const LaunchInfo& info) {
             OpenDocumentFile(openPath);
     }
     Checkpoint(500);
-    if (!logPath.empty() && !output.OpenLog(logPath, false)) ShowError(FE_ERROR_LOG_OPEN);
+    if (!logPath.empty() && !OpenLogFile(logPath, false)) ShowError(FE_ERROR_LOG_OPEN);
     Checkpoint(520);
     // -T without a file is taken too: the engine reports the empty name.
     if (takeGiven) QueueTake(takePath);
@@ -662,6 +663,12 @@ void CPRAXOApp::MarkCommandWindowNotModified() {
     if (cw != nullptr) cw->SetModified(false);
 }
 
+bool CPRAXOApp::OpenLogFile(const std::string& path, bool append) {
+    // A pipe nobody reads is refused at once: opening it would wait, and the
+    // program with it.
+    return output.OpenLog(open_without_waiting(path.c_str(), append ? "ab" : "wb"));
+}
+
 bool CPRAXOApp::RefuseSpecialFile(const std::string& path) {
     const char* special = special_file_kind(path.c_str());
     if (special == nullptr) return false;
@@ -686,7 +693,7 @@ CTextDoc* CPRAXOApp::OpenDocumentFile(const std::string& path) {
     const bool read = ReadWholeFile(path, bytes, error);
     if (bar != nullptr) bar->UnlockPane0("");
     if (!read) {
-        ShowError(FE_ERROR_OPEN_FILE, path);
+        ShowError(FE_ERROR_OPEN_FILE, path + " (" + error + ")");
         return nullptr;
     }
     CTextDoc* d = OpenNewWindow(KIND_MODEL);
@@ -1286,7 +1293,7 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
         if (GetActiveChild() != nullptr) GetActiveChild()->Close();
         break;
     case ID_FILE_SAVE:
-        if (d != nullptr && !d->Save()) theApp->ShowError(FE_ERROR_SAVE);
+        if (d != nullptr) d->Save();
         break;
     case ID_FILE_SAVE_AS:
         if (d != nullptr && !d->SaveAs()) theApp->ShowError(FE_ERROR_SAVE);

@@ -204,6 +204,9 @@ public:
     // could wait or go on for ever): error 1006 with the path and what it
     // is, and true. False for a regular file or a name that does not exist.
     bool RefuseSpecialFile(const std::string& path);
+    // Opens the log (anew or for appending); false when it cannot be opened,
+    // which includes a pipe that nobody reads.
+    bool OpenLogFile(const std::string& path, bool append);
     // The program's file dialog (open 1, save 0); filterIndex counts from 1.
     // Returns 1 after OK (path set, filter index remembered) or Cancel (path
     // emptied), 0 when the dialog itself fails.

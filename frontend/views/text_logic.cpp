@@ -180,12 +180,28 @@ bool ReadWholeFile(const std::string& path, std::string& text, std::string& erro
         error = std::strerror(errno);
         return false;
     }
+    // A kernel file (/proc, /sys) says it is empty and may never end: what
+    // the system cannot size is read only up to a limit.
+    struct stat info {};
+    const bool sized = ::fstat(::fileno(f), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
     char chunk[64000];
     size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, got);
+    bool too_long = false;
+    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
+        if (!sized && text.size() + got > kUnknownSizeReadLimit) {
+            too_long = true;
+            break;
+        }
+        text.append(chunk, got);
+    }
     const bool bad = std::ferror(f) != 0;
     if (bad) error = std::strerror(errno);
     std::fclose(f);
+    if (too_long) {
+        text.clear();
+        error = "a file of unknown size, longer than 16 MiB";
+        return false;
+    }
     return !bad;
 }
 

@@ -41,7 +41,11 @@ bool FindMatchingParentheses(const std::string& blanked, int caret, int& open, i
 // selection at `target`; false for no match (error 1001).
 bool MatchParenthesis(const std::string& blanked, int start, int end, int& target);
 
-// Reads a whole file; false with a system error text when it cannot be read.
+// The most ReadWholeFile takes from a file whose size the system does not
+// report (a regular file of size 0, such as a kernel file).
+constexpr size_t kUnknownSizeReadLimit = 16u << 20;
+// Reads a whole file; false with an error text when it cannot be read or is
+// of unknown size and longer than kUnknownSizeReadLimit.
 bool ReadWholeFile(const std::string& path, std::string& text, std::string& error);
 // The text with every CR LF line break made a line feed alone, as files are
 // written on this platform (a lone CR stays).

@@ -109,7 +109,6 @@ bool CTextDoc::SavePlainText() {
     const int64_t written = WritePlainTextFile(pathName, WindowTextAsFile(GetPlainText()), error);
     if (written < 0) {
         savedPlainLength = 0;
-        theApp->Message(error, "Error", wxOK | wxICON_INFORMATION);
         return false;
     }
     savedPlainLength = static_cast<int>(written);
@@ -130,7 +129,6 @@ bool CTextDoc::OnSaveDocument(const std::string& path) {
     } else {
         std::string error;
         ok = WriteModelDocument(target, GetPlainText(), error);
-        if (!ok) theApp->Message(error, "Error", wxOK | wxICON_INFORMATION);
         savedPlainLength = 0;
     }
     SetModified(!ok);
@@ -139,8 +137,11 @@ bool CTextDoc::OnSaveDocument(const std::string& path) {
     return ok;
 }
 
+// A failed save shows the one message 1016 (Save As shows it through its
+// menu command); the reason the system gave is not shown on its own.
 bool CTextDoc::Save() {
     bool ok = pathName.empty() ? SaveAs() : OnSaveDocument(pathName);
+    if (!ok) theApp->ShowError(FE_ERROR_SAVE);
     UpdateTitle();
     return ok;
 }

@@ -49,7 +49,7 @@ static void null_arguments(void) {
     CHECK(KScloseLogFilePrx(NULL) == 3);
     CHECK(KSexecuteScriptPrx(NULL, "QUIT\n") == 3);
     CHECK(KSexecuteInputPrx(NULL, one_line, NULL) == 3);
-    CHECK(KSinputIsSecretPrx(NULL) == 0);
+    CHECK(KSinputIsSecretPrx(NULL) == 3);
     CHECK(KSsetPointerPrx(NULL, &d, &n) == 3);
     CHECK(KSsetSizedPointerPrx(NULL, &d, sizeof d, &n) == 3);
     CHECK(KSclearPointersPrx(NULL) == 3);

@@ -9,7 +9,8 @@
 #  2. F5 again: Help opens the Save As topic; Save on that existing name
 #     asks before replacing it; No leaves the dialog up (Cancel then saves
 #     nothing: error 1016);
-#  3. a workbook path typed into a folder that does not exist is refused
+#  3. Save As into a folder that does not exist shows error 1016 alone;
+#  4. a workbook path typed into a folder that does not exist is refused
 #     (error 1006); the next workbook dialog shows the last good folder, not
 #     a folder "*" with nothing in it.
 # Exit 77 (skipped) without xvfb-run or xdotool.
@@ -68,6 +69,19 @@ await "edit=Could not save file."
 click_button OK
 await_not "toplevel=PRAXO Error Message"
 await "engine=waiting"
+# Save As into a folder that is not there: the one message 1016, no other
+# box before it.
+xdotool key F5
+await "$dialog"
+type_text /no/such/folder/lost.prx
+click_button Save
+await_not "$dialog"
+await "toplevel=PRAXO Error Message"
+await "edit=Could not save file."
+grep "^toplevel=" win.txt > save_failed_boxes.txt
+click_button OK
+await_not "toplevel=PRAXO Error Message"
+await "engine=waiting"
 # A workbook in a folder that is not there.
 workbook="toplevel=Excel workbook for import..."
 xdotool key ctrl+alt+r
@@ -97,6 +111,8 @@ has first.txt "file=m.prx" "the model is not listed in its folder"
 grep -q "^X <= 3;" saved.prx 2> /dev/null || fail "saved.prx does not hold the model"
 grep -q "^label=.*Do you want to replace it?$" question.txt 2> /dev/null || fail "the question does not ask to replace"
 [ "$(cat asked_dialog_kept.txt 2> /dev/null)" = yes ] || fail "No closed the Save As dialog"
+[ "$(grep -cv "^toplevel=Praxo\( \|$\)" save_failed_boxes.txt 2> /dev/null)" = 1 ] ||
+  fail "a failed save showed another box besides error 1016: $(cat save_failed_boxes.txt 2> /dev/null)"
 has next_folder.txt "folder=$PWD" "after a wrong folder the next dialog does not show the last good one"
 has next_folder.txt "file=.." "after a wrong folder the next dialog lists nothing"
 key_test_report "Save As through the program's own dialog, and the last good folder after a wrong one"

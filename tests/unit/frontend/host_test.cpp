@@ -145,7 +145,7 @@ TEST(OutputHost, LogWithoutEchoAndWriteFailure) {
     FakeWindow w;
     OutputHost out(w, Items{});
     const std::string path = testing::TempDir() + "praxo_log_test.log";
-    ASSERT_TRUE(out.OpenLog(path, false));
+    ASSERT_TRUE(out.OpenLog(std::fopen(path.c_str(), "wb")));
     out.TEXTOUTF("to log", 1, 0);
     out.FlushOutput();
     out.CloseLog();

@@ -86,6 +86,17 @@ TEST(PlainFiles, WrittenExactlyAndReplacedWhole) {
     EXPECT_FALSE(std::filesystem::exists(path + ".praxo-tmp"));
 }
 
+// Kernel files report a size of 0: a short one is read whole, an endless
+// one is refused at the limit instead of read for ever.
+TEST(PlainFiles, FilesOfUnknownSizeAreReadUpToTheLimit) {
+    std::string bytes, error;
+    ASSERT_TRUE(ReadWholeFile("/proc/self/status", bytes, error));
+    EXPECT_NE(bytes.find("Pid:"), std::string::npos);
+    EXPECT_FALSE(ReadWholeFile("/proc/self/pagemap", bytes, error));
+    EXPECT_EQ(error, "a file of unknown size, longer than 16 MiB");
+    EXPECT_TRUE(bytes.empty());
+}
+
 TEST(PlainFiles, FailureIsReportedAndOldFileKept) {
     std::string error;
     EXPECT_EQ(WritePlainTextFile("/nonexistent-dir/m.prx", "x", error), -1);
