@@ -160,6 +160,10 @@ void calc_begin(CompileContext& cx) {
     cx.procno = 0;
     cx.in_calc = true;
     statement_done(cx);
+    // The first statement begins like every other one (the table's own list
+    // after CALC: lacks the values and SUBMODEL, so they gave other messages
+    // there than further down the section).
+    cx.istate = STATEMENT_START_STATE;
 }
 
 // The checks of ENDCALC and ENDPROCEDURE.
@@ -249,6 +253,7 @@ void ifc_close(CompileContext& cx) {
     // The construct is a statement of its own; the ';' after it ends it.
     cx.statement_begun = true;
     cx.statement_tokens = 2;
+    cx.construct_end = cx.st.NUMINS;
 }
 
 // ---- @WHILE( @BREAK ----
@@ -307,6 +312,7 @@ void while_close(CompileContext& cx) {
     cx.opstack.resize(cx.opstack.size() - 2);
     cx.statement_begun = true;
     cx.statement_tokens = 2;
+    cx.construct_end = cx.st.NUMINS;
 }
 
 // State 122: @BREAK. The jump goes to the exit of the innermost loop, which
