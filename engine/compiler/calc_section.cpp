@@ -315,10 +315,15 @@ void while_close(CompileContext& cx) {
     cx.construct_end = cx.st.NUMINS;
 }
 
-// State 122: @BREAK. The jump goes to the exit of the innermost loop, which
-// patches it when it closes (a set loop other than @FOR( refuses it then).
+// State 122: @BREAK, also written @BREAK() as the messages spell it. The
+// jump goes to the exit of the innermost loop, which patches it when it
+// closes (a set loop other than @FOR( refuses it then).
 void break_statement(CompileContext& cx) {
     if (!cx.in_calc || cx.loop_levels == 0) return cx.fail(CSTAT_BREAK_PLACE);
+    if (cx.token == TOK_BREAK_CALL) {
+        SymbolValue value;
+        if (!read_token(cx, TOK_RPAREN, value)) return cx.done ? void() : cx.fail(CSTAT_SYNTAX);
+    }
     const int32_t q = APPEND_FORWARD_JUMP(cx.work, cx.st, OP_GOTO, -1);
     cx.last_opcode = OP_GOTO;
     cx.loops[cx.loop_levels].break_jumps.push_back(q);
