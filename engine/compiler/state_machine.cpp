@@ -313,8 +313,9 @@ void CLOSE_ROW(CompileContext& cx) {
 
 void STATEMENT_END(CompileContext& cx, bool at_end_keyword) {
     if (!at_end_keyword) {
-        // The ';' after a TITLE text ends the call at once.
-        if (cx.prev_state == TITLE_TEXT_STATE) {
+        // The ';' after a TITLE text ends the call at once; in a CALC section
+        // or procedure, whose body is one call, it ends the statement only.
+        if (cx.prev_state == TITLE_TEXT_STATE && !cx.in_calc) {
             cx.done = true;
             return;
         }
