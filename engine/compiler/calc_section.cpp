@@ -160,6 +160,10 @@ void calc_begin(CompileContext& cx) {
     cx.procno = 0;
     cx.in_calc = true;
     statement_done(cx);
+    // The first statement begins like every other one (the table's own list
+    // after CALC: lacks the values and SUBMODEL, so they gave other messages
+    // there than further down the section).
+    cx.istate = STATEMENT_START_STATE;
 }
 
 // The checks of ENDCALC and ENDPROCEDURE.
@@ -249,6 +253,7 @@ void ifc_close(CompileContext& cx) {
     // The construct is a statement of its own; the ';' after it ends it.
     cx.statement_begun = true;
     cx.statement_tokens = 2;
+    cx.construct_end = cx.st.NUMINS;
 }
 
 // ---- @WHILE( @BREAK ----
@@ -307,12 +312,18 @@ void while_close(CompileContext& cx) {
     cx.opstack.resize(cx.opstack.size() - 2);
     cx.statement_begun = true;
     cx.statement_tokens = 2;
+    cx.construct_end = cx.st.NUMINS;
 }
 
-// State 122: @BREAK. The jump goes to the exit of the innermost loop, which
-// patches it when it closes (a set loop other than @FOR( refuses it then).
+// State 122: @BREAK, also written @BREAK() as the messages spell it. The
+// jump goes to the exit of the innermost loop, which patches it when it
+// closes (a set loop other than @FOR( refuses it then).
 void break_statement(CompileContext& cx) {
     if (!cx.in_calc || cx.loop_levels == 0) return cx.fail(CSTAT_BREAK_PLACE);
+    if (cx.token == TOK_BREAK_CALL) {
+        SymbolValue value;
+        if (!read_token(cx, TOK_RPAREN, value)) return cx.done ? void() : cx.fail(CSTAT_SYNTAX);
+    }
     const int32_t q = APPEND_FORWARD_JUMP(cx.work, cx.st, OP_GOTO, -1);
     cx.last_opcode = OP_GOTO;
     cx.loops[cx.loop_levels].break_jumps.push_back(q);

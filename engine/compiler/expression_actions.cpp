@@ -21,6 +21,7 @@
 #include "engine/compiler/keywords.h"
 #include "engine/compiler/var_bounds.h"
 #include "engine/kernel/element_access.h"
+#include "engine/kernel/errors.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_arrays.h"
 #include "engine/kernel/name_lookup.h"
@@ -444,9 +445,54 @@ void row_name_operand(CompileContext& cx, int32_t r) {
     EMIT(cx, OP_PUSHSR, r);
 }
 
+// Fails with the invalid-procedure-reference message; named, the message
+// says that the procedure is called before it is declared.
+void fail_procedure_reference(CompileContext& cx, const char* name = nullptr, int32_t length = 0) {
+    SET_ERRTXT2(cx.st, name ? std::string_view(name, static_cast<size_t>(std::max(length, 0))) : "");
+    cx.fail(CSTAT_BAD_PROCEDURE);
+}
+
+// A new name alone as a CALC statement, or with an argument list and nothing
+// after it, can only be the call of a procedure declared further down (or
+// nowhere): a procedure may be called only below its own head. True after
+// failing; statement_start: the name is the statement's first token.
+bool undeclared_procedure_call(CompileContext& cx, bool statement_start) {
+    if (!cx.in_calc || !statement_start) return false;
+    PRXTYPE& st = cx.st;
+    int32_t p = st.BUFFPTR;
+    const int32_t line = st.CURLINE;
+    auto next = [&] {
+        char c = ' ';
+        GETKX2(st, ' ', st.SRCBUF, p, st.SRCBUFLEN, 0, c);
+        return c == TXTSENTINEL ? ' ' : c;
+    };
+    char c = next();
+    if (c == '(') {
+        // Past the argument list (a quoted text may hold parentheses).
+        int32_t depth = 1;
+        char quote = 0;
+        while (depth > 0 && (c = next()) != ' ') {
+            if (quote != 0) {
+                if (c == quote) quote = 0;
+            } else if (c == '\'' || c == '"') {
+                quote = c;
+            } else if (c == '(') {
+                ++depth;
+            } else if (c == ')') {
+                --depth;
+            }
+        }
+        c = depth == 0 ? next() : ' ';
+    }
+    st.CURLINE = line;
+    if (c != ';' && c != ')') return false;
+    fail_procedure_reference(cx, cx.symbol.name, cx.symbol.name_length);
+    return true;
+}
+
 // A procedure name (CALC sections only).
 void procedure_operand(CompileContext& cx, int32_t p) {
-    if (!cx.in_calc) return cx.fail(CSTAT_BAD_PROCEDURE);
+    if (!cx.in_calc) return fail_procedure_reference(cx);
     const int32_t parameters = cx.st.PROCNPARH > 0 ? int_word(cx, cx.st.PROCNPARH, p) : 0;
     const bool open_paren = PEEK_SIGNIFICANT(cx) == '(';
     // A statement start: after ';' (1), a ':' (14), CALC: (99), @ELSE (106)
@@ -468,7 +514,7 @@ void procedure_operand(CompileContext& cx, int32_t p) {
     const OpSlot* call = frame >= 0 ? &cx.opstack[static_cast<size_t>(frame)] : nullptr;
     if (call == nullptr || !is_frame_token(*call) ||
         !(call->value == TOK_INTEGRAL || (call->value >= TOK_CHARTPCURVE && call->value <= TOK_CHARTPSURFACE)))
-        return cx.fail(CSTAT_BAD_PROCEDURE);
+        return fail_procedure_reference(cx);
     if (parameters > 0 && !open_paren) return cx.fail(CSTAT_ARGUMENT_COUNT);
     EMIT(cx, OP_PROCPTR, p);
 }
@@ -918,6 +964,7 @@ void NAME_OPERAND_ACTION(CompileContext& cx) {
     int32_t kind = 0, index = 0;
     FIND_MODEL_NAME(cx.work, st, cx.symbol.name, kind, index);
     const bool target = CALC_TARGET_POSITION(cx);
+    const bool statement_start = target && !cx.after_target_comma;
     cx.after_target_comma = false;
     if (kind == NAME_NOT_FOUND && cx.in_calc && cx.prev_state == 6 &&
         is_true(KEYWORD_AHEAD(st, TOK_DOTDOT, st.BUFFPTR))) {
@@ -936,6 +983,7 @@ void NAME_OPERAND_ACTION(CompileContext& cx) {
                 return;
             }
         }
+        if (undeclared_procedure_call(cx, statement_start)) return;
         index = declare_scalar(cx);
         if (cx.done) return;
         kind = NAME_SCALAR;

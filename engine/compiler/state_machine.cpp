@@ -51,10 +51,25 @@ bool statement_like(int32_t opcode) {
         case OP_SORT: case OP_STM2YMDHMS: case OP_EIGEN: case OP_CHOLESKY: case OP_INVERT:
         case OP_TRANSPOSE: case OP_TABLE: case OP_DETERM_MTX: case OP_REGRESS: case OP_QRAND:
         case OP_MTXMUL: case OP_PROCPTR: case OP_ITERATESET: case OP_SOLVERLOG: case OP_NEXTKBEST:
-        case OP_QRFACTOR: case OP_RCMD: case OP_R: case OP_GET:
+        case OP_QRFACTOR: case OP_RCMD: case OP_R: case OP_GET: case OP_GENSCEN:
             return true;
         default:
             return false;
+    }
+}
+
+// True when a CALC statement without a row kind leaves a value that nothing
+// takes (a value standing alone). Not so for an @IFC( or @WHILE( just
+// closed, a statement that emitted nothing but its frame, and the
+// write-style calls and @WRITEFOR( loops, which take their values
+// themselves.
+bool leaves_a_value(const CompileContext& cx) {
+    if (cx.construct_end == cx.st.NUMINS || cx.writefor_end == cx.st.NUMINS) return false;
+    switch (cx.last_opcode) {
+        case OP_BEGROW: case OP_LINEMARK: case OP_WRITE: case OP_OKBOX: case OP_PAUSE: case OP_STOP:
+            return false;
+        default:
+            return true;
     }
 }
 
@@ -289,13 +304,18 @@ void CLOSE_ROW(CompileContext& cx) {
         EMIT(cx, OP_ENDROW, kind);
     } else if (!cx.in_calc && cx.st.COMPSECTION == COMPILE_SECTION_MODEL) {
         cx.fail(CSTAT_NO_RELATION);
+    } else if (cx.in_calc && leaves_a_value(cx)) {
+        // A value standing alone is no CALC statement: it would stay on the
+        // value stack for the next statement.
+        cx.fail(CSTAT_STATEMENT_FUNCTION_MISUSE);
     }
 }
 
 void STATEMENT_END(CompileContext& cx, bool at_end_keyword) {
     if (!at_end_keyword) {
-        // The ';' after a TITLE text ends the call at once.
-        if (cx.prev_state == TITLE_TEXT_STATE) {
+        // The ';' after a TITLE text ends the call at once; in a CALC section
+        // or procedure, whose body is one call, it ends the statement only.
+        if (cx.prev_state == TITLE_TEXT_STATE && !cx.in_calc) {
             cx.done = true;
             return;
         }

@@ -202,6 +202,7 @@ struct CompileContext {
     int32_t open_ifc = 0;
     IfcRecord ifc[MAX_IFC_RECORDS + 1];    // records 1..open_ifc
     bool ifc_condition_open = false;
+    int32_t construct_end = -1;            // NUMINS when an @IFC( or @WHILE( last closed
 
     // the statement
     int32_t row_kind = ROW_KIND_NONE;
@@ -291,8 +292,9 @@ void RELEASE_PENDING_OPERATORS(CompileContext& cx);
 bool CHECK_STATEMENT_PARENTHESES(CompileContext& cx);
 // Closes the statement's row: unless the last opcode is a statement of its
 // own, SUB for a constraint and ENDROW with the row kind; a model statement
-// without a row kind fails with status 5. (The ')' of an @FOR closes its last
-// body statement with it.)
+// without a row kind fails with status 5, a CALC statement without one (a
+// bare value) with status 245. (The ')' of an @FOR closes its last body
+// statement with it.)
 void CLOSE_ROW(CompileContext& cx);
 // The statement end of ';' and END: releases the operators, checks the
 // parentheses, closes the row and decides whether the call returns.

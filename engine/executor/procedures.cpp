@@ -70,9 +70,12 @@ int32_t run_execproc(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
         return RUN_PROC_DEPTH;
     }
     const int32_t n = st.PROCNPARH > 0 ? get_int(work, st, st.PROCNPARH, p) : 0;
-    if (n > f.top) return RUN_PROC_REFERENCE;
-    for (int32_t k = f.top - n + 1; k <= f.top; ++k)
-        if (!argument_kind_ok(f.tag[k])) return RUN_PROC_REFERENCE;
+    bool arguments_ok = n <= f.top;
+    for (int32_t k = f.top - n + 1; arguments_ok && k <= f.top; ++k) arguments_ok = argument_kind_ok(f.tag[k]);
+    if (!arguments_ok) {
+        SET_ERRTXT2(st, "");  // the message names no procedure declared too late
+        return RUN_PROC_REFERENCE;
+    }
     if (r == 1) f.saved_ilist = st.ILISTH;
     f.proc_depth = r;
     f.proc_number[r] = p;
