@@ -61,20 +61,30 @@ def convexqp(rng):
     return n, text
 
 
-def poly(rng):
-    n = rng.randint(2, 5)
+def quadratic_parts(rng, n, coupling):
+    """Random squares and linear terms of n columns, then products of
+    neighbours with coefficients within +-coupling."""
     parts = []
     for i in range(n):
         parts.append(term(coefficient(rng), f"X{i + 1}*X{i + 1}"))
         parts.append(term(coefficient(rng), f"X{i + 1}"))
     for i in range(n - 1):
-        parts.append(term(coefficient(rng), f"X{i + 1}*X{i + 2}"))
+        parts.append(term(coefficient(rng, -coupling, coupling), f"X{i + 1}*X{i + 2}"))
+    return parts
+
+
+def random_rows(rng, n, low, high):
+    """One or two rows over the n columns, right-hand sides in [low, high]."""
+    return [" ".join(term(coefficient(rng, -3, 3), f"X{i + 1}") for i in range(n)) +
+            f" <= {coefficient(rng, low, high)};" for _ in range(rng.randint(1, 2))]
+
+
+def poly(rng):
+    n = rng.randint(2, 5)
+    parts = quadratic_parts(rng, n, 10)
     parts.append(term(coefficient(rng, -2, 2), "X1^3"))
     parts.append(term(abs(coefficient(rng)), f"@ABS( X{n} - {coefficient(rng, -1, 1)})"))
-    rows = []
-    for _ in range(rng.randint(1, 2)):
-        rows.append(" ".join(term(coefficient(rng, -3, 3), f"X{i + 1}") for i in range(n)) +
-                    f" <= {coefficient(rng, 1, 8)};")
+    rows = random_rows(rng, n, 1, 8)
     bounds = "".join(f"@BND( -3, X{i + 1}, 3);\n" for i in range(n))
     idle = "@BND( 0, IDLE, 5);\n"  # in no row and not in the objective
     return n, f"MIN = {' '.join(parts)};\n" + "\n".join(rows) + "\n" + bounds + idle
@@ -82,17 +92,9 @@ def poly(rng):
 
 def intnl(rng):
     n = rng.randint(2, 5)
-    parts = []
-    for i in range(n):
-        parts.append(term(coefficient(rng), f"X{i + 1}*X{i + 1}"))
-        parts.append(term(coefficient(rng), f"X{i + 1}"))
-    for i in range(n - 1):
-        parts.append(term(coefficient(rng, -3, 3), f"X{i + 1}*X{i + 2}"))
+    parts = quadratic_parts(rng, n, 3)
     parts.append(term(coefficient(rng, -3, 3), "@SIN( X1)"))
-    rows = []
-    for _ in range(rng.randint(1, 2)):
-        rows.append(" ".join(term(coefficient(rng, -3, 3), f"X{i + 1}") for i in range(n)) +
-                    f" <= {coefficient(rng, 2, 10)};")
+    rows = random_rows(rng, n, 2, 10)
     bounds = "".join(f"@BND( -5, X{i + 1}, 5);\n" for i in range(n))
     integers = "".join(f"@GIN( X{i + 1});\n" for i in range(n) if i % 2 == 0)
     return n, f"MIN = {' '.join(parts)};\n" + "\n".join(rows) + "\n" + bounds + integers

@@ -260,6 +260,26 @@ bool enclose(const Expression& e, const std::vector<Interval>& box, Interval& ou
     return true;
 }
 
+// The global solve's time limit as the store's deadline, at which the local
+// solves inside it stop too, for as long as the object lives.
+class SearchDeadline {
+public:
+    SearchDeadline(const Model& m, ModelStore& s, std::chrono::steady_clock::time_point started) : s_(s) {
+        seconds_ = time_limit_seconds(m, {kParamGlobalTimeLimit, kParamSolverTimeLimit, kParamOtherTimeLimits[1]});
+        if (seconds_ > 0.0)
+            s.solve_deadline = started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                             std::chrono::duration<double>(seconds_));
+    }
+    ~SearchDeadline() { s_.solve_deadline.reset(); }
+    SearchDeadline(const SearchDeadline&) = delete;
+    SearchDeadline& operator=(const SearchDeadline&) = delete;
+    double seconds() const { return seconds_; }
+
+private:
+    ModelStore& s_;
+    double seconds_ = 0.0;
+};
+
 struct Box {
     std::vector<Interval> x;
     // Members of cardinality sets that the box counts as nonzero whatever
@@ -687,18 +707,12 @@ int GlobalSearch::run(int* status) {
     double reach = m_.double_parameter(kParamVariableBound);
     if (!(reach > 0.0)) reach = 1e10;
     reach_ = reach;
-    const double seconds = time_limit_seconds(m_, {kParamGlobalTimeLimit, kParamSolverTimeLimit, kParamOtherTimeLimits[1]});
+    // The local solves share the search's time: they stop at its deadline.
+    const SearchDeadline deadline(m_, s_, started);
+    const double seconds = deadline.seconds();
     const bool integer = discrete_;
     const int n = s_.columns();
     s_.progress = Progress{};
-    // The local solves share the search's time: they stop at its deadline.
-    struct Deadline {
-        ModelStore& s;
-        ~Deadline() { s.solve_deadline.reset(); }
-    } deadline{s_};
-    if (seconds > 0.0)
-        s_.solve_deadline = started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                          std::chrono::duration<double>(seconds));
 
     Box root;
     root.x.resize(n);
@@ -879,15 +893,7 @@ bool continuous_and_convex(pKSmodel model, const ModelStore& s) {
 // solve ended without a verdict (a numerical failure, a point it could not
 // confirm), for the search to take over.
 int solve_convex_once(Model& m, pKSmodel handle, ModelStore& s, int* status) {
-    const auto started = std::chrono::steady_clock::now();
-    const double seconds = time_limit_seconds(m, {kParamGlobalTimeLimit, kParamSolverTimeLimit, kParamOtherTimeLimits[1]});
-    struct Deadline {
-        ModelStore& s;
-        ~Deadline() { s.solve_deadline.reset(); }
-    } deadline{s};
-    if (seconds > 0.0)
-        s.solve_deadline = started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                         std::chrono::duration<double>(seconds));
+    const SearchDeadline deadline(m, s, std::chrono::steady_clock::now());
     s.progress = Progress{};
     int st = KS_STATUS_UNKNOWN;
     const int rc = solve_continuous_once(m, handle, s, &st);
