@@ -29,8 +29,13 @@ namespace korva {
 namespace {
 
 namespace bi = boost::numeric::interval_lib;
-using Interval =
-    boost::numeric::interval<double, bi::policies<bi::save_state<bi::rounded_transc_std<double>>, bi::checking_base<double>>>;
+// The arithmetic assumes the processor rounds upward and computes the lower
+// ends by negation, so the rounding mode is not switched at every operation
+// (which took most of a search's time): every bound is computed inside an
+// UpwardRounding scope, which sets the mode and restores the caller's.
+using Interval = boost::numeric::interval<
+    double, bi::policies<bi::save_state_nothing<bi::rounded_transc_opp<double>>, bi::checking_base<double>>>;
+using UpwardRounding = bi::save_state<bi::rounded_transc_opp<double>>;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
@@ -45,6 +50,10 @@ constexpr long kMostBoxes = 2000000;
 constexpr long kMostLocalSolves = 60;
 
 Interval whole() { return Interval(-kInf, kInf); }
+
+// The middle of an interval in plain arithmetic: the library's median leaves
+// the processor rounding upward, which must not reach the local solvers.
+double middle(const Interval& v) { return 0.5 * v.lower() + 0.5 * v.upper(); }
 
 // One ulp outward on each side, for functions whose library value may be off
 // by that much.
@@ -177,25 +186,48 @@ Interval interval_partial(const Expression& e, const Expression::Node& node, int
             return whole();
         }
         case KSOP_SQR: return Interval(2.0, 2.0) * arg(0);
-        case KSOP_ABS: return Interval(-1.0, 1.0);
+        case KSOP_ABS:
+            if (arg(0).lower() >= 0.0) return Interval(1.0, 1.0);
+            if (arg(0).upper() <= 0.0) return Interval(-1.0, -1.0);
+            return Interval(-1.0, 1.0);
         case KSOP_SQRT: return value.lower() > 0.0 ? Interval(0.5, 0.5) / value : whole();
         case KSOP_EXP: return value;
         case KSOP_LN: return arg(0).lower() > 0.0 ? widen(Interval(1.0, 1.0) / arg(0)) : whole();
         case KSOP_SIN: return intersect(widen(cos(arg(0))), Interval(-1.0, 1.0));
         case KSOP_COS: return -intersect(widen(sin(arg(0))), Interval(-1.0, 1.0));
         case KSOP_ATAN: return Interval(1.0, 1.0) / (Interval(1.0, 1.0) + square(arg(0)));
-        case KSOP_MIN: case KSOP_MAX: return Interval(0.0, 1.0);
+        case KSOP_MIN: case KSOP_MAX: {
+            // 1 for the argument that is the value over the whole box, 0 for
+            // one that never is.
+            bool always = true, never = false;
+            for (int q = 0; q < node.arg_count; ++q) {
+                if (q == k) continue;
+                const Interval& other = arg(q);
+                if (node.opcode == KSOP_MAX) {
+                    always = always && arg(k).lower() > other.upper();
+                    never = never || arg(k).upper() < other.lower();
+                } else {
+                    always = always && arg(k).upper() < other.lower();
+                    never = never || arg(k).lower() > other.upper();
+                }
+            }
+            if (never) return Interval(0.0, 0.0);
+            return always ? Interval(1.0, 1.0) : Interval(0.0, 1.0);
+        }
         default: return whole();
     }
 }
 
 // An enclosure of the expression over the box: the natural extension met
-// with the mean-value form around the box's centre. False: no point of the
+// with the mean-value form around the box's centre; with `slopes`, also the
+// interval gradient over the box (one per column). False: no point of the
 // box can be evaluated.
-bool enclose(const Expression& e, const std::vector<Interval>& box, Interval& out) {
+bool enclose(const Expression& e, const std::vector<Interval>& box, Interval& out,
+             std::vector<Interval>* slopes = nullptr) {
     std::vector<Interval> v;
     if (!interval_values(e, box, v)) return false;
     out = v.back();
+    if (slopes != nullptr) slopes->assign(box.size(), Interval(0.0, 0.0));
     if (e.columns.empty()) return true;
     // Interval gradient by a reverse sweep.
     std::vector<Interval> adjoint(e.nodes.size(), Interval(0.0, 0.0));
@@ -213,9 +245,10 @@ bool enclose(const Expression& e, const std::vector<Interval>& box, Interval& ou
             adjoint[e.args[node.first_arg + k]] += adjoint[i] * d;
         }
     }
+    if (slopes != nullptr) *slopes = gradient;
     std::vector<Interval> centre = box;
     for (int c : e.columns) {
-        const double mid = std::isfinite(box[c].lower()) && std::isfinite(box[c].upper()) ? median(box[c]) : 0.0;
+        const double mid = std::isfinite(box[c].lower()) && std::isfinite(box[c].upper()) ? middle(box[c]) : 0.0;
         centre[c] = Interval(mid, mid);
     }
     std::vector<Interval> at_centre;
@@ -227,11 +260,32 @@ bool enclose(const Expression& e, const std::vector<Interval>& box, Interval& ou
     return true;
 }
 
+// The global solve's time limit as the store's deadline, at which the local
+// solves inside it stop too, for as long as the object lives.
+class SearchDeadline {
+public:
+    SearchDeadline(const Model& m, ModelStore& s, std::chrono::steady_clock::time_point started) : s_(s) {
+        seconds_ = time_limit_seconds(m, {kParamGlobalTimeLimit, kParamSolverTimeLimit, kParamOtherTimeLimits[1]});
+        if (seconds_ > 0.0)
+            s.solve_deadline = started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                             std::chrono::duration<double>(seconds_));
+    }
+    ~SearchDeadline() { s_.solve_deadline.reset(); }
+    SearchDeadline(const SearchDeadline&) = delete;
+    SearchDeadline& operator=(const SearchDeadline&) = delete;
+    double seconds() const { return seconds_; }
+
+private:
+    ModelStore& s_;
+    double seconds_ = 0.0;
+};
+
 struct Box {
     std::vector<Interval> x;
     // Members of cardinality sets that the box counts as nonzero whatever
     // their interval (the branch that did not fix them at 0).
     std::vector<bool> counted;
+    std::vector<double> weight;  // per column, for the choice of the split (bound_box)
     double lower = -kInf;  // bound on the minimised objective over the box
     int depth = 0;
 };
@@ -274,6 +328,24 @@ public:
                 upper_[j] = is_infinite(upper_[j]) ? set.upper : std::min<double>(upper_[j], set.upper);
             }
         discrete_ = std::count(integer_.begin(), integer_.end(), true) > 0 || !s.semicontinuous.empty();
+        // A column in no row, not in the objective and in no condition
+        // changes nothing: the search holds it at its start (within its
+        // bounds) and never splits it. K-best tells assignments apart by
+        // every integer column, so there those count.
+        unconditioned_.assign(s.columns(), true);
+        for (const auto& sc : s.semicontinuous) unconditioned_[sc.column] = false;
+        for (const auto& set : s.ordered_sets)
+            for (int j : set.columns) unconditioned_[j] = false;
+        for (const auto& set : s.all_different)
+            for (int j : set.columns) unconditioned_[j] = false;
+        matters_.assign(s.columns(), false);
+        for (int i = -1; i < s.rows(); ++i)
+            for (int j : im_.tape(i).columns) matters_[j] = true;
+        for (int j = 0; j < s.columns(); ++j) matters_[j] = matters_[j] || !unconditioned_[j];
+        if (!s.excluded_assignments.empty()) {
+            for (int j = 0; j < s.columns(); ++j) matters_[j] = matters_[j] || integer_[j];
+            monotone_ = false;  // a box's end may be an excluded assignment where the rest of it is not
+        }
     }
 
     int run(int* status);
@@ -440,8 +512,11 @@ private:
         return child;
     }
 
-    // Takes the point as the incumbent when it satisfies the model and improves.
-    bool offer(const std::vector<double>& x) {
+    // Takes the point as the incumbent when it satisfies the model and
+    // improves; the columns that do not matter at their held values.
+    bool offer(std::vector<double> x) {
+        for (size_t j = 0; j < x.size(); ++j)
+            if (!matters_[j]) x[j] = held_[j];
         double objective = 0.0, violation = 0.0;
         if (!evaluate(x, objective, violation) || violation > feasibility_) return false;
         if (has_incumbent_ && objective >= incumbent_) return false;
@@ -457,8 +532,8 @@ private:
 
     // A local solve from the point (integer columns kept by the local solver
     // when `integer` is set); its answer is offered as an incumbent.
-    void local_solve(const std::vector<double>& start, bool integer) {
-        if (local_solves_ >= kMostLocalSolves || time_up()) return;
+    void local_solve(const std::vector<double>& start, bool integer, bool beyond_count = false) {
+        if ((local_solves_ >= kMostLocalSolves && !beyond_count) || time_up()) return;
         ++local_solves_;
         const std::vector<double> given = s_.start_point;
         s_.start_point = start;
@@ -473,17 +548,55 @@ private:
         if (!integer && sol.has_lp && sol.primal.size() == static_cast<size_t>(s_.columns())) offer(sol.primal);
     }
 
-    // The box's bound, or false when it holds no feasible point.
+    // The box's bound, or false when it holds no feasible point. A column
+    // along which the objective only rises (or only falls) over the box, and
+    // whose rows the whole box satisfies, goes to its better end: the box
+    // keeps a best point of its own.
     bool bound_box(Box& box) const {
         if (!conditions_allow(box)) return false;
+        UpwardRounding upward;
+        const size_t n = box.x.size();
+        std::vector<bool> free_to_move(n, monotone_);
+        std::vector<std::vector<Interval>> uncertain_slopes;
+        std::vector<Interval> slopes;
         for (int i = 0; i < s_.rows(); ++i) {
             Interval g;
-            if (!enclose(im_.tape(i), box.x, g)) return false;
+            if (!enclose(im_.tape(i), box.x, g, &slopes)) return false;
             if (holds_upper(i) && g.lower() > feasibility_) return false;
             if (holds_lower(i) && g.upper() < -feasibility_) return false;
+            const bool certain = (!holds_upper(i) || g.upper() <= 0.0) && (!holds_lower(i) || g.lower() >= 0.0);
+            if (certain) continue;
+            for (int j : im_.tape(i).columns) free_to_move[j] = false;
+            uncertain_slopes.push_back(slopes);
         }
         Interval f;
-        if (!enclose(im_.tape(-1), box.x, f)) return false;
+        if (!enclose(im_.tape(-1), box.x, f, &slopes)) return false;
+        bool moved = false;
+        for (size_t j = 0; j < n; ++j) {
+            if (!free_to_move[j] || !unconditioned_[j] || singleton(box.x[j])) continue;
+            const Interval slope = s_.sense > 0 ? slopes[j] : -slopes[j];
+            if (slope.lower() > 0.0) box.x[j] = Interval(box.x[j].lower(), box.x[j].lower()), moved = true;
+            else if (slope.upper() < 0.0) box.x[j] = Interval(box.x[j].upper(), box.x[j].upper()), moved = true;
+        }
+        uncertain_slopes.push_back(std::move(slopes));
+        // Each column's weight for the split: how far the objective and each
+        // row the box does not settle can move along it over the box (slope
+        // times width), relative to the column that moves that function most.
+        box.weight.assign(n, 0.0);
+        std::vector<double> smear(n);
+        for (const auto& g : uncertain_slopes) {
+            double most = 0.0;
+            for (size_t j = 0; j < n; ++j) {
+                smear[j] = norm(g[j]) * width(box.x[j]);
+                if (std::isnan(smear[j])) smear[j] = kInf;
+                if (std::isfinite(smear[j])) most = std::max(most, smear[j]);
+            }
+            for (size_t j = 0; j < n; ++j) {
+                const double w = std::isfinite(smear[j]) ? (most > 0.0 ? smear[j] / most : 0.0) : 1.0;
+                box.weight[j] = std::max(box.weight[j], w);
+            }
+        }
+        if (moved && !enclose(im_.tape(-1), box.x, f)) return false;
         box.lower = s_.sense > 0 ? f.lower() : -f.upper();
         if (std::isnan(box.lower)) box.lower = -kInf;
         return true;
@@ -492,28 +605,33 @@ private:
     std::vector<double> midpoint(const Box& box) const {
         std::vector<double> x(box.x.size());
         for (size_t j = 0; j < x.size(); ++j) {
-            double v = median(box.x[j]);
+            double v = middle(box.x[j]);
             if (integer_[j]) v = std::clamp(std::round(v), box.x[j].lower(), box.x[j].upper());
             x[j] = v;
         }
         return x;
     }
 
-    // The column to split: an integer column with room first when its range
-    // is the widest, else the widest continuous one; -1 when every side is
-    // too narrow to split.
+    // The column to split: of those with room (an integer column a range of
+    // at least 1), the one that moves the objective or an unsettled row most
+    // over the box (bound_box's weight), the widest relative to its
+    // magnitude among equals; the widest when no column moves any; -1 when
+    // every side is too narrow to split.
     int split_column(const Box& box) const {
-        int best = -1;
-        double widest = 0.0;
+        int best = -1, widest_column = -1;
+        double heaviest = 0.0, best_relative = 0.0, widest = 0.0;
         for (size_t j = 0; j < box.x.size(); ++j) {
             const double w = width(box.x[j]);
             const double scale = std::max(1.0, std::max(std::fabs(box.x[j].lower()), std::fabs(box.x[j].upper())));
             const bool integer = integer_[j];
             if (integer ? w < 1.0 : w <= 1e-9 * scale) continue;
             const double relative = w / scale;
-            if (relative > widest) widest = relative, best = static_cast<int>(j);
+            if (relative > widest) widest = relative, widest_column = static_cast<int>(j);
+            const double weight = j < box.weight.size() ? box.weight[j] : 0.0;
+            if (weight > heaviest || (weight == heaviest && weight > 0.0 && relative > best_relative))
+                heaviest = weight, best_relative = relative, best = static_cast<int>(j);
         }
-        return best;
+        return best >= 0 ? best : widest_column;
     }
 
     // The time limit has passed (the local solves stop at the same deadline).
@@ -557,6 +675,13 @@ private:
     std::vector<double> lower_, upper_;
     std::vector<bool> integer_;
     bool discrete_ = false;
+    // Columns in a row, the objective or a condition; the value the others keep.
+    std::vector<bool> matters_;
+    std::vector<double> held_;
+    // Columns of no semicontinuous, set or all-different condition; whether
+    // a box may move such columns to their better end (bound_box).
+    std::vector<bool> unconditioned_;
+    bool monotone_ = true;
     EvalContext context_;
     Registration<KS_CALLBACK> callback_;
     Registration<KS_MIP_CALLBACK> gop_callback_;
@@ -582,18 +707,12 @@ int GlobalSearch::run(int* status) {
     double reach = m_.double_parameter(kParamVariableBound);
     if (!(reach > 0.0)) reach = 1e10;
     reach_ = reach;
-    const double seconds = time_limit_seconds(m_, {kParamGlobalTimeLimit, kParamSolverTimeLimit, kParamOtherTimeLimits[1]});
+    // The local solves share the search's time: they stop at its deadline.
+    const SearchDeadline deadline(m_, s_, started);
+    const double seconds = deadline.seconds();
     const bool integer = discrete_;
     const int n = s_.columns();
     s_.progress = Progress{};
-    // The local solves share the search's time: they stop at its deadline.
-    struct Deadline {
-        ModelStore& s;
-        ~Deadline() { s.solve_deadline.reset(); }
-    } deadline{s_};
-    if (seconds > 0.0)
-        s_.solve_deadline = started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                          std::chrono::duration<double>(seconds));
 
     Box root;
     root.x.resize(n);
@@ -614,6 +733,9 @@ int GlobalSearch::run(int* status) {
         start[j] = std::clamp(v, root.x[j].lower(), root.x[j].upper());
         if (integer_[j]) start[j] = std::round(start[j]);
     }
+    held_ = start;
+    for (int j = 0; j < n; ++j)
+        if (!matters_[j] && !empty) root.x[j] = Interval(start[j], start[j]);
     if (!empty) {
         offer(start);
         local_solve(start, integer);
@@ -621,6 +743,9 @@ int GlobalSearch::run(int* status) {
 
     std::priority_queue<Box, std::vector<Box>, WorseBound> open;
     double unresolved = kInf;  // lowest bound of the boxes too small to split
+    // Lowest bound of the boxes set aside as within the tolerance of the
+    // incumbent: the proven bound may lie below the incumbent by that much.
+    double within_tolerance = kInf;
     long nodes = 0;
     bool limit = false;
     if (!empty && bound_box(root)) {
@@ -639,7 +764,10 @@ int GlobalSearch::run(int* status) {
         Box box = open.top();
         open.pop();
         ++nodes;
-        if (has_incumbent_ && gap_closed(box.lower)) continue;
+        if (has_incumbent_ && gap_closed(box.lower)) {
+            within_tolerance = std::min(within_tolerance, box.lower);
+            continue;
+        }
         std::vector<Box> children;
         if (!split_on_conditions(box, children)) {
             const int j = split_column(box);
@@ -648,7 +776,7 @@ int GlobalSearch::run(int* status) {
                 continue;
             }
             const Interval side = box.x[j];
-            const double cut = median(side);
+            const double cut = middle(side);
             if (integer_[j]) {
                 children.push_back(with_side(box, j, Interval(side.lower(), std::floor(cut))));
                 children.push_back(with_side(box, j, Interval(std::floor(cut) + 1.0, side.upper())));
@@ -661,15 +789,30 @@ int GlobalSearch::run(int* status) {
             child.depth = box.depth + 1;
             if (!bound_box(child)) continue;
             child.lower = std::max(child.lower, box.lower);
-            if (has_incumbent_ && gap_closed(child.lower)) continue;
+            if (has_incumbent_ && gap_closed(child.lower)) {
+                within_tolerance = std::min(within_tolerance, child.lower);
+                continue;
+            }
             const std::vector<double> mid = midpoint(child);
+            const bool had_incumbent = has_incumbent_;
+            const double before = incumbent_;
             offer(mid);
-            // Now and then a local solve from a promising box.
-            if (!integer && child.depth % 6 == 0 && (!has_incumbent_ || child.lower < incumbent_)) local_solve(mid, false);
+            // Now and then a local solve from a box whose middle lies below
+            // the incumbent (feasible or not): near a proven optimum none does.
+            if (!integer && child.depth % 6 == 0) {
+                double value = 0.0, violation = 0.0;
+                const bool promising =
+                    !had_incumbent || (evaluate(mid, value, violation) &&
+                                       before - value > std::max(1e-9, optimality_ * std::max(1.0, std::fabs(before))));
+                if (promising) local_solve(mid, false);
+            }
             open.push(std::move(child));
         }
     }
-    double bound = std::min(open.empty() ? kInf : open.top().lower, unresolved);
+    // The best point of a continuous search, often a box's middle, polished
+    // by a local solve from it.
+    if (!integer && has_incumbent_ && !stopped_ && !limit) local_solve(incumbent_x_, false, true);
+    double bound = std::min({open.empty() ? kInf : open.top().lower, unresolved, within_tolerance});
     if (has_incumbent_) bound = std::min(bound, incumbent_);
     if (!has_incumbent_ && open.empty() && unresolved == kInf) bound = kInf;  // no feasible point anywhere
 
@@ -737,6 +880,52 @@ int GlobalSearch::run(int* status) {
     return KSERR_NONE;
 }
 
+// No integer column, no discrete condition, and the library proves the model
+// convex (KScheckConvexity).
+bool continuous_and_convex(pKSmodel model, const ModelStore& s) {
+    return s.integer_columns() == 0 && s.semicontinuous.empty() && s.ordered_sets.empty() &&
+           s.all_different.empty() && s.excluded_assignments.empty() && KScheckConvexity(model) == KSERR_NONE;
+}
+
+// One local solve of a convex model, read as the global search leaves its
+// answer: its optimum is global, and a locally infeasible verdict is a
+// global one (the rows' violation is convex too). KSERR_NOT_CONVEX when the
+// solve ended without a verdict (a numerical failure, a point it could not
+// confirm), for the search to take over.
+int solve_convex_once(Model& m, pKSmodel handle, ModelStore& s, int* status) {
+    const SearchDeadline deadline(m, s, std::chrono::steady_clock::now());
+    s.progress = Progress{};
+    int st = KS_STATUS_UNKNOWN;
+    const int rc = solve_continuous_once(m, handle, s, &st);
+    Solution& sol = s.solution;
+    const bool limit = rc == KSERR_TIME_LIMIT || rc == KSERR_LIMIT_REACHED || rc == KSERR_INTERRUPTED;
+    if (sol.lp_status == KS_STATUS_LOCAL_INFEASIBLE) sol.lp_status = KS_STATUS_INFEASIBLE;
+    const int verdict = sol.lp_status;
+    if (!limit && (rc != KSERR_NONE || (verdict != KS_STATUS_OPTIMAL && verdict != KS_STATUS_INFEASIBLE &&
+                                        verdict != KS_STATUS_UNBOUNDED)))
+        return KSERR_NOT_CONVEX;
+    const bool optimal = verdict == KS_STATUS_OPTIMAL;
+    sol.has_global = true;
+    sol.global_status = verdict;
+    sol.global_objective = sol.lp_objective;
+    sol.global_bound = optimal ? sol.lp_objective : s.sense * -kInfinity;
+    if (verdict == KS_STATUS_INFEASIBLE) sol.global_bound = s.sense * kInfinity;
+    // An unbounded verdict keeps the point where the solve stopped, as a local solve does.
+    sol.has_incumbent = optimal || verdict == KS_STATUS_FEASIBLE ||
+                        (verdict == KS_STATUS_UNBOUNDED && sol.primal.size() == static_cast<size_t>(s.columns()));
+    sol.has_mip = true;
+    sol.mip_status = verdict;
+    sol.mip_objective = sol.lp_objective;
+    sol.mip_bound = sol.global_bound;
+    sol.mip_primal = sol.primal;
+    sol.mip_activity = sol.activity;
+    sol.mip_infeasibility = sol.lp_infeasibility;
+    s.progress.bound = sol.global_bound;
+    if (sol.has_incumbent) s.progress.best = s.progress.objective = sol.lp_objective;
+    if (status != nullptr) *status = verdict;
+    return rc;
+}
+
 }  // namespace
 
 // Every opcode of the model's rows has an interval form; else the code of
@@ -746,6 +935,7 @@ bool nonlinear_part_bounded(const ModelStore& s, int row) {
     const Expression& e = im.tape(row);
     for (const auto& node : e.nodes)
         if (!interval_supported(node.opcode)) return false;
+    UpwardRounding upward;
     std::vector<Interval> box(static_cast<size_t>(s.columns()), Interval(0.0, 0.0));
     for (int c : im.parts(row).nonlinear_columns)
         box[c] = Interval(is_infinite(s.column_lower[c]) ? -kInf : s.column_lower[c],
@@ -812,6 +1002,13 @@ int korva::solve_global(pKSmodel model, int* status) {
     if (s.instructions->has_cone()) return KSERR_NOT_AVAILABLE;
     if (global_unsupported_opcode(s.instructions->with_tapes()) != 0) return KSERR_GLOBAL_UNSUPPORTED;
     return guarded([&] {
+        // A convex continuous model has no local optimum but the global one:
+        // one local solve answers it, and the search runs only when that
+        // solve ends without a verdict.
+        if (continuous_and_convex(model, s)) {
+            const int rc = solve_convex_once(*m, model, s, status);
+            if (rc != KSERR_NOT_CONVEX) return rc;
+        }
         GlobalSearch search(*m, model, s);
         return search.run(status);
     });

@@ -2,7 +2,10 @@
 // the values in range), multistart over a non-convex one-variable model, and
 // the global search: its answer checked by evaluating the model here, its
 // bound against the incumbent, a user function refused with 2038, a
-// constrained model and an integer one.
+// constrained model and an integer one; a convex model solved once, columns
+// that matter nowhere held, and the time limit kept.
+#include <chrono>
+#include <cfenv>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -165,6 +168,109 @@ TEST_F(KorvaGlobal, ConstrainedAndIntegerModels) {
         EXPECT_EQ(x, 5.0);
         EXPECT_NEAR(objective, 6.76, 1e-9);
     }
+}
+
+// MIN = (X - 1)^2 + (Y - 2)^2 - X Y / 2 over X, Y >= 0 with X + Y <= 2: a
+// positive definite quadratic, so one local solve answers it and the search
+// never branches. The optimum 0.1 at (0.6, 1.4): the row binds, and its
+// multiplier 1.5 >= 0 solves 2(X - 1) - Y/2 = 2(Y - 2) - X/2 = -1.5.
+TEST_F(KorvaGlobal, ConvexModelIsSolvedOnceLocally) {
+    Code c;
+    c.row().var(0).num(1).op(KSOP_MINUS).num(2).op(KSOP_POWER);
+    c.var(1).num(2).op(KSOP_MINUS).num(2).op(KSOP_POWER).op(KSOP_PLUS);
+    c.num(0.5).var(0).op(KSOP_MULTIPLY).var(1).op(KSOP_MULTIPLY).op(KSOP_MINUS);
+    c.linear_row({{1, 0}, {1, 1}}, 2.0);
+    ASSERT_EQ(load(c, 2, "L", 1, {}, {0, 0}, {}), KSERR_NONE);
+    int status = 0, nodes = -1;
+    ASSERT_EQ(KSsolveGOP(model_, &status), KSERR_NONE);
+    EXPECT_EQ(status, KS_STATUS_OPTIMAL);
+    double x[2], objective = 0.0, bound = 0.0;
+    ASSERT_EQ(KSgetPrimalSolution(model_, x), KSERR_NONE);
+    ASSERT_EQ(KSgetInfo(model_, 11600, &objective), KSERR_NONE);
+    ASSERT_EQ(KSgetInfo(model_, 11604, &bound), KSERR_NONE);
+    ASSERT_EQ(KSgetInfo(model_, 11303, &nodes), KSERR_NONE);
+    EXPECT_EQ(nodes, 0);
+    EXPECT_NEAR(objective, 0.1, 1e-7);
+    EXPECT_EQ(bound, objective);
+    EXPECT_NEAR(x[0], 0.6, 1e-6);
+    EXPECT_NEAR(x[1], 1.4, 1e-6);
+    EXPECT_LE(x[0] + x[1], 2.0 + 1e-7);
+}
+
+// MIN = 7 |X3 - 1.5| - 4 X3^3 over 0.5 <= X3 <= 2.5, beside two columns in
+// no row and not in the objective: -55.5 at X3 = 2.5. The idle columns keep
+// their start values and are never split: the search takes as many boxes
+// as it takes without them.
+TEST_F(KorvaGlobal, IdleColumnsAreHeldAndNeverSplit) {
+    auto solve = [this](int idle, std::vector<double>& x, double& objective, int& nodes) {
+        Code c;
+        c.row().num(7).var(idle).num(1.5).op(KSOP_MINUS).op(KSOP_ABS).op(KSOP_MULTIPLY);
+        c.num(4).var(idle).num(3).op(KSOP_POWER).op(KSOP_MULTIPLY).op(KSOP_MINUS);
+        std::vector<double> lower = {0.5, 0.0, 0.5}, upper = {3.5, 3.0, 2.5};
+        lower.resize(idle + 1), upper.resize(idle + 1);
+        lower[idle] = 0.5, upper[idle] = 2.5;
+        ASSERT_EQ(load(c, idle + 1, "", 1, {}, lower, upper), KSERR_NONE);
+        x.assign(idle + 1, 0.0);
+        if (idle == 2) x = {1.0, 2.0, 1.0};
+        ASSERT_EQ(KSloadVarStartPoint(model_, x.data()), KSERR_NONE);
+        int status = 0;
+        ASSERT_EQ(KSsolveGOP(model_, &status), KSERR_NONE);
+        EXPECT_EQ(status, KS_STATUS_OPTIMAL);
+        ASSERT_EQ(KSgetPrimalSolution(model_, x.data()), KSERR_NONE);
+        ASSERT_EQ(KSgetInfo(model_, 11600, &objective), KSERR_NONE);
+        ASSERT_EQ(KSgetInfo(model_, 11303, &nodes), KSERR_NONE);
+    };
+    std::vector<double> alone, with_idle;
+    double objective_alone = 0.0, objective = 0.0;
+    int nodes_alone = 0, nodes = 0;
+    solve(0, alone, objective_alone, nodes_alone);
+    ASSERT_EQ(KSdeleteModel(&model_), KSERR_NONE);
+    int error = 0;
+    model_ = KScreateModel(env_, &error);
+    ASSERT_EQ(error, KSERR_NONE);
+    solve(2, with_idle, objective, nodes);
+    EXPECT_NEAR(objective_alone, -55.5, 1e-9);
+    EXPECT_NEAR(objective, -55.5, 1e-9);
+    EXPECT_EQ(with_idle[0], 1.0);
+    EXPECT_EQ(with_idle[1], 2.0);
+    EXPECT_EQ(with_idle[2], 2.5);
+    EXPECT_EQ(nodes, nodes_alone);
+    // The interval bounds leave the processor's rounding as they found it.
+    EXPECT_EQ(std::fegetround(), FE_TONEAREST);
+}
+
+// A search that cannot end in time (twelve columns of sin(x_a x_b) x_c)
+// stops at the time limit with the best point found and a bound below it.
+TEST_F(KorvaGlobal, TimeLimitEndsWithTheBestPointAndBound) {
+    constexpr int n = 12;
+    Code c;
+    c.row();
+    for (int i = 0; i < n; ++i) {
+        c.var(i).var((i + 1) % n).op(KSOP_MULTIPLY).op(KSOP_SIN).var((i + 2) % n).op(KSOP_MULTIPLY);
+        if (i > 0) c.op(KSOP_PLUS);
+    }
+    c.linear_row({{1, 0}, {1, 1}, {1, 2}}, 4.5);
+    ASSERT_EQ(load(c, n, "L", 1, {}, std::vector<double>(n, -5.0), std::vector<double>(n, 5.0)), KSERR_NONE);
+    std::vector<double> x(n, 1.0);
+    ASSERT_EQ(KSloadVarStartPoint(model_, x.data()), KSERR_NONE);
+    ASSERT_EQ(KSsetModelIntParameter(model_, 6406, 1), KSERR_NONE);
+    int status = 0;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(KSsolveGOP(model_, &status), KSERR_TIME_LIMIT);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    // Generous: a busy machine may delay the last box or local solve.
+    EXPECT_LT(seconds, 30.0);
+    EXPECT_EQ(status, KS_STATUS_LOCAL_OPTIMAL);
+    double objective = 0.0, bound = 0.0;
+    ASSERT_EQ(KSgetPrimalSolution(model_, x.data()), KSERR_NONE);
+    ASSERT_EQ(KSgetInfo(model_, 11600, &objective), KSERR_NONE);
+    ASSERT_EQ(KSgetInfo(model_, 11604, &bound), KSERR_NONE);
+    double value = 0.0;
+    for (int i = 0; i < n; ++i) value += std::sin(x[i] * x[(i + 1) % n]) * x[(i + 2) % n];
+    EXPECT_NEAR(objective, value, 1e-9 * (1 + std::fabs(value)));
+    EXPECT_LE(x[0] + x[1] + x[2], 4.5 + 1e-6);
+    EXPECT_LE(bound, objective);
+    EXPECT_GE(bound, -5.0 * n - 1e-9);  // the objective's own floor
 }
 
 }  // namespace
