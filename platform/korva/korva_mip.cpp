@@ -471,6 +471,8 @@ static int solve_mip_loaded(Model* m, pKSmodel model, ModelStore& s, int* status
     MipEvents events(shared);
 
     MipLimits limits = mip_limits(*m);
+    const double tightened = integer_tolerance_for_coefficients(s, extension, limits.integer_tolerance);
+    if (tightened != limits.integer_tolerance) limits.integer_tolerance = sol.tightened_integer_tolerance = tightened;
     if (extension.set_indicators)
         limits.integer_tolerance = limits.integer_tolerance > 0.0
                                        ? std::min(limits.integer_tolerance, kSetIntegerTolerance)
