@@ -343,6 +343,25 @@ bool point_breaks_model(const OsiClpSolverInterface& solver, const ModelStore& s
     return false;
 }
 
+// The continuous columns of a point solved again with its integer columns
+// fixed at their (whole) values in x and the columns `zero` at 0; x is left
+// as it is when that linear program has no optimum.
+void resolve_with_integers_fixed(const OsiClpSolverInterface& solver, const std::vector<int>& zero,
+                                 std::vector<double>& x) {
+    OsiClpSolverInterface fixed(solver);
+    fixed.messageHandler()->setLogLevel(0);
+    fixed.getModelPtr()->setLogLevel(0);
+    const int n = fixed.getNumCols();
+    for (int j = 0; j < n; ++j)
+        if (fixed.isInteger(j)) fixed.setColBounds(j, x[j], x[j]);
+    for (int j : zero) fixed.setColBounds(j, 0.0, 0.0);
+    fixed.initialSolve();
+    if (!fixed.isProvenOptimal()) return;
+    std::copy(fixed.getColSolution(), fixed.getColSolution() + n, x.begin());
+    for (int j = 0; j < n; ++j)
+        if (fixed.isInteger(j)) x[j] = std::round(x[j]);
+}
+
 // Presolve level: 0 solves integer models without CBC's preprocessing; any
 // other value, or none set, preprocesses them (and checks the answer).
 constexpr int kParamPresolve = 4041;
@@ -559,7 +578,26 @@ static int solve_mip_loaded(Model* m, pKSmodel model, ModelStore& s, int* status
         sol.mip_objective = objective;
         max_violation(s, sol.mip_primal, sol.mip_activity, true);
     };
-    if (cbc.bestSolution() != nullptr && cbc.getNumCols() == total) take_incumbent(cbc.bestSolution());
+    bool resolved = false;
+    if (cbc.bestSolution() != nullptr && cbc.getNumCols() == total) {
+        // The search has returned a point that its own objective does not
+        // belong to (its relaxation's, with a 0-1 column just off 0 that a
+        // big-M row multiplies): its integer columns at whole values, the
+        // other columns are solved again.
+        // A semicontinuous column just off 0 (within the solver's feasibility
+        // tolerance of its switch's row) counts as 0 there too.
+        std::vector<double> best(cbc.bestSolution(), cbc.bestSolution() + total);
+        for (int j = 0; j < total; ++j)
+            if (solver.isInteger(j)) best[j] = std::round(best[j]);
+        std::vector<int> off;
+        for (const auto& sc : s.semicontinuous)
+            if (best[sc.column] != 0.0 && sc.lower > 0.0 && best[sc.column] < sc.lower - 1e-6) off.push_back(sc.column);
+        if (!off.empty() || point_breaks_model(solver, s, best.data())) {
+            resolve_with_integers_fixed(solver, off, best);
+            resolved = true;
+        }
+        take_incumbent(best.data());
+    }
     // The final incumbent reaches the MIP callback even when CBC announced it
     // only before storing it.
     if (sol.has_incumbent && shared->mip_callback.function != nullptr &&
@@ -568,6 +606,12 @@ static int solve_mip_loaded(Model* m, pKSmodel model, ModelStore& s, int* status
         shared->mip_callback.function(model, shared->mip_callback.user_data, sol.mip_objective, sol.mip_primal.data(),
                                       kLocationMip);
     }
+    // An objective the point solved again falls short of was never reached:
+    // that point is a feasible one, and nothing is proven.
+    const double claimed = cbc.getObjValue() + s.objective_constant;
+    const bool short_of_claim =
+        resolved && sol.has_incumbent &&
+        s.sense * (sol.mip_objective - claimed) > 1e-6 * std::max(1.0, std::fabs(claimed));
     double bound = cbc.getBestPossibleObjValue();
     if (!std::isfinite(bound) || std::fabs(bound) >= 1e29) bound = s.sense * -kInfinity;
     else bound += s.objective_constant;
@@ -593,6 +637,9 @@ static int solve_mip_loaded(Model* m, pKSmodel model, ModelStore& s, int* status
         rc = KSERR_LIMIT_REACHED;
     } else if (cbc.status() == 2) {
         sol.mip_status = KS_STATUS_NUMERICAL_ERROR;
+    } else if (short_of_claim) {
+        sol.mip_status = KS_STATUS_FEASIBLE;
+        sol.mip_bound = s.sense * -kInfinity;
     } else if (sol.has_incumbent) {
         sol.mip_status = KS_STATUS_OPTIMAL;
         // A search proven optimal has no better solution left, also when its
