@@ -448,6 +448,8 @@ bool preprocessed_answer_doubtful(CbcModel& cbc, const OsiClpSolverInterface& so
 
 using namespace korva;
 
+static void solve_with_switches_scaled(Model* m, pKSmodel model, ModelStore& s);
+
 // The integer solve of a loaded model whose numbers the solvers hold.
 static int solve_mip_loaded(Model* m, pKSmodel model, ModelStore& s, int* status) {
     if (is_nonlinear_model(s)) return solve_mixed_integer_nonlinear(*m, model, s, status);
@@ -658,8 +660,65 @@ static int solve_mip_loaded(Model* m, pKSmodel model, ModelStore& s, int* status
         if (!checked.point.empty()) take_incumbent(checked.point.data());
         if (checked.stopped) rc = KSERR_INTERRUPTED;
     }
+    // Solved again where semicontinuous columns with large coefficients can
+    // sit off 0 within the linear solver's tolerance (see below).
+    if (rc == KSERR_NONE && short_of_claim && sol.mip_status == KS_STATUS_FEASIBLE) solve_with_switches_scaled(m, model, s);
     if (status != nullptr) *status = sol.mip_status;
     return rc;
+}
+
+// A semicontinuous column with a large coefficient (x - 1e8 w <= 0) can sit
+// just off 0 within the linear solver's feasibility tolerance of the row
+// that its switch holds it by (w - u z <= 0 with z at 0), and so let x be 1
+// or more. Measured in larger units, w takes that tolerance at face value
+// and the size moves to its switch, whose integrality tolerance takes it.
+// The units go no further than kLargestScaledRatio times its smallest
+// coefficient: smaller ones would be taken as zero. Keeps s's answer unless
+// the model so scaled is solved to an optimum that meets the model.
+static void solve_with_switches_scaled(Model* m, pKSmodel model, ModelStore& s) {
+    if (s.has_file_quadratic_or_cones()) return;
+    ModelStore scaled = s;
+    std::vector<double> factor(s.columns(), 1.0);
+    bool any = false;
+    for (auto& sc : scaled.semicontinuous) {
+        const int j = sc.column;
+        double largest = 0.0, smallest = std::fabs(s.objective[j]) > 0.0 ? std::fabs(s.objective[j]) : kInfinity;
+        for (int k = s.column_starts[j]; k < s.column_starts[j + 1]; ++k) {
+            const double a = std::fabs(s.coefficients[k]);
+            largest = std::max(largest, a);
+            if (a > 0.0) smallest = std::min(smallest, a);
+        }
+        constexpr double kLargestScaledRatio = 1e6;
+        largest = std::min(largest, smallest * kLargestScaledRatio);
+        if (largest <= 100.0 || factor[j] != 1.0) continue;
+        factor[j] = largest;
+        any = true;
+        for (int k = s.column_starts[j]; k < s.column_starts[j + 1]; ++k) scaled.coefficients[k] /= largest;
+        scaled.objective[j] /= largest;
+        for (double* v : {&scaled.column_lower[j], &scaled.column_upper[j], &sc.lower, &sc.upper})
+            if (!is_infinite(*v)) *v *= largest;
+        if (j < static_cast<int>(scaled.start_point.size())) scaled.start_point[j] *= largest;
+    }
+    if (!any) return;
+    int status = KS_STATUS_UNKNOWN;
+    if (solve_mip_loaded(m, model, scaled, &status) != KSERR_NONE || status != KS_STATUS_OPTIMAL ||
+        !scaled.solution.has_incumbent)
+        return;
+    std::vector<double> x = scaled.solution.mip_primal;
+    for (int j = 0; j < s.columns(); ++j) x[j] /= factor[j];
+    std::vector<double> activity;
+    if (max_violation(s, x, activity, true) > 1e-6) return;
+    Solution& sol = s.solution;
+    double objective = s.objective_constant;
+    for (int j = 0; j < s.columns(); ++j) objective += s.objective[j] * x[j];
+    if (s.sense * (objective - sol.mip_objective) > 1e-6 * std::max(1.0, std::fabs(objective))) return;
+    sol.mip_primal = std::move(x);
+    sol.mip_activity = std::move(activity);
+    sol.mip_objective = objective;
+    sol.mip_bound = scaled.solution.mip_bound;
+    sol.mip_status = KS_STATUS_OPTIMAL;
+    sol.mip_nodes += scaled.solution.mip_nodes;
+    sol.tightened_integer_tolerance = scaled.solution.tightened_integer_tolerance;
 }
 
 static int KSsolveMIP_body(pKSmodel model, int* status) {

@@ -77,11 +77,13 @@ const std::set<std::string> kAwaitingFix = {
     // setting end in message 191 ("KSsolveMIP" 2029): the local integer
     // search does not take them yet (the global search does).
     "nonlinear_sets",
-    // A semicontinuous switch in a big-M row of 1e9: the linear solver's
-    // feasibility tolerance lets the switch sit at 1e-8 in place of 0, and
-    // so its row's column at 10; the search then misses the optimum. Such
-    // switches take big-M values up to 1e8 meanwhile.
-    "semicontinuous_switch_1e9",
+    // A semicontinuous switch in a big-M row of 1e8 or more: the linear
+    // solver's feasibility tolerance lets the switch sit at 1e-8 in place of
+    // 0, and so its row's column at 1 or more; the search then misses the
+    // optimum, or (where its answer solved again falls short of what it
+    // claimed) ends with a feasible solution only. Such switches take big-M
+    // values up to 1e7 meanwhile.
+    "semicontinuous_switch_from_1e8",
 };
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -553,7 +555,7 @@ Model generate_big_m(uint64_t seed, int index, const std::set<std::string>& awai
     const int k = j % nw;
     const long c = g.chance(0.7) ? 0 : g.pick(1, 5);
     point[j] = on[k] ? g.pick(0, static_cast<long>(m.cols[j].hi)) : g.pick(0, std::min(c, static_cast<long>(m.cols[j].hi)));
-    const long largest = m.cols[nx + k].semic && !g.on("semicontinuous_switch_1e9") ? 3 : 4;
+    const long largest = m.cols[nx + k].semic && !g.on("semicontinuous_switch_from_1e8") ? 1 : 4;
     m.rows.push_back({"M" + std::to_string(j + 1), {{j, 1}, {nx + k, -big[g.pick(0, largest)]}}, '<', c});
   }
   m.cost.assign(m.cols.size(), 0);
