@@ -3,10 +3,11 @@
 # 5000) solved through praxo, every answer checked from the solution report.
 #   scripts/solve_check.sh [N] [SEED] [more solve_check options]
 # e.g. scripts/solve_check.sh 5000 7 --jobs 4 (with 250 chance-constrained
-# programs; --chance N for another number), or --all-features to test the
+# programs; --chance N for another number, --big-m N for the models with
+# big-M rows, 500 by default), or --all-features to test the
 # features whose mends are still awaited too. Failing models are printed with
 # their text; rerun one alone with --seed SEED --count N --only K (a chance-
-# constrained program with --only-chance K).
+# constrained program with --only-chance K, a big-M model with --only-big-m K).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${PRAXO_BUILD_DIR:-build}

@@ -56,6 +56,16 @@ void objective_line(PRXTYPE& st) {
     item_line(st, " Objective value:              ", st.NSTAGES != -1 ? st.SPEV : st.KSOBJ);
 }
 
+// Large coefficients on integer variables made the integer search take a
+// tighter integrality tolerance than the one set (ABSINT): a variable that
+// close to whole would otherwise have hidden a row's violation.
+void integrality_tolerance_note(PRXTYPE& st) {
+    double tolerance = 0.0;
+    if (W_KSgetInfo(&st.KSMODEL, KORVA_INFO_TIGHTENED_INTEGER_TOLERANCE, &tolerance) != 0 || !(tolerance > 0.0)) return;
+    WRITE_BLANK_LINES(st, st.OUTUNIT, 1);
+    write_text(st, st.OUTUNIT, "* Integrality tolerance tightened for large coefficients on integer variables. *");
+}
+
 // The lines that follow an outcome with a solution.
 void solution_lines(PRXTYPE& st, bool notes) {
     if (!verbose(st)) return;
@@ -65,6 +75,7 @@ void solution_lines(PRXTYPE& st, bool notes) {
     WRITE_ITERATION_LINES(st);
     WRITE_RUNTIME_LINE(st);
     if (notes) RELATIVE_OPTIMALITY_NOTE(st);
+    integrality_tolerance_note(st);
 }
 
 // The lines that follow an outcome without a solution.

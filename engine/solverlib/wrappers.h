@@ -66,6 +66,10 @@ constexpr int KORVA_INFO_CHANCE_SETS = 13299;
 // row (-1 the objective) and the column; "no data" when none.
 constexpr int KORVA_INFO_LARGE_NUMBER_ROW = 11870;
 constexpr int KORVA_INFO_LARGE_NUMBER_COLUMN = 11871;
+// The integrality tolerance the last integer solve took in place of the one
+// set, for large coefficients on integer columns (a double); "no data" when
+// it took the one set.
+constexpr int KORVA_INFO_TIGHTENED_INTEGER_TOLERANCE = 11872;
 
 // ---- The generated wrappers ------------------------------------------------
 #include "engine/solverlib/wrappers.inc"

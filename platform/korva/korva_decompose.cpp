@@ -42,6 +42,7 @@ struct PartResult {
     double bound = 0.0;      // MIP: the part's proven bound
     bool bound_known = true;
     int simplex_iterations = 0, barrier_iterations = 0, nodes = 0;
+    double tightened_integer_tolerance = 0.0;  // MIP: see Solution
     std::vector<double> primal, duals, reduced_costs;
 };
 
@@ -199,6 +200,7 @@ void solve_part(Model& m, pKSmodel handle, bool integer, int method, double spen
         r.bound = sol.mip_bound;
         r.bound_known = std::isfinite(sol.mip_bound) && !is_infinite(sol.mip_bound);
         r.nodes = sol.mip_nodes;
+        r.tightened_integer_tolerance = sol.tightened_integer_tolerance;
     } else {
         r.has_point = sol.has_lp && static_cast<int>(sol.primal.size()) == ps.columns();
         if (r.has_point) {
@@ -360,6 +362,11 @@ bool solve_blocks_apart(Model& m, pKSmodel model, ModelStore& s, bool integer, i
         sol.has_mip = true;
         sol.mip_status = whole_status;
         sol.mip_nodes = nodes;
+        for (const auto& r : results)
+            if (r.tightened_integer_tolerance > 0.0)
+                sol.tightened_integer_tolerance = sol.tightened_integer_tolerance > 0.0
+                                                      ? std::min(sol.tightened_integer_tolerance, r.tightened_integer_tolerance)
+                                                      : r.tightened_integer_tolerance;
         sol.has_incumbent = all_points && whole_status != KS_STATUS_INFEASIBLE;
         if (sol.has_incumbent) {
             sol.mip_primal = std::move(primal);

@@ -512,7 +512,8 @@ extern "C" int KSgetInfo(pKSmodel model, int which, void* result) {
                                          item::LP_BARRIER_ITERATIONS, item::MIP_OBJECTIVE, item::MIP_BOUND,
                                          item::MIP_BRANCH_COUNT, item::MIP_PRIMAL_INFEASIBILITY,
                                          item::MIP_INTEGER_INFEASIBILITY, item::MULTISTART_BEST,
-                                         item::GLOBAL_OBJECTIVE, item::GLOBAL_BOUND, item::GLOBAL_STATUS};
+                                         item::GLOBAL_OBJECTIVE, item::GLOBAL_BOUND, item::GLOBAL_STATUS,
+                                         item::TIGHTENED_INTEGER_TOLERANCE};
     if (std::find(std::begin(kSolutionItems), std::end(kSolutionItems), which) == std::end(kSolutionItems))
         return KSERR_NOT_AVAILABLE;
     if (!s.loaded) return KSERR_NO_DATA;
@@ -528,6 +529,9 @@ extern "C" int KSgetInfo(pKSmodel model, int which, void* result) {
         case item::GLOBAL_OBJECTIVE:
             return sol.has_global && sol.has_incumbent ? put_double(sol.global_objective) : KSERR_NO_DATA;
         case item::GLOBAL_BOUND: return sol.has_global ? put_double(sol.global_bound) : KSERR_NO_DATA;
+        case item::TIGHTENED_INTEGER_TOLERANCE:
+            return sol.has_mip && sol.tightened_integer_tolerance > 0.0 ? put_double(sol.tightened_integer_tolerance)
+                                                                        : KSERR_NO_DATA;
         case item::GLOBAL_STATUS: return put_int(sol.has_global ? sol.global_status : KS_STATUS_LOADED);
         case item::MIP_PRIMAL_INFEASIBILITY:
         case item::MIP_INTEGER_INFEASIBILITY: {

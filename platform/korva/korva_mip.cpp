@@ -343,6 +343,25 @@ bool point_breaks_model(const OsiClpSolverInterface& solver, const ModelStore& s
     return false;
 }
 
+// The continuous columns of a point solved again with its integer columns
+// fixed at their (whole) values in x and the columns `zero` at 0; x is left
+// as it is when that linear program has no optimum.
+void resolve_with_integers_fixed(const OsiClpSolverInterface& solver, const std::vector<int>& zero,
+                                 std::vector<double>& x) {
+    OsiClpSolverInterface fixed(solver);
+    fixed.messageHandler()->setLogLevel(0);
+    fixed.getModelPtr()->setLogLevel(0);
+    const int n = fixed.getNumCols();
+    for (int j = 0; j < n; ++j)
+        if (fixed.isInteger(j)) fixed.setColBounds(j, x[j], x[j]);
+    for (int j : zero) fixed.setColBounds(j, 0.0, 0.0);
+    fixed.initialSolve();
+    if (!fixed.isProvenOptimal()) return;
+    std::copy(fixed.getColSolution(), fixed.getColSolution() + n, x.begin());
+    for (int j = 0; j < n; ++j)
+        if (fixed.isInteger(j)) x[j] = std::round(x[j]);
+}
+
 // Presolve level: 0 solves integer models without CBC's preprocessing; any
 // other value, or none set, preprocesses them (and checks the answer).
 constexpr int kParamPresolve = 4041;
@@ -429,6 +448,8 @@ bool preprocessed_answer_doubtful(CbcModel& cbc, const OsiClpSolverInterface& so
 
 using namespace korva;
 
+static void solve_with_switches_scaled(Model* m, pKSmodel model, ModelStore& s);
+
 // The integer solve of a loaded model whose numbers the solvers hold.
 static int solve_mip_loaded(Model* m, pKSmodel model, ModelStore& s, int* status) {
     if (is_nonlinear_model(s)) return solve_mixed_integer_nonlinear(*m, model, s, status);
@@ -471,6 +492,8 @@ static int solve_mip_loaded(Model* m, pKSmodel model, ModelStore& s, int* status
     MipEvents events(shared);
 
     MipLimits limits = mip_limits(*m);
+    const double tightened = integer_tolerance_for_coefficients(s, extension, limits.integer_tolerance);
+    if (tightened != limits.integer_tolerance) limits.integer_tolerance = sol.tightened_integer_tolerance = tightened;
     if (extension.set_indicators)
         limits.integer_tolerance = limits.integer_tolerance > 0.0
                                        ? std::min(limits.integer_tolerance, kSetIntegerTolerance)
@@ -557,7 +580,26 @@ static int solve_mip_loaded(Model* m, pKSmodel model, ModelStore& s, int* status
         sol.mip_objective = objective;
         max_violation(s, sol.mip_primal, sol.mip_activity, true);
     };
-    if (cbc.bestSolution() != nullptr && cbc.getNumCols() == total) take_incumbent(cbc.bestSolution());
+    bool resolved = false;
+    if (cbc.bestSolution() != nullptr && cbc.getNumCols() == total) {
+        // The search has returned a point that its own objective does not
+        // belong to (its relaxation's, with a 0-1 column just off 0 that a
+        // big-M row multiplies): its integer columns at whole values, the
+        // other columns are solved again.
+        // A semicontinuous column just off 0 (within the solver's feasibility
+        // tolerance of its switch's row) counts as 0 there too.
+        std::vector<double> best(cbc.bestSolution(), cbc.bestSolution() + total);
+        for (int j = 0; j < total; ++j)
+            if (solver.isInteger(j)) best[j] = std::round(best[j]);
+        std::vector<int> off;
+        for (const auto& sc : s.semicontinuous)
+            if (best[sc.column] != 0.0 && sc.lower > 0.0 && best[sc.column] < sc.lower - 1e-6) off.push_back(sc.column);
+        if (!off.empty() || point_breaks_model(solver, s, best.data())) {
+            resolve_with_integers_fixed(solver, off, best);
+            resolved = true;
+        }
+        take_incumbent(best.data());
+    }
     // The final incumbent reaches the MIP callback even when CBC announced it
     // only before storing it.
     if (sol.has_incumbent && shared->mip_callback.function != nullptr &&
@@ -566,6 +608,12 @@ static int solve_mip_loaded(Model* m, pKSmodel model, ModelStore& s, int* status
         shared->mip_callback.function(model, shared->mip_callback.user_data, sol.mip_objective, sol.mip_primal.data(),
                                       kLocationMip);
     }
+    // An objective the point solved again falls short of was never reached:
+    // that point is a feasible one, and nothing is proven.
+    const double claimed = cbc.getObjValue() + s.objective_constant;
+    const bool short_of_claim =
+        resolved && sol.has_incumbent &&
+        s.sense * (sol.mip_objective - claimed) > 1e-6 * std::max(1.0, std::fabs(claimed));
     double bound = cbc.getBestPossibleObjValue();
     if (!std::isfinite(bound) || std::fabs(bound) >= 1e29) bound = s.sense * -kInfinity;
     else bound += s.objective_constant;
@@ -591,6 +639,9 @@ static int solve_mip_loaded(Model* m, pKSmodel model, ModelStore& s, int* status
         rc = KSERR_LIMIT_REACHED;
     } else if (cbc.status() == 2) {
         sol.mip_status = KS_STATUS_NUMERICAL_ERROR;
+    } else if (short_of_claim) {
+        sol.mip_status = KS_STATUS_FEASIBLE;
+        sol.mip_bound = s.sense * -kInfinity;
     } else if (sol.has_incumbent) {
         sol.mip_status = KS_STATUS_OPTIMAL;
         // A search proven optimal has no better solution left, also when its
@@ -609,8 +660,65 @@ static int solve_mip_loaded(Model* m, pKSmodel model, ModelStore& s, int* status
         if (!checked.point.empty()) take_incumbent(checked.point.data());
         if (checked.stopped) rc = KSERR_INTERRUPTED;
     }
+    // Solved again where semicontinuous columns with large coefficients can
+    // sit off 0 within the linear solver's tolerance (see below).
+    if (rc == KSERR_NONE && short_of_claim && sol.mip_status == KS_STATUS_FEASIBLE) solve_with_switches_scaled(m, model, s);
     if (status != nullptr) *status = sol.mip_status;
     return rc;
+}
+
+// A semicontinuous column with a large coefficient (x - 1e8 w <= 0) can sit
+// just off 0 within the linear solver's feasibility tolerance of the row
+// that its switch holds it by (w - u z <= 0 with z at 0), and so let x be 1
+// or more. Measured in larger units, w takes that tolerance at face value
+// and the size moves to its switch, whose integrality tolerance takes it.
+// The units go no further than kLargestScaledRatio times its smallest
+// coefficient: smaller ones would be taken as zero. Keeps s's answer unless
+// the model so scaled is solved to an optimum that meets the model.
+static void solve_with_switches_scaled(Model* m, pKSmodel model, ModelStore& s) {
+    if (s.has_file_quadratic_or_cones()) return;
+    ModelStore scaled = s;
+    std::vector<double> factor(s.columns(), 1.0);
+    bool any = false;
+    for (auto& sc : scaled.semicontinuous) {
+        const int j = sc.column;
+        double largest = 0.0, smallest = std::fabs(s.objective[j]) > 0.0 ? std::fabs(s.objective[j]) : kInfinity;
+        for (int k = s.column_starts[j]; k < s.column_starts[j + 1]; ++k) {
+            const double a = std::fabs(s.coefficients[k]);
+            largest = std::max(largest, a);
+            if (a > 0.0) smallest = std::min(smallest, a);
+        }
+        constexpr double kLargestScaledRatio = 1e6;
+        largest = std::min(largest, smallest * kLargestScaledRatio);
+        if (largest <= 100.0 || factor[j] != 1.0) continue;
+        factor[j] = largest;
+        any = true;
+        for (int k = s.column_starts[j]; k < s.column_starts[j + 1]; ++k) scaled.coefficients[k] /= largest;
+        scaled.objective[j] /= largest;
+        for (double* v : {&scaled.column_lower[j], &scaled.column_upper[j], &sc.lower, &sc.upper})
+            if (!is_infinite(*v)) *v *= largest;
+        if (j < static_cast<int>(scaled.start_point.size())) scaled.start_point[j] *= largest;
+    }
+    if (!any) return;
+    int status = KS_STATUS_UNKNOWN;
+    if (solve_mip_loaded(m, model, scaled, &status) != KSERR_NONE || status != KS_STATUS_OPTIMAL ||
+        !scaled.solution.has_incumbent)
+        return;
+    std::vector<double> x = scaled.solution.mip_primal;
+    for (int j = 0; j < s.columns(); ++j) x[j] /= factor[j];
+    std::vector<double> activity;
+    if (max_violation(s, x, activity, true) > 1e-6) return;
+    Solution& sol = s.solution;
+    double objective = s.objective_constant;
+    for (int j = 0; j < s.columns(); ++j) objective += s.objective[j] * x[j];
+    if (s.sense * (objective - sol.mip_objective) > 1e-6 * std::max(1.0, std::fabs(objective))) return;
+    sol.mip_primal = std::move(x);
+    sol.mip_activity = std::move(activity);
+    sol.mip_objective = objective;
+    sol.mip_bound = scaled.solution.mip_bound;
+    sol.mip_status = KS_STATUS_OPTIMAL;
+    sol.mip_nodes += scaled.solution.mip_nodes;
+    sol.tightened_integer_tolerance = scaled.solution.tightened_integer_tolerance;
 }
 
 static int KSsolveMIP_body(pKSmodel model, int* status) {

@@ -99,6 +99,7 @@ constexpr int DEBUG_MEMBERS = 11857;          // int: members under test in the 
 constexpr int DEBUG_SOLVES = 11858;           // int: sub-solves of the running (or last) debugging search
 constexpr int LARGE_NUMBER_ROW = 11870;       // int: the constraint (-1 the objective) of a number too large for the solvers
 constexpr int LARGE_NUMBER_COLUMN = 11871;    // int: the column of such a number
+constexpr int TIGHTENED_INTEGER_TOLERANCE = 11872;  // double: the integrality tolerance the last integer solve took for large coefficients
 constexpr int MULTISTART_BEST = 11238;        // int: the multistart run (0-based) whose answer was kept
 constexpr int GLOBAL_OBJECTIVE = 11600;       // double: incumbent of the global search
 constexpr int GLOBAL_BOUND = 11604;           // double: its proven bound
@@ -152,6 +153,10 @@ struct Solution {
     int mip_nodes = 0;
     std::vector<double> mip_primal, mip_activity;
     double mip_infeasibility = 0.0;  // largest row or bound violation of the incumbent
+    // The integrality tolerance the integer search took in place of the one
+    // set, where large coefficients would let the set one hide a row's
+    // violation (integer_tolerance_for_coefficients); 0 when it took the set one.
+    double tightened_integer_tolerance = 0.0;
     // Multistart: the run (0: from the given start) whose answer was kept; -1: none.
     int multistart_best = -1;
     // Global search (KSsolveGOP): status, incumbent objective and proven bound.

@@ -267,6 +267,37 @@ int build_binary_extension(const ModelStore& s, bool sos2_branching, BinaryExten
     return KSERR_NONE;
 }
 
+double integer_tolerance_for_coefficients(const ModelStore& s, const BinaryExtension& extension, double tolerance) {
+    const int n = s.columns();
+    std::vector<bool> integer(n, false);
+    for (int j = 0; j < n; ++j) integer[j] = s.column_types[j] != 'C';
+    for (int j : extension.integers) integer[j] = true;
+    auto is_integer = [&](int j) { return j >= n || integer[j]; };
+    // The largest coefficient of each model column in the model's rows.
+    std::vector<double> largest(n, 0.0);
+    for (int j = 0; j < n; ++j)
+        for (int k = s.column_starts[j]; k < s.column_starts[j + 1]; ++k)
+            largest[j] = std::max(largest[j], std::fabs(s.coefficients[k]));
+    double reach = 0.0;  // how far a row moves per unit off whole
+    for (int j = 0; j < n; ++j)
+        if (integer[j]) reach = std::max(reach, largest[j]);
+    for (const auto& row : extension.rows) {
+        for (size_t p = 0; p < row.columns.size(); ++p) {
+            if (!is_integer(row.columns[p])) continue;
+            const double a = std::fabs(row.values[p]);
+            reach = std::max(reach, a);
+            for (size_t q = 0; q < row.columns.size(); ++q) {
+                const int x = row.columns[q];
+                if (is_integer(x) || row.values[q] == 0.0) continue;
+                reach = std::max(reach, a / std::fabs(row.values[q]) * std::max(1.0, largest[x]));
+            }
+        }
+    }
+    const double current = tolerance > 0.0 ? tolerance : 1e-6;  // the searches' own default
+    if (!(reach > 0.0) || reach * current <= kHiddenRowViolation) return tolerance;
+    return std::max(kHiddenRowViolation / reach, kTightestIntegerTolerance);
+}
+
 double extension_violation(const ModelStore& s, const std::vector<double>& x) {
     double worst = 0.0;
     for (const auto& sc : s.semicontinuous) {

@@ -74,4 +74,17 @@ bool integer_ranges(const ModelStore& s, std::vector<double>& lower, std::vector
 // assignment taken again (counts 1).
 double extension_violation(const ModelStore& s, const std::vector<double>& x);
 
+// The integrality tolerance an integer search over the model and its
+// reformulation needs so that no row can be off by more than
+// kHiddenRowViolation while its integer columns count as whole: an integer
+// column at t from a whole number moves a row by its coefficient times t,
+// and through a column it switches (x - u z <= 0) by u times x's largest
+// coefficient. A big-M row (x - 1e8 z <= 0) at the usual tolerance of 1e-6
+// lets x be 100 with z counted as 0. `tolerance` when that is tight enough
+// already (coefficients up to 100 at 1e-6), never below
+// kTightestIntegerTolerance.
+constexpr double kHiddenRowViolation = 1e-4;
+constexpr double kTightestIntegerTolerance = 1e-15;
+double integer_tolerance_for_coefficients(const ModelStore& s, const BinaryExtension& extension, double tolerance);
+
 }  // namespace korva

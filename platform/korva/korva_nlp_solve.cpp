@@ -1223,8 +1223,8 @@ int solve_as_continuous(Model& m, pKSmodel handle, ModelStore& s, int* status) {
 }
 
 // One branch-and-bound search of Bonmin's (B-BB) over the model, with the
-// run's limits and gaps.
-void run_bonmin(Model& m, InstructionMinlp& minlp, double seconds,
+// run's limits and gaps; an integrality tolerance above 0 in place of Bonmin's own.
+void run_bonmin(Model& m, InstructionMinlp& minlp, double seconds, double integer_tolerance,
                 Bonmin::BonminSetup& bonmin, Bonmin::Bab& bb) {
     bonmin.initializeOptionsAndJournalist();
     // With a log open, the local solves' lines and their summaries go to it.
@@ -1268,6 +1268,7 @@ void run_bonmin(Model& m, InstructionMinlp& minlp, double seconds,
     if (relative > 0.0) options->SetNumericValue("bonmin.allowable_fraction_gap", relative);
     const double absolute = parameter_or_zero(m, kParamMipAbsoluteGap);
     if (absolute > 0.0) options->SetNumericValue("bonmin.allowable_gap", absolute);
+    if (integer_tolerance > 0.0) options->SetNumericValue("bonmin.integer_tolerance", integer_tolerance);
     // An empty name: no option file is read from the working folder.
     bonmin.readOptionsFile("");
     bonmin.initialize(&minlp);
@@ -1295,6 +1296,11 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
     s.clear_solution();
     Solution& sol = s.solution;
     sol.method = kSolvedByBonmin;
+    // Large coefficients on the integer columns take a tighter tolerance than the one set.
+    const double set_tolerance = parameter_or_zero(m, kParamMipIntegerTolerance);
+    const double integer_tolerance = integer_tolerance_for_coefficients(s, extension, set_tolerance);
+    if (integer_tolerance != set_tolerance) sol.tightened_integer_tolerance = integer_tolerance;
+    const double bonmin_tolerance = sol.tightened_integer_tolerance;  // 0: Bonmin's own
     const auto start = std::chrono::steady_clock::now();
     const BinaryExtension kept_extension = extension;  // for a second search
     const HostInterruptHandler host_interrupts;
@@ -1314,7 +1320,7 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
     // numeric error in the row that failed, as for a continuous model.
     bool gave_up = false;
     try {
-        if (!unbounded) run_bonmin(m, *minlp, seconds, bonmin, bb);
+        if (!unbounded) run_bonmin(m, *minlp, seconds, bonmin_tolerance, bonmin, bb);
     } catch (const Bonmin::TNLPSolver::UnsolvedError* error) {
         delete error;
         gave_up = true;
@@ -1372,7 +1378,7 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
         Bonmin::BonminSetup setup;
         Bonmin::Bab search;
         feasibility->watch(search);
-        run_bonmin(m, *feasibility, seconds, setup, search);
+        run_bonmin(m, *feasibility, seconds, bonmin_tolerance, setup, search);
         if (feasibility->stopped()) search_stopped = true;
         if (search.bestSolution() == nullptr) return false;
         take_incumbent(search.bestSolution(), feasibility->context());

@@ -25,12 +25,16 @@
 // The model data are small integers, so enumeration is exact. Chance-
 // constrained stochastic programs (--chance N of them, count / 20 by default)
 // are checked against their scenario subsets solved as plain models, and
-// their reported values scenario by scenario (see check_chance).
+// their reported values scenario by scenario (see check_chance). Big-M
+// models (--big-m N of them, count / 10 by default: continuous columns
+// switched by 0-1 and semicontinuous columns through rows with coefficients
+// of 1e6 to 1e9) are checked against the best of their switch models, one
+// linear program for each setting of the switches (see check_big_m).
 //
 //   solve_check --praxo PATH [--seed S] [--count N] [--jobs J] [--batch B]
 //               [--all-features] [--keep DIR] [--only K] [--chance N]
 //               [--only-chance K] [--nonlinear N] [--only-nonlinear K]
-//               [--verbose]
+//               [--big-m N] [--only-big-m K] [--verbose]
 //
 // The same seed and count give the same models; model K of a run can be
 // rerun alone with --only K (its text is printed with every failure).
@@ -73,11 +77,18 @@ const std::set<std::string> kAwaitingFix = {
     // setting end in message 191 ("KSsolveMIP" 2029): the local integer
     // search does not take them yet (the global search does).
     "nonlinear_sets",
+    // A semicontinuous switch in a big-M row of 1e8 or more: the linear
+    // solver's feasibility tolerance lets the switch sit at 1e-8 in place of
+    // 0, and so its row's column at 1 or more; the search then misses the
+    // optimum, or (where its answer solved again falls short of what it
+    // claimed) ends with a feasible solution only. Such switches take big-M
+    // values up to 1e7 meanwhile.
+    "semicontinuous_switch_from_1e8",
 };
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-enum class Kind { LP, PureInteger, MixedInteger, Sets, QP, Chance, Nonlinear };
+enum class Kind { LP, PureInteger, MixedInteger, Sets, QP, Chance, Nonlinear, BigM };
 const char* kind_name(Kind k) {
   switch (k) {
     case Kind::LP: return "LP";
@@ -87,6 +98,7 @@ const char* kind_name(Kind k) {
     case Kind::QP: return "QP";
     case Kind::Chance: return "chance-constrained";
     case Kind::Nonlinear: return "integer nonlinear";
+    case Kind::BigM: return "big-M";
   }
   return "?";
 }
@@ -144,7 +156,9 @@ struct Model {
   bool global = false;                         // solved with SET GLOBAL 1 (the global search)
 };
 
-bool is_integer_kind(Kind k) { return k == Kind::PureInteger || k == Kind::MixedInteger || k == Kind::Sets; }
+bool is_integer_kind(Kind k) {
+  return k == Kind::PureInteger || k == Kind::MixedInteger || k == Kind::Sets || k == Kind::BigM;
+}
 
 const std::vector<QTerm>& products_in_row(const Model& m, size_t i) {
   static const std::vector<QTerm> none;
@@ -494,6 +508,103 @@ Model generate_nonlinear(uint64_t seed, int index, const std::set<std::string>& 
     m.row_products.push_back(products);
   }
   return m;
+}
+
+// A big-M model: continuous columns X, each switched on by a 0-1 column or a
+// semicontinuous column W through a row X - M W <= C with M from 1e6 to
+// 1e9 (a switch that is 0 holds X at C at most), switches that cost, X that
+// gain, and rows of small coefficients over the X around a point x0 that
+// keeps every row. Its optimum comes from its switch models (below).
+Model generate_big_m(uint64_t seed, int index, const std::set<std::string>& awaiting) {
+  Gen g(seed * 1000003ULL + static_cast<uint64_t>(index) * 7919ULL + 61, awaiting);
+  Model m;
+  m.name = "B" + std::to_string(index);
+  m.kind = Kind::BigM;
+  m.maximize = g.chance(0.5);
+  m.unpreprocessed = index % 2 == 1;
+  const long sense = m.maximize ? -1 : 1;  // objective * sense is minimised
+  const int nx = static_cast<int>(g.pick(1, 4));
+  const int nw = static_cast<int>(g.pick(1, std::min(nx, 3)));
+  std::vector<double> x0;
+  for (int j = 0; j < nx; ++j) {
+    Column c;
+    c.name = "X" + std::to_string(j + 1);
+    c.hi = static_cast<double>(g.pick(5, 400));
+    m.cols.push_back(c);
+  }
+  std::vector<bool> on(nw);
+  for (int k = 0; k < nw; ++k) {
+    Column c;
+    c.name = "W" + std::to_string(k + 1);
+    c.integer = true;
+    if (g.chance(0.6)) {
+      c.binary = true, c.hi = 1;
+    } else {
+      c.integer = false, c.semic = true;
+      c.semic_lo = g.pick(1, 3);
+      c.semic_hi = c.semic_lo + g.pick(0, 6);
+      c.hi = static_cast<double>(c.semic_hi);
+    }
+    on[k] = g.chance(0.6);
+    m.cols.push_back(c);
+  }
+  const long big[] = {1000000L, 10000000L, 100000000L, 120000000L, 1000000000L};
+  std::vector<long> point(m.cols.size(), 0);  // x0 and the switches' values
+  for (int k = 0; k < nw; ++k) point[nx + k] = on[k] ? std::max(1L, m.cols[nx + k].semic_lo) : 0;
+  for (int j = 0; j < nx; ++j) {
+    const int k = j % nw;
+    const long c = g.chance(0.7) ? 0 : g.pick(1, 5);
+    point[j] = on[k] ? g.pick(0, static_cast<long>(m.cols[j].hi)) : g.pick(0, std::min(c, static_cast<long>(m.cols[j].hi)));
+    const long largest = m.cols[nx + k].semic && !g.on("semicontinuous_switch_from_1e8") ? 1 : 4;
+    m.rows.push_back({"M" + std::to_string(j + 1), {{j, 1}, {nx + k, -big[g.pick(0, largest)]}}, '<', c});
+  }
+  m.cost.assign(m.cols.size(), 0);
+  for (int j = 0; j < nx; ++j) m.cost[j] = -sense * g.pick(1, 9);
+  for (int k = 0; k < nw; ++k) m.cost[nx + k] = sense * g.pick(1, 60);
+  // Rows of small coefficients over the X (and the semicontinuous switches), around the point.
+  for (int i = 0, rows = static_cast<int>(g.pick(1, 3)); i < rows; ++i) {
+    Row r;
+    r.name = "R" + std::to_string(i + 1);
+    for (int j = 0; j < static_cast<int>(m.cols.size()); ++j)
+      if ((j < nx || m.cols[j].semic) && g.chance(0.6)) r.terms.push_back({j, g.pick(1, 4) * (g.chance(0.8) ? 1 : -1)});
+    if (r.terms.empty()) r.terms.push_back({static_cast<int>(g.pick(0, nx - 1)), 1});
+    long act = 0;
+    for (auto [j, a] : r.terms) act += a * point[j];
+    r.rel = g.chance(0.75) ? '<' : '>';
+    const long slack = g.chance(0.3) ? 0 : g.pick(1, 20);
+    r.rhs = r.rel == '<' ? act + slack : act - slack;
+    m.rows.push_back(r);
+  }
+  return m;
+}
+
+// The switch models of a big-M model: one linear program for each setting
+// of its switches (a 0-1 column fixed at 0 or 1, a semicontinuous column
+// fixed at 0 or held within its range), solved and checked as LPs; the best
+// of them is the model's optimum.
+std::vector<Model> switch_models(const Model& m) {
+  std::vector<int> switches;
+  for (size_t j = 0; j < m.cols.size(); ++j)
+    if (m.cols[j].binary || m.cols[j].semic) switches.push_back(static_cast<int>(j));
+  std::vector<Model> subs;
+  for (int mask = 0; mask < (1 << switches.size()); ++mask) {
+    Model sub = m;
+    sub.kind = Kind::LP;
+    sub.expect_optimum = false;
+    sub.unpreprocessed = false;
+    sub.expected_objective.reset();
+    sub.name = m.name + "S" + std::to_string(mask);
+    for (size_t k = 0; k < switches.size(); ++k) {
+      Column& c = sub.cols[switches[k]];
+      const bool up = mask >> k & 1;
+      if (c.binary) c.lo = c.hi = up ? 1 : 0;
+      else if (up) c.lo = static_cast<double>(c.semic_lo), c.hi = static_cast<double>(c.semic_hi);
+      else c.lo = c.hi = 0;
+      c.binary = c.integer = c.semic = false;
+    }
+    subs.push_back(std::move(sub));
+  }
+  return subs;
 }
 
 // ---------------------------------------------------------------------------
@@ -1140,6 +1251,29 @@ std::vector<std::string> check_chance(const ChanceProgram& c, const Report& rep,
   return faults;
 }
 
+// Checks a big-M model's report against the reports of its switch models.
+std::vector<std::string> check_big_m(const Model& m, const Report& rep, const std::vector<const Report*>& subs) {
+  bool feasible = false, known = true;
+  double best = 0;
+  for (const Report* s : subs) {
+    if (s->status == "global" && s->objective) {
+      if (!feasible || (m.maximize ? *s->objective > best : *s->objective < best)) best = *s->objective;
+      feasible = true;
+    } else if (s->status != "infeasible") {
+      known = false;
+    }
+  }
+  if (!known) return {"a switch model has no clear answer; the enumeration cannot decide"};
+  if (!feasible) {
+    if (rep.status != "infeasible") return {"no switch model is feasible, yet the model is not reported infeasible"};
+    return {};
+  }
+  if (rep.status != "global" || !rep.objective) return {};  // the checker has said why
+  if (std::fabs(*rep.objective - best) > 1e-6 * (1 + std::fabs(best)))
+    return {"objective " + fmt_num(*rep.objective) + ", the switch models give the optimum " + fmt_num(best)};
+  return {};
+}
+
 // ---------------------------------------------------------------------------
 // Named regression cases: each fault the generator found, fixed for good.
 
@@ -1225,6 +1359,14 @@ std::vector<Model> regression_cases() {
   // X2 (at its lower bound of a MAX model) came back as -1 where 1 is right.
   v.push_back(regression("reduced_cost_sign_without_coefficients", Kind::LP, true, {col("X1", 0, 6), col("X2", 0, 7)},
                          {-3, -1}, {{"R1", {{0, 5}}, '=', 10}, {"R2", {{0, 1}}, '>', -1}}, -6));
+  // The switch X2 (0, or 2 to 10) at 1.5e-8 in the relaxation counted as
+  // whole at the integrality tolerance 1e-6, which hid X1 - 1e8 * X2 <= 5 off
+  // by 1.5: 57.5 was called optimal where X1 = 16, X2 = 2 give 114.
+  Column switched = col("X2", 0, 10);
+  switched.semic = true, switched.semic_lo = 2, switched.semic_hi = 10;
+  v.push_back(regression("semicontinuous_big_m_switch", Kind::Sets, true, {col("X1", 0, kInf), switched, col("X3", 0, kInf)},
+                         {7, 1, 3},
+                         {{"R1", {{0, 1}, {1, 2}, {2, 2}}, '<', 20}, {"R2", {{0, 1}, {1, -100000000}}, '<', 5}}, 114));
   // CLP's QP simplex stopped at X3 = 1 (objective 12) where X3 = 0.5 is optimal.
   v.push_back(regression("qp_interior_optimum", Kind::QP, false, {col("X2", -10, 10), col("X3", 0, 1)}, {-1, 0},
                          {{"R1", {{0, 1}}, '<', -3}}, 11.25, {}, {}, {{0, 0, 1}, {1, 1, 3}, {0, 1, 1}}));
@@ -1263,6 +1405,8 @@ struct Options {
   int only_chance = -1;  // rerun one of them alone
   int nonlinear = -1;    // integer nonlinear models (-1: count / 10)
   int only_nonlinear = -1;
+  int big_m = -1;  // big-M models (-1: count / 10)
+  int only_big_m = -1;
   bool all_features = false;
   bool verbose = false;
   std::string keep;
@@ -1381,12 +1525,15 @@ int main(int argc, char** argv) {
     else if (a == "--only-chance") o.only_chance = std::stoi(next());
     else if (a == "--nonlinear") o.nonlinear = std::stoi(next());
     else if (a == "--only-nonlinear") o.only_nonlinear = std::stoi(next());
+    else if (a == "--big-m") o.big_m = std::stoi(next());
+    else if (a == "--only-big-m") o.only_big_m = std::stoi(next());
     else if (a == "--keep") o.keep = next();
     else if (a == "--all-features") o.all_features = true;
     else if (a == "--verbose") o.verbose = true;
     else {
       std::cerr << "usage: solve_check --praxo PATH [--seed S] [--count N] [--jobs J] [--batch B] [--only K]"
-                   " [--chance N] [--only-chance K] [--nonlinear N] [--only-nonlinear K] [--keep DIR]"
+                   " [--chance N] [--only-chance K] [--nonlinear N] [--only-nonlinear K] [--big-m N]"
+                   " [--only-big-m K] [--keep DIR]"
                    " [--all-features] [--verbose]\n";
       return 2;
     }
@@ -1402,8 +1549,8 @@ int main(int argc, char** argv) {
   // The models: the named regression cases first, then the generated ones.
   std::vector<Model> models;
   std::vector<std::string> labels;
-  // --only, --only-chance and --only-nonlinear each rerun one model alone.
-  const bool one = o.only >= 0 || o.only_chance >= 0 || o.only_nonlinear >= 0;
+  // --only, --only-chance, --only-nonlinear and --only-big-m each rerun one model alone.
+  const bool one = o.only >= 0 || o.only_chance >= 0 || o.only_nonlinear >= 0 || o.only_big_m >= 0;
   if (!one) {
     // Integer solves take two paths (with the integer preprocessing, whose
     // answers are checked and confirmed, and without it): every integer
@@ -1464,6 +1611,27 @@ int main(int argc, char** argv) {
     labels.push_back("integer nonlinear model " + std::to_string(k) + " of seed " + std::to_string(o.seed) +
                      (models.back().global ? " (global search)" : ""));
   }
+  // The big-M models, each followed by its switch models.
+  struct BigM {
+    size_t model;
+    std::vector<size_t> subs;
+  };
+  std::vector<BigM> big_ms;
+  const int big_m_count = o.big_m >= 0 ? o.big_m : o.count / 10;
+  for (int k = 0; k < big_m_count && (!one || o.only_big_m >= 0); ++k) {
+    if (o.only_big_m >= 0 && k != o.only_big_m) continue;
+    BigM b{models.size(), {}};
+    models.push_back(generate_big_m(o.seed, k, awaiting));
+    const std::string label = "big-M model " + std::to_string(k) + " of seed " + std::to_string(o.seed) +
+                              (models.back().unpreprocessed ? " (without preprocessing)" : "");
+    labels.push_back(label);
+    for (Model& sub : switch_models(models.back())) {
+      b.subs.push_back(models.size());
+      labels.push_back("switch model " + sub.name + " of " + label);
+      models.push_back(std::move(sub));
+    }
+    big_ms.push_back(std::move(b));
+  }
 
   std::string base = o.keep;
   if (base.empty()) {
@@ -1501,6 +1669,12 @@ int main(int argc, char** argv) {
     for (size_t k : p.subsets) subsets.push_back(&outcomes[k].report);
     for (const std::string& f : check_chance(p.c, outcomes[p.model].report, subsets))
       outcomes[p.model].faults.push_back(f);
+  }
+  for (const BigM& b : big_ms) {
+    std::vector<const Report*> subs;
+    for (size_t k : b.subs) subs.push_back(&outcomes[k].report);
+    for (const std::string& f : check_big_m(models[b.model], outcomes[b.model].report, subs))
+      outcomes[b.model].faults.push_back(f);
   }
   int failed = 0;
   std::map<std::string, int> by_kind;

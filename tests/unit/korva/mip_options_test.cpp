@@ -181,6 +181,33 @@ TEST_F(MipOptions, SemicontinuousColumnIsZeroOrWithinItsRange) {
     EXPECT_EQ(KSloadSemiContData(model_, 1, &column, &lower, &upper), KSERR_INVALID_ARGUMENT);
 }
 
+TEST_F(MipOptions, LargeCoefficientsTightenTheIntegralityTolerance) {
+    // max 7 x0 + x1 + 3 x2  s.t.  x0 + 2 x1 + 2 x2 <= 20,  x0 - 1e8 x1 <= 5,  x1 = 0 or x1 >= 2:
+    // x1 at 1.5e-7 in the relaxation (its switch at 1.5e-8) must not count as 0.
+    Code c;
+    c.linear_row({{7, 0}, {1, 1}, {3, 2}});
+    c.linear_row({{1, 0}, {2, 1}, {2, 2}}, 20);
+    c.linear_row({{1, 0}, {-1e8, 1}}, 5);
+    ASSERT_EQ(load(c, 3, "LL", -1, {}, {0, 0, 0}, {1e30, 1e30, 1e30}), KSERR_NONE);
+    int column = 1;
+    double lower = 2, upper = 1e30;
+    ASSERT_EQ(KSloadSemiContData(model_, 1, &column, &lower, &upper), KSERR_NONE);
+    int status = -1;
+    ASSERT_EQ(KSsolveMIP(model_, &status), KSERR_NONE);
+    EXPECT_EQ(status, KS_STATUS_OPTIMAL);
+    EXPECT_NEAR(mip_objective(model_), 114.0, 1e-6);
+    double tolerance = 0.0;
+    ASSERT_EQ(KSgetInfo(model_, 11872, &tolerance), KSERR_NONE);
+    EXPECT_GT(tolerance, 0.0);
+    EXPECT_LE(tolerance * 1e8 * 10, 1e-4);  // the switch's bound (10) times the row's coefficient
+    // Small coefficients keep the tolerance set.
+    Code small;
+    three_columns(small);
+    ASSERT_EQ(load(small, 3, "L", -1, {'I', 'I', 'I'}, {0, 0, 0}, {1, 1, 1}), KSERR_NONE);
+    ASSERT_EQ(KSsolveMIP(model_, &status), KSERR_NONE);
+    EXPECT_EQ(KSgetInfo(model_, 11872, &tolerance), KSERR_NO_DATA);
+}
+
 TEST_F(MipOptions, AllDifferentSetsTakeDistinctValues) {
     // min 3 x0 + 2 x1 + x2 with 1 <= x <= 3 integer: 6 when equal values are allowed,
     // 10 at (1, 2, 3) when they must differ.
