@@ -68,12 +68,7 @@ namespace {
 // ("integer_column_in_no_row", the integer solve's crash on an integer column
 // in no row, was here until the solver stopped handing its start point to
 // CBC's full strategy.)
-const std::set<std::string> kAwaitingFix = {
-    // Sets (@SOS1/@SOS2/@CARD) in an integer nonlinear model at the default
-    // setting end in message 191 ("KSsolveMIP" 2029): the local integer
-    // search does not take them yet (the global search does).
-    "nonlinear_sets",
-};
+const std::set<std::string> kAwaitingFix = {};
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
