@@ -301,6 +301,13 @@ bool Driver::load_semicontinuous() {
         const int32_t p = I(st_.ROWMAPH, v);
         const double lb = gen::getd(work_, st_, st_.SEMICLBH, j), ub = gen::getd(work_, st_, st_.SEMICUBH, j);
         if (st_.COLMAPOFF < p && p <= st_.COLMAPOFF + st_.NEXPVARS) {
+            // The library takes 0 <= lower <= upper only: name the variable.
+            if (!(lb >= 0.0 && ub >= lb)) {
+                st_.ERRIA1 = v;
+                st_.ERRRA2 = lb;
+                st_.ERRRA3 = ub;
+                return fail(ERR_BOUNDS_OUT_RANGE_SEMI);
+            }
             ++k;
             gen::puti(work_, st_, st_.SEMICVARH, k, p - st_.COLMAPOFF - 1);
             gen::putd(work_, st_, st_.SEMICLBH, k, lb);

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/generator/api_params.h"
 #include "engine/generator/option_transfer.h"
@@ -153,6 +154,7 @@ private:
         if (interrupt == INTERRUPT_TIME_LIMIT) stop = ERR_TIME_LIMIT_EXCEEDED;
         if (interrupt == INTERRUPT_LIBRARY_LIMIT) stop = ERR_ITERATION_LIMIT_EXCEEDED;
         if (stop != 0) return message(stop), false;
+        refused_number_ = st_.LASTERR == ERR_NUMERIC_ERROR_SOLVER_CHECK;
         if (code > 0) return library_failure("KSgetInfoI", code), false;
         return true;
     }
@@ -233,9 +235,18 @@ private:
         if (set_rows_ > 0 || set_columns_ > 0) {
             blank();
         } else if (!interrupted) {
-            // Nothing stopped the search, and it found no set: after a solve
-            // without a verdict the model is not known to be infeasible or
-            // unbounded.
+            // Nothing stopped the search, and it found no set. After a solve
+            // without a verdict the rows can be met: the model may be
+            // unbounded (the search for an unbounded set takes the
+            // objective's direction, not its size); when it is not, the
+            // solve's refusal of a number too large for the solver stands,
+            // else the model is not known to be infeasible or unbounded.
+            if (undecided_ && infeasible_) {
+                infeasible_ = false;
+                set_columns_ = sufficient_columns_ = 0;
+                return find_set();
+            }
+            if (undecided_ && refused_number_) return message(ERR_NUMERIC_ERROR_SOLVER_CHECK);
             message(undecided_ ? ERR_MODELS_MUST_EITHER_INFEASIBLE : ERR_MODEL_FOUND_FEASIBLE_CANNOT);
         }
     }
@@ -357,22 +368,42 @@ private:
         return std::string(buf, static_cast<size_t>(std::clamp(n, 0, NAMELEN)));
     }
 
-    // One bound of the set: "X <=  5;", "X >= -2;", or "@BIN( X);".
+    // One bound of the set: "X <=  5;", "X >= -2;", or "@BIN( X);"; a
+    // semicontinuous condition as its declaration, "@SEMIC( 1, X, 3);".
     void bound_entry(int j, int type) {
         const int32_t v = SOLVER_COLUMN_TO_MODEL_VARIABLE(work_, st_, j);
         std::string name = variable_text(j);
         if (!terse() && v >= 1) name = scalar_name(name);
+        if (type == 2) return line("   @SEMIC( " + semicontinuous_limits(j, name) + ");");
         const bool lower = type == -1;
         const double x = lower ? reals(lower_)[j] : reals(upper_)[j];
         const bool binary = v >= 1 && get_int(work_, st_, st_.VARTYPH, v) == 1 &&
                             get_real(work_, st_, st_.VARLBH, v) == 0.0 && get_real(work_, st_, st_.VARUBH, v) == 1.0 &&
                             (x == 0.0 || x == 1.0);
         if (binary) return line("   @BIN( " + name + ");");
+        line("   " + name + " " + (lower ? ">=" : "<=") + " " + (x < 0.0 ? "-" : " ") + magnitude(x) + ";");
+    }
+
+    // |x| as the report's number field writes it.
+    std::string magnitude(double x) {
         char field[25] = {};
         int32_t length = 0;
         const int32_t offset = REAL_TO_FIELD24(st_, x, field, length);
-        const std::string number(field + offset, static_cast<size_t>(length));
-        line("   " + name + " " + (lower ? ">=" : "<=") + " " + (x < 0.0 ? "-" : " ") + number + ";");
+        return std::string(field + offset, static_cast<size_t>(length));
+    }
+
+    // "L, NAME, U" of column j's semicontinuous declaration.
+    std::string semicontinuous_limits(int j, const std::string& name) {
+        auto number = [this](double x) { return std::string(x < 0.0 ? "-" : "") + magnitude(x); };
+        int count = 0;
+        if (W_KSgetSemiContData_COUNT(&st_.KSMODEL, &count) == 0 && count > 0) {
+            std::vector<int> columns(count);
+            std::vector<double> lower(count), upper(count);
+            if (W_KSgetSemiContData(&st_.KSMODEL, &count, columns.data(), lower.data(), upper.data()) == 0)
+                for (int k = 0; k < count; ++k)
+                    if (columns[k] == j) return number(lower[k]) + ", " + name + ", " + number(upper[k]);
+        }
+        return name;
     }
 
     // Step 12, on every path.
@@ -413,6 +444,7 @@ private:
     int32_t saved_level_ = 0, saved_keep_ = 0;
     bool infeasible_ = false;
     bool undecided_ = false;  // the solve ended without a verdict; the IIS search decides
+    bool refused_number_ = false;  // that solve refused a number too large for the solver (173)
     int32_t variables_ = 0;
     BLOCK_HANDLE rows_ = 0, columns_ = 0, bound_types_ = 0, lower_ = 0, upper_ = 0;
     int sufficient_rows_ = 0, set_rows_ = 0, sufficient_columns_ = 0, set_columns_ = 0;

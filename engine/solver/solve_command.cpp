@@ -366,6 +366,10 @@ void SolveCommand::kbest_loop() {
         host().STATUPD(st_.APILINK, -3, counters[2] + after[2] - before[2]);
     }
     const int32_t found = st_.NKBEST;
+    // A search for the next solution that the library refused for a number
+    // too large for it: the refusal names the place.
+    if (found >= 1 && found < st_.KBESTS && st_.SOLUTION_STATUS == STATUS_NUMERIC_ERROR)
+        REPORT_NUMERIC_ERROR(work_, st_);
     int32_t last = 0;
     if (found > 1) {
         last = st_.SOLUTION_STATUS;

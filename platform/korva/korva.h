@@ -46,6 +46,8 @@ typedef struct KSsampRec* pKSsamp;   /* a sampler of one distribution */
 #define KSERR_NOT_CONVEX 2018            /* not convex; for a matrix: not positive definite */
 #define KSERR_NUMERIC_ERROR 2019         /* a numeric error (see KSgetErrorRowIndex) */
 #define KSERR_INTERRUPTED 2023           /* a callback asked the run to stop */
+#define KSERR_LISTED_TWICE 2032          /* a column listed twice where each may appear once */
+#define KSERR_SEMICONTINUOUS_BOUNDS 2047 /* semicontinuous bounds outside 0 <= lower <= upper */
 #define KSERR_ROW_NOT_LINEAR 2054        /* a row given to the linear loader is not linear */
 #define KSERR_NOT_AVAILABLE 2029         /* the function or the data is not available */
 #define KSERR_GLOBAL_UNSUPPORTED 2038    /* a function of the model has no interval form for the global search */

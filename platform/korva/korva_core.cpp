@@ -152,6 +152,9 @@ const char* error_text(int code) {
         case KSERR_NOT_CONVEX: return "The model or matrix is not convex (not positive definite).";
         case KSERR_NUMERIC_ERROR: return "A numeric error occurred.";
         case KSERR_INTERRUPTED: return "The run was interrupted by a callback.";
+        case KSERR_LISTED_TWICE: return "A column is listed twice.";
+        case KSERR_SEMICONTINUOUS_BOUNDS:
+            return "Semicontinuous bounds are out of range: 0 <= lower bound <= upper bound is required.";
         case KSERR_ROW_NOT_LINEAR: return "A row is not linear.";
         case KSERR_NOT_AVAILABLE: return "The function or the requested information is not available in this library.";
         case KSERR_GLOBAL_UNSUPPORTED: return "The model uses a function that the global solver does not support.";

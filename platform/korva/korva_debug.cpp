@@ -12,8 +12,10 @@
 // has a solution.
 //
 // A nonlinear model gets the same deletion filter, each test a local solve
-// (Ipopt, or Bonmin with integers) of a model made of the rows kept; a local
+// (Ipopt, or Bonmin with integers, sets or semicontinuous columns, in the 0-1
+// form of the integer search) of a model made of the rows kept; a local
 // solver may call a nonconvex part infeasible that has a solution elsewhere.
+// A semicontinuous column's condition is a member of its own.
 //
 // KSfindIUS looks for an irreducibly unbounded set (IUS) of columns: an
 // improving direction of the unbounded model (a ray) exists that moves only
@@ -79,11 +81,19 @@ constexpr double kRayTolerance = 1e-9;
 
 enum class Verdict { Feasible, Infeasible, Undecided };
 
-// A member of a set: a row, or one bound of a column.
+// A member of a set: a row, one bound of a column, or the semicontinuous
+// condition of a column (dropped, the column keeps its own bounds).
 struct Member {
-    enum Kind { Row, Lower, Upper } kind;
+    enum Kind { Row, Lower, Upper, SemiContinuous } kind;
     int index;
 };
+
+// The position of column j among the semicontinuous declarations, or -1.
+int semicontinuous_entry(const ModelStore& s, int j) {
+    for (size_t k = 0; k < s.semicontinuous.size(); ++k)
+        if (s.semicontinuous[k].column == j) return static_cast<int>(k);
+    return -1;
+}
 
 double coin_bound(double v) { return is_infinite(v) ? (v > 0 ? COIN_DBL_MAX : -COIN_DBL_MAX) : v; }
 
@@ -190,7 +200,6 @@ Verdict solve_lp(ClpSimplex& clp, Run& run, bool cold, bool& optimal) {
             return Verdict::Undecided;
         default: break;
     }
-    run.stop(KSERR_NUMERIC_ERROR);
     return Verdict::Undecided;
 }
 
@@ -199,7 +208,8 @@ Verdict solve_lp(ClpSimplex& clp, Run& run, bool cold, bool& optimal) {
 // an integer model whose relaxation has a solution, CBC.
 class Subsystem {
 public:
-    Subsystem(const ModelStore& s, Run& run) : s_(s), run_(run), integer_(is_integer_model(s)) {
+    Subsystem(const ModelStore& s, Run& run)
+        : s_(s), run_(run), integer_(is_integer_model(s)), semicontinuous_on_(s.semicontinuous.size(), true) {
         clp_ = make_clp(s);
         clp_->setLogLevel(0);
         for (int j = 0; j < s.columns(); ++j) clp_->setObjectiveCoefficient(j, 0.0);
@@ -242,6 +252,19 @@ public:
                 clp_->setColumnUpper(i, upper);
                 if (mip_) mip_->setColUpper(i, upper);
                 if (integer_) current_.column_upper[i] = active ? s_.column_upper[i] : kInfinity;
+                break;
+            }
+            case Member::SemiContinuous: {
+                // The relaxation keeps the wider range of the two; the
+                // integer program is loaded again with the conditions kept.
+                const int k = semicontinuous_entry(s_, i);
+                const double lower = active ? std::min(0.0, s_.semicontinuous[k].lower) : s_.column_lower[i];
+                clp_->setColumnLower(i, coin_bound(std::min(lower, s_.column_lower[i])));
+                semicontinuous_on_[k] = active;
+                current_.semicontinuous.clear();
+                for (size_t e = 0; e < s_.semicontinuous.size(); ++e)
+                    if (semicontinuous_on_[e]) current_.semicontinuous.push_back(s_.semicontinuous[e]);
+                reload_ = true;
                 break;
             }
         }
@@ -287,7 +310,8 @@ private:
     }
 
     Verdict integer_test() {
-        if (!s_.ordered_sets.empty()) load_integer_program();
+        if (!s_.ordered_sets.empty() || reload_) load_integer_program();
+        reload_ = false;
         if (mip_code_ != KSERR_NONE) {
             run_.stop(mip_code_);
             return Verdict::Undecided;
@@ -326,6 +350,8 @@ private:
     std::unique_ptr<OsiClpSolverInterface> mip_;
     int mip_code_ = KSERR_NONE;
     std::vector<BranchingSet> branching_sets_;  // sets left as branching objects
+    std::vector<bool> semicontinuous_on_;        // per declaration: in the test
+    bool reload_ = false;                        // a semicontinuous condition changed
 };
 
 // The rows and finite bounds that may be members.
@@ -341,6 +367,8 @@ std::vector<Member> candidates_of(const ModelStore& s, int level) {
         if (!is_infinite(s.column_lower[j])) out.push_back({Member::Lower, j});
         if (!is_infinite(s.column_upper[j])) out.push_back({Member::Upper, j});
     }
+    // A semicontinuous column's limits come as one member: its condition.
+    for (const auto& sc : s.semicontinuous) out.push_back({Member::SemiContinuous, sc.column});
     return out;
 }
 
@@ -383,6 +411,7 @@ bool narrow(const ModelStore& s, ClpSimplex relaxed, const std::vector<Member>& 
         if (e.kind == Member::Row && std::fabs(y[e.index]) > tolerance) out.push_back(e);
         if (e.kind == Member::Lower && d[e.index] > tolerance) out.push_back(e);
         if (e.kind == Member::Upper && d[e.index] < -tolerance) out.push_back(e);
+        if (e.kind == Member::SemiContinuous) out.push_back(e);  // the relaxation cannot tell
     }
     return !out.empty();
 }
@@ -403,7 +432,7 @@ void store_infeasible_set(ModelStore& s, const std::vector<Member>& set, const s
                 if (pass == 0) ++d.sufficient_rows;
             } else {
                 d.columns.push_back(e.index);
-                d.bound_types.push_back(e.kind == Member::Lower ? -1 : 1);
+                d.bound_types.push_back(e.kind == Member::Lower ? -1 : e.kind == Member::Upper ? 1 : 2);
                 if (pass == 0) ++d.sufficient_columns;
             }
         }
@@ -524,7 +553,7 @@ class NonlinearSubsystem {
 public:
     NonlinearSubsystem(Model& m, const ModelStore& s, Run& run)
         : m_(m), s_(s), run_(run), im_(s.instructions->with_tapes()), row_on_(s.rows(), true),
-          lower_(s.column_lower), upper_(s.column_upper) {}
+          lower_(s.column_lower), upper_(s.column_upper), semicontinuous_on_(s.semicontinuous.size(), true) {}
 
     void set(const Member& e, bool active) {
         const int i = e.index;
@@ -532,6 +561,7 @@ public:
             case Member::Row: row_on_[i] = active; break;
             case Member::Lower: lower_[i] = active ? s_.column_lower[i] : -kInfinity; break;
             case Member::Upper: upper_[i] = active ? s_.column_upper[i] : kInfinity; break;
+            case Member::SemiContinuous: semicontinuous_on_[semicontinuous_entry(s_, i)] = active; break;
         }
     }
 
@@ -570,8 +600,16 @@ public:
                                code.data(), static_cast<int>(code.size()), nullptr, constants.data(), start.data(),
                                &objective_start, &objective_length, starts.data(), lengths.data(), lower.data(),
                                upper.data());
+        // The discrete conditions the integer search states in 0-1 form.
+        if (rc == KSERR_NONE) {
+            ModelStore& part = store_of(*sub);
+            part.ordered_sets = s_.ordered_sets;
+            part.all_different = s_.all_different;
+            for (size_t k = 0; k < s_.semicontinuous.size(); ++k)
+                if (semicontinuous_on_[k]) part.semicontinuous.push_back(s_.semicontinuous[k]);
+        }
         int status = KS_STATUS_UNKNOWN;
-        const bool integer = s_.integer_columns() > 0;
+        const bool integer = is_integer_model(s_);
         if (rc == KSERR_NONE) rc = integer ? KSsolveMIP(handle, &status) : KSoptimize(handle, 0, &status);
         const Solution& sol = store_of(*sub).solution;
         status = integer ? sol.mip_status : sol.lp_status;
@@ -598,6 +636,7 @@ private:
     const InstructionModel& im_;
     std::vector<bool> row_on_;
     std::vector<double> lower_, upper_;
+    std::vector<bool> semicontinuous_on_;
 };
 
 // The deletion filter of find_infeasible_set over a nonlinear model, each
@@ -667,22 +706,40 @@ public:
             add_row(row.getIndices(), row.getElements(), row.getNumElements(), has_lower ? 0.0 : -COIN_DBL_MAX,
                     has_upper ? 0.0 : COIN_DBL_MAX);
         }
-        // The improvement: sense * c'd = -1.
+        // The improvement: sense * c'd = -1 (its coefficients are set by
+        // scale_improvement).
         std::vector<int> all(n_);
         std::vector<double> improvement(n_);
         for (int j = 0; j < n_; ++j) all[j] = j, improvement[j] = s.sense * s.objective[j];
-        add_row(all.data(), improvement.data(), n_, -1.0, -1.0);
         clp_->addRows(static_cast<int>(rows_lower.size()), rows_lower.data(), rows_upper.data(), rows_start.data(),
                       rows_index.data(), rows_value.data());
+        cost_ = improvement;
+        fixed_.assign(n_, false);
+        scale_improvement();
     }
 
     ClpSimplex& program() { return *clp_; }
+
+    // Whether a ray exists over the columns not fixed. With no free column
+    // of nonzero cost none can improve the objective.
+    Verdict solve(Run& run, bool cold) {
+        bool improvable = false;
+        for (int j = 0; j < n_ && !improvable; ++j)
+            improvable = !fixed_[j] && cost_[j] != 0.0 && (up_[j] >= 0 || down_[j] >= 0);
+        if (!improvable) return Verdict::Infeasible;
+        bool optimal = false;
+        return solve_lp(*clp_, run, cold, optimal);
+    }
 
     // Fixes (or frees) the direction of column j.
     void fix(int j, bool fixed) {
         const double upper = fixed ? 0.0 : COIN_DBL_MAX;
         if (up_[j] >= 0) clp_->setColumnUpper(up_[j], upper);
         if (down_[j] >= 0) clp_->setColumnUpper(down_[j], upper);
+        if (fixed_[j] != fixed) {
+            fixed_[j] = fixed;
+            scale_improvement();
+        }
     }
 
     // The direction of the last solve.
@@ -697,9 +754,37 @@ public:
     }
 
 private:
+    // The improvement row's costs divided by the largest one of the columns
+    // that may move: with an objective of 1e19 the ray would otherwise be
+    // 1e-19 long, which the simplex takes for 0, and with that column fixed
+    // the others' costs would look like 0 beside it.
+    // It is the last row, put there anew.
+    void scale_improvement() {
+        double largest = 0.0;
+        for (int j = 0; j < n_; ++j)
+            if (!fixed_[j] && (up_[j] >= 0 || down_[j] >= 0)) largest = std::max(largest, std::fabs(cost_[j]));
+        if (!(largest > 0.0) || !std::isfinite(largest)) largest = 1.0;
+        std::vector<int> index;
+        std::vector<double> value;
+        for (int j = 0; j < n_; ++j) {
+            if (cost_[j] == 0.0 || fixed_[j]) continue;  // a fixed column's direction is 0
+            if (up_[j] >= 0) index.push_back(up_[j]), value.push_back(cost_[j] / largest);
+            if (down_[j] >= 0) index.push_back(down_[j]), value.push_back(-cost_[j] / largest);
+        }
+        if (has_improvement_row_) {
+            const int last = clp_->numberRows() - 1;
+            clp_->deleteRows(1, &last);
+        }
+        clp_->addRow(static_cast<int>(index.size()), index.data(), value.data(), -1.0, -1.0);
+        has_improvement_row_ = true;
+    }
+
     int n_;
     std::vector<int> up_, down_;
     std::unique_ptr<ClpSimplex> clp_;
+    bool has_improvement_row_ = false;
+    std::vector<double> cost_;  // sense * c
+    std::vector<bool> fixed_;
 };
 
 void store_unbounded_set(ModelStore& s, const std::vector<int>& set, const std::vector<bool>& sufficient) {
@@ -731,8 +816,7 @@ int find_unbounded_set(Model& m, pKSmodel handle, ModelStore& s, int level) {
     }
     RayProgram ray(s);
     if (!run.next_solve(s.columns(), KS_STATUS_UNBOUNDED)) return run.code();
-    bool optimal = false;
-    Verdict v = solve_lp(ray.program(), run, true, optimal);
+    Verdict v = ray.solve(run, true);
     if (v == Verdict::Undecided) return run.code();
     if (v == Verdict::Infeasible) return KSERR_NONE;  // bounded
 
@@ -751,7 +835,7 @@ int find_unbounded_set(Model& m, pKSmodel handle, ModelStore& s, int level) {
     for (; next < support.size(); ++next) {
         if (!run.next_solve(static_cast<int>(kept.size() + support.size() - next), KS_STATUS_UNBOUNDED)) break;
         ray.fix(support[next], true);
-        v = solve_lp(ray.program(), run, false, optimal);
+        v = ray.solve(run, false);
         if (v == Verdict::Feasible) continue;  // another ray avoids it: stays fixed
         ray.fix(support[next], false);
         if (v == Verdict::Undecided) break;
@@ -771,7 +855,7 @@ int find_unbounded_set(Model& m, pKSmodel handle, ModelStore& s, int level) {
         for (size_t k = 0; k < kept.size(); ++k) {
             if (!run.next_solve(static_cast<int>(kept.size() - k), KS_STATUS_UNBOUNDED)) break;
             full.fix(kept[k], true);
-            v = solve_lp(full.program(), run, first, optimal);
+            v = full.solve(run, first);
             first = false;
             full.fix(kept[k], false);
             if (v == Verdict::Undecided) break;
@@ -797,13 +881,11 @@ ModelStore* searchable_store(pKSmodel model, Model*& m, int& rc) {
     return rc == KSERR_NONE ? &s : nullptr;
 }
 
-// A loaded nonlinear model of instruction code without the structures the
-// local subsystems do not carry (cones, semicontinuous columns, ordered and
-// all-different sets).
+// A loaded nonlinear model of instruction code without cones, which the
+// local subsystems do not carry.
 bool local_search_fits(const ModelStore& s) {
     return s.loaded && is_nonlinear_model(s) && s.instructions != nullptr && !s.instructions->has_cone() &&
-           !s.has_file_quadratic_or_cones() && s.semicontinuous.empty() && s.ordered_sets.empty() &&
-           s.all_different.empty();
+           !s.has_file_quadratic_or_cones();
 }
 
 }  // namespace
@@ -827,7 +909,7 @@ extern "C" int KSfindIIS(pKSmodel model, int level) {
 // The counts (rows_in_set and columns_in_set count every member, the
 // sufficient ones included), the 0-based rows and columns with the
 // sufficient ones first, and per column entry which bound is a member
-// (-1 the lower, 1 the upper). The lists hold at most the model's rows,
+// (-1 the lower, 1 the upper, 2 the column's semicontinuous condition). The lists hold at most the model's rows,
 // and twice its columns.
 extern "C" int KSgetIIS(pKSmodel model, int* sufficient_rows, int* necessary_rows, int* rows, int* sufficient_columns,
                         int* necessary_columns, int* columns, int* bound_types) {

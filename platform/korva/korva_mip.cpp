@@ -739,6 +739,12 @@ ModelStore* mip_store(pKSmodel model, int& rc) {
     return store_with_solution(model, &Solution::has_incumbent, rc);
 }
 
+// The widest range of a general integer column whose found assignments can
+// be cut off: the 0-1 column of the cutting row carries the range, and at
+// the tightest integrality tolerance (1e-9) a wider range leaves the column
+// room to stay at its old value.
+constexpr double kLargestExcludedRange = 1e8;
+
 }  // namespace
 
 extern "C" int KSgetMIPSolution(pKSmodel model, double* objective, double* primal) {
@@ -867,6 +873,14 @@ extern "C" int KSgetNextBestMIPSol(pKSmodel model, int* status) {
     if (s->has_file_quadratic_or_cones()) return KSERR_NOT_AVAILABLE;
     std::vector<double> lower, upper;
     if (!integer_ranges(*s, lower, upper)) return KSERR_NOT_AVAILABLE;  // an integer column without a range
+    // A found assignment of a general integer column is cut off by a row
+    // whose 0-1 column carries the column's range: over kLargestExcludedRange
+    // the integrality tolerance lets the column stay where it was.
+    for (int j = 0; j < s->columns(); ++j)
+        if (s->column_types[j] != 'C' && upper[j] - lower[j] > kLargestExcludedRange) {
+            refuse_large_column(*s, true, j, status);
+            return KSERR_NONE;
+        }
     const bool global = s->solution.has_global && is_nonlinear_model(*s);
     s->excluded_assignments.push_back(s->solution.mip_primal);
     if (global) return solve_global(model, status);

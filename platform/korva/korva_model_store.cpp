@@ -482,6 +482,14 @@ ModelStore* store_to_solve(Model& m, int* status, int& rc) {
     return rc == KSERR_NONE ? &s : nullptr;
 }
 
+void refuse_large_column(ModelStore& s, bool integer_solve, int column, int* status) {
+    record_answer_without_point(s, integer_solve, KS_STATUS_NUMERICAL_ERROR);
+    Place place;
+    place.column = column;
+    note_place(s, place);
+    if (status != nullptr) *status = KS_STATUS_NUMERICAL_ERROR;
+}
+
 int solve_within_solver_numbers(ModelStore& s, bool integer_solve, bool nonlinear, int* status,
                                 const std::function<int(int*)>& solve) {
     Place place;

@@ -295,7 +295,7 @@ struct ModelStore {
         std::vector<int> rows;        // sufficient ones first
         int sufficient_rows = 0;
         std::vector<int> columns;     // sufficient ones first; a column may stand twice (both bounds)
-        std::vector<int> bound_types; // per column entry: -1 its lower bound, 1 its upper bound
+        std::vector<int> bound_types; // per column entry: -1 its lower bound, 1 its upper bound, 2 its semicontinuous condition
         int sufficient_columns = 0;
         int solves = 0;               // sub-solves so far
         int under_test = 0;           // members of the set still under test
@@ -413,5 +413,10 @@ ModelStore* store_to_solve(Model& m, int* status, int& rc);
 
 int solve_within_solver_numbers(ModelStore& s, bool integer_solve, bool nonlinear, int* status,
                                 const std::function<int(int*)>& solve);
+
+// Ends a solve before it starts because column's range is too large for the
+// solver to state a condition exactly: a numerical error with no point,
+// naming the column.
+void refuse_large_column(ModelStore& s, bool integer_solve, int column, int* status);
 
 }  // namespace korva

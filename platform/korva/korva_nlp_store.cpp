@@ -708,7 +708,9 @@ extern "C" int KSloadSemiContData(pKSmodel model, int count, int* columns, doubl
     std::vector<ModelStore::SemiContinuous> list;
     for (int k = 0; k < count; ++k) {
         if (columns[k] < 0 || columns[k] >= s->columns()) return KSERR_INDEX_OUT_OF_RANGE;
-        if (lower[k] < 0 || upper[k] < lower[k]) return KSERR_INVALID_ARGUMENT;
+        if (!(lower[k] >= 0 && upper[k] >= lower[k])) return KSERR_SEMICONTINUOUS_BOUNDS;
+        for (const auto& earlier : list)
+            if (earlier.column == columns[k]) return KSERR_LISTED_TWICE;
         list.push_back({columns[k], lower[k], upper[k]});
     }
     s->semicontinuous = std::move(list);

@@ -73,10 +73,6 @@ namespace {
 // in no row, was here until the solver stopped handing its start point to
 // CBC's full strategy.)
 const std::set<std::string> kAwaitingFix = {
-    // Sets (@SOS1/@SOS2/@CARD) in an integer nonlinear model at the default
-    // setting end in message 191 ("KSsolveMIP" 2029): the local integer
-    // search does not take them yet (the global search does).
-    "nonlinear_sets",
     // A semicontinuous switch in a big-M row of 1e8 or more: the linear
     // solver's feasibility tolerance lets the switch sit at 1e-8 in place of
     // 0, and so its row's column at 1 or more; the search then misses the

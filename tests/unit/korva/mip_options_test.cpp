@@ -178,7 +178,12 @@ TEST_F(MipOptions, SemicontinuousColumnIsZeroOrWithinItsRange) {
     ASSERT_EQ(KSsolveMIP(model_, &status), KSERR_NONE);
     EXPECT_NEAR(mip_objective(model_), 1.0, 1e-6);
     lower = 3, upper = 2;
-    EXPECT_EQ(KSloadSemiContData(model_, 1, &column, &lower, &upper), KSERR_INVALID_ARGUMENT);
+    EXPECT_EQ(KSloadSemiContData(model_, 1, &column, &lower, &upper), KSERR_SEMICONTINUOUS_BOUNDS);
+    lower = -5, upper = -2;
+    EXPECT_EQ(KSloadSemiContData(model_, 1, &column, &lower, &upper), KSERR_SEMICONTINUOUS_BOUNDS);
+    int columns[2] = {column, column};
+    double lowers[2] = {1, 1}, uppers[2] = {2, 2};
+    EXPECT_EQ(KSloadSemiContData(model_, 2, columns, lowers, uppers), KSERR_LISTED_TWICE);
 }
 
 TEST_F(MipOptions, LargeCoefficientsTightenTheIntegralityTolerance) {
