@@ -634,6 +634,17 @@ private:
         return best >= 0 ? best : widest_column;
     }
 
+    // The first row whose constant, or column whose own bound, lies beyond
+    // the stand-in bound.
+    bool number_beyond_reach(int& row, int& column) const {
+        for (int i = 0; i < s_.rows(); ++i)
+            if ((holds_lower(i) || holds_upper(i)) && std::fabs(im_.constant(i)) > reach_) return row = i, true;
+        for (int j = 0; j < s_.columns(); ++j)
+            for (double v : {lower_[j], upper_[j]})
+                if (!is_infinite(v) && std::fabs(v) > reach_) return column = j, true;
+        return false;
+    }
+
     // The time limit has passed (the local solves stop at the same deadline).
     bool time_up() const { return s_.solve_deadline && std::chrono::steady_clock::now() >= *s_.solve_deadline; }
 
@@ -718,7 +729,16 @@ int GlobalSearch::run(int* status) {
     root.x.resize(n);
     root.counted.assign(n, false);
     bool empty = false;
+    // The columns' own ranges, where the stand-in bound cuts the root box:
+    // only a verdict of infeasible over these proves the model infeasible.
+    Box own_ranges;
+    bool cut = false, crossed = false;
     for (int j = 0; j < n; ++j) {
+        const double own_lower = is_infinite(lower_[j]) ? -kInf : lower_[j];
+        const double own_upper = is_infinite(upper_[j]) ? kInf : upper_[j];
+        cut = cut || own_lower < -reach || own_upper > reach;
+        crossed = crossed || own_lower > own_upper;
+        own_ranges.x.push_back(crossed ? whole() : Interval(own_lower, own_upper));
         double lo = is_infinite(lower_[j]) ? -reach : std::max(lower_[j], -reach);
         double hi = is_infinite(upper_[j]) ? reach : std::min(upper_[j], reach);
         if (integer_[j]) lo = std::ceil(lo - 1e-9), hi = std::floor(hi + 1e-9);
@@ -827,6 +847,7 @@ int GlobalSearch::run(int* status) {
     const bool proven = has_incumbent_ && gap_closed(bound) && !stopped_ && !unbounded;
     log_progress("ended", bound, nodes, open.size());
     int st;
+    int beyond_row = ModelStore::kNoErrorRow, beyond_column = ModelStore::kNoErrorRow;
     if (proven) {
         st = KS_STATUS_OPTIMAL;
     } else if (unbounded && !stopped_) {
@@ -834,13 +855,20 @@ int GlobalSearch::run(int* status) {
         // a local solve saw the objective improve without end, else feasible.
         st = local_unbounded_ ? KS_STATUS_UNBOUNDED : KS_STATUS_FEASIBLE;
     } else if (!has_incumbent_ && bound == kInf && !stopped_ && !limit) {
-        st = KS_STATUS_INFEASIBLE;  // every box ruled out
+        // Every box ruled out: within the stand-in bound only, unless the
+        // columns' own ranges are ruled out too. A number beyond that bound
+        // is where the search could not look.
+        own_ranges.counted.assign(n, false);
+        if (!cut || crossed || !bound_box(own_ranges)) st = KS_STATUS_INFEASIBLE;
+        else st = number_beyond_reach(beyond_row, beyond_column) ? KS_STATUS_NUMERICAL_ERROR : KS_STATUS_LOCAL_INFEASIBLE;
     } else if (has_incumbent_) {
         st = KS_STATUS_LOCAL_OPTIMAL;
     } else {
         st = KS_STATUS_UNKNOWN;
     }
     sol.global_status = st;
+    s_.large_number_row = beyond_row;
+    s_.large_number_column = beyond_column;
     sol.global_bound = std::isfinite(bound) ? s_.sense * bound : s_.sense * kInfinity;
     // The box's bound is none of the model's when the best point lies at its edge.
     if (unbounded) sol.global_bound = s_.sense * -kInfinity;
@@ -1001,15 +1029,29 @@ int korva::solve_global(pKSmodel model, int* status) {
     }
     if (s.instructions->has_cone()) return KSERR_NOT_AVAILABLE;
     if (global_unsupported_opcode(s.instructions->with_tapes()) != 0) return KSERR_GLOBAL_UNSUPPORTED;
-    return guarded([&] {
-        // A convex continuous model has no local optimum but the global one:
-        // one local solve answers it, and the search runs only when that
-        // solve ends without a verdict.
-        if (continuous_and_convex(model, s)) {
-            const int rc = solve_convex_once(*m, model, s, status);
-            if (rc != KSERR_NOT_CONVEX) return rc;
-        }
-        GlobalSearch search(*m, model, s);
-        return search.run(status);
+    // Its local solves meet the numbers as any solve does: one that no
+    // solver takes is refused before the search, and a bound held as none
+    // for the search checks its answer afterwards.
+    const int rc = solve_within_solver_numbers(s, s.integer_columns() > 0, true, status, [&](int* searched) {
+        return guarded([&] {
+            // A convex continuous model has no local optimum but the global
+            // one: one local solve answers it, and the search runs only when
+            // that solve ends without a verdict.
+            if (continuous_and_convex(model, s)) {
+                const int convex = solve_convex_once(*m, model, s, searched);
+                if (convex != KSERR_NOT_CONVEX) return convex;
+            }
+            GlobalSearch search(*m, model, s);
+            return search.run(searched);
+        });
     });
+    // A refusal leaves the answer of a continuous or integer solve: it is the search's too.
+    Solution& sol = s.solution;
+    const int refused = s.integer_columns() > 0 ? sol.mip_status : sol.lp_status;
+    if (!sol.has_global && (sol.has_lp || sol.has_mip) && refused == KS_STATUS_NUMERICAL_ERROR) {
+        sol.has_global = true;
+        sol.global_status = refused;
+        sol.global_bound = s.sense * -kInfinity;
+    }
+    return rc;
 }

@@ -346,14 +346,16 @@ struct Place {
 bool unmeetable(double lower, double upper) { return lower >= kInfinity || upper <= -kInfinity; }
 
 // The first number that keeps the model from any solver: a bound no value
-// meets, or (linear models) a coefficient beyond kLargestSolverNumber.
-bool number_no_solver_takes(const ModelStore& s, bool nonlinear, Place& place) {
-    // A nonlinear model's rows keep their constants in their code.
-    for (int i = 0; i < s.rows() && !nonlinear; ++i)
+// meets, or a coefficient beyond kLargestSolverNumber. A nonlinear model's
+// rows keep their constants in their code, and its row bounds are those
+// constants: one on the side no value reaches is no bound to the solvers,
+// which would drop the row. Its linear coefficients go to CLP (the QP
+// simplex and the check for an improving ray) as a linear model's do.
+bool number_no_solver_takes(const ModelStore& s, Place& place) {
+    for (int i = 0; i < s.rows(); ++i)
         if (unmeetable(s.row_lower[i], s.row_upper[i])) return place.row = i, true;
     for (int j = 0; j < s.columns(); ++j)
         if (unmeetable(s.column_lower[j], s.column_upper[j])) return place.column = j, true;
-    if (nonlinear) return false;
     auto beyond = [](double v) { return !(std::fabs(v) < kLargestSolverNumber); };
     for (int j = 0; j < s.columns(); ++j) {
         if (beyond(s.objective[j])) return place.row = ModelStore::kObjectiveRow, place.column = j, true;
@@ -467,6 +469,25 @@ void check_answer_against(ModelStore& s, bool integer_solve, const std::vector<H
     if (status != nullptr) *status = KS_STATUS_NUMERICAL_ERROR;
 }
 
+// A nonlinear solve that failed on its numbers without naming a row: a row
+// whose constant lies beyond what Ipopt holds as a bound is named, since
+// near such a number its absolute tolerances mean nothing.
+void name_number_of_failed_solve(ModelStore& s, bool integer_solve) {
+    const Solution& sol = s.solution;
+    const int answer = integer_solve ? sol.mip_status : sol.lp_status;
+    if (answer != KS_STATUS_NUMERICAL_ERROR || s.error_row != ModelStore::kNoErrorRow ||
+        s.large_number_row != ModelStore::kNoErrorRow || s.large_number_column != ModelStore::kNoErrorRow)
+        return;
+    auto beyond = [](double v) { return !is_infinite(v) && std::fabs(v) >= kLargestNonlinearBound; };
+    for (int i = 0; i < s.rows(); ++i)
+        if (beyond(s.row_lower[i]) || beyond(s.row_upper[i])) {
+            Place place;
+            place.row = i;
+            note_place(s, place);
+            return;
+        }
+}
+
 }  // namespace
 
 ModelStore* store_to_solve(Model& m, int* status, int& rc) {
@@ -493,7 +514,7 @@ void refuse_large_column(ModelStore& s, bool integer_solve, int column, int* sta
 int solve_within_solver_numbers(ModelStore& s, bool integer_solve, bool nonlinear, int* status,
                                 const std::function<int(int*)>& solve) {
     Place place;
-    if (number_no_solver_takes(s, nonlinear, place)) {
+    if (number_no_solver_takes(s, place)) {
         record_answer_without_point(s, integer_solve, KS_STATUS_NUMERICAL_ERROR);
         note_place(s, place);
         if (status != nullptr) *status = KS_STATUS_NUMERICAL_ERROR;
@@ -507,6 +528,7 @@ int solve_within_solver_numbers(ModelStore& s, bool integer_solve, bool nonlinea
         held = holding.held();
     }
     if (rc == KSERR_NONE && !held.empty()) check_answer_against(s, integer_solve, held, status);
+    if (rc == KSERR_NONE && nonlinear) name_number_of_failed_solve(s, integer_solve);
     return rc;
 }
 

@@ -391,9 +391,10 @@ constexpr double kLargestNonlinearBound = 1e19;
 // returns the library code) so that no solver meets a number it cannot hold:
 // - A lower bound at plus infinity or an upper bound at minus infinity (a
 //   number of 1e30 or more, such as one cut to 1e307, that no solver holds
-//   as a number) and, in a linear model, an objective or matrix coefficient
-//   of kLargestSolverNumber or more: no solver is called; the solution
-//   records a numerical error without a point.
+//   as a number; for a nonlinear model's row, its constant) and an
+//   objective or matrix coefficient (a nonlinear model's linear parts) of
+//   kLargestSolverNumber or more: no solver is called; the solution records
+//   a numerical error without a point.
 // - Any other finite bound beyond what the solver holds (row bounds in an
 //   integer solve are held to an integer column's, as CBC's preprocessing
 //   makes rows into bounds; a nonlinear model's rows keep their constants in

@@ -608,8 +608,9 @@ void log_to_model(Ipopt::Journalist& journalist, Model& m) {
 class InstructionNlp : public Ipopt::TNLP {
 public:
     // Rescaled: the rows and the objective scaled at the start point (ModelFunctions::scaling_at).
-    InstructionNlp(Model& m, pKSmodel handle, ModelStore& s, bool rescaled = false)
-        : f_(m, handle, s), store_(s), handle_(handle), rescaled_(rescaled) {
+    // Without the objective (`feasibility_only`) every point meeting the rows and bounds is a solution.
+    InstructionNlp(Model& m, pKSmodel handle, ModelStore& s, bool rescaled = false, bool feasibility_only = false)
+        : f_(m, handle, s), store_(s), handle_(handle), rescaled_(rescaled), feasibility_only_(feasibility_only) {
         std::lock_guard<std::mutex> lock(m.mutex);
         callback_ = m.callback;
     }
@@ -636,19 +637,39 @@ public:
     }
     bool eval_h(Index, const Number* x, bool, Number objective_factor, Index, const Number* lambda, bool, Index,
                 Index* rows, Index* cols, Number* values) override {
-        return f_.hessian(x, objective_factor, lambda, rows, cols, values);
+        return f_.hessian(x, feasibility_only_ ? 0.0 : objective_factor, lambda, rows, cols, values);
     }
     bool exact_hessian() const { return f_.exact_hessian(); }
     bool get_bounds_info(Index, Number* xl, Number* xu, Index, Number* gl, Number* gu) override {
         f_.bounds(xl, xu, gl, gu);
+        if (feasibility_only_) hold_columns_outside_rows(xl, xu);
         return true;
     }
     bool get_starting_point(Index, bool init_x, Number* x, bool, Number*, Number*, Index, bool, Number*) override {
         if (init_x) f_.start(x);
         return true;
     }
-    bool eval_f(Index, const Number* x, bool, Number& value) override { return f_.objective(x, value); }
-    bool eval_grad_f(Index, const Number* x, bool, Number* grad) override { return f_.objective_gradient(x, grad); }
+    // Without the objective, nothing but the barrier of a bound moves a
+    // column that no row holds: it would drift off to where the objective
+    // cannot be evaluated (@EXP( X) at X = 1E5). Such columns stay at their start.
+    void hold_columns_outside_rows(Number* xl, Number* xu) const {
+        std::vector<bool> in_rows(f_.columns(), false);
+        const InstructionModel& im = store_.instructions->with_tapes();
+        for (int i = 0; i < f_.rows(); ++i)
+            for (int c : im.tape(i).columns) in_rows[c] = true;
+        std::vector<double> start(f_.columns(), 0.0);
+        f_.start(start.data());
+        for (int j = 0; j < f_.columns(); ++j)
+            if (!in_rows[j]) xl[j] = xu[j] = start[j];
+    }
+    bool eval_f(Index, const Number* x, bool, Number& value) override {
+        if (feasibility_only_) return value = 0.0, true;
+        return f_.objective(x, value);
+    }
+    bool eval_grad_f(Index, const Number* x, bool, Number* grad) override {
+        if (feasibility_only_) return std::fill(grad, grad + f_.columns(), 0.0), true;
+        return f_.objective_gradient(x, grad);
+    }
     bool eval_g(Index, const Number* x, bool, Index, Number* g) override { return f_.constraints(x, g); }
     bool eval_jac_g(Index, const Number* x, bool, Index, Index, Index* rows, Index* cols, Number* values) override {
         return f_.jacobian(x, rows, cols, values);
@@ -702,6 +723,7 @@ private:
     Registration<KS_CALLBACK> callback_;
     bool stopped_ = false, timed_out_ = false, held_at_domain_edge_ = false;
     bool rescaled_ = false;
+    bool feasibility_only_ = false;
     UndefinedStepWatch domain_edge_;
     std::vector<double> x_, lambda_;
 };
@@ -747,8 +769,10 @@ struct IpoptRun {
 // stationarity, also its rows' and bounds' complementarity); otherwise as
 // feasible, or unknown when it is not feasible either. Rescaled: the rows and
 // objective scaled at the start point and no exit at the acceptable level.
-int run_ipopt(Model& m, pKSmodel handle, ModelStore& s, bool rescaled, IpoptRun& run) {
-    Ipopt::SmartPtr<InstructionNlp> nlp = new InstructionNlp(m, handle, s, rescaled);
+// Feasibility only: the run looks for a point meeting the rows and bounds.
+int run_ipopt(Model& m, pKSmodel handle, ModelStore& s, bool rescaled, IpoptRun& run,
+              bool feasibility_only = false) {
+    Ipopt::SmartPtr<InstructionNlp> nlp = new InstructionNlp(m, handle, s, rescaled, feasibility_only);
     Ipopt::SmartPtr<Ipopt::IpoptApplication> app = new Ipopt::IpoptApplication(false);
     auto options = app->Options();
     options->SetIntegerValue("print_level", 0);
@@ -814,7 +838,11 @@ int run_ipopt(Model& m, pKSmodel handle, ModelStore& s, bool rescaled, IpoptRun&
             break;
         }
         case Ipopt::Infeasible_Problem_Detected: sol.lp_status = KS_STATUS_LOCAL_INFEASIBLE; break;
-        case Ipopt::Diverging_Iterates: sol.lp_status = KS_STATUS_UNBOUNDED; break;
+        // Diverging iterates show an unbounded model only at a point that
+        // meets it; else no such point was found.
+        case Ipopt::Diverging_Iterates:
+            sol.lp_status = run.feasible ? KS_STATUS_UNBOUNDED : KS_STATUS_LOCAL_INFEASIBLE;
+            break;
         case Ipopt::Maximum_Iterations_Exceeded:
             sol.lp_status = feasible ? KS_STATUS_FEASIBLE : KS_STATUS_UNKNOWN;
             rc = KSERR_LIMIT_REACHED;
@@ -842,6 +870,94 @@ int run_ipopt(Model& m, pKSmodel handle, ModelStore& s, bool rescaled, IpoptRun&
     if (nlp->stopped()) rc = KSERR_INTERRUPTED;
     if (rc != KSERR_NONE) run.confirmed = false;
     return rc;
+}
+
+// A point meeting the model's linear rows and the column bounds (an LP over
+// those rows without an objective); false when the LP finds none.
+bool point_of_linear_rows(const ModelStore& s, std::vector<double>& x) {
+    auto clp = make_clp(s);
+    const InstructionModel& im = *s.instructions;
+    for (int i = 0; i < s.rows(); ++i)
+        if (im.kind(i) != RowAnalysis::Linear) clp->setRowLower(i, -COIN_DBL_MAX), clp->setRowUpper(i, COIN_DBL_MAX);
+    for (int j = 0; j < s.columns(); ++j) clp->setObjectiveCoefficient(j, 0.0);
+    clp->dual();
+    if (!clp->isProvenOptimal()) return false;
+    x.assign(clp->primalColumnSolution(), clp->primalColumnSolution() + s.columns());
+    return true;
+}
+
+// A run of Ipopt without the objective, from a point that meets the linear
+// rows where there is one: from the store's start, Ipopt's own search for a
+// feasible point stalls far from a huge right-hand side (Y >= 1E10 from 0
+// ends "locally infeasible").
+// A point of the LP that meets the nonlinear rows too is taken as it is:
+// Ipopt would move it off its bounds into the interior.
+int search_feasible_point(Model& m, pKSmodel handle, ModelStore& s, IpoptRun& run) {
+    const std::vector<double> given = s.start_point;
+    std::vector<double> start;
+    if (point_of_linear_rows(s, start)) {
+        Solution& sol = s.solution;
+        sol.has_lp = true;
+        sol.method = kSolvedByIpopt;
+        sol.primal = start;
+        double objective = 0.0;
+        if (evaluate_model(s, context_of(m, handle), start, objective, sol.activity) == KSERR_NONE &&
+            std::isfinite(objective) && relative_violation(s, start, sol.activity) <= kPointFeasibility) {
+            sol.lp_objective = objective;
+            sol.lp_infeasibility = violation_of(s, start, sol.activity);
+            sol.duals.assign(s.rows(), 0.0);
+            sol.reduced_costs.assign(s.columns(), 0.0);
+            run.feasible = true;
+            return KSERR_NONE;
+        }
+        s.start_point = start;
+    }
+    const int rc = run_ipopt(m, handle, s, false, run, true);
+    s.start_point = given;
+    return rc;
+}
+
+// The answer of a run without the objective, taken with the status given:
+// its multipliers belong to no objective.
+void take_without_multipliers(Solution& sol, int status) {
+    sol.lp_status = status;
+    std::fill(sol.duals.begin(), sol.duals.end(), 0.0);
+    std::fill(sol.reduced_costs.begin(), sol.reduced_costs.end(), 0.0);
+}
+
+// Ipopt has called models locally infeasible whose rows and bounds a point
+// meets, led away from them by the objective (X * Y with X >= 1E-10 and
+// Y >= 1E10). The verdict stands only when a run without the objective finds
+// no point either; otherwise the model is solved again from the point found,
+// and that point stands as feasible when the new run does no better.
+int recheck_local_infeasibility(Model& m, pKSmodel handle, ModelStore& s) {
+    const Solution verdict = s.solution;
+    const int verdict_error_row = s.error_row;
+    IpoptRun search;
+    const int search_rc = search_feasible_point(m, handle, s, search);
+    int iterations = verdict.nlp_iterations + s.solution.nlp_iterations;
+    if (!search.feasible) {
+        s.solution = verdict;
+        s.error_row = verdict_error_row;
+        s.solution.nlp_iterations = iterations;
+        return search_rc == KSERR_INTERRUPTED || search_rc == KSERR_TIME_LIMIT ? search_rc : KSERR_NONE;
+    }
+    take_without_multipliers(s.solution, KS_STATUS_FEASIBLE);
+    const Solution found = s.solution;
+    if (search_rc == KSERR_INTERRUPTED || search_rc == KSERR_TIME_LIMIT) return search_rc;
+    const std::vector<double> given = s.start_point;
+    s.start_point = found.primal;
+    IpoptRun again;
+    const int again_rc = run_ipopt(m, handle, s, false, again);
+    s.start_point = given;
+    iterations += s.solution.nlp_iterations;
+    const bool better = again.feasible && s.sense * s.solution.lp_objective < s.sense * found.lp_objective;
+    if (!again.confirmed && !better) {
+        s.solution = found;
+        s.error_row = ModelStore::kNoErrorRow;
+    }
+    s.solution.nlp_iterations = iterations;
+    return again_rc == KSERR_INTERRUPTED || again_rc == KSERR_TIME_LIMIT ? again_rc : KSERR_NONE;
 }
 
 int solve_on_ipopt(Model& m, pKSmodel handle, ModelStore& s, int* status) {
@@ -879,8 +995,99 @@ int solve_on_ipopt(Model& m, pKSmodel handle, ModelStore& s, int* status) {
              : ended                                                       ? KSERR_NONE
                                                                            : first_rc;
     }
+    if (s.solution.lp_status == KS_STATUS_LOCAL_INFEASIBLE && rc == KSERR_NONE)
+        rc = recheck_local_infeasibility(m, handle, s);
     if (status != nullptr) *status = s.solution.lp_status;
     return rc;
+}
+
+// Whether the model's objective improves without end along a ray from any
+// point that meets the model: a direction that keeps every bound and every
+// row (the rows' linear parts change along it in the allowed sense, their
+// nonlinear parts not at all: its columns stay put) and improves the
+// objective's linear part, while the rest of the objective is bounded over
+// the columns' whole ranges (0.01 * @COS( Y)) or stays put too. Integer
+// columns move by whole numbers along it. An LP over the direction (each
+// component within [-1, 1]) finds one. The search itself would follow such
+// a ray for as long as its limits let it, from node to node, and end with
+// a point it could not call anything but local.
+bool has_improving_ray(const ModelStore& s) {
+    const InstructionModel& im = s.instructions->with_tapes();
+    const int n = s.columns();
+    std::vector<bool> held(n, false);
+    for (int i = 0; i < im.constraints; ++i)
+        if (im.kind(i) != RowAnalysis::Linear)
+            for (int c : im.parts(i).nonlinear_columns) held[c] = true;
+    if (im.kind(-1) != RowAnalysis::Linear && !nonlinear_part_bounded(s, -1))
+        for (int c : im.parts(-1).nonlinear_columns) held[c] = true;
+    std::vector<double> lower(n), upper(n), cost(n, 0.0);
+    for (int j = 0; j < n; ++j) {
+        lower[j] = held[j] || !is_infinite(s.column_lower[j]) ? 0.0 : -1.0;
+        upper[j] = held[j] || !is_infinite(s.column_upper[j]) ? 0.0 : 1.0;
+    }
+    for (const auto& [c, a] : im.parts(-1).linear) cost[c] = s.sense * a;
+    CoinPackedMatrix rows(false, 0, 0);
+    rows.setDimensions(0, n);
+    std::vector<double> row_lower, row_upper;
+    std::vector<std::vector<std::pair<int, double>>> terms(im.constraints);
+    for (int i = 0; i < im.constraints; ++i) {
+        std::vector<int> columns;
+        std::vector<double> values;
+        for (const auto& [c, a] : im.parts(i).linear) columns.push_back(c), values.push_back(a), terms[i].push_back({c, a});
+        rows.appendRow(static_cast<int>(columns.size()), columns.data(), values.data());
+        row_lower.push_back(is_infinite(s.row_lower[i]) ? -COIN_DBL_MAX : 0.0);
+        row_upper.push_back(is_infinite(s.row_upper[i]) ? COIN_DBL_MAX : 0.0);
+    }
+    ClpSimplex clp;
+    clp.setLogLevel(0);
+    clp.loadProblem(rows, lower.data(), upper.data(), cost.data(), row_lower.data(), row_upper.data());
+    clp.initialSolve();
+    if (!clp.isProvenOptimal() || clp.objectiveValue() > -1e-6) return false;
+    // Whole steps for the integer columns: the least multiple that makes them whole.
+    std::vector<double> d(clp.primalColumnSolution(), clp.primalColumnSolution() + n);
+    int step = 1;
+    auto whole = [&](int k) {
+        for (int j = 0; j < n; ++j)
+            if (s.column_types[j] != 'C' && std::fabs(k * d[j] - std::round(k * d[j])) > 1e-9) return false;
+        return true;
+    };
+    while (step <= 1000 && !whole(step)) ++step;
+    if (step > 1000) return false;
+    for (int j = 0; j < n; ++j) d[j] = s.column_types[j] != 'C' ? std::round(step * d[j]) : step * d[j];
+    // The direction as taken, checked against every row and bound.
+    double gain = 0.0;
+    for (int j = 0; j < n; ++j) {
+        if (d[j] < 0.0 ? lower[j] == 0.0 : d[j] > 0.0 && upper[j] == 0.0) return false;
+        gain += cost[j] * d[j];
+    }
+    for (int i = 0; i < im.constraints; ++i) {
+        double change = 0.0, scale = 0.0;
+        for (const auto& [c, a] : terms[i]) change += a * d[c], scale += std::fabs(a * d[c]);
+        const double tolerance = 1e-12 * (1.0 + scale);
+        if ((row_lower[i] == 0.0 && change < -tolerance) || (row_upper[i] == 0.0 && change > tolerance)) return false;
+    }
+    return gain < -1e-9;
+}
+
+// A model with an improving ray is unbounded once a point meets it: such a
+// point is looked for without the objective, which would lead the solver
+// along the ray until its iteration limit ends it with a huge objective
+// called feasible. True when the solve ends here (unbounded, or stopped by
+// the caller or the time limit); without a point the model is solved as
+// any other (rc is left alone).
+bool solved_along_ray(Model& m, pKSmodel handle, ModelStore& s, int& rc) {
+    if (!has_improving_ray(s)) return false;
+    IpoptRun run;
+    const int run_rc = search_feasible_point(m, handle, s, run);
+    if (run.feasible) {
+        take_without_multipliers(s.solution, KS_STATUS_UNBOUNDED);
+        rc = run_rc == KSERR_INTERRUPTED || run_rc == KSERR_TIME_LIMIT ? run_rc : KSERR_NONE;
+        return true;
+    }
+    if (run_rc == KSERR_INTERRUPTED || run_rc == KSERR_TIME_LIMIT) return rc = run_rc, true;
+    s.clear_solution();
+    s.error_row = ModelStore::kNoErrorRow;
+    return false;
 }
 
 }  // namespace
@@ -890,6 +1097,11 @@ int solve_continuous_once(Model& m, pKSmodel handle, ModelStore& s, int* status)
     s.clear_solution();
     const auto start = std::chrono::steady_clock::now();
     int rc = KSERR_NOT_CONVEX;
+    if (solved_along_ray(m, handle, s, rc)) {
+        if (status != nullptr) *status = s.solution.lp_status;
+        s.solution.elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return rc;
+    }
     if (clp_qp_is_safe(s)) rc = solve_qp_on_clp(m, handle, s, status);
     if (rc == KSERR_NOT_CONVEX) {  // not for CLP's QP simplex, or its answer was not optimal
         s.clear_solution();
@@ -1133,74 +1345,6 @@ private:
 };
 
 double parameter_or_zero(const Model& m, int id) { return std::max(0.0, m.double_parameter(id)); }
-
-// Whether the model's objective improves without end along a ray from any
-// point that meets the model: a direction that keeps every bound and every
-// row (the rows' linear parts change along it in the allowed sense, their
-// nonlinear parts not at all: its columns stay put) and improves the
-// objective's linear part, while the rest of the objective is bounded over
-// the columns' whole ranges (0.01 * @COS( Y)) or stays put too. Integer
-// columns move by whole numbers along it. An LP over the direction (each
-// component within [-1, 1]) finds one. The search itself would follow such
-// a ray for as long as its limits let it, from node to node, and end with
-// a point it could not call anything but local.
-bool has_improving_ray(const ModelStore& s) {
-    const InstructionModel& im = s.instructions->with_tapes();
-    const int n = s.columns();
-    std::vector<bool> held(n, false);
-    for (int i = 0; i < im.constraints; ++i)
-        if (im.kind(i) != RowAnalysis::Linear)
-            for (int c : im.parts(i).nonlinear_columns) held[c] = true;
-    if (im.kind(-1) != RowAnalysis::Linear && !nonlinear_part_bounded(s, -1))
-        for (int c : im.parts(-1).nonlinear_columns) held[c] = true;
-    std::vector<double> lower(n), upper(n), cost(n, 0.0);
-    for (int j = 0; j < n; ++j) {
-        lower[j] = held[j] || !is_infinite(s.column_lower[j]) ? 0.0 : -1.0;
-        upper[j] = held[j] || !is_infinite(s.column_upper[j]) ? 0.0 : 1.0;
-    }
-    for (const auto& [c, a] : im.parts(-1).linear) cost[c] = s.sense * a;
-    CoinPackedMatrix rows(false, 0, 0);
-    rows.setDimensions(0, n);
-    std::vector<double> row_lower, row_upper;
-    std::vector<std::vector<std::pair<int, double>>> terms(im.constraints);
-    for (int i = 0; i < im.constraints; ++i) {
-        std::vector<int> columns;
-        std::vector<double> values;
-        for (const auto& [c, a] : im.parts(i).linear) columns.push_back(c), values.push_back(a), terms[i].push_back({c, a});
-        rows.appendRow(static_cast<int>(columns.size()), columns.data(), values.data());
-        row_lower.push_back(is_infinite(s.row_lower[i]) ? -COIN_DBL_MAX : 0.0);
-        row_upper.push_back(is_infinite(s.row_upper[i]) ? COIN_DBL_MAX : 0.0);
-    }
-    ClpSimplex clp;
-    clp.setLogLevel(0);
-    clp.loadProblem(rows, lower.data(), upper.data(), cost.data(), row_lower.data(), row_upper.data());
-    clp.initialSolve();
-    if (!clp.isProvenOptimal() || clp.objectiveValue() > -1e-6) return false;
-    // Whole steps for the integer columns: the least multiple that makes them whole.
-    std::vector<double> d(clp.primalColumnSolution(), clp.primalColumnSolution() + n);
-    int step = 1;
-    auto whole = [&](int k) {
-        for (int j = 0; j < n; ++j)
-            if (s.column_types[j] != 'C' && std::fabs(k * d[j] - std::round(k * d[j])) > 1e-9) return false;
-        return true;
-    };
-    while (step <= 1000 && !whole(step)) ++step;
-    if (step > 1000) return false;
-    for (int j = 0; j < n; ++j) d[j] = s.column_types[j] != 'C' ? std::round(step * d[j]) : step * d[j];
-    // The direction as taken, checked against every row and bound.
-    double gain = 0.0;
-    for (int j = 0; j < n; ++j) {
-        if (d[j] < 0.0 ? lower[j] == 0.0 : d[j] > 0.0 && upper[j] == 0.0) return false;
-        gain += cost[j] * d[j];
-    }
-    for (int i = 0; i < im.constraints; ++i) {
-        double change = 0.0, scale = 0.0;
-        for (const auto& [c, a] : terms[i]) change += a * d[c], scale += std::fabs(a * d[c]);
-        const double tolerance = 1e-12 * (1.0 + scale);
-        if ((row_lower[i] == 0.0 && change < -tolerance) || (row_upper[i] == 0.0 && change > tolerance)) return false;
-    }
-    return gain < -1e-9;
-}
 
 // Without integer columns there is nothing to branch on: the continuous
 // solve, reported as the integer solution too.
