@@ -174,8 +174,8 @@ private:
     // A sum of 0-1 columns with any coefficients and constant (2 * A, 3 - A):
     // a product with it is a sum of switched products.
     bool switches(const Form& f) const {
-        return !f.is_constant() &&
-               std::all_of(f.terms.begin(), f.terms.end(), [this](const auto& t) { return is_logical_column(t.first); });
+        const auto on_zero_one = [this](const auto& term) { return is_logical_column(term.first); };
+        return !f.is_constant() && std::all_of(f.terms.begin(), f.terms.end(), on_zero_one);
     }
     // f * e for a form f that switches: constant * e plus one switched
     // product for each of f's 0-1 columns.

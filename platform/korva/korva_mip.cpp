@@ -669,7 +669,8 @@ extern "C" int KSgetMIPSolutionStatus(pKSmodel model, int* status) {
 // A nonlinear model's duals come from its continuous solve with the same
 // columns fixed, started at the incumbent (the duals of its linear part alone
 // would make a member's reduced cost the gradient at zero); they stand only
-// when that solve stays at the incumbent. A linearized model reports its own
+// when that solve stays at the incumbent or at another point of the same
+// objective. A linearized model reports its own
 // integer columns' reduced costs from its own rows and objective: in the
 // linear program those fixed columns carry the big-M coefficients of the rows
 // linearization added. Its continuous columns keep the linear program's,
@@ -713,7 +714,8 @@ bool nonlinear_duals(pKSmodel model, ModelStore& fixed, const std::vector<double
     std::vector<bool> moves(rows, false);
     for (int j = 0; j < n; ++j)
         if (fixed.column_lower[j] != fixed.column_upper[j])
-            for (int k = fixed.column_starts[j]; k < fixed.column_starts[j + 1]; ++k) moves[fixed.row_indices[k]] = true;
+            for (int k = fixed.column_starts[j]; k < fixed.column_starts[j + 1]; ++k)
+                moves[fixed.row_indices[k]] = true;
     const InstructionModel& im = *fixed.instructions;
     for (int i = 0; i < rows && i < im.constraints; ++i)
         if (im.kind(i) != RowAnalysis::Linear)
@@ -721,7 +723,9 @@ bool nonlinear_duals(pKSmodel model, ModelStore& fixed, const std::vector<double
                 if (fixed.column_lower[c] != fixed.column_upper[c]) moves[i] = true;
     for (int i = 0; i < rows; ++i) {
         const double a = i < static_cast<int>(activity.size()) ? activity[i] : 0.0;
-        auto room = [a](double bound) { return is_infinite(bound) || std::fabs(a - bound) > 1e-7 * (1.0 + std::fabs(bound)); };
+        auto room = [a](double bound) {
+            return is_infinite(bound) || std::fabs(a - bound) > 1e-7 * (1.0 + std::fabs(bound));
+        };
         if (!moves[i] || (room(fixed.row_lower[i]) && room(fixed.row_upper[i]))) sol.duals[i] = 0.0;
     }
     sol.reduced_costs = model_reduced_costs(fixed, *fixed.instructions, x, sol.duals, context_of(*m, model));
