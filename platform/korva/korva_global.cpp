@@ -900,6 +900,7 @@ int GlobalSearch::run(int* status) {
         sol.primal.assign(n, 0.0);
         sol.activity.assign(s_.rows(), 0.0);
     }
+    settle_unused_columns(s_);
     sol.elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     s_.progress.bound = sol.global_bound;
     if (status != nullptr) *status = st;

@@ -11,6 +11,7 @@
 //   max(e1..ek)    t >= e_i, t <= e_i + (U - L_i)(1 - z_i), sum z_i = 1
 //   [d >= 0]       d >= L (1 - b), d <= -delta + (U + delta) b
 //   b * e          w <= U b, w >= L b, w <= e - L (1 - b), w >= e - U (1 - b)
+//   (c + sum v_k b_k) * e   c e + sum v_k (b_k * e), for 0-1 columns b_k (2 * A * Y)
 //   a AND c        r <= a, r <= c, r >= a + c - 1 (r continuous: it is 0-1 at every solution)
 //   a OR c         r >= a, r >= c, r <= a + c
 // Comparisons are written with [d >= 0]: a > b is NOT [b - a >= 0], a = b is
@@ -139,10 +140,17 @@ private:
         out_.column_lower.push_back(lower);
         out_.column_upper.push_back(upper);
         out_.column_types.push_back(type);
+        zero_one_.push_back(false);
         return model_columns_ + static_cast<int>(out_.column_types.size()) - 1;
     }
     Form new_binary() {
         Form f = column_form(new_column(0.0, 1.0, 'B'));
+        f.logical = true;
+        return f;
+    }
+    // A new continuous column that takes only the values 0 and 1 at every solution.
+    Form zero_one(Form f) {
+        zero_one_[f.terms.begin()->first - model_columns_] = true;
         f.logical = true;
         return f;
     }
@@ -160,7 +168,25 @@ private:
     void equal(const Form& f, double value) { add_row(f, value, value); }
 
     bool is_logical_column(int c) const {
+        if (c >= model_columns_) return out_.column_types[c - model_columns_] == 'B' || zero_one_[c - model_columns_];
         return types_[c] == 'B' || (types_[c] == 'I' && lower_[c] >= 0.0 && upper_[c] <= 1.0);
+    }
+    // A sum of 0-1 columns with any coefficients and constant (2 * A, 3 - A):
+    // a product with it is a sum of switched products.
+    bool switches(const Form& f) const {
+        const auto on_zero_one = [this](const auto& term) { return is_logical_column(term.first); };
+        return !f.is_constant() && std::all_of(f.terms.begin(), f.terms.end(), on_zero_one);
+    }
+    // f * e for a form f that switches: constant * e plus one switched
+    // product for each of f's 0-1 columns.
+    Form distributed(const Form& f, const Form& e) {
+        Form sum = scaled(e, f.constant);
+        for (const auto& [c, v] : f.terms) {
+            Form b = column_form(c);
+            b.logical = true;
+            sum = combine(sum, switched(b, e), v);
+        }
+        return sum;
     }
 
     Form absolute(const Form& e) {
@@ -264,21 +290,23 @@ private:
             at_least(combine(r, c, -1.0), 0.0);
             at_most(combine(combine(r, a, -1.0), c, -1.0), 0.0);
         }
-        r.logical = true;
-        return r;
+        return zero_one(r);
     }
 
     // b * e for a 0-1 form b.
     Form switched(const Form& b, const Form& e) {
         if (b.is_constant()) return scaled(e, b.constant);
         if (e.is_constant()) return scaled(b, e.constant);
+        // Over 0-1 columns scaled (b * 2 A): products of 0-1 quantities, each one itself.
+        if (!e.logical && switches(e)) return distributed(e, b);
         const auto [L, U] = held_bounds(e);
         const Form w = column_form(new_column(std::min(0.0, L), std::max(0.0, U), 'C'));
         at_most(combine(w, b, -U), 0.0);
         at_least(combine(w, b, -L), 0.0);
         at_most(combine(combine(w, e, -1.0), b, -L), -L);
         at_least(combine(combine(w, e, -1.0), b, -U), -U);
-        return w;
+        // The product of two 0-1 quantities is one itself.
+        return e.logical ? zero_one(w) : w;
     }
 
     bool apply(const Expression::Node& node, std::vector<Form>& a, Form& result) {
@@ -309,6 +337,9 @@ private:
                 if (a[1].is_constant()) return result = scaled(std::move(a[0]), a[1].constant), true;
                 if (a[0].logical) return result = switched(a[0], a[1]), true;
                 if (a[1].logical) return result = switched(a[1], a[0]), true;
+                // A 0-1 column scaled or shifted first (2 * A * Y, C * A * Y).
+                if (switches(a[0])) return result = distributed(a[0], a[1]), true;
+                if (switches(a[1])) return result = distributed(a[1], a[0]), true;
                 return false;
             case KSOP_DIVIDE:
                 if (!a[1].is_constant() || a[1].constant == 0.0) return false;
@@ -349,6 +380,7 @@ private:
     const EvalContext& context_;
     Linearization& out_;
     const int model_columns_;
+    std::vector<bool> zero_one_;  // per new column: 0-1 at every solution (set by zero_one)
 };
 
 }  // namespace

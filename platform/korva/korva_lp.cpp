@@ -375,6 +375,57 @@ double range_value(double v) {
     return v < 1e-9 ? 0.0 : v;
 }
 
+// A finite bound of kLargestSolverNumber or more: CLP's ratio tests take it
+// as none, and the solve set it aside (HeldBounds).
+bool set_aside(double bound) { return !is_infinite(bound) && std::fabs(bound) >= kLargestSolverNumber; }
+
+// The ranges of the nonbinding rows' right-hand sides as far as the bounds
+// that CLP's ratio tests pass over allow: its own ranging would call a
+// right-hand side free to grow into a bound of 1e25. For each binding row,
+// the basic values move along a column of the basis inverse (a slack's entry
+// with the opposite sign: CLP's slacks have -1) as its right-hand side moves.
+// increase and decrease come in as CLP's ranges and go out no larger.
+void limit_ranges_by_set_aside_bounds(const ModelStore& s, const ClpSimplex& solved, std::vector<double>& increase,
+                                      std::vector<double>& decrease) {
+    const int n = s.columns(), m = s.rows();
+    bool any = false;
+    for (int j = 0; j < n && !any; ++j) any = set_aside(s.column_lower[j]) || set_aside(s.column_upper[j]);
+    for (int i = 0; i < m && !any; ++i) any = set_aside(s.row_lower[i]) || set_aside(s.row_upper[i]);
+    if (!any || m == 0) return;
+    // The basis inverse is read unscaled and needs the factorization kept.
+    auto clp = make_clp(s);
+    clp->scaling(0);
+    clp->copyinStatus(solved.statusArray());
+    clp->dual(0, 1);
+    if (clp->status() != 0) return;
+    const int* pivots = clp->pivotVariable();
+    const double* x = clp->primalColumnSolution();
+    const double* activity = clp->primalRowSolution();
+    std::vector<double> column(m);
+    for (int i = 0; i < m; ++i) {
+        if (clp->getRowStatus(i) == ClpSimplex::basic) continue;
+        clp->getBInvCol(i, column.data());
+        double up = kInfinity, down = kInfinity;
+        for (int r = 0; r < m; ++r) {
+            const int p = pivots[r];
+            const bool structural = p < n;
+            const double rate = structural ? column[r] : -column[r];
+            if (rate == 0.0) continue;
+            const double value = structural ? x[p] : activity[p - n];
+            const double lower = structural ? s.column_lower[p] : s.row_lower[p - n];
+            const double upper = structural ? s.column_upper[p] : s.row_upper[p - n];
+            // The value moves by rate times the right-hand side's change:
+            // towards its upper bound on one side, its lower on the other.
+            double& rising = rate > 0 ? up : down;
+            double& falling = rate > 0 ? down : up;
+            if (set_aside(upper)) rising = std::min(rising, (upper - value) / std::fabs(rate));
+            if (set_aside(lower)) falling = std::min(falling, (value - lower) / std::fabs(rate));
+        }
+        increase[i] = std::min(increase[i], range_value(up));
+        decrease[i] = std::min(decrease[i], range_value(down));
+    }
+}
+
 int compute_ranges(ModelStore& s) {
     Solution& sol = s.solution;
     if (sol.has_ranges) return KSERR_NONE;
@@ -428,6 +479,7 @@ int compute_ranges(ModelStore& s) {
         sol.rhs_increase[i] = range_value(inc);
         sol.rhs_decrease[i] = range_value(dec);
     }
+    limit_ranges_by_set_aside_bounds(s, *clp, sol.rhs_increase, sol.rhs_decrease);
     sol.has_ranges = true;
     return KSERR_NONE;
 }

@@ -779,6 +779,82 @@ extern "C" int KSgetMIPSolutionStatus(pKSmodel model, int* status) {
 // ordered and cardinality sets and semicontinuous columns that the incumbent
 // has at zero stay at zero (the sets allow nothing else around it); the
 // members of type '3' sets are 0-1 columns and are fixed like integers.
+//
+// A nonlinear model's duals come from its continuous solve with the same
+// columns fixed, started at the incumbent (the duals of its linear part alone
+// would make a member's reduced cost the gradient at zero); they stand only
+// when that solve stays at the incumbent or at another point of the same
+// objective. A linearized model reports its own
+// integer columns' reduced costs from its own rows and objective: in the
+// linear program those fixed columns carry the big-M coefficients of the rows
+// linearization added. Its continuous columns keep the linear program's,
+// which also hold where a linearized operator has a kink.
+namespace {
+
+bool nonlinear_duals(pKSmodel model, ModelStore& fixed, const std::vector<double>& x, double* primal, double* duals,
+                     double* reduced_costs, int* constraint_status, int* variable_status) {
+    Model* m = find_model(model);
+    if (m == nullptr) return false;
+    const int n = fixed.columns(), rows = fixed.rows();
+    // The sets and semicontinuous columns are settled by the fixings.
+    for (const auto& sc : fixed.semicontinuous)
+        if (fixed.column_lower[sc.column] != fixed.column_upper[sc.column])
+            fixed.column_lower[sc.column] = std::max(fixed.column_lower[sc.column], sc.lower);
+    fixed.semicontinuous.clear();
+    fixed.ordered_sets.clear();
+    fixed.all_different.clear();
+    fixed.excluded_assignments.clear();
+    Solution& sol = fixed.solution;
+    const std::vector<double> activity = sol.mip_activity;  // the incumbent's
+    bool free_column = false;
+    for (int j = 0; j < n; ++j) free_column = free_column || fixed.column_lower[j] != fixed.column_upper[j];
+    if (free_column) {
+        const double incumbent = sol.mip_objective;
+        fixed.start_point = x;
+        int status = KS_STATUS_UNKNOWN;
+        if (solve_continuous_once(*m, model, fixed, &status) != KSERR_NONE) return false;
+        if (status != KS_STATUS_OPTIMAL && status != KS_STATUS_LOCAL_OPTIMAL) return false;
+        // Where the optimum is not one point (R * Y at R = 0 for any Y) the
+        // solve may end elsewhere on it: its duals hold at the incumbent too.
+        bool same_point = true;
+        for (int j = 0; j < n; ++j)
+            same_point = same_point && std::fabs(sol.primal[j] - x[j]) <= 1e-6 * (1.0 + std::fabs(x[j]));
+        if (!same_point && std::fabs(sol.lp_objective - incumbent) > 1e-7 * (1.0 + std::fabs(incumbent))) return false;
+    } else {
+        sol.duals.assign(rows, 0.0);
+    }
+    // A row with room at the incumbent, or with nothing left to move, has no
+    // price (the interior-point solve leaves traces of its barrier there).
+    std::vector<bool> moves(rows, false);
+    for (int j = 0; j < n; ++j)
+        if (fixed.column_lower[j] != fixed.column_upper[j])
+            for (int k = fixed.column_starts[j]; k < fixed.column_starts[j + 1]; ++k)
+                moves[fixed.row_indices[k]] = true;
+    const InstructionModel& im = *fixed.instructions;
+    for (int i = 0; i < rows && i < im.constraints; ++i)
+        if (im.kind(i) != RowAnalysis::Linear)
+            for (int c : im.parts(i).nonlinear_columns)
+                if (fixed.column_lower[c] != fixed.column_upper[c]) moves[i] = true;
+    for (int i = 0; i < rows; ++i) {
+        const double a = i < static_cast<int>(activity.size()) ? activity[i] : 0.0;
+        auto room = [a](double bound) {
+            return is_infinite(bound) || std::fabs(a - bound) > 1e-7 * (1.0 + std::fabs(bound));
+        };
+        if (!moves[i] || (room(fixed.row_lower[i]) && room(fixed.row_upper[i]))) sol.duals[i] = 0.0;
+    }
+    sol.reduced_costs = model_reduced_costs(fixed, *fixed.instructions, x, sol.duals, context_of(*m, model));
+    if (primal != nullptr) std::copy(x.begin(), x.end(), primal);
+    if (duals != nullptr) std::copy(sol.duals.begin(), sol.duals.end(), duals);
+    if (reduced_costs != nullptr) std::copy(sol.reduced_costs.begin(), sol.reduced_costs.end(), reduced_costs);
+    // Basis status: 1 basic (a row without a price, a column inside its bounds), 0 nonbasic.
+    for (int i = 0; constraint_status != nullptr && i < rows; ++i) constraint_status[i] = sol.duals[i] == 0.0 ? 1 : 0;
+    for (int j = 0; variable_status != nullptr && j < n; ++j)
+        variable_status[j] = x[j] > fixed.column_lower[j] && x[j] < fixed.column_upper[j] ? 1 : 0;
+    return true;
+}
+
+}  // namespace
+
 static int KSgetDualMIPsolution_body(pKSmodel model, double* primal, double* duals, double* reduced_costs,
                                      int* constraint_status, int* variable_status) {
     int rc;
@@ -797,6 +873,10 @@ static int KSgetDualMIPsolution_body(pKSmodel model, double* primal, double* dua
             if (set.type == '3' || std::fabs(x[j]) <= 1e-9) fix(j);
     for (const auto& sc : s->semicontinuous)
         if (std::fabs(x[sc.column]) <= 1e-9) fix(sc.column);
+    if (is_nonlinear_model(fixed))
+        return nonlinear_duals(model, fixed, x, primal, duals, reduced_costs, constraint_status, variable_status)
+                   ? KSERR_NONE
+                   : KSERR_NUMERIC_ERROR;
     auto clp = make_clp(fixed);
     clp->dual();
     if (clp->status() != 0) return KSERR_NUMERIC_ERROR;
@@ -804,6 +884,13 @@ static int KSgetDualMIPsolution_body(pKSmodel model, double* primal, double* dua
     if (primal != nullptr) std::copy(clp->primalColumnSolution(), clp->primalColumnSolution() + n, primal);
     if (duals != nullptr) std::copy(clp->dualRowSolution(), clp->dualRowSolution() + m, duals);
     if (reduced_costs != nullptr) std::copy(clp->dualColumnSolution(), clp->dualColumnSolution() + n, reduced_costs);
+    Model* owner = find_model(model);
+    if (reduced_costs != nullptr && s->linearized_from != nullptr && owner != nullptr) {
+        const std::vector<double> y(clp->dualRowSolution(), clp->dualRowSolution() + m);
+        const std::vector<double> d = model_reduced_costs(*s, *s->linearized_from, x, y, context_of(*owner, model));
+        for (size_t j = 0; j < d.size(); ++j)
+            if (s->column_types[j] != 'C') reduced_costs[j] = d[j];
+    }
     // Basis status: 1 basic, 0 nonbasic.
     for (int i = 0; constraint_status != nullptr && i < m; ++i)
         constraint_status[i] = clp->getRowStatus(i) == ClpSimplex::basic ? 1 : 0;

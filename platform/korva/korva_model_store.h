@@ -275,6 +275,10 @@ struct ModelStore {
     // What linearization assumed of quantities without bounds of their own
     // (korva_linearize.h); null for a model not linearized.
     std::shared_ptr<const struct BigMLimits> big_m_limits;
+    // The instruction code a linearized model was loaded from (its rows that
+    // were not linear keep their tapes): its own reduced costs are read from
+    // it. Null for a model not linearized.
+    std::shared_ptr<const InstructionModel> linearized_from;
 
     // The row whose evaluation failed in the last load or solve (KSgetErrorRowIndex):
     // a constraint counted from 0, kObjectiveRow for the objective, kNoErrorRow for none.

@@ -133,7 +133,9 @@ int multistart(Model& m, pKSmodel handle, ModelStore& s, int* status, SolveOnce 
 }  // namespace
 
 int solve_continuous_nonlinear(Model& m, pKSmodel handle, ModelStore& s, int* status) {
-    return multistart(m, handle, s, status, solve_continuous_once, false);
+    const int rc = multistart(m, handle, s, status, solve_continuous_once, false);
+    settle_unused_columns(s);
+    return rc;
 }
 
 int solve_mixed_integer_nonlinear(Model& m, pKSmodel handle, ModelStore& s, int* status) {
@@ -142,9 +144,12 @@ int solve_mixed_integer_nonlinear(Model& m, pKSmodel handle, ModelStore& s, int*
     s.progress = Progress{};
     // Without integer columns or discrete conditions it is a continuous
     // solve, which makes its own multistart.
-    if (s.integer_columns() == 0 && s.semicontinuous.empty() && s.ordered_sets.empty() && s.all_different.empty())
-        return solve_mixed_integer_once(m, handle, s, status);
-    return multistart(m, handle, s, status, solve_mixed_integer_once, true);
+    const int rc =
+        s.integer_columns() == 0 && s.semicontinuous.empty() && s.ordered_sets.empty() && s.all_different.empty()
+            ? solve_mixed_integer_once(m, handle, s, status)
+            : multistart(m, handle, s, status, solve_mixed_integer_once, true);
+    settle_unused_columns(s);
+    return rc;
 }
 
 }  // namespace korva

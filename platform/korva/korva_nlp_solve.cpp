@@ -37,10 +37,6 @@
 
 namespace korva {
 
-namespace {
-
-constexpr double kIpoptInfinity = 2e19;  // Ipopt takes 1e19 and beyond as no bound
-
 EvalContext context_of(Model& m, pKSmodel handle) {
     EvalContext c;
     c.handle = handle;
@@ -48,6 +44,10 @@ EvalContext context_of(Model& m, pKSmodel handle) {
     c.usercalc = m.usercalc;
     return c;
 }
+
+namespace {
+
+constexpr double kIpoptInfinity = 2e19;  // Ipopt takes 1e19 and beyond as no bound
 
 // The value of the objective (with its constant) at x, and the activity of
 // each row (its value less the row's constant, comparable with the row bounds).
@@ -431,12 +431,7 @@ public:
     }
     // The start point given, else 0, moved inside the column bounds.
     void start(double* x) const {
-        for (int j = 0; j < columns(); ++j) {
-            double v = j < static_cast<int>(store_.start_point.size()) ? store_.start_point[j] : 0.0;
-            if (!is_infinite(store_.column_lower[j])) v = std::max(v, store_.column_lower[j]);
-            if (!is_infinite(store_.column_upper[j])) v = std::min(v, store_.column_upper[j]);
-            x[j] = v;
-        }
+        for (int j = 0; j < columns(); ++j) x[j] = start_value(store_, j);
     }
     bool objective(const double* x, double& value) const {
         double v = 0.0;
@@ -732,22 +727,40 @@ private:
 // row's right-hand side) and reduced costs: gradient less the rows' share.
 void store_multipliers(ModelStore& s, const InstructionNlp& nlp) {
     Solution& sol = s.solution;
-    const InstructionModel& im = s.instructions->with_tapes();
     sol.duals.assign(s.rows(), 0.0);
     for (int i = 0; i < s.rows() && i < static_cast<int>(nlp.lambda().size()); ++i)
         sol.duals[i] = -s.sense * nlp.lambda()[i];
-    sol.reduced_costs.assign(s.columns(), 0.0);
+    sol.reduced_costs = model_reduced_costs(s, *s.instructions, sol.primal, sol.duals, nlp.context());
+}
+
+}  // namespace
+
+std::vector<double> model_reduced_costs(const ModelStore& s, const InstructionModel& im, const std::vector<double>& x,
+                                        const std::vector<double>& duals, const EvalContext& context) {
+    const int n = im.variables, m = std::min(im.constraints, static_cast<int>(duals.size()));
+    std::vector<double> d(n, 0.0);
+    // The linear rows and objective as the store's matrix holds them.
+    for (int j = 0; j < n; ++j) {
+        if (im.kind(-1) == RowAnalysis::Linear && j < static_cast<int>(s.objective.size())) d[j] = s.objective[j];
+        for (int k = s.column_starts[j]; k < s.column_starts[j + 1]; ++k) {
+            const int i = s.row_indices[k];
+            if (i < m && im.kind(i) == RowAnalysis::Linear) d[j] -= duals[i] * s.coefficients[k];
+        }
+    }
     double v = 0.0;
     std::vector<double> g;
-    if (im.tape(-1).gradient(sol.primal.data(), v, g, &nlp.context()) == KSERR_NONE)
-        for (size_t k = 0; k < g.size(); ++k) sol.reduced_costs[im.tape(-1).columns[k]] += g[k];
-    for (int i = 0; i < s.rows(); ++i) {
-        if (sol.duals[i] == 0.0) continue;
-        const Expression& row = im.tape(i);
-        if (row.gradient(sol.primal.data(), v, g, &nlp.context()) != KSERR_NONE) continue;
-        for (size_t k = 0; k < g.size(); ++k) sol.reduced_costs[row.columns[k]] -= sol.duals[i] * g[k];
-    }
+    auto subtract = [&](int row, double dual) {
+        const Expression& e = im.tape(row);
+        if (e.gradient(x.data(), v, g, &context) != KSERR_NONE) return;
+        for (size_t k = 0; k < g.size(); ++k) d[e.columns[k]] -= dual * g[k];
+    };
+    if (im.kind(-1) != RowAnalysis::Linear) subtract(-1, -1.0);
+    for (int i = 0; i < m; ++i)
+        if (im.kind(i) != RowAnalysis::Linear && duals[i] != 0.0) subtract(i, duals[i]);
+    return d;
 }
+
+namespace {
 
 // A convex model: every local optimum is global.
 bool is_convex(const ModelStore& s) { return convexity_code(s) == KSERR_NONE; }
@@ -1416,10 +1429,10 @@ void run_bonmin(Model& m, InstructionMinlp& minlp, double seconds, double intege
     // An empty name: no option file is read from the working folder.
     bonmin.readOptionsFile("");
     bonmin.initialize(&minlp);
-    if (logged) {
-        minlp.log_lines().setLogLevel(1);
-        bonmin.nonlinearSolver()->passInMessageHandler(&minlp.log_lines());
-    }
+    // The search's own notes (the sets it adds as branching objects) go
+    // through this handler whatever its level: never to standard output.
+    minlp.log_lines().setLogLevel(logged ? 1 : 0);
+    bonmin.nonlinearSolver()->passInMessageHandler(&minlp.log_lines());
     // The flag outlives a stopped search: each search starts without it.
     BonminAbortAll = false;
     bb(bonmin);

@@ -67,6 +67,37 @@ NonlinearCounts nonlinear_counts(const ModelStore& s) {
     return c;
 }
 
+double start_value(const ModelStore& s, int j) {
+    double v = j < static_cast<int>(s.start_point.size()) ? s.start_point[j] : 0.0;
+    if (!is_infinite(s.column_lower[j])) v = std::max(v, s.column_lower[j]);
+    if (!is_infinite(s.column_upper[j])) v = std::min(v, s.column_upper[j]);
+    return v;
+}
+
+void settle_unused_columns(ModelStore& s) {
+    const InstructionModel* im = s.instructions.get();
+    // The columns of a semidefinite matrix stand in no row's terms.
+    if (im == nullptr || im->has_cone()) return;
+    const int n = s.columns();
+    std::vector<bool> used(n, false);
+    for (int j = 0; j < n; ++j)
+        used[j] = s.column_types[j] != 'C' || s.objective[j] != 0.0 || s.column_starts[j + 1] > s.column_starts[j];
+    for (int i = -1; i < im->constraints; ++i)
+        if (im->kind(i) != RowAnalysis::Linear)
+            for (int c : im->parts(i).nonlinear_columns) used[c] = true;
+    for (const auto& sc : s.semicontinuous) used[sc.column] = true;
+    for (const auto& set : s.ordered_sets)
+        for (int c : set.columns) used[c] = true;
+    for (const auto& set : s.all_different)
+        for (int c : set.columns) used[c] = true;
+    Solution& sol = s.solution;
+    for (int j = 0; j < n; ++j) {
+        if (used[j]) continue;
+        if (sol.has_lp && j < static_cast<int>(sol.primal.size())) sol.primal[j] = start_value(s, j);
+        if (sol.has_incumbent && j < static_cast<int>(sol.mip_primal.size())) sol.mip_primal[j] = start_value(s, j);
+    }
+}
+
 }  // namespace korva
 
 using namespace korva;
@@ -464,6 +495,7 @@ extern "C" int KSloadNLPCode(pKSmodel model, int constraints, int objectives, in
             s.big_m_limits = std::make_shared<const BigMLimits>(std::move(linearized.limits));
         s.start_point = im->initial_values;
         if (!s.start_point.empty()) s.start_point.resize(s.columns(), 0.0);
+        s.linearized_from = std::move(im);
         return KSERR_NONE;
     }
     rc = guarded([&] {

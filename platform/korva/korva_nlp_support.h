@@ -17,6 +17,7 @@ constexpr int MODEL_TYPE = 12956;       // int: the library's model type (kModel
 }  // namespace item
 
 struct InstructionModel;
+struct EvalContext;
 // True when a row (-1 the objective) is part of the nonlinear structure (KSgetNLPData): a row
 // with a general nonlinear term, or a quadratic row of a model that also has
 // general nonlinear rows. The quadratic rows of a quadratic model are given
@@ -36,6 +37,26 @@ NonlinearCounts nonlinear_counts(const ModelStore& s);
 // The quadratic terms of the model (KSgetQCData): those read from a file, or
 // those of a quadratic model loaded as instruction code.
 std::vector<ModelStore::QuadraticTerm> quadratic_terms_of(const ModelStore& s);
+
+// The start value of column j: the one given, else 0, moved inside its bounds.
+double start_value(const ModelStore& s, int j);
+
+// The nonlinear solvers move a column that neither the objective nor any
+// row or set uses to wherever their steps take it: such a continuous column
+// is set to its start value in the solution, as a linear solve leaves it.
+void settle_unused_columns(ModelStore& s);
+
+// What evaluating the model's rows needs: its handle and user function.
+EvalContext context_of(Model& m, pKSmodel handle);
+
+// The reduced costs of a model loaded as instruction code at the point x,
+// for row duals in the sense of the objective: the objective's gradient less
+// each row's gradient times its dual, over the model's own rows and columns.
+// Rows and an objective of kind Linear are read from the store's matrix, the
+// others from their tapes; s may be the linear program of a linearized model
+// (whose rewritten rows stand in the matrix in their linear form).
+std::vector<double> model_reduced_costs(const ModelStore& s, const InstructionModel& im, const std::vector<double>& x,
+                                        const std::vector<double>& duals, const EvalContext& context);
 
 // The model type: kModelTypeLP, kModelTypeMILP, kModelTypeQP, ... (korva_instruction.h).
 int model_type(const ModelStore& s);

@@ -113,6 +113,18 @@ std::vector<Case> cases() {
              c.op(KSOP_MINUS);
          },
          nullptr, [](double a, double b) { return b * (a - 2) - 0.5 * a; }, nullptr, 0.0, 1.0},
+        {"a 0-1 column scaled first: 2 y x + 3 (1 - y), y in 0..1",
+         [](Code& c) {
+             c.row().num(2).var(1).op(KSOP_MULTIPLY).var(0).op(KSOP_MULTIPLY);
+             c.num(3).num(1).var(1).op(KSOP_MINUS).op(KSOP_MULTIPLY).op(KSOP_PLUS);
+         },
+         nullptr, [](double a, double b) { return 2 * b * a + 3 * (1 - b); }, nullptr, 0.0, 1.0},
+        {"a shifted 0-1 column times a column: (1 - y) x 0.5 - y, y in 0..1",
+         [](Code& c) {
+             c.row().num(1).var(1).op(KSOP_MINUS).var(0).op(KSOP_MULTIPLY).num(0.5).op(KSOP_MULTIPLY);
+             c.var(1).op(KSOP_MINUS);
+         },
+         nullptr, [](double a, double b) { return (1 - b) * a * 0.5 - b; }, nullptr, 0.0, 1.0},
         {"a number as a truth value: if(x, 1, -y) + |y|",
          [](Code& c) {
              c.row().var(0).num(1).var(1).op(KSOP_NEGATE).op(KSOP_IF).var(1).op(KSOP_ABS).op(KSOP_PLUS);
