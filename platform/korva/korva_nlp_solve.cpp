@@ -1356,8 +1356,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // How far a point of whole numbers may break a row or bound, relative to its
-// magnitude: rounding alone.
-constexpr double kWholePointFeasibility = 1e-12;
+// magnitude: rounding alone (with room for rows of many large terms).
+constexpr double kWholePointFeasibility = 1e-9;
 // 2^53: beyond it a double no longer holds every whole number.
 constexpr double kLargestWholeDouble = 9007199254740992.0;
 
