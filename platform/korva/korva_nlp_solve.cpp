@@ -14,7 +14,9 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <limits>
 #include <map>
+#include <optional>
 #include <set>
 
 #include <lapacke.h>
@@ -1162,12 +1164,15 @@ class InstructionMinlp : public Bonmin::TMINLP {
 public:
     // Without the objective (`feasibility_only`) every point meeting the
     // rows, bounds and integrality is a solution.
+    // Rescaled: the rows and the objective scaled at the start point, as in
+    // the continuous path's second run.
     InstructionMinlp(Model& m, pKSmodel handle, const ModelStore& s, const HostInterruptHandler& host_interrupts,
-                     BinaryExtension extension = {}, bool feasibility_only = false)
+                     BinaryExtension extension = {}, bool feasibility_only = false, bool rescaled = false)
         : f_(m, handle, s),
           store_(s),
           extra_(std::move(extension)),
           feasibility_only_(feasibility_only),
+          rescaled_(rescaled),
           handle_(handle),
           host_interrupts_(host_interrupts),
           log_lines_(m) {
@@ -1175,6 +1180,23 @@ public:
         callback_ = m.callback;
     }
 
+    bool get_scaling_parameters(Number& objective_factor, bool& use_x_scaling, Index n, Number*, bool& use_g_scaling,
+                                Index m, Number* g_scaling) override {
+        use_x_scaling = false;
+        use_g_scaling = rescaled_;
+        objective_factor = 1.0;
+        if (!rescaled_) return true;
+        std::vector<double> start(n, 0.0);
+        f_.start(start.data());
+        std::fill(g_scaling, g_scaling + m, 1.0);  // the reformulation's rows are 0-1 sized
+        f_.scaling_at(start.data(), objective_factor, g_scaling);
+        if (feasibility_only_) objective_factor = 1.0;
+        return true;
+    }
+    bool rescaled() const { return rescaled_; }
+    // The wall-clock time by which the search ends (its own limit counts
+    // processor seconds, and only between nodes).
+    void set_deadline(std::chrono::steady_clock::time_point deadline) { deadline_ = deadline; }
     bool get_variables_types(Index n, VariableType* types) override {
         for (Index j = 0; j < n; ++j) {
             const char t = j < f_.columns() ? store_.column_types[j] : 'B';
@@ -1247,7 +1269,10 @@ public:
         return f_.constraints(x, g);
     }
     bool eval_jac_g(Index, const Number* x, bool, Index, Index, Index* rows, Index* cols, Number* values) override {
-        if (values != nullptr) watch_iteration();
+        if (values != nullptr) {
+            watch_iteration();
+            watch_integer_range(x);
+        }
         Index at = f_.jacobian_nonzeros();
         for (size_t r = 0; r < extra_.rows.size(); ++r) {
             const auto& row = extra_.rows[r];
@@ -1310,6 +1335,10 @@ public:
     LogLines& log_lines() { return log_lines_; }
     // A local solve was held at the edge of the model's domain: the search stopped.
     bool held_at_domain_edge() const { return held_at_domain_edge_; }
+    // The deadline passed: the search stopped.
+    bool timed_out() const { return timed_out_; }
+    // An integer column's relaxed value ran past kLargestIntegerBound: the search stopped.
+    bool past_integer_range() const { return past_integer_range_; }
 
 private:
     // Every few objective evaluations (one or more each step of a local
@@ -1317,7 +1346,8 @@ private:
     // the search's own Ctrl-C handler would: the tree search ends at its next
     // node and the local solves at their next step.
     void poll_caller() {
-        if (stopped_ || evaluations_++ % kEvaluationsPerPoll != 0) return;
+        if (stopped_ || timed_out_ || evaluations_++ % kEvaluationsPerPoll != 0) return;
+        if (past_time()) return;
         host_interrupts_.reinstate();
         if (callback_.function == nullptr || callback_.function(handle_, kLocationNonlinear, callback_.user_data) == 0)
             return;
@@ -1330,9 +1360,28 @@ private:
     // A local solve held at the domain's edge ends the search as a stop
     // does; what it found stands, else the row that failed is named.
     void watch_iteration() {
+        if (!timed_out_ && !stopped_) past_time();
         if (held_at_domain_edge_ || !domain_edge_.held_at_domain_edge(f_.failed_evaluations())) return;
         held_at_domain_edge_ = true;
         stop_search();
+    }
+    // A relaxation whose integer column runs past what the integer search
+    // holds: its nodes branch there without end (at 1e20 whole numbers are
+    // all a double holds), so the search stops as at the domain's edge.
+    void watch_integer_range(const double* x) {
+        if (past_integer_range_ || stopped_ || timed_out_) return;
+        for (int j = 0; j < f_.columns(); ++j)
+            if (store_.column_types[j] != 'C' && std::fabs(x[j]) > kLargestIntegerBound) {
+                past_integer_range_ = true;
+                stop_search();
+                return;
+            }
+    }
+    bool past_time() {
+        if (!deadline_ || std::chrono::steady_clock::now() < *deadline_) return false;
+        timed_out_ = true;
+        stop_search();
+        return true;
     }
     void stop_search() {
         BonminAbortAll = true;
@@ -1347,12 +1396,14 @@ private:
     Bonmin::TMINLP::SolverReturn result_ = Bonmin::TMINLP::MINLP_ERROR;
     std::vector<double> x_;
     bool feasibility_only_;
+    bool rescaled_;
+    std::optional<std::chrono::steady_clock::time_point> deadline_;
     pKSmodel handle_;
     Registration<KS_CALLBACK> callback_;
     const HostInterruptHandler& host_interrupts_;
     Bonmin::Bab* search_ = nullptr;
     long evaluations_ = 0;
-    bool stopped_ = false, held_at_domain_edge_ = false;
+    bool stopped_ = false, held_at_domain_edge_ = false, timed_out_ = false, past_integer_range_ = false;
     UndefinedStepWatch domain_edge_;
     LogLines log_lines_;
 };
@@ -1418,6 +1469,12 @@ void run_bonmin(Model& m, InstructionMinlp& minlp, double seconds, double intege
     // every node looks better than any integer point and the search never
     // ends.
     options->SetNumericValue("bound_relax_factor", 0.0);
+    if (minlp.rescaled()) {
+        // As the continuous path's second run: the rows in units of their
+        // right-hand sides, and no exit at Ipopt's looser "acceptable" level.
+        options->SetStringValue("nlp_scaling_method", "user-scaling");
+        options->SetIntegerValue("acceptable_iter", 0);
+    }
     if (seconds > 0.0) options->SetNumericValue("bonmin.time_limit", seconds);
     const int nodes = m.int_parameter(kParamMipNodeLimit);
     if (nodes > 0) options->SetIntegerValue("bonmin.node_limit", nodes);
@@ -1445,11 +1502,110 @@ void run_bonmin(Model& m, InstructionMinlp& minlp, double seconds, double intege
 // columns, all-different, ordered and cardinality sets and the assignments
 // K-best excluded take their 0-1 reformulation; the sets of type 1 that it
 // leaves to branching are Bonmin's sets; priorities do not steer it.
-int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* status) {
-    if (s.instructions->has_cone()) return KSERR_NOT_AVAILABLE;
-    BinaryExtension extension;
-    if (int rc = build_binary_extension(s, false, extension); rc != KSERR_NONE) return rc;
-    if (s.integer_columns() == 0 && extension.empty()) return solve_as_continuous(m, handle, s, status);
+//
+// The search's verdicts rest on local solves that have been seen to fail on
+// a badly scaled model (rows of 1e12): a node read as infeasible, a worse
+// point called optimal. Its answer is therefore checked in the model's own
+// numbers (checked_answer) and, where the check refutes it or the search
+// found nothing, searched once more with the rows rescaled.
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How far a point of whole numbers may break a row or bound, relative to its
+// magnitude: rounding alone (with room for rows of many large terms).
+constexpr double kWholePointFeasibility = 1e-9;
+// 2^53: beyond it a double no longer holds every whole number.
+constexpr double kLargestWholeDouble = 9007199254740992.0;
+
+// How a search ended beyond what it left in the store's solution.
+struct SearchEnd {
+    bool stopped = false;    // the caller asked it to stop
+    bool timed_out = false;  // the wall-clock deadline passed
+    // A relaxation ran past the integer columns' range (see
+    // InstructionMinlp::watch_integer_range): nothing more is searched for.
+    bool past_integer_range = false;
+};
+
+// Takes x as the store's integer solution: integer columns rounded, the
+// model evaluated there.
+void take_point(ModelStore& s, const EvalContext& context, const BinaryExtension& extension, const double* x) {
+    Solution& sol = s.solution;
+    const int n = s.columns();
+    sol.has_incumbent = true;
+    sol.mip_primal.assign(x, x + n);
+    for (int j = 0; j < n; ++j)
+        if (s.column_types[j] != 'C') sol.mip_primal[j] = std::round(sol.mip_primal[j]);
+    for (int j : extension.integers) sol.mip_primal[j] = std::round(sol.mip_primal[j]);
+    // A set member that its 0-1 columns hold at 0 ends just inside that
+    // bound in the interior-point solve: within 1e-7 of 0 it is 0.
+    for (const auto& set : s.ordered_sets)
+        for (int j : set.columns)
+            if (std::fabs(sol.mip_primal[j]) <= 1e-7) sol.mip_primal[j] = 0.0;
+    double objective = 0.0;
+    if (evaluate_model(s, context, sol.mip_primal, objective, sol.mip_activity) != KSERR_NONE) {
+        sol.mip_activity.assign(s.rows(), 0.0);
+        objective = std::numeric_limits<double>::quiet_NaN();
+    }
+    sol.mip_objective = objective;
+    sol.mip_infeasibility =
+        std::max(violation_of(s, sol.mip_primal, sol.mip_activity), extension_violation(s, sol.mip_primal));
+}
+
+// The point meets the model in its own numbers: rows and bounds relative to
+// their magnitudes (as the continuous path checks its answers), integer
+// columns whole and the reformulated conditions kept.
+bool point_holds(const ModelStore& s, const std::vector<double>& x, const std::vector<double>& activity,
+                 double objective) {
+    // Without continuous columns no solver's tolerance enters the point:
+    // its rows hold but for rounding (X^2 <= 2e12 is broken at X = 1414214
+    // by 1.2e6, a part in 1.6 million).
+    bool continuous = false;
+    for (int j = 0; j < s.columns() && !continuous; ++j) continuous = s.column_types[j] == 'C';
+    const double tolerance = continuous ? kPointFeasibility : kWholePointFeasibility;
+    if (!std::isfinite(objective) || relative_violation(s, x, activity) > tolerance) return false;
+    for (int j = 0; j < s.columns(); ++j)
+        if (s.column_types[j] != 'C' && x[j] != std::round(x[j])) return false;
+    return extension_violation(s, x) <= 1e-6;
+}
+
+bool incumbent_holds(const ModelStore& s) {
+    const Solution& sol = s.solution;
+    return sol.has_incumbent && point_holds(s, sol.mip_primal, sol.mip_activity, sol.mip_objective);
+}
+
+// The start point (the given one, else 0) within the bounds, integer columns
+// whole, taken as the integer solution when it meets the model: the least a
+// search that found nothing knows.
+bool take_start_point(ModelStore& s, const EvalContext& context, const BinaryExtension& extension) {
+    std::vector<double> x(s.columns(), 0.0);
+    for (int j = 0; j < s.columns(); ++j) {
+        double v = j < static_cast<int>(s.start_point.size()) ? s.start_point[j] : 0.0;
+        double lo = s.column_lower[j], up = s.column_upper[j];
+        if (s.column_types[j] != 'C') {
+            v = std::round(v);
+            if (!is_infinite(lo)) lo = std::ceil(lo);
+            if (!is_infinite(up)) up = std::floor(up);
+        }
+        if (!is_infinite(lo)) v = std::max(v, lo);
+        if (!is_infinite(up)) v = std::min(v, up);
+        x[j] = v;
+    }
+    double objective = 0.0;
+    std::vector<double> activity;
+    if (evaluate_model(s, context, x, objective, activity) != KSERR_NONE || !point_holds(s, x, activity, objective))
+        return false;
+    take_point(s, context, extension, x.data());
+    return true;
+}
+
+// One search over the model (rows rescaled or not), its answer in
+// s.solution. Along an improving ray (`ray`) it is not run: what is known is
+// a point that meets the model, found without the objective, and with it
+// that the model is unbounded.
+int search_once(Model& m, pKSmodel handle, ModelStore& s, const BinaryExtension& extension, bool rescaled, bool ray,
+                double seconds, std::optional<Clock::time_point> deadline, SearchEnd& end, int* status) {
     s.clear_solution();
     Solution& sol = s.solution;
     sol.method = kSolvedByBonmin;
@@ -1458,26 +1614,26 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
     const double integer_tolerance = integer_tolerance_for_coefficients(s, extension, set_tolerance);
     if (integer_tolerance != set_tolerance) sol.tightened_integer_tolerance = integer_tolerance;
     const double bonmin_tolerance = sol.tightened_integer_tolerance;  // 0: Bonmin's own
-    const auto start = std::chrono::steady_clock::now();
-    const BinaryExtension kept_extension = extension;  // for a second search
+    const auto start = Clock::now();
     const HostInterruptHandler host_interrupts;
-    Ipopt::SmartPtr<InstructionMinlp> minlp = new InstructionMinlp(m, handle, s, host_interrupts, std::move(extension));
-    const double seconds = seconds_allowed(time_limit_seconds(m, {kParamMipTimeLimit, kParamSolverTimeLimit,
-                                                                  kParamOtherTimeLimits[0], kParamOtherTimeLimits[1]}),
-                                           s);
+    Ipopt::SmartPtr<InstructionMinlp> minlp =
+        new InstructionMinlp(m, handle, s, host_interrupts, extension, false, rescaled);
+    if (deadline) minlp->set_deadline(*deadline);
     const int nodes = m.int_parameter(kParamMipNodeLimit);
     Bonmin::BonminSetup bonmin;
     Bonmin::Bab bb;
     minlp->watch(bb);
-    // Along an improving ray the search is not run: what is known is a
-    // point that meets the model, found without the objective (below).
-    const bool unbounded = kept_extension.empty() && has_improving_ray(s);
+    auto search_stopped = [&](const InstructionMinlp& search) {
+        end.stopped = end.stopped || search.stopped();
+        end.timed_out = end.timed_out || search.timed_out();
+        return search.stopped() || search.timed_out();
+    };
     // Bonmin gives up by throwing, its own errors by pointer, when a
     // relaxation cannot be solved. Where an evaluation failed that is a
     // numeric error in the row that failed, as for a continuous model.
     bool gave_up = false;
     try {
-        if (!unbounded) run_bonmin(m, *minlp, seconds, bonmin_tolerance, bonmin, bb);
+        if (!ray) run_bonmin(m, *minlp, seconds, bonmin_tolerance, bonmin, bb);
     } catch (const Bonmin::TNLPSolver::UnsolvedError* error) {
         delete error;
         gave_up = true;
@@ -1486,114 +1642,403 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
     } catch (...) {
         gave_up = true;
     }
+    const int n = s.columns();
     if (gave_up) {
-        sol.elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        sol.elapsed = std::chrono::duration<double>(Clock::now() - start).count();
         sol.has_mip = true;
-        if (minlp->stopped()) {
-            sol.mip_status = KS_STATUS_UNKNOWN;
+        const bool past_range = minlp->past_integer_range();
+        if (search_stopped(*minlp) || past_range) {
+            // What the search had found before it was stopped stands as feasible.
+            const CbcModel& tree = bb.model();
+            if (tree.bestSolution() != nullptr && tree.getNumCols() >= n)
+                take_point(s, minlp->context(), extension, tree.bestSolution());
+            if (sol.has_incumbent && !incumbent_holds(s)) sol.has_incumbent = false;
+            sol.mip_status = sol.has_incumbent ? KS_STATUS_FEASIBLE : KS_STATUS_UNKNOWN;
+            sol.mip_bound = s.sense * -kInfinity;
             if (status != nullptr) *status = sol.mip_status;
-            return KSERR_INTERRUPTED;
+            if (end.stopped || end.timed_out) return end.stopped ? KSERR_INTERRUPTED : KSERR_TIME_LIMIT;
+            end.past_integer_range = true;
+            return KSERR_NONE;
         }
         sol.mip_status = KS_STATUS_NUMERICAL_ERROR;
         s.error_row = minlp->failed_row();
         if (status != nullptr) *status = sol.mip_status;
         return s.error_row == ModelStore::kNoErrorRow ? KSERR_NUMERIC_ERROR : KSERR_NONE;
     }
-    sol.elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    sol.elapsed = std::chrono::duration<double>(Clock::now() - start).count();
 
-    const int n = s.columns();
     sol.has_mip = true;
     sol.mip_nodes = bb.numNodes();
     sol.nlp_iterations = bb.iterationCount();
-    auto take_incumbent = [&](const double* best, const EvalContext& context) {
-        sol.has_incumbent = true;
-        sol.mip_primal.assign(best, best + n);
-        for (int j = 0; j < n; ++j)
-            if (s.column_types[j] != 'C') sol.mip_primal[j] = std::round(sol.mip_primal[j]);
-        for (int j : kept_extension.integers) sol.mip_primal[j] = std::round(sol.mip_primal[j]);
-        // A set member that its 0-1 columns hold at 0 ends just inside that
-        // bound in the interior-point solve: within 1e-7 of 0 it is 0.
-        for (const auto& set : s.ordered_sets)
-            for (int j : set.columns)
-                if (std::fabs(sol.mip_primal[j]) <= 1e-7) sol.mip_primal[j] = 0.0;
-        double objective = 0.0;
-        if (evaluate_model(s, context, sol.mip_primal, objective, sol.mip_activity) != KSERR_NONE)
-            sol.mip_activity.assign(s.rows(), 0.0);
-        sol.mip_objective = objective;
-        sol.mip_infeasibility = std::max(violation_of(s, sol.mip_primal, sol.mip_activity),
-                                         extension_violation(s, sol.mip_primal));
-    };
-    if (bb.bestSolution() != nullptr) take_incumbent(bb.bestSolution(), minlp->context());
+    if (bb.bestSolution() != nullptr) take_point(s, minlp->context(), extension, bb.bestSolution());
     // A verdict of infeasible stands only when a search with no objective
     // finds no point either: an objective that improves without bound leads
     // the relaxations astray, and Bonmin has called such feasible models
     // infeasible. A point found is reported as a feasible solution.
-    bool search_stopped = false;
+    bool feasibility_stopped = false;
     auto point_without_objective = [&]() {
         Ipopt::SmartPtr<InstructionMinlp> feasibility =
-            new InstructionMinlp(m, handle, s, host_interrupts, kept_extension, true);
+            new InstructionMinlp(m, handle, s, host_interrupts, extension, true, rescaled);
+        if (deadline) feasibility->set_deadline(*deadline);
         Bonmin::BonminSetup setup;
         Bonmin::Bab search;
         feasibility->watch(search);
-        run_bonmin(m, *feasibility, seconds, bonmin_tolerance, setup, search);
-        if (feasibility->stopped()) search_stopped = true;
+        try {
+            run_bonmin(m, *feasibility, seconds, bonmin_tolerance, setup, search);
+        } catch (const Bonmin::TNLPSolver::UnsolvedError* error) {
+            delete error;
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (...) {
+        }
+        if (search_stopped(*feasibility)) feasibility_stopped = true;
         if (search.bestSolution() == nullptr) return false;
-        take_incumbent(search.bestSolution(), feasibility->context());
+        take_point(s, feasibility->context(), extension, search.bestSolution());
         sol.mip_bound = s.sense * -kInfinity;
         return true;
     };
-    const double bound = unbounded ? -kInfinity : bb.bestBound();
+    const double bound = ray ? -kInfinity : bb.bestBound();
     sol.mip_bound = std::isfinite(bound) && std::fabs(bound) < 1e29 ? s.sense * bound : s.sense * -kInfinity;
-    const bool limit_hit = (seconds > 0.0 && sol.elapsed >= seconds) || (nodes > 0 && sol.mip_nodes >= nodes);
-    const int limit_code = seconds > 0.0 && sol.elapsed >= seconds ? KSERR_TIME_LIMIT : KSERR_LIMIT_REACHED;
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    const bool limit_hit = (seconds > 0.0 && elapsed >= seconds) || (nodes > 0 && sol.mip_nodes >= nodes);
+    const int limit_code = seconds > 0.0 && elapsed >= seconds ? KSERR_TIME_LIMIT : KSERR_LIMIT_REACHED;
+    const bool stopped = minlp->stopped() || minlp->timed_out() || minlp->past_integer_range();
     int rc = KSERR_NONE;
-    switch (unbounded ? Bonmin::Bab::UnboundedOrInfeasible : bb.mipStatus()) {
-        case Bonmin::Bab::FeasibleOptimal:
-            // Proven for a convex model; otherwise the search was over local optima.
-            sol.mip_status = is_convex(s) ? KS_STATUS_OPTIMAL : KS_STATUS_LOCAL_OPTIMAL;
-            if (sol.mip_status == KS_STATUS_OPTIMAL) sol.mip_bound = sol.mip_objective;
-            break;
-        case Bonmin::Bab::ProvenInfeasible:
-            // (not asked for a search that was stopped: see below)
-            sol.mip_status = minlp->stopped() || minlp->held_at_domain_edge() ? KS_STATUS_UNKNOWN
-                             : point_without_objective() ? KS_STATUS_FEASIBLE
-                             : is_convex(s)              ? KS_STATUS_INFEASIBLE
-                                                         : KS_STATUS_LOCAL_INFEASIBLE;
-            break;
-        case Bonmin::Bab::UnboundedOrInfeasible:
-            // A relaxation that improves without end: a point the search
-            // without the objective finds is the most known (a feasible
-            // model, whose objective may well have no bound).
-            sol.mip_status = minlp->stopped() || minlp->held_at_domain_edge() ? KS_STATUS_UNKNOWN
-                             : point_without_objective()                      ? KS_STATUS_FEASIBLE
-                                                                              : KS_STATUS_INFORUNB;
-            break;
-        case Bonmin::Bab::Feasible:
-            sol.mip_status = KS_STATUS_FEASIBLE;
-            rc = limit_code;
-            break;
-        default:
-            sol.mip_status = KS_STATUS_UNKNOWN;
-            if (limit_hit) rc = limit_code;
-            break;
+    if (ray) {
+        // The model is unbounded as soon as a point meets it.
+        sol.mip_status = point_without_objective() ? KS_STATUS_UNBOUNDED : KS_STATUS_INFORUNB;
+    } else {
+        switch (bb.mipStatus()) {
+            case Bonmin::Bab::FeasibleOptimal:
+                // Proven for a convex model; otherwise the search was over local optima.
+                sol.mip_status = is_convex(s) ? KS_STATUS_OPTIMAL : KS_STATUS_LOCAL_OPTIMAL;
+                if (sol.mip_status == KS_STATUS_OPTIMAL) sol.mip_bound = sol.mip_objective;
+                break;
+            case Bonmin::Bab::ProvenInfeasible:
+                // (not asked for a search that was stopped: see below)
+                sol.mip_status = stopped || minlp->held_at_domain_edge() ? KS_STATUS_UNKNOWN
+                                 : point_without_objective()              ? KS_STATUS_FEASIBLE
+                                 : is_convex(s)                           ? KS_STATUS_INFEASIBLE
+                                                                          : KS_STATUS_LOCAL_INFEASIBLE;
+                break;
+            case Bonmin::Bab::UnboundedOrInfeasible:
+                // A relaxation that improves without end: a point the search
+                // without the objective finds is the most known (a feasible
+                // model, whose objective may well have no bound).
+                sol.mip_status = stopped || minlp->held_at_domain_edge() ? KS_STATUS_UNKNOWN
+                                 : point_without_objective()              ? KS_STATUS_FEASIBLE
+                                                                          : KS_STATUS_INFORUNB;
+                break;
+            case Bonmin::Bab::Feasible:
+                sol.mip_status = KS_STATUS_FEASIBLE;
+                rc = limit_code;
+                break;
+            default:
+                sol.mip_status = KS_STATUS_UNKNOWN;
+                if (limit_hit) rc = limit_code;
+                break;
+        }
     }
     // A search stopped at the domain's edge proves nothing either: its
     // best point is feasible; without one the row that failed is named,
     // as for a continuous model.
-    if (minlp->held_at_domain_edge() && !minlp->stopped()) {
+    if (minlp->held_at_domain_edge() && !stopped) {
         sol.mip_status = sol.has_incumbent ? KS_STATUS_FEASIBLE : KS_STATUS_NUMERICAL_ERROR;
         sol.mip_bound = s.sense * -kInfinity;
         if (!sol.has_incumbent) s.error_row = minlp->failed_row();
-        rc = sol.has_incumbent                            ? KSERR_LIMIT_REACHED
+        rc = sol.has_incumbent                        ? KSERR_LIMIT_REACHED
              : s.error_row != ModelStore::kNoErrorRow ? KSERR_NONE
                                                       : KSERR_NUMERIC_ERROR;
     }
-    // A stopped search proves nothing: its last point, if any, is feasible.
-    if (minlp->stopped() || search_stopped) {
+    // A search past the integer columns' range proves nothing: its best
+    // point, if any, is feasible.
+    if (minlp->past_integer_range() && !search_stopped(*minlp)) {
+        end.past_integer_range = true;
+        if (sol.has_incumbent && !incumbent_holds(s)) sol.has_incumbent = false;
         sol.mip_status = sol.has_incumbent ? KS_STATUS_FEASIBLE : KS_STATUS_UNKNOWN;
         sol.mip_bound = s.sense * -kInfinity;
-        rc = KSERR_INTERRUPTED;
+        rc = KSERR_NONE;
     }
+    // A stopped search proves nothing: its last point, if any, is feasible.
+    if (search_stopped(*minlp) || feasibility_stopped) {
+        if (sol.has_incumbent && !incumbent_holds(s)) sol.has_incumbent = false;
+        sol.mip_status = sol.has_incumbent ? KS_STATUS_FEASIBLE : KS_STATUS_UNKNOWN;
+        sol.mip_bound = s.sense * -kInfinity;
+        rc = end.stopped ? KSERR_INTERRUPTED : KSERR_TIME_LIMIT;
+    }
+    if (status != nullptr) *status = sol.mip_status;
+    return rc;
+}
+
+// The continuous columns solved again with the integer ones fixed at x's
+// values, by the continuous path (its rescaled re-solve and point check
+// included): x becomes the best point found for that assignment, with its
+// objective and row activities. False when it found none that meets the
+// model; `ended` when the solve was stopped or ran out of time. The store's
+// solution is left as it was.
+bool complete_continuous(Model& m, pKSmodel handle, ModelStore& s, std::vector<double>& x, double& objective,
+                         std::vector<double>& activity, bool& ended, int& st) {
+    const Solution kept = s.solution;
+    const int kept_error_row = s.error_row;
+    const std::vector<double> given = s.start_point;
+    std::vector<std::pair<int, std::pair<double, double>>> bounds;
+    for (int j = 0; j < s.columns(); ++j) {
+        if (s.column_types[j] == 'C') continue;
+        bounds.push_back({j, {s.column_lower[j], s.column_upper[j]}});
+        s.column_lower[j] = s.column_upper[j] = x[j];
+    }
+    s.start_point = x;
+    st = KS_STATUS_UNKNOWN;
+    const int rc = solve_continuous_once(m, handle, s, &st);
+    for (const auto& [j, b] : bounds) s.column_lower[j] = b.first, s.column_upper[j] = b.second;
+    s.start_point = given;
+    const Solution& sol = s.solution;
+    ended = rc == KSERR_INTERRUPTED || rc == KSERR_TIME_LIMIT;
+    const bool found = rc == KSERR_NONE && sol.has_lp && sol.primal.size() == x.size() &&
+                       (st == KS_STATUS_OPTIMAL || st == KS_STATUS_LOCAL_OPTIMAL || st == KS_STATUS_FEASIBLE) &&
+                       point_holds(s, sol.primal, sol.activity, sol.lp_objective);
+    if (found) x = sol.primal, objective = sol.lp_objective, activity = sol.activity;
+    s.solution = kept;
+    s.error_row = kept_error_row;
+    return found;
+}
+
+// The walk over the integer solution's neighbours: each integer column
+// moved up or down, by 1 and then by doubling steps while the objective
+// keeps improving, the continuous columns solved again for each point
+// (evaluated only, where the model has none). The integer solution moves to
+// the best point found, until no neighbour at a step of 1 is better. Not
+// made for a model with a 0-1 reformulation, or with too many integer
+// columns to solve again for each neighbour.
+struct Walk {
+    bool made = false;     // the walk was made
+    bool moved = false;    // a better point was found
+    bool settled = false;  // no neighbour of the final point is better
+    bool ended = false;    // a solve was stopped or ran out of time
+    // Every continuous solve was proven optimal (or none was needed).
+    bool completions_optimal = true;
+};
+
+Walk walk_neighbours(Model& m, pKSmodel handle, ModelStore& s, const BinaryExtension& extension) {
+    constexpr int kMostColumnsSolvedAgain = 10;
+    constexpr long kMostSolves = 400, kMostEvaluations = 200000;
+    Solution& sol = s.solution;
+    Walk walk;
+    if (!extension.empty() || !sol.has_incumbent) return walk;
+    std::vector<int> integers;
+    bool continuous = false;
+    for (int j = 0; j < s.columns(); ++j) {
+        if (s.column_types[j] == 'C') continuous = true;
+        else integers.push_back(j);
+    }
+    if (continuous && static_cast<int>(integers.size()) > kMostColumnsSolvedAgain) return walk;
+    walk.made = true;
+    const EvalContext context = context_of(m, handle);
+    const long budget = continuous ? kMostSolves : kMostEvaluations;
+    long spent = 0;
+    // The point with the integer columns of y, its objective (minimised) in v.
+    auto value_at = [&](std::vector<double>& y, double& v) {
+        ++spent;
+        double objective = 0.0;
+        std::vector<double> activity;
+        if (continuous) {
+            int st = KS_STATUS_UNKNOWN;
+            const bool found = complete_continuous(m, handle, s, y, objective, activity, walk.ended, st);
+            // (a convex model's continuous solve proves an optimum, or infeasibility)
+            if (st != (found ? KS_STATUS_OPTIMAL : KS_STATUS_INFEASIBLE) && st != KS_STATUS_LOCAL_INFEASIBLE)
+                walk.completions_optimal = false;
+            if (!found) return false;
+        } else if (evaluate_model(s, context, y, objective, activity) != KSERR_NONE ||
+                   !point_holds(s, y, activity, objective)) {
+            return false;
+        }
+        v = s.sense * objective;
+        return true;
+    };
+    auto within_bounds = [&](int j, double v) {
+        return (is_infinite(s.column_lower[j]) || v >= s.column_lower[j]) &&
+               (is_infinite(s.column_upper[j]) || v <= s.column_upper[j]);
+    };
+    // Better by more than the continuous columns' solves leave to their
+    // tolerances (a row met within 1e-8 gains as much).
+    auto better = [](double v, double than) { return v < than - 1e-7 * (1.0 + std::fabs(than)); };
+    // A model with continuous columns: those of the point itself first.
+    if (continuous) {
+        std::vector<double> y = sol.mip_primal;
+        double v = 0.0;
+        if (value_at(y, v) && better(v, s.sense * sol.mip_objective)) {
+            take_point(s, context, extension, y.data());
+            walk.moved = true;
+        }
+        if (walk.ended) return walk;
+    }
+    while (spent < budget) {
+        std::vector<double> best_x;
+        double best = s.sense * sol.mip_objective;
+        for (int j : integers) {
+            for (double d : {-1.0, 1.0}) {
+                double last = s.sense * sol.mip_objective;
+                for (double step = 1.0; spent < budget; step *= 2.0) {
+                    std::vector<double> y = sol.mip_primal;
+                    y[j] += d * step;
+                    // (no further than a double holds each whole number)
+                    if (std::fabs(y[j]) > kLargestWholeDouble || !within_bounds(j, y[j])) break;
+                    double v = 0.0;
+                    if (!value_at(y, v)) {
+                        if (walk.ended) return walk;
+                        break;
+                    }
+                    // On while the objective does not turn worse: a gain too
+                    // small to tell from rounding at one step shows at a longer one.
+                    if (v > last + 1e-12 * (1.0 + std::fabs(last))) break;
+                    last = v;
+                    if (better(v, best)) best = v, best_x = y;
+                }
+            }
+        }
+        if (best_x.empty()) {
+            walk.settled = true;
+            return walk;
+        }
+        take_point(s, context, extension, best_x.data());
+        walk.moved = true;
+    }
+    return walk;
+}
+
+// The walk proves the point optimal for a convex model with one integer
+// column: the best objective over its continuous columns is convex in that
+// column's value, so no better whole neighbour means no better whole value.
+bool walk_proves_optimum(const ModelStore& s, const Walk& walk) {
+    return walk.settled && walk.completions_optimal && s.integer_columns() == 1 && is_convex(s);
+}
+
+// Whether the integer solution the search calls optimal (or locally so)
+// stands: no neighbour is better (see walk_neighbours). A point the walk
+// improves on is kept as feasible.
+bool checked_answer(Model& m, pKSmodel handle, ModelStore& s, const BinaryExtension& extension, bool& ended) {
+    Solution& sol = s.solution;
+    ended = false;
+    const bool claims = sol.mip_status == KS_STATUS_OPTIMAL || sol.mip_status == KS_STATUS_LOCAL_OPTIMAL;
+    if (!claims || !sol.has_incumbent) {
+        if (claims) sol.mip_status = KS_STATUS_UNKNOWN, sol.mip_bound = s.sense * -kInfinity;
+        return false;
+    }
+    const Walk walk = walk_neighbours(m, handle, s, extension);
+    ended = walk.ended;
+    if (!walk.made || (!walk.moved && walk.settled)) return true;
+    sol.mip_status = KS_STATUS_FEASIBLE;
+    sol.mip_bound = s.sense * -kInfinity;
+    return false;
+}
+
+// Drops an integer solution that does not meet the model in its own numbers.
+void drop_unfit_incumbent(ModelStore& s) {
+    if (s.solution.has_incumbent && !incumbent_holds(s)) s.solution.has_incumbent = false;
+}
+
+// The search's answer asks for a second search with the rows rescaled: an
+// answer the check refuted, an infeasible verdict (a local solve may have
+// failed on the model's scale), or no more than a point found without the
+// objective.
+bool worth_a_second_search(const Solution& sol, int rc, bool refuted) {
+    if (refuted) return true;
+    if (rc != KSERR_NONE) return false;
+    switch (sol.mip_status) {
+        case KS_STATUS_INFEASIBLE:
+        case KS_STATUS_LOCAL_INFEASIBLE:
+        case KS_STATUS_INFORUNB:
+        case KS_STATUS_FEASIBLE:
+            return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* status) {
+    if (s.instructions->has_cone()) return KSERR_NOT_AVAILABLE;
+    BinaryExtension extension;
+    if (int rc = build_binary_extension(s, false, extension); rc != KSERR_NONE) return rc;
+    if (s.integer_columns() == 0 && extension.empty()) return solve_as_continuous(m, handle, s, status);
+    const auto start = Clock::now();
+    const double seconds = seconds_allowed(time_limit_seconds(m, {kParamMipTimeLimit, kParamSolverTimeLimit,
+                                                                  kParamOtherTimeLimits[0], kParamOtherTimeLimits[1]}),
+                                           s);
+    std::optional<Clock::time_point> deadline;
+    if (seconds > 0.0)
+        deadline = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    // Along an improving ray the search is not run (see has_improving_ray).
+    const bool ray = extension.empty() && has_improving_ray(s);
+    SearchEnd end;
+    int rc = search_once(m, handle, s, extension, false, ray, seconds, deadline, end, status);
+    Solution& sol = s.solution;
+    drop_unfit_incumbent(s);
+    bool ended = end.stopped || end.timed_out;
+    const bool claimed = sol.mip_status == KS_STATUS_OPTIMAL || sol.mip_status == KS_STATUS_LOCAL_OPTIMAL;
+    const bool refuted = !ended && !ray && claimed && !checked_answer(m, handle, s, extension, ended);
+    if (!ended && !ray && !end.past_integer_range && worth_a_second_search(sol, rc, refuted)) {
+        const Solution first = s.solution;
+        const int first_rc = rc, first_error_row = s.error_row;
+        const std::vector<double> given = s.start_point;
+        if (first.has_incumbent) s.start_point = first.mip_primal;
+        const double left =
+            deadline ? std::max(0.01, std::chrono::duration<double>(*deadline - Clock::now()).count()) : 0.0;
+        int second_status = KS_STATUS_UNKNOWN;
+        rc = search_once(m, handle, s, extension, true, false, left, deadline, end, &second_status);
+        s.start_point = given;
+        drop_unfit_incumbent(s);
+        ended = end.stopped || end.timed_out;
+        const bool second_claims = sol.mip_status == KS_STATUS_OPTIMAL || sol.mip_status == KS_STATUS_LOCAL_OPTIMAL;
+        bool second_ended = false;
+        const bool confirmed = !ended && second_claims && checked_answer(m, handle, s, extension, second_ended);
+        ended = ended || second_ended;
+        const int iterations = first.nlp_iterations + sol.nlp_iterations, nodes = first.mip_nodes + sol.mip_nodes;
+        if (!confirmed) {
+            // The better point of the two searches, as feasible; without
+            // one, the first search's verdict where the second agrees.
+            const bool second_better =
+                sol.has_incumbent && (!first.has_incumbent || s.sense * sol.mip_objective < s.sense * first.mip_objective);
+            const bool agree = !sol.has_incumbent && !first.has_incumbent && sol.mip_status == first.mip_status;
+            if (!second_better) {
+                s.solution = first;
+                s.error_row = first_error_row;
+                rc = first_rc;
+            }
+            if (sol.has_incumbent) {
+                sol.mip_status = KS_STATUS_FEASIBLE;
+                sol.mip_bound = s.sense * -kInfinity;
+            } else if (!agree && !ended) {
+                sol.mip_status = KS_STATUS_UNKNOWN;
+                rc = KSERR_NONE;
+            }
+        }
+        sol.nlp_iterations = iterations;
+        sol.mip_nodes = nodes;
+    }
+    // A model the search calls infeasible, or left without a point, may
+    // still be met by its start point.
+    if (!sol.has_incumbent && sol.mip_status != KS_STATUS_NUMERICAL_ERROR &&
+        take_start_point(s, context_of(m, handle), extension)) {
+        sol.mip_status = ray && sol.mip_status == KS_STATUS_INFORUNB ? KS_STATUS_UNBOUNDED : KS_STATUS_FEASIBLE;
+        sol.mip_bound = s.sense * -kInfinity;
+    }
+    // A feasible point is walked to better neighbours where that is cheap
+    // (no continuous columns) or may prove it: a convex model with one
+    // integer column has its optimum where no neighbour is better (see
+    // walk_proves_optimum).
+    const bool provable = s.integer_columns() == 1 && is_convex(s);
+    if (!ended && !ray && rc == KSERR_NONE && sol.has_incumbent && sol.mip_status == KS_STATUS_FEASIBLE &&
+        (provable || s.integer_columns() == s.columns())) {
+        const Walk walk = walk_neighbours(m, handle, s, extension);
+        ended = walk.ended;
+        if (!ended && provable && walk_proves_optimum(s, walk)) {
+            sol.mip_status = KS_STATUS_OPTIMAL;
+            sol.mip_bound = sol.mip_objective;
+        }
+    }
+    if (ended) rc = end.stopped ? KSERR_INTERRUPTED : KSERR_TIME_LIMIT;
+    sol.elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     if (status != nullptr) *status = sol.mip_status;
     return rc;
 }

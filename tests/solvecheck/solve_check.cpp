@@ -22,7 +22,11 @@
 // the optimum by enumeration, and equal to it when called global) and through
 // the global search (SET GLOBAL 1), whose answer must be the optimum. Neither
 // may end praxo (the integer solvers' own assertions abort the process).
-// The model data are small integers, so enumeration is exact. Chance-
+// The model data are small integers, so enumeration is exact. Convex
+// integer nonlinear models at large scales (--scaled N, count / 100 by
+// default: right-hand sides of 1e6 to 1e13) must be called globally optimal
+// at the optimum that enumeration with the continuous column in closed form
+// gives (see generate_scaled). Chance-
 // constrained stochastic programs (--chance N of them, count / 20 by default)
 // are checked against their scenario subsets solved as plain models, and
 // their reported values scenario by scenario (see check_chance). Big-M
@@ -34,7 +38,7 @@
 //   solve_check --praxo PATH [--seed S] [--count N] [--jobs J] [--batch B]
 //               [--all-features] [--keep DIR] [--only K] [--chance N]
 //               [--only-chance K] [--nonlinear N] [--only-nonlinear K]
-//               [--big-m N] [--only-big-m K] [--verbose]
+//               [--big-m N] [--only-big-m K] [--scaled N] [--only-scaled K] [--verbose]
 //
 // The same seed and count give the same models; model K of a run can be
 // rerun alone with --only K (its text is printed with every failure).
@@ -150,6 +154,7 @@ struct Model {
   std::string text;                            // the model text, when not made from the parts above
   bool unpreprocessed = false;                 // integer model solved with SET REDUCE 0 (no preprocessing)
   bool global = false;                         // solved with SET GLOBAL 1 (the global search)
+  bool must_prove = false;                     // convex: the answer must be called globally optimal
 };
 
 bool is_integer_kind(Kind k) {
@@ -603,6 +608,84 @@ std::vector<Model> switch_models(const Model& m) {
   return subs;
 }
 
+// Whole square root: the largest x with x * x <= v (v >= 0, below 2^62).
+long whole_sqrt(long v) {
+  long x = static_cast<long>(std::sqrt(static_cast<long double>(v)));
+  while (x > 0 && x * x > v) --x;
+  while ((x + 1) * (x + 1) <= v) ++x;
+  return x;
+}
+
+// A convex integer nonlinear model at a large scale (a right-hand side R of
+// 1e6 to 1e13), where the local solves of the integer search meet rows far
+// from unit size. Its optimum comes from enumerating the integer columns,
+// each with the continuous column solved in closed form:
+//   0: MIN = -a*X1 (or MAX = a*X1); b*X1^2 <= R; X1 integer: X1 = isqrt(R / b)
+//   1: MAX = X1 + c*X2; X1^2 + X2^2 <= R; X1 integer, X2 continuous: the
+//      objective over X1 is concave, its best whole X1 next to sqrt(R / (1 + c^2))
+//   2: MIN = -X1 - c*X2; X1^2 + c*X2^2 <= R; both integer: every X1 enumerated
+// The answer must be called globally optimal, with that objective.
+Model generate_scaled(uint64_t seed, int index) {
+  static const std::set<std::string> none;
+  Gen g(seed * 1000003ULL + static_cast<uint64_t>(index) * 7919ULL + 71, none);
+  Model m;
+  m.name = "L" + std::to_string(index);
+  m.kind = Kind::Nonlinear;
+  m.must_prove = true;
+  const double exponent = std::uniform_real_distribution<double>(6.0, 13.0)(g.rng);
+  const long R = std::max(4L, std::lround(std::pow(10.0, exponent)));
+  Column x1, x2;
+  x1.name = "X1", x1.integer = true;
+  x2.name = "X2";
+  Row r;
+  r.name = "R1";
+  r.rel = '<';
+  r.rhs = R;
+  std::vector<QTerm> products;
+  switch (index % 3) {
+    case 0: {
+      const long a = g.pick(1, 5), b = g.pick(1, 4);
+      m.maximize = g.chance(0.5);
+      m.cols = {x1};
+      m.cost = {m.maximize ? a : -a};
+      products.push_back({0, 0, b});
+      const double best = static_cast<double>(a * whole_sqrt(R / b));
+      m.expected_objective = m.maximize ? best : -best;
+      break;
+    }
+    case 1: {
+      const long c = g.pick(1, 3);
+      m.maximize = true;
+      m.cols = {x1, x2};
+      m.cost = {1, c};
+      products.push_back({0, 0, 1});
+      products.push_back({1, 1, 1});
+      const long top = whole_sqrt(R);
+      const long at = static_cast<long>(std::sqrt(static_cast<double>(R) / static_cast<double>(1 + c * c)));
+      double best = -kInf;
+      for (long x = std::max(0L, at - 2); x <= std::min(top, at + 2); ++x)
+        best = std::max(best, static_cast<double>(x) + static_cast<double>(c) * std::sqrt(static_cast<double>(R - x * x)));
+      m.expected_objective = best;
+      break;
+    }
+    default: {
+      const long c = g.pick(1, 4);
+      x2.integer = true;
+      m.cols = {x1, x2};
+      m.cost = {-1, -c};
+      products.push_back({0, 0, 1});
+      products.push_back({1, 1, c});
+      long best = 0;
+      for (long x = 0, top = whole_sqrt(R); x <= top; ++x) best = std::min(best, -x - c * whole_sqrt((R - x * x) / c));
+      m.expected_objective = static_cast<double>(best);
+      break;
+    }
+  }
+  m.rows = {r};
+  m.row_products = {products};
+  return m;
+}
+
 // ---------------------------------------------------------------------------
 // Reading praxo's output
 
@@ -763,6 +846,11 @@ struct Checker {
     // says that feasible points may exist elsewhere).
     const bool locally_infeasible = std::count(rep.errors.begin(), rep.errors.end(), 201) > 0;
     if (local_search && locally_infeasible) return;
+    if (m.must_prove && rep.status != "global") {
+      std::string why = rep.status.empty() ? "no solve status" : "status " + rep.status;
+      for (int e : rep.errors) why += ", error " + std::to_string(e);
+      return fault("a convex model is not reported globally optimal: " + why);
+    }
     if (m.expect_optimum && !optimum) {
       std::string why = rep.status.empty() ? "no solve status" : "status " + rep.status;
       for (int e : rep.errors) why += ", error " + std::to_string(e);
@@ -1403,6 +1491,8 @@ struct Options {
   int only_nonlinear = -1;
   int big_m = -1;  // big-M models (-1: count / 10)
   int only_big_m = -1;
+  int scaled = -1;       // convex integer nonlinear models at large scales (-1: count / 100)
+  int only_scaled = -1;
   bool all_features = false;
   bool verbose = false;
   std::string keep;
@@ -1523,13 +1613,15 @@ int main(int argc, char** argv) {
     else if (a == "--only-nonlinear") o.only_nonlinear = std::stoi(next());
     else if (a == "--big-m") o.big_m = std::stoi(next());
     else if (a == "--only-big-m") o.only_big_m = std::stoi(next());
+    else if (a == "--scaled") o.scaled = std::stoi(next());
+    else if (a == "--only-scaled") o.only_scaled = std::stoi(next());
     else if (a == "--keep") o.keep = next();
     else if (a == "--all-features") o.all_features = true;
     else if (a == "--verbose") o.verbose = true;
     else {
       std::cerr << "usage: solve_check --praxo PATH [--seed S] [--count N] [--jobs J] [--batch B] [--only K]"
                    " [--chance N] [--only-chance K] [--nonlinear N] [--only-nonlinear K] [--big-m N]"
-                   " [--only-big-m K] [--keep DIR]"
+                   " [--only-big-m K] [--scaled N] [--only-scaled K] [--keep DIR]"
                    " [--all-features] [--verbose]\n";
       return 2;
     }
@@ -1545,8 +1637,9 @@ int main(int argc, char** argv) {
   // The models: the named regression cases first, then the generated ones.
   std::vector<Model> models;
   std::vector<std::string> labels;
-  // --only, --only-chance, --only-nonlinear and --only-big-m each rerun one model alone.
-  const bool one = o.only >= 0 || o.only_chance >= 0 || o.only_nonlinear >= 0 || o.only_big_m >= 0;
+  // --only, --only-chance, --only-nonlinear, --only-big-m and --only-scaled each rerun one model alone.
+  const bool one =
+      o.only >= 0 || o.only_chance >= 0 || o.only_nonlinear >= 0 || o.only_big_m >= 0 || o.only_scaled >= 0;
   if (!one) {
     // Integer solves take two paths (with the integer preprocessing, whose
     // answers are checked and confirmed, and without it): every integer
@@ -1627,6 +1720,13 @@ int main(int argc, char** argv) {
       models.push_back(std::move(sub));
     }
     big_ms.push_back(std::move(b));
+  }
+  const int scaled_count = o.scaled >= 0 ? o.scaled : o.count / 100;
+  for (int k = 0; k < scaled_count && (!one || o.only_scaled >= 0); ++k) {
+    if (o.only_scaled >= 0 && k != o.only_scaled) continue;
+    models.push_back(generate_scaled(o.seed, k));
+    labels.push_back("convex integer nonlinear model at scale " + std::to_string(k) + " of seed " +
+                     std::to_string(o.seed));
   }
 
   std::string base = o.keep;

@@ -1042,6 +1042,43 @@ TEST_F(MinlpCode, AnUnboundedIntegerColumnDoesNotMakeAFeasibleModelInfeasible) {
     }
 }
 
+// min -x - y s.t. x^2 + y^2 <= 1e14, y whole within [0, 100]: the search
+// takes most of a minute (its local solves crawl at this scale). Its time
+// limit of 1 second ends it by the wall clock (not after 9 seconds of its
+// local solves) with the best point it has, at worst the start point, which
+// meets the model: not with nothing.
+TEST_F(MinlpCode, ATimeLimitEndsTheSearchWithItsBestPoint) {
+    Code c;
+    c.linear_row({{-1, 0}, {-1, 1}});
+    c.row().var(0).num(2).op(KSOP_POWER).var(1).num(2).op(KSOP_POWER).op(KSOP_PLUS).num(1e14).op(KSOP_MINUS);
+    ASSERT_EQ(load(c, 2, "L", 1, {'C', 'I'}, {0, 0}, {1e30, 100}), KSERR_NONE);
+    ASSERT_EQ(KSsetModelDouParameter(model_, korva::kParamMipTimeLimit, 1.0), KSERR_NONE);
+    int status = -1;
+    EXPECT_EQ(KSsolveMIP(model_, &status), KSERR_TIME_LIMIT);
+    EXPECT_EQ(status, KS_STATUS_FEASIBLE);
+    double objective = 1.0, x[2] = {-1.0, -1.0};
+    ASSERT_EQ(KSgetMIPSolution(model_, &objective, x), KSERR_NONE);
+    EXPECT_GE(x[0], 0.0);
+    EXPECT_EQ(x[1], std::round(x[1]));
+    EXPECT_GE(x[1], 0.0);
+    EXPECT_LE(x[1], 100.0);
+    EXPECT_LE(x[0] * x[0] + x[1] * x[1], 1e14 * (1 + 1e-6));
+    EXPECT_NEAR(objective, -x[0] - x[1], 1e-9 * (1 + std::fabs(objective)));
+}
+
+// max x + 0.01 cos(y) s.t. x - y <= 3, x and y whole: x and y grow together
+// without end while the cosine stays within its limits. The ray and a point
+// that meets the model prove it unbounded, as on the linear integer path.
+TEST_F(MinlpCode, ARayWithAPointIsUnbounded) {
+    Code c;
+    c.row().var(0).num(0.01).var(1).op(KSOP_COS).op(KSOP_MULTIPLY).op(KSOP_PLUS);
+    c.linear_row({{1, 0}, {-1, 1}}, 3);
+    ASSERT_EQ(load(c, 2, "L", -1, {'I', 'I'}, {0, 0}, {1e30, 1e30}), KSERR_NONE);
+    int status = -1;
+    EXPECT_EQ(KSsolveMIP(model_, &status), KSERR_NONE);
+    EXPECT_EQ(status, KS_STATUS_UNBOUNDED);
+}
+
 TEST_F(MinlpCode, ContinuousNonlinearModelThroughTheIntegerSolve) {
     Code c;
     integer_model(c, true);
