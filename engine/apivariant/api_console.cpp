@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/kernel/command_args.h"
+#include "engine/kernel/command_input.h"
 #include "engine/kernel/console.h"
 #include "engine/kernel/secret_echo.h"
 #include "engine/kernel/element_access.h"
@@ -95,14 +96,7 @@ bool read_take_line(PRXTYPE& st, char* line, int32_t& count, int32_t& piece) {
     count = FILE_READ_PIECE(line, kInputCapacity, st.INSTREAM, piece);
     if (count >= 0) return true;
     count = 0;
-    if (FILE_LINE_TOO_LONG(st.INSTREAM)) {
-        // An endless line (TAKE /dev/zero): reported, and the file is left.
-        SET_ERRTXT2(st, "");
-        ERRMSH(work_of(st), st, ERR_OVERLENGTH_LINE);
-    } else if (FILE_AT_END(st.INSTREAM) == 0) {
-        // A read error: reported, then the file is dropped as at its end.
-        ERRMSH(work_of(st), st, ERR_UNEXPECTED);
-    }
+    END_COMMAND_FILE_READ(work_of(st), st);
     UNIT stream = st.INSTREAM;
     FILE_CLOSE(stream);
     st.TAKEDEPTH = std::clamp(st.TAKEDEPTH - 1, 0, TAKE_STACK_SIZE);

@@ -1135,6 +1135,7 @@ bool workbook_input(CompileContext& cx) {
             const int32_t s = compile_link_readers.sheet_read_names(st, range, read);
             if (s == XLX_NO_RANGE) return args.fail(ERR_SPECIFIED_SPREADSHEET_RANGE_NOT);
             if (s == XLX_NOT_CONTIGUOUS) return args.fail(ERR_SPREADSHEET_RANGE_DISCONTINUOUS);
+            if (s == XLX_NO_STORED_VALUE) return args.fail(ERR_ERROR_READING_FROM);  // ERRTXT names the cell
             if (s != 0) return args.fail(ERR_GENERAL_FAILURE_ATTEMPTING_LINK);
             const int32_t count = static_cast<int32_t>(read.size());
             if (count % width != 0) {

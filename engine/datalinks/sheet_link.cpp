@@ -42,10 +42,13 @@ std::string trimmed(std::string s) {
     return s;
 }
 
-// " (cell SHEET!A1)" when a read of numbers failed on a cell that holds no
-// number (a text, an error value, NaN or infinity), else empty.
+// " (cell SHEET!A1)" when a read failed on a cell: one that holds no number
+// (a text, an error value, NaN or infinity) in a range of numbers, or a
+// formula without a stored value in any range; else empty. ERRIA4 = 1 for
+// the formula (message 54 then says what is wrong), else 0.
 std::string bad_cell_note(PRXTYPE& st, int32_t status) {
-    if (status != XLX_BAD_CELL) return {};
+    st.ERRIA4 = status == XLX_NO_STORED_VALUE ? 1 : 0;
+    if (status != XLX_BAD_CELL && status != XLX_NO_STORED_VALUE) return {};
     char reference[XLX_NAME_ROOM] = {};
     XLXBADCELL(st.XLLINKW, reference);
     return reference[0] != '\0' ? std::string(" (cell ") + reference + ")" : std::string();
@@ -63,7 +66,10 @@ int32_t SHEET_READ_NAMES(PRXTYPE& st, const std::string& range, std::vector<std:
         if (s != XLX_BUFFER_SMALL || count <= capacity) break;
         capacity = count;
     }
-    if (s != 0) return s;
+    if (s != 0) {
+        SET_ERRTXT(st, range + bad_cell_note(st, s));  // for the message, as for numbers
+        return s;
+    }
     for (int32_t k = 0; k < count; ++k) {
         std::string name = trimmed(std::string(buffer.data() + static_cast<size_t>(k) * NAMELEN, NAMELEN));
         size_t b = 0;
@@ -563,6 +569,7 @@ int32_t SHEET_INPUT(WORKWORD* work, PRXTYPE& st, const std::vector<int32_t>& obj
             const int32_t s = SHEET_READ_NAMES(st, range, names);
             if (s == XLX_NOT_CONTIGUOUS) return ERR_SPREADSHEET_RANGE_DISCONTINUOUS;
             if (s == XLX_NO_RANGE) return ERR_UNABLE_LOCATE_RANGE_NAME;
+            if (s == XLX_NO_STORED_VALUE) return ERR_ERROR_READING_FROM;  // ERRTXT names the cell
             if (s != 0) return ERR_GENERAL_FAILURE_ATTEMPTING_LINK;
             if (per_column) {
                 if (q > 0 && names.size() != r.columns[0].size()) return ERR_RANGE_LENGTHS_MUST_IDENTICAL;

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,11 +26,42 @@ void set_error_text(PRXTYPE& st, const char* text, int32_t n) {
     SET_ERRTXT(st, std::string_view(text, static_cast<size_t>(std::max<int32_t>(n, 0))));
 }
 
-// Makes stream the new top level of the stack.
-void push_stream(PRXTYPE& st, UNIT stream) {
+// The name each command file on a stack was opened by, for the messages
+// about it.
+std::mutex names_mutex;
+std::map<UNIT, std::string>& stream_names() {
+    static auto* names = new std::map<UNIT, std::string>();
+    return *names;
+}
+
+void note_stream_name(UNIT stream, const std::string& name) {
+    std::lock_guard<std::mutex> lock(names_mutex);
+    stream_names()[stream] = name;
+}
+
+// The name stream was opened by, and forgets it.
+std::string take_stream_name(UNIT stream) {
+    std::lock_guard<std::mutex> lock(names_mutex);
+    auto it = stream_names().find(stream);
+    if (it == stream_names().end()) return std::string();
+    std::string name = std::move(it->second);
+    stream_names().erase(it);
+    return name;
+}
+
+// A name up to its terminator (at most n characters).
+std::string name_text(const char* name, size_t n) {
+    size_t len = 0;
+    while (len < n && name[len] != TXTSENTINEL && name[len] != '\0') ++len;
+    return std::string(name, len);
+}
+
+// Makes stream, opened by name, the new top level of the stack.
+void push_stream(PRXTYPE& st, UNIT stream, const std::string& name) {
     st.INSTREAM = stream;
     st.TAKEDEPTH += 1;
     st.TAKESTACK[st.TAKEDEPTH] = stream;
+    note_stream_name(stream, name);
 }
 
 // Drops what is left of the current line.
@@ -58,7 +91,7 @@ void TAKE(WORKWORD* work, PRXTYPE& st, const char* name, int32_t /*name_length*/
     UNIT stream = FILE_OPEN(name, "rt");
     if (refused_folder(stream)) stream = 0;
     if (stream != 0) {
-        push_stream(st, stream);
+        push_stream(st, stream, name_text(name, 4096));
         NOTE_TAKEN_FILE(st, name);
     } else {
         int32_t n = 0;
@@ -88,9 +121,36 @@ void TAKE_COMMANDS(PRXTYPE& st) {
         drop_line(st);
         return;
     }
-    push_stream(st, stream);
+    push_stream(st, stream, name_text(typed.data(), typed.size()));
     if (!typed.empty()) NOTE_TAKEN_FILE(st, typed.c_str());
     drop_line(st);
+}
+
+void TAKE_STARTUP_FILE(PRXTYPE& st, const char* name) {
+    UNIT stream = FILE_OPEN(name, "rt");
+    if (stream == 0) return;
+    if (refused_folder(stream)) {
+        SET_ERRTXT(st, name);
+        ERRMSH(nullptr, st, ERR_UNABLE_TO_OPEN_FILE);
+        return;
+    }
+    st.TAKEDEPTH = 0;
+    push_stream(st, stream, name);
+    st.INLEN = 0;
+}
+
+void END_COMMAND_FILE_READ(WORKWORD* work, PRXTYPE& st) {
+    const std::string name = take_stream_name(st.INSTREAM);
+    if (FILE_LINE_TOO_LONG(st.INSTREAM)) {
+        // An endless line (TAKE /dev/zero).
+        SET_ERRTXT2(st, "");
+        ERRMSH(work, st, ERR_OVERLENGTH_LINE);
+    } else if (!FILE_AT_END(st.INSTREAM)) {
+        // The file opened but cannot be read (a device or a /proc file
+        // that refuses reads): an ordinary file error, not a fault.
+        SET_ERRTXT(st, name);
+        ERRMSH(work, st, ERR_ERROR_READING_FILE);
+    }
 }
 
 void DOMEMTAKE(PRXTYPE& st, int32_t& status) {
@@ -123,6 +183,7 @@ void DROP_COMMAND_FILES(PRXTYPE& st) {
         if (stream == st.AUXUNIT || stream == MEMORY_INPUT) continue;
         if (std::find(closed.begin(), closed.end(), stream) != closed.end()) continue;
         closed.push_back(stream);
+        take_stream_name(stream);
         FILE_CLOSE(stream);
     }
     st.TAKEDEPTH = 0;

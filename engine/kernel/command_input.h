@@ -15,6 +15,13 @@ constexpr UNIT MEMORY_INPUT = -32000;
 void TAKE(WORKWORD* work, PRXTYPE& st, const char* name, int32_t name_length);
 // The TAKE command: asks for a file name and pushes the file. Messages 6, 7.
 void TAKE_COMMANDS(PRXTYPE& st);
+// Pushes the start-up command file name as take level 1 when it exists; a
+// folder of that name is refused (message 7).
+void TAKE_STARTUP_FILE(PRXTYPE& st, const char* name);
+// Says why the command file being read gives no more lines: an endless line
+// (message 3) or a read error (message 49 with its name); nothing at its
+// end. The caller then closes it and pops its level.
+void END_COMMAND_FILE_READ(WORKWORD* work, PRXTYPE& st);
 // Export: pushes a memory-script level; status 0 pushed, 1 stack full (message 6).
 void DOMEMTAKE(PRXTYPE& st, int32_t& status);
 // Export: pops the memory-script level; nothing at depth 0.

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/kernel/command_input.h"
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
 #include "engine/kernel/host.h"
@@ -295,13 +296,7 @@ void READ_COMMAND_LINE(PRXTYPE& st, const char* prompt, int32_t prompt_length, c
                 // R4: the command file being taken.
                 count = FILE_READ_PIECE(b, w, st.INSTREAM, piece);
                 if (count < 0) {
-                    if (FILE_LINE_TOO_LONG(st.INSTREAM)) {
-                        // An endless line (TAKE /dev/zero): the file is left.
-                        SET_ERRTXT2(st, "");
-                        ERRMSH(nullptr, st, ERR_OVERLENGTH_LINE);
-                    } else if (!FILE_AT_END(st.INSTREAM)) {
-                        ERRMSH(nullptr, st, ERR_UNEXPECTED);
-                    }
+                    END_COMMAND_FILE_READ(nullptr, st);
                     FILE_CLOSE(st.INSTREAM);
                     st.TAKEDEPTH -= 1;
                     if (st.TAKEDEPTH > 0) {

@@ -2,6 +2,7 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -23,10 +24,22 @@ int32_t threads_from_environment() {
 
 }  // namespace
 
-int32_t GET_THREAD_COUNT(const PRXTYPE& st) {
-    const int32_t rule = st.NTHRDS;
+namespace {
+
+int32_t threads_by_rule(int32_t rule) {
     if (rule == 0) return static_cast<int32_t>(omp_get_max_threads());
     if (rule == -1) return threads_from_environment();
     if (rule < 2) return 1;
     return rule;
+}
+
+}  // namespace
+
+int32_t GET_THREAD_COUNT(const PRXTYPE& st) {
+    // No more threads are started than the processors the engine may run on:
+    // more only wait for each other, and a count far beyond them (NTHRDS
+    // 2147483647) would ask for more threads and memory than any machine
+    // has, so that every solve failed.
+    const int32_t processors = std::max(static_cast<int32_t>(omp_get_num_procs()), 1);
+    return std::min(threads_by_rule(st.NTHRDS), processors);
 }

@@ -212,11 +212,10 @@ void list_report(WORKWORD* work, PRXTYPE& st, const char* file, UNIT given, int3
                 } else {
                     FORMAT_REAL_FIELD(st, x, field, w, LTRUE);
                 }
-                // A zero's blank exponent is taken out before the field is
-                // justified: every number of a column, zero too, then ends
-                // at the column's end, under its heading (and no blanks are
-                // left inside a separated line).
-                BLANK_ZERO_EXPONENTS(field, w, w);
+                // In fixed columns a zero's E+00 is blanked with the whole
+                // line (below), so the zero keeps four blanks after it; a
+                // separated field has no blanks, so there it goes first.
+                if (!fixed) BLANK_ZERO_EXPONENTS(field, w, w);
                 RIGHT_JUSTIFY(field, w);
                 for (int32_t j = 0; j < w; ++j)
                     if (fixed || field[j] != ' ') put(field[j]);

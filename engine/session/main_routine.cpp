@@ -79,14 +79,7 @@ int64_t WORK_ARRAY_WORDS(int64_t megabytes, const std::function<bool(int64_t)>& 
     return (target / 8) * 8;
 }
 
-void OPEN_STARTUP_FILE(PRXTYPE& st) {
-    UNIT stream = FILE_OPEN(STARTUP_COMMAND_FILE, "rt");
-    if (stream == 0) return;
-    st.TAKEDEPTH = 1;
-    st.TAKESTACK[1] = stream;
-    st.INSTREAM = stream;
-    st.INLEN = 0;
-}
+void OPEN_STARTUP_FILE(PRXTYPE& st) { TAKE_STARTUP_FILE(st, STARTUP_COMMAND_FILE); }
 
 int32_t PRAXO(PRXTYPE& st, intptr_t& link) {
     st.WORKADDR = 0;

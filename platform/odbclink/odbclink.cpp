@@ -207,7 +207,13 @@ struct TableInfo {
     }
 };
 
-TableInfo table_info(Link& link, const std::string& wanted) {
+// The text of a table that another program keeps locked; done is "read" or
+// "written", what the call was to do with it.
+std::string locked_text(const std::string& table, const char* done) {
+    return "Table " + table + " could not be " + done + ": the database is locked or busy.";
+}
+
+TableInfo table_info(Link& link, const std::string& wanted, const char* done) {
     TableInfo info;
     {
         char quote[8] = {};
@@ -241,7 +247,7 @@ TableInfo table_info(Link& link, const std::string& wanted) {
         Statement probe(link);
         const std::string sql = "SELECT * FROM " + info.quoted(wanted) + " WHERE 1 = 0";
         if (!ok(SQLExecDirect(probe.h, (SQLCHAR*)sql.c_str(), SQL_NTS)) && busy_failure(SQL_HANDLE_STMT, probe.h))
-            throw Failure{"Table " + wanted + " could not be read: the database is locked or busy."};
+            throw Failure{locked_text(wanted, done)};
     }
     if (info.name.empty()) throw Failure{"Table " + wanted + " not found in the data source."};
     {
@@ -297,7 +303,7 @@ struct Cells {
 
 Cells read_columns(int32_t handle, const char* table, const char* columns, bool names) {
     Link& link = connected_link(handle);
-    const TableInfo info = table_info(link, table == nullptr ? "" : table);
+    const TableInfo info = table_info(link, table == nullptr ? "" : table, "read");
     const std::vector<std::string> wanted = text_list(columns);
     if (wanted.empty()) throw Failure{"No column names were given for table " + info.name + "."};
     std::vector<std::pair<std::string, int>> cols;
@@ -376,7 +382,7 @@ int32_t write_rows(int32_t handle, const char* table, const std::vector<std::str
                    const std::vector<Cell>& cells, bool fill, int32_t& placed) {
     placed = 0;
     Link& link = connected_link(handle);
-    const TableInfo info = table_info(link, table == nullptr ? "" : table);
+    const TableInfo info = table_info(link, table == nullptr ? "" : table, "written");
     if (wanted.empty()) throw Failure{"No column names were given for table " + info.name + "."};
     if (info.key.empty())
         throw Failure{"Table " + info.name +
@@ -396,10 +402,13 @@ int32_t write_rows(int32_t handle, const char* table, const std::vector<std::str
         sql += " FROM " + info.quoted(info.name) + " ORDER BY ";
         for (size_t i = 0; i < key.size(); ++i) sql += (i ? ", " : "") + info.quoted(key[i].first);
         Statement s(link);
-        s.check(SQLExecDirect(s.h, (SQLCHAR*)sql.c_str(), SQL_NTS), "Reading the table's keys");
+        const SQLRETURN listed = SQLExecDirect(s.h, (SQLCHAR*)sql.c_str(), SQL_NTS);
+        if (!ok(listed) && busy_failure(SQL_HANDLE_STMT, s.h)) throw Failure{locked_text(info.name, "written")};
+        s.check(listed, "Reading the table's keys");
         for (;;) {
             const SQLRETURN r = SQLFetch(s.h);
             if (r == SQL_NO_DATA) break;
+            if (!ok(r) && busy_failure(SQL_HANDLE_STMT, s.h)) throw Failure{locked_text(info.name, "written")};
             s.check(r, "Reading a key");
             std::vector<std::string> row;
             for (size_t i = 0; i < key.size(); ++i) row.push_back(column_text(s.h, static_cast<SQLUSMALLINT>(i + 1)));
@@ -466,10 +475,13 @@ int32_t write_rows(int32_t handle, const char* table, const std::vector<std::str
                                      static_cast<SQLLEN>(texts[at].size() + 1), &indicators[at]),
                     "Binding a key");
         }
-        s.check(SQLExecute(s.h), "Writing a row");
+        const SQLRETURN r = SQLExecute(s.h);
+        if (!ok(r) && busy_failure(SQL_HANDLE_STMT, s.h)) throw Failure{locked_text(info.name, "written")};
+        s.check(r, "Writing a row");
         if (m <= model_rows) written += static_cast<int32_t>(ncol);
     }
     if (!SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, link.dbc, SQL_COMMIT))) {
+        if (busy_failure(SQL_HANDLE_DBC, link.dbc)) throw Failure{locked_text(info.name, "written")};
         std::string text = diagnostics(SQL_HANDLE_DBC, link.dbc);
         throw Failure{text.empty() ? "Committing the writes failed." : text};
     }

@@ -520,7 +520,9 @@ int32_t Workbook::read(const Area& area, std::vector<PlacedCell>& cells) {
             p.column = col;
             const std::string type = c.attribute("t").value();
             pugi::xml_node v = c.child("v");
-            if (type == "inlineStr") {
+            if (!v && c.child("f") && type != "inlineStr") {
+                p.cell.kind = CellKind::kNoValue;
+            } else if (type == "inlineStr") {
                 p.cell.kind = CellKind::kText;
                 p.cell.text = string_item_text(c.child("is"));
             } else if (type == "s") {
@@ -576,6 +578,7 @@ void set_cell_value(pugi::xml_node c, const Cell& v) {
     while (pugi::xml_node child = c.first_child()) c.remove_child(child);
     switch (v.kind) {
     case CellKind::kEmpty:
+    case CellKind::kNoValue:
         break;
     case CellKind::kNumber:
         if (std::isfinite(v.number)) {

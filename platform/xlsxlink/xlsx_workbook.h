@@ -52,7 +52,9 @@ struct Area {
     int64_t cells() const { return rows() * columns(); }
 };
 
-enum class CellKind { kEmpty, kNumber, kText, kError };
+// kNoValue: a formula without a stored value (the program that wrote the
+// workbook did not compute it), which is neither empty nor any value.
+enum class CellKind { kEmpty, kNumber, kText, kError, kNoValue };
 
 struct Cell {
     CellKind kind = CellKind::kEmpty;

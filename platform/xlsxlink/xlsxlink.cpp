@@ -20,7 +20,7 @@ struct Link {
     // file keeps the workbook in memory.
     std::filesystem::file_time_type stamp{};
     uintmax_t size = 0;
-    std::string bad_cell;  // of the last read of numbers that failed on a cell
+    std::string bad_cell;  // of the last read that failed on a cell
 };
 
 std::mutex links_mutex;
@@ -53,6 +53,24 @@ void remember_file(Link& l) {
     std::error_code ec;
     l.stamp = std::filesystem::last_write_time(l.book->path(), ec);
     l.size = std::filesystem::file_size(l.book->path(), ec);
+}
+
+// Remembers the cell c of area as the one a read failed on: status.
+int32_t note_bad_cell(Link& l, const xlsx::Area& area, const xlsx::PlacedCell& c, int32_t status) {
+    const xlsx::Area cell{area.sheet, c.row, c.column, c.row, c.column};
+    l.bad_cell = xlsx::reference(l.book->sheet_names()[static_cast<size_t>(area.sheet)], cell);
+    l.bad_cell.erase(std::remove(l.bad_cell.begin(), l.bad_cell.end(), '$'), l.bad_cell.end());
+    return status;
+}
+
+// The non-empty cells of area; a formula without a stored value is no
+// value at all, never an empty cell (XLX_NO_STORED_VALUE).
+int32_t read_cells(Link& l, const xlsx::Area& area, std::vector<xlsx::PlacedCell>& found) {
+    l.bad_cell.clear();
+    if (const int32_t s = l.book->read(area, found); s != xlsx::kOk) return s;
+    for (const xlsx::PlacedCell& c : found)
+        if (c.cell.kind == xlsx::CellKind::kNoValue) return note_bad_cell(l, area, c, XLX_NO_STORED_VALUE);
+    return xlsx::kOk;
 }
 
 // The active workbook and the area of range, or a status.
@@ -185,15 +203,9 @@ int32_t XLXGETVALUES(int32_t& link, const char* range, double* values, int32_t& 
     xlsx::Area area;
     if (const int32_t s = locate(link, range, l, area); s != XLX_OK) return s;
     std::vector<xlsx::PlacedCell> found;
-    l->bad_cell.clear();
-    if (const int32_t s = l->book->read(area, found); s != xlsx::kOk) return s;
-    for (const xlsx::PlacedCell& c : found) {
-        if (c.cell.kind == xlsx::CellKind::kNumber) continue;
-        const xlsx::Area cell{area.sheet, c.row, c.column, c.row, c.column};
-        l->bad_cell = xlsx::reference(l->book->sheet_names()[static_cast<size_t>(area.sheet)], cell);
-        l->bad_cell.erase(std::remove(l->bad_cell.begin(), l->bad_cell.end(), '$'), l->bad_cell.end());
-        return XLX_BAD_CELL;
-    }
+    if (const int32_t s = read_cells(*l, area, found); s != xlsx::kOk) return s;
+    for (const xlsx::PlacedCell& c : found)
+        if (c.cell.kind != xlsx::CellKind::kNumber) return note_bad_cell(*l, area, c, XLX_BAD_CELL);
     if (found.size() > static_cast<size_t>(INT32_MAX)) return XLX_TOO_LARGE;
     cells = static_cast<int32_t>(found.size());
     read = std::min(cells, std::max(capacity, 0));
@@ -214,7 +226,7 @@ int32_t XLXGETSET(int32_t& link, const char* range, char* names, int32_t& capaci
     xlsx::Area area;
     if (const int32_t s = locate(link, range, l, area); s != XLX_OK) return s;
     std::vector<xlsx::PlacedCell> found;
-    if (const int32_t s = l->book->read(area, found); s != xlsx::kOk) return s;
+    if (const int32_t s = read_cells(*l, area, found); s != xlsx::kOk) return s;
     if (found.size() > static_cast<size_t>(INT32_MAX)) return XLX_TOO_LARGE;
     const int32_t n = static_cast<int32_t>(found.size());
     if (n > capacity) {

@@ -21,7 +21,9 @@
 // Status codes: 0 success, 3 link failure (no link, no workbook, a file that
 // is not a readable workbook, a failed save), 5 range not found, 6 a part
 // too large, 7 range not contiguous, 8 buffer too small, 9 a text cell in a
-// value range.
+// value range, 10 a cell holding a formula without a stored value (the
+// program that wrote the workbook did not compute it), in a value or a set
+// range.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +35,7 @@ constexpr int32_t XLX_TOO_LARGE = 6;
 constexpr int32_t XLX_NOT_CONTIGUOUS = 7;
 constexpr int32_t XLX_BUFFER_SMALL = 8;
 constexpr int32_t XLX_BAD_CELL = 9;
+constexpr int32_t XLX_NO_STORED_VALUE = 10;
 // Room of the text buffers the link fills (workbook, sheet and range
 // names), terminator included.
 constexpr int32_t XLX_NAME_ROOM = 801;
@@ -64,9 +67,10 @@ int32_t XLXBUILDRANGE(int32_t& link, const char* sheet, int32_t& row, int32_t& c
 // all fit.
 int32_t XLXGETVALUES(int32_t& link, const char* range, double* values, int32_t& capacity, int32_t& read,
                      int32_t& cells, int32_t& more);
-// Names in reference (XLX_NAME_ROOM) the cell whose value made the link's
-// last XLXGETVALUES fail with XLX_BAD_CELL (a text, an error value, or a
-// number that is not finite: NaN, infinity), as SHEET!A1; empty when none.
+// Names in reference (XLX_NAME_ROOM) the cell that made the link's last
+// XLXGETVALUES fail with XLX_BAD_CELL (a text, an error value, or a number
+// that is not finite: NaN, infinity) or XLXGETVALUES or XLXGETSET fail with
+// XLX_NO_STORED_VALUE, as SHEET!A1; empty when none.
 int32_t XLXBADCELL(int32_t& link, char* reference);
 // Reads the texts of a range's cells as names of width characters (cut,
 // blank-padded, no terminators) into names (room for capacity names):

@@ -2,9 +2,10 @@
 # An @ODBC read of a SQLite database that another process (started by the
 # test) holds locked: after the driver's busy timeout (1 s here, the data
 # source's Timeout) message 38 says that the table could not be read because
-# the database is locked, not that the table does not exist; the session goes
-# on and solves the next model. A table that is not there is still reported
-# as not found. Skipped (77) without the SQLite ODBC driver or sqlite3.
+# the database is locked, not that the table does not exist; an export into
+# it says that the table could not be written; the session goes on and
+# solves the next model. A table that is not there is still reported as not
+# found. Skipped (77) without the SQLite ODBC driver or sqlite3.
 #   database_locked.sh PRAXO
 set -u
 praxo=$(realpath "$1")
@@ -26,6 +27,7 @@ printf '[LOCKED]\nDriver=%s\nDatabase=%s/locked.db\nTimeout=1000\n' "$driver" "$
 sqlite3 "$tmp/locked.db" 'CREATE TABLE S (NAME TEXT PRIMARY KEY, X REAL); INSERT INTO S VALUES (1, 5);'
 export ODBCSYSINI=$tmp ODBCINI=$tmp/odbc.ini
 read_table() { printf "MODEL:\nSETS:\nS /1/: X;\nENDSETS\nCALC:\nX = @ODBC( 'LOCKED', '%s', 'X');\nENDCALC\nEND\nTERSE\nGO\n" "$1"; }
+write_table() { printf "MODEL:\nSETS:\nS /1/: X;\nENDSETS\nDATA:\n@ODBC( 'LOCKED', 'S', 'NAME', 'X') = S, X;\nENDDATA\nMAX = X( 1);\nX( 1) <= 3;\nEND\nTERSE\nGO\n"; }
 good_model='MODEL:\nMAX = 2 * X + 3 * Y;\nX + Y <= 4;\nX <= 3;\nEND\nGO\nQUIT\n'
 # Another process takes the write lock and keeps it while its input stays open.
 mkfifo "$tmp/lock"
@@ -39,13 +41,15 @@ for _ in $(seq 1 "$waits"); do
   sleep 0.2
 done
 $locked || { echo "FAIL: the database was not locked"; exit 1; }
-out=$( (read_table S; printf "$good_model") | (cd "$tmp" && timeout 300 "$praxo") 2>&1)
+out=$( (read_table S; write_table; printf "$good_model") | (cd "$tmp" && timeout 300 "$praxo") 2>&1)
 exec 4>&-
 wait "$holder"
 holder=""
 fail=0
 grep -q 'Error Code:   38' <<< "$out" && grep -qx '  Table S could not be read: the database is locked or busy.' <<< "$out" ||
   { echo "FAIL: no message 38 saying the database is locked"; fail=1; }
+grep -qx '  Table S could not be written: the database is locked or busy.' <<< "$out" ||
+  { echo "FAIL: no message saying the locked table could not be written"; fail=1; }
 grep -q 'not found' <<< "$out" && { echo "FAIL: the locked table was reported as not found"; fail=1; }
 grep -q 'Objective value: *12.00000' <<< "$out" || { echo "FAIL: the next model was not solved"; fail=1; }
 # Unlocked: a table that is not there is not found, the one that is is read.

@@ -7,7 +7,8 @@
 #     of the menu beside the items shows them all;
 #  2. List Table of the set S and of the attribute X (their node menus)
 #     open the set's and the attribute's table reports; List All of X its
-#     list with every number under its column's heading.
+#     list with every number under its column's heading (a zero with four
+#     blanks after it, where its E+00 is blanked).
 # Exit 77 (skipped) without xvfb-run or xdotool.
 #   run_browser_keys_test.sh PRAXO_GUI DATA_DIR OUT_DIR
 set -u
@@ -81,8 +82,8 @@ same set_table.txt set_expected.txt "List Table of the set S"
 same both_tables.txt both_expected.txt "List Table of the attribute X"
 cat > list_all_expected.txt <<'LIST'
  VARIABLE          PRIMAL            DUAL           LOWER           UPPER TYPE CLASS
- X( A)           3.000000       0.0000000       0.0000000       +INFINITY C    L
- X( B)           1.000000       0.0000000       0.0000000       +INFINITY C    L
+ X( A)           3.000000   0.0000000       0.0000000           +INFINITY C    L
+ X( B)           1.000000   0.0000000       0.0000000           +INFINITY C    L
 LIST
 same list_all.txt list_all_expected.txt "List All of the attribute X"
 key_test_report "the browser's tree after a solve, Expand All and the table and list reports of its nodes"

@@ -4,7 +4,9 @@ workbook holds, reading its XML with the standard library alone.
 
   xlsx_fixture.py make BOOK sheet:NAME CELL=VALUE ... name:NAME=REFERENCE ...
       VALUE is a number when it reads as one, else a text (shared string);
-      a value starting with ' is always a text.
+      a value starting with ' is always a text. =FORMULA is a formula cell
+      without a stored value (as a program writes it that does not
+      compute); =FORMULA|NUMBER one whose stored value is NUMBER.
   xlsx_fixture.py dump BOOK
       one line per non-empty cell: SHEET!CELL n|s VALUE, then the
       recalculation flag.
@@ -74,6 +76,10 @@ def make(book, args):
         for r in sorted(rows):
             xml += '<row r="%d">' % r
             for c, ref, value in sorted(rows[r]):
+                if value.startswith("="):
+                    formula, _, stored = value[1:].partition("|")
+                    xml += '<c r="%s"><f>%s</f>%s</c>' % (ref, escape(formula), "<v>%s</v>" % stored if stored else "")
+                    continue
                 try:
                     if value.startswith("'"):
                         raise ValueError

@@ -2,6 +2,9 @@
 // and the parallel and serial paths giving the same code.
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -314,12 +317,16 @@ TEST(ThreadCount, FollowsTheSettingAndTheEnvironment) {
         const char* env;  // nullptr: unset
         int32_t threads;
     } cases[] = {{-1, nullptr, 1}, {-1, "64", 32}, {-1, "0", 1}, {-1, " 3x", 3}, {-1, "abc", 1},
-                 {-1, "12345678901234567", 1}, {40, nullptr, 40}, {1, nullptr, 1}, {-5, nullptr, 1}};
+                 {-1, "12345678901234567", 1}, {40, nullptr, 40}, {1, nullptr, 1}, {-5, nullptr, 1},
+                 {2147483640, nullptr, 2147483640}};
+    // No more threads than the processors the engine may run on.
+    const int32_t processors = std::max(omp_get_num_procs(), 1);
     for (const Case& c : cases) {
         if (c.env) setenv("OMP_NUM_THREADS", c.env, 1);
         else unsetenv("OMP_NUM_THREADS");
         st.NTHRDS = c.setting;
-        EXPECT_EQ(GET_THREAD_COUNT(st), c.threads) << c.setting << " " << (c.env ? c.env : "unset");
+        EXPECT_EQ(GET_THREAD_COUNT(st), std::min(c.threads, processors))
+            << c.setting << " " << (c.env ? c.env : "unset");
     }
     unsetenv("OMP_NUM_THREADS");
 }

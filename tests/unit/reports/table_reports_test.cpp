@@ -126,8 +126,9 @@ TEST_F(TableReports, SetListsAndTheirHeaders) {
 }
 
 // The list of an attribute with every column (the browser's List All): each
-// number, zero too, ends where its heading ends; the type and class letters
-// stand under the first letters of theirs.
+// number ends where its heading ends, but for a zero, whose blanked E+00
+// leaves four blanks after it; the type and class letters stand under the
+// first letters of theirs.
 TEST_F(TableReports, AttributeListColumnsEndUnderTheirHeadings) {
     ASSERT_TRUE(compile("MODEL:\nSETS:\n S /A B C/: V;\nENDSETS\nDATA:\n V = 2.5 0 12345.678;\nENDDATA\nEND\n"));
     take();
@@ -148,7 +149,8 @@ TEST_F(TableReports, AttributeListColumnsEndUnderTheirHeadings) {
         for (size_t c = 0; c < 4; ++c) {
             const size_t at = line.find(values[r][c], from);
             ASSERT_NE(at, std::string::npos) << line;
-            EXPECT_EQ(at + values[r][c].size(), ends[c])
+            const size_t blanked = values[r][c] == "0.0000000" ? 4 : 0;
+            EXPECT_EQ(at + values[r][c].size() + blanked, ends[c])
                 << "row " << r << " column " << c << "\n" << header << "\n" << line;
             from = at + values[r][c].size();
         }

@@ -359,6 +359,33 @@ TEST_F(XlsxLinkTest, CellKindsOfHandWrittenParts) {
     EXPECT_EQ(v[1], 2.5);
 }
 
+TEST_F(XlsxLinkTest, FormulaWithoutStoredValueIsNoEmptyCell) {
+    // As a program writes formulas that does not compute them: no <v>.
+    const std::string p = make_raw("formulas.xlsx",
+                                   "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f>A1*2</f><v>2</v></c></row>"
+                                   "<row r=\"2\"><c r=\"A2\"><v>3</v></c><c r=\"B2\"><f>A2*2</f></c></row>"
+                                   "<row r=\"3\"><c r=\"A3\" t=\"str\"><f>\"a\"&amp;\"b\"</f></c></row>");
+    ASSERT_EQ(open(p), 1);
+    double v[6];
+    int32_t capacity = 6, read = 0, cells = 0, more = 0;
+    char cell[XLX_NAME_ROOM];
+    EXPECT_EQ(XLXGETVALUES(link_, "S!A1:B2", v, capacity, read, cells, more), XLX_NO_STORED_VALUE);
+    EXPECT_EQ(read, 0);
+    XLXBADCELL(link_, cell);
+    EXPECT_STREQ(cell, "S!B2");
+    char names[6 * 4];
+    int32_t width = 4, count = 0;
+    EXPECT_EQ(XLXGETSET(link_, "S!A3", names, capacity, width, count), XLX_NO_STORED_VALUE);
+    XLXBADCELL(link_, cell);
+    EXPECT_STREQ(cell, "S!A3");
+    // A formula with its value stored reads as that value.
+    EXPECT_EQ(XLXGETVALUES(link_, "S!A1:B1", v, capacity, read, cells, more), 0);
+    ASSERT_EQ(read, 2);
+    EXPECT_EQ(v[1], 2.0);
+    XLXBADCELL(link_, cell);
+    EXPECT_STREQ(cell, "");
+}
+
 TEST_F(XlsxLinkTest, MalformedWorkbooksFailCleanly) {
     // Not a zip at all; a package without a workbook part.
     { FILE* f = fopen(path("junk.xlsx").c_str(), "w"); fputs("not a workbook", f); fclose(f); }
