@@ -79,6 +79,8 @@ struct PRXTYPE {
     // ---- console and command input ----
     int32_t TRACELV;
     int32_t INLEN;
+    int32_t INPIECE;         // INPUT_PIECE_* bits of the line read last (0: a whole line)
+    int32_t INPIECELEN;      // characters of that piece as read, trailing blanks included
     int32_t TXTWIDTH;
     UNIT AUXUNIT;
     int32_t LINECOUNT;
