@@ -62,8 +62,7 @@ bool read_caller_line(PRXTYPE& st, char* line, int32_t& count, int32_t& piece) {
     count = std::clamp(count, 0, kInputCapacity);
     if (got == CALLER_LINE_TOO_LONG) {
         // A line past the longest input line ends the script, with one message.
-        SET_ERRTXT2(st, "");
-        ERRMSH(work_of(st), st, ERR_OVERLENGTH_LINE);
+        REPORT_ENDLESS_LINE(work_of(st), st);
         count = 0;
     }
     if ((got & CALLER_INPUT_ENDED) != 0 && count == 0) {
@@ -175,6 +174,7 @@ void CONSOLE_READ_LINE(PRXTYPE& st, const char* prompt, int32_t prompt_length, c
             if (st.TAKEDEPTH > 0) continue;  // on with the file below
             st.INLEN = 0;
             st.INPOS = 0;
+            st.INPIECE = st.INPIECELEN = 0;
             position = 0;
             line_length = 0;
             st.ECHOSECRET = 0;
@@ -190,13 +190,19 @@ void CONSOLE_READ_LINE(PRXTYPE& st, const char* prompt, int32_t prompt_length, c
             *tab++ = ' ';
         std::memcpy(st.CMDLINE, buffer, static_cast<size_t>(count));
         std::memset(st.CMDLINE + count, ' ', static_cast<size_t>(CMDBUF_LEN - count));
-        // 5. Over-long lines are reported once and still used.
-        REPORT_OVERLENGTH_LINE(work_of(st), st, st.CMDLINE, count, piece);
+        const int32_t previous = st.INPIECE;
+        st.INPIECE = piece;
+        st.INPIECELEN = count;
+        // 5. A command line read as several lines is reported once; every
+        // source here hands a longer line over whole, in pieces.
+        REPORT_OVERLENGTH_LINE(work_of(st), st, st.CMDLINE, count, piece, previous, command_mode, false);
         position = 0;
         int32_t last = count;
         while (last > 0 && is_blank(buffer[last - 1])) --last;
         line_length = last;
-        if (last == 0 && piece != 0) continue;  // a blank piece of a longer line carries nothing
+        // A blank piece of a longer command line carries nothing; model entry
+        // joins the pieces, blanks included.
+        if (last == 0 && piece != 0 && command_mode != 0) continue;
         if (last == 0) {
             st.ECHOSECRET = 0;
             return;
@@ -256,6 +262,7 @@ void CONSOLE_READ_LINE(PRXTYPE& st, const char* prompt, int32_t prompt_length, c
                    (from_caller ? read_caller_line(st, rest, rest_count, piece)
                                 : read_take_line(st, rest, rest_count, piece))) {
             }
+            st.INPIECE = piece & ~INPUT_PIECE_GOES_ON;
         }
         // 8. Onto the first word; comment lines are skipped in command mode.
         int32_t p = 1;

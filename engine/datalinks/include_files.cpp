@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/error_codes.h"
@@ -106,7 +107,7 @@ int32_t read_reference_name(PRXTYPE& st, const char* text_addr, int32_t& text_po
 }
 
 // Opens or resumes the file named by a reference; INCLAST then names it.
-int32_t open_reference(WORKWORD* work, PRXTYPE& st, const char* name, int32_t length) {
+int32_t open_reference(PRXTYPE& st, const char* name, int32_t length) {
     char path[kNameRoom];
     if (FULL_PATH(path, name, kNameRoom) == nullptr) {
         name_to_errtxt(st, name, length);
@@ -116,11 +117,7 @@ int32_t open_reference(WORKWORD* work, PRXTYPE& st, const char* name, int32_t le
     if (slot > 0) {
         // A file suspended at a '~' goes on with the rest of its held line.
         st.INCLAST = slot;
-        const int32_t n = std::clamp<int32_t>(st.INCLINELEN[slot], 0, CMDBUF_LEN);
-        if (st.INCBUFH[slot] != 0) {
-            std::memcpy(st.INCLINEBUF, block_addr(work, st, st.INCBUFH[slot]), static_cast<size_t>(n));
-            RLSBLK(st, st.INCBUFH[slot]);
-        }
+        if (st.INCBUFH[slot] == 0) st.INCLINELEN[slot] = st.INCLINEPOS[slot] = 0;
         return 0;
     }
     if (st.INCFREE == 0) {
@@ -138,10 +135,49 @@ int32_t open_reference(WORKWORD* work, PRXTYPE& st, const char* name, int32_t le
 
 enum class FileRead { Character, Suspended, Ended, Failed };
 
+// The held line of slot s (INCLINELEN characters in its INCBUFH block).
+// Blocks move when others are allocated: looked up again on every use.
+const char* held_line(WORKWORD* work, const PRXTYPE& st, int32_t s) {
+    return reinterpret_cast<const char*>(block_addr(work, st, st.INCBUFH[s]));
+}
+
+// Reads the next line of slot s whole, whatever its length, into the slot's
+// block: a long line is never cut, so that no token of it is split.
+FileRead read_next_line(WORKWORD* work, PRXTYPE& st, int32_t s, int32_t& status) {
+    std::string line;
+    bool failed = false;
+    if (!FILE_READ_WHOLE_LINE(st.INCSTREAM[s], line, failed)) {
+        if (failed) {
+            status = INCLUDE_READ_FAILED;
+            name_to_errtxt(st, st.INCNAME[s], static_cast<int32_t>(strnlen(st.INCNAME[s], sizeof st.INCNAME[s])));
+            return FileRead::Failed;
+        }
+        CLOSE_INCLUDE_FILE(st, s);
+        return FileRead::Ended;
+    }
+    for (char& ch : line) {
+        if (ch == '\n' || ch == '\r' || ch == '\t') ch = kBlank;
+    }
+    int32_t n = std::max<int32_t>(static_cast<int32_t>(line.size()), 1);
+    int32_t rc = 0;
+    SETBLK(BLKCHAR, n, work, st, st.INCBUFH[s], rc);
+    if (rc != 0 || st.INCBUFH[s] == 0) {
+        RLSBLK(st, st.INCBUFH[s]);
+        st.INCLINELEN[s] = st.INCLINEPOS[s] = 0;
+        name_to_errtxt(st, st.INCNAME[s], static_cast<int32_t>(strnlen(st.INCNAME[s], sizeof st.INCNAME[s])));
+        status = INCLUDE_NO_ROOM;
+        return FileRead::Failed;
+    }
+    std::memcpy(block_addr(work, st, st.INCBUFH[s]), line.data(), line.size());
+    st.INCLINELEN[s] = static_cast<int32_t>(line.size());
+    st.INCLINEPOS[s] = 0;
+    return FileRead::Character;
+}
+
 // The next character of the included file of slot INCLAST (steps over
 // blanks, comments and line ends). blank_first is set when blanks, a comment
 // or a line end were passed to reach it.
-FileRead next_file_char(PRXTYPE& st, char comment, char& c, bool& blank_first,
+FileRead next_file_char(WORKWORD* work, PRXTYPE& st, char comment, char& c, bool& blank_first,
                         bool& line_read, int32_t& status) {
     const int32_t s = st.INCLAST;
     int32_t in_comment = 0;
@@ -150,38 +186,21 @@ FileRead next_file_char(PRXTYPE& st, char comment, char& c, bool& blank_first,
         // belongs to the text. A quote does not run past its line.
         if (st.INCQUOTE != 0) {
             if (st.INCLINEPOS[s] < st.INCLINELEN[s]) {
-                c = st.INCLINEBUF[st.INCLINEPOS[s]++];
+                c = held_line(work, st, s)[st.INCLINEPOS[s]++];
                 if (c == st.INCQUOTE) st.INCQUOTE = 0;
                 return FileRead::Character;
             }
             st.INCQUOTE = 0;
         }
-        if (st.INCLINEPOS[s] >= st.INCLINELEN[s]) {
-            const int32_t room = std::clamp<int32_t>(st.TXTWIDTH, 2, CMDBUF_LEN);
-            char* got = FILE_READ_LINE(st.INCLINEBUF, room, st.INCSTREAM[s]);
-            if (got == nullptr) {
-                if (FILE_AT_END(st.INCSTREAM[s]) == 0) {
-                    status = INCLUDE_READ_FAILED;
-                    name_to_errtxt(st, st.INCNAME[s],
-                                   static_cast<int32_t>(strnlen(st.INCNAME[s], sizeof st.INCNAME[s])));
-                    return FileRead::Failed;
-                }
-                CLOSE_INCLUDE_FILE(st, s);
-                return FileRead::Ended;
-            }
-            int32_t n = static_cast<int32_t>(std::strlen(st.INCLINEBUF));
-            for (int32_t i = 0; i < n; ++i) {
-                char& ch = st.INCLINEBUF[i];
-                if (ch == '\n' || ch == '\r' || ch == '\t') ch = kBlank;
-            }
-            st.INCLINELEN[s] = n;
-            st.INCLINEPOS[s] = 0;
+        if (st.INCLINEPOS[s] >= st.INCLINELEN[s] || st.INCBUFH[s] == 0) {
+            const FileRead read = read_next_line(work, st, s, status);
+            if (read != FileRead::Character) return read;
             line_read = true;
             blank_first = true;
-            if (n == 0) continue;
+            if (st.INCLINELEN[s] == 0) continue;
         }
         const int32_t before = st.INCLINEPOS[s];
-        NEXT_TEXT_CHAR(st, comment, st.INCLINEBUF, st.INCLINEPOS[s], st.INCLINELEN[s], -1, in_comment, c);
+        NEXT_TEXT_CHAR(st, comment, held_line(work, st, s), st.INCLINEPOS[s], st.INCLINELEN[s], -1, in_comment, c);
         if (st.INCLINEPOS[s] > st.INCLINELEN[s] || (c == kBlank && in_comment != 0)) {
             // The line is used up (a comment may go on in the next line).
             st.INCLINEPOS[s] = st.INCLINELEN[s];
@@ -193,21 +212,6 @@ FileRead next_file_char(PRXTYPE& st, char comment, char& c, bool& blank_first,
         if (c == '\'' || c == '"') st.INCQUOTE = c;
         return FileRead::Character;
     }
-}
-
-// Keeps the rest of the current line of slot s while the file is suspended.
-bool hold_line(WORKWORD* work, PRXTYPE& st, int32_t s) {
-    int32_t n = std::max<int32_t>(st.INCLINELEN[s], 1);
-    int32_t status = 0;
-    RLSBLK(st, st.INCBUFH[s]);
-    SETBLK(BLKCHAR, n, work, st, st.INCBUFH[s], status);
-    if (status != 0 || st.INCBUFH[s] == 0) {
-        RLSBLK(st, st.INCBUFH[s]);
-        return false;
-    }
-    std::memcpy(block_addr(work, st, st.INCBUFH[s]), st.INCLINEBUF,
-                static_cast<size_t>(std::max<int32_t>(st.INCLINELEN[s], 0)));
-    return true;
 }
 
 }  // namespace
@@ -405,7 +409,7 @@ void READ_FILE_TOKENS(WORKWORD* work, PRXTYPE& st, char comment, const char* tex
                 status = s;
                 return;
             }
-            status = open_reference(work, st, name, length);
+            status = open_reference(st, name, length);
             if (status != 0) return;
             step = Step::File;
             continue;
@@ -413,23 +417,17 @@ void READ_FILE_TOKENS(WORKWORD* work, PRXTYPE& st, char comment, const char* tex
 
         // Step::File: the next character of the included file.
         bool blank_first = false;
-        switch (next_file_char(st, comment, c, blank_first, line_read, status)) {
+        switch (next_file_char(work, st, comment, c, blank_first, line_read, status)) {
             case FileRead::Failed: return;
             case FileRead::Ended:
                 step = Step::Model;
                 continue;
-            case FileRead::Suspended: {
-                const int32_t s = st.INCLAST;
+            case FileRead::Suspended:
+                // The rest of the line stays in the slot's block for the
+                // next reference.
                 st.INCLAST = 0;
-                if (!hold_line(work, st, s)) {
-                    name_to_errtxt(st, st.INCNAME[s],
-                                   static_cast<int32_t>(strnlen(st.INCNAME[s], sizeof st.INCNAME[s])));
-                    status = INCLUDE_NO_ROOM;
-                    return;
-                }
                 step = Step::Model;
                 continue;
-            }
             case FileRead::Character:
                 if (blank_first) {
                     queue(st, &c, 1, true);

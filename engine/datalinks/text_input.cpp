@@ -37,30 +37,6 @@ std::string trimmed(const char* text, size_t n) {
     return std::string(text, len);
 }
 
-// Reads one whole line of the stream (any length). false at the end of the
-// file; failed is set when reading broke off for another reason.
-bool read_whole_line(UNIT unit, std::string& line, bool& failed) {
-    line.clear();
-    failed = false;
-    char piece[1024];
-    bool any = false;
-    for (;;) {
-        if (FILE_READ_LINE(piece, sizeof piece, unit) == nullptr) {
-            if (FILE_LINE_TOO_LONG(unit)) {
-                failed = true;  // an endless line is no line
-                return false;
-            }
-            if (!any && FILE_AT_END(unit) == 0) failed = true;
-            return any;
-        }
-        any = true;
-        line += piece;
-        if (!line.empty() && line.back() == '\n') break;
-    }
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    return true;
-}
-
 // Blanks out comments ("!" to ";", which may go on over line ends: the
 // flag carries it) and TABs. A "!" inside a quoted name belongs to the name.
 void blank_data_comments(std::string& line, int32_t& comment, char comment_char) {
@@ -145,7 +121,7 @@ struct DataReader {
                 return 0;
             }
             bool failed = false;
-            if (!read_whole_line(st.INCSTREAM[slot], line, failed)) {
+            if (!FILE_READ_WHOLE_LINE(st.INCSTREAM[slot], line, failed)) {
                 line.clear();
                 if (failed) {
                     status = DATA_READ_ERROR;

@@ -143,8 +143,7 @@ void END_COMMAND_FILE_READ(WORKWORD* work, PRXTYPE& st) {
     const std::string name = take_stream_name(st.INSTREAM);
     if (FILE_LINE_TOO_LONG(st.INSTREAM)) {
         // An endless line (TAKE /dev/zero).
-        SET_ERRTXT2(st, "");
-        ERRMSH(work, st, ERR_OVERLENGTH_LINE);
+        REPORT_ENDLESS_LINE(work, st);
     } else if (!FILE_AT_END(st.INSTREAM)) {
         // The file opened but cannot be read (a device or a /proc file
         // that refuses reads): an ordinary file error, not a fault.

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "engine/kernel/command_input.h"
 #include "engine/kernel/error_codes.h"
@@ -127,15 +128,33 @@ int32_t MASKED_ECHO(const char* line, int32_t kept, char* out) {
     return kept + 1 + static_cast<int32_t>(sizeof SECRET_ECHO_MASK - 1);
 }
 
-void REPORT_OVERLENGTH_LINE(WORKWORD* work, PRXTYPE& st, const char* text, int32_t length,
-                            int32_t piece) {
-    if ((piece & INPUT_PIECE_CONTINUES) != 0) return;
+void REPORT_OVERLENGTH_LINE(WORKWORD* work, PRXTYPE& st, const char* text, int32_t length, int32_t piece,
+                            int32_t previous, int32_t command_mode, bool source_cuts) {
     int32_t last = length;
     while (last > 0 && is_blank(text[last - 1])) --last;
-    if ((piece & INPUT_PIECE_GOES_ON) == 0 && last < st.TXTWIDTH - 1) return;
+    int32_t kind = 0;
+    if (command_mode != 0 && (piece & INPUT_PIECE_CONTINUES) != 0 && (previous & INPUT_PIECE_CONTINUES) == 0) {
+        kind = OVERLENGTH_IN_PIECES;
+        // Shown from its first word: the text read as a line of its own.
+        while (length > 0 && is_blank(text[0])) {
+            ++text;
+            --length;
+        }
+    } else if (piece == 0 && source_cuts && last >= st.TXTWIDTH - 1) {
+        kind = OVERLENGTH_MAY_BE_CUT;
+    } else {
+        return;
+    }
     std::memset(st.ERRTXT2, ' ', sizeof st.ERRTXT2);
     std::memcpy(st.ERRTXT2, text, static_cast<size_t>(std::clamp(length, 0, 40)));
     st.ERRTXT2[40] = TXTSENTINEL;
+    st.ERRIA1 = kind;
+    ERRMSH(work, st, ERR_OVERLENGTH_LINE);
+}
+
+void REPORT_ENDLESS_LINE(WORKWORD* work, PRXTYPE& st) {
+    SET_ERRTXT2(st, "");
+    st.ERRIA1 = OVERLENGTH_ENDLESS;
     ERRMSH(work, st, ERR_OVERLENGTH_LINE);
 }
 
@@ -283,6 +302,7 @@ void READ_COMMAND_LINE(PRXTYPE& st, const char* prompt, int32_t prompt_length, c
                 int got = 0;
                 piece = host().EVENTLOOP(b, w, &got, &quit) & (INPUT_PIECE_CONTINUES | INPUT_PIECE_GOES_ON);
                 if (quit) {
+                    st.INPIECE = st.INPIECELEN = 0;
                     std::memcpy(b, "QUIT", 4);
                     line_length = 4;
                     position = 1;
@@ -291,7 +311,9 @@ void READ_COMMAND_LINE(PRXTYPE& st, const char* prompt, int32_t prompt_length, c
                     return;
                 }
                 count = std::clamp(got, 0, w);
-                if (prompt_length == 1 && count >= 1) strip_window_prompt(b, count, prompt[0]);
+                // Only a line's first piece can carry the window's prompt.
+                if (prompt_length == 1 && count >= 1 && (piece & INPUT_PIECE_CONTINUES) == 0)
+                    strip_window_prompt(b, count, prompt[0]);
             } else {
                 // R4: the command file being taken.
                 count = FILE_READ_PIECE(b, w, st.INSTREAM, piece);
@@ -308,6 +330,7 @@ void READ_COMMAND_LINE(PRXTYPE& st, const char* prompt, int32_t prompt_length, c
                     std::memset(b, ' ', static_cast<size_t>(w));
                     st.INLEN = 0;
                     st.INPOS = 0;
+                    st.INPIECE = st.INPIECELEN = 0;
                     line_length = 0;
                     position = 0;
                     clear_echo_secret(st);
@@ -323,15 +346,22 @@ void READ_COMMAND_LINE(PRXTYPE& st, const char* prompt, int32_t prompt_length, c
         }
         if (count < CMDBUF_LEN) std::memset(st.CMDLINE + count, ' ', static_cast<size_t>(CMDBUF_LEN - count));
 
-        // R8: an overlong line, reported once.
-        REPORT_OVERLENGTH_LINE(nullptr, st, b, count, piece);
+        const int32_t previous = st.INPIECE;
+        st.INPIECE = piece;
+        st.INPIECELEN = count;
 
-        // R7: a blank piece of a longer line carries nothing.
+        // R8: an overlong line, reported once. A line from the front end may
+        // have been cut to its room there.
+        const bool from_front_end = from_dialog || st.INSTREAM == st.AUXUNIT || st.INSTREAM == MEMORY_SCRIPT_STREAM;
+        REPORT_OVERLENGTH_LINE(nullptr, st, b, count, piece, previous, command_mode, from_front_end);
+
+        // R7: a blank piece of a longer command line carries nothing; model
+        // entry joins the pieces, blanks included.
         position = 0;
         int32_t l = count;
         while (l > 0 && is_blank(b[l - 1])) --l;
         line_length = l;
-        if (l == 0 && piece != 0) continue;
+        if (l == 0 && piece != 0 && command_mode != 0) continue;
         if (l == 0) {
             clear_echo_secret(st);
             return;
@@ -354,7 +384,6 @@ void READ_COMMAND_LINE(PRXTYPE& st, const char* prompt, int32_t prompt_length, c
         if (command_mode == 1 && (piece & INPUT_PIECE_GOES_ON) != 0 && COMMENT_GOES_ON(st, b, l)) {
             char rest[CMDBUF_LEN];
             int32_t more = piece;
-            const bool from_front_end = st.INSTREAM == st.AUXUNIT || st.INSTREAM == MEMORY_SCRIPT_STREAM;
             while ((more & INPUT_PIECE_GOES_ON) != 0) {
                 if (from_front_end) {
                     int got = 0, quit = 0;
@@ -364,6 +393,7 @@ void READ_COMMAND_LINE(PRXTYPE& st, const char* prompt, int32_t prompt_length, c
                     break;
                 }
             }
+            st.INPIECE = more & ~INPUT_PIECE_GOES_ON;
         }
 
         // R11: onto the first word; a comment line is skipped in command mode.
@@ -371,6 +401,24 @@ void READ_COMMAND_LINE(PRXTYPE& st, const char* prompt, int32_t prompt_length, c
         if (command_mode == 1 && b[position - 1] == st.CMTCHAR) continue;
         return;
     }
+}
+
+void READ_REST_OF_LINE(PRXTYPE& st, std::string& line) {
+    while ((st.INPIECE & INPUT_PIECE_GOES_ON) != 0 && static_cast<int64_t>(line.size()) <= MAX_INPUT_LINE) {
+        int32_t position = 0;
+        int32_t length = 0;
+        READ_COMMAND_LINE(st, st.ARGPROMPT, 1, st.CMDBUF, st.TXTWIDTH, position, length, 0);
+        line.append(st.CMDLINE, static_cast<size_t>(std::clamp(st.INPIECELEN, 0, CMDBUF_LEN)));
+    }
+    while (!line.empty() && is_blank(line.back())) line.pop_back();
+}
+
+void READ_WHOLE_LINE(PRXTYPE& st, std::string& line) {
+    int32_t position = 0;
+    int32_t length = 0;
+    READ_COMMAND_LINE(st, st.ARGPROMPT, 1, st.CMDBUF, st.TXTWIDTH, position, length, 0);
+    line.assign(st.CMDLINE, static_cast<size_t>(std::clamp(st.INPIECELEN, 0, CMDBUF_LEN)));
+    READ_REST_OF_LINE(st, line);
 }
 
 void PROMPT_LINE(PRXTYPE& st, const char* prompt, int32_t prompt_length) {

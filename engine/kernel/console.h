@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine/kernel/prxtype.h"
 
@@ -52,16 +53,35 @@ void READ_COMMAND_LINE(PRXTYPE& st, const char* prompt, int32_t prompt_length, c
                        int32_t buffer_length, int32_t& position, int32_t& line_length,
                        int32_t command_mode);
 // Input lines longer than the text width reach READ_COMMAND_LINE as several
-// lines (pieces, INPUT_PIECE_* of text_utils.h), so that no character is lost.
-// Message 3 is given once for such a line, with its first piece; a whole line
-// as long as TXTWIDTH - 1 or longer gets it too. text holds length characters
-// of the piece as read.
-void REPORT_OVERLENGTH_LINE(WORKWORD* work, PRXTYPE& st, const char* text, int32_t length,
-                            int32_t piece);
+// lines (pieces, INPUT_PIECE_* of text_utils.h), so that no character is lost;
+// INPIECE and INPIECELEN tell the caller which piece it got. Model entry
+// (command mode 0) joins the pieces into the line as written, and the
+// pieces after a comment on a command line are skipped. Message 3 is given
+// once for a command line whose rest is read as a line of its own (with the
+// first such piece; previous: INPIECE before it), and for a whole line of
+// TXTWIDTH - 1 characters or more from a source that may have cut it to its
+// room (source_cuts: the front end). text holds length characters of the
+// piece as read.
+void REPORT_OVERLENGTH_LINE(WORKWORD* work, PRXTYPE& st, const char* text, int32_t length, int32_t piece,
+                            int32_t previous, int32_t command_mode, bool source_cuts);
+// Message 3 for a line past MAX_INPUT_LINE: it and the rest of its input are
+// not read.
+void REPORT_ENDLESS_LINE(WORKWORD* work, PRXTYPE& st);
+// What message 3 says (its ERRIA1).
+constexpr int32_t OVERLENGTH_IN_PIECES = 0;
+constexpr int32_t OVERLENGTH_ENDLESS = 1;
+constexpr int32_t OVERLENGTH_MAY_BE_CUT = 2;
 // True when, on a command line that goes on as further pieces, a comment has
 // begun (the comment character at the start of a word): the pieces after it
 // are part of the comment and are skipped.
 bool COMMENT_GOES_ON(const PRXTYPE& st, const char* text, int32_t length);
+// Reads the next line in model-entry mode (command mode 0, ARGPROMPT) whole:
+// the pieces of a line longer than the text width are joined again, so that
+// the line holds the same tokens as written. Trailing blanks are dropped.
+void READ_WHOLE_LINE(PRXTYPE& st, std::string& line);
+// Appends to line the pieces still to come of the line read last (INPIECE),
+// as READ_WHOLE_LINE does, and drops its trailing blanks.
+void READ_REST_OF_LINE(PRXTYPE& st, std::string& line);
 // READ_COMMAND_LINE on CMDBUF/INPOS/INLEN in command mode.
 void PROMPT_LINE(PRXTYPE& st, const char* prompt, int32_t prompt_length);
 // Advances INPOS past the current character and blanks; reads a new line when used up.

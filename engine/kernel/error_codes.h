@@ -8,7 +8,7 @@
 constexpr int32_t ERR_GENERATOR_OUT_OF_MEMORY = 0;  // The model generator ran out of memory.
 constexpr int32_t ERR_TOO_MANY_LINES = 1;  // Too many lines of text in model.
 constexpr int32_t ERR_TOO_MANY_CHARACTERS = 2;  // Too many characters in model text.
-constexpr int32_t ERR_OVERLENGTH_LINE = 3;  // Overlength line, characters may have been lost off end.
+constexpr int32_t ERR_OVERLENGTH_LINE = 3;  // Overlength line, read as several lines of at most
 constexpr int32_t ERR_VALID_LINES = 4;  // Valid lines are 1 to
 constexpr int32_t ERR_NO_CURRENT_MODEL = 5;  // There is no current model.
 constexpr int32_t ERR_TOO_MANY_NESTED_TAKES = 6;  // Too many nested TAKE commands.

@@ -263,16 +263,14 @@ bool read_hidden_text(WORKWORD* work, PRXTYPE& st, std::vector<std::string>& lin
     const UNIT holder = st.INSTREAM;
     const bool in_file = holder != st.AUXUNIT && holder != MEMORY_INPUT;
     bool ended = false;
+    std::string line;
     while (!(in_file && (st.INSTREAM != holder || FILE_NOTHING_LEFT(holder) != 0))) {
-        int32_t position = 0;
-        int32_t length = 0;
-        READ_COMMAND_LINE(st, st.ARGPROMPT, 1, st.CMDBUF, st.TXTWIDTH, position, length, 0);
-        length = std::min(std::max(length, 0), CMDBUF_LEN);
-        if (is_end_line(st.CMDBUF, length)) {
+        READ_WHOLE_LINE(st, line);
+        if (is_end_line(line.data(), static_cast<int32_t>(line.size()))) {
             ended = true;
             break;
         }
-        lines.emplace_back(st.CMDBUF, static_cast<size_t>(length));
+        lines.push_back(line);
     }
     const int32_t status = ended ? CHECK_HIDDEN_TEXT(lines) : HIDDEN_MODEL_BAD_FORMAT;
     if (status == HIDDEN_MODEL_OK) return true;
@@ -489,10 +487,10 @@ void ENTER_MODEL_TEXT(int32_t append, WORKWORD* work, PRXTYPE& st, int32_t hidde
         // are read and dropped, never run as commands.
         if (hidden_mode >= 1) {
             const UNIT source = st.INSTREAM;
+            std::string line;
             for (;;) {
-                int32_t position = 0, length = 0;
-                READ_COMMAND_LINE(st, st.ARGPROMPT, 1, st.CMDBUF, st.TXTWIDTH, position, length, 0);
-                if (is_end_line(st.CMDBUF, std::min(std::max(length, 0), CMDBUF_LEN))) break;
+                READ_WHOLE_LINE(st, line);
+                if (is_end_line(line.data(), static_cast<int32_t>(line.size()))) break;
                 if (st.INSTREAM != source) break;  // its file ended without an end line
             }
             st.INLEN = 0;
@@ -525,9 +523,14 @@ void ENTER_MODEL_TEXT(int32_t append, WORKWORD* work, PRXTYPE& st, int32_t hidde
     const int32_t first_entered = st.MODLINES + 1;
 
     bool stored_all = true;
+    std::string text;  // the line being entered, whole
     if (F || (!A && st.INLEN >= st.INPOS)) {
-        int32_t n = std::min(std::max(st.INLEN, 0), CMDBUF_LEN);
-        stored_all = append_line(work, st, st.CMDLINE, n);
+        // The model text on the command line, with the rest of it when the
+        // line came in pieces.
+        const bool goes_on = (st.INPIECE & INPUT_PIECE_GOES_ON) != 0;
+        text.assign(st.CMDLINE, static_cast<size_t>(std::clamp(goes_on ? st.INPIECELEN : st.INLEN, 0, CMDBUF_LEN)));
+        READ_REST_OF_LINE(st, text);
+        stored_all = append_line(work, st, text.data(), static_cast<int32_t>(text.size()));
     }
 
     if (!F && stored_all) {
@@ -557,19 +560,15 @@ void ENTER_MODEL_TEXT(int32_t append, WORKWORD* work, PRXTYPE& st, int32_t hidde
             }
 
             // Model lines are read as typed (no upper-casing, comment lines
-            // kept) with a position and length of their own.
-            int32_t position = 0;
-            int32_t length = 0;
-            char* line = st.CMDBUF;
+            // kept), whole: a line longer than the text width is one line.
             if (hidden_mode == 2) {
                 if (hidden_next == hidden_lines.size()) break;  // the END line was read
-                const std::string& held = hidden_lines[hidden_next++];
-                length = static_cast<int32_t>(held.size());
-                std::memcpy(line, held.data(), held.size());
+                text = hidden_lines[hidden_next++];
             } else {
-                READ_COMMAND_LINE(st, st.ARGPROMPT, 1, st.CMDBUF, st.TXTWIDTH, position, length, 0);
-                length = std::min(std::max(length, 0), CMDBUF_LEN);
+                READ_WHOLE_LINE(st, text);
             }
+            char* line = text.data();
+            int32_t length = static_cast<int32_t>(text.size());
 
             if (is_end_line(line, length)) {
                 if (st.SYNTAXMODE == 1 && !A) stored_all = append_line(work, st, "END", 3);

@@ -79,6 +79,8 @@ struct PRXTYPE {
     // ---- console and command input ----
     int32_t TRACELV;
     int32_t INLEN;
+    int32_t INPIECE;         // INPUT_PIECE_* bits of the line read last (0: a whole line)
+    int32_t INPIECELEN;      // characters of that piece as read, trailing blanks included
     int32_t TXTWIDTH;
     UNIT AUXUNIT;
     int32_t LINECOUNT;
@@ -115,10 +117,9 @@ struct PRXTYPE {
     UNIT INCSTREAM[INCLUDE_SLOTS + 1];
     // the FILE() character source (INCCUR is the top of the open stack)
     int32_t INCDATA;           // slot of the text data file read last (0 = none)
-    int32_t INCLINELEN[INCLUDE_SLOTS + 1];  // length of the line held for the slot
+    int32_t INCLINELEN[INCLUDE_SLOTS + 1];  // length of the line held for the slot (in INCBUFH)
     int32_t INCLINEPOS[INCLUDE_SLOTS + 1];  // last character consumed in it
     int32_t INCCMTFLAG[INCLUDE_SLOTS + 1];  // data files: a comment goes on to the next line
-    char INCLINEBUF[CMDBUF_LEN];            // the included line being read
     int32_t INCQUOTE;          // quote character of the quoted text being read from an include file (0 none)
     int32_t CURMODLINE;        // model-text line the character source is in
     int32_t PENDLEN;           // characters queued in PENDCHARS

@@ -85,6 +85,8 @@ void INIT(PRXTYPE& st) {
     st.TRACELV = 0;
     st.SCRUNIT = 0;
     st.INLEN = 0;
+    st.INPIECE = 0;
+    st.INPIECELEN = 0;
     st.AUXUNIT = 0;
     st.INSTREAM = 0;
     st.BATCH = 0;

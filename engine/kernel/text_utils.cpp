@@ -425,6 +425,28 @@ int32_t FILE_READ_PIECE(char* buffer, int32_t width, UNIT unit, int32_t& piece) 
     return n;
 }
 
+bool FILE_READ_WHOLE_LINE(UNIT unit, std::string& line, bool& failed) {
+    line.clear();
+    failed = false;
+    char piece[1024];
+    bool any = false;
+    for (;;) {
+        if (FILE_READ_LINE(piece, sizeof piece, unit) == nullptr) {
+            if (FILE_LINE_TOO_LONG(unit)) {
+                failed = true;  // an endless line is no line
+                return false;
+            }
+            if (!any && FILE_AT_END(unit) == 0) failed = true;
+            return any;
+        }
+        any = true;
+        line += piece;
+        if (!line.empty() && line.back() == '\n') break;
+    }
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    return true;
+}
+
 int32_t FILE_AT_END(UNIT unit) {
     if (unit == 0) return 1;
     if (FILE_LINE_TOO_LONG(unit)) return 0;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "engine/kernel/prxtype.h"
 
@@ -98,6 +99,11 @@ char* FILE_READ_LINE(char* buffer, int32_t length, UNIT unit);
 // 1). Returns the number of characters put into buffer (no terminator, no
 // line end), -1 when nothing more can be read; piece gets INPUT_PIECE_* bits.
 int32_t FILE_READ_PIECE(char* buffer, int32_t width, UNIT unit, int32_t& piece);
+// Reads one whole line of any length (up to MAX_INPUT_LINE) into line,
+// without its line end. False at the end of the file; failed is then set
+// when reading broke off for another reason (FILE_LINE_TOO_LONG tells an
+// endless line).
+bool FILE_READ_WHOLE_LINE(UNIT unit, std::string& line, bool& failed);
 int32_t FILE_AT_END(UNIT unit);
 // 1 when the next read of the unit would find the end of its file.
 int32_t FILE_NOTHING_LEFT(UNIT unit);

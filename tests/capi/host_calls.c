@@ -2,7 +2,8 @@
  * every export answers 3 to a NULL environment or a NULL required argument,
  * a line source that misreports its length gets an answer instead of an
  * abort, and the signal dispositions the engine changes while it runs come
- * back when the last environment goes. host_calls CASE; exit status 0 when
+ * back when the last environment goes; a model line longer than the text
+ * width reaches the compiler as written. host_calls CASE; exit status 0 when
  * every check held. */
 #include <signal.h>
 #include <stdio.h>
@@ -119,6 +120,71 @@ static void huge_line(void) {
     remove("host_calls_huge_line.log");
 }
 
+/* A model line longer than the engine's text width (800 characters) that
+ * has no blank near column 800: 300 members listed with commas, C1,...,C300
+ * (1,391 characters). It reaches the compiler as written, from a script and
+ * from a line source alike: the set has 300 members. */
+static char long_set_line[2048];
+static const char* long_model_lines[8];
+static int long_model_next = 0;
+
+static void make_long_model(void) {
+    char* p = long_set_line;
+    p += sprintf(p, "SETS: S /");
+    for (int i = 1; i <= 300; ++i) p += sprintf(p, i == 1 ? "C%d" : ",C%d", i);
+    sprintf(p, "/; ENDSETS");
+    const char* lines[] = {"MODEL:", long_set_line, "CALC: @WRITE( 'members ', @SIZE( S), @NEWLINE( 1)); ENDCALC",
+                           "END", "TERSE", "GO", "QUIT", NULL};
+    memcpy(long_model_lines, lines, sizeof lines);
+}
+
+static int long_model_source(pPrxEnv env, void* data, const char* prompt, const char** line, long* length) {
+    (void)env;
+    (void)data;
+    (void)prompt;
+    if (long_model_lines[long_model_next] == NULL) return 1;
+    *line = long_model_lines[long_model_next++];
+    *length = (long)strlen(*line);
+    return 0;
+}
+
+/* The members line that the run wrote to its log, or 0 when there is none. */
+static int logged_members(const char* log) {
+    FILE* f = fopen(log, "r");
+    if (f == NULL) return 0;
+    char line[4096];
+    int members = 0;
+    while (fgets(line, sizeof line, f) != NULL) {
+        if (strncmp(line, "members ", 8) == 0) members = atoi(line + 8);
+    }
+    fclose(f);
+    return members;
+}
+
+static void long_lines(void) {
+    make_long_model();
+    static char script[4096];
+    script[0] = '\0';
+    for (int i = 0; long_model_lines[i] != NULL; ++i) {
+        strcat(script, long_model_lines[i]);
+        strcat(script, "\n");
+    }
+    pPrxEnv env = KScreateEnvPrx();
+    CHECK(env != NULL);
+    if (env == NULL) return;
+    CHECK(KSopenLogFilePrx(env, "host_calls_long_script.log") == 0);
+    CHECK(KSexecuteScriptPrx(env, script) == 0);
+    CHECK(KScloseLogFilePrx(env) == 0);
+    CHECK(logged_members("host_calls_long_script.log") == 300);
+    CHECK(KSopenLogFilePrx(env, "host_calls_long_source.log") == 0);
+    CHECK(KSexecuteInputPrx(env, long_model_source, NULL) == 0);
+    CHECK(KScloseLogFilePrx(env) == 0);
+    CHECK(logged_members("host_calls_long_source.log") == 300);
+    CHECK(KSdeleteEnvPrx(env) == 0);
+    remove("host_calls_long_script.log");
+    remove("host_calls_long_source.log");
+}
+
 static void host_handler(int signal_number) { (void)signal_number; }
 
 static int disposition_is(int signal_number, void (*handler)(int)) {
@@ -177,7 +243,7 @@ static void signals(void) {
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        fprintf(stderr, "usage: host_calls null_arguments|huge_line|signals\n");
+        fprintf(stderr, "usage: host_calls null_arguments|huge_line|signals|long_lines\n");
         return 2;
     }
     if (strcmp(argv[1], "null_arguments") == 0) {
@@ -186,6 +252,8 @@ int main(int argc, char** argv) {
         huge_line();
     } else if (strcmp(argv[1], "signals") == 0) {
         signals();
+    } else if (strcmp(argv[1], "long_lines") == 0) {
+        long_lines();
     } else {
         fprintf(stderr, "unknown case %s\n", argv[1]);
         return 2;

@@ -20,6 +20,7 @@
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/prxtype.h"
+#include "engine/kernel/text_utils.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ namespace {
 struct FakeCaller {
     std::deque<std::string> lines;
     std::vector<std::pair<int32_t, std::string>> errors;
+    bool continues = false;  // the front line is being handed out in pieces
 };
 FakeCaller* g_caller = nullptr;
 
@@ -34,11 +36,19 @@ int fake_input(intptr_t*, char* buffer, int32_t, int32_t* length) {
     const int32_t capacity = *length;
     *length = 0;
     if (g_caller->lines.empty()) return 1;
-    std::string line = g_caller->lines.front();
-    g_caller->lines.pop_front();
+    // A line longer than the room comes in pieces, as the library hands it out.
+    std::string& line = g_caller->lines.front();
+    const int piece = g_caller->continues ? INPUT_PIECE_CONTINUES : 0;
     *length = std::min<int32_t>(capacity, static_cast<int32_t>(line.size()));
     std::memcpy(buffer, line.data(), static_cast<size_t>(*length));
-    return 0;
+    if (static_cast<int32_t>(line.size()) > capacity) {
+        line.erase(0, static_cast<size_t>(capacity));
+        g_caller->continues = true;
+        return piece | INPUT_PIECE_GOES_ON;
+    }
+    g_caller->lines.pop_front();
+    g_caller->continues = false;
+    return piece;
 }
 
 void fake_sigerror(intptr_t*, int32_t* code, const char* text) {
@@ -239,16 +249,38 @@ TEST_F(ApiConsoleTest, LongPromptsAreShownShortOnesNot) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Page length?\n");
 }
 
+// A command line longer than the width is read as two lines; message 3
+// comes with the second, showing its start.
 TEST_F(ApiConsoleTest, OverlongLineIsReportedAndUsed) {
-    caller.lines = {std::string(802, 'a')};
+    caller.lines = {std::string(800, 'a') + std::string(50, 'b')};
     testing::internal::CaptureStdout();
     read_command();
-    const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(st().INLEN, 800);
+    EXPECT_TRUE(caller.errors.empty());
+    read_command();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(st().INLEN, 50);
     ASSERT_EQ(caller.errors.size(), 1u);
     EXPECT_EQ(caller.errors[0].first, 3);
-    EXPECT_NE(caller.errors[0].second.find(" " + std::string(40, 'a') + "\n"), std::string::npos);
+    EXPECT_NE(caller.errors[0].second.find(" " + std::string(40, 'b') + "\n"), std::string::npos);
     EXPECT_NE(out.find("so that line length does not exceed: 800"), std::string::npos);
+    EXPECT_NE(out.find("Overlength line, read as several lines of at most 800 characters."), std::string::npos);
+}
+
+// In model entry the pieces of a long line are joined again; nothing is
+// reported, as nothing is lost.
+TEST_F(ApiConsoleTest, ModelEntryReadsALongLineWhole) {
+    std::string line;
+    for (int i = 1; i <= 300; ++i) line += (i == 1 ? "C" : ",C") + std::to_string(i);
+    caller.lines = {line, "END"};
+    testing::internal::CaptureStdout();
+    std::string read;
+    READ_WHOLE_LINE(st(), read);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(read, line);
+    EXPECT_TRUE(caller.errors.empty());
+    READ_WHOLE_LINE(st(), read);
+    EXPECT_EQ(read, "END");
 }
 
 TEST_F(ApiConsoleTest, EchoPutsThePromptBeforeCommands) {

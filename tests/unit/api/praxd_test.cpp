@@ -142,11 +142,14 @@ TEST_F(PraxdTest, ALongLineArrivesInPiecesOfTheTextWidth) {
     env->script = nullptr;
     env->script_length = 0;
 
-    // Through the engine: the line is reported once as over-long, and the
-    // rest of a comment stays a comment.
+    // Through the engine: the rest of a comment stays a comment (nothing
+    // to report); a command line whose rest is read as a line of its own is
+    // reported once as over-long.
     ErrorLog log;
     KSsetCallbackErrorPrx(env, record_error, &log);
     EXPECT_EQ(run("!" + std::string(999, 'x') + "\nQUIT\n"), 0);
+    EXPECT_TRUE(log.calls.empty());
+    EXPECT_EQ(run("TERSE" + std::string(900, ' ') + "TERSE\nQUIT\n"), 0);
     ASSERT_EQ(log.calls.size(), 1u);
     EXPECT_EQ(log.calls[0].first, 3);
 }

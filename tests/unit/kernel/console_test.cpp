@@ -297,18 +297,43 @@ TEST_F(Console, CommandFileLineLongerThanTheWidthLosesNothing) {
     for (size_t i = 0; i < letters.size(); ++i) letters[i] = static_cast<char>('A' + i % 26);
     write_file(path, letters + "\nGO ! " + std::string(900, 'x') + " QUIT\nLAST\n");
     take(path);
-    // Two lines of 800 and 200 characters, reported once.
+    // Two lines of 800 and 200 characters, reported once, when the second
+    // is read.
     read_command();
     EXPECT_EQ(cmdbuf(), letters.substr(0, 800));
+    EXPECT_EQ(times_in(cap.text(), "[Error Code:    3]"), 0u);
     read_command();
     EXPECT_EQ(cmdbuf(), letters.substr(800));
+    EXPECT_EQ(times_in(cap.text(), "Overlength line, read as several lines of at most 800 characters."), 1u);
     // A line is cut before a blank where it has one; the rest of a comment
-    // stays a comment.
+    // stays a comment, so nothing of that line is read as a line of its own.
     read_command();
     EXPECT_EQ(cmdbuf(), "GO !");
     read_command();
     EXPECT_EQ(cmdbuf(), "LAST");
-    EXPECT_EQ(times_in(cap.text(), "[Error Code:    3]"), 2u);
+    EXPECT_EQ(times_in(cap.text(), "[Error Code:    3]"), 1u);
+}
+
+// Message 3 says what happened: a command file's line of the full width is
+// read whole (no message); a front-end line of that length may have been cut
+// to the front end's room.
+TEST_F(Console, ALineOfTheFullWidthIsReportedOnlyWhereItMayHaveBeenCut) {
+    OutputCapture cap;
+    const std::string path = temp_path("full_width.pxs");
+    write_file(path, std::string(800, 'A') + "\nLAST\n");
+    take(path);
+    read_command();
+    EXPECT_EQ(st().INLEN, 800);
+    EXPECT_EQ(st().INPIECE, 0);
+    read_command();
+    EXPECT_EQ(cmdbuf(), "LAST");
+    read_command();  // the file's end: back to the front end
+    EXPECT_EQ(st().INSTREAM, st().AUXUNIT);
+    EXPECT_EQ(cap.text().find("[Error Code:"), std::string::npos);
+    cap.feed(std::string(800, 'B'));
+    read_command();
+    EXPECT_EQ(st().INLEN, 800);
+    EXPECT_EQ(times_in(cap.text(), "Overlength line, characters may have been lost off end."), 1u);
 }
 
 TEST_F(Console, PiecesOfALongScriptLineFromTheFrontEnd) {
@@ -327,7 +352,7 @@ TEST_F(Console, PiecesOfALongScriptLineFromTheFrontEnd) {
     EXPECT_EQ(cmdbuf(), "GO ! NOTE");
     read_command();  // the rest of the comment is skipped
     EXPECT_EQ(cmdbuf(), "LAST");
-    EXPECT_EQ(times_in(cap.text(), "[Error Code:    3]"), 2u);
+    EXPECT_EQ(times_in(cap.text(), "[Error Code:    3]"), 1u);
 }
 
 TEST_F(Console, BatchModeEchoesInput) {

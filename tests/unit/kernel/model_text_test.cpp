@@ -2,6 +2,7 @@
 // entering lines from the command input, listing and saving.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <ostream>
@@ -13,6 +14,7 @@
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_text.h"
 #include "engine/kernel/prxtype.h"
+#include "engine/kernel/text_utils.h"
 #include "tests/unit/kernel/capture.h"
 
 namespace {
@@ -422,6 +424,80 @@ TEST_F(ModelTextTest, LongEntryGrowsTheBlocks) {
     EXPECT_EQ(lines()[0], typed[0]);
     expect_trimmed();
 }
+
+// A model line longer than the input width comes in pieces (the splitter,
+// INPUT_PIECE_LENGTH, cuts before its last blank, else at the width); model
+// entry joins them into the line as written wherever the cut falls. Width 12.
+struct CutCase {
+    const char* name;
+    std::string line;
+};
+
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
+
+class EntryJoinsPieces : public ModelTextTest, public ::testing::WithParamInterface<CutCase> {
+protected:
+    static constexpr int32_t kWidth = 12;
+    // The pieces the front end hands over for the line.
+    static void feed_pieces(OutputCapture& cap, const std::string& line) {
+        size_t at = 0;
+        int continues = 0;
+        while (at < line.size()) {
+            const size_t n = INPUT_PIECE_LENGTH(line.data() + at, line.size() - at, kWidth);
+            const int goes_on = at + n < line.size() ? INPUT_PIECE_GOES_ON : 0;
+            cap.feed(line.substr(at, n), continues | goes_on);
+            continues = INPUT_PIECE_CONTINUES;
+            at += n;
+        }
+    }
+};
+
+TEST_P(EntryJoinsPieces, FromTheFrontEnd) {
+    OutputCapture cap;
+    command_line("MODEL:", 7);
+    st().TXTWIDTH = kWidth;
+    feed_pieces(cap, "first;");
+    feed_pieces(cap, GetParam().line);
+    feed_pieces(cap, "last;");
+    enter(cap, {"END"});
+    EXPECT_EQ(lines(), (std::vector<std::string>{"first;", GetParam().line, "last;"}));
+    EXPECT_EQ(cap.text().find("[Error Code:"), std::string::npos);
+}
+
+TEST_P(EntryJoinsPieces, FromACommandFile) {
+    OutputCapture cap;
+    const std::string path = std::string(::testing::TempDir()) + "model_text_pieces.pxs";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    const std::string text = "first;\n" + GetParam().line + "\nlast;\nEND\n";
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    const UNIT stream = FILE_OPEN(path.c_str(), "rt");
+    ASSERT_NE(stream, 0);
+    st().TAKEDEPTH = 1;
+    st().TAKESTACK[1] = stream;
+    st().INSTREAM = stream;
+    command_line("MODEL:", 7);
+    st().TXTWIDTH = kWidth;
+    enter(cap, {});
+    EXPECT_EQ(lines(), (std::vector<std::string>{"first;", GetParam().line, "last;"}));
+    EXPECT_EQ(cap.text().find("[Error Code:"), std::string::npos);
+    UNIT open = st().INSTREAM;
+    FILE_CLOSE(open);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ModelText, EntryJoinsPieces,
+    ::testing::Values(CutCase{"in_a_name", "SETS: S /ALPHABETICALLY,B/;"},
+                      CutCase{"in_a_number", "X=1234567+1234567+1234567;"},
+                      CutCase{"in_a_quoted_text_with_blanks", "@WRITE('a b c d e f g h i');"},
+                      CutCase{"in_a_quoted_text_without_blanks", "@WRITE('abcdefghijklmnopq');"},
+                      CutCase{"in_a_run_of_blanks_in_a_quoted_text", "@WRITE('a" + std::string(30, ' ') + "b');"},
+                      CutCase{"in_a_comment", "! a comment that runs over the cut; X=1;"},
+                      CutCase{"between_tokens", "X = 1 + 2 + 3 + 4 + 5 + 6 + 7;"},
+                      CutCase{"at_a_blank_after_the_width", "ABCDEFGHIJKL MNO;"},
+                      CutCase{"leading_blanks", std::string(20, ' ') + "X=1;"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ModelTextTest, TextAfterModelStoresTheWholeCommandLineFirst) {
     OutputCapture cap;
