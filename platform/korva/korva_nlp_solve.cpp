@@ -7,13 +7,20 @@
 // to Ipopt, integer models to Bonmin, with exact gradients from the
 // instruction code's reverse sweep and Hessians from forward-over-reverse
 // sweeps (a limited-memory approximation when the exact one would be too large).
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdarg>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -264,6 +271,106 @@ bool qp_answer_is_optimal(const ClpSimplex& clp, const CoinPackedMatrix& lower_q
     return true;
 }
 
+// The QP simplex's allowance when no time limit is set.
+constexpr double kQpSimplexSeconds = 5.0;
+
+// Collects CLP's messages in the child that runs it, for the parent to log.
+class CollectedLines : public CoinMessageHandler {
+public:
+    int print() override {
+        lines.append(messageBuffer()).push_back('\n');
+        return 0;
+    }
+    std::string lines;
+};
+
+// CLP's QP simplex can loop without end (from some start points, or on an
+// unbounded problem) without ever reaching its iteration or time checks or
+// its event handler. It runs in a child process that is killed when its time
+// is up or the caller stops the solve. KSERR_NONE: the child's answer,
+// status and iteration count are in clp and its log lines in log;
+// KSERR_TIME_LIMIT, KSERR_INTERRUPTED, or KSERR_NUMERIC_ERROR when the child
+// failed.
+int run_qp_simplex_apart(ClpSimplex& clp, double seconds, const std::function<bool()>& stop_asked,
+                         std::string& log, bool& hit_iterations) {
+    const int n = clp.numberColumns(), rows = clp.numberRows();
+    int fds[2];
+    if (pipe(fds) != 0) return KSERR_NUMERIC_ERROR;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) dup2(null, 1), dup2(null, 2);
+        CollectedLines collected;
+        collected.setLogLevel(clp.messageHandler()->logLevel());
+        clp.passInMessageHandler(&collected);
+        clp.primal();
+        const int head[3] = {clp.status(), clp.numberIterations(), clp.hitMaximumIterations() ? 1 : 0};
+        const size_t log_size = collected.lines.size();
+        const bool ok = write_all(fds[1], head, sizeof head) &&
+                        write_all(fds[1], clp.primalColumnSolution(), sizeof(double) * n) &&
+                        write_all(fds[1], clp.dualRowSolution(), sizeof(double) * rows) &&
+                        write_all(fds[1], clp.dualColumnSolution(), sizeof(double) * n) &&
+                        write_all(fds[1], &log_size, sizeof log_size) &&
+                        write_all(fds[1], collected.lines.data(), log_size);
+        _exit(ok ? 0 : 4);
+    }
+    close(fds[1]);
+    if (child < 0) {
+        close(fds[0]);
+        return KSERR_NUMERIC_ERROR;
+    }
+    std::string bytes;
+    const auto start = std::chrono::steady_clock::now();
+    int rc = KSERR_NONE;
+    for (;;) {
+        if (stop_asked()) {
+            rc = KSERR_INTERRUPTED;
+            break;
+        }
+        const double left = seconds - std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (left <= 0.0) {
+            rc = KSERR_TIME_LIMIT;
+            break;
+        }
+        // Short waits, so that the caller's callback is asked often.
+        pollfd pf{fds[0], POLLIN, 0};
+        const int ready = poll(&pf, 1, static_cast<int>(std::ceil(std::min(left, 0.1) * 1000.0)));
+        if (ready <= 0) continue;
+        char buffer[65536];
+        const ssize_t got = read(fds[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        bytes.append(buffer, static_cast<size_t>(got));
+    }
+    close(fds[0]);
+    if (rc != KSERR_NONE) kill(child, SIGKILL);
+    int child_status = 0;
+    while (waitpid(child, &child_status, 0) < 0 && errno == EINTR) {
+    }
+    if (rc != KSERR_NONE) return rc;
+    const size_t fixed = 3 * sizeof(int) + sizeof(double) * (2 * n + rows) + sizeof(size_t);
+    if (!WIFEXITED(child_status) || WEXITSTATUS(child_status) != 0 || bytes.size() < fixed) return KSERR_NUMERIC_ERROR;
+    const char* at = bytes.data();
+    auto take = [&at](void* to, size_t size) {
+        memcpy(to, at, size);
+        at += size;
+    };
+    int head[3];
+    size_t log_size = 0;
+    take(head, sizeof head);
+    take(clp.primalColumnSolution(), sizeof(double) * n);
+    take(clp.dualRowSolution(), sizeof(double) * rows);
+    take(clp.dualColumnSolution(), sizeof(double) * n);
+    take(&log_size, sizeof log_size);
+    if (bytes.size() != fixed + log_size) return KSERR_NUMERIC_ERROR;
+    log.assign(at, log_size);
+    clp.setProblemStatus(head[0]);
+    clp.setNumberIterations(head[1]);
+    hit_iterations = head[2] != 0;
+    return KSERR_NONE;
+}
+
 int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     const InstructionModel& im = *s.instructions;
     LogLines log_lines(m);  // outlives the CLP model that prints through it
@@ -294,9 +401,29 @@ int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
         callback = m.callback;
     }
     s.progress = Progress{};
-    CallbackEvents events(handle, callback, kLocationPrimal, &s.progress);
-    if (callback.function != nullptr) clp->passInEventHandler(&events);
-    clp->primal();
+    // The simplex gets half the time left (a few seconds when none is set,
+    // ample for what it solves at all); past that Ipopt solves in the rest.
+    const double watchdog = seconds > 0.0 ? seconds / 2 : kQpSimplexSeconds + 1e-3 * (s.rows() + s.columns());
+    bool stopped = false;
+    auto stop_asked = [&] {
+        if (callback.function != nullptr && !stopped)
+            stopped = callback.function(handle, kLocationPrimal, callback.user_data) != 0;
+        return stopped;
+    };
+    std::string child_log;
+    bool hit_iterations = false;
+    const int run = run_qp_simplex_apart(*clp, watchdog, stop_asked, child_log, hit_iterations);
+    for (size_t from = 0; from < child_log.size();) {
+        const size_t end = child_log.find('\n', from);
+        m.log_line(child_log.substr(from, end - from + 1));
+        from = end + 1;
+    }
+    if (run == KSERR_TIME_LIMIT || run == KSERR_NUMERIC_ERROR) return KSERR_NOT_CONVEX;
+    if (run == KSERR_INTERRUPTED) {
+        s.solution.lp_status = KS_STATUS_UNKNOWN;
+        if (status != nullptr) *status = s.solution.lp_status;
+        return KSERR_INTERRUPTED;
+    }
     // CLP's QP simplex has been seen to stop at a point that is not optimal
     // (a column left at a bound while the objective still falls away from
     // it, or between its bounds with a nonzero reduced cost). Its answer
@@ -307,7 +434,7 @@ int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     // hang on its objective: an infeasible verdict stands only when the
     // linear program of the same rows and bounds is infeasible too; otherwise,
     // as after a numerical failure, Ipopt solves.
-    if (clp->status() == 1 && !events.stopped()) {
+    if (clp->status() == 1) {
         auto rows_only = make_clp(s);
         rows_only->setLogLevel(0);
         for (int j = 0; j < s.columns(); ++j) rows_only->setObjectiveCoefficient(j, 0.0);
@@ -316,7 +443,7 @@ int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
         confirm_clp_verdict(*rows_only, false);
         if (rows_only->status() != 1) return KSERR_NOT_CONVEX;
     }
-    if (clp->status() >= 4 && !events.stopped()) return KSERR_NOT_CONVEX;
+    if (clp->status() >= 4) return KSERR_NOT_CONVEX;
 
     Solution& sol = s.solution;
     const int n = s.columns(), rows_count = s.rows();
@@ -340,13 +467,9 @@ int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
         case 2: sol.lp_status = KS_STATUS_UNBOUNDED; break;
         case 3:
             sol.lp_status = sol.lp_infeasibility <= 1e-6 ? KS_STATUS_FEASIBLE : KS_STATUS_UNKNOWN;
-            rc = clp->hitMaximumIterations() ? KSERR_LIMIT_REACHED : KSERR_TIME_LIMIT;
+            rc = hit_iterations ? KSERR_LIMIT_REACHED : KSERR_TIME_LIMIT;
             break;
         default: sol.lp_status = KS_STATUS_NUMERICAL_ERROR; break;
-    }
-    if (events.stopped()) {
-        sol.lp_status = sol.lp_infeasibility <= 1e-6 ? KS_STATUS_FEASIBLE : KS_STATUS_UNKNOWN;
-        rc = KSERR_INTERRUPTED;
     }
     if (status != nullptr) *status = sol.lp_status;
     return rc;
@@ -889,6 +1012,21 @@ int solve_continuous_once(Model& m, pKSmodel handle, ModelStore& s, int* status)
     if (s.instructions->has_cone()) return solve_posd_model(m, handle, s, status);
     s.clear_solution();
     const auto start = std::chrono::steady_clock::now();
+    // The QP simplex and Ipopt after it share the time limit.
+    struct Deadline {
+        ModelStore& s;
+        bool set;
+        ~Deadline() {
+            if (set) s.solve_deadline.reset();
+        }
+    } deadline{s, !s.solve_deadline.has_value()};
+    const double limit =
+        time_limit_seconds(m, {kParamSolverTimeLimit, kParamOtherTimeLimits[0], kParamOtherTimeLimits[1]});
+    if (deadline.set && limit > 0.0)
+        s.solve_deadline = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                       std::chrono::duration<double>(limit));
+    else
+        deadline.set = false;
     int rc = KSERR_NOT_CONVEX;
     if (clp_qp_is_safe(s)) rc = solve_qp_on_clp(m, handle, s, status);
     if (rc == KSERR_NOT_CONVEX) {  // not for CLP's QP simplex, or its answer was not optimal

@@ -445,17 +445,6 @@ void free_csdp_data(int k, blockmatrix& c, double* a, constraintmatrix* constrai
     free(constraints);
 }
 
-bool write_all(int fd, const void* data, size_t size) {
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t w = write(fd, p, size);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w, size -= static_cast<size_t>(w);
-    }
-    return true;
-}
-
 // Runs CSDP in a child; 0 done, KSERR_TIME_LIMIT, KSERR_NUMERIC_ERROR.
 int run_csdp(const Problem& p, double seconds, Answer& out) {
     int total = 0;
@@ -590,6 +579,17 @@ bool multipliers_certify(const Problem& p, const Answer& ans, double objective_w
 }
 
 }  // namespace
+
+bool write_all(int fd, const void* data, size_t size) {
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t w = write(fd, p, size);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w, size -= static_cast<size_t>(w);
+    }
+    return true;
+}
 
 int solve_posd_model(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     (void)handle;

@@ -14,4 +14,8 @@ namespace korva {
 // (rows, bounds, eigenvalues of each matrix, and the multipliers' bound).
 int solve_posd_model(Model& m, pKSmodel handle, ModelStore& s, int* status);
 
+// Writes all of data to fd (a pipe from a solver run in a child process),
+// retrying after signals; false when the write fails.
+bool write_all(int fd, const void* data, size_t size);
+
 }  // namespace korva
