@@ -792,9 +792,14 @@ int korva::solve_global(pKSmodel model, int* status) {
         return KSERR_NO_DATA;
     }
     // A model with semidefinite matrices and no integers is convex: its
-    // semidefinite solve is global.
+    // semidefinite solve is global. So is the local optimum of any other
+    // convex continuous model (a convex QP), which the search could not
+    // bound over columns without finite bounds.
+    const bool continuous = s.integer_columns() == 0 && s.semicontinuous.empty() && s.ordered_sets.empty() &&
+                            s.all_different.empty();
     const bool semidefinite = s.instructions != nullptr && s.instructions->has_cone() && s.integer_columns() == 0;
-    if (!is_nonlinear_model(s) || semidefinite) {
+    const bool convex = semidefinite || (continuous && KScheckConvexity(model) == KSERR_NONE);
+    if (!is_nonlinear_model(s) || convex) {
         const int rc = s.integer_columns() > 0 ? KSsolveMIP(model, status) : KSoptimize(model, 0, status);
         Solution& sol = s.solution;
         sol.has_global = sol.has_lp || sol.has_mip;
@@ -803,9 +808,11 @@ int korva::solve_global(pKSmodel model, int* status) {
             sol.global_objective = sol.mip_objective;
             sol.global_bound = sol.mip_bound;
         } else {
-            sol.global_status = sol.lp_status == KS_STATUS_BASIC_OPTIMAL ? KS_STATUS_OPTIMAL : sol.lp_status;
+            const bool optimal = sol.lp_status == KS_STATUS_BASIC_OPTIMAL ||
+                                 (convex && sol.lp_status == KS_STATUS_LOCAL_OPTIMAL);
+            sol.global_status = optimal ? KS_STATUS_OPTIMAL : sol.lp_status;
             sol.global_objective = sol.global_bound = sol.lp_objective;
-            sol.has_incumbent = sol.has_lp && (sol.lp_status == KS_STATUS_OPTIMAL || sol.lp_status == KS_STATUS_BASIC_OPTIMAL);
+            sol.has_incumbent = sol.has_lp && sol.global_status == KS_STATUS_OPTIMAL;
         }
         return rc;
     }
