@@ -284,6 +284,18 @@ public:
     std::string lines;
 };
 
+// The most iterations the simplex counted at any of its iterations (shared
+// with the handler's clones).
+class IterationCount : public ClpEventHandler {
+public:
+    ClpEventHandler* clone() const override { return new IterationCount(*this); }
+    int event(Event which) override {
+        if (which == endOfIteration && model_ != nullptr) *count = std::max(*count, model_->numberIterations());
+        return -1;
+    }
+    std::shared_ptr<int> count = std::make_shared<int>(0);
+};
+
 // CLP's QP simplex can loop without end (from some start points, or on an
 // unbounded problem) without ever reaching its iteration or time checks or
 // its event handler. It runs in a child process that is killed when its time
@@ -304,8 +316,12 @@ int run_qp_simplex_apart(ClpSimplex& clp, double seconds, const std::function<bo
         CollectedLines collected;
         collected.setLogLevel(clp.messageHandler()->logLevel());
         clp.passInMessageHandler(&collected);
+        // The QP simplex's own count can end below the iterations it made.
+        IterationCount counted;
+        clp.passInEventHandler(&counted);
         clp.primal();
-        const int head[3] = {clp.status(), clp.numberIterations(), clp.hitMaximumIterations() ? 1 : 0};
+        const int iterations = std::max(clp.numberIterations(), *counted.count);
+        const int head[3] = {clp.status(), iterations, clp.hitMaximumIterations() ? 1 : 0};
         const size_t log_size = collected.lines.size();
         const bool ok = write_all(fds[1], head, sizeof head) &&
                         write_all(fds[1], clp.primalColumnSolution(), sizeof(double) * n) &&
@@ -321,36 +337,10 @@ int run_qp_simplex_apart(ClpSimplex& clp, double seconds, const std::function<bo
         return KSERR_NUMERIC_ERROR;
     }
     std::string bytes;
-    const auto start = std::chrono::steady_clock::now();
-    int rc = KSERR_NONE;
-    for (;;) {
-        if (stop_asked()) {
-            rc = KSERR_INTERRUPTED;
-            break;
-        }
-        const double left = seconds - std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (left <= 0.0) {
-            rc = KSERR_TIME_LIMIT;
-            break;
-        }
-        // Short waits, so that the caller's callback is asked often.
-        pollfd pf{fds[0], POLLIN, 0};
-        const int ready = poll(&pf, 1, static_cast<int>(std::ceil(std::min(left, 0.1) * 1000.0)));
-        if (ready <= 0) continue;
-        char buffer[65536];
-        const ssize_t got = read(fds[0], buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        bytes.append(buffer, static_cast<size_t>(got));
-    }
-    close(fds[0]);
-    if (rc != KSERR_NONE) kill(child, SIGKILL);
-    int child_status = 0;
-    while (waitpid(child, &child_status, 0) < 0 && errno == EINTR) {
-    }
+    const int rc = collect_from_child(child, fds[0], seconds, stop_asked, bytes);
     if (rc != KSERR_NONE) return rc;
     const size_t fixed = 3 * sizeof(int) + sizeof(double) * (2 * n + rows) + sizeof(size_t);
-    if (!WIFEXITED(child_status) || WEXITSTATUS(child_status) != 0 || bytes.size() < fixed) return KSERR_NUMERIC_ERROR;
+    if (bytes.size() < fixed) return KSERR_NUMERIC_ERROR;
     const char* at = bytes.data();
     auto take = [&at](void* to, size_t size) {
         memcpy(to, at, size);
@@ -414,8 +404,8 @@ int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     bool hit_iterations = false;
     const int run = run_qp_simplex_apart(*clp, watchdog, stop_asked, child_log, hit_iterations);
     for (size_t from = 0; from < child_log.size();) {
-        const size_t end = child_log.find('\n', from);
-        m.log_line(child_log.substr(from, end - from + 1));
+        const size_t end = std::min(child_log.find('\n', from), child_log.size());
+        m.log_line(child_log.substr(from, end - from) + "\n");
         from = end + 1;
     }
     if (run == KSERR_TIME_LIMIT || run == KSERR_NUMERIC_ERROR) return KSERR_NOT_CONVEX;
