@@ -409,22 +409,19 @@ int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
         from = end + 1;
     }
     if (run == KSERR_TIME_LIMIT || run == KSERR_NUMERIC_ERROR) return KSERR_NOT_CONVEX;
-    if (run == KSERR_INTERRUPTED) {
-        s.solution.lp_status = KS_STATUS_UNKNOWN;
-        if (status != nullptr) *status = s.solution.lp_status;
-        return KSERR_INTERRUPTED;
-    }
+    // Stopped by the caller: the solution is the point the simplex started from.
+    const bool interrupted = run == KSERR_INTERRUPTED;
     // CLP's QP simplex has been seen to stop at a point that is not optimal
     // (a column left at a bound while the objective still falls away from
     // it, or between its bounds with a nonzero reduced cost). Its answer
     // stands only when it passes the optimality conditions; else Ipopt solves.
-    if (clp->status() == 0 && !qp_answer_is_optimal(*clp, q)) return KSERR_NOT_CONVEX;
+    if (!interrupted && clp->status() == 0 && !qp_answer_is_optimal(*clp, q)) return KSERR_NOT_CONVEX;
     // It has also called a QP infeasible whose rows and bounds a point meets,
     // and given up with a numerical failure. Whether a QP is feasible does not
     // hang on its objective: an infeasible verdict stands only when the
     // linear program of the same rows and bounds is infeasible too; otherwise,
     // as after a numerical failure, Ipopt solves.
-    if (clp->status() == 1) {
+    if (!interrupted && clp->status() == 1) {
         auto rows_only = make_clp(s);
         rows_only->setLogLevel(0);
         for (int j = 0; j < s.columns(); ++j) rows_only->setObjectiveCoefficient(j, 0.0);
@@ -433,7 +430,7 @@ int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
         confirm_clp_verdict(*rows_only, false);
         if (rows_only->status() != 1) return KSERR_NOT_CONVEX;
     }
-    if (clp->status() >= 4) return KSERR_NOT_CONVEX;
+    if (!interrupted && clp->status() >= 4) return KSERR_NOT_CONVEX;
 
     Solution& sol = s.solution;
     const int n = s.columns(), rows_count = s.rows();
@@ -460,6 +457,10 @@ int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
             rc = hit_iterations ? KSERR_LIMIT_REACHED : KSERR_TIME_LIMIT;
             break;
         default: sol.lp_status = KS_STATUS_NUMERICAL_ERROR; break;
+    }
+    if (interrupted) {
+        sol.lp_status = sol.lp_infeasibility <= 1e-6 ? KS_STATUS_FEASIBLE : KS_STATUS_UNKNOWN;
+        rc = KSERR_INTERRUPTED;
     }
     if (status != nullptr) *status = sol.lp_status;
     return rc;
