@@ -7,13 +7,20 @@
 // to Ipopt, integer models to Bonmin, with exact gradients from the
 // instruction code's reverse sweep and Hessians from forward-over-reverse
 // sweeps (a limited-memory approximation when the exact one would be too large).
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
 #include <optional>
@@ -266,6 +273,96 @@ bool qp_answer_is_optimal(const ClpSimplex& clp, const CoinPackedMatrix& lower_q
     return true;
 }
 
+// The QP simplex's allowance when no time limit is set.
+constexpr double kQpSimplexSeconds = 5.0;
+
+// Collects CLP's messages in the child that runs it, for the parent to log.
+class CollectedLines : public CoinMessageHandler {
+public:
+    int print() override {
+        lines.append(messageBuffer()).push_back('\n');
+        return 0;
+    }
+    std::string lines;
+};
+
+// The most iterations the simplex counted at any of its iterations (shared
+// with the handler's clones).
+class IterationCount : public ClpEventHandler {
+public:
+    ClpEventHandler* clone() const override { return new IterationCount(*this); }
+    int event(Event which) override {
+        if (which == endOfIteration && model_ != nullptr) *count = std::max(*count, model_->numberIterations());
+        return -1;
+    }
+    std::shared_ptr<int> count = std::make_shared<int>(0);
+};
+
+// CLP's QP simplex can loop without end (from some start points, or on an
+// unbounded problem) without ever reaching its iteration or time checks or
+// its event handler. It runs in a child process that is killed when its time
+// is up or the caller stops the solve. KSERR_NONE: the child's answer,
+// status and iteration count are in clp and its log lines in log;
+// KSERR_TIME_LIMIT, KSERR_INTERRUPTED, or KSERR_NUMERIC_ERROR when the child
+// failed.
+int run_qp_simplex_apart(ClpSimplex& clp, double seconds, const std::function<bool()>& stop_asked,
+                         std::string& log, bool& hit_iterations) {
+    const int n = clp.numberColumns(), rows = clp.numberRows();
+    int fds[2];
+    if (pipe(fds) != 0) return KSERR_NUMERIC_ERROR;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) dup2(null, 1), dup2(null, 2);
+        CollectedLines collected;
+        collected.setLogLevel(clp.messageHandler()->logLevel());
+        clp.passInMessageHandler(&collected);
+        // The QP simplex's own count can end below the iterations it made.
+        IterationCount counted;
+        clp.passInEventHandler(&counted);
+        clp.primal();
+        const int iterations = std::max(clp.numberIterations(), *counted.count);
+        const int head[3] = {clp.status(), iterations, clp.hitMaximumIterations() ? 1 : 0};
+        const size_t log_size = collected.lines.size();
+        const bool ok = write_all(fds[1], head, sizeof head) &&
+                        write_all(fds[1], clp.primalColumnSolution(), sizeof(double) * n) &&
+                        write_all(fds[1], clp.dualRowSolution(), sizeof(double) * rows) &&
+                        write_all(fds[1], clp.dualColumnSolution(), sizeof(double) * n) &&
+                        write_all(fds[1], &log_size, sizeof log_size) &&
+                        write_all(fds[1], collected.lines.data(), log_size);
+        _exit(ok ? 0 : 4);
+    }
+    close(fds[1]);
+    if (child < 0) {
+        close(fds[0]);
+        return KSERR_NUMERIC_ERROR;
+    }
+    std::string bytes;
+    const int rc = collect_from_child(child, fds[0], seconds, stop_asked, bytes);
+    if (rc != KSERR_NONE) return rc;
+    const size_t fixed = 3 * sizeof(int) + sizeof(double) * (2 * n + rows) + sizeof(size_t);
+    if (bytes.size() < fixed) return KSERR_NUMERIC_ERROR;
+    const char* at = bytes.data();
+    auto take = [&at](void* to, size_t size) {
+        memcpy(to, at, size);
+        at += size;
+    };
+    int head[3];
+    size_t log_size = 0;
+    take(head, sizeof head);
+    take(clp.primalColumnSolution(), sizeof(double) * n);
+    take(clp.dualRowSolution(), sizeof(double) * rows);
+    take(clp.dualColumnSolution(), sizeof(double) * n);
+    take(&log_size, sizeof log_size);
+    if (bytes.size() != fixed + log_size) return KSERR_NUMERIC_ERROR;
+    log.assign(at, log_size);
+    clp.setProblemStatus(head[0]);
+    clp.setNumberIterations(head[1]);
+    hit_iterations = head[2] != 0;
+    return KSERR_NONE;
+}
+
 int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     const InstructionModel& im = *s.instructions;
     LogLines log_lines(m);  // outlives the CLP model that prints through it
@@ -296,20 +393,37 @@ int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
         callback = m.callback;
     }
     s.progress = Progress{};
-    CallbackEvents events(handle, callback, kLocationPrimal, &s.progress);
-    if (callback.function != nullptr) clp->passInEventHandler(&events);
-    clp->primal();
+    // The simplex gets half the time left (a few seconds when none is set,
+    // ample for what it solves at all); past that Ipopt solves in the rest.
+    const double watchdog = seconds > 0.0 ? seconds / 2 : kQpSimplexSeconds + 1e-3 * (s.rows() + s.columns());
+    bool stopped = false;
+    auto stop_asked = [&] {
+        if (callback.function != nullptr && !stopped)
+            stopped = callback.function(handle, kLocationPrimal, callback.user_data) != 0;
+        return stopped;
+    };
+    std::string child_log;
+    bool hit_iterations = false;
+    const int run = run_qp_simplex_apart(*clp, watchdog, stop_asked, child_log, hit_iterations);
+    for (size_t from = 0; from < child_log.size();) {
+        const size_t end = std::min(child_log.find('\n', from), child_log.size());
+        m.log_line(child_log.substr(from, end - from) + "\n");
+        from = end + 1;
+    }
+    if (run == KSERR_TIME_LIMIT || run == KSERR_NUMERIC_ERROR) return KSERR_NOT_CONVEX;
+    // Stopped by the caller: the solution is the point the simplex started from.
+    const bool interrupted = run == KSERR_INTERRUPTED;
     // CLP's QP simplex has been seen to stop at a point that is not optimal
     // (a column left at a bound while the objective still falls away from
     // it, or between its bounds with a nonzero reduced cost). Its answer
     // stands only when it passes the optimality conditions; else Ipopt solves.
-    if (clp->status() == 0 && !qp_answer_is_optimal(*clp, q)) return KSERR_NOT_CONVEX;
+    if (!interrupted && clp->status() == 0 && !qp_answer_is_optimal(*clp, q)) return KSERR_NOT_CONVEX;
     // It has also called a QP infeasible whose rows and bounds a point meets,
     // and given up with a numerical failure. Whether a QP is feasible does not
     // hang on its objective: an infeasible verdict stands only when the
     // linear program of the same rows and bounds is infeasible too; otherwise,
     // as after a numerical failure, Ipopt solves.
-    if (clp->status() == 1 && !events.stopped()) {
+    if (!interrupted && clp->status() == 1) {
         auto rows_only = make_clp(s);
         rows_only->setLogLevel(0);
         for (int j = 0; j < s.columns(); ++j) rows_only->setObjectiveCoefficient(j, 0.0);
@@ -318,7 +432,7 @@ int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
         confirm_clp_verdict(*rows_only, false);
         if (rows_only->status() != 1) return KSERR_NOT_CONVEX;
     }
-    if (clp->status() >= 4 && !events.stopped()) return KSERR_NOT_CONVEX;
+    if (!interrupted && clp->status() >= 4) return KSERR_NOT_CONVEX;
 
     Solution& sol = s.solution;
     const int n = s.columns(), rows_count = s.rows();
@@ -342,11 +456,11 @@ int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
         case 2: sol.lp_status = KS_STATUS_UNBOUNDED; break;
         case 3:
             sol.lp_status = sol.lp_infeasibility <= 1e-6 ? KS_STATUS_FEASIBLE : KS_STATUS_UNKNOWN;
-            rc = clp->hitMaximumIterations() ? KSERR_LIMIT_REACHED : KSERR_TIME_LIMIT;
+            rc = hit_iterations ? KSERR_LIMIT_REACHED : KSERR_TIME_LIMIT;
             break;
         default: sol.lp_status = KS_STATUS_NUMERICAL_ERROR; break;
     }
-    if (events.stopped()) {
+    if (interrupted) {
         sol.lp_status = sol.lp_infeasibility <= 1e-6 ? KS_STATUS_FEASIBLE : KS_STATUS_UNKNOWN;
         rc = KSERR_INTERRUPTED;
     }
@@ -1111,6 +1225,21 @@ int solve_continuous_once(Model& m, pKSmodel handle, ModelStore& s, int* status)
     if (s.instructions->has_cone()) return solve_posd_model(m, handle, s, status);
     s.clear_solution();
     const auto start = std::chrono::steady_clock::now();
+    // The QP simplex and Ipopt after it share the time limit.
+    struct Deadline {
+        ModelStore& s;
+        bool set;
+        ~Deadline() {
+            if (set) s.solve_deadline.reset();
+        }
+    } deadline{s, !s.solve_deadline.has_value()};
+    const double limit =
+        time_limit_seconds(m, {kParamSolverTimeLimit, kParamOtherTimeLimits[0], kParamOtherTimeLimits[1]});
+    if (deadline.set && limit > 0.0)
+        s.solve_deadline = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                       std::chrono::duration<double>(limit));
+    else
+        deadline.set = false;
     int rc = KSERR_NOT_CONVEX;
     if (solved_along_ray(m, handle, s, rc)) {
         if (status != nullptr) *status = s.solution.lp_status;

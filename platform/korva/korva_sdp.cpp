@@ -31,6 +31,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <tuple>
 #include <string>
@@ -445,17 +446,6 @@ void free_csdp_data(int k, blockmatrix& c, double* a, constraintmatrix* constrai
     free(constraints);
 }
 
-bool write_all(int fd, const void* data, size_t size) {
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t w = write(fd, p, size);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w, size -= static_cast<size_t>(w);
-    }
-    return true;
-}
-
 // Runs CSDP in a child; 0 done, KSERR_TIME_LIMIT, KSERR_NUMERIC_ERROR.
 int run_csdp(const Problem& p, double seconds, Answer& out) {
     int total = 0;
@@ -499,36 +489,9 @@ int run_csdp(const Problem& p, double seconds, Answer& out) {
         return KSERR_NUMERIC_ERROR;
     }
     std::string bytes;
-    const auto start = std::chrono::steady_clock::now();
-    bool timed_out = false;
-    for (;;) {
-        int wait_ms = -1;
-        if (seconds > 0.0) {
-            const double left = seconds - std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            if (left <= 0.0) {
-                timed_out = true;
-                break;
-            }
-            wait_ms = static_cast<int>(std::ceil(left * 1000.0));
-        }
-        pollfd pf{fds[0], POLLIN, 0};
-        const int ready = poll(&pf, 1, wait_ms);
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready == 0) continue;
-        char buffer[65536];
-        const ssize_t got = read(fds[0], buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        bytes.append(buffer, static_cast<size_t>(got));
-    }
-    close(fds[0]);
-    if (timed_out) kill(child, SIGKILL);
-    int child_status = 0;
-    while (waitpid(child, &child_status, 0) < 0 && errno == EINTR) {
-    }
+    const int rc = collect_from_child(child, fds[0], seconds, nullptr, bytes);
     rmdir(folder);
-    if (timed_out) return KSERR_TIME_LIMIT;
-    if (!WIFEXITED(child_status) || WEXITSTATUS(child_status) != 0) return KSERR_NUMERIC_ERROR;
+    if (rc != KSERR_NONE) return rc;
     size_t need = sizeof(int) + 2 * sizeof(double) + sizeof(double) * p.k;
     for (const auto& b : p.blocks) need += sizeof(double) * (b.diagonal ? b.order : static_cast<size_t>(b.order) * b.order);
     if (bytes.size() != need) return KSERR_NUMERIC_ERROR;
@@ -590,6 +553,52 @@ bool multipliers_certify(const Problem& p, const Answer& ans, double objective_w
 }
 
 }  // namespace
+
+bool write_all(int fd, const void* data, size_t size) {
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t w = write(fd, p, size);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w, size -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+int collect_from_child(pid_t child, int fd, double seconds, const std::function<bool()>& stop_asked,
+                       std::string& bytes) {
+    const auto start = std::chrono::steady_clock::now();
+    int rc = KSERR_NONE;
+    for (;;) {
+        if (stop_asked && stop_asked()) {
+            rc = KSERR_INTERRUPTED;
+            break;
+        }
+        double wait = 0.1;  // short waits, so that stop_asked is asked often
+        if (seconds > 0.0) {
+            const double left = seconds - std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (left <= 0.0) {
+                rc = KSERR_TIME_LIMIT;
+                break;
+            }
+            wait = std::min(wait, left);
+        }
+        pollfd pf{fd, POLLIN, 0};
+        if (poll(&pf, 1, static_cast<int>(std::ceil(wait * 1000.0))) <= 0) continue;
+        char buffer[65536];
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        bytes.append(buffer, static_cast<size_t>(got));
+    }
+    close(fd);
+    if (rc != KSERR_NONE) kill(child, SIGKILL);
+    int child_status = 0;
+    while (waitpid(child, &child_status, 0) < 0 && errno == EINTR) {
+    }
+    if (rc == KSERR_NONE && (!WIFEXITED(child_status) || WEXITSTATUS(child_status) != 0)) rc = KSERR_NUMERIC_ERROR;
+    return rc;
+}
 
 int solve_posd_model(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     (void)handle;
