@@ -1,0 +1,940 @@
+// The integer nonlinear search: models with integer columns (or a 0-1
+// reformulation) on Bonmin, and what checks its answers: the walk over an
+// integer solution's neighbours and a second search with the rows rescaled.
+//
+// Branch-and-bound over Ipopt's relaxations (Bonmin's B-BB). Semicontinuous
+// columns, all-different, ordered and cardinality sets and the assignments
+// K-best excluded take their 0-1 reformulation; the sets of type 1 that it
+// leaves to branching are Bonmin's sets; priorities do not steer it.
+//
+// The search's verdicts rest on local solves that have been seen to fail on
+// a badly scaled model (rows of 1e12): a node read as infeasible, a worse
+// point called optimal. Its answer is therefore checked in the model's own
+// numbers (checked_answer) and, where the check refutes it or the search
+// found nothing, searched once more with the rows rescaled.
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include <coin/BonBonminSetup.hpp>
+#include <coin/BonCbc.hpp>
+#include <coin/BonTMINLP.hpp>
+#include <coin/BonTNLPSolver.hpp>
+#include <coin/IpTNLP.hpp>
+
+#include "korva_instruction.h"
+#include "korva_nlp_internal.h"
+#include "korva_nlp_reform.h"
+#include "korva_nlp_support.h"
+#include "korva_point_check.h"
+
+// Set by Bonmin's own Ctrl-C handler: its local solves stop at their next
+// step while it is set. The library defines it without declaring it.
+extern bool BonminAbortAll;
+
+namespace korva {
+namespace {
+
+using Ipopt::Index;
+using Ipopt::Number;
+
+// Bonmin's branch-and-bound installs a SIGINT handler of its own and leaves
+// it in place when it ends, which would take Ctrl-C away from the host for
+// the rest of its run. The host's handler is saved before a search, put back
+// at each poll during it (so that Ctrl-C reaches the host, which stops the
+// search through its callback) and when the search is over.
+class HostInterruptHandler {
+public:
+    HostInterruptHandler() { sigaction(SIGINT, nullptr, &saved_); }
+    ~HostInterruptHandler() { reinstate(); }
+    HostInterruptHandler(const HostInterruptHandler&) = delete;
+    HostInterruptHandler& operator=(const HostInterruptHandler&) = delete;
+    void reinstate() const {
+        struct sigaction current {};
+        sigaction(SIGINT, nullptr, &current);
+        if (current.sa_handler != saved_.sa_handler) sigaction(SIGINT, &saved_, nullptr);
+    }
+
+private:
+    struct sigaction saved_ {};
+};
+
+// The model for Bonmin: the same functions, with column types and which
+// rows are linear; the 0-1 reformulation of semicontinuous columns,
+// all-different, ordered and cardinality sets and excluded assignments adds
+// binary columns after the model's own and linear rows after its own.
+class InstructionMinlp : public Bonmin::TMINLP {
+public:
+    // Without the objective (`feasibility_only`) every point meeting the
+    // rows, bounds and integrality is a solution.
+    // Rescaled: the rows and the objective scaled at the start point, as in
+    // the continuous path's second run.
+    InstructionMinlp(Model& m, pKSmodel handle, const ModelStore& s, const HostInterruptHandler& host_interrupts,
+                     BinaryExtension extension = {}, bool feasibility_only = false, bool rescaled = false)
+        : f_(m, handle, s),
+          store_(s),
+          extra_(std::move(extension)),
+          feasibility_only_(feasibility_only),
+          rescaled_(rescaled),
+          handle_(handle),
+          host_interrupts_(host_interrupts),
+          log_lines_(m) {
+        std::lock_guard<std::mutex> lock(m.mutex);
+        callback_ = m.callback;
+    }
+
+    bool get_scaling_parameters(Number& objective_factor, bool& use_x_scaling, Index n, Number*, bool& use_g_scaling,
+                                Index m, Number* g_scaling) override {
+        use_x_scaling = false;
+        use_g_scaling = rescaled_;
+        objective_factor = 1.0;
+        if (!rescaled_) return true;
+        std::vector<double> start(n, 0.0);
+        f_.start(start.data());
+        std::fill(g_scaling, g_scaling + m, 1.0);  // the reformulation's rows are 0-1 sized
+        f_.scaling_at(start.data(), objective_factor, g_scaling);
+        if (feasibility_only_) objective_factor = 1.0;
+        return true;
+    }
+    bool rescaled() const { return rescaled_; }
+    // The wall-clock time by which the search ends (its own limit counts
+    // processor seconds, and only between nodes).
+    void set_deadline(std::chrono::steady_clock::time_point deadline) { deadline_ = deadline; }
+    bool get_variables_types(Index n, VariableType* types) override {
+        for (Index j = 0; j < n; ++j) {
+            const char t = j < f_.columns() ? store_.column_types[j] : 'B';
+            types[j] = t == 'B' ? BINARY : t == 'I' ? INTEGER : CONTINUOUS;
+        }
+        for (int j : extra_.implied_integers) types[j] = CONTINUOUS;
+        for (int j : extra_.integers) types[j] = INTEGER;
+        return true;
+    }
+    bool get_variables_linearity(Index n, Ipopt::TNLP::LinearityType* types) override {
+        std::vector<bool> nonlinear(n, false);
+        const InstructionModel& im = *store_.instructions;
+        for (int i = -1; i < im.constraints; ++i)
+            if (im.kind(i) != RowAnalysis::Linear)
+                for (int c : im.parts(i).nonlinear_columns) nonlinear[c] = true;
+        nonlinear.resize(n, false);
+        for (Index j = 0; j < n; ++j) types[j] = nonlinear[j] ? Ipopt::TNLP::NON_LINEAR : Ipopt::TNLP::LINEAR;
+        return true;
+    }
+    bool get_constraints_linearity(Index m, Ipopt::TNLP::LinearityType* types) override {
+        for (Index i = 0; i < m; ++i)
+            types[i] = i >= f_.rows() || store_.instructions->kind(i) == RowAnalysis::Linear
+                           ? Ipopt::TNLP::LINEAR
+                           : Ipopt::TNLP::NON_LINEAR;
+        return true;
+    }
+    bool get_nlp_info(Index& n, Index& m, Index& nnz_jac, Index& nnz_h,
+                      Ipopt::TNLP::IndexStyleEnum& style) override {
+        n = f_.columns() + extra_.binaries;
+        m = f_.rows() + static_cast<Index>(extra_.rows.size());
+        nnz_jac = f_.jacobian_nonzeros() + extra_.nonzeros();
+        nnz_h = f_.hessian_nonzeros();
+        style = Ipopt::TNLP::C_STYLE;
+        return true;
+    }
+    bool exact_hessian() const { return f_.exact_hessian(); }
+    bool get_bounds_info(Index, Number* xl, Number* xu, Index, Number* gl, Number* gu) override {
+        f_.bounds(xl, xu, gl, gu);
+        auto bound = [](double v) { return is_infinite(v) ? (v > 0 ? kIpoptInfinity : -kIpoptInfinity) : v; };
+        for (const auto& [j, b] : extra_.bounds) xl[j] = bound(b.first), xu[j] = bound(b.second);
+        for (int k = 0; k < extra_.binaries; ++k) xl[f_.columns() + k] = 0.0, xu[f_.columns() + k] = 1.0;
+        for (size_t r = 0; r < extra_.rows.size(); ++r)
+            gl[f_.rows() + r] = bound(extra_.rows[r].lower), gu[f_.rows() + r] = bound(extra_.rows[r].upper);
+        return true;
+    }
+    bool get_starting_point(Index, bool init_x, Number* x, bool, Number*, Number*, Index, bool, Number*) override {
+        if (!init_x) return true;
+        f_.start(x);
+        for (int k = 0; k < extra_.binaries; ++k) x[f_.columns() + k] = 0.0;
+        return true;
+    }
+    bool eval_f(Index, const Number* x, bool, Number& value) override {
+        poll_caller();
+        if (feasibility_only_) return value = 0.0, true;
+        return f_.objective(x, value);
+    }
+    bool eval_grad_f(Index, const Number* x, bool, Number* grad) override {
+        if (f_.rows() == 0) watch_iteration();
+        for (int k = 0; k < extra_.binaries; ++k) grad[f_.columns() + k] = 0.0;
+        if (feasibility_only_) return std::fill(grad, grad + f_.columns(), 0.0), true;
+        return f_.objective_gradient(x, grad);
+    }
+    bool eval_g(Index, const Number* x, bool, Index, Number* g) override {
+        for (size_t r = 0; r < extra_.rows.size(); ++r) {
+            const auto& row = extra_.rows[r];
+            double v = 0.0;
+            for (size_t k = 0; k < row.columns.size(); ++k) v += row.values[k] * x[row.columns[k]];
+            g[f_.rows() + r] = v;
+        }
+        return f_.constraints(x, g);
+    }
+    bool eval_jac_g(Index, const Number* x, bool, Index, Index, Index* rows, Index* cols, Number* values) override {
+        if (values != nullptr) {
+            watch_iteration();
+            watch_integer_range(x);
+        }
+        Index at = f_.jacobian_nonzeros();
+        for (size_t r = 0; r < extra_.rows.size(); ++r) {
+            const auto& row = extra_.rows[r];
+            for (size_t k = 0; k < row.columns.size(); ++k, ++at) {
+                if (values == nullptr) rows[at] = f_.rows() + static_cast<Index>(r), cols[at] = row.columns[k];
+                else values[at] = row.values[k];
+            }
+        }
+        return f_.jacobian(x, rows, cols, values);
+    }
+    bool eval_h(Index, const Number* x, bool, Number objective_factor, Index, const Number* lambda, bool, Index,
+                Index* rows, Index* cols, Number* values) override {
+        return f_.hessian(x, feasibility_only_ ? 0.0 : objective_factor, lambda, rows, cols, values);
+    }
+    void finalize_solution(Bonmin::TMINLP::SolverReturn status, Index n, const Number* x, Number) override {
+        result_ = status;
+        if (x != nullptr) x_.assign(x, x + std::min<Index>(n, f_.columns()));
+    }
+    const BranchingInfo* branchingInfo() const override { return nullptr; }
+    // The sets left to branching (all of type 1: Bonmin branches on no other).
+    const SosInfo* sosConstraints() const override {
+        if (extra_.branching.empty()) return nullptr;
+        if (sos_.num == 0) {
+            const auto& sets = extra_.branching;
+            int members = 0;
+            for (const auto& set : sets) members += static_cast<int>(set.columns.size());
+            sos_.num = static_cast<int>(sets.size());
+            sos_.numNz = members;
+            sos_.types = new char[sets.size()];
+            sos_.priorities = new int[sets.size()];
+            sos_.starts = new int[sets.size() + 1];
+            sos_.indices = new int[members];
+            sos_.weights = new double[members];
+            int at = 0;
+            for (size_t k = 0; k < sets.size(); ++k) {
+                sos_.types[k] = static_cast<char>(sets[k].type);
+                sos_.priorities[k] = 1;
+                sos_.starts[k] = at;
+                for (size_t p = 0; p < sets[k].columns.size(); ++p, ++at) {
+                    sos_.indices[at] = sets[k].columns[p];
+                    sos_.weights[at] = static_cast<double>(p + 1);
+                }
+            }
+            sos_.starts[sets.size()] = at;
+        }
+        return &sos_;
+    }
+
+    const std::vector<double>& x() const { return x_; }
+    Bonmin::TMINLP::SolverReturn result() const { return result_; }
+    const EvalContext& context() const { return f_.context(); }
+    // The first row (kObjectiveRow: the objective) whose evaluation failed.
+    int failed_row() const { return f_.failed_row(); }
+    // The search whose stop the caller's callback may ask for.
+    void watch(Bonmin::Bab& search) { search_ = &search; }
+    // The caller asked the search to stop.
+    bool stopped() const { return stopped_; }
+    // Where the search's progress lines go while a log is open (it lives as
+    // long as the search).
+    LogLines& log_lines() { return log_lines_; }
+    // A local solve was held at the edge of the model's domain: the search stopped.
+    bool held_at_domain_edge() const { return held_at_domain_edge_; }
+    // The deadline passed: the search stopped.
+    bool timed_out() const { return timed_out_; }
+    // An integer column's relaxed value ran past kLargestIntegerBound: the search stopped.
+    bool past_integer_range() const { return past_integer_range_; }
+
+private:
+    // Every few objective evaluations (one or more each step of a local
+    // solve) the caller is asked whether to go on. A stop is passed on as
+    // the search's own Ctrl-C handler would: the tree search ends at its next
+    // node and the local solves at their next step.
+    void poll_caller() {
+        if (stopped_ || timed_out_ || evaluations_++ % kEvaluationsPerPoll != 0) return;
+        if (past_time()) return;
+        host_interrupts_.reinstate();
+        if (callback_.function == nullptr || callback_.function(handle_, kLocationNonlinear, callback_.user_data) == 0)
+            return;
+        stopped_ = true;
+        stop_search();
+    }
+    // Called once each iteration of a local solve (the rows' derivatives, or
+    // the objective's without rows, are taken once at each new point, also
+    // in Ipopt's restoration phase): Bonmin passes no iteration callback on.
+    // A local solve held at the domain's edge ends the search as a stop
+    // does; what it found stands, else the row that failed is named.
+    void watch_iteration() {
+        if (!timed_out_ && !stopped_) past_time();
+        if (held_at_domain_edge_ || !domain_edge_.held_at_domain_edge(f_.failed_evaluations())) return;
+        held_at_domain_edge_ = true;
+        stop_search();
+    }
+    // A relaxation whose integer column runs past what the integer search
+    // holds: its nodes branch there without end (at 1e20 whole numbers are
+    // all a double holds), so the search stops as at the domain's edge.
+    void watch_integer_range(const double* x) {
+        if (past_integer_range_ || stopped_ || timed_out_) return;
+        for (int j = 0; j < f_.columns(); ++j)
+            if (store_.column_types[j] != 'C' && std::fabs(x[j]) > kLargestIntegerBound) {
+                past_integer_range_ = true;
+                stop_search();
+                return;
+            }
+    }
+    bool past_time() {
+        if (!deadline_ || std::chrono::steady_clock::now() < *deadline_) return false;
+        timed_out_ = true;
+        stop_search();
+        return true;
+    }
+    void stop_search() {
+        BonminAbortAll = true;
+        if (search_ != nullptr) search_->model().sayEventHappened();
+    }
+    static constexpr long kEvaluationsPerPoll = 8;
+
+    ModelFunctions f_;
+    const ModelStore& store_;
+    BinaryExtension extra_;
+    mutable SosInfo sos_;  // built from extra_.branching when first asked for
+    Bonmin::TMINLP::SolverReturn result_ = Bonmin::TMINLP::MINLP_ERROR;
+    std::vector<double> x_;
+    bool feasibility_only_;
+    bool rescaled_;
+    std::optional<std::chrono::steady_clock::time_point> deadline_;
+    pKSmodel handle_;
+    Registration<KS_CALLBACK> callback_;
+    const HostInterruptHandler& host_interrupts_;
+    Bonmin::Bab* search_ = nullptr;
+    long evaluations_ = 0;
+    bool stopped_ = false, held_at_domain_edge_ = false, timed_out_ = false, past_integer_range_ = false;
+    UndefinedStepWatch domain_edge_;
+    LogLines log_lines_;
+};
+
+double parameter_or_zero(const Model& m, int id) { return std::max(0.0, m.double_parameter(id)); }
+
+// Without integer columns there is nothing to branch on: the continuous
+// solve, reported as the integer solution too.
+int solve_as_continuous(Model& m, pKSmodel handle, ModelStore& s, int* status) {
+    const int rc = solve_continuous_nonlinear(m, handle, s, status);
+    Solution& sol = s.solution;
+    if (!sol.has_lp) return rc;
+    sol.has_mip = true;
+    sol.mip_status = sol.lp_status;
+    sol.has_incumbent = sol.lp_status == KS_STATUS_OPTIMAL || sol.lp_status == KS_STATUS_LOCAL_OPTIMAL ||
+                        sol.lp_status == KS_STATUS_FEASIBLE;
+    if (sol.has_incumbent) {
+        sol.mip_primal = sol.primal;
+        sol.mip_activity = sol.activity;
+        sol.mip_objective = sol.lp_objective;
+        sol.mip_bound = sol.lp_status == KS_STATUS_OPTIMAL ? sol.lp_objective : s.sense * -kInfinity;
+        sol.mip_infeasibility = sol.lp_infeasibility;
+    }
+    return rc;
+}
+
+// One branch-and-bound search of Bonmin's (B-BB) over the model, with the
+// run's limits and gaps; an integrality tolerance above 0 in place of Bonmin's own.
+void run_bonmin(Model& m, InstructionMinlp& minlp, double seconds, double integer_tolerance,
+                Bonmin::BonminSetup& bonmin, Bonmin::Bab& bb) {
+    bonmin.initializeOptionsAndJournalist();
+    // With a log open, the local solves' lines and their summaries go to it.
+    const bool logged = log_print_level(m) > 0;
+    log_to_model(*bonmin.journalist(), m);
+    auto options = bonmin.options();
+    options->SetStringValue("bonmin.algorithm", "B-BB");
+    // No strong branching: where a trial solve of one side of a candidate
+    // fails (a local solve of a nonconvex relaxation often does, and it is
+    // read as infeasible), Bonmin's strong branching tightens the column's
+    // bound to the other side in the solver itself and may then still branch
+    // on that column, whose value the tightened bound now clamps to a whole
+    // number: Osi's branching code asserts that it is fractional and aborts
+    // the process. Tightening on a local solve's failure also cuts off
+    // points that may be optimal. The plain rule branches on the most
+    // fractional column and tightens nothing.
+    options->SetStringValue("bonmin.variable_selection", "most-fractional");
+    // The tree's own lines go to standard output whatever handler is given:
+    // its local solves' summaries (one line each node) stand for them.
+    options->SetIntegerValue("bonmin.bb_log_level", 0);
+    options->SetIntegerValue("bonmin.nlp_log_level", 0);
+    options->SetIntegerValue("bonmin.lp_log_level", 0);
+    options->SetIntegerValue("print_level", 0);
+    options->SetStringValue("sb", "yes");
+    options->SetStringValue("bonmin.sos_constraints", "enable");
+    options->SetStringValue("hessian_approximation", minlp.exact_hessian() ? "exact" : "limited-memory");
+    // A relaxation whose integer column runs past what the integer search
+    // holds is taken as unbounded there, not after thousands of iterations
+    // that creep towards Ipopt's own limit of 1e20.
+    options->SetNumericValue("diverging_iterates_tol", kLargestIntegerBound);
+    // The relaxations keep the columns' bounds exactly: Ipopt's default
+    // loosens each by a hair, and a product with a column without a bound
+    // then falls without end there (X * Y at X = -1e-8 as Y grows), so that
+    // every node looks better than any integer point and the search never
+    // ends.
+    options->SetNumericValue("bound_relax_factor", 0.0);
+    if (minlp.rescaled()) {
+        // As the continuous path's second run: the rows in units of their
+        // right-hand sides, and no exit at Ipopt's looser "acceptable" level.
+        options->SetStringValue("nlp_scaling_method", "user-scaling");
+        options->SetIntegerValue("acceptable_iter", 0);
+    }
+    if (seconds > 0.0) options->SetNumericValue("bonmin.time_limit", seconds);
+    const int nodes = m.int_parameter(kParamMipNodeLimit);
+    if (nodes > 0) options->SetIntegerValue("bonmin.node_limit", nodes);
+    const double relative = parameter_or_zero(m, kParamMipRelativeGap);
+    if (relative > 0.0) options->SetNumericValue("bonmin.allowable_fraction_gap", relative);
+    const double absolute = parameter_or_zero(m, kParamMipAbsoluteGap);
+    if (absolute > 0.0) options->SetNumericValue("bonmin.allowable_gap", absolute);
+    if (integer_tolerance > 0.0) options->SetNumericValue("bonmin.integer_tolerance", integer_tolerance);
+    // An empty name: no option file is read from the working folder.
+    bonmin.readOptionsFile("");
+    bonmin.initialize(&minlp);
+    // The search's own notes (the sets it adds as branching objects) go
+    // through this handler whatever its level: never to standard output.
+    minlp.log_lines().setLogLevel(logged ? 1 : 0);
+    bonmin.nonlinearSolver()->passInMessageHandler(&minlp.log_lines());
+    // The flag outlives a stopped search: each search starts without it.
+    BonminAbortAll = false;
+    bb(bonmin);
+    BonminAbortAll = false;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// How far a point of whole numbers may break a row or bound, relative to its
+// magnitude: rounding alone (with room for rows of many large terms).
+constexpr double kWholePointFeasibility = 1e-9;
+// 2^53: beyond it a double no longer holds every whole number.
+constexpr double kLargestWholeDouble = 9007199254740992.0;
+
+// How a search ended beyond what it left in the store's solution.
+struct SearchEnd {
+    bool stopped = false;    // the caller asked it to stop
+    bool timed_out = false;  // the wall-clock deadline passed
+    // A relaxation ran past the integer columns' range (see
+    // InstructionMinlp::watch_integer_range): nothing more is searched for.
+    bool past_integer_range = false;
+};
+
+// Takes x as the store's integer solution: integer columns rounded, the
+// model evaluated there.
+void take_point(ModelStore& s, const EvalContext& context, const BinaryExtension& extension, const double* x) {
+    Solution& sol = s.solution;
+    const int n = s.columns();
+    sol.has_incumbent = true;
+    sol.mip_primal.assign(x, x + n);
+    for (int j = 0; j < n; ++j)
+        if (s.column_types[j] != 'C') sol.mip_primal[j] = std::round(sol.mip_primal[j]);
+    for (int j : extension.integers) sol.mip_primal[j] = std::round(sol.mip_primal[j]);
+    // A set member that its 0-1 columns hold at 0 ends just inside that
+    // bound in the interior-point solve: within 1e-7 of 0 it is 0.
+    for (const auto& set : s.ordered_sets)
+        for (int j : set.columns)
+            if (std::fabs(sol.mip_primal[j]) <= 1e-7) sol.mip_primal[j] = 0.0;
+    double objective = 0.0;
+    if (evaluate_model(s, context, sol.mip_primal, objective, sol.mip_activity) != KSERR_NONE) {
+        sol.mip_activity.assign(s.rows(), 0.0);
+        objective = std::numeric_limits<double>::quiet_NaN();
+    }
+    sol.mip_objective = objective;
+    sol.mip_infeasibility =
+        std::max(violation_of(s, sol.mip_primal, sol.mip_activity), extension_violation(s, sol.mip_primal));
+}
+
+// The point meets the model in its own numbers: rows and bounds relative to
+// their magnitudes (as the continuous path checks its answers), integer
+// columns whole and the reformulated conditions kept.
+bool point_holds(const ModelStore& s, const std::vector<double>& x, const std::vector<double>& activity,
+                 double objective) {
+    // Without continuous columns no solver's tolerance enters the point:
+    // its rows hold but for rounding (X^2 <= 2e12 is broken at X = 1414214
+    // by 1.2e6, a part in 1.6 million).
+    bool continuous = false;
+    for (int j = 0; j < s.columns() && !continuous; ++j) continuous = s.column_types[j] == 'C';
+    const double tolerance = continuous ? kPointFeasibility : kWholePointFeasibility;
+    if (!std::isfinite(objective) || relative_violation(s, x, activity) > tolerance) return false;
+    for (int j = 0; j < s.columns(); ++j)
+        if (s.column_types[j] != 'C' && x[j] != std::round(x[j])) return false;
+    return extension_violation(s, x) <= 1e-6;
+}
+
+bool incumbent_holds(const ModelStore& s) {
+    const Solution& sol = s.solution;
+    return sol.has_incumbent && point_holds(s, sol.mip_primal, sol.mip_activity, sol.mip_objective);
+}
+
+// The start point (the given one, else 0) within the bounds, integer columns
+// whole, taken as the integer solution when it meets the model: the least a
+// search that found nothing knows.
+bool take_start_point(ModelStore& s, const EvalContext& context, const BinaryExtension& extension) {
+    std::vector<double> x(s.columns(), 0.0);
+    for (int j = 0; j < s.columns(); ++j) {
+        double v = j < static_cast<int>(s.start_point.size()) ? s.start_point[j] : 0.0;
+        double lo = s.column_lower[j], up = s.column_upper[j];
+        if (s.column_types[j] != 'C') {
+            v = std::round(v);
+            if (!is_infinite(lo)) lo = std::ceil(lo);
+            if (!is_infinite(up)) up = std::floor(up);
+        }
+        if (!is_infinite(lo)) v = std::max(v, lo);
+        if (!is_infinite(up)) v = std::min(v, up);
+        x[j] = v;
+    }
+    double objective = 0.0;
+    std::vector<double> activity;
+    if (evaluate_model(s, context, x, objective, activity) != KSERR_NONE || !point_holds(s, x, activity, objective))
+        return false;
+    take_point(s, context, extension, x.data());
+    return true;
+}
+
+// One search over the model (rows rescaled or not), its answer in
+// s.solution. Along an improving ray (`ray`) it is not run: what is known is
+// a point that meets the model, found without the objective, and with it
+// that the model is unbounded.
+int search_once(Model& m, pKSmodel handle, ModelStore& s, const BinaryExtension& extension, bool rescaled, bool ray,
+                double seconds, std::optional<Clock::time_point> deadline, SearchEnd& end, int* status) {
+    s.clear_solution();
+    Solution& sol = s.solution;
+    sol.method = kSolvedByBonmin;
+    // Large coefficients on the integer columns take a tighter tolerance than the one set.
+    const double set_tolerance = parameter_or_zero(m, kParamMipIntegerTolerance);
+    const double integer_tolerance = integer_tolerance_for_coefficients(s, extension, set_tolerance);
+    if (integer_tolerance != set_tolerance) sol.tightened_integer_tolerance = integer_tolerance;
+    const double bonmin_tolerance = sol.tightened_integer_tolerance;  // 0: Bonmin's own
+    const auto start = Clock::now();
+    const HostInterruptHandler host_interrupts;
+    Ipopt::SmartPtr<InstructionMinlp> minlp =
+        new InstructionMinlp(m, handle, s, host_interrupts, extension, false, rescaled);
+    if (deadline) minlp->set_deadline(*deadline);
+    const int nodes = m.int_parameter(kParamMipNodeLimit);
+    Bonmin::BonminSetup bonmin;
+    Bonmin::Bab bb;
+    minlp->watch(bb);
+    auto search_stopped = [&](const InstructionMinlp& search) {
+        end.stopped = end.stopped || search.stopped();
+        end.timed_out = end.timed_out || search.timed_out();
+        return search.stopped() || search.timed_out();
+    };
+    // Bonmin gives up by throwing, its own errors by pointer, when a
+    // relaxation cannot be solved. Where an evaluation failed that is a
+    // numeric error in the row that failed, as for a continuous model.
+    bool gave_up = false;
+    try {
+        if (!ray) run_bonmin(m, *minlp, seconds, bonmin_tolerance, bonmin, bb);
+    } catch (const Bonmin::TNLPSolver::UnsolvedError* error) {
+        delete error;
+        gave_up = true;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (...) {
+        gave_up = true;
+    }
+    const int n = s.columns();
+    if (gave_up) {
+        sol.elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        sol.has_mip = true;
+        const bool past_range = minlp->past_integer_range();
+        if (search_stopped(*minlp) || past_range) {
+            // What the search had found before it was stopped stands as feasible.
+            const CbcModel& tree = bb.model();
+            if (tree.bestSolution() != nullptr && tree.getNumCols() >= n)
+                take_point(s, minlp->context(), extension, tree.bestSolution());
+            if (sol.has_incumbent && !incumbent_holds(s)) sol.has_incumbent = false;
+            sol.mip_status = sol.has_incumbent ? KS_STATUS_FEASIBLE : KS_STATUS_UNKNOWN;
+            sol.mip_bound = s.sense * -kInfinity;
+            if (status != nullptr) *status = sol.mip_status;
+            if (end.stopped || end.timed_out) return end.stopped ? KSERR_INTERRUPTED : KSERR_TIME_LIMIT;
+            end.past_integer_range = true;
+            return KSERR_NONE;
+        }
+        sol.mip_status = KS_STATUS_NUMERICAL_ERROR;
+        s.error_row = minlp->failed_row();
+        if (status != nullptr) *status = sol.mip_status;
+        return s.error_row == ModelStore::kNoErrorRow ? KSERR_NUMERIC_ERROR : KSERR_NONE;
+    }
+    sol.elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+
+    sol.has_mip = true;
+    sol.mip_nodes = bb.numNodes();
+    sol.nlp_iterations = bb.iterationCount();
+    if (bb.bestSolution() != nullptr) take_point(s, minlp->context(), extension, bb.bestSolution());
+    // A verdict of infeasible stands only when a search with no objective
+    // finds no point either: an objective that improves without bound leads
+    // the relaxations astray, and Bonmin has called such feasible models
+    // infeasible. A point found is reported as a feasible solution.
+    bool feasibility_stopped = false;
+    auto point_without_objective = [&]() {
+        Ipopt::SmartPtr<InstructionMinlp> feasibility =
+            new InstructionMinlp(m, handle, s, host_interrupts, extension, true, rescaled);
+        if (deadline) feasibility->set_deadline(*deadline);
+        Bonmin::BonminSetup setup;
+        Bonmin::Bab search;
+        feasibility->watch(search);
+        try {
+            run_bonmin(m, *feasibility, seconds, bonmin_tolerance, setup, search);
+        } catch (const Bonmin::TNLPSolver::UnsolvedError* error) {
+            delete error;
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (...) {
+        }
+        if (search_stopped(*feasibility)) feasibility_stopped = true;
+        if (search.bestSolution() == nullptr) return false;
+        take_point(s, feasibility->context(), extension, search.bestSolution());
+        sol.mip_bound = s.sense * -kInfinity;
+        return true;
+    };
+    const double bound = ray ? -kInfinity : bb.bestBound();
+    sol.mip_bound = std::isfinite(bound) && std::fabs(bound) < 1e29 ? s.sense * bound : s.sense * -kInfinity;
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    const bool limit_hit = (seconds > 0.0 && elapsed >= seconds) || (nodes > 0 && sol.mip_nodes >= nodes);
+    const int limit_code = seconds > 0.0 && elapsed >= seconds ? KSERR_TIME_LIMIT : KSERR_LIMIT_REACHED;
+    const bool stopped = minlp->stopped() || minlp->timed_out() || minlp->past_integer_range();
+    int rc = KSERR_NONE;
+    if (ray) {
+        // The model is unbounded as soon as a point meets it.
+        sol.mip_status = point_without_objective() ? KS_STATUS_UNBOUNDED : KS_STATUS_INFORUNB;
+    } else {
+        switch (bb.mipStatus()) {
+            case Bonmin::Bab::FeasibleOptimal:
+                // Proven for a convex model; otherwise the search was over local optima.
+                sol.mip_status = is_convex(s) ? KS_STATUS_OPTIMAL : KS_STATUS_LOCAL_OPTIMAL;
+                if (sol.mip_status == KS_STATUS_OPTIMAL) sol.mip_bound = sol.mip_objective;
+                break;
+            case Bonmin::Bab::ProvenInfeasible:
+                // (not asked for a search that was stopped: see below)
+                sol.mip_status = stopped || minlp->held_at_domain_edge() ? KS_STATUS_UNKNOWN
+                                 : point_without_objective()              ? KS_STATUS_FEASIBLE
+                                 : is_convex(s)                           ? KS_STATUS_INFEASIBLE
+                                                                          : KS_STATUS_LOCAL_INFEASIBLE;
+                break;
+            case Bonmin::Bab::UnboundedOrInfeasible:
+                // A relaxation that improves without end: a point the search
+                // without the objective finds is the most known (a feasible
+                // model, whose objective may well have no bound).
+                sol.mip_status = stopped || minlp->held_at_domain_edge() ? KS_STATUS_UNKNOWN
+                                 : point_without_objective()              ? KS_STATUS_FEASIBLE
+                                                                          : KS_STATUS_INFORUNB;
+                break;
+            case Bonmin::Bab::Feasible:
+                sol.mip_status = KS_STATUS_FEASIBLE;
+                rc = limit_code;
+                break;
+            default:
+                sol.mip_status = KS_STATUS_UNKNOWN;
+                if (limit_hit) rc = limit_code;
+                break;
+        }
+    }
+    // A search stopped at the domain's edge proves nothing either: its
+    // best point is feasible; without one the row that failed is named,
+    // as for a continuous model.
+    if (minlp->held_at_domain_edge() && !stopped) {
+        sol.mip_status = sol.has_incumbent ? KS_STATUS_FEASIBLE : KS_STATUS_NUMERICAL_ERROR;
+        sol.mip_bound = s.sense * -kInfinity;
+        if (!sol.has_incumbent) s.error_row = minlp->failed_row();
+        rc = sol.has_incumbent                        ? KSERR_LIMIT_REACHED
+             : s.error_row != ModelStore::kNoErrorRow ? KSERR_NONE
+                                                      : KSERR_NUMERIC_ERROR;
+    }
+    // A search past the integer columns' range proves nothing: its best
+    // point, if any, is feasible.
+    if (minlp->past_integer_range() && !search_stopped(*minlp)) {
+        end.past_integer_range = true;
+        if (sol.has_incumbent && !incumbent_holds(s)) sol.has_incumbent = false;
+        sol.mip_status = sol.has_incumbent ? KS_STATUS_FEASIBLE : KS_STATUS_UNKNOWN;
+        sol.mip_bound = s.sense * -kInfinity;
+        rc = KSERR_NONE;
+    }
+    // A stopped search proves nothing: its last point, if any, is feasible.
+    if (search_stopped(*minlp) || feasibility_stopped) {
+        if (sol.has_incumbent && !incumbent_holds(s)) sol.has_incumbent = false;
+        sol.mip_status = sol.has_incumbent ? KS_STATUS_FEASIBLE : KS_STATUS_UNKNOWN;
+        sol.mip_bound = s.sense * -kInfinity;
+        rc = end.stopped ? KSERR_INTERRUPTED : KSERR_TIME_LIMIT;
+    }
+    if (status != nullptr) *status = sol.mip_status;
+    return rc;
+}
+
+// The continuous columns solved again with the integer ones fixed at x's
+// values, by the continuous path (its rescaled re-solve and point check
+// included): x becomes the best point found for that assignment, with its
+// objective and row activities. False when it found none that meets the
+// model; `ended` when the solve was stopped or ran out of time. The store's
+// solution is left as it was.
+bool complete_continuous(Model& m, pKSmodel handle, ModelStore& s, std::vector<double>& x, double& objective,
+                         std::vector<double>& activity, bool& ended, int& st) {
+    const Solution kept = s.solution;
+    const int kept_error_row = s.error_row;
+    const std::vector<double> given = s.start_point;
+    std::vector<std::pair<int, std::pair<double, double>>> bounds;
+    for (int j = 0; j < s.columns(); ++j) {
+        if (s.column_types[j] == 'C') continue;
+        bounds.push_back({j, {s.column_lower[j], s.column_upper[j]}});
+        s.column_lower[j] = s.column_upper[j] = x[j];
+    }
+    s.start_point = x;
+    st = KS_STATUS_UNKNOWN;
+    const int rc = solve_continuous_once(m, handle, s, &st);
+    for (const auto& [j, b] : bounds) s.column_lower[j] = b.first, s.column_upper[j] = b.second;
+    s.start_point = given;
+    const Solution& sol = s.solution;
+    ended = rc == KSERR_INTERRUPTED || rc == KSERR_TIME_LIMIT;
+    const bool found = rc == KSERR_NONE && sol.has_lp && sol.primal.size() == x.size() &&
+                       (st == KS_STATUS_OPTIMAL || st == KS_STATUS_LOCAL_OPTIMAL || st == KS_STATUS_FEASIBLE) &&
+                       point_holds(s, sol.primal, sol.activity, sol.lp_objective);
+    if (found) x = sol.primal, objective = sol.lp_objective, activity = sol.activity;
+    s.solution = kept;
+    s.error_row = kept_error_row;
+    return found;
+}
+
+// The walk over the integer solution's neighbours: each integer column
+// moved up or down, by 1 and then by doubling steps while the objective
+// keeps improving, the continuous columns solved again for each point
+// (evaluated only, where the model has none). The integer solution moves to
+// the best point found, until no neighbour at a step of 1 is better. Not
+// made for a model with a 0-1 reformulation, or with too many integer
+// columns to solve again for each neighbour.
+struct Walk {
+    bool made = false;     // the walk was made
+    bool moved = false;    // a better point was found
+    bool settled = false;  // no neighbour of the final point is better
+    bool ended = false;    // a solve was stopped or ran out of time
+    // Every continuous solve was proven optimal (or none was needed).
+    bool completions_optimal = true;
+};
+
+Walk walk_neighbours(Model& m, pKSmodel handle, ModelStore& s, const BinaryExtension& extension) {
+    constexpr int kMostColumnsSolvedAgain = 10;
+    constexpr long kMostSolves = 400, kMostEvaluations = 200000;
+    Solution& sol = s.solution;
+    Walk walk;
+    if (!extension.empty() || !sol.has_incumbent) return walk;
+    std::vector<int> integers;
+    bool continuous = false;
+    for (int j = 0; j < s.columns(); ++j) {
+        if (s.column_types[j] == 'C') continuous = true;
+        else integers.push_back(j);
+    }
+    if (continuous && static_cast<int>(integers.size()) > kMostColumnsSolvedAgain) return walk;
+    walk.made = true;
+    const EvalContext context = context_of(m, handle);
+    const long budget = continuous ? kMostSolves : kMostEvaluations;
+    long spent = 0;
+    // The point with the integer columns of y, its objective (minimised) in v.
+    auto value_at = [&](std::vector<double>& y, double& v) {
+        ++spent;
+        double objective = 0.0;
+        std::vector<double> activity;
+        if (continuous) {
+            int st = KS_STATUS_UNKNOWN;
+            const bool found = complete_continuous(m, handle, s, y, objective, activity, walk.ended, st);
+            // (a convex model's continuous solve proves an optimum, or infeasibility)
+            if (st != (found ? KS_STATUS_OPTIMAL : KS_STATUS_INFEASIBLE) && st != KS_STATUS_LOCAL_INFEASIBLE)
+                walk.completions_optimal = false;
+            if (!found) return false;
+        } else if (evaluate_model(s, context, y, objective, activity) != KSERR_NONE ||
+                   !point_holds(s, y, activity, objective)) {
+            return false;
+        }
+        v = s.sense * objective;
+        return true;
+    };
+    auto within_bounds = [&](int j, double v) {
+        return (is_infinite(s.column_lower[j]) || v >= s.column_lower[j]) &&
+               (is_infinite(s.column_upper[j]) || v <= s.column_upper[j]);
+    };
+    // Better by more than the continuous columns' solves leave to their
+    // tolerances (a row met within 1e-8 gains as much).
+    auto better = [](double v, double than) { return v < than - 1e-7 * (1.0 + std::fabs(than)); };
+    // A model with continuous columns: those of the point itself first.
+    if (continuous) {
+        std::vector<double> y = sol.mip_primal;
+        double v = 0.0;
+        if (value_at(y, v) && better(v, s.sense * sol.mip_objective)) {
+            take_point(s, context, extension, y.data());
+            walk.moved = true;
+        }
+        if (walk.ended) return walk;
+    }
+    while (spent < budget) {
+        std::vector<double> best_x;
+        double best = s.sense * sol.mip_objective;
+        for (int j : integers) {
+            for (double d : {-1.0, 1.0}) {
+                double last = s.sense * sol.mip_objective;
+                for (double step = 1.0; spent < budget; step *= 2.0) {
+                    std::vector<double> y = sol.mip_primal;
+                    y[j] += d * step;
+                    // (no further than a double holds each whole number)
+                    if (std::fabs(y[j]) > kLargestWholeDouble || !within_bounds(j, y[j])) break;
+                    double v = 0.0;
+                    if (!value_at(y, v)) {
+                        if (walk.ended) return walk;
+                        break;
+                    }
+                    // On while the objective does not turn worse: a gain too
+                    // small to tell from rounding at one step shows at a longer one.
+                    if (v > last + 1e-12 * (1.0 + std::fabs(last))) break;
+                    last = v;
+                    if (better(v, best)) best = v, best_x = y;
+                }
+            }
+        }
+        if (best_x.empty()) {
+            walk.settled = true;
+            return walk;
+        }
+        take_point(s, context, extension, best_x.data());
+        walk.moved = true;
+    }
+    return walk;
+}
+
+// The walk proves the point optimal for a convex model with one integer
+// column: the best objective over its continuous columns is convex in that
+// column's value, so no better whole neighbour means no better whole value.
+bool walk_proves_optimum(const ModelStore& s, const Walk& walk) {
+    return walk.settled && walk.completions_optimal && s.integer_columns() == 1 && is_convex(s);
+}
+
+// Whether the integer solution the search calls optimal (or locally so)
+// stands: no neighbour is better (see walk_neighbours). A point the walk
+// improves on is kept as feasible.
+bool checked_answer(Model& m, pKSmodel handle, ModelStore& s, const BinaryExtension& extension, bool& ended) {
+    Solution& sol = s.solution;
+    ended = false;
+    const bool claims = sol.mip_status == KS_STATUS_OPTIMAL || sol.mip_status == KS_STATUS_LOCAL_OPTIMAL;
+    if (!claims || !sol.has_incumbent) {
+        if (claims) sol.mip_status = KS_STATUS_UNKNOWN, sol.mip_bound = s.sense * -kInfinity;
+        return false;
+    }
+    const Walk walk = walk_neighbours(m, handle, s, extension);
+    ended = walk.ended;
+    if (!walk.made || (!walk.moved && walk.settled)) return true;
+    sol.mip_status = KS_STATUS_FEASIBLE;
+    sol.mip_bound = s.sense * -kInfinity;
+    return false;
+}
+
+// Drops an integer solution that does not meet the model in its own numbers.
+void drop_unfit_incumbent(ModelStore& s) {
+    if (s.solution.has_incumbent && !incumbent_holds(s)) s.solution.has_incumbent = false;
+}
+
+// The search's answer asks for a second search with the rows rescaled: an
+// answer the check refuted, an infeasible verdict (a local solve may have
+// failed on the model's scale), or no more than a point found without the
+// objective.
+bool worth_a_second_search(const Solution& sol, int rc, bool refuted) {
+    if (refuted) return true;
+    if (rc != KSERR_NONE) return false;
+    switch (sol.mip_status) {
+        case KS_STATUS_INFEASIBLE:
+        case KS_STATUS_LOCAL_INFEASIBLE:
+        case KS_STATUS_INFORUNB:
+        case KS_STATUS_FEASIBLE:
+            return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* status) {
+    if (s.instructions->has_cone()) return KSERR_NOT_AVAILABLE;
+    BinaryExtension extension;
+    if (int rc = build_binary_extension(s, false, extension); rc != KSERR_NONE) return rc;
+    if (s.integer_columns() == 0 && extension.empty()) return solve_as_continuous(m, handle, s, status);
+    const auto start = Clock::now();
+    const double seconds = seconds_allowed(time_limit_seconds(m, {kParamMipTimeLimit, kParamSolverTimeLimit,
+                                                                  kParamOtherTimeLimits[0], kParamOtherTimeLimits[1]}),
+                                           s);
+    std::optional<Clock::time_point> deadline;
+    if (seconds > 0.0)
+        deadline = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    // Along an improving ray the search is not run (see has_improving_ray).
+    const bool ray = extension.empty() && has_improving_ray(s);
+    SearchEnd end;
+    int rc = search_once(m, handle, s, extension, false, ray, seconds, deadline, end, status);
+    Solution& sol = s.solution;
+    drop_unfit_incumbent(s);
+    bool ended = end.stopped || end.timed_out;
+    const bool claimed = sol.mip_status == KS_STATUS_OPTIMAL || sol.mip_status == KS_STATUS_LOCAL_OPTIMAL;
+    const bool refuted = !ended && !ray && claimed && !checked_answer(m, handle, s, extension, ended);
+    if (!ended && !ray && !end.past_integer_range && worth_a_second_search(sol, rc, refuted)) {
+        const Solution first = s.solution;
+        const int first_rc = rc, first_error_row = s.error_row;
+        const std::vector<double> given = s.start_point;
+        if (first.has_incumbent) s.start_point = first.mip_primal;
+        const double left =
+            deadline ? std::max(0.01, std::chrono::duration<double>(*deadline - Clock::now()).count()) : 0.0;
+        int second_status = KS_STATUS_UNKNOWN;
+        rc = search_once(m, handle, s, extension, true, false, left, deadline, end, &second_status);
+        s.start_point = given;
+        drop_unfit_incumbent(s);
+        ended = end.stopped || end.timed_out;
+        const bool second_claims = sol.mip_status == KS_STATUS_OPTIMAL || sol.mip_status == KS_STATUS_LOCAL_OPTIMAL;
+        bool second_ended = false;
+        const bool confirmed = !ended && second_claims && checked_answer(m, handle, s, extension, second_ended);
+        ended = ended || second_ended;
+        const int iterations = first.nlp_iterations + sol.nlp_iterations, nodes = first.mip_nodes + sol.mip_nodes;
+        if (!confirmed) {
+            // The better point of the two searches, as feasible; without
+            // one, the first search's verdict where the second agrees.
+            const bool second_better =
+                sol.has_incumbent && (!first.has_incumbent || s.sense * sol.mip_objective < s.sense * first.mip_objective);
+            const bool agree = !sol.has_incumbent && !first.has_incumbent && sol.mip_status == first.mip_status;
+            if (!second_better) {
+                s.solution = first;
+                s.error_row = first_error_row;
+                rc = first_rc;
+            }
+            if (sol.has_incumbent) {
+                sol.mip_status = KS_STATUS_FEASIBLE;
+                sol.mip_bound = s.sense * -kInfinity;
+            } else if (!agree && !ended) {
+                sol.mip_status = KS_STATUS_UNKNOWN;
+                rc = KSERR_NONE;
+            }
+        }
+        sol.nlp_iterations = iterations;
+        sol.mip_nodes = nodes;
+    }
+    // A model the search calls infeasible, or left without a point, may
+    // still be met by its start point.
+    if (!sol.has_incumbent && sol.mip_status != KS_STATUS_NUMERICAL_ERROR &&
+        take_start_point(s, context_of(m, handle), extension)) {
+        sol.mip_status = ray && sol.mip_status == KS_STATUS_INFORUNB ? KS_STATUS_UNBOUNDED : KS_STATUS_FEASIBLE;
+        sol.mip_bound = s.sense * -kInfinity;
+    }
+    // A feasible point is walked to better neighbours where that is cheap
+    // (no continuous columns) or may prove it: a convex model with one
+    // integer column has its optimum where no neighbour is better (see
+    // walk_proves_optimum).
+    const bool provable = s.integer_columns() == 1 && is_convex(s);
+    if (!ended && !ray && rc == KSERR_NONE && sol.has_incumbent && sol.mip_status == KS_STATUS_FEASIBLE &&
+        (provable || s.integer_columns() == s.columns())) {
+        const Walk walk = walk_neighbours(m, handle, s, extension);
+        ended = walk.ended;
+        if (!ended && provable && walk_proves_optimum(s, walk)) {
+            sol.mip_status = KS_STATUS_OPTIMAL;
+            sol.mip_bound = sol.mip_objective;
+        }
+    }
+    if (ended) rc = end.stopped ? KSERR_INTERRUPTED : KSERR_TIME_LIMIT;
+    sol.elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    if (status != nullptr) *status = sol.mip_status;
+    return rc;
+}
+
+}  // namespace korva

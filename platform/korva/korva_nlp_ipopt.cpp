@@ -1,0 +1,561 @@
+// NLPs on Ipopt: the model handed to it (exact derivatives from the
+// instruction code), its runs and the check of each answer in the model's
+// own numbers, a second run rescaled where the first is not confirmed, a
+// verdict of local infeasibility checked by a search without the objective,
+// and the improving rays that show a model unbounded before any run.
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <coin/ClpSimplex.hpp>
+#include <coin/CoinPackedMatrix.hpp>
+#include <coin/IpIpoptApplication.hpp>
+#include <coin/IpSolveStatistics.hpp>
+#include <coin/IpTNLP.hpp>
+
+#include "korva_instruction.h"
+#include "korva_nlp_internal.h"
+#include "korva_nlp_support.h"
+#include "korva_point_check.h"
+
+namespace korva {
+namespace {
+
+using Ipopt::Index;
+using Ipopt::Number;
+
+// Ipopt's iteration lines, one at a time, to the model's log function (or
+// its environment's): Ipopt prints a line in pieces.
+class LogJournal : public Ipopt::Journal {
+public:
+    explicit LogJournal(Model& model) : Ipopt::Journal("korva log", Ipopt::J_ITERSUMMARY), model_(model) {}
+    ~LogJournal() override { FlushBufferImpl(); }
+
+protected:
+    void PrintImpl(Ipopt::EJournalCategory, Ipopt::EJournalLevel, const char* text) override { take(text); }
+    void PrintfImpl(Ipopt::EJournalCategory, Ipopt::EJournalLevel, const char* format, va_list args) override {
+        char text[1024];
+        std::vsnprintf(text, sizeof text, format, args);
+        take(text);
+    }
+    void FlushBufferImpl() override {
+        if (pending_.empty()) return;
+        model_.log_line(pending_ + "\n");
+        pending_.clear();
+    }
+
+private:
+    void take(const char* text) {
+        for (const char* c = text; *c != '\0'; ++c) {
+            if (*c != '\n') {
+                pending_ += *c;
+                continue;
+            }
+            model_.log_line(pending_ + "\n");
+            pending_.clear();
+        }
+    }
+    Model& model_;
+    std::string pending_;
+};
+
+}  // namespace
+
+void log_to_model(Ipopt::Journalist& journalist, Model& m) {
+    if (log_print_level(m) <= 0) return;
+    journalist.AddJournal(new LogJournal(m));
+}
+
+namespace {
+
+class InstructionNlp : public Ipopt::TNLP {
+public:
+    // Rescaled: the rows and the objective scaled at the start point (ModelFunctions::scaling_at).
+    // Without the objective (`feasibility_only`) every point meeting the rows and bounds is a solution.
+    InstructionNlp(Model& m, pKSmodel handle, ModelStore& s, bool rescaled = false, bool feasibility_only = false)
+        : f_(m, handle, s), store_(s), handle_(handle), rescaled_(rescaled), feasibility_only_(feasibility_only) {
+        std::lock_guard<std::mutex> lock(m.mutex);
+        callback_ = m.callback;
+    }
+
+    bool get_scaling_parameters(Number& objective_factor, bool& use_x_scaling, Index n, Number*,
+                                bool& use_g_scaling, Index, Number* g_scaling) override {
+        use_x_scaling = false;
+        use_g_scaling = rescaled_;
+        objective_factor = 1.0;
+        if (!rescaled_) return true;
+        std::vector<double> start(n, 0.0);
+        f_.start(start.data());
+        f_.scaling_at(start.data(), objective_factor, g_scaling);
+        return true;
+    }
+
+    bool get_nlp_info(Index& n, Index& m, Index& nnz_jac, Index& nnz_h, IndexStyleEnum& style) override {
+        n = f_.columns();
+        m = f_.rows();
+        nnz_jac = f_.jacobian_nonzeros();
+        nnz_h = f_.hessian_nonzeros();
+        style = C_STYLE;
+        return true;
+    }
+    bool eval_h(Index, const Number* x, bool, Number objective_factor, Index, const Number* lambda, bool, Index,
+                Index* rows, Index* cols, Number* values) override {
+        return f_.hessian(x, feasibility_only_ ? 0.0 : objective_factor, lambda, rows, cols, values);
+    }
+    bool exact_hessian() const { return f_.exact_hessian(); }
+    bool get_bounds_info(Index, Number* xl, Number* xu, Index, Number* gl, Number* gu) override {
+        f_.bounds(xl, xu, gl, gu);
+        if (feasibility_only_) hold_columns_outside_rows(xl, xu);
+        return true;
+    }
+    bool get_starting_point(Index, bool init_x, Number* x, bool, Number*, Number*, Index, bool, Number*) override {
+        if (init_x) f_.start(x);
+        return true;
+    }
+    // Without the objective, nothing but the barrier of a bound moves a
+    // column that no row holds: it would drift off to where the objective
+    // cannot be evaluated (@EXP( X) at X = 1E5). Such columns stay at their start.
+    void hold_columns_outside_rows(Number* xl, Number* xu) const {
+        std::vector<bool> in_rows(f_.columns(), false);
+        const InstructionModel& im = store_.instructions->with_tapes();
+        for (int i = 0; i < f_.rows(); ++i)
+            for (int c : im.tape(i).columns) in_rows[c] = true;
+        std::vector<double> start(f_.columns(), 0.0);
+        f_.start(start.data());
+        for (int j = 0; j < f_.columns(); ++j)
+            if (!in_rows[j]) xl[j] = xu[j] = start[j];
+    }
+    bool eval_f(Index, const Number* x, bool, Number& value) override {
+        if (feasibility_only_) return value = 0.0, true;
+        return f_.objective(x, value);
+    }
+    bool eval_grad_f(Index, const Number* x, bool, Number* grad) override {
+        if (feasibility_only_) return std::fill(grad, grad + f_.columns(), 0.0), true;
+        return f_.objective_gradient(x, grad);
+    }
+    bool eval_g(Index, const Number* x, bool, Index, Number* g) override { return f_.constraints(x, g); }
+    bool eval_jac_g(Index, const Number* x, bool, Index, Index, Index* rows, Index* cols, Number* values) override {
+        return f_.jacobian(x, rows, cols, values);
+    }
+
+    bool intermediate_callback(Ipopt::AlgorithmMode, Index iteration, Number objective, Number primal_infeasibility,
+                               Number, Number, Number, Number, Number, Number, Index, const Ipopt::IpoptData*,
+                               Ipopt::IpoptCalculatedQuantities*) override {
+        Progress& p = store_.progress;
+        p.iterations = iteration;
+        p.objective = store_.sense * objective;
+        p.infeasibility = primal_infeasibility;
+        p.status = KS_STATUS_UNKNOWN;
+        if (callback_.function != nullptr && callback_.function(handle_, kLocationNonlinear, callback_.user_data) != 0) {
+            stopped_ = true;
+            return false;
+        }
+        // The solver's own limit counts CPU seconds: the deadline is wall-clock.
+        if (past_deadline(store_)) {
+            timed_out_ = true;
+            return false;
+        }
+        // A run held at the edge of the model's domain ends as an
+        // evaluation failure of the row that failed.
+        if (domain_edge_.held_at_domain_edge(f_.failed_evaluations())) {
+            held_at_domain_edge_ = true;
+            return false;
+        }
+        return true;
+    }
+
+    void finalize_solution(Ipopt::SolverReturn, Index n, const Number* x, const Number*, const Number*, Index m,
+                           const Number*, const Number* lambda, Number, const Ipopt::IpoptData*,
+                           Ipopt::IpoptCalculatedQuantities*) override {
+        x_.assign(x, x + n);
+        lambda_.assign(lambda, lambda + m);
+    }
+
+    bool stopped() const { return stopped_; }
+    bool timed_out() const { return timed_out_; }
+    bool held_at_domain_edge() const { return held_at_domain_edge_; }
+    const std::vector<double>& x() const { return x_; }
+    const std::vector<double>& lambda() const { return lambda_; }
+    const EvalContext& context() const { return f_.context(); }
+    int failed_row() const { return f_.failed_row(); }
+
+private:
+    ModelFunctions f_;
+    ModelStore& store_;
+    pKSmodel handle_;
+    Registration<KS_CALLBACK> callback_;
+    bool stopped_ = false, timed_out_ = false, held_at_domain_edge_ = false;
+    bool rescaled_ = false;
+    bool feasibility_only_ = false;
+    UndefinedStepWatch domain_edge_;
+    std::vector<double> x_, lambda_;
+};
+
+// Duals in the sense of the objective (the rate at which it changes with each
+// row's right-hand side) and reduced costs: gradient less the rows' share.
+void store_multipliers(ModelStore& s, const InstructionNlp& nlp) {
+    Solution& sol = s.solution;
+    sol.duals.assign(s.rows(), 0.0);
+    for (int i = 0; i < s.rows() && i < static_cast<int>(nlp.lambda().size()); ++i)
+        sol.duals[i] = -s.sense * nlp.lambda()[i];
+    sol.reduced_costs = model_reduced_costs(s, *s.instructions, sol.primal, sol.duals, nlp.context());
+}
+
+}  // namespace
+
+std::vector<double> model_reduced_costs(const ModelStore& s, const InstructionModel& im, const std::vector<double>& x,
+                                        const std::vector<double>& duals, const EvalContext& context) {
+    const int n = im.variables, m = std::min(im.constraints, static_cast<int>(duals.size()));
+    std::vector<double> d(n, 0.0);
+    // The linear rows and objective as the store's matrix holds them.
+    for (int j = 0; j < n; ++j) {
+        if (im.kind(-1) == RowAnalysis::Linear && j < static_cast<int>(s.objective.size())) d[j] = s.objective[j];
+        for (int k = s.column_starts[j]; k < s.column_starts[j + 1]; ++k) {
+            const int i = s.row_indices[k];
+            if (i < m && im.kind(i) == RowAnalysis::Linear) d[j] -= duals[i] * s.coefficients[k];
+        }
+    }
+    double v = 0.0;
+    std::vector<double> g;
+    auto subtract = [&](int row, double dual) {
+        const Expression& e = im.tape(row);
+        if (e.gradient(x.data(), v, g, &context) != KSERR_NONE) return;
+        for (size_t k = 0; k < g.size(); ++k) d[e.columns[k]] -= dual * g[k];
+    };
+    if (im.kind(-1) != RowAnalysis::Linear) subtract(-1, -1.0);
+    for (int i = 0; i < m; ++i)
+        if (im.kind(i) != RowAnalysis::Linear && duals[i] != 0.0) subtract(i, duals[i]);
+    return d;
+}
+
+namespace {
+
+// How one run of Ipopt ended.
+struct IpoptRun {
+    Ipopt::ApplicationReturnStatus outcome = Ipopt::Internal_Error;
+    // Ipopt called the point optimal (at its own or its "acceptable" level).
+    bool claims_optimum = false;
+    // ... and the point passed the check in the model's own numbers.
+    bool confirmed = false;
+    // The point meets the rows and bounds (relative to their magnitudes).
+    bool feasible = false;
+};
+
+// One run of Ipopt from the store's start point, its answer in s.solution.
+// A point Ipopt calls optimal is reported so only when check_point confirms
+// it (from the first run, when Ipopt's own stopping test confirms
+// stationarity, also its rows' and bounds' complementarity); otherwise as
+// feasible, or unknown when it is not feasible either. Rescaled: the rows and
+// objective scaled at the start point and no exit at the acceptable level.
+// Feasibility only: the run looks for a point meeting the rows and bounds.
+int run_ipopt(Model& m, pKSmodel handle, ModelStore& s, bool rescaled, IpoptRun& run,
+              bool feasibility_only = false) {
+    Ipopt::SmartPtr<InstructionNlp> nlp = new InstructionNlp(m, handle, s, rescaled, feasibility_only);
+    Ipopt::SmartPtr<Ipopt::IpoptApplication> app = new Ipopt::IpoptApplication(false);
+    auto options = app->Options();
+    options->SetIntegerValue("print_level", 0);
+    options->SetStringValue("sb", "yes");
+    options->SetStringValue("hessian_approximation", nlp->exact_hessian() ? "exact" : "limited-memory");
+    options->SetNumericValue("tol", 1e-9);
+    if (rescaled) {
+        options->SetStringValue("nlp_scaling_method", "user-scaling");
+        options->SetIntegerValue("acceptable_iter", 0);
+    }
+    log_to_model(*app->Jnlst(), m);
+    const int iterations = m.int_parameter(kParamIterationLimit);
+    options->SetIntegerValue("max_iter", iterations > 0 ? iterations : 3000);
+    const double seconds = seconds_allowed(
+        time_limit_seconds(m, {kParamSolverTimeLimit, kParamOtherTimeLimits[0], kParamOtherTimeLimits[1]}), s);
+    if (seconds > 0.0) options->SetNumericValue("max_cpu_time", seconds);
+    // An empty name: no option file is read from the working folder.
+    if (app->Initialize("") != Ipopt::Solve_Succeeded) return KSERR_NUMERIC_ERROR;
+    s.progress = Progress{};
+    const Ipopt::ApplicationReturnStatus outcome = app->OptimizeTNLP(Ipopt::GetRawPtr(nlp));
+    run.outcome = outcome;
+
+    Solution& sol = s.solution;
+    sol.has_lp = true;
+    sol.method = kSolvedByIpopt;
+    sol.primal = nlp->x();
+    if (sol.primal.size() != static_cast<size_t>(s.columns())) sol.primal.assign(s.columns(), 0.0);
+    double objective = 0.0;
+    const int evaluated = evaluate_model(s, nlp->context(), sol.primal, objective, sol.activity);
+    if (evaluated != KSERR_NONE) sol.activity.assign(s.rows(), 0.0);
+    sol.lp_objective = objective;
+    sol.lp_infeasibility = violation_of(s, sol.primal, sol.activity);
+    store_multipliers(s, *nlp);
+    if (Ipopt::IsValid(app->Statistics())) sol.nlp_iterations = app->Statistics()->IterationCount();
+    const bool feasible = evaluated == KSERR_NONE && sol.lp_infeasibility <= 1e-6;
+    run.feasible = evaluated == KSERR_NONE && relative_violation(s, sol.primal, sol.activity) <= kPointFeasibility;
+    int rc = KSERR_NONE;
+    switch (outcome) {
+        case Ipopt::Solve_Succeeded:
+        case Ipopt::Solved_To_Acceptable_Level: {
+            run.claims_optimum = true;
+            const PointCheck check =
+                check_point(s, s.instructions->with_tapes(), nlp->context(), sol.primal, nlp->lambda());
+            run.confirmed = check.feasible && check.rows_complementary &&
+                            (check.columns_optimal || outcome == Ipopt::Solve_Succeeded);
+            if (run.confirmed) sol.lp_status = is_convex(s) ? KS_STATUS_OPTIMAL : KS_STATUS_LOCAL_OPTIMAL;
+            else sol.lp_status = run.feasible ? KS_STATUS_FEASIBLE : KS_STATUS_UNKNOWN;
+            break;
+        }
+        case Ipopt::Search_Direction_Becomes_Too_Small: {
+            // Stuck where its own absolute tolerances cannot be met (a row's
+            // rounding in a large right-hand side): the point stands as
+            // optimal when the check confirms it in full.
+            const PointCheck check =
+                check_point(s, s.instructions->with_tapes(), nlp->context(), sol.primal, nlp->lambda());
+            run.claims_optimum = run.confirmed = check.feasible && check.rows_complementary && check.columns_optimal;
+            if (run.confirmed) {
+                sol.lp_status = is_convex(s) ? KS_STATUS_OPTIMAL : KS_STATUS_LOCAL_OPTIMAL;
+            } else {
+                sol.lp_status = KS_STATUS_NUMERICAL_ERROR;
+                s.error_row = nlp->failed_row();
+            }
+            break;
+        }
+        case Ipopt::Infeasible_Problem_Detected: sol.lp_status = KS_STATUS_LOCAL_INFEASIBLE; break;
+        // Diverging iterates show an unbounded model only at a point that
+        // meets it; else no such point was found.
+        case Ipopt::Diverging_Iterates:
+            sol.lp_status = run.feasible ? KS_STATUS_UNBOUNDED : KS_STATUS_LOCAL_INFEASIBLE;
+            break;
+        case Ipopt::Maximum_Iterations_Exceeded:
+            sol.lp_status = feasible ? KS_STATUS_FEASIBLE : KS_STATUS_UNKNOWN;
+            rc = KSERR_LIMIT_REACHED;
+            break;
+        case Ipopt::Maximum_CpuTime_Exceeded:
+            sol.lp_status = feasible ? KS_STATUS_FEASIBLE : KS_STATUS_UNKNOWN;
+            rc = KSERR_TIME_LIMIT;
+            break;
+        case Ipopt::User_Requested_Stop:
+            sol.lp_status = feasible ? KS_STATUS_FEASIBLE : KS_STATUS_UNKNOWN;
+            rc = KSERR_INTERRUPTED;
+            break;
+        default:
+            sol.lp_status = KS_STATUS_NUMERICAL_ERROR;
+            s.error_row = nlp->failed_row();
+            break;
+    }
+    if (nlp->held_at_domain_edge()) {
+        // A point that satisfies the model is kept as after the iteration limit.
+        sol.lp_status = feasible ? KS_STATUS_FEASIBLE : KS_STATUS_NUMERICAL_ERROR;
+        rc = feasible ? KSERR_LIMIT_REACHED : KSERR_NONE;
+        if (!feasible) s.error_row = nlp->failed_row();
+    }
+    if (nlp->timed_out()) rc = KSERR_TIME_LIMIT;
+    if (nlp->stopped()) rc = KSERR_INTERRUPTED;
+    if (rc != KSERR_NONE) run.confirmed = false;
+    return rc;
+}
+
+// A point meeting the model's linear rows and the column bounds (an LP over
+// those rows without an objective); false when the LP finds none.
+bool point_of_linear_rows(const ModelStore& s, std::vector<double>& x) {
+    auto clp = make_clp(s);
+    const InstructionModel& im = *s.instructions;
+    for (int i = 0; i < s.rows(); ++i)
+        if (im.kind(i) != RowAnalysis::Linear) clp->setRowLower(i, -COIN_DBL_MAX), clp->setRowUpper(i, COIN_DBL_MAX);
+    for (int j = 0; j < s.columns(); ++j) clp->setObjectiveCoefficient(j, 0.0);
+    clp->dual();
+    if (!clp->isProvenOptimal()) return false;
+    x.assign(clp->primalColumnSolution(), clp->primalColumnSolution() + s.columns());
+    return true;
+}
+
+// A run of Ipopt without the objective, from a point that meets the linear
+// rows where there is one: from the store's start, Ipopt's own search for a
+// feasible point stalls far from a huge right-hand side (Y >= 1E10 from 0
+// ends "locally infeasible").
+// A point of the LP that meets the nonlinear rows too is taken as it is:
+// Ipopt would move it off its bounds into the interior.
+int search_feasible_point(Model& m, pKSmodel handle, ModelStore& s, IpoptRun& run) {
+    const std::vector<double> given = s.start_point;
+    std::vector<double> start;
+    if (point_of_linear_rows(s, start)) {
+        Solution& sol = s.solution;
+        sol.has_lp = true;
+        sol.method = kSolvedByIpopt;
+        sol.primal = start;
+        double objective = 0.0;
+        if (evaluate_model(s, context_of(m, handle), start, objective, sol.activity) == KSERR_NONE &&
+            std::isfinite(objective) && relative_violation(s, start, sol.activity) <= kPointFeasibility) {
+            sol.lp_objective = objective;
+            sol.lp_infeasibility = violation_of(s, start, sol.activity);
+            sol.duals.assign(s.rows(), 0.0);
+            sol.reduced_costs.assign(s.columns(), 0.0);
+            run.feasible = true;
+            return KSERR_NONE;
+        }
+        s.start_point = start;
+    }
+    const int rc = run_ipopt(m, handle, s, false, run, true);
+    s.start_point = given;
+    return rc;
+}
+
+// The answer of a run without the objective, taken with the status given:
+// its multipliers belong to no objective.
+void take_without_multipliers(Solution& sol, int status) {
+    sol.lp_status = status;
+    std::fill(sol.duals.begin(), sol.duals.end(), 0.0);
+    std::fill(sol.reduced_costs.begin(), sol.reduced_costs.end(), 0.0);
+}
+
+// Ipopt has called models locally infeasible whose rows and bounds a point
+// meets, led away from them by the objective (X * Y with X >= 1E-10 and
+// Y >= 1E10). The verdict stands only when a run without the objective finds
+// no point either; otherwise the model is solved again from the point found,
+// and that point stands as feasible when the new run does no better.
+int recheck_local_infeasibility(Model& m, pKSmodel handle, ModelStore& s) {
+    const Solution verdict = s.solution;
+    const int verdict_error_row = s.error_row;
+    IpoptRun search;
+    const int search_rc = search_feasible_point(m, handle, s, search);
+    int iterations = verdict.nlp_iterations + s.solution.nlp_iterations;
+    if (!search.feasible) {
+        s.solution = verdict;
+        s.error_row = verdict_error_row;
+        s.solution.nlp_iterations = iterations;
+        return search_rc == KSERR_INTERRUPTED || search_rc == KSERR_TIME_LIMIT ? search_rc : KSERR_NONE;
+    }
+    take_without_multipliers(s.solution, KS_STATUS_FEASIBLE);
+    const Solution found = s.solution;
+    if (search_rc == KSERR_INTERRUPTED || search_rc == KSERR_TIME_LIMIT) return search_rc;
+    const std::vector<double> given = s.start_point;
+    s.start_point = found.primal;
+    IpoptRun again;
+    const int again_rc = run_ipopt(m, handle, s, false, again);
+    s.start_point = given;
+    iterations += s.solution.nlp_iterations;
+    const bool better = again.feasible && s.sense * s.solution.lp_objective < s.sense * found.lp_objective;
+    if (!again.confirmed && !better) {
+        s.solution = found;
+        s.error_row = ModelStore::kNoErrorRow;
+    }
+    s.solution.nlp_iterations = iterations;
+    return again_rc == KSERR_INTERRUPTED || again_rc == KSERR_TIME_LIMIT ? again_rc : KSERR_NONE;
+}
+
+}  // namespace
+
+int solve_on_ipopt(Model& m, pKSmodel handle, ModelStore& s, int* status) {
+    IpoptRun first;
+    const int first_rc = run_ipopt(m, handle, s, false, first);
+    int rc = first_rc;
+    // Ipopt stopped at a point the check does not confirm, or ran out of its
+    // own iterations (not a limit the caller set): once more from there,
+    // rescaled. Its answer stands when it is confirmed or when the iterates
+    // diverge (no optimum); otherwise the better feasible point of the two,
+    // as feasible, with the first run's return code.
+    const bool unconfirmed = first.claims_optimum && !first.confirmed && first_rc == KSERR_NONE;
+    const bool out_of_iterations = first.outcome == Ipopt::Maximum_Iterations_Exceeded &&
+                                   first_rc == KSERR_LIMIT_REACHED && m.int_parameter(kParamIterationLimit) <= 0;
+    if (unconfirmed || out_of_iterations) {
+        const Solution kept = s.solution;
+        const int kept_error_row = s.error_row;
+        const std::vector<double> given = s.start_point;
+        s.start_point = kept.primal;
+        IpoptRun second;
+        const int second_rc = run_ipopt(m, handle, s, true, second);
+        s.start_point = given;
+        const bool ended = second.confirmed || second.outcome == Ipopt::Diverging_Iterates;
+        const bool better = second.feasible && (!first.feasible || s.sense * s.solution.lp_objective <
+                                                                       s.sense * kept.lp_objective);
+        const int iterations = kept.nlp_iterations + s.solution.nlp_iterations;
+        if (!ended && !better) {
+            s.solution = kept;
+            s.error_row = kept_error_row;
+        } else if (!ended) {
+            s.solution.lp_status = KS_STATUS_FEASIBLE;
+        }
+        s.solution.nlp_iterations = iterations;
+        rc = second_rc == KSERR_INTERRUPTED || second_rc == KSERR_TIME_LIMIT ? second_rc
+             : ended                                                       ? KSERR_NONE
+                                                                           : first_rc;
+    }
+    if (s.solution.lp_status == KS_STATUS_LOCAL_INFEASIBLE && rc == KSERR_NONE)
+        rc = recheck_local_infeasibility(m, handle, s);
+    if (status != nullptr) *status = s.solution.lp_status;
+    return rc;
+}
+
+bool has_improving_ray(const ModelStore& s) {
+    const InstructionModel& im = s.instructions->with_tapes();
+    const int n = s.columns();
+    std::vector<bool> held(n, false);
+    for (int i = 0; i < im.constraints; ++i)
+        if (im.kind(i) != RowAnalysis::Linear)
+            for (int c : im.parts(i).nonlinear_columns) held[c] = true;
+    if (im.kind(-1) != RowAnalysis::Linear && !nonlinear_part_bounded(s, -1))
+        for (int c : im.parts(-1).nonlinear_columns) held[c] = true;
+    std::vector<double> lower(n), upper(n), cost(n, 0.0);
+    for (int j = 0; j < n; ++j) {
+        lower[j] = held[j] || !is_infinite(s.column_lower[j]) ? 0.0 : -1.0;
+        upper[j] = held[j] || !is_infinite(s.column_upper[j]) ? 0.0 : 1.0;
+    }
+    for (const auto& [c, a] : im.parts(-1).linear) cost[c] = s.sense * a;
+    CoinPackedMatrix rows(false, 0, 0);
+    rows.setDimensions(0, n);
+    std::vector<double> row_lower, row_upper;
+    std::vector<std::vector<std::pair<int, double>>> terms(im.constraints);
+    for (int i = 0; i < im.constraints; ++i) {
+        std::vector<int> columns;
+        std::vector<double> values;
+        for (const auto& [c, a] : im.parts(i).linear) columns.push_back(c), values.push_back(a), terms[i].push_back({c, a});
+        rows.appendRow(static_cast<int>(columns.size()), columns.data(), values.data());
+        row_lower.push_back(is_infinite(s.row_lower[i]) ? -COIN_DBL_MAX : 0.0);
+        row_upper.push_back(is_infinite(s.row_upper[i]) ? COIN_DBL_MAX : 0.0);
+    }
+    ClpSimplex clp;
+    clp.setLogLevel(0);
+    clp.loadProblem(rows, lower.data(), upper.data(), cost.data(), row_lower.data(), row_upper.data());
+    clp.initialSolve();
+    if (!clp.isProvenOptimal() || clp.objectiveValue() > -1e-6) return false;
+    // Whole steps for the integer columns: the least multiple that makes them whole.
+    std::vector<double> d(clp.primalColumnSolution(), clp.primalColumnSolution() + n);
+    int step = 1;
+    auto whole = [&](int k) {
+        for (int j = 0; j < n; ++j)
+            if (s.column_types[j] != 'C' && std::fabs(k * d[j] - std::round(k * d[j])) > 1e-9) return false;
+        return true;
+    };
+    while (step <= 1000 && !whole(step)) ++step;
+    if (step > 1000) return false;
+    for (int j = 0; j < n; ++j) d[j] = s.column_types[j] != 'C' ? std::round(step * d[j]) : step * d[j];
+    // The direction as taken, checked against every row and bound.
+    double gain = 0.0;
+    for (int j = 0; j < n; ++j) {
+        if (d[j] < 0.0 ? lower[j] == 0.0 : d[j] > 0.0 && upper[j] == 0.0) return false;
+        gain += cost[j] * d[j];
+    }
+    for (int i = 0; i < im.constraints; ++i) {
+        double change = 0.0, scale = 0.0;
+        for (const auto& [c, a] : terms[i]) change += a * d[c], scale += std::fabs(a * d[c]);
+        const double tolerance = 1e-12 * (1.0 + scale);
+        if ((row_lower[i] == 0.0 && change < -tolerance) || (row_upper[i] == 0.0 && change > tolerance)) return false;
+    }
+    return gain < -1e-9;
+}
+
+bool solved_along_ray(Model& m, pKSmodel handle, ModelStore& s, int& rc) {
+    if (!has_improving_ray(s)) return false;
+    IpoptRun run;
+    const int run_rc = search_feasible_point(m, handle, s, run);
+    if (run.feasible) {
+        take_without_multipliers(s.solution, KS_STATUS_UNBOUNDED);
+        rc = run_rc == KSERR_INTERRUPTED || run_rc == KSERR_TIME_LIMIT ? run_rc : KSERR_NONE;
+        return true;
+    }
+    if (run_rc == KSERR_INTERRUPTED || run_rc == KSERR_TIME_LIMIT) return rc = run_rc, true;
+    s.clear_solution();
+    s.error_row = ModelStore::kNoErrorRow;
+    return false;
+}
+
+}  // namespace korva
