@@ -41,8 +41,6 @@ export NO_AT_BRIDGE=1
 # Third-party libraries' own leaks (each explained there).
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1
-# The end-to-end cases run side by side (tests/e2e/run_e2e.sh).
-export PRAXO_E2E_JOBS=$jobs
 if [ "$short" -eq 0 ]; then
   exec scripts/test.sh
 fi
