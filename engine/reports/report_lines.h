@@ -12,7 +12,6 @@
 // Width of a report line buffer handed to WRITE_LINE.
 constexpr int32_t REPORT_LINE_LEN = 800;
 
-
 // Moves text(1..len) up to its last non-blank to the right end; blank-fills
 // the left. An all-blank text is left as it is.
 void RIGHT_JUSTIFY(char* text, int32_t len);

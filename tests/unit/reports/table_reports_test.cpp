@@ -212,7 +212,9 @@ TEST_F(TableReports, ScalarVariableListsFoldAtThePage) {
             const std::vector<std::string> narrow = take();
             for (const std::string& l : narrow) EXPECT_LE(static_cast<int32_t>(l.size()), linlen) << l;
             EXPECT_EQ(words(narrow), words(wide)) << kind << " at " << linlen;
-            if (kind == 17) EXPECT_GT(narrow.size(), wide.size()) << linlen;
+            if (kind == 17) {
+                EXPECT_GT(narrow.size(), wide.size()) << linlen;
+            }
         }
     }
 }
