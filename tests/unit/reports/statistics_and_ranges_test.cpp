@@ -280,7 +280,16 @@ TEST_F(Ranges, OptimumTest) {
     EXPECT_EQ(result, LFALSE);
 }
 
-class FixedVariables : public SolvedModelFixture {};
+class FixedVariables : public SolvedModelFixture {
+protected:
+    // Two fixed variables: X (5) with key row CAP and FLOW( A) (0) with DEM.
+    void two_fixed() {
+        st().COLMAPOFF = 2;
+        ints(st().COLMAPH, {1, 3});
+        ints(st().ROWI2H, {2, 3, 3});
+        var(1, 5.0, 0.0);
+    }
+};
 
 TEST_F(FixedVariables, NothingFixedWritesNothing) {
     FIXED_VAR_REPORT(work(), st());
@@ -289,10 +298,7 @@ TEST_F(FixedVariables, NothingFixedWritesNothing) {
 
 TEST_F(FixedVariables, Layout) {
     PRXTYPE& s = st();
-    s.COLMAPOFF = 2;
-    ints(s.COLMAPH, {1, 3});
-    ints(s.ROWI2H, {2, 3, 3});
-    var(1, 5.0, 0.0);
+    two_fixed();
     FIXED_VAR_REPORT(work(), s);
     ASSERT_EQ(out().size(), 8u);
     EXPECT_EQ(out()[0], "");
@@ -319,10 +325,7 @@ TEST_F(FixedVariables, Layout) {
 // narrower there, so a value in exponent form keeps its last digit.
 TEST_F(FixedVariables, LaidOutWithinTheApiConsolesPage) {
     PRXTYPE& s = st();
-    s.COLMAPOFF = 2;
-    ints(s.COLMAPH, {1, 3});
-    ints(s.ROWI2H, {2, 3, 3});
-    var(1, 5.0, 0.0);
+    two_fixed();
     s.LINLEN = 85;
     console_hooks.api_build = true;
     FIXED_VAR_REPORT(work(), s);
