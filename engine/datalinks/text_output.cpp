@@ -20,39 +20,25 @@ namespace {
 
 constexpr size_t kFlushAt = 1024;   // text gathered before it is written out
 
-// Writes one chunk (its own line feed included) with LINLEN widened so that
-// the chunk is neither wrapped nor cut.
-void write_chunk(PRXTYPE& st, UNIT unit, const std::string& chunk, int32_t newline) {
+// Writes one chunk (its own line feed included) whole: neither wrapped nor
+// cut, however long the line the items make.
+void write_chunk(PRXTYPE& st, UNIT unit, const std::string& chunk) {
     std::vector<char> buffer(chunk.begin(), chunk.end());
     buffer.push_back(TXTSENTINEL);
-    const int32_t saved = st.LINLEN;
-    st.LINLEN = std::max(st.TXTWIDTH, static_cast<int32_t>(chunk.size()));
-    WRITE_LINE(st, unit, buffer.data(), static_cast<int32_t>(chunk.size()) + 1, newline);
-    st.LINLEN = saved;
+    WRITE_WHOLE_LINE(st, unit, buffer.data(), static_cast<int32_t>(buffer.size()), 0);
     host().PRINTB();
 }
 
-// Writes what text holds up to its last line feed; at the last item also
-// the rest, in pieces of at most TXTWIDTH - 2 characters. The unwritten rest
-// stays in text.
+// Writes what text holds up to its last line feed, each line whole; at the
+// last item also the rest (a line without its line feed). The unwritten rest
+// stays in text for the items that follow.
 void flush(PRXTYPE& st, UNIT unit, std::string& text, bool last) {
-    const size_t width = static_cast<size_t>(std::max(st.TXTWIDTH, 3));
     size_t p = 0;
-    while (p < text.size()) {
-        const size_t window_end = std::min(p + width, text.size());
-        const size_t q = text.find('\n', p);
-        if (q != std::string::npos && q < window_end) {
-            write_chunk(st, unit, text.substr(p, q - p + 1), 0);
-            p = q + 1;
-            continue;
-        }
-        // A line is cut only at the last item: otherwise keep the rest for
-        // the text that follows.
-        if (!last) break;
-        const size_t piece = std::min(width - 2, text.size() - p);
-        const bool more = p + piece < text.size();
-        write_chunk(st, unit, text.substr(p, piece), more ? 1 : 0);
-        p += piece;
+    for (size_t q; (q = text.find('\n', p)) != std::string::npos; p = q + 1)
+        write_chunk(st, unit, text.substr(p, q - p + 1));
+    if (last && p < text.size()) {
+        write_chunk(st, unit, text.substr(p));
+        p = text.size();
     }
     text.erase(0, p);
 }

@@ -51,21 +51,19 @@ std::string number_text(double x) {
 
 // ---- @WRITE, @WRITEFOR in the executor: written at once ----
 
+// The item's text as it stands, however wide the page.
 void flush_item(PRXTYPE& st, char* buffer, int32_t& used) {
     buffer[used] = TXTSENTINEL;
-    WRITE_LINE(st, st.OUTUNIT, buffer, used + 1, 0);
+    WRITE_WHOLE_LINE(st, st.OUTUNIT, buffer, used + 1, 0);
     used = 0;
 }
 
 int32_t write_items(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
     f.IP += 1;  // the count word
     const int32_t n = PROC_STATEMENT_DEPTH(work, st, f);
-    const int32_t saved_linlen = st.LINLEN;
-    st.LINLEN = kItemBuffer;
     char buffer[kItemBuffer + 1];
     for (int32_t pos = f.top - n + 1; pos <= f.top; ++pos) {
         if (has_frame(f, pos)) {
-            st.LINLEN = saved_linlen;
             f.top = pos;
             return consume_error(work, st, f, pos);
         }
@@ -83,7 +81,6 @@ int32_t write_items(WORKWORD* work, PRXTYPE& st, ExecFrame& f) {
         }
         if (used > 0) flush_item(st, buffer, used);
     }
-    st.LINLEN = saved_linlen;
     st.WRTPERREC = n;
     pop_entries(f, n);
     RELEASE_ALL_TEXTS(st, f);

@@ -114,7 +114,7 @@ void TABLE_DISPLAY(WORKWORD* work, PRXTYPE& st, int32_t s, int32_t attribute, co
     w += kGap;
     for (int32_t i = 0; i < nrowdims; ++i) f = std::max(f, TABLE_NAME_WIDTH(work, st, index_set[static_cast<size_t>(i)]));
     const int32_t label = nrowdims * f + kGap * (std::max(nrowdims, 1) - 1);
-    const int32_t per_block = (st.LINLEN - kMargin - label) / w;
+    const int32_t per_block = (REPORT_PAGE_WIDTH(st) - kMargin - label) / w;
     if (per_block < 1) {
         status = TABLE_TOO_WIDE;
         return;

@@ -218,6 +218,19 @@ void WRITE_LINE(PRXTYPE& st, UNIT unit, const char* text, int32_t length) {
     WRITE_LINE(st, unit, text, length, 1);
 }
 
+int32_t REPORT_PAGE_WIDTH(const PRXTYPE& st) { return is_true(IS_API_BUILD()) ? st.LINLEN - 1 : st.LINLEN; }
+
+void WRITE_WHOLE_LINE(PRXTYPE& st, UNIT unit, const char* text, int32_t length, int32_t newline) {
+    struct Width {
+        PRXTYPE& st;
+        int32_t saved;
+        ~Width() { st.LINLEN = saved; }
+    } width{st, st.LINLEN};
+    // One column more than the text: the API console never writes the last.
+    if (length >= st.LINLEN) st.LINLEN = length + 1;
+    WRITE_LINE(st, unit, text, length, newline);
+}
+
 void WRITE_BLANK_LINES(PRXTYPE& st, UNIT unit, int32_t count) {
     if (count < 1) return;
     std::memset(st.OUTLINE, ' ', OUTLINE_LEN);

@@ -43,6 +43,15 @@ inline void clear_echo_secret(PRXTYPE& st) { st.ECHOSECRET = 0; }
 void WRITE_LINE(PRXTYPE& st, UNIT unit, const char* text, int32_t length, int32_t newline);
 // The entry without a newline flag: always ends the line.
 void WRITE_LINE(PRXTYPE& st, UNIT unit, const char* text, int32_t length);
+// The columns a laid-out line may fill so that WRITE_LINE writes it whole:
+// the console of the callable API never writes column LINLEN itself, so a
+// report laid out to the whole page would lose its last character there.
+// Every writer that fills its lines up to the page lays them out to this.
+int32_t REPORT_PAGE_WIDTH(const PRXTYPE& st);
+// WRITE_LINE of a line that must reach its unit as it is, whatever LINLEN
+// (a data line as its items make it, a field wider than the page): the line
+// width is raised for the call so that nothing is cut.
+void WRITE_WHOLE_LINE(PRXTYPE& st, UNIT unit, const char* text, int32_t length, int32_t newline);
 // Writes count blank lines.
 void WRITE_BLANK_LINES(PRXTYPE& st, UNIT unit, int32_t count);
 // " [Error Code:" + code in 5 positions + "]", between blank lines.

@@ -38,8 +38,8 @@ std::string name_field(WORKWORD* work, PRXTYPE& st, bool variable, int32_t numbe
 void FIXED_VAR_REPORT(WORKWORD* work, PRXTYPE& st) {
     if (st.COLMAPOFF <= 0 || st.COLMAPH <= 0 || st.ROWI2H <= 0) return;
     // Two name columns and the value field fill the line: a value in
-    // exponent form takes the whole field and must not be cut at LINLEN.
-    const int32_t nw = std::max(0, st.LINLEN - st.PRECIS - 14) / 2;
+    // exponent form takes the whole field and must not be cut at the page.
+    const int32_t nw = std::max(0, REPORT_PAGE_WIDTH(st) - st.PRECIS - 14) / 2;
     const int32_t w = SOLUTION_NUMBER_WIDTH(st);
     WRITE_BLANK_LINES(st, st.OUTUNIT, 1);
     const int32_t k = (st.LINLEN - 22) / 2;

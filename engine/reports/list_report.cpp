@@ -43,15 +43,17 @@ struct Writer {
     int32_t& n_lines;
     int32_t head_room = 0;
 
+    // The lines are laid out within the page; only a single field wider than
+    // the page makes a longer one, and that is written whole, never cut.
     void data_line(char* line) {
-        BLANK_ZERO_EXPONENTS(line, kLineRoom, st.LINLEN);
-        WRITE_LINE(st, unit, line, kLineRoom);
+        BLANK_ZERO_EXPONENTS(line, kLineRoom, kLineRoom);
+        WRITE_WHOLE_LINE(st, unit, line, kLineRoom, 1);
         ++n_lines;
     }
     bool header_line(const std::string& text) {
         std::memset(st.OUTLINE, ' ', OUTLINE_LEN);
         std::memcpy(st.OUTLINE, text.data(), std::min<size_t>(text.size(), OUTLINE_LEN));
-        WRITE_LINE(st, unit, st.OUTLINE, OUTLINE_LEN);
+        WRITE_WHOLE_LINE(st, unit, st.OUTLINE, OUTLINE_LEN, 1);
         ++n_head_lines;
         if (n_head_lines > head_room) {
             int32_t grown = 2 * (n_head_lines - 1) + 34, rc = 0;
@@ -110,6 +112,7 @@ void list_report(WORKWORD* work, PRXTYPE& st, const char* file, UNIT given, int3
         opened = true;
     }
     Writer out{work, st, unit, head_lines, n_head_lines, n_lines};
+    const int32_t page = REPORT_PAGE_WIDTH(st);
     const int32_t number_width = st.PRECIS + 8;
     const bool fixed = separator == TXTSENTINEL;
     const int32_t gap = st.SEPCHR <= 0 ? kGap : 0;
@@ -155,7 +158,7 @@ void list_report(WORKWORD* work, PRXTYPE& st, const char* file, UNIT given, int3
                 last = (last == 0 ? number_width : last) + tlen + kGap - w;
                 w = tlen + kGap;
             }
-            if (static_cast<int32_t>(line.size()) + w > st.LINLEN) {
+            if (static_cast<int32_t>(line.size()) + w > page) {
                 if (!out.header_line(line)) {
                     if (report) ERRMSH(work, st, ERR_GENERATOR_OUT_OF_MEMORY);
                     status = TABLE_NO_MEMORY;
@@ -192,7 +195,7 @@ void list_report(WORKWORD* work, PRXTYPE& st, const char* file, UNIT given, int3
             const int32_t at = get_int(work, st, index, k);
             int32_t w = number ? number_width : width[static_cast<size_t>(c)];
             w = std::min(w, kLineRoom);
-            if (pos + kGap + w > st.LINLEN) {
+            if (pos + kGap + w > page) {
                 out.data_line(line);
                 std::memset(line, ' ', kLineRoom);
                 pos = 0;

@@ -251,5 +251,3 @@ void WRITE_ROW_LINE(WORKWORD* /*work*/, PRXTYPE& st, int32_t /*row*/, double sla
     }
     write(st, line);
 }
-
-int32_t REPORT_PAGE_WIDTH(const PRXTYPE& st) { return is_true(IS_API_BUILD()) ? st.LINLEN - 1 : st.LINLEN; }

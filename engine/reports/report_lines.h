@@ -6,15 +6,11 @@
 #include <cstdint>
 
 #include "engine/executor/solution_fetchers.h"
+#include "engine/kernel/console.h"
 #include "engine/kernel/prxtype.h"
 
 // Width of a report line buffer handed to WRITE_LINE.
 constexpr int32_t REPORT_LINE_LEN = 800;
-
-// The columns a report line may fill: the console of the callable API never
-// writes the last column of the page (LINLEN), so a report laid out to the
-// whole page would lose its last character there.
-int32_t REPORT_PAGE_WIDTH(const PRXTYPE& st);
 
 // Moves text(1..len) up to its last non-blank to the right end; blank-fills
 // the left. An all-blank text is left as it is.

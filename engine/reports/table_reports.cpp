@@ -52,10 +52,28 @@ void lookup(WORKWORD* work, PRXTYPE& st, const std::string& word, int32_t& kind,
     FIND_MODEL_NAME(work, st, key.c_str(), kind, index);
 }
 
-// One blank and the text, to unit.
+// One blank and the text, to unit: whole, also when a single field is
+// wider than the page.
 void list_line(PRXTYPE& st, UNIT unit, const std::string& text) {
     const std::string line = " " + text;
-    WRITE_LINE(st, unit, line.data(), static_cast<int32_t>(line.size()));
+    WRITE_WHOLE_LINE(st, unit, line.data(), static_cast<int32_t>(line.size()), 1);
+}
+
+// One blank and the fields, as many on a line as the page holds whole; a
+// field that does not fit goes on with the next line.
+void list_fields(PRXTYPE& st, UNIT unit, const std::vector<std::string>& fields) {
+    const size_t page = static_cast<size_t>(std::max(REPORT_PAGE_WIDTH(st), 1));
+    std::string line;
+    for (const std::string& field : fields) {
+        std::string longer = line + field;
+        longer.erase(longer.find_last_not_of(' ') + 1);
+        if (!line.empty() && 1 + longer.size() > page) {
+            list_line(st, unit, line);
+            line.clear();
+        }
+        line += field;
+    }
+    list_line(st, unit, line);
 }
 
 int32_t index_positions(WORKWORD* work, PRXTYPE& st, int32_t s) {
@@ -219,38 +237,36 @@ void scalar_lists(WORKWORD* work, PRXTYPE& st, bool all, int32_t mark_first, int
     int32_t e = 8;
     for (int32_t i = 1; i <= st.NSCLVARS; ++i)
         e = std::max(e, static_cast<int32_t>(stored_name(work, st, st.SCLNAMEH, i).size()));
-    std::string header;
+    std::vector<std::string> header;
     for (int32_t j = 0; j < columns; ++j) {
         const std::string c = kVariableCaptions[j];
         const int32_t m = static_cast<int32_t>(c.size());
         if (j == 0) {
-            header += c + " " + std::string(static_cast<size_t>(std::max(e + 1 - m - 1, 0)), ' ');
+            header.push_back(c + " " + std::string(static_cast<size_t>(std::max(e + 1 - m - 1, 0)), ' '));
         } else {
-            header += std::string(static_cast<size_t>(std::max(widths[j] - m - 1, 0)), ' ') + c + " ";
+            header.push_back(std::string(static_cast<size_t>(std::max(widths[j] - m - 1, 0)), ' ') + c + " ");
         }
     }
-    list_line(st, st.SCRUNIT, header);
+    list_fields(st, st.SCRUNIT, header);
     count = 0;
     if (mark_first >= 0 && size >= 1) lines[count++] = 1;
     for (int32_t i = 1; i <= st.NSCLVARS; ++i) {
-        std::string line = stored_name(work, st, st.SCLNAMEH, i);
-        line.resize(static_cast<size_t>(e + 1), ' ');
-        line += value_field(get_real(work, st, st.VARVALH, i));
+        std::vector<std::string> line{stored_name(work, st, st.SCLNAMEH, i)};
+        line[0].resize(static_cast<size_t>(e + 1), ' ');
+        line.push_back(value_field(get_real(work, st, st.VARVALH, i)));
         if (all) {
-            line += " " + value_field(get_real(work, st, st.VARDJH, i));
+            line.push_back(" " + value_field(get_real(work, st, st.VARDJH, i)));
             double lb = get_real(work, st, st.VARLBH, i), ub = get_real(work, st, st.VARUBH, i);
             if (ub <= -st.PINF && lb == 0.0) {  // the marking of a variable free in sign
                 lb = -st.PINF;
                 ub = st.PINF;
             }
-            line += " " + bound_field(st, lb, "-INFINITY");
-            line += " " + bound_field(st, ub, "+INFINITY");
-            line += get_int(work, st, st.VARTYPH, i) == 1 ? " I" : " C";
-            line += std::string(4, ' ') + VARIABLE_CLASS_TEXT(work, st, i);
+            line.push_back(" " + bound_field(st, lb, "-INFINITY"));
+            line.push_back(" " + bound_field(st, ub, "+INFINITY"));
+            line.push_back(get_int(work, st, st.VARTYPH, i) == 1 ? " I" : " C");
+            line.push_back(std::string(4, ' ') + VARIABLE_CLASS_TEXT(work, st, i));
         }
-        const size_t n = std::min(line.size(), static_cast<size_t>(CMDBUF_LEN - 2));
-        std::memcpy(st.CMDBUF, line.data(), n);
-        list_line(st, st.SCRUNIT, std::string(st.CMDBUF, n));
+        list_fields(st, st.SCRUNIT, line);
     }
 }
 

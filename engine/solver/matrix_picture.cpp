@@ -107,6 +107,7 @@ public:
         if (!read_labels(work_, st_, 1, columns) || !read_labels(work_, st_, 0, rows))
             return ERRMSH(work_, st_, ERR_GENERATOR_OUT_OF_MEMORY);
         const RowIndex index = row_index(work_, st_);
+        const int32_t page = REPORT_PAGE_WIDTH(st_);
         const int32_t w = std::min(rows.longest, st_.LINLEN / 2);
         const int32_t ncols = st_.SMCOLS;
         if (ncols <= 0) {
@@ -120,11 +121,11 @@ public:
         int32_t done = 0, listed = 0;
         while (done < ncols) {
             WRITE_BLANK_LINES(st_, st_.OUTUNIT, 1);
-            int32_t n = std::min((st_.LINLEN - w - 3) / 2, ncols - done);
+            int32_t n = std::min((page - w - 3) / 2, ncols - done);
             n = std::max(n, 1);
             bool rhs_part = false;
             if (done + n >= ncols) {
-                if (w + 3 + 2 * n + 4 > st_.LINLEN && n > 2) n -= 2;
+                if (w + 3 + 2 * n + 4 > page && n > 2) n -= 2;
                 else rhs_part = true;
             }
             // Column heads, aligned at the bottom.

@@ -4,6 +4,7 @@
 #include "engine/commands/bip_range.h"
 #include "engine/compiler/model_title.h"
 #include "engine/generator/coefficient_extremes.h"
+#include "engine/kernel/console.h"
 #include "engine/reports/fixed_var_report.h"
 #include "engine/reports/model_statistics.h"
 #include "engine/reports/range_report.h"
@@ -279,7 +280,16 @@ TEST_F(Ranges, OptimumTest) {
     EXPECT_EQ(result, LFALSE);
 }
 
-class FixedVariables : public SolvedModelFixture {};
+class FixedVariables : public SolvedModelFixture {
+protected:
+    // Two fixed variables: X (5) with key row CAP and FLOW( A) (0) with DEM.
+    void two_fixed() {
+        st().COLMAPOFF = 2;
+        ints(st().COLMAPH, {1, 3});
+        ints(st().ROWI2H, {2, 3, 3});
+        var(1, 5.0, 0.0);
+    }
+};
 
 TEST_F(FixedVariables, NothingFixedWritesNothing) {
     FIXED_VAR_REPORT(work(), st());
@@ -288,10 +298,7 @@ TEST_F(FixedVariables, NothingFixedWritesNothing) {
 
 TEST_F(FixedVariables, Layout) {
     PRXTYPE& s = st();
-    s.COLMAPOFF = 2;
-    ints(s.COLMAPH, {1, 3});
-    ints(s.ROWI2H, {2, 3, 3});
-    var(1, 5.0, 0.0);
+    two_fixed();
     FIXED_VAR_REPORT(work(), s);
     ASSERT_EQ(out().size(), 8u);
     EXPECT_EQ(out()[0], "");
@@ -311,6 +318,21 @@ TEST_F(FixedVariables, Layout) {
     EXPECT_EQ(end_column(out()[6], "0.0000000E+00"), 79);  // zero keeps its exponent here
     EXPECT_EQ(out()[7], "");
     for (const std::string& line : out()) EXPECT_LE(line.size(), 80u);
+}
+
+// The console of the callable API never writes column LINLEN: at a width
+// whose name columns would fill the whole page, the report stays one column
+// narrower there, so a value in exponent form keeps its last digit.
+TEST_F(FixedVariables, LaidOutWithinTheApiConsolesPage) {
+    PRXTYPE& s = st();
+    two_fixed();
+    s.LINLEN = 85;
+    console_hooks.api_build = true;
+    FIXED_VAR_REPORT(work(), s);
+    console_hooks.api_build = false;
+    ASSERT_EQ(out().size(), 8u);
+    EXPECT_EQ(end_column(out()[6], "0.0000000E+00"), static_cast<int>(out()[6].size()));
+    for (const std::string& line : out()) EXPECT_LE(line.size(), 84u) << line;
 }
 
 class Title : public ReportFixture {};

@@ -188,6 +188,37 @@ TEST_F(TableReports, ScalarVariableColumns) {
     EXPECT_EQ(line_x.find("+INFINITY") + 9, header.find("UPPER") + 5);
 }
 
+// The scalar-variable lists on a page too narrow for all their columns: a
+// column that does not fit goes on with the next line, so every line is
+// written whole and the words are those of the wide page, in order.
+TEST_F(TableReports, ScalarVariableListsFoldAtThePage) {
+    auto words = [](const std::vector<std::string>& lines) {
+        std::vector<std::string> out;
+        for (const std::string& l : lines) {
+            std::istringstream in(l);
+            for (std::string w; in >> w;) out.push_back(w);
+        }
+        return out;
+    };
+    for (const int32_t kind : {16, 17}) {
+        int32_t lines[100] = {}, size = 100, mark = 1, k = kind;
+        st().LINLEN = 200;
+        SETLISTREPORT(work(), &st(), &k, &mark, lines, &size, "", 1);
+        const std::vector<std::string> wide = take();
+        for (const int32_t linlen : {64, 85}) {
+            st().LINLEN = linlen;
+            size = 100;
+            SETLISTREPORT(work(), &st(), &k, &mark, lines, &size, "", 1);
+            const std::vector<std::string> narrow = take();
+            for (const std::string& l : narrow) EXPECT_LE(static_cast<int32_t>(l.size()), linlen) << l;
+            EXPECT_EQ(words(narrow), words(wide)) << kind << " at " << linlen;
+            if (kind == 17) {
+                EXPECT_GT(narrow.size(), wide.size()) << linlen;
+            }
+        }
+    }
+}
+
 TEST_F(TableReports, CompactG) {
     struct Case {
         double x;
