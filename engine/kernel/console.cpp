@@ -218,6 +218,15 @@ void WRITE_LINE(PRXTYPE& st, UNIT unit, const char* text, int32_t length) {
     WRITE_LINE(st, unit, text, length, 1);
 }
 
+void WRITE_WHOLE_LINE(PRXTYPE& st, UNIT unit, const char* text, int32_t length) {
+    // Every line writer stops short of column LINLEN: for this one line the
+    // width is one past the text (the writers take lines of any length).
+    const int32_t width = st.LINLEN;
+    st.LINLEN = length < INTBIG ? std::max(length, 0) + 1 : INTBIG;
+    WRITE_LINE(st, unit, text, length);
+    st.LINLEN = width;
+}
+
 void WRITE_BLANK_LINES(PRXTYPE& st, UNIT unit, int32_t count) {
     if (count < 1) return;
     std::memset(st.OUTLINE, ' ', OUTLINE_LEN);

@@ -43,6 +43,10 @@ inline void clear_echo_secret(PRXTYPE& st) { st.ECHOSECRET = 0; }
 void WRITE_LINE(PRXTYPE& st, UNIT unit, const char* text, int32_t length, int32_t newline);
 // The entry without a newline flag: always ends the line.
 void WRITE_LINE(PRXTYPE& st, UNIT unit, const char* text, int32_t length);
+// Writes text (length characters) as one line whatever LINLEN is, trailing
+// blanks dropped: for a line that no terminal width could hold, which is
+// written whole rather than cut.
+void WRITE_WHOLE_LINE(PRXTYPE& st, UNIT unit, const char* text, int32_t length);
 // Writes count blank lines.
 void WRITE_BLANK_LINES(PRXTYPE& st, UNIT unit, int32_t count);
 // " [Error Code:" + code in 5 positions + "]", between blank lines.
