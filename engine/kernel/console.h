@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/kernel/prxtype.h"
 
@@ -71,6 +72,13 @@ void REPORT_OVERLENGTH_LINE(WORKWORD* work, PRXTYPE& st, const char* text, int32
 // Message 3 for a line past MAX_INPUT_LINE: it and the rest of its input are
 // not read.
 void REPORT_ENDLESS_LINE(WORKWORD* work, PRXTYPE& st);
+// Message 49 naming the input (a file, or the callable library's line
+// source) and its line that holds a zero byte (LINE_HOLDS_NUL, text_utils.h):
+// that line and the rest of the input are not read.
+void REPORT_NUL_LINE(WORKWORD* work, PRXTYPE& st, std::string_view input, int64_t line);
+// The message argument that numbers such a line (ERRIA2 of messages 49 and
+// 56; 0 leaves their zero-byte lines out).
+int32_t NUL_LINE_ARGUMENT(int64_t line);
 // What message 3 says (its ERRIA1).
 constexpr int32_t OVERLENGTH_IN_PIECES = 0;
 constexpr int32_t OVERLENGTH_ENDLESS = 1;
