@@ -283,32 +283,33 @@ static void nul_lines(void) {
         CHECK(nul_next == 2);
     }
 
-    /* @FILE of a set and of DATA, from a script. */
-    clear_errors();
-    snprintf(script, sizeof script,
-             "MODEL:\nSETS: S /@FILE('%s')/; ENDSETS\n"
-             "CALC: @WRITE( 'members ', @SIZE( S), @NEWLINE( 1)); ENDCALC\nEND\nGO\nQUIT\n",
-             set_file);
-    CHECK(KSopenLogFilePrx(env, log) == 0);
-    CHECK(KSexecuteScriptPrx(env, script) == 0);
-    CHECK(KScloseLogFilePrx(env) == 0);
-    CHECK(nul_count == 1 && nul_codes[0] == 49);
-    CHECK(strstr(nul_messages, set_file) != NULL);
-    CHECK(strstr(nul_messages, "A zero byte (NUL) on line number:            1") != NULL);
-    CHECK(!logged(log, "members"));
-
-    clear_errors();
-    snprintf(script, sizeof script,
-             "MODEL:\nSETS: T /1..4/: V; ENDSETS\nDATA: V = @FILE('%s'); ENDDATA\n"
-             "CALC: @WRITE( 'sum ', @SUM( T( I): V( I)), @NEWLINE( 1)); ENDCALC\nEND\nGO\nQUIT\n",
-             data_file);
-    CHECK(KSopenLogFilePrx(env, log) == 0);
-    CHECK(KSexecuteScriptPrx(env, script) == 0);
-    CHECK(KScloseLogFilePrx(env) == 0);
-    CHECK(nul_count == 1 && nul_codes[0] == 49);
-    CHECK(strstr(nul_messages, data_file) != NULL);
-    CHECK(strstr(nul_messages, "A zero byte (NUL) on line number:            2") != NULL);
-    CHECK(!logged(log, "sum "));
+    /* @FILE of a set and of DATA, from a script: the refused line, and the
+     * output the model would have written. */
+    const struct {
+        const char* model;
+        const char* file;
+        const char* refused;
+        const char* output;
+    } includes[] = {
+        {"SETS: S /@FILE('%s')/; ENDSETS\nCALC: @WRITE( 'members ', @SIZE( S), @NEWLINE( 1)); ENDCALC",
+         set_file, "A zero byte (NUL) on line number:            1", "members"},
+        {"SETS: T /1..4/: V; ENDSETS\nDATA: V = @FILE('%s'); ENDDATA\n"
+         "CALC: @WRITE( 'sum ', @SUM( T( I): V( I)), @NEWLINE( 1)); ENDCALC",
+         data_file, "A zero byte (NUL) on line number:            2", "sum "},
+    };
+    for (size_t i = 0; i < sizeof includes / sizeof includes[0]; ++i) {
+        clear_errors();
+        char model[256];
+        snprintf(model, sizeof model, includes[i].model, includes[i].file);
+        snprintf(script, sizeof script, "MODEL:\n%s\nEND\nGO\nQUIT\n", model);
+        CHECK(KSopenLogFilePrx(env, log) == 0);
+        CHECK(KSexecuteScriptPrx(env, script) == 0);
+        CHECK(KScloseLogFilePrx(env) == 0);
+        CHECK(nul_count == 1 && nul_codes[0] == 49);
+        CHECK(strstr(nul_messages, includes[i].file) != NULL);
+        CHECK(strstr(nul_messages, includes[i].refused) != NULL);
+        CHECK(!logged(log, includes[i].output));
+    }
 
     CHECK(KSdeleteEnvPrx(env) == 0);
     remove(set_file);
