@@ -10,9 +10,11 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "api/praxd_internal.h"
 #include "engine/apivariant/api_console.h"
+#include "engine/kernel/console.h"
 #include "engine/kernel/diversion.h"
 #include "engine/kernel/prxtype.h"
 #include "engine/kernel/state_record.h"
@@ -151,12 +153,23 @@ int GETCALLINPUT(intptr_t* handle, char* buffer, int32_t element_length, int32_t
             env->cursor = 0;
             text = current_text(*env);
         }
-        // The line up to its end (LF, CR, NUL; both texts are NUL-terminated);
-        // an empty line is a line too (an empty answer).
-        const size_t n = std::strcspn(text.data + cursor, "\r\n");
+        // The line up to its end (LF, CR, or the end of the text); an empty
+        // line is a line too (an empty answer).
+        size_t n = 0;
+        while (cursor + n < text.size && text.data[cursor + n] != '\n' && text.data[cursor + n] != '\r') ++n;
         if (n > static_cast<size_t>(MAX_INPUT_LINE)) {
             cursor = text.size;
             return CALLER_LINE_TOO_LONG;
+        }
+        env->line_number += 1;
+        if (LINE_HOLDS_NUL(text.data + cursor, n)) {
+            // Refused with its number; the input ends here, as a script ends.
+            REPORT_NUL_LINE(reinterpret_cast<WORKWORD*>(env->state->WORKADDR), *env->state,
+                            env->input_name.empty() ? std::string_view("(line source)") : env->input_name,
+                            env->line_number);
+            cursor = text.size;
+            env->input_ended = true;
+            return CALLER_INPUT_ENDED;
         }
         size_t end = cursor + n;
         while (end > cursor && (text.data[end - 1] == ' ' || text.data[end - 1] == '\t')) --end;
@@ -267,6 +280,7 @@ int KSexecuteScriptPrx(pPrxEnv env, const char* script) {
             env->script_length = n;
             env->cursor = 0;
             env->line_goes_on = false;
+            env->line_number = 0;
             result = run_engine(env);
         }
     }
@@ -290,6 +304,7 @@ int KSexecuteInputPrx(pPrxEnv env, PrxInputCallback input, void* user_data) {
     env->input_text.clear();
     env->cursor = 0;
     env->line_goes_on = false;
+    env->line_number = 0;
     const int result = run_engine(env);
     env->input = nullptr;
     env->input_data = nullptr;
@@ -297,6 +312,17 @@ int KSexecuteInputPrx(pPrxEnv env, PrxInputCallback input, void* user_data) {
     env->cursor = 0;
     CLEAR_FP_STATUS();
     return result;
+}
+
+int KSsetInputNamePrx(pPrxEnv env, const char* name) {
+    if (env == nullptr) return 3;
+    try {
+        env->input_name.assign(name != nullptr ? name : "");
+    } catch (const std::exception&) {
+        env->input_name.clear();
+        return 1;
+    }
+    return 0;
 }
 
 int KSinputIsSecretPrx(pPrxEnv env) {
@@ -369,6 +395,12 @@ void PXVBSCRIPT(const char* script, const char* log_file, int* count, double* ba
             return;
         }
         for (int i = 0; i < *count; ++i) {
+            // A position below 1 would name memory before the caller's array.
+            if (positions[i] < 1) {
+                *status = 1;
+                KSdeleteEnvPrx(env);
+                return;
+            }
             int n = 0;
             if (KSsetPointerPrx(env, base + (positions[i] - 1), &n) != 0) {
                 *status = 2;

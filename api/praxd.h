@@ -28,6 +28,9 @@
  * Environments are used by one thread at a time; every callback runs on the
  * thread that runs the script, inside that call.
  *
+ * Child processes: a solve may start solver child processes; they end with
+ * the call that started them.
+ *
  * Signals: while at least one environment exists, a script that writes a
  * file (SAVE, DIVERT, a log file, an export) may change the process's signal
  * dispositions: SIGTERM, SIGHUP, SIGINT and SIGQUIT, where they are at their
@@ -60,9 +63,11 @@ typedef void (*PrxErrorCallback)(pPrxEnv env, void* user_data, int code, const c
 /* Line source of KSexecuteInputPrx: the next command line for the engine.
  * prompt is the short prompt the engine reads with (": " for a command, "? "
  * for further input, "" for a question it has already written). Set *line to
- * the text (without its line end; valid until the next call) and return 0, or
- * return 1 when the input has ended. An empty line is a line: the empty answer
- * to a question (it cancels a value prompt), nothing at the command prompt. */
+ * the text (without its line end; valid until the next call) and *length to
+ * its length in bytes, and return 0, or return 1 when the input has ended. An
+ * empty line is a line: the empty answer to a question (it cancels a value
+ * prompt), nothing at the command prompt. A text holding line ends is read
+ * as that many lines. */
 typedef int (*PrxInputCallback)(pPrxEnv env, void* user_data, const char* prompt,
                                 const char** line, long* length);
 
@@ -76,16 +81,28 @@ int KSdeleteEnvPrx(pPrxEnv env);
 int KSopenLogFilePrx(pPrxEnv env, const char* file_name);
 int KScloseLogFilePrx(pPrxEnv env);
 
-/* Runs a script (NUL-terminated text). A callback of a running script may
- * not start another on the same environment: that call returns 1 and runs
- * nothing (so does KSexecuteInputPrx). */
+/* Runs a script (NUL-terminated text: it ends at its first zero byte). A
+ * callback of a running script may not start another on the same
+ * environment: that call returns 1 and runs nothing (so does
+ * KSexecuteInputPrx).
+ *
+ * Long lines, in a script and from a line source alike: a line of any length
+ * up to 4 MiB is read whole: a line of model text stays one line, and a
+ * command line longer than 800 characters is read as several command lines,
+ * cut before a blank where it has one, with message 3 once. A line longer
+ * than 4 MiB ends the input with message 3. */
 int KSexecuteScriptPrx(pPrxEnv env, const char* script);
 /* Runs the engine on lines from a line source instead of a script text: the
- * terminal program's interactive loop and its script files use it. Lines
- * longer than 800 characters reach the engine as several lines, cut before a
- * blank where they have one, as in scripts; a line longer than 4 MiB ends the
- * input with message 3. */
+ * terminal program's interactive loop and its script files use it. A line
+ * that holds a zero byte (NUL) within its length is refused with message 49,
+ * naming the source (KSsetInputNamePrx) and the line's number from 1, and the
+ * input ends there: no part of it is read as a shorter line. */
 int KSexecuteInputPrx(pPrxEnv env, PrxInputCallback input, void* user_data);
+/* Names the line source of later KSexecuteInputPrx runs in the engine's
+ * messages about its lines (a terminal program: its script file or "standard
+ * input"); NULL or "" for none, "(line source)" then. 0, 1 out of memory (no
+ * name then), 3 for a NULL environment. */
+int KSsetInputNamePrx(pPrxEnv env, const char* name);
 /* Whether the line a line source is being asked for is a secret (a password
  * for a hidden model or a database): 1 when it is, else 0 (3 for a NULL
  * environment). A terminal line source reads such a line without echoing
@@ -126,9 +143,12 @@ int KSgetCallbackVarPrimalPrx(pPrxEnv env, const char* name, double* values);
  * *count is the number of entries given (1..4); *status 0 done, 1 bad
  * arguments, 2 failure, 3 the log file could not be opened. */
 void PXCSCRIPT(void** arguments, int* count, int* status);
-/* PXVBSCRIPT: pointer i (from 1) is element positions[i-1] (1-based) of the
- * caller's array of doubles at base; no pointer when positions[0] is 0.
- * *status 0 done, 1 bad arguments, 2 failure. */
+/* PXVBSCRIPT: *count is the number of pointers; pointer i (from 1) is
+ * element positions[i-1] (1-based, at least 1) of the caller's array of
+ * doubles at base. No pointer when positions is NULL or positions[0] is 0;
+ * count and base are read only otherwise (then NULL for either, or a
+ * position below 1, is a bad argument). *status 0 done, 1 bad arguments, 2
+ * failure (the log file could not be opened included). */
 void PXVBSCRIPT(const char* script, const char* log_file, int* count, double* base,
                 const int* positions, int* status);
 

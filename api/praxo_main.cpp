@@ -458,6 +458,7 @@ int main(int argc, char** argv) {
         };
         const PrxChartHost chart_host = chart_forwarders();
         KSsetChartHostPrx(env, &chart_host);
+        KSsetInputNamePrx(env, source.name);  // named in the messages about its lines
         if (KSexecuteInputPrx(env, next_line, &source) != 0) {
             std::fflush(stdout);
             std::fprintf(stderr, "praxo: the engine could not start (not enough memory)\n");

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "engine/kernel/command_args.h"
 #include "engine/kernel/console.h"
@@ -12,8 +14,8 @@
 
 namespace {
 
-// Longest line ALT builds.
-constexpr int32_t ALTER_LINE_MAX = 800;
+// Room for the old and the new string each.
+constexpr int32_t ALTER_STRING_MAX = 800;
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -101,7 +103,7 @@ void ALTER_COMMAND(WORKWORD* work, PRXTYPE& st) {
         disregard(work, st);
         return;
     }
-    char strings[ALTER_LINE_MAX * 2];
+    char strings[ALTER_STRING_MAX * 2];
     const int32_t room = static_cast<int32_t>(sizeof strings);
     old_length = std::min(old_length, room / 2);
     new_length = std::min(new_length, room / 2);
@@ -114,7 +116,7 @@ void ALTER_COMMAND(WORKWORD* work, PRXTYPE& st) {
     const UNIT noted = st.OUTUNIT;
     if (st.INSTREAM == st.AUXUNIT) st.OUTUNIT = st.SCRUNIT;
     bool listed = false;
-    char out[ALTER_LINE_MAX];
+    std::vector<char> out;
     for (int32_t i = first; i <= last; ++i) {
         const char* line;
         int32_t length;
@@ -124,15 +126,27 @@ void ALTER_COMMAND(WORKWORD* work, PRXTYPE& st) {
             st.OUTUNIT = noted;
             return;
         }
+        // Room for the line with every possible match replaced: a line of
+        // any length is altered whole, within the model text's own limit.
+        const int64_t growth = std::max(new_length - old_length, 0);
+        const int64_t room =
+            std::min<int64_t>(length + static_cast<int64_t>(length / old_length) * growth, INTBIG / 2);
         int32_t out_length = 0, count = 0, status = 0;
-        SUBSTITUTE_IN_LINE(old_text, old_length, new_text, new_length, line, length, out, ALTER_LINE_MAX,
-                           out_length, count, status);
-        // A line that would pass 800 characters or become empty stays as it
-        // was, and so does one whose text cannot grow.
+        try {
+            out.resize(static_cast<size_t>(std::max<int64_t>(room, 1)));
+        } catch (const std::bad_alloc&) {
+            status = 1;
+        }
+        if (status == 0) {
+            SUBSTITUTE_IN_LINE(old_text, old_length, new_text, new_length, line, length, out.data(),
+                               static_cast<int32_t>(room), out_length, count, status);
+        }
+        // A line that would become empty stays as it was, and so does one
+        // that cannot be held or whose text cannot grow.
         int32_t code = 0;
         if (status == 0 && count > 0) {
             if (out_length < 1) status = 1;
-            else REPLACE_MODEL_LINE(work, st, i, out, out_length, code);
+            else REPLACE_MODEL_LINE(work, st, i, out.data(), out_length, code);
         }
         if (status != 0 || code != 0) {
             ERRMSH(work, st, ERR_ALTER_FAILED);

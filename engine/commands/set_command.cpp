@@ -129,6 +129,12 @@ int32_t ask_parameter(WORKWORD* work, PRXTYPE& st) {
         double value = 0.0;
         READ_REAL_ARGUMENT(st, status, value);
         if (value > st.PINF) value = st.PINF;
+        // A number that runs on into letters ("1O") is no parameter number:
+        // it is read as a name, which no parameter has.
+        if (status == 0 && !NUMBER_ENDS_WORD(st)) {
+            status = 1;
+            st.INPOS = start;
+        }
 
         if (status == 1) {
             // A keyword: the six characters where the number was tried.
@@ -193,6 +199,12 @@ void ask_value(WORKWORD* work, PRXTYPE& st, int32_t k) {
         int32_t status = 0;
         double value = 0.0;
         READ_REAL_ARGUMENT(st, status, value);
+        // The value is the whole word: a number that runs on ("1O0", "0x10",
+        // "4a") is refused rather than read as its first digits.
+        if (status == 0 && !NUMBER_ENDS_WORD(st)) {
+            refuse_value(work, st, k);
+            continue;
+        }
         if (status != 0) value = 0.0;
         if (value > st.PINF) value = st.PINF;
 
@@ -298,7 +310,7 @@ int32_t SOLVER_MODULE_PROMPT(WORKWORD* /*work*/, PRXTYPE& st, int32_t& code, cha
     READ_REAL_ARGUMENT(st, status, value);
     // A reply that is not a number is refused like the other value prompts
     // refuse it, rather than being taken as code 0.
-    if (status != 0) return LFALSE;
+    if (status != 0 || !NUMBER_ENDS_WORD(st)) return LFALSE;
     if (value > XSOLVR_MAX_CODE || value < 0.0 || value != std::trunc(value)) return LFALSE;
     code = static_cast<int32_t>(value);
     if (code == 0) {

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string_view>
 
 #include "engine/compiler/actions.h"
 #include "engine/compiler/compile_support.h"
@@ -25,9 +26,11 @@
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_arrays.h"
 #include "engine/kernel/name_lookup.h"
+#include "engine/kernel/model_text.h"
 #include "engine/kernel/name_tables.h"
 #include "engine/kernel/scanner.h"
 #include "engine/kernel/set_storage.h"
+#include "engine/kernel/text_utils.h"
 
 namespace {
 
@@ -445,10 +448,66 @@ void row_name_operand(CompileContext& cx, int32_t r) {
     EMIT(cx, OP_PUSHSR, r);
 }
 
+bool is_name_char(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Whether a PROCEDURE head anywhere in the model text names the procedure
+// (any case; comments and quoted texts aside): a name called above its
+// declaration, rather than one that no procedure has.
+bool procedure_declared_in_text(CompileContext& cx, std::string_view name) {
+    constexpr std::string_view kHead = "PROCEDURE";
+    auto same = [](std::string_view a, std::string_view b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   char ux = x, uy = y;
+                   UPPER_CHAR(ux, x);
+                   UPPER_CHAR(uy, y);
+                   return ux == uy;
+               });
+    };
+    bool in_comment = false;
+    std::string_view last_word;  // the word before, on the same line
+    for (int32_t i = 1; i <= cx.st.MODLINES; ++i) {
+        const char* text = nullptr;
+        int32_t length = 0;
+        MODEL_LINE(cx.work, cx.st, i, text, length);
+        if (text == nullptr) continue;
+        last_word = {};
+        for (int32_t k = 0; k < length;) {
+            const char c = text[k];
+            if (in_comment) {
+                in_comment = c != ';';
+                ++k;
+            } else if (c == '!') {
+                in_comment = true;
+                last_word = {};
+                ++k;
+            } else if (c == '\'' || c == '"') {
+                const char* close = static_cast<const char*>(std::memchr(text + k + 1, c, length - k - 1));
+                k = close ? static_cast<int32_t>(close - text) + 1 : length;
+                last_word = {};
+            } else if (is_name_char(c)) {
+                const int32_t start = k;
+                while (k < length && is_name_char(text[k])) ++k;
+                const std::string_view word(text + start, static_cast<size_t>(k - start));
+                if (same(last_word, kHead) && same(word, name)) return true;
+                last_word = word;
+            } else {
+                if (c != ' ') last_word = {};
+                ++k;
+            }
+        }
+    }
+    return false;
+}
+
 // Fails with the invalid-procedure-reference message; named, the message
-// says that the procedure is called before it is declared.
+// says that the procedure is called before it is declared, or, when the
+// model declares none of that name, that there is no such procedure.
 void fail_procedure_reference(CompileContext& cx, const char* name = nullptr, int32_t length = 0) {
-    SET_ERRTXT2(cx.st, name ? std::string_view(name, static_cast<size_t>(std::max(length, 0))) : "");
+    const std::string_view called = name ? std::string_view(name, static_cast<size_t>(std::max(length, 0))) : "";
+    SET_ERRTXT2(cx.st, called);
+    cx.st.ERRIA2 = !called.empty() && !procedure_declared_in_text(cx, called) ? 1 : 0;
     cx.fail(CSTAT_BAD_PROCEDURE);
 }
 

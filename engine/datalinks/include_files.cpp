@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/kernel/console.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
@@ -150,6 +151,7 @@ FileRead read_next_line(WORKWORD* work, PRXTYPE& st, int32_t s, int32_t& status)
         if (failed) {
             status = INCLUDE_READ_FAILED;
             name_to_errtxt(st, st.INCNAME[s], static_cast<int32_t>(strnlen(st.INCNAME[s], sizeof st.INCNAME[s])));
+            st.ERRIA2 = NUL_LINE_ARGUMENT(FILE_NUL_LINE(st.INCSTREAM[s]));
             return FileRead::Failed;
         }
         CLOSE_INCLUDE_FILE(st, s);

@@ -65,7 +65,12 @@ int32_t ask_id(WORKWORD* work, PRXTYPE& st, int32_t& id) {
         }
         int32_t status = 1;
         double value = 0.0;
+        const int32_t start = st.INPOS;
         READ_REAL_ARGUMENT(st, status, value);
+        if (status == 0 && !NUMBER_ENDS_WORD(st)) {
+            status = 1;  // "1O" is no number: read as a word
+            st.INPOS = start;
+        }
         if (status != 0) {
             char word[32];
             TAKE_COMMAND_WORD(st, word);
@@ -118,6 +123,7 @@ bool ask_value(WORKWORD* work, PRXTYPE& st, int32_t type, double& value) {
         if (!ask(st, "Parameter value?")) return false;
         int32_t status = 1;
         READ_SIGNED_REAL_ARGUMENT(st, status, value);
+        if (status == 0 && !NUMBER_ENDS_WORD(st)) status = 1;  // "4a" is no number
         if (status != 1) {
             if (type != kIntType) return true;
             value = std::min(value, static_cast<double>(INTBIG));

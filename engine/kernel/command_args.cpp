@@ -89,6 +89,8 @@ void READ_REAL_ARGUMENT(PRXTYPE& st, int32_t& status, double& value) {
     }
 }
 
+bool NUMBER_ENDS_WORD(const PRXTYPE& st) { return cmd_char(st, st.INPOS + 1) == ' '; }
+
 void READ_SIGN_ARGUMENT(PRXTYPE& st, double& sign) {
     sign = 0.0;
     int32_t p = std::max(st.INPOS, 1);

@@ -19,6 +19,9 @@ void QUOTED_ARGUMENT(PRXTYPE& st, char* buffer, int32_t& count);
 // A real number at INPOS (after blanks). status 0 read (INPOS on its last
 // character), 1 none, 2 overflow (value PINF); INPOS unchanged unless 0.
 void READ_REAL_ARGUMENT(PRXTYPE& st, int32_t& status, double& value);
+// After READ_REAL_ARGUMENT read a number: true when it is the whole word,
+// a blank or the end of the line after it ("4a", "1O0" and "0x10" are none).
+bool NUMBER_ENDS_WORD(const PRXTYPE& st);
 // +1.0 / -1.0 for a sign after blanks (INPOS just after it), else 0.0.
 void READ_SIGN_ARGUMENT(PRXTYPE& st, double& sign);
 // A number with an optional sign before it, blanks allowed between ("- 5");

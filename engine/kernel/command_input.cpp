@@ -144,10 +144,13 @@ void END_COMMAND_FILE_READ(WORKWORD* work, PRXTYPE& st) {
     if (FILE_LINE_TOO_LONG(st.INSTREAM)) {
         // An endless line (TAKE /dev/zero).
         REPORT_ENDLESS_LINE(work, st);
+    } else if (const int64_t line = FILE_NUL_LINE(st.INSTREAM); line > 0) {
+        REPORT_NUL_LINE(work, st, name, line);
     } else if (!FILE_AT_END(st.INSTREAM)) {
         // The file opened but cannot be read (a device or a /proc file
         // that refuses reads): an ordinary file error, not a fault.
         SET_ERRTXT(st, name);
+        st.ERRIA2 = 0;
         ERRMSH(work, st, ERR_ERROR_READING_FILE);
     }
 }

@@ -158,6 +158,14 @@ void REPORT_ENDLESS_LINE(WORKWORD* work, PRXTYPE& st) {
     ERRMSH(work, st, ERR_OVERLENGTH_LINE);
 }
 
+int32_t NUL_LINE_ARGUMENT(int64_t line) { return static_cast<int32_t>(std::clamp<int64_t>(line, 0, INTBIG)); }
+
+void REPORT_NUL_LINE(WORKWORD* work, PRXTYPE& st, std::string_view input, int64_t line) {
+    SET_ERRTXT(st, input);
+    st.ERRIA2 = NUL_LINE_ARGUMENT(std::max<int64_t>(line, 1));
+    ERRMSH(work, st, ERR_ERROR_READING_FILE);
+}
+
 bool COMMENT_GOES_ON(const PRXTYPE& st, const char* text, int32_t length) {
     for (int32_t i = 0; i < length; ++i) {
         if (text[i] == st.CMTCHAR && (i == 0 || is_blank(text[i - 1]))) return true;
@@ -227,8 +235,12 @@ void WRITE_WHOLE_LINE(PRXTYPE& st, UNIT unit, const char* text, int32_t length, 
         ~Width() { st.LINLEN = saved; }
     } width{st, st.LINLEN};
     // One column more than the text: the API console never writes the last.
-    if (length >= st.LINLEN) st.LINLEN = length + 1;
+    if (length >= st.LINLEN) st.LINLEN = length < INTBIG ? length + 1 : INTBIG;
     WRITE_LINE(st, unit, text, length, newline);
+}
+
+void WRITE_WHOLE_LINE(PRXTYPE& st, UNIT unit, const char* text, int32_t length) {
+    WRITE_WHOLE_LINE(st, unit, text, length, 1);
 }
 
 void WRITE_BLANK_LINES(PRXTYPE& st, UNIT unit, int32_t count) {

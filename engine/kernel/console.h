@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/kernel/prxtype.h"
 
@@ -52,6 +53,8 @@ int32_t REPORT_PAGE_WIDTH(const PRXTYPE& st);
 // (a data line as its items make it, a field wider than the page): the line
 // width is raised for the call so that nothing is cut.
 void WRITE_WHOLE_LINE(PRXTYPE& st, UNIT unit, const char* text, int32_t length, int32_t newline);
+// The same, always ending the line.
+void WRITE_WHOLE_LINE(PRXTYPE& st, UNIT unit, const char* text, int32_t length);
 // Writes count blank lines.
 void WRITE_BLANK_LINES(PRXTYPE& st, UNIT unit, int32_t count);
 // " [Error Code:" + code in 5 positions + "]", between blank lines.
@@ -76,6 +79,13 @@ void REPORT_OVERLENGTH_LINE(WORKWORD* work, PRXTYPE& st, const char* text, int32
 // Message 3 for a line past MAX_INPUT_LINE: it and the rest of its input are
 // not read.
 void REPORT_ENDLESS_LINE(WORKWORD* work, PRXTYPE& st);
+// Message 49 naming the input (a file, or the callable library's line
+// source) and its line that holds a zero byte (LINE_HOLDS_NUL, text_utils.h):
+// that line and the rest of the input are not read.
+void REPORT_NUL_LINE(WORKWORD* work, PRXTYPE& st, std::string_view input, int64_t line);
+// The message argument that numbers such a line (ERRIA2 of messages 49 and
+// 56; 0 leaves their zero-byte lines out).
+int32_t NUL_LINE_ARGUMENT(int64_t line);
 // What message 3 says (its ERRIA1).
 constexpr int32_t OVERLENGTH_IN_PIECES = 0;
 constexpr int32_t OVERLENGTH_ENDLESS = 1;

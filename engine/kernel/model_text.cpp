@@ -27,6 +27,7 @@
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_arrays.h"
 #include "engine/kernel/model_outline.h"
+#include "engine/kernel/parameters.h"
 #include "engine/kernel/solve_codes.h"
 #include "engine/kernel/stochastic_tables.h"
 #include "engine/kernel/syntax_mode.h"
@@ -659,6 +660,7 @@ int32_t LIST_MODEL_LINES(WORKWORD* work, PRXTYPE& st, int32_t first, int32_t las
     const bool cut = is_true(truncate);
     const int32_t hf = hidden_format == 1 ? 1 : 0;
     const int32_t width = std::min<int32_t>(st.LINLEN, OUTLINE_LEN - 2);
+    const int32_t widest = PARAMETER_TABLE[PARAM_LINLEN].int_max;
 
     if (framed) {
         write_fixed_line(st, hf == 1 ? " HMODEL:" : " MODEL:");
@@ -678,7 +680,17 @@ int32_t LIST_MODEL_LINES(WORKWORD* work, PRXTYPE& st, int32_t first, int32_t las
         int32_t length;
         MODEL_LINE(work, st, i, text, length);
         int32_t total = static_cast<int32_t>(label.size()) + length;
-        if (!cut && total >= st.LINLEN - 2 * hf) return i;
+        if (!cut && total >= st.LINLEN - 2 * hf) {
+            // A wider terminal would show the line: the user is told so. One
+            // that no width holds (a line read from a file or typed in whole)
+            // is written whole, so that SAVE and TAKE keep it.
+            if (hf == 1 || total < widest) return i;
+            label.append(text, static_cast<size_t>(length));
+            st.INLEN = 0;
+            st.INPOS = 0;
+            WRITE_WHOLE_LINE(st, st.OUTUNIT, label.data(), total);
+            continue;
+        }
         int32_t room = std::max(width - 2 * hf, 0);
         int32_t lab = std::min<int32_t>(static_cast<int32_t>(label.size()), room);
         int32_t keep = std::clamp(room - lab, 0, length);

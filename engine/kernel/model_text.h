@@ -53,7 +53,8 @@ void ENTER_MODEL_TEXT(int32_t append, WORKWORD* work, PRXTYPE& st, int32_t hidde
 // Lines are built in the command-line buffer: the listing uses up the command
 // line being read (INLEN = 0 afterwards).
 // A line that does not fit in LINLEN (unless truncate cuts it) stops the
-// listing there with message 113.
+// listing there with message 113 when the largest LINLEN would fit it; a
+// longer one is written whole (plain text only).
 void LOOK2(WORKWORD* work, PRXTYPE& st, int32_t first, int32_t last, int32_t hidden_format,
            const char* password, int32_t frame, int32_t truncate, int32_t number,
            int32_t indent);

@@ -211,10 +211,13 @@ char* FULL_PATH(char* target, const char* name, int32_t length) {
 
 namespace {
 
-// Characters read since the last line end, per stream read in pieces; a
-// stream that passed MAX_INPUT_LINE stays refused until it is closed.
+// Per stream read by lines: characters read since the last line end, and
+// the lines read. A stream that passed MAX_INPUT_LINE, or whose line held a
+// zero byte, stays refused until it is closed.
 struct LineProgress {
     int64_t length = 0;
+    int64_t lines = 0;
+    int64_t nul_line = 0;  // the line that held a zero byte; 0 none
     bool too_long = false;
     // FILE_READ_PIECE: the line whose pieces are being handed out, and where
     // the next piece starts.
@@ -258,6 +261,9 @@ UNIT FILE_OPEN(const char* name, const char* mode) {
     // A file written from its start is written beside the target and takes
     // its place when closed; no open waits on a pipe (replacing_files.h).
     FILE* f = !m.empty() && m[0] == 'w' ? open_replacing(name, m.c_str()) : open_without_waiting(name, m.c_str());
+    // A stream closed without FILE_CLOSE may have left its counts to a new
+    // one at the same address.
+    if (f != nullptr) forget_line_progress(f);
     if (f != nullptr && m == "r") skip_byte_order_mark(f);
     return reinterpret_cast<UNIT>(f);
 }
@@ -267,7 +273,9 @@ UNIT FILE_OPEN_IN_PLACE(const char* name, const char* mode) {
     for (const char* p = mode; *p != '\0'; ++p) {
         if (*p != 't') m += *p;
     }
-    return reinterpret_cast<UNIT>(open_without_waiting(name, m.c_str()));
+    FILE* f = open_without_waiting(name, m.c_str());
+    if (f != nullptr) forget_line_progress(f);
+    return reinterpret_cast<UNIT>(f);
 }
 
 int32_t FILE_CLOSE(UNIT& unit) {
@@ -301,25 +309,36 @@ int32_t FILE_LINE_TOO_LONG(UNIT unit) {
     return it != line_progress().end() && it->second.too_long ? 1 : 0;
 }
 
+int64_t FILE_NUL_LINE(UNIT unit) {
+    if (unit == 0) return 0;
+    std::lock_guard<std::mutex> lock(line_progress_mutex);
+    auto it = line_progress().find(stream_of(unit));
+    return it != line_progress().end() ? it->second.nul_line : 0;
+}
+
 char* FILE_READ_LINE(char* buffer, int32_t length, UNIT unit) {
     if (unit == 0 || length < 2) return nullptr;
     FILE* f = stream_of(unit);
-    LineProgress progress;
     {
         std::lock_guard<std::mutex> lock(line_progress_mutex);
-        auto it = line_progress().find(f);
-        if (it != line_progress().end()) progress = it->second;
-    }
-    if (progress.too_long || progress.length + length - 1 > MAX_INPUT_LINE) {
-        std::lock_guard<std::mutex> lock(line_progress_mutex);
-        line_progress()[f].too_long = true;
-        return nullptr;
+        LineProgress& line = line_progress()[f];
+        if (line.nul_line > 0) return nullptr;
+        if (line.too_long || line.length + length - 1 > MAX_INPUT_LINE) {
+            line.too_long = true;
+            return nullptr;
+        }
     }
     int32_t n = 0;
     bool ended = false;
     while (n < length - 1) {
         int c = std::getc(f);
         if (c == EOF) break;
+        if (c == '\0') {
+            std::lock_guard<std::mutex> lock(line_progress_mutex);
+            LineProgress& line = line_progress()[f];
+            line.nul_line = line.lines + 1;
+            return nullptr;
+        }
         if (c == '\n' || c == '\r') {
             // LF, CRLF and CR all end a line; the line keeps one '\n'.
             if (c == '\r') {
@@ -338,13 +357,15 @@ char* FILE_READ_LINE(char* buffer, int32_t length, UNIT unit) {
         }
         buffer[n++] = static_cast<char>(c);
     }
-    // Only the pieces of a longer line are counted: most lines end in one call.
-    if (!ended && n == length - 1) {
+    {
         std::lock_guard<std::mutex> lock(line_progress_mutex);
-        line_progress()[f].length = progress.length + n;
-    } else if (progress.length > 0) {
-        std::lock_guard<std::mutex> lock(line_progress_mutex);
-        line_progress().erase(f);
+        LineProgress& line = line_progress()[f];
+        if (!ended && n == length - 1) {
+            line.length += n;  // the line goes on in the next call
+        } else {
+            if (ended || n > 0 || line.length > 0) line.lines += 1;
+            line.length = 0;
+        }
     }
     if (n == 0 && !ended) return nullptr;
     buffer[n] = '\0';
@@ -360,7 +381,7 @@ int32_t FILE_READ_PIECE(char* buffer, int32_t width, UNIT unit, int32_t& piece) 
         auto it = line_progress().find(f);
         if (it != line_progress().end()) {
             LineProgress& line = it->second;
-            if (line.too_long) return -1;
+            if (line.too_long || line.nul_line > 0) return -1;
             if (line.at < line.pieces.size()) {
                 const size_t n = INPUT_PIECE_LENGTH(line.pieces.data() + line.at, line.pieces.size() - line.at,
                                                     static_cast<size_t>(width));
@@ -370,7 +391,8 @@ int32_t FILE_READ_PIECE(char* buffer, int32_t width, UNIT unit, int32_t& piece) 
                 if (line.at < line.pieces.size()) {
                     piece |= INPUT_PIECE_GOES_ON;
                 } else {
-                    line_progress().erase(it);
+                    std::string().swap(line.pieces);
+                    line.at = 0;
                 }
                 return static_cast<int32_t>(n);
             }
@@ -394,6 +416,13 @@ int32_t FILE_READ_PIECE(char* buffer, int32_t width, UNIT unit, int32_t& piece) 
             }
             break;
         }
+        if (c == '\0') {
+            // None of the line is handed out (see LINE_HOLDS_NUL).
+            std::lock_guard<std::mutex> lock(line_progress_mutex);
+            LineProgress& line = line_progress()[f];
+            line.nul_line = line.lines + 1;
+            return -1;
+        }
         if (n < width && longer.empty()) {
             buffer[n++] = static_cast<char>(c);
             continue;
@@ -408,6 +437,10 @@ int32_t FILE_READ_PIECE(char* buffer, int32_t width, UNIT unit, int32_t& piece) 
         }
     }
     if (!read_any) return -1;
+    {
+        std::lock_guard<std::mutex> lock(line_progress_mutex);
+        line_progress()[f].lines += 1;
+    }
     if (longer.empty()) return n;
     // Trailing blanks make no piece of their own.
     size_t kept = longer.size();
@@ -432,8 +465,8 @@ bool FILE_READ_WHOLE_LINE(UNIT unit, std::string& line, bool& failed) {
     bool any = false;
     for (;;) {
         if (FILE_READ_LINE(piece, sizeof piece, unit) == nullptr) {
-            if (FILE_LINE_TOO_LONG(unit)) {
-                failed = true;  // an endless line is no line
+            if (FILE_LINE_TOO_LONG(unit) || FILE_NUL_LINE(unit) > 0) {
+                failed = true;  // an endless line, or one with a zero byte, is no line
                 return false;
             }
             if (!any && FILE_AT_END(unit) == 0) failed = true;
@@ -449,7 +482,7 @@ bool FILE_READ_WHOLE_LINE(UNIT unit, std::string& line, bool& failed) {
 
 int32_t FILE_AT_END(UNIT unit) {
     if (unit == 0) return 1;
-    if (FILE_LINE_TOO_LONG(unit)) return 0;
+    if (FILE_LINE_TOO_LONG(unit) || FILE_NUL_LINE(unit) > 0) return 0;
     return std::feof(stream_of(unit)) ? 1 : 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "engine/kernel/prxtype.h"
@@ -70,6 +71,14 @@ inline size_t INPUT_PIECE_LENGTH(const char* text, size_t rest, size_t width) {
     return width;
 }
 
+// A zero byte cannot stand in a line of text: the engine hands lines on ended
+// by one, so the rest of the line would be lost without a word. Every line
+// reader refuses a line that holds one (the file readers below, the callable
+// library's script and line source) and reads no further in that input.
+inline bool LINE_HOLDS_NUL(const char* text, size_t length) {
+    return length > 0 && std::memchr(text, '\0', length) != nullptr;
+}
+
 // File streams are UNIT values (a FILE* held as an integer); 0 = none.
 // A mode starting with 'w' writes a regular file through a temporary file
 // beside it, which replaces the target at FILE_CLOSE.
@@ -108,6 +117,10 @@ int32_t FILE_AT_END(UNIT unit);
 // 1 when the next read of the unit would find the end of its file.
 int32_t FILE_NOTHING_LEFT(UNIT unit);
 int32_t FILE_LINE_TOO_LONG(UNIT unit);
+// The number of the line of a stream read by lines (FILE_READ_PIECE,
+// FILE_READ_LINE) that held a zero byte (LINE_HOLDS_NUL): the read of that
+// line failed as at an error, and the stream gives no further line. 0 none.
+int64_t FILE_NUL_LINE(UNIT unit);
 int32_t FILE_WRITE_LINE(const char* text, UNIT unit);
 int32_t FILE_WRITE_TEXT(const char* text, UNIT unit);
 // Sends what is buffered to the file: 0 when it got there.

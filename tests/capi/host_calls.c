@@ -3,7 +3,8 @@
  * a line source that misreports its length gets an answer instead of an
  * abort, and the signal dispositions the engine changes while it runs come
  * back when the last environment goes; a model line longer than the text
- * width reaches the compiler as written. host_calls CASE; exit status 0 when
+ * width reaches the compiler as written; a line holding a zero byte is
+ * refused, never cut. host_calls CASE; exit status 0 when
  * every check held. */
 #include <signal.h>
 #include <stdio.h>
@@ -60,6 +61,7 @@ static void null_arguments(void) {
     CHECK(KSgetCallbackInfoPrx(NULL, 10, &d) == 3);
     CHECK(KSgetCallbackVarPrimalPrx(NULL, "X", &d) == 3);
     CHECK(KSgetTakenFilePrx(NULL, text, sizeof text) == 3);
+    CHECK(KSsetInputNamePrx(NULL, "input") == 3);
     CHECK(KSsetChartHostPrx(NULL, NULL) == 3);
     CHECK(KSgetChartBaseYearPrx(NULL, &n) == 3);
     CHECK(KSgetVersionPrx(NULL, 16) == 3);
@@ -70,6 +72,13 @@ static void null_arguments(void) {
     CHECK(status == 1);
     status = -1;
     PXVBSCRIPT(NULL, NULL, NULL, NULL, NULL, &status);
+    CHECK(status == 1);
+    /* A position below 1 would name memory before the caller's array. */
+    double values[2] = {0.0, 0.0};
+    const int positions[2] = {2, -1};
+    int pointers = 2;
+    status = -1;
+    PXVBSCRIPT("QUIT\n", NULL, &pointers, values, positions, &status);
     CHECK(status == 1);
 
     pPrxEnv env = KScreateEnvPrx();
@@ -84,6 +93,7 @@ static void null_arguments(void) {
     CHECK(KSgetCallbackVarPrimalPrx(env, NULL, &d) == 3);
     CHECK(KSgetCallbackVarPrimalPrx(env, "X", NULL) == 3);
     CHECK(KSgetTakenFilePrx(env, NULL, 16) == 3);
+    CHECK(KSsetInputNamePrx(env, NULL) == 0);
     CHECK(KSgetChartBaseYearPrx(env, NULL) == 3);
     /* NULL callbacks remove them; NULL chart host removes it. */
     CHECK(KSsetCallbackSolverPrx(env, NULL, NULL) == 0);
@@ -185,6 +195,129 @@ static void long_lines(void) {
     remove("host_calls_long_source.log");
 }
 
+/* Lines holding a zero byte (NUL): the line source's line 2, MAX = X;<NUL>
+ * X <= 3; (an unbounded model were it cut at the byte), and the @FILE lines
+ * A B<NUL>C D of a set (2 members were it cut) and 3<NUL> 4 of DATA. Each is
+ * refused with message 49 naming its input and line; nothing of the rest is
+ * read, so nothing is solved and no set is built. */
+static char nul_messages[8192];
+static int nul_codes[8];
+static int nul_count = 0;
+
+static void record_error(pPrxEnv env, void* data, int code, const char* text) {
+    (void)env;
+    (void)data;
+    if (nul_count < 8) nul_codes[nul_count] = code;
+    ++nul_count;
+    strncat(nul_messages, text, sizeof nul_messages - strlen(nul_messages) - 1);
+}
+
+static void clear_errors(void) {
+    nul_messages[0] = '\0';
+    nul_count = 0;
+}
+
+static const char nul_line[] = "MAX = X;\0 X <= 3;";
+static int nul_next = 0;
+static int nul_source(pPrxEnv env, void* data, const char* prompt, const char** line, long* length) {
+    (void)env;
+    (void)data;
+    (void)prompt;
+    static const char* const lines[] = {"MODEL:", nul_line, "END", "GO", "QUIT"};
+    if (nul_next >= 5) return 1;
+    *line = lines[nul_next];
+    *length = lines[nul_next] == nul_line ? (long)(sizeof nul_line - 1) : (long)strlen(lines[nul_next]);
+    ++nul_next;
+    return 0;
+}
+
+/* Whether the log file holds the text. */
+static int logged(const char* log, const char* text) {
+    FILE* f = fopen(log, "r");
+    if (f == NULL) return 0;
+    char line[4096];
+    int found = 0;
+    while (fgets(line, sizeof line, f) != NULL) found |= strstr(line, text) != NULL;
+    fclose(f);
+    return found;
+}
+
+static void write_bytes(const char* path, const char* bytes, size_t n) {
+    FILE* f = fopen(path, "wb");
+    CHECK(f != NULL);
+    if (f == NULL) return;
+    CHECK(fwrite(bytes, 1, n, f) == n);
+    CHECK(fclose(f) == 0);
+}
+
+static void nul_lines(void) {
+    char folder[] = "/tmp/capi_nul_XXXXXX";
+    CHECK(mkdtemp(folder) != NULL);
+    char set_file[64], data_file[64], log[64], script[512];
+    snprintf(set_file, sizeof set_file, "%s/set.txt", folder);
+    snprintf(data_file, sizeof data_file, "%s/data.txt", folder);
+    snprintf(log, sizeof log, "%s/run.log", folder);
+    static const char set_bytes[] = "A B\0C D\nE F\n";
+    static const char data_bytes[] = "1 2\n3\0 4\n";
+    write_bytes(set_file, set_bytes, sizeof set_bytes - 1);
+    write_bytes(data_file, data_bytes, sizeof data_bytes - 1);
+
+    pPrxEnv env = KScreateEnvPrx();
+    CHECK(env != NULL);
+    if (env == NULL) return;
+    CHECK(KSsetCallbackErrorPrx(env, record_error, NULL) == 0);
+
+    /* The line source, named and unnamed. */
+    for (int named = 1; named >= 0; --named) {
+        clear_errors();
+        nul_next = 0;
+        CHECK(KSsetInputNamePrx(env, named ? "model source" : NULL) == 0);
+        CHECK(KSopenLogFilePrx(env, log) == 0);
+        CHECK(KSexecuteInputPrx(env, nul_source, NULL) == 0);
+        CHECK(KScloseLogFilePrx(env) == 0);
+        CHECK(nul_count == 1 && nul_codes[0] == 49);
+        CHECK(strstr(nul_messages, named ? "model source" : "(line source)") != NULL);
+        CHECK(strstr(nul_messages, "A zero byte (NUL) on line number:            2") != NULL);
+        CHECK(!logged(log, "Unbounded") && !logged(log, "Objective"));
+        /* The source was not asked for lines after the refused one. */
+        CHECK(nul_next == 2);
+    }
+
+    /* @FILE of a set and of DATA, from a script: the refused line, and the
+     * output the model would have written. */
+    const struct {
+        const char* model;
+        const char* file;
+        const char* refused;
+        const char* output;
+    } includes[] = {
+        {"SETS: S /@FILE('%s')/; ENDSETS\nCALC: @WRITE( 'members ', @SIZE( S), @NEWLINE( 1)); ENDCALC",
+         set_file, "A zero byte (NUL) on line number:            1", "members"},
+        {"SETS: T /1..4/: V; ENDSETS\nDATA: V = @FILE('%s'); ENDDATA\n"
+         "CALC: @WRITE( 'sum ', @SUM( T( I): V( I)), @NEWLINE( 1)); ENDCALC",
+         data_file, "A zero byte (NUL) on line number:            2", "sum "},
+    };
+    for (size_t i = 0; i < sizeof includes / sizeof includes[0]; ++i) {
+        clear_errors();
+        char model[256];
+        snprintf(model, sizeof model, includes[i].model, includes[i].file);
+        snprintf(script, sizeof script, "MODEL:\n%s\nEND\nGO\nQUIT\n", model);
+        CHECK(KSopenLogFilePrx(env, log) == 0);
+        CHECK(KSexecuteScriptPrx(env, script) == 0);
+        CHECK(KScloseLogFilePrx(env) == 0);
+        CHECK(nul_count == 1 && nul_codes[0] == 49);
+        CHECK(strstr(nul_messages, includes[i].file) != NULL);
+        CHECK(strstr(nul_messages, includes[i].refused) != NULL);
+        CHECK(!logged(log, includes[i].output));
+    }
+
+    CHECK(KSdeleteEnvPrx(env) == 0);
+    remove(set_file);
+    remove(data_file);
+    remove(log);
+    rmdir(folder);
+}
+
 static void host_handler(int signal_number) { (void)signal_number; }
 
 static int disposition_is(int signal_number, void (*handler)(int)) {
@@ -243,7 +376,7 @@ static void signals(void) {
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        fprintf(stderr, "usage: host_calls null_arguments|huge_line|signals|long_lines\n");
+        fprintf(stderr, "usage: host_calls null_arguments|huge_line|signals|long_lines|nul_lines\n");
         return 2;
     }
     if (strcmp(argv[1], "null_arguments") == 0) {
@@ -254,6 +387,8 @@ int main(int argc, char** argv) {
         signals();
     } else if (strcmp(argv[1], "long_lines") == 0) {
         long_lines();
+    } else if (strcmp(argv[1], "nul_lines") == 0) {
+        nul_lines();
     } else {
         fprintf(stderr, "unknown case %s\n", argv[1]);
         return 2;

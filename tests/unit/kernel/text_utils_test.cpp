@@ -313,6 +313,44 @@ TEST(TextUtilsFiles, ACommandLinePastTheLimitGivesNoPiece) {
     FILE_CLOSE(unit);
 }
 
+// A line holding a zero byte is refused by both line readers: nothing of it
+// is handed out, its number (counting the lines before it, long ones whole)
+// is kept, and the stream gives no further line.
+TEST(TextUtilsFiles, ALineWithAZeroByteIsRefusedWithItsNumber) {
+    std::string folder = ::testing::TempDir() + "nul_lines_XXXXXX";
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    const std::string path = folder + "/nul.txt";
+    write_raw(path, std::string("ab\nabcdefgh\nx\0y\nlast\n", 23));
+
+    UNIT unit = FILE_OPEN(path.c_str(), "rt");
+    ASSERT_NE(unit, 0);
+    char buffer[3];
+    int32_t piece = 0;
+    std::string read;
+    for (int32_t n; (n = FILE_READ_PIECE(buffer, 3, unit, piece)) >= 0;) read += std::string(buffer, static_cast<size_t>(n)) + "|";
+    EXPECT_EQ(read, "ab|abc|def|gh|");
+    EXPECT_EQ(FILE_NUL_LINE(unit), 3);
+    EXPECT_EQ(FILE_READ_PIECE(buffer, 3, unit, piece), -1);
+    EXPECT_EQ(FILE_AT_END(unit), 0);
+    FILE_CLOSE(unit);
+
+    unit = FILE_OPEN(path.c_str(), "rt");
+    ASSERT_NE(unit, 0);
+    EXPECT_EQ(FILE_NUL_LINE(unit), 0);  // a new stream starts afresh
+    std::string line;
+    bool failed = false;
+    EXPECT_TRUE(FILE_READ_WHOLE_LINE(unit, line, failed));
+    EXPECT_EQ(line, "ab");
+    EXPECT_TRUE(FILE_READ_WHOLE_LINE(unit, line, failed));
+    EXPECT_EQ(line, "abcdefgh");
+    EXPECT_FALSE(FILE_READ_WHOLE_LINE(unit, line, failed));
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(FILE_NUL_LINE(unit), 3);
+    FILE_CLOSE(unit);
+    std::remove(path.c_str());
+    ::rmdir(folder.c_str());
+}
+
 TEST(TextUtilsFiles, WriteThenReadAndAppend) {
     std::string path = temp_path("written.txt");
     UNIT unit = FILE_OPEN(path.c_str(), "wt");
