@@ -193,6 +193,7 @@ private:
     bool add_violated_cuts(const double* x, const double* epigraph, double objective, bool coupled = true);
     bool qp_optimum(std::vector<double>& x);
     Relaxation relax(const Node& node);
+    double dual_bound() const;
     double gap(double value) const {
         return std::max({limits_.absolute_gap, limits_.relative_gap * std::fabs(value), kNumericGap * (1.0 + std::fabs(value))});
     }
@@ -405,8 +406,23 @@ Search::Relaxation Search::relax(const Node& node) {
             return r;
         }
         if (!lp_->isProvenOptimal()) return r;
+        // The dual simplex warm from a node's basis has called points optimal
+        // that are not (a column at a bound whose reduced cost favours
+        // leaving it): such an answer is solved again from the slack basis.
+        double bound = dual_bound();
+        if (bound < lp_->getObjValue() - 1e-7 * (1.0 + std::fabs(lp_->getObjValue()))) {
+            lp_->setWarmStart(nullptr);
+            lp_->resolve();
+            iterations_ += lp_->getIterationCount();
+            if (lp_->isProvenPrimalInfeasible()) {
+                r.outcome = Outcome::Infeasible;
+                return r;
+            }
+            if (!lp_->isProvenOptimal()) return r;
+            bound = dual_bound();
+        }
         const double* x = lp_->getColSolution();
-        r.bound = lp_->getObjValue() + f_.constant;
+        r.bound = bound + f_.constant;
         r.outcome = Outcome::Bounded;
         if (closed(r.bound)) break;
         if (round >= kCutRounds) {
@@ -429,6 +445,41 @@ Search::Relaxation Search::relax(const Node& node) {
     r.x.assign(lp_->getColSolution(), lp_->getColSolution() + s_.columns());
     if (!optimum.empty()) r.vertex = std::exchange(r.x, std::move(optimum));
     return r;
+}
+
+// A bound on the linear program's optimum that holds whatever CLP's answer:
+// its Lagrangian at CLP's row duals, each row and column at the bound its
+// dual or reduced cost favours (-infinity where a column's is none); a
+// reduced cost within the simplex's tolerance of 0 that favours a side
+// without a bound counts at the column's value.
+double Search::dual_bound() const {
+    constexpr double kDualTolerance = 1e-6;
+    const int n = lp_->getNumCols(), m = lp_->getNumRows();
+    const double *c = lp_->getObjCoefficients(), *x = lp_->getColSolution();
+    const double *row_lower = lp_->getRowLower(), *row_upper = lp_->getRowUpper();
+    const double *column_lower = lp_->getColLower(), *column_upper = lp_->getColUpper();
+    std::vector<double> y(lp_->getRowPrice(), lp_->getRowPrice() + m);
+    double bound = 0.0;
+    for (int i = 0; i < m; ++i) {
+        const double side = y[i] > 0.0 ? row_lower[i] : row_upper[i];
+        // (any duals give a bound: one whose side has no bound is left out)
+        if (std::fabs(side) < COIN_DBL_MAX) bound += y[i] * side;
+        else y[i] = 0.0;
+    }
+    std::vector<double> d(c, c + n);
+    const CoinPackedMatrix* columns = lp_->getMatrixByCol();
+    for (int j = 0; j < n; ++j) {
+        const CoinShallowPackedVector column = columns->getVector(j);
+        for (int k = 0; k < column.getNumElements(); ++k) d[j] -= y[column.getIndices()[k]] * column.getElements()[k];
+    }
+    for (int j = 0; j < n; ++j) {
+        if (d[j] == 0.0) continue;
+        const double at = d[j] > 0.0 ? column_lower[j] : column_upper[j];
+        if (std::fabs(at) < COIN_DBL_MAX) bound += d[j] * at;
+        else if (std::fabs(d[j]) <= kDualTolerance * (1.0 + std::fabs(c[j]))) bound += d[j] * x[j];
+        else return -kInfinity;
+    }
+    return bound;
 }
 
 // Takes the relaxation's point, its integer columns rounded, as the
@@ -476,10 +527,19 @@ Search::Root Search::run() {
     open.push(root);
     long next_id = 1;
     bool unproven = false;
-    while (!open.empty()) {
+    // Until a first point is found the search dives: the child on the side
+    // of the relaxation's value next, its sibling queued.
+    std::optional<Node> dive;
+    while (!open.empty() || dive) {
         if (asked_to_stop()) break;
-        Node node = open.top();
-        open.pop();
+        Node node;
+        if (dive) {
+            node = std::move(*dive);
+            dive.reset();
+        } else {
+            node = open.top();
+            open.pop();
+        }
         if (closed(node.bound)) continue;
         s_.progress.nodes = static_cast<int>(++nodes_);
         s_.progress.active_nodes = static_cast<int>(open.size());
@@ -500,17 +560,19 @@ Search::Root Search::run() {
             continue;
         }
         if (closed(r.bound)) continue;
+        // The relaxation's point rounded may meet the model already.
+        offer(r.x);
+        if (closed(r.bound)) continue;
         // The most fractional integer column.
         int branch = -1;
         double farthest = limits_.integer_tolerance;
         for (size_t p = 0; p < integers_.size(); ++p) {
             const double v = r.x[integers_[p]], d = std::fabs(v - std::round(v));
-            if (d > farthest) farthest = d, branch = static_cast<int>(p);
+            if (d > farthest && node.lower[p] < node.upper[p]) farthest = d, branch = static_cast<int>(p);
         }
         if (branch < 0) {
             // The interior-point optimum leaves continuous columns a hair
             // inside their bounds; the vertex may hold them there exactly.
-            offer(r.x);
             if (!r.vertex.empty()) offer(r.vertex);
             if (closed(r.bound)) continue;
             if (!r.cut_short) {
@@ -519,7 +581,7 @@ Search::Root Search::run() {
                 farthest = 0.0;
                 for (size_t p = 0; p < integers_.size(); ++p) {
                     const double v = r.x[integers_[p]], d = std::fabs(v - std::round(v));
-                    if (d > farthest) farthest = d, branch = static_cast<int>(p);
+                    if (d > farthest && node.lower[p] < node.upper[p]) farthest = d, branch = static_cast<int>(p);
                 }
             }
             if (branch < 0) {
@@ -549,12 +611,20 @@ Search::Root Search::run() {
         up.id = next_id++;
         // The side nearer the relaxation's value first among equal bounds.
         if (v - std::floor(v) >= 0.5) std::swap(down.id, up.id);
-        if (down.lower[branch] <= down.upper[branch]) open.push(down);
-        if (up.lower[branch] <= up.upper[branch]) open.push(up);
+        const bool down_fits = down.lower[branch] <= down.upper[branch], up_fits = up.lower[branch] <= up.upper[branch];
+        if (!has_incumbent() && down_fits && up_fits) {
+            const bool down_first = v - std::floor(v) < 0.5;
+            dive = down_first ? down : up;
+            open.push(down_first ? up : down);
+        } else {
+            if (down_fits) open.push(down);
+            if (up_fits) open.push(up);
+        }
         s_.progress.bound = s_.sense * (open.empty() ? r.bound : std::min(open.top().bound, unproven_bound_));
     }
     // The least bound of what is left: open nodes, those left unproven and
     // those the tolerance closed (at most the incumbent's value less the gap).
+    if (dive) open.push(*dive);
     double least = has_incumbent() ? incumbent_value_ : kInfinity;
     while (!open.empty()) {
         least = std::min(least, open.top().bound);
