@@ -395,30 +395,26 @@ Search::Relaxation Search::relax(const Node& node) {
     // node is judged by (the linear program's vertex lies anywhere on the
     // face of equal bounds).
     std::vector<double> optimum;
-    for (int round = 0;; ++round) {
+    // CLP's solve: true when it calls its answer optimal.
+    auto solve = [&] {
         if (limits_.deadline)
             clp->setMaximumSeconds(
                 std::max(0.01, std::chrono::duration<double>(*limits_.deadline - Clock::now()).count()));
         lp_->resolve();
         iterations_ += lp_->getIterationCount();
-        if (lp_->isProvenPrimalInfeasible()) {
-            r.outcome = Outcome::Infeasible;
-            return r;
-        }
-        if (!lp_->isProvenOptimal()) return r;
-        // The dual simplex warm from a node's basis has called points optimal
-        // that are not (a column at a bound whose reduced cost favours
-        // leaving it): such an answer is solved again from the slack basis.
+        if (lp_->isProvenPrimalInfeasible()) r.outcome = Outcome::Infeasible;
+        return lp_->isProvenOptimal();
+    };
+    for (int round = 0;; ++round) {
+        if (!solve()) return r;
+        // CLP's dual simplex has called points optimal that are not (a
+        // column at a bound whose reduced cost favours leaving it, the
+        // bound half a unit high): such an answer is solved again from the
+        // slack basis, and the bound is the duals' in any case.
         double bound = dual_bound();
         if (bound < lp_->getObjValue() - 1e-7 * (1.0 + std::fabs(lp_->getObjValue()))) {
             lp_->setWarmStart(nullptr);
-            lp_->resolve();
-            iterations_ += lp_->getIterationCount();
-            if (lp_->isProvenPrimalInfeasible()) {
-                r.outcome = Outcome::Infeasible;
-                return r;
-            }
-            if (!lp_->isProvenOptimal()) return r;
+            if (!solve()) return r;
             bound = dual_bound();
         }
         const double* x = lp_->getColSolution();
