@@ -416,6 +416,8 @@ Search::Relaxation Search::relax(const Node& node) {
             lp_->setWarmStart(nullptr);
             if (!solve()) return r;
             bound = dual_bound();
+            // (duals that leave a column without a bound: CLP's optimum)
+            if (bound == -kInfinity) bound = lp_->getObjValue();
         }
         const double* x = lp_->getColSolution();
         r.bound = bound + f_.constant;
@@ -443,11 +445,11 @@ Search::Relaxation Search::relax(const Node& node) {
     return r;
 }
 
-// A bound on the linear program's optimum that holds whatever CLP's answer:
-// its Lagrangian at CLP's row duals, each row and column at the bound its
-// dual or reduced cost favours (-infinity where a column's is none); a
-// reduced cost within the simplex's tolerance of 0 that favours a side
-// without a bound counts at the column's value.
+// A bound on the linear program's optimum that holds whatever CLP's answer
+// (but for the simplex's tolerance): its Lagrangian at CLP's row duals, each
+// row and column at the bound its dual or reduced cost favours (-infinity
+// where a column's is none); a reduced cost within the simplex's tolerance
+// of 0 counts at the column's value.
 double Search::dual_bound() const {
     constexpr double kDualTolerance = 1e-6;
     const int n = lp_->getNumCols(), m = lp_->getNumRows();
@@ -469,10 +471,9 @@ double Search::dual_bound() const {
         for (int k = 0; k < column.getNumElements(); ++k) d[j] -= y[column.getIndices()[k]] * column.getElements()[k];
     }
     for (int j = 0; j < n; ++j) {
-        if (d[j] == 0.0) continue;
         const double at = d[j] > 0.0 ? column_lower[j] : column_upper[j];
-        if (std::fabs(at) < COIN_DBL_MAX) bound += d[j] * at;
-        else if (std::fabs(d[j]) <= kDualTolerance * (1.0 + std::fabs(c[j]))) bound += d[j] * x[j];
+        if (std::fabs(d[j]) <= kDualTolerance * (1.0 + std::fabs(c[j]))) bound += d[j] * x[j];
+        else if (std::fabs(at) < COIN_DBL_MAX) bound += d[j] * at;
         else return -kInfinity;
     }
     return bound;
