@@ -206,6 +206,7 @@ private:
     }
     void offer(const std::vector<double>& x);
     bool asked_to_stop();
+    bool objective_agrees();
 
     Model& m_;
     pKSmodel handle_;
@@ -511,7 +512,24 @@ bool Search::asked_to_stop() {
     return false;
 }
 
+// The split objective agrees with the model's own code at the start point
+// and at two points off it (every column moved by 1, by -2), so that a
+// bound the relaxations give is a bound on the model's objective.
+bool Search::objective_agrees() {
+    const int n = s_.columns();
+    for (double shift : {0.0, 1.0, -2.0}) {
+        std::vector<double> x(n);
+        for (int j = 0; j < n; ++j) x[j] = start_value(s_, j) + shift;
+        double value = 0.0;
+        if (objective_tape_->evaluate(x.data(), value, &context_) != KSERR_NONE || !std::isfinite(value)) return false;
+        const double split = f_.value(x.data());
+        if (std::fabs(s_.sense * value - split) > 1e-9 * (1.0 + std::fabs(split))) return false;
+    }
+    return true;
+}
+
 Search::Root Search::run() {
+    if (!objective_agrees()) return Root::NotSettled;
     build();
     std::priority_queue<Node, std::vector<Node>, WorseNode> open;
     Node root;
