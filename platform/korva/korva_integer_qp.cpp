@@ -560,12 +560,12 @@ Search::Root Search::run() {
         s_.progress.active_nodes = static_cast<int>(open.size());
         const Relaxation r = relax(node);
         if (r.outcome == Outcome::Unsolved) {
-            if (nodes_ == 1) return Root::NotSettled;
             if (timed_out_ || (limits_.deadline && Clock::now() >= *limits_.deadline)) {
                 timed_out_ = true;
                 open.push(node);
                 break;
             }
+            if (nodes_ == 1) return Root::NotSettled;
             unproven = true;
             unproven_bound_ = std::min(unproven_bound_, node.bound);
             continue;
