@@ -140,6 +140,7 @@ struct Node {
     int requeues = 0;
     std::vector<double> lower, upper;  // of the integer columns, in the order of `integers`
     std::shared_ptr<CoinWarmStartBasis> basis;
+    int basis_generation = 0;  // the cuts' generation the basis belongs to
 };
 
 struct WorseNode {
@@ -189,7 +190,8 @@ private:
     };
 
     void build();
-    void add_square_cut(int k, int column, double a_integer_or_point, bool secant);
+    void drop_slack_cuts();
+    void add_square_cut(int k, int column, double at, bool secant);
     bool add_violated_cuts(const double* x, const double* epigraph, double objective, bool coupled = true);
     bool qp_optimum(std::vector<double>& x);
     Relaxation relax(const Node& node);
@@ -223,6 +225,8 @@ private:
     std::vector<int> square_column_;  // the LP column of each square's epigraph
     int coupled_column_ = -1;
     std::vector<double> gradient_;
+    std::vector<int> coupled_cuts_;  // the rows of the coupled terms' cuts, ascending
+    int generation_ = 0;             // counts the times cuts were dropped
     bool continuous_ = false;
     std::vector<double> incumbent_;
     double incumbent_value_ = 0.0;
@@ -350,6 +354,7 @@ bool Search::add_violated_cuts(const double* x, const double* z, double objectiv
             for (int j = 0; j < s_.columns(); ++j)
                 if (gradient_[j] != 0.0) row.insert(j, -gradient_[j]);
             lp_->addRow(row, -r, COIN_DBL_MAX);
+            coupled_cuts_.push_back(lp_->getNumRows() - 1);
             added = true;
         }
     }
@@ -382,10 +387,36 @@ bool Search::qp_optimum(std::vector<double>& x) {
     return true;
 }
 
+// The coupled terms' cuts pile up, one or more each node, each as dense as
+// the coupled terms, and the linear programs slow with them: past a number
+// those slack at the last relaxation's point are dropped (the squares'
+// secants stay: they make a relaxation exact at the integer points).
+void Search::drop_slack_cuts() {
+    const int most = 100 + 4 * (s_.columns() + s_.rows());
+    if (static_cast<int>(coupled_cuts_.size()) <= most) return;
+    const double* activity = lp_->getRowActivity();
+    const double* lower = lp_->getRowLower();
+    std::vector<int> slack, kept;
+    for (int i : coupled_cuts_)
+        (activity[i] - lower[i] > 1e-6 * (1.0 + std::fabs(lower[i])) ? slack : kept).push_back(i);
+    if (slack.empty()) return;
+    lp_->deleteRows(static_cast<int>(slack.size()), slack.data());
+    // Each kept row moves down by the dropped rows before it.
+    size_t dropped = 0;
+    for (int& i : kept) {
+        while (dropped < slack.size() && slack[dropped] < i) ++dropped;
+        i -= static_cast<int>(dropped);
+    }
+    coupled_cuts_ = std::move(kept);
+    ++generation_;
+}
+
 Search::Relaxation Search::relax(const Node& node) {
     Relaxation r;
     for (size_t p = 0; p < integers_.size(); ++p) lp_->setColBounds(integers_[p], node.lower[p], node.upper[p]);
-    if (node.basis) {
+    drop_slack_cuts();
+    // (a basis from before cuts were dropped no longer fits: the last one serves)
+    if (node.basis && node.basis_generation == generation_) {
         CoinWarmStartBasis basis(*node.basis);
         basis.resize(lp_->getNumRows(), lp_->getNumCols());
         lp_->setWarmStart(&basis);
@@ -619,6 +650,7 @@ Search::Root Search::run() {
         down.depth = up.depth = node.depth + 1;
         down.requeues = up.requeues = 0;
         down.basis = up.basis = basis;
+        down.basis_generation = up.basis_generation = generation_;
         down.upper[branch] = std::floor(v);
         up.lower[branch] = std::ceil(v);
         if (down.upper[branch] == up.lower[branch]) down.upper[branch] -= 1.0;  // (v whole: rounding was refused)
