@@ -16,6 +16,7 @@
 #include "korva_integer_qp.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -141,6 +142,10 @@ struct Node {
     std::vector<double> lower, upper;  // of the integer columns, in the order of `integers`
     std::shared_ptr<CoinWarmStartBasis> basis;
     int basis_generation = 0;  // the cuts' generation the basis belongs to
+    // The branch that made the node: the column (-1: the root), its side
+    // (1 up, 0 down), how far it moved the column's value, the parent's bound.
+    int branched = -1, side = 0;
+    double moved = 0.0, parent_bound = 0.0;
 };
 
 struct WorseNode {
@@ -191,6 +196,8 @@ private:
 
     void build();
     void drop_slack_cuts();
+    void learn(const Node& node, double bound);
+    int branching_column(const Node& node, const std::vector<double>& x) const;
     void add_square_cut(int k, int column, double at, bool secant);
     bool add_violated_cuts(const double* x, const double* epigraph, double objective, bool coupled = true);
     bool qp_optimum(std::vector<double>& x);
@@ -226,6 +233,9 @@ private:
     int coupled_column_ = -1;
     std::vector<double> gradient_;
     std::vector<int> coupled_cuts_;  // the rows of the coupled terms' cuts, ascending
+    // Per integer column and side: the bound's rise per unit moved, summed, and how often seen.
+    std::vector<std::array<double, 2>> gain_sum_;
+    std::vector<std::array<int, 2>> gain_count_;
     int generation_ = 0;             // counts the times cuts were dropped
     bool continuous_ = false;
     std::vector<double> incumbent_;
@@ -280,6 +290,8 @@ void Search::build() {
     lp_->messageHandler()->setLogLevel(0);
     lp_->setHintParam(OsiDoReducePrint, true, OsiHintTry);
     gradient_.assign(n, 0.0);
+    gain_sum_.assign(integers_.size(), {0.0, 0.0});
+    gain_count_.assign(integers_.size(), {0, 0});
     const double* lower = lp_->getColLower();
     const double* upper = lp_->getColUpper();
     // Cuts to start with: every secant of a narrow integer column; around
@@ -385,6 +397,43 @@ bool Search::qp_optimum(std::vector<double>& x) {
         x[j] = std::clamp(x[j], lp_->getColLower()[j], lp_->getColUpper()[j]);
     }
     return true;
+}
+
+// What the branch that made the node did to the bound, per unit moved.
+void Search::learn(const Node& node, double bound) {
+    if (node.branched < 0 || node.moved <= 0.0 || !std::isfinite(bound) || !std::isfinite(node.parent_bound)) return;
+    gain_sum_[node.branched][node.side] += std::max(0.0, bound - node.parent_bound) / node.moved;
+    ++gain_count_[node.branched][node.side];
+}
+
+// The fractional column to branch on: the one whose two sides are expected
+// to raise the bound most (each side's past rise per unit moved, the mean of
+// all columns' where the column has none yet, times how far that side
+// moves it), the weaker side weighing most; among equals the most
+// fractional. -1 when no column the node leaves free is fractional.
+int Search::branching_column(const Node& node, const std::vector<double>& x) const {
+    double mean[2] = {1.0, 1.0};
+    for (int side : {0, 1}) {
+        double sum = 0.0;
+        int count = 0;
+        for (size_t p = 0; p < integers_.size(); ++p) sum += gain_sum_[p][side], count += gain_count_[p][side];
+        if (count > 0 && sum > 0.0) mean[side] = sum / count;
+    }
+    int best = -1;
+    double best_score = -1.0, best_fraction = 0.0;
+    for (size_t p = 0; p < integers_.size(); ++p) {
+        const double v = x[integers_[p]], fraction = std::fabs(v - std::round(v));
+        if (fraction <= limits_.integer_tolerance || node.lower[p] >= node.upper[p]) continue;
+        const double moved[2] = {v - std::floor(v), std::ceil(v) - v};
+        double rise[2];
+        for (int side : {0, 1})
+            rise[side] = moved[side] *
+                         (gain_count_[p][side] > 0 ? gain_sum_[p][side] / gain_count_[p][side] : mean[side]);
+        const double score = 5.0 / 6.0 * std::min(rise[0], rise[1]) + 1.0 / 6.0 * std::max(rise[0], rise[1]);
+        if (score > best_score * (1.0 + 1e-9) || (score >= best_score * (1.0 - 1e-9) && fraction > best_fraction))
+            best = static_cast<int>(p), best_score = score, best_fraction = fraction;
+    }
+    return best;
 }
 
 // The coupled terms' cuts pile up, one or more each node, each as dense as
@@ -605,17 +654,12 @@ Search::Root Search::run() {
             if (nodes_ == 1) return Root::NotSettled;
             continue;
         }
+        learn(node, r.bound);
         if (closed(r.bound)) continue;
         // The relaxation's point rounded may meet the model already.
         offer(r.x);
         if (closed(r.bound)) continue;
-        // The most fractional integer column.
-        int branch = -1;
-        double farthest = limits_.integer_tolerance;
-        for (size_t p = 0; p < integers_.size(); ++p) {
-            const double v = r.x[integers_[p]], d = std::fabs(v - std::round(v));
-            if (d > farthest && node.lower[p] < node.upper[p]) farthest = d, branch = static_cast<int>(p);
-        }
+        int branch = branching_column(node, r.x);
         if (branch < 0) {
             // The interior-point optimum leaves continuous columns a hair
             // inside their bounds; the vertex may hold them there exactly.
@@ -624,7 +668,7 @@ Search::Root Search::run() {
             if (!r.cut_short) {
                 // Integral, cut to the tolerance, and not closed: a point the
                 // model's own numbers refuse; branch on what rounding moved.
-                farthest = 0.0;
+                double farthest = 0.0;
                 for (size_t p = 0; p < integers_.size(); ++p) {
                     const double v = r.x[integers_[p]], d = std::fabs(v - std::round(v));
                     if (d > farthest && node.lower[p] < node.upper[p]) farthest = d, branch = static_cast<int>(p);
@@ -653,6 +697,10 @@ Search::Root Search::run() {
         down.basis_generation = up.basis_generation = generation_;
         down.upper[branch] = std::floor(v);
         up.lower[branch] = std::ceil(v);
+        down.branched = up.branched = branch;
+        down.side = 0, up.side = 1;
+        down.moved = v - std::floor(v), up.moved = std::ceil(v) - v;
+        down.parent_bound = up.parent_bound = std::max(node.bound, r.bound);
         if (down.upper[branch] == up.lower[branch]) down.upper[branch] -= 1.0;  // (v whole: rounding was refused)
         down.id = next_id++;
         up.id = next_id++;
