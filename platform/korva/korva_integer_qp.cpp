@@ -1,7 +1,8 @@
 // Convex integer quadratic models: a convex quadratic objective over linear
 // rows with integer (and maybe continuous) columns and no other discrete
-// conditions. A branch-and-bound of its own, best bound first, closing a
-// node by the relative optimality tolerance.
+// conditions. A branch-and-bound of its own: best bound first (a dive until
+// a first point is found), branching on the column whose sides have raised
+// the bound most so far, a node closed by the optimality tolerances.
 //
 // Each node's relaxation is a linear program on CLP's dual simplex (warm
 // from its parent's basis) in which epigraph columns stand for the
@@ -9,9 +10,11 @@
 // objective by z >= x^2, cut for an integer column by the secant through
 // the whole numbers around x (exact at every whole x, so the relaxation is
 // as tight as the integer points allow and nodes whose relaxations tie at the
-// optimum close), and the rest, x'Rx, by gradient cuts t >= ... . Every cut
-// holds at every integer point, so every bound a relaxation gives is valid
-// whatever cuts it has so far.
+// optimum close), and the rest, x'Rx, by gradient cuts at the node's
+// continuous optimum (CLP's interior-point method) and at the vertices.
+// Every cut holds at every integer point and each node's bound is the
+// Lagrangian of CLP's duals, so a bound holds whatever cuts the relaxation
+// has so far and whatever CLP's simplex claims.
 
 #include "korva_integer_qp.h"
 
