@@ -29,6 +29,7 @@
 #include <coin/IpTNLP.hpp>
 
 #include "korva_instruction.h"
+#include "korva_integer_qp.h"
 #include "korva_nlp_internal.h"
 #include "korva_nlp_reform.h"
 #include "korva_nlp_support.h"
@@ -855,6 +856,9 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
     BinaryExtension extension;
     if (int rc = build_binary_extension(s, false, extension); rc != KSERR_NONE) return rc;
     if (s.integer_columns() == 0 && extension.empty()) return solve_as_continuous(m, handle, s, status);
+    // A convex integer QP has a search of its own.
+    if (extension.empty())
+        if (const std::optional<int> rc = solve_convex_integer_qp(m, handle, s, status)) return *rc;
     const auto start = Clock::now();
     const double seconds = seconds_allowed(time_limit_seconds(m, {kParamMipTimeLimit, kParamSolverTimeLimit,
                                                                   kParamOtherTimeLimits[0], kParamOtherTimeLimits[1]}),

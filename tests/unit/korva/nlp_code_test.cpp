@@ -997,7 +997,9 @@ void integer_model(Code& c, bool through_abs) {
     c.linear_row({{1, 0}, {1, 1}}, 3);
 }
 
-TEST_F(MinlpCode, IntegerQuadraticAndNonlinearModelsSolveOnBonmin) {
+// A convex integer quadratic model takes its own branch-and-bound; a
+// nonlinear one Bonmin's.
+TEST_F(MinlpCode, IntegerQuadraticModelsSolveByTheirOwnSearchNonlinearOnesOnBonmin) {
     for (bool through_abs : {false, true}) {
         SCOPED_TRACE(through_abs ? "nonlinear" : "quadratic");
         Code c;
@@ -1006,7 +1008,7 @@ TEST_F(MinlpCode, IntegerQuadraticAndNonlinearModelsSolveOnBonmin) {
         EXPECT_EQ(model_type(), through_abs ? korva::kModelTypeMINLP : korva::kModelTypeMIQP);
         int status = -1;
         ASSERT_EQ(KSsolveMIP(model_, &status), KSERR_NONE);
-        EXPECT_EQ(method(), kMethodBonmin);
+        EXPECT_EQ(method(), through_abs ? kMethodBonmin : kMethodBranchAndBound);
         EXPECT_EQ(status, through_abs ? KS_STATUS_LOCAL_OPTIMAL : KS_STATUS_OPTIMAL);
         double objective = 0.0, x[2];
         ASSERT_EQ(KSgetMIPSolution(model_, &objective, x), KSERR_NONE);

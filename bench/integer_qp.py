@@ -1,0 +1,132 @@
+#!/usr/bin/env python3
+"""Convex integer quadratic models against the number of columns.
+
+Each model is solved by praxo as a whole process; the table shows its wall
+time, the objective and bound praxo reports, its status and the optimum by
+dynamic programming over the separable objective and its one row (exact
+arithmetic). Families, for each column count n (10..100 by default):
+  targets    MIN = sum (X(K) - T(K))^2 + 0.01 sum K X(K), sum X = 44 n / 30,
+             0 <= X <= 5 whole, targets 0.5, 1.5, 2.5, 0.4, 1.6, 2.4, 0.45,
+             1.55, 2.45 repeated (at n = 30 the optimum is 12.7925);
+  knapsack   MIN = sum A(K) (X(K) - T(K))^2, sum W(K) X(K) <= b, 0 <= X <= 8
+             whole, seeded weights 1..9, targets and factors.
+A run that ends without "Global optimal", one past --limit, or an answer
+away from the optimum by more than the relative optimality tolerance
+(IPTOLR, 1e-5) is listed under the table and the run exits with status 1.
+
+  bench/integer_qp.py --praxo build/bin/praxo [--sizes 10,20,...]
+      [--family NAME]... [--seed N] [--limit SECONDS]
+"""
+import argparse
+import os
+import random
+import re
+import sys
+import tempfile
+from fractions import Fraction as F
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import measure  # noqa: E402
+
+FAMILIES = ("targets", "knapsack")
+IPTOLR = 1e-5
+TARGETS = ("0.5", "1.5", "2.5", "0.4", "1.6", "2.4", "0.45", "1.55", "2.45")
+
+
+def listed(values):
+    values = [str(v) for v in values]
+    return ",\n    ".join(", ".join(values[i:i + 10]) for i in range(0, len(values), 10))
+
+
+def targets(n, rng):
+    t = [TARGETS[k % 9] for k in range(n)]
+    total = round(44 * n / 30)
+    model = (f"SETS:\nI /1..{n}/: X, T;\nENDSETS\nDATA:\nT = {listed(t)};\nENDDATA\n"
+             "MIN = @SUM( I( K): ( X( K) - T( K))^2 ) + 0.01 * @SUM( I( K): K * X( K));\n"
+             f"@SUM( I( K): X( K)) = {total};\n@FOR( I( K): @GIN( X( K)); @BND( 0, X( K), 5));\n")
+    terms = [[(x - F(t[k])) ** 2 + F(k + 1, 100) * x for x in range(6)] for k in range(n)]
+    return model, optimum(terms, [1] * n, total, True)
+
+
+def knapsack(n, rng):
+    w = [rng.randint(1, 9) for _ in range(n)]
+    t = [round(rng.uniform(0, 6), 2) for _ in range(n)]
+    a = [round(rng.uniform(0.5, 3), 2) for _ in range(n)]
+    b = int(sum(w[k] * t[k] for k in range(n)) * 0.6)
+    model = (f"SETS:\nI /1..{n}/: X, T, W, A;\nENDSETS\nDATA:\nT = {listed(t)};\nW = {listed(w)};\n"
+             f"A = {listed(a)};\nENDDATA\nMIN = @SUM( I( K): A( K) * ( X( K) - T( K))^2);\n"
+             f"@SUM( I( K): W( K) * X( K)) <= {b};\n@FOR( I( K): @GIN( X( K)); @BND( 0, X( K), 8));\n")
+    terms = [[F(str(a[k])) * (x - F(str(t[k]))) ** 2 for x in range(9)] for k in range(n)]
+    return model, optimum(terms, w, b, False)
+
+
+def optimum(terms, weights, limit, exact):
+    """The least sum of terms[k][x_k] with sum weights[k] x_k at most limit
+    (exactly limit when exact)."""
+    best = {0: F(0)}
+    for k, term in enumerate(terms):
+        following = {}
+        for s, v in best.items():
+            for x, cost in enumerate(term):
+                u = s + weights[k] * x
+                if u > limit:
+                    break
+                if u not in following or v + cost < following[u]:
+                    following[u] = v + cost
+        best = following
+    return float(best[limit] if exact else min(best.values()))
+
+
+MAKERS = {"targets": targets, "knapsack": knapsack}
+
+
+def solve(praxo, model, limit, folder):
+    script = os.path.join(folder, "model.pxs")
+    with open(script, "w") as f:
+        f.write(f"SET TERSEO 1\nMODEL:\n{model}END\nGO\nQUIT\n")
+    done = measure.run([praxo, script], limit, cwd=folder)
+    text = done.output
+    value = re.findall(r"Objective value:\s+(\S+)", text)
+    bound = re.findall(r"Objective bound:\s+(\S+)", text)
+    status = re.findall(r"^\s*(\S.*solution found\.|No feasible solution found\.)", text, re.MULTILINE)
+    return (done.seconds, float(value[-1]) if value else None, float(bound[-1]) if bound else None,
+            status[-1] if status else "-")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--praxo", default="build/bin/praxo")
+    parser.add_argument("--sizes", default="10,20,30,40,50,60,70,80,90,100")
+    parser.add_argument("--family", action="append", choices=FAMILIES)
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--limit", type=float, default=60.0, help="seconds a solve may take")
+    args = parser.parse_args()
+    praxo = os.path.abspath(args.praxo)
+    sizes = [int(v) for v in args.sizes.split(",")]
+    faults = []
+    print(f"load average {os.getloadavg()[0]:.1f}; seed {args.seed}; "
+          f"{measure.build_name(os.path.dirname(os.path.dirname(praxo)))}")
+    print("| family | columns | seconds | objective | bound | optimum | status |")
+    print("|---|---:|---:|---:|---:|---:|---|")
+    with tempfile.TemporaryDirectory() as folder:
+        for family in args.family or FAMILIES:
+            rng = random.Random(args.seed)
+            for n in sizes:
+                model, best = MAKERS[family](n, rng)
+                seconds, value, bound, status = solve(praxo, model, args.limit, folder)
+                fmt = lambda v, d=6: "-" if v is None else f"{v:.{d}f}"  # noqa: E731
+                print(f"| {family} | {n} | {fmt(seconds, 3)} | {fmt(value)} | {fmt(bound)} | {best:.6f} | {status} |")
+                name = f"{family} n={n}"
+                if seconds is None:
+                    faults.append(f"{name}: no answer within {args.limit:g} s")
+                elif status != "Global optimal solution found.":
+                    faults.append(f"{name}: {status}")
+                elif value is None or abs(value - best) > IPTOLR * max(1.0, abs(best)):
+                    faults.append(f"{name}: {value} against the optimum {best}")
+    for fault in faults:
+        print("FAULT:", fault)
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,798 @@
+// Convex integer quadratic models: a convex quadratic objective over linear
+// rows with integer (and maybe continuous) columns and no other discrete
+// conditions. A branch-and-bound of its own: best bound first (a dive until
+// a first point is found), branching on the column whose sides have raised
+// the bound most so far, a node closed by the optimality tolerances.
+//
+// Each node's relaxation is a linear program on CLP's dual simplex (warm
+// from its parent's basis) in which epigraph columns stand for the
+// objective's quadratic part: a column whose square stands alone in the
+// objective by z >= x^2, cut for an integer column by the secant through
+// the whole numbers around x (exact at every whole x, so the relaxation is
+// as tight as the integer points allow and nodes whose relaxations tie at the
+// optimum close), and the rest, x'Rx, by gradient cuts at the node's
+// continuous optimum (CLP's interior-point method) and at the vertices.
+// Every cut holds at every integer point and each node's bound is the
+// Lagrangian of CLP's duals, so a bound holds whatever cuts the relaxation
+// has so far and whatever CLP's simplex claims.
+
+#include "korva_integer_qp.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <queue>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include <coin/ClpCholeskyBase.hpp>
+#include <coin/ClpEventHandler.hpp>
+#include <coin/ClpInterior.hpp>
+#include <coin/ClpSimplex.hpp>
+#include <coin/CoinPackedMatrix.hpp>
+#include <coin/CoinPackedVector.hpp>
+#include <coin/CoinWarmStartBasis.hpp>
+#include <coin/OsiClpSolverInterface.hpp>
+
+#include "korva_instruction.h"
+#include "korva_lp_support.h"
+#include "korva_nlp_reform.h"
+#include "korva_point_check.h"
+
+namespace korva {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A point of whole numbers breaks a row or bound by rounding alone.
+constexpr double kWholeFeasibility = 1e-9;
+// An integer column whose range holds at most this many whole numbers gets
+// all its secants at the start; wider ones get them as relaxations need them.
+constexpr double kSecantsAtStart = 32;
+// The least gap that closes a node, relative to 1 + |objective|: the
+// accuracy of the interior-point optima the coupled terms are cut at.
+constexpr double kNumericGap = 1e-7;
+// Cut rounds of one relaxation before it is branched on or queued again.
+constexpr int kCutRounds = 40;
+// How often a node whose relaxation is still being cut is queued again
+// before it is left unproven.
+constexpr int kMostRequeues = 20;
+
+// The minimised objective (a maximised one negated): constant + c'x +
+// sum a_k x_k^2 over the columns whose square stands alone + the coupled terms.
+struct Objective {
+    double constant = 0.0;
+    std::vector<double> linear;
+    std::vector<std::pair<int, double>> squares;           // column, a > 0
+    std::vector<std::tuple<int, int, double>> coupled;     // i <= j, coefficient of x_i * x_j
+
+    double coupled_value(const double* x) const {
+        double v = 0.0;
+        for (const auto& [i, j, c] : coupled) v += c * x[i] * x[j];
+        return v;
+    }
+    void coupled_gradient(const double* x, std::vector<double>& g) const {
+        std::fill(g.begin(), g.end(), 0.0);
+        for (const auto& [i, j, c] : coupled) {
+            if (i == j) g[i] += 2 * c * x[i];
+            else g[i] += c * x[j], g[j] += c * x[i];
+        }
+    }
+    double value(const double* x) const {
+        double v = constant + coupled_value(x);
+        for (size_t j = 0; j < linear.size(); ++j) v += linear[j] * x[j];
+        for (const auto& [k, a] : squares) v += a * x[k] * x[k];
+        return v;
+    }
+};
+
+// The model's kind: a quadratic objective, linear rows, integer columns,
+// convex; false otherwise.
+bool is_convex_integer_qp(pKSmodel handle, const ModelStore& s) {
+    const InstructionModel* im = s.instructions.get();
+    if (im == nullptr || im->has_cone() || im->kind(-1) != RowAnalysis::Quadratic || im->quadratic_constraints())
+        return false;
+    if (!s.semicontinuous.empty() || !s.ordered_sets.empty() || !s.all_different.empty() ||
+        !s.excluded_assignments.empty() || s.integer_columns() == 0)
+        return false;
+    for (int i = 0; i < s.rows(); ++i) {
+        if (im->kind(i) != RowAnalysis::Linear) return false;
+        // (CLP takes a right-hand side beyond what it holds as none)
+        for (double v : {s.row_lower[i], s.row_upper[i]})
+            if (!is_infinite(v) && std::fabs(v) >= kLargestSolverNumber) return false;
+    }
+    for (int j = 0; j < s.columns(); ++j)
+        for (double v : {s.column_lower[j], s.column_upper[j]})
+            if (!is_infinite(v) && std::fabs(v) >= kLargestIntegerBound) return false;
+    return KScheckConvexity(handle) == KSERR_NONE;
+}
+
+Objective split_objective(const ModelStore& s) {
+    const RowAnalysis& parts = s.instructions->parts(-1);
+    const int n = s.columns();
+    Objective f;
+    f.constant = s.sense * parts.constant;
+    f.linear.assign(n, 0.0);
+    for (const auto& [j, c] : parts.linear) f.linear[j] += s.sense * c;
+    std::vector<bool> coupled(n, false);
+    for (const auto& [pair, c] : parts.quadratic)
+        if (pair.first != pair.second && c != 0.0) coupled[pair.first] = coupled[pair.second] = true;
+    for (const auto& [pair, c] : parts.quadratic) {
+        const double v = s.sense * c;
+        if (v == 0.0) continue;
+        if (pair.first == pair.second && !coupled[pair.first]) f.squares.push_back({pair.first, v});
+        else f.coupled.emplace_back(pair.first, pair.second, v);
+    }
+    return f;
+}
+
+// What the caller may ask of a running search.
+struct Limits {
+    std::optional<Clock::time_point> deadline;
+    int nodes = 0;  // 0: none
+    double relative_gap = 0.0, absolute_gap = 0.0;
+    double integer_tolerance = 1e-6;
+};
+
+struct Node {
+    double bound = 0.0;
+    int depth = 0;
+    long id = 0;
+    int requeues = 0;
+    std::vector<double> lower, upper;  // of the integer columns, in the order of `integers`
+    std::shared_ptr<CoinWarmStartBasis> basis;
+    int basis_generation = 0;  // the cuts' generation the basis belongs to
+    // The branch that made the node: the column (-1: the root), its side
+    // (1 up, 0 down), how far it moved the column's value, the parent's bound.
+    int branched = -1, side = 0;
+    double moved = 0.0, parent_bound = 0.0;
+};
+
+struct WorseNode {
+    bool operator()(const Node& a, const Node& b) const {
+        if (a.bound != b.bound) return a.bound > b.bound;
+        if (a.depth != b.depth) return a.depth < b.depth;  // deeper first: its points come sooner
+        return a.id > b.id;
+    }
+};
+
+class Search {
+public:
+    Search(Model& m, pKSmodel handle, ModelStore& s, const Limits& limits)
+        : m_(m), handle_(handle), s_(s), limits_(limits), f_(split_objective(s)) {
+        const InstructionModel& im = s.instructions->with_tapes();
+        objective_tape_ = &im.tape(-1);
+        context_ = context_of(m, handle);
+        std::lock_guard<std::mutex> lock(m.mutex);
+        callback_ = m.callback;
+    }
+
+    enum class Root { Solved, NotSettled };
+
+    // Runs the search; NotSettled when the root's relaxation did not solve
+    // to an optimum (the caller's general search takes the model).
+    Root run();
+
+    bool has_incumbent() const { return !incumbent_.empty(); }
+    const std::vector<double>& incumbent() const { return incumbent_; }
+    double incumbent_value() const { return incumbent_value_; }  // minimised
+    double bound() const { return bound_; }                      // minimised
+    bool proven() const { return proven_; }
+    bool stopped() const { return stopped_; }
+    bool timed_out() const { return timed_out_; }
+    bool node_limit() const { return node_limit_; }
+    long nodes() const { return nodes_; }
+    long iterations() const { return iterations_; }
+
+private:
+    enum class Outcome { Bounded, Infeasible, Unsolved };
+    struct Relaxation {
+        Outcome outcome = Outcome::Unsolved;
+        double bound = 0.0;
+        bool cut_short = false;  // still violated cuts when the rounds ran out
+        std::vector<double> x;       // the point the node is judged by
+        std::vector<double> vertex;  // the linear program's own, where x is the continuous optimum
+    };
+
+    void build();
+    void drop_slack_cuts();
+    void learn(const Node& node, double bound);
+    int branching_column(const Node& node, const std::vector<double>& x) const;
+    void add_square_cut(int k, int column, double at, bool secant);
+    bool add_violated_cuts(const double* x, const double* epigraph, double objective, bool coupled = true);
+    bool qp_optimum(std::vector<double>& x);
+    Relaxation relax(const Node& node);
+    double dual_bound() const;
+    double gap(double value) const {
+        return std::max({limits_.absolute_gap, limits_.relative_gap * std::fabs(value), kNumericGap * (1.0 + std::fabs(value))});
+    }
+    // The node's bound is within the tolerance of the incumbent: closed, its
+    // bound kept where it lies below the incumbent (the proven bound).
+    bool closed(double bound) {
+        if (!has_incumbent() || bound < incumbent_value_ - gap(incumbent_value_)) return false;
+        closed_bound_ = std::min(closed_bound_, bound);
+        return true;
+    }
+    void offer(const std::vector<double>& x);
+    bool asked_to_stop();
+    bool objective_agrees();
+
+    Model& m_;
+    pKSmodel handle_;
+    ModelStore& s_;
+    Limits limits_;
+    Objective f_;
+    const Expression* objective_tape_ = nullptr;
+    EvalContext context_;
+    Registration<KS_CALLBACK> callback_;
+    std::unique_ptr<OsiClpSolverInterface> lp_;
+    std::unique_ptr<ClpSimplex> qp_;  // the continuous relaxation with its quadratic objective
+    std::vector<int> integers_;
+    std::vector<bool> integer_;
+    std::vector<int> square_column_;  // the LP column of each square's epigraph
+    int coupled_column_ = -1;
+    std::vector<double> gradient_;
+    std::vector<int> coupled_cuts_;  // the rows of the coupled terms' cuts, ascending
+    // Per integer column and side: the bound's rise per unit moved, summed, and how often seen.
+    std::vector<std::array<double, 2>> gain_sum_;
+    std::vector<std::array<int, 2>> gain_count_;
+    int generation_ = 0;             // counts the times cuts were dropped
+    bool continuous_ = false;
+    std::vector<double> incumbent_;
+    double incumbent_value_ = 0.0;
+    double bound_ = -kInfinity;
+    double unproven_bound_ = kInfinity;  // least bound of the nodes left unproven
+    double closed_bound_ = kInfinity;    // least bound of the nodes the tolerance closed
+    bool proven_ = false, stopped_ = false, timed_out_ = false, node_limit_ = false;
+    long nodes_ = 0, iterations_ = 0;
+    Clock::time_point last_poll_ = Clock::now();
+};
+
+void Search::add_square_cut(int k, int column, double at, bool secant) {
+    // z >= (2a+1) x - a(a+1) through (a, a^2) and (a+1, (a+1)^2), or the
+    // tangent z >= 2v x - v^2.
+    const double slope = secant ? 2 * at + 1 : 2 * at, value = secant ? at * (at + 1) : at * at;
+    CoinPackedVector row;
+    row.insert(square_column_[k], 1.0);
+    if (slope != 0.0) row.insert(column, -slope);
+    lp_->addRow(row, -value, COIN_DBL_MAX);
+}
+
+void Search::build() {
+    const int n = s_.columns();
+    auto clp = make_clp(s_);
+    clp->setOptimizationDirection(1);
+    for (int j = 0; j < n; ++j) clp->setObjectiveCoefficient(j, f_.linear[j]);
+    integer_.assign(n, false);
+    for (int j = 0; j < n; ++j) {
+        if (s_.column_types[j] == 'C') {
+            continuous_ = true;
+            continue;
+        }
+        integer_[j] = true;
+        integers_.push_back(j);
+        double lo = s_.column_lower[j], up = s_.column_upper[j];
+        if (s_.column_types[j] == 'B') lo = std::max(lo, 0.0), up = std::min(up, 1.0);
+        clp->setColumnLower(j, is_infinite(lo) ? -COIN_DBL_MAX : std::ceil(lo - 1e-9));
+        clp->setColumnUpper(j, is_infinite(up) ? COIN_DBL_MAX : std::floor(up + 1e-9));
+    }
+    // Epigraph columns: x^2 >= 0 and x'Rx >= 0 (R positive semidefinite).
+    for (const auto& [k, a] : f_.squares) {
+        square_column_.push_back(clp->numberColumns());
+        clp->addColumn(0, nullptr, nullptr, 0.0, COIN_DBL_MAX, a);
+    }
+    if (!f_.coupled.empty()) {
+        coupled_column_ = clp->numberColumns();
+        clp->addColumn(0, nullptr, nullptr, 0.0, COIN_DBL_MAX, 1.0);
+    }
+    clp->setLogLevel(0);
+    lp_ = std::make_unique<OsiClpSolverInterface>(clp.release(), true);
+    lp_->messageHandler()->setLogLevel(0);
+    lp_->setHintParam(OsiDoReducePrint, true, OsiHintTry);
+    gradient_.assign(n, 0.0);
+    gain_sum_.assign(integers_.size(), {0.0, 0.0});
+    gain_count_.assign(integers_.size(), {0, 0});
+    const double* lower = lp_->getColLower();
+    const double* upper = lp_->getColUpper();
+    // Cuts to start with: every secant of a narrow integer column; around
+    // the square's own minimum (and at doubling distances from it, so that
+    // an unbounded column's relaxation is bounded) for the others.
+    for (size_t k = 0; k < f_.squares.size(); ++k) {
+        const auto [j, a] = f_.squares[k];
+        const double lo = lower[j], up = upper[j];
+        const bool narrow = lo > -COIN_DBL_MAX && up < COIN_DBL_MAX && up - lo <= kSecantsAtStart;
+        if (integer_[j] && narrow) {
+            for (double v = lo; v < up; v += 1.0) add_square_cut(static_cast<int>(k), j, v, true);
+            continue;
+        }
+        const double centre = std::clamp(-f_.linear[j] / (2 * a), std::max(lo, -1e9), std::min(up, 1e9));
+        auto cut_at = [&](double v) {
+            if (v < lo || v > up) return;
+            if (integer_[j]) add_square_cut(static_cast<int>(k), j, std::floor(v), true);
+            else add_square_cut(static_cast<int>(k), j, v, false);
+        };
+        cut_at(centre);
+        for (double d = 1.0; d <= 1048576.0; d *= 2.0) cut_at(centre - d), cut_at(centre + d);
+        if (narrow && !integer_[j]) cut_at(lo), cut_at(up);
+    }
+    if (coupled_column_ >= 0) {
+        // The coupled terms' cuts converge slowly from the relaxation's
+        // vertices alone (one cut a round in many dimensions): each node
+        // first cuts at its continuous relaxation's optimum, where one cut
+        // makes the linear program's bound the relaxation's.
+        qp_ = make_clp(s_);
+        qp_->setOptimizationDirection(1);
+        qp_->setLogLevel(0);
+        for (int j = 0; j < n; ++j) qp_->setObjectiveCoefficient(j, f_.linear[j]);
+        std::vector<int> rows, cols;
+        std::vector<double> values;
+        auto term = [&](int i, int j, double c) {  // lower triangle, as CLP reads 1/2 x'Qx
+            cols.push_back(i);
+            rows.push_back(j);
+            values.push_back(i == j ? 2 * c : c);
+        };
+        for (const auto& [k, a] : f_.squares) term(k, k, a);
+        for (const auto& [i, j, c] : f_.coupled) term(i, j, c);
+        CoinPackedMatrix q(true, rows.data(), cols.data(), values.data(), static_cast<int>(values.size()));
+        q.setDimensions(n, n);
+        qp_->loadQuadraticObjective(q);
+        std::vector<double> x(n);
+        for (int j = 0; j < n; ++j) x[j] = start_value(s_, j);
+        add_violated_cuts(x.data(), nullptr, 0.0);
+    }
+}
+
+// Adds the cuts that x with its epigraph columns' values (the relaxation's
+// point; none: every cut at x) breaks; true when it added any.
+bool Search::add_violated_cuts(const double* x, const double* z, double objective, bool coupled) {
+    const double tolerance = 1e-9 * (1.0 + std::fabs(objective));
+    const bool have_z = z != nullptr;
+    bool added = false;
+    for (size_t k = 0; k < f_.squares.size(); ++k) {
+        const auto [j, a] = f_.squares[k];
+        const double v = x[j];
+        if (have_z && a * (v * v - z[square_column_[k]]) <= tolerance) continue;
+        if (integer_[j]) add_square_cut(static_cast<int>(k), j, std::floor(v), true);
+        else add_square_cut(static_cast<int>(k), j, v, false);
+        added = true;
+    }
+    if (coupled && coupled_column_ >= 0) {
+        const double r = f_.coupled_value(x);
+        if (!have_z || r - z[coupled_column_] > tolerance) {
+            // t >= g'x - x0'R x0 with g = 2 R x0.
+            f_.coupled_gradient(x, gradient_);
+            CoinPackedVector row;
+            row.insert(coupled_column_, 1.0);
+            for (int j = 0; j < s_.columns(); ++j)
+                if (gradient_[j] != 0.0) row.insert(j, -gradient_[j]);
+            lp_->addRow(row, -r, COIN_DBL_MAX);
+            coupled_cuts_.push_back(lp_->getNumRows() - 1);
+            added = true;
+        }
+    }
+    return added;
+}
+
+// The continuous relaxation's optimum at the current bounds, by CLP's
+// interior-point method; false when it found none. Only a point to cut at:
+// whatever its accuracy, the cuts hold.
+bool Search::qp_optimum(std::vector<double>& x) {
+    const int n = s_.columns();
+    for (int j : integers_) qp_->setColumnBounds(j, lp_->getColLower()[j], lp_->getColUpper()[j]);
+    ClpInterior barrier(*qp_);
+    // (a handler of its own: the copied one belongs to the simplex model)
+    const ClpEventHandler plain;
+    barrier.passInEventHandler(&plain);
+    auto* cholesky = new ClpCholeskyBase();
+    cholesky->setKKT(true);
+    barrier.setCholesky(cholesky);
+    barrier.setLogLevel(0);
+    barrier.setMaximumBarrierIterations(200);
+    barrier.primalDual();
+    iterations_ += barrier.numberIterations();
+    if (barrier.status() != 0) return false;
+    x.assign(barrier.primalColumnSolution(), barrier.primalColumnSolution() + n);
+    for (int j = 0; j < n; ++j) {
+        if (!std::isfinite(x[j])) return false;
+        x[j] = std::clamp(x[j], lp_->getColLower()[j], lp_->getColUpper()[j]);
+    }
+    return true;
+}
+
+// What the branch that made the node did to the bound, per unit moved.
+void Search::learn(const Node& node, double bound) {
+    if (node.branched < 0 || node.moved <= 0.0 || !std::isfinite(bound) || !std::isfinite(node.parent_bound)) return;
+    gain_sum_[node.branched][node.side] += std::max(0.0, bound - node.parent_bound) / node.moved;
+    ++gain_count_[node.branched][node.side];
+}
+
+// The fractional column to branch on: the one whose two sides are expected
+// to raise the bound most (each side's past rise per unit moved, the mean of
+// all columns' where the column has none yet, times how far that side
+// moves it), the weaker side weighing most; among equals the most
+// fractional. -1 when no column the node leaves free is fractional.
+int Search::branching_column(const Node& node, const std::vector<double>& x) const {
+    double mean[2] = {1.0, 1.0};
+    for (int side : {0, 1}) {
+        double sum = 0.0;
+        int count = 0;
+        for (size_t p = 0; p < integers_.size(); ++p) sum += gain_sum_[p][side], count += gain_count_[p][side];
+        if (count > 0 && sum > 0.0) mean[side] = sum / count;
+    }
+    int best = -1;
+    double best_score = -1.0, best_fraction = 0.0;
+    for (size_t p = 0; p < integers_.size(); ++p) {
+        const double v = x[integers_[p]], fraction = std::fabs(v - std::round(v));
+        if (fraction <= limits_.integer_tolerance || node.lower[p] >= node.upper[p]) continue;
+        const double moved[2] = {v - std::floor(v), std::ceil(v) - v};
+        double rise[2];
+        for (int side : {0, 1})
+            rise[side] = moved[side] *
+                         (gain_count_[p][side] > 0 ? gain_sum_[p][side] / gain_count_[p][side] : mean[side]);
+        const double score = 5.0 / 6.0 * std::min(rise[0], rise[1]) + 1.0 / 6.0 * std::max(rise[0], rise[1]);
+        if (score > best_score * (1.0 + 1e-9) || (score >= best_score * (1.0 - 1e-9) && fraction > best_fraction))
+            best = static_cast<int>(p), best_score = score, best_fraction = fraction;
+    }
+    return best;
+}
+
+// The coupled terms' cuts pile up, one or more each node, each as dense as
+// the coupled terms, and the linear programs slow with them: past a number
+// those slack at the last relaxation's point are dropped (the squares'
+// secants stay: they make a relaxation exact at the integer points).
+void Search::drop_slack_cuts() {
+    const int most = 100 + 4 * (s_.columns() + s_.rows());
+    if (static_cast<int>(coupled_cuts_.size()) <= most) return;
+    const double* activity = lp_->getRowActivity();
+    const double* lower = lp_->getRowLower();
+    std::vector<int> slack, kept;
+    for (int i : coupled_cuts_)
+        (activity[i] - lower[i] > 1e-6 * (1.0 + std::fabs(lower[i])) ? slack : kept).push_back(i);
+    if (slack.empty()) return;
+    lp_->deleteRows(static_cast<int>(slack.size()), slack.data());
+    // Each kept row moves down by the dropped rows before it.
+    size_t dropped = 0;
+    for (int& i : kept) {
+        while (dropped < slack.size() && slack[dropped] < i) ++dropped;
+        i -= static_cast<int>(dropped);
+    }
+    coupled_cuts_ = std::move(kept);
+    ++generation_;
+}
+
+Search::Relaxation Search::relax(const Node& node) {
+    Relaxation r;
+    for (size_t p = 0; p < integers_.size(); ++p) lp_->setColBounds(integers_[p], node.lower[p], node.upper[p]);
+    drop_slack_cuts();
+    // (a basis from before cuts were dropped no longer fits: the last one serves)
+    if (node.basis && node.basis_generation == generation_) {
+        CoinWarmStartBasis basis(*node.basis);
+        basis.resize(lp_->getNumRows(), lp_->getNumCols());
+        lp_->setWarmStart(&basis);
+    }
+    ClpSimplex* clp = lp_->getModelPtr();
+    // With coupled terms: the continuous relaxation's optimum, which one cut
+    // of those terms makes the linear program's bound, and the point the
+    // node is judged by (the linear program's vertex lies anywhere on the
+    // face of equal bounds).
+    std::vector<double> optimum;
+    // CLP's solve: true when it calls its answer optimal.
+    auto solve = [&] {
+        if (limits_.deadline)
+            clp->setMaximumSeconds(
+                std::max(0.01, std::chrono::duration<double>(*limits_.deadline - Clock::now()).count()));
+        lp_->resolve();
+        iterations_ += lp_->getIterationCount();
+        if (lp_->isProvenPrimalInfeasible()) r.outcome = Outcome::Infeasible;
+        return lp_->isProvenOptimal();
+    };
+    for (int round = 0;; ++round) {
+        if (!solve()) return r;
+        // CLP's dual simplex has called points optimal that are not (a
+        // column at a bound whose reduced cost favours leaving it, the
+        // bound half a unit high): such an answer is solved again from the
+        // slack basis, and the bound is the duals' in any case.
+        double bound = dual_bound();
+        if (bound < lp_->getObjValue() - 1e-7 * (1.0 + std::fabs(lp_->getObjValue()))) {
+            lp_->setWarmStart(nullptr);
+            if (!solve()) return r;
+            bound = dual_bound();
+            // (duals that leave a column without a bound: CLP's optimum)
+            if (bound == -kInfinity) bound = lp_->getObjValue();
+        }
+        const double* x = lp_->getColSolution();
+        r.bound = bound + f_.constant;
+        r.outcome = Outcome::Bounded;
+        if (closed(r.bound)) break;
+        if (round >= kCutRounds) {
+            r.cut_short = true;
+            break;
+        }
+        // The interior-point method has called points optimal that are
+        // not (the bound its cut gives lies well below their value): such a
+        // point is dropped, and the coupled terms are cut at the vertices.
+        if (round == 1 && !optimum.empty() && f_.value(optimum.data()) > r.bound + 1e-6 * (1.0 + std::fabs(r.bound)))
+            optimum.clear();
+        if (round == 0 && qp_ && qp_optimum(optimum)) {
+            std::vector<double> point(x, x + lp_->getNumCols());
+            std::copy(optimum.begin(), optimum.end(), point.begin());
+            add_violated_cuts(point.data(), nullptr, r.bound);
+            continue;
+        }
+        if (!add_violated_cuts(x, x, r.bound, optimum.empty())) break;
+    }
+    r.x.assign(lp_->getColSolution(), lp_->getColSolution() + s_.columns());
+    if (!optimum.empty()) r.vertex = std::exchange(r.x, std::move(optimum));
+    return r;
+}
+
+// A bound on the linear program's optimum that holds whatever CLP's answer
+// (but for the simplex's tolerance): its Lagrangian at CLP's row duals, each
+// row and column at the bound its dual or reduced cost favours (-infinity
+// where a column's is none); a reduced cost within the simplex's tolerance
+// of 0 counts at the column's value.
+double Search::dual_bound() const {
+    constexpr double kDualTolerance = 1e-6;
+    const int n = lp_->getNumCols(), m = lp_->getNumRows();
+    const double *c = lp_->getObjCoefficients(), *x = lp_->getColSolution();
+    const double *row_lower = lp_->getRowLower(), *row_upper = lp_->getRowUpper();
+    const double *column_lower = lp_->getColLower(), *column_upper = lp_->getColUpper();
+    std::vector<double> y(lp_->getRowPrice(), lp_->getRowPrice() + m);
+    double bound = 0.0;
+    for (int i = 0; i < m; ++i) {
+        const double side = y[i] > 0.0 ? row_lower[i] : row_upper[i];
+        // (any duals give a bound: one whose side has no bound is left out)
+        if (std::fabs(side) < COIN_DBL_MAX) bound += y[i] * side;
+        else y[i] = 0.0;
+    }
+    std::vector<double> d(c, c + n);
+    const CoinPackedMatrix* columns = lp_->getMatrixByCol();
+    for (int j = 0; j < n; ++j) {
+        const CoinShallowPackedVector column = columns->getVector(j);
+        for (int k = 0; k < column.getNumElements(); ++k) d[j] -= y[column.getIndices()[k]] * column.getElements()[k];
+    }
+    for (int j = 0; j < n; ++j) {
+        const double at = d[j] > 0.0 ? column_lower[j] : column_upper[j];
+        if (std::fabs(d[j]) <= kDualTolerance * (1.0 + std::fabs(c[j]))) bound += d[j] * x[j];
+        else if (std::fabs(at) < COIN_DBL_MAX) bound += d[j] * at;
+        else return -kInfinity;
+    }
+    return bound;
+}
+
+// Takes the relaxation's point, its integer columns rounded, as the
+// incumbent when it meets the model in its own numbers and is better.
+void Search::offer(const std::vector<double>& x) {
+    std::vector<double> y = x;
+    for (int j : integers_) y[j] = std::round(y[j]);
+    double objective = 0.0;
+    if (objective_tape_->evaluate(y.data(), objective, &context_) != KSERR_NONE || !std::isfinite(objective)) return;
+    objective *= s_.sense;
+    std::vector<double> activity(s_.rows(), 0.0);
+    for (int j = 0; j < s_.columns(); ++j)
+        for (int k = s_.column_starts[j]; k < s_.column_starts[j + 1]; ++k)
+            activity[s_.row_indices[k]] += s_.coefficients[k] * y[j];
+    const double tolerance = continuous_ ? kPointFeasibility : kWholeFeasibility;
+    if (relative_violation(s_, y, activity) > tolerance) return;
+    if (has_incumbent() && objective >= incumbent_value_) return;
+    incumbent_ = std::move(y);
+    incumbent_value_ = objective;
+    s_.progress.best = s_.sense * objective;
+}
+
+bool Search::asked_to_stop() {
+    const auto now = Clock::now();
+    if (limits_.deadline && now >= *limits_.deadline) return timed_out_ = true;
+    if (s_.solve_deadline && now >= *s_.solve_deadline) return timed_out_ = true;
+    if (limits_.nodes > 0 && nodes_ >= limits_.nodes) return node_limit_ = true;
+    if (now - last_poll_ < std::chrono::milliseconds(20)) return false;
+    last_poll_ = now;
+    if (callback_.function != nullptr && callback_.function(handle_, kLocationNonlinear, callback_.user_data) != 0)
+        return stopped_ = true;
+    return false;
+}
+
+// The split objective agrees with the model's own code at the start point
+// and at two points off it (every column moved by 1, by -2), so that a
+// bound the relaxations give is a bound on the model's objective.
+bool Search::objective_agrees() {
+    const int n = s_.columns();
+    for (double shift : {0.0, 1.0, -2.0}) {
+        std::vector<double> x(n);
+        for (int j = 0; j < n; ++j) x[j] = start_value(s_, j) + shift;
+        double value = 0.0;
+        if (objective_tape_->evaluate(x.data(), value, &context_) != KSERR_NONE || !std::isfinite(value)) return false;
+        const double split = f_.value(x.data());
+        if (std::fabs(s_.sense * value - split) > 1e-9 * (1.0 + std::fabs(split))) return false;
+    }
+    return true;
+}
+
+Search::Root Search::run() {
+    if (!objective_agrees()) return Root::NotSettled;
+    build();
+    std::priority_queue<Node, std::vector<Node>, WorseNode> open;
+    Node root;
+    const double* lower = lp_->getColLower();
+    const double* upper = lp_->getColUpper();
+    for (int j : integers_) root.lower.push_back(lower[j]), root.upper.push_back(upper[j]);
+    root.bound = -kInfinity;
+    for (size_t p = 0; p < integers_.size(); ++p)
+        if (root.lower[p] > root.upper[p]) return Root::NotSettled;
+    open.push(root);
+    long next_id = 1;
+    bool unproven = false;
+    // Until a first point is found the search dives: the child on the side
+    // of the relaxation's value next, its sibling queued.
+    std::optional<Node> dive;
+    while (!open.empty() || dive) {
+        if (asked_to_stop()) break;
+        Node node;
+        if (dive) {
+            node = std::move(*dive);
+            dive.reset();
+        } else {
+            node = open.top();
+            open.pop();
+        }
+        if (closed(node.bound)) continue;
+        s_.progress.nodes = static_cast<int>(++nodes_);
+        s_.progress.active_nodes = static_cast<int>(open.size());
+        const Relaxation r = relax(node);
+        if (r.outcome == Outcome::Unsolved) {
+            if (timed_out_ || (limits_.deadline && Clock::now() >= *limits_.deadline)) {
+                timed_out_ = true;
+                open.push(node);
+                break;
+            }
+            if (nodes_ == 1) return Root::NotSettled;
+            unproven = true;
+            unproven_bound_ = std::min(unproven_bound_, node.bound);
+            continue;
+        }
+        if (r.outcome == Outcome::Infeasible) {
+            if (nodes_ == 1) return Root::NotSettled;
+            continue;
+        }
+        learn(node, r.bound);
+        if (closed(r.bound)) continue;
+        // The relaxation's point rounded may meet the model already.
+        offer(r.x);
+        if (closed(r.bound)) continue;
+        int branch = branching_column(node, r.x);
+        if (branch < 0) {
+            // The interior-point optimum leaves continuous columns a hair
+            // inside their bounds; the vertex may hold them there exactly.
+            if (!r.vertex.empty()) offer(r.vertex);
+            if (closed(r.bound)) continue;
+            if (!r.cut_short) {
+                // Integral, cut to the tolerance, and not closed: a point the
+                // model's own numbers refuse; branch on what rounding moved.
+                double farthest = 0.0;
+                for (size_t p = 0; p < integers_.size(); ++p) {
+                    const double v = r.x[integers_[p]], d = std::fabs(v - std::round(v));
+                    if (d > farthest && node.lower[p] < node.upper[p]) farthest = d, branch = static_cast<int>(p);
+                }
+            }
+            if (branch < 0) {
+                // Its relaxation still being cut: later, with the cuts found since.
+                if (r.cut_short && node.requeues < kMostRequeues) {
+                    node.bound = std::max(node.bound, r.bound);
+                    ++node.requeues;
+                    open.push(node);
+                } else {
+                    unproven = true;
+                    unproven_bound_ = std::min(unproven_bound_, std::max(node.bound, r.bound));
+                }
+                continue;
+            }
+        }
+        const auto basis = std::shared_ptr<CoinWarmStartBasis>(dynamic_cast<CoinWarmStartBasis*>(lp_->getWarmStart()));
+        const double v = r.x[integers_[branch]];
+        Node down = node, up = node;
+        down.bound = up.bound = std::max(node.bound, r.bound);
+        down.depth = up.depth = node.depth + 1;
+        down.requeues = up.requeues = 0;
+        down.basis = up.basis = basis;
+        down.basis_generation = up.basis_generation = generation_;
+        down.upper[branch] = std::floor(v);
+        up.lower[branch] = std::ceil(v);
+        down.branched = up.branched = branch;
+        down.side = 0, up.side = 1;
+        down.moved = v - std::floor(v), up.moved = std::ceil(v) - v;
+        down.parent_bound = up.parent_bound = std::max(node.bound, r.bound);
+        if (down.upper[branch] == up.lower[branch]) down.upper[branch] -= 1.0;  // (v whole: rounding was refused)
+        down.id = next_id++;
+        up.id = next_id++;
+        // The side nearer the relaxation's value first among equal bounds.
+        if (v - std::floor(v) >= 0.5) std::swap(down.id, up.id);
+        const bool down_fits = down.lower[branch] <= down.upper[branch], up_fits = up.lower[branch] <= up.upper[branch];
+        if (!has_incumbent() && down_fits && up_fits) {
+            const bool down_first = v - std::floor(v) < 0.5;
+            dive = down_first ? down : up;
+            open.push(down_first ? up : down);
+        } else {
+            if (down_fits) open.push(down);
+            if (up_fits) open.push(up);
+        }
+        s_.progress.bound = s_.sense * (open.empty() ? r.bound : std::min(open.top().bound, unproven_bound_));
+    }
+    // The least bound of what is left: open nodes, those left unproven and
+    // those the tolerance closed (at most the incumbent's value less the gap).
+    if (dive) open.push(*dive);
+    double least = has_incumbent() ? incumbent_value_ : kInfinity;
+    while (!open.empty()) {
+        least = std::min(least, open.top().bound);
+        open.pop();
+    }
+    bound_ = std::min({least, unproven_bound_, closed_bound_});
+    proven_ = !stopped_ && !timed_out_ && !node_limit_ && !unproven;
+    return Root::Solved;
+}
+
+}  // namespace
+
+std::optional<int> solve_convex_integer_qp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
+    if (!is_convex_integer_qp(handle, s)) return std::nullopt;
+    const auto start = Clock::now();
+    Limits limits;
+    const double seconds = time_limit_seconds(
+        m, {kParamMipTimeLimit, kParamSolverTimeLimit, kParamOtherTimeLimits[0], kParamOtherTimeLimits[1]});
+    if (seconds > 0.0) limits.deadline = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    if (s.solve_deadline && (!limits.deadline || *s.solve_deadline < *limits.deadline)) limits.deadline = s.solve_deadline;
+    limits.nodes = std::max(0, m.int_parameter(kParamMipNodeLimit));
+    limits.relative_gap = std::max(0.0, m.double_parameter(kParamMipRelativeGap));
+    limits.absolute_gap = std::max(0.0, m.double_parameter(kParamMipAbsoluteGap));
+    const double set_tolerance = std::max(0.0, m.double_parameter(kParamMipIntegerTolerance));
+    const double tolerance = integer_tolerance_for_coefficients(s, BinaryExtension{}, set_tolerance);
+    if (tolerance > 0.0) limits.integer_tolerance = std::min(limits.integer_tolerance, tolerance);
+
+    s.progress = Progress{};
+    Search search(m, handle, s, limits);
+    if (search.run() == Search::Root::NotSettled) return std::nullopt;
+    const bool ended = search.stopped() || search.timed_out() || search.node_limit();
+    // A search that ends with nothing found proves nothing here: the
+    // general search decides.
+    if (!search.has_incumbent() && !ended) return std::nullopt;
+
+    s.clear_solution();
+    Solution& sol = s.solution;
+    sol.method = kSolvedByBranchAndBound;
+    sol.has_mip = true;
+    sol.mip_nodes = static_cast<int>(std::min<long>(search.nodes(), 2147483647L));
+    sol.nlp_iterations = static_cast<int>(std::min<long>(search.iterations(), 2147483647L));
+    if (tolerance != set_tolerance) sol.tightened_integer_tolerance = tolerance;
+    const double bound = search.bound();
+    sol.mip_bound = std::isfinite(bound) && std::fabs(bound) < 1e29 ? s.sense * bound : s.sense * -kInfinity;
+    if (search.has_incumbent()) {
+        sol.has_incumbent = true;
+        sol.mip_primal = search.incumbent();
+        double objective = 0.0;
+        const InstructionModel& im = s.instructions->with_tapes();
+        const EvalContext context = context_of(m, handle);
+        im.tape(-1).evaluate(sol.mip_primal.data(), objective, &context);
+        sol.mip_objective = objective;
+        sol.mip_activity.assign(s.rows(), 0.0);
+        for (int j = 0; j < s.columns(); ++j)
+            for (int k = s.column_starts[j]; k < s.column_starts[j + 1]; ++k)
+                sol.mip_activity[s.row_indices[k]] += s.coefficients[k] * sol.mip_primal[j];
+        double worst = 0.0;
+        for (int i = 0; i < s.rows(); ++i) {
+            if (!is_infinite(s.row_lower[i])) worst = std::max(worst, s.row_lower[i] - sol.mip_activity[i]);
+            if (!is_infinite(s.row_upper[i])) worst = std::max(worst, sol.mip_activity[i] - s.row_upper[i]);
+        }
+        sol.mip_infeasibility = worst;
+    }
+    sol.mip_status = search.proven() ? KS_STATUS_OPTIMAL : search.has_incumbent() ? KS_STATUS_FEASIBLE : KS_STATUS_UNKNOWN;
+    sol.elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    if (status != nullptr) *status = sol.mip_status;
+    if (search.stopped()) return KSERR_INTERRUPTED;
+    if (search.timed_out()) return KSERR_TIME_LIMIT;
+    if (search.node_limit()) return KSERR_LIMIT_REACHED;
+    return KSERR_NONE;
+}
+
+}  // namespace korva
