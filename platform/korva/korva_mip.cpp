@@ -887,7 +887,10 @@ static int solve_mip_checked(Model* m, pKSmodel model, ModelStore& s, int* statu
 static int solve_mip_searched(Model* m, pKSmodel model, ModelStore& s, int* status, int depth) {
     int rc = solve_mip_loaded(m, model, s, status);
     Solution& sol = s.solution;
+    // Only where large coefficients on switches made the search tighten its
+    // integrality tolerance can the linear solver hide a switch's row.
     if (rc != KSERR_NONE || depth >= kSuspectSwitchDepth || is_nonlinear_model(s) ||
+        !(sol.tightened_integer_tolerance > 0.0) ||
         (sol.mip_status != KS_STATUS_OPTIMAL && sol.mip_status != KS_STATUS_FEASIBLE &&
          sol.mip_status != KS_STATUS_INFEASIBLE))
         return rc;

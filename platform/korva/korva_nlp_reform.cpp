@@ -182,13 +182,15 @@ void add_switch_rows(const ModelStore& s, const std::vector<double>& lower, cons
             const double rhs = side == 0 ? s.row_upper[i] : -s.row_lower[i];
             if (is_infinite(rhs)) continue;
             const double sign = side == 0 ? 1.0 : -1.0;
-            // The largest activity of all terms, and how many are unbounded.
-            double most = 0.0;
+            // The largest activity of all terms, how many are unbounded, and
+            // the size of the terms (the widening below covers the rounding
+            // of the sums, so that no point is cut off).
+            double most = 0.0, size = std::fabs(rhs);
             int open = 0;
             for (const auto& [j, v] : rows[i]) {
                 const double a = sign * v, top = a > 0 ? upper[j] : lower[j];
                 if (is_infinite(top)) ++open;
-                else most += a * top;
+                else most += a * top, size += std::fabs(a * top);
             }
             if (open > 1) continue;
             for (const auto& [x, v] : rows[i]) {
@@ -198,9 +200,6 @@ void add_switch_rows(const ModelStore& s, const std::vector<double>& lower, cons
                 if (open == 1 || is_infinite(top)) continue;
                 const double rest = most - a * top;
                 if (!(rest > rhs)) continue;  // the row holds whatever x is
-                double size = std::fabs(rhs);
-                for (const auto& [j, w] : rows[i]) size += std::fabs(w) * std::max(std::fabs(lower[j]), std::fabs(upper[j]));
-                // Widened by the rounding of the sums, so no point is cut off.
                 const double reach = (rest - rhs + 1e-9 * size + 1e-9) / on[x];
                 if (reach * kSwitchRowGain > -a) continue;
                 BinaryExtension::Row row{{}, {}, -kInfinity, kInfinity};
