@@ -78,7 +78,9 @@ namespace {
 // Delete a name once the mend is merged; --all-features ignores the list.
 // ("integer_column_in_no_row", the integer solve's crash on an integer column
 // in no row, was here until the solver stopped handing its start point to
-// CBC's full strategy.)
+// CBC's full strategy; "semicontinuous_switch_from_1e8", switches held at
+// big-M values up to 1e7, until the 0-1 form took each switched row's
+// smallest big M.)
 const std::set<std::string> kAwaitingFix = {};
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
