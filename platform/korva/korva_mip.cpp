@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -580,7 +581,6 @@ static int solve_mip_loaded(Model* m, pKSmodel model, ModelStore& s, int* status
         sol.mip_objective = objective;
         max_violation(s, sol.mip_primal, sol.mip_activity, true);
     };
-    bool resolved = false;
     if (cbc.bestSolution() != nullptr && cbc.getNumCols() == total) {
         // The search has returned a point that its own objective does not
         // belong to (its relaxation's, with a 0-1 column just off 0 that a
@@ -596,7 +596,6 @@ static int solve_mip_loaded(Model* m, pKSmodel model, ModelStore& s, int* status
             if (best[sc.column] != 0.0 && sc.lower > 0.0 && best[sc.column] < sc.lower - 1e-6) off.push_back(sc.column);
         if (!off.empty() || point_breaks_model(solver, s, best.data())) {
             resolve_with_integers_fixed(solver, off, best);
-            resolved = true;
         }
         take_incumbent(best.data());
     }
@@ -608,11 +607,13 @@ static int solve_mip_loaded(Model* m, pKSmodel model, ModelStore& s, int* status
         shared->mip_callback.function(model, shared->mip_callback.user_data, sol.mip_objective, sol.mip_primal.data(),
                                       kLocationMip);
     }
-    // An objective the point solved again falls short of was never reached:
-    // that point is a feasible one, and nothing is proven.
+    // An objective the reported point falls short of was never reached (the
+    // point was solved again, or the search kept a point apart from the
+    // objective it claims): that point is a feasible one, and nothing is
+    // proven.
     const double claimed = cbc.getObjValue() + s.objective_constant;
     const bool short_of_claim =
-        resolved && sol.has_incumbent &&
+        sol.has_incumbent && cbc.bestSolution() != nullptr &&
         s.sense * (sol.mip_objective - claimed) > 1e-6 * std::max(1.0, std::fabs(claimed));
     double bound = cbc.getBestPossibleObjValue();
     if (!std::isfinite(bound) || std::fabs(bound) >= 1e29) bound = s.sense * -kInfinity;
@@ -721,6 +722,224 @@ static void solve_with_switches_scaled(Model* m, pKSmodel model, ModelStore& s) 
     sol.tightened_integer_tolerance = scaled.solution.tightened_integer_tolerance;
 }
 
+namespace korva {
+namespace {
+
+// Whether a row's violation counts at the row's own scale, `size` the
+// largest of its terms at the point and of its bounds: a demand of 0.0005
+// met by a column that a big-M row of 1e12 holds at 0 breaks that row by
+// 0.0005, though within any tolerance of 1e12.
+bool broken_at_own_scale(double violation, double size) { return violation > 1e-9 && violation > 1e-6 * size; }
+
+// Whether a point of the model's columns breaks a row at its own scale, a
+// bound, an integrality or a semicontinuous column's range.
+bool point_breaks_own_scale(const ModelStore& s, const std::vector<double>& x) {
+    std::vector<double> activity;
+    double integer_part = 0.0;
+    max_violation(s, x, activity, true, &integer_part);
+    if (integer_part > 1e-6 || extension_violation(s, x) > 1e-6) return true;
+    std::vector<double> size(s.rows(), 0.0);
+    for (int j = 0; j < s.columns(); ++j) {
+        const double bound_scale = 1e-6 * std::max(1.0, std::fabs(x[j]));
+        if (x[j] < s.column_lower[j] - bound_scale || x[j] > s.column_upper[j] + bound_scale) {
+            bool semicontinuous = false;  // its range is checked above
+            for (const auto& sc : s.semicontinuous) semicontinuous = semicontinuous || sc.column == j;
+            if (!semicontinuous) return true;
+        }
+        for (int k = s.column_starts[j]; k < s.column_starts[j + 1]; ++k)
+            size[s.row_indices[k]] = std::max(size[s.row_indices[k]], std::fabs(s.coefficients[k] * x[j]));
+    }
+    for (int i = 0; i < s.rows(); ++i) {
+        double violation = 0.0;
+        for (double bound : {s.row_lower[i], s.row_upper[i]})
+            if (!is_infinite(bound)) size[i] = std::max(size[i], std::fabs(bound));
+        if (!is_infinite(s.row_lower[i])) violation = std::max(violation, s.row_lower[i] - activity[i]);
+        if (!is_infinite(s.row_upper[i])) violation = std::max(violation, activity[i] - s.row_upper[i]);
+        if (broken_at_own_scale(violation, size[i])) return true;
+    }
+    return false;
+}
+
+// A branch on one column: an integer column at most `down` or at least
+// `down` + 1; a semicontinuous one (`semicontinuous` its entry) at 0 or
+// within its range.
+struct SuspectSwitch {
+    int column;
+    double down;
+    int semicontinuous = -1;
+};
+
+// The linear solver holds its rows to its feasibility tolerance after
+// scaling them, so a big-M row x - 1e12 y <= 0 can pass as met at
+// x = 0.0005 with y at 0 (or at 5e-16, whole at any integrality tolerance).
+// Such a point looks whole to the search; its rounded point then fails the
+// search's own check and the node is closed, so a feasible model is called
+// infeasible or a better branch is lost. At the relaxation's point with its
+// near-whole integer columns rounded, this finds a row broken at its own
+// scale (its violation against the largest of its terms and its right-hand
+// side) and in it the rounded integer column of the largest coefficient
+// that one step would take towards meeting it.
+std::optional<SuspectSwitch> suspect_switch(const ModelStore& s) {
+    OsiClpSolverInterface solver;
+    BinaryExtension extension;
+    if (load_mip_solver(s, solver, extension) != KSERR_NONE) return std::nullopt;
+    solver.initialSolve();
+    if (!solver.isProvenOptimal()) return std::nullopt;
+    const int n = s.columns(), total = solver.getNumCols(), rows = solver.getNumRows();
+    std::vector<double> x(solver.getColSolution(), solver.getColSolution() + total);
+    std::vector<bool> rounded(total, false);
+    for (int j = 0; j < total; ++j)
+        if (solver.isInteger(j) && std::fabs(x[j] - std::round(x[j])) <= 1e-6) x[j] = std::round(x[j]), rounded[j] = true;
+    // A semicontinuous column short of its range counts as 0 (its switch is
+    // one of the helper columns).
+    std::vector<int> entry(total, -1);
+    for (size_t e = 0; e < s.semicontinuous.size(); ++e) {
+        const auto& sc = s.semicontinuous[e];
+        if (sc.lower <= 0.0 || x[sc.column] >= sc.lower - 1e-6) continue;
+        x[sc.column] = 0.0;
+        rounded[sc.column] = true;
+        entry[sc.column] = static_cast<int>(e);
+    }
+    const CoinPackedMatrix& by_row = *solver.getMatrixByRow();
+    std::optional<SuspectSwitch> suspect;
+    double largest = 0.0;
+    // The rounded switch in row i of the largest coefficient that one step
+    // moves the row's activity `towards` (+1 up, -1 down).
+    auto consider = [&](int i, double towards) {
+        const CoinShallowPackedVector row = by_row.getVector(i);
+        for (int k = 0; k < row.getNumElements(); ++k) {
+            const int j = row.getIndices()[k];
+            const double a = row.getElements()[k];
+            if (j >= n || !rounded[j] || std::fabs(a) <= largest) continue;
+            const double step = a * towards > 0.0 ? 1.0 : -1.0;
+            if (entry[j] >= 0) {
+                if (step < 0.0) continue;  // on, it only grows
+                largest = std::fabs(a);
+                suspect = SuspectSwitch{j, 0.0, entry[j]};
+                continue;
+            }
+            if (x[j] + step < solver.getColLower()[j] - 1e-9 || x[j] + step > solver.getColUpper()[j] + 1e-9) continue;
+            largest = std::fabs(a);
+            suspect = SuspectSwitch{j, step > 0.0 ? x[j] : x[j] - 1.0};
+        }
+    };
+    // The rows broken at their own scale, and the columns in them.
+    std::vector<double> broken(rows, 0.0);  // the way a broken row's activity must move
+    std::vector<bool> in_broken(total, false);
+    for (int i = 0; i < rows; ++i) {
+        const CoinShallowPackedVector row = by_row.getVector(i);
+        const double lower = solver.getRowLower()[i], upper = solver.getRowUpper()[i];
+        double activity = 0.0, size = 0.0;
+        for (int k = 0; k < row.getNumElements(); ++k) {
+            const double term = row.getElements()[k] * x[row.getIndices()[k]];
+            activity += term;
+            size = std::max(size, std::fabs(term));
+        }
+        for (double bound : {lower, upper})
+            if (std::fabs(bound) < COIN_DBL_MAX) size = std::max(size, std::fabs(bound));
+        const double over = activity - upper, under = lower - activity;
+        if (!broken_at_own_scale(std::max(over, under), size)) continue;
+        broken[i] = over > under ? -1.0 : 1.0;
+        for (int k = 0; k < row.getNumElements(); ++k) in_broken[row.getIndices()[k]] = true;
+        consider(i, broken[i]);
+    }
+    if (suspect) return suspect;
+    // A broken row without a switch (a demand x1 + x2 >= 0.0005 at x = 0):
+    // the switches that would lift the rows holding its columns (x1 - 1e13 y1 <= 0).
+    for (int i = 0; i < rows; ++i) {
+        const double lower = solver.getRowLower()[i], upper = solver.getRowUpper()[i];
+        const bool at_most = upper < COIN_DBL_MAX && lower <= -COIN_DBL_MAX;
+        const bool at_least = lower > -COIN_DBL_MAX && upper >= COIN_DBL_MAX;
+        if (broken[i] != 0.0 || !(at_most || at_least)) continue;
+        const CoinShallowPackedVector row = by_row.getVector(i);
+        bool shares = false;
+        for (int k = 0; k < row.getNumElements(); ++k) shares = shares || in_broken[row.getIndices()[k]];
+        if (shares) consider(i, at_most ? -1.0 : 1.0);
+    }
+    return suspect;
+}
+
+// How deep the branches on suspect switches go (each level two searches).
+constexpr int kSuspectSwitchDepth = 6;
+
+}  // namespace
+}  // namespace korva
+
+// The integer solve, and where the relaxation has a suspect switch (above)
+// both sides of it searched apart: the better answer stands, optimal when
+// each side is proven (optimal or infeasible), else feasible; infeasible
+// only when both sides are proven so. An answer whose point breaks the
+// model at its own scale is never optimal.
+static int solve_mip_searched(Model* m, pKSmodel model, ModelStore& s, int* status, int depth);
+
+static int solve_mip_checked(Model* m, pKSmodel model, ModelStore& s, int* status, int depth) {
+    const int rc = solve_mip_searched(m, model, s, status, depth);
+    Solution& sol = s.solution;
+    if (sol.has_incumbent && sol.mip_status == KS_STATUS_OPTIMAL && !is_nonlinear_model(s) &&
+        point_breaks_own_scale(s, sol.mip_primal)) {
+        sol.mip_status = KS_STATUS_FEASIBLE;
+        sol.mip_bound = s.sense * -kInfinity;
+        if (status != nullptr) *status = sol.mip_status;
+    }
+    return rc;
+}
+
+static int solve_mip_searched(Model* m, pKSmodel model, ModelStore& s, int* status, int depth) {
+    int rc = solve_mip_loaded(m, model, s, status);
+    Solution& sol = s.solution;
+    // Only where large coefficients on switches made the search tighten its
+    // integrality tolerance can the linear solver hide a switch's row.
+    if (rc != KSERR_NONE || depth >= kSuspectSwitchDepth || is_nonlinear_model(s) ||
+        !(sol.tightened_integer_tolerance > 0.0) ||
+        (sol.mip_status != KS_STATUS_OPTIMAL && sol.mip_status != KS_STATUS_FEASIBLE &&
+         sol.mip_status != KS_STATUS_INFEASIBLE))
+        return rc;
+    const std::optional<SuspectSwitch> suspect = suspect_switch(s);
+    if (!suspect) return rc;
+    Solution best = sol;  // the first search's point, where it meets the model
+    if (best.has_incumbent && point_breaks_own_scale(s, best.mip_primal)) best.has_incumbent = false;
+    bool proven = true;
+    int nodes = sol.mip_nodes;
+    for (int side = 0; side < 2 && rc == KSERR_NONE; ++side) {
+        ModelStore part = s;
+        const int j = suspect->column;
+        if (suspect->semicontinuous >= 0) {
+            const ModelStore::SemiContinuous sc = s.semicontinuous[suspect->semicontinuous];
+            part.semicontinuous.erase(part.semicontinuous.begin() + suspect->semicontinuous);
+            if (side == 0) {
+                part.column_lower[j] = part.column_upper[j] = 0.0;
+            } else {
+                part.column_lower[j] = sc.lower;
+                if (!is_infinite(sc.upper)) part.column_upper[j] = sc.upper;
+            }
+        } else if (side == 0) {
+            part.column_upper[j] = suspect->down;
+        } else {
+            part.column_lower[j] = suspect->down + 1.0;
+        }
+        int part_status = KS_STATUS_UNKNOWN;
+        rc = solve_mip_checked(m, model, part, &part_status, depth + 1);
+        const Solution& found = part.solution;
+        nodes += found.mip_nodes;
+        if (rc != KSERR_NONE || (part_status != KS_STATUS_OPTIMAL && part_status != KS_STATUS_INFEASIBLE))
+            proven = false;
+        if (found.has_incumbent &&
+            (!best.has_incumbent || s.sense * (found.mip_objective - best.mip_objective) < 0.0))
+            best = found;
+    }
+    sol = best;
+    sol.mip_nodes = nodes;
+    if (sol.has_incumbent) {
+        sol.mip_status = proven && rc == KSERR_NONE ? KS_STATUS_OPTIMAL : KS_STATUS_FEASIBLE;
+        sol.mip_bound = sol.mip_status == KS_STATUS_OPTIMAL ? sol.mip_objective : s.sense * -kInfinity;
+    } else {
+        sol.mip_status = proven && rc == KSERR_NONE ? KS_STATUS_INFEASIBLE : KS_STATUS_UNKNOWN;
+        sol.mip_bound = s.sense * -kInfinity;
+    }
+    if (status != nullptr) *status = sol.mip_status;
+    return rc;
+}
+
 static int KSsolveMIP_body(pKSmodel model, int* status) {
     Model* m = find_model(model);
     if (m == nullptr) return KSERR_INVALID_HANDLE;
@@ -728,7 +947,7 @@ static int KSsolveMIP_body(pKSmodel model, int* status) {
     ModelStore* s = store_to_solve(*m, status, rc);
     if (s == nullptr) return rc;
     return solve_within_solver_numbers(*s, true, is_nonlinear_model(*s), status,
-                                       [&](int* solved) { return solve_mip_loaded(m, model, *s, solved); });
+                                       [&](int* solved) { return solve_mip_checked(m, model, *s, solved, 0); });
 }
 
 // ---- MIP solution getters ---------------------------------------------------------------------

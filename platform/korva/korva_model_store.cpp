@@ -299,9 +299,13 @@ double max_violation(const ModelStore& s, const std::vector<double>& x, std::vec
         if (!is_infinite(s.row_lower[i])) worst = std::max(worst, s.row_lower[i] - activity[i]);
         if (!is_infinite(s.row_upper[i])) worst = std::max(worst, activity[i] - s.row_upper[i]);
     }
+    // A semicontinuous column at 0 keeps its condition whatever its bounds
+    // (a file's column may carry its range as bounds).
+    std::vector<bool> at_zero(n, false);
+    for (const auto& sc : s.semicontinuous) at_zero[sc.column] = x[sc.column] == 0.0;
     for (int j = 0; j < n; ++j) {
-        if (!is_infinite(s.column_lower[j])) worst = std::max(worst, s.column_lower[j] - x[j]);
-        if (!is_infinite(s.column_upper[j])) worst = std::max(worst, x[j] - s.column_upper[j]);
+        if (!is_infinite(s.column_lower[j]) && !at_zero[j]) worst = std::max(worst, s.column_lower[j] - x[j]);
+        if (!is_infinite(s.column_upper[j]) && !at_zero[j]) worst = std::max(worst, x[j] - s.column_upper[j]);
         if (integers && s.column_types[j] != 'C')
             worst_integer = std::max(worst_integer, std::fabs(x[j] - std::round(x[j])));
     }

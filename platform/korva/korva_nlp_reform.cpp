@@ -145,12 +145,88 @@ int add_exclusion_rows(const ModelStore& s, int& next, BinaryExtension& out) {
     return KSERR_NONE;
 }
 
+// A switch column x (an integer column from 0: 0, or 1 and up; a
+// semicontinuous one: 0, or l and up) in a linear row a x + (rest) <= b with
+// a < 0 (a big M that the switch lifts): where the rest's largest activity R
+// (over the bounds the rows imply) is finite, the row
+// (rest) - (R - b) / l x <= b holds at every point of the model: at x = 0 it
+// is the row itself, at x >= l the rest is at most R. It is the smallest big
+// M the model allows, and it is added beside the row (a >= side likewise)
+// where it is at least kSwitchRowGain times smaller than a: a big M lets the
+// linear solver's feasibility tolerance on x (1e-7 at 1e9 moves the rest by
+// 100) hide the row's violation, and the search then misses the optimum.
+constexpr double kSwitchRowGain = 10.0;
+
+void add_switch_rows(const ModelStore& s, const std::vector<double>& lower, const std::vector<double>& upper,
+                     BinaryExtension& out) {
+    const int n = s.columns(), m = s.rows();
+    if (s.has_file_quadratic_or_cones()) return;
+    std::vector<double> on(n, 0.0);  // the least value of a switch when on; 0: not a switch
+    for (int j = 0; j < n; ++j)
+        if (s.column_types[j] != 'C' && s.column_lower[j] >= 0.0) on[j] = 1.0;
+    for (const auto& sc : s.semicontinuous)
+        on[sc.column] = sc.lower > 0.0 ? sc.lower : 0.0;
+    std::vector<std::vector<std::pair<int, double>>> rows(m);
+    bool any = false;
+    for (int j = 0; j < n; ++j)
+        for (int k = s.column_starts[j]; k < s.column_starts[j + 1]; ++k)
+            if (s.coefficients[k] != 0.0) {
+                rows[s.row_indices[k]].push_back({j, s.coefficients[k]});
+                any = any || on[j] > 0.0;
+            }
+    if (!any) return;
+    const InstructionModel* im = s.instructions.get();
+    for (int i = 0; i < m; ++i) {
+        if (im != nullptr && i < im->constraints && im->kind(i) != RowAnalysis::Linear) continue;
+        for (int side = 0; side < 2; ++side) {  // 0: the <= side, 1: the >= side (negated)
+            const double rhs = side == 0 ? s.row_upper[i] : -s.row_lower[i];
+            if (is_infinite(rhs)) continue;
+            const double sign = side == 0 ? 1.0 : -1.0;
+            // The largest activity of all terms, how many are unbounded, and
+            // the size of the terms (the widening below covers the rounding
+            // of the sums, so that no point is cut off).
+            double most = 0.0, size = std::fabs(rhs);
+            int open = 0;
+            for (const auto& [j, v] : rows[i]) {
+                const double a = sign * v, top = a > 0 ? upper[j] : lower[j];
+                if (is_infinite(top)) ++open;
+                else most += a * top, size += std::fabs(a * top);
+            }
+            if (open > 1) continue;
+            for (const auto& [x, v] : rows[i]) {
+                const double a = sign * v;
+                if (on[x] <= 0.0 || a >= 0.0) continue;
+                const double top = lower[x];  // a < 0: the term's largest activity at x's least value
+                if (open == 1 || is_infinite(top)) continue;
+                const double rest = most - a * top;
+                if (!(rest > rhs)) continue;  // the row holds whatever x is
+                const double reach = (rest - rhs + 1e-9 * size + 1e-9) / on[x];
+                if (reach * kSwitchRowGain > -a) continue;
+                BinaryExtension::Row row{{}, {}, -kInfinity, kInfinity};
+                for (const auto& [j, w] : rows[i]) {
+                    row.columns.push_back(j);
+                    row.values.push_back(j == x ? -sign * reach : w);
+                }
+                if (side == 0) row.upper = s.row_upper[i];
+                else row.lower = s.row_lower[i];
+                out.rows.push_back(std::move(row));
+            }
+        }
+    }
+}
+
 }  // namespace
 
 void implied_bounds(const ModelStore& s, std::vector<double>& lower, std::vector<double>& upper) {
     const int n = s.columns(), m = s.rows();
     lower = s.column_lower;
     upper = s.column_upper;
+    // A semicontinuous column ranges over 0 and l .. u as the 0-1 form states
+    // it (build_binary_extension), whatever bounds the column was given.
+    for (const auto& sc : s.semicontinuous) {
+        lower[sc.column] = std::min(0.0, sc.lower);
+        if (!is_infinite(sc.upper)) upper[sc.column] = std::max(0.0, sc.upper);
+    }
     // Only linear rows bound their columns by their coefficients (the matrix
     // holds just the linear part of a nonlinear row).
     const InstructionModel* im = s.instructions.get();
@@ -262,6 +338,8 @@ int build_binary_extension(const ModelStore& s, bool sos2_branching, BinaryExten
         }
     }
     if (int rc = add_set_rows(s, lower, upper, sos2_branching, next, out); rc != KSERR_NONE) return rc;
+    if (lower.empty()) implied_bounds(s, lower, upper);
+    add_switch_rows(s, lower, upper, out);
     if (int rc = add_exclusion_rows(s, next, out); rc != KSERR_NONE) return rc;
     out.binaries = next - s.columns();
     return KSERR_NONE;

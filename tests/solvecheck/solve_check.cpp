@@ -31,9 +31,12 @@
 // are checked against their scenario subsets solved as plain models, and
 // their reported values scenario by scenario (see check_chance). Big-M
 // models (--big-m N of them, count / 10 by default: continuous columns
-// switched by 0-1 and semicontinuous columns through rows with coefficients
-// of 1e6 to 1e9) are checked against the best of their switch models, one
-// linear program for each setting of the switches (see check_big_m).
+// switched by 0-1 and semicontinuous columns, some without an upper limit,
+// through rows with coefficients of 1e6 to 1e12) are checked against the
+// best of their switch models, one linear program for each setting of the
+// switches (see check_big_m); every third asks for a small demand (5 down
+// to 5e-5) through switches of 1e10 to 1e16, its optimum in closed form
+// (see generate_demand).
 //
 //   solve_check --praxo PATH [--seed S] [--count N] [--jobs J] [--batch B]
 //               [--all-features] [--keep DIR] [--only K] [--chance N]
@@ -75,16 +78,10 @@ namespace {
 // Delete a name once the mend is merged; --all-features ignores the list.
 // ("integer_column_in_no_row", the integer solve's crash on an integer column
 // in no row, was here until the solver stopped handing its start point to
-// CBC's full strategy.)
-const std::set<std::string> kAwaitingFix = {
-    // A semicontinuous switch in a big-M row of 1e8 or more: the linear
-    // solver's feasibility tolerance lets the switch sit at 1e-8 in place of
-    // 0, and so its row's column at 1 or more; the search then misses the
-    // optimum, or (where its answer solved again falls short of what it
-    // claimed) ends with a feasible solution only. Such switches take big-M
-    // values up to 1e7 meanwhile.
-    "semicontinuous_switch_from_1e8",
-};
+// CBC's full strategy; "semicontinuous_switch_from_1e8", switches held at
+// big-M values up to 1e7, until the 0-1 form took each switched row's
+// smallest big M.)
+const std::set<std::string> kAwaitingFix = {};
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
@@ -109,6 +106,7 @@ struct Column {
   bool integer = false, binary = false, free = false;
   bool semic = false;
   long semic_lo = 0, semic_hi = 0;  // x = 0 or semic_lo <= x <= semic_hi
+  bool semic_open = false;  // semicontinuous without an upper limit (x = 0 or semic_lo <= x)
   bool bound_row = false;  // an integer column from 0 whose upper bound is a row, hi + 0.5
 };
 
@@ -121,7 +119,7 @@ struct Row {
   std::string name;
   std::vector<std::pair<int, long>> terms;
   char rel = '<';  // '<' (<=), '>' (>=), '='
-  long rhs = 0;
+  double rhs = 0;  // whole but for the small demands of big-M models
 };
 
 struct SetDecl {
@@ -172,10 +170,13 @@ std::string product_name(const Model& m, const QTerm& q) {
 
 std::string fmt_num(double v) {
   if (v == std::floor(v) && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(v));
-  std::ostringstream s;
-  s.precision(17);
-  s << v;
-  return s.str();
+  // The shortest text that reads back as v (0.0005, not 0.00050000000000000001).
+  for (int digits = 15; ; ++digits) {
+    std::ostringstream s;
+    s.precision(digits);
+    s << v;
+    if (digits == 17 || std::stod(s.str()) == v) return s.str();
+  }
 }
 
 std::string model_text(const Model& m) {
@@ -201,7 +202,7 @@ std::string model_text(const Model& m) {
     for (auto [j, a] : r.terms) term(a, m.cols[j].name);
     for (const QTerm& q : products_in_row(m, i)) term(q.coef, product_name(m, q));
     if (first) t << " 0";
-    t << (r.rel == '<' ? " <= " : r.rel == '>' ? " >= " : " = ") << r.rhs << ";\n";
+    t << (r.rel == '<' ? " <= " : r.rel == '>' ? " >= " : " = ") << fmt_num(r.rhs) << ";\n";
   }
   for (const Column& c : m.cols) {
     if (c.binary) {
@@ -211,8 +212,11 @@ std::string model_text(const Model& m) {
     if (c.integer) t << "@GIN(" << c.name << ");\n";
     if (c.free) t << "@FREE(" << c.name << ");\n";
     else if (c.bound_row) t << "[B" << c.name << "] " << c.name << " <= " << fmt_num(c.hi) << ".5;\n";
-    else if (c.hi < kInf || c.lo != 0) t << "@BND(" << fmt_num(c.lo) << ", " << c.name << ", " << fmt_num(c.hi) << ");\n";
-    if (c.semic) t << "@SEMIC(" << c.semic_lo << ", " << c.name << ", " << c.semic_hi << ");\n";
+    else if (c.hi < kInf || c.lo != 0)
+      t << "@BND(" << fmt_num(c.lo) << ", " << c.name << ", " << (c.hi < kInf ? fmt_num(c.hi) : "1E30") << ");\n";
+    if (c.semic)
+      t << "@SEMIC(" << c.semic_lo << ", " << c.name << ", " << (c.semic_open ? "1E30" : std::to_string(c.semic_hi))
+        << ");\n";
   }
   for (const SetDecl& s : m.sets) {
     const char* fn = s.type == 1 ? "@SOS1" : s.type == 2 ? "@SOS2" : "@CARD";
@@ -513,16 +517,22 @@ Model generate_nonlinear(uint64_t seed, int index, const std::set<std::string>& 
 
 // A big-M model: continuous columns X, each switched on by a 0-1 column or a
 // semicontinuous column W through a row X - M W <= C with M from 1e6 to
-// 1e9 (a switch that is 0 holds X at C at most), switches that cost, X that
+// 1e12 (a switch that is 0 holds X at C at most), switches that cost, X that
 // gain, and rows of small coefficients over the X around a point x0 that
-// keeps every row. Its optimum comes from its switch models (below).
+// keeps every row. Half the semicontinuous switches have no upper limit
+// (@SEMIC( l, W, 1E30): only the rows hold them). Every third model asks
+// for a small demand instead (generate_demand). Its optimum comes from its
+// switch models (below).
+Model generate_demand(Gen& g, Model m);
+
 Model generate_big_m(uint64_t seed, int index, const std::set<std::string>& awaiting) {
   Gen g(seed * 1000003ULL + static_cast<uint64_t>(index) * 7919ULL + 61, awaiting);
   Model m;
   m.name = "B" + std::to_string(index);
   m.kind = Kind::BigM;
-  m.maximize = g.chance(0.5);
   m.unpreprocessed = index % 2 == 1;
+  if (index % 3 == 2) return generate_demand(g, m);
+  m.maximize = g.chance(0.5);
   const long sense = m.maximize ? -1 : 1;  // objective * sense is minimised
   const int nx = static_cast<int>(g.pick(1, 4));
   const int nw = static_cast<int>(g.pick(1, std::min(nx, 3)));
@@ -544,20 +554,21 @@ Model generate_big_m(uint64_t seed, int index, const std::set<std::string>& awai
       c.integer = false, c.semic = true;
       c.semic_lo = g.pick(1, 3);
       c.semic_hi = c.semic_lo + g.pick(0, 6);
-      c.hi = static_cast<double>(c.semic_hi);
+      c.semic_open = g.chance(0.5);
+      c.hi = c.semic_open ? kInf : static_cast<double>(c.semic_hi);
     }
     on[k] = g.chance(0.6);
     m.cols.push_back(c);
   }
-  const long big[] = {1000000L, 10000000L, 100000000L, 120000000L, 1000000000L};
+  const long big[] = {1000000L,     10000000L,     100000000L,     120000000L,
+                      1000000000L,  10000000000L,  100000000000L,  1000000000000L};
   std::vector<long> point(m.cols.size(), 0);  // x0 and the switches' values
   for (int k = 0; k < nw; ++k) point[nx + k] = on[k] ? std::max(1L, m.cols[nx + k].semic_lo) : 0;
   for (int j = 0; j < nx; ++j) {
     const int k = j % nw;
     const long c = g.chance(0.7) ? 0 : g.pick(1, 5);
     point[j] = on[k] ? g.pick(0, static_cast<long>(m.cols[j].hi)) : g.pick(0, std::min(c, static_cast<long>(m.cols[j].hi)));
-    const long largest = m.cols[nx + k].semic && !g.on("semicontinuous_switch_from_1e8") ? 1 : 4;
-    m.rows.push_back({"M" + std::to_string(j + 1), {{j, 1}, {nx + k, -big[g.pick(0, largest)]}}, '<', c});
+    m.rows.push_back({"M" + std::to_string(j + 1), {{j, 1}, {nx + k, -big[g.pick(0, 7)]}}, '<', static_cast<double>(c)});
   }
   m.cost.assign(m.cols.size(), 0);
   for (int j = 0; j < nx; ++j) m.cost[j] = -sense * g.pick(1, 9);
@@ -573,17 +584,86 @@ Model generate_big_m(uint64_t seed, int index, const std::set<std::string>& awai
     for (auto [j, a] : r.terms) act += a * point[j];
     r.rel = g.chance(0.75) ? '<' : '>';
     const long slack = g.chance(0.3) ? 0 : g.pick(1, 20);
-    r.rhs = r.rel == '<' ? act + slack : act - slack;
+    r.rhs = static_cast<double>(r.rel == '<' ? act + slack : act - slack);
     m.rows.push_back(r);
   }
+  return m;
+}
+
+// A demand model: X that cost and have no upper bound, each switched on by
+// a 0-1 or semicontinuous column W through X - M W <= 0 with M from 1e10 to
+// 1e16, at times an X that no switch holds at a high cost, and one row
+// asking the X for a small demand D (5 down to 5e-5). The relaxation's
+// switch at D / M (down to 5e-21) lies below any integrality tolerance:
+// such a model was called infeasible.
+Model generate_demand(Gen& g, Model m) {
+  m.maximize = false;
+  const int nx = static_cast<int>(g.pick(1, 3));
+  for (int j = 0; j < nx; ++j) {
+    Column c;
+    c.name = "X" + std::to_string(j + 1);
+    m.cols.push_back(c);
+  }
+  for (int k = 0; k < nx; ++k) {
+    Column c;
+    c.name = "W" + std::to_string(k + 1);
+    if (g.chance(0.6)) {
+      c.integer = c.binary = true, c.hi = 1;
+    } else {
+      c.semic = true;
+      c.semic_lo = g.pick(1, 3);
+      c.semic_hi = c.semic_lo + g.pick(0, 6);
+      c.semic_open = g.chance(0.5);
+      c.hi = c.semic_open ? kInf : static_cast<double>(c.semic_hi);
+    }
+    m.cols.push_back(c);
+  }
+  const bool spare = g.chance(0.4);  // an X without a switch
+  if (spare) {
+    Column c;
+    c.name = "XS";
+    m.cols.push_back(c);
+  }
+  // A semicontinuous switch takes M of 1e10: from 1e12, with the switch on,
+  // the linear solver's scaling can hide a demand of 5e-5 (the answer is
+  // then right but only "feasible").
+  const double big[] = {1e10, 1e12, 1e13, 1e16};
+  for (int j = 0; j < nx; ++j) {
+    const double M = big[g.pick(0, m.cols[nx + j].semic ? 0 : 3)];
+    m.rows.push_back({"M" + std::to_string(j + 1), {{j, 1}, {nx + j, -static_cast<long>(M)}}, '<', 0});
+  }
+  const double demand[] = {5, 0.5, 0.005, 0.0005, 0.00005};
+  Row r{"DEMAND", {}, '>', demand[g.pick(0, 4)]};
+  for (int j = 0; j < nx; ++j) r.terms.push_back({j, 1});
+  if (spare) r.terms.push_back({2 * nx, 1});
+  m.rows.push_back(r);
+  m.cost.assign(m.cols.size(), 0);
+  for (int j = 0; j < nx; ++j) m.cost[j] = g.pick(1, 9);
+  for (int k = 0; k < nx; ++k) m.cost[nx + k] = g.pick(1, 100);
+  if (spare) m.cost[2 * nx] = g.pick(1000, 100000);
+  // Its optimum in closed form: one switch on at its least value and its X
+  // meeting the demand, or the X without a switch alone. (Its switch models
+  // would be LPs such as X <= 0, X >= 0.0005, which the LP path calls a
+  // numerical error rather than infeasible: not what this family checks.)
+  const double d = m.rows.back().rhs;
+  double best = spare ? d * static_cast<double>(m.cost[2 * nx]) : kInf;
+  for (int j = 0; j < nx; ++j) {
+    const Column& w = m.cols[nx + j];
+    const double least = w.binary ? 1.0 : static_cast<double>(w.semic_lo);
+    best = std::min(best, static_cast<double>(m.cost[nx + j]) * least + d * static_cast<double>(m.cost[j]));
+  }
+  m.expected_objective = best;
   return m;
 }
 
 // The switch models of a big-M model: one linear program for each setting
 // of its switches (a 0-1 column fixed at 0 or 1, a semicontinuous column
 // fixed at 0 or held within its range), solved and checked as LPs; the best
-// of them is the model's optimum.
+// of them is the model's optimum. A fixed switch is taken out of its rows
+// (its big M moved to the right-hand side), so that each LP is plainly
+// scaled.
 std::vector<Model> switch_models(const Model& m) {
+  if (m.expected_objective) return {};  // a demand model: its optimum is known
   std::vector<int> switches;
   for (size_t j = 0; j < m.cols.size(); ++j)
     if (m.cols[j].binary || m.cols[j].semic) switches.push_back(static_cast<int>(j));
@@ -599,9 +679,17 @@ std::vector<Model> switch_models(const Model& m) {
       Column& c = sub.cols[switches[k]];
       const bool up = mask >> k & 1;
       if (c.binary) c.lo = c.hi = up ? 1 : 0;
-      else if (up) c.lo = static_cast<double>(c.semic_lo), c.hi = static_cast<double>(c.semic_hi);
+      else if (up) c.lo = static_cast<double>(c.semic_lo), c.hi = c.semic_open ? kInf : static_cast<double>(c.semic_hi);
       else c.lo = c.hi = 0;
       c.binary = c.integer = c.semic = false;
+      if (c.lo != c.hi) continue;
+      for (Row& r : sub.rows)
+        for (size_t t = 0; t < r.terms.size(); ++t)
+          if (r.terms[t].first == switches[k]) {
+            r.rhs -= static_cast<double>(r.terms[t].second) * c.lo;
+            r.terms.erase(r.terms.begin() + static_cast<long>(t));
+            break;
+          }
     }
     subs.push_back(std::move(sub));
   }
@@ -886,7 +974,7 @@ struct Checker {
         fault(c.name + " = " + fmt_num(x[j]) + " outside its bounds [" + fmt_num(c.lo) + ", " + fmt_num(c.hi) + "]");
       if (c.integer && std::fabs(x[j] - std::round(x[j])) > 1e-5)
         fault(c.name + " = " + fmt_num(x[j]) + " is declared integer");
-      if (c.semic && std::fabs(x[j]) > tol && (x[j] < c.semic_lo - tol || x[j] > c.semic_hi + tol))
+      if (c.semic && std::fabs(x[j]) > tol && (x[j] < c.semic_lo - tol || (!c.semic_open && x[j] > c.semic_hi + tol)))
         fault(c.name + " = " + fmt_num(x[j]) + " is semicontinuous: 0 or [" + std::to_string(c.semic_lo) + ", " +
               std::to_string(c.semic_hi) + "]");
     }
@@ -1006,7 +1094,7 @@ struct Checker {
       bool ok = true;
       for (size_t j = 0; j < n && ok; ++j) {
         const Column& c = m.cols[j];
-        if (c.semic && x[j] != 0 && (x[j] < c.semic_lo || x[j] > c.semic_hi)) ok = false;
+        if (c.semic && x[j] != 0 && (x[j] < c.semic_lo || (!c.semic_open && x[j] > c.semic_hi))) ok = false;
       }
       for (size_t i = 0; i < m.rows.size() && ok; ++i) {
         const Row& r = m.rows[i];
@@ -1131,7 +1219,8 @@ Model subset_model(const ChanceProgram& c, const std::vector<int>& subset) {
   Model m = c.core;
   m.expect_optimum = false;
   for (int s : subset)
-    for (const ChanceRow& r : c.set) m.rows.push_back({r.name + "S" + std::to_string(s + 1), terms_in(r, s), r.rel, r.rhs[s]});
+    for (const ChanceRow& r : c.set) m.rows.push_back({r.name + "S" + std::to_string(s + 1), terms_in(r, s), r.rel,
+                                      static_cast<double>(r.rhs[s])});
   return m;
 }
 
@@ -1337,6 +1426,7 @@ std::vector<std::string> check_chance(const ChanceProgram& c, const Report& rep,
 
 // Checks a big-M model's report against the reports of its switch models.
 std::vector<std::string> check_big_m(const Model& m, const Report& rep, const std::vector<const Report*>& subs) {
+  if (m.expected_objective) return {};  // checked against it as every model is
   bool feasible = false, known = true;
   double best = 0;
   for (const Report* s : subs) {
