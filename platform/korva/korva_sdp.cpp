@@ -32,6 +32,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <map>
 #include <tuple>
 #include <string>
@@ -40,6 +41,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -446,8 +448,9 @@ void free_csdp_data(int k, blockmatrix& c, double* a, constraintmatrix* constrai
     free(constraints);
 }
 
-// Runs CSDP in a child; 0 done, KSERR_TIME_LIMIT, KSERR_NUMERIC_ERROR.
-int run_csdp(const Problem& p, double seconds, Answer& out) {
+// Runs CSDP in a child that ends with its parent; 0 done, KSERR_TIME_LIMIT,
+// KSERR_INTERRUPTED (stop_asked answered true), KSERR_NUMERIC_ERROR.
+int run_csdp(const Problem& p, double seconds, const std::function<bool()>& stop_asked, Answer& out) {
     int total = 0;
     blockmatrix c{};
     double* a = nullptr;
@@ -461,8 +464,12 @@ int run_csdp(const Problem& p, double seconds, Answer& out) {
         free_csdp_data(p.k, c, a, constraints);
         return KSERR_NUMERIC_ERROR;
     }
+    const pid_t parent = getpid();
     const pid_t child = fork();
     if (child == 0) {
+        // The solve ends with its parent, also when the parent is killed
+        // (the parent may have ended before the signal was asked for).
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(5);
         close(fds[0]);
         const int null = open("/dev/null", O_WRONLY);
         if (null >= 0) dup2(null, 1), dup2(null, 2);
@@ -489,7 +496,7 @@ int run_csdp(const Problem& p, double seconds, Answer& out) {
         return KSERR_NUMERIC_ERROR;
     }
     std::string bytes;
-    const int rc = collect_from_child(child, fds[0], seconds, nullptr, bytes);
+    const int rc = collect_from_child(child, fds[0], seconds, stop_asked, bytes);
     rmdir(folder);
     if (rc != KSERR_NONE) return rc;
     size_t need = sizeof(int) + 2 * sizeof(double) + sizeof(double) * p.k;
@@ -601,7 +608,6 @@ int collect_from_child(pid_t child, int fd, double seconds, const std::function<
 }
 
 int solve_posd_model(Model& m, pKSmodel handle, ModelStore& s, int* status) {
-    (void)handle;
     const InstructionModel& im = s.instructions->with_tapes();
     // Integers and general nonlinear terms have no semidefinite form here.
     if (im.parts(-1).kind == RowAnalysis::Nonlinear || s.integer_columns() > 0 || !s.semicontinuous.empty() ||
@@ -693,8 +699,16 @@ int solve_posd_model(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     Answer ans;
     if (p.k > 0 && !p.blocks.empty()) {
         const double seconds = time_limit_seconds(m, {kParamSolverTimeLimit, kParamOtherTimeLimits[0], kParamOtherTimeLimits[1]});
-        const int rc = run_csdp(p, seconds, ans);
-        if (rc == KSERR_TIME_LIMIT) return finish(KS_STATUS_UNKNOWN, rc);
+        Registration<KS_CALLBACK> callback;
+        {
+            std::lock_guard<std::mutex> lock(m.mutex);
+            callback = m.callback;
+        }
+        auto stop_asked = [&] {
+            return callback.function != nullptr && callback.function(handle, kLocationBarrier, callback.user_data) != 0;
+        };
+        const int rc = run_csdp(p, seconds, stop_asked, ans);
+        if (rc == KSERR_TIME_LIMIT || rc == KSERR_INTERRUPTED) return finish(KS_STATUS_UNKNOWN, rc);
         if (rc != KSERR_NONE) return finish(KS_STATUS_NUMERICAL_ERROR, KSERR_NONE);
         // CSDP's dual is this model: its dual infeasible (2) is an infeasible
         // model, its primal infeasible (1) an unbounded one.
