@@ -20,6 +20,7 @@
 #include <coin/ClpSimplex.hpp>
 #include <coin/ClpSolve.hpp>
 #include <coin/CoinPackedMatrix.hpp>
+#include <lapacke.h>
 
 #include "korva_instruction.h"
 #include "korva_nlp_internal.h"
@@ -84,6 +85,130 @@ bool qp_answer_is_optimal(const ClpSimplex& clp, const CoinPackedMatrix& lower_q
     return true;
 }
 
+// The barrier ends a hair inside the bounds and rows that hold its answer,
+// with multipliers a hair off zero elsewhere. Its answer is made exact where
+// that is cheap: the bounds and rows it holds (a gap smaller than its
+// multiplier) are taken as tight, and the optimality conditions on them,
+// a linear system, are solved for the columns left free and the tight rows'
+// multipliers. The exact point replaces the barrier's when it meets every
+// row and bound and its multipliers have the right signs; otherwise the
+// barrier's stands. Multipliers of a minimised QP in CLP's terms: a row at
+// its upper limit has y <= 0, at its lower y >= 0; d = c + Qx - A'y.
+void polish_barrier_answer(ClpSimplex& clp, const CoinPackedMatrix& lower_q) {
+    constexpr int kLargestSystem = 1500;  // a dense solve of this order takes a fraction of a second
+    const int n = clp.numberColumns(), m = clp.numberRows();
+    if (n + m > 2 * kLargestSystem) return;
+    double* x = clp.primalColumnSolution();
+    double* y = clp.dualRowSolution();
+    double* d = clp.dualColumnSolution();
+    const double *cl = clp.columnLower(), *cu = clp.columnUpper(), *rl = clp.rowLower(), *ru = clp.rowUpper();
+    const double* c = clp.objective();
+    std::vector<double> q(static_cast<size_t>(n) * n, 0.0);  // Q in full
+    for (int j = 0; j < lower_q.getNumCols(); ++j)
+        for (CoinBigIndex k = lower_q.getVectorFirst(j); k < lower_q.getVectorLast(j); ++k) {
+            const int i = lower_q.getIndices()[k];
+            q[static_cast<size_t>(i) * n + j] = q[static_cast<size_t>(j) * n + i] = lower_q.getElements()[k];
+        }
+    const CoinPackedMatrix& a = *clp.matrix();
+    std::vector<double> activity(m, 0.0);
+    a.times(x, activity.data());
+    // Columns: -1 held at the lower bound, 1 at the upper, 0 free (an index
+    // into the unknowns kept in at[]). Rows: the value they are held at.
+    std::vector<int> state(n, 0), at(n, -1), row_at(m, -1);
+    std::vector<double> held(n, 0.0), row_value(m, 0.0);
+    int unknowns = 0;
+    for (int j = 0; j < n; ++j) {
+        if (cl[j] == cu[j] || (cl[j] > -COIN_DBL_MAX && d[j] > 0.0 && x[j] - cl[j] <= d[j]))
+            state[j] = -1, held[j] = cl[j];
+        else if (cu[j] < COIN_DBL_MAX && d[j] < 0.0 && cu[j] - x[j] <= -d[j])
+            state[j] = 1, held[j] = cu[j];
+        else
+            at[j] = unknowns++;
+    }
+    for (int i = 0; i < m; ++i) {
+        if (rl[i] == ru[i]) row_value[i] = rl[i];
+        else if (ru[i] < COIN_DBL_MAX && y[i] < 0.0 && ru[i] - activity[i] <= -y[i]) row_value[i] = ru[i];
+        else if (rl[i] > -COIN_DBL_MAX && y[i] > 0.0 && activity[i] - rl[i] <= y[i]) row_value[i] = rl[i];
+        else continue;
+        row_at[i] = unknowns++;
+    }
+    if (unknowns > kLargestSystem) return;
+    // [Q_FF  -A_TF'] [x_F]   [-c_F - Q_FB x_B]
+    // [A_TF    0   ] [y_T] = [b_T - A_TB x_B ]   (row-major, one row an equation)
+    const size_t k = static_cast<size_t>(unknowns);
+    std::vector<double> system(k * k, 0.0), rhs(k, 0.0);
+    for (int j = 0; j < n; ++j) {
+        if (at[j] < 0) continue;
+        rhs[at[j]] = -c[j];
+        for (int l = 0; l < n; ++l) {
+            const double v = q[static_cast<size_t>(j) * n + l];
+            if (v == 0.0) continue;
+            if (at[l] >= 0) system[at[j] * k + at[l]] += v;
+            else rhs[at[j]] -= v * held[l];
+        }
+    }
+    for (int i = 0; i < m; ++i)
+        if (row_at[i] >= 0) rhs[row_at[i]] = row_value[i];
+    for (int j = 0; j < n; ++j)
+        for (CoinBigIndex e = a.getVectorFirst(j); e < a.getVectorLast(j); ++e) {
+            const int i = a.getIndices()[e];
+            const double v = a.getElements()[e];
+            if (row_at[i] < 0) continue;
+            if (at[j] >= 0) {
+                system[row_at[i] * k + at[j]] += v;
+                system[at[j] * k + row_at[i]] -= v;
+            } else {
+                rhs[row_at[i]] -= v * held[j];
+            }
+        }
+    std::vector<lapack_int> pivots(k);
+    if (unknowns > 0 &&
+        LAPACKE_dgesv(LAPACK_ROW_MAJOR, unknowns, 1, system.data(), unknowns, pivots.data(), rhs.data(), 1) != 0)
+        return;
+    std::vector<double> nx(n), ny(m, 0.0);
+    for (int j = 0; j < n; ++j) nx[j] = at[j] >= 0 ? rhs[at[j]] : held[j];
+    for (int i = 0; i < m; ++i)
+        if (row_at[i] >= 0) ny[i] = rhs[row_at[i]];
+    // The exact point: within the bounds and rows, multipliers of the right
+    // signs (a tolerance relative to the terms that make each up).
+    std::vector<double> nactivity(m, 0.0), nd(c, c + n), scale(n, 1.0);
+    a.times(nx.data(), nactivity.data());
+    for (int j = 0; j < n; ++j) {
+        if (!std::isfinite(nx[j]) || nx[j] < cl[j] - 1e-9 * (1.0 + std::fabs(cl[j])) ||
+            nx[j] > cu[j] + 1e-9 * (1.0 + std::fabs(cu[j])))
+            return;
+        scale[j] += std::fabs(c[j]);
+        for (int l = 0; l < n; ++l) {
+            const double t = q[static_cast<size_t>(j) * n + l] * nx[l];
+            nd[j] += t, scale[j] += std::fabs(t);
+        }
+        for (CoinBigIndex e = a.getVectorFirst(j); e < a.getVectorLast(j); ++e) {
+            const double t = ny[a.getIndices()[e]] * a.getElements()[e];
+            nd[j] -= t, scale[j] += std::fabs(t);
+        }
+        const double tol = 1e-9 * scale[j];
+        if ((state[j] == -1 && cl[j] != cu[j] && nd[j] < -tol) || (state[j] == 1 && nd[j] > tol)) return;
+        if (state[j] == 0) {  // a solved column's condition holds: exactly, once checked
+            if (std::fabs(nd[j]) > tol) return;
+            nd[j] = 0.0;
+        }
+    }
+    double largest_y = 0.0;
+    for (double v : ny) largest_y = std::max(largest_y, std::fabs(v));
+    for (int i = 0; i < m; ++i) {
+        if (!std::isfinite(nactivity[i]) || nactivity[i] < rl[i] - 1e-9 * (1.0 + std::fabs(rl[i])) ||
+            nactivity[i] > ru[i] + 1e-9 * (1.0 + std::fabs(ru[i])))
+            return;
+        const double tol = 1e-9 * (1.0 + largest_y);
+        if (row_at[i] >= 0 && rl[i] != ru[i] &&
+            ((row_value[i] == ru[i] && ny[i] > tol) || (row_value[i] == rl[i] && ny[i] < -tol)))
+            return;
+    }
+    std::copy(nx.begin(), nx.end(), x);
+    std::copy(ny.begin(), ny.end(), y);
+    std::copy(nd.begin(), nd.end(), d);
+}
+
 }  // namespace
 
 int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
@@ -133,6 +258,7 @@ int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() >= seconds;
     // An iteration limit, or a numerical failure: Ipopt solves.
     if (!interrupted && !out_of_time && (clp->status() == 3 || clp->status() >= 4)) return KSERR_NOT_CONVEX;
+    if (!interrupted && clp->status() == 0) polish_barrier_answer(*clp, q);
     // The answer stands only when it meets the rows and bounds and the
     // optimality conditions; else Ipopt solves.
     if (!interrupted && clp->status() == 0 &&

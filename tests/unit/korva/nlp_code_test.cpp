@@ -651,11 +651,15 @@ TEST_F(NlpCode, MaximisedConcaveAndBoundedSemidefiniteQpsUseTheQpBarrier) {
     semidefinite.linear_row({{1, 0}, {1, 1}}, 4);
     ASSERT_EQ(load(semidefinite, 2, "L", 1, {}, {0, 0}, {2, 2}), KSERR_NONE);
     ASSERT_EQ(KSoptimize(model_, 0, &status), KSERR_NONE);
-    // The barrier ends 2e-5 above y's bound on this flat face; that answer
-    // fails the optimality check and Ipopt solves.
-    EXPECT_TRUE(method() == korva_test::kMethodQuadraticBarrier || method() == kMethodIpopt);
+    // The barrier ends 2e-5 above y's bound on this flat face; the answer
+    // made exact puts it there.
+    EXPECT_EQ(method(), korva_test::kMethodQuadraticBarrier);
     ASSERT_EQ(KSgetObjective(model_, &objective), KSERR_NONE);
     EXPECT_NEAR(objective, 0.0, 1e-7);
+    double x[2] = {1.0, 1.0};
+    ASSERT_EQ(KSgetPrimalSolution(model_, x), KSERR_NONE);
+    EXPECT_EQ(x[0], 0.0);
+    EXPECT_EQ(x[1], 0.0);
 }
 
 TEST_F(NlpCode, ConvexityOfQuadraticModels) {
