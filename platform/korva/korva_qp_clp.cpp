@@ -9,7 +9,7 @@
 // time or event checks, and about one answer in five it called optimal broke
 // the optimality conditions. The barrier's iterations are bounded, each
 // checks the time limit and asks the caller's callback, and its answers meet
-// the conditions.
+// the conditions; they are then made exact on the bounds and rows they hold.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -256,8 +256,9 @@ int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     const bool out_of_time =
         !interrupted && clp->status() == 3 && seconds > 0.0 &&
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() >= seconds;
-    // An iteration limit, or a numerical failure: Ipopt solves.
-    if (!interrupted && !out_of_time && (clp->status() == 3 || clp->status() >= 4)) return KSERR_NOT_CONVEX;
+    // An iteration limit, a verdict of unbounded on a model that cannot be
+    // (clp_qp_is_safe), or a numerical failure: Ipopt solves.
+    if (!interrupted && !out_of_time && clp->status() >= 2) return KSERR_NOT_CONVEX;
     if (!interrupted && clp->status() == 0) polish_barrier_answer(*clp, q);
     // The answer stands only when it meets the rows and bounds and the
     // optimality conditions; else Ipopt solves.
@@ -306,7 +307,6 @@ int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     switch (clp->status()) {
         case 0: sol.lp_status = KS_STATUS_OPTIMAL; break;  // convex: the local optimum is global
         case 1: sol.lp_status = KS_STATUS_INFEASIBLE; break;
-        case 2: sol.lp_status = KS_STATUS_UNBOUNDED; break;
         case 3:
             sol.lp_status = sol.lp_infeasibility <= 1e-6 ? KS_STATUS_FEASIBLE : KS_STATUS_UNKNOWN;
             rc = KSERR_TIME_LIMIT;
