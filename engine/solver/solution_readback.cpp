@@ -82,15 +82,19 @@ RunOutcome ReadBack::run() {
             return RunOutcome::Ended;
         }
     }
+    // Read as the stop left it: the status of a stopped solve is no verdict.
+    const int32_t during_read_back = st_.INTERRUPT_STATUS;
+    st_.INTERRUPT_STATUS = std::max(during_read_back, run_.saved_interrupt);
     STORE_FINAL_RESULTS(work_, st_);
+    st_.INTERRUPT_STATUS = during_read_back;
     return RunOutcome::Done;
 }
 
 RunOutcome ReadBack::start() {
     run_.saved_interrupt = st_.INTERRUPT_STATUS;
+    READ_SOLVE_RESULTS(st_);  // while a stop is still known: its status is no verdict
     CLEAR_INTERRUPT(st_);
     st_.TIMLIM = 0;
-    READ_SOLVE_RESULTS(st_);
     if (std::string(run_.method, 32).find_first_not_of(' ') != std::string::npos) {
         const std::string line = std::string(" First returning solver: ") + std::string(run_.method, 32);
         WRITE_LINE(st_, st_.OUTUNIT, line.data(), static_cast<int32_t>(line.size()));

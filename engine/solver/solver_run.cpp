@@ -354,6 +354,8 @@ RunOutcome SolverRun::after_continuous_solve(int32_t rc) {
             return library_error(rc, st_.SOLVECLASS == SOLVECLASS_GLOBAL ? "KSsolveGOP" : "KSoptimize");
         ended_by_interrupt(st_.INTERRUPT_STATUS);
         rc = 0;
+        // Read before the stop was known: a stopped solve's status is no verdict.
+        GET_SOLVE_STATUS(st_);
     }
     if (rc == kCodeNotConvex) return give(ERR_QUADRATIC_MODEL_NOT_CONVEX, STATUS_UNKNOWN, true);
     if (rc == kCodeGlobalUnsupported) return give(ERR_MODEL_CONTAINS_FUNCTIONS_NOT, STATUS_UNKNOWN, true);

@@ -126,7 +126,10 @@ int32_t GET_SOLVE_STATUS(PRXTYPE& st) {
     }
     if (code != 0) return code;
     const bool continuous_route = st.SOLVECLASS == SOLVECLASS_MULTISTART || st.SOLVECLASS == SOLVECLASS_CONTINUOUS;
-    if (status == STATUS_UNKNOWN && st.SMNLROWS > 0 && st.SMINTVARS == 0 && continuous_route)
+    // A local solve that ended without a status found no point meeting the
+    // rows; one stopped (by the user or a time limit) had no verdict yet.
+    const bool stopped = __atomic_load_n(&st.INTERRUPT_STATUS, __ATOMIC_ACQUIRE) > 0;
+    if (status == STATUS_UNKNOWN && st.SMNLROWS > 0 && st.SMINTVARS == 0 && continuous_route && !stopped)
         status = STATUS_LOCALLY_INFEASIBLE;
     if (status == STATUS_UNLOADED || status == STATUS_LOADED) status = STATUS_UNKNOWN;
     if (status == STATUS_BASIC_OPTIMAL || status == STATUS_NEAR_OPTIMAL) status = STATUS_OPTIMAL;

@@ -299,7 +299,7 @@ KS_API int KSgetNextBestMIPSol(pKSmodel model, int* status);
    scenario passes in that stage (0-based scenario and stage); the other entries of primal, one per
    column of the core, are left as they are. */
 KS_API int KSgetNodePrimalSolution(pKSmodel model, int scenario, int stage, double* primal);
-/* Method: 1 primal, 2 dual, 3 barrier, 4 Ipopt, 5 QP simplex, 6 branch-and-bound (CBC), 7 Bonmin. */
+/* Method: 1 primal, 2 dual, 3 barrier, 4 Ipopt, 5 convex QP on the barrier, 6 branch-and-bound (CBC), 7 Bonmin. */
 KS_API int KSgetSolutionInfo(pKSmodel model, int* method, int* elapsed, int* simplex_iterations, int* barrier_iterations, int* nlp_iterations, int* primal_status, int* dual_status, int* basis_status, double* objective, double* primal_infeasibility, double* dual_infeasibility, double* gap);
 KS_API int KSgetCurrentMIPSolutionInfo(pKSmodel model, double* best_bound, double* objective, double* infeasibility, double* gap, double* cutoff, double* elapsed, double* reserved1, double* reserved2, double* reserved3, double* reserved4, int* status, int* branches, int* simplex_iterations, int* barrier_iterations, int* nlp_iterations, int* active_nodes, int* new_integer_solutions, int* lp_count, int* cuts, int* reserved5, int* reserved6, int* reserved7, int* reserved8, int* reserved9, int* reserved10);
 KS_API int KSgetObjectiveRanges(pKSmodel model, double* decrease, double* increase);

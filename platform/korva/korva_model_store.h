@@ -123,7 +123,7 @@ constexpr int kSolvedByPrimal = 1;
 constexpr int kSolvedByDual = 2;
 constexpr int kSolvedByBarrier = 3;
 constexpr int kSolvedByIpopt = 4;
-constexpr int kSolvedByQuadraticSimplex = 5;
+constexpr int kSolvedByQuadraticBarrier = 5;  // a convex QP on CLP's barrier
 constexpr int kSolvedByBranchAndBound = 6;
 constexpr int kSolvedByBonmin = 7;
 

@@ -59,14 +59,13 @@ bool is_convex(const ModelStore& s);
 
 // ---- Convex QP on CLP (korva_qp_clp.cpp)
 
-// CLP's QP simplex is given a convex objective only when the problem cannot
-// be unbounded: Q positive definite on its columns, or positive semidefinite
+// CLP's barrier is given a convex objective only when the problem cannot be
+// unbounded: Q positive definite on its columns, or positive semidefinite
 // with those columns bounded; every other column bounded on both sides.
 bool clp_qp_is_safe(const ModelStore& s);
 
-// Solves on CLP's QP simplex (run apart, in a child process), its answer in
-// s.solution; KSERR_NOT_CONVEX when the simplex gave no answer that stands,
-// and Ipopt is to solve instead.
+// Solves on CLP's barrier, its answer in s.solution; KSERR_NOT_CONVEX when
+// the barrier gave no answer that stands, and Ipopt is to solve instead.
 int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status);
 
 // ---- NLP on Ipopt (korva_nlp_ipopt.cpp)

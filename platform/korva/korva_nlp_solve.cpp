@@ -1,9 +1,8 @@
 // Quadratic and nonlinear models loaded as instruction code.
 //
-// Routing: a quadratic objective over linear rows goes to CLP's QP simplex
-// when the problem is safely bounded (the quadratic part is positive definite
-// on its columns and every other column has two finite bounds), because that
-// simplex never returns on an unbounded QP. Everything else continuous goes
+// Routing: a convex quadratic objective over linear rows goes to CLP's
+// barrier when the problem is safely bounded (the quadratic part is positive
+// definite on its columns and every other column has two finite bounds). Everything else continuous goes
 // to Ipopt, integer models to Bonmin, with exact gradients from the
 // instruction code's reverse sweep and Hessians from forward-over-reverse
 // sweeps (a limited-memory approximation when the exact one would be too large).
@@ -73,7 +72,7 @@ int solve_continuous_once(Model& m, pKSmodel handle, ModelStore& s, int* status)
     if (s.instructions->has_cone()) return solve_posd_model(m, handle, s, status);
     s.clear_solution();
     const auto start = std::chrono::steady_clock::now();
-    // The QP simplex and Ipopt after it share the time limit.
+    // The QP barrier and Ipopt after it share the time limit.
     struct Deadline {
         ModelStore& s;
         bool set;
@@ -95,7 +94,7 @@ int solve_continuous_once(Model& m, pKSmodel handle, ModelStore& s, int* status)
         return rc;
     }
     if (clp_qp_is_safe(s)) rc = solve_qp_on_clp(m, handle, s, status);
-    if (rc == KSERR_NOT_CONVEX) {  // not for CLP's QP simplex, or its answer was not optimal
+    if (rc == KSERR_NOT_CONVEX) {  // not for CLP's QP barrier, or its answer did not stand
         s.clear_solution();
         rc = solve_on_ipopt(m, handle, s, status);
     }

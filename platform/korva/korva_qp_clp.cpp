@@ -1,26 +1,29 @@
-// Convex QPs on CLP's QP simplex: which quadratic models it may take (never
-// one that could be unbounded), the simplex run in a child process that is
-// killed when its time is up, and the check of its answer against the
+// Convex QPs on CLP's barrier: which quadratic models it may take (never one
+// that could be unbounded), and the check of its answer against the
 // optimality conditions before it stands. Where it does not, Ipopt solves
 // (korva_nlp_solve.cpp).
-#include <fcntl.h>
-#include <unistd.h>
-
+//
+// Not CLP's QP simplex: from some start points (one that breaks a row) and
+// on about one random convex QP in a hundred even from its own start, it
+// flags and unflags the same column for ever without reaching its iteration,
+// time or event checks, and about one answer in five it called optimal broke
+// the optimality conditions. The barrier's iterations are bounded, each
+// checks the time limit and asks the caller's callback, and its answers meet
+// the conditions; they are then made exact on the bounds and rows they hold.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
-#include <cstring>
-#include <functional>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include <coin/ClpSimplex.hpp>
+#include <coin/ClpSolve.hpp>
 #include <coin/CoinPackedMatrix.hpp>
+#include <lapacke.h>
 
 #include "korva_instruction.h"
 #include "korva_nlp_internal.h"
-#include "korva_sdp.h"
 
 namespace korva {
 
@@ -82,103 +85,137 @@ bool qp_answer_is_optimal(const ClpSimplex& clp, const CoinPackedMatrix& lower_q
     return true;
 }
 
-// The QP simplex's allowance when no time limit is set.
-constexpr double kQpSimplexSeconds = 5.0;
-
-// Collects CLP's messages in the child that runs it, for the parent to log.
-class CollectedLines : public CoinMessageHandler {
-public:
-    int print() override {
-        lines.append(messageBuffer()).push_back('\n');
-        return 0;
+// The barrier ends a hair inside the bounds and rows that hold its answer,
+// with multipliers a hair off zero elsewhere. Its answer is made exact where
+// that is cheap: the bounds and rows it holds (a gap smaller than its
+// multiplier) are taken as tight, and the optimality conditions on them,
+// a linear system, are solved for the columns left free and the tight rows'
+// multipliers. The exact point replaces the barrier's when it meets every
+// row and bound and its multipliers have the right signs; otherwise the
+// barrier's stands. Multipliers of a minimised QP in CLP's terms: a row at
+// its upper limit has y <= 0, at its lower y >= 0; d = c + Qx - A'y.
+void polish_barrier_answer(ClpSimplex& clp, const CoinPackedMatrix& lower_q) {
+    constexpr int kLargestSystem = 1500;  // a dense solve of this order takes a fraction of a second
+    const int n = clp.numberColumns(), m = clp.numberRows();
+    if (n + m > 2 * kLargestSystem) return;
+    double* x = clp.primalColumnSolution();
+    double* y = clp.dualRowSolution();
+    double* d = clp.dualColumnSolution();
+    const double *cl = clp.columnLower(), *cu = clp.columnUpper(), *rl = clp.rowLower(), *ru = clp.rowUpper();
+    const double* c = clp.objective();
+    std::vector<double> q(static_cast<size_t>(n) * n, 0.0);  // Q in full
+    for (int j = 0; j < lower_q.getNumCols(); ++j)
+        for (CoinBigIndex k = lower_q.getVectorFirst(j); k < lower_q.getVectorLast(j); ++k) {
+            const int i = lower_q.getIndices()[k];
+            q[static_cast<size_t>(i) * n + j] = q[static_cast<size_t>(j) * n + i] = lower_q.getElements()[k];
+        }
+    const CoinPackedMatrix& a = *clp.matrix();
+    std::vector<double> activity(m, 0.0);
+    a.times(x, activity.data());
+    // Columns: -1 held at the lower bound, 1 at the upper, 0 free (an index
+    // into the unknowns kept in at[]). Rows: the value they are held at.
+    std::vector<int> state(n, 0), at(n, -1), row_at(m, -1);
+    std::vector<double> held(n, 0.0), row_value(m, 0.0);
+    int unknowns = 0;
+    for (int j = 0; j < n; ++j) {
+        if (cl[j] == cu[j] || (cl[j] > -COIN_DBL_MAX && d[j] > 0.0 && x[j] - cl[j] <= d[j]))
+            state[j] = -1, held[j] = cl[j];
+        else if (cu[j] < COIN_DBL_MAX && d[j] < 0.0 && cu[j] - x[j] <= -d[j])
+            state[j] = 1, held[j] = cu[j];
+        else
+            at[j] = unknowns++;
     }
-    std::string lines;
-};
-
-// The most iterations the simplex counted at any of its iterations (shared
-// with the handler's clones).
-class IterationCount : public ClpEventHandler {
-public:
-    ClpEventHandler* clone() const override { return new IterationCount(*this); }
-    int event(Event which) override {
-        if (which == endOfIteration && model_ != nullptr) *count = std::max(*count, model_->numberIterations());
-        return -1;
+    for (int i = 0; i < m; ++i) {
+        if (rl[i] == ru[i]) row_value[i] = rl[i];
+        else if (ru[i] < COIN_DBL_MAX && y[i] < 0.0 && ru[i] - activity[i] <= -y[i]) row_value[i] = ru[i];
+        else if (rl[i] > -COIN_DBL_MAX && y[i] > 0.0 && activity[i] - rl[i] <= y[i]) row_value[i] = rl[i];
+        else continue;
+        row_at[i] = unknowns++;
     }
-    std::shared_ptr<int> count = std::make_shared<int>(0);
-};
-
-// CLP's QP simplex can loop without end (from some start points, or on an
-// unbounded problem) without ever reaching its iteration or time checks or
-// its event handler. It runs in a child process that is killed when its time
-// is up or the caller stops the solve. KSERR_NONE: the child's answer,
-// status and iteration count are in clp and its log lines in log;
-// KSERR_TIME_LIMIT, KSERR_INTERRUPTED, or KSERR_NUMERIC_ERROR when the child
-// failed.
-int run_qp_simplex_apart(ClpSimplex& clp, double seconds, const std::function<bool()>& stop_asked,
-                         std::string& log, bool& hit_iterations) {
-    const int n = clp.numberColumns(), rows = clp.numberRows();
-    int fds[2];
-    if (pipe(fds) != 0) return KSERR_NUMERIC_ERROR;
-    const pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        const int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) dup2(null, 1), dup2(null, 2);
-        CollectedLines collected;
-        collected.setLogLevel(clp.messageHandler()->logLevel());
-        clp.passInMessageHandler(&collected);
-        // The QP simplex's own count can end below the iterations it made.
-        IterationCount counted;
-        clp.passInEventHandler(&counted);
-        clp.primal();
-        const int iterations = std::max(clp.numberIterations(), *counted.count);
-        const int head[3] = {clp.status(), iterations, clp.hitMaximumIterations() ? 1 : 0};
-        const size_t log_size = collected.lines.size();
-        const bool ok = write_all(fds[1], head, sizeof head) &&
-                        write_all(fds[1], clp.primalColumnSolution(), sizeof(double) * n) &&
-                        write_all(fds[1], clp.dualRowSolution(), sizeof(double) * rows) &&
-                        write_all(fds[1], clp.dualColumnSolution(), sizeof(double) * n) &&
-                        write_all(fds[1], &log_size, sizeof log_size) &&
-                        write_all(fds[1], collected.lines.data(), log_size);
-        _exit(ok ? 0 : 4);
+    if (unknowns > kLargestSystem) return;
+    // [Q_FF  -A_TF'] [x_F]   [-c_F - Q_FB x_B]
+    // [A_TF    0   ] [y_T] = [b_T - A_TB x_B ]   (row-major, one row an equation)
+    const size_t k = static_cast<size_t>(unknowns);
+    std::vector<double> system(k * k, 0.0), rhs(k, 0.0);
+    for (int j = 0; j < n; ++j) {
+        if (at[j] < 0) continue;
+        rhs[at[j]] = -c[j];
+        for (int l = 0; l < n; ++l) {
+            const double v = q[static_cast<size_t>(j) * n + l];
+            if (v == 0.0) continue;
+            if (at[l] >= 0) system[at[j] * k + at[l]] += v;
+            else rhs[at[j]] -= v * held[l];
+        }
     }
-    close(fds[1]);
-    if (child < 0) {
-        close(fds[0]);
-        return KSERR_NUMERIC_ERROR;
+    for (int i = 0; i < m; ++i)
+        if (row_at[i] >= 0) rhs[row_at[i]] = row_value[i];
+    for (int j = 0; j < n; ++j)
+        for (CoinBigIndex e = a.getVectorFirst(j); e < a.getVectorLast(j); ++e) {
+            const int i = a.getIndices()[e];
+            const double v = a.getElements()[e];
+            if (row_at[i] < 0) continue;
+            if (at[j] >= 0) {
+                system[row_at[i] * k + at[j]] += v;
+                system[at[j] * k + row_at[i]] -= v;
+            } else {
+                rhs[row_at[i]] -= v * held[j];
+            }
+        }
+    std::vector<lapack_int> pivots(k);
+    if (unknowns > 0 &&
+        LAPACKE_dgesv(LAPACK_ROW_MAJOR, unknowns, 1, system.data(), unknowns, pivots.data(), rhs.data(), 1) != 0)
+        return;
+    std::vector<double> nx(n), ny(m, 0.0);
+    for (int j = 0; j < n; ++j) nx[j] = at[j] >= 0 ? rhs[at[j]] : held[j];
+    for (int i = 0; i < m; ++i)
+        if (row_at[i] >= 0) ny[i] = rhs[row_at[i]];
+    // The exact point: within the bounds and rows, multipliers of the right
+    // signs (a tolerance relative to the terms that make each up).
+    std::vector<double> nactivity(m, 0.0), nd(c, c + n), scale(n, 1.0);
+    a.times(nx.data(), nactivity.data());
+    for (int j = 0; j < n; ++j) {
+        if (!std::isfinite(nx[j]) || nx[j] < cl[j] - 1e-9 * (1.0 + std::fabs(cl[j])) ||
+            nx[j] > cu[j] + 1e-9 * (1.0 + std::fabs(cu[j])))
+            return;
+        scale[j] += std::fabs(c[j]);
+        for (int l = 0; l < n; ++l) {
+            const double t = q[static_cast<size_t>(j) * n + l] * nx[l];
+            nd[j] += t, scale[j] += std::fabs(t);
+        }
+        for (CoinBigIndex e = a.getVectorFirst(j); e < a.getVectorLast(j); ++e) {
+            const double t = ny[a.getIndices()[e]] * a.getElements()[e];
+            nd[j] -= t, scale[j] += std::fabs(t);
+        }
+        const double tol = 1e-9 * scale[j];
+        if ((state[j] == -1 && cl[j] != cu[j] && nd[j] < -tol) || (state[j] == 1 && nd[j] > tol)) return;
+        if (state[j] == 0) {  // a solved column's condition holds: exactly, once checked
+            if (std::fabs(nd[j]) > tol) return;
+            nd[j] = 0.0;
+        }
     }
-    std::string bytes;
-    const int rc = collect_from_child(child, fds[0], seconds, stop_asked, bytes);
-    if (rc != KSERR_NONE) return rc;
-    const size_t fixed = 3 * sizeof(int) + sizeof(double) * (2 * n + rows) + sizeof(size_t);
-    if (bytes.size() < fixed) return KSERR_NUMERIC_ERROR;
-    const char* at = bytes.data();
-    auto take = [&at](void* to, size_t size) {
-        memcpy(to, at, size);
-        at += size;
-    };
-    int head[3];
-    size_t log_size = 0;
-    take(head, sizeof head);
-    take(clp.primalColumnSolution(), sizeof(double) * n);
-    take(clp.dualRowSolution(), sizeof(double) * rows);
-    take(clp.dualColumnSolution(), sizeof(double) * n);
-    take(&log_size, sizeof log_size);
-    if (bytes.size() != fixed + log_size) return KSERR_NUMERIC_ERROR;
-    log.assign(at, log_size);
-    clp.setProblemStatus(head[0]);
-    clp.setNumberIterations(head[1]);
-    hit_iterations = head[2] != 0;
-    return KSERR_NONE;
+    double largest_y = 0.0;
+    for (double v : ny) largest_y = std::max(largest_y, std::fabs(v));
+    for (int i = 0; i < m; ++i) {
+        if (!std::isfinite(nactivity[i]) || nactivity[i] < rl[i] - 1e-9 * (1.0 + std::fabs(rl[i])) ||
+            nactivity[i] > ru[i] + 1e-9 * (1.0 + std::fabs(ru[i])))
+            return;
+        const double tol = 1e-9 * (1.0 + largest_y);
+        if (row_at[i] >= 0 && rl[i] != ru[i] &&
+            ((row_value[i] == ru[i] && ny[i] > tol) || (row_value[i] == rl[i] && ny[i] < -tol)))
+            return;
+    }
+    std::copy(nx.begin(), nx.end(), x);
+    std::copy(ny.begin(), ny.end(), y);
+    std::copy(nd.begin(), nd.end(), d);
 }
 
 }  // namespace
 
 int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     const InstructionModel& im = *s.instructions;
-    LogLines log_lines(m);  // outlives the CLP model that prints through it
+    // No CLP log: at any log level its barrier's Cholesky writes lines of its
+    // own to standard output. The run's summary goes to the log below.
     auto clp = make_clp(s);
-    log_clp_to_model(*clp, log_lines, m);
     // CLP minimises c'x + 1/2 x'Qx with Q given as one triangle; a maximised
     // objective is negated first.
     const int sense = s.sense;
@@ -197,43 +234,40 @@ int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     const double seconds = seconds_allowed(
         time_limit_seconds(m, {kParamSolverTimeLimit, kParamOtherTimeLimits[0], kParamOtherTimeLimits[1]}), s);
     if (seconds > 0.0) clp->setMaximumSeconds(seconds);
-    if (!s.start_point.empty()) std::copy(s.start_point.begin(), s.start_point.end(), clp->primalColumnSolution());
     Registration<KS_CALLBACK> callback;
     {
         std::lock_guard<std::mutex> lock(m.mutex);
         callback = m.callback;
     }
     s.progress = Progress{};
-    // The simplex gets half the time left (a few seconds when none is set,
-    // ample for what it solves at all); past that Ipopt solves in the rest.
-    const double watchdog = seconds > 0.0 ? seconds / 2 : kQpSimplexSeconds + 1e-3 * (s.rows() + s.columns());
-    bool stopped = false;
-    auto stop_asked = [&] {
-        if (callback.function != nullptr && !stopped)
-            stopped = callback.function(handle, kLocationPrimal, callback.user_data) != 0;
-        return stopped;
-    };
-    std::string child_log;
-    bool hit_iterations = false;
-    const int run = run_qp_simplex_apart(*clp, watchdog, stop_asked, child_log, hit_iterations);
-    for (size_t from = 0; from < child_log.size();) {
-        const size_t end = std::min(child_log.find('\n', from), child_log.size());
-        m.log_line(child_log.substr(from, end - from) + "\n");
-        from = end + 1;
-    }
-    if (run == KSERR_TIME_LIMIT || run == KSERR_NUMERIC_ERROR) return KSERR_NOT_CONVEX;
-    // Stopped by the caller: the solution is the point the simplex started from.
-    const bool interrupted = run == KSERR_INTERRUPTED;
-    // CLP's QP simplex has been seen to stop at a point that is not optimal
-    // (a column left at a bound while the objective still falls away from
-    // it, or between its bounds with a nonzero reduced cost). Its answer
-    // stands only when it passes the optimality conditions; else Ipopt solves.
-    if (!interrupted && clp->status() == 0 && !qp_answer_is_optimal(*clp, q)) return KSERR_NOT_CONVEX;
-    // It has also called a QP infeasible whose rows and bounds a point meets,
-    // and given up with a numerical failure. Whether a QP is feasible does not
-    // hang on its objective: an infeasible verdict stands only when the
-    // linear program of the same rows and bounds is infeasible too; otherwise,
-    // as after a numerical failure, Ipopt solves.
+    CallbackEvents events(handle, callback, kLocationBarrier, &s.progress);
+    if (callback.function != nullptr) clp->passInEventHandler(&events);
+    const auto started = std::chrono::steady_clock::now();
+    ClpSolve options;
+    options.setSolveType(ClpSolve::useBarrierNoCross);
+    options.setPresolveType(ClpSolve::presolveOff);
+    const int run = guarded([&] { return clp->initialSolve(options), KSERR_NONE; });
+    if (run != KSERR_NONE) return run == KSERR_OUT_OF_MEMORY ? run : KSERR_NOT_CONVEX;
+    const bool interrupted = events.stopped();
+    if (log_print_level(m) > 0)
+        m.log_line("QP barrier: status " + std::to_string(clp->status()) + " after " +
+                   std::to_string(clp->numberIterations()) + " iterations, objective " +
+                   std::to_string(clp->objectiveValue()) + "\n");
+    const bool out_of_time =
+        !interrupted && clp->status() == 3 && seconds > 0.0 &&
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() >= seconds;
+    // An iteration limit, a verdict of unbounded on a model that cannot be
+    // (clp_qp_is_safe), or a numerical failure: Ipopt solves.
+    if (!interrupted && !out_of_time && clp->status() >= 2) return KSERR_NOT_CONVEX;
+    if (!interrupted && clp->status() == 0) polish_barrier_answer(*clp, q);
+    // The answer stands only when it meets the rows and bounds and the
+    // optimality conditions; else Ipopt solves.
+    if (!interrupted && clp->status() == 0 &&
+        (clp_violation(*clp) > kLpFeasibilityTolerance || !qp_answer_is_optimal(*clp, q)))
+        return KSERR_NOT_CONVEX;
+    // Whether a QP is feasible does not hang on its objective: an infeasible
+    // verdict stands only when the linear program of the same rows and bounds
+    // is infeasible too; otherwise Ipopt solves.
     if (!interrupted && clp->status() == 1) {
         auto rows_only = make_clp(s);
         rows_only->setLogLevel(0);
@@ -243,35 +277,43 @@ int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
         confirm_clp_verdict(*rows_only, false);
         if (rows_only->status() != 1) return KSERR_NOT_CONVEX;
     }
-    if (!interrupted && clp->status() >= 4) return KSERR_NOT_CONVEX;
 
     Solution& sol = s.solution;
     const int n = s.columns(), rows_count = s.rows();
     sol.has_lp = true;
     sol.primal.assign(clp->primalColumnSolution(), clp->primalColumnSolution() + n);
+    // The barrier stops a hair inside a bound that holds its column (1e-9
+    // off it): such a column, whose reduced cost presses it against the
+    // bound, is put on it.
+    if (!interrupted && clp->status() == 0)
+        for (int j = 0; j < n; ++j) {
+            const double d = clp->dualColumnSolution()[j], near = 1e-7 * (1.0 + std::fabs(sol.primal[j]));
+            const double lo = clp->columnLower()[j], up = clp->columnUpper()[j];
+            if (d > kLpOptimalityTolerance && std::fabs(sol.primal[j] - lo) <= near) sol.primal[j] = lo;
+            if (d < -kLpOptimalityTolerance && std::fabs(sol.primal[j] - up) <= near) sol.primal[j] = up;
+        }
     sol.duals.assign(clp->dualRowSolution(), clp->dualRowSolution() + rows_count);
     sol.reduced_costs.assign(clp->dualColumnSolution(), clp->dualColumnSolution() + n);
     for (double& v : sol.duals) v *= sense;
     for (double& v : sol.reduced_costs) v *= sense;
-    sol.simplex_iterations = clp->numberIterations();
+    sol.barrier_iterations = clp->numberIterations();
     const EvalContext context = context_of(m, handle);
     double objective = 0.0;
     if (evaluate_model(s, context, sol.primal, objective, sol.activity) != KSERR_NONE) objective = 0.0;
     sol.lp_objective = objective;
     sol.lp_infeasibility = violation_of(s, sol.primal, sol.activity);
-    sol.method = kSolvedByQuadraticSimplex;
+    sol.method = kSolvedByQuadraticBarrier;
     int rc = KSERR_NONE;
     switch (clp->status()) {
         case 0: sol.lp_status = KS_STATUS_OPTIMAL; break;  // convex: the local optimum is global
         case 1: sol.lp_status = KS_STATUS_INFEASIBLE; break;
-        case 2: sol.lp_status = KS_STATUS_UNBOUNDED; break;
         case 3:
             sol.lp_status = sol.lp_infeasibility <= 1e-6 ? KS_STATUS_FEASIBLE : KS_STATUS_UNKNOWN;
-            rc = hit_iterations ? KSERR_LIMIT_REACHED : KSERR_TIME_LIMIT;
+            rc = KSERR_TIME_LIMIT;
             break;
         default: sol.lp_status = KS_STATUS_NUMERICAL_ERROR; break;
     }
-    if (interrupted) {
+    if (interrupted) {  // the barrier's last point, never a verdict
         sol.lp_status = sol.lp_infeasibility <= 1e-6 ? KS_STATUS_FEASIBLE : KS_STATUS_UNKNOWN;
         rc = KSERR_INTERRUPTED;
     }

@@ -32,6 +32,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <map>
 #include <tuple>
 #include <string>
@@ -59,6 +60,7 @@ void free_prob(int n, int k, struct blockmatrix C, double* a, struct constraintm
 #include "korva_instruction.h"
 #include "korva_lp_support.h"
 #include "korva_nlp_support.h"
+#include "korva_child_process.h"
 #include "korva_sdp.h"
 #include "scalar_opcodes.h"
 
@@ -446,8 +448,9 @@ void free_csdp_data(int k, blockmatrix& c, double* a, constraintmatrix* constrai
     free(constraints);
 }
 
-// Runs CSDP in a child; 0 done, KSERR_TIME_LIMIT, KSERR_NUMERIC_ERROR.
-int run_csdp(const Problem& p, double seconds, Answer& out) {
+// Runs CSDP in a child that ends with its parent; 0 done, KSERR_TIME_LIMIT,
+// KSERR_INTERRUPTED (stop_asked answered true), KSERR_NUMERIC_ERROR.
+int run_csdp(const Problem& p, double seconds, const std::function<bool()>& stop_asked, Answer& out) {
     int total = 0;
     blockmatrix c{};
     double* a = nullptr;
@@ -461,7 +464,7 @@ int run_csdp(const Problem& p, double seconds, Answer& out) {
         free_csdp_data(p.k, c, a, constraints);
         return KSERR_NUMERIC_ERROR;
     }
-    const pid_t child = fork();
+    const pid_t child = fork_solver_child();
     if (child == 0) {
         close(fds[0]);
         const int null = open("/dev/null", O_WRONLY);
@@ -489,7 +492,7 @@ int run_csdp(const Problem& p, double seconds, Answer& out) {
         return KSERR_NUMERIC_ERROR;
     }
     std::string bytes;
-    const int rc = collect_from_child(child, fds[0], seconds, nullptr, bytes);
+    const int rc = collect_from_child(child, fds[0], seconds, stop_asked, bytes);
     rmdir(folder);
     if (rc != KSERR_NONE) return rc;
     size_t need = sizeof(int) + 2 * sizeof(double) + sizeof(double) * p.k;
@@ -554,54 +557,7 @@ bool multipliers_certify(const Problem& p, const Answer& ans, double objective_w
 
 }  // namespace
 
-bool write_all(int fd, const void* data, size_t size) {
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t w = write(fd, p, size);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w, size -= static_cast<size_t>(w);
-    }
-    return true;
-}
-
-int collect_from_child(pid_t child, int fd, double seconds, const std::function<bool()>& stop_asked,
-                       std::string& bytes) {
-    const auto start = std::chrono::steady_clock::now();
-    int rc = KSERR_NONE;
-    for (;;) {
-        if (stop_asked && stop_asked()) {
-            rc = KSERR_INTERRUPTED;
-            break;
-        }
-        double wait = 0.1;  // short waits, so that stop_asked is asked often
-        if (seconds > 0.0) {
-            const double left = seconds - std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            if (left <= 0.0) {
-                rc = KSERR_TIME_LIMIT;
-                break;
-            }
-            wait = std::min(wait, left);
-        }
-        pollfd pf{fd, POLLIN, 0};
-        if (poll(&pf, 1, static_cast<int>(std::ceil(wait * 1000.0))) <= 0) continue;
-        char buffer[65536];
-        const ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        bytes.append(buffer, static_cast<size_t>(got));
-    }
-    close(fd);
-    if (rc != KSERR_NONE) kill(child, SIGKILL);
-    int child_status = 0;
-    while (waitpid(child, &child_status, 0) < 0 && errno == EINTR) {
-    }
-    if (rc == KSERR_NONE && (!WIFEXITED(child_status) || WEXITSTATUS(child_status) != 0)) rc = KSERR_NUMERIC_ERROR;
-    return rc;
-}
-
 int solve_posd_model(Model& m, pKSmodel handle, ModelStore& s, int* status) {
-    (void)handle;
     const InstructionModel& im = s.instructions->with_tapes();
     // Integers and general nonlinear terms have no semidefinite form here.
     if (im.parts(-1).kind == RowAnalysis::Nonlinear || s.integer_columns() > 0 || !s.semicontinuous.empty() ||
@@ -693,8 +649,16 @@ int solve_posd_model(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     Answer ans;
     if (p.k > 0 && !p.blocks.empty()) {
         const double seconds = time_limit_seconds(m, {kParamSolverTimeLimit, kParamOtherTimeLimits[0], kParamOtherTimeLimits[1]});
-        const int rc = run_csdp(p, seconds, ans);
-        if (rc == KSERR_TIME_LIMIT) return finish(KS_STATUS_UNKNOWN, rc);
+        Registration<KS_CALLBACK> callback;
+        {
+            std::lock_guard<std::mutex> lock(m.mutex);
+            callback = m.callback;
+        }
+        auto stop_asked = [&] {
+            return callback.function != nullptr && callback.function(handle, kLocationBarrier, callback.user_data) != 0;
+        };
+        const int rc = run_csdp(p, seconds, stop_asked, ans);
+        if (rc == KSERR_TIME_LIMIT || rc == KSERR_INTERRUPTED) return finish(KS_STATUS_UNKNOWN, rc);
         if (rc != KSERR_NONE) return finish(KS_STATUS_NUMERICAL_ERROR, KSERR_NONE);
         // CSDP's dual is this model: its dual infeasible (2) is an infeasible
         // model, its primal infeasible (1) an unbounded one.

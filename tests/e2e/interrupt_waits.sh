@@ -8,6 +8,8 @@
 #              weighted sums must meet the targets exactly)
 #   nlp_multistart
 #              a nonconvex nonlinear model solved from 1000 start points
+#   qp_solve   a convex QP of 1200 columns with a dense quadratic part (its
+#              barrier runs for seconds): 73, then no verdict on the model
 #   calc_loop  a CALC loop of 400 million steps
 #   gen_listing
 #              GEN of a model of 100,000 rows (a listing of a minute)
@@ -60,6 +62,12 @@ case $case_name in
     ;;
   nlp_multistart)
     commands='SET MULTIS 1000\nMODEL:\nMIN = X ^ 4 - 4 * X ^ 2 + X + @SIN( 5 * X);\n@BND( -3, X, 3);\nEND\nTERSE\nGO\n'
+    ready=(grep -q 'Solving' "$tmp/out")
+    ;;
+  qp_solve)
+    commands='MODEL:\nSETS:\nS /1..1200/: X;\nENDSETS\n'
+    commands+='MIN = @SUM( S( I): X( I)^2 - X( I)) + @SUM( S( I): @SUM( S( J) | J #GT# I: 0.001 * @SIN( I * J) * X( I) * X( J)));\n'
+    commands+='@SUM( S( I): @SIN( I) * X( I)) <= 10;\n@SUM( S( I): X( I)) >= 600;\nEND\nTERSE\nGO\n'
     ready=(grep -q 'Solving' "$tmp/out")
     ;;
   calc_loop)
@@ -155,6 +163,8 @@ else
       grep -qx '<...truncated...>' "$tmp/out" || { echo "FAIL: no truncation line"; fail=1; }
       grep -q '^ \[R_100000\]' "$tmp/out" && { echo "FAIL: the listing ran to its end"; fail=1; } ;;
   esac
+  # A stopped solve has no verdict on the model (it is not locally infeasible).
+  grep -q 'Error Code:  201' "$tmp/out" && { echo "FAIL: a verdict after the interrupt"; fail=1; }
   grep -q 'Objective value: *12.00000' "$tmp/out" || { echo "FAIL: the next model was not solved"; fail=1; }
 fi
 for child in $children; do

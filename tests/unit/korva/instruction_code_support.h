@@ -13,7 +13,7 @@
 namespace korva_test {
 
 // Methods reported by KSgetSolutionInfo.
-constexpr int kMethodIpopt = 4, kMethodQuadraticSimplex = 5, kMethodBranchAndBound = 6, kMethodBonmin = 7;
+constexpr int kMethodIpopt = 4, kMethodQuadraticBarrier = 5, kMethodBranchAndBound = 6, kMethodBonmin = 7;
 
 // Builds the words of rows over one shared constant pool.
 class Code {

@@ -524,7 +524,7 @@ TEST(Expression, LargeNumbersAreTruncatedAndUndefinedPartsMarked) {
 using NlpCode = korva_test::InstructionModelTest;
 
 using korva_test::kMethodIpopt;
-using korva_test::kMethodQuadraticSimplex;
+using korva_test::kMethodQuadraticBarrier;
 using korva_test::kMethodBranchAndBound;
 
 // min (x-1)^2 + (y-2)^2 + x*y  subject to  x + y >= 4; the optimum is 4 at (1, 3).
@@ -536,7 +536,7 @@ void acceptance_model(Code& c, bool through_abs) {
     c.row().var(0).var(1).op(KSOP_PLUS).num(4).op(KSOP_MINUS);  // x + y - 4 >= 0
 }
 
-TEST_F(NlpCode, ConvexQuadraticObjectiveSolvesOnTheQpSimplex) {
+TEST_F(NlpCode, ConvexQuadraticObjectiveSolvesOnTheQpBarrier) {
     Code c;
     acceptance_model(c, false);
     ASSERT_EQ(load(c, 2, "G"), KSERR_NONE);
@@ -544,7 +544,7 @@ TEST_F(NlpCode, ConvexQuadraticObjectiveSolvesOnTheQpSimplex) {
     int status = -1;
     ASSERT_EQ(KSoptimize(model_, 0, &status), KSERR_NONE);
     EXPECT_EQ(status, KS_STATUS_OPTIMAL);
-    EXPECT_EQ(method(), kMethodQuadraticSimplex);  // routed to CLP's QP simplex, not Ipopt
+    EXPECT_EQ(method(), kMethodQuadraticBarrier);  // routed to CLP's QP barrier, not Ipopt
     double objective = 0.0, x[2];
     ASSERT_EQ(KSgetObjective(model_, &objective), KSERR_NONE);
     ASSERT_EQ(KSgetPrimalSolution(model_, x), KSERR_NONE);
@@ -556,7 +556,7 @@ TEST_F(NlpCode, ConvexQuadraticObjectiveSolvesOnTheQpSimplex) {
     EXPECT_NEAR(dual, 3.0, 1e-6);  // raising the right-hand side 4 costs 3 per unit
     // KSoptimizeQP takes the same route.
     ASSERT_EQ(KSoptimizeQP(model_, &status), KSERR_NONE);
-    EXPECT_EQ(method(), kMethodQuadraticSimplex);
+    EXPECT_EQ(method(), kMethodQuadraticBarrier);
     ASSERT_EQ(KSgetObjective(model_, &objective), KSERR_NONE);
     EXPECT_NEAR(objective, 4.0, 1e-7);
 }
@@ -601,7 +601,7 @@ TEST_F(NlpCode, LinearModelReachesClpAndIntegerOneCbcNeverIpopt) {
     ASSERT_EQ(KSoptimize(model_, 0, &status), KSERR_NONE);
     EXPECT_EQ(status, KS_STATUS_BASIC_OPTIMAL);  // a basis: the simplex, not an interior-point NLP solver
     EXPECT_NE(method(), kMethodIpopt);
-    EXPECT_NE(method(), kMethodQuadraticSimplex);
+    EXPECT_NE(method(), kMethodQuadraticBarrier);
     double objective = 0.0;
     ASSERT_EQ(KSgetObjective(model_, &objective), KSERR_NONE);
     EXPECT_NEAR(objective, 36.0, 1e-9);
@@ -614,7 +614,7 @@ TEST_F(NlpCode, LinearModelReachesClpAndIntegerOneCbcNeverIpopt) {
     EXPECT_NEAR(objective, 36.0, 1e-9);
 }
 
-TEST_F(NlpCode, UnboundedConvexQpIsNeverHandedToTheQpSimplex) {
+TEST_F(NlpCode, UnboundedConvexQpIsNeverHandedToTheQpBarrier) {
     // min (x + y)^2 - 3x with x, y free: convex, unbounded below along x = -y + t.
     Code c;
     c.row().var(0).var(1).op(KSOP_PLUS).op(KSOP_SQR).num(3).var(0).op(KSOP_MULTIPLY).op(KSOP_MINUS);
@@ -628,7 +628,7 @@ TEST_F(NlpCode, UnboundedConvexQpIsNeverHandedToTheQpSimplex) {
     EXPECT_NE(status, KS_STATUS_OPTIMAL);
 }
 
-TEST_F(NlpCode, MaximisedConcaveAndBoundedSemidefiniteQpsUseTheQpSimplex) {
+TEST_F(NlpCode, MaximisedConcaveAndBoundedSemidefiniteQpsUseTheQpBarrier) {
     // max -((x-1)^2 + (y-2)^2 + x*y)  s.t.  x + y >= 4: -4 at (1, 3); the dual changes sign.
     Code maximised;
     maximised.row().var(0).num(1).op(KSOP_MINUS).num(2).op(KSOP_POWER).var(1).num(2).op(KSOP_MINUS).num(2);
@@ -637,7 +637,7 @@ TEST_F(NlpCode, MaximisedConcaveAndBoundedSemidefiniteQpsUseTheQpSimplex) {
     ASSERT_EQ(load(maximised, 2, "G", -1), KSERR_NONE);
     int status = -1;
     ASSERT_EQ(KSoptimize(model_, 0, &status), KSERR_NONE);
-    EXPECT_EQ(method(), korva_test::kMethodQuadraticSimplex);
+    EXPECT_EQ(method(), korva_test::kMethodQuadraticBarrier);
     EXPECT_EQ(status, KS_STATUS_OPTIMAL);
     double objective = 0.0, dual = 0.0;
     ASSERT_EQ(KSgetObjective(model_, &objective), KSERR_NONE);
@@ -651,9 +651,15 @@ TEST_F(NlpCode, MaximisedConcaveAndBoundedSemidefiniteQpsUseTheQpSimplex) {
     semidefinite.linear_row({{1, 0}, {1, 1}}, 4);
     ASSERT_EQ(load(semidefinite, 2, "L", 1, {}, {0, 0}, {2, 2}), KSERR_NONE);
     ASSERT_EQ(KSoptimize(model_, 0, &status), KSERR_NONE);
-    EXPECT_EQ(method(), korva_test::kMethodQuadraticSimplex);
+    // The barrier ends 2e-5 above y's bound on this flat face; the answer
+    // made exact puts it there.
+    EXPECT_EQ(method(), korva_test::kMethodQuadraticBarrier);
     ASSERT_EQ(KSgetObjective(model_, &objective), KSERR_NONE);
     EXPECT_NEAR(objective, 0.0, 1e-7);
+    double x[2] = {1.0, 1.0};
+    ASSERT_EQ(KSgetPrimalSolution(model_, x), KSERR_NONE);
+    EXPECT_EQ(x[0], 0.0);
+    EXPECT_EQ(x[1], 0.0);
 }
 
 TEST_F(NlpCode, ConvexityOfQuadraticModels) {
@@ -1175,14 +1181,14 @@ TEST_F(MinlpCode, CallbackStopsTheNonlinearSolver) {
     EXPECT_EQ(KSoptimize(model_, 0, &status), KSERR_INTERRUPTED);
     EXPECT_EQ(location, 4);  // the nonlinear solver's location
     EXPECT_NE(status, KS_STATUS_LOCAL_OPTIMAL);
-    // The QP simplex stops the same way.
+    // The QP barrier stops the same way, at its location.
     Code quadratic;
     acceptance_model(quadratic, false);
     ASSERT_EQ(load(quadratic, 2, "G"), KSERR_NONE);
     ASSERT_EQ(KSsetCallback(model_, stop_at_once, &location), KSERR_NONE);
     EXPECT_EQ(KSoptimize(model_, 0, &status), KSERR_INTERRUPTED);
-    EXPECT_EQ(method(), korva_test::kMethodQuadraticSimplex);
-    EXPECT_EQ(location, 1);
+    EXPECT_EQ(method(), korva_test::kMethodQuadraticBarrier);
+    EXPECT_EQ(location, 3);
 }
 
 }  // namespace
