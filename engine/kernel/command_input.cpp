@@ -148,6 +148,7 @@ void END_COMMAND_FILE_READ(WORKWORD* work, PRXTYPE& st) {
         // The file opened but cannot be read (a device or a /proc file
         // that refuses reads): an ordinary file error, not a fault.
         SET_ERRTXT(st, name);
+        st.ERRIA4 = 0;
         ERRMSH(work, st, ERR_ERROR_READING_FILE);
     }
 }
