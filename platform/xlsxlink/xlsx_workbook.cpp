@@ -630,9 +630,11 @@ int32_t Workbook::read(const Area& area, std::vector<PlacedCell>& cells, ReadNot
         return a.row != b.row ? a.row < b.row : a.column < b.column;
     };
     std::stable_sort(cells.begin(), cells.end(), in_order);
-    // An array formula not computed may have left its other cells out.
+    // An array formula not computed may have left its other cells out (a
+    // one-cell array is its own formula cell, read above).
     std::vector<PlacedCell> unwritten;
     for (const Area& a : arrays) {
+        if (a.cells() == 1) continue;
         Area part = a;
         part.row1 = std::max(a.row1, area.row1);
         part.row2 = std::min(a.row2, area.row2);
