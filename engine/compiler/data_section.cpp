@@ -1142,7 +1142,8 @@ bool workbook_input(CompileContext& cx) {
             const int32_t s = compile_link_readers.sheet_read_names(st, range, read);
             if (s == XLX_NO_RANGE) return args.fail(ERR_SPECIFIED_SPREADSHEET_RANGE_NOT);
             if (s == XLX_NOT_CONTIGUOUS) return args.fail(ERR_SPREADSHEET_RANGE_DISCONTINUOUS);
-            if (s == XLX_NO_STORED_VALUE || s == XLX_BAD_STRING) return args.fail(ERR_ERROR_READING_FROM);  // ERRTXT names the cell
+            // ERRTXT names the cell.
+            if (s == XLX_NO_STORED_VALUE || s == XLX_BAD_STRING) return args.fail(ERR_ERROR_READING_FROM);
             if (s != 0) return args.fail(ERR_GENERAL_FAILURE_ATTEMPTING_LINK);
             const int32_t count = static_cast<int32_t>(read.size());
             it.count_note = compile_link_readers.sheet_count_note(st, range, count);

@@ -593,7 +593,8 @@ int32_t SHEET_INPUT(WORKWORD* work, PRXTYPE& st, const std::vector<int32_t>& obj
             const int32_t s = SHEET_READ_NAMES(st, range, names);
             if (s == XLX_NOT_CONTIGUOUS) return ERR_SPREADSHEET_RANGE_DISCONTINUOUS;
             if (s == XLX_NO_RANGE) return ERR_UNABLE_LOCATE_RANGE_NAME;
-            if (s == XLX_NO_STORED_VALUE || s == XLX_BAD_STRING) return ERR_ERROR_READING_FROM;  // ERRTXT names the cell
+            // ERRTXT names the cell.
+            if (s == XLX_NO_STORED_VALUE || s == XLX_BAD_STRING) return ERR_ERROR_READING_FROM;
             if (s != 0) return ERR_GENERAL_FAILURE_ATTEMPTING_LINK;
             if (per_column) {
                 if (q > 0 && names.size() != r.columns[0].size()) return ERR_RANGE_LENGTHS_MUST_IDENTICAL;
