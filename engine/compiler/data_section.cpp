@@ -94,6 +94,8 @@ struct Item {
     // @QRAND( [seed] ): the seed given, or none (the clock's).
     bool qrand_seed_given = false;
     int32_t qrand_seed = 0;
+    // The values came from a workbook range: why they may be too few.
+    SheetCountNote count_note;
     bool deferred() const { return set_count >= 1; }
     int32_t ncol() const { return static_cast<int32_t>(columns.size()); }
 };
@@ -405,6 +407,14 @@ void column_build(CompileContext& cx) {
 
 // ---- values ----
 
+// Message 29: not the number of values required (expected), with what the
+// workbook range they came from says of it.
+void wrong_value_count(CompileContext& cx, int32_t expected) {
+    cx.st.ERRIA2 = expected;
+    SHEET_COUNT_MESSAGE_FIELDS(cx.st, g_item.count_note);
+    fail_message(cx, ERR_INVALID_NUMBER_INITIALIZATION_VALUES);
+}
+
 // The column of the next value; nullptr after failing the call (message 29).
 Column* next_column(CompileContext& cx) {
     Item& it = g_item;
@@ -413,8 +423,7 @@ Column* next_column(CompileContext& cx) {
         return nullptr;
     }
     if (it.nval == it.nexpect) {
-        cx.st.ERRIA2 = it.nexpect;
-        fail_message(cx, ERR_INVALID_NUMBER_INITIALIZATION_VALUES);
+        wrong_value_count(cx, it.nexpect);
         return nullptr;
     }
     return &it.columns[static_cast<size_t>(it.nval % it.ncol())];
@@ -786,10 +795,7 @@ void item_end(CompileContext& cx) {
     }
     if (!(it.nval == it.nexpect && !it.deferred())) {
         if (!it.deferred()) {
-            if (it.nval != it.ncol()) {
-                cx.st.ERRIA2 = it.nexpect;
-                return fail_message(cx, ERR_INVALID_NUMBER_INITIALIZATION_VALUES);
-            }
+            if (it.nval != it.ncol()) return wrong_value_count(cx, it.nexpect);
             if (!broadcast(cx)) return;
         } else {
             const int32_t ncol = it.ncol();
@@ -895,8 +901,7 @@ void text_file_input(CompileContext& cx, const std::string& file) {
                 st.ERRIA4 = std::max(it.set, 0);
                 return fail_message(cx, ERR_INCORRECT_NUMBER_ARGUMENTS_DATA);
             }
-            st.ERRIA2 = it.nexpect;
-            return fail_message(cx, ERR_INVALID_NUMBER_INITIALIZATION_VALUES);
+            return wrong_value_count(cx, it.nexpect);
     }
     // Field f belongs to column f mod ncol (names and numbers in reading order).
     int32_t next_number = 0, next_name = 0;
@@ -1130,14 +1135,18 @@ bool workbook_input(CompileContext& cx) {
             const int32_t s = compile_link_readers.sheet_read_values(st, range, numbers[static_cast<size_t>(c)]);
             if (s == XLX_NO_RANGE) return args.fail(ERR_UNABLE_LOCATE_RANGE_NAME);
             if (s != 0) return args.fail(ERR_ERROR_READING_FROM);  // ERRTXT names the range (and cell)
+            it.count_note = compile_link_readers.sheet_count_note(
+                st, range, static_cast<int32_t>(numbers[static_cast<size_t>(c)].size()));
         } else {
             std::vector<std::string> read;
             const int32_t s = compile_link_readers.sheet_read_names(st, range, read);
             if (s == XLX_NO_RANGE) return args.fail(ERR_SPECIFIED_SPREADSHEET_RANGE_NOT);
             if (s == XLX_NOT_CONTIGUOUS) return args.fail(ERR_SPREADSHEET_RANGE_DISCONTINUOUS);
-            if (s == XLX_NO_STORED_VALUE) return args.fail(ERR_ERROR_READING_FROM);  // ERRTXT names the cell
+            // ERRTXT names the cell.
+            if (s == XLX_NO_STORED_VALUE || s == XLX_BAD_STRING) return args.fail(ERR_ERROR_READING_FROM);
             if (s != 0) return args.fail(ERR_GENERAL_FAILURE_ATTEMPTING_LINK);
             const int32_t count = static_cast<int32_t>(read.size());
+            it.count_note = compile_link_readers.sheet_count_note(st, range, count);
             if (count % width != 0) {
                 SET_ERRTXT2(st, LINK_LITERAL(cx.work, st, args.litend, args.littext, next_range - 1));
                 st.ERRIA2 = count;
@@ -1277,6 +1286,7 @@ bool database_input(CompileContext& cx) {
                        (values.count == 0 || nnumbers == rows * values.count);
     if (!whole || (!open_count && nnumbers != it.nexpect)) {
         st.ERRIA2 = it.nexpect;
+        SHEET_COUNT_MESSAGE_FIELDS(st, it.count_note);
         return args.fail(ERR_INVALID_NUMBER_INITIALIZATION_VALUES);
     }
     // The fields in reading order: row by row, column by column.

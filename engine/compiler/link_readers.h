@@ -29,6 +29,27 @@ constexpr int32_t DATA_NO_MEMORY = 6;
 constexpr int32_t ODBC_OPEN_NO_OBJECT = 1;  // no link object or no memory (ERRTXT2 may say which)
 constexpr int32_t ODBC_OPEN_REFUSED = 2;    // the data source refused (its text in ERRTXT2)
 
+// Message 54's ERRIA4 for a workbook cell that failed a read.
+constexpr int32_t SHEET_CELL_NOT_COMPUTED = 1;  // a formula without a stored value
+constexpr int32_t SHEET_CELL_NO_STRING = 2;     // a shared string the workbook lacks
+constexpr int32_t SHEET_CELL_NO_NUMBER = 3;     // a text or error value in a range of numbers
+
+// A workbook range that gave the wrong number of values, for message 29:
+// reason (its ERRIA4) SHEET_COUNT_FOUND, or more by the link's cause of
+// the range's first empty cell (XLX_EMPTY_*: an empty cell, one of a merged
+// area, one placed by counting); the range (with that cell), the workbook
+// and the values found. reason 0: the values came from no workbook.
+constexpr int32_t SHEET_COUNT_FOUND = 1;
+struct SheetCountNote {
+    int32_t reason = 0;
+    int32_t found = 0;
+    std::string range, workbook;
+};
+
+// Sets the fields of message 29 for a note: ERRIA4 its reason, and with a
+// reason ERRIA3 (found), ERRTXT (range) and ERRTXT2 (workbook).
+void SHEET_COUNT_MESSAGE_FIELDS(PRXTYPE& st, const SheetCountNote& note);
+
 struct CompileLinkReaders {
     // Text files: FILE_DATA_INPUT of datalinks/text_input.h.
     void (*file_data_input)(WORKWORD* work, PRXTYPE& st, const char* file, int32_t columns, int32_t expected,
@@ -40,6 +61,8 @@ struct CompileLinkReaders {
     int32_t (*sheet_read_names)(PRXTYPE& st, const std::string& range, std::vector<std::string>& names) = nullptr;
     // On failure ERRTXT names the range, and the cell that holds no number.
     int32_t (*sheet_read_values)(PRXTYPE& st, const std::string& range, std::vector<double>& values) = nullptr;
+    // SHEET_COUNT_NOTE: the note of the range read last, found values.
+    SheetCountNote (*sheet_count_note)(PRXTYPE& st, const std::string& range, int32_t found) = nullptr;
     // Databases: ODBC_OPEN, ODBC_READ_NAMES, ODBC_READ_VALUES of datalinks/database_link.h.
     void (*odbc_open)(WORKWORD* work, PRXTYPE& st, const char* text, int32_t length, int32_t& status) = nullptr;
     void (*odbc_read_names)(WORKWORD* work, PRXTYPE& st, const std::string& table, const std::string& columns,

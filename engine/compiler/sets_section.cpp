@@ -560,7 +560,8 @@ void workbook_members(CompileContext& cx) {
         const int32_t s = compile_link_readers.sheet_read_names(st, range, read);
         if (s == XLX_NO_RANGE) return fail_message(cx, ERR_SPECIFIED_SPREADSHEET_RANGE_NOT);
         if (s == XLX_NOT_CONTIGUOUS) return fail_message(cx, ERR_SPREADSHEET_RANGE_DISCONTINUOUS);
-        if (s == XLX_NO_STORED_VALUE) return fail_message(cx, ERR_ERROR_READING_FROM);  // ERRTXT names the cell
+        // ERRTXT names the cell.
+        if (s == XLX_NO_STORED_VALUE || s == XLX_BAD_STRING) return fail_message(cx, ERR_ERROR_READING_FROM);
         if (s != 0) return fail_message(cx, ERR_GENERAL_FAILURE_ATTEMPTING_LINK);
         int64_t n = 0;
         if (read.size() == 1 && NUMBERED_RANGE_CELL(read[0].data(), static_cast<int32_t>(read[0].size()), n)) {

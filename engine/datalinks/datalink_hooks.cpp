@@ -15,6 +15,7 @@ void register_datalink_hooks() {
     r.sheet_open = SHEET_OPEN;
     r.sheet_read_names = SHEET_READ_NAMES;
     r.sheet_read_values = SHEET_READ_VALUES;
+    r.sheet_count_note = SHEET_COUNT_NOTE;
     r.odbc_open = ODBC_OPEN;
     r.odbc_read_names = ODBC_READ_NAMES;
     r.odbc_read_values = ODBC_READ_VALUES;

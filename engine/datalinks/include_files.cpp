@@ -149,14 +149,19 @@ FileRead read_next_line(WORKWORD* work, PRXTYPE& st, int32_t s, int32_t& status)
     bool failed = false;
     if (!FILE_READ_WHOLE_LINE(st.INCSTREAM[s], line, failed)) {
         if (failed) {
+            // Message 49; a line past the longest input line says so, with
+            // its number, as a command file's does.
             status = INCLUDE_READ_FAILED;
             name_to_errtxt(st, st.INCNAME[s], static_cast<int32_t>(strnlen(st.INCNAME[s], sizeof st.INCNAME[s])));
             st.ERRIA2 = NUL_LINE_ARGUMENT(FILE_NUL_LINE(st.INCSTREAM[s]));
+            st.ERRIA4 = FILE_LINE_TOO_LONG(st.INCSTREAM[s]) ? READ_FAILED_OVERLENGTH : 0;
+            st.ERRIA3 = st.INCLINENO[s] + 1;
             return FileRead::Failed;
         }
         CLOSE_INCLUDE_FILE(st, s);
         return FileRead::Ended;
     }
+    ++st.INCLINENO[s];
     for (char& ch : line) {
         if (ch == '\n' || ch == '\r' || ch == '\t') ch = kBlank;
     }
@@ -285,6 +290,7 @@ int32_t PUSH_INCLUDE_FILE(PRXTYPE& st, const char* name, UNIT& stream) {
     st.INCSTREAM[s] = stream;
     st.INCLINELEN[s] = 0;
     st.INCLINEPOS[s] = 1;
+    st.INCLINENO[s] = 0;
     st.INCBUFH[s] = 0;
     st.INCCMTFLAG[s] = 0;
     st.INCQUOTE = 0;

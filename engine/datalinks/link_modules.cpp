@@ -89,6 +89,13 @@ int32_t XLXBADCELL(int32_t& link, char* reference) {
     return XLX_LINK_FAILED;
 }
 
+int32_t XLXEMPTYCELL(int32_t& link, char* reference, int32_t& cause) {
+    if (xlsx() != nullptr) return xlsx()->empty_cell(link, reference, cause);
+    reference[0] = '\0';
+    cause = XLX_EMPTY_NONE;
+    return XLX_LINK_FAILED;
+}
+
 int32_t XLXGETSET(int32_t& link, const char* range, char* names, int32_t& capacity, int32_t& width, int32_t& count) {
     return xlsx() != nullptr ? xlsx()->get_set(link, range, names, capacity, width, count) : XLX_LINK_FAILED;
 }

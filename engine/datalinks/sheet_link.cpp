@@ -42,13 +42,25 @@ std::string trimmed(std::string s) {
     return s;
 }
 
+// The workbook the link reads, as it was named.
+std::string workbook_name(PRXTYPE& st) {
+    char name[XLX_NAME_ROOM] = {};
+    XLXGETNAMEOFACTIVEWORKBOOK(st.XLLINKW, name);
+    return name;
+}
+
 // " (cell SHEET!A1)" when a read failed on a cell: one that holds no number
-// (a text, an error value, NaN or infinity) in a range of numbers, or a
-// formula without a stored value in any range; else empty. ERRIA4 = 1 for
-// the formula (message 54 then says what is wrong), else 0.
+// (a text, an error value, NaN or infinity) in a range of numbers, a
+// formula without a stored value or a missing shared string in any range;
+// else empty. For message 54, ERRIA4 says which (SHEET_CELL_*, 0 when no
+// cell failed) and ERRTXT2 names the workbook.
 std::string bad_cell_note(PRXTYPE& st, int32_t status) {
-    st.ERRIA4 = status == XLX_NO_STORED_VALUE ? 1 : 0;
-    if (status != XLX_BAD_CELL && status != XLX_NO_STORED_VALUE) return {};
+    st.ERRIA4 = status == XLX_NO_STORED_VALUE ? SHEET_CELL_NOT_COMPUTED
+                : status == XLX_BAD_STRING   ? SHEET_CELL_NO_STRING
+                : status == XLX_BAD_CELL     ? SHEET_CELL_NO_NUMBER
+                                             : 0;
+    if (st.ERRIA4 == 0) return {};
+    SET_ERRTXT2(st, workbook_name(st));
     char reference[XLX_NAME_ROOM] = {};
     XLXBADCELL(st.XLLINKW, reference);
     return reference[0] != '\0' ? std::string(" (cell ") + reference + ")" : std::string();
@@ -92,6 +104,18 @@ int32_t SHEET_READ_VALUES(PRXTYPE& st, const std::string& range, std::vector<dou
     // For the message of a failed read: the range, and the cell that failed.
     if (s != 0) SET_ERRTXT(st, range + bad_cell_note(st, s));
     return s;
+}
+
+SheetCountNote SHEET_COUNT_NOTE(PRXTYPE& st, const std::string& range, int32_t found) {
+    SheetCountNote note;
+    char reference[XLX_NAME_ROOM] = {};
+    int32_t cause = XLX_EMPTY_NONE;
+    XLXEMPTYCELL(st.XLLINKW, reference, cause);
+    note.reason = SHEET_COUNT_FOUND + std::clamp(cause, XLX_EMPTY_NONE, XLX_EMPTY_COUNTED);
+    note.range = range + (reference[0] != '\0' ? std::string(" (cell ") + reference + ")" : std::string());
+    note.workbook = workbook_name(st);
+    note.found = found;
+    return note;
 }
 
 int32_t SHEET_OPEN(PRXTYPE& st, const std::string& workbook) {
@@ -569,7 +593,8 @@ int32_t SHEET_INPUT(WORKWORD* work, PRXTYPE& st, const std::vector<int32_t>& obj
             const int32_t s = SHEET_READ_NAMES(st, range, names);
             if (s == XLX_NOT_CONTIGUOUS) return ERR_SPREADSHEET_RANGE_DISCONTINUOUS;
             if (s == XLX_NO_RANGE) return ERR_UNABLE_LOCATE_RANGE_NAME;
-            if (s == XLX_NO_STORED_VALUE) return ERR_ERROR_READING_FROM;  // ERRTXT names the cell
+            // ERRTXT names the cell.
+            if (s == XLX_NO_STORED_VALUE || s == XLX_BAD_STRING) return ERR_ERROR_READING_FROM;
             if (s != 0) return ERR_GENERAL_FAILURE_ATTEMPTING_LINK;
             if (per_column) {
                 if (q > 0 && names.size() != r.columns[0].size()) return ERR_RANGE_LENGTHS_MUST_IDENTICAL;

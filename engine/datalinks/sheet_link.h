@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/compiler/link_readers.h"
 #include "engine/kernel/prxtype.h"
 
 // Reads the non-blank texts of a range as member names (cut at NAMELEN,
@@ -16,6 +17,10 @@
 int32_t SHEET_READ_NAMES(PRXTYPE& st, const std::string& range, std::vector<std::string>& names);
 // Reads the numbers of a range: the link's status (9: a text cell).
 int32_t SHEET_READ_VALUES(PRXTYPE& st, const std::string& range, std::vector<double>& values);
+
+// The note for message 29 of the range read last (a successful read) that
+// gave found values where another number was required.
+SheetCountNote SHEET_COUNT_NOTE(PRXTYPE& st, const std::string& range, int32_t found);
 
 // Starts the link and opens the workbook: 0, or the message (30 no link, 48
 // not opened, with the name in ERRTXT).

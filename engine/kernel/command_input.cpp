@@ -151,6 +151,7 @@ void END_COMMAND_FILE_READ(WORKWORD* work, PRXTYPE& st) {
         // that refuses reads): an ordinary file error, not a fault.
         SET_ERRTXT(st, name);
         st.ERRIA2 = 0;
+        st.ERRIA4 = 0;
         ERRMSH(work, st, ERR_ERROR_READING_FILE);
     }
 }

@@ -90,6 +90,9 @@ int32_t NUL_LINE_ARGUMENT(int64_t line);
 constexpr int32_t OVERLENGTH_IN_PIECES = 0;
 constexpr int32_t OVERLENGTH_ENDLESS = 1;
 constexpr int32_t OVERLENGTH_MAY_BE_CUT = 2;
+// Message 49's ERRIA4 for a file read that broke off at a line past
+// MAX_INPUT_LINE (ERRIA3 the line's number; 0: any other failure).
+constexpr int32_t READ_FAILED_OVERLENGTH = 1;
 // True when, on a command line that goes on as further pieces, a comment has
 // begun (the comment character at the start of a word): the pieces after it
 // are part of the comment and are skipped.

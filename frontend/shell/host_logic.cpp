@@ -185,9 +185,9 @@ void OutputHost::EchoCommandLine(const char* line, int count) {
 
 // ------------------------------------------------------------ command line
 
-bool EnterCommandLine(PendingCommand& pending, const std::string& line, int width) {
+bool EnterCommandLine(PendingCommand& pending, const std::string& line) {
     if (pending.linePending) return false;
-    std::string text = line.substr(0, static_cast<size_t>(std::max(width, 0)));
+    std::string text = line;
     size_t crlf = text.find("\r\n");
     if (crlf == std::string::npos) {
         // The control's own line end (a lone CR or LF) is not part of the line.
@@ -199,49 +199,63 @@ bool EnterCommandLine(PendingCommand& pending, const std::string& line, int widt
     }
     pending.pendingLine = text;
     pending.linePending = 1;
+    pending.pieces = LinePieces{};
     return true;
 }
+
+namespace {
+
+// Copies the next piece of the line of t at p.cursor into buffer: the line
+// whole when it fits in width, else as INPUT_PIECE_LENGTH cuts it. Returns
+// the piece's INPUT_PIECE_* bits; p.goes_on tells whether more follow.
+int NextLinePiece(const std::string& t, LinePieces& p, char* buffer, int width, int& count) {
+    int piece = 0;
+    if (p.goes_on) {
+        piece = INPUT_PIECE_CONTINUES;
+    } else {
+        size_t end = t.find_first_of("\r\n", p.cursor);
+        if (end == std::string::npos) end = t.size();
+        while (end > p.cursor && (t[end - 1] == ' ' || t[end - 1] == '\t')) --end;
+        p.line_end = end;
+    }
+    const size_t n =
+        INPUT_PIECE_LENGTH(t.data() + p.cursor, p.line_end - p.cursor, static_cast<size_t>(std::max(width, 1)));
+    std::memcpy(buffer, t.data() + p.cursor, n);
+    count = static_cast<int>(n);
+    p.cursor += n;
+    p.goes_on = p.cursor < p.line_end;
+    return p.goes_on ? piece | INPUT_PIECE_GOES_ON : piece;
+}
+
+}  // namespace
 
 int GetNextCommandLine(PendingCommand& pending, ScriptInput& script, char* buffer, int width,
                        int& count, const std::function<void()>& undo_take) {
     count = 0;
     if (pending.linePending) {
-        const std::string& p = pending.pendingLine;
-        size_t n = std::min(p.size(), static_cast<size_t>(width));
-        std::memset(buffer, 0, static_cast<size_t>(width));
-        std::memcpy(buffer, p.data(), n);
-        size_t end = p.find_first_of("\r\n");
-        count = static_cast<int>(std::min(end == std::string::npos ? p.size() : end, n));
-        pending.pendingLine.clear();
-        pending.linePending = 0;
-        return 0;
+        // A shorter line is followed by zero bytes.
+        std::memset(buffer, 0, static_cast<size_t>(std::max(width, 0)));
+        const int piece = NextLinePiece(pending.pendingLine, pending.pieces, buffer, width, count);
+        if (!pending.pieces.goes_on) {
+            pending.pendingLine.clear();
+            pending.linePending = 0;
+            pending.pieces = LinePieces{};
+        }
+        return piece;
     }
     if (!script.held) return 0;
     auto release = [&]() {
         script = ScriptInput{};
         if (undo_take) undo_take();
     };
-    if (script.cursor >= script.text.size()) {
+    const std::string& t = script.text;
+    size_t& c = script.pieces.cursor;
+    if (c >= t.size()) {
         release();
         return 0;
     }
-    const std::string& t = script.text;
-    size_t& c = script.cursor;
-    int piece = 0;
-    if (script.goes_on) {
-        piece = INPUT_PIECE_CONTINUES;
-    } else {
-        size_t end = t.find_first_of("\r\n", c);
-        if (end == std::string::npos) end = t.size();
-        while (end > c && (t[end - 1] == ' ' || t[end - 1] == '\t')) --end;
-        script.line_end = end;
-    }
-    const size_t n = INPUT_PIECE_LENGTH(t.data() + c, script.line_end - c, static_cast<size_t>(std::max(width, 1)));
-    std::memcpy(buffer, t.data() + c, n);
-    count = static_cast<int>(n);
-    c += n;
-    script.goes_on = c < script.line_end;
-    if (script.goes_on) return piece | INPUT_PIECE_GOES_ON;
+    const int piece = NextLinePiece(t, script.pieces, buffer, width, count);
+    if (script.pieces.goes_on) return piece;
     // Past the line's trailing blanks and every following line end.
     while (c < t.size() && (t[c] == ' ' || t[c] == '\t')) ++c;
     while (c < t.size() && (t[c] == '\r' || t[c] == '\n')) ++c;

@@ -117,31 +117,37 @@ private:
 
 // ------------------------------------------------------------ command line
 
-// The Command Window's pending line and the automation script held in memory.
-struct PendingCommand {
-    std::string pendingLine;  // ends with CR LF
-    int linePending = 0;
-};
-struct ScriptInput {
-    bool held = false;
-    std::string text;
+// A line longer than the engine's width is handed out in pieces: cursor
+// where the next piece starts, goes_on while pieces of the line are left,
+// line_end the line's end (trailing blanks dropped).
+struct LinePieces {
     size_t cursor = 0;
-    // A line longer than the engine's width is handed out in pieces: goes_on
-    // while pieces of it are left, line_end its end (trailing blanks dropped).
     bool goes_on = false;
     size_t line_end = 0;
 };
 
-// The line that Enter ended, as the Command Window keeps it: at most width
-// characters, ending with CR LF. Returns false (nothing changes) while a
-// line is already pending.
-bool EnterCommandLine(PendingCommand& pending, const std::string& line, int width);
+// The Command Window's pending line and the automation script held in memory.
+struct PendingCommand {
+    std::string pendingLine;  // the whole line, ending with CR LF
+    int linePending = 0;      // 1 until its last piece is handed out
+    LinePieces pieces;
+};
+struct ScriptInput {
+    bool held = false;
+    std::string text;
+    LinePieces pieces;
+};
+
+// The line that Enter ended, as the Command Window keeps it: the whole line
+// (of any length), ending with CR LF. Returns false (nothing changes) while
+// a line is already pending.
+bool EnterCommandLine(PendingCommand& pending, const std::string& line);
 // Copies the next command line into buffer (room: width characters): the
-// typed line first, else the next non-empty line of the script. A script line
+// typed line first, else the next non-empty line of the script. A line
 // longer than width comes as several lines, cut before a blank where it has
 // one, so that nothing is lost; the result tells the engine which piece of
-// its line it is (INPUT_PIECE_* bits, 0 for a whole line). undo_take is
-// called when the script is used up.
+// its line it is (INPUT_PIECE_* bits, 0 for a whole line), as the command
+// files' reader does. undo_take is called when the script is used up.
 int GetNextCommandLine(PendingCommand& pending, ScriptInput& script, char* buffer, int width,
                        int& count, const std::function<void()>& undo_take);
 

@@ -29,7 +29,6 @@ int CPRAXOApp::RunScript(const ScriptValue& scriptArg, const ScriptValue& logArg
             result = SCRIPT_ENGINE_REFUSED;
         } else {
             script.text = text;
-            script.cursor = 0;
             script.held = true;
             bool logged = false;
             if (!logName.empty()) {

@@ -348,7 +348,7 @@ void CTextView::OnCharAdded(wxStyledTextEvent& event) {
     const int c = event.GetKey();
     if (document->kind == KIND_COMMAND_WINDOW && (c == '\n' || c == '\r') && !pending.linePending) {
         const int line = LineFromPosition(GetCurrentPos());
-        if (line > 0) EnterCommandLine(pending, Narrow(GetLine(line - 1)), COMMAND_LINE_WIDTH);
+        if (line > 0) EnterCommandLine(pending, Narrow(GetLine(line - 1)));
     }
 }
 

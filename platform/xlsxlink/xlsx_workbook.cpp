@@ -506,21 +506,82 @@ bool for_each_cell(pugi::xml_node row, int32_t row_number, CellFn fn) {
 
 }  // namespace
 
-int32_t Workbook::read(const Area& area, std::vector<PlacedCell>& cells) {
+namespace {
+
+bool inside(const Area& a, int32_t row, int32_t column) {
+    return row >= a.row1 && row <= a.row2 && column >= a.col1 && column <= a.col2;
+}
+
+// The areas that the ref attributes of a sheet's elements give: with a
+// parent, its children named child (the merged areas); without, the child
+// elements of every cell (the array formulas' f), of type t when given.
+std::vector<Area> areas_of(pugi::xml_node sheet, const char* parent, const char* child, const char* type) {
+    std::vector<Area> out;
+    auto add = [&](pugi::xml_node n) {
+        Area a;
+        if ((type == nullptr || std::strcmp(n.attribute("t").value(), type) == 0) &&
+            parse_area(n.attribute("ref").value(), a))
+            out.push_back(a);
+    };
+    if (parent == nullptr) {
+        for (pugi::xml_node row : sheet.child("sheetData").children("row"))
+            for (pugi::xml_node c : row.children("c"))
+                if (pugi::xml_node f = c.child(child)) add(f);
+    } else {
+        for (pugi::xml_node n : sheet.child(parent).children(child)) add(n);
+    }
+    return out;
+}
+
+// The first cell of area in reading order that none of cells (sorted, all
+// inside area) takes; false when they take every one.
+bool first_gap(const Area& area, const std::vector<PlacedCell>& cells, int32_t& row, int32_t& column) {
+    row = area.row1;
+    column = area.col1;
+    for (const PlacedCell& c : cells) {
+        if (c.row != row || c.column != column) return true;
+        if (column < area.col2) {
+            ++column;
+        } else {
+            ++row;
+            column = area.col1;
+        }
+    }
+    return row <= area.row2;
+}
+
+}  // namespace
+
+int32_t Workbook::read(const Area& area, std::vector<PlacedCell>& cells, ReadNotes* notes) {
     cells.clear();
+    if (notes) *notes = ReadNotes{};
     Sheet* sh = nullptr;
     if (const int32_t s = load_sheet(area.sheet, sh); s != kOk) return s;
-    bool bad = false;
-    const bool ok = for_each_row(sh->doc.document_element().child("sheetData"), [&](pugi::xml_node row, int32_t r) {
+    const pugi::xml_node sheet = sh->doc.document_element();
+    // The cells of an array formula's area other than its first carry no
+    // formula of their own, but their values are the formula's.
+    const std::vector<Area> arrays = areas_of(sheet, nullptr, "f", "array");
+    auto in_array = [&](int32_t r, int32_t col) {
+        for (const Area& a : arrays)
+            if (inside(a, r, col)) return true;
+        return false;
+    };
+    bool counted = false;
+    const bool ok = for_each_row(sheet.child("sheetData"), [&](pugi::xml_node row, int32_t r) {
+        if (!row.attribute("r") && r <= area.row2) counted = true;
         if (r < area.row1 || r > area.row2) return true;
         return for_each_cell(row, r, [&](pugi::xml_node c, int32_t col) {
+            if (!c.attribute("r") && col <= area.col2) counted = true;
             if (col < area.col1 || col > area.col2) return true;
             PlacedCell p;
             p.row = r;
             p.column = col;
             const std::string type = c.attribute("t").value();
             pugi::xml_node v = c.child("v");
-            if (!v && c.child("f") && type != "inlineStr") {
+            // A formula's value is its v (an inline string's is); a formula
+            // with none, or an empty one, was not computed.
+            const bool valued = type == "inlineStr" ? static_cast<bool>(c.child("is")) : v && *v.text().get() != '\0';
+            if (!valued && (c.child("f") || in_array(r, col))) {
                 p.cell.kind = CellKind::kNoValue;
             } else if (type == "inlineStr") {
                 p.cell.kind = CellKind::kText;
@@ -530,12 +591,12 @@ int32_t Workbook::read(const Area& area, std::vector<PlacedCell>& cells) {
                 const char* t = v.text().get();
                 size_t idx = 0;
                 const auto res = std::from_chars(t, t + std::strlen(t), idx);
-                if (res.ec != std::errc() || idx >= shared_.size()) {
-                    bad = true;
-                    return false;
+                if (res.ec != std::errc() || *res.ptr != '\0' || idx >= shared_.size()) {
+                    p.cell.kind = CellKind::kBadString;
+                } else {
+                    p.cell.kind = CellKind::kText;
+                    p.cell.text = shared_[idx];
                 }
-                p.cell.kind = CellKind::kText;
-                p.cell.text = shared_[idx];
             } else if (type == "str" || type == "d") {
                 if (!v) return true;
                 p.cell.kind = CellKind::kText;
@@ -561,13 +622,49 @@ int32_t Workbook::read(const Area& area, std::vector<PlacedCell>& cells) {
             return true;
         });
     });
-    if (!ok || bad) {
+    if (!ok) {
         cells.clear();
         return kFailed;
     }
-    std::stable_sort(cells.begin(), cells.end(), [](const PlacedCell& a, const PlacedCell& b) {
+    auto in_order = [](const PlacedCell& a, const PlacedCell& b) {
         return a.row != b.row ? a.row < b.row : a.column < b.column;
-    });
+    };
+    std::stable_sort(cells.begin(), cells.end(), in_order);
+    // An array formula not computed may have left its other cells out (a
+    // one-cell array is its own formula cell, read above).
+    std::vector<PlacedCell> unwritten;
+    for (const Area& a : arrays) {
+        if (a.cells() == 1) continue;
+        Area part = a;
+        part.row1 = std::max(a.row1, area.row1);
+        part.row2 = std::min(a.row2, area.row2);
+        part.col1 = std::max(a.col1, area.col1);
+        part.col2 = std::min(a.col2, area.col2);
+        if (part.row1 > part.row2 || part.col1 > part.col2) continue;
+        std::vector<PlacedCell> taken;
+        for (const PlacedCell& c : cells)
+            if (inside(part, c.row, c.column)) taken.push_back(c);
+        PlacedCell gap;
+        if (first_gap(part, taken, gap.row, gap.column)) {
+            gap.cell.kind = CellKind::kNoValue;
+            unwritten.push_back(gap);
+        }
+    }
+    if (!unwritten.empty()) {
+        cells.insert(cells.end(), unwritten.begin(), unwritten.end());
+        std::stable_sort(cells.begin(), cells.end(), in_order);
+    }
+    if (notes) {
+        notes->counted = counted;
+        if (first_gap(area, cells, notes->empty_row, notes->empty_column)) {
+            for (const Area& m : areas_of(sheet, "mergeCells", "mergeCell", nullptr))
+                if (inside(m, notes->empty_row, notes->empty_column) &&
+                    (notes->empty_row != m.row1 || notes->empty_column != m.col1))
+                    notes->merged = true;
+        } else {
+            notes->empty_row = notes->empty_column = 0;
+        }
+    }
     return kOk;
 }
 
@@ -579,6 +676,7 @@ void set_cell_value(pugi::xml_node c, const Cell& v) {
     switch (v.kind) {
     case CellKind::kEmpty:
     case CellKind::kNoValue:
+    case CellKind::kBadString:
         break;
     case CellKind::kNumber:
         if (std::isfinite(v.number)) {

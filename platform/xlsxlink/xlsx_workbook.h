@@ -53,8 +53,12 @@ struct Area {
 };
 
 // kNoValue: a formula without a stored value (the program that wrote the
-// workbook did not compute it), which is neither empty nor any value.
-enum class CellKind { kEmpty, kNumber, kText, kError, kNoValue };
+// workbook did not compute it), which is neither empty nor any value: a
+// formula cell (a shared formula's cell, a cell of an array formula's
+// area) whose value is missing or empty, of any type. A formula whose
+// computed value is the empty text is stored alike and read alike.
+// kBadString: a cell that refers to a shared string the workbook lacks.
+enum class CellKind { kEmpty, kNumber, kText, kError, kNoValue, kBadString };
 
 struct Cell {
     CellKind kind = CellKind::kEmpty;
@@ -66,6 +70,17 @@ struct Cell {
 struct PlacedCell {
     int32_t row = 0, column = 0;
     Cell cell;
+};
+
+// What a read found besides the cells: the area's first empty cell in
+// reading order (row 0 when every cell holds something), whether it lies in
+// a merged area (not as its first cell, which holds the area's value), and
+// whether the sheet gives rows or cells up to the area no reference, so
+// that their places are counted on from the one before.
+struct ReadNotes {
+    int32_t empty_row = 0, empty_column = 0;
+    bool merged = false;
+    bool counted = false;
 };
 
 struct DefinedName {
@@ -93,8 +108,9 @@ public:
     // A defined name or an A1 reference: kOk, kNoRange or kNotContiguous.
     int32_t resolve(const std::string& range, Area& area) const;
 
-    // The non-empty cells of area, row by row, each row left to right.
-    int32_t read(const Area& area, std::vector<PlacedCell>& cells);
+    // The non-empty cells of area, row by row, each row left to right
+    // (with notes, what the read found besides).
+    int32_t read(const Area& area, std::vector<PlacedCell>& cells, ReadNotes* notes = nullptr);
     // Writes values into the first values.size() cells of area, row by row
     // (at most area.cells()); an empty cell clears the cell's value.
     int32_t write(const Area& area, const std::vector<Cell>& values);

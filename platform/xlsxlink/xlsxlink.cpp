@@ -21,6 +21,9 @@ struct Link {
     std::filesystem::file_time_type stamp{};
     uintmax_t size = 0;
     std::string bad_cell;  // of the last read that failed on a cell
+    // The first empty cell of the range read last, and why it is empty.
+    std::string empty_cell;
+    int32_t empty_cause = XLX_EMPTY_NONE;
 };
 
 std::mutex links_mutex;
@@ -55,21 +58,37 @@ void remember_file(Link& l) {
     l.size = std::filesystem::file_size(l.book->path(), ec);
 }
 
+// A cell of area's sheet as SHEET!A1.
+std::string cell_name(const Link& l, const xlsx::Area& area, int32_t row, int32_t column) {
+    const xlsx::Area cell{area.sheet, row, column, row, column};
+    std::string name = xlsx::reference(l.book->sheet_names()[static_cast<size_t>(area.sheet)], cell);
+    name.erase(std::remove(name.begin(), name.end(), '$'), name.end());
+    return name;
+}
+
 // Remembers the cell c of area as the one a read failed on: status.
 int32_t note_bad_cell(Link& l, const xlsx::Area& area, const xlsx::PlacedCell& c, int32_t status) {
-    const xlsx::Area cell{area.sheet, c.row, c.column, c.row, c.column};
-    l.bad_cell = xlsx::reference(l.book->sheet_names()[static_cast<size_t>(area.sheet)], cell);
-    l.bad_cell.erase(std::remove(l.bad_cell.begin(), l.bad_cell.end(), '$'), l.bad_cell.end());
+    l.bad_cell = cell_name(l, area, c.row, c.column);
     return status;
 }
 
 // The non-empty cells of area; a formula without a stored value is no
-// value at all, never an empty cell (XLX_NO_STORED_VALUE).
+// value at all, never an empty cell (XLX_NO_STORED_VALUE), and a cell whose
+// shared string is missing none either (XLX_BAD_STRING).
 int32_t read_cells(Link& l, const xlsx::Area& area, std::vector<xlsx::PlacedCell>& found) {
     l.bad_cell.clear();
-    if (const int32_t s = l.book->read(area, found); s != xlsx::kOk) return s;
-    for (const xlsx::PlacedCell& c : found)
+    l.empty_cell.clear();
+    l.empty_cause = XLX_EMPTY_NONE;
+    xlsx::ReadNotes notes;
+    if (const int32_t s = l.book->read(area, found, &notes); s != xlsx::kOk) return s;
+    for (const xlsx::PlacedCell& c : found) {
         if (c.cell.kind == xlsx::CellKind::kNoValue) return note_bad_cell(l, area, c, XLX_NO_STORED_VALUE);
+        if (c.cell.kind == xlsx::CellKind::kBadString) return note_bad_cell(l, area, c, XLX_BAD_STRING);
+    }
+    if (notes.empty_row > 0) {
+        l.empty_cell = cell_name(l, area, notes.empty_row, notes.empty_column);
+        l.empty_cause = notes.merged ? XLX_EMPTY_MERGED : notes.counted ? XLX_EMPTY_COUNTED : XLX_EMPTY_CELL;
+    }
     return xlsx::kOk;
 }
 
@@ -220,6 +239,13 @@ int32_t XLXBADCELL(int32_t& link, char* reference) {
     return XLX_OK;
 }
 
+int32_t XLXEMPTYCELL(int32_t& link, char* reference, int32_t& cause) {
+    const Link* l = find_link(link);
+    put_name(reference, l != nullptr ? l->empty_cell : std::string());
+    cause = l != nullptr ? l->empty_cause : XLX_EMPTY_NONE;
+    return XLX_OK;
+}
+
 int32_t XLXGETSET(int32_t& link, const char* range, char* names, int32_t& capacity, int32_t& width, int32_t& count) {
     count = 0;
     Link* l = nullptr;
@@ -286,6 +312,6 @@ extern "C" const XlsxLinkFunctions* xlsxlink_functions() {
     static const XlsxLinkFunctions functions{XLXINIT,        XLXEXIT,       XLXOPENFILE,  XLXGETNAMEOFACTIVEWORKBOOK,
                                              XLXGETCELLCOUNT, XLXGETRANGEINFO, XLXBUILDRANGE, XLXGETVALUES,
                                              XLXGETSET,      XLXPUTMIXED,   XLXPUTVALUES, XLXPUTSET,
-                                             XLXBADCELL};
+                                             XLXBADCELL,     XLXEMPTYCELL};
     return &functions;
 }

@@ -23,7 +23,7 @@
 // too large, 7 range not contiguous, 8 buffer too small, 9 a text cell in a
 // value range, 10 a cell holding a formula without a stored value (the
 // program that wrote the workbook did not compute it), in a value or a set
-// range.
+// range, 11 a cell referring to a shared string the workbook does not hold.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +36,12 @@ constexpr int32_t XLX_NOT_CONTIGUOUS = 7;
 constexpr int32_t XLX_BUFFER_SMALL = 8;
 constexpr int32_t XLX_BAD_CELL = 9;
 constexpr int32_t XLX_NO_STORED_VALUE = 10;
+constexpr int32_t XLX_BAD_STRING = 11;
+// Why a range's cell is empty (XLXEMPTYCELL).
+constexpr int32_t XLX_EMPTY_NONE = 0;     // every cell holds something
+constexpr int32_t XLX_EMPTY_CELL = 1;     // an empty cell
+constexpr int32_t XLX_EMPTY_MERGED = 2;   // a cell of a merged area after its first
+constexpr int32_t XLX_EMPTY_COUNTED = 3;  // the sheet places rows or cells there by counting
 // Room of the text buffers the link fills (workbook, sheet and range
 // names), terminator included.
 constexpr int32_t XLX_NAME_ROOM = 801;
@@ -70,8 +76,13 @@ int32_t XLXGETVALUES(int32_t& link, const char* range, double* values, int32_t& 
 // Names in reference (XLX_NAME_ROOM) the cell that made the link's last
 // XLXGETVALUES fail with XLX_BAD_CELL (a text, an error value, or a number
 // that is not finite: NaN, infinity) or XLXGETVALUES or XLXGETSET fail with
-// XLX_NO_STORED_VALUE, as SHEET!A1; empty when none.
+// XLX_NO_STORED_VALUE or XLX_BAD_STRING, as SHEET!A1; empty when none.
 int32_t XLXBADCELL(int32_t& link, char* reference);
+// Names in reference (XLX_NAME_ROOM) the first empty cell, in reading
+// order, of the range the link's last successful XLXGETVALUES or XLXGETSET
+// read (empty when none), and why it is empty (XLX_EMPTY_*): the reads
+// skip empty cells, so that a range may give fewer values than it has cells.
+int32_t XLXEMPTYCELL(int32_t& link, char* reference, int32_t& cause);
 // Reads the texts of a range's cells as names of width characters (cut,
 // blank-padded, no terminators) into names (room for capacity names):
 // count = names. 8 with count = the names needed when they do not fit.
@@ -108,6 +119,7 @@ struct XlsxLinkFunctions {
     decltype(&XLXPUTVALUES) put_values;
     decltype(&XLXPUTSET) put_set;
     decltype(&XLXBADCELL) bad_cell;
+    decltype(&XLXEMPTYCELL) empty_cell;
 };
 #define XLSXLINK_FUNCTIONS_ENTRY "xlsxlink_functions"
 extern "C" const XlsxLinkFunctions* xlsxlink_functions();

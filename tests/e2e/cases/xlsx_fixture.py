@@ -7,6 +7,9 @@ workbook holds, reading its XML with the standard library alone.
       a value starting with ' is always a text. =FORMULA is a formula cell
       without a stored value (as a program writes it that does not
       compute); =FORMULA|NUMBER one whose stored value is NUMBER.
+      xml:CELL=XML writes the cell's <c> element as given; rows:XML makes
+      XML the sheet's rows (cells given for the sheet are then left out);
+      merge:A1:A3 merges the cells of that area.
   xlsx_fixture.py dump BOOK
       one line per non-empty cell: SHEET!CELL n|s VALUE, then the
       recalculation flag.
@@ -35,12 +38,20 @@ def split_ref(ref):
 
 def make(book, args):
     sheets, names, shared = [], [], []
+    raw_rows, merges = {}, {}
     for a in args:
         if a.startswith("sheet:"):
             sheets.append((a[6:], {}))
+        elif a.startswith("rows:"):
+            raw_rows[len(sheets) - 1] = a[5:]
+        elif a.startswith("merge:"):
+            merges.setdefault(len(sheets) - 1, []).append(a[6:])
         elif a.startswith("name:"):
             n, ref = a[5:].split("=", 1)
             names.append((n, ref))
+        elif a.startswith("xml:"):
+            ref, value = a[4:].split("=", 1)
+            sheets[-1][1][ref] = "xml:" + value
         else:
             ref, value = a.split("=", 1)
             sheets[-1][1][ref] = value
@@ -76,6 +87,9 @@ def make(book, args):
         for r in sorted(rows):
             xml += '<row r="%d">' % r
             for c, ref, value in sorted(rows[r]):
+                if value.startswith("xml:"):
+                    xml += value[4:]
+                    continue
                 if value.startswith("="):
                     formula, _, stored = value[1:].partition("|")
                     xml += '<c r="%s"><f>%s</f>%s</c>' % (ref, escape(formula), "<v>%s</v>" % stored if stored else "")
@@ -89,7 +103,14 @@ def make(book, args):
                     shared.append(value.lstrip("'"))
                     xml += '<c r="%s" t="s"><v>%d</v></c>' % (ref, len(shared) - 1)
             xml += "</row>"
-        xml += "</sheetData></worksheet>"
+        if i in raw_rows:
+            xml = '<worksheet xmlns="%s"><sheetData>' % NS + raw_rows[i]
+        xml += "</sheetData>"
+        if i in merges:
+            xml += '<mergeCells count="%d">' % len(merges[i])
+            xml += "".join('<mergeCell ref="%s"/>' % m for m in merges[i])
+            xml += "</mergeCells>"
+        xml += "</worksheet>"
         parts["xl/worksheets/sheet%d.xml" % (i + 1)] = xml
     parts["xl/sharedStrings.xml"] = '<sst xmlns="%s">' % NS + "".join(
         '<si><t xml:space="preserve">%s</t></si>' % escape(s) for s in shared) + "</sst>"

@@ -14,6 +14,7 @@
 
 #include "engine/datalinks/include_files.h"
 #include "engine/kernel/clock.h"
+#include "engine/kernel/console.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_text.h"
@@ -204,6 +205,18 @@ TEST_F(IncludeFiles, MalformedReferences) {
     }
     model("@FILE(" + std::string(520, 'n') + ");");
     EXPECT_EQ(read().status, INCLUDE_BAD_REFERENCE);
+}
+
+TEST_F(IncludeFiles, ALinePastTheLongestInputLineIsNamedWithItsNumber) {
+    // Message 49 says why, as a command file's read does: its ERRIA4 and
+    // the line's number in ERRIA3; the lines before it are read.
+    write_file("big.txt", "1\n2 ~\n" + std::string(static_cast<size_t>(MAX_INPUT_LINE) + 1, 'x') + "\n");
+    model("@FILE(big.txt);\n@FILE(big.txt);");
+    const Result r = read();
+    EXPECT_EQ(r.status, INCLUDE_READ_FAILED);
+    EXPECT_EQ(r.text, "<1>  1 2;<2> ");
+    EXPECT_EQ(st().ERRIA4, READ_FAILED_OVERLENGTH);
+    EXPECT_EQ(st().ERRIA3, 3);
 }
 
 TEST_F(IncludeFiles, TheSameFileThroughAnotherPathIsResumed) {

@@ -165,15 +165,35 @@ TEST(OutputHost, LogWithoutEchoAndWriteFailure) {
     }
 }
 
-TEST(CommandLine, TypedLineIsCutTo800) {
+TEST(CommandLine, TypedLineReachesTheEngineWhole) {
+    // A typed or pasted line of any length comes in pieces of at most the
+    // engine's width, cut before a blank, each marked, nothing lost; the
+    // line stays pending (no other is taken) until its last piece is out.
     PendingCommand p;
     ScriptInput s;
-    ASSERT_TRUE(EnterCommandLine(p, std::string(900, 'a') + "\r\n", COMMAND_LINE_WIDTH));
-    EXPECT_FALSE(EnterCommandLine(p, "second\r\n", COMMAND_LINE_WIDTH));
+    std::string line = "MAX= Y";
+    for (int k = 1; k < 500; ++k) line += "+Y";
+    line += " + " + std::string(900, 'z') + " ;";
+    ASSERT_TRUE(EnterCommandLine(p, line + "  \r\n"));
+    EXPECT_FALSE(EnterCommandLine(p, "second\r\n"));
     char buf[COMMAND_LINE_WIDTH];
     int count = -1;
-    GetNextCommandLine(p, s, buf, COMMAND_LINE_WIDTH, count, nullptr);
-    EXPECT_EQ(count, 800);
+    std::string joined;
+    std::vector<int> pieces;
+    do {
+        pieces.push_back(GetNextCommandLine(p, s, buf, COMMAND_LINE_WIDTH, count, nullptr));
+        EXPECT_LE(count, COMMAND_LINE_WIDTH);
+        joined.append(buf, static_cast<size_t>(count));
+    } while (p.linePending != 0);
+    EXPECT_EQ(joined, line);
+    ASSERT_GE(pieces.size(), 3u);
+    EXPECT_EQ(pieces.front(), INPUT_PIECE_GOES_ON);
+    for (size_t k = 1; k + 1 < pieces.size(); ++k) EXPECT_EQ(pieces[k], INPUT_PIECE_CONTINUES | INPUT_PIECE_GOES_ON);
+    EXPECT_EQ(pieces.back(), INPUT_PIECE_CONTINUES);
+    // A line of exactly the width comes whole.
+    ASSERT_TRUE(EnterCommandLine(p, std::string(COMMAND_LINE_WIDTH, 'a') + "\r\n"));
+    EXPECT_EQ(GetNextCommandLine(p, s, buf, COMMAND_LINE_WIDTH, count, nullptr), 0);
+    EXPECT_EQ(count, COMMAND_LINE_WIDTH);
     EXPECT_EQ(p.linePending, 0);
 }
 
@@ -182,7 +202,7 @@ TEST(CommandLine, EmptyLineAndTypedBeforeScript) {
     ScriptInput s;
     s.held = true;
     s.text = "one\r\n\r\n\ntwo";
-    EnterCommandLine(p, "\r\n", COMMAND_LINE_WIDTH);
+    EnterCommandLine(p, "\r\n");
     char buf[COMMAND_LINE_WIDTH];
     int count = -1, undone = 0;
     auto undo = [&] { ++undone; };
@@ -266,7 +286,7 @@ TEST(EventLoop, TypedLineTakeAndExit) {
     char buf[COMMAND_LINE_WIDTH];
     int count = 0, quit = 0;
     pump.messages.push_back([] { return true; });
-    pump.messages.push_back([&] { return EnterCommandLine(pending, "GEN\r\n", 800); });
+    pump.messages.push_back([&] { return EnterCommandLine(pending, "GEN\r\n"); });
     EventLoop(pump, flags, buf, COMMAND_LINE_WIDTH, count, quit);
     EXPECT_EQ(std::string(buf, static_cast<size_t>(count)), "GEN");
     EXPECT_EQ(quit, 0);

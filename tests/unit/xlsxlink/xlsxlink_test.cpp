@@ -83,9 +83,11 @@ protected:
         return p;
     }
 
-    // A minimal workbook of one sheet "S" with the given sheetData content.
+    // A minimal workbook of one sheet "S" with the given sheetData content
+    // (and tail after it, such as merged areas).
     std::string make_raw(const std::string& name, const std::string& sheet_data,
-                         const std::string& names = "<definedName name=\"R\">S!$A$1:$B$3</definedName>") {
+                         const std::string& names = "<definedName name=\"R\">S!$A$1:$B$3</definedName>",
+                         const std::string& tail = "") {
         const std::string ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
                                "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
         return make_package(
@@ -98,7 +100,8 @@ protected:
              {"xl/_rels/workbook.xml.rels",
               "<Relationships><Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
               "2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
-             {"xl/worksheets/sheet1.xml", "<worksheet " + ns + "><sheetData>" + sheet_data + "</sheetData></worksheet>"}});
+             {"xl/worksheets/sheet1.xml",
+              "<worksheet " + ns + "><sheetData>" + sheet_data + "</sheetData>" + tail + "</worksheet>"}});
     }
 
     // A part of a package, read with libzip alone.
@@ -360,30 +363,124 @@ TEST_F(XlsxLinkTest, CellKindsOfHandWrittenParts) {
 }
 
 TEST_F(XlsxLinkTest, FormulaWithoutStoredValueIsNoEmptyCell) {
-    // As a program writes formulas that does not compute them: no <v>.
-    const std::string p = make_raw("formulas.xlsx",
+    // Every form in which a program that does not compute formulas stores
+    // one: no value, an empty one, of every type, shared and array
+    // formulas. Each sits in B2 between values in B1 and B3 (numbers for
+    // the value read, texts for the set read) and fails both reads naming
+    // B2; so does a cell of an array formula's area left out or empty.
+    struct Form {
+        const char* what;
+        const char* row2;  // the formula cell B2 (with an array's first cell A2)
+    };
+    const Form forms[] = {
+        {"no v", "<c r=\"B2\"><f>B1*2</f></c>"},
+        {"empty v element", "<c r=\"B2\"><f>B1*2</f><v/></c>"},
+        {"empty v", "<c r=\"B2\"><f>B1*2</f><v></v></c>"},
+        {"text type, empty v", "<c r=\"B2\" t=\"str\"><f>CONCATENATE(\"P\",2)</f><v></v></c>"},
+        {"text type, no v", "<c r=\"B2\" t=\"str\"><f>CONCATENATE(\"P\",2)</f></c>"},
+        {"error type, empty v", "<c r=\"B2\" t=\"e\"><f>1/0</f><v/></c>"},
+        {"boolean type, empty v", "<c r=\"B2\" t=\"b\"><f>TRUE()</f><v></v></c>"},
+        {"number type, empty v", "<c r=\"B2\" t=\"n\"><f>B1*2</f><v/></c>"},
+        {"shared string type, empty v", "<c r=\"B2\" t=\"s\"><f>B1</f><v/></c>"},
+        {"inline string without is", "<c r=\"B2\" t=\"inlineStr\"><f>B1</f></c>"},
+        {"shared formula's cell", "<c r=\"B2\"><f t=\"shared\" si=\"0\"/></c>"},
+        {"shared formula's cell, empty v", "<c r=\"B2\"><f t=\"shared\" si=\"0\"/><v/></c>"},
+        {"array formula", "<c r=\"B2\"><f t=\"array\" ref=\"B2\">B1*2</f><v></v></c>"},
+        // An array over A2:B2 whose first cell has a value, the other none.
+        {"array area's cell left out", "<c r=\"A2\"><f t=\"array\" ref=\"A2:B2\">A1:B1*2</f><v>2</v></c>"},
+        {"array area's cell without value",
+         "<c r=\"A2\"><f t=\"array\" ref=\"A2:B2\">A1:B1*2</f><v>2</v></c><c r=\"B2\"><v/></c>"},
+    };
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.what);
+        const std::string p = make_raw(
+            "formulas.xlsx",
+            std::string("<row r=\"1\"><c r=\"B1\"><v>1</v></c><c r=\"C1\" t=\"inlineStr\"><is><t>P1</t></is></c></row>") +
+                "<row r=\"2\">" + form.row2 + "</row><row r=\"3\">" +
+                "<c r=\"B3\"><v>3</v></c><c r=\"C3\" t=\"inlineStr\"><is><t>P3</t></is></c></row>",
+            "<definedName name=\"V\">S!$B$1:$B$3</definedName>");
+        ASSERT_EQ(open(p), 1);
+        double v[6];
+        int32_t capacity = 6, read = 0, cells = 0, more = 0;
+        char cell[XLX_NAME_ROOM];
+        EXPECT_EQ(XLXGETVALUES(link_, "V", v, capacity, read, cells, more), XLX_NO_STORED_VALUE);
+        EXPECT_EQ(read, 0);
+        XLXBADCELL(link_, cell);
+        EXPECT_STREQ(cell, "S!B2");
+        char names[6 * 4];
+        int32_t width = 4, count = 0;
+        EXPECT_EQ(XLXGETSET(link_, "V", names, capacity, width, count), XLX_NO_STORED_VALUE);
+        XLXBADCELL(link_, cell);
+        EXPECT_STREQ(cell, "S!B2");
+        EXPECT_EQ(XLXGETSET(link_, "S!C1:C3", names, capacity, width, count), XLX_OK);
+        EXPECT_EQ(count, 2);
+        XLXEXIT(link_);
+        ASSERT_NE(XLXINIT(link_), 0);
+    }
+    // A formula with its value stored reads as that value; so do an array
+    // formula's computed cells, and an empty cell beside them stays empty.
+    const std::string p = make_raw("stored.xlsx",
                                    "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f>A1*2</f><v>2</v></c></row>"
-                                   "<row r=\"2\"><c r=\"A2\"><v>3</v></c><c r=\"B2\"><f>A2*2</f></c></row>"
-                                   "<row r=\"3\"><c r=\"A3\" t=\"str\"><f>\"a\"&amp;\"b\"</f></c></row>");
+                                   "<row r=\"2\"><c r=\"A2\"><f t=\"array\" ref=\"A2:A3\">A1*3</f><v>3</v></c>"
+                                   "<c r=\"B2\" t=\"str\"><f>\"x\"</f><v>x</v></c></row>"
+                                   "<row r=\"3\"><c r=\"A3\"><v>3</v></c></row>");
     ASSERT_EQ(open(p), 1);
     double v[6];
     int32_t capacity = 6, read = 0, cells = 0, more = 0;
     char cell[XLX_NAME_ROOM];
-    EXPECT_EQ(XLXGETVALUES(link_, "S!A1:B2", v, capacity, read, cells, more), XLX_NO_STORED_VALUE);
-    EXPECT_EQ(read, 0);
-    XLXBADCELL(link_, cell);
-    EXPECT_STREQ(cell, "S!B2");
-    char names[6 * 4];
-    int32_t width = 4, count = 0;
-    EXPECT_EQ(XLXGETSET(link_, "S!A3", names, capacity, width, count), XLX_NO_STORED_VALUE);
-    XLXBADCELL(link_, cell);
-    EXPECT_STREQ(cell, "S!A3");
-    // A formula with its value stored reads as that value.
+    EXPECT_EQ(XLXGETVALUES(link_, "S!A1:A4", v, capacity, read, cells, more), 0);
+    ASSERT_EQ(read, 3);
+    EXPECT_EQ(v[1], 3.0);
     EXPECT_EQ(XLXGETVALUES(link_, "S!A1:B1", v, capacity, read, cells, more), 0);
     ASSERT_EQ(read, 2);
     EXPECT_EQ(v[1], 2.0);
     XLXBADCELL(link_, cell);
     EXPECT_STREQ(cell, "");
+}
+
+TEST_F(XlsxLinkTest, FirstEmptyCellOfARangeAndWhy) {
+    // The reads skip empty cells: the link names a range's first empty cell
+    // and why it is empty (a merged area's later cell; rows or cells placed
+    // by counting; simply empty), so a count that is off can be explained.
+    struct Case {
+        const char* what;
+        const char* data;
+        const char* tail;
+        const char* range;
+        const char* empty;
+        int32_t cause;
+    };
+    const Case cases[] = {
+        {"full", "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\"><v>2</v></c></row>", "",
+         "S!A1:A2", "", XLX_EMPTY_NONE},
+        {"empty", "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"3\"><c r=\"A3\"><v>3</v></c></row>", "",
+         "S!A1:A3", "S!A2", XLX_EMPTY_CELL},
+        {"merged", "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"4\"><c r=\"A4\"><v>4</v></c></row>",
+         "<mergeCells count=\"1\"><mergeCell ref=\"A1:A3\"/></mergeCells>", "S!A1:A4", "S!A2", XLX_EMPTY_MERGED},
+        {"rows counted", "<row><c r=\"A1\"><v>1</v></c></row><row><c r=\"A2\"><v>2</v></c></row>", "", "S!A1:A3",
+         "S!A3", XLX_EMPTY_COUNTED},
+        {"cells counted", "<row r=\"1\"><c><v>1</v></c><c><v>2</v></c></row>", "", "S!A1:C1", "S!C1",
+         XLX_EMPTY_COUNTED},
+        {"whole column", "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>", "", "S!A:A", "S!A2", XLX_EMPTY_CELL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(open(make_raw(std::string(c.what) + ".xlsx", c.data, "", c.tail)), 1);
+        double v[4];
+        int32_t capacity = 4, read = 0, cells = 0, more = 0, cause = -1;
+        char cell[XLX_NAME_ROOM];
+        EXPECT_EQ(XLXGETVALUES(link_, c.range, v, capacity, read, cells, more), 0);
+        XLXEMPTYCELL(link_, cell, cause);
+        EXPECT_STREQ(cell, c.empty);
+        EXPECT_EQ(cause, c.cause);
+        char names[4 * 4];
+        int32_t width = 4, count = 0;
+        cause = -1;
+        EXPECT_EQ(XLXGETSET(link_, c.range, names, capacity, width, count), 0);
+        XLXEMPTYCELL(link_, cell, cause);
+        EXPECT_STREQ(cell, c.empty);
+        EXPECT_EQ(cause, c.cause);
+    }
 }
 
 TEST_F(XlsxLinkTest, MalformedWorkbooksFailCleanly) {
@@ -400,13 +497,22 @@ TEST_F(XlsxLinkTest, MalformedWorkbooksFailCleanly) {
         "<row r=\"x\"><c r=\"A1\"><v>1</v></c></row>",
         "<row r=\"2000000\"><c r=\"A2000000\"><v>1</v></c></row>",
     };
-    // A shared string index past the table cannot be read (a write over
-    // the cell is fine).
-    ASSERT_EQ(open(make_raw("shared.xlsx", "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>7</v></c></row>")), 1);
-    {
-        char names[8];
+    // A shared string index past the table (or none) cannot be read, and
+    // the cell is named (a write over the cell is fine).
+    for (const char* index : {"7", "x", "-1"}) {
+        ASSERT_EQ(open(make_raw(std::string("shared") + index + ".xlsx",
+                                std::string("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\" "
+                                            "t=\"s\"><v>") + index + "</v></c></row>")),
+                  1);
+        char names[8], cell[XLX_NAME_ROOM];
         int32_t capacity = 2, width = 4, count = 0;
-        EXPECT_EQ(XLXGETSET(link_, "R", names, capacity, width, count), XLX_LINK_FAILED);
+        EXPECT_EQ(XLXGETSET(link_, "R", names, capacity, width, count), XLX_BAD_STRING) << index;
+        XLXBADCELL(link_, cell);
+        EXPECT_STREQ(cell, "S!A2");
+        double v[4];
+        int32_t read = 0, cells = 0, more = 0;
+        capacity = 4;
+        EXPECT_EQ(XLXGETVALUES(link_, "R", v, capacity, read, cells, more), XLX_BAD_STRING) << index;
     }
     int k = 0;
     for (const char* data : bad_sheets) {
