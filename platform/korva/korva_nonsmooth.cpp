@@ -422,7 +422,9 @@ private:
                                             return chosen(starts, x, largest) == static_cast<int>(k) ? 1.0 : 0.0;
                                         }});
         }
-        add_row(apply(KSOP_MINUS, {apply(KSOP_SUM, ones), number(1.0)}), 'E');
+        int sum = ones[0];
+        for (size_t k = 1; k < ones.size(); ++k) sum = apply(KSOP_PLUS, {sum, ones[k]});
+        add_row(apply(KSOP_MINUS, {sum, number(1.0)}), 'E');
         switched_starts_.push_back({t, [this, starts, largest](const std::vector<double>& x) {
                                         return value(starts[chosen(starts, x, largest)], x);
                                     }});
