@@ -59,7 +59,7 @@ public:
         }
         if (objective_ >= 0) visit(objective_, in_.sense);
         for (size_t i = 0; i < rows_.size(); ++i) visit(rows_[i].root, side_of_row(rows_[i].type));
-        if (epigraphs_.empty() && switched_ == 0) return false;
+        if (epigraphs_.empty() && switched_ == 0 && !simplified_) return false;
         write(out);
         rewrite.switched_terms = switched_;
         rewrite.epigraphs.clear();
@@ -310,10 +310,13 @@ private:
             if (op == KSOP_ABS) {  // an argument of one sign: no kink
                 const Range a = range(node.kids[0]);
                 if (a.lower >= 0.0 || a.upper <= 0.0) {
-                    nodes_[id] = Node{a.lower >= 0.0 ? KSOP_POSATE : KSOP_NEGATE, 0, {nodes_[id].kids[0]}};
+                    const int kid = nodes_[id].kids[0];
+                    nodes_[id] = a.lower >= 0.0 ? nodes_[kid] : Node{KSOP_NEGATE, 0, {kid}};
+                    simplified_ = true;
                     return visit(id, side);
                 }
             }
+            if (op != KSOP_ABS && drop_dominated(id)) return visit(id, side);
             const bool convex = op == KSOP_MIN ? side == -1 : side == 1;
             if (convex) return epigraph(id);
             if (binaries_ && switched(id)) return;
@@ -353,6 +356,28 @@ private:
             default: break;
         }
         for (int kid : kids) visit(kid, 0);
+    }
+
+    // Drops the arguments of a maximum that never exceed another's least
+    // value (of a minimum, never below another's largest); one left stands
+    // for the term. True when the node changed.
+    bool drop_dominated(int id) {
+        const Node node = nodes_[id];
+        const bool largest = node.op == KSOP_MAX;
+        std::vector<Range> ranges;
+        double best = largest ? -kInf : kInf;
+        for (int a : node.kids) {
+            ranges.push_back(range(a));
+            best = largest ? std::max(best, ranges.back().lower) : std::min(best, ranges.back().upper);
+        }
+        std::vector<int> kept;
+        for (size_t k = 0; k < node.kids.size(); ++k)
+            if (largest ? ranges[k].upper >= best : ranges[k].lower <= best) kept.push_back(node.kids[k]);
+        if (kept.size() == node.kids.size()) return false;
+        nodes_[id].kids = kept;
+        simplified_ = true;
+        if (kept.size() == 1) nodes_[id] = nodes_[kept[0]];
+        return true;
     }
 
     // t >= each argument (t <= each for a minimum).
@@ -466,6 +491,7 @@ private:
     std::vector<Row> rows_;
     std::vector<Epigraph> epigraphs_;
     int switched_ = 0;
+    bool simplified_ = false;  // a term without a kink where the columns can be
     std::vector<std::pair<int, std::function<double(const std::vector<double>&)>>> switched_starts_;
 };
 
