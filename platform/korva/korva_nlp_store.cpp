@@ -389,16 +389,6 @@ bool linearization_options(const Model& m, LinearizeOptions& options) {
 }
 
 
-// The caller's global-solver switch (the model's or its environment's),
-// which it sets before the load.
-constexpr int kParamGlobalSolver = 1562;
-bool global_solver_asked(const Model& m) {
-    double global = 0.0;
-    return (m.parameters.get_double(kParamGlobalSolver, global) ||
-            m.environment->parameters.get_double(kParamGlobalSolver, global)) &&
-           global == 1.0;
-}
-
 // The arrays of a load, copied for the rewrite of nonsmooth terms.
 NlpCode nlp_code_of(int constraints, int objectives, int variables, int constants, const int* objective_senses,
                     const char* constraint_types, const char* variable_types, const int* code, int code_length,
@@ -506,10 +496,7 @@ int load_nlp_code(pKSmodel model, int constraints, int objectives, int variables
                             return linearize_model(*im, lower, upper, options, context, linearized) ? KSERR_NONE
                                                                                                     : KSERR_NOT_AVAILABLE;
                         }) == KSERR_NONE;
-    // The global search takes no 0-1 forms (the caller turns linearization
-    // off for it) but gains from the epigraphs, which are exact.
-    const bool global = !may_linearize && global_solver_asked(*m);
-    if (!linear && (may_linearize || global) && rewrite_terms && im->random_parameters == 0) {
+    if (!linear && may_linearize && rewrite_terms && im->random_parameters == 0) {
         NlpCode rewritten;
         auto rewrite = std::make_shared<NonsmoothRewrite>();
         const bool done = guarded([&] {
@@ -517,7 +504,7 @@ int load_nlp_code(pKSmodel model, int constraints, int objectives, int variables
                                   constraints, objectives, variables, constants, objective_senses, constraint_types,
                                   variable_types, code, code_length, constants_values, initial_values, objective_starts,
                                   objective_lengths, row_starts, row_lengths, lower_bounds, upper_bounds);
-                              return rewrite_nonsmooth(given, !global, options.big_m, rewritten, *rewrite)
+                              return rewrite_nonsmooth(given, true, options.big_m, rewritten, *rewrite)
                                          ? KSERR_NONE
                                          : KSERR_NOT_AVAILABLE;
                           }) == KSERR_NONE;
