@@ -47,18 +47,23 @@ public:
           upper_(in.upper), types_(in.variable_types) {}
 
     bool run(NlpCode& out, NonsmoothRewrite& rewrite) {
-        if (in_.objectives > 0) {
-            const int root = parse(in_.code.data() + in_.objective_starts[0], in_.objective_lengths[0]);
-            if (root < 0) return false;
-            objective_ = root;
-        }
+        // Rows without such a term keep their words (a large model holds few).
+        auto read = [&](int start, int length, char type, Row& row) {
+            row = {-1, type, start, length};
+            if (!has_term(in_.code.data() + start, length)) return true;
+            row.root = parse(in_.code.data() + start, length);
+            return row.root >= 0;
+        };
+        if (in_.objectives > 0 && !read(in_.objective_starts[0], in_.objective_lengths[0], 'N', objective_))
+            return false;
         for (int i = 0; i < in_.constraints; ++i) {
-            const int root = parse(in_.code.data() + in_.row_starts[i], in_.row_lengths[i]);
-            if (root < 0) return false;
-            rows_.push_back({root, in_.row_types[i]});
+            Row row;
+            if (!read(in_.row_starts[i], in_.row_lengths[i], in_.row_types[i], row)) return false;
+            rows_.push_back(row);
         }
-        if (objective_ >= 0) visit(objective_, in_.sense);
-        for (size_t i = 0; i < rows_.size(); ++i) visit(rows_[i].root, side_of_row(rows_[i].type));
+        if (objective_.root >= 0) visit(objective_.root, in_.sense);
+        for (size_t i = 0; i < rows_.size(); ++i)
+            if (rows_[i].root >= 0) visit(rows_[i].root, side_of_row(rows_[i].type));
         if (epigraphs_.empty() && switched_ == 0 && !simplified_) return false;
         write(out);
         rewrite.switched_terms = switched_;
@@ -89,8 +94,9 @@ public:
 
 private:
     struct Row {
-        int root;
-        char type;
+        int root = -1;  // -1: the words as given
+        char type = 'N';
+        int start = 0, length = 0;
     };
     struct Epigraph {
         int column;
@@ -101,6 +107,26 @@ private:
     static int side_of_row(char type) { return type == 'L' ? 1 : type == 'G' ? -1 : 0; }
 
     // ---- Reading and writing code
+
+    // Whether the words hold an absolute value, maximum or minimum (words
+    // that do not read right count as holding one: parse refuses them).
+    static bool has_term(const int* words, int count) {
+        for (int k = 0; k < count; ++k) {
+            const int op = words[k];
+            if (op == KSOP_ABS || op == KSOP_MAX || op == KSOP_MIN) return true;
+            if (op == KSOP_MARKER) {
+                if (k + 1 < count && words[k + 1] == KSOP_MARK_OPEN) k += 2;
+                ++k;
+            } else if (op == KSOP_PUSHNUM || op == KSOP_PUSHVAR) {
+                ++k;
+            } else if (op < KSOP_FIRST || op > KSOP_LAST) {
+                return true;
+            } else if (SCALAR_OPCODE_INFO[op - KSOP_FIRST].operands != ScalarOperands::None) {
+                ++k;
+            }
+        }
+        return false;
+    }
 
     int parse(const int* words, int count) {
         std::vector<int> stack;
@@ -170,14 +196,17 @@ private:
         out.variable_types = types_;
         out.has_initial = in_.has_initial;
         out.initial = in_.initial;
-        auto put = [&](int root, std::vector<int>& starts, std::vector<int>& lengths) {
+        auto put = [&](const Row& row, std::vector<int>& starts, std::vector<int>& lengths) {
             starts.push_back(static_cast<int>(out.code.size()));
-            emit(root, out.code);
+            if (row.root >= 0)
+                emit(row.root, out.code);
+            else
+                out.code.insert(out.code.end(), in_.code.begin() + row.start, in_.code.begin() + row.start + row.length);
             lengths.push_back(static_cast<int>(out.code.size()) - starts.back());
         };
-        if (objective_ >= 0) put(objective_, out.objective_starts, out.objective_lengths);
+        if (in_.objectives > 0) put(objective_, out.objective_starts, out.objective_lengths);
         for (const Row& row : rows_) {
-            put(row.root, out.row_starts, out.row_lengths);
+            put(row, out.row_starts, out.row_lengths);
             out.row_types.push_back(row.type);
         }
     }
@@ -205,7 +234,7 @@ private:
         types_.push_back(type);
         return static_cast<int>(lower_.size()) - 1;
     }
-    void add_row(int root, char type) { rows_.push_back({root, type}); }
+    void add_row(int root, char type) { rows_.push_back({root, type, 0, 0}); }
 
     // ---- What the code says of a node
 
@@ -487,7 +516,7 @@ private:
     std::vector<double> constants_;
     std::vector<double> lower_, upper_;
     std::vector<char> types_;
-    int objective_ = -1;
+    Row objective_;
     std::vector<Row> rows_;
     std::vector<Epigraph> epigraphs_;
     int switched_ = 0;
