@@ -37,7 +37,7 @@ struct Node {
 
 struct Range {
     double lower = -kInf, upper = kInf;
-    bool finite() const { return std::isfinite(lower) && std::isfinite(upper) && lower > -kInf && upper < kInf; }
+    bool finite() const { return lower > -kInf && upper < kInf; }
 };
 
 class Rewriter {
@@ -229,8 +229,9 @@ private:
         return add(std::move(node));
     }
     int new_column(double lower, double upper, char type) {
-        lower_.push_back(lower);
-        upper_.push_back(upper);
+        // Sums and products of the model's bounds of 1e30 (none) reach past it.
+        lower_.push_back(lower > -kInf ? lower : -kInf);
+        upper_.push_back(upper < kInf ? upper : kInf);
         types_.push_back(type);
         return static_cast<int>(lower_.size()) - 1;
     }
@@ -259,8 +260,14 @@ private:
     }
 
     // Bounds of a node's value over the column bounds (none where this
-    // cannot tell).
+    // cannot tell), within the bound that means none.
     Range range(int id) const {
+        Range r = computed_range(id);
+        if (!(r.lower >= -kInf)) r.lower = -kInf;  // a NaN too
+        if (!(r.upper <= kInf)) r.upper = kInf;
+        return r;
+    }
+    Range computed_range(int id) const {
         const Node& node = nodes_[id];
         double c = 0.0;
         if (constant_value(id, c)) return {c, c};
