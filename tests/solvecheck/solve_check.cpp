@@ -1370,7 +1370,8 @@ std::vector<std::string> check_big_m(const Model& m, const Report& rep, const st
 // rows (<=, >= or =), over 1-3 bounded columns, some of them integer. Rows are
 // built to hold at a point of the grid. The checker evaluates the model
 // itself: the reported point within its bounds, whole where integer, every
-// row met and its slack the model's own, the objective the model's value
+// row met and its slack the model's own, its dual price of the right sign
+// (0 where the row has slack), the objective the model's value
 // there; an answer called globally optimal no worse than the best point of a
 // fine grid (every integer value, steps of 1/16 for continuous columns), and
 // a model whose every term is on its convex side called globally optimal (a
@@ -1608,6 +1609,13 @@ std::vector<std::string> check_nonsmooth(const Model& m, const NonsmoothModel& n
     const double want = r.rel == '<' ? r.rhs - act : r.rel == '>' ? act - r.rhs : 0;
     if (std::fabs(it->second.first - want) > tol)
       faults.push_back("row " + name + " slack " + fmt_num(it->second.first) + ", the values give " + fmt_num(want));
+    // Dual price = objective gain per unit of right-hand side: >= 0 on a <=
+    // row, <= 0 on a >= row, 0 on a row with slack.
+    const double price = it->second.second, ptol = 1e-5 * (1 + std::fabs(price));
+    if ((r.rel == '<' && price < -ptol) || (r.rel == '>' && price > ptol))
+      faults.push_back("row " + name + " has dual price " + fmt_num(price) + " of the wrong sign");
+    if (r.rel != '=' && want > 1e-5 * nm.scale(x) && std::fabs(price) > ptol)
+      faults.push_back("row " + name + " has slack " + fmt_num(want) + " and dual price " + fmt_num(price));
   }
   if (rep.status != "global") return faults;
   // The best point of the grid.
