@@ -28,11 +28,23 @@ namespace korva {
 namespace {
 
 constexpr double kInf = kInfinity;
+// The trees are walked recursively: a row nested deeper (a sum of many
+// terms written as a chain) is loaded as it stands rather than risk the
+// stack of the thread that loads it.
+constexpr int kDeepestRow = 2000;
+
+// A chain of additions and subtractions (a + b - c ...), held as one node so
+// that a long sum is no deep tree: signs[k] is +1 or -1 (signs[0] is +1).
+constexpr int kChain = 0;
 
 struct Node {
+    Node() = default;
+    Node(int op_, int operand_, std::vector<int> kids_, std::vector<int> signs_ = {})
+        : op(op_), operand(operand_), kids(std::move(kids_)), signs(std::move(signs_)) {}
     int op = 0;
     int operand = 0;  // constant index (PUSHNUM) or column (PUSHVAR)
     std::vector<int> kids;
+    std::vector<int> signs;  // of a chain's kids
 };
 
 struct Range {
@@ -159,8 +171,24 @@ private:
                 if (n < 0 || n > static_cast<int>(stack.size())) return -1;
                 node.kids.assign(stack.end() - n, stack.end());
                 stack.resize(stack.size() - n);
+                if (op == KSOP_PLUS || op == KSOP_MINUS) {
+                    const int left = node.kids[0], right = node.kids[1], sign = op == KSOP_PLUS ? 1 : -1;
+                    if (nodes_[left].op == kChain) {  // the sum goes on
+                        nodes_[left].kids.push_back(right);
+                        nodes_[left].signs.push_back(sign);
+                        depth_[left] = std::max(depth_[left], depth_[right] + 1);
+                        stack.push_back(left);
+                        continue;
+                    }
+                    node = Node{kChain, 0, {left, right}, {1, sign}};
+                }
             }
+            int depth = 1;
+            for (int kid : node.kids) depth = std::max(depth, depth_[kid] + 1);
+            if (depth > kDeepestRow) return -1;
             stack.push_back(add(std::move(node)));
+            depth_.resize(nodes_.size(), 0);
+            depth_.back() = depth;
         }
         return stack.size() == 1 ? stack[0] : -1;
     }
@@ -170,6 +198,14 @@ private:
         if (node.op == KSOP_PUSHNUM || node.op == KSOP_PUSHVAR) {
             words.push_back(node.op);
             words.push_back(node.operand);
+            return;
+        }
+        if (node.op == kChain) {
+            emit(node.kids[0], words);
+            for (size_t k = 1; k < node.kids.size(); ++k) {
+                emit(node.kids[k], words);
+                words.push_back(node.signs[k] > 0 ? KSOP_PLUS : KSOP_MINUS);
+            }
             return;
         }
         for (int kid : node.kids) emit(kid, words);
@@ -249,6 +285,11 @@ private:
         std::vector<double> args(node.kids.size());
         for (size_t k = 0; k < node.kids.size(); ++k)
             if (!constant_value(node.kids[k], args[k])) return false;
+        if (node.op == kChain) {
+            value = 0.0;
+            for (size_t k = 0; k < args.size(); ++k) value += node.signs[k] * args[k];
+            return std::isfinite(value);
+        }
         return apply_opcode(node.op, args.data(), static_cast<int>(args.size()), value, nullptr, nullptr) ==
                    KSERR_NONE &&
                std::isfinite(value);
@@ -279,14 +320,20 @@ private:
                 const Range a = kid(0);
                 return {-a.upper, -a.lower};
             }
-            case KSOP_PLUS:
-            case KSOP_SUM: {
+            case kChain: {
                 Range r{0.0, 0.0};
                 for (size_t k = 0; k < node.kids.size(); ++k) {
                     const Range a = kid(static_cast<int>(k));
-                    r.lower += a.lower, r.upper += a.upper;
+                    if (node.signs[k] > 0)
+                        r.lower += a.lower, r.upper += a.upper;
+                    else
+                        r.lower -= a.upper, r.upper -= a.lower;
                 }
                 return r;
+            }
+            case KSOP_PLUS: {
+                const Range a = kid(0), b = kid(1);
+                return {a.lower + b.lower, a.upper + b.upper};
             }
             case KSOP_MINUS: {
                 const Range a = kid(0), b = kid(1);
@@ -362,8 +409,10 @@ private:
         const std::vector<int> kids = node.kids;
         double c = 0.0;
         switch (op) {
+            case kChain:
+                for (size_t k = 0; k < kids.size(); ++k) visit(kids[k], side * nodes_[id].signs[k]);
+                return;
             case KSOP_PLUS:
-            case KSOP_SUM:
             case KSOP_POSATE:
                 for (int kid : kids) visit(kid, side);
                 return;
@@ -520,6 +569,7 @@ private:
     const bool binaries_;
     const double largest_;
     std::vector<Node> nodes_;
+    std::vector<int> depth_;  // of the nodes parse made
     std::vector<double> constants_;
     std::vector<double> lower_, upper_;
     std::vector<char> types_;
