@@ -4,10 +4,12 @@
 #   scripts/solve_check.sh [N] [SEED] [more solve_check options]
 # e.g. scripts/solve_check.sh 5000 7 --jobs 4 (with 250 chance-constrained
 # programs; --chance N for another number, --big-m N for the models with
-# big-M rows, 500 by default), or --all-features to test the
+# big-M rows, 500 by default; --nonsmooth N for the nonlinear models with
+# nonsmooth terms, 500 by default), or --all-features to test the
 # features whose mends are still awaited too. Failing models are printed with
 # their text; rerun one alone with --seed SEED --count N --only K (a chance-
-# constrained program with --only-chance K, a big-M model with --only-big-m K).
+# constrained program with --only-chance K, a big-M model with --only-big-m K,
+# a nonsmooth model with --only-nonsmooth K).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${PRAXO_BUILD_DIR:-build}

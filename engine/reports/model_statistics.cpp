@@ -327,6 +327,9 @@ void MODEL_STATISTICS_REPORT(WORKWORD* work, PRXTYPE& st, UNIT unit) {
             if (cons > 0) count_line(st, out, "     Constraints:           ", cons);
             if (vars > 0) count_line(st, out, "     Variables:             ", vars);
             if (ints > 0) count_line(st, out, "     Integers:              ", ints);
+            // Which nonsmooth terms became epigraphs rather than 0-1 forms.
+            if (const int32_t epigraphs = EPIGRAPH_COUNT(st); epigraphs > 0)
+                count_line(st, out, "     Epigraphs:             ", epigraphs);
             WRITE_BLANK_LINES(st, out, 1);
         }
     }

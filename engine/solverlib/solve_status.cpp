@@ -207,6 +207,10 @@ int32_t GET_SOLVER_MODEL_COUNTS(WORKWORD*, PRXTYPE& st, int32_t counts[8]) {
     return SOLVER_COUNTS_DONE;
 }
 
+int32_t EPIGRAPH_COUNT(PRXTYPE& st) {
+    return stochastic(st) ? 0 : std::max(0, int_item(st, KORVA_INFO_EPIGRAPHS, 0));
+}
+
 int32_t LINEARIZATION_COUNTS(WORKWORD* work, PRXTYPE& st, int32_t& constraints, int32_t& variables,
                              int32_t& integers) {
     constraints = variables = integers = 0;

@@ -47,3 +47,7 @@ int32_t GET_SOLVER_MODEL_COUNTS(WORKWORD* work, PRXTYPE& st, int32_t counts[8]);
 // stochastic model and a model with neither rows nor columns).
 int32_t LINEARIZATION_COUNTS(WORKWORD* work, PRXTYPE& st, int32_t& constraints, int32_t& variables,
                              int32_t& integers);
+// Nonsmooth terms of a nonlinear model that the library replaced by their
+// epigraph (a column bounded by the term's arguments, no integer): counted
+// among the components linearization added.
+int32_t EPIGRAPH_COUNT(PRXTYPE& st);

@@ -70,6 +70,9 @@ constexpr int KORVA_INFO_LARGE_NUMBER_COLUMN = 11871;
 // set, for large coefficients on integer columns (a double); "no data" when
 // it took the one set.
 constexpr int KORVA_INFO_TIGHTENED_INTEGER_TOLERANCE = 11872;
+// Nonsmooth terms the library replaced by their epigraph at load (a column
+// bounded by the term's arguments, no integer).
+constexpr int KORVA_INFO_EPIGRAPHS = 11873;
 
 // ---- The generated wrappers ------------------------------------------------
 #include "engine/solverlib/wrappers.inc"

@@ -39,6 +39,7 @@
 
 #include "korva_instruction.h"
 #include "korva_lp_support.h"
+#include "korva_nlp_internal.h"
 #include "korva_nlp_reform.h"
 #include "korva_point_check.h"
 
@@ -758,6 +759,29 @@ std::optional<int> solve_convex_integer_qp(Model& m, pKSmodel handle, ModelStore
     // general search decides.
     if (!search.has_incumbent() && !ended) return std::nullopt;
 
+    // The continuous columns of the search's point come from linear programs
+    // over cuts: near the best for its integer columns, not at it (a flat
+    // objective hides the difference within the gap). The continuous path
+    // solves them for those integer columns; its point is taken when it is
+    // no worse.
+    std::vector<double> point;
+    if (search.has_incumbent()) point = search.incumbent();
+    const bool has_continuous = std::find(s.column_types.begin(), s.column_types.end(), 'C') != s.column_types.end();
+    if (!point.empty() && has_continuous && !search.stopped()) {
+        std::vector<double> y = point, activity;
+        double completed = 0.0;
+        bool ended = false;
+        int st = KS_STATUS_UNKNOWN;
+        const InstructionModel& im = s.instructions->with_tapes();
+        const EvalContext context = context_of(m, handle);
+        double before = 0.0, after = 0.0;
+        if (complete_continuous(m, handle, s, y, completed, activity, ended, st) &&
+            im.tape(-1).evaluate(point.data(), before, &context) == KSERR_NONE &&
+            im.tape(-1).evaluate(y.data(), after, &context) == KSERR_NONE && std::isfinite(after) &&
+            s.sense * after <= s.sense * before + 1e-12 * (1.0 + std::fabs(before)))
+            point = std::move(y);
+    }
+
     s.clear_solution();
     Solution& sol = s.solution;
     sol.method = kSolvedByBranchAndBound;
@@ -769,7 +793,7 @@ std::optional<int> solve_convex_integer_qp(Model& m, pKSmodel handle, ModelStore
     sol.mip_bound = std::isfinite(bound) && std::fabs(bound) < 1e29 ? s.sense * bound : s.sense * -kInfinity;
     if (search.has_incumbent()) {
         sol.has_incumbent = true;
-        sol.mip_primal = search.incumbent();
+        sol.mip_primal = point;
         double objective = 0.0;
         const InstructionModel& im = s.instructions->with_tapes();
         const EvalContext context = context_of(m, handle);

@@ -17,6 +17,7 @@
 #include "korva_blocks.h"
 #include "korva_lp_support.h"
 #include "korva_nlp_support.h"
+#include "korva_nonsmooth.h"
 #include "korva_stochastic.h"
 
 namespace korva {
@@ -549,6 +550,8 @@ extern "C" int KSgetInfo(pKSmodel model, int which, void* result) {
         case item::COLUMN_NAME_LENGTH: return put_int(name_text_length(s.column_names, s.columns(), 'C'));
         case item::ROW_NAME_LENGTH: return put_int(name_text_length(s.row_names, s.rows(), 'R'));
         case item::DEBUG_SOLVES: return put_int(s.debug.solves);
+        case item::EPIGRAPHS:
+            return put_int(s.nonsmooth != nullptr ? static_cast<int>(s.nonsmooth->epigraphs.size()) : 0);
         case item::DEBUG_MEMBERS: return put_int(s.debug.under_test);
         case item::LARGE_NUMBER_ROW:
             return s.large_number_row == ModelStore::kNoErrorRow ? KSERR_NO_DATA : put_int(s.large_number_row);

@@ -665,12 +665,8 @@ int search_once(Model& m, pKSmodel handle, ModelStore& s, const BinaryExtension&
     return rc;
 }
 
-// The continuous columns solved again with the integer ones fixed at x's
-// values, by the continuous path (its rescaled re-solve and point check
-// included): x becomes the best point found for that assignment, with its
-// objective and row activities. False when it found none that meets the
-// model; `ended` when the solve was stopped or ran out of time. The store's
-// solution is left as it was.
+}  // namespace
+
 bool complete_continuous(Model& m, pKSmodel handle, ModelStore& s, std::vector<double>& x, double& objective,
                          std::vector<double>& activity, bool& ended, int& st) {
     const Solution kept = s.solution;
@@ -697,6 +693,8 @@ bool complete_continuous(Model& m, pKSmodel handle, ModelStore& s, std::vector<d
     s.error_row = kept_error_row;
     return found;
 }
+
+namespace {
 
 // The walk over the integer solution's neighbours: each integer column
 // moved up or down, by 1 and then by doubling steps while the objective

@@ -3,6 +3,7 @@
 #include "korva_model_store.h"
 #include "korva_instruction.h"
 #include "korva_nlp_support.h"
+#include "korva_nonsmooth.h"
 #include "korva_threads.h"
 
 #include <algorithm>
@@ -531,6 +532,7 @@ int solve_within_solver_numbers(ModelStore& s, bool integer_solve, bool nonlinea
         rc = solve(status);
         held = holding.held();
     }
+    if (rc == KSERR_NONE) settle_nonsmooth_solution(s);
     if (rc == KSERR_NONE && !held.empty()) check_answer_against(s, integer_solve, held, status);
     if (rc == KSERR_NONE && nonlinear) name_number_of_failed_solve(s, integer_solve);
     return rc;

@@ -100,6 +100,7 @@ constexpr int DEBUG_SOLVES = 11858;           // int: sub-solves of the running 
 constexpr int LARGE_NUMBER_ROW = 11870;       // int: the constraint (-1 the objective) of a number too large for the solvers
 constexpr int LARGE_NUMBER_COLUMN = 11871;    // int: the column of such a number
 constexpr int TIGHTENED_INTEGER_TOLERANCE = 11872;  // double: the integrality tolerance the last integer solve took for large coefficients
+constexpr int EPIGRAPHS = 11873;              // int: nonsmooth terms the load replaced by their epigraph (korva_nonsmooth.h)
 constexpr int MULTISTART_BEST = 11238;        // int: the multistart run (0-based) whose answer was kept
 constexpr int GLOBAL_OBJECTIVE = 11600;       // double: incumbent of the global search
 constexpr int GLOBAL_BOUND = 11604;           // double: its proven bound
@@ -279,6 +280,9 @@ struct ModelStore {
     // were not linear keep their tapes): its own reduced costs are read from
     // it. Null for a model not linearized.
     std::shared_ptr<const InstructionModel> linearized_from;
+    // The nonsmooth terms rewritten at load (korva_nonsmooth.h): the columns
+    // after the model's own that stand for them. Null for a model not rewritten.
+    std::shared_ptr<const struct NonsmoothRewrite> nonsmooth;
 
     // The row whose evaluation failed in the last load or solve (KSgetErrorRowIndex):
     // a constraint counted from 0, kObjectiveRow for the objective, kNoErrorRow for none.

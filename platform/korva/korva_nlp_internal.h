@@ -300,4 +300,13 @@ bool has_improving_ray(const ModelStore& s);
 // any other (rc is left alone).
 bool solved_along_ray(Model& m, pKSmodel handle, ModelStore& s, int& rc);
 
+// The continuous columns solved again with the integer ones fixed at x's
+// values, by the continuous path (its rescaled re-solve and point check
+// included): x becomes the best point found for that assignment, with its
+// objective and row activities. False when it found none that meets the
+// model; `ended` when the solve was stopped or ran out of time. The store's
+// solution is left as it was.
+bool complete_continuous(Model& m, pKSmodel handle, ModelStore& s, std::vector<double>& x, double& objective,
+                         std::vector<double>& activity, bool& ended, int& st);
+
 }  // namespace korva

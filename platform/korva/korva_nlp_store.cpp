@@ -11,6 +11,7 @@
 #include "korva_linearize.h"
 #include "korva_model_store.h"
 #include "korva_nlp_support.h"
+#include "korva_nonsmooth.h"
 #include "korva_stochastic.h"
 #include "korva_threads.h"
 #include "scalar_opcodes.h"
@@ -387,6 +388,37 @@ bool linearization_options(const Model& m, LinearizeOptions& options) {
     return true;
 }
 
+
+// The arrays of a load, copied for the rewrite of nonsmooth terms.
+NlpCode nlp_code_of(int constraints, int objectives, int variables, int constants, const int* objective_senses,
+                    const char* constraint_types, const char* variable_types, const int* code, int code_length,
+                    const double* constants_values, const double* initial_values, const int* objective_starts,
+                    const int* objective_lengths, const int* row_starts, const int* row_lengths,
+                    const double* lower_bounds, const double* upper_bounds) {
+    NlpCode c;
+    c.constraints = constraints, c.objectives = objectives, c.variables = variables;
+    c.sense = objectives > 0 && objective_senses != nullptr && objective_senses[0] == -1 ? -1 : 1;
+    c.row_types.assign(constraint_types, constraint_types + constraints);
+    if (variable_types != nullptr) c.variable_types.assign(variable_types, variable_types + variables);
+    else c.variable_types.assign(variables, 'C');
+    c.code.assign(code, code + code_length);
+    if (constants > 0) c.constants.assign(constants_values, constants_values + constants);
+    if (objectives > 0) c.objective_starts = {objective_starts[0]}, c.objective_lengths = {objective_lengths[0]};
+    c.row_starts.assign(row_starts, row_starts + constraints);
+    c.row_lengths.assign(row_lengths, row_lengths + constraints);
+    c.lower.assign(variables, 0.0), c.upper.assign(variables, kInfinity);
+    if (lower_bounds != nullptr) c.lower.assign(lower_bounds, lower_bounds + variables);
+    if (upper_bounds != nullptr) c.upper.assign(upper_bounds, upper_bounds + variables);
+    c.has_initial = initial_values != nullptr;
+    if (c.has_initial) c.initial.assign(initial_values, initial_values + variables);
+    return c;
+}
+
+int load_nlp_code(pKSmodel model, int constraints, int objectives, int variables, int constants,
+                  int* objective_senses, char* constraint_types, char* variable_types, int* code, int code_length,
+                  double* constants_values, double* initial_values, int* objective_starts, int* objective_lengths,
+                  int* row_starts, int* row_lengths, double* lower_bounds, double* upper_bounds, bool rewrite_terms);
+
 }  // namespace
 
 extern "C" int KSloadNLPCode(pKSmodel model, int constraints, int objectives, int variables, int constants,
@@ -394,10 +426,28 @@ extern "C" int KSloadNLPCode(pKSmodel model, int constraints, int objectives, in
                              int code_length, int* variable_index, double* constants_values, double* initial_values,
                              int* objective_starts, int* objective_lengths, int* row_starts, int* row_lengths,
                              double* lower_bounds, double* upper_bounds) {
+    if (variable_index != nullptr) {
+        int rc;
+        if (model_of(model, rc) == nullptr) return rc;
+        return KSERR_NOT_AVAILABLE;  // a column list is not taken
+    }
+    return load_nlp_code(model, constraints, objectives, variables, constants, objective_senses, constraint_types,
+                         variable_types, code, code_length, constants_values, initial_values, objective_starts,
+                         objective_lengths, row_starts, row_lengths, lower_bounds, upper_bounds, true);
+}
+
+namespace {
+
+// With `rewrite_terms`, a model that does not become linear has its
+// nonsmooth terms rewritten (korva_nonsmooth.h) where the caller allows
+// linearization, and is loaded in that form.
+int load_nlp_code(pKSmodel model, int constraints, int objectives, int variables, int constants,
+                  int* objective_senses, char* constraint_types, char* variable_types, int* code, int code_length,
+                  double* constants_values, double* initial_values, int* objective_starts, int* objective_lengths,
+                  int* row_starts, int* row_lengths, double* lower_bounds, double* upper_bounds, bool rewrite_terms) {
     int rc;
     Model* m = model_of(model, rc);
     if (m == nullptr) return rc;
-    if (variable_index != nullptr) return KSERR_NOT_AVAILABLE;  // a column list is not taken
     EvalContext context;
     context.handle = model;
     {
@@ -441,11 +491,39 @@ extern "C" int KSloadNLPCode(pKSmodel model, int constraints, int objectives, in
     // operators are rewritten is loaded as that mixed-integer linear program.
     Linearization linearized;
     LinearizeOptions options;
-    const bool linear = linearization_options(*m, options) &&
-                        guarded([&] {
+    const bool may_linearize = linearization_options(*m, options);
+    const bool linear = may_linearize && guarded([&] {
                             return linearize_model(*im, lower, upper, options, context, linearized) ? KSERR_NONE
                                                                                                     : KSERR_NOT_AVAILABLE;
                         }) == KSERR_NONE;
+    if (!linear && may_linearize && rewrite_terms && im->random_parameters == 0) {
+        NlpCode rewritten;
+        auto rewrite = std::make_shared<NonsmoothRewrite>();
+        const bool done = guarded([&] {
+                              const NlpCode given = nlp_code_of(
+                                  constraints, objectives, variables, constants, objective_senses, constraint_types,
+                                  variable_types, code, code_length, constants_values, initial_values, objective_starts,
+                                  objective_lengths, row_starts, row_lengths, lower_bounds, upper_bounds);
+                              return rewrite_nonsmooth(given, true, options.big_m, rewritten, *rewrite)
+                                         ? KSERR_NONE
+                                         : KSERR_NOT_AVAILABLE;
+                          }) == KSERR_NONE;
+        // A rewritten model that cannot be loaded is loaded as given, so that
+        // an error names the model's own row.
+        if (done) {
+            NlpCode& r = rewritten;
+            rc = load_nlp_code(model, r.constraints, r.objectives, r.variables, static_cast<int>(r.constants.size()),
+                               &r.sense, r.row_types.data(), r.variable_types.data(), r.code.data(),
+                               static_cast<int>(r.code.size()), r.constants.data(),
+                               r.has_initial ? r.initial.data() : nullptr, r.objective_starts.data(),
+                               r.objective_lengths.data(), r.row_starts.data(), r.row_lengths.data(), r.lower.data(),
+                               r.upper.data(), false);
+            if (rc == KSERR_NONE) {
+                store_of(*m).nonsmooth = std::move(rewrite);
+                return rc;
+            }
+        }
+    }
     if (linear) {
         objective.resize(variables + linearized.column_types.size(), 0.0);
         if (linearized.objective_rewritten) {
@@ -507,6 +585,7 @@ extern "C" int KSloadNLPCode(pKSmodel model, int constraints, int objectives, in
     s.instructions = std::move(im);
     return KSERR_NONE;
 }
+}  // namespace
 
 // ---- Read-back of the nonlinear structure ------------------------------------------------------
 

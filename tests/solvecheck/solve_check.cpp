@@ -37,11 +37,15 @@
 // switches (see check_big_m); every third asks for a small demand (5 down
 // to 5e-5) through switches of 1e10 to 1e16, its optimum in closed form
 // (see generate_demand).
+// Nonlinear models with nonsmooth terms (--nonsmooth N, count / 10 by
+// default) are checked by evaluating the model and against a fine grid (see
+// generate_nonsmooth).
 //
 //   solve_check --praxo PATH [--seed S] [--count N] [--jobs J] [--batch B]
 //               [--all-features] [--keep DIR] [--only K] [--chance N]
 //               [--only-chance K] [--nonlinear N] [--only-nonlinear K]
-//               [--big-m N] [--only-big-m K] [--scaled N] [--only-scaled K] [--verbose]
+//               [--big-m N] [--only-big-m K] [--scaled N] [--only-scaled K]
+//               [--nonsmooth N] [--only-nonsmooth K] [--verbose]
 //
 // The same seed and count give the same models; model K of a run can be
 // rerun alone with --only K (its text is printed with every failure).
@@ -85,7 +89,7 @@ const std::set<std::string> kAwaitingFix = {};
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-enum class Kind { LP, PureInteger, MixedInteger, Sets, QP, Chance, Nonlinear, BigM };
+enum class Kind { LP, PureInteger, MixedInteger, Sets, QP, Chance, Nonlinear, BigM, Nonsmooth };
 const char* kind_name(Kind k) {
   switch (k) {
     case Kind::LP: return "LP";
@@ -96,6 +100,7 @@ const char* kind_name(Kind k) {
     case Kind::Chance: return "chance-constrained";
     case Kind::Nonlinear: return "integer nonlinear";
     case Kind::BigM: return "big-M";
+    case Kind::Nonsmooth: return "nonsmooth";
   }
   return "?";
 }
@@ -1449,6 +1454,291 @@ std::vector<std::string> check_big_m(const Model& m, const Report& rep, const st
 }
 
 // ---------------------------------------------------------------------------
+// Nonsmooth terms in nonlinear models (--nonsmooth N): @ABS, @SMAX, @SMIN
+// and @MAX, @MIN over a set of affine arguments, with coefficients of either
+// sign in the objective (beside squares, convex or concave) and in up to two
+// rows (<=, >= or =), over 1-3 bounded columns, some of them integer. Rows are
+// built to hold at a point of the grid. The checker evaluates the model
+// itself: the reported point within its bounds, whole where integer, every
+// row met and its slack the model's own, its dual price of the right sign
+// (0 where the row has slack), the objective the model's value
+// there; an answer called globally optimal no worse than the best point of a
+// fine grid (every integer value, steps of 1/16 for continuous columns), and
+// a model whose every term is on its convex side called globally optimal (a
+// nonconvex one may end locally optimal, or feasible with nothing proven).
+
+struct Affine {
+  std::vector<long> a;  // per column
+  long c = 0;
+  double at(const std::vector<double>& x) const {
+    double v = static_cast<double>(c);
+    for (size_t j = 0; j < a.size(); ++j) v += static_cast<double>(a[j]) * x[j];
+    return v;
+  }
+};
+
+struct NonsmoothTerm {
+  enum Op { Abs, SMax, SMin, SetMax, SetMin } op = Abs;
+  long coef = 1;
+  std::vector<Affine> args;  // one for Abs; set terms: args over one column
+  int column = 0, set = 0;    // set terms: that column, and the set's number
+  double at(const std::vector<double>& x) const {
+    double v = args[0].at(x);
+    for (size_t k = 1; k < args.size(); ++k) {
+      const double w = args[k].at(x);
+      v = op == SMax || op == SetMax ? std::max(v, w) : std::min(v, w);
+    }
+    return static_cast<double>(coef) * (op == Abs ? std::fabs(v) : v);
+  }
+  // The term grows with a larger argument value on its convex side.
+  bool convex_when_minimized() const { return (op == SMin || op == SetMin) ? coef < 0 : coef > 0; }
+};
+
+struct NonsmoothRow {
+  NonsmoothTerm term;
+  Affine linear;
+  char rel = '<';
+  double rhs = 0;
+  double at(const std::vector<double>& x) const { return term.at(x) + linear.at(x); }
+};
+
+struct NonsmoothModel {
+  std::vector<long> lo, hi;
+  std::vector<bool> integer;
+  std::vector<long> square, centre;  // square[j] * (Xj - centre[j])^2 in the objective
+  std::vector<NonsmoothTerm> terms;  // in the objective
+  std::vector<NonsmoothRow> rows;
+  bool maximize = false;
+  bool convex = true;
+  double objective(const std::vector<double>& x) const {
+    double v = 0;
+    for (size_t j = 0; j < x.size(); ++j) v += static_cast<double>(square[j]) * (x[j] - centre[j]) * (x[j] - centre[j]);
+    for (const NonsmoothTerm& t : terms) v += t.at(x);
+    return v;
+  }
+  double scale(const std::vector<double>& x) const {
+    double s = 1;
+    for (double v : x) s += std::fabs(v);
+    return s * 10;
+  }
+  bool feasible(const std::vector<double>& x, double tol) const {
+    for (const NonsmoothRow& r : rows) {
+      const double a = r.at(x);
+      if (r.rel == '<' ? a > r.rhs + tol : r.rel == '>' ? a < r.rhs - tol : std::fabs(a - r.rhs) > tol) return false;
+    }
+    return true;
+  }
+};
+
+std::string affine_text(const Affine& f) {
+  std::string s = std::to_string(f.c);
+  for (size_t j = 0; j < f.a.size(); ++j)
+    if (f.a[j] != 0) s += (f.a[j] < 0 ? " - " : " + ") + std::to_string(std::labs(f.a[j])) + " * X" + std::to_string(j + 1);
+  return s;
+}
+
+Model generate_nonsmooth(uint64_t seed, int index, NonsmoothModel& nm) {
+  static const std::set<std::string> none;
+  Gen g(seed * 1000003ULL + static_cast<uint64_t>(index) * 7919ULL + 97, none);
+  Model m;
+  m.name = "N" + std::to_string(index);
+  m.kind = Kind::Nonsmooth;
+  m.expect_optimum = false;  // checked by check_nonsmooth
+  nm = NonsmoothModel{};
+  nm.maximize = m.maximize = g.chance(0.4);
+  const double sense = nm.maximize ? -1 : 1;
+  const int n = static_cast<int>(g.pick(1, 3));
+  std::vector<double> x0(n);
+  for (int j = 0; j < n; ++j) {
+    nm.lo.push_back(g.pick(-4, 0));
+    nm.hi.push_back(nm.lo.back() + g.pick(2, 6));
+    nm.integer.push_back(g.chance(0.25));
+    x0[j] = static_cast<double>(g.pick(nm.lo[j], nm.hi[j]));
+    // A square minimized is convex; one of the other sign makes the model nonconvex.
+    const long q = g.chance(0.2) ? -1 : g.pick(0, 2);
+    nm.square.push_back(static_cast<long>(sense) * q);
+    nm.centre.push_back(g.pick(nm.lo[j], nm.hi[j]));
+    if (q < 0) nm.convex = false;
+  }
+  auto affine = [&]() {
+    Affine f;
+    f.c = g.pick(-4, 4);
+    for (int j = 0; j < n; ++j) f.a.push_back(g.chance(0.6) ? g.pick(-3, 3) : 0);
+    return f;
+  };
+  int sets = 0;
+  std::string set_text, data_text;
+  auto term = [&]() {
+    NonsmoothTerm t;
+    t.op = static_cast<NonsmoothTerm::Op>(g.pick(0, 4));
+    t.coef = g.chance(0.3) ? -g.pick(1, 3) : g.pick(1, 3);
+    if (t.op == NonsmoothTerm::SetMax || t.op == NonsmoothTerm::SetMin) {
+      const int j = static_cast<int>(g.pick(0, n - 1)), k = static_cast<int>(g.pick(2, 4));
+      t.column = j, t.set = ++sets;
+      std::string as, bs;
+      for (int i = 0; i < k; ++i) {
+        Affine f;
+        f.a.assign(n, 0);
+        f.a[j] = g.pick(-3, 3), f.c = g.pick(-4, 4);
+        as += " " + std::to_string(f.a[j]), bs += " " + std::to_string(f.c);
+        t.args.push_back(f);
+      }
+      const std::string s = std::to_string(sets);
+      set_text += "K" + s + " /1.." + std::to_string(k) + "/: A" + s + ", B" + s + ";\n";
+      data_text += "A" + s + " =" + as + ";\nB" + s + " =" + bs + ";\n";
+    } else {
+      const int args = t.op == NonsmoothTerm::Abs ? 1 : static_cast<int>(g.pick(2, 3));
+      for (int i = 0; i < args; ++i) t.args.push_back(affine());
+    }
+    return t;
+  };
+  auto term_text = [&](const NonsmoothTerm& t) {
+    std::string s = std::to_string(t.coef) + " * ";
+    switch (t.op) {
+      case NonsmoothTerm::Abs: return s + "@ABS( " + affine_text(t.args[0]) + ")";
+      case NonsmoothTerm::SMax:
+      case NonsmoothTerm::SMin: {
+        s += t.op == NonsmoothTerm::SMax ? "@SMAX(" : "@SMIN(";
+        for (size_t k = 0; k < t.args.size(); ++k) s += (k ? ", " : " ") + affine_text(t.args[k]);
+        return s + ")";
+      }
+      default: {
+        const std::string k = std::to_string(t.set);
+        return s + (t.op == NonsmoothTerm::SetMax ? "@MAX(" : "@MIN(") + " K" + k + "(I): A" + k + "(I) * X" +
+               std::to_string(t.column + 1) + " + B" + k + "(I))";
+      }
+    }
+  };
+  std::string objective, rows_text;
+  const int term_count = static_cast<int>(g.pick(1, 2));
+  for (int i = 0; i < term_count; ++i) {
+    NonsmoothTerm t = term();
+    // Minimized (sense * coefficient > 0) a maximum or absolute value is on its convex side.
+    if (!(sense * (t.convex_when_minimized() ? 1 : -1) > 0)) nm.convex = false;
+    objective += " + " + term_text(t);
+    nm.terms.push_back(t);
+  }
+  for (int j = 0; j < n; ++j)
+    if (nm.square[j] != 0)
+      objective += " + " + std::to_string(nm.square[j]) + " * ( X" + std::to_string(j + 1) + " - " +
+                   std::to_string(nm.centre[j]) + ")^2";
+  const int row_count = static_cast<int>(g.pick(0, 2));
+  for (int i = 0; i < row_count; ++i) {
+    NonsmoothRow r;
+    r.term = term();
+    r.linear = affine();
+    r.linear.c = 0;
+    const long pick = g.pick(0, 9);
+    r.rel = pick < 5 ? '<' : pick < 8 || n == 1 ? '>' : '=';
+    // An equation over one column is solved for it before the solve (a
+    // nonsmooth one cannot be): an equation has every column in its linear part.
+    if (r.rel == '=')
+      for (long& a : r.linear.a)
+        if (a == 0) a = g.chance(0.5) ? 1 : -1;
+    const double at = r.at(x0);
+    r.rhs = r.rel == '=' ? at : r.rel == '<' ? at + static_cast<double>(g.pick(0, 4)) : at - static_cast<double>(g.pick(0, 4));
+    const bool convex_side = r.rel == '<' ? r.term.convex_when_minimized() : r.rel == '>' && !r.term.convex_when_minimized();
+    if (!convex_side) nm.convex = false;
+    rows_text += "[R" + std::to_string(i + 1) + "] " + term_text(r.term) + " + " + affine_text(r.linear) +
+                 (r.rel == '<' ? " <= " : r.rel == '>' ? " >= " : " = ") + fmt_num(r.rhs) + ";\n";
+    nm.rows.push_back(r);
+  }
+  std::ostringstream t;
+  t << "MODEL:\n";
+  if (sets > 0) t << "SETS:\n" << set_text << "ENDSETS\nDATA:\n" << data_text << "ENDDATA\n";
+  t << "[OBJ] " << (nm.maximize ? "MAX" : "MIN") << " = 0" << objective << ";\n" << rows_text;
+  for (int j = 0; j < n; ++j) {
+    t << "@BND( " << nm.lo[j] << ", X" << j + 1 << ", " << nm.hi[j] << ");";
+    if (nm.integer[j]) t << " @GIN( X" << j + 1 << ");";
+    t << "\n";
+  }
+  t << "END\n";
+  m.text = t.str();
+  m.must_prove = nm.convex;
+  return m;
+}
+
+std::vector<std::string> check_nonsmooth(const Model& m, const NonsmoothModel& nm, const Report& rep) {
+  std::vector<std::string> faults;
+  const size_t n = nm.lo.size();
+  if (!rep.seen) return {"no output for the model (the run stopped before it)"};
+  // A nonconvex model may end with a feasible point only (nothing proven).
+  const bool answered = rep.status == "global" || rep.status == "local" || (rep.status == "feasible" && !m.must_prove);
+  if (!answered) {
+    std::string why = rep.status.empty() ? "no solve status" : "status " + rep.status;
+    for (int e : rep.errors) why += ", error " + std::to_string(e);
+    return {"a feasible, bounded model is not reported optimal: " + why};
+  }
+  if (m.must_prove && rep.status != "global") faults.push_back("a convex model is not reported globally optimal");
+  if (!rep.objective) return {"no objective value line"};
+  std::vector<double> x(n);
+  for (size_t j = 0; j < n; ++j) {
+    const std::string name = "X" + std::to_string(j + 1);
+    auto it = rep.vars.find(name);
+    if (it == rep.vars.end()) return {"variable " + name + " missing from the report"};
+    x[j] = it->second.first;
+    const double tol = 1e-6 * (1 + std::fabs(x[j]));
+    if (x[j] < nm.lo[j] - tol || x[j] > nm.hi[j] + tol) faults.push_back(name + " = " + fmt_num(x[j]) + " outside its bounds");
+    if (nm.integer[j] && std::fabs(x[j] - std::round(x[j])) > 1e-5) faults.push_back(name + " = " + fmt_num(x[j]) + " is declared integer");
+  }
+  const double tol = 1e-6 * nm.scale(x);
+  const double obj = nm.objective(x);
+  if (std::fabs(obj - *rep.objective) > tol)
+    faults.push_back("objective value " + fmt_num(*rep.objective) + " but the reported values give " + fmt_num(obj));
+  for (size_t i = 0; i < nm.rows.size(); ++i) {
+    const NonsmoothRow& r = nm.rows[i];
+    const std::string name = "R" + std::to_string(i + 1);
+    const double act = r.at(x);
+    const double viol = r.rel == '<' ? act - r.rhs : r.rel == '>' ? r.rhs - act : std::fabs(act - r.rhs);
+    if (viol > tol) faults.push_back("row " + name + " violated: activity " + fmt_num(act));
+    auto it = rep.rows.find(name);
+    if (it == rep.rows.end()) {
+      faults.push_back("row " + name + " missing from the report");
+      continue;
+    }
+    const double want = r.rel == '<' ? r.rhs - act : r.rel == '>' ? act - r.rhs : 0;
+    if (std::fabs(it->second.first - want) > tol)
+      faults.push_back("row " + name + " slack " + fmt_num(it->second.first) + ", the values give " + fmt_num(want));
+    // Dual price = objective gain per unit of right-hand side: >= 0 on a <=
+    // row, <= 0 on a >= row, 0 on a row with slack.
+    const double price = it->second.second, ptol = 1e-5 * (1 + std::fabs(price));
+    if ((r.rel == '<' && price < -ptol) || (r.rel == '>' && price > ptol))
+      faults.push_back("row " + name + " has dual price " + fmt_num(price) + " of the wrong sign");
+    if (r.rel != '=' && want > 1e-5 * nm.scale(x) && std::fabs(price) > ptol)
+      faults.push_back("row " + name + " has slack " + fmt_num(want) + " and dual price " + fmt_num(price));
+  }
+  if (rep.status != "global") return faults;
+  // The best point of the grid.
+  std::vector<std::vector<double>> axes(n);
+  for (size_t j = 0; j < n; ++j)
+    for (double v = static_cast<double>(nm.lo[j]); v <= nm.hi[j] + 1e-9; v += nm.integer[j] ? 1.0 : 1.0 / 16) axes[j].push_back(v);
+  std::vector<size_t> at(n, 0);
+  std::vector<double> p(n);
+  double best = kInf;
+  std::vector<double> best_point;
+  const double sense = nm.maximize ? -1 : 1;
+  for (bool more = true; more;) {
+    for (size_t j = 0; j < n; ++j) p[j] = axes[j][at[j]];
+    if (nm.feasible(p, 1e-9)) {
+      const double v = sense * nm.objective(p);
+      if (v < best) best = v, best_point = p;
+    }
+    more = false;
+    for (size_t j = 0; j < n && !more; ++j) {
+      if (++at[j] < axes[j].size()) more = true;
+      else at[j] = 0;
+    }
+  }
+  if (best < kInf && sense * *rep.objective > best + 1e-6 * (1 + std::fabs(best))) {
+    std::string where;
+    for (size_t j = 0; j < n; ++j) where += " X" + std::to_string(j + 1) + "=" + fmt_num(best_point[j]);
+    faults.push_back("called globally optimal at " + fmt_num(*rep.objective) + ", but the grid point" + where +
+                     " gives " + fmt_num(sense * best));
+  }
+  return faults;
+}
+
+// ---------------------------------------------------------------------------
 // Named regression cases: each fault the generator found, fixed for good.
 
 Model regression(const std::string& name, Kind kind, bool maximize, std::vector<Column> cols, std::vector<long> cost,
@@ -1583,6 +1873,8 @@ struct Options {
   int only_big_m = -1;
   int scaled = -1;       // convex integer nonlinear models at large scales (-1: count / 100)
   int only_scaled = -1;
+  int nonsmooth = -1;  // nonlinear models with nonsmooth terms (-1: count / 10)
+  int only_nonsmooth = -1;
   bool all_features = false;
   bool verbose = false;
   std::string keep;
@@ -1665,6 +1957,7 @@ std::vector<Outcome> solve_and_check(const Options& o, const std::string& dir, c
       res[k].report = rep;
       res[k].output = rep.text;
       if (models[k]->kind == Kind::Chance) continue;  // checked with its subset models (check_chance)
+      if (models[k]->kind == Kind::Nonsmooth) continue;  // checked by check_nonsmooth
       Checker c{*models[k], rep, awaiting, {}};
       c.run();
       if (models[k]->expected_objective && rep.objective &&
@@ -1705,13 +1998,15 @@ int main(int argc, char** argv) {
     else if (a == "--only-big-m") o.only_big_m = std::stoi(next());
     else if (a == "--scaled") o.scaled = std::stoi(next());
     else if (a == "--only-scaled") o.only_scaled = std::stoi(next());
+    else if (a == "--nonsmooth") o.nonsmooth = std::stoi(next());
+    else if (a == "--only-nonsmooth") o.only_nonsmooth = std::stoi(next());
     else if (a == "--keep") o.keep = next();
     else if (a == "--all-features") o.all_features = true;
     else if (a == "--verbose") o.verbose = true;
     else {
       std::cerr << "usage: solve_check --praxo PATH [--seed S] [--count N] [--jobs J] [--batch B] [--only K]"
                    " [--chance N] [--only-chance K] [--nonlinear N] [--only-nonlinear K] [--big-m N]"
-                   " [--only-big-m K] [--scaled N] [--only-scaled K] [--keep DIR]"
+                   " [--only-big-m K] [--scaled N] [--only-scaled K] [--nonsmooth N] [--only-nonsmooth K] [--keep DIR]"
                    " [--all-features] [--verbose]\n";
       return 2;
     }
@@ -1727,9 +2022,9 @@ int main(int argc, char** argv) {
   // The models: the named regression cases first, then the generated ones.
   std::vector<Model> models;
   std::vector<std::string> labels;
-  // --only, --only-chance, --only-nonlinear, --only-big-m and --only-scaled each rerun one model alone.
-  const bool one =
-      o.only >= 0 || o.only_chance >= 0 || o.only_nonlinear >= 0 || o.only_big_m >= 0 || o.only_scaled >= 0;
+  // --only, --only-chance, --only-nonlinear, --only-big-m, --only-scaled and --only-nonsmooth each rerun one model alone.
+  const bool one = o.only >= 0 || o.only_chance >= 0 || o.only_nonlinear >= 0 || o.only_big_m >= 0 ||
+                   o.only_scaled >= 0 || o.only_nonsmooth >= 0;
   if (!one) {
     // Integer solves take two paths (with the integer preprocessing, whose
     // answers are checked and confirmed, and without it): every integer
@@ -1818,6 +2113,16 @@ int main(int argc, char** argv) {
     labels.push_back("convex integer nonlinear model at scale " + std::to_string(k) + " of seed " +
                      std::to_string(o.seed));
   }
+  std::map<size_t, NonsmoothModel> nonsmooth;  // by position in models
+  const int nonsmooth_count = o.nonsmooth >= 0 ? o.nonsmooth : o.count / 10;
+  for (int k = 0; k < nonsmooth_count && (!one || o.only_nonsmooth >= 0); ++k) {
+    if (o.only_nonsmooth >= 0 && k != o.only_nonsmooth) continue;
+    NonsmoothModel nm;
+    models.push_back(generate_nonsmooth(o.seed, k, nm));
+    nonsmooth[models.size() - 1] = std::move(nm);
+    labels.push_back("nonsmooth model " + std::to_string(k) + " of seed " + std::to_string(o.seed) +
+                     (models.back().must_prove ? " (convex)" : ""));
+  }
 
   std::string base = o.keep;
   if (base.empty()) {
@@ -1862,6 +2167,8 @@ int main(int argc, char** argv) {
     for (const std::string& f : check_big_m(models[b.model], outcomes[b.model].report, subs))
       outcomes[b.model].faults.push_back(f);
   }
+  for (const auto& [k, nm] : nonsmooth)
+    for (const std::string& f : check_nonsmooth(models[k], nm, outcomes[k].report)) outcomes[k].faults.push_back(f);
   int failed = 0;
   std::map<std::string, int> by_kind;
   for (size_t k = 0; k < models.size(); ++k) {

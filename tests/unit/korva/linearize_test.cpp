@@ -231,23 +231,28 @@ TEST_F(Linearize, ModelsItDoesNotTakeAreLoadedAsTheyStand) {
         c.row().var(0).num(1).op(KSOP_GTOREQ).var(0).num(0).op(KSOP_IF);
     };
     const auto product_objective = [](Code& c) { c.row().var(0).var(0).num(3).op(KSOP_MINUS).op(KSOP_MULTIPLY).op(KSOP_ABS); };
+    // The product's absolute value, minimized, becomes an epigraph column
+    // (korva_nonsmooth.h): a second column, bounded by the product in two
+    // quadratic rows.
     struct Refused {
         const char* name;
         std::function<void(Code&)> objective;
         int degree;
+        int type, columns;
     } refused[] = {
-        {"the degree never set", abs_objective, -1},
-        {"no linearization", abs_objective, korva::kLinearizeNone},
-        {"a logical operator with math only", if_objective, korva::kLinearizeMath},
-        {"a product of two continuous quantities", product_objective, 0},
+        {"the degree never set", abs_objective, -1, korva::kModelTypeNLP, 1},
+        {"no linearization", abs_objective, korva::kLinearizeNone, korva::kModelTypeNLP, 1},
+        {"a logical operator with math only", if_objective, korva::kLinearizeMath, korva::kModelTypeNLP, 1},
+        {"a product of two continuous quantities", product_objective, 0, korva::kModelTypeQP, 2},
     };
     for (const Refused& r : refused) {
         SCOPED_TRACE(r.name);
         Code c;
         r.objective(c);
         ASSERT_EQ(load_with(c, r.degree, "", {'C'}, {0}, {10}), KSERR_NONE);
-        EXPECT_EQ(model_type(), korva::kModelTypeNLP);
-        EXPECT_EQ(dimension(0), 1);
+        EXPECT_EQ(model_type(), r.type);
+        EXPECT_EQ(dimension(0), r.columns);
+        EXPECT_EQ(integers(), 0);
     }
 }
 

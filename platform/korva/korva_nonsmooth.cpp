@@ -1,0 +1,640 @@
+// Nonsmooth terms rewritten before the solvers (korva_nonsmooth.h).
+//
+// Each row is read into a tree. A node's side tells which way the row wants
+// its value: +1 small (a minimized objective, the left side of f <= 0, added
+// or multiplied by a positive constant), -1 large, 0 both (an equation, or
+// inside a function that is not monotone). An absolute value or maximum on
+// side +1, or a minimum on side -1, is replaced by a column t bounded by its
+// arguments, and that is exact: the row or objective can only gain by taking
+// t down (up) to the term's value. The other terms get the 0-1 forms of the
+// linearization (korva_linearize.cpp):
+//   |e|            e = p - n, p <= U z, n <= -L (1 - z), value p + n
+//   max(e1..ek)    t >= e_i, t <= e_i + (U - L_i)(1 - z_i), sum z_i = 1
+//   min(e1..ek)    t <= e_i, t >= e_i - (U_i - L)(1 - z_i), sum z_i = 1
+// with L and U the bounds of the arguments worked out from the column
+// bounds. The new rows are read in turn, so a term inside another gets its
+// own form on the side it sits in its new row.
+#include "korva_nonsmooth.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <utility>
+
+#include "korva_model_store.h"
+#include "scalar_opcodes.h"
+
+namespace korva {
+namespace {
+
+constexpr double kInf = kInfinity;
+// The trees are walked recursively: a row nested deeper (a sum of many
+// terms written as a chain) is loaded as it stands rather than risk the
+// stack of the thread that loads it.
+constexpr int kDeepestRow = 2000;
+
+// A chain of additions and subtractions (a + b - c ...), held as one node so
+// that a long sum is no deep tree: signs[k] is +1 or -1 (signs[0] is +1).
+constexpr int kChain = 0;
+
+struct Node {
+    Node() = default;
+    Node(int op_, int operand_, std::vector<int> kids_, std::vector<int> signs_ = {})
+        : op(op_), operand(operand_), kids(std::move(kids_)), signs(std::move(signs_)) {}
+    int op = 0;
+    int operand = 0;  // constant index (PUSHNUM) or column (PUSHVAR)
+    std::vector<int> kids;
+    std::vector<int> signs;  // of a chain's kids
+};
+
+struct Range {
+    double lower = -kInf, upper = kInf;
+    bool finite() const { return lower > -kInf && upper < kInf; }
+};
+
+class Rewriter {
+public:
+    Rewriter(const NlpCode& in, bool binaries, double largest_bound)
+        : in_(in), binaries_(binaries), largest_(largest_bound), constants_(in.constants), lower_(in.lower),
+          upper_(in.upper), types_(in.variable_types) {}
+
+    bool run(NlpCode& out, NonsmoothRewrite& rewrite) {
+        // Rows without such a term keep their words (a large model holds few).
+        auto read = [&](int start, int length, char type, Row& row) {
+            row = {-1, type, start, length};
+            if (!has_term(in_.code.data() + start, length)) return true;
+            row.root = parse(in_.code.data() + start, length);
+            return row.root >= 0;
+        };
+        if (in_.objectives > 0 && !read(in_.objective_starts[0], in_.objective_lengths[0], 'N', objective_))
+            return false;
+        for (int i = 0; i < in_.constraints; ++i) {
+            Row row;
+            if (!read(in_.row_starts[i], in_.row_lengths[i], in_.row_types[i], row)) return false;
+            rows_.push_back(row);
+        }
+        if (objective_.root >= 0) visit(objective_.root, in_.sense);
+        for (size_t i = 0; i < rows_.size(); ++i)
+            if (rows_[i].root >= 0) visit(rows_[i].root, side_of_row(rows_[i].type));
+        if (epigraphs_.empty() && switched_ == 0 && !simplified_) return false;
+        write(out);
+        rewrite.switched_terms = switched_;
+        rewrite.epigraphs.clear();
+        const int columns = static_cast<int>(lower_.size());
+        for (const auto& e : epigraphs_) {
+            EpigraphColumn column;
+            column.column = e.column;
+            column.largest = e.largest;
+            for (int a : e.arguments) {
+                Expression tape;
+                const std::vector<int> words = words_of(a);
+                if (compile_expression(words.data(), static_cast<int>(words.size()), constants_, columns, tape) !=
+                    KSERR_NONE)
+                    return false;
+                column.arguments.push_back(std::move(tape));
+            }
+            rewrite.epigraphs.push_back(std::move(column));
+        }
+        if (in_.has_initial) {
+            // The new columns start at their terms' values at the model's start.
+            out.initial.resize(columns, 0.0);
+            settle_epigraphs(rewrite, out.initial);
+            for (const auto& [column, value] : switched_starts_) out.initial[column] = value(out.initial);
+        }
+        return true;
+    }
+
+private:
+    struct Row {
+        int root = -1;  // -1: the words as given
+        char type = 'N';
+        int start = 0, length = 0;
+    };
+    struct Epigraph {
+        int column;
+        bool largest;
+        std::vector<int> arguments;  // copies of the term's arguments, as the model wrote them
+    };
+
+    static int side_of_row(char type) { return type == 'L' ? 1 : type == 'G' ? -1 : 0; }
+
+    // ---- Reading and writing code
+
+    // Whether the words hold an absolute value, maximum or minimum (words
+    // that do not read right count as holding one: parse refuses them).
+    static bool has_term(const int* words, int count) {
+        for (int k = 0; k < count; ++k) {
+            const int op = words[k];
+            if (op == KSOP_ABS || op == KSOP_MAX || op == KSOP_MIN) return true;
+            if (op == KSOP_MARKER) {
+                if (k + 1 < count && words[k + 1] == KSOP_MARK_OPEN) k += 2;
+                ++k;
+            } else if (op == KSOP_PUSHNUM || op == KSOP_PUSHVAR) {
+                ++k;
+            } else if (op < KSOP_FIRST || op > KSOP_LAST) {
+                return true;
+            } else if (SCALAR_OPCODE_INFO[op - KSOP_FIRST].operands != ScalarOperands::None) {
+                ++k;
+            }
+        }
+        return false;
+    }
+
+    int parse(const int* words, int count) {
+        std::vector<int> stack;
+        for (int k = 0; k < count; ++k) {
+            const int op = words[k];
+            if (op == KSOP_MARKER) {
+                if (++k >= count) return -1;
+                if (words[k] == KSOP_MARK_OPEN) k += 2;
+                continue;
+            }
+            if (op < KSOP_FIRST || op > KSOP_LAST) return -1;
+            Node node;
+            node.op = op;
+            if (op == KSOP_PUSHNUM || op == KSOP_PUSHVAR) {
+                if (++k >= count) return -1;
+                node.operand = words[k];
+                const int limit = op == KSOP_PUSHNUM ? static_cast<int>(constants_.size()) : in_.variables;
+                if (node.operand < 0 || node.operand >= limit) return -1;
+            } else {
+                const ScalarOpcodeInfo& info = SCALAR_OPCODE_INFO[op - KSOP_FIRST];
+                // Only what the library evaluates the same at every call.
+                if (!opcode_evaluable(op) || op == KSOP_USER || op == KSOP_RAND) return -1;
+                int n = info.arguments;
+                if (info.operands == ScalarOperands::Count) {
+                    if (++k >= count) return -1;
+                    n = words[k];
+                } else if (info.operands != ScalarOperands::None) {
+                    return -1;
+                }
+                if (n < 0 || n > static_cast<int>(stack.size())) return -1;
+                node.kids.assign(stack.end() - n, stack.end());
+                stack.resize(stack.size() - n);
+                if (op == KSOP_PLUS || op == KSOP_MINUS) {
+                    const int left = node.kids[0], right = node.kids[1], sign = op == KSOP_PLUS ? 1 : -1;
+                    if (nodes_[left].op == kChain) {  // the sum goes on
+                        nodes_[left].kids.push_back(right);
+                        nodes_[left].signs.push_back(sign);
+                        depth_[left] = std::max(depth_[left], depth_[right] + 1);
+                        stack.push_back(left);
+                        continue;
+                    }
+                    node = Node{kChain, 0, {left, right}, {1, sign}};
+                }
+            }
+            int depth = 1;
+            for (int kid : node.kids) depth = std::max(depth, depth_[kid] + 1);
+            if (depth > kDeepestRow) return -1;
+            stack.push_back(add(std::move(node)));
+            depth_.resize(nodes_.size(), 0);
+            depth_.back() = depth;
+        }
+        return stack.size() == 1 ? stack[0] : -1;
+    }
+
+    void emit(int id, std::vector<int>& words) const {
+        const Node& node = nodes_[id];
+        if (node.op == KSOP_PUSHNUM || node.op == KSOP_PUSHVAR) {
+            words.push_back(node.op);
+            words.push_back(node.operand);
+            return;
+        }
+        if (node.op == kChain) {
+            emit(node.kids[0], words);
+            for (size_t k = 1; k < node.kids.size(); ++k) {
+                emit(node.kids[k], words);
+                words.push_back(node.signs[k] > 0 ? KSOP_PLUS : KSOP_MINUS);
+            }
+            return;
+        }
+        for (int kid : node.kids) emit(kid, words);
+        words.push_back(node.op);
+        if (SCALAR_OPCODE_INFO[node.op - KSOP_FIRST].operands == ScalarOperands::Count)
+            words.push_back(static_cast<int>(node.kids.size()));
+    }
+
+    std::vector<int> words_of(int id) const {
+        std::vector<int> words;
+        emit(id, words);
+        return words;
+    }
+
+    void write(NlpCode& out) const {
+        out = NlpCode{};
+        out.objectives = in_.objectives;
+        out.sense = in_.sense;
+        out.variables = static_cast<int>(lower_.size());
+        out.constraints = static_cast<int>(rows_.size());
+        out.constants = constants_;
+        out.lower = lower_;
+        out.upper = upper_;
+        out.variable_types = types_;
+        out.has_initial = in_.has_initial;
+        out.initial = in_.initial;
+        auto put = [&](const Row& row, std::vector<int>& starts, std::vector<int>& lengths) {
+            starts.push_back(static_cast<int>(out.code.size()));
+            if (row.root >= 0)
+                emit(row.root, out.code);
+            else
+                out.code.insert(out.code.end(), in_.code.begin() + row.start, in_.code.begin() + row.start + row.length);
+            lengths.push_back(static_cast<int>(out.code.size()) - starts.back());
+        };
+        if (in_.objectives > 0) put(objective_, out.objective_starts, out.objective_lengths);
+        for (const Row& row : rows_) {
+            put(row, out.row_starts, out.row_lengths);
+            out.row_types.push_back(row.type);
+        }
+    }
+
+    // ---- Building trees
+
+    int add(Node node) {
+        nodes_.push_back(std::move(node));
+        return static_cast<int>(nodes_.size()) - 1;
+    }
+    int number(double value) {
+        constants_.push_back(value);
+        return add({KSOP_PUSHNUM, static_cast<int>(constants_.size()) - 1, {}});
+    }
+    int column(int j) { return add({KSOP_PUSHVAR, j, {}}); }
+    int apply(int op, std::vector<int> kids) { return add({op, 0, std::move(kids)}); }
+    int copy(int id) {
+        Node node = nodes_[id];
+        for (int& kid : node.kids) kid = copy(kid);
+        return add(std::move(node));
+    }
+    int new_column(double lower, double upper, char type) {
+        // Sums and products of the model's bounds of 1e30 (none) reach past it.
+        lower_.push_back(lower > -kInf ? lower : -kInf);
+        upper_.push_back(upper < kInf ? upper : kInf);
+        types_.push_back(type);
+        return static_cast<int>(lower_.size()) - 1;
+    }
+    void add_row(int root, char type) { rows_.push_back({root, type, 0, 0}); }
+
+    // ---- What the code says of a node
+
+    bool constant_value(int id, double& value) const {
+        const Node& node = nodes_[id];
+        if (node.op == KSOP_PUSHNUM) {
+            value = constants_[node.operand];
+            return true;
+        }
+        if (node.op == KSOP_PUSHVAR || node.kids.empty()) return false;
+        std::vector<double> args(node.kids.size());
+        for (size_t k = 0; k < node.kids.size(); ++k)
+            if (!constant_value(node.kids[k], args[k])) return false;
+        if (node.op == kChain) {
+            value = 0.0;
+            for (size_t k = 0; k < args.size(); ++k) value += node.signs[k] * args[k];
+            return std::isfinite(value);
+        }
+        return apply_opcode(node.op, args.data(), static_cast<int>(args.size()), value, nullptr, nullptr) ==
+                   KSERR_NONE &&
+               std::isfinite(value);
+    }
+
+    static double product(double a, double b) {
+        if (a == 0.0 || b == 0.0) return 0.0;  // a bound of 0 times an infinite one
+        return a * b;
+    }
+
+    // Bounds of a node's value over the column bounds (none where this
+    // cannot tell), within the bound that means none.
+    Range range(int id) const {
+        Range r = computed_range(id);
+        if (!(r.lower >= -kInf)) r.lower = -kInf;  // a NaN too
+        if (!(r.upper <= kInf)) r.upper = kInf;
+        return r;
+    }
+    Range computed_range(int id) const {
+        const Node& node = nodes_[id];
+        double c = 0.0;
+        if (constant_value(id, c)) return {c, c};
+        auto kid = [&](int k) { return range(node.kids[k]); };
+        switch (node.op) {
+            case KSOP_PUSHVAR: return {lower_[node.operand], upper_[node.operand]};
+            case KSOP_POSATE: return kid(0);
+            case KSOP_NEGATE: {
+                const Range a = kid(0);
+                return {-a.upper, -a.lower};
+            }
+            case kChain: {
+                Range r{0.0, 0.0};
+                for (size_t k = 0; k < node.kids.size(); ++k) {
+                    const Range a = kid(static_cast<int>(k));
+                    if (node.signs[k] > 0)
+                        r.lower += a.lower, r.upper += a.upper;
+                    else
+                        r.lower -= a.upper, r.upper -= a.lower;
+                }
+                return r;
+            }
+            case KSOP_PLUS: {
+                const Range a = kid(0), b = kid(1);
+                return {a.lower + b.lower, a.upper + b.upper};
+            }
+            case KSOP_MINUS: {
+                const Range a = kid(0), b = kid(1);
+                return {a.lower - b.upper, a.upper - b.lower};
+            }
+            case KSOP_MULTIPLY: {
+                const Range a = kid(0), b = kid(1);
+                const double p[4] = {product(a.lower, b.lower), product(a.lower, b.upper), product(a.upper, b.lower),
+                                     product(a.upper, b.upper)};
+                return {*std::min_element(p, p + 4), *std::max_element(p, p + 4)};
+            }
+            case KSOP_DIVIDE: {
+                double d = 0.0;
+                if (!constant_value(node.kids[1], d) || d == 0.0) return {};
+                const Range a = kid(0);
+                return d > 0.0 ? Range{a.lower / d, a.upper / d} : Range{a.upper / d, a.lower / d};
+            }
+            case KSOP_ABS: {
+                const Range a = kid(0);
+                const double high = std::max(std::fabs(a.lower), std::fabs(a.upper));
+                return {a.lower >= 0.0 ? a.lower : a.upper <= 0.0 ? -a.upper : 0.0, high};
+            }
+            case KSOP_MAX:
+            case KSOP_MIN: {
+                Range r = kid(0);
+                for (size_t k = 1; k < node.kids.size(); ++k) {
+                    const Range a = kid(static_cast<int>(k));
+                    if (node.op == KSOP_MAX)
+                        r = {std::max(r.lower, a.lower), std::max(r.upper, a.upper)};
+                    else
+                        r = {std::min(r.lower, a.lower), std::min(r.upper, a.upper)};
+                }
+                return r;
+            }
+            case KSOP_POWER: {
+                double p = 0.0;
+                if (!constant_value(node.kids[1], p) || p < 1.0 || p > 20.0 || std::floor(p) != p) return {};
+                const Range a = kid(0);
+                const double lo = std::pow(a.lower, p), hi = std::pow(a.upper, p);
+                if (static_cast<int>(p) % 2 == 1) return {lo, hi};
+                if (a.lower >= 0.0) return {lo, hi};
+                if (a.upper <= 0.0) return {hi, lo};
+                return {0.0, std::max(lo, hi)};
+            }
+            default: return {};
+        }
+    }
+
+    // ---- The rewrite
+
+    // Visits a node the row wants small (side +1), large (-1) or either (0).
+    void visit(int id, int side) {
+        Node& node = nodes_[id];
+        const int op = node.op;
+        if (op == KSOP_ABS || op == KSOP_MAX || op == KSOP_MIN) {
+            if (node.kids.empty()) return;
+            if (op == KSOP_ABS) {  // an argument of one sign: no kink
+                const Range a = range(node.kids[0]);
+                if (a.lower >= 0.0 || a.upper <= 0.0) {
+                    const int kid = nodes_[id].kids[0];
+                    nodes_[id] = a.lower >= 0.0 ? nodes_[kid] : Node{KSOP_NEGATE, 0, {kid}};
+                    simplified_ = true;
+                    return visit(id, side);
+                }
+            }
+            if (op != KSOP_ABS && drop_dominated(id)) return visit(id, side);
+            const bool convex = op == KSOP_MIN ? side == -1 : side == 1;
+            if (convex) return epigraph(id);
+            if (binaries_ && switched(id)) return;
+            for (int kid : std::vector<int>(nodes_[id].kids)) visit(kid, 0);
+            return;
+        }
+        const std::vector<int> kids = node.kids;
+        double c = 0.0;
+        switch (op) {
+            case kChain:
+                for (size_t k = 0; k < kids.size(); ++k) visit(kids[k], side * nodes_[id].signs[k]);
+                return;
+            case KSOP_PLUS:
+            case KSOP_POSATE:
+                for (int kid : kids) visit(kid, side);
+                return;
+            case KSOP_MINUS:
+                visit(kids[0], side);
+                visit(kids[1], -side);
+                return;
+            case KSOP_NEGATE: visit(kids[0], -side); return;
+            case KSOP_MULTIPLY:
+                if (constant_value(kids[0], c)) return visit(kids[1], c > 0.0 ? side : c < 0.0 ? -side : 0);
+                if (constant_value(kids[1], c)) return visit(kids[0], c > 0.0 ? side : c < 0.0 ? -side : 0);
+                break;
+            case KSOP_DIVIDE:
+                if (constant_value(kids[1], c)) {
+                    visit(kids[0], c > 0.0 ? side : c < 0.0 ? -side : 0);
+                    return;
+                }
+                break;
+            // Increasing functions keep the side.
+            case KSOP_EXP:
+            case KSOP_LN:
+            case KSOP_LOG10:
+            case KSOP_SQRT:
+                visit(kids[0], side);
+                return;
+            default: break;
+        }
+        for (int kid : kids) visit(kid, 0);
+    }
+
+    // Drops the arguments of a maximum that never exceed another's least
+    // value (of a minimum, never below another's largest); one left stands
+    // for the term. True when the node changed.
+    bool drop_dominated(int id) {
+        const Node node = nodes_[id];
+        const bool largest = node.op == KSOP_MAX;
+        std::vector<Range> ranges;
+        double best = largest ? -kInf : kInf;
+        for (int a : node.kids) {
+            ranges.push_back(range(a));
+            best = largest ? std::max(best, ranges.back().lower) : std::min(best, ranges.back().upper);
+        }
+        std::vector<int> kept;
+        for (size_t k = 0; k < node.kids.size(); ++k)
+            if (largest ? ranges[k].upper >= best : ranges[k].lower <= best) kept.push_back(node.kids[k]);
+        if (kept.size() == node.kids.size()) return false;
+        nodes_[id].kids = kept;
+        simplified_ = true;
+        if (kept.size() == 1) nodes_[id] = nodes_[kept[0]];
+        return true;
+    }
+
+    // t >= each argument (t <= each for a minimum).
+    void epigraph(int id) {
+        const Node node = nodes_[id];
+        const Range r = range(id);
+        const bool largest = node.op != KSOP_MIN;
+        const int t = new_column(r.lower, r.upper, 'C');
+        std::vector<int> arguments = node.kids;
+        if (node.op == KSOP_ABS) arguments = {node.kids[0], apply(KSOP_NEGATE, {copy(node.kids[0])})};
+        Epigraph e{t, largest, {}};
+        for (int a : arguments) {
+            e.arguments.push_back(copy(a));
+            add_row(apply(KSOP_MINUS, {column(t), copy(a)}), largest ? 'G' : 'L');
+        }
+        epigraphs_.push_back(std::move(e));
+        nodes_[id] = Node{KSOP_PUSHVAR, t, {}};
+    }
+
+    // The 0-1 form; false when some argument lacks finite bounds within the
+    // largest allowed.
+    bool switched(int id) {
+        const Node node = nodes_[id];
+        std::vector<Range> ranges;
+        for (int a : node.kids) {
+            ranges.push_back(range(a));
+            const Range& r = ranges.back();
+            if (!r.finite() || std::max(std::fabs(r.lower), std::fabs(r.upper)) > largest_) return false;
+        }
+        if (node.op == KSOP_ABS) {
+            const Range a = ranges[0];
+            const int p = new_column(0.0, a.upper, 'C'), n = new_column(0.0, -a.lower, 'C'), z = new_column(0.0, 1.0, 'B');
+            // e - p + n = 0, p - U z <= 0, n - L z + L <= 0
+            add_row(apply(KSOP_PLUS, {apply(KSOP_MINUS, {copy(node.kids[0]), column(p)}), column(n)}), 'E');
+            add_row(apply(KSOP_MINUS, {column(p), apply(KSOP_MULTIPLY, {number(a.upper), column(z)})}), 'L');
+            add_row(apply(KSOP_PLUS, {apply(KSOP_MINUS, {column(n), apply(KSOP_MULTIPLY, {number(a.lower), column(z)})}),
+                                      number(a.lower)}),
+                    'L');
+            const int start = copy(node.kids[0]);
+            switched_starts_.push_back({p, [this, start](const std::vector<double>& x) { return std::max(0.0, value(start, x)); }});
+            switched_starts_.push_back({n, [this, start](const std::vector<double>& x) { return std::max(0.0, -value(start, x)); }});
+            switched_starts_.push_back({z, [this, start](const std::vector<double>& x) { return value(start, x) > 0.0 ? 1.0 : 0.0; }});
+            nodes_[id] = Node{KSOP_PLUS, 0, {column(p), column(n)}};
+            ++switched_;
+            return true;
+        }
+        const bool largest = node.op == KSOP_MAX;
+        const Range whole = range(id);
+        const int t = new_column(whole.lower, whole.upper, 'C');
+        std::vector<int> ones;
+        std::vector<int> starts;
+        for (size_t k = 0; k < node.kids.size(); ++k) {
+            const int a = node.kids[k];
+            const int z = new_column(0.0, 1.0, 'B');
+            ones.push_back(column(z));
+            // max: t - e >= 0 and t - e + (U - L_k) z - (U - L_k) <= 0
+            // min: t - e <= 0 and t - e - (U_k - L) z + (U_k - L) >= 0
+            const double m = largest ? whole.upper - ranges[k].lower : ranges[k].upper - whole.lower;
+            const double signed_m = largest ? m : -m;
+            add_row(apply(KSOP_MINUS, {column(t), copy(a)}), largest ? 'G' : 'L');
+            add_row(apply(KSOP_MINUS, {apply(KSOP_PLUS, {apply(KSOP_MINUS, {column(t), copy(a)}),
+                                                         apply(KSOP_MULTIPLY, {number(signed_m), column(z)})}),
+                                       number(signed_m)}),
+                    largest ? 'L' : 'G');
+            starts.push_back(copy(a));
+            switched_starts_.push_back({z, [this, starts, k, largest](const std::vector<double>& x) {
+                                            return chosen(starts, x, largest) == static_cast<int>(k) ? 1.0 : 0.0;
+                                        }});
+        }
+        int sum = ones[0];
+        for (size_t k = 1; k < ones.size(); ++k) sum = apply(KSOP_PLUS, {sum, ones[k]});
+        add_row(apply(KSOP_MINUS, {sum, number(1.0)}), 'E');
+        switched_starts_.push_back({t, [this, starts, largest](const std::vector<double>& x) {
+                                        return value(starts[chosen(starts, x, largest)], x);
+                                    }});
+        nodes_[id] = Node{KSOP_PUSHVAR, t, {}};
+        ++switched_;
+        return true;
+    }
+
+    // ---- Start values of the 0-1 forms
+
+    double value(int id, const std::vector<double>& x) const {
+        Expression tape;
+        const std::vector<int> words = words_of(id);
+        double v = 0.0;
+        if (compile_expression(words.data(), static_cast<int>(words.size()), constants_, static_cast<int>(x.size()),
+                               tape) != KSERR_NONE ||
+            tape.evaluate(x.data(), v, nullptr) != KSERR_NONE)
+            return 0.0;
+        return v;
+    }
+    int chosen(const std::vector<int>& arguments, const std::vector<double>& x, bool largest) const {
+        int best = 0;
+        double best_value = value(arguments[0], x);
+        for (size_t k = 1; k < arguments.size(); ++k) {
+            const double v = value(arguments[k], x);
+            if (largest ? v > best_value : v < best_value) best = static_cast<int>(k), best_value = v;
+        }
+        return best;
+    }
+
+    const NlpCode& in_;
+    const bool binaries_;
+    const double largest_;
+    std::vector<Node> nodes_;
+    std::vector<int> depth_;  // of the nodes parse made
+    std::vector<double> constants_;
+    std::vector<double> lower_, upper_;
+    std::vector<char> types_;
+    Row objective_;
+    std::vector<Row> rows_;
+    std::vector<Epigraph> epigraphs_;
+    int switched_ = 0;
+    bool simplified_ = false;  // a term without a kink where the columns can be
+    std::vector<std::pair<int, std::function<double(const std::vector<double>&)>>> switched_starts_;
+};
+
+}  // namespace
+
+bool rewrite_nonsmooth(const NlpCode& in, bool binaries, double largest_bound, NlpCode& out,
+                       NonsmoothRewrite& rewrite) {
+    // Most models hold no such term: a look at the words first.
+    if (std::none_of(in.code.begin(), in.code.end(),
+                     [](int w) { return w == KSOP_ABS || w == KSOP_MAX || w == KSOP_MIN; }))
+        return false;
+    return Rewriter(in, binaries, largest_bound).run(out, rewrite);
+}
+
+void settle_epigraphs(const NonsmoothRewrite& rewrite, std::vector<double>& x) {
+    for (auto e = rewrite.epigraphs.rbegin(); e != rewrite.epigraphs.rend(); ++e) {
+        double best = e->largest ? -kInf : kInf;
+        bool evaluated = true;
+        for (const Expression& a : e->arguments) {
+            double v = 0.0;
+            if (a.evaluate(x.data(), v, nullptr) != KSERR_NONE || !std::isfinite(v)) {
+                evaluated = false;
+                break;
+            }
+            best = e->largest ? std::max(best, v) : std::min(best, v);
+        }
+        if (evaluated && static_cast<size_t>(e->column) < x.size()) x[e->column] = best;
+    }
+}
+
+void settle_nonsmooth_solution(ModelStore& s) {
+    if (s.nonsmooth == nullptr || s.instructions == nullptr) return;
+    const InstructionModel& im = s.instructions->with_tapes();
+    Solution& sol = s.solution;
+    auto settle = [&](std::vector<double>& x, std::vector<double>& activity, double& objective) {
+        if (x.size() != static_cast<size_t>(s.columns())) return;
+        std::vector<double> settled = x;
+        settle_epigraphs(*s.nonsmooth, settled);
+        double f = 0.0;
+        std::vector<double> rows(s.rows(), 0.0);
+        if (im.tape(-1).evaluate(settled.data(), f, nullptr) != KSERR_NONE) return;
+        for (int i = 0; i < s.rows(); ++i) {
+            double v = 0.0;
+            if (im.tape(i).evaluate(settled.data(), v, nullptr) != KSERR_NONE) return;
+            rows[i] = v - im.constant(i);
+        }
+        x = std::move(settled);
+        activity = std::move(rows);
+        objective = f;
+    };
+    if (sol.has_lp) settle(sol.primal, sol.activity, sol.lp_objective);
+    if (sol.has_incumbent) {
+        double objective = sol.mip_objective;
+        settle(sol.mip_primal, sol.mip_activity, objective);
+        if (sol.has_global && sol.global_objective == sol.mip_objective) sol.global_objective = objective;
+        sol.mip_objective = objective;
+    }
+}
+
+}  // namespace korva

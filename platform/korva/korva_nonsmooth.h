@@ -1,0 +1,62 @@
+// Nonsmooth terms of a nonlinear model (@ABS, @SMAX/@MAX, @SMIN/@MIN)
+// rewritten before the solvers see them: a smooth local solver handed a kink
+// stalls at it or calls a good point infeasible.
+// - A term on its convex side (an absolute value or maximum that the row or
+//   objective wants small, a minimum it wants large) becomes its epigraph: a
+//   new column t with t >= each argument (t <= each for a minimum). Exact,
+//   with no integer.
+// - A term elsewhere whose arguments have finite bounds becomes the exact 0-1
+//   formulation the linearization writes for linear models.
+// - Anything else is left as it stands.
+// The new columns and rows come after the model's own; after a solve the
+// epigraph columns are set to their terms' values, so that the model's own
+// rows and objective read as the model states them.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "korva_instruction.h"
+
+namespace korva {
+
+// The arrays KSloadNLPCode takes (one objective at most).
+struct NlpCode {
+    int constraints = 0, objectives = 0, variables = 0;
+    int sense = 1;  // 1 minimize, -1 maximize
+    std::vector<char> row_types, variable_types;
+    std::vector<int> code;
+    std::vector<double> constants;
+    std::vector<int> objective_starts, objective_lengths, row_starts, row_lengths;
+    std::vector<double> lower, upper, initial;
+    bool has_initial = false;
+};
+
+// An epigraph column and the term it stands for: its value is the largest
+// (`largest`) or smallest of its arguments' values.
+struct EpigraphColumn {
+    int column = 0;
+    bool largest = true;
+    std::vector<Expression> arguments;
+};
+
+struct NonsmoothRewrite {
+    std::vector<EpigraphColumn> epigraphs;  // in the order they were made (outer terms first)
+    int switched_terms = 0;                 // terms written with 0-1 columns
+};
+
+// Rewrites the model's nonsmooth terms; `binaries` allows the 0-1 form, and
+// `largest_bound` limits the bounds such a form may use. False when there was
+// nothing to rewrite (out unspecified).
+bool rewrite_nonsmooth(const NlpCode& in, bool binaries, double largest_bound, NlpCode& out, NonsmoothRewrite& rewrite);
+
+// Sets each epigraph column of x to its term's value (inner terms first).
+void settle_epigraphs(const NonsmoothRewrite& rewrite, std::vector<double>& x);
+
+// After a solve of a rewritten model: the epigraph columns of every point
+// the solve stored set to their terms' values, and the point's rows and
+// objective evaluated again.
+struct ModelStore;
+void settle_nonsmooth_solution(ModelStore& s);
+
+}  // namespace korva
