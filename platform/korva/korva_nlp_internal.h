@@ -23,6 +23,11 @@ class Journalist;
 namespace korva {
 
 constexpr double kIpoptInfinity = 2e19;  // Ipopt takes 1e19 and beyond as no bound
+// A row's side without a bound: beyond any value a row takes (one that holds
+// a constant of 1E20 is that far from 0), since Bonmin hands the rows'
+// bounds to its tree search as numbers, which then finds every point
+// breaking a row bounded at kIpoptInfinity and never ends.
+constexpr double kNoRowBound = 1e300;
 
 // The value of the objective (with its constant) at x, and the activity of
 // each row (its value less the row's constant, comparable with the row bounds).
@@ -116,8 +121,8 @@ public:
         // with a row of that slack.
         for (int i = 0; i < rows(); ++i) {
             const char t = im_.row_types[i];
-            gl[i] = t == 'L' || is_infinite(store_.row_lower[i]) ? -kIpoptInfinity : 0.0;
-            gu[i] = t == 'G' || is_infinite(store_.row_upper[i]) ? kIpoptInfinity : 0.0;
+            gl[i] = t == 'L' || is_infinite(store_.row_lower[i]) ? -kNoRowBound : 0.0;
+            gu[i] = t == 'G' || is_infinite(store_.row_upper[i]) ? kNoRowBound : 0.0;
         }
     }
     // Factors that bring each row to the size of its right-hand side and

@@ -289,8 +289,11 @@ int run_ipopt(Model& m, pKSmodel handle, ModelStore& s, bool rescaled, IpoptRun&
     sol.lp_infeasibility = violation_of(s, sol.primal, sol.activity);
     store_multipliers(s, *nlp);
     if (Ipopt::IsValid(app->Statistics())) sol.nlp_iterations = app->Statistics()->IterationCount();
-    const bool feasible = evaluated == KSERR_NONE && sol.lp_infeasibility <= 1e-6;
-    run.feasible = evaluated == KSERR_NONE && relative_violation(s, sol.primal, sol.activity) <= kPointFeasibility;
+    // Feasible by the measure of the check (rows against the size of their
+    // terms): a point that meets the model so is never called infeasible.
+    run.feasible = evaluated == KSERR_NONE &&
+                   relative_violation(s, sol.primal, sol.activity, &nlp->context()) <= kPointFeasibility;
+    const bool feasible = run.feasible;
     int rc = KSERR_NONE;
     switch (outcome) {
         case Ipopt::Solve_Succeeded:
@@ -319,7 +322,9 @@ int run_ipopt(Model& m, pKSmodel handle, ModelStore& s, bool rescaled, IpoptRun&
             }
             break;
         }
-        case Ipopt::Infeasible_Problem_Detected: sol.lp_status = KS_STATUS_LOCAL_INFEASIBLE; break;
+        case Ipopt::Infeasible_Problem_Detected:
+            sol.lp_status = feasible ? KS_STATUS_FEASIBLE : KS_STATUS_LOCAL_INFEASIBLE;
+            break;
         // Diverging iterates show an unbounded model only at a point that
         // meets it; else no such point was found.
         case Ipopt::Diverging_Iterates:
@@ -378,13 +383,14 @@ int search_feasible_point(Model& m, pKSmodel handle, ModelStore& s, IpoptRun& ru
     const std::vector<double> given = s.start_point;
     std::vector<double> start;
     if (point_of_linear_rows(s, start)) {
+        const EvalContext context = context_of(m, handle);
         Solution& sol = s.solution;
         sol.has_lp = true;
         sol.method = kSolvedByIpopt;
         sol.primal = start;
         double objective = 0.0;
-        if (evaluate_model(s, context_of(m, handle), start, objective, sol.activity) == KSERR_NONE &&
-            std::isfinite(objective) && relative_violation(s, start, sol.activity) <= kPointFeasibility) {
+        if (evaluate_model(s, context, start, objective, sol.activity) == KSERR_NONE && std::isfinite(objective) &&
+            relative_violation(s, start, sol.activity, &context) <= kPointFeasibility) {
             sol.lp_objective = objective;
             sol.lp_infeasibility = violation_of(s, start, sol.activity);
             sol.duals.assign(s.rows(), 0.0);
