@@ -106,7 +106,9 @@ int multistart(Model& m, pKSmodel handle, ModelStore& s, int* status, SolveOnce 
         nlp_iterations += s.solution.nlp_iterations;
         const Answer a = answer_of(s, context, integer);
         const bool better = a.usable && (!best_answer.usable || a.objective < best_answer.objective - 1e-9 * (1.0 + std::fabs(best_answer.objective)));
-        if (run == 0 || better) {
+        // A run that proves the model unbounded ends the search with its answer.
+        const bool unbounded = run_status == KS_STATUS_UNBOUNDED;
+        if (run == 0 || better || unbounded) {
             best = s.solution;
             best_error_row = s.error_row;
             best_rc = rc;
@@ -114,7 +116,7 @@ int multistart(Model& m, pKSmodel handle, ModelStore& s, int* status, SolveOnce 
             best_run = run;
             if (a.usable) best_answer = a;
         }
-        if (hurdle && a.usable && a.objective <= s.sense * hurdle_value) break;
+        if (unbounded || (hurdle && a.usable && a.objective <= s.sense * hurdle_value)) break;
         // A stop asked for by the caller or a limit ends the whole search.
         if (rc == KSERR_INTERRUPTED || rc == KSERR_TIME_LIMIT) {
             if (best_run != run) best_rc = rc;

@@ -33,7 +33,7 @@ double slack_product(double multiplier, double value, double lower, double upper
 }  // namespace
 
 double relative_violation(const ModelStore& s, const std::vector<double>& x, const std::vector<double>& activity,
-                          const EvalContext* context) {
+                          const EvalContext* context, double term_share) {
     double worst = 0.0;
     const InstructionModel* im = s.instructions != nullptr && static_cast<int>(x.size()) == s.columns()
                                      ? &s.instructions->with_tapes()
@@ -46,7 +46,7 @@ double relative_violation(const ModelStore& s, const std::vector<double>& x, con
         if (im == nullptr || i >= im->constraints || im->tape(i).term_size(x.data(), size, context) != KSERR_NONE || !std::isfinite(size))
             size = 0.0;
         const double excess = below ? lower - value : value - upper;
-        const double terms = size * kTermFeasibility / kPointFeasibility;
+        const double terms = size * term_share / kPointFeasibility;
         worst = std::max(worst, excess / std::max({1.0, std::fabs(below ? lower : upper), terms}));
     }
     for (int j = 0; j < s.columns() && j < static_cast<int>(x.size()); ++j)

@@ -52,11 +52,11 @@ PointCheck check_point(const ModelStore& s, const InstructionModel& im, const Ev
 // activities, measured against kPointFeasibility: a column's divided by its
 // bound's magnitude (at least 1); a row's likewise, or, where larger, by the
 // size of the row's own terms at x (Expression::term_size) as a share
-// kTermFeasibility of that size: a row that cancels terms of 4E10 to meet its
-// right-hand side of 1 is met to no better than the solver's tolerances on
-// those terms. The context evaluates the user function (without it, rows
-// that call it are weighed by their bounds alone).
+// (kTermFeasibility unless given) of that size: a row that cancels terms of
+// 4E10 to meet its right-hand side of 1 is met to no better than the
+// solver's tolerances on those terms. The context evaluates the user
+// function (without it, rows that call it are weighed by their bounds alone).
 double relative_violation(const ModelStore& s, const std::vector<double>& x, const std::vector<double>& activity,
-                          const EvalContext* context = nullptr);
+                          const EvalContext* context = nullptr, double term_share = kTermFeasibility);
 
 }  // namespace korva
