@@ -144,17 +144,37 @@ bool nearest_recession_direction(const ModelStore& s, const std::vector<double>&
 // The LP's direction is exact only to its tolerances: a component of
 // 0.99999999999999556 for 1 breaks Y <= X by 4e-15 of each step, which far
 // enough along adds up to any amount; iterates that travel along Y = X come
-// as near as 1 - 6e-8 to it. Each component is taken to the nearest
-// multiple of 1 / grid of the largest (a direction of whole ratios, exactly,
-// where the grid is coarse enough), and the linear rows are checked to the
-// bit. False when the direction so taken breaks one.
-bool on_grid(const ModelStore& s, const std::vector<double>& direction, double grid, std::vector<double>& d) {
+// as near as 1 - 6e-8 to it. The direction is taken in whole ratios where
+// it lies within a part in a million of some (1 : 3 for 0.3333333 : 1, up
+// to a common denominator of 12), else on a fine grid (each component the
+// nearest multiple of 2^-24 of the largest); either is checked against the
+// linear rows to the bit. False when it breaks one.
+bool exact_direction(const ModelStore& s, const std::vector<double>& direction, bool whole_ratios,
+                     std::vector<double>& d) {
     const InstructionModel& im = s.instructions->with_tapes();
-    double largest = 0.0;
-    for (double v : direction) largest = std::max(largest, std::fabs(v));
-    if (!(largest > 1e-9)) return false;
-    d.resize(direction.size());
-    for (size_t j = 0; j < d.size(); ++j) d[j] = std::round(direction[j] / largest * grid) / grid;
+    double largest = 0.0, smallest = 0.0;
+    for (double v : direction) {
+        if (std::fabs(v) <= 1e-9) continue;
+        largest = std::max(largest, std::fabs(v));
+        smallest = smallest == 0.0 ? std::fabs(v) : std::min(smallest, std::fabs(v));
+    }
+    if (!(largest > 0.0)) return false;
+    d.assign(direction.size(), 0.0);
+    if (whole_ratios) {
+        bool found = false;
+        for (int k = 1; k <= 12 && !found; ++k) {
+            found = true;
+            for (size_t j = 0; j < d.size() && found; ++j) {
+                const double v = std::fabs(direction[j]) <= 1e-9 ? 0.0 : k * direction[j] / smallest;
+                d[j] = std::round(v);
+                found = std::fabs(v - d[j]) <= 1e-6 * std::max(1.0, std::fabs(v));
+            }
+        }
+        if (!found) return false;
+    } else {
+        constexpr double kGrid = 16777216.0;  // 2^24
+        for (size_t j = 0; j < d.size(); ++j) d[j] = std::round(direction[j] / largest * kGrid) / kGrid;
+    }
     if (!whole_steps(s, d)) return false;
     for (int i = 0; i < im.constraints; ++i) {
         if (im.kind(i) != RowAnalysis::Linear) continue;
@@ -267,10 +287,10 @@ AlongRay follow_ray(const ModelStore& s, const EvalContext& context, const std::
     if (!meets_model(s, context, base, kTermFeasibility, at_base) ||
         !nearest_recession_direction(s, travelled, direction))
         return AlongRay::Nothing;
-    // On a coarse grid first (whole ratios up to 1024), then a fine one.
+    // In whole ratios first, then on a fine grid.
     AlongRay verdict = AlongRay::Nothing;
-    for (const double grid : {1024.0, 16777216.0}) {
-        if (!on_grid(s, direction, grid, d)) continue;
+    for (const bool whole_ratios : {true, false}) {
+        if (!exact_direction(s, direction, whole_ratios, d)) continue;
         const AlongRay along = follow_direction(s, context, base, at_base, d);
         if (along == AlongRay::Unbounded) return along;
         if (along == AlongRay::Improves) verdict = along;
