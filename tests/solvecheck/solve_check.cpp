@@ -242,6 +242,13 @@ struct Gen {
   bool on(const char* feature) const { return awaiting.count(feature) == 0; }
 };
 
+// The random source of model `index` of a family of models that test no
+// awaited feature; `salt` is the family's own.
+Gen family_random(uint64_t seed, int index, uint64_t salt) {
+  static const std::set<std::string> none;
+  return Gen(seed * 1000003ULL + static_cast<uint64_t>(index) * 7919ULL + salt, none);
+}
+
 long domain_size(const Column& c) { return static_cast<long>(c.hi - c.lo) + 1; }
 
 Model generate(uint64_t seed, int index, const std::set<std::string>& awaiting) {
@@ -633,8 +640,7 @@ long whole_sqrt(long v) {
 //   2: MIN = -X1 - c*X2; X1^2 + c*X2^2 <= R; both integer: every X1 enumerated
 // The answer must be called globally optimal, with that objective.
 Model generate_scaled(uint64_t seed, int index) {
-  static const std::set<std::string> none;
-  Gen g(seed * 1000003ULL + static_cast<uint64_t>(index) * 7919ULL + 71, none);
+  Gen g = family_random(seed, index, 71);
   Model m;
   m.name = "L" + std::to_string(index);
   m.kind = Kind::Nonlinear;
@@ -705,8 +711,7 @@ Model generate_scaled(uint64_t seed, int index) {
 //      the optimum 1 + ln( a) - c*e at X = ln( a), Y = d*X + e.
 //   4: MAX = @EXP( 0.01*X) + c*N; N - X <= e; @GIN( N): unbounded.
 Model generate_log_exp(uint64_t seed, int index) {
-  static const std::set<std::string> none;
-  Gen g(seed * 1000003ULL + static_cast<uint64_t>(index) * 7919ULL + 173, none);
+  Gen g = family_random(seed, index, 173);
   Model m;
   m.name = "U" + std::to_string(index);
   m.kind = Kind::Unbounded;
