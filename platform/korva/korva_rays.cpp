@@ -98,8 +98,8 @@ namespace {
 // The direction closest to `travelled` (in the sum of the differences)
 // that keeps every linear row and column bound from any point that meets
 // them: the recession cone of the linear part, each component within
-// [-1, 1] after `travelled` is scaled to at most 1. Integer columns move
-// by whole numbers along it. The nonlinear rows are left to the points.
+// [-1, 1] after `travelled` is scaled to at most 1. The nonlinear rows are
+// left to the points along it.
 bool nearest_recession_direction(const ModelStore& s, const std::vector<double>& travelled, std::vector<double>& d) {
     const InstructionModel& im = s.instructions->with_tapes();
     const int n = s.columns();
