@@ -355,13 +355,14 @@ bool has_improving_ray(const ModelStore& s);
 // What the points along a ray from a point meeting the model show.
 enum class AlongRay {
     Nothing,    // a point breaks the model, or the objective gets worse
-    Improves,   // every point met and each better than the one before
-    Unbounded,  // ... and the objective improved past any bound
+    Improves,   // the points within the base's size of it met, each better than the one before
+    Unbounded,  // every point met, none worse, and the objective improved past any bound
 };
 
 // Follows the direction closest to `travelled` (the way a run's iterates
-// went) that keeps the linear rows and the column bounds, integer columns
-// moving by whole steps, from base (which must meet the model): the points
+// went) that keeps the linear rows and the column bounds, taken exactly (in
+// whole ratios, else on a fine grid) and with integer columns moving by
+// whole steps, from base (which must meet the model): the points
 // base + t * d for t doubling from small steps until they lie 1e20 times
 // the base's size beyond it, each checked in the model's own numbers (rows
 // and bounds as the check of an answer weighs them, but for rounding alone
