@@ -387,10 +387,12 @@ int run_ipopt(Model& m, pKSmodel handle, ModelStore& s, bool rescaled, IpoptRun&
         case Ipopt::Infeasible_Problem_Detected:
             sol.lp_status = feasible ? KS_STATUS_FEASIBLE : KS_STATUS_LOCAL_INFEASIBLE;
             break;
-        // Diverging iterates show an unbounded model only at a point that
-        // meets it; else no such point was found.
+        // Diverging iterates without a ray that proves the model unbounded
+        // (see above) show nothing but the point they reached: feasible
+        // where it meets the model (@EXP( - X) falls toward 0 without end
+        // and is bounded); else no point that meets it was found.
         case Ipopt::Diverging_Iterates:
-            sol.lp_status = run.feasible ? KS_STATUS_UNBOUNDED : KS_STATUS_LOCAL_INFEASIBLE;
+            sol.lp_status = run.feasible ? KS_STATUS_FEASIBLE : KS_STATUS_LOCAL_INFEASIBLE;
             break;
         case Ipopt::Maximum_Iterations_Exceeded:
             sol.lp_status = feasible ? KS_STATUS_FEASIBLE : KS_STATUS_UNKNOWN;
@@ -519,8 +521,8 @@ int solve_on_ipopt(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     int rc = first_rc;
     // Ipopt stopped at a point the check does not confirm, or ran out of its
     // own iterations (not a limit the caller set): once more from there,
-    // rescaled. Its answer stands when it is confirmed or when the iterates
-    // diverge (no optimum); otherwise the better feasible point of the two,
+    // rescaled. Its answer stands when it is confirmed, proves the model
+    // unbounded or when the iterates diverge (no optimum); otherwise the better feasible point of the two,
     // as feasible, with the first run's return code.
     const bool unconfirmed = first.claims_optimum && !first.confirmed && first_rc == KSERR_NONE;
     const bool out_of_iterations = first.outcome == Ipopt::Maximum_Iterations_Exceeded &&
@@ -534,7 +536,8 @@ int solve_on_ipopt(Model& m, pKSmodel handle, ModelStore& s, int* status) {
         second.came_from = first.came_from;
         const int second_rc = run_ipopt(m, handle, s, true, second);
         s.start_point = given;
-        const bool ended = second.confirmed || second.outcome == Ipopt::Diverging_Iterates;
+        const bool ended = second.confirmed || second.outcome == Ipopt::Diverging_Iterates ||
+                           s.solution.lp_status == KS_STATUS_UNBOUNDED;
         const bool better = second.feasible && (!first.feasible || s.sense * s.solution.lp_objective <
                                                                        s.sense * kept.lp_objective);
         const int iterations = kept.nlp_iterations + s.solution.nlp_iterations;
