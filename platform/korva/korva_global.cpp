@@ -772,7 +772,9 @@ int GlobalSearch::run(int* status) {
         offer(midpoint(root));
         open.push(root);
     }
-    while (!open.empty() && !stopped_) {
+    // A local solve that proved the model unbounded (a point that meets it
+    // and a ray along which the objective passes any bound) ends the search.
+    while (!open.empty() && !stopped_ && !local_unbounded_) {
         const double bound = std::min(open.top().lower, unresolved);
         if (gap_closed(bound)) break;
         if (nodes % 200 == 0) report_progress(bound, nodes, open.size());
@@ -843,7 +845,7 @@ int GlobalSearch::run(int* status) {
     sol.nlp_iterations = nlp_iterations_;
     sol.mip_nodes = static_cast<int>(std::min<long>(nodes, std::numeric_limits<int>::max()));
     sol.has_global = true;
-    const bool unbounded = has_incumbent_ && at_stand_in_bound(incumbent_x_);
+    const bool unbounded = has_incumbent_ && (local_unbounded_ || at_stand_in_bound(incumbent_x_));
     const bool proven = has_incumbent_ && gap_closed(bound) && !stopped_ && !unbounded;
     log_progress("ended", bound, nodes, open.size());
     int st;
@@ -851,8 +853,9 @@ int GlobalSearch::run(int* status) {
     if (proven) {
         st = KS_STATUS_OPTIMAL;
     } else if (unbounded && !stopped_) {
-        // The best point lies at the edge of the searched box: unbounded when
-        // a local solve saw the objective improve without end, else feasible.
+        // A local solve proved the model unbounded, or the best point lies at
+        // the edge of the searched box: unbounded when a local solve saw the
+        // objective improve without end, else feasible.
         st = local_unbounded_ ? KS_STATUS_UNBOUNDED : KS_STATUS_FEASIBLE;
     } else if (!has_incumbent_ && bound == kInf && !stopped_ && !limit) {
         // Every box ruled out: within the stand-in bound only, unless the

@@ -115,6 +115,25 @@ int Expression::evaluate(const double* x, double& value, const EvalContext* cont
     return KSERR_NONE;
 }
 
+int Expression::term_size(const double* x, double& size, const EvalContext* context) const {
+    std::vector<double> values;
+    const int rc = forward(*this, x, values, nullptr, context);
+    if (rc != KSERR_NONE) return rc;
+    std::vector<double> sizes(nodes.size(), 0.0);
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const Node& node = nodes[i];
+        const bool sums = node.opcode == KSOP_PLUS || node.opcode == KSOP_MINUS || node.opcode == KSOP_NEGATE ||
+                          node.opcode == KSOP_SUM;
+        if (!sums) {
+            sizes[i] = std::fabs(values[i]);
+            continue;
+        }
+        for (int k = 0; k < node.arg_count; ++k) sizes[i] += sizes[args[node.first_arg + k]];
+    }
+    size = sizes.empty() ? 0.0 : sizes.back();
+    return KSERR_NONE;
+}
+
 int Expression::gradient(const double* x, double& value, std::vector<double>& gradient,
                          const EvalContext* context) const {
     std::vector<double> values, partials;

@@ -61,6 +61,11 @@ struct Expression {
     int evaluate(const double* x, double& value, const EvalContext* context) const;
     // Value and gradient at x; gradient[k] is the partial derivative for columns[k].
     int gradient(const double* x, double& value, std::vector<double>& gradient, const EvalContext* context) const;
+    // The size of the terms the value sums at x: through sums, differences
+    // and negations the sizes of their arguments added, any other node its
+    // own magnitude. A value that cancels large terms (Y - 2 * X at 1E10)
+    // is known only to a share of that size.
+    int term_size(const double* x, double& size, const EvalContext* context) const;
     // The Hessian over the given columns (ascending, a subset of columns; the
     // row is linear in the others): k x k, row by row, by forward-over-reverse
     // sweeps, one per column.

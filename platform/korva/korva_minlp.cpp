@@ -85,7 +85,9 @@ public:
           rescaled_(rescaled),
           handle_(handle),
           host_interrupts_(host_interrupts),
-          log_lines_(m) {
+          log_lines_(m),
+          start_(start_point()),
+          divergence_(start_, {}) {
         std::lock_guard<std::mutex> lock(m.mutex);
         callback_ = m.callback;
     }
@@ -165,6 +167,7 @@ public:
     }
     bool eval_grad_f(Index, const Number* x, bool, Number* grad) override {
         if (f_.rows() == 0) watch_iteration();
+        watch_divergence(x);
         for (int k = 0; k < extra_.binaries; ++k) grad[f_.columns() + k] = 0.0;
         if (feasibility_only_) return std::fill(grad, grad + f_.columns(), 0.0), true;
         return f_.objective_gradient(x, grad);
@@ -249,6 +252,10 @@ public:
     bool timed_out() const { return timed_out_; }
     // An integer column's relaxed value ran past kLargestIntegerBound: the search stopped.
     bool past_integer_range() const { return past_integer_range_; }
+    // The relaxations ran away along a ray that proves the model unbounded
+    // from a point meeting it (unbounded_point): the search stopped.
+    bool unbounded() const { return unbounded_; }
+    const std::vector<double>& unbounded_point() const { return unbounded_point_; }
 
 private:
     // Every few objective evaluations (one or more each step of a local
@@ -287,6 +294,41 @@ private:
                 return;
             }
     }
+    // Relaxations whose points run away (once each time they pass a new
+    // level of divergence): the direction they travel is followed from the
+    // search's best point, else from the start, over whole points of the
+    // model. A proof ends the search: the model is unbounded (before, the
+    // search went on from node to node to its limits, and ended with a
+    // huge objective called feasible).
+    void watch_divergence(const double* x) {
+        std::vector<double> travelled;
+        if (unbounded_ || stopped_ || timed_out_ || feasibility_only_ || !extra_.empty() ||
+            !divergence_.passed_level(x, travelled))
+            return;
+        std::vector<std::vector<double>> bases;
+        if (search_ != nullptr && search_->model().bestSolution() != nullptr &&
+            search_->model().getNumCols() >= f_.columns()) {
+            const double* best = search_->model().bestSolution();
+            bases.emplace_back(best, best + f_.columns());
+            for (int j = 0; j < f_.columns(); ++j)
+                if (store_.column_types[j] != 'C') bases.back()[j] = std::round(bases.back()[j]);
+        }
+        bases.push_back(start_);
+        for (const auto& base : bases) {
+            if (follow_ray(store_, f_.context(), base, travelled) != AlongRay::Unbounded) continue;
+            unbounded_ = true;
+            unbounded_point_ = base;
+            stop_search();
+            return;
+        }
+    }
+    std::vector<double> start_point() const {
+        std::vector<double> x(f_.columns(), 0.0);
+        f_.start(x.data());
+        for (int j = 0; j < f_.columns(); ++j)
+            if (store_.column_types[j] != 'C') x[j] = std::round(x[j]);
+        return x;
+    }
     bool past_time() {
         if (!deadline_ || std::chrono::steady_clock::now() < *deadline_) return false;
         timed_out_ = true;
@@ -316,6 +358,10 @@ private:
     bool stopped_ = false, held_at_domain_edge_ = false, timed_out_ = false, past_integer_range_ = false;
     UndefinedStepWatch domain_edge_;
     LogLines log_lines_;
+    std::vector<double> start_;  // the start point, integer columns whole
+    DivergenceWatch divergence_;
+    bool unbounded_ = false;
+    std::vector<double> unbounded_point_;
 };
 
 double parameter_or_zero(const Model& m, int id) { return std::max(0.0, m.double_parameter(id)); }
@@ -538,6 +584,16 @@ int search_once(Model& m, pKSmodel handle, ModelStore& s, const BinaryExtension&
         gave_up = true;
     }
     const int n = s.columns();
+    if (minlp->unbounded()) {
+        // The point the ray starts from meets the model.
+        sol.elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        sol.has_mip = true;
+        take_point(s, minlp->context(), extension, minlp->unbounded_point().data());
+        sol.mip_status = KS_STATUS_UNBOUNDED;
+        sol.mip_bound = s.sense * -kInfinity;
+        if (status != nullptr) *status = sol.mip_status;
+        return KSERR_NONE;
+    }
     if (gave_up) {
         sol.elapsed = std::chrono::duration<double>(Clock::now() - start).count();
         sol.has_mip = true;
@@ -918,6 +974,22 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
         take_start_point(s, context_of(m, handle), extension)) {
         sol.mip_status = ray && sol.mip_status == KS_STATUS_INFORUNB ? KS_STATUS_UNBOUNDED : KS_STATUS_FEASIBLE;
         sol.mip_bound = s.sense * -kInfinity;
+    }
+    // A feasible point that the search reached from the start along a ray
+    // the model is unbounded on (an @EXP whose growth stopped its
+    // relaxations short of a large size): the model is unbounded.
+    if (!ended && !ray && rc != KSERR_INTERRUPTED && sol.has_incumbent && sol.mip_status == KS_STATUS_FEASIBLE &&
+        extension.empty()) {
+        std::vector<double> start_point(s.columns()), travelled(s.columns());
+        for (int j = 0; j < s.columns(); ++j) {
+            start_point[j] = start_value(s, j);
+            travelled[j] = sol.mip_primal[j] - start_point[j];
+        }
+        if (follow_ray(s, context_of(m, handle), sol.mip_primal, travelled) == AlongRay::Unbounded) {
+            sol.mip_status = KS_STATUS_UNBOUNDED;
+            sol.mip_bound = s.sense * -kInfinity;
+            rc = KSERR_NONE;
+        }
     }
     // A feasible point is walked to better neighbours where that is cheap
     // (no continuous columns) or may prove it: a convex model with one

@@ -61,7 +61,7 @@ struct Answer {
 };
 
 // Whether a finished run left an answer that satisfies the model, and its objective.
-Answer answer_of(const ModelStore& s, bool integer) {
+Answer answer_of(const ModelStore& s, const EvalContext& context, bool integer) {
     const Solution& sol = s.solution;
     Answer a;
     if (integer) {
@@ -71,7 +71,7 @@ Answer answer_of(const ModelStore& s, bool integer) {
         const int st = sol.lp_status;
         // Rows and bounds met relative to their magnitudes, as the check of
         // a nonlinear answer takes them.
-        a.usable = sol.has_lp && relative_violation(s, sol.primal, sol.activity) <= kPointFeasibility &&
+        a.usable = sol.has_lp && relative_violation(s, sol.primal, sol.activity, &context) <= kPointFeasibility &&
                    (st == KS_STATUS_OPTIMAL || st == KS_STATUS_LOCAL_OPTIMAL || st == KS_STATUS_FEASIBLE);
         a.objective = s.sense * sol.lp_objective;
     }
@@ -90,6 +90,7 @@ int multistart(Model& m, pKSmodel handle, ModelStore& s, int* status, SolveOnce 
         return rc;
     }
     const auto started = std::chrono::steady_clock::now();
+    const EvalContext context = context_of(m, handle);
     const std::vector<double> given = s.start_point;
     const auto points = sample_points(s, given, runs - 1);
     Solution best;
@@ -103,9 +104,11 @@ int multistart(Model& m, pKSmodel handle, ModelStore& s, int* status, SolveOnce 
         int run_status = KS_STATUS_UNKNOWN;
         const int rc = once(m, handle, s, &run_status);
         nlp_iterations += s.solution.nlp_iterations;
-        const Answer a = answer_of(s, integer);
+        const Answer a = answer_of(s, context, integer);
         const bool better = a.usable && (!best_answer.usable || a.objective < best_answer.objective - 1e-9 * (1.0 + std::fabs(best_answer.objective)));
-        if (run == 0 || better) {
+        // A run that proves the model unbounded ends the search with its answer.
+        const bool unbounded = run_status == KS_STATUS_UNBOUNDED;
+        if (run == 0 || better || unbounded) {
             best = s.solution;
             best_error_row = s.error_row;
             best_rc = rc;
@@ -113,7 +116,7 @@ int multistart(Model& m, pKSmodel handle, ModelStore& s, int* status, SolveOnce 
             best_run = run;
             if (a.usable) best_answer = a;
         }
-        if (hurdle && a.usable && a.objective <= s.sense * hurdle_value) break;
+        if (unbounded || (hurdle && a.usable && a.objective <= s.sense * hurdle_value)) break;
         // A stop asked for by the caller or a limit ends the whole search.
         if (rc == KSERR_INTERRUPTED || rc == KSERR_TIME_LIMIT) {
             if (best_run != run) best_rc = rc;

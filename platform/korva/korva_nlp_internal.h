@@ -2,8 +2,9 @@
 // the time a solve may take, the model as the solvers on Ipopt see it, and
 // what each file offers the others. The files: korva_nlp_solve.cpp (the
 // continuous solve's route and the evaluations), korva_convexity.cpp,
-// korva_qp_clp.cpp (convex QPs on CLP), korva_nlp_ipopt.cpp (NLPs on Ipopt,
-// their checks and rays) and korva_minlp.cpp (the integer nonlinear search).
+// korva_qp_clp.cpp (convex QPs on CLP), korva_nlp_ipopt.cpp (NLPs on Ipopt
+// and their checks), korva_rays.cpp (the rays that prove a model unbounded)
+// and korva_minlp.cpp (the integer nonlinear search).
 // Not part of the public interface (korva.h).
 #pragma once
 
@@ -23,6 +24,11 @@ class Journalist;
 namespace korva {
 
 constexpr double kIpoptInfinity = 2e19;  // Ipopt takes 1e19 and beyond as no bound
+// A row's side without a bound: beyond any value a row takes (one that holds
+// a constant of 1E20 is that far from 0), since Bonmin hands the rows'
+// bounds to its tree search as numbers, which then finds every point
+// breaking a row bounded at kIpoptInfinity and never ends.
+constexpr double kNoRowBound = 1e300;
 
 // The value of the objective (with its constant) at x, and the activity of
 // each row (its value less the row's constant, comparable with the row bounds).
@@ -115,8 +121,8 @@ public:
         // with a row of that slack.
         for (int i = 0; i < rows(); ++i) {
             const char t = im_.row_types[i];
-            gl[i] = t == 'L' || is_infinite(store_.row_lower[i]) ? -kIpoptInfinity : 0.0;
-            gu[i] = t == 'G' || is_infinite(store_.row_upper[i]) ? kIpoptInfinity : 0.0;
+            gl[i] = t == 'L' || is_infinite(store_.row_lower[i]) ? -kNoRowBound : 0.0;
+            gu[i] = t == 'G' || is_infinite(store_.row_upper[i]) ? kNoRowBound : 0.0;
         }
     }
     // Factors that bring each row to the size of its right-hand side and
@@ -271,6 +277,57 @@ private:
     long failures_seen_ = 0;
 };
 
+// Iterates of a local solve that run away: each time their largest
+// magnitude passes a new level (kFirstLevel times the start's size, then
+// kLevelStep times the level before), the direction they travelled since
+// the level before is worth a test (follow_ray). Without the test a
+// run toward an unbounded objective goes on to its iteration limit and ends
+// with a huge objective called feasible.
+class DivergenceWatch {
+public:
+    // came_from: where the iterates of a run before, which ended at this
+    // start, last passed a level (empty if they never did).
+    DivergenceWatch(const std::vector<double>& start, const std::vector<double>& came_from)
+        : from_(came_from.size() == start.size() ? came_from : start), passed_(came_from.size() == start.size()) {
+        double size = 1.0;
+        for (double v : start) size = std::max(size, std::fabs(v));
+        level_ = kFirstLevel * size;
+    }
+    // True when x (of the start's length) has passed the next level;
+    // travelled is then x less the iterate at the level before.
+    bool passed_level(const double* x, std::vector<double>& travelled) {
+        double largest = 0.0;
+        for (size_t j = 0; j < from_.size(); ++j) largest = std::max(largest, std::fabs(x[j]));
+        if (!(largest >= level_) || !std::isfinite(largest)) return false;
+        travelled_since_level(x, travelled);
+        before_ = from_;
+        from_.assign(x, x + from_.size());
+        while (level_ <= largest) level_ *= kLevelStep;
+        return passed_ = true;
+    }
+    // Whether the iterates have passed a level.
+    bool passed_any() const { return passed_; }
+    // Where the iterates were when they last passed a level before reaching
+    // x (the start before any; the level before when x is that iterate).
+    const std::vector<double>& origin_of(const double* x) const {
+        return std::equal(from_.begin(), from_.end(), x) && !before_.empty() ? before_ : from_;
+    }
+    // x less origin_of( x).
+    void travelled_since_level(const double* x, std::vector<double>& travelled) const {
+        const std::vector<double>& origin = origin_of(x);
+        travelled.resize(origin.size());
+        for (size_t j = 0; j < origin.size(); ++j) travelled[j] = x[j] - origin[j];
+    }
+
+private:
+    static constexpr double kFirstLevel = 1e6;
+    static constexpr double kLevelStep = 100.0;
+    std::vector<double> from_;    // the iterate at the last level passed (the start before any)
+    std::vector<double> before_;  // the one at the level before that (empty before the first)
+    double level_ = 0.0;
+    bool passed_ = false;
+};
+
 // With a log open (print level above 0), Ipopt's summary of each iteration
 // and of the run goes to it.
 void log_to_model(Ipopt::Journalist& journalist, Model& m);
@@ -279,6 +336,8 @@ void log_to_model(Ipopt::Journalist& journalist, Model& m);
 // point the check does not confirm (or after Ipopt's own iteration limit),
 // and a verdict of local infeasibility checked by a run without the objective.
 int solve_on_ipopt(Model& m, pKSmodel handle, ModelStore& s, int* status);
+
+// ---- Rays (korva_rays.cpp)
 
 // Whether the model's objective improves without end along a ray from any
 // point that meets the model: a direction that keeps every bound and every
@@ -291,6 +350,32 @@ int solve_on_ipopt(Model& m, pKSmodel handle, ModelStore& s, int* status);
 // a ray for as long as its limits let it, from node to node, and end with
 // a point it could not call anything but local.
 bool has_improving_ray(const ModelStore& s);
+
+// What the points along a ray from a point meeting the model show.
+enum class AlongRay {
+    Nothing,    // a point breaks the model, or the objective gets worse
+    Improves,   // the points within the base's size of it met, each better than the one before
+    Unbounded,  // every point met, none worse, and the objective improved past any bound
+};
+
+// Follows the direction closest to `travelled` (the way a run's iterates
+// went) that keeps the linear rows and the column bounds, taken exactly (in
+// whole ratios, else on a fine grid) and with integer columns moving by
+// whole steps, from base (which must meet the model): the points
+// base + t * d for t doubling from small steps until they lie 1e20 times
+// the base's size beyond it, each checked in the model's own numbers (rows
+// and bounds as the check of an answer weighs them, but for rounding alone
+// in the rows' terms; integer columns whole; the nonlinear rows evaluated).
+// Unbounded: the objective is never worse from one point to the next and
+// in all improves on its value at the base by a millionfold its size at
+// least (points past where the objective can be evaluated, an @EXP beyond
+// the largest number, end the test there). The objective of @LOG( X) - X
+// gets worse along X; that of @LOG( X) only improves (no optimum lies at
+// the base, but the model is not proven unbounded either).
+AlongRay follow_ray(const ModelStore& s, const EvalContext& context, const std::vector<double>& base,
+                    const std::vector<double>& travelled);
+
+// ---- NLP on Ipopt (korva_nlp_ipopt.cpp), along rays
 
 // A model with an improving ray is unbounded once a point meets it: such a
 // point is looked for without the objective, which would lead the solver

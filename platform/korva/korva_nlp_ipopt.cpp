@@ -2,7 +2,8 @@
 // instruction code), its runs and the check of each answer in the model's
 // own numbers, a second run rescaled where the first is not confirmed, a
 // verdict of local infeasibility checked by a search without the objective,
-// and the improving rays that show a model unbounded before any run.
+// and the solve of a model along an improving ray or whose iterates run
+// away along one (the rays themselves: korva_rays.cpp).
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
@@ -12,7 +13,6 @@
 #include <vector>
 
 #include <coin/ClpSimplex.hpp>
-#include <coin/CoinPackedMatrix.hpp>
 #include <coin/IpIpoptApplication.hpp>
 #include <coin/IpSolveStatistics.hpp>
 #include <coin/IpTNLP.hpp>
@@ -76,8 +76,12 @@ class InstructionNlp : public Ipopt::TNLP {
 public:
     // Rescaled: the rows and the objective scaled at the start point (ModelFunctions::scaling_at).
     // Without the objective (`feasibility_only`) every point meeting the rows and bounds is a solution.
-    InstructionNlp(Model& m, pKSmodel handle, ModelStore& s, bool rescaled = false, bool feasibility_only = false)
-        : f_(m, handle, s), store_(s), handle_(handle), rescaled_(rescaled), feasibility_only_(feasibility_only) {
+    // came_from: where the iterates of a run before this one, from whose
+    // answer this one starts, last passed a level of divergence (or empty).
+    InstructionNlp(Model& m, pKSmodel handle, ModelStore& s, bool rescaled = false, bool feasibility_only = false,
+                   const std::vector<double>& came_from = {})
+        : f_(m, handle, s), store_(s), handle_(handle), rescaled_(rescaled), feasibility_only_(feasibility_only),
+          iterate_(start_point()), divergence_(iterate_, came_from) {
         std::lock_guard<std::mutex> lock(m.mutex);
         callback_ = m.callback;
     }
@@ -133,7 +137,10 @@ public:
         if (feasibility_only_) return value = 0.0, true;
         return f_.objective(x, value);
     }
-    bool eval_grad_f(Index, const Number* x, bool, Number* grad) override {
+    bool eval_grad_f(Index n, const Number* x, bool, Number* grad) override {
+        // Taken once at each iterate (Ipopt's own copy of it is scaled and
+        // leaves out fixed columns).
+        iterate_.assign(x, x + n);
         if (feasibility_only_) return std::fill(grad, grad + f_.columns(), 0.0), true;
         return f_.objective_gradient(x, grad);
     }
@@ -165,8 +172,36 @@ public:
             held_at_domain_edge_ = true;
             return false;
         }
+        // Iterates that run away along a ray the model is unbounded on end
+        // the run there.
+        std::vector<double> travelled;
+        if (!feasibility_only_ && divergence_.passed_level(iterate_.data(), travelled) &&
+            follow_ray(store_, f_.context(), iterate_, travelled) == AlongRay::Unbounded) {
+            unbounded_ = true;
+            return false;
+        }
         return true;
     }
+
+    // The last iterate of a run whose iterates ran away, tested once more at
+    // its end (at its limits, past Ipopt's own limit of divergence, or where
+    // it stopped as at an optimum); Nothing for a run that stayed near its start.
+    AlongRay ray_at_end() {
+        if (unbounded_) return AlongRay::Unbounded;
+        if (feasibility_only_ || !divergence_.passed_any()) return AlongRay::Nothing;
+        std::vector<double> travelled;
+        divergence_.travelled_since_level(iterate_.data(), travelled);
+        const AlongRay along = follow_ray(store_, f_.context(), iterate_, travelled);
+        unbounded_ = along == AlongRay::Unbounded;
+        return along;
+    }
+    bool unbounded() const { return unbounded_; }
+    // Where the iterates last passed a level of divergence; empty if never.
+    std::vector<double> came_from() const {
+        return divergence_.passed_any() ? divergence_.origin_of(iterate_.data()) : std::vector<double>{};
+    }
+    // The iterate where the proof was found: a point meeting the model.
+    const std::vector<double>& last_iterate() const { return iterate_; }
 
     void finalize_solution(Ipopt::SolverReturn, Index n, const Number* x, const Number*, const Number*, Index m,
                            const Number*, const Number* lambda, Number, const Ipopt::IpoptData*,
@@ -188,11 +223,19 @@ private:
     ModelStore& store_;
     pKSmodel handle_;
     Registration<KS_CALLBACK> callback_;
-    bool stopped_ = false, timed_out_ = false, held_at_domain_edge_ = false;
+    std::vector<double> start_point() const {
+        std::vector<double> x(f_.columns(), 0.0);
+        f_.start(x.data());
+        return x;
+    }
+
+    bool stopped_ = false, timed_out_ = false, held_at_domain_edge_ = false, unbounded_ = false;
     bool rescaled_ = false;
     bool feasibility_only_ = false;
     UndefinedStepWatch domain_edge_;
     std::vector<double> x_, lambda_;
+    std::vector<double> iterate_;  // the last iterate (the start before the first)
+    DivergenceWatch divergence_;
 };
 
 // Duals in the sense of the objective (the rate at which it changes with each
@@ -243,6 +286,10 @@ struct IpoptRun {
     bool confirmed = false;
     // The point meets the rows and bounds (relative to their magnitudes).
     bool feasible = false;
+    // Where the iterates were when they last passed a level of divergence
+    // (DivergenceWatch), empty when they never did: a run from its answer
+    // is given it, so that it sees where its start came from.
+    std::vector<double> came_from;
 };
 
 // One run of Ipopt from the store's start point, its answer in s.solution.
@@ -254,7 +301,7 @@ struct IpoptRun {
 // Feasibility only: the run looks for a point meeting the rows and bounds.
 int run_ipopt(Model& m, pKSmodel handle, ModelStore& s, bool rescaled, IpoptRun& run,
               bool feasibility_only = false) {
-    Ipopt::SmartPtr<InstructionNlp> nlp = new InstructionNlp(m, handle, s, rescaled, feasibility_only);
+    Ipopt::SmartPtr<InstructionNlp> nlp = new InstructionNlp(m, handle, s, rescaled, feasibility_only, run.came_from);
     Ipopt::SmartPtr<Ipopt::IpoptApplication> app = new Ipopt::IpoptApplication(false);
     auto options = app->Options();
     options->SetIntegerValue("print_level", 0);
@@ -276,11 +323,19 @@ int run_ipopt(Model& m, pKSmodel handle, ModelStore& s, bool rescaled, IpoptRun&
     s.progress = Progress{};
     const Ipopt::ApplicationReturnStatus outcome = app->OptimizeTNLP(Ipopt::GetRawPtr(nlp));
     run.outcome = outcome;
+    run.came_from = nlp->came_from();
 
     Solution& sol = s.solution;
     sol.has_lp = true;
     sol.method = kSolvedByIpopt;
-    sol.primal = nlp->x();
+    // Iterates that ran away along a ray the model is unbounded on: the
+    // iterate the proof starts from meets the model. Where Ipopt stops as at
+    // an optimum after its iterates ran away, a ray along which every point
+    // is better shows that there is none there.
+    const bool ended_by_itself = !nlp->unbounded() && !nlp->stopped() && !nlp->timed_out() && !nlp->held_at_domain_edge();
+    const AlongRay along = ended_by_itself ? nlp->ray_at_end() : AlongRay::Nothing;
+    const bool unbounded = nlp->unbounded();
+    sol.primal = unbounded ? nlp->last_iterate() : nlp->x();
     if (sol.primal.size() != static_cast<size_t>(s.columns())) sol.primal.assign(s.columns(), 0.0);
     double objective = 0.0;
     const int evaluated = evaluate_model(s, nlp->context(), sol.primal, objective, sol.activity);
@@ -289,9 +344,18 @@ int run_ipopt(Model& m, pKSmodel handle, ModelStore& s, bool rescaled, IpoptRun&
     sol.lp_infeasibility = violation_of(s, sol.primal, sol.activity);
     store_multipliers(s, *nlp);
     if (Ipopt::IsValid(app->Statistics())) sol.nlp_iterations = app->Statistics()->IterationCount();
-    const bool feasible = evaluated == KSERR_NONE && sol.lp_infeasibility <= 1e-6;
-    run.feasible = evaluated == KSERR_NONE && relative_violation(s, sol.primal, sol.activity) <= kPointFeasibility;
+    // Feasible by the measure of the check (rows against the size of their
+    // terms): a point that meets the model so is never called infeasible.
+    run.feasible = evaluated == KSERR_NONE &&
+                   relative_violation(s, sol.primal, sol.activity, &nlp->context()) <= kPointFeasibility;
+    const bool feasible = run.feasible;
     int rc = KSERR_NONE;
+    if (unbounded) {
+        sol.lp_status = KS_STATUS_UNBOUNDED;
+        std::fill(sol.duals.begin(), sol.duals.end(), 0.0);
+        std::fill(sol.reduced_costs.begin(), sol.reduced_costs.end(), 0.0);
+        return KSERR_NONE;
+    }
     switch (outcome) {
         case Ipopt::Solve_Succeeded:
         case Ipopt::Solved_To_Acceptable_Level: {
@@ -299,7 +363,7 @@ int run_ipopt(Model& m, pKSmodel handle, ModelStore& s, bool rescaled, IpoptRun&
             const PointCheck check =
                 check_point(s, s.instructions->with_tapes(), nlp->context(), sol.primal, nlp->lambda());
             run.confirmed = check.feasible && check.rows_complementary &&
-                            (check.columns_optimal || outcome == Ipopt::Solve_Succeeded);
+                            (check.columns_optimal || outcome == Ipopt::Solve_Succeeded) && along == AlongRay::Nothing;
             if (run.confirmed) sol.lp_status = is_convex(s) ? KS_STATUS_OPTIMAL : KS_STATUS_LOCAL_OPTIMAL;
             else sol.lp_status = run.feasible ? KS_STATUS_FEASIBLE : KS_STATUS_UNKNOWN;
             break;
@@ -310,7 +374,8 @@ int run_ipopt(Model& m, pKSmodel handle, ModelStore& s, bool rescaled, IpoptRun&
             // optimal when the check confirms it in full.
             const PointCheck check =
                 check_point(s, s.instructions->with_tapes(), nlp->context(), sol.primal, nlp->lambda());
-            run.claims_optimum = run.confirmed = check.feasible && check.rows_complementary && check.columns_optimal;
+            run.claims_optimum = run.confirmed =
+                check.feasible && check.rows_complementary && check.columns_optimal && along == AlongRay::Nothing;
             if (run.confirmed) {
                 sol.lp_status = is_convex(s) ? KS_STATUS_OPTIMAL : KS_STATUS_LOCAL_OPTIMAL;
             } else {
@@ -319,11 +384,15 @@ int run_ipopt(Model& m, pKSmodel handle, ModelStore& s, bool rescaled, IpoptRun&
             }
             break;
         }
-        case Ipopt::Infeasible_Problem_Detected: sol.lp_status = KS_STATUS_LOCAL_INFEASIBLE; break;
-        // Diverging iterates show an unbounded model only at a point that
-        // meets it; else no such point was found.
+        case Ipopt::Infeasible_Problem_Detected:
+            sol.lp_status = feasible ? KS_STATUS_FEASIBLE : KS_STATUS_LOCAL_INFEASIBLE;
+            break;
+        // Diverging iterates without a ray that proves the model unbounded
+        // (see above) show nothing but the point they reached: feasible
+        // where it meets the model (@EXP( - X) falls toward 0 without end
+        // and is bounded); else no point that meets it was found.
         case Ipopt::Diverging_Iterates:
-            sol.lp_status = run.feasible ? KS_STATUS_UNBOUNDED : KS_STATUS_LOCAL_INFEASIBLE;
+            sol.lp_status = run.feasible ? KS_STATUS_FEASIBLE : KS_STATUS_LOCAL_INFEASIBLE;
             break;
         case Ipopt::Maximum_Iterations_Exceeded:
             sol.lp_status = feasible ? KS_STATUS_FEASIBLE : KS_STATUS_UNKNOWN;
@@ -378,13 +447,14 @@ int search_feasible_point(Model& m, pKSmodel handle, ModelStore& s, IpoptRun& ru
     const std::vector<double> given = s.start_point;
     std::vector<double> start;
     if (point_of_linear_rows(s, start)) {
+        const EvalContext context = context_of(m, handle);
         Solution& sol = s.solution;
         sol.has_lp = true;
         sol.method = kSolvedByIpopt;
         sol.primal = start;
         double objective = 0.0;
-        if (evaluate_model(s, context_of(m, handle), start, objective, sol.activity) == KSERR_NONE &&
-            std::isfinite(objective) && relative_violation(s, start, sol.activity) <= kPointFeasibility) {
+        if (evaluate_model(s, context, start, objective, sol.activity) == KSERR_NONE && std::isfinite(objective) &&
+            relative_violation(s, start, sol.activity, &context) <= kPointFeasibility) {
             sol.lp_objective = objective;
             sol.lp_infeasibility = violation_of(s, start, sol.activity);
             sol.duals.assign(s.rows(), 0.0);
@@ -430,6 +500,7 @@ int recheck_local_infeasibility(Model& m, pKSmodel handle, ModelStore& s) {
     const std::vector<double> given = s.start_point;
     s.start_point = found.primal;
     IpoptRun again;
+    again.came_from = search.came_from;
     const int again_rc = run_ipopt(m, handle, s, false, again);
     s.start_point = given;
     iterations += s.solution.nlp_iterations;
@@ -450,8 +521,8 @@ int solve_on_ipopt(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     int rc = first_rc;
     // Ipopt stopped at a point the check does not confirm, or ran out of its
     // own iterations (not a limit the caller set): once more from there,
-    // rescaled. Its answer stands when it is confirmed or when the iterates
-    // diverge (no optimum); otherwise the better feasible point of the two,
+    // rescaled. Its answer stands when it is confirmed, proves the model
+    // unbounded or when the iterates diverge (no optimum); otherwise the better feasible point of the two,
     // as feasible, with the first run's return code.
     const bool unconfirmed = first.claims_optimum && !first.confirmed && first_rc == KSERR_NONE;
     const bool out_of_iterations = first.outcome == Ipopt::Maximum_Iterations_Exceeded &&
@@ -462,9 +533,11 @@ int solve_on_ipopt(Model& m, pKSmodel handle, ModelStore& s, int* status) {
         const std::vector<double> given = s.start_point;
         s.start_point = kept.primal;
         IpoptRun second;
+        second.came_from = first.came_from;
         const int second_rc = run_ipopt(m, handle, s, true, second);
         s.start_point = given;
-        const bool ended = second.confirmed || second.outcome == Ipopt::Diverging_Iterates;
+        const bool ended = second.confirmed || second.outcome == Ipopt::Diverging_Iterates ||
+                           s.solution.lp_status == KS_STATUS_UNBOUNDED;
         const bool better = second.feasible && (!first.feasible || s.sense * s.solution.lp_objective <
                                                                        s.sense * kept.lp_objective);
         const int iterations = kept.nlp_iterations + s.solution.nlp_iterations;
@@ -483,64 +556,6 @@ int solve_on_ipopt(Model& m, pKSmodel handle, ModelStore& s, int* status) {
         rc = recheck_local_infeasibility(m, handle, s);
     if (status != nullptr) *status = s.solution.lp_status;
     return rc;
-}
-
-bool has_improving_ray(const ModelStore& s) {
-    const InstructionModel& im = s.instructions->with_tapes();
-    const int n = s.columns();
-    std::vector<bool> held(n, false);
-    for (int i = 0; i < im.constraints; ++i)
-        if (im.kind(i) != RowAnalysis::Linear)
-            for (int c : im.parts(i).nonlinear_columns) held[c] = true;
-    if (im.kind(-1) != RowAnalysis::Linear && !nonlinear_part_bounded(s, -1))
-        for (int c : im.parts(-1).nonlinear_columns) held[c] = true;
-    std::vector<double> lower(n), upper(n), cost(n, 0.0);
-    for (int j = 0; j < n; ++j) {
-        lower[j] = held[j] || !is_infinite(s.column_lower[j]) ? 0.0 : -1.0;
-        upper[j] = held[j] || !is_infinite(s.column_upper[j]) ? 0.0 : 1.0;
-    }
-    for (const auto& [c, a] : im.parts(-1).linear) cost[c] = s.sense * a;
-    CoinPackedMatrix rows(false, 0, 0);
-    rows.setDimensions(0, n);
-    std::vector<double> row_lower, row_upper;
-    std::vector<std::vector<std::pair<int, double>>> terms(im.constraints);
-    for (int i = 0; i < im.constraints; ++i) {
-        std::vector<int> columns;
-        std::vector<double> values;
-        for (const auto& [c, a] : im.parts(i).linear) columns.push_back(c), values.push_back(a), terms[i].push_back({c, a});
-        rows.appendRow(static_cast<int>(columns.size()), columns.data(), values.data());
-        row_lower.push_back(is_infinite(s.row_lower[i]) ? -COIN_DBL_MAX : 0.0);
-        row_upper.push_back(is_infinite(s.row_upper[i]) ? COIN_DBL_MAX : 0.0);
-    }
-    ClpSimplex clp;
-    clp.setLogLevel(0);
-    clp.loadProblem(rows, lower.data(), upper.data(), cost.data(), row_lower.data(), row_upper.data());
-    clp.initialSolve();
-    if (!clp.isProvenOptimal() || clp.objectiveValue() > -1e-6) return false;
-    // Whole steps for the integer columns: the least multiple that makes them whole.
-    std::vector<double> d(clp.primalColumnSolution(), clp.primalColumnSolution() + n);
-    int step = 1;
-    auto whole = [&](int k) {
-        for (int j = 0; j < n; ++j)
-            if (s.column_types[j] != 'C' && std::fabs(k * d[j] - std::round(k * d[j])) > 1e-9) return false;
-        return true;
-    };
-    while (step <= 1000 && !whole(step)) ++step;
-    if (step > 1000) return false;
-    for (int j = 0; j < n; ++j) d[j] = s.column_types[j] != 'C' ? std::round(step * d[j]) : step * d[j];
-    // The direction as taken, checked against every row and bound.
-    double gain = 0.0;
-    for (int j = 0; j < n; ++j) {
-        if (d[j] < 0.0 ? lower[j] == 0.0 : d[j] > 0.0 && upper[j] == 0.0) return false;
-        gain += cost[j] * d[j];
-    }
-    for (int i = 0; i < im.constraints; ++i) {
-        double change = 0.0, scale = 0.0;
-        for (const auto& [c, a] : terms[i]) change += a * d[c], scale += std::fabs(a * d[c]);
-        const double tolerance = 1e-12 * (1.0 + scale);
-        if ((row_lower[i] == 0.0 && change < -tolerance) || (row_upper[i] == 0.0 && change > tolerance)) return false;
-    }
-    return gain < -1e-9;
 }
 
 bool solved_along_ray(Model& m, pKSmodel handle, ModelStore& s, int& rc) {

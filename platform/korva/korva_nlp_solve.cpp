@@ -12,7 +12,6 @@
 // and the integer search each have a file of their own.
 #include <algorithm>
 #include <chrono>
-#include <mutex>
 #include <vector>
 
 #include "korva_instruction.h"
@@ -21,14 +20,6 @@
 #include "korva_sdp.h"
 
 namespace korva {
-
-EvalContext context_of(Model& m, pKSmodel handle) {
-    EvalContext c;
-    c.handle = handle;
-    std::lock_guard<std::mutex> lock(m.mutex);
-    c.usercalc = m.usercalc;
-    return c;
-}
 
 int evaluate_model(const ModelStore& s, const EvalContext& context, const std::vector<double>& x, double& objective,
                    std::vector<double>& activity) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <set>
 
 #include "korva_instruction.h"
@@ -65,6 +66,14 @@ NonlinearCounts nonlinear_counts(const ModelStore& s) {
         columns.insert(r.nonlinear_columns.begin(), r.nonlinear_columns.end());
     }
     c.variables = static_cast<int>(columns.size());
+    return c;
+}
+
+EvalContext context_of(Model& m, pKSmodel handle) {
+    EvalContext c;
+    c.handle = handle;
+    std::lock_guard<std::mutex> lock(m.mutex);
+    c.usercalc = m.usercalc;
     return c;
 }
 

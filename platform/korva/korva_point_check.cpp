@@ -32,10 +32,23 @@ double slack_product(double multiplier, double value, double lower, double upper
 
 }  // namespace
 
-double relative_violation(const ModelStore& s, const std::vector<double>& x, const std::vector<double>& activity) {
+double relative_violation(const ModelStore& s, const std::vector<double>& x, const std::vector<double>& activity,
+                          const EvalContext* context, double term_share) {
     double worst = 0.0;
-    for (int i = 0; i < s.rows() && i < static_cast<int>(activity.size()); ++i)
-        worst = std::max(worst, relative_excess(activity[i], s.row_lower[i], s.row_upper[i]));
+    const InstructionModel* im = s.instructions != nullptr && static_cast<int>(x.size()) == s.columns()
+                                     ? &s.instructions->with_tapes()
+                                     : nullptr;
+    for (int i = 0; i < s.rows() && i < static_cast<int>(activity.size()); ++i) {
+        const double value = activity[i], lower = s.row_lower[i], upper = s.row_upper[i];
+        const bool below = !is_infinite(lower) && value < lower, above = !is_infinite(upper) && value > upper;
+        if (!below && !above) continue;
+        double size = 0.0;
+        if (im == nullptr || i >= im->constraints || im->tape(i).term_size(x.data(), size, context) != KSERR_NONE || !std::isfinite(size))
+            size = 0.0;
+        const double excess = below ? lower - value : value - upper;
+        const double terms = size * term_share / kPointFeasibility;
+        worst = std::max(worst, excess / std::max({1.0, std::fabs(below ? lower : upper), terms}));
+    }
     for (int j = 0; j < s.columns() && j < static_cast<int>(x.size()); ++j)
         worst = std::max(worst, relative_excess(x[j], s.column_lower[j], s.column_upper[j]));
     return worst;
@@ -75,7 +88,7 @@ PointCheck check_point(const ModelStore& s, const InstructionModel& im, const Ev
             terms[row.columns[k]] += std::fabs(multiplier * g[k]);
         }
     }
-    violation = relative_violation(s, x, activity);
+    violation = relative_violation(s, x, activity, &context);
     double column_products = 0.0;
     for (int j = 0; j < n; ++j) {
         if (std::fabs(reduced[j]) <= kPointStationarity * std::max(1.0, terms[j])) continue;

@@ -21,6 +21,11 @@ struct EvalContext;
 constexpr double kPointFeasibility = 1e-6;
 constexpr double kPointStationarity = 1e-6;
 constexpr double kPointComplementarity = 1e-4;
+// A row's violation within this share of the size of its terms at the point
+// is the solver's own doing: Ipopt relaxes each column bound by 1e-8 of its
+// magnitude and moves its answer back onto the bound, so that a row through
+// that column is broken by as much (Y - 2 * X <= 1 by 2e-4 at X = 1E4).
+constexpr double kTermFeasibility = 1e-8;
 
 struct PointCheck {
     // Every row and column bound is met within kPointFeasibility times the
@@ -43,8 +48,15 @@ struct PointCheck {
 PointCheck check_point(const ModelStore& s, const InstructionModel& im, const EvalContext& context,
                        const std::vector<double>& x, const std::vector<double>& multipliers);
 
-// The largest violation of a row or column bound, each divided by the
-// bound's magnitude (at least 1), at x with the rows' activities.
-double relative_violation(const ModelStore& s, const std::vector<double>& x, const std::vector<double>& activity);
+// The largest violation of a row or column bound at x with the rows'
+// activities, measured against kPointFeasibility: a column's divided by its
+// bound's magnitude (at least 1); a row's likewise, or, where larger, by the
+// size of the row's own terms at x (Expression::term_size) as a share
+// (kTermFeasibility unless given) of that size: a row that cancels terms of
+// 4E10 to meet its right-hand side of 1 is met to no better than the
+// solver's tolerances on those terms. The context evaluates the user
+// function (without it, rows that call it are weighed by their bounds alone).
+double relative_violation(const ModelStore& s, const std::vector<double>& x, const std::vector<double>& activity,
+                          const EvalContext* context = nullptr, double term_share = kTermFeasibility);
 
 }  // namespace korva

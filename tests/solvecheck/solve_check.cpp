@@ -40,12 +40,17 @@
 // Nonlinear models with nonsmooth terms (--nonsmooth N, count / 10 by
 // default) are checked by evaluating the model and against a fine grid (see
 // generate_nonsmooth).
+// Models with log and exp terms (--unbounded N, none by default) whose
+// objective runs away along a ray through those terms must be called
+// unbounded; their bounded look-alikes must not be, and an optimum they
+// report must be the one the closed form gives (see generate_log_exp).
 //
 //   solve_check --praxo PATH [--seed S] [--count N] [--jobs J] [--batch B]
 //               [--all-features] [--keep DIR] [--only K] [--chance N]
 //               [--only-chance K] [--nonlinear N] [--only-nonlinear K]
 //               [--big-m N] [--only-big-m K] [--scaled N] [--only-scaled K]
-//               [--nonsmooth N] [--only-nonsmooth K] [--verbose]
+//               [--nonsmooth N] [--only-nonsmooth K] [--unbounded N] [--only-unbounded K]
+//               [--verbose]
 //
 // The same seed and count give the same models; model K of a run can be
 // rerun alone with --only K (its text is printed with every failure).
@@ -89,7 +94,7 @@ const std::set<std::string> kAwaitingFix = {};
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-enum class Kind { LP, PureInteger, MixedInteger, Sets, QP, Chance, Nonlinear, BigM, Nonsmooth };
+enum class Kind { LP, PureInteger, MixedInteger, Sets, QP, Chance, Nonlinear, BigM, Nonsmooth, Unbounded };
 const char* kind_name(Kind k) {
   switch (k) {
     case Kind::LP: return "LP";
@@ -101,6 +106,7 @@ const char* kind_name(Kind k) {
     case Kind::Nonlinear: return "integer nonlinear";
     case Kind::BigM: return "big-M";
     case Kind::Nonsmooth: return "nonsmooth";
+    case Kind::Unbounded: return "log and exp (unbounded or not)";
   }
   return "?";
 }
@@ -158,6 +164,7 @@ struct Model {
   bool unpreprocessed = false;                 // integer model solved with SET REDUCE 0 (no preprocessing)
   bool global = false;                         // solved with SET GLOBAL 1 (the global search)
   bool must_prove = false;                     // convex: the answer must be called globally optimal
+  bool expect_unbounded = false;               // log and exp family: unbounded by construction
 };
 
 bool is_integer_kind(Kind k) {
@@ -243,6 +250,13 @@ struct Gen {
   bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(rng) < p; }
   bool on(const char* feature) const { return awaiting.count(feature) == 0; }
 };
+
+// The random source of model `index` of a family of models that test no
+// awaited feature; `salt` is the family's own.
+Gen family_random(uint64_t seed, int index, uint64_t salt) {
+  static const std::set<std::string> none;
+  return Gen(seed * 1000003ULL + static_cast<uint64_t>(index) * 7919ULL + salt, none);
+}
 
 long domain_size(const Column& c) { return static_cast<long>(c.hi - c.lo) + 1; }
 
@@ -719,8 +733,7 @@ long whole_sqrt(long v) {
 //   2: MIN = -X1 - c*X2; X1^2 + c*X2^2 <= R; both integer: every X1 enumerated
 // The answer must be called globally optimal, with that objective.
 Model generate_scaled(uint64_t seed, int index) {
-  static const std::set<std::string> none;
-  Gen g(seed * 1000003ULL + static_cast<uint64_t>(index) * 7919ULL + 71, none);
+  Gen g = family_random(seed, index, 71);
   Model m;
   m.name = "L" + std::to_string(index);
   m.kind = Kind::Nonlinear;
@@ -776,6 +789,65 @@ Model generate_scaled(uint64_t seed, int index) {
   }
   m.rows = {r};
   m.row_products = {products};
+  return m;
+}
+
+// A model with log and exp terms whose objective runs away along a ray
+// through them (a random instance of one of five forms), or a bounded
+// look-alike of it with its optimum in closed form (a, c, d, e, f small
+// whole numbers):
+//   0: MIN = a*@EXP( -X) - c*Y; Y - d*X <= e; @FREE( X): unbounded along Y = d*X + e.
+//   1: MAX = a*@LOG( X) + c*Y - f*X; Y <= d*X: unbounded when c*d > f; for
+//      f > c*d the optimum a*ln( a / (f - c*d)) - a at X = a / (f - c*d).
+//   2: MAX = a*@LOG( 1 + X) + c*Y; Y - d*X <= e; X + Y >= 2: unbounded.
+//   3: MIN = a*@EXP( -X) + f*X - c*Y; Y - d*X <= e; @FREE( X), f = c*d + 1 < a:
+//      the optimum 1 + ln( a) - c*e at X = ln( a), Y = d*X + e.
+//   4: MAX = @EXP( 0.01*X) + c*N; N - X <= e; @GIN( N): unbounded.
+Model generate_log_exp(uint64_t seed, int index) {
+  Gen g = family_random(seed, index, 173);
+  Model m;
+  m.name = "U" + std::to_string(index);
+  m.kind = Kind::Unbounded;
+  m.expect_optimum = false;
+  const long a = g.pick(2, 5), c = g.pick(1, 3), d = g.pick(1, 3), e = g.pick(0, 4);
+  std::ostringstream t;
+  t << "MODEL:\n";
+  switch (index % 5) {
+    case 0:
+      t << "MIN = " << a << " * @EXP( - X) - " << c << " * Y; Y - " << d << " * X <= " << e << "; @FREE( X);\n";
+      m.expect_unbounded = true;
+      break;
+    case 1: {
+      // Half of them bounded: f above c * d.
+      const bool bounded = g.chance(0.5);
+      const long f = bounded ? c * d + g.pick(1, 3) : c * d - 1;
+      t << "MAX = " << a << " * @LOG( X) + " << c << " * Y - " << f << " * X; Y <= " << d << " * X;\n";
+      if (bounded) {
+        const double at = static_cast<double>(a) / static_cast<double>(f - c * d);
+        m.expected_objective = static_cast<double>(a) * std::log(at) - static_cast<double>(a);
+      } else {
+        m.expect_unbounded = true;
+      }
+      break;
+    }
+    case 2:
+      t << "MAX = " << a << " * @LOG( 1 + X) + " << c << " * Y; Y - " << d << " * X <= " << e << "; X + Y >= 2;\n";
+      m.expect_unbounded = true;
+      break;
+    case 3: {
+      const long f = c * d + 1, top = std::max(a, f + 1);
+      t << "MIN = " << top << " * @EXP( - X) + " << f << " * X - " << c << " * Y; Y - " << d << " * X <= " << e
+        << "; @FREE( X);\n";
+      m.expected_objective = 1.0 + std::log(static_cast<double>(top)) - static_cast<double>(c * e);
+      break;
+    }
+    default:
+      t << "MAX = @EXP( 0.01 * X) + " << c << " * N; N - X <= " << e << "; @GIN( N);\n";
+      m.expect_unbounded = true;
+      break;
+  }
+  t << "END\n";
+  m.text = t.str();
   return m;
 }
 
@@ -928,7 +1000,26 @@ struct Checker {
     return true;
   }
 
+  // The log and exp family: an unbounded model named so, a bounded one
+  // never, and an optimum it reports the right one.
+  void run_log_exp() {
+    if (!rep.seen) return fault("no output for the model (the run stopped before it)");
+    std::string why = rep.status.empty() ? "no solve status" : "status " + rep.status;
+    for (int e : rep.errors) why += ", error " + std::to_string(e);
+    if (m.expect_unbounded) {
+      if (rep.status != "unbounded") fault("an unbounded model is not reported unbounded: " + why);
+      return;
+    }
+    if (rep.status == "unbounded") return fault("a bounded model is reported unbounded");
+    const bool optimum = rep.status == "global" || rep.status == "local";
+    if (optimum && m.expected_objective &&
+        (!rep.objective ||
+         std::fabs(*rep.objective - *m.expected_objective) > 1e-6 * (1 + std::fabs(*m.expected_objective))))
+      fault("an optimum other than " + fmt_num(*m.expected_objective) + " (" + why + ")");
+  }
+
   void run() {
+    if (m.kind == Kind::Unbounded) return run_log_exp();
     // The local integer nonlinear search may also end with a feasible point
     // and no bound: the point is checked, its objective no better than the optimum.
     const bool local_search = m.kind == Kind::Nonlinear && !m.global;
@@ -1875,6 +1966,8 @@ struct Options {
   int only_scaled = -1;
   int nonsmooth = -1;  // nonlinear models with nonsmooth terms (-1: count / 10)
   int only_nonsmooth = -1;
+  int unbounded = 0;  // models with log and exp terms, unbounded or look-alikes
+  int only_unbounded = -1;
   bool all_features = false;
   bool verbose = false;
   std::string keep;
@@ -1958,6 +2051,12 @@ std::vector<Outcome> solve_and_check(const Options& o, const std::string& dir, c
       res[k].output = rep.text;
       if (models[k]->kind == Kind::Chance) continue;  // checked with its subset models (check_chance)
       if (models[k]->kind == Kind::Nonsmooth) continue;  // checked by check_nonsmooth
+      if (models[k]->kind == Kind::Unbounded) {  // its objective is checked only where optimal
+        Checker c{*models[k], rep, awaiting, {}};
+        c.run();
+        res[k].faults = c.faults;
+        continue;
+      }
       Checker c{*models[k], rep, awaiting, {}};
       c.run();
       if (models[k]->expected_objective && rep.objective &&
@@ -2000,13 +2099,16 @@ int main(int argc, char** argv) {
     else if (a == "--only-scaled") o.only_scaled = std::stoi(next());
     else if (a == "--nonsmooth") o.nonsmooth = std::stoi(next());
     else if (a == "--only-nonsmooth") o.only_nonsmooth = std::stoi(next());
+    else if (a == "--unbounded") o.unbounded = std::stoi(next());
+    else if (a == "--only-unbounded") o.only_unbounded = std::stoi(next());
     else if (a == "--keep") o.keep = next();
     else if (a == "--all-features") o.all_features = true;
     else if (a == "--verbose") o.verbose = true;
     else {
       std::cerr << "usage: solve_check --praxo PATH [--seed S] [--count N] [--jobs J] [--batch B] [--only K]"
                    " [--chance N] [--only-chance K] [--nonlinear N] [--only-nonlinear K] [--big-m N]"
-                   " [--only-big-m K] [--scaled N] [--only-scaled K] [--nonsmooth N] [--only-nonsmooth K] [--keep DIR]"
+                   " [--only-big-m K] [--scaled N] [--only-scaled K] [--nonsmooth N] [--only-nonsmooth K]"
+                   " [--unbounded N] [--only-unbounded K] [--keep DIR]"
                    " [--all-features] [--verbose]\n";
       return 2;
     }
@@ -2022,9 +2124,10 @@ int main(int argc, char** argv) {
   // The models: the named regression cases first, then the generated ones.
   std::vector<Model> models;
   std::vector<std::string> labels;
-  // --only, --only-chance, --only-nonlinear, --only-big-m, --only-scaled and --only-nonsmooth each rerun one model alone.
+  // --only, --only-chance, --only-nonlinear, --only-big-m, --only-scaled, --only-nonsmooth and
+  // --only-unbounded each rerun one model alone.
   const bool one = o.only >= 0 || o.only_chance >= 0 || o.only_nonlinear >= 0 || o.only_big_m >= 0 ||
-                   o.only_scaled >= 0 || o.only_nonsmooth >= 0;
+                   o.only_scaled >= 0 || o.only_nonsmooth >= 0 || o.only_unbounded >= 0;
   if (!one) {
     // Integer solves take two paths (with the integer preprocessing, whose
     // answers are checked and confirmed, and without it): every integer
@@ -2122,6 +2225,11 @@ int main(int argc, char** argv) {
     nonsmooth[models.size() - 1] = std::move(nm);
     labels.push_back("nonsmooth model " + std::to_string(k) + " of seed " + std::to_string(o.seed) +
                      (models.back().must_prove ? " (convex)" : ""));
+  }
+  for (int k = 0; k < o.unbounded && (!one || o.only_unbounded >= 0); ++k) {
+    if (o.only_unbounded >= 0 && k != o.only_unbounded) continue;
+    models.push_back(generate_log_exp(o.seed, k));
+    labels.push_back("log and exp model " + std::to_string(k) + " of seed " + std::to_string(o.seed));
   }
 
   std::string base = o.keep;

@@ -1,0 +1,301 @@
+// Unbounded nonlinear models: the rays that prove them so. Before any run,
+// a direction that keeps the rows' linear parts and the bounds while the
+// nonlinear parts stay put (has_improving_ray); during a run, the direction
+// its iterates travel once they grow past a size (DivergenceWatch), tested
+// by points far along it in the model's own numbers (follow_ray).
+#include <algorithm>
+#include <cmath>
+#include <vector>
+#include <cstdio>
+#include <cstdlib>
+
+#include <coin/ClpSimplex.hpp>
+#include <coin/CoinPackedMatrix.hpp>
+
+#include "korva_instruction.h"
+#include "korva_nlp_internal.h"
+#include "korva_nlp_support.h"
+#include "korva_point_check.h"
+
+namespace korva {
+namespace {
+
+// A direction found by an LP over the columns, each within [-1, 1],
+// scaled so that the integer columns move by whole numbers: the least
+// multiple of it (up to 1000) that makes them whole. False when none does.
+bool whole_steps(const ModelStore& s, std::vector<double>& d) {
+    const int n = s.columns();
+    auto whole = [&](int k) {
+        for (int j = 0; j < n; ++j)
+            if (s.column_types[j] != 'C' && std::fabs(k * d[j] - std::round(k * d[j])) > 1e-9) return false;
+        return true;
+    };
+    int step = 1;
+    while (step <= 1000 && !whole(step)) ++step;
+    if (step > 1000) return false;
+    for (int j = 0; j < n; ++j) d[j] = s.column_types[j] != 'C' ? std::round(step * d[j]) : step * d[j];
+    return true;
+}
+
+// The side of a row or column bound that a direction must keep: a finite
+// lower bound allows no fall, a finite upper bound no rise.
+double least_change(double lower) { return is_infinite(lower) ? -COIN_DBL_MAX : 0.0; }
+double most_change(double upper) { return is_infinite(upper) ? COIN_DBL_MAX : 0.0; }
+
+}  // namespace
+
+bool has_improving_ray(const ModelStore& s) {
+    const InstructionModel& im = s.instructions->with_tapes();
+    const int n = s.columns();
+    std::vector<bool> held(n, false);
+    for (int i = 0; i < im.constraints; ++i)
+        if (im.kind(i) != RowAnalysis::Linear)
+            for (int c : im.parts(i).nonlinear_columns) held[c] = true;
+    if (im.kind(-1) != RowAnalysis::Linear && !nonlinear_part_bounded(s, -1))
+        for (int c : im.parts(-1).nonlinear_columns) held[c] = true;
+    std::vector<double> lower(n), upper(n), cost(n, 0.0);
+    for (int j = 0; j < n; ++j) {
+        lower[j] = held[j] || !is_infinite(s.column_lower[j]) ? 0.0 : -1.0;
+        upper[j] = held[j] || !is_infinite(s.column_upper[j]) ? 0.0 : 1.0;
+    }
+    for (const auto& [c, a] : im.parts(-1).linear) cost[c] = s.sense * a;
+    CoinPackedMatrix rows(false, 0, 0);
+    rows.setDimensions(0, n);
+    std::vector<double> row_lower, row_upper;
+    std::vector<std::vector<std::pair<int, double>>> terms(im.constraints);
+    for (int i = 0; i < im.constraints; ++i) {
+        std::vector<int> columns;
+        std::vector<double> values;
+        for (const auto& [c, a] : im.parts(i).linear) columns.push_back(c), values.push_back(a), terms[i].push_back({c, a});
+        rows.appendRow(static_cast<int>(columns.size()), columns.data(), values.data());
+        row_lower.push_back(least_change(s.row_lower[i]));
+        row_upper.push_back(most_change(s.row_upper[i]));
+    }
+    ClpSimplex clp;
+    clp.setLogLevel(0);
+    clp.loadProblem(rows, lower.data(), upper.data(), cost.data(), row_lower.data(), row_upper.data());
+    clp.initialSolve();
+    if (!clp.isProvenOptimal() || clp.objectiveValue() > -1e-6) return false;
+    std::vector<double> d(clp.primalColumnSolution(), clp.primalColumnSolution() + n);
+    if (!whole_steps(s, d)) return false;
+    // The direction as taken, checked against every row and bound.
+    double gain = 0.0;
+    for (int j = 0; j < n; ++j) {
+        if (d[j] < 0.0 ? lower[j] == 0.0 : d[j] > 0.0 && upper[j] == 0.0) return false;
+        gain += cost[j] * d[j];
+    }
+    for (int i = 0; i < im.constraints; ++i) {
+        double change = 0.0, scale = 0.0;
+        for (const auto& [c, a] : terms[i]) change += a * d[c], scale += std::fabs(a * d[c]);
+        const double tolerance = 1e-12 * (1.0 + scale);
+        if ((row_lower[i] == 0.0 && change < -tolerance) || (row_upper[i] == 0.0 && change > tolerance)) return false;
+    }
+    return gain < -1e-9;
+}
+
+namespace {
+
+// The direction closest to `travelled` (in the sum of the differences)
+// that keeps every linear row and column bound from any point that meets
+// them: the recession cone of the linear part, each component within
+// [-1, 1] after `travelled` is scaled to at most 1. The nonlinear rows are
+// left to the points along it.
+bool nearest_recession_direction(const ModelStore& s, const std::vector<double>& travelled, std::vector<double>& d) {
+    const InstructionModel& im = s.instructions->with_tapes();
+    const int n = s.columns();
+    double largest = 0.0;
+    for (double v : travelled) largest = std::max(largest, std::fabs(v));
+    if (!(largest > 0.0) || !std::isfinite(largest)) return false;
+    // Columns: d (n), then p and q (n each) with d - p + q = travelled / largest.
+    std::vector<double> lower(3 * n, 0.0), upper(3 * n, 2.0), cost(3 * n, 1.0);
+    for (int j = 0; j < n; ++j) {
+        lower[j] = is_infinite(s.column_lower[j]) ? -1.0 : 0.0;
+        upper[j] = is_infinite(s.column_upper[j]) ? 1.0 : 0.0;
+        cost[j] = 0.0;
+    }
+    CoinPackedMatrix rows(false, 0, 0);
+    rows.setDimensions(0, 3 * n);
+    std::vector<double> row_lower, row_upper;
+    for (int i = 0; i < im.constraints; ++i) {
+        if (im.kind(i) != RowAnalysis::Linear) continue;
+        std::vector<int> columns;
+        std::vector<double> values;
+        for (const auto& [c, a] : im.parts(i).linear) columns.push_back(c), values.push_back(a);
+        rows.appendRow(static_cast<int>(columns.size()), columns.data(), values.data());
+        row_lower.push_back(least_change(s.row_lower[i]));
+        row_upper.push_back(most_change(s.row_upper[i]));
+    }
+    for (int j = 0; j < n; ++j) {
+        const int columns[3] = {j, n + j, 2 * n + j};
+        const double values[3] = {1.0, -1.0, 1.0};
+        rows.appendRow(3, columns, values);
+        row_lower.push_back(travelled[j] / largest);
+        row_upper.push_back(travelled[j] / largest);
+    }
+    ClpSimplex clp;
+    clp.setLogLevel(0);
+    clp.loadProblem(rows, lower.data(), upper.data(), cost.data(), row_lower.data(), row_upper.data());
+    clp.initialSolve();
+    if (!clp.isProvenOptimal()) return false;
+    d.assign(clp.primalColumnSolution(), clp.primalColumnSolution() + n);
+    return true;
+}
+
+// The LP's direction is exact only to its tolerances: a component of
+// 0.99999999999999556 for 1 breaks Y <= X by 4e-15 of each step, which far
+// enough along adds up to any amount; iterates that travel along Y = X come
+// as near as 1 - 6e-8 to it. The direction is taken in whole ratios where
+// it lies within a part in a million of some (1 : 3 for 0.3333333 : 1, up
+// to a common denominator of 12), else on a fine grid (each component the
+// nearest multiple of 2^-24 of the largest); either is checked against the
+// linear rows to the bit. False when it breaks one.
+bool exact_direction(const ModelStore& s, const std::vector<double>& direction, bool whole_ratios,
+                     std::vector<double>& d) {
+    const InstructionModel& im = s.instructions->with_tapes();
+    double largest = 0.0, smallest = 0.0;
+    for (double v : direction) {
+        if (std::fabs(v) <= 1e-9) continue;
+        largest = std::max(largest, std::fabs(v));
+        smallest = smallest == 0.0 ? std::fabs(v) : std::min(smallest, std::fabs(v));
+    }
+    if (!(largest > 0.0)) return false;
+    d.assign(direction.size(), 0.0);
+    if (whole_ratios) {
+        bool found = false;
+        for (int k = 1; k <= 12 && !found; ++k) {
+            found = true;
+            for (size_t j = 0; j < d.size() && found; ++j) {
+                const double v = std::fabs(direction[j]) <= 1e-9 ? 0.0 : k * direction[j] / smallest;
+                d[j] = std::round(v);
+                found = std::fabs(v - d[j]) <= 1e-6 * std::max(1.0, std::fabs(v));
+            }
+        }
+        if (!found) return false;
+    } else {
+        constexpr double kGrid = 16777216.0;  // 2^24
+        for (size_t j = 0; j < d.size(); ++j) d[j] = std::round(direction[j] / largest * kGrid) / kGrid;
+    }
+    if (!whole_steps(s, d)) return false;
+    for (int i = 0; i < im.constraints; ++i) {
+        if (im.kind(i) != RowAnalysis::Linear) continue;
+        double change = 0.0;
+        for (const auto& [c, a] : im.parts(i).linear) change += a * d[c];
+        if ((!is_infinite(s.row_lower[i]) && change < 0.0) || (!is_infinite(s.row_upper[i]) && change > 0.0))
+            return false;
+    }
+    return true;
+}
+
+// The point base + t * d, each component kept within its bounds where
+// rounding would take it past one it lies on (a column that does not move
+// stays where it is).
+std::vector<double> along(const ModelStore& s, const std::vector<double>& base, const std::vector<double>& d, double t) {
+    std::vector<double> x(base.size());
+    for (size_t j = 0; j < base.size(); ++j) {
+        x[j] = base[j] + t * d[j];
+        if (!is_infinite(s.column_lower[j])) x[j] = std::max(x[j], s.column_lower[j]);
+        if (!is_infinite(s.column_upper[j])) x[j] = std::min(x[j], s.column_upper[j]);
+    }
+    return x;
+}
+
+// The point meets the model in its own numbers: rows and bounds as the
+// check of an answer takes them (a row's violation weighed against the
+// given share of its terms' size), integer columns whole.
+bool meets_model(const ModelStore& s, const EvalContext& context, const std::vector<double>& x, double term_share,
+                 double& objective) {
+    std::vector<double> activity;
+    if (evaluate_model(s, context, x, objective, activity) != KSERR_NONE || !std::isfinite(objective)) return false;
+    for (int j = 0; j < s.columns(); ++j)
+        if (s.column_types[j] != 'C' && x[j] != std::round(x[j])) return false;
+    return relative_violation(s, x, activity, &context, term_share) <= kPointFeasibility;
+}
+
+// Along the ray a row may be broken by no more than rounding in its terms:
+// a violation that grows as a share of the steps (a nonlinear row the
+// direction does not quite keep) would otherwise hide among terms that
+// grow as fast.
+constexpr double kRayTermShare = 1e-13;
+// Two values of the objective differ by rounding alone within this share of
+// the size of their terms (a few units in the last place of each).
+constexpr double kRounding = 1e-15;
+
+// How far past the base the points go, relative to its size, and how much
+// the objective must improve on the way, relative to its value at the base.
+constexpr double kRaySpan = 1e20;
+constexpr double kRayImprovement = 1e6;
+constexpr int kMostDoublings = 400;
+
+}  // namespace
+
+namespace {
+
+// The points along d from base (see follow_ray).
+AlongRay follow_direction(const ModelStore& s, const EvalContext& context, const std::vector<double>& base,
+                          double at_base, const std::vector<double>& d) {
+    const InstructionModel& im = s.instructions->with_tapes();
+    double size = 1.0, step = 0.0;
+    for (size_t j = 0; j < base.size(); ++j) size = std::max(size, std::fabs(base[j])), step = std::max(step, std::fabs(d[j]));
+    if (!(step > 0.0)) return AlongRay::Nothing;
+    // Minimised: the objective times its sense. The steps start small
+    // beside the base, so that a row broken near it is met, and double
+    // until the points lie kRaySpan times the base's size beyond it.
+    const double start = at_base * s.sense, target = kRayImprovement * (1.0 + std::fabs(start));
+    double previous = start, previous_size = 0.0;
+    if (im.tape(-1).term_size(base.data(), previous_size, &context) != KSERR_NONE) return AlongRay::Nothing;
+    // The points within the base's size of it: each met and better than the
+    // one before; near: the objective at the last of them.
+    bool better_near = true, unbounded = true;
+    double near = start;
+    const double last = kRaySpan * size / step;
+    double t = std::max(1.0, 1e-3 * size / step);
+    for (int k = 0; k < kMostDoublings && t <= last; ++k, t *= 2.0) {
+        const bool is_near = t * step <= size;
+        // Integer columns move by whole steps: t stays whole.
+        const std::vector<double> x = along(s, base, d, std::round(t));
+        // An objective that no longer evaluates (an @EXP past the largest
+        // number) ends the points: the improvement so far decides.
+        double objective = 0.0, objective_size = 0.0;
+        if (im.tape(-1).term_size(x.data(), objective_size, &context) != KSERR_NONE ||
+            im.tape(-1).evaluate(x.data(), objective, &context) != KSERR_NONE || !std::isfinite(objective))
+            break;
+        // Values differ by rounding alone within a share of the terms they sum.
+        const double value = objective * s.sense, rounding = kRounding * (previous_size + objective_size);
+        if (!meets_model(s, context, x, kRayTermShare, objective) || value > previous + rounding) {
+            // A point that breaks the model or is worse than the one before.
+            unbounded = false;
+            if (is_near) better_near = false;
+            break;
+        }
+        if (is_near) better_near = better_near && value < previous - rounding, near = value;
+        previous = value;
+        previous_size = objective_size;
+    }
+    if (unbounded && start - previous >= target) return AlongRay::Unbounded;
+    return better_near && near < start ? AlongRay::Improves : AlongRay::Nothing;
+}
+
+}  // namespace
+
+AlongRay follow_ray(const ModelStore& s, const EvalContext& context, const std::vector<double>& base,
+                    const std::vector<double>& travelled) {
+    const int n = s.columns();
+    if (s.instructions == nullptr || static_cast<int>(base.size()) != n || static_cast<int>(travelled.size()) != n)
+        return AlongRay::Nothing;
+    double at_base = 0.0;
+    std::vector<double> direction, d;
+    if (!meets_model(s, context, base, kTermFeasibility, at_base) ||
+        !nearest_recession_direction(s, travelled, direction))
+        return AlongRay::Nothing;
+    // In whole ratios first, then on a fine grid.
+    AlongRay verdict = AlongRay::Nothing;
+    for (const bool whole_ratios : {true, false}) {
+        if (!exact_direction(s, direction, whole_ratios, d)) continue;
+        const AlongRay along = follow_direction(s, context, base, at_base, d);
+        if (along == AlongRay::Unbounded) return along;
+        if (along == AlongRay::Improves) verdict = along;
+    }
+    return verdict;
+}
+
+}  // namespace korva
