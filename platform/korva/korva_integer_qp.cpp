@@ -763,7 +763,8 @@ std::optional<int> solve_convex_integer_qp(Model& m, pKSmodel handle, ModelStore
     // over cuts: near the best for its integer columns, not at it (a flat
     // objective hides the difference within the gap). The continuous path
     // solves them for those integer columns; its point is taken when it is
-    // no worse.
+    // better by more than rounding (else the search's own point, which meets
+    // the rows exactly, stands).
     std::vector<double> point;
     if (search.has_incumbent()) point = search.incumbent();
     const bool has_continuous = std::find(s.column_types.begin(), s.column_types.end(), 'C') != s.column_types.end();
@@ -778,7 +779,7 @@ std::optional<int> solve_convex_integer_qp(Model& m, pKSmodel handle, ModelStore
         if (complete_continuous(m, handle, s, y, completed, activity, ended, st) &&
             im.tape(-1).evaluate(point.data(), before, &context) == KSERR_NONE &&
             im.tape(-1).evaluate(y.data(), after, &context) == KSERR_NONE && std::isfinite(after) &&
-            s.sense * after <= s.sense * before + 1e-12 * (1.0 + std::fabs(before)))
+            s.sense * after < s.sense * before - 1e-9 * (1.0 + std::fabs(before)))
             point = std::move(y);
     }
 

@@ -94,10 +94,18 @@ bool qp_answer_is_optimal(const ClpSimplex& clp, const CoinPackedMatrix& lower_q
 // row and bound and its multipliers have the right signs; otherwise the
 // barrier's stands. Multipliers of a minimised QP in CLP's terms: a row at
 // its upper limit has y <= 0, at its lower y >= 0; d = c + Qx - A'y.
-void polish_barrier_answer(ClpSimplex& clp, const CoinPackedMatrix& lower_q) {
+// How the bounds and rows taken as tight are chosen: those whose gap is
+// smaller than their multiplier, or (on a degenerate answer, where a tight
+// bound's multiplier can be 0 and the barrier stops far off it, 1e-4 and
+// more) those within a small gap whatever their multiplier. A wrong choice
+// costs nothing: the point it gives stands only when it meets every
+// optimality condition, and then it is an optimum.
+enum class TightBy { Multiplier, Gap };
+
+bool polish_barrier_answer(ClpSimplex& clp, const CoinPackedMatrix& lower_q, TightBy tight_by) {
     constexpr int kLargestSystem = 1500;  // a dense solve of this order takes a fraction of a second
     const int n = clp.numberColumns(), m = clp.numberRows();
-    if (n + m > 2 * kLargestSystem) return;
+    if (n + m > 2 * kLargestSystem) return false;
     double* x = clp.primalColumnSolution();
     double* y = clp.dualRowSolution();
     double* d = clp.dualColumnSolution();
@@ -113,26 +121,48 @@ void polish_barrier_answer(ClpSimplex& clp, const CoinPackedMatrix& lower_q) {
     std::vector<double> activity(m, 0.0);
     a.times(x, activity.data());
     // Columns: -1 held at the lower bound, 1 at the upper, 0 free (an index
-    // into the unknowns kept in at[]). Rows: the value they are held at.
+    // into the unknowns kept in at[]), 2 left at its value. Rows: the value
+    // they are held at.
     std::vector<int> state(n, 0), at(n, -1), row_at(m, -1);
     std::vector<double> held(n, 0.0), row_value(m, 0.0);
     int unknowns = 0;
+    const bool by_gap = tight_by == TightBy::Gap;
+    // Whether a gap to a limit counts as tight, given the multiplier pressing
+    // towards it (positive when it does).
+    auto tight = [by_gap](double gap, double pressure, double limit) {
+        return (pressure > 0.0 && gap <= pressure) || (by_gap && gap <= 1e-3 * (1.0 + std::fabs(limit)));
+    };
+    std::vector<bool> row_tight(m, false);
+    for (int i = 0; i < m; ++i) {
+        if (rl[i] == ru[i]) row_value[i] = rl[i];
+        else if (ru[i] < COIN_DBL_MAX && tight(ru[i] - activity[i], -y[i], ru[i])) row_value[i] = ru[i];
+        else if (rl[i] > -COIN_DBL_MAX && tight(activity[i] - rl[i], y[i], rl[i])) row_value[i] = rl[i];
+        else continue;
+        row_tight[i] = true;
+    }
+    // A column that no quadratic term and no tight row holds is free to stay
+    // where the barrier left it (2): on a degenerate answer the system would
+    // leave it undetermined.
+    auto held_by_nothing = [&](int j) {
+        for (int l = 0; l < n; ++l)
+            if (q[static_cast<size_t>(j) * n + l] != 0.0) return false;
+        for (CoinBigIndex e = a.getVectorFirst(j); e < a.getVectorLast(j); ++e)
+            if (row_tight[a.getIndices()[e]]) return false;
+        return true;
+    };
     for (int j = 0; j < n; ++j) {
-        if (cl[j] == cu[j] || (cl[j] > -COIN_DBL_MAX && d[j] > 0.0 && x[j] - cl[j] <= d[j]))
+        if (cl[j] == cu[j] || (cl[j] > -COIN_DBL_MAX && tight(x[j] - cl[j], d[j], cl[j])))
             state[j] = -1, held[j] = cl[j];
-        else if (cu[j] < COIN_DBL_MAX && d[j] < 0.0 && cu[j] - x[j] <= -d[j])
+        else if (cu[j] < COIN_DBL_MAX && tight(cu[j] - x[j], -d[j], cu[j]))
             state[j] = 1, held[j] = cu[j];
+        else if (by_gap && held_by_nothing(j))
+            state[j] = 2, held[j] = x[j];
         else
             at[j] = unknowns++;
     }
-    for (int i = 0; i < m; ++i) {
-        if (rl[i] == ru[i]) row_value[i] = rl[i];
-        else if (ru[i] < COIN_DBL_MAX && y[i] < 0.0 && ru[i] - activity[i] <= -y[i]) row_value[i] = ru[i];
-        else if (rl[i] > -COIN_DBL_MAX && y[i] > 0.0 && activity[i] - rl[i] <= y[i]) row_value[i] = rl[i];
-        else continue;
-        row_at[i] = unknowns++;
-    }
-    if (unknowns > kLargestSystem) return;
+    for (int i = 0; i < m; ++i)
+        if (row_tight[i]) row_at[i] = unknowns++;
+    if (unknowns > kLargestSystem) return false;
     // [Q_FF  -A_TF'] [x_F]   [-c_F - Q_FB x_B]
     // [A_TF    0   ] [y_T] = [b_T - A_TB x_B ]   (row-major, one row an equation)
     const size_t k = static_cast<size_t>(unknowns);
@@ -161,10 +191,21 @@ void polish_barrier_answer(ClpSimplex& clp, const CoinPackedMatrix& lower_q) {
                 rhs[row_at[i]] -= v * held[j];
             }
         }
-    std::vector<lapack_int> pivots(k);
-    if (unknowns > 0 &&
-        LAPACKE_dgesv(LAPACK_ROW_MAJOR, unknowns, 1, system.data(), unknowns, pivots.data(), rhs.data(), 1) != 0)
-        return;
+    if (unknowns > 0) {
+        // A degenerate answer can make the system singular (a column no
+        // tight row or quadratic term holds, several tight rows through one
+        // point): its least-squares solution of least norm then, checked below.
+        const std::vector<double> system_kept = system, rhs_kept = rhs;
+        std::vector<lapack_int> pivots(k);
+        if (LAPACKE_dgesv(LAPACK_ROW_MAJOR, unknowns, 1, system.data(), unknowns, pivots.data(), rhs.data(), 1) != 0) {
+            system = system_kept, rhs = rhs_kept;
+            std::vector<double> singular(k);
+            lapack_int rank = 0;
+            if (LAPACKE_dgelsd(LAPACK_ROW_MAJOR, unknowns, unknowns, 1, system.data(), unknowns, rhs.data(), 1,
+                               singular.data(), 1e-12, &rank) != 0)
+                return false;
+        }
+    }
     std::vector<double> nx(n), ny(m, 0.0);
     for (int j = 0; j < n; ++j) nx[j] = at[j] >= 0 ? rhs[at[j]] : held[j];
     for (int i = 0; i < m; ++i)
@@ -176,7 +217,7 @@ void polish_barrier_answer(ClpSimplex& clp, const CoinPackedMatrix& lower_q) {
     for (int j = 0; j < n; ++j) {
         if (!std::isfinite(nx[j]) || nx[j] < cl[j] - 1e-9 * (1.0 + std::fabs(cl[j])) ||
             nx[j] > cu[j] + 1e-9 * (1.0 + std::fabs(cu[j])))
-            return;
+            return false;
         scale[j] += std::fabs(c[j]);
         for (int l = 0; l < n; ++l) {
             const double t = q[static_cast<size_t>(j) * n + l] * nx[l];
@@ -187,9 +228,9 @@ void polish_barrier_answer(ClpSimplex& clp, const CoinPackedMatrix& lower_q) {
             nd[j] -= t, scale[j] += std::fabs(t);
         }
         const double tol = 1e-9 * scale[j];
-        if ((state[j] == -1 && cl[j] != cu[j] && nd[j] < -tol) || (state[j] == 1 && nd[j] > tol)) return;
-        if (state[j] == 0) {  // a solved column's condition holds: exactly, once checked
-            if (std::fabs(nd[j]) > tol) return;
+        if ((state[j] == -1 && cl[j] != cu[j] && nd[j] < -tol) || (state[j] == 1 && nd[j] > tol)) return false;
+        if (state[j] == 0 || state[j] == 2) {  // a free column's condition holds: exactly, once checked
+            if (std::fabs(nd[j]) > tol) return false;
             nd[j] = 0.0;
         }
     }
@@ -198,15 +239,21 @@ void polish_barrier_answer(ClpSimplex& clp, const CoinPackedMatrix& lower_q) {
     for (int i = 0; i < m; ++i) {
         if (!std::isfinite(nactivity[i]) || nactivity[i] < rl[i] - 1e-9 * (1.0 + std::fabs(rl[i])) ||
             nactivity[i] > ru[i] + 1e-9 * (1.0 + std::fabs(ru[i])))
-            return;
+            return false;
         const double tol = 1e-9 * (1.0 + largest_y);
         if (row_at[i] >= 0 && rl[i] != ru[i] &&
             ((row_value[i] == ru[i] && ny[i] > tol) || (row_value[i] == rl[i] && ny[i] < -tol)))
-            return;
+            return false;
+        // A row with a multiplier must hold at its limit (a least-squares
+        // solution need not meet every tight row).
+        if (row_at[i] >= 0 && std::fabs(ny[i]) > tol &&
+            std::fabs(nactivity[i] - row_value[i]) > 1e-9 * (1.0 + std::fabs(row_value[i])))
+            return false;
     }
     std::copy(nx.begin(), nx.end(), x);
     std::copy(ny.begin(), ny.end(), y);
     std::copy(nd.begin(), nd.end(), d);
+    return true;
 }
 
 }  // namespace
@@ -259,7 +306,8 @@ int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     // An iteration limit, a verdict of unbounded on a model that cannot be
     // (clp_qp_is_safe), or a numerical failure: Ipopt solves.
     if (!interrupted && !out_of_time && clp->status() >= 2) return KSERR_NOT_CONVEX;
-    if (!interrupted && clp->status() == 0) polish_barrier_answer(*clp, q);
+    if (!interrupted && clp->status() == 0 && !polish_barrier_answer(*clp, q, TightBy::Multiplier))
+        polish_barrier_answer(*clp, q, TightBy::Gap);
     // The answer stands only when it meets the rows and bounds and the
     // optimality conditions; else Ipopt solves.
     if (!interrupted && clp->status() == 0 &&
