@@ -48,12 +48,21 @@ if ! grep -q "Global optimal solution found" out4 || ! grep -q "Objective value:
     cat out4
     exit 1
 fi
-for part in 1 2 3 4; do
-    expression="    expression 1 part $part of 4 on [0-3]"
-    [ "$part" = 1 ] && expression="    expression 1 on [0-3]"
-    for stage in "$expression" "  row 1 part $part of 4 on [0-3]"; do
+# No more threads start than the processors praxo may run on: on fewer than
+# four the objective is split into as many parts as there are processors.
+parts=$(nproc)
+[ "$parts" -gt 4 ] && parts=4
+if [ "$parts" -lt 2 ]; then
+    echo "objective in parts: one processor, nothing to split; skipped"
+    exit 0
+fi
+last=$((parts - 1))
+for part in $(seq 1 "$parts"); do
+    expression="    expression 1 part $part of $parts on [0-$last]"
+    [ "$part" = 1 ] && expression="    expression 1 on [0-$last]"
+    for stage in "$expression" "  row 1 part $part of $parts on [0-$last]"; do
         if ! grep -Eq "^stage $stage +wall" err4; then
-            echo "4 threads: no line for '$stage' in:"
+            echo "4 threads on $parts processors: no line for '$stage' in:"
             cat err4
             exit 1
         fi
