@@ -320,7 +320,8 @@ TEST(TextUtilsFiles, ALineWithAZeroByteIsRefusedWithItsNumber) {
     std::string folder = ::testing::TempDir() + "nul_lines_XXXXXX";
     ASSERT_NE(::mkdtemp(folder.data()), nullptr);
     const std::string path = folder + "/nul.txt";
-    write_raw(path, std::string("ab\nabcdefgh\nx\0y\nlast\n", 23));
+    static const char text[] = "ab\nabcdefgh\nx\0y\nlast\n";
+    write_raw(path, std::string(text, sizeof text - 1));
 
     UNIT unit = FILE_OPEN(path.c_str(), "rt");
     ASSERT_NE(unit, 0);
