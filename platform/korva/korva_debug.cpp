@@ -166,9 +166,9 @@ int run_method(ClpSimplex& clp, int method, bool cold) {
     if (method == 3) return barrier_solve(clp);
     if (cold) {
         switch (method) {
-            case 1: clp.initialPrimalSolve(); break;
-            case 2: clp.initialDualSolve(); break;
-            default: clp.initialSolve(); break;
+            case 1: initial_solve(clp, ClpSolve::usePrimal); break;
+            case 2: initial_solve(clp, ClpSolve::useDual); break;
+            default: initial_solve(clp); break;
         }
     } else if (method == 1) {
         clp.primal();

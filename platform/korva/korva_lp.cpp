@@ -86,7 +86,7 @@ bool clp_optimum_holds(const ClpSimplex& clp) {
 }
 
 int barrier_solve(ClpSimplex& clp) {
-    clp.initialBarrierSolve();
+    initial_solve(clp, ClpSolve::useBarrier);
     int spent = clp.numberIterations();
     if (clp.status() == 0) {
         clp.primal();
@@ -105,7 +105,7 @@ int barrier_solve(ClpSimplex& clp) {
 bool rows_alone_feasible(ClpSimplex& clp) {
     for (int j = 0; j < clp.numberColumns(); ++j) clp.setObjectiveCoefficient(j, 0.0);
     clp.allSlackBasis(true);
-    clp.initialPrimalSolve();
+    initial_solve(clp, ClpSolve::usePrimal);
     return clp.status() == 0 && clp_violation(clp) <= kLpFeasibilityTolerance;
 }
 
@@ -147,7 +147,7 @@ int confirm_clp_verdict(ClpSimplex& clp, bool warm_first) {
                 // From the slack basis, the last time with the scaling changed.
                 if (step == 3) clp.scaling(scaling == 0 ? 3 : 0);
                 clp.allSlackBasis(true);
-                clp.initialPrimalSolve();
+                initial_solve(clp, ClpSolve::usePrimal);
                 break;
             default:
                 clp.allSlackBasis(true);
@@ -217,10 +217,10 @@ static int optimize_loaded(Model* m, pKSmodel model, ModelStore& s, int method, 
 
     const auto start = std::chrono::steady_clock::now();
     switch (method) {
-        case 1: clp->initialPrimalSolve(); break;
-        case 2: clp->initialDualSolve(); break;
+        case 1: initial_solve(*clp, ClpSolve::usePrimal); break;
+        case 2: initial_solve(*clp, ClpSolve::useDual); break;
         case 3: break;  // below, with its check
-        default: clp->initialSolve(); break;  // the library chooses
+        default: initial_solve(*clp); break;  // the library chooses
     }
     const int first_iterations = method == 3 ? barrier_solve(*clp) : clp->numberIterations();
     // An infeasible or unbounded verdict stands only when a second method

@@ -7,6 +7,7 @@
 
 #include <coin/ClpEventHandler.hpp>
 #include <coin/ClpSimplex.hpp>
+#include <coin/ClpSolve.hpp>
 #include <coin/CoinMessageHandler.hpp>
 
 #include "korva_model_store.h"
@@ -25,6 +26,23 @@ constexpr int kLocationMip = 5;
 
 // Calls the model's progress callback after every simplex iteration and
 // stops the run when it answers nonzero.
+// CLP's initialSolve takes Ctrl-C for itself while it runs (it sets its
+// iteration limit to 0 and ends as if out of iterations), so the host never
+// hears of the interrupt and the run goes on as after a failure. Every
+// initial solve here leaves Ctrl-C to the host, which stops the run through
+// its callback (CallbackEvents).
+inline ClpSolve initial_solve_options(ClpSolve::SolveType type = ClpSolve::automatic) {
+    ClpSolve options;
+    options.setSolveType(type);
+    options.setSpecialOption(2, 1);  // no interrupt handling of CLP's own
+    return options;
+}
+
+inline int initial_solve(ClpSimplex& clp, ClpSolve::SolveType type = ClpSolve::automatic) {
+    ClpSolve options = initial_solve_options(type);
+    return clp.initialSolve(options);
+}
+
 class CallbackEvents : public ClpEventHandler {
 public:
     CallbackEvents(pKSmodel handle, Registration<KS_CALLBACK> callback, int location, Progress* progress)

@@ -60,7 +60,7 @@ int relaxation_verdict(const OsiClpSolverInterface& solver, const std::vector<in
     lp.setLogLevel(0);
     for (int j : fixed_at_zero) lp.setColumnLower(j, 0.0), lp.setColumnUpper(j, 0.0);
     if (seconds > 0.0) lp.setMaximumSeconds(seconds);
-    lp.initialSolve();
+    initial_solve(lp);
     confirm_clp_verdict(lp, false);
     return lp.status();
 }

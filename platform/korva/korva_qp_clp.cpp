@@ -290,8 +290,7 @@ int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     CallbackEvents events(handle, callback, kLocationBarrier, &s.progress);
     if (callback.function != nullptr) clp->passInEventHandler(&events);
     const auto started = std::chrono::steady_clock::now();
-    ClpSolve options;
-    options.setSolveType(ClpSolve::useBarrierNoCross);
+    ClpSolve options = initial_solve_options(ClpSolve::useBarrierNoCross);
     options.setPresolveType(ClpSolve::presolveOff);
     const int run = guarded([&] { return clp->initialSolve(options), KSERR_NONE; });
     if (run != KSERR_NONE) return run == KSERR_OUT_OF_MEMORY ? run : KSERR_NOT_CONVEX;

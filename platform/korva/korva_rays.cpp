@@ -74,7 +74,7 @@ bool has_improving_ray(const ModelStore& s) {
     ClpSimplex clp;
     clp.setLogLevel(0);
     clp.loadProblem(rows, lower.data(), upper.data(), cost.data(), row_lower.data(), row_upper.data());
-    clp.initialSolve();
+    initial_solve(clp);
     if (!clp.isProvenOptimal() || clp.objectiveValue() > -1e-6) return false;
     std::vector<double> d(clp.primalColumnSolution(), clp.primalColumnSolution() + n);
     if (!whole_steps(s, d)) return false;
@@ -135,7 +135,7 @@ bool nearest_recession_direction(const ModelStore& s, const std::vector<double>&
     ClpSimplex clp;
     clp.setLogLevel(0);
     clp.loadProblem(rows, lower.data(), upper.data(), cost.data(), row_lower.data(), row_upper.data());
-    clp.initialSolve();
+    initial_solve(clp);
     if (!clp.isProvenOptimal()) return false;
     d.assign(clp.primalColumnSolution(), clp.primalColumnSolution() + n);
     return true;
