@@ -317,6 +317,7 @@ private:
             return Verdict::Undecided;
         }
         OsiClpSolverInterface solver(*mip_);
+        solver.setSolveOptions(initial_solve_options());  // Ctrl-C stays the host's
         CbcModel cbc(solver);
         cbc.setLogLevel(0);
         cbc.messageHandler()->setLogLevel(0);

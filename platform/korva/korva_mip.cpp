@@ -465,6 +465,7 @@ static int solve_mip_loaded(Model* m, pKSmodel model, ModelStore& s, int* status
 
     const DenseAlgebraOnOneThread one_thread;
     OsiClpSolverInterface solver;
+    solver.setSolveOptions(initial_solve_options());  // Ctrl-C stays the host's
     BinaryExtension extension;
     int rc = load_mip_solver(s, solver, extension);
     const std::vector<BranchingSet>& branching_sets = extension.branching;
@@ -781,6 +782,7 @@ struct SuspectSwitch {
 // that one step would take towards meeting it.
 std::optional<SuspectSwitch> suspect_switch(const ModelStore& s) {
     OsiClpSolverInterface solver;
+    solver.setSolveOptions(initial_solve_options());  // Ctrl-C stays the host's
     BinaryExtension extension;
     if (load_mip_solver(s, solver, extension) != KSERR_NONE) return std::nullopt;
     solver.initialSolve();

@@ -73,6 +73,7 @@ PointSearch find_integer_point(const ModelStore& s, const OsiClpSolverInterface&
                                const std::vector<BranchingSet>& branching_sets, const MipVerdictRun& run,
                                std::vector<double>& point) {
     OsiClpSolverInterface feasibility(solver);
+    feasibility.setSolveOptions(initial_solve_options());  // Ctrl-C stays the host's
     const int n = feasibility.getNumCols();
     for (int j = 0; j < n; ++j) feasibility.setObjCoeff(j, 0.0);
     CbcModel cbc(feasibility);
