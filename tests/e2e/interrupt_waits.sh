@@ -8,6 +8,8 @@
 #              weighted sums must meet the targets exactly)
 #   nlp_multistart
 #              a nonconvex nonlinear model solved from 1000 start points
+#   lp_solve   a linear program of the public test set that the simplex takes
+#              seconds over (dfl001): 73, then no verdict on the model
 #   qp_solve   a convex QP of 1200 columns with a dense quadratic part (its
 #              barrier runs for seconds): 73, then no verdict on the model
 #   calc_loop  a CALC loop of 400 million steps
@@ -62,6 +64,11 @@ case $case_name in
     ;;
   nlp_multistart)
     commands='SET MULTIS 1000\nMODEL:\nMIN = X ^ 4 - 4 * X ^ 2 + X + @SIN( 5 * X);\n@BND( -3, X, 3);\nEND\nTERSE\nGO\n'
+    ready=(grep -q 'Solving' "$tmp/out")
+    ;;
+  lp_solve)
+    gzip -dc "$(dirname "$0")/../testdata/netlib/dfl001.mps.gz" > "$tmp/dfl001.mps"
+    commands="RMPS $tmp/dfl001.mps\nTERSE\nGO\n"
     ready=(grep -q 'Solving' "$tmp/out")
     ;;
   qp_solve)
