@@ -153,15 +153,14 @@ FileRead read_next_line(WORKWORD* work, PRXTYPE& st, int32_t s, int32_t& status)
             // its number, as a command file's does.
             status = INCLUDE_READ_FAILED;
             name_to_errtxt(st, st.INCNAME[s], static_cast<int32_t>(strnlen(st.INCNAME[s], sizeof st.INCNAME[s])));
-            st.ERRIA2 = NUL_LINE_ARGUMENT(FILE_NUL_LINE(st.INCSTREAM[s]));
+            st.ERRIA2 = LINE_NUMBER_ARGUMENT(FILE_NUL_LINE(st.INCSTREAM[s]));
             st.ERRIA4 = FILE_LINE_TOO_LONG(st.INCSTREAM[s]) ? READ_FAILED_OVERLENGTH : 0;
-            st.ERRIA3 = st.INCLINENO[s] + 1;
+            st.ERRIA3 = LINE_NUMBER_ARGUMENT(FILE_LINES_READ(st.INCSTREAM[s]) + 1);
             return FileRead::Failed;
         }
         CLOSE_INCLUDE_FILE(st, s);
         return FileRead::Ended;
     }
-    ++st.INCLINENO[s];
     for (char& ch : line) {
         if (ch == '\n' || ch == '\r' || ch == '\t') ch = kBlank;
     }
@@ -290,7 +289,6 @@ int32_t PUSH_INCLUDE_FILE(PRXTYPE& st, const char* name, UNIT& stream) {
     st.INCSTREAM[s] = stream;
     st.INCLINELEN[s] = 0;
     st.INCLINEPOS[s] = 1;
-    st.INCLINENO[s] = 0;
     st.INCBUFH[s] = 0;
     st.INCCMTFLAG[s] = 0;
     st.INCQUOTE = 0;

@@ -125,7 +125,7 @@ struct DataReader {
                 line.clear();
                 if (failed) {
                     status = DATA_READ_ERROR;
-                    st.ERRIA2 = NUL_LINE_ARGUMENT(FILE_NUL_LINE(st.INCSTREAM[slot]));
+                    st.ERRIA2 = LINE_NUMBER_ARGUMENT(FILE_NUL_LINE(st.INCSTREAM[slot]));
                     return 2;
                 }
                 CLOSE_INCLUDE_FILE(st, slot);

@@ -158,11 +158,11 @@ void REPORT_ENDLESS_LINE(WORKWORD* work, PRXTYPE& st) {
     ERRMSH(work, st, ERR_OVERLENGTH_LINE);
 }
 
-int32_t NUL_LINE_ARGUMENT(int64_t line) { return static_cast<int32_t>(std::clamp<int64_t>(line, 0, INTBIG)); }
+int32_t LINE_NUMBER_ARGUMENT(int64_t line) { return static_cast<int32_t>(std::clamp<int64_t>(line, 0, INTBIG)); }
 
 void REPORT_NUL_LINE(WORKWORD* work, PRXTYPE& st, std::string_view input, int64_t line) {
     SET_ERRTXT(st, input);
-    st.ERRIA2 = NUL_LINE_ARGUMENT(std::max<int64_t>(line, 1));
+    st.ERRIA2 = LINE_NUMBER_ARGUMENT(std::max<int64_t>(line, 1));
     ERRMSH(work, st, ERR_ERROR_READING_FILE);
 }
 

@@ -83,9 +83,10 @@ void REPORT_ENDLESS_LINE(WORKWORD* work, PRXTYPE& st);
 // source) and its line that holds a zero byte (LINE_HOLDS_NUL, text_utils.h):
 // that line and the rest of the input are not read.
 void REPORT_NUL_LINE(WORKWORD* work, PRXTYPE& st, std::string_view input, int64_t line);
-// The message argument that numbers such a line (ERRIA2 of messages 49 and
-// 56; 0 leaves their zero-byte lines out).
-int32_t NUL_LINE_ARGUMENT(int64_t line);
+// A line number as a message argument (an int, clamped): ERRIA2 of messages
+// 49 and 56 for a zero-byte line (0 leaves those lines out), ERRIA3 of 49 for
+// an overlength @FILE line.
+int32_t LINE_NUMBER_ARGUMENT(int64_t line);
 // What message 3 says (its ERRIA1).
 constexpr int32_t OVERLENGTH_IN_PIECES = 0;
 constexpr int32_t OVERLENGTH_ENDLESS = 1;

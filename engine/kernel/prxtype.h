@@ -119,7 +119,6 @@ struct PRXTYPE {
     int32_t INCDATA;           // slot of the text data file read last (0 = none)
     int32_t INCLINELEN[INCLUDE_SLOTS + 1];  // length of the line held for the slot (in INCBUFH)
     int32_t INCLINEPOS[INCLUDE_SLOTS + 1];  // last character consumed in it
-    int32_t INCLINENO[INCLUDE_SLOTS + 1];   // lines of the slot's file read so far
     int32_t INCCMTFLAG[INCLUDE_SLOTS + 1];  // data files: a comment goes on to the next line
     int32_t INCQUOTE;          // quote character of the quoted text being read from an include file (0 none)
     int32_t CURMODLINE;        // model-text line the character source is in

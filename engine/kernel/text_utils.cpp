@@ -316,6 +316,13 @@ int64_t FILE_NUL_LINE(UNIT unit) {
     return it != line_progress().end() ? it->second.nul_line : 0;
 }
 
+int64_t FILE_LINES_READ(UNIT unit) {
+    if (unit == 0) return 0;
+    std::lock_guard<std::mutex> lock(line_progress_mutex);
+    auto it = line_progress().find(stream_of(unit));
+    return it != line_progress().end() ? it->second.lines : 0;
+}
+
 char* FILE_READ_LINE(char* buffer, int32_t length, UNIT unit) {
     if (unit == 0 || length < 2) return nullptr;
     FILE* f = stream_of(unit);

@@ -121,6 +121,8 @@ int32_t FILE_LINE_TOO_LONG(UNIT unit);
 // FILE_READ_LINE) that held a zero byte (LINE_HOLDS_NUL): the read of that
 // line failed as at an error, and the stream gives no further line. 0 none.
 int64_t FILE_NUL_LINE(UNIT unit);
+// The lines a stream read by lines has handed out so far.
+int64_t FILE_LINES_READ(UNIT unit);
 int32_t FILE_WRITE_LINE(const char* text, UNIT unit);
 int32_t FILE_WRITE_TEXT(const char* text, UNIT unit);
 // Sends what is buffered to the file: 0 when it got there.

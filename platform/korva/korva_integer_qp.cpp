@@ -572,10 +572,8 @@ void Search::offer(const std::vector<double>& x) {
     double objective = 0.0;
     if (objective_tape_->evaluate(y.data(), objective, &context_) != KSERR_NONE || !std::isfinite(objective)) return;
     objective *= s_.sense;
-    std::vector<double> activity(s_.rows(), 0.0);
-    for (int j = 0; j < s_.columns(); ++j)
-        for (int k = s_.column_starts[j]; k < s_.column_starts[j + 1]; ++k)
-            activity[s_.row_indices[k]] += s_.coefficients[k] * y[j];
+    std::vector<double> activity;
+    max_violation(s_, y, activity, false);  // for the activities: the check is relative, below
     const double tolerance = continuous_ ? kPointFeasibility : kWholeFeasibility;
     if (relative_violation(s_, y, activity) > tolerance) return;
     if (has_incumbent() && objective >= incumbent_value_) return;
@@ -800,16 +798,7 @@ std::optional<int> solve_convex_integer_qp(Model& m, pKSmodel handle, ModelStore
         const EvalContext context = context_of(m, handle);
         im.tape(-1).evaluate(sol.mip_primal.data(), objective, &context);
         sol.mip_objective = objective;
-        sol.mip_activity.assign(s.rows(), 0.0);
-        for (int j = 0; j < s.columns(); ++j)
-            for (int k = s.column_starts[j]; k < s.column_starts[j + 1]; ++k)
-                sol.mip_activity[s.row_indices[k]] += s.coefficients[k] * sol.mip_primal[j];
-        double worst = 0.0;
-        for (int i = 0; i < s.rows(); ++i) {
-            if (!is_infinite(s.row_lower[i])) worst = std::max(worst, s.row_lower[i] - sol.mip_activity[i]);
-            if (!is_infinite(s.row_upper[i])) worst = std::max(worst, sol.mip_activity[i] - s.row_upper[i]);
-        }
-        sol.mip_infeasibility = worst;
+        sol.mip_infeasibility = max_violation(s, sol.mip_primal, sol.mip_activity, false);
     }
     sol.mip_status = search.proven() ? KS_STATUS_OPTIMAL : search.has_incumbent() ? KS_STATUS_FEASIBLE : KS_STATUS_UNKNOWN;
     sol.elapsed = std::chrono::duration<double>(Clock::now() - start).count();

@@ -98,10 +98,8 @@ public:
         use_g_scaling = rescaled_;
         objective_factor = 1.0;
         if (!rescaled_) return true;
-        std::vector<double> start(n, 0.0);
-        f_.start(start.data());
         std::fill(g_scaling, g_scaling + m, 1.0);  // the reformulation's rows are 0-1 sized
-        f_.scaling_at(start.data(), objective_factor, g_scaling);
+        f_.scaling_at_start(n, objective_factor, g_scaling);
         if (feasibility_only_) objective_factor = 1.0;
         return true;
     }

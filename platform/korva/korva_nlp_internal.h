@@ -149,6 +149,12 @@ public:
         }
     }
     // The start point given, else 0, moved inside the column bounds.
+    // scaling_at at the start point; n: the solver's columns (x of that size).
+    void scaling_at_start(int n, double& objective_factor, double* row_factors) const {
+        std::vector<double> x(static_cast<size_t>(n), 0.0);
+        start(x.data());
+        scaling_at(x.data(), objective_factor, row_factors);
+    }
     void start(double* x) const {
         for (int j = 0; j < columns(); ++j) x[j] = start_value(store_, j);
     }

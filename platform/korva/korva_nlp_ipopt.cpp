@@ -92,9 +92,7 @@ public:
         use_g_scaling = rescaled_;
         objective_factor = 1.0;
         if (!rescaled_) return true;
-        std::vector<double> start(n, 0.0);
-        f_.start(start.data());
-        f_.scaling_at(start.data(), objective_factor, g_scaling);
+        f_.scaling_at_start(n, objective_factor, g_scaling);
         return true;
     }
 
