@@ -415,6 +415,15 @@ void wrong_value_count(CompileContext& cx, int32_t expected) {
     fail_message(cx, ERR_INVALID_NUMBER_INITIALIZATION_VALUES);
 }
 
+// Message 29 for a workbook range with an empty cell before a value: the
+// values after it would each be taken for the member before its own.
+// False, for the caller to return.
+bool refuse_gap(CompileContext& cx) {
+    const Item& it = g_item;
+    wrong_value_count(cx, it.deferred() || it.nexpect == INTBIG ? it.count_note.found : it.nexpect);
+    return false;
+}
+
 // The column of the next value; nullptr after failing the call (message 29).
 Column* next_column(CompileContext& cx) {
     Item& it = g_item;
@@ -1137,16 +1146,21 @@ bool workbook_input(CompileContext& cx) {
             if (s != 0) return args.fail(ERR_ERROR_READING_FROM);  // ERRTXT names the range (and cell)
             it.count_note = compile_link_readers.sheet_count_note(
                 st, range, static_cast<int32_t>(numbers[static_cast<size_t>(c)].size()));
+            if (it.count_note.gap) return refuse_gap(cx);
         } else {
             std::vector<std::string> read;
             const int32_t s = compile_link_readers.sheet_read_names(st, range, read);
             if (s == XLX_NO_RANGE) return args.fail(ERR_SPECIFIED_SPREADSHEET_RANGE_NOT);
             if (s == XLX_NOT_CONTIGUOUS) return args.fail(ERR_SPREADSHEET_RANGE_DISCONTINUOUS);
             // ERRTXT names the cell.
-            if (s == XLX_NO_STORED_VALUE || s == XLX_BAD_STRING) return args.fail(ERR_ERROR_READING_FROM);
+            if (s == XLX_NO_STORED_VALUE || s == XLX_STALE_VALUE || s == XLX_BAD_STRING)
+                return args.fail(ERR_ERROR_READING_FROM);
             if (s != 0) return args.fail(ERR_GENERAL_FAILURE_ATTEMPTING_LINK);
             const int32_t count = static_cast<int32_t>(read.size());
             it.count_note = compile_link_readers.sheet_count_note(st, range, count);
+            // Blank names drop out, unless the names go with other columns
+            // by their places.
+            if (it.count_note.gap && n > 1) return refuse_gap(cx);
             if (count % width != 0) {
                 SET_ERRTXT2(st, LINK_LITERAL(cx.work, st, args.litend, args.littext, next_range - 1));
                 st.ERRIA2 = count;

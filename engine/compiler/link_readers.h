@@ -33,16 +33,23 @@ constexpr int32_t ODBC_OPEN_REFUSED = 2;    // the data source refused (its text
 constexpr int32_t SHEET_CELL_NOT_COMPUTED = 1;  // a formula without a stored value
 constexpr int32_t SHEET_CELL_NO_STRING = 2;     // a shared string the workbook lacks
 constexpr int32_t SHEET_CELL_NO_NUMBER = 3;     // a text or error value in a range of numbers
+constexpr int32_t SHEET_CELL_STALE = 4;         // a formula of a workbook to be recomputed
 
 // A workbook range that gave the wrong number of values, for message 29:
 // reason (its ERRIA4) SHEET_COUNT_FOUND, or more by the link's cause of
 // the range's first empty cell (XLX_EMPTY_*: an empty cell, one of a merged
 // area, one placed by counting); the range (with that cell), the workbook
 // and the values found. reason 0: the values came from no workbook.
+// gap: a value came from a cell after that empty cell, so that it would be
+// taken for the member before its own (the reason is then SHEET_COUNT_GAP
+// or more by the cause, and the range names its size): a range of numbers,
+// or of names that go with other columns, is refused for it.
 constexpr int32_t SHEET_COUNT_FOUND = 1;
+constexpr int32_t SHEET_COUNT_GAP = 5;
 struct SheetCountNote {
     int32_t reason = 0;
     int32_t found = 0;
+    bool gap = false;
     std::string range, workbook;
 };
 

@@ -561,8 +561,18 @@ void workbook_members(CompileContext& cx) {
         if (s == XLX_NO_RANGE) return fail_message(cx, ERR_SPECIFIED_SPREADSHEET_RANGE_NOT);
         if (s == XLX_NOT_CONTIGUOUS) return fail_message(cx, ERR_SPREADSHEET_RANGE_DISCONTINUOUS);
         // ERRTXT names the cell.
-        if (s == XLX_NO_STORED_VALUE || s == XLX_BAD_STRING) return fail_message(cx, ERR_ERROR_READING_FROM);
+        if (s == XLX_NO_STORED_VALUE || s == XLX_STALE_VALUE || s == XLX_BAD_STRING)
+            return fail_message(cx, ERR_ERROR_READING_FROM);
         if (s != 0) return fail_message(cx, ERR_GENERAL_FAILURE_ATTEMPTING_LINK);
+        // Blank names drop out of one range of single names; names that
+        // make tuples go together by their places.
+        const SheetCountNote note =
+            compile_link_readers.sheet_count_note(st, range, static_cast<int32_t>(read.size()));
+        if (note.gap && (ntxtlit > 2 || dimension_of(cx, g_decl.set) > 1)) {
+            st.ERRIA2 = note.found;
+            SHEET_COUNT_MESSAGE_FIELDS(st, note);
+            return fail_message(cx, ERR_INVALID_NUMBER_INITIALIZATION_VALUES);
+        }
         int64_t n = 0;
         if (read.size() == 1 && NUMBERED_RANGE_CELL(read[0].data(), static_cast<int32_t>(read[0].size()), n)) {
             if (n < 1 || n > INTBIG) return fail_message(cx, ERR_SYNTAX_ERROR);

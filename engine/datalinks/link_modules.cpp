@@ -89,10 +89,11 @@ int32_t XLXBADCELL(int32_t& link, char* reference) {
     return XLX_LINK_FAILED;
 }
 
-int32_t XLXEMPTYCELL(int32_t& link, char* reference, int32_t& cause) {
-    if (xlsx() != nullptr) return xlsx()->empty_cell(link, reference, cause);
+int32_t XLXEMPTYCELL(int32_t& link, char* reference, int32_t& cause, int32_t& place, int32_t& cells) {
+    if (xlsx() != nullptr) return xlsx()->empty_cell(link, reference, cause, place, cells);
     reference[0] = '\0';
     cause = XLX_EMPTY_NONE;
+    place = cells = 0;
     return XLX_LINK_FAILED;
 }
 

@@ -51,11 +51,13 @@ std::string workbook_name(PRXTYPE& st) {
 
 // " (cell SHEET!A1)" when a read failed on a cell: one that holds no number
 // (a text, an error value, NaN or infinity) in a range of numbers, a
-// formula without a stored value or a missing shared string in any range;
+// formula without a stored value or with one out of date, or a missing
+// shared string in any range;
 // else empty. For message 54, ERRIA4 says which (SHEET_CELL_*, 0 when no
 // cell failed) and ERRTXT2 names the workbook.
 std::string bad_cell_note(PRXTYPE& st, int32_t status) {
     st.ERRIA4 = status == XLX_NO_STORED_VALUE ? SHEET_CELL_NOT_COMPUTED
+                : status == XLX_STALE_VALUE  ? SHEET_CELL_STALE
                 : status == XLX_BAD_STRING   ? SHEET_CELL_NO_STRING
                 : status == XLX_BAD_CELL     ? SHEET_CELL_NO_NUMBER
                                              : 0;
@@ -109,10 +111,15 @@ int32_t SHEET_READ_VALUES(PRXTYPE& st, const std::string& range, std::vector<dou
 SheetCountNote SHEET_COUNT_NOTE(PRXTYPE& st, const std::string& range, int32_t found) {
     SheetCountNote note;
     char reference[XLX_NAME_ROOM] = {};
-    int32_t cause = XLX_EMPTY_NONE;
-    XLXEMPTYCELL(st.XLLINKW, reference, cause);
-    note.reason = SHEET_COUNT_FOUND + std::clamp(cause, XLX_EMPTY_NONE, XLX_EMPTY_COUNTED);
-    note.range = range + (reference[0] != '\0' ? std::string(" (cell ") + reference + ")" : std::string());
+    int32_t cause = XLX_EMPTY_NONE, place = 0, cells = 0;
+    XLXEMPTYCELL(st.XLLINKW, reference, cause, place, cells);
+    cause = std::clamp(cause, XLX_EMPTY_NONE, XLX_EMPTY_COUNTED);
+    // Values before the first empty cell fill the places before it; one
+    // more came from a cell after it.
+    note.gap = place >= 1 && found >= place;
+    note.reason = note.gap ? SHEET_COUNT_GAP + std::max(cause - XLX_EMPTY_CELL, 0) : SHEET_COUNT_FOUND + cause;
+    note.range = range + (note.gap ? " of " + std::to_string(cells) + " cells" : std::string()) +
+                 (reference[0] != '\0' ? std::string(" (cell ") + reference + ")" : std::string());
     note.workbook = workbook_name(st);
     note.found = found;
     return note;
@@ -519,6 +526,20 @@ std::string object_text(WORKWORD* work, PRXTYPE& st, int32_t object, int32_t cod
     return name;
 }
 
+// Message 29 for a range with an empty cell before a value read into
+// object (of kind): the values after it would each be taken for the member
+// before its own. The number required is the attribute's member count when
+// its set has members, else the number found.
+int32_t refuse_gap(WORKWORD* work, PRXTYPE& st, const SheetCountNote& note, int32_t object, int32_t kind) {
+    st.ERRIA2 = note.found;
+    if (kind == 4) {
+        const int32_t members = get_int(work, st, st.SETCARDH, get_int(work, st, st.ATTRSETH, object));
+        if (members > 0) st.ERRIA2 = members;
+    }
+    SHEET_COUNT_MESSAGE_FIELDS(st, note);
+    return ERR_INVALID_NUMBER_INITIALIZATION_VALUES;
+}
+
 bool too_long(const std::vector<std::string>& texts) {
     for (const std::string& t : texts)
         if (t.size() > 800) return true;
@@ -587,6 +608,9 @@ int32_t SHEET_INPUT(WORKWORD* work, PRXTYPE& st, const std::vector<int32_t>& obj
                     // ERRTXT: set by SHEET_READ_VALUES
                     return ERR_ERROR_READING_FROM;
                 }
+                const int32_t found = static_cast<int32_t>(r.values.size());
+                if (const SheetCountNote note = SHEET_COUNT_NOTE(st, range, found); note.gap)
+                    return refuse_gap(work, st, note, objects[i], kinds[i]);
                 continue;
             }
             std::vector<std::string> names;
@@ -594,8 +618,15 @@ int32_t SHEET_INPUT(WORKWORD* work, PRXTYPE& st, const std::vector<int32_t>& obj
             if (s == XLX_NOT_CONTIGUOUS) return ERR_SPREADSHEET_RANGE_DISCONTINUOUS;
             if (s == XLX_NO_RANGE) return ERR_UNABLE_LOCATE_RANGE_NAME;
             // ERRTXT names the cell.
-            if (s == XLX_NO_STORED_VALUE || s == XLX_BAD_STRING) return ERR_ERROR_READING_FROM;
+            if (s == XLX_NO_STORED_VALUE || s == XLX_STALE_VALUE || s == XLX_BAD_STRING)
+                return ERR_ERROR_READING_FROM;
             if (s != 0) return ERR_GENERAL_FAILURE_ATTEMPTING_LINK;
+            // Blank names drop out of a set read alone in one range; names
+            // that go with other columns or make tuples go by their places.
+            if (entries.size() > 1 || width > 1) {
+                const SheetCountNote note = SHEET_COUNT_NOTE(st, range, static_cast<int32_t>(names.size()));
+                if (note.gap) return refuse_gap(work, st, note, objects[i], kinds[i]);
+            }
             if (per_column) {
                 if (q > 0 && names.size() != r.columns[0].size()) return ERR_RANGE_LENGTHS_MUST_IDENTICAL;
                 r.columns[static_cast<size_t>(q)] = std::move(names);

@@ -48,7 +48,21 @@ int32_t range_text(int32_t& link, const char* range, std::string& text, int32_t&
     if (const int32_t s = a.book.resolve(trimmed(range), area); s != xlsx::kOk) return s;
     std::vector<xlsx::PlacedCell> cells;
     if (const int32_t s = a.book.read(area, cells); s != xlsx::kOk) return s;
+    XLXNOTEBADCELL(link, "");
     for (const xlsx::PlacedCell& c : cells) {
+        const int32_t refused = c.cell.kind == xlsx::CellKind::kNoValue ? XLX_NO_STORED_VALUE
+                                : c.cell.kind == xlsx::CellKind::kStale ? XLX_STALE_VALUE
+                                : c.cell.kind == xlsx::CellKind::kBadString ? XLX_BAD_STRING
+                                                                            : XLX_OK;
+        if (refused != XLX_OK) {
+            text.clear();
+            lines = 0;
+            const xlsx::Area cell{area.sheet, c.row, c.column, c.row, c.column};
+            std::string name = xlsx::reference(a.book.sheet_names()[static_cast<size_t>(area.sheet)], cell);
+            name.erase(std::remove(name.begin(), name.end(), '$'), name.end());
+            XLXNOTEBADCELL(link, name.c_str());
+            return refused;
+        }
         text += c.cell.kind == xlsx::CellKind::kNumber ? xlsx::number_text(c.cell.number) : c.cell.text;
         text += "\r\n";
         if (text.size() > static_cast<size_t>(INT32_MAX - 1)) return XLX_TOO_LARGE;

@@ -19,7 +19,10 @@ int32_t XLXGETNAMES2(int32_t& link, char* buffer, int32_t& size, int32_t& count)
 int32_t XLXGETSIZEOFTEXTRANGE(int32_t& link, const char* range, int32_t& size);
 // The range's non-empty cells row by row, one line each ended by CR LF,
 // then the byte 0, into buffer (size bytes): count = the lines. 8 when the
-// buffer is too small.
+// buffer is too small. A cell that holds no text fails the read as it
+// fails the link's reads (a formula without a stored value 10, one out of
+// date 12, a missing shared string 11; XLXBADCELL names it): it is never
+// an empty line. So does XLXGETSIZEOFTEXTRANGE.
 int32_t XLXREADSCRIPT(int32_t& link, const char* range, char* buffer, int32_t& size, int32_t& count);
 // Writes text into the range of the workbook at path (opened as the active
 // workbook when it is not), one line per cell row by row, the cells after

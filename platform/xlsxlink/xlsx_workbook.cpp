@@ -328,6 +328,7 @@ int32_t Workbook::open(const std::string& path) {
     sheet_parts_.clear();
     names_.clear();
     shared_.clear();
+    computed_ = -1;
     path_ = path;
     int err = 0;
     impl_->archive = zip_open(path.c_str(), ZIP_RDONLY, &err);
@@ -387,6 +388,32 @@ int32_t Workbook::open(const std::string& path) {
         }
     }
     return kOk;
+}
+
+bool Workbook::formulas_stale() const {
+    for (const auto& [i, sh] : loaded_)
+        if (sh->changed) return true;
+    const std::string flag =
+        trim(impl_->workbook.document_element().child("calcPr").attribute("fullCalcOnLoad").value());
+    return flag == "1" || same_text(flag, "true");
+}
+
+bool Workbook::computed() {
+    if (formulas_stale()) return false;
+    if (computed_ >= 0) return computed_ == 1;
+    computed_ = 0;
+    for (pugi::xml_node r : impl_->workbook_rels.document_element().children("Relationship"))
+        if (ends_with(r.attribute("Type").value(), "/calcChain")) computed_ = 1;
+    for (int32_t i = 0; computed_ == 0 && i < static_cast<int32_t>(sheets_.size()); ++i) {
+        Sheet* sh = nullptr;
+        if (load_sheet(i, sh) != kOk) continue;
+        for (pugi::xml_node row : sh->doc.document_element().child("sheetData").children("row")) {
+            for (pugi::xml_node c : row.children("c"))
+                if (c.child("f") && *c.child("v").text().get() != '\0') computed_ = 1;
+            if (computed_ == 1) break;
+        }
+    }
+    return computed_ == 1;
 }
 
 int32_t Workbook::find_sheet(const std::string& name) const {
@@ -566,6 +593,7 @@ int32_t Workbook::read(const Area& area, std::vector<PlacedCell>& cells, ReadNot
             if (inside(a, r, col)) return true;
         return false;
     };
+    const bool stale = formulas_stale();
     bool counted = false;
     const bool ok = for_each_row(sheet.child("sheetData"), [&](pugi::xml_node row, int32_t r) {
         if (!row.attribute("r") && r <= area.row2) counted = true;
@@ -579,9 +607,15 @@ int32_t Workbook::read(const Area& area, std::vector<PlacedCell>& cells, ReadNot
             const std::string type = c.attribute("t").value();
             pugi::xml_node v = c.child("v");
             // A formula's value is its v (an inline string's is); a formula
-            // with none, or an empty one, was not computed.
+            // with none, or an empty one, was not computed, unless it is the
+            // empty text of a computed workbook. No formula's stored value
+            // is current in a workbook to be recomputed.
             const bool valued = type == "inlineStr" ? static_cast<bool>(c.child("is")) : v && *v.text().get() != '\0';
-            if (!valued && (c.child("f") || in_array(r, col))) {
+            const bool formula = c.child("f") || in_array(r, col);
+            if (formula && stale) {
+                p.cell.kind = CellKind::kStale;
+            } else if (formula && !valued) {
+                if (type == "str" && v && computed()) return true;  // the empty text: an empty cell
                 p.cell.kind = CellKind::kNoValue;
             } else if (type == "inlineStr") {
                 p.cell.kind = CellKind::kText;
@@ -646,7 +680,7 @@ int32_t Workbook::read(const Area& area, std::vector<PlacedCell>& cells, ReadNot
             if (inside(part, c.row, c.column)) taken.push_back(c);
         PlacedCell gap;
         if (first_gap(part, taken, gap.row, gap.column)) {
-            gap.cell.kind = CellKind::kNoValue;
+            gap.cell.kind = stale ? CellKind::kStale : CellKind::kNoValue;
             unwritten.push_back(gap);
         }
     }
@@ -676,6 +710,7 @@ void set_cell_value(pugi::xml_node c, const Cell& v) {
     switch (v.kind) {
     case CellKind::kEmpty:
     case CellKind::kNoValue:
+    case CellKind::kStale:
     case CellKind::kBadString:
         break;
     case CellKind::kNumber:

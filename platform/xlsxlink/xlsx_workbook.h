@@ -56,9 +56,14 @@ struct Area {
 // workbook did not compute it), which is neither empty nor any value: a
 // formula cell (a shared formula's cell, a cell of an array formula's
 // area) whose value is missing or empty, of any type. A formula whose
-// computed value is the empty text is stored alike and read alike.
+// computed value is the empty text is stored alike (type str, an empty v):
+// in a workbook that a spreadsheet program computed (computed()) it is an
+// empty cell, in any other a kNoValue.
+// kStale: a formula cell of a workbook whose formulas are to be recomputed
+// when it is next opened (recalculation on load, which save() sets): its
+// stored value, if any, is from before the cells it reads were changed.
 // kBadString: a cell that refers to a shared string the workbook lacks.
-enum class CellKind { kEmpty, kNumber, kText, kError, kNoValue, kBadString };
+enum class CellKind { kEmpty, kNumber, kText, kError, kNoValue, kStale, kBadString };
 
 struct Cell {
     CellKind kind = CellKind::kEmpty;
@@ -118,6 +123,17 @@ public:
     // workbook, with recalculation on load. kOk or kFailed.
     int32_t save();
 
+    // True when the stored values of the formulas are out of date: the
+    // workbook asks to be recomputed on load (as every workbook this code
+    // saved does, until a spreadsheet program computes and saves it), or
+    // cells were written into it here.
+    bool formulas_stale() const;
+    // True when a spreadsheet program computed the formulas' stored values:
+    // not stale, and the workbook has a calculation chain or a formula cell
+    // anywhere holding a value. Workbooks written by programs that do not
+    // compute have neither.
+    bool computed();
+
 private:
     struct Sheet;
     int32_t read_part(const std::string& name, std::string& text, bool required);
@@ -131,6 +147,7 @@ private:
     std::vector<std::string> shared_;       // shared strings
     std::string workbook_part_;
     std::map<int32_t, std::unique_ptr<Sheet>> loaded_;
+    int32_t computed_ = -1;  // computed(): -1 not yet known
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -21,9 +21,11 @@ struct Link {
     std::filesystem::file_time_type stamp{};
     uintmax_t size = 0;
     std::string bad_cell;  // of the last read that failed on a cell
-    // The first empty cell of the range read last, and why it is empty.
+    // The first empty cell of the range read last, why it is empty, its
+    // place in reading order (from 1) and the range's cells.
     std::string empty_cell;
     int32_t empty_cause = XLX_EMPTY_NONE;
+    int32_t empty_place = 0, range_cells = 0;
 };
 
 std::mutex links_mutex;
@@ -72,23 +74,51 @@ int32_t note_bad_cell(Link& l, const xlsx::Area& area, const xlsx::PlacedCell& c
     return status;
 }
 
+// The place of a cell of area in reading order, from 1.
+int64_t place_of(const xlsx::Area& area, int32_t row, int32_t column) {
+    return (int64_t{row} - area.row1) * area.columns() + (column - area.col1) + 1;
+}
+
 // The non-empty cells of area; a formula without a stored value is no
-// value at all, never an empty cell (XLX_NO_STORED_VALUE), and a cell whose
-// shared string is missing none either (XLX_BAD_STRING).
-int32_t read_cells(Link& l, const xlsx::Area& area, std::vector<xlsx::PlacedCell>& found) {
+// value at all, never an empty cell (XLX_NO_STORED_VALUE), nor one whose
+// stored value is out of date (XLX_STALE_VALUE), and a cell whose shared
+// string is missing none either (XLX_BAD_STRING). With blank_texts, a text
+// of blanks alone counts as an empty cell.
+int32_t read_cells(Link& l, const xlsx::Area& area, std::vector<xlsx::PlacedCell>& found, bool blank_texts = false) {
     l.bad_cell.clear();
     l.empty_cell.clear();
     l.empty_cause = XLX_EMPTY_NONE;
+    l.empty_place = 0;
+    l.range_cells = static_cast<int32_t>(std::min<int64_t>(area.cells(), INT32_MAX));
     xlsx::ReadNotes notes;
     if (const int32_t s = l.book->read(area, found, &notes); s != xlsx::kOk) return s;
     for (const xlsx::PlacedCell& c : found) {
         if (c.cell.kind == xlsx::CellKind::kNoValue) return note_bad_cell(l, area, c, XLX_NO_STORED_VALUE);
+        if (c.cell.kind == xlsx::CellKind::kStale) return note_bad_cell(l, area, c, XLX_STALE_VALUE);
         if (c.cell.kind == xlsx::CellKind::kBadString) return note_bad_cell(l, area, c, XLX_BAD_STRING);
     }
-    if (notes.empty_row > 0) {
+    int64_t place = notes.empty_row > 0 ? place_of(area, notes.empty_row, notes.empty_column) : 0;
+    if (place > 0) {
         l.empty_cell = cell_name(l, area, notes.empty_row, notes.empty_column);
         l.empty_cause = notes.merged ? XLX_EMPTY_MERGED : notes.counted ? XLX_EMPTY_COUNTED : XLX_EMPTY_CELL;
     }
+    if (blank_texts) {
+        auto blank = [](const xlsx::PlacedCell& c) {
+            return c.cell.kind == xlsx::CellKind::kText &&
+                   c.cell.text.find_first_not_of(' ') == std::string::npos;
+        };
+        const auto first = std::find_if(found.begin(), found.end(), blank);
+        if (first != found.end()) {
+            const int64_t at = place_of(area, first->row, first->column);
+            if (place == 0 || at < place) {
+                place = at;
+                l.empty_cell = cell_name(l, area, first->row, first->column);
+                l.empty_cause = XLX_EMPTY_CELL;
+            }
+            found.erase(std::remove_if(found.begin(), found.end(), blank), found.end());
+        }
+    }
+    l.empty_place = static_cast<int32_t>(std::min<int64_t>(place, INT32_MAX));
     return xlsx::kOk;
 }
 
@@ -239,10 +269,19 @@ int32_t XLXBADCELL(int32_t& link, char* reference) {
     return XLX_OK;
 }
 
-int32_t XLXEMPTYCELL(int32_t& link, char* reference, int32_t& cause) {
+int32_t XLXNOTEBADCELL(int32_t& link, const char* reference) {
+    Link* l = find_link(link);
+    if (l == nullptr) return XLX_LINK_FAILED;
+    l->bad_cell = reference != nullptr ? std::string(reference, strnlen(reference, XLX_NAME_ROOM)) : std::string();
+    return XLX_OK;
+}
+
+int32_t XLXEMPTYCELL(int32_t& link, char* reference, int32_t& cause, int32_t& place, int32_t& cells) {
     const Link* l = find_link(link);
     put_name(reference, l != nullptr ? l->empty_cell : std::string());
     cause = l != nullptr ? l->empty_cause : XLX_EMPTY_NONE;
+    place = l != nullptr ? l->empty_place : 0;
+    cells = l != nullptr ? l->range_cells : 0;
     return XLX_OK;
 }
 
@@ -252,7 +291,7 @@ int32_t XLXGETSET(int32_t& link, const char* range, char* names, int32_t& capaci
     xlsx::Area area;
     if (const int32_t s = locate(link, range, l, area); s != XLX_OK) return s;
     std::vector<xlsx::PlacedCell> found;
-    if (const int32_t s = read_cells(*l, area, found); s != xlsx::kOk) return s;
+    if (const int32_t s = read_cells(*l, area, found, true); s != xlsx::kOk) return s;
     if (found.size() > static_cast<size_t>(INT32_MAX)) return XLX_TOO_LARGE;
     const int32_t n = static_cast<int32_t>(found.size());
     if (n > capacity) {

@@ -13,17 +13,25 @@
 // - Cells go row by row, each row left to right.
 // - Reading skips empty cells. A value range whose cells hold text fails
 //   (9): text is never read as 0. Set members are the cells' texts (a number
-//   as its shortest text, 1 for 1.0).
+//   as its shortest text, 1 for 1.0); a text of blanks alone is an empty
+//   cell there. A formula whose value is the empty text is an empty cell in
+//   a workbook a spreadsheet program computed, and a formula without a
+//   stored value (10) in any other.
 // - Values go in as numbers or inline strings, and the workbook is marked to
 //   recalculate on load. Each write call saves the workbook through a
-//   temporary file renamed over it.
+//   temporary file renamed over it. From the first write on, no formula of
+//   the workbook is read (12): their stored values were computed from the
+//   cells as they were before. The mark stays in the file, so that later
+//   runs refuse them too, until a spreadsheet program computes the workbook
+//   and saves it.
 //
 // Status codes: 0 success, 3 link failure (no link, no workbook, a file that
 // is not a readable workbook, a failed save), 5 range not found, 6 a part
 // too large, 7 range not contiguous, 8 buffer too small, 9 a text cell in a
 // value range, 10 a cell holding a formula without a stored value (the
 // program that wrote the workbook did not compute it), in a value or a set
-// range, 11 a cell referring to a shared string the workbook does not hold.
+// range, 11 a cell referring to a shared string the workbook does not hold,
+// 12 a formula cell of a workbook to be recomputed (see above).
 #pragma once
 
 #include <cstdint>
@@ -37,6 +45,7 @@ constexpr int32_t XLX_BUFFER_SMALL = 8;
 constexpr int32_t XLX_BAD_CELL = 9;
 constexpr int32_t XLX_NO_STORED_VALUE = 10;
 constexpr int32_t XLX_BAD_STRING = 11;
+constexpr int32_t XLX_STALE_VALUE = 12;
 // Why a range's cell is empty (XLXEMPTYCELL).
 constexpr int32_t XLX_EMPTY_NONE = 0;     // every cell holds something
 constexpr int32_t XLX_EMPTY_CELL = 1;     // an empty cell
@@ -75,14 +84,22 @@ int32_t XLXGETVALUES(int32_t& link, const char* range, double* values, int32_t& 
                      int32_t& cells, int32_t& more);
 // Names in reference (XLX_NAME_ROOM) the cell that made the link's last
 // XLXGETVALUES fail with XLX_BAD_CELL (a text, an error value, or a number
-// that is not finite: NaN, infinity) or XLXGETVALUES or XLXGETSET fail with
-// XLX_NO_STORED_VALUE or XLX_BAD_STRING, as SHEET!A1; empty when none.
+// that is not finite: NaN, infinity) or a read fail with
+// XLX_NO_STORED_VALUE, XLX_STALE_VALUE or XLX_BAD_STRING, as SHEET!A1;
+// empty when none.
 int32_t XLXBADCELL(int32_t& link, char* reference);
 // Names in reference (XLX_NAME_ROOM) the first empty cell, in reading
 // order, of the range the link's last successful XLXGETVALUES or XLXGETSET
 // read (empty when none), and why it is empty (XLX_EMPTY_*): the reads
 // skip empty cells, so that a range may give fewer values than it has cells.
-int32_t XLXEMPTYCELL(int32_t& link, char* reference, int32_t& cause);
+// place = that cell's place in reading order (from 1; 0 when none), cells =
+// the range's cells: with more values read than place - 1, a value came
+// from a cell after the empty one.
+int32_t XLXEMPTYCELL(int32_t& link, char* reference, int32_t& cause, int32_t& place, int32_t& cells);
+// Makes reference (SHEET!A1) the cell XLXBADCELL names for the link: the
+// library's model exchange calls (xlsx_model_exchange.h) note so the cell
+// a text range failed on.
+int32_t XLXNOTEBADCELL(int32_t& link, const char* reference);
 // Reads the texts of a range's cells as names of width characters (cut,
 // blank-padded, no terminators) into names (room for capacity names):
 // count = names. 8 with count = the names needed when they do not fit.

@@ -9,7 +9,10 @@ workbook holds, reading its XML with the standard library alone.
       compute); =FORMULA|NUMBER one whose stored value is NUMBER.
       xml:CELL=XML writes the cell's <c> element as given; rows:XML makes
       XML the sheet's rows (cells given for the sheet are then left out);
-      merge:A1:A3 merges the cells of that area.
+      merge:A1:A3 merges the cells of that area. calcpr:ATTRS writes the
+      workbook's calculation properties <calcPr ATTRS/>; calcchain adds a
+      calculation chain (as a spreadsheet program that computed the
+      workbook leaves it).
   xlsx_fixture.py dump BOOK
       one line per non-empty cell: SHEET!CELL n|s VALUE, then the
       recalculation flag.
@@ -39,8 +42,13 @@ def split_ref(ref):
 def make(book, args):
     sheets, names, shared = [], [], []
     raw_rows, merges = {}, {}
+    calcpr, chain = None, False
     for a in args:
-        if a.startswith("sheet:"):
+        if a.startswith("calcpr:"):
+            calcpr = a[7:]
+        elif a == "calcchain":
+            chain = True
+        elif a.startswith("sheet:"):
             sheets.append((a[6:], {}))
         elif a.startswith("rows:"):
             raw_rows[len(sheets) - 1] = a[5:]
@@ -64,19 +72,26 @@ def make(book, args):
         '<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>'
         + "".join('<Override PartName="/xl/worksheets/sheet%d.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>' % (i + 1) for i in range(len(sheets)))
         + '<Override PartName="/xl/sharedStrings.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/>'
-        "</Types>")
+        + ('<Override PartName="/xl/calcChain.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.calcChain+xml"/>' if chain else "")
+        + "</Types>")
     parts["_rels/.rels"] = (
         '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
         '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/>'
         "</Relationships>")
     rels = "".join('<Relationship Id="rId%d" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet%d.xml"/>' % (i + 1, i + 1) for i in range(len(sheets)))
     rels += '<Relationship Id="rIdS" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/>'
+    if chain:
+        rels += '<Relationship Id="rIdC" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/calcChain" Target="calcChain.xml"/>'
+        parts["xl/calcChain.xml"] = '<calcChain xmlns="%s"><c r="A1" i="1"/></calcChain>' % NS
     parts["xl/_rels/workbook.xml.rels"] = '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">' + rels + "</Relationships>"
     wb = '<workbook xmlns="%s" xmlns:r="%s"><sheets>' % (NS, RNS)
     wb += "".join('<sheet name="%s" sheetId="%d" r:id="rId%d"/>' % (escape(n, {'"': "&quot;"}), i + 1, i + 1) for i, (n, _) in enumerate(sheets))
     wb += "</sheets><definedNames>"
     wb += "".join('<definedName name="%s">%s</definedName>' % (n, escape(r)) for n, r in names)
-    wb += "</definedNames></workbook>"
+    wb += "</definedNames>"
+    if calcpr is not None:
+        wb += "<calcPr %s/>" % calcpr
+    wb += "</workbook>"
     parts["xl/workbook.xml"] = wb
     for i, (_, cells) in enumerate(sheets):
         rows = {}
@@ -144,6 +159,8 @@ def dump(book):
                         print("%s!%s n %s" % (sh.get("name"), c.get("r"), v.text))
         calc = wb.find(q + "calcPr")
         print("fullCalcOnLoad:", calc.get("fullCalcOnLoad") if calc is not None else "none")
+        if any(n.endswith("calcChain.xml") for n in z.namelist()):
+            print("calcChain: kept")
 
 
 if __name__ == "__main__":

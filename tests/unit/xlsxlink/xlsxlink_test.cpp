@@ -449,19 +449,24 @@ TEST_F(XlsxLinkTest, FirstEmptyCellOfARangeAndWhy) {
         const char* range;
         const char* empty;
         int32_t cause;
+        int32_t place, cells;  // of the empty cell in reading order; the range's
     };
     const Case cases[] = {
         {"full", "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\"><v>2</v></c></row>", "",
-         "S!A1:A2", "", XLX_EMPTY_NONE},
+         "S!A1:A2", "", XLX_EMPTY_NONE, 0, 2},
         {"empty", "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"3\"><c r=\"A3\"><v>3</v></c></row>", "",
-         "S!A1:A3", "S!A2", XLX_EMPTY_CELL},
+         "S!A1:A3", "S!A2", XLX_EMPTY_CELL, 2, 3},
         {"merged", "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"4\"><c r=\"A4\"><v>4</v></c></row>",
-         "<mergeCells count=\"1\"><mergeCell ref=\"A1:A3\"/></mergeCells>", "S!A1:A4", "S!A2", XLX_EMPTY_MERGED},
+         "<mergeCells count=\"1\"><mergeCell ref=\"A1:A3\"/></mergeCells>", "S!A1:A4", "S!A2", XLX_EMPTY_MERGED, 2,
+         4},
         {"rows counted", "<row><c r=\"A1\"><v>1</v></c></row><row><c r=\"A2\"><v>2</v></c></row>", "", "S!A1:A3",
-         "S!A3", XLX_EMPTY_COUNTED},
+         "S!A3", XLX_EMPTY_COUNTED, 3, 3},
         {"cells counted", "<row r=\"1\"><c><v>1</v></c><c><v>2</v></c></row>", "", "S!A1:C1", "S!C1",
-         XLX_EMPTY_COUNTED},
-        {"whole column", "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>", "", "S!A:A", "S!A2", XLX_EMPTY_CELL},
+         XLX_EMPTY_COUNTED, 3, 3},
+        {"whole column", "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>", "", "S!A:A", "S!A2", XLX_EMPTY_CELL, 2,
+         1048576},
+        {"second row of two columns", "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2</v></c></row>"
+         "<row r=\"2\"><c r=\"B2\"><v>4</v></c></row>", "", "S!A1:B2", "S!A2", XLX_EMPTY_CELL, 3, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -469,18 +474,128 @@ TEST_F(XlsxLinkTest, FirstEmptyCellOfARangeAndWhy) {
         double v[4];
         int32_t capacity = 4, read = 0, cells = 0, more = 0, cause = -1;
         char cell[XLX_NAME_ROOM];
+        int32_t place = -1, range_cells = -1;
         EXPECT_EQ(XLXGETVALUES(link_, c.range, v, capacity, read, cells, more), 0);
-        XLXEMPTYCELL(link_, cell, cause);
+        XLXEMPTYCELL(link_, cell, cause, place, range_cells);
         EXPECT_STREQ(cell, c.empty);
         EXPECT_EQ(cause, c.cause);
+        EXPECT_EQ(place, c.place);
+        EXPECT_EQ(range_cells, c.cells);
         char names[4 * 4];
         int32_t width = 4, count = 0;
-        cause = -1;
+        cause = place = range_cells = -1;
         EXPECT_EQ(XLXGETSET(link_, c.range, names, capacity, width, count), 0);
-        XLXEMPTYCELL(link_, cell, cause);
+        XLXEMPTYCELL(link_, cell, cause, place, range_cells);
         EXPECT_STREQ(cell, c.empty);
         EXPECT_EQ(cause, c.cause);
+        EXPECT_EQ(place, c.place);
+        EXPECT_EQ(range_cells, c.cells);
     }
+    // A name of blanks alone is an empty cell of a set's range, the first
+    // one here although a later cell is empty too.
+    ASSERT_EQ(open(make_raw("blank.xlsx",
+                            "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>p</t></is></c></row>"
+                            "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t xml:space=\"preserve\">  </t></is></c></row>"
+                            "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>q</t></is></c></row>")),
+              1);
+    char names[4 * 4], cell[XLX_NAME_ROOM];
+    int32_t capacity = 4, width = 4, count = 0, cause = -1, place = -1, range_cells = -1;
+    EXPECT_EQ(XLXGETSET(link_, "S!A1:A4", names, capacity, width, count), 0);
+    EXPECT_EQ(count, 2);
+    XLXEMPTYCELL(link_, cell, cause, place, range_cells);
+    EXPECT_STREQ(cell, "S!A2");
+    EXPECT_EQ(cause, XLX_EMPTY_CELL);
+    EXPECT_EQ(place, 2);
+}
+
+TEST_F(XlsxLinkTest, EmptyTextOfAFormulaIsEmptyOnlyInAComputedWorkbook) {
+    // =IF(...,"",...) as a spreadsheet program stores its empty text. A
+    // workbook with a calculation chain, or with another formula holding a
+    // value, was computed: the cell is empty. Without either it is a
+    // formula without a stored value. A workbook marked to recompute on
+    // load was not computed either.
+    const std::string empty_text = "<c r=\"A2\" t=\"str\"><f>IF(B2=\"\",\"\",B2)</f><v></v></c>";
+    const std::string data = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>p1</t></is></c></row><row r=\"2\">" +
+                             empty_text + "</row>";
+    const std::string valued = "<row r=\"3\"><c r=\"C3\"><f>1+1</f><v>2</v></c></row>";
+    struct Case {
+        const char* what;
+        std::string path;
+        int32_t status;
+    };
+    std::string chained = make_raw("chain.xlsx", data);
+    {
+        // The same package with a calculation chain beside the sheet.
+        const std::string rels = part_text(chained, "xl/_rels/workbook.xml.rels");
+        const std::string with_chain =
+            rels.substr(0, rels.rfind("</Relationships>")) +
+            "<Relationship Id=\"rId9\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+            "calcChain\" Target=\"calcChain.xml\"/></Relationships>";
+        int err = 0;
+        zip_t* z = zip_open(chained.c_str(), 0, &err);
+        ASSERT_NE(z, nullptr);
+        zip_file_add(z, "xl/_rels/workbook.xml.rels", zip_source_buffer(z, with_chain.data(), with_chain.size(), 0),
+                     ZIP_FL_OVERWRITE);
+        const char chain[] = "<calcChain xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"/>";
+        zip_file_add(z, "xl/calcChain.xml", zip_source_buffer(z, chain, sizeof chain - 1, 0), ZIP_FL_OVERWRITE);
+        ASSERT_EQ(zip_close(z), 0);
+    }
+    const Case cases[] = {
+        {"calculation chain", chained, XLX_OK},
+        {"another formula holds a value", make_raw("valued.xlsx", data + valued), XLX_OK},
+        {"never computed", make_raw("never.xlsx", data), XLX_NO_STORED_VALUE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(open(c.path), 1);
+        char names[4 * 4], cell[XLX_NAME_ROOM];
+        int32_t capacity = 4, width = 4, count = 0, cause = -1, place = -1, cells = -1;
+        EXPECT_EQ(XLXGETSET(link_, "S!A1:A2", names, capacity, width, count), c.status);
+        if (c.status == XLX_OK) {
+            EXPECT_EQ(count, 1);
+            XLXEMPTYCELL(link_, cell, cause, place, cells);
+            EXPECT_STREQ(cell, "S!A2");
+        } else {
+            XLXBADCELL(link_, cell);
+            EXPECT_STREQ(cell, "S!A2");
+        }
+    }
+}
+
+TEST_F(XlsxLinkTest, FormulasAreStaleOnceTheLinkWroteIntoTheWorkbook) {
+    // A computed workbook: its formula reads as its stored value until the
+    // link writes into the workbook. From then on every formula is refused,
+    // in this link and in a new one that opens the file afresh (as a later
+    // run does); cells holding values still read.
+    const std::string p =
+        make_raw("stale.xlsx",
+                 "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f>A1+A2</f><v>3</v></c></row>"
+                 "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"B2\" t=\"str\"><f>\"\"</f><v></v></c></row>");
+    ASSERT_EQ(open(p), 1);
+    double v[4];
+    int32_t capacity = 4, read = 0, cells = 0, more = 0;
+    char cell[XLX_NAME_ROOM];
+    ASSERT_EQ(XLXGETVALUES(link_, "S!B1:B2", v, capacity, read, cells, more), XLX_OK);
+    EXPECT_EQ(read, 1);
+    EXPECT_EQ(v[0], 3.0);
+    double ten = 10;
+    int32_t one = 1;
+    ASSERT_EQ(XLXPUTVALUES(link_, "S!A1", &ten, one, cells), XLX_OK);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "the link that wrote" : "a new link");
+        EXPECT_EQ(XLXGETVALUES(link_, "S!B1:B2", v, capacity, read, cells, more), XLX_STALE_VALUE);
+        XLXBADCELL(link_, cell);
+        EXPECT_STREQ(cell, "S!B1");
+        char names[4 * 4];
+        int32_t width = 4, count = 0;
+        EXPECT_EQ(XLXGETSET(link_, "S!B2", names, capacity, width, count), XLX_STALE_VALUE);
+        EXPECT_EQ(XLXGETVALUES(link_, "S!A1:A2", v, capacity, read, cells, more), XLX_OK);
+        EXPECT_EQ(v[0], 10.0);
+        XLXEXIT(link_);
+        ASSERT_NE(XLXINIT(link_), 0);
+        ASSERT_EQ(open(p), 1);
+    }
+    EXPECT_NE(part_text(p, "xl/workbook.xml").find("fullCalcOnLoad=\"1\""), std::string::npos);
 }
 
 TEST_F(XlsxLinkTest, MalformedWorkbooksFailCleanly) {
