@@ -153,6 +153,11 @@ struct RangeCheck {
                                     std::to_string(d->RunScriptRange(ScriptValue::Text("EMPTY"))) + "," +
                                     std::to_string(d->RunScriptRange(ScriptValue::Text("NOSUCH"))));
         });
+        Command(true, "FORMULA");
+        Step([this] {
+            Put("formula_error", theApp->state->ERRCODE);
+            Put("formula_window", ActiveText());
+        });
         Command(false, "");
         Step([this] { Put("write_cancel_error", theApp->state->ERRCODE); });
         Step([this] {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/compiler/link_readers.h"
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
 #include "engine/kernel/item_accessor.h"
@@ -47,6 +48,26 @@ void RaiseRangeError(int code, const std::string& range) {
     LINKTOPRAXTEXT(theApp->work, *theApp->state, 1, kEngineTextItem, text.data(),
                    static_cast<int32_t>(text.size()));
     RaiseEngineError(code);
+}
+
+// Message 54 for a cell that holds no text to read (a formula without a
+// stored value or with one out of date, a missing shared string), naming
+// the range and cell and the workbook, as the links name them; false when
+// status is none of those.
+bool RaiseCellError(int32_t handle, int status, const std::string& range, const std::string& workbook) {
+    const int32_t why = status == XLX_NO_STORED_VALUE ? SHEET_CELL_NOT_COMPUTED
+                        : status == XLX_STALE_VALUE   ? SHEET_CELL_STALE
+                        : status == XLX_BAD_STRING    ? SHEET_CELL_NO_STRING
+                                                      : 0;
+    if (why == 0) return false;
+    char cell[XLX_NAME_ROOM] = {};
+    XLXBADCELL(handle, cell);
+    PRXTYPE& st = *theApp->state;
+    SET_ERRTXT(st, range + (cell[0] != '\0' ? std::string(" (cell ") + cell + ")" : std::string()));
+    SET_ERRTXT2(st, workbook);
+    st.ERRIA4 = why;
+    RaiseEngineError(ERR_ERROR_READING_FROM);
+    return true;
 }
 
 std::string ActiveWorkbookPath(int32_t handle) {
@@ -105,6 +126,7 @@ void CPRAXOApp::OnReadModelFromRange() {
         status = XLXREADSCRIPT(link.handle, rangeName.c_str(), buffer.data(), capacity, count);
         text.assign(buffer.data());
     }
+    if (status != 0 && RaiseCellError(link.handle, status, rangeName, path)) return;
     if (status != 0) return RaiseRangeError(RangeErrorForStatus(status), rangeName);
 
     if (frame != nullptr) frame->CloseEmptyUntitled();

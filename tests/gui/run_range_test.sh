@@ -17,7 +17,10 @@ python3 - "$book" <<'PY' || exit 1
 import sys, zipfile
 def cell(ref, text):
     return '<c r="%s" t="inlineStr"><is><t>%s</t></is></c>' % (ref, text)
-rows = [(1, cell("A1", "MAX = 2*X + 3*Y;") + cell("E1", "QUIT")), (2, cell("A2", "X + Y &lt;= 4;")), (3, cell("A3", "END"))]
+# FORMULA: a model line, then a formula without a stored value (as a
+# program that does not compute writes it).
+rows = [(1, cell("A1", "MAX = 2*X + 3*Y;") + cell("E1", "QUIT") + cell("G1", "MAX = X;")),
+        (2, cell("A2", "X + Y &lt;= 4;") + '<c r="G2" t="str"><f>A3</f></c>'), (3, cell("A3", "END"))]
 sheet = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
          '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>'
          + ''.join('<row r="%d">%s</row>' % r for r in rows) + '</sheetData></worksheet>')
@@ -42,6 +45,7 @@ parts = {
    '<definedName name="SMALL">Models!$D$1:$D$300</definedName>'
    '<definedName name="SCRIPT">Models!$E$1:$E$2</definedName>'
    '<definedName name="EMPTY">Models!$F$1:$F$2</definedName>'
+   '<definedName name="FORMULA">Models!$G$1:$G$3</definedName>'
    '</definedNames></workbook>',
  'xl/_rels/workbook.xml.rels': '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
    '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
@@ -81,6 +85,13 @@ expect 'read_text=MAX = 2*X + 3*Y;\r\nX + Y <= 4;\r\nEND'
 expect "read_directory_kept=yes"
 # A range holding QUIT runs; an empty range gives 4, an unknown name 15.
 expect "script_range=0,4,15"
+# A formula cell without a value is message 54 naming workbook, range and
+# cell; no window is opened with an empty line for it.
+expect "formula_error=54"
+expect 'formula_window=MAX = 2*X + 3*Y;\r\nX + Y <= 4;\r\nEND'
+grep -qF "54:   Error reading from: FORMULA (cell Models!G2)" app.log || fail "54 does not name the range and cell"
+grep -qF "  Workbook: $book" app.log || fail "54 does not name the workbook"
+grep -qF "The cell holds a formula without a stored value" app.log || fail "54 does not say why"
 expect "write_cancel_error=61"
 expect "write_small_error=224"
 expect "cells_in_range=300"
