@@ -28,6 +28,16 @@
  * Environments are used by one thread at a time; every callback runs on the
  * thread that runs the script, inside that call.
  *
+ * Threads: a host may keep one environment per thread and run scripts on
+ * them side by side, every kind of model included. Generation, linear
+ * programs and convex QPs solved on the barrier run side by side in full.
+ * The solvers that keep process-wide state take turns across the process: a
+ * solve on the nonlinear solver (nonlinear and multistart models, and the
+ * local solves of the global solver), an integer nonlinear search, and the
+ * integer search's full strategy (its cuts, heuristics and preprocessing)
+ * wait while another environment's solve of these kinds runs, and their
+ * status callbacks are not called while they wait.
+ *
  * Child processes: a solve may start solver child processes; they end with
  * the call that started them.
  *

@@ -865,7 +865,8 @@ int GlobalSearch::run(int* status) {
         if (!cut || crossed || !bound_box(own_ranges)) st = KS_STATUS_INFEASIBLE;
         else st = number_beyond_reach(beyond_row, beyond_column) ? KS_STATUS_NUMERICAL_ERROR : KS_STATUS_LOCAL_INFEASIBLE;
     } else if (has_incumbent_) {
-        st = KS_STATUS_LOCAL_OPTIMAL;
+        // An integer search cut short proves nothing of its best point.
+        st = integer && (limit || stopped_) ? KS_STATUS_FEASIBLE : KS_STATUS_LOCAL_OPTIMAL;
     } else {
         st = KS_STATUS_UNKNOWN;
     }

@@ -24,8 +24,6 @@ constexpr int kLocationDual = 2;
 constexpr int kLocationBarrier = 3;
 constexpr int kLocationMip = 5;
 
-// Calls the model's progress callback after every simplex iteration and
-// stops the run when it answers nonzero.
 // CLP's initialSolve takes Ctrl-C for itself while it runs (it sets its
 // iteration limit to 0 and ends as if out of iterations), so the host never
 // hears of the interrupt and the run goes on as after a failure. Every
@@ -43,6 +41,11 @@ inline int initial_solve(ClpSimplex& clp, ClpSolve::SolveType type = ClpSolve::a
     return clp.initialSolve(options);
 }
 
+// Calls the model's progress callback after every simplex iteration and
+// stops the run when it answers nonzero. A stop holds for the rest of the
+// run: a host may answer nonzero once only (a terminal's Ctrl-C is taken
+// when it is read), and CLP goes on after a stopped phase (the clean-up of a
+// presolved solve, another method) with the callback asked afresh.
 class CallbackEvents : public ClpEventHandler {
 public:
     CallbackEvents(pKSmodel handle, Registration<KS_CALLBACK> callback, int location, Progress* progress)
@@ -51,6 +54,7 @@ public:
     ClpEventHandler* clone() const override { return new CallbackEvents(*this); }
     int event(Event which) override {
         if (which != endOfIteration || callback_.function == nullptr) return -1;
+        if (*stopped_) return 0;  // stopped already: every later phase stops at once
         if (model_ != nullptr) {
             progress_->iterations = model_->numberIterations();
             progress_->objective = model_->objectiveValue();

@@ -34,6 +34,7 @@
 #include "korva_nlp_reform.h"
 #include "korva_nlp_support.h"
 #include "korva_point_check.h"
+#include "korva_threads.h"
 
 // Set by Bonmin's own Ctrl-C handler: its local solves stop at their next
 // step while it is set. The library defines it without declaring it.
@@ -545,6 +546,8 @@ bool take_start_point(ModelStore& s, const EvalContext& context, const BinaryExt
 // that the model is unbounded.
 int search_once(Model& m, pKSmodel handle, ModelStore& s, const BinaryExtension& extension, bool rescaled, bool ray,
                 double seconds, std::optional<Clock::time_point> deadline, SearchEnd& end, int* status) {
+    // Before the search objects: Bonmin's relaxations run on Ipopt.
+    const std::lock_guard<std::recursive_mutex> one_at_a_time(solvers_without_reentry());
     s.clear_solution();
     Solution& sol = s.solution;
     sol.method = kSolvedByBonmin;

@@ -28,6 +28,7 @@
 #include "korva_lp_support.h"
 #include "korva_nlp_reform.h"
 #include "korva_nlp_support.h"
+#include "korva_threads.h"
 
 namespace korva {
 namespace {
@@ -275,6 +276,7 @@ private:
 // to 16 times fewer nodes on some models when crunched), never the model as
 // loaded.
 void run_full_strategy(CbcModel& cbc, const MipLimits& limits, bool preprocess) {
+    const std::lock_guard<std::recursive_mutex> one_at_a_time(solvers_without_reentry());
     CbcSolverUsefulData data;
     data.noPrinting_ = true;
     // The search's progress lines go through its own message handler (the

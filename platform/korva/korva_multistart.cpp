@@ -17,6 +17,8 @@
 namespace korva {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr int kParamMultistartRuns = 2521;
 // The hurdle: with 2554 at 1, the search ends at the first run whose
 // objective is as good as 2553 (at most it when minimising, at least when
@@ -81,6 +83,33 @@ Answer answer_of(const ModelStore& s, const EvalContext& context, bool integer) 
 
 using SolveOnce = int (*)(Model&, pKSmodel, ModelStore&, int*);
 
+// The time limit of a whole multistart search as the store's deadline, which
+// every run's solvers read (each gets what is left of it), for as long as
+// the object lives; a deadline set by the caller (the global search) stays.
+class WholeSearchDeadline {
+public:
+    WholeSearchDeadline(const Model& m, ModelStore& s, bool integer, Clock::time_point started) : s_(s) {
+        if (s.solve_deadline) return;
+        const double seconds =
+            integer ? time_limit_seconds(m, {kParamMipTimeLimit, kParamSolverTimeLimit, kParamOtherTimeLimits[0],
+                                             kParamOtherTimeLimits[1]})
+                    : time_limit_seconds(m, {kParamSolverTimeLimit, kParamOtherTimeLimits[0], kParamOtherTimeLimits[1]});
+        if (seconds <= 0.0) return;
+        s.solve_deadline = started + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+        set_ = true;
+    }
+    ~WholeSearchDeadline() {
+        if (set_) s_.solve_deadline.reset();
+    }
+    WholeSearchDeadline(const WholeSearchDeadline&) = delete;
+    WholeSearchDeadline& operator=(const WholeSearchDeadline&) = delete;
+    bool passed() const { return s_.solve_deadline && Clock::now() >= *s_.solve_deadline; }
+
+private:
+    ModelStore& s_;
+    bool set_ = false;
+};
+
 int multistart(Model& m, pKSmodel handle, ModelStore& s, int* status, SolveOnce once, bool integer) {
     const int runs = std::min(m.int_parameter(kParamMultistartRuns), kMostRuns);
     // A convex model has one optimum: one run finds it.
@@ -89,7 +118,8 @@ int multistart(Model& m, pKSmodel handle, ModelStore& s, int* status, SolveOnce 
         s.solution.multistart_best = 0;
         return rc;
     }
-    const auto started = std::chrono::steady_clock::now();
+    const auto started = Clock::now();
+    const WholeSearchDeadline deadline(m, s, integer, started);
     const EvalContext context = context_of(m, handle);
     const std::vector<double> given = s.start_point;
     const auto points = sample_points(s, given, runs - 1);
@@ -100,6 +130,11 @@ int multistart(Model& m, pKSmodel handle, ModelStore& s, int* status, SolveOnce 
     const double hurdle_value = m.double_parameter(kParamHurdleValue);
     int nlp_iterations = 0, best_error_row = ModelStore::kNoErrorRow;
     for (int run = 0; run < runs; ++run) {
+        // The limit reached between runs ends the search with the best answer so far.
+        if (run > 0 && deadline.passed()) {
+            if (best_rc == KSERR_NONE) best_rc = KSERR_TIME_LIMIT;
+            break;
+        }
         if (run > 0) s.start_point = points[run - 1];
         int run_status = KS_STATUS_UNKNOWN;
         const int rc = once(m, handle, s, &run_status);
@@ -128,7 +163,13 @@ int multistart(Model& m, pKSmodel handle, ModelStore& s, int* status, SolveOnce 
     s.error_row = best_error_row;
     s.solution.multistart_best = best_run;
     s.solution.nlp_iterations = nlp_iterations;
-    s.solution.elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    s.solution.elapsed = std::chrono::duration<double>(Clock::now() - started).count();
+    // An integer search cut short proves nothing of its best point: it is feasible.
+    if (integer && (best_rc == KSERR_TIME_LIMIT || best_rc == KSERR_INTERRUPTED) &&
+        s.solution.mip_status == KS_STATUS_LOCAL_OPTIMAL) {
+        s.solution.mip_status = best_status = KS_STATUS_FEASIBLE;
+        s.solution.mip_bound = s.sense * -kInfinity;
+    }
     if (status != nullptr) *status = best_status;
     return best_rc;
 }

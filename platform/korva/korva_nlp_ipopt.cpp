@@ -21,6 +21,7 @@
 #include "korva_nlp_internal.h"
 #include "korva_nlp_support.h"
 #include "korva_point_check.h"
+#include "korva_threads.h"
 
 namespace korva {
 namespace {
@@ -299,6 +300,8 @@ struct IpoptRun {
 // Feasibility only: the run looks for a point meeting the rows and bounds.
 int run_ipopt(Model& m, pKSmodel handle, ModelStore& s, bool rescaled, IpoptRun& run,
               bool feasibility_only = false) {
+    // Before the solver objects: they hold the sparse linear solver until they go.
+    const std::lock_guard<std::recursive_mutex> one_at_a_time(solvers_without_reentry());
     Ipopt::SmartPtr<InstructionNlp> nlp = new InstructionNlp(m, handle, s, rescaled, feasibility_only, run.came_from);
     Ipopt::SmartPtr<Ipopt::IpoptApplication> app = new Ipopt::IpoptApplication(false);
     auto options = app->Options();

@@ -3,10 +3,24 @@
 
 #include <algorithm>
 #include <exception>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 namespace korva {
+
+// The solvers that keep process-wide state run one at a time in the
+// process, whichever model or environment asks: the sparse linear solver
+// under Ipopt and Bonmin (its Fortran modules' globals, its load
+// initialisation) and CBC's full strategy (its options are globals). Each
+// run of them holds this lock for as long as its solver objects live;
+// recursive, since a search that holds it calls local solves that take it
+// again. Only the calling thread takes it: the library's own parallel parts
+// (LP and plain branch-and-bound searches of independent blocks) never do.
+inline std::recursive_mutex& solvers_without_reentry() {
+    static std::recursive_mutex lock;
+    return lock;
+}
 
 // The parameter that caps the threads the library may use.
 constexpr int kParamThreads = 1048;

@@ -9,7 +9,8 @@
 #   nlp_multistart
 #              a nonconvex nonlinear model solved from 1000 start points
 #   lp_solve   a linear program of the public test set that the simplex takes
-#              seconds over (dfl001): 73, then no verdict on the model
+#              seconds over (dfl001): 73, then no verdict on the model (no
+#              optimum: the solve stopped there)
 #   qp_solve   a convex QP of 1200 columns with a dense quadratic part (its
 #              barrier runs for seconds): 73, then no verdict on the model
 #   calc_loop  a CALC loop of 400 million steps
@@ -68,8 +69,12 @@ case $case_name in
     ;;
   lp_solve)
     gzip -dc "$(dirname "$0")/../testdata/netlib/dfl001.mps.gz" > "$tmp/dfl001.mps"
-    commands="RMPS $tmp/dfl001.mps\nTERSE\nGO\n"
-    ready=(grep -q 'Solving' "$tmp/out")
+    commands="SOLVERLOG $tmp/lp.log\nRMPS $tmp/dfl001.mps\nTERSE\nGO\n"
+    # Ctrl-C once the simplex has run a thousand of its 20,000 iterations
+    # (its log says so), whatever the machine's speed: a stop there used to
+    # be followed by CLP's clean-up of the presolved model, run to the end.
+    simplex_under_way() { grep -qE '^Clp0006I [0-9]{4,} ' "$tmp/lp.log" 2> /dev/null; }
+    ready=(simplex_under_way)
     ;;
   qp_solve)
     commands='MODEL:\nSETS:\nS /1..1200/: X;\nENDSETS\n'
@@ -172,6 +177,14 @@ else
   esac
   # A stopped solve has no verdict on the model (it is not locally infeasible).
   grep -q 'Error Code:  201' "$tmp/out" && { echo "FAIL: a verdict after the interrupt"; fail=1; }
+  # A stopped LP or QP stops there: no optimum of the interrupted model (the
+  # next model's is the one optimum), which only a solve that went on to its
+  # end would report.
+  case $case_name in
+    lp_solve | qp_solve)
+      [ "$(grep -c 'optimal solution found' "$tmp/out")" -le 1 ] ||
+        { echo "FAIL: the interrupted solve went on to an optimum"; fail=1; } ;;
+  esac
   grep -q 'Objective value: *12.00000' "$tmp/out" || { echo "FAIL: the next model was not solved"; fail=1; }
 fi
 for child in $children; do

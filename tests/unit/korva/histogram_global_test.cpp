@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 #include "instruction_code_support.h"
@@ -110,6 +111,37 @@ TEST_F(KorvaGlobal, MultistartFindsTheBetterMinimum) {
     ASSERT_EQ(KSgetInfo(model_, 11238, &best), KSERR_NONE);
     EXPECT_GE(best, 1);
     EXPECT_LE(best, 4);
+}
+
+// The time limit holds for the whole multistart search, not for each run:
+// with every run slowed by its callback (25 ms an iteration, some 10
+// iterations a run), a limit of 1 s ends the search after a few of its 40
+// runs, with the best answer so far. A busy machine only makes the runs
+// slower, so fewer of them start.
+TEST_F(KorvaGlobal, MultistartStopsAtTheTimeLimitOfTheWholeSearch) {
+    load_quartic();
+    ASSERT_EQ(KSsetModelIntParameter(model_, 2521, 40), KSERR_NONE);
+    ASSERT_EQ(KSsetModelIntParameter(model_, 1252, 1), KSERR_NONE);
+    int runs_started = 0;
+    KS_CALLBACK slow = [](pKSmodel model, int location, void* data) {
+        int iteration = -1;
+        if (KSgetCallbackInfo(model, location, 11703, &iteration) == KSERR_NONE && iteration == 0)
+            ++*static_cast<int*>(data);
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        return 0;
+    };
+    ASSERT_EQ(KSsetCallback(model_, slow, &runs_started), KSERR_NONE);
+    int status = 0;
+    EXPECT_EQ(KSoptimize(model_, 0, &status), KSERR_TIME_LIMIT);
+    EXPECT_GE(runs_started, 1);
+    EXPECT_LT(runs_started, 40);
+    // The best run's answer: a local minimum of the quartic, its objective its own.
+    EXPECT_EQ(status, KS_STATUS_LOCAL_OPTIMAL);
+    double x = 0.0, objective = 0.0;
+    ASSERT_EQ(KSgetPrimalSolution(model_, &x), KSERR_NONE);
+    ASSERT_EQ(KSgetInfo(model_, 11201, &objective), KSERR_NONE);
+    EXPECT_NEAR(objective, quartic(x), 1e-9);
+    EXPECT_TRUE(std::fabs(x - 1.346997) < 1e-5 || std::fabs(x + 1.472998) < 1e-5) << x;
 }
 
 TEST_F(KorvaGlobal, GlobalSearchProvesTheMinimum) {
