@@ -11,7 +11,8 @@ terms = "+".join(["1234567"] * 100)
 def run(k, step):
     """A run of 700 to 900 blanks and tabs before item k: its length goes by
     step (the steps are picked so that items of each kind meet the end of
-    the compiler's 3,200-character buffer)."""
+    the compiler's 3,200-character buffer: names, numbers, names in a CALC
+    statement, quoted texts, and the ';' that must follow an @FOR)."""
     return "".join("\t" if (i + k) % 5 == 0 else " " for i in range(700 + (k * step) % 201))
 
 
@@ -20,6 +21,7 @@ names = "".join(run(k, 12) + "MBR%03d_HG53YP09BT3DPRWAYEJCB2XY" % k for k in ran
 numbers = "".join(run(k, 18) + str(1234567 + k) for k in range(count))
 sums = "+".join(run(k, 47) + "V( %d)" % (k + 1) for k in range(count))
 texts = ",".join(run(k, 13) + "'t%d'" % k for k in range(count))
+fors = "".join("@FOR( S( I): N = N + 1)" + run(k, 32) + ";" for k in range(40))
 sys.stdout.write(f"""MODEL:
 ! 300 members listed with commas on one line of 1,413 characters;
 SETS: S /{members}/: X; ENDSETS
@@ -73,6 +75,15 @@ GO
 MODEL:
 CALC:
 @WRITE({texts}, @NEWLINE( 1));
+ENDCALC
+END
+GO
+MODEL:
+SETS: S /1..3/: X; ENDSETS
+CALC:
+N = 0;
+{fors}
+@WRITE( 'N ', N, @NEWLINE( 1));
 ENDCALC
 END
 GO
