@@ -75,6 +75,8 @@ int run_engine(PrxEnv* env) {
         install_engine_callbacks();
         INSTALL_CHART_HOST(*env);
         env->state->APIINPUTEND = 0;
+        // A refused reply is asked for again only of a person at a terminal.
+        env->state->TYPEDINPUT = env->input != nullptr && env->input_typed ? 1 : 0;
         // Until the command loop takes the environment over, engine callbacks
         // (errors in the configuration file) do not reach the caller.
         env->state->APILINK = 0;
@@ -322,6 +324,12 @@ int KSsetInputNamePrx(pPrxEnv env, const char* name) {
         env->input_name.clear();
         return 1;
     }
+    return 0;
+}
+
+int KSsetInputTypedPrx(pPrxEnv env, int typed) {
+    if (env == nullptr) return 3;
+    env->input_typed = typed != 0;
     return 0;
 }
 

@@ -113,6 +113,13 @@ int KSexecuteInputPrx(pPrxEnv env, PrxInputCallback input, void* user_data);
  * input"); NULL or "" for none, "(line source)" then. 0, 1 out of memory (no
  * name then), 3 for a NULL environment. */
 int KSsetInputNamePrx(pPrxEnv env, const char* name);
+/* Whether the lines of later KSexecuteInputPrx runs are typed by a person at
+ * a terminal (typed 1) or read from a script (0, the default; a script run by
+ * KSexecuteScriptPrx always is one). A reply that a prompt refuses (SET's
+ * "New value?", ALTER's "Row?", ...) is asked for again when typed; in a
+ * script the command ends there with its message, the old value kept, and
+ * the next line runs as a command. 0, or 3 for a NULL environment. */
+int KSsetInputTypedPrx(pPrxEnv env, int typed);
 /* Whether the line a line source is being asked for is a secret (a password
  * for a hidden model or a database): 1 when it is, else 0 (3 for a NULL
  * environment). A terminal line source reads such a line without echoing

@@ -46,6 +46,7 @@ struct PrxEnv {
     bool out_of_memory = false;      // the run ended because a line could not be held
     std::string input_text;          // the last line it gave, with a line end
     std::string input_name;          // names the line source in messages (KSsetInputNamePrx)
+    bool input_typed = false;        // its lines are typed at a terminal (KSsetInputTypedPrx)
     int64_t line_number = 0;         // lines of the script or line source read so far
     // The chart host of KSsetChartHostPrx; has_chart_host when one is set.
     PrxChartHost chart_host{};

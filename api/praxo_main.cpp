@@ -312,9 +312,12 @@ void print_help() {
         "With FILE, run the commands in FILE, then end. Without FILE (or with -),\n"
         "read commands from standard input: interactively with line editing on a\n"
         "terminal, otherwise as a script (praxo < FILE). The end of the input ends\n"
-        "the run as the QUIT command does. Ctrl-C stops the running work (a solve, a\n"
-        "CALC section, an R command, a database read; the session goes on); while\n"
-        "praxo waits for a command it ends the run.\n"
+        "the run as the QUIT command does. A reply that a command's question\n"
+        "refuses (SET's \"New value?\", ALTER's \"Row?\") is asked for again on a\n"
+        "terminal; in a script, and in a file it takes, the command ends there with\n"
+        "its message and the next line runs as a command. Ctrl-C stops the running\n"
+        "work (a solve, a CALC section, an R command, a database read; the session\n"
+        "goes on); while praxo waits for a command it ends the run.\n"
         "\n"
         "A line of input (a command, or a line of a file the engine reads) may hold\n"
         "at most 4 MiB (4194304 characters); a longer one ends that input with an\n"
@@ -459,6 +462,7 @@ int main(int argc, char** argv) {
         const PrxChartHost chart_host = chart_forwarders();
         KSsetChartHostPrx(env, &chart_host);
         KSsetInputNamePrx(env, source.name);  // named in the messages about its lines
+        KSsetInputTypedPrx(env, source.interactive || source.prompted ? 1 : 0);
         if (KSexecuteInputPrx(env, next_line, &source) != 0) {
             std::fflush(stdout);
             std::fprintf(stderr, "praxo: the engine could not start (not enough memory)\n");

@@ -74,6 +74,7 @@ void ALTER_COMMAND(WORKWORD* work, PRXTYPE& st) {
     SKIP_WORD(st, LTRUE);
     int32_t first = 0, last = 0;
     ASK_ROW(work, st, first, last);
+    if (first < 0) return;  // refused, its message given
     if (first <= 0) {
         disregard(work, st);
         return;

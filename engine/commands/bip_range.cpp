@@ -38,7 +38,7 @@ void BIP_COMMAND(WORKWORD* work, PRXTYPE& st) {
     int32_t status = 1;
     double number = 0.0;
     READ_SIGNED_REAL_ARGUMENT(st, status, number);
-    if (status == 0) {
+    if (status == 0 && LINE_USED_UP(st)) {
         st.HURDLE = number;
         st.HURDLEON = 1;
         write_terminal(st, FmtLine().text(" Bound on integer solution:").G(st.HURDLE, 20, 8).str());

@@ -150,7 +150,7 @@ void LOOK_COMMAND(WORKWORD* work, PRXTYPE& st) {
     int32_t first = 0, last = 0;
     ASK_ROW(work, st, first, last);
     st.LINECOUNT = 0;
-    if (first == 0) return;
+    if (first <= 0) return;
     WRITE_BLANK_LINES(st, st.OUTUNIT, 1);
     LOOK2(work, st, first, last, 0, nullptr, 0, 0, 1, 0);
     WRITE_BLANK_LINES(st, st.OUTUNIT, 1);
@@ -161,6 +161,7 @@ void DEL_COMMAND(WORKWORD* work, PRXTYPE& st) {
     SKIP_WORD(st, LTRUE);
     int32_t first = 0, last = 0;
     ASK_ROW(work, st, first, last);
+    if (first < 0) return;  // refused, its message given
     if (first == 0) {
         DISREGARD_COMMAND(work, st);
         return;
@@ -231,7 +232,7 @@ void PAGE_COMMAND(WORKWORD* work, PRXTYPE& st) {
     int32_t status = 1;
     double value = 0.0;
     READ_SIGNED_REAL_ARGUMENT(st, status, value);  // no number reads as 0: paging off
-    if (value < 0.0 || value > INTBIG) {
+    if (value < 0.0 || value > INTBIG || (status == 0 && !LINE_USED_UP(st))) {
         DISREGARD_COMMAND(work, st);
         return;
     }
@@ -250,7 +251,7 @@ void WIDTH_COMMAND(WORKWORD* work, PRXTYPE& st, const CommandLoopLocals& loop) {
     int32_t status = 1;
     double value = 0.0;
     READ_REAL_ARGUMENT(st, status, value);
-    if (status == 0 && std::fabs(value) < INTBIG) {
+    if (status == 0 && std::fabs(value) < INTBIG && LINE_USED_UP(st)) {
         const int32_t n = static_cast<int32_t>(value);
         if (n >= kMinWidth && n <= loop.width_at_entry) {
             show_old_and_new(st, st.LINLEN, n);
@@ -282,7 +283,7 @@ void IPTOL_COMMAND(WORKWORD* work, PRXTYPE& st) {
     int32_t status = 1;
     double value = 0.0;
     if (st.INLEN > 0) READ_REAL_ARGUMENT(st, status, value);
-    if (st.INLEN <= 0 || status != 0 || value < 0.0 || value > 1.0) {
+    if (st.INLEN <= 0 || status != 0 || value < 0.0 || value > 1.0 || !LINE_USED_UP(st)) {
         DISREGARD_COMMAND(work, st);
         return;
     }
@@ -366,7 +367,7 @@ void HIDE_COMMAND(WORKWORD* work, PRXTYPE& st, CommandLoopLocals& loop) {
         scrub(answer);
         st.ERRIA1 = PASSWORD_SIZE;
         ERRMSH(work, st, ERR_PASSWORD_TOO_LONG);
-        st.INLEN = 0;
+        if (!ASK_AGAIN(st)) return;
     }
 
     char padded[PASSWORD_SIZE];

@@ -137,9 +137,13 @@ int32_t ask_parameter(WORKWORD* work, PRXTYPE& st) {
         }
 
         if (status == 1) {
-            // A keyword: the six characters where the number was tried.
+            // A keyword: the six characters where the number was tried. A
+            // longer word names no parameter (only DEFAULT and the like may
+            // run on): its tail is never read as the value.
             char key[6];
             for (int32_t i = 0; i < 6; ++i) key[i] = line_char(st, start + i);
+            int32_t end = start;
+            while (line_char(st, end) != ' ') ++end;
             st.INPOS = start + 6;
             if (std::memcmp(key, "DEFAUL", 6) == 0) {
                 DEFPARAM(st);
@@ -151,14 +155,16 @@ int32_t ask_parameter(WORKWORD* work, PRXTYPE& st) {
                 return -1;
             }
             int32_t k = 0;
-            FIND_PARAMETER(st, key, 6, k);
+            if (end - start <= 6) FIND_PARAMETER(st, key, 6, k);
             st.ERRIA1 = k;
             if (k > 0) return k;
             std::memset(st.ERRTXT2, ' ', sizeof st.ERRTXT2);
             std::memcpy(st.ERRTXT2, key, 6);
+            for (int32_t i = 6; i < end - start && i < static_cast<int32_t>(sizeof st.ERRTXT2); ++i)
+                st.ERRTXT2[i] = line_char(st, start + i);
             ERRMSH(work, st, ERR_UNRECOGNIZED_PARAMETER_NAME);
-            st.INLEN = 0;
-            continue;
+            if (ASK_AGAIN(st)) continue;
+            return 0;
         }
 
         // A number (status 0), or one too large to read (status 2).
@@ -168,20 +174,21 @@ int32_t ask_parameter(WORKWORD* work, PRXTYPE& st) {
         if (!in_range || static_cast<double>(k) != value) {
             st.ERRIA2 = NUM_PARAMETERS;
             ERRMSH(work, st, ERR_PARAMETER_INDEX_RANGE);
-            st.INLEN = 0;
-            continue;
+            if (ASK_AGAIN(st)) continue;
+            return 0;
         }
         st.ERRIA1 = k;
         return k;
     }
 }
 
-// Message 129 for parameter k and a fresh line for the next answer.
-void refuse_value(WORKWORD* work, PRXTYPE& st, int32_t k) {
+// Message 129 for parameter k. True when the value is to be asked again on
+// a fresh line; in a script the command ends with the value kept.
+bool refuse_value(WORKWORD* work, PRXTYPE& st, int32_t k) {
     st.ERRIA1 = k;
     ERRMSH(work, st, ERR_INVALID_PARAMETER_VALUE);
     blank_line(st);
-    st.INLEN = 0;
+    return ASK_AGAIN(st);
 }
 
 // The value step for every parameter but XSOLVR.
@@ -202,8 +209,8 @@ void ask_value(WORKWORD* work, PRXTYPE& st, int32_t k) {
         // The value is the whole word: a number that runs on ("1O0", "0x10",
         // "4a") is refused rather than read as its first digits.
         if (status == 0 && !NUMBER_ENDS_WORD(st)) {
-            refuse_value(work, st, k);
-            continue;
+            if (refuse_value(work, st, k)) continue;
+            return;
         }
         if (status != 0) value = 0.0;
         if (value > st.PINF) value = st.PINF;
@@ -216,8 +223,8 @@ void ask_value(WORKWORD* work, PRXTYPE& st, int32_t k) {
             if (value < -INTBIG) value = -INTBIG;  // keeps the conversion defined
             n = static_cast<int32_t>(std::trunc(value));
             if (static_cast<double>(n) != value) {
-                refuse_value(work, st, k);
-                continue;
+                if (refuse_value(work, st, k)) continue;
+                return;
             }
         }
         if (sign < 0.0) {
@@ -240,25 +247,32 @@ void ask_value(WORKWORD* work, PRXTYPE& st, int32_t k) {
                         break;
                     }
                 }
+                // The keyword is taken whole: NONEX is no NONE.
+                if (none && line_char(st, st.INPOS + 1) != ' ') none = false;
             }
             if (!none) {
-                refuse_value(work, st, k);
-                continue;
+                if (refuse_value(work, st, k)) continue;
+                return;
             }
             n = 0;
             value = 0.0;
         } else if (p.kind == PARAM_INTEGER) {
             if (n > PARAMETER_INT_UPPER(k) || n < p.int_min || static_cast<double>(n) != value) {
-                refuse_value(work, st, k);
-                continue;
+                if (refuse_value(work, st, k)) continue;
+                return;
             }
         } else if (p.kind == PARAM_REAL) {
             if (value < p.real_min || value > PARAMETER_REAL_UPPER(st, k)) {
-                refuse_value(work, st, k);
-                continue;
+                if (refuse_value(work, st, k)) continue;
+                return;
             }
         } else {
             n = 1;  // a hurdle value is set; the value itself is not checked
+        }
+        // One value: a further word ("5 6") makes the reply no value.
+        if (!LINE_USED_UP(st)) {
+            if (refuse_value(work, st, k)) continue;
+            return;
         }
         apply_value(work, st, k, n, value);
         return;

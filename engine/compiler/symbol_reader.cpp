@@ -51,6 +51,43 @@ int32_t refill(WORKWORD* work, PRXTYPE& st, const char* model_text, int32_t& mod
     return std::max(0, st.SRCBUFLEN - 6 - tail);
 }
 
+// After a symbol that only blanks and line markers follow up to the end of
+// SRCBUF, while more text remains: the run is cut to one blank (and the last
+// marker in it, with its blank) and SRCBUF refilled behind the symbol, which
+// stays in it. So the character after a run of blanks longer than the buffer
+// holds is there for the readers that look ahead of the symbol. token_start
+// follows the symbol.
+void refill_after_symbol(WORKWORD* work, PRXTYPE& st, const char* model_text, int32_t& modptr,
+                         int32_t txtend, int32_t& token_start, int32_t& status) {
+    if (modptr >= txtend && st.INCLAST == 0) return;
+    const int32_t line = st.CURLINE;
+    int32_t p = st.BUFFPTR;
+    const char c = next_significant(st, p);
+    st.CURLINE = line;
+    if (c != kBlank || token_start < 1 || token_start > st.BUFFPTR + 1) return;
+    char marker[6];
+    bool marked = false;
+    for (int32_t q = st.BUFFPTR + 1; q <= st.SRCBUFLEN - 5; ++q) {
+        if (st.SRCBUF[q - 1] != TXTSENTINEL) continue;
+        std::memcpy(marker, st.SRCBUF + q - 1, sizeof marker);
+        marked = true;
+        q += 5;
+    }
+    int32_t end = st.BUFFPTR;  // characters kept
+    st.SRCBUF[end++] = kBlank;
+    if (marked) {
+        std::memcpy(st.SRCBUF + end, marker, sizeof marker);
+        end += 6;
+        st.SRCBUF[end++] = kBlank;
+    }
+    st.SRCBUFLEN = end;
+    const int32_t symbol = st.BUFFPTR - (token_start - 1);
+    st.BUFFPTR = token_start - 1;
+    FILBUF(work, st, model_text, modptr, txtend, status);
+    st.BUFFPTR = 6 + symbol;
+    token_start = 7;
+}
+
 // A number (!1) at BUFFPTR.
 bool read_number(PRXTYPE& st, SymbolValue& value) {
     int32_t s = 0;
@@ -184,6 +221,7 @@ void GETSYM(WORKWORD* work, PRXTYPE& st, const char* model_text, int32_t& modptr
 
     // Find the first significant character, refilling SRCBUF as needed.
     int32_t start = 0;
+    bool may_refill = true;
     refill(work, st, model_text, modptr, txtend, status);
     if (status > 0) return;
     for (;;) {
@@ -191,7 +229,18 @@ void GETSYM(WORKWORD* work, PRXTYPE& st, const char* model_text, int32_t& modptr
         const char c = next_significant(st, p);
         if (c != kBlank) {
             start = p;
-            break;
+            // The refill test is made at the symbol's first character, past
+            // the blanks and line markers before it: so a symbol of up to
+            // TXTWIDTH characters lies whole in SRCBUF however long a run of
+            // blanks (or of empty lines) comes before it.
+            if (start - 1 == st.BUFFPTR || !may_refill) break;
+            st.BUFFPTR = start - 1;
+            if (!refill_due(st, modptr, txtend)) break;
+            // A refill moves the text: the symbol is looked for again (once
+            // more only, when the refill brought nothing new).
+            if (refill(work, st, model_text, modptr, txtend, status) == 0) may_refill = false;
+            if (status > 0) return;
+            continue;
         }
         // The buffer is used up. Only a refill that brings new characters
         // can go on; without one the text has ended (this also ends the read
@@ -256,6 +305,9 @@ void GETSYM(WORKWORD* work, PRXTYPE& st, const char* model_text, int32_t& modptr
     if (ndxkod == 0) {
         st.BUFFPTR = start - 1;
         st.CURLINE = line0;
+    } else {
+        token_start = start;
+        refill_after_symbol(work, st, model_text, modptr, txtend, token_start, status);
     }
     if (st.TRACELV >= 4) {
         if (ndxkod > 0) {

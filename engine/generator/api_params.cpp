@@ -46,8 +46,6 @@ bool ask(PRXTYPE& st, const char* prompt) {
     return false;
 }
 
-// After an error the question is asked again on a fresh line.
-void ask_again(PRXTYPE& st) { st.INLEN = 0; }
 
 bool word_is(const char (&word)[32], const char* keyword) {
     const size_t n = std::strlen(keyword);
@@ -90,7 +88,7 @@ int32_t ask_id(WORKWORD* work, PRXTYPE& st, int32_t& id) {
             }
         }
         ERRMSH(work, st, ERR_INVALID_API_PARAMETER_INDEX);
-        ask_again(st);
+        if (!ASK_AGAIN(st)) return 0;
     }
 }
 
@@ -101,7 +99,7 @@ bool ask_type(WORKWORD* work, PRXTYPE& st, int32_t& type) {
         char word[32];
         TAKE_COMMAND_WORD(st, word);
         if (word[0] == ' ') {
-            ask_again(st);
+            if (!ASK_AGAIN(st)) return false;
             continue;
         }
         if (word_is(word, "INT")) {
@@ -113,7 +111,7 @@ bool ask_type(WORKWORD* work, PRXTYPE& st, int32_t& type) {
             return true;
         }
         ERRMSH(work, st, ERR_INVALID_API_PARAMETER_TYPE);
-        ask_again(st);
+        if (!ASK_AGAIN(st)) return false;
     }
 }
 
@@ -124,13 +122,14 @@ bool ask_value(WORKWORD* work, PRXTYPE& st, int32_t type, double& value) {
         int32_t status = 1;
         READ_SIGNED_REAL_ARGUMENT(st, status, value);
         if (status == 0 && !NUMBER_ENDS_WORD(st)) status = 1;  // "4a" is no number
+        if (status == 0 && !LINE_USED_UP(st)) status = 1;        // nor is "4 5"
         if (status != 1) {
             if (type != kIntType) return true;
             value = std::min(value, static_cast<double>(INTBIG));
             if (value == std::floor(value)) return true;
         }
         ERRMSH(work, st, ERR_INVALID_API_PARAMETER_VALUE);
-        ask_again(st);
+        if (!ASK_AGAIN(st)) return false;
     }
 }
 

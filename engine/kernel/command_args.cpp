@@ -142,6 +142,20 @@ void READ_ROW_NUMBER(PRXTYPE& st, int32_t& row) {
     }
 }
 
+bool REPLY_IS_TYPED(const PRXTYPE& st) { return st.INSTREAM == st.AUXUNIT && st.TYPEDINPUT != 0; }
+
+bool ASK_AGAIN(PRXTYPE& st) {
+    st.INLEN = 0;
+    return REPLY_IS_TYPED(st);
+}
+
+bool LINE_USED_UP(PRXTYPE& st) {
+    int32_t p = st.INPOS;
+    char c = ' ';
+    GETKX2(st, st.CMTCHAR, st.CMDBUF, p, line_length(st), 0, c);
+    return c == ' ';
+}
+
 void ASK_ROW(WORKWORD* work, PRXTYPE& st, int32_t& first, int32_t& last) {
     for (;;) {
         first = last = 0;
@@ -158,8 +172,9 @@ void ASK_ROW(WORKWORD* work, PRXTYPE& st, int32_t& first, int32_t& last) {
         READ_ROW_NUMBER(st, row);
         if (row == 0) {
             ERRMSH(work, st, ERR_VALID_LINES);
-            st.INLEN = 0;
-            continue;
+            if (ASK_AGAIN(st)) continue;
+            first = last = -1;
+            return;
         }
         first = last = row;
         // Step over the separator right after the number, then blanks.
@@ -175,8 +190,9 @@ void ASK_ROW(WORKWORD* work, PRXTYPE& st, int32_t& first, int32_t& last) {
         }
         if (row < first) {
             ERRMSH(work, st, ERR_VALID_LINES);
-            st.INLEN = 0;
-            continue;
+            if (ASK_AGAIN(st)) continue;
+            first = last = -1;
+            return;
         }
         last = row;
         return;

@@ -33,8 +33,21 @@ void NEXT_NONBLANK_CHAR(PRXTYPE& st, char& c);
 void NEXT_COMMAND_CHAR(PRXTYPE& st, char comment, char& c);
 // One model line number (whole, 1..MODLINES); row 0 and INPOS unchanged when none.
 void READ_ROW_NUMBER(PRXTYPE& st, int32_t& row);
-// A range of model lines, asked for with "Row?"; first 0 on an empty answer.
+// A range of model lines, asked for with "Row?"; first 0 on an empty answer,
+// -1 on a refused one in a script (message 4 given, see ASK_AGAIN).
 void ASK_ROW(WORKWORD* work, PRXTYPE& st, int32_t& first, int32_t& last);
+// True when the reply being read is typed by a person at the terminal level
+// of the command input; false for a script (a command file, the front end's
+// script, the callable library's script or a line source that is not a
+// terminal).
+bool REPLY_IS_TYPED(const PRXTYPE& st);
+// After a refused reply, its message given: the rest of the line is dropped;
+// true when the question is to be asked again (a person typed the reply),
+// false when the command ends there with the old value kept (a script: its
+// next line is a command, never a second reply).
+bool ASK_AGAIN(PRXTYPE& st);
+// True when nothing but blanks and comments is left on the line after INPOS.
+bool LINE_USED_UP(PRXTYPE& st);
 
 // Build-variant answers of the desktop program, where no caller memory is
 // registered (IS_API_BUILD itself is in console.h).

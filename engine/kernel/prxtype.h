@@ -99,6 +99,8 @@ struct PRXTYPE {
     UNIT SCRUNIT;            // the front end's command window (0)
     int32_t ECHOSECRET;      // set by a caller about to read a password: the next
                              // line read is not echoed (see console.h)
+    int32_t TYPEDINPUT;      // 1 while the front end's lines are typed by a person
+                             // (asked again after a refused reply), 0 for a script
     int32_t WRITEFAILING;    // nonzero while ERRMSH reports a failed file write
     int32_t ERRCODE;         // code of the error block being written
     int32_t ONCECOUNT;       // calls with the once-only codes since the last solve start

@@ -91,6 +91,7 @@ void INIT(PRXTYPE& st) {
     st.INSTREAM = 0;
     st.BATCH = 0;
     st.ECHOSECRET = 0;
+    st.TYPEDINPUT = 1;  // a front end's command window; the callable library says per run
     st.WRITEFAILING = 0;
     st.ERRCODE = 0;
     st.ONCECOUNT = 0;

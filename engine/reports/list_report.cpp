@@ -43,11 +43,18 @@ struct Writer {
     int32_t& n_lines;
     int32_t head_room = 0;
 
-    // The lines are laid out within the page; only a single field wider than
-    // the page makes a longer one, and that is written whole, never cut.
+    // Fixed columns are laid out within the page; only a single field wider
+    // than the page makes a longer line, and that is written whole, never cut.
     void data_line(char* line) {
         BLANK_ZERO_EXPONENTS(line, kLineRoom, kLineRoom);
         WRITE_WHOLE_LINE(st, unit, line, kLineRoom, 1);
+        ++n_lines;
+    }
+    // A record of separated fields is one line of any length: the file is
+    // meant for another program, which reads a line as a record. Its numbers
+    // had their zero exponents blanked field by field.
+    void record_line(const std::string& line) {
+        WRITE_WHOLE_LINE(st, unit, line.data(), static_cast<int32_t>(line.size()), 1);
         ++n_lines;
     }
     bool header_line(const std::string& text) {
@@ -181,11 +188,17 @@ void list_report(WORKWORD* work, PRXTYPE& st, const char* file, UNIT given, int3
     char line[kLineRoom + 1];
     char field[kLineRoom + 1];
     const char* cell_texts = texts != 0 ? reinterpret_cast<const char*>(block_addr(work, st, texts)) : nullptr;
+    std::string record;
     for (int32_t r = 1; r <= nrows; ++r) {
         if (show_progress) host().KSBUPDT(&r);
         std::memset(line, ' ', kLineRoom);
+        record.clear();
         int32_t pos = 0;
         auto put = [&](char ch) {
+            if (!fixed) {
+                record.push_back(ch);
+                return;
+            }
             if (pos < kLineRoom) line[pos] = ch;
             ++pos;
         };
@@ -195,12 +208,12 @@ void list_report(WORKWORD* work, PRXTYPE& st, const char* file, UNIT given, int3
             const int32_t at = get_int(work, st, index, k);
             int32_t w = number ? number_width : width[static_cast<size_t>(c)];
             w = std::min(w, kLineRoom);
-            if (pos + kGap + w > page) {
+            if (fixed && pos + kGap + w > page) {
                 out.data_line(line);
                 std::memset(line, ' ', kLineRoom);
                 pos = 0;
             }
-            pos += gap;
+            if (fixed) pos += gap;
             if (number) {
                 const double x = get_real(work, st, values, at);
                 std::memset(field, ' ', static_cast<size_t>(w));
@@ -234,7 +247,8 @@ void list_report(WORKWORD* work, PRXTYPE& st, const char* file, UNIT given, int3
             }
             if (!fixed && c < ncols) put(separator);
         }
-        out.data_line(line);
+        if (fixed) out.data_line(line);
+        else out.record_line(record);
     }
     status = 0;
     finish();

@@ -318,6 +318,69 @@ static void nul_lines(void) {
     rmdir(folder);
 }
 
+/* A reply that SET's "New value?" refuses (1O0): in a script, and from a
+ * line source that is not typed, the command ends there and the next line
+ * (GO) runs, so the model is solved; from a typed line source the question
+ * is asked again and the next line (7) is the value. */
+static const char* const refused_lines[] = {"MODEL:", "MAX = X;", "X <= 3;", "END", "SET TIMLIM 1O0", "7", "GO",
+                                            "QUIT", NULL};
+static int refused_next = 0;
+static int refused_source(pPrxEnv env, void* data, const char* prompt, const char** line, long* length) {
+    (void)env;
+    (void)data;
+    (void)prompt;
+    if (refused_lines[refused_next] == NULL) return 1;
+    *line = refused_lines[refused_next++];
+    *length = (long)strlen(*line);
+    return 0;
+}
+
+static void refused_replies(void) {
+    char script[256] = "";
+    for (int i = 0; refused_lines[i] != NULL; ++i) {
+        if (strcmp(refused_lines[i], "7") == 0) continue; /* a command line would be refused */
+        strcat(script, refused_lines[i]);
+        strcat(script, "\n");
+    }
+    const char* log = "host_calls_refused.log";
+    CHECK(KSsetInputTypedPrx(NULL, 1) == 3);
+    pPrxEnv env = KScreateEnvPrx();
+    CHECK(env != NULL);
+    if (env == NULL) return;
+    CHECK(KSsetCallbackErrorPrx(env, record_error, NULL) == 0);
+    /* The script: typed or not, a script is never asked again. */
+    for (int typed = 0; typed <= 1; ++typed) {
+        clear_errors();
+        CHECK(KSsetInputTypedPrx(env, typed) == 0);
+        CHECK(KSopenLogFilePrx(env, log) == 0);
+        CHECK(KSexecuteScriptPrx(env, script) == 0);
+        CHECK(KScloseLogFilePrx(env) == 0);
+        CHECK(nul_count == 1 && nul_codes[0] == 129);
+        CHECK(logged(log, "Objective value"));
+    }
+    /* A line source that is not typed: the same. */
+    clear_errors();
+    refused_next = 0;
+    CHECK(KSsetInputTypedPrx(env, 0) == 0);
+    CHECK(KSopenLogFilePrx(env, log) == 0);
+    CHECK(KSexecuteInputPrx(env, refused_source, NULL) == 0);
+    CHECK(KScloseLogFilePrx(env) == 0);
+    CHECK(nul_count >= 1 && nul_codes[0] == 129);
+    CHECK(logged(log, "Objective value"));
+    /* A typed one: asked again, 7 is the new value. */
+    clear_errors();
+    refused_next = 0;
+    CHECK(KSsetInputTypedPrx(env, 1) == 0);
+    CHECK(KSopenLogFilePrx(env, log) == 0);
+    CHECK(KSexecuteInputPrx(env, refused_source, NULL) == 0);
+    CHECK(KScloseLogFilePrx(env) == 0);
+    CHECK(nul_count == 1 && nul_codes[0] == 129);
+    CHECK(logged(log, "    TIMLIM             0             7"));
+    CHECK(logged(log, "Objective value"));
+    CHECK(KSdeleteEnvPrx(env) == 0);
+    remove(log);
+}
+
 static void host_handler(int signal_number) { (void)signal_number; }
 
 static int disposition_is(int signal_number, void (*handler)(int)) {
@@ -376,7 +439,7 @@ static void signals(void) {
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        fprintf(stderr, "usage: host_calls null_arguments|huge_line|signals|long_lines|nul_lines\n");
+        fprintf(stderr, "usage: host_calls null_arguments|huge_line|signals|long_lines|nul_lines|refused_replies\n");
         return 2;
     }
     if (strcmp(argv[1], "null_arguments") == 0) {
@@ -389,6 +452,8 @@ int main(int argc, char** argv) {
         long_lines();
     } else if (strcmp(argv[1], "nul_lines") == 0) {
         nul_lines();
+    } else if (strcmp(argv[1], "refused_replies") == 0) {
+        refused_replies();
     } else {
         fprintf(stderr, "unknown case %s\n", argv[1]);
         return 2;

@@ -8,7 +8,9 @@ line typed at the "?" value prompt of a DATA section cancels the solve
 (message 73), one typed at HIDE's verification disregards the command, one
 typed at ALT's "Row?" leaves the prompt; every following command runs. The
 password typed at HIDE's prompt is read with the terminal's echo off, so it
-never shows.
+never shows. A refused reply is asked for again on a terminal (in a script
+it ends the command): SET's "New value?" after 1O0 takes the 7 typed next,
+ALT's "Row?" after 99 takes the empty line typed next.
 Exit status 0 when the session shows all of that.
 """
 import os
@@ -39,6 +41,10 @@ TYPED = [
     "ALT",
     "",  # "Row?": left
     "LOOK 1",
+    "SET TIMLIM 1O0",  # refused: asked again
+    "7",
+    "ALT 99",  # no such line: asked again
+    "",  # "Row?": left
     "QUIT",
 ]
 
@@ -122,6 +128,9 @@ def main():
         "[Error Code:   61]",       # HIDE's verification disregarded
         "3]DATA:",                # LOOK 3 ran after it
         "1]MAX = X;",             # LOOK 1 ran after ALT's prompt
+        "[Error Code:  129]",       # 1O0 refused
+        "    TIMLIM             0             7",  # 7 taken as the value asked again
+        "[Error Code:    4]",       # line 99 refused
     ]
     missing = [e for e in expected if e not in text]
     if "sesame42" in text:

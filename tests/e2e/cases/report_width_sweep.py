@@ -7,7 +7,8 @@ after the solve, and @TEXT() diverted to a file) and @TABLE displays of two-
 and three-dimensional attributes (an output operation). Read back, every file
 must give the names and values the model computed, no line wider than the
 columns the console writes (LINLEN - 1) unless it holds a single field wider
-than that, written whole. A CALC @TABLE writes to the screen: the case's
+than that, written whole; with a separator (SEPCHR) each record is one line
+of any width. A CALC @TABLE writes to the screen: the case's
 expected output shows the issue's own report there.
 
   report_width_sweep.py --pxs   prints the case's script
@@ -112,8 +113,13 @@ def check_lines(path, linlen):
     return lines, ("a line of %d columns" % wide[0]) if wide else None
 
 
-def check_list(path, linlen, s, n, k):
+def check_list(path, linlen, sepchr, s, n, k):
     lines, fault = check_lines(path, linlen)
+    if sepchr > 0:
+        # Separated fields: one line per record, however wide.
+        if len(lines) != MEMBERS:
+            return "%d lines for %d records" % (len(lines), MEMBERS)
+        fault = None
     if fault:
         return fault
     tokens = [t for t in re.split(r"[\s,]+", "\n".join(lines)) if t]
@@ -169,7 +175,7 @@ def check():
             for kind in "OLD":
                 path = "%s%d_%d.txt" % (kind, r, s)
                 print("%-9s LINLEN %3d names %2d values %d: %s" %
-                      (path, linlen, n, k, check_list(path, linlen, s, n, k) or "as computed"))
+                      (path, linlen, n, k, check_list(path, linlen, sepchr, s, n, k) or "as computed"))
         for t, (f, g, dims) in enumerate(tables, 1):
             for kind in "T":
                 path = "%s%d_%d.txt" % (kind, r, t)

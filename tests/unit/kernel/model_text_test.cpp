@@ -431,9 +431,18 @@ TEST_F(ModelTextTest, LongEntryGrowsTheBlocks) {
 struct CutCase {
     const char* name;
     std::string line;
+    std::string stored = {};  // the line as stored (tabs as blanks) when it differs
+    const std::string& expected() const { return stored.empty() ? line : stored; }
 };
 
 void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
+
+// n characters, blanks with every third a tab.
+std::string tab_run(size_t n) {
+    std::string run(n, ' ');
+    for (size_t i = 0; i < n; i += 3) run[i] = '\t';
+    return run;
+}
 
 class EntryJoinsPieces : public ModelTextTest, public ::testing::WithParamInterface<CutCase> {
 protected:
@@ -460,7 +469,7 @@ TEST_P(EntryJoinsPieces, FromTheFrontEnd) {
     feed_pieces(cap, GetParam().line);
     feed_pieces(cap, "last;");
     enter(cap, {"END"});
-    EXPECT_EQ(lines(), (std::vector<std::string>{"first;", GetParam().line, "last;"}));
+    EXPECT_EQ(lines(), (std::vector<std::string>{"first;", GetParam().expected(), "last;"}));
     EXPECT_EQ(cap.text().find("[Error Code:"), std::string::npos);
 }
 
@@ -480,7 +489,7 @@ TEST_P(EntryJoinsPieces, FromACommandFile) {
     command_line("MODEL:", 7);
     st().TXTWIDTH = kWidth;
     enter(cap, {});
-    EXPECT_EQ(lines(), (std::vector<std::string>{"first;", GetParam().line, "last;"}));
+    EXPECT_EQ(lines(), (std::vector<std::string>{"first;", GetParam().expected(), "last;"}));
     EXPECT_EQ(cap.text().find("[Error Code:"), std::string::npos);
     UNIT open = st().INSTREAM;
     FILE_CLOSE(open);
@@ -496,7 +505,13 @@ INSTANTIATE_TEST_SUITE_P(
                       CutCase{"in_a_comment", "! a comment that runs over the cut; X=1;"},
                       CutCase{"between_tokens", "X = 1 + 2 + 3 + 4 + 5 + 6 + 7;"},
                       CutCase{"at_a_blank_after_the_width", "ABCDEFGHIJKL MNO;"},
-                      CutCase{"leading_blanks", std::string(20, ' ') + "X=1;"}),
+                      CutCase{"leading_blanks", std::string(20, ' ') + "X=1;"},
+                      // Runs of blanks and tabs longer than the width before an item.
+                      CutCase{"blanks_before_a_name", "SETS: S /A" + std::string(35, ' ') + "ALPHABETICALLY B/;"},
+                      CutCase{"tabs_before_a_number", "X=" + std::string(33, '\t') + "1234567+1;",
+                              "X=" + std::string(33, ' ') + "1234567+1;"},
+                      CutCase{"blanks_and_tabs_before_a_quoted_text", "@WRITE(" + tab_run(37) + "'abcdefghijklmnopq');",
+                              "@WRITE(" + std::string(37, ' ') + "'abcdefghijklmnopq');"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ModelTextTest, TextAfterModelStoresTheWholeCommandLineFirst) {
