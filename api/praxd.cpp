@@ -75,6 +75,8 @@ int run_engine(PrxEnv* env) {
         install_engine_callbacks();
         INSTALL_CHART_HOST(*env);
         env->state->APIINPUTEND = 0;
+        env->state->INPUTCUTS = 0;
+        env->state->INPUTSTOPS = 0;
         // Until the command loop takes the environment over, engine callbacks
         // (errors in the configuration file) do not reach the caller.
         env->state->APILINK = 0;
@@ -328,6 +330,15 @@ int KSsetInputNamePrx(pPrxEnv env, const char* name) {
 int KSinputIsSecretPrx(pPrxEnv env) {
     if (env == nullptr) return 3;
     return env->state != nullptr && env->state->ECHOSECRET != 0 ? 1 : 0;
+}
+
+int KSgetInputEndPrx(pPrxEnv env, int* how) {
+    if (env == nullptr || how == nullptr) return 3;
+    *how = 0;
+    if (env->state == nullptr) return 0;
+    if (env->state->INPUTCUTS > 0) *how |= 1;
+    if (env->state->INPUTSTOPS > 0) *how |= 2;
+    return 0;
 }
 
 void PXCSCRIPT(void** arguments, int* count, int* status) {
