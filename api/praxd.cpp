@@ -77,6 +77,8 @@ int run_engine(PrxEnv* env) {
         env->state->APIINPUTEND = 0;
         // A refused reply is asked for again only of a person at a terminal.
         env->state->TYPEDINPUT = env->input != nullptr && env->input_typed ? 1 : 0;
+        env->state->INPUTCUTS = 0;
+        env->state->INPUTSTOPS = 0;
         // Until the command loop takes the environment over, engine callbacks
         // (errors in the configuration file) do not reach the caller.
         env->state->APILINK = 0;
@@ -336,6 +338,15 @@ int KSsetInputTypedPrx(pPrxEnv env, int typed) {
 int KSinputIsSecretPrx(pPrxEnv env) {
     if (env == nullptr) return 3;
     return env->state != nullptr && env->state->ECHOSECRET != 0 ? 1 : 0;
+}
+
+int KSgetInputEndPrx(pPrxEnv env, int* how) {
+    if (env == nullptr || how == nullptr) return 3;
+    *how = 0;
+    if (env->state == nullptr) return 0;
+    if (env->state->INPUTCUTS > 0) *how |= 1;
+    if (env->state->INPUTSTOPS > 0) *how |= 2;
+    return 0;
 }
 
 void PXCSCRIPT(void** arguments, int* count, int* status) {

@@ -126,6 +126,16 @@ int KSsetInputTypedPrx(pPrxEnv env, int typed);
  * it. */
 int KSinputIsSecretPrx(pPrxEnv env);
 
+/* How the commands of the environment's last run (KSexecuteScriptPrx,
+ * KSexecuteInputPrx) ended: *how gets 0 when every line was read as given,
+ * else the sum of 1 when a line was refused and its input (the script, the
+ * line source or a command file it took) read no further: a line holding a
+ * zero byte or unreadable (message 49), a line longer than 4 MiB (message 3);
+ * and 2 when command reading stopped after too many consecutive command
+ * errors (message 8, or the end of a batch run). Returns 0, 3 for a NULL
+ * environment or how. */
+int KSgetInputEndPrx(pPrxEnv env, int* how);
+
 /* Caller memory reached by @POINTER(n): register in order from n = 1; *count
  * receives n. KSsetPointerPrx registers an address without a size: the
  * caller provides room for whatever the model moves. KSsetSizedPointerPrx

@@ -105,6 +105,7 @@ constexpr int kExitOk = 0;
 constexpr int kExitEngine = 1;  // the engine could not start
 constexpr int kExitInput = 2;   // bad usage, or the script could not be read
 constexpr int kExitOutput = 3;  // the report could not be written to standard output
+constexpr int kExitStopped = 4; // the engine stopped reading commands after command errors
 constexpr int kExitInterrupted = 130;  // Ctrl-C ended the run (128 + SIGINT, as shells report it)
 
 // Where the command lines come from.
@@ -199,6 +200,11 @@ ssize_t read_bounded_line(LineSource& source) {
     for (;;) {
         if (source.next >= source.filled) {
             if (next_byte(source) == EOF) {
+                // One zero byte that ends the input ends its text (a file
+                // saved by the desktop program holds its text followed by one).
+                if (n > 0 && source.line[n - 1] == '\0' && source.read_error == 0 && !source.interrupted &&
+                    interrupted == 0)
+                    --n;
                 if (n == 0) return -1;
                 break;
             }
@@ -335,9 +341,13 @@ void print_help() {
         "  -V, --version  output version information and exit\n"
         "\n"
         "Exit status: 0 after a normal end, 1 when the engine could not start,\n"
-        "2 when the script could not be read or the command line is wrong,\n"
-        "3 when the report could not be written to standard output (a full\n"
-        "disk, say), 130 when Ctrl-C ended the run.\n");
+        "2 when the script could not be read or the command line is wrong; also\n"
+        "when a line of the script, or of a command file it takes, was refused (a\n"
+        "zero byte, or a line longer than 4 MiB: message 49 or 3) and that input\n"
+        "was read no further, 3 when the report could not be written to standard\n"
+        "output (a full disk, say), 4 when the engine stopped reading commands\n"
+        "after too many consecutive command errors (message 8, or a batch run\n"
+        "ended), 130 when Ctrl-C ended the run.\n");
 }
 
 void print_version() {
@@ -430,6 +440,7 @@ int main(int argc, char** argv) {
 
     pPrxEnv env = KScreateEnvPrx();
     int status = kExitOk;
+    int input_end = 0;  // KSgetInputEndPrx: 1 a line refused, 2 reading stopped after errors
     if (env == nullptr) {
         std::fprintf(stderr, "praxo: not enough memory to start the engine\n");
         status = kExitEngine;
@@ -468,6 +479,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "praxo: the engine could not start (not enough memory)\n");
             status = kExitEngine;
         }
+        KSgetInputEndPrx(env, &input_end);
         KSdeleteEnvPrx(env);
     }
     // The report is what the run is for: a write of it that failed (a full
@@ -487,6 +499,9 @@ int main(int argc, char** argv) {
                      std::strerror(source.read_error));
         status = kExitInput;
     }
+    // The engine said why in its message; the status tells a batch job.
+    if (status == kExitOk && (input_end & 1) != 0) status = kExitInput;
+    if (status == kExitOk && (input_end & 2) != 0) status = kExitStopped;
     if (status == kExitOk && source.interrupted) status = kExitInterrupted;
     if (status == kExitOk && report_lost) status = kExitOutput;
     std::free(source.line);

@@ -90,12 +90,12 @@ int32_t end_of_input_line(const PRXTYPE& st, const char* prompt, int32_t prompt_
 }
 
 // Reads a line of the command file being taken; false at its end (the file is
-// then closed and popped).
-bool read_take_line(PRXTYPE& st, char* line, int32_t& count, int32_t& piece) {
+// then closed and popped; refused set when a line of it was refused).
+bool read_take_line(PRXTYPE& st, char* line, int32_t& count, int32_t& piece, bool& refused) {
     count = FILE_READ_PIECE(line, kInputCapacity, st.INSTREAM, piece);
     if (count >= 0) return true;
     count = 0;
-    END_COMMAND_FILE_READ(work_of(st), st);
+    refused = END_COMMAND_FILE_READ(work_of(st), st);
     UNIT stream = st.INSTREAM;
     FILE_CLOSE(stream);
     st.TAKEDEPTH = std::clamp(st.TAKEDEPTH - 1, 0, TAKE_STACK_SIZE);
@@ -170,8 +170,10 @@ void CONSOLE_READ_LINE(PRXTYPE& st, const char* prompt, int32_t prompt_length, c
             if (!read_caller_line(st, line, count, piece)) {
                 count = end_of_input_line(st, prompt, prompt_length, command_mode, line);
             }
-        } else if (!read_take_line(st, line, count, piece)) {
-            if (st.TAKEDEPTH > 0) continue;  // on with the file below
+        } else if (bool refused = false; !read_take_line(st, line, count, piece, refused)) {
+            // On with the file below; a refused file's line is answered with
+            // an empty line (model entry ends, nothing below is taken for it).
+            if (st.TAKEDEPTH > 0 && !refused) continue;
             st.INLEN = 0;
             st.INPOS = 0;
             st.INPIECE = st.INPIECELEN = 0;
@@ -258,9 +260,10 @@ void CONSOLE_READ_LINE(PRXTYPE& st, const char* prompt, int32_t prompt_length, c
         if (command_mode == 1 && (piece & INPUT_PIECE_GOES_ON) != 0 && COMMENT_GOES_ON(st, buffer, last)) {
             char rest[kInputCapacity + 1];
             int32_t rest_count = 0;
+            bool refused = false;
             while ((piece & INPUT_PIECE_GOES_ON) != 0 &&
                    (from_caller ? read_caller_line(st, rest, rest_count, piece)
-                                : read_take_line(st, rest, rest_count, piece))) {
+                                : read_take_line(st, rest, rest_count, piece, refused))) {
             }
             st.INPIECE = piece & ~INPUT_PIECE_GOES_ON;
         }

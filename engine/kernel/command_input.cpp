@@ -139,7 +139,7 @@ void TAKE_STARTUP_FILE(PRXTYPE& st, const char* name) {
     st.INLEN = 0;
 }
 
-void END_COMMAND_FILE_READ(WORKWORD* work, PRXTYPE& st) {
+bool END_COMMAND_FILE_READ(WORKWORD* work, PRXTYPE& st) {
     const std::string name = take_stream_name(st.INSTREAM);
     if (FILE_LINE_TOO_LONG(st.INSTREAM)) {
         // An endless line (TAKE /dev/zero).
@@ -149,11 +149,15 @@ void END_COMMAND_FILE_READ(WORKWORD* work, PRXTYPE& st) {
     } else if (!FILE_AT_END(st.INSTREAM)) {
         // The file opened but cannot be read (a device or a /proc file
         // that refuses reads): an ordinary file error, not a fault.
+        st.INPUTCUTS += 1;
         SET_ERRTXT(st, name);
         st.ERRIA2 = 0;
         st.ERRIA4 = 0;
         ERRMSH(work, st, ERR_ERROR_READING_FILE);
+    } else {
+        return false;
     }
+    return true;
 }
 
 void DOMEMTAKE(PRXTYPE& st, int32_t& status) {

@@ -19,9 +19,12 @@ void TAKE_COMMANDS(PRXTYPE& st);
 // folder of that name is refused (message 7).
 void TAKE_STARTUP_FILE(PRXTYPE& st, const char* name);
 // Says why the command file being read gives no more lines: an endless line
-// (message 3) or a read error (message 49 with its name); nothing at its
-// end. The caller then closes it and pops its level.
-void END_COMMAND_FILE_READ(WORKWORD* work, PRXTYPE& st);
+// (message 3), a line with a zero byte or a read error (message 49 with its
+// name); nothing at its end. True when it was refused so (INPUTCUTS counts
+// it): the reader then answers the line asked for with an empty line, so
+// that model entry ends and no line of the file below is taken in its place.
+// The caller then closes it and pops its level.
+bool END_COMMAND_FILE_READ(WORKWORD* work, PRXTYPE& st);
 // Export: pushes a memory-script level; status 0 pushed, 1 stack full (message 6).
 void DOMEMTAKE(PRXTYPE& st, int32_t& status);
 // Export: pops the memory-script level; nothing at depth 0.

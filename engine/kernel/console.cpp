@@ -153,6 +153,7 @@ void REPORT_OVERLENGTH_LINE(WORKWORD* work, PRXTYPE& st, const char* text, int32
 }
 
 void REPORT_ENDLESS_LINE(WORKWORD* work, PRXTYPE& st) {
+    st.INPUTCUTS += 1;
     SET_ERRTXT2(st, "");
     st.ERRIA1 = OVERLENGTH_ENDLESS;
     ERRMSH(work, st, ERR_OVERLENGTH_LINE);
@@ -161,6 +162,7 @@ void REPORT_ENDLESS_LINE(WORKWORD* work, PRXTYPE& st) {
 int32_t LINE_NUMBER_ARGUMENT(int64_t line) { return static_cast<int32_t>(std::clamp<int64_t>(line, 0, INTBIG)); }
 
 void REPORT_NUL_LINE(WORKWORD* work, PRXTYPE& st, std::string_view input, int64_t line) {
+    st.INPUTCUTS += 1;
     SET_ERRTXT(st, input);
     st.ERRIA2 = LINE_NUMBER_ARGUMENT(std::max<int64_t>(line, 1));
     ERRMSH(work, st, ERR_ERROR_READING_FILE);
@@ -343,15 +345,18 @@ void READ_COMMAND_LINE(PRXTYPE& st, const char* prompt, int32_t prompt_length, c
                 // R4: the command file being taken.
                 count = FILE_READ_PIECE(b, w, st.INSTREAM, piece);
                 if (count < 0) {
-                    END_COMMAND_FILE_READ(nullptr, st);
+                    const bool refused = END_COMMAND_FILE_READ(nullptr, st);
                     FILE_CLOSE(st.INSTREAM);
                     st.TAKEDEPTH -= 1;
+                    // A refused file's line is answered with an empty line:
+                    // the next line of the file below is not taken for it.
                     if (st.TAKEDEPTH > 0) {
                         st.INSTREAM = st.TAKESTACK[std::min(st.TAKEDEPTH, TAKE_STACK_SIZE)];
-                        continue;
+                        if (!refused) continue;
+                    } else {
+                        st.TAKEDEPTH = 0;
+                        st.INSTREAM = st.AUXUNIT;
                     }
-                    st.TAKEDEPTH = 0;
-                    st.INSTREAM = st.AUXUNIT;
                     std::memset(b, ' ', static_cast<size_t>(w));
                     st.INLEN = 0;
                     st.INPOS = 0;

@@ -522,6 +522,10 @@ void ENTER_MODEL_TEXT(int32_t append, WORKWORD* work, PRXTYPE& st, int32_t hidde
         set_line_start(work, st, 1, 1);
     }
     const int32_t first_entered = st.MODLINES + 1;
+    // A refused input line (a zero byte, an endless line) ends the input it
+    // came from; the entry then ends too, and its lines are dropped: a model
+    // cut short is never solved, and the lines after it are commands again.
+    const int32_t cuts_before = st.INPUTCUTS;
 
     bool stored_all = true;
     std::string text;  // the line being entered, whole
@@ -567,6 +571,11 @@ void ENTER_MODEL_TEXT(int32_t append, WORKWORD* work, PRXTYPE& st, int32_t hidde
                 text = hidden_lines[hidden_next++];
             } else {
                 READ_WHOLE_LINE(st, text);
+                if (st.INPUTCUTS != cuts_before) {
+                    drop_lines_from(work, st, first_entered);
+                    if (!shrink_to_text(work, st)) out_of_memory(work, st);
+                    return;
+                }
             }
             char* line = text.data();
             int32_t length = static_cast<int32_t>(text.size());

@@ -422,6 +422,12 @@ struct PRXTYPE {
     int32_t RECFLAG;           // above 0 while an error message is recorded
     int32_t RECPOS;            // characters recorded so far
     int32_t APIINPUTEND;       // 1 once the caller's script has no more lines
+    // How the commands of a run ended early, counted from the run's start: a
+    // line refused (a zero byte, an endless or unreadable line: that input is
+    // read no further), and command reading stopped after errors (message 8,
+    // a batch run ended).
+    int32_t INPUTCUTS;
+    int32_t INPUTSTOPS;
     char APIPROMPT[4];         // one-pair prompt of the line being read, NUL-ended
 
     // ---- run flags and results ----

@@ -250,6 +250,16 @@ void skip_byte_order_mark(FILE* f) {
         for (int k = n - 1; k >= 0; --k) std::ungetc(kMark[k], f);
 }
 
+// A zero byte just read ends the text when it is the file's last byte (a
+// file saved by the desktop program holds its text followed by one): the
+// stream is then at its end. Any other zero byte stands inside a line.
+bool ends_text(FILE* f) {
+    const int next = std::getc(f);
+    if (next == EOF) return !std::ferror(f);
+    std::ungetc(next, f);
+    return false;
+}
+
 }  // namespace
 
 UNIT FILE_OPEN(const char* name, const char* mode) {
@@ -340,6 +350,7 @@ char* FILE_READ_LINE(char* buffer, int32_t length, UNIT unit) {
     while (n < length - 1) {
         int c = std::getc(f);
         if (c == EOF) break;
+        if (c == '\0' && ends_text(f)) break;
         if (c == '\0') {
             std::lock_guard<std::mutex> lock(line_progress_mutex);
             LineProgress& line = line_progress()[f];
@@ -410,6 +421,7 @@ int32_t FILE_READ_PIECE(char* buffer, int32_t width, UNIT unit, int32_t& piece) 
     bool read_any = false;
     std::string longer;  // the whole line once it passes width
     for (int c = std::getc(f); c != EOF; c = std::getc(f)) {
+        if (c == '\0' && ends_text(f)) break;
         read_any = true;
         if (c == '\n' || c == '\r') {
             // LF, CRLF and CR all end a line.

@@ -59,12 +59,14 @@ int32_t judge_read(WORKWORD* work, PRXTYPE& st, int rc, const std::string& file,
         ERRMSH(work, st, ERR_UNABLE_TO_OPEN_FILE);
         return IMPORT_NO_FILE;
     }
-    st.ERRIA1 = rc;
     int line = 0;
     char text[KS_MAX_ERROR_MESSAGE_LENGTH + 1] = {0};
     if (W_KSgetFileError(&st.KSMODEL, &line, text) != 0) line = 0;
     st.ERRIA1 = line;
-    SET_ERRTXT2(st, kind == MODEL_FILE_LP ? std::string() : "    " + std::string(text).substr(0, 196));
+    // A zero byte: the message says so; the line's text would be shown cut at it.
+    const bool nul = rc == KSERR_FILE_HOLDS_NUL;
+    st.ERRIA2 = nul ? 1 : 0;
+    SET_ERRTXT2(st, kind == MODEL_FILE_LP || nul ? std::string() : "    " + std::string(text).substr(0, 196));
     ERRMSH(work, st, ERR_ERROR_MPS_MPI_LP);
     return IMPORT_BAD_FILE;
 }
@@ -78,6 +80,7 @@ void LOADMPFILE(WORKWORD* work, PRXTYPE& st, const char* name, int32_t name_leng
     const std::string file(name, static_cast<size_t>(n));
     if (kind < MODEL_FILE_MPS || kind > MODEL_FILE_LP) {
         st.ERRIA1 = 0;
+        st.ERRIA2 = 0;
         SET_ERRTXT2(st, "");
         ERRMSH(work, st, ERR_ERROR_MPS_MPI_LP);
         status = IMPORT_BAD_FILE;

@@ -80,10 +80,12 @@ Next command_error(WORKWORD* work, PRXTYPE& st, CommandLoopLocals& loop, int32_t
     if (loop.error_count <= kMaxCommandErrors) return Next::Line;
     if (st.BATCH > 0) {
         write_text(st, st.SCRUNIT, " Too many consecutive command errors in batch mode.  Run ended.");
+        st.INPUTSTOPS += 1;
         return Next::Exit;
     }
     loop.error_count = 0;
     if (st.INSTREAM != st.AUXUNIT) {
+        st.INPUTSTOPS += 1;
         ERRMSH(work, st, ERR_TOO_MANY_COMMAND_ERRORS);
         DROP_COMMAND_FILES(st);
     }

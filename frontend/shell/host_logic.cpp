@@ -185,8 +185,7 @@ void OutputHost::EchoCommandLine(const char* line, int count) {
 
 // ------------------------------------------------------------ command line
 
-bool EnterCommandLine(PendingCommand& pending, const std::string& line) {
-    if (pending.linePending) return false;
+void EnterCommandLine(PendingCommand& pending, const std::string& line) {
     std::string text = line;
     size_t crlf = text.find("\r\n");
     if (crlf == std::string::npos) {
@@ -197,10 +196,8 @@ bool EnterCommandLine(PendingCommand& pending, const std::string& line) {
     } else {
         text.erase(crlf + 2);
     }
-    pending.pendingLine = text;
+    pending.lines.push_back(std::move(text));
     pending.linePending = 1;
-    pending.pieces = LinePieces{};
-    return true;
 }
 
 namespace {
@@ -232,17 +229,18 @@ int NextLinePiece(const std::string& t, LinePieces& p, char* buffer, int width, 
 int GetNextCommandLine(PendingCommand& pending, ScriptInput& script, char* buffer, int width,
                        int& count, const std::function<void()>& undo_take) {
     count = 0;
-    if (pending.linePending) {
+    if (!pending.lines.empty()) {
         // A shorter line is followed by zero bytes.
         std::memset(buffer, 0, static_cast<size_t>(std::max(width, 0)));
-        const int piece = NextLinePiece(pending.pendingLine, pending.pieces, buffer, width, count);
+        const int piece = NextLinePiece(pending.lines.front(), pending.pieces, buffer, width, count);
         if (!pending.pieces.goes_on) {
-            pending.pendingLine.clear();
-            pending.linePending = 0;
+            pending.lines.pop_front();
             pending.pieces = LinePieces{};
         }
+        pending.linePending = pending.lines.empty() ? 0 : 1;
         return piece;
     }
+    pending.linePending = 0;
     if (!script.held) return 0;
     auto release = [&]() {
         script = ScriptInput{};
@@ -275,7 +273,10 @@ int EventLoop(MessagePump& pump, LoopFlags& flags, char* buffer, int width, int&
         while (idle && !pump.MessageWaiting()) {
             if (!pump.OnIdle(idle_count++)) idle = false;
         }
-        for (;;) {
+        // Messages already waiting are dispatched first; a line entered
+        // earlier goes without waiting for one.
+        const bool line_waiting = !pump.MessageWaiting() && pump.CommandLineWaiting();
+        while (!line_waiting) {
             bool idle_message = false;
             if (!pump.PumpMessage(idle_message)) {
                 // The quit message: end the engine's wait with a quit request.

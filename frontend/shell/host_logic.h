@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -126,11 +127,13 @@ struct LinePieces {
     size_t line_end = 0;
 };
 
-// The Command Window's pending line and the automation script held in memory.
+// The Command Window's pending lines and the automation script held in memory.
+// Lines wait in the order they were entered (typed while the engine still
+// takes an earlier long line, or several pasted at once): none is dropped.
 struct PendingCommand {
-    std::string pendingLine;  // the whole line, ending with CR LF
-    int linePending = 0;      // 1 until its last piece is handed out
-    LinePieces pieces;
+    std::deque<std::string> lines;  // whole lines, each ending with CR LF
+    int linePending = 0;            // 1 while a line is waiting (until the last piece of the last is out)
+    LinePieces pieces;              // of the first line
 };
 struct ScriptInput {
     bool held = false;
@@ -138,10 +141,10 @@ struct ScriptInput {
     LinePieces pieces;
 };
 
-// The line that Enter ended, as the Command Window keeps it: the whole line
-// (of any length), ending with CR LF. Returns false (nothing changes) while
-// a line is already pending.
-bool EnterCommandLine(PendingCommand& pending, const std::string& line);
+// The line that Enter ended (or that a paste completed), as the Command
+// Window keeps it: the whole line (of any length), ending with CR LF, queued
+// behind the lines still waiting.
+void EnterCommandLine(PendingCommand& pending, const std::string& line);
 // Copies the next command line into buffer (room: width characters): the
 // typed line first, else the next non-empty line of the script. A line
 // longer than width comes as several lines, cut before a blank where it has
@@ -165,6 +168,10 @@ public:
     virtual void ExitInstance() = 0;
     // Deferred syntax colouring of the views that need it.
     virtual void DeferredColoring() {}
+    // A line entered earlier waits to be handed over (lines typed ahead or
+    // pasted together): the loop then hands it over without waiting for a
+    // message first.
+    virtual bool CommandLineWaiting() { return false; }
     // Step 7: hands over a typed or script line when one is there.
     virtual bool TakeCommandLine(char* buffer, int width, int& count) = 0;
     // Step 8: the embedding client let the program go.

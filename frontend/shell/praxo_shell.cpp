@@ -92,6 +92,14 @@ int cb_readcl(char* buffer, int length) {
     buffer[0] = '\0';
     CTextDoc* cw = theApp->FindCommandWindow();
     if (cw == nullptr || cw->GetEditView() == nullptr) return 1;
+    // Lines entered before the engine asked (typed ahead, pasted together):
+    // the next one already stands in the window, so no prompt is written
+    // (it would land after them, at the window's end). Any first character
+    // but a blank (or the buffer's end) tells the engine so.
+    if (cw->GetEditView()->pending.linePending != 0) {
+        buffer[0] = '.';
+        return 1;
+    }
     std::string last = cw->GetEditView()->LastLine();
     if (last.empty()) {
         buffer[0] = ' ';
@@ -303,6 +311,11 @@ public:
     }
     void ExitInstance() override {}
     void DeferredColoring() override { theApp->DeferredColoring(); }
+    bool CommandLineWaiting() override {
+        int other = 0;
+        CTextView* v = theApp->frame != nullptr ? theApp->frame->FindActiveView(other) : nullptr;
+        return v != nullptr && v->pending.linePending != 0;
+    }
     bool TakeCommandLine(char* buffer, int width, int& count) override {
         int other = 0;
         CTextView* v = theApp->frame != nullptr ? theApp->frame->FindActiveView(other) : nullptr;

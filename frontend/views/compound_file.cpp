@@ -325,7 +325,14 @@ bool ReadModelDocument(const std::string& file, std::string& text, bool& rich, s
     if (rich) {
         text = RichTextToText(stream.substr(4));
     } else {
-        text = PlainFileText(stream);
+        int64_t nul_line = 0;
+        text = PlainFileText(stream, nul_line);
+        if (nul_line > 0) {
+            // Shown cut at the byte, a save would write less than the file holds.
+            error = "A zero byte (NUL) on line number: " + std::to_string(nul_line);
+            text.clear();
+            return false;
+        }
     }
     return true;
 }

@@ -261,7 +261,22 @@ int64_t WritePlainTextFile(const std::string& path, const std::string& text, std
     return static_cast<int64_t>(total);
 }
 
-std::string PlainFileText(const std::string& bytes) {
-    size_t nul = bytes.find('\0');
-    return nul == std::string::npos ? bytes : bytes.substr(0, nul);
+std::string PlainFileText(const std::string& bytes, int64_t& nul_line) {
+    nul_line = 0;
+    // One zero byte that ends the file is the text's terminator.
+    const size_t size = !bytes.empty() && bytes.back() == '\0' ? bytes.size() - 1 : bytes.size();
+    const size_t nul = bytes.find('\0');
+    if (nul < size) {
+        // Its line as the engine counts lines: LF, CR LF and CR each end one.
+        nul_line = 1;
+        for (size_t i = 0; i < nul; ++i) {
+            if (bytes[i] == '\n' || (bytes[i] == '\r' && bytes[i + 1] != '\n')) ++nul_line;
+        }
+    }
+    return bytes.substr(0, size);
+}
+
+std::string NulLineMessage(const std::string& path, int64_t line) {
+    return "Error reading file:\n    " + path + "\nA zero byte (NUL) on line number: " + std::to_string(line) +
+           "\nThe file is not opened: a window would show its text cut at that byte.";
 }

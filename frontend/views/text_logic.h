@@ -57,5 +57,13 @@ std::string WindowTextAsFile(const std::string& text);
 // path (the old file stays whole until the new one is complete). Returns the
 // bytes written, or -1 with the error text.
 int64_t WritePlainTextFile(const std::string& path, const std::string& text, std::string& error);
-// The text of a plain file as a window shows it: up to its first NUL.
-std::string PlainFileText(const std::string& bytes);
+// The text of a plain file as a window shows it: the whole file but one zero
+// byte that ends it (a plain save writes the text and one zero byte).
+// nul_line gets the number (from 1) of the line holding any other zero byte,
+// 0 when there is none: a window cannot show the text past that byte, so such
+// a file is refused rather than shown (and later saved) cut short.
+std::string PlainFileText(const std::string& bytes, int64_t& nul_line);
+// The refusal of a file whose line holds a zero byte, in the words of the
+// engine's message 49 (file and line).
+std::string NulLineMessage(const std::string& path, int64_t line);
+constexpr int NUL_LINE_MESSAGE_CODE = 49;

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "frontend/shell/app_logic.h"
+#include "frontend/shell/prompt_dialogs.h"
 #include "frontend/views/compound_file.h"
 #include "frontend/views/paste_functions.h"
 #include "frontend/views/syntax_coloring.h"
@@ -89,7 +90,12 @@ bool CTextDoc::LoadFile(const std::string& path, const std::string& bytes) {
             return false;
         }
     } else {
-        text = PlainFileText(bytes);
+        int64_t nul_line = 0;
+        text = PlainFileText(bytes, nul_line);
+        if (nul_line > 0) {
+            ShowErrorDialog(NUL_LINE_MESSAGE_CODE, NulLineMessage(path, nul_line));
+            return false;
+        }
     }
     // Plain text may be a numbered listing written by the engine.
     SetWindowText(rich ? text : StripListingLineNumbers(text));
@@ -346,10 +352,20 @@ void CTextView::HighlightParentheses() {
 
 void CTextView::OnCharAdded(wxStyledTextEvent& event) {
     const int c = event.GetKey();
-    if (document->kind == KIND_COMMAND_WINDOW && (c == '\n' || c == '\r') && !pending.linePending) {
+    // Enter adds each character of the line end: the line is entered once,
+    // at the last of them.
+    const bool line_ended = c == '\n' || (c == '\r' && GetEOLMode() == wxSTC_EOL_CR);
+    if (document->kind == KIND_COMMAND_WINDOW && line_ended) {
         const int line = LineFromPosition(GetCurrentPos());
         if (line > 0) EnterCommandLine(pending, Narrow(GetLine(line - 1)));
     }
+}
+
+void CTextView::EnterPastedLines(int start) {
+    // Every line that the paste ended goes to the engine, in order, as if
+    // Enter had been pressed after each.
+    const int last = LineFromPosition(GetCurrentPos());
+    for (int line = LineFromPosition(start); line < last; ++line) EnterCommandLine(pending, Narrow(GetLine(line)));
 }
 
 namespace {
@@ -396,6 +412,7 @@ void CTextView::OwnPaste() {
     inOwnEdit = 0;
     if (recorded) history.AfterPaste(GetCurrentPos());
     pasteLength = 0;
+    if (document->kind == KIND_COMMAND_WINDOW) EnterPastedLines(s);
 }
 
 void CTextView::OwnCut() {

@@ -139,6 +139,8 @@ private:
     bool RunCommandKey(const wxKeyEvent& event);
     std::map<std::pair<int, int>, int> commandKeys_;  // (flags, key) -> command
     void OnCharAdded(wxStyledTextEvent&);
+    // Command Window: queues the lines a paste at start ended.
+    void EnterPastedLines(int start);
     void OnKeyDown(wxKeyEvent&);
     void OnChar(wxKeyEvent&);
     void OnContextMenu(wxContextMenuEvent&);

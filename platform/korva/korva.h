@@ -41,6 +41,7 @@ typedef struct KSsampRec* pKSsamp;   /* a sampler of one distribution */
 #define KSERR_NO_PROPERTY 2010           /* the row has no property */
 #define KSERR_FILE_FORMAT 2012           /* a file's contents cannot be read (see KSgetFileError) */
 #define KSERR_CANNOT_OPEN_FILE 2013      /* a file cannot be opened or written */
+#define KSERR_FILE_HOLDS_NUL 2056        /* a line of the file holds a zero byte (KSgetFileError: its number) */
 #define KSERR_LIMIT_REACHED 2016         /* a run stopped at an iteration or other limit */
 #define KSERR_TIME_LIMIT 2017            /* a run stopped at its time limit */
 #define KSERR_NOT_CONVEX 2018            /* not convex; for a matrix: not positive definite */

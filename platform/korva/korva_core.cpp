@@ -147,6 +147,7 @@ const char* error_text(int code) {
         case KSERR_NO_PROPERTY: return "The constraint has no property.";
         case KSERR_FILE_FORMAT: return "The file's contents cannot be read.";
         case KSERR_CANNOT_OPEN_FILE: return "Unable to open the file.";
+        case KSERR_FILE_HOLDS_NUL: return "A line of the file holds a zero byte (NUL).";
         case KSERR_LIMIT_REACHED: return "The solver stopped at a limit.";
         case KSERR_TIME_LIMIT: return "The solver time limit was reached.";
         case KSERR_NOT_CONVEX: return "The model or matrix is not convex (not positive definite).";

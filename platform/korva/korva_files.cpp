@@ -68,7 +68,7 @@ extern "C" int KSreadMPSFile(pKSmodel model, const char* file_name, int format) 
     if (!file_exists(file_name)) return KSERR_FILE_NOT_FOUND;
     MpsLine fault;
     const int rc = guarded([&] { return read_mps_file(file_name, format == 1, s, fault); }, KSERR_FILE_FORMAT);
-    if (rc == KSERR_FILE_FORMAT) {
+    if (rc == KSERR_FILE_FORMAT || rc == KSERR_FILE_HOLDS_NUL) {
         s.file_error_line = fault.number;
         s.file_error_text = fault.text.empty() ? "The MPS file has errors." : fault.text;
     }
@@ -84,7 +84,7 @@ extern "C" int KSreadLPFile(pKSmodel model, const char* file_name) {
     int line = 0;
     std::string text;
     const int rc = guarded([&] { return read_lp_file(file_name, s, line, text); }, KSERR_FILE_FORMAT);
-    if (rc == KSERR_FILE_FORMAT) {
+    if (rc == KSERR_FILE_FORMAT || rc == KSERR_FILE_HOLDS_NUL) {
         s.file_error_line = line;
         s.file_error_text = text.empty() ? "The LP file has errors." : text;
     }

@@ -633,6 +633,11 @@ int read_lp_file(const char* file_name, ModelStore& out, int& fault_line, std::s
         if (!lines.last_line_unended()) text += '\n';
     }
     if (lines.read_failed()) return KSERR_CANNOT_OPEN_FILE;
+    if (lines.nul_line() > 0) {
+        fault_line = lines.nul_line();
+        fault_text = "The line holds a zero byte (NUL).";
+        return KSERR_FILE_HOLDS_NUL;
+    }
     if (lines.too_long()) fault = {static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1, "the line is too long"};
     std::vector<Token> tokens;
     bool ok = fault.text.empty() && tokenize(text, tokens, fault);

@@ -403,6 +403,11 @@ extern "C" int KSreadMPIFile(pKSmodel model, const char* file_name) {
         return KSERR_NONE;
     }
     s = *before;
+    if (in.nul_line() > 0) {
+        s.file_error_line = in.nul_line();
+        s.file_error_text = "The line holds a zero byte (NUL).";
+        return KSERR_FILE_HOLDS_NUL;
+    }
     s.file_error_line = reader.line();
     s.file_error_text = reader.line_text();
     if (s.file_error_text.empty()) s.file_error_text = "The MPI file has errors.";

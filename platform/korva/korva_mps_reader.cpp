@@ -20,6 +20,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string_view>
 #include <unordered_map>
@@ -52,7 +53,7 @@ bool ModelFileLines::fill() {
 }
 
 bool ModelFileLines::next(std::string& line) {
-    if (read_failed_ || too_long_) return false;
+    if (read_failed_ || too_long_ || nul_line_ > 0) return false;
     size_t end = at_;
     for (;;) {
         while (end < buffer_.size() && buffer_[end] != '\n' && buffer_[end] != '\r') ++end;
@@ -63,12 +64,22 @@ bool ModelFileLines::next(std::string& line) {
         if (end < buffer_.size()) break;
         const size_t scanned = end - at_;
         if (!fill()) {
-            if (read_failed_ || at_ == buffer_.size()) return false;
+            if (read_failed_) return false;
+            // One zero byte that ends the file ends the text.
+            if (at_ < buffer_.size() && buffer_.back() == '\0') buffer_.pop_back();
+            if (at_ == buffer_.size()) return false;
             unended_ = true;
+            end = buffer_.size();
             break;
         }
         end = at_ + scanned;
     }
+    // A zero byte cannot stand in a line: the line would be read cut at it.
+    if (std::memchr(buffer_.data() + at_, '\0', end - at_) != nullptr) {
+        nul_line_ = lines_ + 1;
+        return false;
+    }
+    ++lines_;
     line.assign(buffer_, at_, end - at_);
     // The UTF-8 byte-order mark some editors write is no part of the first line.
     if (!started_ && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
@@ -177,6 +188,10 @@ public:
         }
         if (lines.too_long()) {
             fault_ = {number + 1, "The line is too long."};
+            return false;
+        }
+        if (lines.nul_line() > 0) {
+            fault_ = {lines.nul_line(), "The line holds a zero byte (NUL)."};
             return false;
         }
         if (section_ != Section::End) return fail_file("The MPS file ends before ENDATA.");
@@ -615,7 +630,7 @@ int read_mps_file(const char* file_name, bool fixed, ModelStore& out, MpsLine& f
     MpsReader reader(fixed, fault);
     const bool read = reader.read(lines);
     if (lines.read_failed()) return KSERR_CANNOT_OPEN_FILE;
-    if (!read) return KSERR_FILE_FORMAT;
+    if (!read) return lines.nul_line() > 0 ? KSERR_FILE_HOLDS_NUL : KSERR_FILE_FORMAT;
     ModelStore loaded;
     reader.store(loaded);
     if (!load_mps_sections(reader.sections(), reader.row_names(), reader.column_names(), reader.objective_name(),

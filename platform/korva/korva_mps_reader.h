@@ -36,11 +36,16 @@ public:
 
     bool opened() const { return in_ != nullptr; }
     // The next line without its end (the first without a UTF-8 byte-order
-    // mark); false at the end of the file, after a
-    // read error (read_failed) or at a line longer than kMaxLine (too_long).
+    // mark); false at the end of the file, after a read error (read_failed),
+    // at a line longer than kMaxLine (too_long) or at a line holding a zero
+    // byte (nul_line). One zero byte as the file's last byte ends its text
+    // (a desktop save writes the text followed by one): it is no part of the
+    // last line.
     bool next(std::string& line);
     bool read_failed() const { return read_failed_; }
     bool too_long() const { return too_long_; }
+    // The number (from 1) of the line that held a zero byte; 0 none.
+    int nul_line() const { return nul_line_; }
     // The last line read was the file's last and had no line end.
     bool last_line_unended() const { return unended_; }
 
@@ -52,6 +57,8 @@ private:
     size_t at_ = 0;
     bool ended_ = false, read_failed_ = false, too_long_ = false, unended_ = false;
     bool started_ = false;  // a line was handed out
+    int lines_ = 0;         // lines handed out
+    int nul_line_ = 0;
 };
 
 }  // namespace korva

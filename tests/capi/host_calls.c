@@ -52,6 +52,7 @@ static void null_arguments(void) {
     CHECK(KSexecuteScriptPrx(NULL, "QUIT\n") == 3);
     CHECK(KSexecuteInputPrx(NULL, one_line, NULL) == 3);
     CHECK(KSinputIsSecretPrx(NULL) == 3);
+    CHECK(KSgetInputEndPrx(NULL, &n) == 3);
     CHECK(KSsetPointerPrx(NULL, &d, &n) == 3);
     CHECK(KSsetSizedPointerPrx(NULL, &d, sizeof d, &n) == 3);
     CHECK(KSclearPointersPrx(NULL) == 3);
@@ -281,6 +282,10 @@ static void nul_lines(void) {
         CHECK(!logged(log, "Unbounded") && !logged(log, "Objective"));
         /* The source was not asked for lines after the refused one. */
         CHECK(nul_next == 2);
+        /* The run tells its host that a line was refused. */
+        int how = -1;
+        CHECK(KSgetInputEndPrx(env, &how) == 0 && how == 1);
+        CHECK(KSgetInputEndPrx(env, NULL) == 3);
     }
 
     /* @FILE of a set and of DATA, from a script: the refused line, and the
@@ -309,6 +314,9 @@ static void nul_lines(void) {
         CHECK(strstr(nul_messages, includes[i].file) != NULL);
         CHECK(strstr(nul_messages, includes[i].refused) != NULL);
         CHECK(!logged(log, includes[i].output));
+        /* A model's file refused is the model's error: every command was read. */
+        int how = -1;
+        CHECK(KSgetInputEndPrx(env, &how) == 0 && how == 0);
     }
 
     CHECK(KSdeleteEnvPrx(env) == 0);

@@ -167,15 +167,14 @@ TEST(OutputHost, LogWithoutEchoAndWriteFailure) {
 
 TEST(CommandLine, TypedLineReachesTheEngineWhole) {
     // A typed or pasted line of any length comes in pieces of at most the
-    // engine's width, cut before a blank, each marked, nothing lost; the
-    // line stays pending (no other is taken) until its last piece is out.
+    // engine's width, cut before a blank, each marked, nothing lost; a line
+    // entered meanwhile waits behind it and comes next, whole.
     PendingCommand p;
     ScriptInput s;
     std::string line = "MAX= Y";
     for (int k = 1; k < 500; ++k) line += "+Y";
     line += " + " + std::string(900, 'z') + " ;";
-    ASSERT_TRUE(EnterCommandLine(p, line + "  \r\n"));
-    EXPECT_FALSE(EnterCommandLine(p, "second\r\n"));
+    EnterCommandLine(p, line + "  \r\n");
     char buf[COMMAND_LINE_WIDTH];
     int count = -1;
     std::string joined;
@@ -184,14 +183,27 @@ TEST(CommandLine, TypedLineReachesTheEngineWhole) {
         pieces.push_back(GetNextCommandLine(p, s, buf, COMMAND_LINE_WIDTH, count, nullptr));
         EXPECT_LE(count, COMMAND_LINE_WIDTH);
         joined.append(buf, static_cast<size_t>(count));
-    } while (p.linePending != 0);
+        // Entered while the long line is being handed out (Enter pressed
+        // again at once, or more lines of a paste).
+        if (pieces.size() == 1) {
+            EnterCommandLine(p, "second\r\n");
+            EnterCommandLine(p, "\r\n");
+            EnterCommandLine(p, "third\r\n");
+        }
+    } while ((pieces.back() & INPUT_PIECE_GOES_ON) != 0);
     EXPECT_EQ(joined, line);
     ASSERT_GE(pieces.size(), 3u);
     EXPECT_EQ(pieces.front(), INPUT_PIECE_GOES_ON);
     for (size_t k = 1; k + 1 < pieces.size(); ++k) EXPECT_EQ(pieces[k], INPUT_PIECE_CONTINUES | INPUT_PIECE_GOES_ON);
     EXPECT_EQ(pieces.back(), INPUT_PIECE_CONTINUES);
+    EXPECT_EQ(p.linePending, 1);
+    for (const char* next : {"second", "", "third"}) {
+        EXPECT_EQ(GetNextCommandLine(p, s, buf, COMMAND_LINE_WIDTH, count, nullptr), 0);
+        EXPECT_EQ(std::string(buf, static_cast<size_t>(count)), next);
+    }
+    EXPECT_EQ(p.linePending, 0);
     // A line of exactly the width comes whole.
-    ASSERT_TRUE(EnterCommandLine(p, std::string(COMMAND_LINE_WIDTH, 'a') + "\r\n"));
+    EnterCommandLine(p, std::string(COMMAND_LINE_WIDTH, 'a') + "\r\n");
     EXPECT_EQ(GetNextCommandLine(p, s, buf, COMMAND_LINE_WIDTH, count, nullptr), 0);
     EXPECT_EQ(count, COMMAND_LINE_WIDTH);
     EXPECT_EQ(p.linePending, 0);
@@ -286,7 +298,10 @@ TEST(EventLoop, TypedLineTakeAndExit) {
     char buf[COMMAND_LINE_WIDTH];
     int count = 0, quit = 0;
     pump.messages.push_back([] { return true; });
-    pump.messages.push_back([&] { return EnterCommandLine(pending, "GEN\r\n"); });
+    pump.messages.push_back([&] {
+        EnterCommandLine(pending, "GEN\r\n");
+        return true;
+    });
     EventLoop(pump, flags, buf, COMMAND_LINE_WIDTH, count, quit);
     EXPECT_EQ(std::string(buf, static_cast<size_t>(count)), "GEN");
     EXPECT_EQ(quit, 0);

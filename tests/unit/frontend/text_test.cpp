@@ -113,6 +113,39 @@ TEST(PlainFiles, FailureIsReportedAndOldFileKept) {
     EXPECT_EQ(bytes, "keep");
 }
 
+// A plain file's text: one zero byte that ends the file is its terminator
+// (the text reads whole); any other zero byte is reported with its line (as
+// the engine counts lines: LF, CR LF and CR), so that the file is refused
+// rather than shown cut at it.
+TEST(PlainFiles, ZeroByteEndsTheTextOrRefusesTheFile) {
+    const struct {
+        std::string bytes, text;
+        int64_t nul_line;
+    } cases[] = {
+        {"MODEL:\nEND", "MODEL:\nEND", 0},
+        {std::string("MODEL:\nEND\0", 11), "MODEL:\nEND", 0},
+        {std::string("MODEL:\r\nX;\r\0 Y;\nEND\n", 20), "", 3},
+        {std::string("\0\0", 2), "", 1},
+        {std::string("a\rb\n\nc\0d\0", 9), "", 4},
+    };
+    for (const auto& c : cases) {
+        int64_t nul_line = -1;
+        const std::string text = PlainFileText(c.bytes, nul_line);
+        EXPECT_EQ(nul_line, c.nul_line) << c.bytes;
+        if (c.nul_line == 0) {
+            EXPECT_EQ(text, c.text);
+        }
+    }
+    EXPECT_NE(NulLineMessage("/m/x.prx", 3).find("    /m/x.prx\nA zero byte (NUL) on line number: 3\n"),
+              std::string::npos);
+    // The same in the plain stream of a compound file: refused with its line.
+    std::string file, error, text;
+    bool rich = true;
+    ASSERT_TRUE(WriteCompoundFile("CONTENTS", std::string("one\ntw\0o\n", 9), file, error));
+    EXPECT_FALSE(ReadModelDocument(file, text, rich, error));
+    EXPECT_EQ(error, "A zero byte (NUL) on line number: 2");
+}
+
 TEST(ModelDocument, RoundTripsSmallAndLarge) {
     for (size_t size : {size_t{0}, size_t{50}, size_t{5000}, size_t{200000}}) {
         std::string text;

@@ -352,6 +352,50 @@ TEST(TextUtilsFiles, ALineWithAZeroByteIsRefusedWithItsNumber) {
     ::rmdir(folder.c_str());
 }
 
+// One zero byte that ends a file ends its text (a file the desktop program
+// saved holds its text and one zero byte): both readers give every line,
+// the last one whole without a line end, no zero-byte line, and the stream
+// is at its end. Two zero bytes at the end: the first stands in a line.
+TEST(TextUtilsFiles, AZeroByteEndingTheFileEndsTheText) {
+    std::string folder = ::testing::TempDir() + "nul_end_XXXXXX";
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    const std::string path = folder + "/saved.txt";
+    const struct {
+        std::string bytes;
+        std::string lines;  // what the readers give, each line followed by |
+        int64_t nul_line;
+    } cases[] = {
+        {std::string("ab\nlast\0", 8), "ab|last|", 0},
+        {std::string("ab\nlast\n\0", 9), "ab|last|", 0},
+        {std::string("\0", 1), "", 0},
+        {std::string("ab\nlast\0\0", 9), "ab|", 2},
+    };
+    for (const auto& c : cases) {
+        write_raw(path, c.bytes);
+        UNIT unit = FILE_OPEN(path.c_str(), "rt");
+        ASSERT_NE(unit, 0);
+        char buffer[8];
+        int32_t piece = 0;
+        std::string read;
+        for (int32_t n; (n = FILE_READ_PIECE(buffer, 8, unit, piece)) >= 0;) read += std::string(buffer, static_cast<size_t>(n)) + "|";
+        EXPECT_EQ(read, c.lines) << c.bytes.size();
+        EXPECT_EQ(FILE_NUL_LINE(unit), c.nul_line);
+        EXPECT_EQ(FILE_AT_END(unit), c.nul_line == 0 ? 1 : 0);
+        FILE_CLOSE(unit);
+
+        unit = FILE_OPEN(path.c_str(), "rt");
+        ASSERT_NE(unit, 0);
+        std::string line, whole;
+        bool failed = false;
+        while (FILE_READ_WHOLE_LINE(unit, line, failed)) whole += line + "|";
+        EXPECT_EQ(whole, c.lines) << c.bytes.size();
+        EXPECT_EQ(failed, c.nul_line != 0);
+        FILE_CLOSE(unit);
+    }
+    std::remove(path.c_str());
+    ::rmdir(folder.c_str());
+}
+
 TEST(TextUtilsFiles, WriteThenReadAndAppend) {
     std::string path = temp_path("written.txt");
     UNIT unit = FILE_OPEN(path.c_str(), "wt");
