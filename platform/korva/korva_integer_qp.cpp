@@ -6,12 +6,13 @@
 //
 // Each node's relaxation is a linear program on CLP's dual simplex (warm
 // from its parent's basis) in which epigraph columns stand for the
-// objective's quadratic part: a column whose square stands alone in the
-// objective by z >= x^2, cut for an integer column by the secant through
-// the whole numbers around x (exact at every whole x, so the relaxation is
-// as tight as the integer points allow and nodes whose relaxations tie at the
-// optimum close), and the rest, x'Rx, by gradient cuts at the node's
-// continuous optimum (CLP's interior-point method) and at the vertices.
+// objective's quadratic part: each square (a column's alone, or the share
+// of the diagonal that products leave, see split_objective) by z >= x^2,
+// cut for an integer column by the secant through the whole numbers around
+// x (exact at every whole x, so the relaxation is as tight as the integer
+// points allow and nodes whose relaxations tie at the optimum close), and
+// the semidefinite rest, x'Rx, by gradient cuts at the node's continuous
+// optimum (CLP's interior-point method) and at the vertices.
 // Every cut holds at every integer point and each node's bound is the
 // Lagrangian of CLP's duals, so a bound holds whatever cuts the relaxation
 // has so far and whatever CLP's simplex claims.
@@ -22,6 +23,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <queue>
 #include <tuple>
@@ -36,6 +38,7 @@
 #include <coin/CoinPackedVector.hpp>
 #include <coin/CoinWarmStartBasis.hpp>
 #include <coin/OsiClpSolverInterface.hpp>
+#include <lapacke.h>
 
 #include "korva_instruction.h"
 #include "korva_lp_support.h"
@@ -111,6 +114,55 @@ bool is_convex_integer_qp(pKSmodel handle, const ModelStore& s) {
     return KScheckConvexity(handle) == KSERR_NONE;
 }
 
+// The largest common share of the diagonal that a block of coupled columns
+// can give up with the rest staying positive semidefinite: per column of
+// the block, d_j such that A - diag(d) is semidefinite, for A the block's
+// symmetric matrix (x'Ax its part of the objective). Two choices, the one
+// with the larger sum kept: the least eigenvalue of A on every column, or
+// that of A scaled to a unit diagonal, times each column's diagonal entry.
+// Each d_j is cut a little below, so that rounding in the eigenvalues
+// leaves the rest semidefinite.
+std::vector<double> diagonal_share(const std::vector<double>& a, int k) {
+    auto least_eigenvalue = [k](std::vector<double> q, double& least) {
+        std::vector<double> eigenvalues(k);
+        if (LAPACKE_dsyev(LAPACK_ROW_MAJOR, 'N', 'L', k, q.data(), k, eigenvalues.data()) != 0) return false;
+        least = eigenvalues.front();
+        return true;
+    };
+    double largest = 0.0;
+    for (double v : a) largest = std::max(largest, std::fabs(v));
+    std::vector<double> share(k, 0.0);
+    double uniform = 0.0;
+    if (least_eigenvalue(a, uniform) && uniform > 0.0) share.assign(k, uniform);
+    bool positive_diagonal = true;
+    for (int i = 0; i < k; ++i) positive_diagonal = positive_diagonal && a[i * k + i] > 0.0;
+    if (positive_diagonal) {
+        std::vector<double> scaled(a);
+        for (int i = 0; i < k; ++i)
+            for (int j = 0; j < k; ++j) scaled[i * k + j] /= std::sqrt(a[i * k + i] * a[j * k + j]);
+        double least = 0.0;
+        if (least_eigenvalue(scaled, least) && least > 0.0) {
+            double sum_scaled = 0.0, sum_uniform = 0.0;
+            for (int i = 0; i < k; ++i) sum_scaled += least * a[i * k + i], sum_uniform += share[i];
+            if (sum_scaled > sum_uniform)
+                for (int i = 0; i < k; ++i) share[i] = least * a[i * k + i];
+        }
+    }
+    for (double& d : share) {
+        d = d * (1.0 - 1e-9) - 1e-12 * largest;
+        if (d <= 1e-9 * largest) d = 0.0;
+    }
+    return share;
+}
+
+// The objective's quadratic part as squares and coupled terms. A column
+// whose square stands alone is a square; each block of columns linked by
+// products gives the diagonal share its rest allows (diagonal_share) to
+// squares of their own, whose integer secants are exact at whole numbers,
+// and keeps the semidefinite rest as coupled terms, cut by tangents. A
+// block such as sum (x_k - t)^2 + c (sum x_k)^2 splits into its squares and
+// c (sum x_k)^2, whose tangent at the rows' sum is exact: its bound closes
+// at the root.
 Objective split_objective(const ModelStore& s) {
     const RowAnalysis& parts = s.instructions->parts(-1);
     const int n = s.columns();
@@ -118,14 +170,54 @@ Objective split_objective(const ModelStore& s) {
     f.constant = s.sense * parts.constant;
     f.linear.assign(n, 0.0);
     for (const auto& [j, c] : parts.linear) f.linear[j] += s.sense * c;
+    // Blocks of coupled columns (union-find over the products).
+    std::vector<int> parent(n);
+    for (int j = 0; j < n; ++j) parent[j] = j;
+    auto root = [&](int j) {
+        while (parent[j] != j) j = parent[j] = parent[parent[j]];
+        return j;
+    };
     std::vector<bool> coupled(n, false);
     for (const auto& [pair, c] : parts.quadratic)
-        if (pair.first != pair.second && c != 0.0) coupled[pair.first] = coupled[pair.second] = true;
+        if (pair.first != pair.second && c != 0.0) {
+            coupled[pair.first] = coupled[pair.second] = true;
+            parent[root(pair.first)] = root(pair.second);
+        }
+    std::vector<double> diagonal(n, 0.0);
+    for (const auto& [pair, c] : parts.quadratic)
+        if (pair.first == pair.second) diagonal[pair.first] += s.sense * c;
+    std::vector<double> share(n, 0.0);
+    std::vector<std::vector<int>> blocks(n);
+    for (int j = 0; j < n; ++j)
+        if (coupled[j]) blocks[root(j)].push_back(j);
+    constexpr size_t kLargestBlock = 2000;  // a dense eigenvalue problem of its size
+    for (const std::vector<int>& block : blocks) {
+        if (block.size() < 2 || block.size() > kLargestBlock) continue;
+        const int k = static_cast<int>(block.size());
+        std::vector<int> at(n, -1);
+        for (int p = 0; p < k; ++p) at[block[p]] = p;
+        std::vector<double> a(static_cast<size_t>(k) * k, 0.0);
+        for (const auto& [pair, c] : parts.quadratic) {
+            const int p = at[pair.first], q = at[pair.second];
+            if (p < 0 || q < 0) continue;
+            if (p == q) a[p * k + p] += s.sense * c;
+            else a[p * k + q] += 0.5 * s.sense * c, a[q * k + p] += 0.5 * s.sense * c;
+        }
+        const std::vector<double> d = diagonal_share(a, k);
+        for (int p = 0; p < k; ++p) share[block[p]] = d[p];
+    }
+    for (int j = 0; j < n; ++j) {
+        if (!coupled[j] && diagonal[j] != 0.0) f.squares.push_back({j, diagonal[j]});
+        if (coupled[j] && share[j] > 0.0) f.squares.push_back({j, share[j]});
+    }
     for (const auto& [pair, c] : parts.quadratic) {
-        const double v = s.sense * c;
-        if (v == 0.0) continue;
-        if (pair.first == pair.second && !coupled[pair.first]) f.squares.push_back({pair.first, v});
-        else f.coupled.emplace_back(pair.first, pair.second, v);
+        double v = s.sense * c;
+        if (pair.first == pair.second) {
+            if (!coupled[pair.first]) continue;
+            v = diagonal[pair.first] - share[pair.first];
+            diagonal[pair.first] = 0.0;  // (a column's square once, whatever the split's entries)
+        }
+        if (v != 0.0) f.coupled.emplace_back(pair.first, pair.second, v);
     }
     return f;
 }
@@ -328,15 +420,17 @@ void Search::build() {
         qp_->setOptimizationDirection(1);
         qp_->setLogLevel(0);
         for (int j = 0; j < n; ++j) qp_->setObjectiveCoefficient(j, f_.linear[j]);
+        // (a coupled column's square has a share in each part: one entry)
+        std::map<std::pair<int, int>, double> entries;
+        for (const auto& [k, a] : f_.squares) entries[{k, k}] += a;
+        for (const auto& [i, j, c] : f_.coupled) entries[{i, j}] += c;
         std::vector<int> rows, cols;
         std::vector<double> values;
-        auto term = [&](int i, int j, double c) {  // lower triangle, as CLP reads 1/2 x'Qx
-            cols.push_back(i);
-            rows.push_back(j);
-            values.push_back(i == j ? 2 * c : c);
-        };
-        for (const auto& [k, a] : f_.squares) term(k, k, a);
-        for (const auto& [i, j, c] : f_.coupled) term(i, j, c);
+        for (const auto& [pair, c] : entries) {  // lower triangle, as CLP reads 1/2 x'Qx
+            cols.push_back(pair.first);
+            rows.push_back(pair.second);
+            values.push_back(pair.first == pair.second ? 2 * c : c);
+        }
         CoinPackedMatrix q(true, rows.data(), cols.data(), values.data(), static_cast<int>(values.size()));
         q.setDimensions(n, n);
         qp_->loadQuadraticObjective(q);
