@@ -1095,7 +1095,21 @@ std::optional<int> solve_integer_qp_globally(Model& m, pKSmodel handle, ModelSto
     sol.global_status = sol.mip_status;
     sol.global_objective = sol.mip_objective;
     sol.global_bound = sol.mip_bound;
-    s.progress.bound = sol.global_bound;
+    // One last report of the search's totals: a caller that counts the
+    // steps from the reports sees the search's own count, not the last one
+    // a report happened to catch.
+    Progress& p = s.progress;
+    p.nodes = sol.mip_nodes;
+    p.active_nodes = 0;
+    p.bound = sol.global_bound;
+    if (sol.has_incumbent) p.best = p.objective = sol.mip_objective;
+    p.status = sol.global_status;
+    Registration<KS_CALLBACK> callback;
+    {
+        std::lock_guard<std::mutex> lock(m.mutex);
+        callback = m.callback;
+    }
+    if (callback.function != nullptr) callback.function(handle, kLocationGlobal, callback.user_data);
     if (status != nullptr) *status = st;
     return rc;
 }

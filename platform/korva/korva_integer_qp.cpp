@@ -40,6 +40,7 @@
 #include <coin/OsiClpSolverInterface.hpp>
 #include <lapacke.h>
 
+#include "korva_global_relax.h"
 #include "korva_instruction.h"
 #include "korva_lp_support.h"
 #include "korva_nlp_internal.h"
@@ -298,7 +299,6 @@ private:
     bool add_violated_cuts(const double* x, const double* epigraph, double objective, bool coupled = true);
     bool qp_optimum(std::vector<double>& x);
     Relaxation relax(const Node& node);
-    double dual_bound() const;
     double gap(double value) const {
         return std::max({limits_.absolute_gap, limits_.relative_gap * std::fabs(value), kNumericGap * (1.0 + std::fabs(value))});
     }
@@ -590,13 +590,13 @@ Search::Relaxation Search::relax(const Node& node) {
         // column at a bound whose reduced cost favours leaving it, the
         // bound half a unit high): such an answer is solved again from the
         // slack basis, and the bound is the duals' in any case.
-        double bound = dual_bound();
+        double bound = lagrangian_bound(*lp_->getModelPtr());
         if (bound < lp_->getObjValue() - 1e-7 * (1.0 + std::fabs(lp_->getObjValue()))) {
             lp_->setWarmStart(nullptr);
             if (!solve()) return r;
-            bound = dual_bound();
+            bound = lagrangian_bound(*lp_->getModelPtr());
             // (duals that leave a column without a bound: CLP's optimum)
-            if (bound == -kInfinity) bound = lp_->getObjValue();
+            if (!std::isfinite(bound)) bound = lp_->getObjValue();
         }
         const double* x = lp_->getColSolution();
         r.bound = bound + f_.constant;
@@ -622,40 +622,6 @@ Search::Relaxation Search::relax(const Node& node) {
     r.x.assign(lp_->getColSolution(), lp_->getColSolution() + s_.columns());
     if (!optimum.empty()) r.vertex = std::exchange(r.x, std::move(optimum));
     return r;
-}
-
-// A bound on the linear program's optimum that holds whatever CLP's answer
-// (but for the simplex's tolerance): its Lagrangian at CLP's row duals, each
-// row and column at the bound its dual or reduced cost favours (-infinity
-// where a column's is none); a reduced cost within the simplex's tolerance
-// of 0 counts at the column's value.
-double Search::dual_bound() const {
-    constexpr double kDualTolerance = 1e-6;
-    const int n = lp_->getNumCols(), m = lp_->getNumRows();
-    const double *c = lp_->getObjCoefficients(), *x = lp_->getColSolution();
-    const double *row_lower = lp_->getRowLower(), *row_upper = lp_->getRowUpper();
-    const double *column_lower = lp_->getColLower(), *column_upper = lp_->getColUpper();
-    std::vector<double> y(lp_->getRowPrice(), lp_->getRowPrice() + m);
-    double bound = 0.0;
-    for (int i = 0; i < m; ++i) {
-        const double side = y[i] > 0.0 ? row_lower[i] : row_upper[i];
-        // (any duals give a bound: one whose side has no bound is left out)
-        if (std::fabs(side) < COIN_DBL_MAX) bound += y[i] * side;
-        else y[i] = 0.0;
-    }
-    std::vector<double> d(c, c + n);
-    const CoinPackedMatrix* columns = lp_->getMatrixByCol();
-    for (int j = 0; j < n; ++j) {
-        const CoinShallowPackedVector column = columns->getVector(j);
-        for (int k = 0; k < column.getNumElements(); ++k) d[j] -= y[column.getIndices()[k]] * column.getElements()[k];
-    }
-    for (int j = 0; j < n; ++j) {
-        const double at = d[j] > 0.0 ? column_lower[j] : column_upper[j];
-        if (std::fabs(d[j]) <= kDualTolerance * (1.0 + std::fabs(c[j]))) bound += d[j] * x[j];
-        else if (std::fabs(at) < COIN_DBL_MAX) bound += d[j] * at;
-        else return -kInfinity;
-    }
-    return bound;
 }
 
 // Takes the relaxation's point, its integer columns rounded, as the
