@@ -115,6 +115,60 @@ bool is_convex_integer_qp(pKSmodel handle, const ModelStore& s) {
     return KScheckConvexity(handle) == KSERR_NONE;
 }
 
+// Raises each column's share in turn as far as the rest allows, short of
+// it (nine tenths of the way, the rest staying definite): from half the
+// share the eigenvalues gave, a few passes, with the rest's inverse kept by
+// rank-one updates. A block whose products are weak against its diagonal
+// (a sum of (x_i - x_j)^2 terms over squares of their own) keeps most of its
+// diagonal where one common share keeps only its least eigenvalue. The
+// share is left as it came when the rest does not stay semidefinite in
+// rounded arithmetic.
+void raise_share(const std::vector<double>& a, int k, std::vector<double>& share) {
+    constexpr int kLargestRaised = 400;  // columns of a block (each pass costs k^3)
+    constexpr int kPasses = 4;
+    constexpr double kStep = 0.9;
+    if (k > kLargestRaised) return;
+    std::vector<double> d(share);
+    for (double& v : d) v *= 0.5;
+    std::vector<double> inverse(a);
+    for (int i = 0; i < k; ++i) inverse[i * k + i] -= d[i];
+    if (LAPACKE_dpotrf(LAPACK_ROW_MAJOR, 'L', k, inverse.data(), k) != 0 ||
+        LAPACKE_dpotri(LAPACK_ROW_MAJOR, 'L', k, inverse.data(), k) != 0)
+        return;
+    for (int i = 0; i < k; ++i)
+        for (int j = i + 1; j < k; ++j) inverse[i * k + j] = inverse[j * k + i];
+    std::vector<double> column(k);
+    for (int pass = 0; pass < kPasses; ++pass) {
+        for (int i = 0; i < k; ++i) {
+            // (R - t e e')^-1 = R^-1 + t R^-1 e e' R^-1 / (1 - t (R^-1)_ii), t = step / (R^-1)_ii
+            const double own = inverse[i * k + i];
+            if (!(own > 0.0) || !std::isfinite(own)) return;
+            const double t = kStep / own;
+            d[i] += t;
+            for (int p = 0; p < k; ++p) column[p] = inverse[p * k + i];
+            const double factor = t / (1.0 - t * own);
+            for (int p = 0; p < k; ++p)
+                for (int q = 0; q < k; ++q) inverse[p * k + q] += factor * column[p] * column[q];
+        }
+    }
+    // The rest semidefinite with the raised share, in rounded arithmetic.
+    std::vector<double> rest(a);
+    for (int i = 0; i < k; ++i) rest[i * k + i] -= d[i];
+    std::vector<double> eigenvalues(k);
+    if (LAPACKE_dsyev(LAPACK_ROW_MAJOR, 'N', 'L', k, rest.data(), k, eigenvalues.data()) != 0) return;
+    double largest = 0.0;
+    for (double v : a) largest = std::max(largest, std::fabs(v));
+    // Near singular after the passes: every share lowered by what brings the
+    // least eigenvalue to a margin (lowering a share only raises the rest's).
+    if (!std::isfinite(eigenvalues.front())) return;
+    const double margin = 2e-9 * largest;
+    if (eigenvalues.front() < margin)
+        for (double& v : d) v = std::max(0.0, v - (margin - eigenvalues.front()));
+    double before = 0.0, after = 0.0;
+    for (int i = 0; i < k; ++i) before += share[i], after += d[i];
+    if (after > before) share = d;
+}
+
 // The largest common share of the diagonal that a block of coupled columns
 // can give up with the rest staying positive semidefinite: per column of
 // the block, d_j such that A - diag(d) is semidefinite, for A the block's
@@ -149,6 +203,7 @@ std::vector<double> diagonal_share(const std::vector<double>& a, int k) {
                 for (int i = 0; i < k; ++i) share[i] = least * a[i * k + i];
         }
     }
+    raise_share(a, k, share);
     for (double& d : share) {
         d = d * (1.0 - 1e-9) - 1e-12 * largest;
         if (d <= 1e-9 * largest) d = 0.0;
