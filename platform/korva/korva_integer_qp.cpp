@@ -27,6 +27,7 @@
 #include <memory>
 #include <queue>
 #include <tuple>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -350,7 +351,7 @@ private:
     void drop_slack_cuts();
     void learn(const Node& node, double bound);
     int branching_column(const Node& node, const std::vector<double>& x) const;
-    void add_square_cut(int k, int column, double at, bool secant);
+    bool add_square_cut(int k, int column, double at, bool secant);
     bool add_violated_cuts(const double* x, const double* epigraph, double objective, bool coupled = true);
     bool qp_optimum(std::vector<double>& x);
     Relaxation relax(const Node& node);
@@ -381,6 +382,7 @@ private:
     std::vector<int> integers_;
     std::vector<bool> integer_;
     std::vector<int> square_column_;  // the LP column of each square's epigraph
+    std::vector<std::unordered_set<long long>> secants_;  // per square: the whole numbers its secants start at
     int coupled_column_ = -1;
     std::vector<double> gradient_;
     std::vector<int> coupled_cuts_;  // the rows of the coupled terms' cuts, ascending
@@ -399,14 +401,16 @@ private:
     Clock::time_point last_poll_ = Clock::now();
 };
 
-void Search::add_square_cut(int k, int column, double at, bool secant) {
+bool Search::add_square_cut(int k, int column, double at, bool secant) {
     // z >= (2a+1) x - a(a+1) through (a, a^2) and (a+1, (a+1)^2), or the
-    // tangent z >= 2v x - v^2.
+    // tangent z >= 2v x - v^2. A secant is made once.
+    if (secant && !secants_[k].insert(static_cast<long long>(at)).second) return false;
     const double slope = secant ? 2 * at + 1 : 2 * at, value = secant ? at * (at + 1) : at * at;
     CoinPackedVector row;
     row.insert(square_column_[k], 1.0);
     if (slope != 0.0) row.insert(column, -slope);
     lp_->addRow(row, -value, COIN_DBL_MAX);
+    return true;
 }
 
 void Search::build() {
@@ -428,6 +432,7 @@ void Search::build() {
         clp->setColumnUpper(j, is_infinite(up) ? COIN_DBL_MAX : std::floor(up + 1e-9));
     }
     // Epigraph columns: x^2 >= 0 and x'Rx >= 0 (R positive semidefinite).
+    secants_.assign(f_.squares.size(), {});
     for (const auto& [k, a] : f_.squares) {
         square_column_.push_back(clp->numberColumns());
         clp->addColumn(0, nullptr, nullptr, 0.0, COIN_DBL_MAX, a);
@@ -504,10 +509,13 @@ bool Search::add_violated_cuts(const double* x, const double* z, double objectiv
     for (size_t k = 0; k < f_.squares.size(); ++k) {
         const auto [j, a] = f_.squares[k];
         const double v = x[j];
-        if (have_z && a * (v * v - z[square_column_[k]]) <= tolerance) continue;
-        if (integer_[j]) add_square_cut(static_cast<int>(k), j, std::floor(v), true);
-        else add_square_cut(static_cast<int>(k), j, v, false);
-        added = true;
+        // An integer column's envelope is its secants, which lie below the
+        // square between whole numbers: a point on the secant through them
+        // is cut already (adding it again only grew the linear program).
+        const double f = std::floor(v), envelope = integer_[j] ? (2 * f + 1) * v - f * (f + 1) : v * v;
+        if (have_z && a * (envelope - z[square_column_[k]]) <= tolerance) continue;
+        if (integer_[j]) added = add_square_cut(static_cast<int>(k), j, f, true) || added;
+        else added = add_square_cut(static_cast<int>(k), j, v, false) || added;
     }
     if (coupled && coupled_column_ >= 0) {
         const double r = f_.coupled_value(x);
