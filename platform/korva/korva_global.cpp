@@ -2,7 +2,10 @@
 // branch-and-bound over boxes of the columns. Each box is bounded from below
 // by interval arithmetic over the rows' code (the natural extension, meet with
 // the mean-value form from interval gradients); a row whose interval misses
-// its bound rules the box out. Incumbents come from local solves (Ipopt, or
+// its bound rules the box out. Where the objective is linear or quadratic,
+// the products and squares also get a linear relaxation over the box
+// (korva_global_relax.cpp), whose bound meets the interval bound and whose
+// point chooses the split. Incumbents come from local solves (Ipopt, or
 // Bonmin for integer columns) and from box midpoints, each checked here by
 // evaluating the rows. The answer is proven optimal only when the lowest open
 // bound meets the incumbent within the optimality tolerance. Semicontinuous
