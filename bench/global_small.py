@@ -13,26 +13,53 @@ models):
              appears nowhere (the search must not split it);
   intnl      2-5 columns, some of them general integers with bounds, a
              nonconvex objective and one or two rows.
+Families with an independent reference (the table's last column; see
+REFERENCED below):
+  intsmall   2-4 general integers in 0..5 and 0-2 continuous columns, a
+             nonconvex quadratic objective with an @EXP, @LOG or cubic term
+             of an integer column, one or two rows (reference: every integer
+             point, the continuous columns' convex QP solved exactly on each
+             face of their rows and bounds);
+  pooling    Haverly's three pooling problems (published optima -400, -600,
+             -750);
+  boxqp      10-16 columns in [0, 1], products of a third of the pairs and
+             linear terms, no squares (multilinear: the minimum is at a
+             vertex; reference: every vertex);
+  denseqp / denseqp0
+             60 integer columns in 0..4, separable squares and the square
+             of a 0-1 weighted sum over about 58 % of them (a third of the
+             pairs coupled), one equality row, at GLOBAL 1 / at the default
+             settings (reference: dynamic programming over the row and the
+             weighted sum, exact arithmetic);
+  tiedqp / tiedqp0
+             80-100 integer columns in 0..5, sum (X - 0.5)^2 + 0.1 (sum X)^2,
+             sum X = n/2 rounded down (reference n/4 + 0.1 (n/2)^2: any X of
+             0s and 1s with that sum), at GLOBAL 1 / at the default settings.
+In those families the "local" columns are the default solve's, except
+denseqp0 and tiedqp0, whose two columns are both the default solve.
 A global answer worse than the local one (beyond the global solver's
-relative optimality tolerance, GLBOPT 1e-5), a global
-solve that ends without "Global optimal", or one slower than --limit is
-listed under the table and the run exits with status 1.
+relative optimality tolerance, GLBOPT 1e-5), or away from the reference by
+more than that, a global solve that ends without "Global optimal", or one
+slower than --limit is listed under the table and the run exits with status 1.
 
   bench/global_small.py --praxo build/bin/praxo [--seed N] [--count N]
       [--family NAME]... [--limit SECONDS]
 """
 import argparse
+import itertools
+import math
 import os
 import random
 import re
 import statistics
 import sys
 import tempfile
+from fractions import Fraction
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import measure  # noqa: E402
 
-FAMILIES = ("convexqp", "poly", "intnl")
+FAMILIES = ("convexqp", "poly", "intnl", "intsmall", "pooling", "boxqp", "denseqp", "denseqp0", "tiedqp", "tiedqp0")
 GLBOPT = 1e-5  # the global solver's default relative optimality tolerance
 
 
@@ -100,6 +127,175 @@ def intnl(rng):
     return n, f"MIN = {' '.join(parts)};\n" + "\n".join(rows) + "\n" + bounds + integers
 
 
+# ---- Families with an independent reference ------------------------------
+# Each maker returns (columns, model text, reference optimum); `settings`
+# names the families whose "global" run keeps the default settings.
+
+
+def kkt_minimum(a, b, rows, bounds):
+    """The least sum a_i c_i^2 + b_i c_i (a_i > 0) over rows g'c <= h and
+    bounds, by the stationary point of every face (convex: the least
+    feasible one is the minimum); None when no point is feasible."""
+    n = len(a)
+    constraints = list(rows)
+    for i, (lo, hi) in enumerate(bounds):
+        e = [0.0] * n
+        e[i] = 1.0
+        constraints.append(([-v for v in e], -lo))
+        constraints.append((e, hi))
+    best = None
+    faces = [[]] + [[k] for k in range(len(constraints))] + \
+        [[k, m] for k in range(len(constraints)) for m in range(k + 1, len(constraints))]
+    for face in faces:
+        if len(face) > n:
+            continue
+        # [2 diag(a) G'; G 0] [c; l] = [-b; h]
+        size = n + len(face)
+        matrix = [[0.0] * (size + 1) for _ in range(size)]
+        for i in range(n):
+            matrix[i][i] = 2 * a[i]
+            matrix[i][size] = -b[i]
+        for r, k in enumerate(face):
+            g, h = constraints[k]
+            for i in range(n):
+                matrix[i][n + r] = g[i]
+                matrix[n + r][i] = g[i]
+            matrix[n + r][size] = h
+        solution = solve_linear(matrix, size)
+        if solution is None:
+            continue
+        c = solution[:n]
+        if all(sum(g[i] * c[i] for i in range(n)) <= h + 1e-9 for g, h in constraints):
+            value = sum(a[i] * c[i] * c[i] + b[i] * c[i] for i in range(n))
+            if best is None or value < best:
+                best = value
+    return best
+
+
+def solve_linear(matrix, size):
+    for col in range(size):
+        pivot = max(range(col, size), key=lambda r: abs(matrix[r][col]))
+        if abs(matrix[pivot][col]) < 1e-12:
+            return None
+        matrix[col], matrix[pivot] = matrix[pivot], matrix[col]
+        for r in range(size):
+            if r != col and matrix[r][col] != 0.0:
+                f = matrix[r][col] / matrix[col][col]
+                for k in range(col, size + 1):
+                    matrix[r][k] -= f * matrix[col][k]
+    return [matrix[r][size] / matrix[r][r] for r in range(size)]
+
+
+def intsmall(rng):
+    ni, nc = rng.randint(2, 4), rng.randint(0, 2)
+    ints = [f"I{k + 1}" for k in range(ni)]
+    conts = [f"C{k + 1}" for k in range(nc)]
+    q = {v: coefficient(rng, -3, 3) for v in ints}                 # x^2
+    lin = {v: coefficient(rng, -5, 5) for v in ints + conts}       # x
+    a = {v: round(rng.uniform(0.5, 3), 2) for v in conts}          # c^2, convex in c
+    pairs = rng.sample([(x, y) for i, x in enumerate(ints + conts) for y in (ints + conts)[i + 1:]
+                        if not (x in conts and y in conts)], k=min(3, ni * (ni - 1) // 2 + ni * nc))
+    coupling = {p: coefficient(rng, -3, 3) for p in pairs}
+    extra_column = rng.choice(ints)
+    extra = rng.choice(["exp", "log", "cube"])
+    cube = coefficient(rng, -0.3, 0.3)
+    row_list = [({v: coefficient(rng, -3, 3) for v in ints + conts}, coefficient(rng, 2, 12))
+                for _ in range(rng.randint(1, 2))]
+    parts = [term(q[v], f"{v}^2") for v in ints] + [term(a[v], f"{v}^2") for v in conts]
+    parts += [term(lin[v], v) for v in ints + conts]
+    parts += [term(c, f"{x}*{y}") for (x, y), c in coupling.items()]
+    parts.append({"exp": f"+ @EXP( 0.3*{extra_column})", "log": f"- 2*@LOG( 1 + {extra_column})",
+                  "cube": term(cube, f"{extra_column}^3")}[extra])
+    rows = [" ".join(term(g[v], v) for v in ints + conts) + f" <= {h};" for g, h in row_list]
+    text = (f"MIN = {' '.join(parts)};\n" + "\n".join(rows) + "\n" +
+            "".join(f"@BND( 0, {v}, 5); @GIN( {v});\n" for v in ints) +
+            "".join(f"@BND( 0, {v}, 5);\n" for v in conts))
+    best = None
+    for point in itertools.product(range(6), repeat=ni):
+        x = dict(zip(ints, point))
+        value = sum(q[v] * x[v] ** 2 + lin[v] * x[v] for v in ints)
+        value += {"exp": math.exp(0.3 * x[extra_column]), "log": -2 * math.log(1 + x[extra_column]),
+                  "cube": cube * x[extra_column] ** 3}[extra]
+        b = {v: lin[v] for v in conts}
+        for (u, w), c in coupling.items():
+            if u in x and w in x:
+                value += c * x[u] * x[w]
+            else:
+                b[w if u in x else u] += c * x[u if u in x else w]
+        reduced = [([g[v] for v in conts], h - sum(g[v] * x[v] for v in ints)) for g, h in row_list]
+        if not conts:
+            if all(h >= -1e-9 for _, h in reduced):
+                best = value if best is None else min(best, value)
+            continue
+        inner = kkt_minimum([a[v] for v in conts], [b[v] for v in conts], reduced, [(0.0, 5.0)] * nc)
+        if inner is not None:
+            best = value + inner if best is None else min(best, value + inner)
+    return ni + nc, text, best
+
+
+HAVERLY = [(100, 16, -400.0), (600, 16, -600.0), (100, 13, -750.0)]
+pooling_count = itertools.count()
+
+
+def pooling(rng):
+    demand, cost, optimum = HAVERLY[next(pooling_count) % 3]
+    text = (f"MIN = 6*A + {cost}*B + 10*( CX + CY) - 9*( PX + CX) - 15*( PY + CY);\n"
+            "A + B = PX + PY;\nQ*( PX + PY) = 3*A + B;\nQ*PX + 2*CX <= 2.5*( PX + CX);\n"
+            f"Q*PY + 2*CY <= 1.5*( PY + CY);\nPX + CX <= {demand};\nPY + CY <= 200;\n@BND( 1, Q, 3);\n")
+    return 7, text, optimum
+
+
+def boxqp(rng):
+    n = rng.randint(10, 16)
+    c = [coefficient(rng) for _ in range(n)]
+    products = {(i, j): coefficient(rng) for i in range(n) for j in range(i + 1, n) if rng.random() < 1 / 3}
+    parts = [term(c[i], f"X{i + 1}") for i in range(n)] + [term(v, f"X{i + 1}*X{j + 1}") for (i, j), v in products.items()]
+    text = f"MIN = {' '.join(parts)};\n" + "".join(f"@BND( 0, X{i + 1}, 1);\n" for i in range(n))
+    best = None
+    for vertex in itertools.product((0, 1), repeat=n):
+        value = sum(c[i] for i in range(n) if vertex[i]) + sum(v for (i, j), v in products.items() if vertex[i] and vertex[j])
+        best = value if best is None else min(best, value)
+    return n, text, best
+
+
+def denseqp(rng):
+    n, top, weight = 60, 4, Fraction(3, 10)
+    v = [1 if rng.random() < 0.58 else 0 for _ in range(n)]
+    a = [round(rng.uniform(0.5, 2.0), 2) for _ in range(n)]
+    t = [round(rng.uniform(0, 3), 2) for _ in range(n)]
+    total = int(sum(t) * 0.8)
+    listed = lambda xs: ", ".join(map(str, xs))  # noqa: E731
+    text = (f"SETS:\nI /1..{n}/: X, A, T, V;\nENDSETS\nDATA:\nA = {listed(a)};\nT = {listed(t)};\n"
+            f"V = {listed(v)};\nENDDATA\nMIN = @SUM( I( K): A( K) * ( X( K) - T( K))^2) + "
+            f"0.3*( @SUM( I( K): V( K) * X( K)))^2;\n@SUM( I( K): X( K)) = {total};\n"
+            f"@FOR( I( K): @GIN( X( K)); @BND( 0, X( K), {top}));\n")
+    best = {(0, 0): Fraction(0)}  # (sum X, sum V X) -> least separable part
+    for k in range(n):
+        following = {}
+        for (s, w), value in best.items():
+            for x in range(top + 1):
+                if s + x > total:
+                    break
+                key = (s + x, w + v[k] * x)
+                cost = value + Fraction(str(a[k])) * (x - Fraction(str(t[k]))) ** 2
+                if key not in following or cost < following[key]:
+                    following[key] = cost
+        best = following
+    return n, text, float(min(value + weight * w * w for (s, w), value in best.items() if s == total))
+
+
+def tiedqp(rng):
+    n = rng.randint(80, 100)
+    text = (f"SETS:\nI /1..{n}/: X;\nENDSETS\nMIN = @SUM( I( K): ( X( K) - 0.5)^2) + "
+            f"0.1*( @SUM( I( K): X( K)))^2;\n@SUM( I( K): X( K)) = {n // 2};\n"
+            "@FOR( I( K): @GIN( X( K)); @BND( 0, X( K), 5));\n")
+    return n, text, n * 0.25 + 0.1 * (n // 2) ** 2
+
+
+REFERENCED = {"intsmall": intsmall, "pooling": pooling, "boxqp": boxqp, "denseqp": denseqp, "denseqp0": denseqp,
+              "tiedqp": tiedqp, "tiedqp0": tiedqp}
+DEFAULT_SETTINGS = ("denseqp0", "tiedqp0")
+
 MAKERS = {"convexqp": convexqp, "poly": poly, "intnl": intnl}
 
 
@@ -133,20 +329,24 @@ def main():
     faults, ratios = [], []
     print(f"load average {os.getloadavg()[0]:.1f}; seed {args.seed}; {measure.build_name(os.path.dirname(os.path.dirname(praxo)))}")
     print("| family | # | columns | local s | global s | global/local | local objective | global objective |"
-          " global status |")
-    print("|---|---:|---:|---:|---:|---:|---:|---:|---|")
+          " global status | reference |")
+    print("|---|---:|---:|---:|---:|---:|---:|---:|---|---:|")
     with tempfile.TemporaryDirectory() as folder:
         for family in families:
             for k in range(args.count):
-                n, model = MAKERS[family](rng)
+                reference = None
+                if family in REFERENCED:
+                    n, model, reference = REFERENCED[family](rng)
+                else:
+                    n, model = MAKERS[family](rng)
                 local_s, local_v, local_status = solve(praxo, model, False, args.limit, folder)
-                global_s, global_v, status = solve(praxo, model, True, args.limit, folder)
+                global_s, global_v, status = solve(praxo, model, family not in DEFAULT_SETTINGS, args.limit, folder)
                 ratio = global_s / local_s if global_s and local_s else None
                 if ratio:
                     ratios.append(ratio)
                 fmt = lambda v, d=3: "-" if v is None else f"{v:.{d}f}"  # noqa: E731
                 print(f"| {family} | {k + 1} | {n} | {fmt(local_s)} | {fmt(global_s)} | {fmt(ratio, 1)} |"
-                      f" {fmt(local_v, 6)} | {fmt(global_v, 6)} | {status} |")
+                      f" {fmt(local_v, 6)} | {fmt(global_v, 6)} | {status} | {fmt(reference, 6)} |")
                 name = f"{family} #{k + 1}"
                 if global_s is None:
                     faults.append(f"{name}: no answer within {args.limit:g} s")
@@ -158,6 +358,9 @@ def main():
                 elif local_v is not None and global_v is not None and \
                         global_v > local_v + GLBOPT * max(1.0, abs(local_v)):
                     faults.append(f"{name}: global {global_v} worse than local {local_v}")
+                elif reference is not None and (global_v is None or
+                                                abs(global_v - reference) > GLBOPT * max(1.0, abs(reference))):
+                    faults.append(f"{name}: global {global_v} against the reference {reference}")
                 if faults and faults[-1].startswith(name):
                     with open(os.path.join(folder, f"{family}{k + 1}.pxs"), "w") as f:
                         f.write(model)

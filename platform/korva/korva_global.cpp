@@ -2,7 +2,10 @@
 // branch-and-bound over boxes of the columns. Each box is bounded from below
 // by interval arithmetic over the rows' code (the natural extension, meet with
 // the mean-value form from interval gradients); a row whose interval misses
-// its bound rules the box out. Incumbents come from local solves (Ipopt, or
+// its bound rules the box out. Where the objective is linear or quadratic,
+// the products and squares also get a linear relaxation over the box
+// (korva_global_relax.cpp), whose bound meets the interval bound and whose
+// point chooses the split. Incumbents come from local solves (Ipopt, or
 // Bonmin for integer columns) and from box midpoints, each checked here by
 // evaluating the rows. The answer is proven optimal only when the lowest open
 // bound meets the incumbent within the optimality tolerance. Semicontinuous
@@ -15,12 +18,15 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <queue>
 #include <vector>
 
 #include <boost/numeric/interval.hpp>
 
+#include "korva_global_relax.h"
 #include "korva_instruction.h"
+#include "korva_integer_qp.h"
 #include "korva_nlp_reform.h"
 #include "korva_nlp_support.h"
 #include "scalar_opcodes.h"
@@ -288,6 +294,11 @@ struct Box {
     std::vector<double> weight;  // per column, for the choice of the split (bound_box)
     double lower = -kInf;  // bound on the minimised objective over the box
     int depth = 0;
+    // From the linear relaxation of the products and squares: the column to
+    // split and where (-1: none), and the relaxation's point (empty: none).
+    int split = -1;
+    double split_at = 0.0;
+    std::vector<double> point;
 };
 struct WorseBound {
     bool operator()(const Box& a, const Box& b) const { return a.lower > b.lower; }
@@ -548,12 +559,35 @@ private:
         if (!integer && sol.has_lp && sol.primal.size() == static_cast<size_t>(s_.columns())) offer(sol.primal);
     }
 
-    // The box's bound, or false when it holds no feasible point. A column
-    // along which the objective only rises (or only falls) over the box, and
-    // whose rows the whole box satisfies, goes to its better end: the box
-    // keeps a best point of its own.
+    // A local solve that keeps the box's side of each condition: the
+    // members of sets and the semicontinuous columns the box holds at 0 stay
+    // there, a semicontinuous column it holds off 0 keeps its lower bound.
+    void local_solve_within(const std::vector<Interval>& box, const std::vector<double>& start) {
+        const std::vector<double> lower = s_.column_lower, upper = s_.column_upper;
+        for (size_t j = 0; j < box.size(); ++j)
+            if (!unconditioned_[j] && fixed_at_zero(box[j])) s_.column_lower[j] = s_.column_upper[j] = 0.0;
+        for (const auto& sc : s_.semicontinuous)
+            if (box[sc.column].lower() > 0.0) s_.column_lower[sc.column] = sc.lower;
+        local_solve(start, false, true);
+        s_.column_lower = lower;
+        s_.column_upper = upper;
+    }
+
+    // The box's bound, or false when it holds no feasible point. With a
+    // linear relaxation the rows narrow the box first and the relaxation's
+    // bound meets the interval bound after (both in the caller's rounding:
+    // the upward rounding of interval_bound stays inside it).
     bool bound_box(Box& box) const {
         if (!conditions_allow(box)) return false;
+        if (relaxation_ && !tighten(box)) return false;
+        if (!interval_bound(box)) return false;
+        return !relaxation_ || relax(box);
+    }
+
+    // The interval bound. A column along which the objective only rises (or
+    // only falls) over the box, and whose rows the whole box satisfies, goes
+    // to its better end: the box keeps a best point of its own.
+    bool interval_bound(Box& box) const {
         UpwardRounding upward;
         const size_t n = box.x.size();
         std::vector<bool> free_to_move(n, monotone_);
@@ -602,6 +636,47 @@ private:
         return true;
     }
 
+    // The box's sides as plain numbers, and back.
+    static void sides_of(const Box& box, std::vector<double>& lower, std::vector<double>& upper) {
+        lower.resize(box.x.size());
+        upper.resize(box.x.size());
+        for (size_t j = 0; j < box.x.size(); ++j) lower[j] = box.x[j].lower(), upper[j] = box.x[j].upper();
+    }
+    static void set_sides(Box& box, const std::vector<double>& lower, const std::vector<double>& upper) {
+        for (size_t j = 0; j < box.x.size(); ++j)
+            if (lower[j] != box.x[j].lower() || upper[j] != box.x[j].upper()) box.x[j] = Interval(lower[j], upper[j]);
+    }
+    double cutoff() const { return has_incumbent_ ? incumbent_ : kInf; }
+
+    // The box narrowed by its rows' products and squares (and by the
+    // objective below the incumbent); false when it holds no feasible point.
+    bool tighten(Box& box) const {
+        std::vector<double> lower, upper;
+        sides_of(box, lower, upper);
+        if (!relaxation_->tighten(lower, upper, cutoff())) return false;
+        set_sides(box, lower, upper);
+        return true;
+    }
+
+    // The linear relaxation's bound over the box, met with the interval
+    // bound, and its point and split; false when it holds no feasible point.
+    bool relax(Box& box) const {
+        std::vector<double> lower, upper;
+        sides_of(box, lower, upper);
+        box.split = -1;
+        box.point.clear();
+        QuadraticRelaxation::Bound b = relaxation_->bound(lower, upper, cutoff());
+        if (b.outcome == QuadraticRelaxation::Bound::Infeasible) return false;
+        if (b.outcome != QuadraticRelaxation::Bound::Bounded) return true;
+        box.lower = std::max(box.lower, b.value);
+        box.split = b.split;
+        box.split_at = b.split_at;
+        box.point = std::move(b.point);
+        for (size_t j = 0; j < box.point.size(); ++j)
+            if (integer_[j]) box.point[j] = std::clamp(std::round(box.point[j]), lower[j], upper[j]);
+        return true;
+    }
+
     std::vector<double> midpoint(const Box& box) const {
         std::vector<double> x(box.x.size());
         for (size_t j = 0; j < x.size(); ++j) {
@@ -610,6 +685,16 @@ private:
             x[j] = v;
         }
         return x;
+    }
+
+    // The column the relaxation chose for the box, when it still has room
+    // to split; else -1.
+    int relaxation_split(const Box& box) const {
+        const int j = box.split;
+        if (j < 0) return -1;
+        const double w = width(box.x[j]);
+        const double scale = std::max(1.0, std::max(std::fabs(box.x[j].lower()), std::fabs(box.x[j].upper())));
+        return (integer_[j] ? w >= 1.0 : w > 1e-9 * scale) ? j : -1;
     }
 
     // The column to split: of those with room (an integer column a range of
@@ -705,6 +790,10 @@ private:
     static constexpr double kNearStandIn = 1e-3;
     double incumbent_ = kInf;
     std::vector<double> incumbent_x_;
+    std::vector<Interval> incumbent_box_;  // the box whose point the incumbent is (empty: none)
+    // The linear relaxation of a model whose objective and rows hold
+    // products or squares (none when it has nothing to add).
+    std::optional<QuadraticRelaxation> relaxation_;
     long local_solves_ = 0;
     int nlp_iterations_ = 0;
 };
@@ -718,6 +807,8 @@ int GlobalSearch::run(int* status) {
     double reach = m_.double_parameter(kParamVariableBound);
     if (!(reach > 0.0)) reach = 1e10;
     reach_ = reach;
+    relaxation_.emplace(s_, integer_, feasibility_);
+    if (!relaxation_->applies()) relaxation_.reset();
     // The local solves share the search's time: they stop at its deadline.
     const SearchDeadline deadline(m_, s_, started);
     const double seconds = deadline.seconds();
@@ -768,8 +859,20 @@ int GlobalSearch::run(int* status) {
     double within_tolerance = kInf;
     long nodes = 0;
     bool limit = false;
+    // The root narrowed by the relaxation's linear programs: the box every
+    // other is cut from.
+    if (!empty && relaxation_) {
+        std::vector<double> lower, upper;
+        sides_of(root, lower, upper);
+        if (relaxation_->narrow_by_relaxation(lower, upper, cutoff())) set_sides(root, lower, upper);
+        else empty = !has_incumbent_;
+    }
     if (!empty && bound_box(root)) {
-        offer(midpoint(root));
+        if (offer(midpoint(root))) incumbent_box_ = root.x;
+        if (!root.point.empty()) {
+            if (offer(root.point)) incumbent_box_ = root.x;
+            if (!integer) local_solve(root.point, false);
+        }
         open.push(root);
     }
     // A local solve that proved the model unbounded (a point that meets it
@@ -791,7 +894,22 @@ int GlobalSearch::run(int* status) {
             continue;
         }
         std::vector<Box> children;
-        if (!split_on_conditions(box, children)) {
+        const int relaxed = split_on_conditions(box, children) ? -1 : relaxation_split(box);
+        if (relaxed >= 0) {
+            const int j = relaxed;
+            // At the relaxation's point, where its envelopes miss the products most.
+            const Interval side = box.x[j];
+            const double w = width(side);
+            if (integer_[j]) {
+                const double at = std::clamp(std::floor(box.split_at), side.lower(), side.upper() - 1.0);
+                children.push_back(with_side(box, j, Interval(side.lower(), at)));
+                children.push_back(with_side(box, j, Interval(at + 1.0, side.upper())));
+            } else {
+                const double at = std::clamp(box.split_at, side.lower() + 0.01 * w, side.upper() - 0.01 * w);
+                children.push_back(with_side(box, j, Interval(side.lower(), at)));
+                children.push_back(with_side(box, j, Interval(at, side.upper())));
+            }
+        } else if (children.empty()) {
             const int j = split_column(box);
             if (j < 0) {
                 unresolved = std::min(unresolved, box.lower);
@@ -815,10 +933,12 @@ int GlobalSearch::run(int* status) {
                 within_tolerance = std::min(within_tolerance, child.lower);
                 continue;
             }
-            const std::vector<double> mid = midpoint(child);
+            const std::vector<double> mid = child.point.empty() ? midpoint(child) : std::move(child.point);
+            child.point.clear();
+            child.point.shrink_to_fit();
             const bool had_incumbent = has_incumbent_;
             const double before = incumbent_;
-            offer(mid);
+            if (offer(mid)) incumbent_box_ = child.x;
             // Now and then a local solve from a box whose middle lies below
             // the incumbent (feasible or not): near a proven optimum none does.
             if (!integer && child.depth % 6 == 0) {
@@ -833,7 +953,13 @@ int GlobalSearch::run(int* status) {
     }
     // The best point of a continuous search, often a box's middle, polished
     // by a local solve from it.
-    if (!integer && has_incumbent_ && !stopped_ && !limit) local_solve(incumbent_x_, false, true);
+    // A point a box gave (its middle, or the relaxation's point) is near the
+    // best within the tolerance only; a local solve that keeps the box's
+    // side of the conditions (which the plain one does not see) reaches it.
+    if (!integer && has_incumbent_ && !stopped_ && !limit) {
+        local_solve(incumbent_x_, false, true);
+        if (!incumbent_box_.empty()) local_solve_within(incumbent_box_, incumbent_x_);
+    }
     double bound = std::min({open.empty() ? kInf : open.top().lower, unresolved, within_tolerance});
     if (has_incumbent_) bound = std::min(bound, incumbent_);
     if (!has_incumbent_ && open.empty() && unresolved == kInf) bound = kInf;  // no feasible point anywhere
@@ -959,6 +1085,39 @@ int solve_convex_once(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     return rc;
 }
 
+// A convex integer QP: the integer QP search's answer, read as the global
+// search leaves its own (its proven optimum is global). Empty when that
+// search does not take the model.
+std::optional<int> solve_integer_qp_globally(Model& m, pKSmodel handle, ModelStore& s, int* status) {
+    if (s.integer_columns() == 0 || !s.excluded_assignments.empty()) return std::nullopt;
+    const SearchDeadline deadline(m, s, std::chrono::steady_clock::now());
+    int st = KS_STATUS_UNKNOWN;
+    const std::optional<int> rc = solve_convex_integer_qp(m, handle, s, &st);
+    if (!rc) return rc;
+    Solution& sol = s.solution;
+    sol.has_global = true;
+    sol.global_status = sol.mip_status;
+    sol.global_objective = sol.mip_objective;
+    sol.global_bound = sol.mip_bound;
+    // One last report of the search's totals: a caller that counts the
+    // steps from the reports sees the search's own count, not the last one
+    // a report happened to catch.
+    Progress& p = s.progress;
+    p.nodes = sol.mip_nodes;
+    p.active_nodes = 0;
+    p.bound = sol.global_bound;
+    if (sol.has_incumbent) p.best = p.objective = sol.mip_objective;
+    p.status = sol.global_status;
+    Registration<KS_CALLBACK> callback;
+    {
+        std::lock_guard<std::mutex> lock(m.mutex);
+        callback = m.callback;
+    }
+    if (callback.function != nullptr) callback.function(handle, kLocationGlobal, callback.user_data);
+    if (status != nullptr) *status = st;
+    return rc;
+}
+
 }  // namespace
 
 // Every opcode of the model's rows has an interval form; else the code of
@@ -1046,6 +1205,9 @@ int korva::solve_global(pKSmodel model, int* status) {
                 const int convex = solve_convex_once(*m, model, s, searched);
                 if (convex != KSERR_NOT_CONVEX) return convex;
             }
+            // A convex integer QP has a search of its own, whose relaxations
+            // are exact at whole numbers where boxes are not.
+            if (const std::optional<int> qp = solve_integer_qp_globally(*m, model, s, searched)) return *qp;
             GlobalSearch search(*m, model, s);
             return search.run(searched);
         });

@@ -6,12 +6,13 @@
 //
 // Each node's relaxation is a linear program on CLP's dual simplex (warm
 // from its parent's basis) in which epigraph columns stand for the
-// objective's quadratic part: a column whose square stands alone in the
-// objective by z >= x^2, cut for an integer column by the secant through
-// the whole numbers around x (exact at every whole x, so the relaxation is
-// as tight as the integer points allow and nodes whose relaxations tie at the
-// optimum close), and the rest, x'Rx, by gradient cuts at the node's
-// continuous optimum (CLP's interior-point method) and at the vertices.
+// objective's quadratic part: each square (a column's alone, or the share
+// of the diagonal that products leave, see split_objective) by z >= x^2,
+// cut for an integer column by the secant through the whole numbers around
+// x (exact at every whole x, so the relaxation is as tight as the integer
+// points allow and nodes whose relaxations tie at the optimum close), and
+// the semidefinite rest, x'Rx, by gradient cuts at the node's continuous
+// optimum (CLP's interior-point method) and at the vertices.
 // Every cut holds at every integer point and each node's bound is the
 // Lagrangian of CLP's duals, so a bound holds whatever cuts the relaxation
 // has so far and whatever CLP's simplex claims.
@@ -22,9 +23,11 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <queue>
 #include <tuple>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -36,7 +39,9 @@
 #include <coin/CoinPackedVector.hpp>
 #include <coin/CoinWarmStartBasis.hpp>
 #include <coin/OsiClpSolverInterface.hpp>
+#include <lapacke.h>
 
+#include "korva_global_relax.h"
 #include "korva_instruction.h"
 #include "korva_lp_support.h"
 #include "korva_nlp_internal.h"
@@ -111,6 +116,110 @@ bool is_convex_integer_qp(pKSmodel handle, const ModelStore& s) {
     return KScheckConvexity(handle) == KSERR_NONE;
 }
 
+// Raises each column's share in turn as far as the rest allows, short of
+// it (nine tenths of the way, the rest staying definite): from half the
+// share the eigenvalues gave, a few passes, with the rest's inverse kept by
+// rank-one updates. A block whose products are weak against its diagonal
+// (a sum of (x_i - x_j)^2 terms over squares of their own) keeps most of its
+// diagonal where one common share keeps only its least eigenvalue. The
+// share is left as it came when the rest does not stay semidefinite in
+// rounded arithmetic.
+void raise_share(const std::vector<double>& a, int k, std::vector<double>& share) {
+    constexpr int kLargestRaised = 400;  // columns of a block (each pass costs k^3)
+    constexpr int kPasses = 4;
+    constexpr double kStep = 0.9;
+    if (k > kLargestRaised) return;
+    std::vector<double> d(share);
+    for (double& v : d) v *= 0.5;
+    std::vector<double> inverse(a);
+    for (int i = 0; i < k; ++i) inverse[i * k + i] -= d[i];
+    if (LAPACKE_dpotrf(LAPACK_ROW_MAJOR, 'L', k, inverse.data(), k) != 0 ||
+        LAPACKE_dpotri(LAPACK_ROW_MAJOR, 'L', k, inverse.data(), k) != 0)
+        return;
+    for (int i = 0; i < k; ++i)
+        for (int j = i + 1; j < k; ++j) inverse[i * k + j] = inverse[j * k + i];
+    std::vector<double> column(k);
+    for (int pass = 0; pass < kPasses; ++pass) {
+        for (int i = 0; i < k; ++i) {
+            // (R - t e e')^-1 = R^-1 + t R^-1 e e' R^-1 / (1 - t (R^-1)_ii), t = step / (R^-1)_ii
+            const double own = inverse[i * k + i];
+            if (!(own > 0.0) || !std::isfinite(own)) return;
+            const double t = kStep / own;
+            d[i] += t;
+            for (int p = 0; p < k; ++p) column[p] = inverse[p * k + i];
+            const double factor = t / (1.0 - t * own);
+            for (int p = 0; p < k; ++p)
+                for (int q = 0; q < k; ++q) inverse[p * k + q] += factor * column[p] * column[q];
+        }
+    }
+    // The rest semidefinite with the raised share, in rounded arithmetic.
+    std::vector<double> rest(a);
+    for (int i = 0; i < k; ++i) rest[i * k + i] -= d[i];
+    std::vector<double> eigenvalues(k);
+    if (LAPACKE_dsyev(LAPACK_ROW_MAJOR, 'N', 'L', k, rest.data(), k, eigenvalues.data()) != 0) return;
+    double largest = 0.0;
+    for (double v : a) largest = std::max(largest, std::fabs(v));
+    // Near singular after the passes: every share lowered by what brings the
+    // least eigenvalue to a margin (lowering a share only raises the rest's).
+    if (!std::isfinite(eigenvalues.front())) return;
+    const double margin = 2e-9 * largest;
+    if (eigenvalues.front() < margin)
+        for (double& v : d) v = std::max(0.0, v - (margin - eigenvalues.front()));
+    double before = 0.0, after = 0.0;
+    for (int i = 0; i < k; ++i) before += share[i], after += d[i];
+    if (after > before) share = d;
+}
+
+// The largest common share of the diagonal that a block of coupled columns
+// can give up with the rest staying positive semidefinite: per column of
+// the block, d_j such that A - diag(d) is semidefinite, for A the block's
+// symmetric matrix (x'Ax its part of the objective). Two choices, the one
+// with the larger sum kept: the least eigenvalue of A on every column, or
+// that of A scaled to a unit diagonal, times each column's diagonal entry.
+// Each d_j is cut a little below, so that rounding in the eigenvalues
+// leaves the rest semidefinite.
+std::vector<double> diagonal_share(const std::vector<double>& a, int k) {
+    auto least_eigenvalue = [k](std::vector<double> q, double& least) {
+        std::vector<double> eigenvalues(k);
+        if (LAPACKE_dsyev(LAPACK_ROW_MAJOR, 'N', 'L', k, q.data(), k, eigenvalues.data()) != 0) return false;
+        least = eigenvalues.front();
+        return true;
+    };
+    double largest = 0.0;
+    for (double v : a) largest = std::max(largest, std::fabs(v));
+    std::vector<double> share(k, 0.0);
+    double uniform = 0.0;
+    if (least_eigenvalue(a, uniform) && uniform > 0.0) share.assign(k, uniform);
+    bool positive_diagonal = true;
+    for (int i = 0; i < k; ++i) positive_diagonal = positive_diagonal && a[i * k + i] > 0.0;
+    if (positive_diagonal) {
+        std::vector<double> scaled(a);
+        for (int i = 0; i < k; ++i)
+            for (int j = 0; j < k; ++j) scaled[i * k + j] /= std::sqrt(a[i * k + i] * a[j * k + j]);
+        double least = 0.0;
+        if (least_eigenvalue(scaled, least) && least > 0.0) {
+            double sum_scaled = 0.0, sum_uniform = 0.0;
+            for (int i = 0; i < k; ++i) sum_scaled += least * a[i * k + i], sum_uniform += share[i];
+            if (sum_scaled > sum_uniform)
+                for (int i = 0; i < k; ++i) share[i] = least * a[i * k + i];
+        }
+    }
+    raise_share(a, k, share);
+    for (double& d : share) {
+        d = d * (1.0 - 1e-9) - 1e-12 * largest;
+        if (d <= 1e-9 * largest) d = 0.0;
+    }
+    return share;
+}
+
+// The objective's quadratic part as squares and coupled terms. A column
+// whose square stands alone is a square; each block of columns linked by
+// products gives the diagonal share its rest allows (diagonal_share) to
+// squares of their own, whose integer secants are exact at whole numbers,
+// and keeps the semidefinite rest as coupled terms, cut by tangents. A
+// block such as sum (x_k - t)^2 + c (sum x_k)^2 splits into its squares and
+// c (sum x_k)^2, whose tangent at the rows' sum is exact: its bound closes
+// at the root.
 Objective split_objective(const ModelStore& s) {
     const RowAnalysis& parts = s.instructions->parts(-1);
     const int n = s.columns();
@@ -118,14 +227,54 @@ Objective split_objective(const ModelStore& s) {
     f.constant = s.sense * parts.constant;
     f.linear.assign(n, 0.0);
     for (const auto& [j, c] : parts.linear) f.linear[j] += s.sense * c;
+    // Blocks of coupled columns (union-find over the products).
+    std::vector<int> parent(n);
+    for (int j = 0; j < n; ++j) parent[j] = j;
+    auto root = [&](int j) {
+        while (parent[j] != j) j = parent[j] = parent[parent[j]];
+        return j;
+    };
     std::vector<bool> coupled(n, false);
     for (const auto& [pair, c] : parts.quadratic)
-        if (pair.first != pair.second && c != 0.0) coupled[pair.first] = coupled[pair.second] = true;
+        if (pair.first != pair.second && c != 0.0) {
+            coupled[pair.first] = coupled[pair.second] = true;
+            parent[root(pair.first)] = root(pair.second);
+        }
+    std::vector<double> diagonal(n, 0.0);
+    for (const auto& [pair, c] : parts.quadratic)
+        if (pair.first == pair.second) diagonal[pair.first] += s.sense * c;
+    std::vector<double> share(n, 0.0);
+    std::vector<std::vector<int>> blocks(n);
+    for (int j = 0; j < n; ++j)
+        if (coupled[j]) blocks[root(j)].push_back(j);
+    constexpr size_t kLargestBlock = 2000;  // a dense eigenvalue problem of its size
+    for (const std::vector<int>& block : blocks) {
+        if (block.size() < 2 || block.size() > kLargestBlock) continue;
+        const int k = static_cast<int>(block.size());
+        std::vector<int> at(n, -1);
+        for (int p = 0; p < k; ++p) at[block[p]] = p;
+        std::vector<double> a(static_cast<size_t>(k) * k, 0.0);
+        for (const auto& [pair, c] : parts.quadratic) {
+            const int p = at[pair.first], q = at[pair.second];
+            if (p < 0 || q < 0) continue;
+            if (p == q) a[p * k + p] += s.sense * c;
+            else a[p * k + q] += 0.5 * s.sense * c, a[q * k + p] += 0.5 * s.sense * c;
+        }
+        const std::vector<double> d = diagonal_share(a, k);
+        for (int p = 0; p < k; ++p) share[block[p]] = d[p];
+    }
+    for (int j = 0; j < n; ++j) {
+        if (!coupled[j] && diagonal[j] != 0.0) f.squares.push_back({j, diagonal[j]});
+        if (coupled[j] && share[j] > 0.0) f.squares.push_back({j, share[j]});
+    }
     for (const auto& [pair, c] : parts.quadratic) {
-        const double v = s.sense * c;
-        if (v == 0.0) continue;
-        if (pair.first == pair.second && !coupled[pair.first]) f.squares.push_back({pair.first, v});
-        else f.coupled.emplace_back(pair.first, pair.second, v);
+        double v = s.sense * c;
+        if (pair.first == pair.second) {
+            if (!coupled[pair.first]) continue;
+            v = diagonal[pair.first] - share[pair.first];
+            diagonal[pair.first] = 0.0;  // (a column's square once, whatever the split's entries)
+        }
+        if (v != 0.0) f.coupled.emplace_back(pair.first, pair.second, v);
     }
     return f;
 }
@@ -202,11 +351,10 @@ private:
     void drop_slack_cuts();
     void learn(const Node& node, double bound);
     int branching_column(const Node& node, const std::vector<double>& x) const;
-    void add_square_cut(int k, int column, double at, bool secant);
+    bool add_square_cut(int k, int column, double at, bool secant);
     bool add_violated_cuts(const double* x, const double* epigraph, double objective, bool coupled = true);
     bool qp_optimum(std::vector<double>& x);
     Relaxation relax(const Node& node);
-    double dual_bound() const;
     double gap(double value) const {
         return std::max({limits_.absolute_gap, limits_.relative_gap * std::fabs(value), kNumericGap * (1.0 + std::fabs(value))});
     }
@@ -234,6 +382,7 @@ private:
     std::vector<int> integers_;
     std::vector<bool> integer_;
     std::vector<int> square_column_;  // the LP column of each square's epigraph
+    std::vector<std::unordered_set<long long>> secants_;  // per square: the whole numbers its secants start at
     int coupled_column_ = -1;
     std::vector<double> gradient_;
     std::vector<int> coupled_cuts_;  // the rows of the coupled terms' cuts, ascending
@@ -252,14 +401,16 @@ private:
     Clock::time_point last_poll_ = Clock::now();
 };
 
-void Search::add_square_cut(int k, int column, double at, bool secant) {
+bool Search::add_square_cut(int k, int column, double at, bool secant) {
     // z >= (2a+1) x - a(a+1) through (a, a^2) and (a+1, (a+1)^2), or the
-    // tangent z >= 2v x - v^2.
+    // tangent z >= 2v x - v^2. A secant is made once.
+    if (secant && !secants_[k].insert(static_cast<long long>(at)).second) return false;
     const double slope = secant ? 2 * at + 1 : 2 * at, value = secant ? at * (at + 1) : at * at;
     CoinPackedVector row;
     row.insert(square_column_[k], 1.0);
     if (slope != 0.0) row.insert(column, -slope);
     lp_->addRow(row, -value, COIN_DBL_MAX);
+    return true;
 }
 
 void Search::build() {
@@ -281,6 +432,7 @@ void Search::build() {
         clp->setColumnUpper(j, is_infinite(up) ? COIN_DBL_MAX : std::floor(up + 1e-9));
     }
     // Epigraph columns: x^2 >= 0 and x'Rx >= 0 (R positive semidefinite).
+    secants_.assign(f_.squares.size(), {});
     for (const auto& [k, a] : f_.squares) {
         square_column_.push_back(clp->numberColumns());
         clp->addColumn(0, nullptr, nullptr, 0.0, COIN_DBL_MAX, a);
@@ -328,15 +480,17 @@ void Search::build() {
         qp_->setOptimizationDirection(1);
         qp_->setLogLevel(0);
         for (int j = 0; j < n; ++j) qp_->setObjectiveCoefficient(j, f_.linear[j]);
+        // (a coupled column's square has a share in each part: one entry)
+        std::map<std::pair<int, int>, double> entries;
+        for (const auto& [k, a] : f_.squares) entries[{k, k}] += a;
+        for (const auto& [i, j, c] : f_.coupled) entries[{i, j}] += c;
         std::vector<int> rows, cols;
         std::vector<double> values;
-        auto term = [&](int i, int j, double c) {  // lower triangle, as CLP reads 1/2 x'Qx
-            cols.push_back(i);
-            rows.push_back(j);
-            values.push_back(i == j ? 2 * c : c);
-        };
-        for (const auto& [k, a] : f_.squares) term(k, k, a);
-        for (const auto& [i, j, c] : f_.coupled) term(i, j, c);
+        for (const auto& [pair, c] : entries) {  // lower triangle, as CLP reads 1/2 x'Qx
+            cols.push_back(pair.first);
+            rows.push_back(pair.second);
+            values.push_back(pair.first == pair.second ? 2 * c : c);
+        }
         CoinPackedMatrix q(true, rows.data(), cols.data(), values.data(), static_cast<int>(values.size()));
         q.setDimensions(n, n);
         qp_->loadQuadraticObjective(q);
@@ -355,10 +509,13 @@ bool Search::add_violated_cuts(const double* x, const double* z, double objectiv
     for (size_t k = 0; k < f_.squares.size(); ++k) {
         const auto [j, a] = f_.squares[k];
         const double v = x[j];
-        if (have_z && a * (v * v - z[square_column_[k]]) <= tolerance) continue;
-        if (integer_[j]) add_square_cut(static_cast<int>(k), j, std::floor(v), true);
-        else add_square_cut(static_cast<int>(k), j, v, false);
-        added = true;
+        // An integer column's envelope is its secants, which lie below the
+        // square between whole numbers: a point on the secant through them
+        // is cut already (adding it again only grew the linear program).
+        const double f = std::floor(v), envelope = integer_[j] ? (2 * f + 1) * v - f * (f + 1) : v * v;
+        if (have_z && a * (envelope - z[square_column_[k]]) <= tolerance) continue;
+        if (integer_[j]) added = add_square_cut(static_cast<int>(k), j, f, true) || added;
+        else added = add_square_cut(static_cast<int>(k), j, v, false) || added;
     }
     if (coupled && coupled_column_ >= 0) {
         const double r = f_.coupled_value(x);
@@ -496,13 +653,13 @@ Search::Relaxation Search::relax(const Node& node) {
         // column at a bound whose reduced cost favours leaving it, the
         // bound half a unit high): such an answer is solved again from the
         // slack basis, and the bound is the duals' in any case.
-        double bound = dual_bound();
+        double bound = lagrangian_bound(*lp_->getModelPtr());
         if (bound < lp_->getObjValue() - 1e-7 * (1.0 + std::fabs(lp_->getObjValue()))) {
             lp_->setWarmStart(nullptr);
             if (!solve()) return r;
-            bound = dual_bound();
+            bound = lagrangian_bound(*lp_->getModelPtr());
             // (duals that leave a column without a bound: CLP's optimum)
-            if (bound == -kInfinity) bound = lp_->getObjValue();
+            if (!std::isfinite(bound)) bound = lp_->getObjValue();
         }
         const double* x = lp_->getColSolution();
         r.bound = bound + f_.constant;
@@ -528,40 +685,6 @@ Search::Relaxation Search::relax(const Node& node) {
     r.x.assign(lp_->getColSolution(), lp_->getColSolution() + s_.columns());
     if (!optimum.empty()) r.vertex = std::exchange(r.x, std::move(optimum));
     return r;
-}
-
-// A bound on the linear program's optimum that holds whatever CLP's answer
-// (but for the simplex's tolerance): its Lagrangian at CLP's row duals, each
-// row and column at the bound its dual or reduced cost favours (-infinity
-// where a column's is none); a reduced cost within the simplex's tolerance
-// of 0 counts at the column's value.
-double Search::dual_bound() const {
-    constexpr double kDualTolerance = 1e-6;
-    const int n = lp_->getNumCols(), m = lp_->getNumRows();
-    const double *c = lp_->getObjCoefficients(), *x = lp_->getColSolution();
-    const double *row_lower = lp_->getRowLower(), *row_upper = lp_->getRowUpper();
-    const double *column_lower = lp_->getColLower(), *column_upper = lp_->getColUpper();
-    std::vector<double> y(lp_->getRowPrice(), lp_->getRowPrice() + m);
-    double bound = 0.0;
-    for (int i = 0; i < m; ++i) {
-        const double side = y[i] > 0.0 ? row_lower[i] : row_upper[i];
-        // (any duals give a bound: one whose side has no bound is left out)
-        if (std::fabs(side) < COIN_DBL_MAX) bound += y[i] * side;
-        else y[i] = 0.0;
-    }
-    std::vector<double> d(c, c + n);
-    const CoinPackedMatrix* columns = lp_->getMatrixByCol();
-    for (int j = 0; j < n; ++j) {
-        const CoinShallowPackedVector column = columns->getVector(j);
-        for (int k = 0; k < column.getNumElements(); ++k) d[j] -= y[column.getIndices()[k]] * column.getElements()[k];
-    }
-    for (int j = 0; j < n; ++j) {
-        const double at = d[j] > 0.0 ? column_lower[j] : column_upper[j];
-        if (std::fabs(d[j]) <= kDualTolerance * (1.0 + std::fabs(c[j]))) bound += d[j] * x[j];
-        else if (std::fabs(at) < COIN_DBL_MAX) bound += d[j] * at;
-        else return -kInfinity;
-    }
-    return bound;
 }
 
 // Takes the relaxation's point, its integer columns rounded, as the

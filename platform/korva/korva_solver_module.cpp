@@ -54,6 +54,10 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
     return call_module<&SolverModuleTable::solve_mixed_integer_once>(m, handle, s, status);
 }
 
+// Without the module no search takes the model: the caller's own does.
+std::optional<int> solve_convex_integer_qp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
+    return call_module_or<&SolverModuleTable::solve_convex_integer_qp>(std::optional<int>{}, m, handle, s, status);
+}
 bool is_cone_model(const ModelStore& s) { return call_module_or<&SolverModuleTable::is_cone_model>(false, s); }
 
 int correlation_factor(std::vector<double>& a, int n) {

@@ -12,6 +12,7 @@
 #include "korva.h"
 #include "korva_bnp.h"
 #include "korva_instruction.h"
+#include "korva_integer_qp.h"
 #include "korva_nlp_support.h"
 
 // The code of a call into the module when the module cannot be opened: not
@@ -38,7 +39,8 @@ std::string solver_module_failure();
     KS(KScheckConvexity) KS(KSgetEigg) KS(KSgetEigs) KS(KSgetMatrixCholFactor)               \
     KS(KSgetMatrixDeterminant) KS(KSgetMatrixInverse) KS(KSgetMatrixQRFactor) KS(KSregress) \
     INTERNAL(column_generation_bound) INTERNAL(solve_continuous_once)                         \
-    INTERNAL(solve_mixed_integer_once) INTERNAL(is_cone_model) INTERNAL(correlation_factor)
+    INTERNAL(solve_mixed_integer_once) INTERNAL(is_cone_model) INTERNAL(correlation_factor)   \
+    INTERNAL(solve_convex_integer_qp)
 
 // The entry point's name, and the module's file beside libkorva.
 #define KORVA_SOLVER_MODULE_ENTRY "korva_solver_module"
