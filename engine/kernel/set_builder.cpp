@@ -100,6 +100,10 @@ private:
     }
 
     bool out_of_memory(int32_t x) {
+        // No place of the input belongs to a set built on first use: the
+        // messages show none (a position left from earlier work would show a
+        // line of no text, or another statement).
+        st_.ERRIA1 = 0;
         ERRMSH(work_, st_, ERR_GENERATOR_OUT_OF_MEMORY);
         st_.ERRIA2 = x;
         ERRMSH(work_, st_, ERR_OUT_MEMORY_ALLOCATING_SET);

@@ -193,9 +193,9 @@ void solver_mode_command(WORKWORD* work, PRXTYPE& st, int32_t mode) {
 // in upper case when only that opens; a name that cannot be opened gives 7
 // and nothing more. Opening it makes a temporary file beside it (a device or
 // pipe is opened directly, never waiting); the export then writes the file
-// through a temporary file of its own. The one opened here takes the name
-// only when the export left no file of that name (a file set, a failed
-// export): the name then exists, empty, and an earlier file is never emptied.
+// through a temporary file of its own. The one opened here is dropped: a
+// file set, a failed export or a refused model leave no empty file under the
+// name typed, and an earlier file is never emptied.
 void export_command(WORKWORD* work, PRXTYPE& st, int32_t mode) {
     char name[CMDBUF_LEN];
     int32_t length = 0;
@@ -214,8 +214,7 @@ void export_command(WORKWORD* work, PRXTYPE& st, int32_t mode) {
         return;
     }
     SOLVER(work, st, mode, 0, nullptr, 0, 0, name, length, 1);
-    if (FILE_EXISTS(name) != 0) FILE_DISCARD(opened);
-    else FILE_CLOSE(opened);
+    FILE_DISCARD(opened);
 }
 
 // VERSION: a blank line, then the banner.

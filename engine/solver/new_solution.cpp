@@ -6,6 +6,7 @@
 #include "engine/kernel/block_elements.h"
 #include "engine/kernel/console.h"
 #include "engine/kernel/prxtype.h"
+#include "engine/solver/solver_run.h"
 #include "engine/solverlib/solve_status.h"
 #include "engine/solverlib/solver_callbacks.h"
 
@@ -19,7 +20,7 @@ void store_new_solution(PRXTYPE& st, const double* primal) {
     const int32_t columns = std::min(st.NEXPVARS, st.SMCOLS);
     for (int32_t i = 1; i <= columns; ++i) {
         const int32_t v = i <= st.NVARS - st.COLMAPOFF ? get_int(work, st, st.COLMAPH, st.COLMAPOFF + i) : i;
-        if (v < 1 || v > st.NVARS) continue;
+        if (v < 1 || v > st.NVARS || KEEPS_COLUMN_VALUE(work, st, i, v)) continue;
         put_real(work, st, st.VARVALH, v, primal[i - 1]);
     }
     st.SOLVEDVALUES = LTRUE;

@@ -23,6 +23,39 @@
 
 namespace {
 
+// Whether column i of the loaded model is in none of its rows; `unknown`
+// when the model's columns were not read back into the engine.
+bool column_is_empty(WORKWORD* work, PRXTYPE& st, int32_t i, bool unknown) {
+    if (st.RBBEGH == 0) return unknown;
+    return get_int(work, st, st.RBBEGH, i + 1) <= get_int(work, st, st.RBBEGH, i);
+}
+
+// The value of variable v lies within its bounds (and is whole for an
+// integer variable).
+bool value_is_feasible(WORKWORD* work, PRXTYPE& st, int32_t v) {
+    double lb = get_real(work, st, st.VARLBH, v), ub = get_real(work, st, st.VARUBH, v);
+    if (lb == 0.0 && ub == -st.PINF) lb = -st.PINF, ub = st.PINF;
+    const double y = get_real(work, st, st.VARVALH, v);
+    if (y < lb || y > ub) return false;
+    if (get_int(work, st, st.VARTYPH, v) == 1 && std::fabs(y - ROUND_TO_INT(y)) > st.ABSINT) return false;
+    return true;
+}
+
+}  // namespace
+
+bool KEEPS_COLUMN_VALUE(WORKWORD* work, PRXTYPE& st, int32_t i, int32_t v) {
+    // A column of a submodel that no row of it uses keeps the value an
+    // earlier solve gave it while that value is still feasible.
+    if (st.SOLVEPASS >= 2 && column_is_empty(work, st, i, true) && value_is_feasible(work, st, v)) return true;
+    // A next-best solve solves the model of the solve before it again: a
+    // column in none of its rows is no part of the solution, and holds what
+    // the solve before gave it or what CALC has set since (a report value,
+    // a loop counter).
+    return st.NKBEST > 0 && column_is_empty(work, st, i, false);
+}
+
+namespace {
+
 class ReadBack {
 public:
     ReadBack(WORKWORD* work, PRXTYPE& st, SolverRunContext& run) : work_(work), st_(st), run_(run) {}
@@ -47,10 +80,6 @@ private:
     int32_t variable_of_column(int32_t i) {
         return i <= st_.NVARS - st_.COLMAPOFF ? get_int(work_, st_, st_.COLMAPH, st_.COLMAPOFF + i) : i;
     }
-    bool column_is_empty(int32_t i) {
-        return st_.RBBEGH == 0 || get_int(work_, st_, st_.RBBEGH, i + 1) <= get_int(work_, st_, st_.RBBEGH, i);
-    }
-    bool keeps_earlier_value(int32_t v);
     RunOutcome start();
     RunOutcome variable_values();
     RunOutcome row_values();
@@ -109,17 +138,6 @@ RunOutcome ReadBack::start() {
     return RunOutcome::Done;
 }
 
-// A column of a submodel that no row of it uses keeps the value an earlier
-// solve gave it while that value is still feasible.
-bool ReadBack::keeps_earlier_value(int32_t v) {
-    double lb = get_real(work_, st_, st_.VARLBH, v), ub = get_real(work_, st_, st_.VARUBH, v);
-    if (lb == 0.0 && ub == -st_.PINF) lb = -st_.PINF, ub = st_.PINF;
-    const double y = get_real(work_, st_, st_.VARVALH, v);
-    if (y < lb || y > ub) return false;
-    if (get_int(work_, st_, st_.VARTYPH, v) == 1 && std::fabs(y - ROUND_TO_INT(y)) > st_.ABSINT) return false;
-    return true;
-}
-
 RunOutcome ReadBack::variable_values() {
     if (integer_model()) {
         st_.HASPRIMAL = W_KSgetMIPSolution(&st_.KSMODEL, &st_.KSOBJ, temp(0)) == 0 ? LTRUE : LFALSE;
@@ -145,7 +163,7 @@ RunOutcome ReadBack::variable_values() {
     if (!is_true(st_.HASPRIMAL)) std::fill(x, x + run_.n, 0.0);
     for (int32_t i = 1; i <= std::min(st_.NEXPVARS, run_.n); ++i) {
         const int32_t v = variable_of_column(i);
-        if (st_.SOLVEPASS >= 2 && column_is_empty(i) && keeps_earlier_value(v)) continue;
+        if (KEEPS_COLUMN_VALUE(work_, st_, i, v)) continue;
         x = temp(0), d = temp(1);
         put_real(work_, st_, st_.VARVALH, v, x[i - 1]);
         put_real(work_, st_, st_.VARDJH, v, run_.sense == 1 ? -d[i - 1] : d[i - 1]);

@@ -71,6 +71,18 @@ bool no_report_status(const PRXTYPE& st) {
     return s == STATUS_UNKNOWN || s == STATUS_INFEASIBLE_OR_UNBOUNDED || s == STATUS_NUMERIC_ERROR;
 }
 
+// The output operations write the values of a solution. Without one (the
+// generation failed, or the solve ended with nothing to write) none of them
+// runs, so the files, tables and caller memory they fill keep the last good
+// results instead of start values; one line says why.
+void hold_output_ops(PRXTYPE& st, const char* why) {
+    if (st.NOUTOPS < 1 || st.TERSEO >= 2) return;
+    const std::string line = std::string(" The output operations were not run: ") + why;
+    WRITE_LINE(st, st.OUTUNIT, line.data(), static_cast<int32_t>(line.size()));
+    WRITE_BLANK_LINES(st, st.OUTUNIT, 1);
+    host().PRINTB();
+}
+
 class SolveCommand {
 public:
     SolveCommand(WORKWORD* work, PRXTYPE& st, int32_t mode, int32_t count, const int32_t* list, int32_t outline,
@@ -227,15 +239,14 @@ bool SolveCommand::generation() {
     if (st_.LOWMEM > 0 && mode_ != SOLVER_MODE_GEN && mode_ != SOLVER_MODE_SHOWNL) RELEASE_SCALAR_MODEL(work_, st_);
     if (!is_true(result_)) {
         int32_t status = 0;
-        if (mode_ == SOLVER_MODE_SOLVE) RUN_OUTPUT_OPS(work_, st_, status);
+        if (mode_ == SOLVER_MODE_SOLVE) hold_output_ops(st_, "the model was not generated.");
         RLSCOMPANDGEN(work_, st_);
         RESET_MODEL_TABLES(work_, st_, status);
         return false;
     }
     if (st_.SOLVEPASS > 0) {
         // The model's own statements ran submodels: the main model is not solved.
-        int32_t status = 0;
-        if (st_.NOUTOPS != st_.SUBNOUTOPS) RUN_OUTPUT_OPS(work_, st_, status);
+        if (st_.NOUTOPS != st_.SUBNOUTOPS) RUN_SOLUTION_OUTPUT_OPS(work_, st_);
         return false;
     }
     // LISTFIX from the command names no submodel: the model just generated
@@ -264,8 +275,7 @@ void SolveCommand::solution_report() {
 
 void SolveCommand::solve_and_report(bool stop_clock) {
     RESULTSUMMARY(work_, st_);
-    int32_t status = 0;
-    RUN_OUTPUT_OPS(work_, st_, status);
+    RUN_SOLUTION_OUTPUT_OPS(work_, st_);
     if (no_report_status(st_) || st_.TERSEO != 0) return;
     if (stop_clock) CLOCK_STOP(st_);
     solution_report();
@@ -479,6 +489,13 @@ void SolveCommand::teardown() {
 }
 
 }  // namespace
+
+void RUN_SOLUTION_OUTPUT_OPS(WORKWORD* work, PRXTYPE& st) {
+    if (no_report_status(st) || !is_true(st.HASPRIMAL))
+        return hold_output_ops(st, "the solve ended without a solution to write.");
+    int32_t status = 0;
+    RUN_OUTPUT_OPS(work, st, status);
+}
 
 int32_t SOLVER(WORKWORD* work, PRXTYPE& st, int32_t mode, int32_t count, const int32_t* list, int32_t outline_request,
                int32_t option, const char* name, int32_t, int32_t flags) {

@@ -14,3 +14,7 @@
 // false (0) otherwise and for modes -1 and 27.
 int32_t SOLVER(WORKWORD* work, PRXTYPE& st, int32_t mode, int32_t count, const int32_t* list,
                int32_t outline_request, int32_t option, const char* name, int32_t length, int32_t flags);
+// The model's output operations, when the last solve left a solution to
+// write; otherwise none runs and one line says why (files, database tables
+// and caller memory keep what they hold).
+void RUN_SOLUTION_OUTPUT_OPS(WORKWORD* work, PRXTYPE& st);

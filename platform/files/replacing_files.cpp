@@ -52,7 +52,8 @@ constexpr int kTemporarySlots = 32;
 constexpr size_t kTemporaryPathRoom = 4096;
 
 struct TemporarySlot {
-    std::atomic<int> state{0};  // 0 free, 1 being filled, 2 holds a name to remove
+    // 0 free, 1 being filled, 2 holds a file to remove, 3 a folder to remove
+    std::atomic<int> state{0};
     char path[kTemporaryPathRoom]{};
 };
 
@@ -62,13 +63,13 @@ constinit TemporarySlot temporary_slots[kTemporarySlots];
 
 // Remembers a temporary file's name until forget_temporary; nullptr when every
 // slot is taken (the name is then not removed on a signal).
-TemporarySlot* remember_temporary(const std::string& path) {
+TemporarySlot* remember_temporary(const std::string& path, int kind = 2) {
     if (path.size() >= kTemporaryPathRoom) return nullptr;
     for (TemporarySlot& slot : temporary_slots) {
         int expected = 0;
         if (!slot.state.compare_exchange_strong(expected, 1)) continue;
         std::memcpy(slot.path, path.c_str(), path.size() + 1);
-        slot.state.store(2);
+        slot.state.store(kind);
         return &slot;
     }
     return nullptr;
@@ -78,12 +79,16 @@ void forget_temporary(TemporarySlot* slot) {
     if (slot != nullptr) slot->state.store(0);
 }
 
-// On a termination signal: removes the temporaries (unlink only, which is
-// async-signal-safe), then ends the program by the signal as it would have.
+// On a termination signal: removes the temporaries (unlink and rmdir only,
+// which are async-signal-safe), then ends the program by the signal as it
+// would have.
 extern "C" void remove_temporaries_and_end(int signal_number) {
     const int saved_errno = errno;
-    for (TemporarySlot& slot : temporary_slots)
-        if (slot.state.load() == 2) ::unlink(slot.path);
+    for (TemporarySlot& slot : temporary_slots) {
+        const int state = slot.state.load();
+        if (state == 2) ::unlink(slot.path);
+        if (state == 3) ::rmdir(slot.path);
+    }
     ::signal(signal_number, SIG_DFL);
     ::raise(signal_number);  // delivered once this handler returns
     errno = saved_errno;
@@ -371,6 +376,27 @@ bool write_whole_file(const char* name, const char* data, size_t size) {
         return false;
     }
     return close_replacing(stream) == 0;
+}
+
+bool make_temporary_folder(char* pattern) {
+    prepare_signals();
+    if (::mkdtemp(pattern) == nullptr) return false;
+    if (remember_temporary(pattern, 3) == nullptr) {
+        // No slot left to remember it in: a folder a signal would leave is
+        // not made.
+        ::rmdir(pattern);
+        return false;
+    }
+    return true;
+}
+
+void remove_temporary_folder(const char* path) {
+    ::rmdir(path);
+    for (TemporarySlot& slot : temporary_slots)
+        if (slot.state.load() == 3 && std::strcmp(slot.path, path) == 0) {
+            forget_temporary(&slot);
+            return;
+        }
 }
 
 void restore_file_signals() {

@@ -38,6 +38,12 @@ void discard_replacing(FILE* stream);
 // open_replacing): true when all of it reached the file; otherwise the
 // target is left as it was.
 bool write_whole_file(const char* name, const char* data, size_t size);
+// Makes a folder from pattern (ending in XXXXXX, as mkdtemp) that a
+// termination signal at its default action removes, as it removes the
+// temporary files, when it is empty then; false when it cannot be made.
+// remove_temporary_folder removes it (empty) and forgets it.
+bool make_temporary_folder(char* pattern);
+void remove_temporary_folder(const char* path);
 // Gives back the signal dispositions the replacing opens changed (the
 // termination signals' handler, SIGXFSZ ignored) where they are still as the
 // opens left them: a library calls it when its host no longer runs the

@@ -58,6 +58,7 @@ void free_prob(int n, int k, struct blockmatrix C, double* a, struct constraintm
 }
 
 #include "korva_instruction.h"
+#include "platform/files/replacing_files.h"
 #include "korva_lp_support.h"
 #include "korva_nlp_support.h"
 #include "korva_child_process.h"
@@ -456,11 +457,17 @@ int run_csdp(const Problem& p, double seconds, const std::function<bool()>& stop
     double* a = nullptr;
     constraintmatrix* constraints = nullptr;
     csdp_data(p, total, c, a, constraints);
-    char folder[] = "/tmp/korva-sdp-XXXXXX";
-    const bool have_folder = mkdtemp(folder) != nullptr;
+    // The solver runs in a folder of its own (no file of the user's folder
+    // steers it), in TMPDIR when that is set; a termination signal does not
+    // leave it behind.
+    const char* tmpdir = std::getenv("TMPDIR");
+    std::string folder_name = tmpdir != nullptr && tmpdir[0] == '/' ? tmpdir : "/tmp";
+    folder_name += "/korva-sdp-XXXXXX";
+    char* folder = folder_name.data();
+    const bool have_folder = make_temporary_folder(folder);
     int fds[2];
     if (!have_folder || pipe(fds) != 0) {
-        if (have_folder) rmdir(folder);
+        if (have_folder) remove_temporary_folder(folder);
         free_csdp_data(p.k, c, a, constraints);
         return KSERR_NUMERIC_ERROR;
     }
@@ -488,12 +495,12 @@ int run_csdp(const Problem& p, double seconds, const std::function<bool()>& stop
     free_csdp_data(p.k, c, a, constraints);
     if (child < 0) {
         close(fds[0]);
-        rmdir(folder);
+        remove_temporary_folder(folder);
         return KSERR_NUMERIC_ERROR;
     }
     std::string bytes;
     const int rc = collect_from_child(child, fds[0], seconds, stop_asked, bytes);
-    rmdir(folder);
+    remove_temporary_folder(folder);
     if (rc != KSERR_NONE) return rc;
     size_t need = sizeof(int) + 2 * sizeof(double) + sizeof(double) * p.k;
     for (const auto& b : p.blocks) need += sizeof(double) * (b.diagonal ? b.order : static_cast<size_t>(b.order) * b.order);

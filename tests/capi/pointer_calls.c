@@ -210,6 +210,40 @@ static void safe_forms(void) {
     KSdeleteEnvPrx(env);
 }
 
+/* The caller's memory keeps the last results when a run has no solution to
+ * write: a generation that failed (63) and an integer model without an
+ * integer solution write nothing; the next good solve writes again. */
+static void no_solution_output(void) {
+    pPrxEnv env = new_env();
+    double out[2] = {-1.0, -1.0}, status[1] = {-1.0};
+    int n = 0;
+    KSsetPointerPrx(env, out, &n);
+    KSsetPointerPrx(env, status, &n);
+    const char* head = "MODEL:\nSETS: S /A B/: X, Y; ENDSETS\nDATA:\nY = 3 4;\n@POINTER(1) = X;\n"
+                       "@POINTER(2) = @STATUS();\nENDDATA\nMAX = @SUM(S: X);\n";
+    char script[512];
+    snprintf(script, sizeof script, "%s@FOR(S: X <= Y);\nEND\nGO\nQUIT\n", head);
+    run(env, script);
+    CHECK(out[0] == 3.0 && out[1] == 4.0);
+    CHECK(status[0] == 0.0);
+    CHECK(nerrors == 0);
+    out[0] = out[1] = status[0] = -1.0;
+    snprintf(script, sizeof script, "%s@FOR(S: X <= Y);\n[FXR] X(C) = 2;\nEND\nGO\nQUIT\n", head);
+    run(env, script);
+    CHECK(saw_error(63));
+    CHECK(out[0] == -1.0 && out[1] == -1.0 && status[0] == -1.0);
+    nerrors = 0;
+    snprintf(script, sizeof script, "%s@FOR(S: X <= Y; @GIN(X));\n@SUM(S: 2 * X) = 3;\nEND\nGO\nQUIT\n", head);
+    run(env, script);
+    CHECK(saw_error(81));
+    CHECK(out[0] == -1.0 && out[1] == -1.0 && status[0] == -1.0);
+    snprintf(script, sizeof script, "%s@FOR(S: X <= Y + 1);\nEND\nGO\nQUIT\n", head);
+    run(env, script);
+    CHECK(out[0] == 4.0 && out[1] == 5.0);
+    CHECK(status[0] == 0.0);
+    KSdeleteEnvPrx(env);
+}
+
 /* The status callback sees the sizes of samples/first.pxs. */
 static int sizes[3] = {0, 0, 0};
 static int on_status(pPrxEnv env, int zero, void* data) {
@@ -369,6 +403,7 @@ int main(int argc, char** argv) {
     else if (strcmp(c, "var_primal") == 0) var_primal();
     else if (strcmp(c, "empty_answer") == 0) empty_answer();
     else if (strcmp(c, "var_primal_mip") == 0) var_primal_mip();
+    else if (strcmp(c, "no_solution_output") == 0) no_solution_output();
     else {
         fprintf(stderr, "unknown case %s\n", c);
         return 2;

@@ -64,8 +64,9 @@ fail=0
   { echo "FAIL: SAVE, DIV, SMPS, SMPI, SLPF and the file set did not each report 195"; fail=1; }
 grep -q 'Objective value: *12.00000' <<< "$out" || { echo "FAIL: the session did not go on to solve"; fail=1; }
 [ "$(cd "$tmp/disk" && cat "${kept[@]}" | md5sum)" = "$before" ] || { echo "FAIL: a targeted file changed"; fail=1; }
-# The name typed for the file set is left as an empty file (a new name).
-[ "$(ls -A "$tmp/disk")" = "$(printf '%s\n' filler "${kept[@]}" sp.mps | sort)" ] && [ ! -s "$tmp/disk/sp.mps" ] ||
+# Nothing new is left, also not an empty file under the name typed for the
+# file set.
+[ "$(ls -A "$tmp/disk")" = "$(printf '%s\n' filler "${kept[@]}" | sort)" ] ||
   { echo "FAIL: files left: $(ls -A "$tmp/disk")"; fail=1; }
 if [ $fail -ne 0 ]; then echo "$out"; exit 1; fi
 echo "full_disk: passed"

@@ -100,6 +100,34 @@ TEST_F(ReplacingFilesTest, ATerminationSignalRemovesTheNamedTemporary) {
     }
 }
 
+// A temporary folder (the semidefinite solver's working folder) goes with a
+// termination signal too, and with remove_temporary_folder.
+TEST_F(ReplacingFilesTest, ATerminationSignalRemovesTheTemporaryFolder) {
+    for (int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::signal(signal_number, SIG_DFL);
+            std::string pattern = path("solver-XXXXXX");
+            if (!make_temporary_folder(pattern.data())) ::_exit(2);
+            struct stat info {};
+            if (::stat(pattern.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) ::_exit(3);
+            ::raise(signal_number);
+            ::_exit(4);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), signal_number);
+        EXPECT_EQ(listing(), "");
+    }
+    std::string pattern = path("solver-XXXXXX");
+    ASSERT_TRUE(make_temporary_folder(pattern.data()));
+    EXPECT_EQ(listing(), pattern.substr(dir_.size() + 1) + "\n");
+    remove_temporary_folder(pattern.c_str());
+    EXPECT_EQ(listing(), "");
+}
+
 // A file-size limit makes the write fail as a full disk does: the program
 // goes on, the target keeps its contents, nothing is left.
 TEST_F(ReplacingFilesTest, AFileSizeLimitIsAFailedWrite) {
