@@ -288,6 +288,9 @@ struct IpoptRun {
     // (DivergenceWatch), empty when they never did: a run from its answer
     // is given it, so that it sees where its start came from.
     std::vector<double> came_from;
+    // The linear program of the model's linear rows and bounds has no point
+    // (search_feasible_point): neither has the model.
+    bool rows_infeasible = false;
 };
 
 // One run of Ipopt from the store's start point, its answer in s.solution.
@@ -422,15 +425,23 @@ int run_ipopt(Model& m, pKSmodel handle, ModelStore& s, bool rescaled, IpoptRun&
 }
 
 // A point meeting the model's linear rows and the column bounds (an LP over
-// those rows without an objective); false when the LP finds none.
-bool point_of_linear_rows(const ModelStore& s, std::vector<double>& x) {
+// those rows without an objective); false when the LP finds none, and
+// `infeasible` set when it proves there is none (a verdict confirmed by a
+// second method): the model, whose rows include these, has none either.
+bool point_of_linear_rows(const ModelStore& s, std::vector<double>& x, bool& infeasible) {
+    infeasible = false;
     auto clp = make_clp(s);
     const InstructionModel& im = *s.instructions;
     for (int i = 0; i < s.rows(); ++i)
         if (im.kind(i) != RowAnalysis::Linear) clp->setRowLower(i, -COIN_DBL_MAX), clp->setRowUpper(i, COIN_DBL_MAX);
     for (int j = 0; j < s.columns(); ++j) clp->setObjectiveCoefficient(j, 0.0);
+    clp->setLogLevel(0);
     clp->dual();
-    if (!clp->isProvenOptimal()) return false;
+    if (!clp->isProvenOptimal()) {
+        confirm_clp_verdict(*clp, false);
+        infeasible = clp->status() == 1;
+        if (!clp->isProvenOptimal()) return false;
+    }
     x.assign(clp->primalColumnSolution(), clp->primalColumnSolution() + s.columns());
     return true;
 }
@@ -440,11 +451,12 @@ bool point_of_linear_rows(const ModelStore& s, std::vector<double>& x) {
 // feasible point stalls far from a huge right-hand side (Y >= 1E10 from 0
 // ends "locally infeasible").
 // A point of the LP that meets the nonlinear rows too is taken as it is:
-// Ipopt would move it off its bounds into the interior.
+// Ipopt would move it off its bounds into the interior. Where the LP proves
+// that no point meets the linear rows, no run follows (rows_infeasible).
 int search_feasible_point(Model& m, pKSmodel handle, ModelStore& s, IpoptRun& run) {
     const std::vector<double> given = s.start_point;
     std::vector<double> start;
-    if (point_of_linear_rows(s, start)) {
+    if (point_of_linear_rows(s, start, run.rows_infeasible)) {
         const EvalContext context = context_of(m, handle);
         Solution& sol = s.solution;
         sol.has_lp = true;
@@ -461,6 +473,8 @@ int search_feasible_point(Model& m, pKSmodel handle, ModelStore& s, IpoptRun& ru
             return KSERR_NONE;
         }
         s.start_point = start;
+    } else if (run.rows_infeasible) {
+        return KSERR_NONE;
     }
     const int rc = run_ipopt(m, handle, s, false, run, true);
     s.start_point = given;
@@ -490,6 +504,8 @@ int recheck_local_infeasibility(Model& m, pKSmodel handle, ModelStore& s) {
         s.solution = verdict;
         s.error_row = verdict_error_row;
         s.solution.nlp_iterations = iterations;
+        // Not only locally: the linear rows alone admit no point.
+        if (search.rows_infeasible) s.solution.lp_status = KS_STATUS_INFEASIBLE;
         return search_rc == KSERR_INTERRUPTED || search_rc == KSERR_TIME_LIMIT ? search_rc : KSERR_NONE;
     }
     take_without_multipliers(s.solution, KS_STATUS_FEASIBLE);
