@@ -363,7 +363,7 @@ int run_ipopt(Model& m, pKSmodel handle, ModelStore& s, bool rescaled, IpoptRun&
             run.claims_optimum = true;
             const PointCheck check =
                 check_point(s, s.instructions->with_tapes(), nlp->context(), sol.primal, nlp->lambda());
-            run.confirmed = check.feasible && check.rows_complementary &&
+            run.confirmed = check.feasible && check.rows_complementary && check.stationary_at_scale &&
                             (check.columns_optimal || outcome == Ipopt::Solve_Succeeded) && along == AlongRay::Nothing;
             if (run.confirmed) sol.lp_status = is_convex(s) ? KS_STATUS_OPTIMAL : KS_STATUS_LOCAL_OPTIMAL;
             else sol.lp_status = run.feasible ? KS_STATUS_FEASIBLE : KS_STATUS_UNKNOWN;
@@ -376,7 +376,8 @@ int run_ipopt(Model& m, pKSmodel handle, ModelStore& s, bool rescaled, IpoptRun&
             const PointCheck check =
                 check_point(s, s.instructions->with_tapes(), nlp->context(), sol.primal, nlp->lambda());
             run.claims_optimum = run.confirmed =
-                check.feasible && check.rows_complementary && check.columns_optimal && along == AlongRay::Nothing;
+                check.feasible && check.rows_complementary && check.columns_optimal && check.stationary_at_scale &&
+                along == AlongRay::Nothing;
             if (run.confirmed) {
                 sol.lp_status = is_convex(s) ? KS_STATUS_OPTIMAL : KS_STATUS_LOCAL_OPTIMAL;
             } else {
@@ -573,9 +574,20 @@ int solve_on_ipopt(Model& m, pKSmodel handle, ModelStore& s, int* status) {
 }
 
 bool solved_along_ray(Model& m, pKSmodel handle, ModelStore& s, int& rc) {
-    if (!has_improving_ray(s)) return false;
+    // A ray through the objective's nonlinear terms depends on where it
+    // starts (the columns that stay put weigh in the terms): one from the
+    // start point makes the search for a point worth it, and the point
+    // found must have one too.
+    const bool linear_ray = has_improving_ray(s);
+    std::vector<double> ray;
+    if (!linear_ray) {
+        std::vector<double> start(static_cast<size_t>(s.columns()));
+        for (int j = 0; j < s.columns(); ++j) start[j] = start_value(s, j);
+        if (!growing_ray(s, context_of(m, handle), start, ray)) return false;
+    }
     IpoptRun run;
     const int run_rc = search_feasible_point(m, handle, s, run);
+    if (run.feasible && !linear_ray) run.feasible = growing_ray(s, context_of(m, handle), s.solution.primal, ray);
     if (run.feasible) {
         take_without_multipliers(s.solution, KS_STATUS_UNBOUNDED);
         rc = run_rc == KSERR_INTERRUPTED || run_rc == KSERR_TIME_LIMIT ? run_rc : KSERR_NONE;

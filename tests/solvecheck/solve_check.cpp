@@ -807,6 +807,16 @@ Model generate_scaled(uint64_t seed, int index) {
 //   3: MIN = a*@EXP( -X) + f*X - c*Y; Y - d*X <= e; @FREE( X), f = c*d + 1 < a:
 //      the optimum 1 + ln( a) - c*e at X = ln( a), Y = d*X + e.
 //   4: MAX = @EXP( 0.01*X) + c*N; N - X <= e; @GIN( N): unbounded.
+// and forms whose only way out is a nonlinear term of a column that no
+// linear term helps (the proof needs the term's growth):
+//   5: MAX = a*@LOG( 1 + X) + c*Y + Z; Y <= d; Y + Z <= d + e; X + Y >= 1: unbounded.
+//   6: MIN = c*Y - @EXP( X / (50 d)); Y >= 2; X >= Y: unbounded.
+//   7: MAX = a*@SQRT( X) + c*Y; Y <= d: unbounded.
+//   8: MAX = @EXP( X / d) + c*Y; Y <= e: unbounded.
+//   9: MAX = @LOG( X) - X / 10^k (k from 8 to 15): bounded, turning at
+//      X = 10^k, the optimum k ln( 10) - 1.
+//  10: MAX = a*@SQRT( X) - X / 10^k (k from 4 to 7): bounded, turning at
+//      X = (a 10^k / 2)^2, the optimum a^2 10^k / 4.
 Model generate_log_exp(uint64_t seed, int index) {
   Gen g = family_random(seed, index, 173);
   Model m;
@@ -816,7 +826,7 @@ Model generate_log_exp(uint64_t seed, int index) {
   const long a = g.pick(2, 5), c = g.pick(1, 3), d = g.pick(1, 3), e = g.pick(0, 4);
   std::ostringstream t;
   t << "MODEL:\n";
-  switch (index % 5) {
+  switch (index % 11) {
     case 0:
       t << "MIN = " << a << " * @EXP( - X) - " << c << " * Y; Y - " << d << " * X <= " << e << "; @FREE( X);\n";
       m.expect_unbounded = true;
@@ -845,10 +855,39 @@ Model generate_log_exp(uint64_t seed, int index) {
       m.expected_objective = 1.0 + std::log(static_cast<double>(top)) - static_cast<double>(c * e);
       break;
     }
-    default:
+    case 4:
       t << "MAX = @EXP( 0.01 * X) + " << c << " * N; N - X <= " << e << "; @GIN( N);\n";
       m.expect_unbounded = true;
       break;
+    case 5:
+      t << "MAX = " << a << " * @LOG( 1 + X) + " << c << " * Y + Z; Y <= " << d << "; Y + Z <= " << d + e
+        << "; X + Y >= 1;\n";
+      m.expect_unbounded = true;
+      break;
+    case 6:
+      t << "MIN = " << c << " * Y - @EXP( X / " << 50 * d << "); Y >= 2; X >= Y;\n";
+      m.expect_unbounded = true;
+      break;
+    case 7:
+      t << "MAX = " << a << " * @SQRT( X) + " << c << " * Y; Y <= " << d << ";\n";
+      m.expect_unbounded = true;
+      break;
+    case 8:
+      t << "MAX = @EXP( X / " << d << ") + " << c << " * Y; Y <= " << e << ";\n";
+      m.expect_unbounded = true;
+      break;
+    case 9: {
+      const long k = g.pick(8, 15);
+      t << "MAX = @LOG( X) - X / 1E" << k << ";\n";
+      m.expected_objective = static_cast<double>(k) * std::log(10.0) - 1.0;
+      break;
+    }
+    default: {
+      const long k = g.pick(4, 7);
+      t << "MAX = " << a << " * @SQRT( X) - X / 1E" << k << ";\n";
+      m.expected_objective = static_cast<double>(a * a) * std::pow(10.0, static_cast<double>(k)) / 4.0;
+      break;
+    }
   }
   t << "END\n";
   m.text = t.str();
