@@ -491,6 +491,8 @@ bool grows_without_end(const ModelStore& s, const EvalContext& context, const st
     const InstructionModel& im = s.instructions->with_tapes();
     const int n = s.columns();
     if (static_cast<int>(base.size()) != n || static_cast<int>(d.size()) != n) return false;
+    // A set's condition is no bound a direction keeps.
+    if (!s.ordered_sets.empty() || !s.all_different.empty()) return false;
     // The bounds hold along it, and the nonlinear rows stay put; the linear
     // rows are kept by the direction itself (its caller's).
     for (int j = 0; j < n; ++j)
@@ -543,6 +545,15 @@ bool growing_ray(const ModelStore& s, const EvalContext& context, const std::vec
         if (in_nonlinear_row[c]) continue;
         for (const double way : {1.0, -1.0}) {
             if (way > 0.0 ? !is_infinite(s.column_upper[c]) : !is_infinite(s.column_lower[c])) continue;
+            // The column alone first (no LP): the other columns the LP may
+            // move add a linear part only, which cannot decide a growth not
+            // known, nor one that worsens the objective faster than t.
+            std::vector<double> alone(static_cast<size_t>(n), 0.0);
+            alone[static_cast<size_t>(c)] = way;
+            const Growth g = growth_along(im.tape(-1), context, base, alone);
+            int sign = 0;
+            double order = 0.0;
+            if (!g.known || (to_infinity(g, sign, order) && sign == s.sense && !(order <= 1.0))) continue;
             // The column moves one way, the others of the nonlinear terms stay,
             // the rest keep the linear rows and improve the linear part most.
             lower[c] = upper[c] = way;
