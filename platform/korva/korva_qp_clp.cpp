@@ -108,10 +108,10 @@ bool qp_answer_is_optimal(const ClpSimplex& clp, const CoinPackedMatrix& lower_q
 
 // The barrier takes the rows as they come: a row of 1e9 * X beside an
 // objective of unit size ends with multipliers of 1e-8, below its
-// tolerances. Each row is divided by the power of 2 nearest its largest
-// coefficient (exact: the same bounds and answer), so that every row it sees
-// is of unit size; the multipliers are brought back to the rows' own units
-// with the same factors.
+// tolerances. Each row is divided by the power of 2 that brings its largest
+// coefficient into [1, 2) (exact: the same bounds and answer), so that every
+// row it sees is of unit size; the multipliers are brought back to the rows'
+// own units with the same factors.
 std::vector<double> scale_rows_to_unit_size(ClpSimplex& clp) {
     const int m = clp.numberRows();
     std::vector<double> largest(m, 0.0), factor(m, 1.0);
