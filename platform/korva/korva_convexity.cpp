@@ -58,6 +58,9 @@ int convexity_code(const ModelStore& s) {
         const RowAnalysis::Kind kind = im->kind(i);
         const char t = im->row_types[i];
         if (kind == RowAnalysis::Linear) continue;
+        // A right-hand side of 1e30 or beyond is none: such a row holds
+        // nothing, whatever its curvature.
+        if (is_infinite(s.row_lower[i]) && is_infinite(s.row_upper[i])) continue;
         if (t == 'E') return KSERR_NOT_CONVEX;
         if (kind == RowAnalysis::Nonlinear) {
             const auto at = s.constraint_properties.find(i);

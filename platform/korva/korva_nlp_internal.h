@@ -381,9 +381,30 @@ enum class AlongRay {
 AlongRay follow_ray(const ModelStore& s, const EvalContext& context, const std::vector<double>& base,
                     const std::vector<double>& travelled);
 
+// Whether the objective runs away without end, in the sense that improves
+// it, along base + t * d, by the known growth of its terms: a logarithm,
+// root, power or exponential of an argument that grows without end does
+// too, bounded terms (@SIN, @EXP of a falling argument) stay bounded, and
+// in a sum of terms running opposite ways the one known to grow faster
+// decides (@LOG( X) - X falls; @LOG( X) - @LOG( 2 * X) is not decided). A
+// proof, not a sampling: from some t on every point is better than any
+// given value. The direction must keep every column bound and leave the
+// nonlinear rows' columns put; the linear rows are the caller's to keep.
+bool grows_without_end(const ModelStore& s, const EvalContext& context, const std::vector<double>& base,
+                       const std::vector<double>& d);
+
+// A direction that keeps every linear row and bound along which the
+// objective grows without end from base (grows_without_end): each column of
+// the objective's nonlinear terms (a few at most) that no nonlinear row
+// holds, moved one way with the others held, the rest of the columns chosen
+// by an LP to keep the rows and improve the objective's linear part.
+bool growing_ray(const ModelStore& s, const EvalContext& context, const std::vector<double>& base,
+                 std::vector<double>& ray);
+
 // ---- NLP on Ipopt (korva_nlp_ipopt.cpp), along rays
 
-// A model with an improving ray is unbounded once a point meets it: such a
+// A model with an improving ray (has_improving_ray, or growing_ray from the
+// start point and again from the point found) is unbounded once a point meets it: such a
 // point is looked for without the objective, which would lead the solver
 // along the ray until its iteration limit ends it with a huge objective
 // called feasible. True when the solve ends here (unbounded, or stopped by

@@ -289,6 +289,9 @@ struct IpoptRun {
     // (DivergenceWatch), empty when they never did: a run from its answer
     // is given it, so that it sees where its start came from.
     std::vector<double> came_from;
+    // The linear program of the model's linear rows and bounds has no point
+    // (search_feasible_point): neither has the model.
+    bool rows_infeasible = false;
 };
 
 // One run of Ipopt from the store's start point, its answer in s.solution.
@@ -363,7 +366,7 @@ int run_ipopt(Model& m, pKSmodel handle, ModelStore& s, bool rescaled, IpoptRun&
             run.claims_optimum = true;
             const PointCheck check =
                 check_point(s, s.instructions->with_tapes(), nlp->context(), sol.primal, nlp->lambda());
-            run.confirmed = check.feasible && check.rows_complementary &&
+            run.confirmed = check.feasible && check.rows_complementary && check.stationary_at_scale &&
                             (check.columns_optimal || outcome == Ipopt::Solve_Succeeded) && along == AlongRay::Nothing;
             if (run.confirmed) sol.lp_status = is_convex(s) ? KS_STATUS_OPTIMAL : KS_STATUS_LOCAL_OPTIMAL;
             else sol.lp_status = run.feasible ? KS_STATUS_FEASIBLE : KS_STATUS_UNKNOWN;
@@ -376,7 +379,8 @@ int run_ipopt(Model& m, pKSmodel handle, ModelStore& s, bool rescaled, IpoptRun&
             const PointCheck check =
                 check_point(s, s.instructions->with_tapes(), nlp->context(), sol.primal, nlp->lambda());
             run.claims_optimum = run.confirmed =
-                check.feasible && check.rows_complementary && check.columns_optimal && along == AlongRay::Nothing;
+                check.feasible && check.rows_complementary && check.columns_optimal && check.stationary_at_scale &&
+                along == AlongRay::Nothing;
             if (run.confirmed) {
                 sol.lp_status = is_convex(s) ? KS_STATUS_OPTIMAL : KS_STATUS_LOCAL_OPTIMAL;
             } else {
@@ -425,15 +429,23 @@ int run_ipopt(Model& m, pKSmodel handle, ModelStore& s, bool rescaled, IpoptRun&
 }
 
 // A point meeting the model's linear rows and the column bounds (an LP over
-// those rows without an objective); false when the LP finds none.
-bool point_of_linear_rows(const ModelStore& s, std::vector<double>& x) {
+// those rows without an objective); false when the LP finds none, and
+// `infeasible` set when it proves there is none (a verdict confirmed by a
+// second method): the model, whose rows include these, has none either.
+bool point_of_linear_rows(const ModelStore& s, std::vector<double>& x, bool& infeasible) {
+    infeasible = false;
     auto clp = make_clp(s);
     const InstructionModel& im = *s.instructions;
     for (int i = 0; i < s.rows(); ++i)
         if (im.kind(i) != RowAnalysis::Linear) clp->setRowLower(i, -COIN_DBL_MAX), clp->setRowUpper(i, COIN_DBL_MAX);
     for (int j = 0; j < s.columns(); ++j) clp->setObjectiveCoefficient(j, 0.0);
+    clp->setLogLevel(0);
     clp->dual();
-    if (!clp->isProvenOptimal()) return false;
+    if (!clp->isProvenOptimal()) {
+        confirm_clp_verdict(*clp, false);
+        infeasible = clp->status() == 1;
+        if (!clp->isProvenOptimal()) return false;
+    }
     x.assign(clp->primalColumnSolution(), clp->primalColumnSolution() + s.columns());
     return true;
 }
@@ -443,11 +455,12 @@ bool point_of_linear_rows(const ModelStore& s, std::vector<double>& x) {
 // feasible point stalls far from a huge right-hand side (Y >= 1E10 from 0
 // ends "locally infeasible").
 // A point of the LP that meets the nonlinear rows too is taken as it is:
-// Ipopt would move it off its bounds into the interior.
+// Ipopt would move it off its bounds into the interior. Where the LP proves
+// that no point meets the linear rows, no run follows (rows_infeasible).
 int search_feasible_point(Model& m, pKSmodel handle, ModelStore& s, IpoptRun& run) {
     const std::vector<double> given = s.start_point;
     std::vector<double> start;
-    if (point_of_linear_rows(s, start)) {
+    if (point_of_linear_rows(s, start, run.rows_infeasible)) {
         const EvalContext context = context_of(m, handle);
         Solution& sol = s.solution;
         sol.has_lp = true;
@@ -464,6 +477,8 @@ int search_feasible_point(Model& m, pKSmodel handle, ModelStore& s, IpoptRun& ru
             return KSERR_NONE;
         }
         s.start_point = start;
+    } else if (run.rows_infeasible) {
+        return KSERR_NONE;
     }
     const int rc = run_ipopt(m, handle, s, false, run, true);
     s.start_point = given;
@@ -493,6 +508,8 @@ int recheck_local_infeasibility(Model& m, pKSmodel handle, ModelStore& s) {
         s.solution = verdict;
         s.error_row = verdict_error_row;
         s.solution.nlp_iterations = iterations;
+        // Not only locally: the linear rows alone admit no point.
+        if (search.rows_infeasible) s.solution.lp_status = KS_STATUS_INFEASIBLE;
         return search_rc == KSERR_INTERRUPTED || search_rc == KSERR_TIME_LIMIT ? search_rc : KSERR_NONE;
     }
     take_without_multipliers(s.solution, KS_STATUS_FEASIBLE);
@@ -560,9 +577,20 @@ int solve_on_ipopt(Model& m, pKSmodel handle, ModelStore& s, int* status) {
 }
 
 bool solved_along_ray(Model& m, pKSmodel handle, ModelStore& s, int& rc) {
-    if (!has_improving_ray(s)) return false;
+    // A ray through the objective's nonlinear terms depends on where it
+    // starts (the columns that stay put weigh in the terms): one from the
+    // start point makes the search for a point worth it, and the point
+    // found must have one too.
+    const bool linear_ray = has_improving_ray(s);
+    std::vector<double> ray;
+    if (!linear_ray) {
+        std::vector<double> start(static_cast<size_t>(s.columns()));
+        for (int j = 0; j < s.columns(); ++j) start[j] = start_value(s, j);
+        if (!growing_ray(s, context_of(m, handle), start, ray)) return false;
+    }
     IpoptRun run;
     const int run_rc = search_feasible_point(m, handle, s, run);
+    if (run.feasible && !linear_ray) run.feasible = growing_ray(s, context_of(m, handle), s.solution.primal, ray);
     if (run.feasible) {
         take_without_multipliers(s.solution, KS_STATUS_UNBOUNDED);
         rc = run_rc == KSERR_INTERRUPTED || run_rc == KSERR_TIME_LIMIT ? run_rc : KSERR_NONE;

@@ -90,7 +90,17 @@ PointCheck check_point(const ModelStore& s, const InstructionModel& im, const Ev
     }
     violation = relative_violation(s, x, activity, &context);
     double column_products = 0.0;
+    check.stationary_at_scale = true;
     for (int j = 0; j < n; ++j) {
+        // A column strictly between its bounds, moved by its own magnitude,
+        // changes the objective by its reduced cost times that magnitude:
+        // a reduced cost of 1e-10 is no optimum at X = 1E8 when the
+        // objective is of unit size.
+        const double room = kPointFeasibility * std::max(1.0, std::fabs(x[j]));
+        const bool inside = (is_infinite(s.column_lower[j]) || x[j] > s.column_lower[j] + room) &&
+                            (is_infinite(s.column_upper[j]) || x[j] < s.column_upper[j] - room);
+        if (inside && std::fabs(reduced[j]) * std::max(1.0, std::fabs(x[j])) > kPointComplementarity * objective_scale)
+            check.stationary_at_scale = false;
         if (std::fabs(reduced[j]) <= kPointStationarity * std::max(1.0, terms[j])) continue;
         // A positive reduced cost holds the column at its lower bound, a
         // negative one at its upper bound.

@@ -39,6 +39,11 @@ struct PointCheck {
     // share) is 0 within kPointStationarity of the terms it sums, or leans on
     // a bound the column sits at (the same product as for a row).
     bool columns_optimal = false;
+    // Every column strictly between its bounds has a reduced cost that,
+    // times the column's magnitude, is within kPointComplementarity of the
+    // objective's magnitude: stationary at the column's own scale, which a
+    // solver's absolute tolerance does not see for a column of 1E8.
+    bool stationary_at_scale = false;
 };
 
 // Checks the point x of a model loaded as instruction code with the

@@ -51,14 +51,35 @@ bool clp_qp_is_safe(const ModelStore& s) {
 namespace {
 
 // The optimality conditions of a minimised convex QP at CLP's answer:
-// reduced cost d = c + Qx - A'y from the answer and CLP's row duals; a column
-// strictly between its bounds needs d = 0, one at its lower bound d >= 0, at
-// its upper bound d <= 0; CLP's own reduced costs must agree with d.
+// reduced cost d = c + Qx - A'y from the answer and the row multipliers the
+// rows allow; a column strictly between its bounds needs d = 0, one at its
+// lower bound d >= 0, at its upper bound d <= 0; CLP's own reduced costs
+// must agree with d. A row's multiplier counts only with the sign its
+// limits allow and only where the row holds at that limit (within a share
+// of its terms' size): a multiplier of 1e-8 on a row of 1e9 * X weighs 10
+// in d, and taken as "a hair off zero" it made a point with the row far
+// from its limit look optimal.
 bool qp_answer_is_optimal(const ClpSimplex& clp, const CoinPackedMatrix& lower_q) {
-    const int n = clp.numberColumns();
+    const int n = clp.numberColumns(), m = clp.numberRows();
     const double* x = clp.primalColumnSolution();
-    const double* y = clp.dualRowSolution();
     const double* reported = clp.dualColumnSolution();
+    const CoinPackedMatrix& a = *clp.matrix();
+    std::vector<double> y(clp.dualRowSolution(), clp.dualRowSolution() + m), activity(m, 0.0), size(m, 0.0);
+    for (int j = 0; j < n; ++j)
+        for (CoinBigIndex k = a.getVectorFirst(j); k < a.getVectorLast(j); ++k) {
+            const int i = a.getIndices()[k];
+            activity[i] += a.getElements()[k] * x[j];
+            size[i] += std::fabs(a.getElements()[k] * x[j]);
+        }
+    for (int i = 0; i < m; ++i) {
+        const double lo = clp.rowLower()[i], up = clp.rowUpper()[i];
+        auto at = [&](double limit) {
+            return std::fabs(activity[i] - limit) <= 1e-7 * (1.0 + std::fabs(limit) + size[i]);
+        };
+        // CLP's signs: a row at its upper limit has y <= 0, at its lower y >= 0.
+        if (y[i] < 0.0 && !(up < COIN_DBL_MAX && at(up))) y[i] = 0.0;
+        if (y[i] > 0.0 && !(lo > -COIN_DBL_MAX && at(lo))) y[i] = 0.0;
+    }
     std::vector<double> d(clp.objective(), clp.objective() + n), scale(n, 1.0);
     for (int j = 0; j < n; ++j) scale[j] += std::fabs(d[j]);
     for (int j = 0; j < lower_q.getNumCols(); ++j)
@@ -68,11 +89,11 @@ bool qp_answer_is_optimal(const ClpSimplex& clp, const CoinPackedMatrix& lower_q
             d[i] += v * x[j], scale[i] += std::fabs(v * x[j]);
             if (i != j) d[j] += v * x[i], scale[j] += std::fabs(v * x[i]);
         }
-    const CoinPackedMatrix& a = *clp.matrix();
     for (int j = 0; j < n; ++j)
         for (CoinBigIndex k = a.getVectorFirst(j); k < a.getVectorLast(j); ++k) {
-            const double t = y[a.getIndices()[k]] * a.getElements()[k];
-            d[j] -= t, scale[j] += std::fabs(t);
+            const double t = clp.dualRowSolution()[a.getIndices()[k]] * a.getElements()[k];
+            scale[j] += std::fabs(t);
+            d[j] -= y[a.getIndices()[k]] * a.getElements()[k];
         }
     for (int j = 0; j < n; ++j) {
         const double tol = 1e-6 * scale[j];
@@ -83,6 +104,37 @@ bool qp_answer_is_optimal(const ClpSimplex& clp, const CoinPackedMatrix& lower_q
         if (x[j] < up - xt && d[j] < -tol) return false;
     }
     return true;
+}
+
+// The barrier takes the rows as they come: a row of 1e9 * X beside an
+// objective of unit size ends with multipliers of 1e-8, below its
+// tolerances. Each row is divided by the power of 2 that brings its largest
+// coefficient into [1, 2) (exact: the same bounds and answer), so that every
+// row it sees is of unit size; the multipliers are brought back to the rows'
+// own units with the same factors.
+std::vector<double> scale_rows_to_unit_size(ClpSimplex& clp) {
+    const int m = clp.numberRows();
+    std::vector<double> largest(m, 0.0), factor(m, 1.0);
+    CoinPackedMatrix& a = *clp.matrix();
+    for (int j = 0; j < a.getNumCols(); ++j)
+        for (CoinBigIndex k = a.getVectorFirst(j); k < a.getVectorLast(j); ++k)
+            largest[a.getIndices()[k]] = std::max(largest[a.getIndices()[k]], std::fabs(a.getElements()[k]));
+    bool any = false;
+    for (int i = 0; i < m; ++i) {
+        if (!(largest[i] > 0.0) || !std::isfinite(largest[i])) continue;
+        factor[i] = std::ldexp(1.0, -std::ilogb(largest[i]));
+        any = any || factor[i] != 1.0;
+    }
+    if (!any) return factor;
+    double* elements = a.getMutableElements();
+    for (int j = 0; j < a.getNumCols(); ++j)
+        for (CoinBigIndex k = a.getVectorFirst(j); k < a.getVectorLast(j); ++k) elements[k] *= factor[a.getIndices()[k]];
+    for (int i = 0; i < m; ++i) {
+        const double lo = clp.rowLower()[i], up = clp.rowUpper()[i];
+        clp.setRowLower(i, lo > -COIN_DBL_MAX ? lo * factor[i] : lo);
+        clp.setRowUpper(i, up < COIN_DBL_MAX ? up * factor[i] : up);
+    }
+    return factor;
 }
 
 // The barrier ends a hair inside the bounds and rows that hold its answer,
@@ -263,6 +315,7 @@ int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     // No CLP log: at any log level its barrier's Cholesky writes lines of its
     // own to standard output. The run's summary goes to the log below.
     auto clp = make_clp(s);
+    const std::vector<double> row_factor = scale_rows_to_unit_size(*clp);
     // CLP minimises c'x + 1/2 x'Qx with Q given as one triangle; a maximised
     // objective is negated first.
     const int sense = s.sense;
@@ -341,7 +394,7 @@ int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
         }
     sol.duals.assign(clp->dualRowSolution(), clp->dualRowSolution() + rows_count);
     sol.reduced_costs.assign(clp->dualColumnSolution(), clp->dualColumnSolution() + n);
-    for (double& v : sol.duals) v *= sense;
+    for (int i = 0; i < rows_count; ++i) sol.duals[i] *= sense * row_factor[i];
     for (double& v : sol.reduced_costs) v *= sense;
     sol.barrier_iterations = clp->numberIterations();
     const EvalContext context = context_of(m, handle);

@@ -5,6 +5,7 @@
 // by points far along it in the model's own numbers (follow_ray).
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "korva_nlp_internal.h"
 #include "korva_nlp_support.h"
 #include "korva_point_check.h"
+#include "scalar_opcodes.h"
 
 namespace korva {
 namespace {
@@ -230,6 +232,348 @@ constexpr int kMostDoublings = 400;
 
 namespace {
 
+// How a value behaves along the ray base + t * d as t grows without end:
+// an affine part value + slope * t, kept exactly (so that Y - X along
+// Y = X cancels), plus a rest that is nothing, stays within finite limits
+// (Bounded) or runs towards plus or minus infinity like t^order (Infinite:
+// order 0 for a logarithm's growth, kExponential for an exponential's, NaN
+// when not known). Each class holds from some t on, and there the value is
+// defined: that is all the proof needs.
+struct Growth {
+    enum Rest { None, Bounded, Infinite };
+    bool known = false;
+    double value = 0.0, slope = 0.0;
+    Rest rest = None;
+    int sign = 0;        // Infinite: +1 or -1
+    double order = 0.0;  // Infinite
+};
+
+constexpr double kExponential = std::numeric_limits<double>::infinity();
+
+Growth affine_growth(double value, double slope) {
+    Growth g;
+    g.known = std::isfinite(value) && std::isfinite(slope);
+    g.value = value, g.slope = slope;
+    return g;
+}
+Growth constant_growth(double v) { return affine_growth(v, 0.0); }
+Growth infinite_growth(int sign, double order) {
+    Growth g;
+    g.known = true, g.rest = Growth::Infinite, g.sign = sign, g.order = order;
+    return g;
+}
+Growth bounded_growth() {
+    Growth g;
+    g.known = true, g.rest = Growth::Bounded;
+    return g;
+}
+bool is_constant(const Growth& g) { return g.known && g.slope == 0.0 && g.rest == Growth::None; }
+
+// Two rests added: the one known to run away faster decides.
+bool add_rests(Growth& r, const Growth& b) {
+    if (b.rest == Growth::None) return true;
+    if (r.rest == Growth::None || (r.rest == Growth::Bounded && b.rest == Growth::Infinite)) {
+        r.rest = b.rest, r.sign = b.sign, r.order = b.order;
+        return true;
+    }
+    if (b.rest == Growth::Bounded) return true;
+    if (r.sign == b.sign) {
+        r.order = std::isnan(r.order) || std::isnan(b.order) ? std::nan("") : std::max(r.order, b.order);
+        return true;
+    }
+    if (b.order > r.order) r.sign = b.sign, r.order = b.order;
+    else if (!(r.order > b.order)) return false;
+    return true;
+}
+
+// The value as one class: Infinite (sign, order), Bounded, or affine
+// (rest None). An affine part of slope s counts as running away like t.
+Growth collapsed(const Growth& g) {
+    if (!g.known) return g;
+    if (g.slope == 0.0) {
+        if (g.rest == Growth::None) return g;
+        return g.rest == Growth::Bounded ? bounded_growth() : infinite_growth(g.sign, g.order);
+    }
+    if (g.rest == Growth::None) return g;
+    Growth r = infinite_growth(g.slope > 0.0 ? 1 : -1, 1.0);
+    if (!add_rests(r, g)) return Growth{};
+    return r;
+}
+// The value runs away (sign, order), or not.
+bool to_infinity(const Growth& g, int& sign, double& order) {
+    const Growth c = collapsed(g);
+    if (!c.known) return false;
+    if (c.rest == Growth::None && c.slope != 0.0) return sign = c.slope > 0.0 ? 1 : -1, order = 1.0, true;
+    if (c.rest == Growth::Infinite) return sign = c.sign, order = c.order, true;
+    return false;
+}
+bool is_bounded(const Growth& g) {
+    const Growth c = collapsed(g);
+    return c.known && c.slope == 0.0 && c.rest != Growth::Infinite;
+}
+
+Growth scaled(Growth g, double c) {
+    if (!std::isfinite(c) || !g.known) return Growth{};
+    if (c == 0.0) return constant_growth(0.0);
+    g.value *= c, g.slope *= c;
+    if (c < 0.0) g.sign = -g.sign;
+    g.known = std::isfinite(g.value) && std::isfinite(g.slope);
+    return g;
+}
+Growth negated(const Growth& g) { return scaled(g, -1.0); }
+
+Growth sum_growth(const Growth& a, const Growth& b) {
+    if (!a.known || !b.known) return Growth{};
+    Growth r = affine_growth(a.value + b.value, a.slope + b.slope);
+    // A slope that cancels to within rounding of the slopes added is not
+    // known to be one (nor to be none).
+    if (r.slope != 0.0 && std::fabs(r.slope) <= 1e-12 * (std::fabs(a.slope) + std::fabs(b.slope))) return Growth{};
+    r.rest = a.rest, r.sign = a.sign, r.order = a.order;
+    if (!add_rests(r, b)) return Growth{};
+    return r;
+}
+
+Growth product_growth(const Growth& a, const Growth& b) {
+    if (!a.known || !b.known) return Growth{};
+    if (is_constant(a)) return scaled(b, a.value);
+    if (is_constant(b)) return scaled(a, b.value);
+    if (is_bounded(a) && is_bounded(b)) return bounded_growth();
+    int sa = 0, sb = 0;
+    double oa = 0.0, ob = 0.0;
+    if (!to_infinity(a, sa, oa) || !to_infinity(b, sb, ob)) return Growth{};
+    return infinite_growth(sa * sb, oa + ob);
+}
+
+// x^p for a constant p.
+Growth power_of(const Growth& x, double p) {
+    if (!std::isfinite(p)) return Growth{};
+    if (p == 0.0) return constant_growth(1.0);
+    if (p == 1.0) return x;
+    int sign = 0;
+    double order = 0.0;
+    const bool whole = p == std::round(p);
+    if (is_bounded(x)) return whole && p > 0.0 ? bounded_growth() : Growth{};
+    if (!to_infinity(x, sign, order)) return Growth{};
+    if (p < 0.0) return sign > 0 || whole ? bounded_growth() : Growth{};  // towards 0
+    if (sign > 0) return infinite_growth(1, order * p);
+    if (!whole) return Growth{};  // a negative base to a fractional power
+    return infinite_growth(static_cast<long long>(p) % 2 == 0 ? 1 : -1, order * p);
+}
+
+// c^x for a constant c > 0.
+Growth exponential_of(double c, const Growth& x) {
+    if (!(c > 0.0) || !std::isfinite(c)) return Growth{};
+    if (c == 1.0) return constant_growth(1.0);
+    if (is_bounded(x)) return bounded_growth();
+    int sign = 0;
+    double order = 0.0;
+    if (!to_infinity(x, sign, order)) return Growth{};
+    const int way = c > 1.0 ? sign : -sign;
+    if (way < 0) return bounded_growth();  // towards 0
+    // e^(c log t) is a power: only an argument growing like a power at least
+    // gives an exponential's growth.
+    return infinite_growth(1, order > 0.0 ? kExponential : std::nan(""));
+}
+
+// The growth of a row's value (-1: the objective) along base + t * d.
+Growth growth_along(const Expression& e, const EvalContext& context, const std::vector<double>& base,
+                    const std::vector<double>& d) {
+    std::vector<Growth> g(e.nodes.size());
+    std::vector<double> args;
+    for (size_t k = 0; k < e.nodes.size(); ++k) {
+        const Expression::Node& node = e.nodes[k];
+        const int* at = e.args.data() + node.first_arg;
+        auto arg = [&](int a) -> const Growth& { return g[static_cast<size_t>(at[a])]; };
+        if (node.opcode == KSOP_PUSHNUM) {
+            g[k] = constant_growth(node.value);
+            continue;
+        }
+        if (node.opcode == KSOP_PUSHVAR) {
+            const size_t c = static_cast<size_t>(node.column);
+            g[k] = affine_growth(base[c], d[c]);
+            continue;
+        }
+        bool constant = true;
+        args.clear();
+        for (int a = 0; a < node.arg_count; ++a) {
+            constant = constant && is_constant(arg(a));
+            args.push_back(arg(a).value);
+        }
+        if (constant) {  // as evaluated
+            double v = 0.0;
+            if (apply_opcode(node.opcode, args.data(), node.arg_count, v, nullptr, &context) == KSERR_NONE)
+                g[k] = constant_growth(v);
+            continue;
+        }
+        Growth r;
+        const int n = node.arg_count;
+        switch (node.opcode) {
+            case KSOP_PLUS:
+            case KSOP_SUM:
+                r = n > 0 ? arg(0) : Growth{};
+                for (int a = 1; a < n; ++a) r = sum_growth(r, arg(a));
+                break;
+            case KSOP_MINUS:
+                if (n == 2) r = sum_growth(arg(0), negated(arg(1)));
+                break;
+            case KSOP_NEGATE:
+                if (n == 1) r = negated(arg(0));
+                break;
+            case KSOP_POSATE:
+                if (n == 1) r = arg(0);
+                break;
+            case KSOP_MULTIPLY:
+                if (n == 2) r = product_growth(arg(0), arg(1));
+                break;
+            case KSOP_DIVIDE: {
+                if (n != 2) break;
+                int sign = 0;
+                double order = 0.0;
+                if (is_constant(arg(1))) {
+                    if (arg(1).value != 0.0) r = scaled(arg(0), 1.0 / arg(1).value);
+                } else if (is_bounded(arg(0)) && to_infinity(arg(1), sign, order)) {
+                    r = bounded_growth();  // towards 0
+                }
+                break;
+            }
+            case KSOP_POWER:
+                if (n != 2) break;
+                if (is_constant(arg(1))) r = power_of(arg(0), arg(1).value);
+                else if (is_constant(arg(0))) r = exponential_of(arg(0).value, arg(1));
+                break;
+            case KSOP_SQR:
+                if (n == 1) r = power_of(arg(0), 2.0);
+                break;
+            case KSOP_SQRT:
+                if (n == 1) r = power_of(arg(0), 0.5);
+                break;
+            case KSOP_EXP:
+                if (n == 1) r = exponential_of(std::exp(1.0), arg(0));
+                break;
+            case KSOP_LN:
+            case KSOP_LOG10: {
+                int sign = 0;
+                double order = 0.0;
+                // The logarithm of a power's growth grows like a logarithm;
+                // of an exponential's (or an unknown one), like its exponent.
+                if (n == 1 && to_infinity(arg(0), sign, order) && sign > 0)
+                    r = infinite_growth(1, std::isfinite(order) ? 0.0 : std::nan(""));
+                break;
+            }
+            case KSOP_ABS: {
+                if (n != 1) break;
+                const Growth x = collapsed(arg(0));
+                int sign = 0;
+                double order = 0.0;
+                if (x.known && x.rest == Growth::None) r = x.slope > 0.0 ? x : negated(x);  // its sign from some t on
+                else if (to_infinity(x, sign, order)) r = infinite_growth(1, order);
+                else if (is_bounded(x)) r = bounded_growth();
+                break;
+            }
+            case KSOP_SIN:
+            case KSOP_COS:
+            case KSOP_ATAN:
+            case KSOP_TANH:
+                if (n == 1 && arg(0).known) r = bounded_growth();
+                break;
+            default:
+                break;
+        }
+        g[k] = r;
+    }
+    return g.empty() ? Growth{} : g.back();
+}
+
+}  // namespace
+
+bool grows_without_end(const ModelStore& s, const EvalContext& context, const std::vector<double>& base,
+                       const std::vector<double>& d) {
+    const InstructionModel& im = s.instructions->with_tapes();
+    const int n = s.columns();
+    if (static_cast<int>(base.size()) != n || static_cast<int>(d.size()) != n) return false;
+    // A set's condition is no bound a direction keeps.
+    if (!s.ordered_sets.empty() || !s.all_different.empty()) return false;
+    // The bounds hold along it, and the nonlinear rows stay put; the linear
+    // rows are kept by the direction itself (its caller's).
+    for (int j = 0; j < n; ++j)
+        if ((d[j] > 0.0 && !is_infinite(s.column_upper[j])) || (d[j] < 0.0 && !is_infinite(s.column_lower[j])) ||
+            !std::isfinite(d[j]))
+            return false;
+    for (int i = 0; i < im.constraints; ++i)
+        if (im.kind(i) != RowAnalysis::Linear)
+            for (int c : im.tape(i).columns)
+                if (d[static_cast<size_t>(c)] != 0.0) return false;
+    const Growth g = growth_along(im.tape(-1), context, base, d);
+    int sign = 0;
+    double order = 0.0;
+    // Minimised: the objective times its sense falls without end.
+    return to_infinity(g, sign, order) && sign == -s.sense;
+}
+
+bool growing_ray(const ModelStore& s, const EvalContext& context, const std::vector<double>& base,
+                 std::vector<double>& ray) {
+    constexpr size_t kMostColumns = 16;  // an LP each way for each column of the objective's nonlinear terms
+    const InstructionModel& im = s.instructions->with_tapes();
+    const int n = s.columns();
+    if (im.kind(-1) == RowAnalysis::Linear || static_cast<int>(base.size()) != n) return false;
+    const std::vector<int>& through = im.parts(-1).nonlinear_columns;
+    if (through.size() > kMostColumns) return false;
+    std::vector<bool> in_nonlinear_row(n, false), held(n, false);
+    for (int i = 0; i < im.constraints; ++i)
+        if (im.kind(i) != RowAnalysis::Linear)
+            for (int c : im.tape(i).columns) in_nonlinear_row[c] = held[c] = true;
+    for (int c : through) held[c] = true;
+    std::vector<double> lower(n), upper(n), cost(n, 0.0);
+    for (int j = 0; j < n; ++j) {
+        lower[j] = held[j] || !is_infinite(s.column_lower[j]) ? 0.0 : -1.0;
+        upper[j] = held[j] || !is_infinite(s.column_upper[j]) ? 0.0 : 1.0;
+    }
+    for (const auto& [c, a] : im.parts(-1).linear) cost[c] = s.sense * a;
+    CoinPackedMatrix rows(false, 0, 0);
+    rows.setDimensions(0, n);
+    std::vector<double> row_lower, row_upper;
+    for (int i = 0; i < im.constraints; ++i) {
+        if (im.kind(i) != RowAnalysis::Linear) continue;
+        std::vector<int> columns;
+        std::vector<double> values;
+        for (const auto& [c, a] : im.parts(i).linear) columns.push_back(c), values.push_back(a);
+        rows.appendRow(static_cast<int>(columns.size()), columns.data(), values.data());
+        row_lower.push_back(least_change(s.row_lower[i]));
+        row_upper.push_back(most_change(s.row_upper[i]));
+    }
+    for (int c : through) {
+        if (in_nonlinear_row[c]) continue;
+        for (const double way : {1.0, -1.0}) {
+            if (way > 0.0 ? !is_infinite(s.column_upper[c]) : !is_infinite(s.column_lower[c])) continue;
+            // The column alone first (no LP): the other columns the LP may
+            // move add a linear part only, which cannot decide a growth not
+            // known, nor one that worsens the objective faster than t.
+            std::vector<double> alone(static_cast<size_t>(n), 0.0);
+            alone[static_cast<size_t>(c)] = way;
+            const Growth g = growth_along(im.tape(-1), context, base, alone);
+            int sign = 0;
+            double order = 0.0;
+            if (!g.known || (to_infinity(g, sign, order) && sign == s.sense && !(order <= 1.0))) continue;
+            // The column moves one way, the others of the nonlinear terms stay,
+            // the rest keep the linear rows and improve the linear part most.
+            lower[c] = upper[c] = way;
+            ClpSimplex clp;
+            clp.setLogLevel(0);
+            clp.loadProblem(rows, lower.data(), upper.data(), cost.data(), row_lower.data(), row_upper.data());
+            initial_solve(clp);
+            lower[c] = upper[c] = 0.0;
+            if (!clp.isProvenOptimal()) continue;
+            const std::vector<double> direction(clp.primalColumnSolution(), clp.primalColumnSolution() + n);
+            for (const bool whole_ratios : {true, false})
+                if (exact_direction(s, direction, whole_ratios, ray) && grows_without_end(s, context, base, ray))
+                    return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
 // The points along d from base (see follow_ray).
 AlongRay follow_direction(const ModelStore& s, const EvalContext& context, const std::vector<double>& base,
                           double at_base, const std::vector<double>& d) {
@@ -291,6 +635,8 @@ AlongRay follow_ray(const ModelStore& s, const EvalContext& context, const std::
     AlongRay verdict = AlongRay::Nothing;
     for (const bool whole_ratios : {true, false}) {
         if (!exact_direction(s, direction, whole_ratios, d)) continue;
+        // The objective's terms, by their known growth, run away along it.
+        if (grows_without_end(s, context, base, d)) return AlongRay::Unbounded;
         const AlongRay along = follow_direction(s, context, base, at_base, d);
         if (along == AlongRay::Unbounded) return along;
         if (along == AlongRay::Improves) verdict = along;

@@ -1232,6 +1232,13 @@ std::vector<int> random_parameter_words(const int* code, const std::vector<int>&
                 ++k;
             } else if (op == KSOP_PUSHNUM || op == KSOP_PUSHVAR) {
                 ++k;
+            } else if (op == KSOP_EP_POSD) {
+                // The order, the count of entries and three words for each
+                // (column, row and column in the matrix): numbers, not
+                // opcodes (a column 1092 is no random parameter).
+                if (k + 2 >= end) break;
+                const long long skip = 2 + 3LL * std::max(0, code[k + 2]);
+                k = static_cast<int>(std::min<long long>(end - 1, k + skip));
             } else if (op >= KSOP_FIRST && op <= KSOP_LAST &&
                        SCALAR_OPCODE_INFO[op - KSOP_FIRST].operands == ScalarOperands::Count) {
                 ++k;

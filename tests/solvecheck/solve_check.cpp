@@ -44,13 +44,16 @@
 // objective runs away along a ray through those terms must be called
 // unbounded; their bounded look-alikes must not be, and an optimum they
 // report must be the one the closed form gives (see generate_log_exp).
+// Convex QPs with their rows multiplied by 1e8 to 1e10 (--row-scaled N, none
+// by default) must be called optimal at the optimum of the same model at
+// its own scale (see generate_row_scaled).
 //
 //   solve_check --praxo PATH [--seed S] [--count N] [--jobs J] [--batch B]
 //               [--all-features] [--keep DIR] [--only K] [--chance N]
 //               [--only-chance K] [--nonlinear N] [--only-nonlinear K]
 //               [--big-m N] [--only-big-m K] [--scaled N] [--only-scaled K]
 //               [--nonsmooth N] [--only-nonsmooth K] [--unbounded N] [--only-unbounded K]
-//               [--verbose]
+//               [--row-scaled N] [--only-row-scaled K] [--verbose]
 //
 // The same seed and count give the same models; model K of a run can be
 // rerun alone with --only K (its text is printed with every failure).
@@ -165,6 +168,7 @@ struct Model {
   bool global = false;                         // solved with SET GLOBAL 1 (the global search)
   bool must_prove = false;                     // convex: the answer must be called globally optimal
   bool expect_unbounded = false;               // log and exp family: unbounded by construction
+  bool no_cutoff = false;                      // solved with SET CUTOFF 0: tiny duals reported as they are
 };
 
 bool is_integer_kind(Kind k) {
@@ -803,6 +807,16 @@ Model generate_scaled(uint64_t seed, int index) {
 //   3: MIN = a*@EXP( -X) + f*X - c*Y; Y - d*X <= e; @FREE( X), f = c*d + 1 < a:
 //      the optimum 1 + ln( a) - c*e at X = ln( a), Y = d*X + e.
 //   4: MAX = @EXP( 0.01*X) + c*N; N - X <= e; @GIN( N): unbounded.
+// and forms whose only way out is a nonlinear term of a column that no
+// linear term helps (the proof needs the term's growth):
+//   5: MAX = a*@LOG( 1 + X) + c*Y + Z; Y <= d; Y + Z <= d + e; X + Y >= 1: unbounded.
+//   6: MIN = c*Y - @EXP( X / (50 d)); Y >= 2; X >= Y: unbounded.
+//   7: MAX = a*@SQRT( X) + c*Y; Y <= d: unbounded.
+//   8: MAX = @EXP( X / d) + c*Y; Y <= e: unbounded.
+//   9: MAX = @LOG( X) - X / 10^k (k from 8 to 15): bounded, turning at
+//      X = 10^k, the optimum k ln( 10) - 1.
+//  10: MAX = a*@SQRT( X) - X / 10^k (k from 4 to 7): bounded, turning at
+//      X = (a 10^k / 2)^2, the optimum a^2 10^k / 4.
 Model generate_log_exp(uint64_t seed, int index) {
   Gen g = family_random(seed, index, 173);
   Model m;
@@ -812,7 +826,7 @@ Model generate_log_exp(uint64_t seed, int index) {
   const long a = g.pick(2, 5), c = g.pick(1, 3), d = g.pick(1, 3), e = g.pick(0, 4);
   std::ostringstream t;
   t << "MODEL:\n";
-  switch (index % 5) {
+  switch (index % 11) {
     case 0:
       t << "MIN = " << a << " * @EXP( - X) - " << c << " * Y; Y - " << d << " * X <= " << e << "; @FREE( X);\n";
       m.expect_unbounded = true;
@@ -841,14 +855,68 @@ Model generate_log_exp(uint64_t seed, int index) {
       m.expected_objective = 1.0 + std::log(static_cast<double>(top)) - static_cast<double>(c * e);
       break;
     }
-    default:
+    case 4:
       t << "MAX = @EXP( 0.01 * X) + " << c << " * N; N - X <= " << e << "; @GIN( N);\n";
       m.expect_unbounded = true;
       break;
+    case 5:
+      t << "MAX = " << a << " * @LOG( 1 + X) + " << c << " * Y + Z; Y <= " << d << "; Y + Z <= " << d + e
+        << "; X + Y >= 1;\n";
+      m.expect_unbounded = true;
+      break;
+    case 6:
+      t << "MIN = " << c << " * Y - @EXP( X / " << 50 * d << "); Y >= 2; X >= Y;\n";
+      m.expect_unbounded = true;
+      break;
+    case 7:
+      t << "MAX = " << a << " * @SQRT( X) + " << c << " * Y; Y <= " << d << ";\n";
+      m.expect_unbounded = true;
+      break;
+    case 8:
+      t << "MAX = @EXP( X / " << d << ") + " << c << " * Y; Y <= " << e << ";\n";
+      m.expect_unbounded = true;
+      break;
+    case 9: {
+      const long k = g.pick(8, 15);
+      t << "MAX = @LOG( X) - X / 1E" << k << ";\n";
+      m.expected_objective = static_cast<double>(k) * std::log(10.0) - 1.0;
+      break;
+    }
+    default: {
+      const long k = g.pick(4, 7);
+      t << "MAX = " << a << " * @SQRT( X) - X / 1E" << k << ";\n";
+      m.expected_objective = static_cast<double>(a * a) * std::pow(10.0, static_cast<double>(k)) / 4.0;
+      break;
+    }
   }
   t << "END\n";
   m.text = t.str();
   return m;
+}
+
+// A convex QP of the random family (generate) at its own scale, and the same
+// model with each row multiplied by a factor of 1e8 to 1e10 (a budget row in
+// money): the same optimum, which the scaled model must be called optimal
+// at (its rows, duals and reduced costs checked as any QP's at their own
+// scale); every other pair is solved with the global search.
+std::pair<Model, Model> generate_row_scaled(uint64_t seed, int index) {
+  static const std::set<std::string> none;
+  Model plain;
+  for (int k = 0; plain.kind != Kind::QP; ++k) plain = generate(seed + 977, index * 1000 + k, none);
+  plain.name = "Q" + std::to_string(index);
+  plain.global = index % 2 == 1;
+  Gen g = family_random(seed, index, 211);
+  Model scaled = plain;
+  scaled.name += "S";
+  // A row of 1e9 has dual prices of 1e-9 and less, which the report would
+  // cut to 0 (CUTOFF).
+  scaled.no_cutoff = true;
+  for (Row& r : scaled.rows) {
+    const long factor = g.pick(10, 100) * (g.chance(0.5) ? 10000000L : 100000000L);
+    for (auto& term : r.terms) term.second *= factor;
+    r.rhs *= static_cast<double>(factor);
+  }
+  return {plain, scaled};
 }
 
 // ---------------------------------------------------------------------------
@@ -1968,6 +2036,8 @@ struct Options {
   int only_nonsmooth = -1;
   int unbounded = 0;  // models with log and exp terms, unbounded or look-alikes
   int only_unbounded = -1;
+  int row_scaled = 0;  // convex QPs with their rows multiplied by 1e8 to 1e10, beside the plain ones
+  int only_row_scaled = -1;
   bool all_features = false;
   bool verbose = false;
   std::string keep;
@@ -2009,9 +2079,11 @@ std::string script_of(const std::vector<const Model*>& models, const std::vector
   s << "SET ECHOIN 1\nSET PRECIS 15\nSET TERSEO 0\n";
   for (size_t k = 0; k < models.size(); ++k) {
     s << "! CASE " << ids[k] << "\n" << model_text(*models[k]);
+    if (models[k]->no_cutoff) s << "SET CUTOFF 0\n";
     s << (models[k]->unpreprocessed ? "SET REDUCE 0\nGO\nSET REDUCE 2\n"
           : models[k]->global       ? "SET GLOBAL 1\nGO\nSET GLOBAL 0\n"
                                     : "GO\n");
+    if (models[k]->no_cutoff) s << "SET CUTOFF 1E-9\n";
   }
   s << "QUIT\n";
   return s.str();
@@ -2101,6 +2173,8 @@ int main(int argc, char** argv) {
     else if (a == "--only-nonsmooth") o.only_nonsmooth = std::stoi(next());
     else if (a == "--unbounded") o.unbounded = std::stoi(next());
     else if (a == "--only-unbounded") o.only_unbounded = std::stoi(next());
+    else if (a == "--row-scaled") o.row_scaled = std::stoi(next());
+    else if (a == "--only-row-scaled") o.only_row_scaled = std::stoi(next());
     else if (a == "--keep") o.keep = next();
     else if (a == "--all-features") o.all_features = true;
     else if (a == "--verbose") o.verbose = true;
@@ -2108,7 +2182,7 @@ int main(int argc, char** argv) {
       std::cerr << "usage: solve_check --praxo PATH [--seed S] [--count N] [--jobs J] [--batch B] [--only K]"
                    " [--chance N] [--only-chance K] [--nonlinear N] [--only-nonlinear K] [--big-m N]"
                    " [--only-big-m K] [--scaled N] [--only-scaled K] [--nonsmooth N] [--only-nonsmooth K]"
-                   " [--unbounded N] [--only-unbounded K] [--keep DIR]"
+                   " [--unbounded N] [--only-unbounded K] [--row-scaled N] [--only-row-scaled K] [--keep DIR]"
                    " [--all-features] [--verbose]\n";
       return 2;
     }
@@ -2125,9 +2199,9 @@ int main(int argc, char** argv) {
   std::vector<Model> models;
   std::vector<std::string> labels;
   // --only, --only-chance, --only-nonlinear, --only-big-m, --only-scaled, --only-nonsmooth and
-  // --only-unbounded each rerun one model alone.
+  // --only-unbounded and --only-row-scaled each rerun one model (or pair) alone.
   const bool one = o.only >= 0 || o.only_chance >= 0 || o.only_nonlinear >= 0 || o.only_big_m >= 0 ||
-                   o.only_scaled >= 0 || o.only_nonsmooth >= 0 || o.only_unbounded >= 0;
+                   o.only_scaled >= 0 || o.only_nonsmooth >= 0 || o.only_unbounded >= 0 || o.only_row_scaled >= 0;
   if (!one) {
     // Integer solves take two paths (with the integer preprocessing, whose
     // answers are checked and confirmed, and without it): every integer
@@ -2231,6 +2305,18 @@ int main(int argc, char** argv) {
     models.push_back(generate_log_exp(o.seed, k));
     labels.push_back("log and exp model " + std::to_string(k) + " of seed " + std::to_string(o.seed));
   }
+  std::vector<std::pair<size_t, size_t>> row_scaled;  // positions of the plain and the scaled model
+  for (int k = 0; k < o.row_scaled && (!one || o.only_row_scaled >= 0); ++k) {
+    if (o.only_row_scaled >= 0 && k != o.only_row_scaled) continue;
+    auto [plain, scaled] = generate_row_scaled(o.seed, k);
+    const std::string label = "convex QP " + std::to_string(k) + " of seed " + std::to_string(o.seed) +
+                              (plain.global ? " (global search)" : "");
+    row_scaled.push_back({models.size(), models.size() + 1});
+    models.push_back(std::move(plain));
+    labels.push_back(label);
+    models.push_back(std::move(scaled));
+    labels.push_back(label + " with its rows scaled by 1e8 to 1e10");
+  }
 
   std::string base = o.keep;
   if (base.empty()) {
@@ -2274,6 +2360,15 @@ int main(int argc, char** argv) {
     for (size_t k : b.subs) subs.push_back(&outcomes[k].report);
     for (const std::string& f : check_big_m(models[b.model], outcomes[b.model].report, subs))
       outcomes[b.model].faults.push_back(f);
+  }
+  // A scaled QP's optimum is its plain twin's.
+  for (const auto& [plain, scaled] : row_scaled) {
+    const Report& p = outcomes[plain].report;
+    const Report& r = outcomes[scaled].report;
+    if (p.status != "global" || !p.objective || !r.objective) continue;
+    if (std::fabs(*r.objective - *p.objective) > 1e-6 * (1 + std::fabs(*p.objective)))
+      outcomes[scaled].faults.push_back("objective " + fmt_num(*r.objective) + ", the model at its own scale has " +
+                                        fmt_num(*p.objective));
   }
   for (const auto& [k, nm] : nonsmooth)
     for (const std::string& f : check_nonsmooth(models[k], nm, outcomes[k].report)) outcomes[k].faults.push_back(f);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "instruction_code_support.h"
+#include "platform/korva/korva_stochastic.h"
 #include "platform/korva/scalar_opcodes.h"
 
 namespace {
@@ -253,4 +254,18 @@ TEST_F(KorvaStochastic, ChanceSetAtMostIsRefused) {
     int status = 0;
     EXPECT_EQ(KSsolveSP(model_, &status), KSERR_CHANCE_AT_MOST);
     EXPECT_NE(status, KS_STATUS_OPTIMAL);
+}
+
+// A semidefinite row's words after its opcode are numbers (the order, the
+// count of entries, then column, row and column of each): a column 1092,
+// the random-parameter opcode's number, made a 40 x 40 matrix model
+// "stochastic" and unsolvable (2029), and columns 1062 and 1063 (the push
+// opcodes' numbers) shifted the reading of the words after them.
+TEST(RandomParameterWords, ASemidefiniteRowsEntriesAreNotOpcodes) {
+    std::vector<int> code = {KSOP_EP_POSD, 2, 3, 1092, 0, 0, 1062, 1, 0, 1063, 1, 1};
+    const int length = static_cast<int>(code.size());
+    EXPECT_TRUE(korva::random_parameter_words(code.data(), {0}, {length}).empty());
+    // A random parameter in the next row is found where it stands.
+    code.insert(code.end(), {KSOP_PUSHRNDV, 0, KSOP_PUSHVAR, 1092, KSOP_MINUS});
+    EXPECT_EQ(korva::random_parameter_words(code.data(), {0, length}, {length, 5}), std::vector<int>{length});
 }
