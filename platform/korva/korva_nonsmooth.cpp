@@ -35,6 +35,9 @@ constexpr double kInf = kInfinity;
 // terms written as a chain) is loaded as it stands rather than risk the
 // stack of the thread that loads it.
 constexpr int kDeepestRow = 2000;
+// The largest argument magnitude a 0-1 form of a nonlinear model takes (see
+// Rewriter::switched).
+constexpr double kLargestSwitched = 1e6;
 
 // A chain of additions and subtractions (a + b - c ...), held as one node so
 // that a long sum is no deep tree: signs[k] is +1 or -1 (signs[0] is +1).
@@ -507,13 +510,17 @@ private:
     }
 
     // The 0-1 form; false when some argument lacks finite bounds (a big M
-    // in their place could cut the optimum off).
+    // in their place could cut the optimum off), or reaches beyond
+    // kLargestSwitched: the integer nonlinear searches hold a 0-1 column only
+    // to their integrality tolerance, which such a big M turns into a
+    // violation they cannot see (and their QP barrier stalls on it).
     bool switched(int id) {
         const Node node = nodes_[id];
         std::vector<Range> ranges;
         for (int a : node.kids) {
             ranges.push_back(range(a));
-            if (!ranges.back().finite()) return false;
+            const Range& r = ranges.back();
+            if (!r.finite() || std::max(std::fabs(r.lower), std::fabs(r.upper)) > kLargestSwitched) return false;
         }
         if (node.op == KSOP_ABS) {
             const Range a = ranges[0];
