@@ -29,6 +29,7 @@
 #include "korva_integer_qp.h"
 #include "korva_nlp_reform.h"
 #include "korva_nlp_support.h"
+#include "korva_nonsmooth.h"
 #include "scalar_opcodes.h"
 
 namespace korva {
@@ -1192,6 +1193,9 @@ int korva::solve_global(pKSmodel model, int* status) {
         return rc;
     }
     if (s.instructions->has_cone()) return KSERR_NOT_AVAILABLE;
+    // Kinks searched as they stand split the boxes around them without end:
+    // the search takes their exact rewritten forms.
+    if (int rewritten = KSERR_NONE; solve_global_rewritten(*m, model, s, status, rewritten)) return rewritten;
     if (global_unsupported_opcode(s.instructions->with_tapes()) != 0) return KSERR_GLOBAL_UNSUPPORTED;
     // Its local solves meet the numbers as any solve does: one that no
     // solver takes is refused before the search, and a bound held as none

@@ -81,22 +81,116 @@ public:
         : lower_(lower), upper_(upper), types_(types), options_(options), context_(context), out_(out),
           model_columns_(static_cast<int>(lower.size())) {}
 
-    // The row's value as a form; false when it holds a term the degree does not take.
-    bool rewrite(const Expression& e, Form& value) {
+    // The row's value as a form; false when it holds a term the degree does
+    // not take. `side` is which way the row wants its value: +1 small (a
+    // minimized objective, the left side of f <= 0), -1 large, 0 both.
+    bool rewrite(const Expression& e, int side, Form& value) {
+        if (e.nodes.empty()) return false;
+        find_sides(e, side);
         std::vector<Form> forms(e.nodes.size());
         for (size_t k = 0; k < e.nodes.size(); ++k) {
             const Expression::Node& node = e.nodes[k];
             std::vector<Form> args;
             args.reserve(node.arg_count);
             for (int a = 0; a < node.arg_count; ++a) args.push_back(std::move(forms[e.args[node.first_arg + a]]));
+            side_ = sides_[k];
             if (!apply(node, args, forms[k])) return false;
         }
-        if (forms.empty()) return false;
         value = std::move(forms.back());
         return true;
     }
 
 private:
+    // The side of each node, from the root down (the code is a tree, its
+    // root the last node): sums keep it, a difference turns it for its right
+    // part, a constant factor or divisor by its sign; an epigraph's
+    // arguments keep the term's (both signs of an absolute value: 0); any
+    // other operator leaves its arguments on both sides.
+    void find_sides(const Expression& e, int side) {
+        const size_t count = e.nodes.size();
+        std::vector<bool> known(count, false);
+        std::vector<double> value(count, 0.0);
+        for (size_t k = 0; k < count; ++k) {
+            const Expression::Node& node = e.nodes[k];
+            if (node.opcode == KSOP_PUSHNUM) {
+                known[k] = true, value[k] = node.value;
+                continue;
+            }
+            if (node.opcode == KSOP_PUSHVAR || node.arg_count == 0) continue;
+            std::vector<double> args;
+            bool all = true;
+            for (int a = 0; a < node.arg_count && all; ++a) {
+                const int kid = e.args[node.first_arg + a];
+                all = known[kid];
+                args.push_back(value[kid]);
+            }
+            double v = 0.0;
+            if (all && apply_opcode(node.opcode, args.data(), node.arg_count, v, nullptr, &context_) == 0 &&
+                std::isfinite(v))
+                known[k] = true, value[k] = v;
+        }
+        auto sign = [](double c) { return c > 0.0 ? 1 : c < 0.0 ? -1 : 0; };
+        sides_.assign(count, 0);
+        sides_[count - 1] = side;
+        for (size_t k = count; k-- > 0;) {
+            const Expression::Node& node = e.nodes[k];
+            const int s = sides_[k];
+            auto kid = [&](int a) { return e.args[node.first_arg + a]; };
+            for (int a = 0; a < node.arg_count; ++a) sides_[kid(a)] = 0;
+            if (s == 0) continue;
+            switch (node.opcode) {
+                case KSOP_PLUS: case KSOP_POSATE: case KSOP_MAX: case KSOP_MIN:
+                    for (int a = 0; a < node.arg_count; ++a) sides_[kid(a)] = s;
+                    break;
+                case KSOP_MINUS: sides_[kid(0)] = s, sides_[kid(1)] = -s; break;
+                case KSOP_NEGATE: sides_[kid(0)] = -s; break;
+                case KSOP_MULTIPLY:
+                    if (known[kid(0)]) sides_[kid(1)] = s * sign(value[kid(0)]);
+                    else if (known[kid(1)]) sides_[kid(0)] = s * sign(value[kid(1)]);
+                    break;
+                case KSOP_DIVIDE:
+                    if (known[kid(1)]) sides_[kid(0)] = s * sign(value[kid(1)]);
+                    break;
+                default: break;
+            }
+            // A maximum the row does not want small (a minimum it does not
+            // want large) gets the 0-1 form: its arguments stand on both sides.
+            if ((node.opcode == KSOP_MAX && s != 1) || (node.opcode == KSOP_MIN && s != -1))
+                for (int a = 0; a < node.arg_count; ++a) sides_[kid(a)] = 0;
+        }
+    }
+
+    // A term on its convex side (an absolute value or maximum the row wants
+    // small, a minimum it wants large) is its epigraph: a column t with
+    // t >= each argument (t <= each for a minimum). Exact, with no integer:
+    // the row can only gain by taking t down (up) to the term's value.
+    Form epigraph(const std::vector<Form>& arguments, bool largest) {
+        double lo = largest ? -kInfinity : kInfinity, hi = lo;
+        for (const Form& a : arguments) {
+            const double l = low_or_none(a), h = high_or_none(a);
+            if (largest) lo = std::max(lo, l), hi = std::max(hi, h);
+            else lo = std::min(lo, l), hi = std::min(hi, h);
+        }
+        const int t = new_column(lo, hi, 'C');
+        LinearEpigraph e{t, largest, {}};
+        for (const Form& a : arguments) {
+            const Form gap = combine(column_form(t), a, -1.0);  // t - a
+            if (largest) at_least(gap, 0.0);
+            else at_most(gap, 0.0);
+            LinearForm term;
+            term.terms.assign(a.terms.begin(), a.terms.end());
+            term.constant = a.constant;
+            e.arguments.push_back(std::move(term));
+        }
+        out_.epigraphs.push_back(std::move(e));
+        return column_form(t);
+    }
+
+    // A term's arguments have finite bounds from the columns and the rows
+    // (its 0-1 form needs them): a big M in their place could cut the
+    // optimum off, so such a term is left to the nonlinear solvers.
+    bool bounded(const Form& f) const { return !is_infinite(low_or_none(f)) && !is_infinite(high_or_none(f)); }
+
     bool logic_allowed() const { return options_.degree == 0 || options_.degree == kLinearizeLogic; }
 
     double column_lower(int c) const { return c < model_columns_ ? lower_[c] : out_.column_lower[c - model_columns_]; }
@@ -117,6 +211,17 @@ private:
             sum += v * b;
         }
         return sum;
+    }
+    // The same without the big M: infinite where a side is unbounded.
+    double low_or_none(const Form& f) const {
+        bool open = false;
+        const double v = low(f, &open);
+        return open ? -kInfinity : v;
+    }
+    double high_or_none(const Form& f) const {
+        bool open = false;
+        const double v = high(f, &open);
+        return open ? kInfinity : v;
     }
     // Notes that a formulation holds f within the big M on one side.
     void limit(const Form& f, double value, bool upper) {
@@ -345,9 +450,18 @@ private:
                 if (!a[1].is_constant() || a[1].constant == 0.0) return false;
                 result = scaled(std::move(a[0]), 1.0 / a[1].constant);
                 return true;
-            case KSOP_ABS: result = absolute(a[0]); return true;
-            case KSOP_MAX: result = maximum(std::move(a)); return true;
+            case KSOP_ABS:
+                if (side_ == 1 && low(a[0]) < 0.0 && high(a[0]) > 0.0)
+                    return result = epigraph({a[0], scaled(a[0], -1.0)}, true), true;
+                if (!bounded(a[0]) && low(a[0]) < 0.0 && high(a[0]) > 0.0) return false;
+                result = absolute(a[0]);
+                return true;
+            case KSOP_MAX:
             case KSOP_MIN: {
+                const bool largest = op == KSOP_MAX;
+                if (side_ == (largest ? 1 : -1)) return result = epigraph(a, largest), true;
+                if (!std::all_of(a.begin(), a.end(), [this](const Form& f) { return bounded(f); })) return false;
+                if (largest) return result = maximum(std::move(a)), true;
                 for (Form& f : a) f = scaled(std::move(f), -1.0);
                 result = scaled(maximum(std::move(a)), -1.0);
                 return true;
@@ -381,6 +495,8 @@ private:
     Linearization& out_;
     const int model_columns_;
     std::vector<bool> zero_one_;  // per new column: 0-1 at every solution (set by zero_one)
+    std::vector<int> sides_;      // of the nodes of the row being rewritten (find_sides)
+    int side_ = 0;                // of the node being rewritten
 };
 
 }  // namespace
@@ -401,7 +517,10 @@ void check_big_m_limits(ModelStore& s, int* status) {
         double value = l.constant;
         for (const auto& [c, v] : l.terms) value += v * (c < static_cast<int>(x.size()) ? x[c] : 0.0);
         const double tolerance = 1e-6 * std::max(1.0, std::fabs(l.limit));
-        if (l.upper ? value >= l.limit - tolerance : value <= l.limit + tolerance) return give(KS_STATUS_FEASIBLE);
+        if (l.upper ? value >= l.limit - tolerance : value <= l.limit + tolerance) {
+            sol.mip_bound = s.sense * -kInfinity;
+            return give(KS_STATUS_FEASIBLE);
+        }
     }
 }
 
@@ -415,7 +534,8 @@ bool linearize_model(const InstructionModel& im, const std::vector<double>& lowe
         if (row >= 0 && im.kind(row) == RowAnalysis::Linear) continue;
         if (row < 0 && (im.objectives == 0 || im.kind(row) == RowAnalysis::Linear)) continue;
         Form value;
-        if (!linearizer.rewrite(im.tape(row), value)) return false;
+        const int side = row < 0 ? im.senses[0] : im.row_types[row] == 'L' ? 1 : im.row_types[row] == 'G' ? -1 : 0;
+        if (!linearizer.rewrite(im.tape(row), side, value)) return false;
         if (row < 0) {
             out.objective_rewritten = true;
             out.objective_terms.assign(value.terms.begin(), value.terms.end());

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "korva_model_store.h"
+
 namespace korva {
 
 struct InstructionModel;
@@ -54,6 +56,16 @@ struct LinearRow {
     double lower = 0.0, upper = 0.0;
 };
 
+// A column that stands for a term on its convex side (an absolute value or
+// maximum the row wants small, a minimum it wants large), bounded by the
+// term's arguments alone: after a solve it is set to the term's value
+// (the largest argument, or the smallest).
+struct LinearEpigraph {
+    int column = 0;
+    bool largest = true;
+    std::vector<LinearForm> arguments;
+};
+
 // The model's rows rewritten. Columns and rows are appended after the
 // model's own, so its columns and rows keep their numbers.
 struct Linearization {
@@ -65,6 +77,7 @@ struct Linearization {
     std::vector<double> column_lower, column_upper;  // the new columns
     std::vector<char> column_types;                  // 'C' or 'B'
     std::vector<LinearRow> added_rows;
+    std::vector<LinearEpigraph> epigraphs;  // in the order they were made (inner terms first)
     BigMLimits limits;
     int integers() const;
 };
@@ -77,8 +90,9 @@ bool linearize_model(const InstructionModel& im, const std::vector<double>& lowe
                      const LinearizeOptions& options, const EvalContext& context, Linearization& out);
 
 // After an integer solve of a linearized model with big-M limits: an
-// optimal answer that reaches one is reported as feasible only, and no
-// feasible answer as locally infeasible (status and solution).
+// optimal answer that reaches one is reported as feasible only, with no
+// bound (the big M is no bound of the model), and no feasible answer as
+// locally infeasible (status and solution).
 struct ModelStore;
 void check_big_m_limits(ModelStore& s, int* status);
 

@@ -551,7 +551,7 @@ extern "C" int KSgetInfo(pKSmodel model, int which, void* result) {
         case item::ROW_NAME_LENGTH: return put_int(name_text_length(s.row_names, s.rows(), 'R'));
         case item::DEBUG_SOLVES: return put_int(s.debug.solves);
         case item::EPIGRAPHS:
-            return put_int(s.nonsmooth != nullptr ? static_cast<int>(s.nonsmooth->epigraphs.size()) : 0);
+            return put_int(s.nonsmooth != nullptr ? s.nonsmooth->count() : 0);
         case item::DEBUG_MEMBERS: return put_int(s.debug.under_test);
         case item::LARGE_NUMBER_ROW:
             return s.large_number_row == ModelStore::kNoErrorRow ? KSERR_NO_DATA : put_int(s.large_number_row);

@@ -1066,6 +1066,7 @@ bool nonlinear_duals(pKSmodel model, ModelStore& fixed, const std::vector<double
         if (!moves[i] || (room(fixed.row_lower[i]) && room(fixed.row_upper[i]))) sol.duals[i] = 0.0;
     }
     sol.reduced_costs = model_reduced_costs(fixed, *fixed.instructions, x, sol.duals, context_of(*m, model));
+    own_reduced_costs(fixed, x, sol.duals, context_of(*m, model), sol.reduced_costs);
     if (primal != nullptr) std::copy(x.begin(), x.end(), primal);
     if (duals != nullptr) std::copy(sol.duals.begin(), sol.duals.end(), duals);
     if (reduced_costs != nullptr) std::copy(sol.reduced_costs.begin(), sol.reduced_costs.end(), reduced_costs);

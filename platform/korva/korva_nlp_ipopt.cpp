@@ -20,6 +20,7 @@
 #include "korva_instruction.h"
 #include "korva_nlp_internal.h"
 #include "korva_nlp_support.h"
+#include "korva_nonsmooth.h"
 #include "korva_point_check.h"
 #include "korva_threads.h"
 
@@ -245,6 +246,7 @@ void store_multipliers(ModelStore& s, const InstructionNlp& nlp) {
     for (int i = 0; i < s.rows() && i < static_cast<int>(nlp.lambda().size()); ++i)
         sol.duals[i] = -s.sense * nlp.lambda()[i];
     sol.reduced_costs = model_reduced_costs(s, *s.instructions, sol.primal, sol.duals, nlp.context());
+    own_reduced_costs(s, sol.primal, sol.duals, nlp.context(), sol.reduced_costs);
 }
 
 }  // namespace
@@ -272,6 +274,38 @@ std::vector<double> model_reduced_costs(const ModelStore& s, const InstructionMo
     for (int i = 0; i < m; ++i)
         if (im.kind(i) != RowAnalysis::Linear && duals[i] != 0.0) subtract(i, duals[i]);
     return d;
+}
+
+void own_reduced_costs(const ModelStore& s, const std::vector<double>& x, const std::vector<double>& duals,
+                       const EvalContext& context, std::vector<double>& d) {
+    if (s.nonsmooth == nullptr || s.nonsmooth->original == nullptr) return;
+    // Its rows that are not linear were compiled at load; the linear ones
+    // are read from the store's matrix, where they stand as given.
+    const InstructionModel& im = *s.nonsmooth->original;
+    if (x.size() < static_cast<size_t>(im.variables) || d.size() < static_cast<size_t>(im.variables)) return;
+    std::vector<double> own = model_reduced_costs(s, im, x, duals, context);
+    // At a kink the model has no gradient: the columns of a term there keep
+    // the rewritten model's reduced cost (its multipliers pick the slope).
+    for (const EpigraphColumn& term : s.nonsmooth->terms) {
+        std::vector<double> values;
+        bool evaluated = true;
+        for (const Expression& a : term.arguments) {
+            double v = 0.0;
+            evaluated = evaluated && a.evaluate(x.data(), v, &context) == KSERR_NONE && std::isfinite(v);
+            values.push_back(v);
+        }
+        if (values.size() < 2) continue;
+        if (evaluated) {
+            std::sort(values.begin(), values.end());
+            const double first = term.largest ? values[values.size() - 1] : values[0];
+            const double second = term.largest ? values[values.size() - 2] : values[1];
+            if (std::fabs(first - second) > 1e-6 * (1.0 + std::fabs(first) + std::fabs(second))) continue;
+        }
+        for (const Expression& a : term.arguments)
+            for (int c : a.columns)
+                if (c < im.variables) own[c] = d[c];
+    }
+    std::copy(own.begin(), own.end(), d.begin());
 }
 
 namespace {

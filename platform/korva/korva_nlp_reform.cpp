@@ -236,6 +236,13 @@ void implied_bounds(const ModelStore& s, std::vector<double>& lower, std::vector
             rows[s.row_indices[k]].push_back({j, s.coefficients[k]});
     for (int i = 0; im != nullptr && i < m; ++i)
         if (im->kind(i) != RowAnalysis::Linear) rows[i].clear();
+    tighten_by_rows(rows, s.row_lower, s.row_upper, lower, upper);
+}
+
+void tighten_by_rows(const std::vector<std::vector<std::pair<int, double>>>& rows,
+                     const std::vector<double>& row_lower, const std::vector<double>& row_upper,
+                     std::vector<double>& lower, std::vector<double>& upper) {
+    const int m = static_cast<int>(rows.size());
     for (int round = 0; round < 3; ++round) {
         bool changed = false;
         for (int i = 0; i < m; ++i) {
@@ -256,16 +263,16 @@ void implied_bounds(const ModelStore& s, std::vector<double>& lower, std::vector
             for (const auto& [j, a] : rows[i]) {
                 const double lo = a > 0 ? lower[j] : upper[j], hi = a > 0 ? upper[j] : lower[j];
                 // a x_j <= row_upper - (least activity of the others)
-                if (!is_infinite(s.row_upper[i]) && (low_open == 0 || (low_open == 1 && is_infinite(lo)))) {
+                if (!is_infinite(row_upper[i]) && (low_open == 0 || (low_open == 1 && is_infinite(lo)))) {
                     const double rest = is_infinite(lo) ? low : low - a * lo;
-                    const double bound = widen((s.row_upper[i] - rest) / a, s.row_upper[i], a, a > 0);
+                    const double bound = widen((row_upper[i] - rest) / a, row_upper[i], a, a > 0);
                     if (a > 0 && bound < upper[j]) upper[j] = bound, changed = true;
                     if (a < 0 && bound > lower[j]) lower[j] = bound, changed = true;
                 }
                 // a x_j >= row_lower - (largest activity of the others)
-                if (!is_infinite(s.row_lower[i]) && (high_open == 0 || (high_open == 1 && is_infinite(hi)))) {
+                if (!is_infinite(row_lower[i]) && (high_open == 0 || (high_open == 1 && is_infinite(hi)))) {
                     const double rest = is_infinite(hi) ? high : high - a * hi;
-                    const double bound = widen((s.row_lower[i] - rest) / a, s.row_lower[i], a, a < 0);
+                    const double bound = widen((row_lower[i] - rest) / a, row_lower[i], a, a < 0);
                     if (a > 0 && bound > lower[j]) lower[j] = bound, changed = true;
                     if (a < 0 && bound < upper[j]) upper[j] = bound, changed = true;
                 }

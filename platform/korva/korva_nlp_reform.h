@@ -5,6 +5,7 @@
 // both load it.
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "korva_model_store.h"
@@ -61,6 +62,11 @@ int build_binary_extension(const ModelStore& s, bool sos2_branching, BinaryExten
 // bounds: a few rounds of activity-bound propagation, each bound widened a
 // little so that rounding never cuts off a feasible point.
 void implied_bounds(const ModelStore& s, std::vector<double>& lower, std::vector<double>& upper);
+// The same propagation over linear rows given as (column, coefficient) lists
+// with their bounds, tightening lower and upper in place.
+void tighten_by_rows(const std::vector<std::vector<std::pair<int, double>>>& rows,
+                     const std::vector<double>& row_lower, const std::vector<double>& row_upper,
+                     std::vector<double>& lower, std::vector<double>& upper);
 
 // The whole range of each integer column (bounds the rows imply included),
 // or false when a general integer column has none: its assignments cannot be

@@ -12,6 +12,7 @@
 #include "korva_linearize.h"
 #include "korva_model_store.h"
 #include "korva_nlp_support.h"
+#include "korva_nlp_reform.h"
 #include "korva_nonsmooth.h"
 #include "korva_stochastic.h"
 #include "korva_threads.h"
@@ -501,19 +502,34 @@ int load_nlp_code(pKSmodel model, int constraints, int objectives, int variables
     Linearization linearized;
     LinearizeOptions options;
     const bool may_linearize = linearization_options(*m, options);
+    // The rewritten terms' big Ms come from the bounds the linear rows imply
+    // as well as the columns' own.
+    std::vector<double> implied_lower, implied_upper;
+    if (may_linearize && (im->has_nonlinear() || im->has_quadratic())) {
+        implied_lower = lower, implied_upper = upper;
+        std::vector<std::vector<std::pair<int, double>>> rows(constraints);
+        for (int i = 0; i < constraints; ++i)
+            if (im->kind(i) == RowAnalysis::Linear)
+                for (int k = 0; k < parts.rows[i].count; ++k)
+                    rows[i].push_back({parts.rows[i].columns[k], parts.rows[i].values[k]});
+        tighten_by_rows(rows, row_lower, row_upper, implied_lower, implied_upper);
+    }
     const bool linear = may_linearize && guarded([&] {
-                            return linearize_model(*im, lower, upper, options, context, linearized) ? KSERR_NONE
-                                                                                                    : KSERR_NOT_AVAILABLE;
+                            return linearize_model(*im, implied_lower, implied_upper, options, context, linearized)
+                                       ? KSERR_NONE
+                                       : KSERR_NOT_AVAILABLE;
                         }) == KSERR_NONE;
     if (!linear && may_linearize && rewrite_terms && im->random_parameters == 0) {
         NlpCode rewritten;
         auto rewrite = std::make_shared<NonsmoothRewrite>();
+        rewrite->original = im;
         const bool done = guarded([&] {
                               const NlpCode given = nlp_code_of(
                                   constraints, objectives, variables, constants, objective_senses, constraint_types,
                                   variable_types, code, code_length, constants_values, initial_values, objective_starts,
                                   objective_lengths, row_starts, row_lengths, lower_bounds, upper_bounds);
-                              return rewrite_nonsmooth(given, true, options.big_m, rewritten, *rewrite)
+                              return rewrite_nonsmooth(given, true, implied_lower, implied_upper, rewritten,
+                                                       *rewrite)
                                          ? KSERR_NONE
                                          : KSERR_NOT_AVAILABLE;
                           }) == KSERR_NONE;
@@ -580,6 +596,11 @@ int load_nlp_code(pKSmodel model, int constraints, int objectives, int variables
         // The store is the linear program alone: the code is not kept.
         if (!linearized.limits.limits.empty())
             s.big_m_limits = std::make_shared<const BigMLimits>(std::move(linearized.limits));
+        if (!linearized.epigraphs.empty()) {
+            auto rewrite = std::make_shared<NonsmoothRewrite>();
+            rewrite->linear_epigraphs = std::move(linearized.epigraphs);
+            s.nonsmooth = std::move(rewrite);
+        }
         s.start_point = im->initial_values;
         if (!s.start_point.empty()) s.start_point.resize(s.columns(), 0.0);
         s.linearized_from = std::move(im);

@@ -57,6 +57,13 @@ EvalContext context_of(Model& m, pKSmodel handle);
 // (whose rewritten rows stand in the matrix in their linear form).
 std::vector<double> model_reduced_costs(const ModelStore& s, const InstructionModel& im, const std::vector<double>& x,
                                         const std::vector<double>& duals, const EvalContext& context);
+// The same for a model whose nonsmooth terms were rewritten at load
+// (korva_nonsmooth.h): its own columns' reduced costs from the model as
+// given, whose rows' duals are the first of `duals` (a column at a bound
+// shares the rows the rewrite added with new columns, and their duals
+// there are not its own). d keeps the other columns'.
+void own_reduced_costs(const ModelStore& s, const std::vector<double>& x, const std::vector<double>& duals,
+                       const EvalContext& context, std::vector<double>& d);
 
 // The model type: kModelTypeLP, kModelTypeMILP, kModelTypeQP, ... (korva_instruction.h).
 int model_type(const ModelStore& s);

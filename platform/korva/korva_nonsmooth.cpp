@@ -19,9 +19,12 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <mutex>
 #include <utility>
 
+#include "korva_internal.h"
 #include "korva_model_store.h"
+#include "korva_nlp_support.h"
 #include "scalar_opcodes.h"
 
 namespace korva {
@@ -32,6 +35,9 @@ constexpr double kInf = kInfinity;
 // terms written as a chain) is loaded as it stands rather than risk the
 // stack of the thread that loads it.
 constexpr int kDeepestRow = 2000;
+// The largest argument magnitude a 0-1 form of a nonlinear model takes (see
+// Rewriter::switched).
+constexpr double kLargestSwitched = 1e6;
 
 // A chain of additions and subtractions (a + b - c ...), held as one node so
 // that a long sum is no deep tree: signs[k] is +1 or -1 (signs[0] is +1).
@@ -54,9 +60,10 @@ struct Range {
 
 class Rewriter {
 public:
-    Rewriter(const NlpCode& in, bool binaries, double largest_bound)
-        : in_(in), binaries_(binaries), largest_(largest_bound), constants_(in.constants), lower_(in.lower),
-          upper_(in.upper), types_(in.variable_types) {}
+    Rewriter(const NlpCode& in, bool binaries, const std::vector<double>& implied_lower,
+             const std::vector<double>& implied_upper)
+        : in_(in), binaries_(binaries), implied_lower_(implied_lower), implied_upper_(implied_upper),
+          constants_(in.constants), lower_(in.lower), upper_(in.upper), types_(in.variable_types) {}
 
     bool run(NlpCode& out, NonsmoothRewrite& rewrite) {
         // Rows without such a term keep their words (a large model holds few).
@@ -94,6 +101,20 @@ public:
                 column.arguments.push_back(std::move(tape));
             }
             rewrite.epigraphs.push_back(std::move(column));
+        }
+        rewrite.terms.clear();
+        for (const auto& [largest, arguments] : kinks_) {
+            EpigraphColumn term;
+            term.largest = largest;
+            for (int a : arguments) {
+                Expression tape;
+                const std::vector<int> words = words_of(a);
+                if (compile_expression(words.data(), static_cast<int>(words.size()), constants_, columns, tape) !=
+                    KSERR_NONE)
+                    return false;
+                term.arguments.push_back(std::move(tape));
+            }
+            rewrite.terms.push_back(std::move(term));
         }
         if (in_.has_initial) {
             // The new columns start at their terms' values at the model's start.
@@ -314,7 +335,12 @@ private:
         if (constant_value(id, c)) return {c, c};
         auto kid = [&](int k) { return range(node.kids[k]); };
         switch (node.op) {
-            case KSOP_PUSHVAR: return {lower_[node.operand], upper_[node.operand]};
+            case KSOP_PUSHVAR:
+                // The model's own columns range as the rows imply.
+                if (node.operand < static_cast<int>(implied_lower_.size()))
+                    return {std::max(lower_[node.operand], implied_lower_[node.operand]),
+                            std::min(upper_[node.operand], implied_upper_[node.operand])};
+                return {lower_[node.operand], upper_[node.operand]};
             case KSOP_POSATE: return kid(0);
             case KSOP_NEGATE: {
                 const Range a = kid(0);
@@ -478,19 +504,23 @@ private:
             e.arguments.push_back(copy(a));
             add_row(apply(KSOP_MINUS, {column(t), copy(a)}), largest ? 'G' : 'L');
         }
+        kinks_.push_back({largest, e.arguments});
         epigraphs_.push_back(std::move(e));
         nodes_[id] = Node{KSOP_PUSHVAR, t, {}};
     }
 
-    // The 0-1 form; false when some argument lacks finite bounds within the
-    // largest allowed.
+    // The 0-1 form; false when some argument lacks finite bounds (a big M
+    // in their place could cut the optimum off), or reaches beyond
+    // kLargestSwitched: the integer nonlinear searches hold a 0-1 column only
+    // to their integrality tolerance, which such a big M turns into a
+    // violation they cannot see (and their QP barrier stalls on it).
     bool switched(int id) {
         const Node node = nodes_[id];
         std::vector<Range> ranges;
         for (int a : node.kids) {
             ranges.push_back(range(a));
             const Range& r = ranges.back();
-            if (!r.finite() || std::max(std::fabs(r.lower), std::fabs(r.upper)) > largest_) return false;
+            if (!r.finite() || std::max(std::fabs(r.lower), std::fabs(r.upper)) > kLargestSwitched) return false;
         }
         if (node.op == KSOP_ABS) {
             const Range a = ranges[0];
@@ -506,6 +536,7 @@ private:
             switched_starts_.push_back({n, [this, start](const std::vector<double>& x) { return std::max(0.0, -value(start, x)); }});
             switched_starts_.push_back({z, [this, start](const std::vector<double>& x) { return value(start, x) > 0.0 ? 1.0 : 0.0; }});
             nodes_[id] = Node{KSOP_PLUS, 0, {column(p), column(n)}};
+            kinks_.push_back({true, {copy(node.kids[0]), apply(KSOP_NEGATE, {copy(node.kids[0])})}});
             ++switched_;
             return true;
         }
@@ -539,6 +570,7 @@ private:
                                         return value(starts[chosen(starts, x, largest)], x);
                                     }});
         nodes_[id] = Node{KSOP_PUSHVAR, t, {}};
+        kinks_.push_back({largest, starts});
         ++switched_;
         return true;
     }
@@ -567,7 +599,8 @@ private:
 
     const NlpCode& in_;
     const bool binaries_;
-    const double largest_;
+    const std::vector<double>& implied_lower_;
+    const std::vector<double>& implied_upper_;
     std::vector<Node> nodes_;
     std::vector<int> depth_;  // of the nodes parse made
     std::vector<double> constants_;
@@ -576,6 +609,7 @@ private:
     Row objective_;
     std::vector<Row> rows_;
     std::vector<Epigraph> epigraphs_;
+    std::vector<std::pair<bool, std::vector<int>>> kinks_;  // every rewritten term: largest, its arguments
     int switched_ = 0;
     bool simplified_ = false;  // a term without a kink where the columns can be
     std::vector<std::pair<int, std::function<double(const std::vector<double>&)>>> switched_starts_;
@@ -583,13 +617,15 @@ private:
 
 }  // namespace
 
-bool rewrite_nonsmooth(const NlpCode& in, bool binaries, double largest_bound, NlpCode& out,
-                       NonsmoothRewrite& rewrite) {
+bool rewrite_nonsmooth(const NlpCode& in, bool binaries, const std::vector<double>& implied_lower,
+                       const std::vector<double>& implied_upper, NlpCode& out, NonsmoothRewrite& rewrite) {
     // Most models hold no such term: a look at the words first.
     if (std::none_of(in.code.begin(), in.code.end(),
                      [](int w) { return w == KSOP_ABS || w == KSOP_MAX || w == KSOP_MIN; }))
         return false;
-    return Rewriter(in, binaries, largest_bound).run(out, rewrite);
+    const bool implied = implied_lower.size() == in.lower.size() && implied_upper.size() == in.upper.size();
+    return Rewriter(in, binaries, implied ? implied_lower : in.lower, implied ? implied_upper : in.upper)
+        .run(out, rewrite);
 }
 
 void settle_epigraphs(const NonsmoothRewrite& rewrite, std::vector<double>& x) {
@@ -609,9 +645,41 @@ void settle_epigraphs(const NonsmoothRewrite& rewrite, std::vector<double>& x) {
 }
 
 void settle_nonsmooth_solution(ModelStore& s) {
-    if (s.nonsmooth == nullptr || s.instructions == nullptr) return;
-    const InstructionModel& im = s.instructions->with_tapes();
+    if (s.nonsmooth == nullptr) return;
     Solution& sol = s.solution;
+    if (!s.nonsmooth->linear_epigraphs.empty()) {
+        // A linear program: each epigraph column at its term's value, and the
+        // rows and objective from the matrix again.
+        auto settle = [&](std::vector<double>& x, std::vector<double>& activity, double& objective) {
+            if (x.size() != static_cast<size_t>(s.columns())) return;
+            for (const LinearEpigraph& e : s.nonsmooth->linear_epigraphs) {
+                double best = e.largest ? -kInf : kInf;
+                for (const LinearForm& a : e.arguments) {
+                    double v = a.constant;
+                    for (const auto& [c, w] : a.terms) v += w * x[c];
+                    best = e.largest ? std::max(best, v) : std::min(best, v);
+                }
+                if (std::isfinite(best)) x[e.column] = best;
+            }
+            activity.assign(s.rows(), 0.0);
+            objective = s.objective_constant;
+            for (int j = 0; j < s.columns(); ++j) {
+                objective += s.objective[j] * x[j];
+                for (int k = s.column_starts[j]; k < s.column_starts[j + 1]; ++k)
+                    activity[s.row_indices[k]] += s.coefficients[k] * x[j];
+            }
+        };
+        if (sol.has_lp) settle(sol.primal, sol.activity, sol.lp_objective);
+        if (sol.has_incumbent) {
+            double objective = sol.mip_objective;
+            settle(sol.mip_primal, sol.mip_activity, objective);
+            if (sol.has_global && sol.global_objective == sol.mip_objective) sol.global_objective = objective;
+            sol.mip_objective = objective;
+        }
+        return;
+    }
+    if (s.instructions == nullptr) return;
+    const InstructionModel& im = s.instructions->with_tapes();
     auto settle = [&](std::vector<double>& x, std::vector<double>& activity, double& objective) {
         if (x.size() != static_cast<size_t>(s.columns())) return;
         std::vector<double> settled = x;
@@ -635,6 +703,113 @@ void settle_nonsmooth_solution(ModelStore& s) {
         if (sol.has_global && sol.global_objective == sol.mip_objective) sol.global_objective = objective;
         sol.mip_objective = objective;
     }
+}
+
+bool solve_global_rewritten(Model& m, pKSmodel handle, ModelStore& s, int* status, int& rc) {
+    if (s.instructions == nullptr || s.nonsmooth != nullptr || s.linearized_from != nullptr) return false;
+    // Conditions kept beside the code are not carried into the copy.
+    if (!s.semicontinuous.empty() || !s.ordered_sets.empty() || !s.all_different.empty() ||
+        !s.excluded_assignments.empty() || !s.cones.empty() || !s.quadratic_terms.empty())
+        return false;
+    const InstructionModel& im = s.instructions->with_tapes();
+    const int n = im.variables, rows = im.constraints;
+    if (im.random_parameters > 0 || im.has_cone() || n != s.columns() || rows != s.rows() || im.objectives > 1)
+        return false;
+    if (std::none_of(im.code.begin(), im.code.end(),
+                     [](int w) { return w == KSOP_ABS || w == KSOP_MAX || w == KSOP_MIN; }))
+        return false;
+    std::vector<int> code(im.code.begin(), im.code.end());
+    std::vector<double> constants = im.constants;
+    std::vector<char> row_types = im.row_types, types = s.column_types;
+    std::vector<double> lower = s.column_lower, upper = s.column_upper;
+    std::vector<int> objective_starts = im.objective_starts, objective_lengths = im.objective_lengths;
+    std::vector<int> row_starts = im.row_starts, row_lengths = im.row_lengths;
+    std::vector<double> start = s.start_point.size() == static_cast<size_t>(n) ? s.start_point : im.initial_values;
+    int sense = im.senses.empty() ? 1 : im.senses[0];
+
+    // The copy: the model's parameters and callbacks (an interrupt or a
+    // time limit reaches its search as it would the model's own), and the
+    // nonsmooth operators rewritten at its load.
+    auto* copy = new Model(m.environment);
+    copy->parameters = m.parameters;
+    {
+        std::lock_guard<std::mutex> lock(m.mutex);
+        copy->callback = m.callback, copy->mip_callback = m.mip_callback, copy->gop_callback = m.gop_callback;
+        copy->log = m.log, copy->usercalc = m.usercalc;
+    }
+    copy->parameters.set_int(kParamLinearization, kLinearizeMath);
+    pKSmodel copy_handle = models().add(copy);
+    struct Drop {
+        pKSmodel handle;
+        ~Drop() { KSdeleteModel(&handle); }
+    } drop{copy_handle};
+    if (KSloadNLPCode(copy_handle, rows, im.objectives, n, static_cast<int>(constants.size()), &sense,
+                      row_types.data(), types.data(), code.data(), static_cast<int>(code.size()), nullptr,
+                      constants.data(), start.empty() ? nullptr : start.data(), objective_starts.data(),
+                      objective_lengths.data(), row_starts.data(), row_lengths.data(), lower.data(),
+                      upper.data()) != KSERR_NONE)
+        return false;
+    const ModelStore& r = store_of(*copy);
+    if (r.nonsmooth == nullptr && r.linearized_from == nullptr) return false;
+    rc = solve_global(copy_handle, status);
+
+    // The answer at the model's own columns, its rows and objective
+    // evaluated there, given as the global search gives its own: the same
+    // point and status as the continuous and the integer answer.
+    const Solution& found = r.solution;
+    Solution sol;
+    sol.method = found.method;
+    sol.elapsed = found.elapsed;
+    sol.nlp_iterations = found.nlp_iterations;
+    sol.simplex_iterations = found.simplex_iterations;
+    sol.barrier_iterations = found.barrier_iterations;
+    sol.mip_nodes = found.mip_nodes;
+    sol.tightened_integer_tolerance = found.tightened_integer_tolerance;
+    const bool integer = found.has_mip && (r.integer_columns() > 0 || !found.has_lp);
+    const int verdict = found.has_global ? found.global_status : integer ? found.mip_status : found.lp_status;
+    const bool point = integer ? found.has_incumbent : found.has_lp;
+    std::vector<double> x = integer ? found.mip_primal : found.primal;
+    x.resize(n, 0.0);
+    sol.has_lp = sol.has_mip = sol.has_global = true;
+    sol.lp_status = sol.mip_status = sol.global_status = verdict;
+    sol.global_bound = sol.mip_bound = found.has_global ? found.global_bound : integer ? found.mip_bound : found.lp_objective;
+    const EvalContext context = context_of(m, handle);
+    std::vector<double> activity(rows, 0.0);
+    double objective = 0.0;
+    bool evaluated = im.tape(-1).evaluate(x.data(), objective, &context) == KSERR_NONE;
+    for (int i = 0; i < rows && evaluated; ++i) {
+        double v = 0.0;
+        evaluated = im.tape(i).evaluate(x.data(), v, &context) == KSERR_NONE;
+        activity[i] = v - im.constant(i);
+    }
+    if (!evaluated) objective = integer ? found.mip_objective : found.lp_objective;
+    double violation = 0.0;
+    for (int i = 0; i < rows; ++i) {
+        if (!is_infinite(s.row_lower[i])) violation = std::max(violation, s.row_lower[i] - activity[i]);
+        if (!is_infinite(s.row_upper[i])) violation = std::max(violation, activity[i] - s.row_upper[i]);
+    }
+    for (int j = 0; j < n; ++j) {
+        if (!is_infinite(s.column_lower[j])) violation = std::max(violation, s.column_lower[j] - x[j]);
+        if (!is_infinite(s.column_upper[j])) violation = std::max(violation, x[j] - s.column_upper[j]);
+    }
+    sol.primal = sol.mip_primal = x;
+    sol.activity = sol.mip_activity = activity;
+    sol.lp_objective = sol.mip_objective = sol.global_objective = objective;
+    sol.lp_infeasibility = sol.mip_infeasibility = violation;
+    sol.has_incumbent = point;
+    // A linear program's prices stand for the model's own rows; the
+    // integer and global searches give none.
+    sol.duals.assign(rows, 0.0);
+    sol.reduced_costs.assign(n, 0.0);
+    if (!integer && found.duals.size() >= static_cast<size_t>(rows) && found.reduced_costs.size() >= static_cast<size_t>(n)) {
+        std::copy(found.duals.begin(), found.duals.begin() + rows, sol.duals.begin());
+        std::copy(found.reduced_costs.begin(), found.reduced_costs.begin() + n, sol.reduced_costs.begin());
+    }
+    s.clear_solution();
+    s.solution = std::move(sol);
+    s.progress = r.progress;
+    if (r.error_row < rows) s.error_row = r.error_row;
+    return true;
 }
 
 }  // namespace korva

@@ -39,7 +39,9 @@
 // (see generate_demand).
 // Nonlinear models with nonsmooth terms (--nonsmooth N, count / 10 by
 // default) are checked by evaluating the model and against a fine grid (see
-// generate_nonsmooth).
+// generate_nonsmooth); so are the same models stretched to columns and
+// arguments of 1e5 to 6e6, their column bounds given as rows
+// (--large-nonsmooth N, count / 20 by default).
 // Models with log and exp terms (--unbounded N, none by default) whose
 // objective runs away along a ray through those terms must be called
 // unbounded; their bounded look-alikes must not be, and an optimum they
@@ -52,8 +54,9 @@
 //               [--all-features] [--keep DIR] [--only K] [--chance N]
 //               [--only-chance K] [--nonlinear N] [--only-nonlinear K]
 //               [--big-m N] [--only-big-m K] [--scaled N] [--only-scaled K]
-//               [--nonsmooth N] [--only-nonsmooth K] [--unbounded N] [--only-unbounded K]
-//               [--row-scaled N] [--only-row-scaled K] [--verbose]
+//               [--nonsmooth N] [--only-nonsmooth K] [--large-nonsmooth N] [--only-large-nonsmooth K]
+//               [--unbounded N] [--only-unbounded K] [--row-scaled N] [--only-row-scaled K]
+//               [--verbose]
 //
 // The same seed and count give the same models; model K of a run can be
 // rerun alone with --only K (its text is printed with every failure).
@@ -1625,6 +1628,11 @@ std::vector<std::string> check_big_m(const Model& m, const Report& rep, const st
 // fine grid (every integer value, steps of 1/16 for continuous columns), and
 // a model whose every term is on its convex side called globally optimal (a
 // nonconvex one may end locally optimal, or feasible with nothing proven).
+// Stretched by a factor S (131072 to 1048576, so that the grid's steps of
+// S / 16 stay whole): bounds, centres and the arguments' constants times S,
+// each square divided by S; the columns free, their bounds rows of their
+// own. The terms' arguments then reach far beyond the linearization's big M
+// (1e5), and only the rows tell their range.
 
 struct Affine {
   std::vector<long> a;  // per column
@@ -1664,14 +1672,16 @@ struct NonsmoothRow {
 struct NonsmoothModel {
   std::vector<long> lo, hi;
   std::vector<bool> integer;
-  std::vector<long> square, centre;  // square[j] * (Xj - centre[j])^2 in the objective
+  std::vector<long> square, centre;  // square[j] * (Xj - centre[j])^2 / stretch in the objective
+  long stretch = 1;                  // the factor S of a stretched model (1: none)
   std::vector<NonsmoothTerm> terms;  // in the objective
   std::vector<NonsmoothRow> rows;
   bool maximize = false;
   bool convex = true;
   double objective(const std::vector<double>& x) const {
     double v = 0;
-    for (size_t j = 0; j < x.size(); ++j) v += static_cast<double>(square[j]) * (x[j] - centre[j]) * (x[j] - centre[j]);
+    for (size_t j = 0; j < x.size(); ++j)
+      v += static_cast<double>(square[j]) * (x[j] - centre[j]) * (x[j] - centre[j]) / static_cast<double>(stretch);
     for (const NonsmoothTerm& t : terms) v += t.at(x);
     return v;
   }
@@ -1696,32 +1706,35 @@ std::string affine_text(const Affine& f) {
   return s;
 }
 
-Model generate_nonsmooth(uint64_t seed, int index, NonsmoothModel& nm) {
+Model generate_nonsmooth(uint64_t seed, int index, NonsmoothModel& nm, bool stretched = false) {
   static const std::set<std::string> none;
-  Gen g(seed * 1000003ULL + static_cast<uint64_t>(index) * 7919ULL + 97, none);
+  Gen g(seed * 1000003ULL + static_cast<uint64_t>(index) * 7919ULL + (stretched ? 4099 : 97), none);
   Model m;
-  m.name = "N" + std::to_string(index);
+  m.name = (stretched ? "NL" : "N") + std::to_string(index);
   m.kind = Kind::Nonsmooth;
   m.expect_optimum = false;  // checked by check_nonsmooth
   nm = NonsmoothModel{};
+  static const long kStretches[] = {131072, 655360, 1048576};
+  const long S = stretched ? kStretches[g.pick(0, 2)] : 1;
+  nm.stretch = S;
   nm.maximize = m.maximize = g.chance(0.4);
   const double sense = nm.maximize ? -1 : 1;
   const int n = static_cast<int>(g.pick(1, 3));
   std::vector<double> x0(n);
   for (int j = 0; j < n; ++j) {
-    nm.lo.push_back(g.pick(-4, 0));
-    nm.hi.push_back(nm.lo.back() + g.pick(2, 6));
+    nm.lo.push_back(S * g.pick(-4, 0));
+    nm.hi.push_back(nm.lo.back() + S * g.pick(2, 6));
     nm.integer.push_back(g.chance(0.25));
-    x0[j] = static_cast<double>(g.pick(nm.lo[j], nm.hi[j]));
+    x0[j] = static_cast<double>(S * g.pick(nm.lo[j] / S, nm.hi[j] / S));
     // A square minimized is convex; one of the other sign makes the model nonconvex.
     const long q = g.chance(0.2) ? -1 : g.pick(0, 2);
     nm.square.push_back(static_cast<long>(sense) * q);
-    nm.centre.push_back(g.pick(nm.lo[j], nm.hi[j]));
+    nm.centre.push_back(S * g.pick(nm.lo[j] / S, nm.hi[j] / S));
     if (q < 0) nm.convex = false;
   }
   auto affine = [&]() {
     Affine f;
-    f.c = g.pick(-4, 4);
+    f.c = S * g.pick(-4, 4);
     for (int j = 0; j < n; ++j) f.a.push_back(g.chance(0.6) ? g.pick(-3, 3) : 0);
     return f;
   };
@@ -1738,7 +1751,7 @@ Model generate_nonsmooth(uint64_t seed, int index, NonsmoothModel& nm) {
       for (int i = 0; i < k; ++i) {
         Affine f;
         f.a.assign(n, 0);
-        f.a[j] = g.pick(-3, 3), f.c = g.pick(-4, 4);
+        f.a[j] = g.pick(-3, 3), f.c = S * g.pick(-4, 4);
         as += " " + std::to_string(f.a[j]), bs += " " + std::to_string(f.c);
         t.args.push_back(f);
       }
@@ -1780,7 +1793,7 @@ Model generate_nonsmooth(uint64_t seed, int index, NonsmoothModel& nm) {
   for (int j = 0; j < n; ++j)
     if (nm.square[j] != 0)
       objective += " + " + std::to_string(nm.square[j]) + " * ( X" + std::to_string(j + 1) + " - " +
-                   std::to_string(nm.centre[j]) + ")^2";
+                   std::to_string(nm.centre[j]) + ")^2" + (S > 1 ? " / " + std::to_string(S) : "");
   const int row_count = static_cast<int>(g.pick(0, 2));
   for (int i = 0; i < row_count; ++i) {
     NonsmoothRow r;
@@ -1795,7 +1808,7 @@ Model generate_nonsmooth(uint64_t seed, int index, NonsmoothModel& nm) {
       for (long& a : r.linear.a)
         if (a == 0) a = g.chance(0.5) ? 1 : -1;
     const double at = r.at(x0);
-    r.rhs = r.rel == '=' ? at : r.rel == '<' ? at + static_cast<double>(g.pick(0, 4)) : at - static_cast<double>(g.pick(0, 4));
+    r.rhs = r.rel == '=' ? at : r.rel == '<' ? at + static_cast<double>(S * g.pick(0, 4)) : at - static_cast<double>(S * g.pick(0, 4));
     const bool convex_side = r.rel == '<' ? r.term.convex_when_minimized() : r.rel == '>' && !r.term.convex_when_minimized();
     if (!convex_side) nm.convex = false;
     rows_text += "[R" + std::to_string(i + 1) + "] " + term_text(r.term) + " + " + affine_text(r.linear) +
@@ -1807,8 +1820,11 @@ Model generate_nonsmooth(uint64_t seed, int index, NonsmoothModel& nm) {
   if (sets > 0) t << "SETS:\n" << set_text << "ENDSETS\nDATA:\n" << data_text << "ENDDATA\n";
   t << "[OBJ] " << (nm.maximize ? "MAX" : "MIN") << " = 0" << objective << ";\n" << rows_text;
   for (int j = 0; j < n; ++j) {
-    t << "@BND( " << nm.lo[j] << ", X" << j + 1 << ", " << nm.hi[j] << ");";
-    if (nm.integer[j]) t << " @GIN( X" << j + 1 << ");";
+    const std::string x = "X" + std::to_string(j + 1);
+    if (S > 1) t << "@FREE( " << x << "); [L" << j + 1 << "] " << x << " >= " << nm.lo[j] << "; [U" << j + 1 << "] "
+                 << x << " <= " << nm.hi[j] << ";";
+    else t << "@BND( " << nm.lo[j] << ", " << x << ", " << nm.hi[j] << ");";
+    if (nm.integer[j]) t << " @GIN( " << x << ");";
     t << "\n";
   }
   t << "END\n";
@@ -1870,7 +1886,9 @@ std::vector<std::string> check_nonsmooth(const Model& m, const NonsmoothModel& n
   // The best point of the grid.
   std::vector<std::vector<double>> axes(n);
   for (size_t j = 0; j < n; ++j)
-    for (double v = static_cast<double>(nm.lo[j]); v <= nm.hi[j] + 1e-9; v += nm.integer[j] ? 1.0 : 1.0 / 16) axes[j].push_back(v);
+    for (double v = static_cast<double>(nm.lo[j]); v <= nm.hi[j] + 1e-9;
+         v += nm.integer[j] && nm.stretch == 1 ? 1.0 : static_cast<double>(nm.stretch) / 16)
+      axes[j].push_back(v);
   std::vector<size_t> at(n, 0);
   std::vector<double> p(n);
   double best = kInf;
@@ -2034,6 +2052,8 @@ struct Options {
   int only_scaled = -1;
   int nonsmooth = -1;  // nonlinear models with nonsmooth terms (-1: count / 10)
   int only_nonsmooth = -1;
+  int large_nonsmooth = -1;  // the same stretched beyond 1e5 (-1: count / 20)
+  int only_large_nonsmooth = -1;
   int unbounded = 0;  // models with log and exp terms, unbounded or look-alikes
   int only_unbounded = -1;
   int row_scaled = 0;  // convex QPs with their rows multiplied by 1e8 to 1e10, beside the plain ones
@@ -2171,6 +2191,8 @@ int main(int argc, char** argv) {
     else if (a == "--only-scaled") o.only_scaled = std::stoi(next());
     else if (a == "--nonsmooth") o.nonsmooth = std::stoi(next());
     else if (a == "--only-nonsmooth") o.only_nonsmooth = std::stoi(next());
+    else if (a == "--large-nonsmooth") o.large_nonsmooth = std::stoi(next());
+    else if (a == "--only-large-nonsmooth") o.only_large_nonsmooth = std::stoi(next());
     else if (a == "--unbounded") o.unbounded = std::stoi(next());
     else if (a == "--only-unbounded") o.only_unbounded = std::stoi(next());
     else if (a == "--row-scaled") o.row_scaled = std::stoi(next());
@@ -2182,6 +2204,7 @@ int main(int argc, char** argv) {
       std::cerr << "usage: solve_check --praxo PATH [--seed S] [--count N] [--jobs J] [--batch B] [--only K]"
                    " [--chance N] [--only-chance K] [--nonlinear N] [--only-nonlinear K] [--big-m N]"
                    " [--only-big-m K] [--scaled N] [--only-scaled K] [--nonsmooth N] [--only-nonsmooth K]"
+                   " [--large-nonsmooth N] [--only-large-nonsmooth K]"
                    " [--unbounded N] [--only-unbounded K] [--row-scaled N] [--only-row-scaled K] [--keep DIR]"
                    " [--all-features] [--verbose]\n";
       return 2;
@@ -2198,10 +2221,11 @@ int main(int argc, char** argv) {
   // The models: the named regression cases first, then the generated ones.
   std::vector<Model> models;
   std::vector<std::string> labels;
-  // --only, --only-chance, --only-nonlinear, --only-big-m, --only-scaled, --only-nonsmooth and
-  // --only-unbounded and --only-row-scaled each rerun one model (or pair) alone.
+  // --only, --only-chance, --only-nonlinear, --only-big-m, --only-scaled, --only-nonsmooth,
+  // --only-large-nonsmooth, --only-unbounded and --only-row-scaled each rerun one model (or pair) alone.
   const bool one = o.only >= 0 || o.only_chance >= 0 || o.only_nonlinear >= 0 || o.only_big_m >= 0 ||
-                   o.only_scaled >= 0 || o.only_nonsmooth >= 0 || o.only_unbounded >= 0 || o.only_row_scaled >= 0;
+                   o.only_scaled >= 0 || o.only_nonsmooth >= 0 || o.only_large_nonsmooth >= 0 ||
+                   o.only_unbounded >= 0 || o.only_row_scaled >= 0;
   if (!one) {
     // Integer solves take two paths (with the integer preprocessing, whose
     // answers are checked and confirmed, and without it): every integer
@@ -2298,6 +2322,15 @@ int main(int argc, char** argv) {
     models.push_back(generate_nonsmooth(o.seed, k, nm));
     nonsmooth[models.size() - 1] = std::move(nm);
     labels.push_back("nonsmooth model " + std::to_string(k) + " of seed " + std::to_string(o.seed) +
+                     (models.back().must_prove ? " (convex)" : ""));
+  }
+  const int large_count = o.large_nonsmooth >= 0 ? o.large_nonsmooth : o.count / 20;
+  for (int k = 0; k < large_count && (!one || o.only_large_nonsmooth >= 0); ++k) {
+    if (o.only_large_nonsmooth >= 0 && k != o.only_large_nonsmooth) continue;
+    NonsmoothModel nm;
+    models.push_back(generate_nonsmooth(o.seed, k, nm, true));
+    nonsmooth[models.size() - 1] = std::move(nm);
+    labels.push_back("large nonsmooth model " + std::to_string(k) + " of seed " + std::to_string(o.seed) +
                      (models.back().must_prove ? " (convex)" : ""));
   }
   for (int k = 0; k < o.unbounded && (!one || o.only_unbounded >= 0); ++k) {

@@ -159,51 +159,61 @@ TEST_F(Linearize, EveryOperatorGivesTheOptimumOfTheEnumeratedModel) {
     }
 }
 
-TEST_F(Linearize, AbsoluteValueAddsThreeRowsThreeColumnsAndOneBinary) {
-    // min |x - 3| + |y + 1| subject to x + y = 1, x, y >= 0: 3 at x = 1. y + 1
-    // is never negative, so only |x - 3| is switched.
+TEST_F(Linearize, AnAbsoluteValueMaximizedGetsItsZeroOneFormWithTheRangeTheRowsImply) {
+    // max |x - y| subject to x + y <= 5e5, x, y >= 0: 5e5 at x = 0, y = 5e5
+    // (or the other way round). The row alone bounds x - y, far beyond the
+    // big M (1e5): three rows, three columns and one binary.
     Code c;
-    c.row().var(0).num(3).op(KSOP_MINUS).op(KSOP_ABS).var(1).num(1).op(KSOP_PLUS).op(KSOP_ABS).op(KSOP_PLUS);
-    c.linear_row({{1, 0}, {1, 1}}, 1);
-    ASSERT_EQ(load_with(c, 0, "E", {'C', 'C'}, {0, 0}, {1e30, 1e30}), KSERR_NONE);
+    c.row().var(0).var(1).op(KSOP_MINUS).op(KSOP_ABS);
+    c.linear_row({{1, 0}, {1, 1}}, 5e5);
+    ASSERT_EQ(load_with(c, 0, "L", {'C', 'C'}, {0, 0}, {1e30, 1e30}, -1), KSERR_NONE);
     EXPECT_EQ(model_type(), korva::kModelTypeMILP);
     EXPECT_EQ(dimension(0), 2 + 3);
     EXPECT_EQ(dimension(1), 1 + 3);
     EXPECT_EQ(integers(), 1);
     int status = -1;
     ASSERT_EQ(KSsolveMIP(model_, &status), KSERR_NONE);
+    EXPECT_EQ(status, KS_STATUS_OPTIMAL);
     double objective = 0.0, x[5];
     ASSERT_EQ(KSgetMIPSolution(model_, &objective, x), KSERR_NONE);
-    EXPECT_NEAR(objective, 3.0, 1e-7);
-    EXPECT_NEAR(x[0], 1.0, 1e-7);
-    EXPECT_NEAR(x[1], 0.0, 1e-7);
+    EXPECT_NEAR(objective, 5e5, 1e-6);
+    EXPECT_NEAR(std::fabs(x[0] - x[1]), 5e5, 1e-6);
 }
 
-TEST_F(Linearize, BigMBoundsWhatHasNoBoundOfItsOwnAndAnAnswerAtItIsNotProven) {
-    // max |x| with x free: unbounded as it stands; linearized, |x| is at most
-    // the big M (here 50), and an answer there is only feasible.
+TEST_F(Linearize, AnAbsoluteValueMinimizedIsItsEpigraphInALinearProgram) {
+    // min |x - 3| + y subject to x + 2 y >= 3 with x free: 0 at x = 3, y = 0.
+    // The term becomes a column t >= x - 3, t >= 3 - x: a linear program.
+    Code c;
+    c.row().var(0).num(3).op(KSOP_MINUS).op(KSOP_ABS).var(1).op(KSOP_PLUS);
+    c.linear_row({{1, 0}, {2, 1}}, 3);
+    ASSERT_EQ(load_with(c, 0, "G", {'C', 'C'}, {-1e30, 0}, {1e30, 1e30}), KSERR_NONE);
+    EXPECT_EQ(model_type(), korva::kModelTypeLP);
+    EXPECT_EQ(dimension(0), 2 + 1);
+    EXPECT_EQ(dimension(1), 1 + 2);
+    EXPECT_EQ(integers(), 0);
+    int status = -1;
+    ASSERT_EQ(KSoptimize(model_, 0, &status), KSERR_NONE);
+    double x[3];
+    ASSERT_EQ(KSgetPrimalSolution(model_, x), KSERR_NONE);
+    EXPECT_NEAR(x[0], 3.0, 1e-7);
+    EXPECT_NEAR(x[1], 0.0, 1e-7);
+    EXPECT_NEAR(x[2], 0.0, 1e-7);  // the epigraph column at its term's value
+}
+
+TEST_F(Linearize, ANonsmoothTermWithoutARangeIsLeftToTheNonlinearSolvers) {
+    // max |x| with x free: the big M (here 50) would cut it off at 50, so
+    // the term is not linearized and the model stays nonlinear.
     Code c;
     c.row().var(0).op(KSOP_ABS);
     ASSERT_EQ(KSsetModelDouParameter(model_, korva::kParamLinearizationBigM, 50.0), KSERR_NONE);
     ASSERT_EQ(load_with(c, korva::kLinearizeMath, "", {'C'}, {-1e30}, {1e30}, -1), KSERR_NONE);
+    EXPECT_EQ(model_type(), korva::kModelTypeNLP);
+    // Bounded by its own bounds (x in -80..30), the same model is proven at
+    // 80, beyond the big M.
     int status = -1;
-    ASSERT_EQ(KSsolveMIP(model_, &status), KSERR_NONE);
-    EXPECT_EQ(status, KS_STATUS_FEASIBLE);
-    int info = -1;
-    ASSERT_EQ(KSgetInfo(model_, 11300, &info), KSERR_NONE);
-    EXPECT_EQ(info, KS_STATUS_FEASIBLE);
     double objective = 0.0;
-    ASSERT_EQ(KSgetMIPSolution(model_, &objective, nullptr), KSERR_NONE);
-    EXPECT_NEAR(objective, 50.0, 1e-7);
-    // |x| >= 60 is out of reach within the big M: no proof that x has no value.
-    Code far;
-    far.row().var(0);
-    far.row().var(0).op(KSOP_ABS).num(60).op(KSOP_MINUS);
-    ASSERT_EQ(load_with(far, korva::kLinearizeMath, "G", {'C'}, {-1e30}, {1e30}), KSERR_NONE);
-    ASSERT_EQ(KSsolveMIP(model_, &status), KSERR_NONE);
-    EXPECT_EQ(status, KS_STATUS_LOCAL_INFEASIBLE);
-    // Bounded by its own bounds (x in -80..30), the same model is proven at 80.
     ASSERT_EQ(load_with(c, korva::kLinearizeMath, "", {'C'}, {-80}, {30}, -1), KSERR_NONE);
+    EXPECT_EQ(model_type(), korva::kModelTypeMILP);
     ASSERT_EQ(KSsolveMIP(model_, &status), KSERR_NONE);
     EXPECT_EQ(status, KS_STATUS_OPTIMAL);
     ASSERT_EQ(KSgetMIPSolution(model_, &objective, nullptr), KSERR_NONE);
