@@ -13,8 +13,7 @@ models):
              appears nowhere (the search must not split it);
   intnl      2-5 columns, some of them general integers with bounds, a
              nonconvex objective and one or two rows.
-Families with an independent reference (the table's last column; see
-REFERENCED below):
+Families with an independent reference (the table's last column):
   intsmall   2-4 general integers in 0..5 and 0-2 continuous columns, a
              nonconvex quadratic objective with an @EXP, @LOG or cubic term
              of an integer column, one or two rows (reference: every integer
@@ -34,13 +33,26 @@ REFERENCED below):
   tiedqp / tiedqp0
              80-100 integer columns in 0..5, sum (X - 0.5)^2 + 0.1 (sum X)^2,
              sum X = n/2 rounded down (reference n/4 + 0.1 (n/2)^2: any X of
-             0s and 1s with that sum), at GLOBAL 1 / at the default settings.
+             0s and 1s with that sum), at GLOBAL 1 / at the default settings;
+  nonsmooth  models with @ABS, @SMAX and @SMIN in rows and objectives
+             (kinks in rows, inside @EXP, concave cost curves of 5-8 items,
+             an infeasible integer row), each against its known optimum
+             (worked out by hand, or by enumerating the vertices);
+  fits       least-absolute-deviation fits of 100-200 points and minimax
+             fits of 60-120 points written with @ABS and @MAX, against the
+             same fit written by hand as a linear program (the reference
+             column shows that program's local solve).
 In those families the "local" columns are the default solve's, except
 denseqp0 and tiedqp0, whose two columns are both the default solve.
 A global answer worse than the local one (beyond the global solver's
-relative optimality tolerance, GLBOPT 1e-5), or away from the reference by
-more than that, a global solve that ends without "Global optimal", or one
-slower than --limit is listed under the table and the run exits with status 1.
+relative optimality tolerance, GLBOPT 1e-5), a global solve that ends
+without "Global optimal", or one slower than --limit is listed under the
+table and the run exits with status 1. A family with a reference has its
+global answer checked against the reference instead (within GLBOPT; an
+infeasible model must be reported so, with no local value either); the
+local answer may stop at a local optimum but not below the reference, and
+in nonsmooth and fits, whose default solve is exact, it must be the
+reference too.
 
   bench/global_small.py --praxo build/bin/praxo [--seed N] [--count N]
       [--family NAME]... [--limit SECONDS]
@@ -59,7 +71,8 @@ from fractions import Fraction
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import measure  # noqa: E402
 
-FAMILIES = ("convexqp", "poly", "intnl", "intsmall", "pooling", "boxqp", "denseqp", "denseqp0", "tiedqp", "tiedqp0")
+FAMILIES = ("convexqp", "poly", "intnl", "intsmall", "pooling", "boxqp", "denseqp", "denseqp0", "tiedqp", "tiedqp0",
+            "nonsmooth", "fits")
 GLBOPT = 1e-5  # the global solver's default relative optimality tolerance
 
 
@@ -128,8 +141,10 @@ def intnl(rng):
 
 
 # ---- Families with an independent reference ------------------------------
-# Each maker returns (columns, model text, reference optimum); `settings`
-# names the families whose "global" run keeps the default settings.
+# Each maker returns (columns, model text, reference): a known optimum, None
+# for an infeasible model, or a model text whose local solve gives the
+# optimum (see check_reference). Every such model minimises, except the
+# nonsmooth family's, whose local answers must be the reference.
 
 
 def kkt_minimum(a, b, rows, bounds):
@@ -292,11 +307,89 @@ def tiedqp(rng):
     return n, text, n * 0.25 + 0.1 * (n // 2) ** 2
 
 
-REFERENCED = {"intsmall": intsmall, "pooling": pooling, "boxqp": boxqp, "denseqp": denseqp, "denseqp0": denseqp,
-              "tiedqp": tiedqp, "tiedqp0": tiedqp}
-DEFAULT_SETTINGS = ("denseqp0", "tiedqp0")
+# Nonsmooth models with their optima (None: infeasible), then cost curves.
+NONSMOOTH_FIXED = [
+    (2, "MAX = 2*X2^3 + 4*X2;\n3*X2^2 + 7*@ABS( X1 - 2.5) <= 5.847;\n@BND( 0, X1, 4); @BND( 0, X2, 2);\n",
+     2 * (5.847 / 3) ** 1.5 + 4 * (5.847 / 3) ** 0.5),
+    (2, "MIN = @ABS( X - 3) + @ABS( Y - 1);\n@BND( -10, X, 10); @BND( -10, Y, 10);\n", 0.0),
+    (1, "MIN = @EXP( @ABS( X));\n@BND( -5, X, 10);\n", 1.0),
+    (2, "MIN = @EXP( @SMAX( X, Y));\n@BND( -5, X, 10); @BND( -5, Y, 10);\n", 0.006737946999085467),
+    (3, "MAX = I4;\n@ABS( I1 - 1) + I1*I3 <= -5;\n@GIN( I1); @GIN( I3); @GIN( I4);\n"
+        "@BND( 0, I1, 2); @BND( 0, I3, 2); @BND( 0, I4, 2);\n", None),
+]
 
-MAKERS = {"convexqp": convexqp, "poly": poly, "intnl": intnl}
+
+def concave_costs(rng, items):
+    """MIN of a sum of concave cost curves (the least of three lines) over
+    items that meet one demand; the optimum by enumerating the vertices."""
+    lines = []
+    for _ in range(items):
+        a1 = round(rng.uniform(2, 4), 2)
+        a2, b2 = round(a1 * rng.uniform(0.5, 0.8), 2), round(rng.uniform(5, 12), 2)
+        a3, b3 = round(a2 * rng.uniform(0.4, 0.7), 2), round(b2 + rng.uniform(10, 25), 2)
+        lines.append((a1, a2, b2, a3, b3))
+    cap, demand = 60, round(rng.uniform(80, 150), 2)
+    cost = lambda i, x: min(lines[i][0] * x, lines[i][2] + lines[i][1] * x, lines[i][4] + lines[i][3] * x)  # noqa: E731
+    best = None
+    for free in range(items):
+        for ends in itertools.product((0, cap), repeat=items - 1):
+            x = list(ends[:free]) + [0] + list(ends[free:])
+            x[free] = demand - sum(x)
+            if 0 <= x[free] <= cap:
+                v = sum(cost(i, x[i]) for i in range(items))
+                best = v if best is None else min(best, v)
+    terms = " + ".join(f"@SMIN( {a1}*X{i + 1}, {b2} + {a2}*X{i + 1}, {b3} + {a3}*X{i + 1})"
+                       for i, (a1, a2, b2, a3, b3) in enumerate(lines))
+    total = " + ".join(f"X{i + 1}" for i in range(items))
+    bounds = "".join(f"@BND( 0, X{i + 1}, {cap});\n" for i in range(items))
+    return items, f"MIN = {terms};\n{total} >= {demand};\n{bounds}", best
+
+
+nonsmooth_count = itertools.count()
+
+
+def nonsmooth(rng):
+    k = next(nonsmooth_count)
+    if k < len(NONSMOOTH_FIXED):
+        return NONSMOOTH_FIXED[k]
+    return concave_costs(rng, rng.randint(5, 8))
+
+
+def fit_points(rng, count):
+    a, b, noise = rng.uniform(-2, 2), rng.uniform(0.5, 3), rng.uniform(1, 4)
+    return [(round(i / 10, 2), round(a + b * i / 10 + rng.uniform(-noise, noise), 3)) for i in range(1, count + 1)]
+
+
+fits_count = itertools.count()
+
+
+def fits(rng):
+    """A fit with @ABS (least absolute deviations) or @MAX (minimax); its
+    reference is the same fit written by hand as a linear program."""
+    k = next(fits_count)
+    minimax = k % 2 == 1
+    n = rng.randint(60, 120) if minimax else rng.randint(100, 200)
+    points = fit_points(rng, n)
+    data = ("SETS:\n OBS /1.." + str(n) + "/: XD, YD;\nENDSETS\nDATA:\nXD = " +
+            " ".join(str(x) for x, _ in points) + ";\nYD = " + " ".join(str(y) for _, y in points) +
+            ";\nENDDATA\n")
+    free = "@FREE( A); @FREE( B);\n"
+    deviation = "YD( I) - A - B * XD( I)"
+    if minimax:
+        text = data + f"MIN = @MAX( OBS( I): @ABS( {deviation}));\n" + free
+        reference = (data + "MIN = T;\n" + f"@FOR( OBS( I): T >= {deviation}; T >= -( {deviation}));\n" + free)
+    else:
+        text = data + f"MIN = @SUM( OBS( I): @ABS( {deviation}));\n" + free
+        reference = (data.replace(": XD, YD;", ": XD, YD, D;") + "MIN = @SUM( OBS( I): D( I));\n" +
+                     f"@FOR( OBS( I): D( I) >= {deviation}; D( I) >= -( {deviation}));\n" + free)
+    return n + 2, text, reference
+
+
+MAKERS = {"convexqp": convexqp, "poly": poly, "intnl": intnl, "intsmall": intsmall, "pooling": pooling,
+          "boxqp": boxqp, "denseqp": denseqp, "denseqp0": denseqp, "tiedqp": tiedqp, "tiedqp0": tiedqp,
+          "nonsmooth": nonsmooth, "fits": fits}
+DEFAULT_SETTINGS = ("denseqp0", "tiedqp0")  # their "global" run keeps the default settings
+EXACT_LOCAL = ("nonsmooth", "fits")  # the default solve's answer must be the reference too
 
 
 def solve(praxo, model, global_solver, limit, folder):
@@ -313,6 +406,42 @@ def solve(praxo, model, global_solver, limit, folder):
                         re.MULTILINE)
     value = float(found[-1]) if found else None
     return done.seconds, value, status[-1] if status else "-"
+
+
+def reference_value(praxo, reference, limit, folder):
+    """A model text's reference is its local solve's objective; None there
+    means no answer (not infeasibility), so it is returned as False."""
+    if isinstance(reference, str):
+        _, value, _ = solve(praxo, reference, False, limit, folder)
+        return False if value is None else value
+    return reference
+
+
+def check_reference(name, reference, local_v, global_v, status, exact_local, faults):
+    """The global answer against the model's reference (a number, or None
+    for an infeasible model); the local answer too: where the default solve
+    is exact it must be the reference, elsewhere it may stop at a local
+    optimum but never below the reference (every such model minimises). A
+    local solve may stop short of a verdict on an infeasible model, but it
+    may give no value."""
+    if reference is False:
+        faults.append(f"{name}: the reference model gave no answer")
+        return
+    if reference is None:
+        if status != "No feasible solution found.":
+            faults.append(f"{name}: global says {status} of an infeasible model")
+        if local_v is not None:
+            faults.append(f"{name}: local objective {local_v} of an infeasible model")
+        return
+    tolerance = GLBOPT * max(1.0, abs(reference))
+    if status != "Global optimal solution found.":
+        faults.append(f"{name}: {status}")
+    elif global_v is None or abs(global_v - reference) > tolerance:
+        faults.append(f"{name}: global objective {global_v}, the reference {reference}")
+    if exact_local and (local_v is None or abs(local_v - reference) > tolerance):
+        faults.append(f"{name}: local objective {local_v}, the reference {reference}")
+    elif not exact_local and local_v is not None and local_v < reference - tolerance:
+        faults.append(f"{name}: local objective {local_v} below the reference {reference}")
 
 
 def main():
@@ -334,22 +463,24 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         for family in families:
             for k in range(args.count):
-                reference = None
-                if family in REFERENCED:
-                    n, model, reference = REFERENCED[family](rng)
-                else:
-                    n, model = MAKERS[family](rng)
+                made = MAKERS[family](rng)
+                n, model = made[0], made[1]
+                referenced = len(made) > 2
                 local_s, local_v, local_status = solve(praxo, model, False, args.limit, folder)
                 global_s, global_v, status = solve(praxo, model, family not in DEFAULT_SETTINGS, args.limit, folder)
+                reference = reference_value(praxo, made[2], args.limit, folder) if referenced else None
                 ratio = global_s / local_s if global_s and local_s else None
                 if ratio:
                     ratios.append(ratio)
-                fmt = lambda v, d=3: "-" if v is None else f"{v:.{d}f}"  # noqa: E731
+                fmt = lambda v, d=3: "-" if v is None or v is False else f"{v:.{d}f}"  # noqa: E731
+                shown = "infeasible" if referenced and reference is None else fmt(reference, 6)
                 print(f"| {family} | {k + 1} | {n} | {fmt(local_s)} | {fmt(global_s)} | {fmt(ratio, 1)} |"
-                      f" {fmt(local_v, 6)} | {fmt(global_v, 6)} | {status} | {fmt(reference, 6)} |")
+                      f" {fmt(local_v, 6)} | {fmt(global_v, 6)} | {status} | {shown} |")
                 name = f"{family} #{k + 1}"
                 if global_s is None:
                     faults.append(f"{name}: no answer within {args.limit:g} s")
+                elif referenced:
+                    check_reference(name, reference, local_v, global_v, status, family in EXACT_LOCAL, faults)
                 elif status == "No feasible solution found." and local_v is None and \
                         local_status == status:
                     pass  # both infeasible
@@ -358,9 +489,6 @@ def main():
                 elif local_v is not None and global_v is not None and \
                         global_v > local_v + GLBOPT * max(1.0, abs(local_v)):
                     faults.append(f"{name}: global {global_v} worse than local {local_v}")
-                elif reference is not None and (global_v is None or
-                                                abs(global_v - reference) > GLBOPT * max(1.0, abs(reference))):
-                    faults.append(f"{name}: global {global_v} against the reference {reference}")
                 if faults and faults[-1].startswith(name):
                     with open(os.path.join(folder, f"{family}{k + 1}.pxs"), "w") as f:
                         f.write(model)
