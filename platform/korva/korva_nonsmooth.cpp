@@ -88,32 +88,30 @@ public:
         rewrite.switched_terms = switched_;
         rewrite.epigraphs.clear();
         const int columns = static_cast<int>(lower_.size());
-        for (const auto& e : epigraphs_) {
-            EpigraphColumn column;
-            column.column = e.column;
-            column.largest = e.largest;
-            for (int a : e.arguments) {
-                Expression tape;
-                const std::vector<int> words = words_of(a);
-                if (compile_expression(words.data(), static_cast<int>(words.size()), constants_, columns, tape) !=
-                    KSERR_NONE)
-                    return false;
-                column.arguments.push_back(std::move(tape));
-            }
-            rewrite.epigraphs.push_back(std::move(column));
-        }
-        rewrite.terms.clear();
-        for (const auto& [largest, arguments] : kinks_) {
-            EpigraphColumn term;
-            term.largest = largest;
+        // Each argument's words as an expression over the rewritten model's columns.
+        auto compile_arguments = [&](const std::vector<int>& arguments, std::vector<Expression>& tapes) {
             for (int a : arguments) {
                 Expression tape;
                 const std::vector<int> words = words_of(a);
                 if (compile_expression(words.data(), static_cast<int>(words.size()), constants_, columns, tape) !=
                     KSERR_NONE)
                     return false;
-                term.arguments.push_back(std::move(tape));
+                tapes.push_back(std::move(tape));
             }
+            return true;
+        };
+        for (const auto& e : epigraphs_) {
+            EpigraphColumn column;
+            column.column = e.column;
+            column.largest = e.largest;
+            if (!compile_arguments(e.arguments, column.arguments)) return false;
+            rewrite.epigraphs.push_back(std::move(column));
+        }
+        rewrite.terms.clear();
+        for (const auto& [largest, arguments] : kinks_) {
+            EpigraphColumn term;
+            term.largest = largest;
+            if (!compile_arguments(arguments, term.arguments)) return false;
             rewrite.terms.push_back(std::move(term));
         }
         if (in_.has_initial) {

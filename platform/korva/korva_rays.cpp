@@ -44,6 +44,22 @@ bool whole_steps(const ModelStore& s, std::vector<double>& d) {
 double least_change(double lower) { return is_infinite(lower) ? -COIN_DBL_MAX : 0.0; }
 double most_change(double upper) { return is_infinite(upper) ? COIN_DBL_MAX : 0.0; }
 
+// The box of a direction's LP: a held column stays, a column with a finite
+// bound moves only away from it, the others one unit either way; the cost is
+// the objective's linear part, minimised.
+void direction_box(const ModelStore& s, const InstructionModel& im, const std::vector<bool>& held,
+                   std::vector<double>& lower, std::vector<double>& upper, std::vector<double>& cost) {
+    const int n = s.columns();
+    lower.assign(n, 0.0);
+    upper.assign(n, 0.0);
+    cost.assign(n, 0.0);
+    for (int j = 0; j < n; ++j) {
+        lower[j] = held[j] || !is_infinite(s.column_lower[j]) ? 0.0 : -1.0;
+        upper[j] = held[j] || !is_infinite(s.column_upper[j]) ? 0.0 : 1.0;
+    }
+    for (const auto& [c, a] : im.parts(-1).linear) cost[c] = s.sense * a;
+}
+
 }  // namespace
 
 bool has_improving_ray(const ModelStore& s) {
@@ -55,12 +71,8 @@ bool has_improving_ray(const ModelStore& s) {
             for (int c : im.parts(i).nonlinear_columns) held[c] = true;
     if (im.kind(-1) != RowAnalysis::Linear && !nonlinear_part_bounded(s, -1))
         for (int c : im.parts(-1).nonlinear_columns) held[c] = true;
-    std::vector<double> lower(n), upper(n), cost(n, 0.0);
-    for (int j = 0; j < n; ++j) {
-        lower[j] = held[j] || !is_infinite(s.column_lower[j]) ? 0.0 : -1.0;
-        upper[j] = held[j] || !is_infinite(s.column_upper[j]) ? 0.0 : 1.0;
-    }
-    for (const auto& [c, a] : im.parts(-1).linear) cost[c] = s.sense * a;
+    std::vector<double> lower, upper, cost;
+    direction_box(s, im, held, lower, upper, cost);
     CoinPackedMatrix rows(false, 0, 0);
     rows.setDimensions(0, n);
     std::vector<double> row_lower, row_upper;
@@ -523,12 +535,8 @@ bool growing_ray(const ModelStore& s, const EvalContext& context, const std::vec
         if (im.kind(i) != RowAnalysis::Linear)
             for (int c : im.tape(i).columns) in_nonlinear_row[c] = held[c] = true;
     for (int c : through) held[c] = true;
-    std::vector<double> lower(n), upper(n), cost(n, 0.0);
-    for (int j = 0; j < n; ++j) {
-        lower[j] = held[j] || !is_infinite(s.column_lower[j]) ? 0.0 : -1.0;
-        upper[j] = held[j] || !is_infinite(s.column_upper[j]) ? 0.0 : 1.0;
-    }
-    for (const auto& [c, a] : im.parts(-1).linear) cost[c] = s.sense * a;
+    std::vector<double> lower, upper, cost;
+    direction_box(s, im, held, lower, upper, cost);
     CoinPackedMatrix rows(false, 0, 0);
     rows.setDimensions(0, n);
     std::vector<double> row_lower, row_upper;
