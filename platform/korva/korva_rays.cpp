@@ -44,6 +44,21 @@ bool whole_steps(const ModelStore& s, std::vector<double>& d) {
 double least_change(double lower) { return is_infinite(lower) ? -COIN_DBL_MAX : 0.0; }
 double most_change(double upper) { return is_infinite(upper) ? COIN_DBL_MAX : 0.0; }
 
+// The model's linear rows as rows of a direction's LP: each keeps the side
+// its finite limits allow.
+void append_linear_rows(const ModelStore& s, const InstructionModel& im, CoinPackedMatrix& rows,
+                        std::vector<double>& row_lower, std::vector<double>& row_upper) {
+    for (int i = 0; i < im.constraints; ++i) {
+        if (im.kind(i) != RowAnalysis::Linear) continue;
+        std::vector<int> columns;
+        std::vector<double> values;
+        for (const auto& [c, a] : im.parts(i).linear) columns.push_back(c), values.push_back(a);
+        rows.appendRow(static_cast<int>(columns.size()), columns.data(), values.data());
+        row_lower.push_back(least_change(s.row_lower[i]));
+        row_upper.push_back(most_change(s.row_upper[i]));
+    }
+}
+
 // The box of a direction's LP: a held column stays, a column with a finite
 // bound moves only away from it, the others one unit either way; the cost is
 // the objective's linear part, minimised.
@@ -130,15 +145,7 @@ bool nearest_recession_direction(const ModelStore& s, const std::vector<double>&
     CoinPackedMatrix rows(false, 0, 0);
     rows.setDimensions(0, 3 * n);
     std::vector<double> row_lower, row_upper;
-    for (int i = 0; i < im.constraints; ++i) {
-        if (im.kind(i) != RowAnalysis::Linear) continue;
-        std::vector<int> columns;
-        std::vector<double> values;
-        for (const auto& [c, a] : im.parts(i).linear) columns.push_back(c), values.push_back(a);
-        rows.appendRow(static_cast<int>(columns.size()), columns.data(), values.data());
-        row_lower.push_back(least_change(s.row_lower[i]));
-        row_upper.push_back(most_change(s.row_upper[i]));
-    }
+    append_linear_rows(s, im, rows, row_lower, row_upper);
     for (int j = 0; j < n; ++j) {
         const int columns[3] = {j, n + j, 2 * n + j};
         const double values[3] = {1.0, -1.0, 1.0};
@@ -540,15 +547,7 @@ bool growing_ray(const ModelStore& s, const EvalContext& context, const std::vec
     CoinPackedMatrix rows(false, 0, 0);
     rows.setDimensions(0, n);
     std::vector<double> row_lower, row_upper;
-    for (int i = 0; i < im.constraints; ++i) {
-        if (im.kind(i) != RowAnalysis::Linear) continue;
-        std::vector<int> columns;
-        std::vector<double> values;
-        for (const auto& [c, a] : im.parts(i).linear) columns.push_back(c), values.push_back(a);
-        rows.appendRow(static_cast<int>(columns.size()), columns.data(), values.data());
-        row_lower.push_back(least_change(s.row_lower[i]));
-        row_upper.push_back(most_change(s.row_upper[i]));
-    }
+    append_linear_rows(s, im, rows, row_lower, row_upper);
     for (int c : through) {
         if (in_nonlinear_row[c]) continue;
         for (const double way : {1.0, -1.0}) {
