@@ -519,7 +519,9 @@ int load_nlp_code(pKSmodel model, int constraints, int objectives, int variables
                                        ? KSERR_NONE
                                        : KSERR_NOT_AVAILABLE;
                         }) == KSERR_NONE;
-    if (!linear && may_linearize && rewrite_terms && im->random_parameters == 0) {
+    // Only a row that is not linear can hold a nonsmooth term; a linear
+    // model is not copied for the look.
+    if (!linear && may_linearize && rewrite_terms && im->random_parameters == 0 && im->has_nonlinear()) {
         NlpCode rewritten;
         auto rewrite = std::make_shared<NonsmoothRewrite>();
         rewrite->original = im;
