@@ -10,6 +10,13 @@ arithmetic). Families, for each column count n (10..100 by default):
              1.55, 2.45 repeated (at n = 30 the optimum is 12.7925);
   knapsack   MIN = sum A(K) (X(K) - T(K))^2, sum W(K) X(K) <= b, 0 <= X <= 8
              whole, seeded weights 1..9, targets and factors.
+  blocks     n independent pairs (2n columns): MIN = sum A(P) (U(P) - V(P) -
+             D(P))^2 + B(P) U(P), U(P) + V(P) = S(P), 0 <= U, V <= 5 whole;
+             the optimum pair by pair;
+  rankone    n binaries: MIN = (sum W(K) X(K) - T)^2 + sum C(K) X(K), weights
+             1..3, T half a whole number off, C small: the square of a sum
+             that takes whole values only; the optimum by dynamic
+             programming over the sum's values.
 A run that ends without "Global optimal", one past --limit, or an answer
 away from the optimum by more than the relative optimality tolerance
 (IPTOLR, 1e-5) is listed under the table and the run exits with status 1.
@@ -28,7 +35,7 @@ from fractions import Fraction as F
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import measure  # noqa: E402
 
-FAMILIES = ("targets", "knapsack")
+FAMILIES = ("targets", "knapsack", "blocks", "rankone")
 IPTOLR = 1e-5
 TARGETS = ("0.5", "1.5", "2.5", "0.4", "1.6", "2.4", "0.45", "1.55", "2.45")
 
@@ -60,6 +67,42 @@ def knapsack(n, rng):
     return model, optimum(terms, w, b, False)
 
 
+def blocks(n, rng):
+    a = [round(rng.uniform(0.5, 3), 2) for _ in range(n)]
+    b = [round(rng.uniform(-0.3, 0.3), 2) for _ in range(n)]
+    d = [round(rng.uniform(-1.5, 1.5), 2) for _ in range(n)]
+    total = [rng.randint(1, 9) for _ in range(n)]
+    model = (f"SETS:\nP /1..{n}/: U, V, A, B, D, S;\nENDSETS\nDATA:\nA = {listed(a)};\nB = {listed(b)};\n"
+             f"D = {listed(d)};\nS = {listed(total)};\nENDDATA\n"
+             "MIN = @SUM( P( K): A( K) * ( U( K) - V( K) - D( K))^2 + B( K) * U( K));\n"
+             "@FOR( P( K): U( K) + V( K) = S( K); @GIN( U( K)); @GIN( V( K)); @BND( 0, U( K), 5); @BND( 0, V( K), 5));\n")
+    best = F(0)
+    for k in range(n):
+        A, B, D = F(str(a[k])), F(str(b[k])), F(str(d[k]))
+        best += min(A * (u - (total[k] - u) - D) ** 2 + B * u
+                    for u in range(max(0, total[k] - 5), min(5, total[k]) + 1))
+    return model, float(best)
+
+
+def rankone(n, rng):
+    w = [rng.randint(1, 3) for _ in range(n)]
+    c = [round(rng.uniform(-0.2, 0.2), 2) for _ in range(n)]
+    t = rng.randint(n // 4, n // 2) + 0.5
+    model = (f"SETS:\nI /1..{n}/: X, W, C;\nENDSETS\nDATA:\nW = {listed(w)};\nC = {listed(c)};\nENDDATA\n"
+             f"MIN = ( @SUM( I( K): W( K) * X( K)) - {t})^2 + @SUM( I( K): C( K) * X( K));\n"
+             "@FOR( I( K): @BIN( X( K)));\n")
+    # least linear cost for each value of the sum
+    least = {0: F(0)}
+    for k in range(n):
+        following = dict(least)
+        for v, cost in least.items():
+            u, total = v + w[k], cost + F(str(c[k]))
+            if u not in following or total < following[u]:
+                following[u] = total
+        least = following
+    return model, float(min((v - F(str(t))) ** 2 + cost for v, cost in least.items()))
+
+
 def optimum(terms, weights, limit, exact):
     """The least sum of terms[k][x_k] with sum weights[k] x_k at most limit
     (exactly limit when exact)."""
@@ -77,7 +120,7 @@ def optimum(terms, weights, limit, exact):
     return float(best[limit] if exact else min(best.values()))
 
 
-MAKERS = {"targets": targets, "knapsack": knapsack}
+MAKERS = {"targets": targets, "knapsack": knapsack, "blocks": blocks, "rankone": rankone}
 
 
 def solve(praxo, model, limit, folder):

@@ -129,6 +129,18 @@ HandleRegistry<Model, pKSmodel>& models() {
     return registry;
 }
 
+ScratchModel::ScratchModel(Model& m) : model_(new Model(m.environment)) {
+    model_->parameters = m.parameters;
+    {
+        std::lock_guard<std::mutex> lock(m.mutex);
+        model_->callback = m.callback, model_->mip_callback = m.mip_callback, model_->gop_callback = m.gop_callback;
+        model_->log = m.log, model_->usercalc = m.usercalc;
+    }
+    handle_ = models().add(model_);
+}
+
+ScratchModel::~ScratchModel() { KSdeleteModel(&handle_); }
+
 // ---- Texts ------------------------------------------------------------------------
 
 const char* const kVersionText = "13.0.0.0";

@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cmath>
 #include <map>
+#include <numeric>
 #include <memory>
 #include <queue>
 #include <tuple>
@@ -43,10 +44,13 @@
 
 #include "korva_global_relax.h"
 #include "korva_instruction.h"
+#include "korva_internal.h"
 #include "korva_lp_support.h"
 #include "korva_nlp_internal.h"
 #include "korva_nlp_reform.h"
+#include "korva_nonsmooth.h"
 #include "korva_point_check.h"
+#include "scalar_opcodes.h"
 
 namespace korva {
 namespace {
@@ -74,6 +78,19 @@ struct Objective {
     std::vector<double> linear;
     std::vector<std::pair<int, double>> squares;           // column, a > 0
     std::vector<std::tuple<int, int, double>> coupled;     // i <= j, coefficient of x_i * x_j
+    // Linear forms with whole coefficients over integer columns, whose
+    // values are whole: the square of one is exact at whole values as a
+    // column's is. Column n + f (n the model's columns) of a square stands
+    // for form f.
+    int columns = 0;
+    std::vector<std::vector<std::pair<int, double>>> forms;
+
+    double column_value(const double* x, int j) const {
+        if (j < columns) return x[j];
+        double v = 0.0;
+        for (const auto& [i, w] : forms[j - columns]) v += w * x[i];
+        return v;
+    }
 
     double coupled_value(const double* x) const {
         double v = 0.0;
@@ -90,7 +107,10 @@ struct Objective {
     double value(const double* x) const {
         double v = constant + coupled_value(x);
         for (size_t j = 0; j < linear.size(); ++j) v += linear[j] * x[j];
-        for (const auto& [k, a] : squares) v += a * x[k] * x[k];
+        for (const auto& [k, a] : squares) {
+            const double xk = column_value(x, k);
+            v += a * xk * xk;
+        }
         return v;
     }
 };
@@ -212,6 +232,37 @@ std::vector<double> diagonal_share(const std::vector<double>& a, int k) {
     return share;
 }
 
+// A block's matrix (x'Ax its part of the objective) that is c (w'x)^2 for
+// whole numbers w with no common divisor and c > 0: w, else empty.
+std::vector<double> whole_rank_one(const std::vector<double>& a, int k, double& c) {
+    int p = 0;
+    for (int q = 1; q < k; ++q)
+        if (a[q * k + q] > a[p * k + p]) p = q;
+    const double app = a[p * k + p];
+    if (!(app > 0.0)) return {};
+    for (int i = 0; i < k; ++i)
+        for (int j = i; j < k; ++j)
+            if (std::fabs(a[i * k + j] * app - a[i * k + p] * a[j * k + p]) > 1e-12 * app * app) return {};
+    // w_j / w_p = a_jp / a_pp: the least multiplier that makes them whole.
+    for (int m = 1; m <= 12; ++m) {
+        std::vector<double> w(k);
+        bool whole = true;
+        for (int j = 0; j < k && whole; ++j) {
+            const double v = m * a[j * k + p] / app;
+            w[j] = std::round(v);
+            whole = std::fabs(v - w[j]) <= 1e-9 * std::max(1.0, std::fabs(v));
+        }
+        if (!whole) continue;
+        long long g = 0;
+        for (double v : w) g = std::gcd(g, static_cast<long long>(std::fabs(v)));
+        if (g == 0) return {};
+        for (double& v : w) v /= static_cast<double>(g);
+        c = app / (w[p] * w[p]);
+        return w;
+    }
+    return {};
+}
+
 // The objective's quadratic part as squares and coupled terms. A column
 // whose square stands alone is a square; each block of columns linked by
 // products gives the diagonal share its rest allows (diagonal_share) to
@@ -219,11 +270,15 @@ std::vector<double> diagonal_share(const std::vector<double>& a, int k) {
 // and keeps the semidefinite rest as coupled terms, cut by tangents. A
 // block such as sum (x_k - t)^2 + c (sum x_k)^2 splits into its squares and
 // c (sum x_k)^2, whose tangent at the rows' sum is exact: its bound closes
-// at the root.
+// at the root. A block of integer columns whose matrix is c (w'x)^2 with
+// whole w (a sum of integer columns taken away from a target, squared) is
+// the square of its form w'x, which takes whole values only: its secants
+// bound the relaxation by the nearest whole values of the form.
 Objective split_objective(const ModelStore& s) {
     const RowAnalysis& parts = s.instructions->parts(-1);
     const int n = s.columns();
     Objective f;
+    f.columns = n;
     f.constant = s.sense * parts.constant;
     f.linear.assign(n, 0.0);
     for (const auto& [j, c] : parts.linear) f.linear[j] += s.sense * c;
@@ -244,6 +299,7 @@ Objective split_objective(const ModelStore& s) {
     for (const auto& [pair, c] : parts.quadratic)
         if (pair.first == pair.second) diagonal[pair.first] += s.sense * c;
     std::vector<double> share(n, 0.0);
+    std::vector<bool> in_form(n, false);  // the block is a form's square
     std::vector<std::vector<int>> blocks(n);
     for (int j = 0; j < n; ++j)
         if (coupled[j]) blocks[root(j)].push_back(j);
@@ -260,6 +316,18 @@ Objective split_objective(const ModelStore& s) {
             if (p == q) a[p * k + p] += s.sense * c;
             else a[p * k + q] += 0.5 * s.sense * c, a[q * k + p] += 0.5 * s.sense * c;
         }
+        const bool integer = std::all_of(block.begin(), block.end(), [&](int j) { return s.column_types[j] != 'C'; });
+        double c = 0.0;
+        const std::vector<double> w = integer ? whole_rank_one(a, k, c) : std::vector<double>{};
+        if (!w.empty()) {
+            std::vector<std::pair<int, double>> form;
+            for (int p = 0; p < k; ++p)
+                if (w[p] != 0.0) form.push_back({block[p], w[p]});
+            f.squares.push_back({n + static_cast<int>(f.forms.size()), c});
+            f.forms.push_back(std::move(form));
+            for (int j : block) in_form[j] = true;
+            continue;
+        }
         const std::vector<double> d = diagonal_share(a, k);
         for (int p = 0; p < k; ++p) share[block[p]] = d[p];
     }
@@ -268,6 +336,7 @@ Objective split_objective(const ModelStore& s) {
         if (coupled[j] && share[j] > 0.0) f.squares.push_back({j, share[j]});
     }
     for (const auto& [pair, c] : parts.quadratic) {
+        if (in_form[pair.first]) continue;
         double v = s.sense * c;
         if (pair.first == pair.second) {
             if (!coupled[pair.first]) continue;
@@ -431,6 +500,24 @@ void Search::build() {
         clp->setColumnLower(j, is_infinite(lo) ? -COIN_DBL_MAX : std::ceil(lo - 1e-9));
         clp->setColumnUpper(j, is_infinite(up) ? COIN_DBL_MAX : std::floor(up + 1e-9));
     }
+    // The forms' columns, each with its row f - w'x = 0 and the range the
+    // columns' bounds give it; whole-valued, though never branched on.
+    for (const auto& form : f_.forms) {
+        double lo = 0.0, up = 0.0;
+        for (const auto& [j, w] : form) {
+            const double a = clp->columnLower()[j], b = clp->columnUpper()[j];
+            lo += w > 0 ? w * a : w * b;
+            up += w > 0 ? w * b : w * a;
+        }
+        const int column = clp->numberColumns();
+        clp->addColumn(0, nullptr, nullptr, std::isfinite(lo) && lo > -1e15 ? lo : -COIN_DBL_MAX,
+                       std::isfinite(up) && up < 1e15 ? up : COIN_DBL_MAX, 0.0);
+        CoinPackedVector row;
+        row.insert(column, 1.0);
+        for (const auto& [j, w] : form) row.insert(j, -w);
+        clp->addRow(row.getNumElements(), row.getIndices(), row.getElements(), 0.0, 0.0);
+        integer_.push_back(true);
+    }
     // Epigraph columns: x^2 >= 0 and x'Rx >= 0 (R positive semidefinite).
     secants_.assign(f_.squares.size(), {});
     for (const auto& [k, a] : f_.squares) {
@@ -461,7 +548,8 @@ void Search::build() {
             for (double v = lo; v < up; v += 1.0) add_square_cut(static_cast<int>(k), j, v, true);
             continue;
         }
-        const double centre = std::clamp(-f_.linear[j] / (2 * a), std::max(lo, -1e9), std::min(up, 1e9));
+        const double linear = j < n ? f_.linear[j] : 0.0;
+        const double centre = std::clamp(-linear / (2 * a), std::max(lo, -1e9), std::min(up, 1e9));
         auto cut_at = [&](double v) {
             if (v < lo || v > up) return;
             if (integer_[j]) add_square_cut(static_cast<int>(k), j, std::floor(v), true);
@@ -482,7 +570,19 @@ void Search::build() {
         for (int j = 0; j < n; ++j) qp_->setObjectiveCoefficient(j, f_.linear[j]);
         // (a coupled column's square has a share in each part: one entry)
         std::map<std::pair<int, int>, double> entries;
-        for (const auto& [k, a] : f_.squares) entries[{k, k}] += a;
+        for (const auto& [k, a] : f_.squares) {
+            if (k < n) {
+                entries[{k, k}] += a;
+                continue;
+            }
+            const auto& form = f_.forms[k - n];  // a (w'x)^2
+            for (size_t p = 0; p < form.size(); ++p)
+                for (size_t q = p; q < form.size(); ++q) {
+                    const auto [i, wi] = form[p];
+                    const auto [j, wj] = form[q];
+                    entries[{std::min(i, j), std::max(i, j)}] += (p == q ? 1.0 : 2.0) * a * wi * wj;
+                }
+        }
         for (const auto& [i, j, c] : f_.coupled) entries[{i, j}] += c;
         std::vector<int> rows, cols;
         std::vector<double> values;
@@ -508,7 +608,7 @@ bool Search::add_violated_cuts(const double* x, const double* z, double objectiv
     bool added = false;
     for (size_t k = 0; k < f_.squares.size(); ++k) {
         const auto [j, a] = f_.squares[k];
-        const double v = x[j];
+        const double v = f_.column_value(x, j);
         // An integer column's envelope is its secants, which lie below the
         // square between whole numbers: a point on the secant through them
         // is cut already (adding it again only grew the linear program).
@@ -857,6 +957,200 @@ Search::Root Search::run() {
 
 }  // namespace
 
+namespace {
+
+// What a search (or the searches of a model's blocks) found, in the
+// minimised sense.
+struct SearchAnswer {
+    std::vector<double> point;  // none found: empty
+    double bound = -kInfinity;
+    bool proven = false;
+    long nodes = 0, iterations = 0;
+    int rc = KSERR_NONE;  // the search's end: interrupted, time or node limit
+};
+
+// The answer as the model's integer solution.
+int record_answer(Model& m, pKSmodel handle, ModelStore& s, const SearchAnswer& a, double tightened_tolerance,
+                  Clock::time_point start, int* status) {
+    s.clear_solution();
+    Solution& sol = s.solution;
+    sol.method = kSolvedByBranchAndBound;
+    sol.has_mip = true;
+    sol.mip_nodes = static_cast<int>(std::min<long>(a.nodes, 2147483647L));
+    sol.nlp_iterations = static_cast<int>(std::min<long>(a.iterations, 2147483647L));
+    sol.tightened_integer_tolerance = tightened_tolerance;
+    sol.mip_bound = std::isfinite(a.bound) && std::fabs(a.bound) < 1e29 ? s.sense * a.bound : s.sense * -kInfinity;
+    if (!a.point.empty()) {
+        sol.has_incumbent = true;
+        sol.mip_primal = a.point;
+        double objective = 0.0;
+        const InstructionModel& im = s.instructions->with_tapes();
+        const EvalContext context = context_of(m, handle);
+        im.tape(-1).evaluate(sol.mip_primal.data(), objective, &context);
+        sol.mip_objective = objective;
+        sol.mip_infeasibility = max_violation(s, sol.mip_primal, sol.mip_activity, false);
+    }
+    sol.mip_status = a.proven ? KS_STATUS_OPTIMAL : !a.point.empty() ? KS_STATUS_FEASIBLE : KS_STATUS_UNKNOWN;
+    sol.elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    if (status != nullptr) *status = sol.mip_status;
+    return a.rc;
+}
+
+// The blocks of columns that no row and no product of the objective link,
+// each holding an integer column (a block without one joins the first), in
+// the order of their first columns; one block when the model does not split.
+std::vector<std::vector<int>> independent_blocks(const ModelStore& s) {
+    const int n = s.columns();
+    std::vector<int> parent(n);
+    for (int j = 0; j < n; ++j) parent[j] = j;
+    auto root = [&](int j) {
+        while (parent[j] != j) j = parent[j] = parent[parent[j]];
+        return j;
+    };
+    std::vector<int> first_in_row(s.rows(), -1);
+    for (int j = 0; j < n; ++j)
+        for (int k = s.column_starts[j]; k < s.column_starts[j + 1]; ++k) {
+            int& first = first_in_row[s.row_indices[k]];
+            if (first < 0) first = j;
+            else parent[root(j)] = root(first);
+        }
+    for (const auto& [pair, c] : s.instructions->parts(-1).quadratic)
+        if (c != 0.0) parent[root(pair.first)] = root(pair.second);
+    std::vector<int> block_of(n, -1);
+    std::vector<std::vector<int>> blocks;
+    for (int j = 0; j < n; ++j) {
+        int& b = block_of[root(j)];
+        if (b < 0) b = static_cast<int>(blocks.size()), blocks.emplace_back();
+        blocks[b].push_back(j);
+    }
+    std::vector<std::vector<int>> kept, plain;
+    for (auto& block : blocks) {
+        const bool integer = std::any_of(block.begin(), block.end(), [&](int j) { return s.column_types[j] != 'C'; });
+        (integer ? kept : plain).push_back(std::move(block));
+    }
+    if (kept.empty()) return {};
+    for (const auto& block : plain) kept.front().insert(kept.front().end(), block.begin(), block.end());
+    std::sort(kept.front().begin(), kept.front().end());
+    return kept;
+}
+
+// The part of the model over one block's columns as instruction code: its
+// share of the objective (the constant goes with the first block) and its
+// rows, each compared with 0 (a row bounded on both sides is two rows).
+NlpCode block_code(const ModelStore& s, const std::vector<int>& block, bool with_constant) {
+    const int n = s.columns();
+    std::vector<int> local(n, -1);
+    for (size_t p = 0; p < block.size(); ++p) local[block[p]] = static_cast<int>(p);
+    NlpCode c;
+    const InstructionModel& im = *s.instructions;
+    c.sense = im.senses.empty() ? 1 : im.senses[0];
+    c.objectives = 1;
+    c.variables = static_cast<int>(block.size());
+    auto number = [&](double v) {
+        c.code.push_back(KSOP_PUSHNUM);
+        c.code.push_back(static_cast<int>(c.constants.size()));
+        c.constants.push_back(v);
+    };
+    auto column = [&](int j) { c.code.push_back(KSOP_PUSHVAR), c.code.push_back(local[j]); };
+    auto add = [&] { c.code.push_back(KSOP_PLUS); };
+    const RowAnalysis& objective = im.parts(-1);
+    c.objective_starts.push_back(0);
+    number(with_constant ? objective.constant : 0.0);
+    for (const auto& [j, v] : objective.linear)
+        if (local[j] >= 0 && v != 0.0) number(v), column(j), c.code.push_back(KSOP_MULTIPLY), add();
+    for (const auto& [pair, v] : objective.quadratic)
+        if (local[pair.first] >= 0 && v != 0.0) {
+            number(v), column(pair.first), c.code.push_back(KSOP_MULTIPLY);
+            column(pair.second), c.code.push_back(KSOP_MULTIPLY), add();
+        }
+    c.objective_lengths.push_back(static_cast<int>(c.code.size()));
+    // The block's rows, row-wise.
+    std::vector<std::vector<std::pair<int, double>>> rows(s.rows());
+    for (int j : block)
+        for (int k = s.column_starts[j]; k < s.column_starts[j + 1]; ++k)
+            rows[s.row_indices[k]].push_back({j, s.coefficients[k]});
+    auto row = [&](const std::vector<std::pair<int, double>>& terms, double rhs, char type) {
+        c.row_starts.push_back(static_cast<int>(c.code.size()));
+        number(-rhs);
+        for (const auto& [j, v] : terms) number(v), column(j), c.code.push_back(KSOP_MULTIPLY), add();
+        c.row_lengths.push_back(static_cast<int>(c.code.size()) - c.row_starts.back());
+        c.row_types.push_back(type);
+        ++c.constraints;
+    };
+    for (int i = 0; i < s.rows(); ++i) {
+        if (rows[i].empty()) continue;
+        const double lo = s.row_lower[i], up = s.row_upper[i];
+        if (!is_infinite(lo) && lo == up) {
+            row(rows[i], lo, 'E');
+            continue;
+        }
+        if (!is_infinite(lo)) row(rows[i], lo, 'G');
+        if (!is_infinite(up)) row(rows[i], up, 'L');
+    }
+    for (int j : block) {
+        c.variable_types.push_back(s.column_types[j]);
+        c.lower.push_back(s.column_lower[j]);
+        c.upper.push_back(s.column_upper[j]);
+        c.initial.push_back(start_value(s, j));
+    }
+    c.has_initial = true;
+    return c;
+}
+
+// A model whose columns fall into independent blocks: each block searched
+// alone (the search over the whole would branch on every block's columns
+// together, its bound rising by one block's share a branch). Empty when
+// the model does not split, or a block's search does not take its part
+// (the search over the whole, or the caller's, decides then).
+std::optional<SearchAnswer> search_blocks(Model& m, const ModelStore& s,
+                                          std::optional<Clock::time_point> deadline) {
+    const std::vector<std::vector<int>> blocks = independent_blocks(s);
+    if (blocks.size() < 2) return std::nullopt;
+    // Rows no column stands in are the whole model's to judge.
+    std::vector<bool> has_entries(s.rows(), false);
+    for (int i : s.row_indices) has_entries[i] = true;
+    if (std::find(has_entries.begin(), has_entries.end(), false) != has_entries.end()) return std::nullopt;
+    SearchAnswer whole;
+    whole.point.assign(s.columns(), 0.0);
+    whole.bound = 0.0;
+    whole.proven = true;
+    bool every_point = true;
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        NlpCode c = block_code(s, blocks[b], b == 0);
+        ScratchModel scratch(m);
+        if (KSloadNLPCode(scratch.handle(), c.constraints, 1, c.variables, static_cast<int>(c.constants.size()),
+                          &c.sense, c.row_types.data(), c.variable_types.data(), c.code.data(),
+                          static_cast<int>(c.code.size()), nullptr, c.constants.data(), c.initial.data(),
+                          c.objective_starts.data(), c.objective_lengths.data(), c.row_starts.data(),
+                          c.row_lengths.data(), c.lower.data(), c.upper.data()) != KSERR_NONE)
+            return std::nullopt;
+        ModelStore& part = store_of(scratch.model());
+        part.solve_deadline = deadline;
+        int st = KS_STATUS_UNKNOWN;
+        const std::optional<int> rc = solve_convex_integer_qp(scratch.model(), scratch.handle(), part, &st);
+        if (!rc) return std::nullopt;
+        const Solution& sol = part.solution;
+        whole.nodes += sol.mip_nodes;
+        whole.iterations += sol.nlp_iterations;
+        whole.bound += part.sense * sol.mip_bound;
+        whole.proven = whole.proven && sol.mip_status == KS_STATUS_OPTIMAL;
+        if (sol.has_incumbent && sol.mip_primal.size() == blocks[b].size())
+            for (size_t p = 0; p < blocks[b].size(); ++p) whole.point[blocks[b][p]] = sol.mip_primal[p];
+        else every_point = false;
+        if (*rc != KSERR_NONE) {
+            // Stopped: the blocks not searched yet have no point and no bound.
+            whole.rc = *rc;
+            whole.proven = false;
+            if (b + 1 < blocks.size()) every_point = false, whole.bound = -kInfinity;
+            break;
+        }
+    }
+    if (!every_point) whole.point.clear();
+    return whole;
+}
+
+}  // namespace
+
 std::optional<int> solve_convex_integer_qp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     if (!is_convex_integer_qp(handle, s)) return std::nullopt;
     const auto start = Clock::now();
@@ -871,8 +1165,11 @@ std::optional<int> solve_convex_integer_qp(Model& m, pKSmodel handle, ModelStore
     const double set_tolerance = std::max(0.0, m.double_parameter(kParamMipIntegerTolerance));
     const double tolerance = integer_tolerance_for_coefficients(s, BinaryExtension{}, set_tolerance);
     if (tolerance > 0.0) limits.integer_tolerance = std::min(limits.integer_tolerance, tolerance);
+    const double tightened = tolerance != set_tolerance ? tolerance : 0.0;
 
     s.progress = Progress{};
+    if (std::optional<SearchAnswer> blocks = search_blocks(m, s, limits.deadline))
+        return record_answer(m, handle, s, *blocks, tightened, start, status);
     Search search(m, handle, s, limits);
     if (search.run() == Search::Root::NotSettled) return std::nullopt;
     const bool ended = search.stopped() || search.timed_out() || search.node_limit();
@@ -904,32 +1201,17 @@ std::optional<int> solve_convex_integer_qp(Model& m, pKSmodel handle, ModelStore
             point = std::move(y);
     }
 
-    s.clear_solution();
-    Solution& sol = s.solution;
-    sol.method = kSolvedByBranchAndBound;
-    sol.has_mip = true;
-    sol.mip_nodes = static_cast<int>(std::min<long>(search.nodes(), 2147483647L));
-    sol.nlp_iterations = static_cast<int>(std::min<long>(search.iterations(), 2147483647L));
-    if (tolerance != set_tolerance) sol.tightened_integer_tolerance = tolerance;
-    const double bound = search.bound();
-    sol.mip_bound = std::isfinite(bound) && std::fabs(bound) < 1e29 ? s.sense * bound : s.sense * -kInfinity;
-    if (search.has_incumbent()) {
-        sol.has_incumbent = true;
-        sol.mip_primal = point;
-        double objective = 0.0;
-        const InstructionModel& im = s.instructions->with_tapes();
-        const EvalContext context = context_of(m, handle);
-        im.tape(-1).evaluate(sol.mip_primal.data(), objective, &context);
-        sol.mip_objective = objective;
-        sol.mip_infeasibility = max_violation(s, sol.mip_primal, sol.mip_activity, false);
-    }
-    sol.mip_status = search.proven() ? KS_STATUS_OPTIMAL : search.has_incumbent() ? KS_STATUS_FEASIBLE : KS_STATUS_UNKNOWN;
-    sol.elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    if (status != nullptr) *status = sol.mip_status;
-    if (search.stopped()) return KSERR_INTERRUPTED;
-    if (search.timed_out()) return KSERR_TIME_LIMIT;
-    if (search.node_limit()) return KSERR_LIMIT_REACHED;
-    return KSERR_NONE;
+    SearchAnswer answer;
+    answer.point = std::move(point);
+    answer.bound = search.bound();
+    answer.proven = search.proven();
+    answer.nodes = search.nodes();
+    answer.iterations = search.iterations();
+    answer.rc = search.stopped() ? KSERR_INTERRUPTED
+                : search.timed_out() ? KSERR_TIME_LIMIT
+                : search.node_limit() ? KSERR_LIMIT_REACHED
+                                      : KSERR_NONE;
+    return record_answer(m, handle, s, answer, tightened, start, status);
 }
 
 }  // namespace korva

@@ -143,6 +143,23 @@ HandleRegistry<Model, pKSmodel>& models();
 inline Environment* find_environment(pKSenv env) { return environments().find(env); }
 inline Model* find_model(pKSmodel model) { return models().find(model); }
 
+// A model of the library's own beside m, for a part or a rewritten form of
+// m's model: m's parameters and callbacks (an interrupt or a time limit
+// reaches its search as it would m's own); deleted with the holder.
+class ScratchModel {
+public:
+    explicit ScratchModel(Model& m);
+    ~ScratchModel();
+    ScratchModel(const ScratchModel&) = delete;
+    ScratchModel& operator=(const ScratchModel&) = delete;
+    Model& model() { return *model_; }
+    pKSmodel handle() const { return handle_; }
+
+private:
+    Model* model_;
+    pKSmodel handle_;
+};
+
 // The library's text for an error code, or null for a code it does not know.
 const char* error_text(int code);
 

@@ -725,22 +725,11 @@ bool solve_global_rewritten(Model& m, pKSmodel handle, ModelStore& s, int* statu
     std::vector<double> start = s.start_point.size() == static_cast<size_t>(n) ? s.start_point : im.initial_values;
     int sense = im.senses.empty() ? 1 : im.senses[0];
 
-    // The copy: the model's parameters and callbacks (an interrupt or a
-    // time limit reaches its search as it would the model's own), and the
-    // nonsmooth operators rewritten at its load.
-    auto* copy = new Model(m.environment);
-    copy->parameters = m.parameters;
-    {
-        std::lock_guard<std::mutex> lock(m.mutex);
-        copy->callback = m.callback, copy->mip_callback = m.mip_callback, copy->gop_callback = m.gop_callback;
-        copy->log = m.log, copy->usercalc = m.usercalc;
-    }
+    // The copy, with the nonsmooth operators rewritten at its load.
+    ScratchModel scratch(m);
+    Model* copy = &scratch.model();
     copy->parameters.set_int(kParamLinearization, kLinearizeMath);
-    pKSmodel copy_handle = models().add(copy);
-    struct Drop {
-        pKSmodel handle;
-        ~Drop() { KSdeleteModel(&handle); }
-    } drop{copy_handle};
+    pKSmodel copy_handle = scratch.handle();
     if (KSloadNLPCode(copy_handle, rows, im.objectives, n, static_cast<int>(constants.size()), &sense,
                       row_types.data(), types.data(), code.data(), static_cast<int>(code.size()), nullptr,
                       constants.data(), start.empty() ? nullptr : start.data(), objective_starts.data(),
