@@ -29,7 +29,7 @@ void GET_VAR_SOLUTION(WORKWORD* work, const PRXTYPE& st, int32_t j, double& valu
 }
 
 void GET_ROW_SOLUTION(WORKWORD* work, const PRXTYPE& st, int32_t i, double& value, double& dual,
-                      int32_t snap) {
+                      int32_t snap, double dual_scale) {
     value = 0.0;
     if (st.ROWSLKH >= 1) {
         value = get_real(work, st, st.ROWSLKH, i);
@@ -46,8 +46,32 @@ void GET_ROW_SOLUTION(WORKWORD* work, const PRXTYPE& st, int32_t i, double& valu
     dual = 0.0;
     if (st.DUALCO > 0 && st.ROWDUALH != 0) {
         dual = get_real(work, st, st.ROWDUALH, i);
-        if (snap & 1) SNAP_TO_ZERO(st, dual);
+        if ((snap & 1) && std::fabs(dual) * dual_scale <= st.CUTOFF) dual = 0.0;
     }
+}
+
+std::vector<double> ROW_COEFFICIENT_SCALES(WORKWORD* work, const PRXTYPE& st) {
+    std::vector<double> scale(static_cast<size_t>(std::max(st.NUMCON, 0)) + 1, 1.0);
+    if (st.RBBEGH <= 0 || st.RBROWH <= 0 || st.RBVALH <= 0 || st.ROWI2H <= 0 || st.SMCOLS < 1 || st.SMROWS < 2)
+        return scale;
+    // By read-back row: 1 is the objective, k >= 2 the solver's row k - 1;
+    // a nonlinear row's marks (negative rows) carry no coefficient.
+    std::vector<double> largest(static_cast<size_t>(st.SMROWS) + 1, 0.0);
+    for (int32_t j = 1; j <= st.SMCOLS; ++j) {
+        const int32_t end = get_int(work, st, st.RBBEGH, j + 1);
+        for (int32_t e = get_int(work, st, st.RBBEGH, j); e < end; ++e) {
+            const int32_t k = get_int(work, st, st.RBROWH, e);
+            if (k >= 2 && k <= st.SMROWS) largest[k] = std::max(largest[k], std::fabs(get_real(work, st, st.RBVALH, e)));
+        }
+    }
+    const int32_t h = st.OBJROW > 0 ? 1 : 0;
+    for (int32_t k = 2; k <= st.SMROWS; ++k) {
+        const int32_t p = st.COLMAPOFF + k - 1 + h;
+        if (p > st.NUMCON) break;
+        const int32_t r = get_int(work, st, st.ROWI2H, p);
+        if (r >= 1 && r <= st.NUMCON && largest[k] > 0.0 && std::isfinite(largest[k])) scale[r] = largest[k];
+    }
+    return scale;
 }
 
 void SP_STATISTICS(WORKWORD* work, PRXTYPE& st, int32_t kind, int32_t index, int32_t snap,

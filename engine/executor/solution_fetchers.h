@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/kernel/prxtype.h"
 
@@ -15,8 +16,15 @@ void GET_VAR_SOLUTION(WORKWORD* work, const PRXTYPE& st, int32_t j, double& valu
                       double& reduced_cost, int32_t snap);
 // Slack value (sign by the row's relation while a primal solution is held)
 // and dual price (0 unless DUALCO > 0) of row i; bit 0 of snap snaps both.
+// A dual price is per unit of its row: with the row's scale (the largest
+// magnitude of its coefficients, ROW_COEFFICIENT_SCALES) it snaps when
+// |dual| * scale <= CUTOFF, so that a row written in millions keeps its price.
 void GET_ROW_SOLUTION(WORKWORD* work, const PRXTYPE& st, int32_t i, double& value, double& dual,
-                      int32_t snap);
+                      int32_t snap, double dual_scale = 1.0);
+// The scale of each row of the generated model (index 1 .. NUMCON): the
+// largest magnitude of its linear coefficients in the read-back copy of the
+// loaded model; 1 for a row the copy has none of (or when there is no copy).
+std::vector<double> ROW_COEFFICIENT_SCALES(WORKWORD* work, const PRXTYPE& st);
 // Mean, standard deviation, minimum and maximum (results[0..3]) of variable
 // (kind 1) or row (other kinds) index over the scenarios; status is the
 // scenario loader's and is left alone when there are no scenarios.

@@ -34,9 +34,9 @@ bool has_exponent(const char* text, int32_t width, int32_t h) {
 
 }  // namespace
 
-int32_t FORMAT_REAL_FIELD(PRXTYPE& st, double value, char* text, int32_t width, int32_t flag) {
+int32_t FORMAT_REAL_FIELD(PRXTYPE& st, double value, char* text, int32_t width, int32_t flag, bool snap) {
     if (width < st.PRECIS + 7) return LFALSE;
-    double v = std::fabs(value) <= st.CUTOFF ? 0.0 : value;
+    double v = snap && std::fabs(value) <= st.CUTOFF ? 0.0 : value;
     std::string field = fmt_G(v, width, st.PRECIS);
     std::size_t i = field.find_first_not_of(' ');
     if (i == std::string::npos) return LFALSE;

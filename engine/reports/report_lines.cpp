@@ -137,9 +137,9 @@ bool PATTERN_HAS_DOUBLE_WILDCARD(const char* pattern, int32_t pattern_len) {
     return false;
 }
 
-void REPORT_NUMBER_FIELD(PRXTYPE& st, double value, char* field, int32_t width) {
+void REPORT_NUMBER_FIELD(PRXTYPE& st, double value, char* field, int32_t width, bool snap) {
     std::memset(field, ' ', static_cast<size_t>(std::max(width, 0)));
-    if (!is_true(FORMAT_REAL_FIELD(st, value, field, width, LFALSE))) return;
+    if (!is_true(FORMAT_REAL_FIELD(st, value, field, width, LFALSE, snap))) return;
     if (is_exponent_form(field, width)) return;
     int32_t lead = 0;
     while (lead < width && field[lead] == ' ') ++lead;
@@ -246,7 +246,7 @@ void WRITE_ROW_LINE(WORKWORD* /*work*/, PRXTYPE& st, int32_t /*row*/, double sla
     REPORT_NUMBER_FIELD(st, slack, number.data(), w);
     line += number;
     if (show_names && duals) {
-        REPORT_NUMBER_FIELD(st, dual, number.data(), w);
+        REPORT_NUMBER_FIELD(st, dual, number.data(), w, false);
         line += number;
     }
     write(st, line);

@@ -37,8 +37,8 @@ bool PATTERN_HAS_DOUBLE_WILDCARD(const char* pattern, int32_t pattern_len);
 // number without exponent is moved so that it ends four columns before the
 // field's end, where the column headings and an exponent form's last
 // mantissa digit end. The field is left blank when the number cannot be
-// written.
-void REPORT_NUMBER_FIELD(PRXTYPE& st, double value, char* field, int32_t width);
+// written. With snap false the value is written as it is.
+void REPORT_NUMBER_FIELD(PRXTYPE& st, double value, char* field, int32_t width, bool snap = true);
 
 // Widths of the solution report: the name column (0 or more) and the number field.
 int32_t SOLUTION_NAME_WIDTH(const PRXTYPE& st, bool two_numbers);
@@ -55,7 +55,8 @@ void VARIABLE_SECTION(WORKWORD* work, PRXTYPE& st, int32_t var, int32_t dual_fla
                       int32_t title_len, int32_t scenario, int32_t all, int32_t print);
 
 // The row section's column header (preceded by a blank line) and one row
-// line, whose slack and dual also go to the host's RECVAR.
+// line, whose slack and dual also go to the host's RECVAR. The dual comes
+// judged against its row's scale (GET_ROW_SOLUTION) and is written as it is.
 void WRITE_ROW_HEADER(PRXTYPE& st, bool duals);
 void WRITE_ROW_LINE(WORKWORD* work, PRXTYPE& st, int32_t row, double slack, double dual, bool duals,
                     bool show_names, const char* name, int32_t name_len);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/compiler/model_title.h"
 #include "engine/generator/slide_vectors.h"
@@ -161,10 +162,11 @@ bool row_pass(WORKWORD* work, PRXTYPE& st, ReportRun& run, int32_t all, const ch
               bool duals, bool show_names) {
     const int32_t namew = SOLUTION_NAME_WIDTH(st, duals);
     bool header_done = !show_names;
+    const std::vector<double> scales = ROW_COEFFICIENT_SCALES(work, st);
     for (int32_t r = 1; r <= st.NUMCON; ++r) {
         double slack = 0.0;
         double dual = 0.0;
-        GET_ROW_SOLUTION(work, st, r, slack, dual, LTRUE);
+        GET_ROW_SOLUTION(work, st, r, slack, dual, LTRUE, scales[r]);
         if (is_true(all) || slack == 0.0) {
             int32_t len = std::min(namew, CMDBUF_LEN);
             std::memset(st.CMDBUF, ' ', sizeof st.CMDBUF);
@@ -283,13 +285,14 @@ bool stage0_rows(WORKWORD* work, PRXTYPE& st, ReportRun& run, int32_t all, const
                  bool duals, bool show_names) {
     const int32_t namew = SOLUTION_NAME_WIDTH(st, duals);
     bool header_done = !show_names;
+    const std::vector<double> scales = ROW_COEFFICIENT_SCALES(work, st);
     for (int32_t r = 1; r <= st.NUMCON; ++r) {
         if (st.NSTAGES == 0 && chance_row(work, st, r)) continue;
         if (get_int(work, st, st.ROWI3H, r) <= st.COLMAPOFF) continue;
         run.step();
         double slack = 0.0;
         double dual = 0.0;
-        GET_ROW_SOLUTION(work, st, r, slack, dual, LTRUE);
+        GET_ROW_SOLUTION(work, st, r, slack, dual, LTRUE, scales[r]);
         if (is_true(all) || slack == 0.0) {
             int32_t len = std::min(namew, CMDBUF_LEN);
             std::memset(st.CMDBUF, ' ', sizeof st.CMDBUF);

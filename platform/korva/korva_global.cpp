@@ -363,6 +363,20 @@ public:
     int run(int* status);
 
 private:
+    // The duals of a continuous model at the best point: those of a local
+    // solve from it (an integer model's come with its integer columns fixed,
+    // KSgetDualMIPsolution). None where that solve gives none that hold there.
+    void take_duals_at_incumbent(bool integer) {
+        Solution& sol = s_.solution;
+        sol.duals.clear();
+        sol.reduced_costs.clear();
+        if (integer) return;
+        ModelStore at_point = s_;
+        if (!duals_at_point(handle_, at_point, incumbent_x_)) return;
+        sol.duals = at_point.solution.duals;
+        sol.reduced_costs = at_point.solution.reduced_costs;
+    }
+
     // Whether row i is held on its upper (lower) side: its type says so and
     // its right-hand side is within what the store holds (a side past 1e30
     // has no bound).
@@ -1025,8 +1039,7 @@ int GlobalSearch::run(int* status) {
         evaluate(incumbent_x_, ignored, violation);
         sol.lp_infeasibility = sol.mip_infeasibility = violation;
         sol.has_incumbent = true;
-        sol.duals.assign(s_.rows(), 0.0);
-        sol.reduced_costs.assign(n, 0.0);
+        take_duals_at_incumbent(integer);
     } else {
         sol.primal.assign(n, 0.0);
         sol.activity.assign(s_.rows(), 0.0);
@@ -1069,7 +1082,12 @@ int solve_convex_once(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     sol.global_status = verdict;
     sol.global_objective = sol.lp_objective;
     sol.global_bound = optimal ? sol.lp_objective : s.sense * -kInfinity;
-    if (verdict == KS_STATUS_INFEASIBLE) sol.global_bound = s.sense * kInfinity;
+    if (verdict == KS_STATUS_INFEASIBLE) {
+        sol.global_bound = s.sense * kInfinity;
+        // The multipliers where the solve gave up price no point of the model.
+        sol.duals.clear();
+        sol.reduced_costs.clear();
+    }
     // An unbounded verdict keeps the point where the solve stopped, as a local solve does.
     sol.has_incumbent = optimal || verdict == KS_STATUS_FEASIBLE ||
                         (verdict == KS_STATUS_UNBOUNDED && sol.primal.size() == static_cast<size_t>(s.columns()));

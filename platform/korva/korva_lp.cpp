@@ -288,13 +288,18 @@ ModelStore* solved_store(pKSmodel model, int& rc) {
     return store_with_solution(model, &Solution::has_lp, rc);
 }
 
-int copy_out(pKSmodel model, double* target, std::vector<double> Solution::*field) {
+// Fewer values than `count` are none: a solve that found no duals (a
+// global search without a point, or whose local solve at it gave none) has
+// nothing to hand out.
+int copy_out(pKSmodel model, double* target, std::vector<double> Solution::*field, int (ModelStore::*count)() const) {
     int rc;
     ModelStore* s = solved_store(model, rc);
     if (s == nullptr) return rc;
     if (target == nullptr) return KSERR_INVALID_ARGUMENT;
     const auto& values = s->solution.*field;
-    std::copy(values.begin(), values.end(), target);
+    const size_t wanted = static_cast<size_t>(((*s).*count)());
+    if (values.size() < wanted) return KSERR_NO_DATA;
+    std::copy(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(wanted), target);
     return KSERR_NONE;
 }
 
@@ -317,15 +322,15 @@ void compute_slacks(const ModelStore& s, const std::vector<double>& activity, do
 }  // namespace korva
 
 extern "C" int KSgetPrimalSolution(pKSmodel model, double* primal) {
-    return copy_out(model, primal, &Solution::primal);
+    return copy_out(model, primal, &Solution::primal, &ModelStore::columns);
 }
 
 extern "C" int KSgetDualSolution(pKSmodel model, double* duals) {
-    return copy_out(model, duals, &Solution::duals);
+    return copy_out(model, duals, &Solution::duals, &ModelStore::rows);
 }
 
 extern "C" int KSgetReducedCosts(pKSmodel model, double* reduced_costs) {
-    return copy_out(model, reduced_costs, &Solution::reduced_costs);
+    return copy_out(model, reduced_costs, &Solution::reduced_costs, &ModelStore::columns);
 }
 
 // Slack or surplus of each row: right-hand side less activity for 'L' and

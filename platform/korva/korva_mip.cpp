@@ -1012,17 +1012,13 @@ extern "C" int KSgetMIPSolutionStatus(pKSmodel model, int* status) {
 // linear program those fixed columns carry the big-M coefficients of the rows
 // linearization added. Its continuous columns keep the linear program's,
 // which also hold where a linearized operator has a kink.
-namespace {
+namespace korva {
 
-bool nonlinear_duals(pKSmodel model, ModelStore& fixed, const std::vector<double>& x, double* primal, double* duals,
-                     double* reduced_costs, int* constraint_status, int* variable_status) {
+bool duals_at_point(pKSmodel model, ModelStore& fixed, const std::vector<double>& x) {
     Model* m = find_model(model);
     if (m == nullptr) return false;
     const int n = fixed.columns(), rows = fixed.rows();
     // The sets and semicontinuous columns are settled by the fixings.
-    for (const auto& sc : fixed.semicontinuous)
-        if (fixed.column_lower[sc.column] != fixed.column_upper[sc.column])
-            fixed.column_lower[sc.column] = std::max(fixed.column_lower[sc.column], sc.lower);
     fixed.semicontinuous.clear();
     fixed.ordered_sets.clear();
     fixed.all_different.clear();
@@ -1046,6 +1042,7 @@ bool nonlinear_duals(pKSmodel model, ModelStore& fixed, const std::vector<double
     } else {
         sol.duals.assign(rows, 0.0);
     }
+    if (sol.duals.size() != static_cast<size_t>(rows)) return false;
     // A row with room at the incumbent, or with nothing left to move, has no
     // price (the interior-point solve leaves traces of its barrier there).
     std::vector<bool> moves(rows, false);
@@ -1067,6 +1064,18 @@ bool nonlinear_duals(pKSmodel model, ModelStore& fixed, const std::vector<double
     }
     sol.reduced_costs = model_reduced_costs(fixed, *fixed.instructions, x, sol.duals, context_of(*m, model));
     own_reduced_costs(fixed, x, sol.duals, context_of(*m, model), sol.reduced_costs);
+    return true;
+}
+
+}  // namespace korva
+
+namespace {
+
+bool nonlinear_duals(pKSmodel model, ModelStore& fixed, const std::vector<double>& x, double* primal, double* duals,
+                     double* reduced_costs, int* constraint_status, int* variable_status) {
+    if (!duals_at_point(model, fixed, x)) return false;
+    const int n = fixed.columns(), rows = fixed.rows();
+    const Solution& sol = fixed.solution;
     if (primal != nullptr) std::copy(x.begin(), x.end(), primal);
     if (duals != nullptr) std::copy(sol.duals.begin(), sol.duals.end(), duals);
     if (reduced_costs != nullptr) std::copy(sol.reduced_costs.begin(), sol.reduced_costs.end(), reduced_costs);
@@ -1095,8 +1104,18 @@ static int KSgetDualMIPsolution_body(pKSmodel model, double* primal, double* dua
     for (const auto& set : s->ordered_sets)
         for (int j : set.columns)
             if (set.type == '3' || std::fabs(x[j]) <= 1e-9) fix(j);
-    for (const auto& sc : s->semicontinuous)
-        if (std::fabs(x[sc.column]) <= 1e-9) fix(sc.column);
+    // A semicontinuous column that is on stays within its on-range: the
+    // linear program of its whole range would price another point.
+    for (const auto& sc : s->semicontinuous) {
+        const int j = sc.column;
+        if (fixed.column_lower[j] == fixed.column_upper[j]) continue;
+        if (x[j] == 0.0 || (sc.lower > 0.0 && x[j] < 0.5 * sc.lower)) {
+            fix(j);
+        } else {
+            fixed.column_lower[j] = std::max(fixed.column_lower[j], sc.lower);
+            fixed.column_upper[j] = std::min(fixed.column_upper[j], sc.upper);
+        }
+    }
     if (is_nonlinear_model(fixed))
         return nonlinear_duals(model, fixed, x, primal, duals, reduced_costs, constraint_status, variable_status)
                    ? KSERR_NONE

@@ -86,6 +86,15 @@ int solve_continuous_nonlinear(Model& m, pKSmodel handle, ModelStore& s, int* st
 // One solve from the given start.
 int solve_continuous_once(Model& m, pKSmodel handle, ModelStore& s, int* status);
 
+// The duals and reduced costs at the point x of a model whose discrete
+// choices `fixed` has settled (integer columns fixed, semicontinuous columns
+// within their range): its continuous solve from x, taken when it stays at x
+// or ends at another point of the same objective. Into fixed.solution's
+// duals and reduced_costs; false when the solve gives none that hold at x.
+// The objective and row activities of x come in fixed.solution's
+// mip_objective and mip_activity.
+bool duals_at_point(pKSmodel model, ModelStore& fixed, const std::vector<double>& x);
+
 // A quadratic or nonlinear model with integer columns, on Bonmin.
 int solve_mixed_integer_nonlinear(Model& m, pKSmodel handle, ModelStore& s, int* status);
 int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* status);

@@ -50,6 +50,11 @@ int solve_continuous_once(Model& m, pKSmodel handle, ModelStore& s, int* status)
     return call_module<&SolverModuleTable::solve_continuous_once>(m, handle, s, status);
 }
 
+// No duals without the module.
+bool duals_at_point(pKSmodel model, ModelStore& fixed, const std::vector<double>& x) {
+    return call_module_or<&SolverModuleTable::duals_at_point>(false, model, fixed, x);
+}
+
 int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     return call_module<&SolverModuleTable::solve_mixed_integer_once>(m, handle, s, status);
 }
