@@ -857,7 +857,7 @@ namespace {
 constexpr size_t kRecordRoom = 8000;
 // How deep formulas reading formulas (and names naming names) are
 // followed; a longer chain counts as out of date.
-constexpr int32_t kFollowDepth = 2000;
+constexpr int32_t kFollowDepth = 1000;
 
 bool overlap(const Area& a, const Area& b) {
     return a.sheet == b.sheet && a.row1 <= b.row2 && b.row1 <= a.row2 && a.col1 <= b.col2 && b.col1 <= a.col2;
@@ -1071,13 +1071,36 @@ const Workbook::SheetFormulas* Workbook::formulas_of(int32_t sheet) {
 }
 
 bool Workbook::formula_stale(int32_t sheet, int32_t row, int32_t column) {
+    too_deep_ = false;
+    const bool stale = stale_at(sheet, row, column, 0);
+    if (!too_deep_) return stale;
+    // A chain of formulas longer than the depth followed (a running total
+    // down a column): a formula found stale on its way may be so for that
+    // alone (one found current is, whatever the way). Look at the sheet's
+    // formulas from its first on, then from its last, so that each look
+    // stops at a formula looked at already; what a chain still too long
+    // leaves counts as out of date.
+    const SheetFormulas* index = formulas_of(sheet);
+    if (index == nullptr) return true;
+    std::vector<std::pair<int32_t, int32_t>> cells;
+    for (const auto& [place, f] : index->cells) cells.push_back(place);
+    for (int pass = 0; pass < 2 && too_deep_; ++pass) {
+        for (auto it = staleness_.begin(); it != staleness_.end();)
+            it = it->second == 1 ? std::next(it) : staleness_.erase(it);
+        too_deep_ = false;
+        if (pass == 1) std::reverse(cells.begin(), cells.end());
+        for (const auto& [r, c] : cells) stale_at(sheet, r, c, 0);
+    }
     return stale_at(sheet, row, column, 0);
 }
 
 bool Workbook::stale_at(int32_t sheet, int32_t row, int32_t column, int32_t depth) {
     if (foreign_stale_) return true;
     if (written_.empty()) return false;
-    if (depth > kFollowDepth) return true;
+    if (depth > kFollowDepth) {
+        too_deep_ = true;
+        return true;
+    }
     const auto key = std::make_tuple(sheet, row, column);
     if (const auto it = staleness_.find(key); it != staleness_.end()) return it->second != 1;  // 3: a cycle
     const SheetFormulas* index = formulas_of(sheet);
@@ -1113,7 +1136,10 @@ bool Workbook::area_stale(const Area& area, int32_t depth) {
 
 bool Workbook::references_stale(const std::string& t, int32_t sheet, int32_t drow, int32_t dcol, int32_t depth,
                                 bool in_name) {
-    if (depth > kFollowDepth) return true;
+    if (depth > kFollowDepth) {
+        too_deep_ = true;
+        return true;
+    }
     const size_t n = t.size();
     size_t i = 0;
     auto word = [&]() {

@@ -196,6 +196,7 @@ private:
     // (sheet, row, column -> 1 current, 2 stale, 3 being looked at).
     std::map<int32_t, SheetFormulas> formulas_;
     std::map<std::tuple<int32_t, int32_t, int32_t>, int32_t> staleness_;
+    bool too_deep_ = false;  // a look went past the depth followed
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

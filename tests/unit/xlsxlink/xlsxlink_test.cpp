@@ -643,6 +643,39 @@ TEST_F(XlsxLinkTest, FormulasReadingWrittenCellsAreStaleTheOthersRead) {
     EXPECT_EQ(XLXGETVALUES(link_, "S!B3", v, capacity, read, cells, more), XLX_STALE_VALUE);
 }
 
+TEST_F(XlsxLinkTest, LongChainsOfFormulasAreFollowed) {
+    // Running totals down and up a column, 3000 formulas each, beside a
+    // written cell: the last of each reads, alone and first, as does one
+    // that reads a whole column of them; a total that reaches the written
+    // cell at its far end is refused.
+    const int n = 3000;
+    std::string rows;
+    for (int r = 1; r <= n; ++r) {
+        const std::string down = r == 1 ? "A1" : "B" + std::to_string(r - 1) + "+A" + std::to_string(r);
+        const std::string up = r == n ? "A" + std::to_string(n) : "C" + std::to_string(r + 1) + "+A" + std::to_string(r);
+        const std::string far = r == 1 ? "E1+A1" : "D" + std::to_string(r - 1) + "+A" + std::to_string(r);
+        rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>1</v></c><c r=\"B" +
+                std::to_string(r) + "\"><f>" + down + "</f><v>" + std::to_string(r) + "</v></c><c r=\"C" +
+                std::to_string(r) + "\"><f>" + up + "</f><v>" + std::to_string(n - r + 1) + "</v></c><c r=\"D" +
+                std::to_string(r) + "\"><f>" + far + "</f><v>" + std::to_string(r) + "</v></c>" +
+                (r == 1 ? "<c r=\"F1\"><f>SUM(B:B)</f><v>1</v></c>" : "") + "</row>";
+    }
+    const std::string p = make_raw("chain.xlsx", rows);
+    ASSERT_EQ(open(p), 1);
+    double one_value = 1;
+    int32_t one = 1, cells = 0;
+    ASSERT_EQ(XLXPUTVALUES(link_, "S!E1", &one_value, one, cells), XLX_OK);
+    double v[2];
+    int32_t capacity = 2, read = 0, more = 0;
+    const std::string last = "S!B" + std::to_string(n), top = "S!C1", far = "S!D" + std::to_string(n);
+    EXPECT_EQ(XLXGETVALUES(link_, last.c_str(), v, capacity, read, cells, more), XLX_OK);
+    EXPECT_EQ(v[0], n);
+    EXPECT_EQ(XLXGETVALUES(link_, top.c_str(), v, capacity, read, cells, more), XLX_OK);
+    EXPECT_EQ(v[0], n);
+    EXPECT_EQ(XLXGETVALUES(link_, "S!F1", v, capacity, read, cells, more), XLX_OK);
+    EXPECT_EQ(XLXGETVALUES(link_, far.c_str(), v, capacity, read, cells, more), XLX_STALE_VALUE);
+}
+
 TEST_F(XlsxLinkTest, AWorkbookMarkedByAnotherProgramRefusesEveryFormula) {
     // The mark to recompute without the link's record of written cells:
     // no formula's stored value can be trusted.
