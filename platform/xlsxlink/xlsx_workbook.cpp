@@ -105,11 +105,14 @@ std::string string_item_text(const pugi::xml_node& item) {
 }
 
 // Column letters and row digits of a cell reference; false when malformed
-// or past the sheet limits. Either part may be missing when allowed.
-bool parse_cell(const std::string& s, int32_t& row, int32_t& column, bool& has_row, bool& has_column) {
+// or past the sheet limits. Either part may be missing when allowed. With
+// fixed, whether each part is anchored by a $ (row, then column).
+bool parse_cell(const std::string& s, int32_t& row, int32_t& column, bool& has_row, bool& has_column,
+                bool* fixed = nullptr) {
     size_t i = 0;
     has_row = has_column = false;
-    if (i < s.size() && s[i] == '$') ++i;
+    bool first_dollar = i < s.size() && s[i] == '$', second_dollar = false;
+    if (first_dollar) ++i;
     int64_t col = 0;
     size_t letters = 0;
     while (i < s.size() && std::isalpha(static_cast<unsigned char>(s[i]))) {
@@ -124,6 +127,7 @@ bool parse_cell(const std::string& s, int32_t& row, int32_t& column, bool& has_r
     }
     if (i < s.size() && s[i] == '$') {
         if (letters == 0 && i != 0) return false;
+        second_dollar = true;
         ++i;
     }
     int64_t r = 0;
@@ -138,6 +142,10 @@ bool parse_cell(const std::string& s, int32_t& row, int32_t& column, bool& has_r
         if (r < 1 || r > kMaxRows) return false;
         has_row = true;
         row = static_cast<int32_t>(r);
+    }
+    if (fixed != nullptr) {
+        fixed[0] = has_row && (letters > 0 ? second_dollar : first_dollar);
+        fixed[1] = has_column && first_dollar;
     }
     return has_row || has_column;
 }
@@ -876,40 +884,10 @@ struct RefPart {
 
 bool parse_ref_part(const std::string& s, RefPart& p) {
     p = RefPart{};
-    size_t i = 0;
-    bool dollar = i < s.size() && s[i] == '$';
-    if (dollar) ++i;
-    int64_t column = 0;
-    size_t letters = 0;
-    while (i < s.size() && std::isalpha(static_cast<unsigned char>(s[i]))) {
-        column = column * 26 + (std::toupper(static_cast<unsigned char>(s[i])) - 'A' + 1);
-        if (++letters > 3) return false;
-        ++i;
-    }
-    if (letters > 0) {
-        p.has_column = true;
-        p.fixed_column = dollar;
-        dollar = i < s.size() && s[i] == '$';
-        if (dollar) ++i;
-    }
-    int64_t row = 0;
-    size_t digits = 0;
-    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
-        row = row * 10 + (s[i] - '0');
-        if (++digits > 7) return false;
-        ++i;
-    }
-    if (digits > 0) {
-        p.has_row = true;
-        p.fixed_row = dollar;
-    } else if (dollar) {
-        return false;
-    }
-    if (i != s.size() || (letters == 0 && digits == 0)) return false;
-    if ((p.has_column && (column < 1 || column > kMaxColumns)) || (p.has_row && (row < 1 || row > kMaxRows)))
-        return false;
-    p.row = static_cast<int32_t>(row);
-    p.column = static_cast<int32_t>(column);
+    bool fixed[2] = {false, false};
+    if (!parse_cell(s, p.row, p.column, p.has_row, p.has_column, fixed)) return false;
+    p.fixed_row = fixed[0];
+    p.fixed_column = fixed[1];
     return true;
 }
 
