@@ -115,6 +115,10 @@ int32_t XLXPUTSET(int32_t& link, const char* range, const char* names, int32_t& 
     return xlsx() != nullptr ? xlsx()->put_set(link, range, names, count, width, cells) : XLX_LINK_FAILED;
 }
 
+int32_t XLXSETFILL(int32_t& link, int32_t& fill) {
+    return xlsx() != nullptr ? xlsx()->set_fill(link, fill) : XLX_LINK_FAILED;
+}
+
 // ---- the database link: without it no link object is made (ODBCINIT 0) ----
 
 namespace {

@@ -638,24 +638,57 @@ int32_t COUNT_TEXT_LIST(WORKWORD* work, int32_t start, PRXTYPE& st) {
     return count;
 }
 
-void RUN_OUTPUT_OPS(WORKWORD* work, PRXTYPE& st, int32_t& status) {
+namespace {
+
+// The words of operation i of the list.
+OpWords operation(WORKWORD* work, PRXTYPE& st, int32_t i) {
+    const int32_t first = i == 1 ? 1 : get_int(work, st, st.OPENDH, i - 1) + 1;
+    return OpWords{work, st, first, get_int(work, st, st.OPENDH, i)};
+}
+
+// An operation that writes one run result (n -1 .. -5) and no value.
+bool run_result(const OpWords& op) {
+    const int32_t kind = op.word(1), n = op.word(2);
+    return kind >= 1 && kind <= 5 && n >= -5 && n <= -1;
+}
+
+bool has_operations(const PRXTYPE& st) { return st.NOUTOPS >= 1 && st.OPENDH != 0 && st.OPWORDH != 0; }
+
+}  // namespace
+
+void COUNT_OUTPUT_OPS(WORKWORD* work, PRXTYPE& st, int32_t& values, int32_t& results) {
+    values = results = 0;
+    for (int32_t i = 1; has_operations(st) && i <= st.NOUTOPS; ++i) {
+        const OpWords op = operation(work, st, i);
+        if (run_result(op)) ++results;
+        else if (op.word(1) != 0) ++values;
+    }
+}
+
+void RUN_OUTPUT_OPS(WORKWORD* work, PRXTYPE& st, int32_t& status, OutputOps which) {
     status = 0;
+    if (which == OutputOps::kRunResults) {
+        // Nothing to run: no progress bar, no blank line.
+        int32_t values = 0, results = 0;
+        COUNT_OUTPUT_OPS(work, st, values, results);
+        if (results == 0) return;
+    }
     release_items(st);
     st.SHOWERRLIN = 1;
     st.ERRLINE = 0;
     const int32_t level = st.INCLAST;
     Failure fail;
     bool failed = false;
-    if (st.NOUTOPS >= 1 && st.OPENDH != 0 && st.OPWORDH != 0) {
+    if (has_operations(st)) {
         host().KSBREMV();
         host().KSBPOST(&st, &st.NOUTOPS, " Running output operations ...");
         if (st.TERSEO == 0) WRITE_BLANK_LINES(st, st.OUTUNIT, 1);
         for (int32_t i = 1; i <= st.NOUTOPS && !failed; ++i) {
             host().KSBUPDT(&i);
-            const int32_t first = i == 1 ? 1 : get_int(work, st, st.OPENDH, i - 1) + 1;
-            const OpWords op{work, st, first, get_int(work, st, st.OPENDH, i)};
+            const OpWords op = operation(work, st, i);
             const int32_t kind = op.word(1);
             if (kind == 0) continue;
+            if (which == OutputOps::kRunResults && !run_result(op)) continue;
             const int32_t form = op.word(3);
             if (kind < 1 || kind > 5) continue;
             if (op.word(2) >= 0 && form == FORM_EXPRESSION) {

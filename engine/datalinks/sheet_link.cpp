@@ -125,12 +125,22 @@ SheetCountNote SHEET_COUNT_NOTE(PRXTYPE& st, const std::string& range, int32_t f
     return note;
 }
 
+namespace {
+// FILOUT 1: the writes of the link blank the cells of their ranges past
+// their values.
+void fill_ranges(PRXTYPE& st) {
+    int32_t fill = st.FILOUT;
+    XLXSETFILL(st.XLLINKW, fill);
+}
+}  // namespace
+
 int32_t SHEET_OPEN(PRXTYPE& st, const std::string& workbook) {
     if (XLXINIT(st.XLLINKW) == 0) return ERR_GENERAL_FAILURE_ATTEMPTING_LINK;
     if ((XLXOPENFILE(st.XLLINKW, workbook.c_str()) & 1) == 0) {
         SET_ERRTXT(st, workbook);
         return ERR_UNABLE_TO_OPEN_FILE_2;
     }
+    fill_ranges(st);
     return 0;
 }
 
@@ -357,6 +367,7 @@ void EXPORTX(WORKWORD* work, PRXTYPE& st, const std::string& workbook, int32_t n
         SET_ERRTXT(st, workbook);
         return finish(EXPORTX_NOT_OPENED);
     }
+    fill_ranges(st);
     int32_t found = 0, mismatches = 0, transferred = 0;
     // One write and its counts; 0 or a status.
     auto put = [&](const std::string& range, const std::vector<double>* values,

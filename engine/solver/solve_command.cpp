@@ -71,16 +71,53 @@ bool no_report_status(const PRXTYPE& st) {
     return s == STATUS_UNKNOWN || s == STATUS_INFEASIBLE_OR_UNBOUNDED || s == STATUS_NUMERIC_ERROR;
 }
 
-// The output operations write the values of a solution. Without one (the
-// generation failed, or the solve ended with nothing to write) none of them
-// runs, so the files, tables and caller memory they fill keep the last good
-// results instead of start values; one line says why.
-void hold_output_ops(PRXTYPE& st, const char* why) {
-    if (st.NOUTOPS < 1 || st.TERSEO >= 2) return;
-    const std::string line = std::string(" The output operations were not run: ") + why;
+// The output operations write the values of a solution: of a solve that
+// ended at a feasible point (optimal, locally optimal, feasible, or cut
+// short at one). Without one (the generation failed, the model is
+// infeasible or unbounded, the solve failed) none of those runs, so the
+// files, tables and caller memory they fill keep the last good results
+// instead of a point that is no solution; one line says why. Those that
+// write a run result alone (the status above all, which a batch job reads)
+// run all the same, with this run's figures; the line then says that those
+// of values did not.
+void hold_output_ops(WORKWORD* work, PRXTYPE& st, bool generated) {
+    int32_t status = 0;
+    RUN_OUTPUT_OPS(work, st, status, OutputOps::kRunResults);
+    int32_t held = 0, ran = 0;
+    COUNT_OUTPUT_OPS(work, st, held, ran);
+    if (held < 1 || st.TERSEO >= 2) return;
+    // The line fits the default line length.
+    const std::string line =
+        !generated ? std::string(ran > 0 ? " The output operations of values were not run: "
+                                         : " The output operations were not run: ") +
+                         "the model was not generated."
+        : ran > 0  ? " The output operations of values were not run: the solve left no solution to write."
+                   : " The output operations were not run: the solve ended without a solution to write.";
     WRITE_LINE(st, st.OUTUNIT, line.data(), static_cast<int32_t>(line.size()));
     WRITE_BLANK_LINES(st, st.OUTUNIT, 1);
     host().PRINTB();
+}
+
+// A solve that ended at a point that satisfies the model.
+bool solution_to_write(const PRXTYPE& st) {
+    if (!is_true(st.HASPRIMAL)) return false;
+    switch (st.SOLUTION_STATUS) {
+        case STATUS_OPTIMAL:
+        case STATUS_BASIC_OPTIMAL:
+        case STATUS_FEASIBLE:
+        case STATUS_CUTOFF:  // reported as a feasible solution
+        case STATUS_NEAR_OPTIMAL:
+        case STATUS_LOCAL_OPTIMAL: return true;
+        default: return false;
+    }
+}
+
+// A generation that failed leaves no status but the undetermined one, and
+// no iterations.
+void generation_failed(WORKWORD* work, PRXTYPE& st) {
+    st.SOLUTION_STATUS = STATUS_UNKNOWN;
+    st.SOLSTATE = 0;
+    hold_output_ops(work, st, false);
 }
 
 class SolveCommand {
@@ -239,7 +276,7 @@ bool SolveCommand::generation() {
     if (st_.LOWMEM > 0 && mode_ != SOLVER_MODE_GEN && mode_ != SOLVER_MODE_SHOWNL) RELEASE_SCALAR_MODEL(work_, st_);
     if (!is_true(result_)) {
         int32_t status = 0;
-        if (mode_ == SOLVER_MODE_SOLVE) hold_output_ops(st_, "the model was not generated.");
+        if (mode_ == SOLVER_MODE_SOLVE) generation_failed(work_, st_);
         RLSCOMPANDGEN(work_, st_);
         RESET_MODEL_TABLES(work_, st_, status);
         return false;
@@ -261,7 +298,15 @@ bool SolveCommand::submodels() {
     if (mode_ == SOLVER_MODE_SUBMODEL_SMPI) st_.MPIGENFLAG = 1;
     result_ = GENERATE_AND_LOAD_MODEL(work_, st_, count_, list_);
     st_.MPIGENFLAG = 0;
-    if (!is_true(result_)) return false;
+    if (!is_true(result_)) {
+        if (mode_ == SOLVER_MODE_SUBMODEL_SOLVE) {
+            // Said here, after the @SOLVE; the end of the run has nothing
+            // more to say about these operations.
+            generation_failed(work_, st_);
+            st_.SUBNOUTOPS = st_.NOUTOPS;
+        }
+        return false;
+    }
     st_.SUBSTMTEND = st_.NUMEXP >= 0 && st_.STMTH > 0 ? get_int(work_, st_, st_.STMTH, st_.NUMEXP + 1) - 1 : 0;
     st_.SUBNSETS = st_.NSETS;
     st_.SUBNOUTOPS = st_.NOUTOPS;
@@ -491,8 +536,7 @@ void SolveCommand::teardown() {
 }  // namespace
 
 void RUN_SOLUTION_OUTPUT_OPS(WORKWORD* work, PRXTYPE& st) {
-    if (no_report_status(st) || !is_true(st.HASPRIMAL))
-        return hold_output_ops(st, "the solve ended without a solution to write.");
+    if (!solution_to_write(st)) return hold_output_ops(work, st, true);
     int32_t status = 0;
     RUN_OUTPUT_OPS(work, st, status);
 }

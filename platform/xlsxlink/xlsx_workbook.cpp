@@ -105,11 +105,14 @@ std::string string_item_text(const pugi::xml_node& item) {
 }
 
 // Column letters and row digits of a cell reference; false when malformed
-// or past the sheet limits. Either part may be missing when allowed.
-bool parse_cell(const std::string& s, int32_t& row, int32_t& column, bool& has_row, bool& has_column) {
+// or past the sheet limits. Either part may be missing when allowed. With
+// fixed, whether each part is anchored by a $ (row, then column).
+bool parse_cell(const std::string& s, int32_t& row, int32_t& column, bool& has_row, bool& has_column,
+                bool* fixed = nullptr) {
     size_t i = 0;
     has_row = has_column = false;
-    if (i < s.size() && s[i] == '$') ++i;
+    bool first_dollar = i < s.size() && s[i] == '$', second_dollar = false;
+    if (first_dollar) ++i;
     int64_t col = 0;
     size_t letters = 0;
     while (i < s.size() && std::isalpha(static_cast<unsigned char>(s[i]))) {
@@ -124,6 +127,7 @@ bool parse_cell(const std::string& s, int32_t& row, int32_t& column, bool& has_r
     }
     if (i < s.size() && s[i] == '$') {
         if (letters == 0 && i != 0) return false;
+        second_dollar = true;
         ++i;
     }
     int64_t r = 0;
@@ -138,6 +142,10 @@ bool parse_cell(const std::string& s, int32_t& row, int32_t& column, bool& has_r
         if (r < 1 || r > kMaxRows) return false;
         has_row = true;
         row = static_cast<int32_t>(r);
+    }
+    if (fixed != nullptr) {
+        fixed[0] = has_row && (letters > 0 ? second_dollar : first_dollar);
+        fixed[1] = has_column && first_dollar;
     }
     return has_row || has_column;
 }
@@ -329,6 +337,10 @@ int32_t Workbook::open(const std::string& path) {
     names_.clear();
     shared_.clear();
     computed_ = -1;
+    written_.clear();
+    foreign_stale_ = false;
+    formulas_.clear();
+    staleness_.clear();
     path_ = path;
     int err = 0;
     impl_->archive = zip_open(path.c_str(), ZIP_RDONLY, &err);
@@ -379,6 +391,15 @@ int32_t Workbook::open(const std::string& path) {
         n.formula = trim(dn.text().get());
         names_.push_back(n);
     }
+    // A workbook marked to be recomputed: only the areas of this code's
+    // record are out of date; without a record (another program marked it),
+    // every formula is.
+    const std::string flag = trim(root.child("calcPr").attribute("fullCalcOnLoad").value());
+    if (flag == "1" || same_text(flag, "true")) {
+        foreign_stale_ = true;
+        for (const DefinedName& n : names_)
+            if (n.local_sheet < 0 && n.name == kWrittenName) foreign_stale_ = !read_record(n.formula);
+    }
     if (!shared_part.empty()) {
         if ((s = read_part(shared_part, text, false)) != kOk) return s;
         if (!text.empty()) {
@@ -390,16 +411,32 @@ int32_t Workbook::open(const std::string& path) {
     return kOk;
 }
 
-bool Workbook::formulas_stale() const {
-    for (const auto& [i, sh] : loaded_)
-        if (sh->changed) return true;
-    const std::string flag =
-        trim(impl_->workbook.document_element().child("calcPr").attribute("fullCalcOnLoad").value());
-    return flag == "1" || same_text(flag, "true");
+bool Workbook::formulas_stale() const { return foreign_stale_ || !written_.empty(); }
+
+bool Workbook::read_record(const std::string& formula) {
+    written_.clear();
+    for (const std::string& part : split_areas(formula)) {
+        std::string sheet, rest;
+        bool has_sheet = false;
+        Area a;
+        if (!split_sheet(part, sheet, rest, has_sheet) || !has_sheet || (a.sheet = find_sheet(sheet)) < 0 ||
+            !parse_area(rest, a)) {
+            written_.clear();
+            return false;
+        }
+        written_.push_back(a);
+    }
+    return !written_.empty();
+}
+
+void Workbook::note_written(const Area& area) {
+    written_.push_back(area);
+    formulas_.clear();
+    staleness_.clear();
 }
 
 bool Workbook::computed() {
-    if (formulas_stale()) return false;
+    if (foreign_stale_) return false;
     if (computed_ >= 0) return computed_ == 1;
     computed_ = 0;
     for (pugi::xml_node r : impl_->workbook_rels.document_element().children("Relationship"))
@@ -593,7 +630,6 @@ int32_t Workbook::read(const Area& area, std::vector<PlacedCell>& cells, ReadNot
             if (inside(a, r, col)) return true;
         return false;
     };
-    const bool stale = formulas_stale();
     bool counted = false;
     const bool ok = for_each_row(sheet.child("sheetData"), [&](pugi::xml_node row, int32_t r) {
         if (!row.attribute("r") && r <= area.row2) counted = true;
@@ -612,7 +648,7 @@ int32_t Workbook::read(const Area& area, std::vector<PlacedCell>& cells, ReadNot
             // is current in a workbook to be recomputed.
             const bool valued = type == "inlineStr" ? static_cast<bool>(c.child("is")) : v && *v.text().get() != '\0';
             const bool formula = c.child("f") || in_array(r, col);
-            if (formula && stale) {
+            if (formula && formula_stale(area.sheet, r, col)) {
                 p.cell.kind = CellKind::kStale;
             } else if (formula && !valued) {
                 if (type == "str" && v && computed()) return true;  // the empty text: an empty cell
@@ -680,7 +716,7 @@ int32_t Workbook::read(const Area& area, std::vector<PlacedCell>& cells, ReadNot
             if (inside(part, c.row, c.column)) taken.push_back(c);
         PlacedCell gap;
         if (first_gap(part, taken, gap.row, gap.column)) {
-            gap.cell.kind = stale ? CellKind::kStale : CellKind::kNoValue;
+            gap.cell.kind = formula_stale(area.sheet, a.row1, a.col1) ? CellKind::kStale : CellKind::kNoValue;
             unwritten.push_back(gap);
         }
     }
@@ -791,7 +827,415 @@ int32_t Workbook::write(const Area& area, const std::vector<Cell>& values) {
         row.remove_attribute("spans");
     }
     sh->changed = true;
+    Area done = area;
+    done.row2 = static_cast<int32_t>(area.row1 + (n - 1) / width);
+    if (n < width) done.col2 = static_cast<int32_t>(area.col1 + n - 1);
+    note_written(done);
     return kOk;
+}
+
+int32_t Workbook::blank_from(const Area& area, int64_t first) {
+    Sheet* sh = nullptr;
+    if (const int32_t s = load_sheet(area.sheet, sh); s != kOk) return s;
+    bool any = false;
+    const int64_t width = area.columns();
+    const bool ok = for_each_row(sh->doc.document_element().child("sheetData"), [&](pugi::xml_node row, int32_t r) {
+        if (r < area.row1 || r > area.row2) return true;
+        return for_each_cell(row, r, [&](pugi::xml_node c, int32_t col) {
+            if (col < area.col1 || col > area.col2) return true;
+            if ((int64_t{r} - area.row1) * width + (col - area.col1) < first) return true;
+            if (!c.first_child() && !c.attribute("t")) return true;
+            set_cell_value(c, Cell{});
+            any = true;
+            return true;
+        });
+    });
+    if (!ok) return kFailed;
+    if (any) {
+        sh->changed = true;
+        note_written(area);
+    }
+    return kOk;
+}
+
+namespace {
+
+// Longest record kept in the defined name (spreadsheet programs take
+// formulas of up to 8192 characters).
+constexpr size_t kRecordRoom = 8000;
+// How deep formulas reading formulas (and names naming names) are
+// followed; a longer chain counts as out of date.
+constexpr int32_t kFollowDepth = 1000;
+
+bool overlap(const Area& a, const Area& b) {
+    return a.sheet == b.sheet && a.row1 <= b.row2 && b.row1 <= a.row2 && a.col1 <= b.col2 && b.col1 <= a.col2;
+}
+
+bool contains(const Area& outer, const Area& a) {
+    return outer.sheet == a.sheet && outer.row1 <= a.row1 && a.row2 <= outer.row2 && outer.col1 <= a.col1 &&
+           a.col2 <= outer.col2;
+}
+
+// One side of a reference: $A$1, A1, A, $A, 1 or $1, with its anchors.
+struct RefPart {
+    int32_t row = 0, column = 0;
+    bool has_row = false, has_column = false, fixed_row = false, fixed_column = false;
+};
+
+bool parse_ref_part(const std::string& s, RefPart& p) {
+    p = RefPart{};
+    bool fixed[2] = {false, false};
+    if (!parse_cell(s, p.row, p.column, p.has_row, p.has_column, fixed)) return false;
+    p.fixed_row = fixed[0];
+    p.fixed_column = fixed[1];
+    return true;
+}
+
+// Moves the relative sides of p by the shift of a shared formula's cell;
+// false when it leaves the sheet, or when p must be absolute (in a name)
+// and is not.
+bool shift_part(RefPart& p, int32_t drow, int32_t dcol, bool absolute_only) {
+    if ((p.has_row && !p.fixed_row) || (p.has_column && !p.fixed_column)) {
+        if (absolute_only) return false;
+    }
+    if (p.has_row && !p.fixed_row) {
+        const int64_t r = int64_t{p.row} + drow;
+        if (r < 1 || r > kMaxRows) return false;
+        p.row = static_cast<int32_t>(r);
+    }
+    if (p.has_column && !p.fixed_column) {
+        const int64_t c = int64_t{p.column} + dcol;
+        if (c < 1 || c > kMaxColumns) return false;
+        p.column = static_cast<int32_t>(c);
+    }
+    return true;
+}
+
+bool word_char(char ch) {
+    const unsigned char u = static_cast<unsigned char>(ch);
+    return std::isalnum(u) || ch == '_' || ch == '.' || ch == '\\' || ch == '$' || u >= 0x80;
+}
+
+// Skips a text literal that starts at i ("..." with "" inside).
+void skip_text(const std::string& t, size_t& i) {
+    for (++i; i < t.size(); ++i) {
+        if (t[i] != '"') continue;
+        if (i + 1 < t.size() && t[i + 1] == '"') {
+            ++i;
+            continue;
+        }
+        ++i;
+        return;
+    }
+}
+
+std::string upper(std::string s) {
+    for (char& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return s;
+}
+
+}  // namespace
+
+void Workbook::record_written() {
+    pugi::xml_node root = impl_->workbook.document_element();
+    pugi::xml_node names = root.child("definedNames");
+    for (pugi::xml_node n = names.child("definedName"); n;) {
+        pugi::xml_node next = n.next_sibling("definedName");
+        if (std::strcmp(n.attribute("name").value(), kWrittenName) == 0 && !n.attribute("localSheetId"))
+            names.remove_child(n);
+        n = next;
+    }
+    names_.erase(std::remove_if(names_.begin(), names_.end(),
+                                [](const DefinedName& n) { return n.local_sheet < 0 && n.name == kWrittenName; }),
+                 names_.end());
+    if (foreign_stale_ || written_.empty()) return;
+    // Areas inside others say nothing more.
+    std::vector<Area> kept;
+    for (size_t i = 0; i < written_.size(); ++i) {
+        bool inner = false;
+        for (size_t j = 0; j < written_.size() && !inner; ++j)
+            inner = j != i && contains(written_[j], written_[i]) && (!contains(written_[i], written_[j]) || j < i);
+        if (!inner) kept.push_back(written_[i]);
+    }
+    auto text_of = [&](const std::vector<Area>& areas) {
+        std::string t;
+        for (const Area& a : areas)
+            t += (t.empty() ? "" : ",") + reference(sheets_[static_cast<size_t>(a.sheet)], a);
+        return t;
+    };
+    std::string text = text_of(kept);
+    if (text.size() > kRecordRoom) {
+        // Too many areas to name: each sheet's bounding area (more formulas
+        // refused, none read stale).
+        std::map<int32_t, Area> boxes;
+        for (const Area& a : kept) {
+            auto [it, fresh] = boxes.emplace(a.sheet, a);
+            Area& b = it->second;
+            b.row1 = std::min(b.row1, a.row1), b.row2 = std::max(b.row2, a.row2);
+            b.col1 = std::min(b.col1, a.col1), b.col2 = std::max(b.col2, a.col2);
+        }
+        kept.clear();
+        for (const auto& [sheet, b] : boxes) kept.push_back(b);
+        text = text_of(kept);
+        if (text.size() > kRecordRoom) {
+            // No record: the mark alone refuses every formula.
+            foreign_stale_ = true;
+            return;
+        }
+    }
+    written_ = kept;
+    if (!names) {
+        pugi::xml_node after;
+        for (const char* name : {"sheets", "functionGroups", "externalReferences"})
+            if (pugi::xml_node n = root.child(name)) after = n;
+        names = after ? root.insert_child_after("definedNames", after) : root.append_child("definedNames");
+    }
+    pugi::xml_node n = names.append_child("definedName");
+    n.append_attribute("name") = kWrittenName;
+    n.append_attribute("hidden") = "1";
+    n.text().set(text.c_str());
+    names_.push_back(DefinedName{kWrittenName, -1, text});
+}
+
+const Workbook::SheetFormulas* Workbook::formulas_of(int32_t sheet) {
+    if (const auto it = formulas_.find(sheet); it != formulas_.end()) return &it->second;
+    Sheet* sh = nullptr;
+    if (load_sheet(sheet, sh) != kOk) return nullptr;
+    SheetFormulas index;
+    // Shared formulas: their first cell's text and place by group.
+    std::map<std::string, std::tuple<std::string, int32_t, int32_t>> groups;
+    std::vector<std::tuple<int32_t, int32_t, std::string>> members;
+    const bool ok = for_each_row(sh->doc.document_element().child("sheetData"), [&](pugi::xml_node row, int32_t r) {
+        return for_each_cell(row, r, [&](pugi::xml_node c, int32_t col) {
+            const pugi::xml_node f = c.child("f");
+            if (!f) return true;
+            const std::string type = f.attribute("t").value();
+            const std::string text = f.text().get();
+            Formula formula;
+            formula.text = text;
+            if (type == "shared") {
+                const std::string group = f.attribute("si").value();
+                if (!text.empty() || f.attribute("ref")) groups[group] = {text, r, col};
+                members.emplace_back(r, col, group);
+                return true;
+            }
+            if (type == "array") {
+                Area a;
+                if (parse_area(f.attribute("ref").value(), a)) {
+                    a.sheet = sheet;
+                    index.arrays.emplace_back(a, formula);
+                }
+            } else if (type == "dataTable") {
+                formula.unknown = true;
+            }
+            index.cells[{r, col}] = formula;
+            return true;
+        });
+    });
+    for (const auto& [r, col, group] : members) {
+        Formula formula;
+        const auto g = groups.find(group);
+        if (g == groups.end()) {
+            formula.unknown = true;
+        } else {
+            formula.text = std::get<0>(g->second);
+            formula.drow = r - std::get<1>(g->second);
+            formula.dcol = col - std::get<2>(g->second);
+        }
+        index.cells[{r, col}] = formula;
+    }
+    if (!ok) return nullptr;
+    return &(formulas_[sheet] = std::move(index));
+}
+
+bool Workbook::formula_stale(int32_t sheet, int32_t row, int32_t column) {
+    too_deep_ = false;
+    const bool stale = stale_at(sheet, row, column, 0);
+    if (!too_deep_) return stale;
+    // A chain of formulas longer than the depth followed (a running total
+    // down a column): a formula found stale on its way may be so for that
+    // alone (one found current is, whatever the way). Look at the sheet's
+    // formulas from its first on, then from its last, so that each look
+    // stops at a formula looked at already; what a chain still too long
+    // leaves counts as out of date.
+    const SheetFormulas* index = formulas_of(sheet);
+    if (index == nullptr) return true;
+    std::vector<std::pair<int32_t, int32_t>> cells;
+    for (const auto& [place, f] : index->cells) cells.push_back(place);
+    for (int pass = 0; pass < 2 && too_deep_; ++pass) {
+        for (auto it = staleness_.begin(); it != staleness_.end();)
+            it = it->second == 1 ? std::next(it) : staleness_.erase(it);
+        too_deep_ = false;
+        if (pass == 1) std::reverse(cells.begin(), cells.end());
+        for (const auto& [r, c] : cells) stale_at(sheet, r, c, 0);
+    }
+    return stale_at(sheet, row, column, 0);
+}
+
+bool Workbook::stale_at(int32_t sheet, int32_t row, int32_t column, int32_t depth) {
+    if (foreign_stale_) return true;
+    if (written_.empty()) return false;
+    if (depth > kFollowDepth) {
+        too_deep_ = true;
+        return true;
+    }
+    const auto key = std::make_tuple(sheet, row, column);
+    if (const auto it = staleness_.find(key); it != staleness_.end()) return it->second != 1;  // 3: a cycle
+    const SheetFormulas* index = formulas_of(sheet);
+    if (index == nullptr) return true;
+    const Formula* formula = nullptr;
+    if (const auto it = index->cells.find({row, column}); it != index->cells.end()) formula = &it->second;
+    for (size_t i = 0; formula == nullptr && i < index->arrays.size(); ++i)
+        if (inside(index->arrays[i].first, row, column)) formula = &index->arrays[i].second;
+    if (formula == nullptr) return false;  // a value
+    const Formula f = *formula;  // the index may be rebuilt by a nested look
+    staleness_[key] = 3;
+    const bool stale = f.unknown || references_stale(f.text, sheet, f.drow, f.dcol, depth, false);
+    staleness_[key] = stale ? 2 : 1;
+    return stale;
+}
+
+bool Workbook::area_stale(const Area& area, int32_t depth) {
+    for (const Area& w : written_)
+        if (overlap(w, area)) return true;
+    const SheetFormulas* index = formulas_of(area.sheet);
+    if (index == nullptr) return true;
+    // The formula cells inside the area, each followed in turn.
+    std::vector<std::pair<int32_t, int32_t>> inner;
+    for (auto it = index->cells.lower_bound({area.row1, 0}); it != index->cells.end() && it->first.first <= area.row2;
+         ++it)
+        if (it->first.second >= area.col1 && it->first.second <= area.col2) inner.push_back(it->first);
+    for (const auto& [a, f] : index->arrays)
+        if (overlap(a, area)) inner.emplace_back(a.row1, a.col1);
+    for (const auto& [r, c] : inner)
+        if (stale_at(area.sheet, r, c, depth + 1)) return true;
+    return false;
+}
+
+bool Workbook::references_stale(const std::string& t, int32_t sheet, int32_t drow, int32_t dcol, int32_t depth,
+                                bool in_name) {
+    if (depth > kFollowDepth) {
+        too_deep_ = true;
+        return true;
+    }
+    const size_t n = t.size();
+    size_t i = 0;
+    auto word = [&]() {
+        const size_t b = i;
+        while (i < n && word_char(t[i])) ++i;
+        return t.substr(b, i - b);
+    };
+    while (i < n) {
+        const char ch = t[i];
+        if (ch == '"') {
+            skip_text(t, i);
+            continue;
+        }
+        // Another workbook, or a table's columns: not followed.
+        if (ch == '[') return true;
+        if (ch == '{') {  // an array of constants
+            while (i < n && t[i] != '}') {
+                if (t[i] == '"') skip_text(t, i);
+                else ++i;
+            }
+            continue;
+        }
+        if (ch == '#') {  // an error value
+            for (++i; i < n && (std::isalnum(static_cast<unsigned char>(t[i])) || t[i] == '/' || t[i] == '_'); ++i) {
+            }
+            if (i < n && (t[i] == '!' || t[i] == '?')) ++i;
+            continue;
+        }
+        int32_t target = sheet;
+        bool qualified = false;
+        std::string w;
+        if (ch == '\'') {
+            std::string name;
+            for (++i;; ++i) {
+                if (i >= n) return true;
+                if (t[i] == '\'') {
+                    if (i + 1 < n && t[i + 1] == '\'') {
+                        name += '\'';
+                        ++i;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                name += t[i];
+            }
+            if (i >= n || t[i] != '!') return true;
+            ++i;
+            target = find_sheet(name);
+            if (target < 0) return true;
+            qualified = true;
+            w = word();
+        } else if (!word_char(ch)) {
+            ++i;
+            continue;
+        } else {
+            w = word();
+            if (i < n && t[i] == '!') {
+                target = find_sheet(w);
+                if (target < 0) return true;
+                ++i;
+                qualified = true;
+                w = word();
+            }
+        }
+        if (w.empty()) return true;
+        if (!qualified && i < n && t[i] == '(') {
+            std::string f = upper(w);
+            for (const char* prefix : {"_XLFN.", "_XLWS."})
+                if (f.rfind(prefix, 0) == 0) f.erase(0, std::strlen(prefix));
+            // Functions that make their references from values.
+            if (f == "INDIRECT" || f == "OFFSET") return true;
+            continue;
+        }
+        RefPart a;
+        const bool part = parse_ref_part(w, a);
+        const bool range = i < n && t[i] == ':';
+        const bool digit = std::isdigit(static_cast<unsigned char>(w[0])) || w[0] == '.';
+        if (!qualified && digit && !(part && range)) {
+            // A number (with an exponent's sign after the E).
+            if ((w.back() == 'E' || w.back() == 'e') && i < n && (t[i] == '+' || t[i] == '-')) {
+                ++i;
+                while (i < n && std::isdigit(static_cast<unsigned char>(t[i]))) ++i;
+            }
+            continue;
+        }
+        if (!qualified && !range && (upper(w) == "TRUE" || upper(w) == "FALSE")) continue;
+        RefPart b = a;
+        if (part && range) {
+            ++i;
+            const std::string w2 = word();
+            if ((i < n && t[i] == '!') || !parse_ref_part(w2, b) || b.has_row != a.has_row ||
+                b.has_column != a.has_column)
+                return true;
+        } else if (!part || !a.has_row || !a.has_column) {
+            // A defined name: the sheet's own, then the workbook's.
+            const DefinedName* found = nullptr;
+            for (const DefinedName& d : names_)
+                if (d.local_sheet == target && same_text(d.name, w)) found = &d;
+            if (!qualified)
+                for (const DefinedName& d : names_)
+                    if (!found && d.local_sheet < 0 && same_text(d.name, w)) found = &d;
+            if (found == nullptr) return true;
+            std::string formula = found->formula;
+            if (!formula.empty() && formula[0] == '=') formula.erase(0, 1);
+            if (references_stale(formula, target, 0, 0, depth + 1, true)) return true;
+            continue;
+        }
+        if (!shift_part(a, drow, dcol, in_name) || !shift_part(b, drow, dcol, in_name)) return true;
+        Area area;
+        area.sheet = target;
+        area.row1 = a.has_row ? std::min(a.row, b.row) : 1;
+        area.row2 = a.has_row ? std::max(a.row, b.row) : static_cast<int32_t>(kMaxRows);
+        area.col1 = a.has_column ? std::min(a.column, b.column) : 1;
+        area.col2 = a.has_column ? std::max(a.column, b.column) : static_cast<int32_t>(kMaxColumns);
+        if (area_stale(area, depth)) return true;
+    }
+    return false;
 }
 
 int32_t Workbook::save() {
@@ -800,6 +1244,7 @@ int32_t Workbook::save() {
     for (auto& [i, sh] : loaded_) any = any || sh->changed;
     if (!any) return kOk;
 
+    record_written();
     // Recalculate formulas on load: the cells they read have changed.
     pugi::xml_node root = impl_->workbook.document_element();
     pugi::xml_node calc = root.child("calcPr");

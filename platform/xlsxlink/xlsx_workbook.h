@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace xlsx {
@@ -59,9 +60,11 @@ struct Area {
 // computed value is the empty text is stored alike (type str, an empty v):
 // in a workbook that a spreadsheet program computed (computed()) it is an
 // empty cell, in any other a kNoValue.
-// kStale: a formula cell of a workbook whose formulas are to be recomputed
-// when it is next opened (recalculation on load, which save() sets): its
-// stored value, if any, is from before the cells it reads were changed.
+// kStale: a formula cell whose stored value may be from before the cells it
+// reads were changed: its references reach a cell written here (directly or
+// through other formulas), or cannot be followed (INDIRECT, OFFSET, another
+// workbook, a name that is no plain area), or another program marked the
+// workbook to be recomputed when it is next opened.
 // kBadString: a cell that refers to a shared string the workbook lacks.
 enum class CellKind { kEmpty, kNumber, kText, kError, kNoValue, kStale, kBadString };
 
@@ -119,23 +122,58 @@ public:
     // Writes values into the first values.size() cells of area, row by row
     // (at most area.cells()); an empty cell clears the cell's value.
     int32_t write(const Area& area, const std::vector<Cell>& values);
+    // Clears the values of the cells of area from place `first` on (from 0,
+    // reading order) that hold something; cells that are not there stay so.
+    int32_t blank_from(const Area& area, int64_t first);
     // Writes the changed parts through a temporary file renamed over the
-    // workbook, with recalculation on load. kOk or kFailed.
+    // workbook, with recalculation on load and the areas written since the
+    // formulas were last computed in the defined name kWrittenName. kOk or
+    // kFailed.
     int32_t save();
 
-    // True when the stored values of the formulas are out of date: the
+    // True when the stored values of some formulas may be out of date: the
     // workbook asks to be recomputed on load (as every workbook this code
     // saved does, until a spreadsheet program computes and saves it), or
     // cells were written into it here.
     bool formulas_stale() const;
+    // True when the stored value of the formula of that cell may be out of
+    // date (see kStale).
+    bool formula_stale(int32_t sheet, int32_t row, int32_t column);
     // True when a spreadsheet program computed the formulas' stored values:
     // not stale, and the workbook has a calculation chain or a formula cell
     // anywhere holding a value. Workbooks written by programs that do not
     // compute have neither.
     bool computed();
 
+    // The hidden defined name in which save() keeps the areas written since
+    // the formulas were last computed (a spreadsheet program keeps it and,
+    // computing the workbook, drops the recalculation mark that makes it
+    // count).
+    static constexpr const char* kWrittenName = "_PraxoWritten";
+
 private:
     struct Sheet;
+    // A formula cell's formula: its text and the shift of its relative
+    // references (a shared formula's cell other than its first); unknown
+    // when its references cannot be followed (a data table).
+    struct Formula {
+        std::string text;
+        int32_t drow = 0, dcol = 0;
+        bool unknown = false;
+    };
+    // The formulas of a sheet: by cell, and the array formulas' areas.
+    struct SheetFormulas {
+        std::map<std::pair<int32_t, int32_t>, Formula> cells;
+        std::vector<std::pair<Area, Formula>> arrays;
+    };
+    bool read_record(const std::string& formula);
+    void note_written(const Area& area);
+    bool stale_at(int32_t sheet, int32_t row, int32_t column, int32_t depth);
+    bool references_stale(const std::string& text, int32_t sheet, int32_t drow, int32_t dcol, int32_t depth,
+                          bool in_name);
+    bool area_stale(const Area& area, int32_t depth);
+    const SheetFormulas* formulas_of(int32_t sheet);
+    void record_written();
     int32_t read_part(const std::string& name, std::string& text, bool required);
     int32_t load_sheet(int32_t sheet, Sheet*& out);
     int32_t parse_areas(const std::string& formula, std::vector<Area>& areas) const;
@@ -148,6 +186,17 @@ private:
     std::string workbook_part_;
     std::map<int32_t, std::unique_ptr<Sheet>> loaded_;
     int32_t computed_ = -1;  // computed(): -1 not yet known
+    // The areas written since the formulas were last computed (the record
+    // in kWrittenName of a workbook marked to be recomputed, and this
+    // object's writes); foreign_stale_: marked without a record, so that
+    // every formula is out of date.
+    std::vector<Area> written_;
+    bool foreign_stale_ = false;
+    // The formulas of the sheets looked at, and what formula_stale found
+    // (sheet, row, column -> 1 current, 2 stale, 3 being looked at).
+    std::map<int32_t, SheetFormulas> formulas_;
+    std::map<std::tuple<int32_t, int32_t, int32_t>, int32_t> staleness_;
+    bool too_deep_ = false;  // a look went past the depth followed
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -26,6 +26,7 @@ struct Link {
     std::string empty_cell;
     int32_t empty_cause = XLX_EMPTY_NONE;
     int32_t empty_place = 0, range_cells = 0;
+    bool fill = false;  // XLXSETFILL
 };
 
 std::mutex links_mutex;
@@ -139,8 +140,12 @@ int32_t put_cells(int32_t link, const char* range, const std::vector<xlsx::Cell>
     if (const int32_t s = locate(link, range, l, area); s != XLX_OK) return s;
     cells = static_cast<int32_t>(std::min<int64_t>(area.cells(), INT32_MAX));
     if (area.cells() < static_cast<int64_t>(values.size())) return XLX_OK;
-    if (values.empty()) return XLX_OK;
+    if (values.empty() && !l->fill) return XLX_OK;
     if (const int32_t s = l->book->write(area, values); s != xlsx::kOk) return s;
+    // Filling blanks the cells of the range past the values.
+    if (l->fill) {
+        if (const int32_t s = l->book->blank_from(area, static_cast<int64_t>(values.size())); s != xlsx::kOk) return s;
+    }
     if (l->book->save() != xlsx::kOk) {
         // The file is as it was; so must the workbook in memory be.
         const std::string path = l->book->path();
@@ -347,10 +352,17 @@ int32_t XLXPUTSET(int32_t& link, const char* range, const char* names, int32_t& 
     return put_cells(link, range, cellv, cells, nullptr);
 }
 
+int32_t XLXSETFILL(int32_t& link, int32_t& fill) {
+    Link* l = find_link(link);
+    if (l == nullptr) return XLX_LINK_FAILED;
+    l->fill = fill == 1;
+    return XLX_OK;
+}
+
 extern "C" const XlsxLinkFunctions* xlsxlink_functions() {
     static const XlsxLinkFunctions functions{XLXINIT,        XLXEXIT,       XLXOPENFILE,  XLXGETNAMEOFACTIVEWORKBOOK,
                                              XLXGETCELLCOUNT, XLXGETRANGEINFO, XLXBUILDRANGE, XLXGETVALUES,
                                              XLXGETSET,      XLXPUTMIXED,   XLXPUTVALUES, XLXPUTSET,
-                                             XLXBADCELL,     XLXEMPTYCELL};
+                                             XLXBADCELL,     XLXEMPTYCELL,  XLXSETFILL};
     return &functions;
 }

@@ -108,7 +108,8 @@ int32_t XLXGETSET(int32_t& link, const char* range, char* names, int32_t& capaci
 // its double) or a text (kinds[k] 1, items[k] its first character, ended by
 // 0). cells = the range's cells, written = values written.
 // The three writes leave a range with fewer cells than items as it was
-// (nothing written): the caller reports it as too small.
+// (nothing written): the caller reports it as too small. With the link's
+// fill on (XLXSETFILL), the cells of the range past the items are blanked.
 int32_t XLXPUTMIXED(int32_t& link, const char* range, int32_t& n, const int32_t* kinds, const void* const* items,
                     int32_t& cells, int32_t& written);
 // Writes count numbers into the range's first cells; cells = the range's
@@ -118,6 +119,11 @@ int32_t XLXPUTVALUES(int32_t& link, const char* range, const double* values, int
 // dropped), written as texts.
 int32_t XLXPUTSET(int32_t& link, const char* range, const char* names, int32_t& count, int32_t& width,
                   int32_t& cells);
+// Fill 1: each later write blanks the cells of its range past its items,
+// so that a shorter result leaves none of a longer one behind (FILOUT);
+// 0 (the start) leaves them. Returns XLX_OK, or XLX_LINK_FAILED without a
+// link.
+int32_t XLXSETFILL(int32_t& link, int32_t& fill);
 
 // The link's functions, for a program that opens this library at its first
 // use instead of linking it (the engine does, so that a run without a
@@ -137,6 +143,7 @@ struct XlsxLinkFunctions {
     decltype(&XLXPUTSET) put_set;
     decltype(&XLXBADCELL) bad_cell;
     decltype(&XLXEMPTYCELL) empty_cell;
+    decltype(&XLXSETFILL) set_fill;
 };
 #define XLSXLINK_FUNCTIONS_ENTRY "xlsxlink_functions"
 extern "C" const XlsxLinkFunctions* xlsxlink_functions();

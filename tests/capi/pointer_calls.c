@@ -231,12 +231,22 @@ static void no_solution_output(void) {
     snprintf(script, sizeof script, "%s@FOR(S: X <= Y);\n[FXR] X(C) = 2;\nEND\nGO\nQUIT\n", head);
     run(env, script);
     CHECK(saw_error(63));
-    CHECK(out[0] == -1.0 && out[1] == -1.0 && status[0] == -1.0);
-    nerrors = 0;
-    snprintf(script, sizeof script, "%s@FOR(S: X <= Y; @GIN(X));\n@SUM(S: 2 * X) = 3;\nEND\nGO\nQUIT\n", head);
-    run(env, script);
-    CHECK(saw_error(81));
-    CHECK(out[0] == -1.0 && out[1] == -1.0 && status[0] == -1.0);
+    /* The values stay; the status is this run's: undetermined (3). */
+    CHECK(out[0] == -1.0 && out[1] == -1.0 && status[0] == 3.0);
+    /* Infeasible integer and linear models (1), an unbounded one (2): no
+       point of theirs is written. */
+    const char* rows[] = {"@FOR(S: X <= Y; @GIN(X));\n@SUM(S: 2 * X) = 3;\n", "@FOR(S: X <= Y);\n@SUM(S: X) >= 10;\n",
+                          "@FOR(S: X >= Y);\n"};
+    const double statuses[] = {1.0, 1.0, 2.0};
+    const int codes[] = {81, 81, 82};
+    for (int k = 0; k < 3; ++k) {
+        nerrors = 0;
+        status[0] = -1.0;
+        snprintf(script, sizeof script, "%s%sEND\nGO\nQUIT\n", head, rows[k]);
+        run(env, script);
+        CHECK(saw_error(codes[k]));
+        CHECK(out[0] == -1.0 && out[1] == -1.0 && status[0] == statuses[k]);
+    }
     snprintf(script, sizeof script, "%s@FOR(S: X <= Y + 1);\nEND\nGO\nQUIT\n", head);
     run(env, script);
     CHECK(out[0] == 4.0 && out[1] == 5.0);

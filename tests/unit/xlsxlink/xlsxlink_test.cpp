@@ -562,40 +562,179 @@ TEST_F(XlsxLinkTest, EmptyTextOfAFormulaIsEmptyOnlyInAComputedWorkbook) {
     }
 }
 
-TEST_F(XlsxLinkTest, FormulasAreStaleOnceTheLinkWroteIntoTheWorkbook) {
-    // A computed workbook: its formula reads as its stored value until the
-    // link writes into the workbook. From then on every formula is refused,
-    // in this link and in a new one that opens the file afresh (as a later
-    // run does); cells holding values still read.
-    const std::string p =
-        make_raw("stale.xlsx",
-                 "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f>A1+A2</f><v>3</v></c></row>"
-                 "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"B2\" t=\"str\"><f>\"\"</f><v></v></c></row>");
+TEST_F(XlsxLinkTest, FormulasReadingWrittenCellsAreStaleTheOthersRead) {
+    // A computed workbook. Once the link writes A3, a formula is refused
+    // when what it reads reaches A3 (directly, through a range, a name or
+    // another formula) or cannot be followed (INDIRECT, OFFSET, another
+    // workbook); every other formula keeps its stored value. The link that
+    // wrote and a new one that opens the file afresh (as a later run does)
+    // agree: the written cells are kept in the workbook.
+    const std::string p = make_raw(
+        "stale.xlsx",
+        "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f>A1+A2</f><v>3</v></c><c r=\"C1\"><f>B3+1</f><v>11</v></c>"
+        "<c r=\"D1\"><f>INDIRECT(\"A1\")</f><v>1</v></c><c r=\"E1\"><f t=\"shared\" ref=\"E1:E3\" si=\"0\">A1*2</f>"
+        "<v>2</v></c><c r=\"F1\" t=\"str\"><f>\"x\"&amp;\"A3\"</f><v>xA3</v></c><c r=\"G1\"><f>1E+3+$A$2</f>"
+        "<v>1002</v></c></row>"
+        "<row r=\"2\"><c r=\"A2\"><v>2</v></c><c r=\"B2\" t=\"str\"><f>\"\"</f><v></v></c><c r=\"C2\"><f>SUM(R)</f>"
+        "<v>8</v></c><c r=\"D2\"><f>[1]S!A1</f><v>5</v></c><c r=\"E2\"><f t=\"shared\" si=\"0\"/><v>4</v></c>"
+        "<c r=\"F2\"><f>SUM('S'!A1:A2)</f><v>3</v></c><c r=\"G2\"><f>SUM(S!A2:A3)</f><v>7</v></c></row>"
+        "<row r=\"3\"><c r=\"A3\"><v>5</v></c><c r=\"B3\"><f>A3*2</f><v>10</v></c><c r=\"C3\"><f>SUM(P)</f><v>3</v></c>"
+        "<c r=\"D3\"><f>_xlfn.SINGLE(OFFSET(A1,0,0))</f><v>1</v></c><c r=\"E3\"><f t=\"shared\" si=\"0\"/><v>10</v></c>"
+        "<c r=\"F3\"><f>COUNT(A:A)</f><v>3</v></c><c r=\"G3\"><f>SUM(Q)</f><v>3</v></c></row>",
+        "<definedName name=\"R\">S!$A$1:$A$3</definedName><definedName name=\"P\">S!$A$1:$A$2</definedName>"
+        "<definedName name=\"Q\">P</definedName>");
     ASSERT_EQ(open(p), 1);
-    double v[4];
-    int32_t capacity = 4, read = 0, cells = 0, more = 0;
-    char cell[XLX_NAME_ROOM];
-    ASSERT_EQ(XLXGETVALUES(link_, "S!B1:B2", v, capacity, read, cells, more), XLX_OK);
-    EXPECT_EQ(read, 1);
-    EXPECT_EQ(v[0], 3.0);
     double ten = 10;
-    int32_t one = 1;
-    ASSERT_EQ(XLXPUTVALUES(link_, "S!A1", &ten, one, cells), XLX_OK);
+    int32_t one = 1, cells = 0;
+    ASSERT_EQ(XLXPUTVALUES(link_, "S!A3", &ten, one, cells), XLX_OK);
+    struct Case {
+        const char* cell;
+        int32_t status;
+        double value;
+    };
+    const Case cases[] = {
+        {"B1", XLX_OK, 3},           {"C1", XLX_STALE_VALUE, 0}, {"D1", XLX_STALE_VALUE, 0},
+        {"E1", XLX_OK, 2},           {"G1", XLX_OK, 1002},       {"C2", XLX_STALE_VALUE, 0},
+        {"D2", XLX_STALE_VALUE, 0},  {"E2", XLX_OK, 4},          {"F2", XLX_OK, 3},
+        {"G2", XLX_STALE_VALUE, 0},  {"B3", XLX_STALE_VALUE, 0}, {"C3", XLX_OK, 3},
+        {"D3", XLX_STALE_VALUE, 0},  {"E3", XLX_STALE_VALUE, 0}, {"F3", XLX_STALE_VALUE, 0},
+        {"G3", XLX_OK, 3},
+    };
     for (int pass = 0; pass < 2; ++pass) {
         SCOPED_TRACE(pass == 0 ? "the link that wrote" : "a new link");
-        EXPECT_EQ(XLXGETVALUES(link_, "S!B1:B2", v, capacity, read, cells, more), XLX_STALE_VALUE);
-        XLXBADCELL(link_, cell);
-        EXPECT_STREQ(cell, "S!B1");
-        char names[4 * 4];
-        int32_t width = 4, count = 0;
-        EXPECT_EQ(XLXGETSET(link_, "S!B2", names, capacity, width, count), XLX_STALE_VALUE);
-        EXPECT_EQ(XLXGETVALUES(link_, "S!A1:A2", v, capacity, read, cells, more), XLX_OK);
-        EXPECT_EQ(v[0], 10.0);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.cell);
+            double v[2] = {0, 0};
+            int32_t capacity = 2, read = 0, more = 0;
+            const std::string range = std::string("S!") + c.cell;
+            EXPECT_EQ(XLXGETVALUES(link_, range.c_str(), v, capacity, read, cells, more), c.status);
+            if (c.status == XLX_OK) {
+                EXPECT_EQ(read, 1);
+                EXPECT_EQ(v[0], c.value);
+            } else {
+                char cell[XLX_NAME_ROOM];
+                XLXBADCELL(link_, cell);
+                EXPECT_EQ(std::string(cell), range);
+            }
+        }
+        // Texts of formulas that read no written cell: "xA3" and the empty
+        // text of a computed workbook.
+        char names[2 * 4];
+        int32_t capacity = 2, width = 4, count = 0;
+        EXPECT_EQ(XLXGETSET(link_, "S!F1", names, capacity, width, count), XLX_OK);
+        EXPECT_EQ(count, 1);
+        EXPECT_EQ(XLXGETSET(link_, "S!B2", names, capacity, width, count), XLX_OK);
+        EXPECT_EQ(count, 0);
         XLXEXIT(link_);
         ASSERT_NE(XLXINIT(link_), 0);
         ASSERT_EQ(open(p), 1);
     }
-    EXPECT_NE(part_text(p, "xl/workbook.xml").find("fullCalcOnLoad=\"1\""), std::string::npos);
+    const std::string book = part_text(p, "xl/workbook.xml");
+    EXPECT_NE(book.find("fullCalcOnLoad=\"1\""), std::string::npos);
+    EXPECT_NE(book.find("<definedName name=\"_PraxoWritten\" hidden=\"1\">S!$A$3</definedName>"), std::string::npos);
+    // A later write adds to what was written: B1 reads A1.
+    ASSERT_EQ(XLXPUTVALUES(link_, "S!A1", &ten, one, cells), XLX_OK);
+    XLXEXIT(link_);
+    ASSERT_NE(XLXINIT(link_), 0);
+    ASSERT_EQ(open(p), 1);
+    double v[2];
+    int32_t capacity = 2, read = 0, more = 0;
+    EXPECT_EQ(XLXGETVALUES(link_, "S!B1", v, capacity, read, cells, more), XLX_STALE_VALUE);
+    EXPECT_EQ(XLXGETVALUES(link_, "S!B3", v, capacity, read, cells, more), XLX_STALE_VALUE);
+}
+
+TEST_F(XlsxLinkTest, LongChainsOfFormulasAreFollowed) {
+    // Running totals down and up a column, 3000 formulas each, beside a
+    // written cell: the last of each reads, alone and first, as does one
+    // that reads a whole column of them; a total that reaches the written
+    // cell at its far end is refused.
+    const int n = 3000;
+    std::string rows;
+    for (int r = 1; r <= n; ++r) {
+        const std::string down = r == 1 ? "A1" : "B" + std::to_string(r - 1) + "+A" + std::to_string(r);
+        const std::string up = r == n ? "A" + std::to_string(n) : "C" + std::to_string(r + 1) + "+A" + std::to_string(r);
+        const std::string far = r == 1 ? "E1+A1" : "D" + std::to_string(r - 1) + "+A" + std::to_string(r);
+        rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>1</v></c><c r=\"B" +
+                std::to_string(r) + "\"><f>" + down + "</f><v>" + std::to_string(r) + "</v></c><c r=\"C" +
+                std::to_string(r) + "\"><f>" + up + "</f><v>" + std::to_string(n - r + 1) + "</v></c><c r=\"D" +
+                std::to_string(r) + "\"><f>" + far + "</f><v>" + std::to_string(r) + "</v></c>" +
+                (r == 1 ? "<c r=\"F1\"><f>SUM(B:B)</f><v>1</v></c>" : "") + "</row>";
+    }
+    const std::string p = make_raw("chain.xlsx", rows);
+    ASSERT_EQ(open(p), 1);
+    double one_value = 1;
+    int32_t one = 1, cells = 0;
+    ASSERT_EQ(XLXPUTVALUES(link_, "S!E1", &one_value, one, cells), XLX_OK);
+    double v[2];
+    int32_t capacity = 2, read = 0, more = 0;
+    const std::string last = "S!B" + std::to_string(n), top = "S!C1", far = "S!D" + std::to_string(n);
+    EXPECT_EQ(XLXGETVALUES(link_, last.c_str(), v, capacity, read, cells, more), XLX_OK);
+    EXPECT_EQ(v[0], n);
+    EXPECT_EQ(XLXGETVALUES(link_, top.c_str(), v, capacity, read, cells, more), XLX_OK);
+    EXPECT_EQ(v[0], n);
+    EXPECT_EQ(XLXGETVALUES(link_, "S!F1", v, capacity, read, cells, more), XLX_OK);
+    EXPECT_EQ(XLXGETVALUES(link_, far.c_str(), v, capacity, read, cells, more), XLX_STALE_VALUE);
+}
+
+TEST_F(XlsxLinkTest, AWorkbookMarkedByAnotherProgramRefusesEveryFormula) {
+    // The mark to recompute without the link's record of written cells:
+    // no formula's stored value can be trusted.
+    const std::string p = make_package(
+        "marked.xlsx",
+        {{"_rels/.rels",
+          "<Relationships><Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+          "relationships/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+         {"xl/workbook.xml",
+          "<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+          "<sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets><calcPr fullCalcOnLoad=\"1\"/></workbook>"},
+         {"xl/_rels/workbook.xml.rels",
+          "<Relationships><Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+          "relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+         {"xl/worksheets/sheet1.xml", "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c>"
+                                      "<c r=\"B1\"><f>2*3</f><v>6</v></c></row></sheetData></worksheet>"}});
+    ASSERT_EQ(open(p), 1);
+    double v[2];
+    int32_t capacity = 2, read = 0, cells = 0, more = 0;
+    EXPECT_EQ(XLXGETVALUES(link_, "S!B1", v, capacity, read, cells, more), XLX_STALE_VALUE);
+    // A write keeps it so, with no record that would say otherwise.
+    double ten = 10;
+    int32_t one = 1;
+    ASSERT_EQ(XLXPUTVALUES(link_, "S!A1", &ten, one, cells), XLX_OK);
+    EXPECT_EQ(part_text(p, "xl/workbook.xml").find("_PraxoWritten"), std::string::npos);
+    XLXEXIT(link_);
+    ASSERT_NE(XLXINIT(link_), 0);
+    ASSERT_EQ(open(p), 1);
+    EXPECT_EQ(XLXGETVALUES(link_, "S!B1", v, capacity, read, cells, more), XLX_STALE_VALUE);
+}
+
+TEST_F(XlsxLinkTest, FillBlanksTheRestOfTheRange) {
+    // FILOUT 1: a shorter write leaves none of a longer one behind; without
+    // fill the cells past the values keep theirs.
+    const std::string p = make_raw("fill.xlsx", "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>");
+    ASSERT_EQ(open(p), 1);
+    const double five[5] = {5, 5, 5, 5, 5}, three[3] = {3, 3, 3};
+    int32_t count = 5, cells = 0;
+    ASSERT_EQ(XLXPUTVALUES(link_, "S!B1:B5", five, count, cells), XLX_OK);
+    count = 3;
+    ASSERT_EQ(XLXPUTVALUES(link_, "S!B1:B5", three, count, cells), XLX_OK);
+    EXPECT_EQ(stored_cell(p, "B4"), "n:5");
+    int32_t fill = 1;
+    ASSERT_EQ(XLXSETFILL(link_, fill), XLX_OK);
+    count = 5;
+    ASSERT_EQ(XLXPUTVALUES(link_, "S!B1:B5", five, count, cells), XLX_OK);
+    count = 3;
+    ASSERT_EQ(XLXPUTVALUES(link_, "S!B1:B5", three, count, cells), XLX_OK);
+    EXPECT_EQ(stored_cell(p, "B3"), "n:3");
+    EXPECT_EQ(stored_cell(p, "B4"), "n:");
+    EXPECT_EQ(stored_cell(p, "B5"), "n:");
+    double v[5];
+    int32_t capacity = 5, read = 0, more = 0;
+    ASSERT_EQ(XLXGETVALUES(link_, "S!B1:B5", v, capacity, read, cells, more), XLX_OK);
+    EXPECT_EQ(read, 3);
+    // Cells past the values that hold nothing are not made.
+    count = 1;
+    ASSERT_EQ(XLXPUTVALUES(link_, "S!D1:D1000", three, count, cells), XLX_OK);
+    EXPECT_EQ(part_text(p, "xl/worksheets/sheet1.xml").find("D2"), std::string::npos);
 }
 
 TEST_F(XlsxLinkTest, MalformedWorkbooksFailCleanly) {
