@@ -12,11 +12,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <limits>
 #include <string>
 
 #include "api/praxd.h"
@@ -129,12 +132,29 @@ struct LineSource {
 // commands it ends the run as the end of the input does.
 volatile std::sig_atomic_t interrupted = 0;
 
+// A Ctrl-C given again while the work stops, or just after it stopped (a
+// user pressing twice), belongs to that stop: it neither ends the session
+// nor stops the next command. A stop is under way from the engine taking a
+// Ctrl-C until praxo asks for the next line, and its echo is heard for a
+// second after that.
+constexpr std::int64_t kStopEchoMs = 1000;
+std::atomic<std::int64_t> last_ctrl_c_ms{0};
+std::atomic<bool> stop_under_way{false};  // the engine's status callback may run on a solver's thread
+std::atomic<std::int64_t> stop_ended_ms{std::numeric_limits<std::int64_t>::min() / 2};
+
+std::int64_t monotonic_ms() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 // Ctrl-C wakes a wait for input through this pipe: a read of the input would
 // not always end by itself, since a library may have put the handler back
 // with restarting reads, and the signal may reach another thread.
 int wake_pipe[2] = {-1, -1};
 
 extern "C" void on_interrupt(int) {
+    last_ctrl_c_ms.store(monotonic_ms());  // clock_gettime is signal-safe, the atomic lock-free
     interrupted = 1;
     if (wake_pipe[1] >= 0) {
         const int saved_errno = errno;
@@ -154,9 +174,28 @@ void drain_wake_pipe() {
     }
 }
 
+// Whether a Ctrl-C is pending that is not the echo of a stop (one that is
+// gets dropped).
+bool ctrl_c_pending() {
+    if (interrupted == 0) return false;
+    if (stop_under_way.load() || last_ctrl_c_ms.load() <= stop_ended_ms.load() + kStopEchoMs) {
+        interrupted = 0;
+        return false;
+    }
+    return true;
+}
+
+// The run is back at the prompt: a stop under way has ended.
+void stop_ended() {
+    if (!stop_under_way.load()) return;
+    stop_ended_ms.store(monotonic_ms());
+    stop_under_way.store(false);
+}
+
 int interrupt_requested(pPrxEnv, int, void*) {
-    if (interrupted == 0) return 0;
+    if (!ctrl_c_pending()) return 0;
     interrupted = 0;
+    stop_under_way = true;
     return 1;
 }
 
@@ -173,7 +212,7 @@ int next_byte(LineSource& source) {
     if (source.next < source.filled) return static_cast<unsigned char>(source.input[source.next++]);
     const int fd = ::fileno(source.file);
     for (;;) {
-        if (interrupted != 0) return EOF;
+        if (ctrl_c_pending()) return EOF;
         pollfd waits[2] = {{fd, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
         if (::poll(waits, wake_pipe[0] >= 0 ? 2 : 1, -1) < 0) {
             if (errno == EINTR) continue;
@@ -181,7 +220,7 @@ int next_byte(LineSource& source) {
             return EOF;
         }
         if (waits[1].revents != 0) drain_wake_pipe();
-        if (interrupted != 0) return EOF;
+        if (ctrl_c_pending()) return EOF;
         if (waits[0].revents == 0) continue;
         const ssize_t got = ::read(fd, source.input, sizeof source.input);
         if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
@@ -256,9 +295,10 @@ ssize_t read_secret_line(LineSource& source, const char* prompt) {
 
 int next_line(pPrxEnv env, void* user_data, const char* prompt, const char** line, long* length) {
     LineSource& source = *static_cast<LineSource*>(user_data);
+    stop_ended();
     if (source.interactive && KSinputIsSecretPrx(env) != 0) {
         const ssize_t n = read_secret_line(source, prompt);
-        if (n < 0 || interrupted != 0) {
+        if (n < 0 || ctrl_c_pending()) {
             source.interrupted = interrupted != 0;
             if (n == kLineTooLong) source.read_error = EFBIG;
             return 1;
@@ -268,9 +308,14 @@ int next_line(pPrxEnv env, void* user_data, const char* prompt, const char** lin
         return 0;
     }
     if (source.interactive) {
-        std::free(source.line);
-        source.line = line_editor()->read_line(prompt != nullptr ? prompt : "");
-        if (source.line == nullptr || interrupted != 0) {
+        for (;;) {
+            std::free(source.line);
+            source.line = line_editor()->read_line(prompt != nullptr ? prompt : "");
+            // The echo of a stop that ended the read: the line is asked for again.
+            if (source.line != nullptr || interrupted == 0 || ctrl_c_pending()) break;
+            std::fputc('\n', stdout);
+        }
+        if (source.line == nullptr || ctrl_c_pending()) {
             std::fputc('\n', stdout);  // Ctrl-D leaves the cursor after the prompt
             source.interrupted = interrupted != 0;
             return 1;
@@ -280,7 +325,7 @@ int next_line(pPrxEnv env, void* user_data, const char* prompt, const char** lin
         *length = static_cast<long>(std::strlen(source.line));
         return 0;
     }
-    if (interrupted != 0) {  // Ctrl-C between commands ends the run
+    if (ctrl_c_pending()) {  // Ctrl-C between commands ends the run
         source.interrupted = true;
         return 1;
     }
@@ -289,7 +334,7 @@ int next_line(pPrxEnv env, void* user_data, const char* prompt, const char** lin
         std::fflush(stdout);
     }
     const ssize_t n = read_bounded_line(source);
-    if (interrupted != 0) {  // Ctrl-C while waiting for the input
+    if (ctrl_c_pending()) {  // Ctrl-C while waiting for the input
         source.interrupted = true;
         return 1;
     }
@@ -323,7 +368,9 @@ void print_help() {
         "terminal; in a script, and in a file it takes, the command ends there with\n"
         "its message and the next line runs as a command. Ctrl-C stops the running\n"
         "work (a solve, a CALC section, an R command, a database read; the session\n"
-        "goes on); while praxo waits for a command it ends the run.\n"
+        "goes on); while praxo waits for a command it ends the run. A Ctrl-C that\n"
+        "comes while the work is stopping, or within a second after it stopped,\n"
+        "belongs to that stop: it neither ends the run nor stops the next command.\n"
         "\n"
         "A line of input (a command, or a line of a file the engine reads) may hold\n"
         "at most 4 MiB (4194304 characters); a longer one ends that input with an\n"

@@ -682,7 +682,7 @@ int32_t read_one_of(CompileContext& cx, const std::vector<int16_t>& list, Symbol
     GETSYM(cx.work, cx.st, model_text(cx), cx.st.MODPTR, cx.txtend, KEYWORD_TABLE(), list.data(),
            static_cast<int32_t>(list.size()), ndxkod, value, TOK_END, start, 0, s);
     if (s >= 1) {
-        cx.fail(s + CSTAT_SOURCE_READER_BASE);
+        cx.fail(SOURCE_READER_STATUS(s));
         return 0;
     }
     if (ndxkod >= 1) cx.errpos = start;

@@ -926,9 +926,15 @@ bool close_counter(CompileContext& cx, int32_t start, int32_t& n) {
     static constexpr int32_t kNoArgumentStates[] = {7, 63, 105, 114, 116, 134, 135, 139};
     int32_t counter = cx.opstack[cx.opstack.size() - 2].value;
     bool empty_call = false;
-    if (counter == 1 || counter == -1)
+    if (counter == 1 || counter == -1 || counter == 0)
         for (int32_t s : kNoArgumentStates)
             if (cx.prev_state == s) empty_call = true;
+    // A function without arguments takes none (a call given one would leave
+    // its value on the stack for a later statement to trip over).
+    if (counter == 0 && !empty_call) {
+        cx.fail(CSTAT_ARGUMENT_COUNT);
+        return false;
+    }
     if (!empty_call) --counter;
     if (counter >= 1) {
         cx.fail(CSTAT_ARGUMENT_COUNT);
@@ -1121,7 +1127,8 @@ void ARGUMENT_SEPARATOR_ACTION(CompileContext& cx) {
     if (CALC_TARGET_SEPARATOR(cx)) return;
     if (n < 2 || innermost_frame(cx) != static_cast<int32_t>(n) - 1) return cx.fail(CSTAT_SYNTAX);
     OpSlot& counter = cx.opstack[n - 2];
-    if (counter.value == 1) return cx.fail(CSTAT_ARGUMENT_COUNT);
+    if (counter.value == 1 || (counter.value == 0 && counter.tag == SLOT_OPERATOR))
+        return cx.fail(CSTAT_ARGUMENT_COUNT);
     --counter.value;
 }
 

@@ -555,7 +555,7 @@ void status_value(CompileContext& cx) {
         SymbolValue value;
         GETSYM(cx.work, cx.st, text, cx.st.MODPTR, cx.txtend, KEYWORD_TABLE(), list, 1, ndxkod, value, TOK_END,
                start, 0, s);
-        if (s >= 1) return cx.fail(s + CSTAT_SOURCE_READER_BASE);
+        if (s >= 1) return cx.fail(SOURCE_READER_STATUS(s));
         if (ndxkod != 1) return cx.fail(CSTAT_SYNTAX);
     }
     std::vector<int32_t> words = {item.kind, c};

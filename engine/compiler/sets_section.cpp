@@ -59,7 +59,7 @@ int32_t read_symbol(CompileContext& cx, std::initializer_list<int16_t> tokens, S
     GETSYM(cx.work, cx.st, text, cx.st.MODPTR, cx.txtend, KEYWORD_TABLE(), list.data(),
            static_cast<int32_t>(list.size()), ndxkod, out, TOK_END, start, 0, status);
     if (status >= 1) {
-        cx.fail(status + CSTAT_SOURCE_READER_BASE);
+        cx.fail(SOURCE_READER_STATUS(status));
         return 0;
     }
     return std::max(ndxkod, 0);

@@ -486,7 +486,7 @@ void SOLVER_SYNTAX_COMPILE(WORKWORD* work, PRXTYPE& st, int32_t& istate, int32_t
         }
         if (gstatus > 0) {
             st.MODPTR = modptr_before;
-            status = gstatus + CSTAT_SOURCE_READER_BASE;
+            status = SOURCE_READER_STATUS(gstatus);
             return;
         }
         if (ndxkod == 0) {
@@ -507,7 +507,7 @@ void SOLVER_SYNTAX_COMPILE(WORKWORD* work, PRXTYPE& st, int32_t& istate, int32_t
             int32_t skip = 0;
             SKIP_SYMBOL(work, st, text, st.MODPTR, txtend, 0, skip);
             if (skip > 1) {
-                status = skip + CSTAT_SOURCE_READER_BASE;
+                status = SOURCE_READER_STATUS(skip);
                 return;
             }
         }

@@ -197,7 +197,7 @@ bool read_token(CompileContext& cx, int16_t code, SymbolValue& value) {
     GETSYM(cx.work, cx.st, model_text(cx), cx.st.MODPTR, cx.txtend, KEYWORD_TABLE(), list, 1, ndxkod, value,
            TOK_END, start, 0, s);
     if (s >= 1) {
-        cx.fail(s + CSTAT_SOURCE_READER_BASE);
+        cx.fail(SOURCE_READER_STATUS(s));
         return false;
     }
     if (ndxkod == 1) cx.errpos = start;
@@ -443,7 +443,7 @@ void COMPILE_STATEMENTS(WORKWORD* work, PRXTYPE& st, int32_t& istate, int32_t& e
         }
         if (s >= 1) {
             st.MODPTR = modptr_before;
-            cx.fail(s + CSTAT_SOURCE_READER_BASE);
+            cx.fail(SOURCE_READER_STATUS(s));
             break;
         }
         if (ndxkod <= 0) {

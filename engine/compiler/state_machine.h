@@ -53,6 +53,13 @@ constexpr int32_t CSTAT_NO_RELATION = compile_status(ERR_NO_RELATIONAL_OPERATOR_
 constexpr int32_t CSTAT_TOO_MANY_RELATIONS = compile_status(ERR_TOO_MANY_INEQUALITY_EQUALITY);  // 12
 // The source reader's include-file status s (1..4) gives s + this (36..39).
 constexpr int32_t CSTAT_SOURCE_READER_BASE = compile_status(ERR_INADMISSABLE_FILE_NAME) - 1;    // 35
+// The compile status of the source reader's include-file status s: 1..4 as
+// above; a wait for a pipe's writer that a user interrupt (5) or the time
+// limit (6) ended gives their messages.
+constexpr int32_t SOURCE_READER_STATUS(int32_t s) {
+    return s == 5 ? compile_status(ERR_USER_INTERRUPT)
+                  : s == 6 ? compile_status(ERR_TIME_LIMIT_EXCEEDED) : s + CSTAT_SOURCE_READER_BASE;
+}
 constexpr int32_t CSTAT_OUT_OF_MEMORY = compile_status(ERR_RAN_OUT_GENERATOR_MEMORY);           // 41
 constexpr int32_t CSTAT_NOT_IN_MODEL_SECTION = compile_status(ERR_ATTEMPT_FUNCTION_NOT_VALID);  // 73
 constexpr int32_t CSTAT_NOT_SUPPORTED = compile_status(ERR_COMMAND_NOT_SUPPORTED);              // 142

@@ -89,7 +89,9 @@ int32_t add_primitive_member(WORKWORD* work, PRXTYPE& st, int32_t s, const char*
         NAME_TABLE_FIND_IN_RANGE(work, st, st.ELEMNAMEH, name, n, st.ELEMHASHH, st.ELEMHASHSZ, first, st.NELEMS,
                                  found);
         if (found >= 1) {
+            // Message 315 shows ERRIA3 characters of the name.
             text_to_errtxt2(st, name, n);
+            st.ERRIA1 = st.ERRIA3 = n;
             st.ERRIA2 = s;
             return MEMBERS_DUPLICATE;
         }

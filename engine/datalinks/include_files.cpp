@@ -5,10 +5,12 @@
 #include <cstring>
 #include <string>
 
+#include "engine/kernel/clock.h"
 #include "engine/kernel/console.h"
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
+#include "engine/kernel/interrupt_status.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/scanner.h"
 #include "engine/kernel/text_utils.h"
@@ -125,7 +127,12 @@ int32_t open_reference(PRXTYPE& st, const char* name, int32_t length) {
         name_to_errtxt(st, name, length);
         return INCLUDE_NO_ROOM;
     }
-    UNIT stream = FILE_OPEN(path, "rt");
+    // A named pipe is waited on until its writer writes, or Ctrl-C (or the
+    // time limit) ends the wait.
+    int32_t interrupt = 0;
+    bool stopped = false;
+    UNIT stream = FILE_OPEN_READ_WAITING(path, [&] { return (interrupt = CHECK_INTERRUPT(st)) > 0; }, stopped);
+    if (stopped) return interrupt == INTERRUPT_TIME_LIMIT ? INCLUDE_TIME_LIMIT : INCLUDE_INTERRUPTED;
     if (stream == 0) {
         name_to_errtxt(st, name, length);
         return INCLUDE_CANNOT_OPEN;

@@ -19,6 +19,8 @@ constexpr int32_t INCLUDE_BAD_REFERENCE = 1;  // no closing quote or ')' or a na
 constexpr int32_t INCLUDE_NO_ROOM = 2;        // 256 files open, or no block for a held line
 constexpr int32_t INCLUDE_CANNOT_OPEN = 3;    // the file cannot be opened for reading
 constexpr int32_t INCLUDE_READ_FAILED = 4;    // reading failed other than at the end
+constexpr int32_t INCLUDE_INTERRUPTED = 5;    // a user interrupt ended the wait for a pipe's writer
+constexpr int32_t INCLUDE_TIME_LIMIT = 6;     // the time limit ended the wait for a pipe's writer
 
 // Delivers the next source character of model text characters
 // text_addr(text_pos + 1 .. text_end), with included text inserted. At a new

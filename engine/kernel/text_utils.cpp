@@ -3,12 +3,15 @@
 #include "engine/kernel/text_utils.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -275,6 +278,34 @@ UNIT FILE_OPEN(const char* name, const char* mode) {
     // one at the same address.
     if (f != nullptr) forget_line_progress(f);
     if (f != nullptr && m == "r") skip_byte_order_mark(f);
+    return reinterpret_cast<UNIT>(f);
+}
+
+UNIT FILE_OPEN_READ_WAITING(const char* name, const std::function<bool()>& stop, bool& stopped) {
+    stopped = false;
+    struct stat info {};
+    if (::stat(name, &info) != 0 || !S_ISFIFO(info.st_mode)) return FILE_OPEN(name, "rt");
+    // Opened without waiting for a writer; a writer that has not come yet
+    // neither makes it readable nor hangs it up.
+    const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return 0;
+    for (;;) {
+        pollfd wait{fd, POLLIN, 0};
+        const int ready = ::poll(&wait, 1, 100);
+        if (ready > 0) break;
+        if ((ready < 0 && errno != EINTR) || (stopped = stop())) {
+            ::close(fd);
+            return 0;
+        }
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE* f = ::fdopen(fd, "r");
+    if (f == nullptr) {
+        ::close(fd);
+        return 0;
+    }
+    forget_line_progress(f);
+    skip_byte_order_mark(f);
     return reinterpret_cast<UNIT>(f);
 }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "engine/kernel/prxtype.h"
@@ -83,6 +84,11 @@ inline bool LINE_HOLDS_NUL(const char* text, size_t length) {
 // A mode starting with 'w' writes a regular file through a temporary file
 // beside it, which replaces the target at FILE_CLOSE.
 UNIT FILE_OPEN(const char* name, const char* mode);
+// Opens the named file for reading as FILE_OPEN(name, "rt") does, and a
+// named pipe too: its open waits until the writer has written (or has come
+// and gone), asking stop() every tenth of a second; when stop() answers true
+// the wait ends with 0 and stopped set.
+UNIT FILE_OPEN_READ_WAITING(const char* name, const std::function<bool()>& stop, bool& stopped);
 // Writes the named file itself from the first line on (a log that may be
 // read while it grows).
 UNIT FILE_OPEN_IN_PLACE(const char* name, const char* mode);

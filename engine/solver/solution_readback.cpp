@@ -44,14 +44,17 @@ bool value_is_feasible(WORKWORD* work, PRXTYPE& st, int32_t v) {
 }  // namespace
 
 bool KEEPS_COLUMN_VALUE(WORKWORD* work, PRXTYPE& st, int32_t i, int32_t v) {
-    // A column of a submodel that no row of it uses keeps the value an
-    // earlier solve gave it while that value is still feasible.
-    if (st.SOLVEPASS >= 2 && column_is_empty(work, st, i, true) && value_is_feasible(work, st, v)) return true;
-    // A next-best solve solves the model of the solve before it again: a
+    // A next-best solve solves the model of the solve before it again. An
+    // integer column is the model's own (the generation just declared it):
+    // each solution has its value, also where no row uses it. A continuous
     // column in none of its rows is no part of the solution, and holds what
     // the solve before gave it or what CALC has set since (a report value,
     // a loop counter).
-    return st.NKBEST > 0 && column_is_empty(work, st, i, false);
+    if (st.NKBEST > 0)
+        return column_is_empty(work, st, i, false) && get_int(work, st, st.VARTYPH, v) != 1;
+    // A column of a submodel that no row of it uses keeps the value an
+    // earlier solve gave it while that value is still feasible.
+    return st.SOLVEPASS >= 2 && column_is_empty(work, st, i, true) && value_is_feasible(work, st, v);
 }
 
 namespace {

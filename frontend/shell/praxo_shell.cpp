@@ -649,7 +649,13 @@ bool CPRAXOApp::OpenCommandWindow(int fill) {
     if (frame == nullptr) return false;
     CTextDoc* cw = FindCommandWindow();
     if (cw != nullptr) {
-        cw->frame->Activate();
+        // Output comes at every flush: an active Command Window stays as it
+        // is, since activating it again moves the keyboard focus from its
+        // input line to the frame, and the keys typed meanwhile are lost.
+        if (frame->GetActiveChild() != cw->frame) {
+            cw->frame->Activate();
+            if (CTextView* v = cw->GetEditView()) v->SetFocus();
+        }
         outputDocument = cw;
         return true;
     }

@@ -357,8 +357,10 @@ Cells read_columns(int32_t handle, const char* table, const char* columns, bool 
             char* end = nullptr;
             errno = 0;
             const double x = std::strtod(p, &end);
+            // A decimal number only: strtod also reads hexadecimal (0x10).
+            const bool decimal = end != nullptr && std::strspn(p, "0123456789+-.eE") >= static_cast<size_t>(end - p);
             while (end != nullptr && (*end == ' ' || *end == '\t')) ++end;
-            if (end == p || end == nullptr || *end != 0 || !std::isfinite(x) ||
+            if (end == p || end == nullptr || *end != 0 || !decimal || !std::isfinite(x) ||
                 (typed && number_indicator != SQL_NULL_DATA && !std::isfinite(number)))
                 throw Failure{"Value '" + std::string(buffer) + "' is not a number" + where};
             // A typed column's number keeps every digit its text may round.

@@ -6,6 +6,10 @@
 # CASE is one of:
 #   solve      a long MIP solve (a market split problem: binary columns whose
 #              weighted sums must meet the targets exactly)
+#   solve_twice
+#              the same solve, and a second Ctrl-C as soon as the solver
+#              shows that it stops: the second belongs to that stop (no
+#              second message, the session goes on)
 #   nlp_multistart
 #              a nonconvex nonlinear model solved from 1000 start points
 #   lp_solve   a linear program of the public test set that the simplex takes
@@ -20,6 +24,8 @@
 #              bridge beside praxo, else skipped (77)
 #   odbc_lock  an @ODBC read of a database that another process holds
 #              locked; needs the SQLite ODBC driver and sqlite3, else skipped
+#   file_pipe  @FILE of a named pipe that nobody writes (its open waits for
+#              the writer)
 #   prompt     praxo waiting for its next command: the run ends with exit
 #              status 130 at once, while the pipe it reads stays open
 #   prompt_after_lp, prompt_after_mip, prompt_after_minlp
@@ -55,7 +61,7 @@ alive() { [ -n "$(ps -o stat= -p "$1" 2> /dev/null | grep -v Z)" ]; }
 commands=""
 ready=(grep -q 'Compiling model' "$tmp/out")
 case $case_name in
-  solve)
+  solve | solve_twice)
     commands='MODEL:\nSETS:\nC /1..36/: X;\nR /1..5/: T;\nM( R, C): A;\nENDSETS\nCALC:\n'
     commands+='@FOR( M( I, J): A( I, J) = @FLOOR( 100 * @RAND( I * 0.013 + J * 0.0271)));\n'
     commands+='@FOR( R( I): T( I) = @FLOOR( @SUM( C( J): A( I, J)) / 2));\nENDCALC\n'
@@ -117,6 +123,10 @@ case $case_name in
     wait_for locked || { echo "FAIL: the database was not locked"; exit 1; }
     commands="MODEL:\nSETS:\nS /1/: X;\nENDSETS\nCALC:\nX = @ODBC( 'LOCKED', 'S', 'X');\nENDCALC\nEND\nTERSE\nGO\n"
     ;;
+  file_pipe)
+    mkfifo "$tmp/members"
+    commands="MODEL:\nSETS:\nS /@FILE( members)/: X;\nENDSETS\nMAX = @SUM( S: X);\nEND\nTERSE\nGO\n"
+    ;;
   prompt)
     ready=(grep -q 'KORVA API' "$tmp/out")
     ;;
@@ -144,6 +154,11 @@ wait_for "${ready[@]}" || { echo "FAIL: the work did not start"; cat "$tmp/out";
 children=$(pgrep -P $pid | tr '\n' ' ')
 sleep 1
 kill -INT $pid
+if [ "$case_name" = solve_twice ]; then
+  stopping() { grep -q '^ Interrupting in callback' "$tmp/out"; }
+  for _ in $(seq 1 $((100 * waits))); do stopping && break; sleep 0.002; done
+  kill -INT $pid
+fi
 at_prompt=false
 case $case_name in prompt*) at_prompt=true ;; esac
 $at_prompt || printf "$good_model" >&3
@@ -166,9 +181,11 @@ else
     { echo "FAIL: no message 73"; fail=1; }
   # A solve stopped through the solver's callback says so first.
   case $case_name in
-    solve | nlp_multistart)
+    solve | solve_twice | nlp_multistart)
       grep -qx ' Interrupting in callback ...' "$tmp/out" || { echo "FAIL: no interrupt notice"; fail=1; } ;;
   esac
+  # One stop, one message.
+  [ "$(grep -c 'Error Code:   73' "$tmp/out")" -eq 1 ] || { echo "FAIL: message 73 more than once"; fail=1; }
   # A listing stopped part way says so.
   case $case_name in
     gen_listing)

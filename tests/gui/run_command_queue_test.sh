@@ -7,7 +7,9 @@
 #     an unbounded model);
 #  2. a whole model of five lines pasted at once (copied from a model window
 #     with Ctrl+A, Ctrl+C; Ctrl+V in the Command Window), then GO typed: the
-#     objective is 3 (MAX = X + Y; X <= 2; Y <= 1;).
+#     objective is 3 (MAX = X + Y; X <= 2; Y <= 1;);
+#  3. SET GLOBAL 1, SET TIMLIM 4, TERSE and GO typed one after another while
+#     each prints: all four reach the engine (the objective 3 again).
 # The engine keeps every line entered while it is busy; no step waits for
 # time to pass. Exit 77 (skipped) without xvfb-run or xdotool.
 #   run_command_queue_test.sh PRAXO_GUI OUT_DIR
@@ -74,10 +76,18 @@ done
 xdotool type "GO"
 xdotool key Return
 objective 2
+# Commands whose output (a SET table, the report) comes while the next ones
+# are typed: every key stays in the input line.
+for command in "SET GLOBAL 1" "SET TIMLIM 4" "TERSE" "GO"; do
+  xdotool type "$command"
+  xdotool key Return
+done
+objective 3
 cw > command_window.txt
 key_finish
 values=$(grep '^ Objective value: ' command_window.txt | awk '{print $3}' | tr '\n' ' ')
-[ "$values" = "500.0000 3.000000 " ] || fail "objectives $values, not 500 and 3"
+[ "$values" = "500.0000 3.000000 3.000000 " ] || fail "objectives $values, not 500, 3 and 3"
+grep -q '^ *TIMLIM  *0  *4$' command_window.txt || fail "TIMLIM was not set: $(grep -A3 'Parameter' command_window.txt)"
 grep -q "Error Code" command_window.txt && fail "an error: $(grep -A2 'Error Code' command_window.txt)"
 exit $status
 INNER
