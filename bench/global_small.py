@@ -41,7 +41,19 @@ Families with an independent reference (the table's last column):
   fits       least-absolute-deviation fits of 100-200 points and minimax
              fits of 60-120 points written with @ABS and @MAX, against the
              same fit written by hand as a linear program (the reference
-             column shows that program's local solve).
+             column shows that program's local solve);
+  products   MAX X*Y*Z under X + Y + Z <= 3 (1), then MIN 3X + 4Y + Z -
+             3XYZ under YZ >= 2, then 3 and 4 columns alternately in
+             [-3, 3] or [0, 3]: squares, linear terms, products of three
+             neighbours, a cube, one linear row (reference: the least point
+             of a grid of the box meeting the rows, polished by a pattern
+             search along the columns and the row's face);
+  mpooling   1-3 pools of two feeds each out of 2-5 sources, 2-3 products
+             with upper limits on 2-3 qualities, some sources straight to
+             products; each pool's qualities are columns (reference: each
+             pool's mix on a grid of 201 shares by 0-1 columns, a MILP
+             through praxo, the best mix then polished by a local solve of
+             the model written in the shares).
 In those families the "local" columns are the default solve's, except
 denseqp0 and tiedqp0, whose two columns are both the default solve.
 A global answer worse than the local one (beyond the global solver's
