@@ -41,7 +41,19 @@ Families with an independent reference (the table's last column):
   fits       least-absolute-deviation fits of 100-200 points and minimax
              fits of 60-120 points written with @ABS and @MAX, against the
              same fit written by hand as a linear program (the reference
-             column shows that program's local solve).
+             column shows that program's local solve);
+  products   MAX X*Y*Z under X + Y + Z <= 3 (1), then MIN 3X + 4Y + Z -
+             3XYZ under YZ >= 2, then 3 and 4 columns alternately in
+             [-3, 3] or [0, 3]: squares, linear terms, products of three
+             neighbours, a cube, one linear row (reference: the least point
+             of a grid of the box meeting the rows, polished by a pattern
+             search along the columns and the row's face);
+  mpooling   1-3 pools of two feeds each out of 2-5 sources, 2-3 products
+             with upper limits on 2-3 qualities, some sources straight to
+             products; each pool's qualities are columns (reference: each
+             pool's mix on a grid of 201 shares by 0-1 columns, a MILP
+             through praxo, the best mix then polished by a local solve of
+             the model written in the shares).
 In those families the "local" columns are the default solve's, except
 denseqp0 and tiedqp0, whose two columns are both the default solve.
 A global answer worse than the local one (beyond the global solver's
@@ -72,7 +84,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import measure  # noqa: E402
 
 FAMILIES = ("convexqp", "poly", "intnl", "intsmall", "pooling", "boxqp", "denseqp", "denseqp0", "tiedqp", "tiedqp0",
-            "nonsmooth", "fits")
+            "nonsmooth", "fits", "products", "mpooling")
 GLBOPT = 1e-5  # the global solver's default relative optimality tolerance
 
 
@@ -385,9 +397,238 @@ def fits(rng):
     return n + 2, text, reference
 
 
+# ---- Products of three or four columns, and cubes ------------------------
+# The reference is the least point of a grid over the box that meets the
+# rows, polished by a pattern search (steps along the columns and along the
+# linear row's face) down to 1e-10: another method than the search's
+# relaxation.
+
+
+def grid_minimum(n, objective, feasible, low, high, points):
+    """The least objective over a grid of `points` per column in [low, high]
+    that meets `feasible`, the best ten polished by a pattern search."""
+    axis = [low + (high - low) * k / (points - 1) for k in range(points)]
+    best = []
+    for x in itertools.product(axis, repeat=n):
+        if feasible(x):
+            best.append((objective(x), x))
+    if not best:
+        return None
+    best.sort()
+    return min(polish(objective, feasible, list(x), low, high) for _, x in best[:10])
+
+
+def polish(objective, feasible, x, low, high, directions=None):
+    n = len(x)
+    moves = [[1.0 if i == k else 0.0 for i in range(n)] for k in range(n)]
+    moves += directions or []
+    value, step = objective(x), (high - low) / 10
+    while step > 1e-10:
+        improved = False
+        for d in moves:
+            for sign in (1, -1):
+                y = [min(high, max(low, x[i] + sign * step * d[i])) for i in range(n)]
+                if feasible(y):
+                    v = objective(y)
+                    if v < value - 1e-15:
+                        x, value, improved = y, v, True
+        if not improved:
+            step /= 2
+    return value
+
+
+PRODUCTS_FIXED = [
+    (3, "MIN = -X*Y*Z;\nX + Y + Z <= 3;\n@BND( 0, X, 3); @BND( 0, Y, 3); @BND( 0, Z, 3);\n", -1.0),
+    (3, "MIN = 3*X + 4*Y + Z - 3*X*Y*Z;\nY*Z >= 2;\nX + Y + Z <= 8;\n@BND( 0, X, 8); @BND( 0, Y, 6); @BND( 0, Z, 4);\n",
+     None),
+]
+products_count = itertools.count()
+
+
+def products(rng):
+    """3 or 4 columns: random squares and linear terms, products of three
+    neighbours, a cube, and one linear row; or the two fixed models (the
+    second's reference from the grid too)."""
+    k = next(products_count)
+    if k < len(PRODUCTS_FIXED) and PRODUCTS_FIXED[k][2] is not None:
+        return PRODUCTS_FIXED[k]
+    if k < len(PRODUCTS_FIXED):
+        n, text, _ = PRODUCTS_FIXED[k]
+        f = lambda x: 3 * x[0] + 4 * x[1] + x[2] - 3 * x[0] * x[1] * x[2]  # noqa: E731
+        ok = lambda x: x[1] * x[2] >= 2 and sum(x) <= 8 and x[1] <= 6 and x[2] <= 4  # noqa: E731
+        face = [[1.0, -1.0, 0.0], [1.0, 0.0, -1.0], [0.0, 1.0, -1.0]]
+        axis = [8 * i / 80 for i in range(81)]
+        best = sorted((f(x), x) for x in itertools.product(axis, repeat=3) if ok(x))
+        return n, text, min(polish(f, ok, list(x), 0, 8, face) for _, x in best[:10])
+    n = 3 + k % 2
+    low, high = (-3.0, 3.0) if rng.random() < 0.5 else (0.0, 3.0)
+    square = [coefficient(rng, -3, 3) for _ in range(n)]
+    linear = [coefficient(rng, -5, 5) for _ in range(n)]
+    triple = [coefficient(rng, -3, 3) for _ in range(n - 2)]
+    cube_at, cube = rng.randrange(n), coefficient(rng, -1, 1)
+    row = [coefficient(rng, 0.5, 3) for _ in range(n)]
+    rhs = coefficient(rng, 1, 3 * n)
+    names = [f"X{i + 1}" for i in range(n)]
+    parts = [term(square[i], f"{names[i]}^2") for i in range(n)] + [term(linear[i], names[i]) for i in range(n)]
+    parts += [term(triple[i], f"{names[i]}*{names[i + 1]}*{names[i + 2]}") for i in range(n - 2)]
+    parts.append(term(cube, f"{names[cube_at]}^3"))
+    text = (f"MIN = {' '.join(parts)};\n" + " ".join(term(row[i], names[i]) for i in range(n)) + f" <= {rhs};\n" +
+            "".join(f"@BND( {low:g}, {v}, {high:g});\n" for v in names))
+
+    def f(x):
+        v = sum(square[i] * x[i] ** 2 + linear[i] * x[i] for i in range(n))
+        v += sum(triple[i] * x[i] * x[i + 1] * x[i + 2] for i in range(n - 2))
+        return v + cube * x[cube_at] ** 3
+
+    def ok(x):
+        return sum(row[i] * x[i] for i in range(n)) <= rhs + 1e-12
+
+    face = [[row[j] if i == k else (-row[k] if i == j else 0.0) for i in range(n)]
+            for k in range(n) for j in range(k + 1, n)]
+    axis = [low + (high - low) * i / (40 if n == 3 else 16) for i in range(41 if n == 3 else 17)]
+    best = sorted((f(x), x) for x in itertools.product(axis, repeat=n) if ok(x))
+    return n, text, min(polish(f, ok, list(x), low, high, face) for _, x in best[:20])
+
+
+# ---- Pools with two or three qualities -----------------------------------
+# Sources of given qualities feed pools (two sources each) and the products
+# directly; each pool's qualities are columns (the model as a modeler writes
+# it: quality times outflow is the qualities of the inflows), each product
+# has an upper limit on each quality. The reference takes each pool's mix,
+# the share t of its second source, from a grid of 201 values by 0-1
+# columns (every quality then linear in the flows: a MILP), and then polishes
+# the best mix by a local solve of the model written in the shares t.
+
+
+def mpooling(rng):
+    pools, sources, outputs, qualities = rng.randint(1, 3), rng.randint(2, 5), rng.randint(2, 3), rng.randint(2, 3)
+    quality = [[round(rng.uniform(0.5, 4.0), 1) for _ in range(qualities)] for _ in range(sources)]
+    cost = [rng.randint(6, 12) for _ in range(sources)]
+    price = [rng.randint(11, 18) for _ in range(outputs)]
+    demand = [rng.randint(50, 300) for _ in range(outputs)]
+    # Limits inside the sources' range, so that most sources alone miss one.
+    spread = [(min(quality[s][k] for s in range(sources)), max(quality[s][k] for s in range(sources)))
+              for k in range(qualities)]
+    spec = [[round(rng.uniform(lo + 0.3 * (hi - lo), hi - 0.1 * (hi - lo)), 2) for lo, hi in spread]
+            for _ in range(outputs)]
+    feeds = [rng.sample(range(sources), 2) for _ in range(pools)]
+    bypass = [(s, j) for s in range(sources) for j in range(outputs) if rng.random() < 0.3]
+    cap = 400
+    q = lambda p, k: f"Q{p + 1}_{k + 1}"  # noqa: E731
+
+    def model(mixed):
+        """The model in pool qualities (mixed False) or in shares T (True)."""
+        lines = []
+        inflow = lambda s, p: f"X{s + 1}_{p + 1}"  # noqa: E731
+        out = lambda p, j: f"Y{p + 1}_{j + 1}"  # noqa: E731
+        direct = lambda s, j: f"Z{s + 1}_{j + 1}"  # noqa: E731
+        objective = []
+        for p in range(pools):
+            for s in feeds[p]:
+                objective.append(f"{cost[s]}*{inflow(s, p)}")
+        for s, j in bypass:
+            objective.append(f"{cost[s] - price[j]}*{direct(s, j)}")
+        for p in range(pools):
+            for j in range(outputs):
+                objective.append(f"- {price[j]}*{out(p, j)}")
+        lines.append("MIN = " + " + ".join(objective).replace("+ -", "- ") + ";")
+        for p in range(pools):
+            total = " + ".join(out(p, j) for j in range(outputs))
+            s1, s2 = feeds[p]
+            if mixed:
+                lines.append(f"{inflow(s1, p)} = (1 - T{p + 1})*( {total});")
+                lines.append(f"{inflow(s2, p)} = T{p + 1}*( {total});")
+                lines.append(f"@BND( 0, T{p + 1}, 1);")
+            else:
+                lines.append(f"{inflow(s1, p)} + {inflow(s2, p)} = {total};")
+                for k in range(qualities):
+                    lines.append(f"{q(p, k)}*( {total}) = {quality[s1][k]}*{inflow(s1, p)} + "
+                                 f"{quality[s2][k]}*{inflow(s2, p)};")
+                    lo, hi = sorted((quality[s1][k], quality[s2][k]))
+                    lines.append(f"@BND( {lo}, {q(p, k)}, {hi});")
+            lines.append(f"{total} <= {cap};")
+        for j in range(outputs):
+            flows = [out(p, j) for p in range(pools)] + [direct(s, j) for s, jj in bypass if jj == j]
+            lines.append(" + ".join(flows) + f" <= {demand[j]};")
+            for k in range(qualities):
+                parts = []
+                for p in range(pools):
+                    if mixed:
+                        s1, s2 = feeds[p]
+                        parts.append(f"({quality[s1][k]} + {round(quality[s2][k] - quality[s1][k], 10)}*T{p + 1})*"
+                                     f"{out(p, j)}")
+                    else:
+                        parts.append(f"{q(p, k)}*{out(p, j)}")
+                parts += [f"{quality[s][k]}*{direct(s, jj)}" for s, jj in bypass if jj == j]
+                lines.append(" + ".join(parts) + f" <= {spec[j][k]}*( " + " + ".join(flows) + ");")
+        return "\n".join(lines) + "\n"
+
+    columns = 2 * pools + pools * outputs + len(bypass) + pools * qualities
+    return columns, model(False), ("mpooling", model, pools, outputs, quality, feeds, cost, price, demand, spec,
+                                bypass, cap, qualities)
+
+
+def mpooling_reference(praxo, made, limit, folder):
+    """The least cost over each pool's mix on a grid (a MILP through praxo),
+    polished by a local solve of the model in shares from that mix."""
+    _, model, pools, outputs, quality, feeds, cost, price, demand, spec, bypass, cap, qualities = made
+    steps = 200
+    lines = []
+    objective = []
+    for p in range(pools):
+        s1, s2 = feeds[p]
+        for j in range(outputs):
+            for g in range(steps + 1):
+                t = g / steps
+                objective.append(f"{round(cost[s1] * (1 - t) + cost[s2] * t - price[j], 12)}*W{p + 1}_{j + 1}_{g}")
+    for s, j in bypass:
+        objective.append(f"{cost[s] - price[j]}*Z{s + 1}_{j + 1}")
+    lines.append("MIN = " + " + ".join(objective).replace("+ -", "- ") + ";")
+    for p in range(pools):
+        lines.append(" + ".join(f"B{p + 1}_{g}" for g in range(steps + 1)) + " <= 1;")
+        for g in range(steps + 1):
+            lines.append(" + ".join(f"W{p + 1}_{j + 1}_{g}" for j in range(outputs)) + f" <= {cap}*B{p + 1}_{g};")
+            lines.append(f"@BIN( B{p + 1}_{g});")
+    for j in range(outputs):
+        flows = [f"W{p + 1}_{j + 1}_{g}" for p in range(pools) for g in range(steps + 1)]
+        direct = [f"Z{s + 1}_{jj + 1}" for s, jj in bypass if jj == j]
+        lines.append(" + ".join(flows + direct) + f" <= {demand[j]};")
+        for k in range(qualities):
+            parts = []
+            for p in range(pools):
+                s1, s2 = feeds[p]
+                for g in range(steps + 1):
+                    t = g / steps
+                    excess = quality[s1][k] * (1 - t) + quality[s2][k] * t - spec[j][k]
+                    parts.append(f"{round(excess, 12)}*W{p + 1}_{j + 1}_{g}")
+            parts += [f"{round(quality[s][k] - spec[j][k], 12)}*Z{s + 1}_{jj + 1}" for s, jj in bypass if jj == j]
+            lines.append(" + ".join(parts).replace("+ -", "- ") + " <= 0;")
+    milp = "\n".join(lines) + "\n"
+    script = os.path.join(folder, "reference.pxs")
+    with open(script, "w") as f:
+        f.write(f"SET TERSEO 1\nMODEL:\n{milp}END\nGO\nSOLUTION\nQUIT\n")
+    done = measure.run([praxo, script], limit * 10, cwd=folder)
+    found = re.findall(r"Objective value:\s+(\S+)", done.output)
+    if not found:
+        return False
+    grid = float(found[-1])
+    # The mix of each pool with flow, as the start of the local solve.
+    shares = {}
+    for p in range(pools):
+        for g in range(steps + 1):
+            if re.search(rf"^\s*B{p + 1}_{g}\s+1\.0", done.output, re.MULTILINE):
+                shares[p] = g / steps
+    start = "".join(f"T{p + 1} = {shares.get(p, 0.5)};\n" for p in range(pools))
+    with open(script, "w") as f:
+        f.write(f"SET TERSEO 1\nMODEL:\n{model(True)}INIT:\n{start}ENDINIT\nEND\nGO\nQUIT\n")
+    done = measure.run([praxo, script], limit, cwd=folder)
+    found = re.findall(r"Objective value:\s+(\S+)", done.output)
+    return min(grid, float(found[-1])) if found else grid
+
+
 MAKERS = {"convexqp": convexqp, "poly": poly, "intnl": intnl, "intsmall": intsmall, "pooling": pooling,
           "boxqp": boxqp, "denseqp": denseqp, "denseqp0": denseqp, "tiedqp": tiedqp, "tiedqp0": tiedqp,
-          "nonsmooth": nonsmooth, "fits": fits}
+          "nonsmooth": nonsmooth, "fits": fits, "products": products, "mpooling": mpooling}
 DEFAULT_SETTINGS = ("denseqp0", "tiedqp0")  # their "global" run keeps the default settings
 EXACT_LOCAL = ("nonsmooth", "fits")  # the default solve's answer must be the reference too
 
@@ -410,7 +651,10 @@ def solve(praxo, model, global_solver, limit, folder):
 
 def reference_value(praxo, reference, limit, folder):
     """A model text's reference is its local solve's objective; None there
-    means no answer (not infeasibility), so it is returned as False."""
+    means no answer (not infeasibility), so it is returned as False. A
+    multi-quality pool's is computed through praxo (mpooling_reference)."""
+    if isinstance(reference, tuple) and reference[0] == "mpooling":
+        return mpooling_reference(praxo, reference, limit, folder)
     if isinstance(reference, str):
         _, value, _ = solve(praxo, reference, False, limit, folder)
         return False if value is None else value

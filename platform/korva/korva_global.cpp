@@ -2,8 +2,8 @@
 // branch-and-bound over boxes of the columns. Each box is bounded from below
 // by interval arithmetic over the rows' code (the natural extension, meet with
 // the mean-value form from interval gradients); a row whose interval misses
-// its bound rules the box out. Where the objective is linear or quadratic,
-// the products and squares also get a linear relaxation over the box
+// its bound rules the box out. Where the objective is a polynomial, the
+// products and powers also get a linear relaxation over the box
 // (korva_global_relax.cpp), whose bound meets the interval bound and whose
 // point chooses the split. Incumbents come from local solves (Ipopt, or
 // Bonmin for integer columns) and from box midpoints, each checked here by
@@ -55,6 +55,11 @@ constexpr int kParamGlobalTimeLimit = 6406;
 constexpr int kLocationGlobal = 8;
 constexpr long kMostBoxes = 2000000;
 constexpr long kMostLocalSolves = 60;
+constexpr long kLocalIterations = 200, kLocalIterationsPerBox = 10;
+// A box's columns narrowed by the relaxation's linear programs (those in
+// the most products): a pool's qualities tie each other only through the
+// rows of the flows, which no single row's bounds see.
+constexpr size_t kNodeNarrowed = 8;
 
 Interval whole() { return Interval(-kInf, kInf); }
 
@@ -663,12 +668,13 @@ private:
     }
     double cutoff() const { return has_incumbent_ ? incumbent_ : kInf; }
 
-    // The box narrowed by its rows' products and squares (and by the
-    // objective below the incumbent); false when it holds no feasible point.
+    // The box narrowed by its rows' products and powers (and by the
+    // objective below the incumbent), then its columns in the most products
+    // by the relaxation's linear programs; false when it holds no feasible point.
     bool tighten(Box& box) const {
         std::vector<double> lower, upper;
         sides_of(box, lower, upper);
-        if (!relaxation_->tighten(lower, upper, cutoff())) return false;
+        if (!relaxation_->narrow_by_relaxation(lower, upper, cutoff(), kNodeNarrowed)) return false;
         set_sides(box, lower, upper);
         return true;
     }
@@ -961,7 +967,10 @@ int GlobalSearch::run(int* status) {
                 const bool promising =
                     !had_incumbent || (evaluate(mid, value, violation) &&
                                        before - value > std::max(1e-9, optimality_ * std::max(1.0, std::fabs(before))));
-                if (promising) local_solve(mid, false);
+                // (while their iterations are few beside the boxes searched:
+                // on a model whose local solves run long, the boxes prove more)
+                if (promising && nlp_iterations_ <= kLocalIterations + kLocalIterationsPerBox * nodes)
+                    local_solve(mid, false);
             }
             open.push(std::move(child));
         }

@@ -6,19 +6,22 @@
 // program's bound meets the best point. The rows also narrow the box
 // (each term kept within what the row's other terms leave it), which is
 // what makes the envelopes tight where the columns have no bounds of their
-// own.
+// own. Products of three or more columns and powers are built up from
+// products of two, so that the same envelopes serve them.
 #include "korva_global_relax.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
+#include <utility>
 
 #include <coin/ClpSimplex.hpp>
 #include <coin/CoinPackedMatrix.hpp>
 
 #include "korva_instruction.h"
 #include "korva_model_store.h"
+#include "scalar_opcodes.h"
 
 namespace korva {
 namespace {
@@ -33,6 +36,10 @@ constexpr double kEverySecant = 32;
 // Passes of the rows' narrowing, and rounds of cuts on the squares.
 constexpr int kTightenPasses = 8;
 constexpr int kCutRounds = 4;
+// Equations of at most this many terms are multiplied by the columns that
+// products multiply with theirs, into at most this many terms in all.
+constexpr size_t kMostBalanceTerms = 20;
+constexpr size_t kMostBalanceProducts = 2000;
 // The largest number of columns narrowed by linear programs.
 constexpr size_t kMostNarrowed = 300;
 
@@ -56,11 +63,118 @@ void square_range(double l, double u, double& a, double& b) {
     else a = 0.0, b = std::max(times(l, l), times(u, u));
 }
 
+// The range of x^e (e >= 1) over [l, u].
+void power_range(double l, double u, int e, double& a, double& b) {
+    if (e == 1) {
+        a = l, b = u;
+    } else if (e == 2) {
+        square_range(l, u, a, b);
+    } else if (e % 2 == 1) {
+        a = std::pow(l, e), b = std::pow(u, e);
+    } else {
+        square_range(l, u, a, b);
+        a = std::pow(a, e / 2), b = std::pow(b, e / 2);
+    }
+}
+
 // The range of x * y over the boxes of both.
-void product_range(double xl, double xu, double yl, double yu, double& a, double& b) {
+void interval_product(double xl, double xu, double yl, double yu, double& a, double& b) {
     const double p[4] = {times(xl, yl), times(xl, yu), times(xu, yl), times(xu, yu)};
     a = *std::min_element(p, p + 4);
     b = *std::max_element(p, p + 4);
+}
+
+// The columns of a product with their powers.
+std::vector<std::pair<int, int>> powers_of(const std::vector<int>& leaves) {
+    std::vector<std::pair<int, int>> powers;
+    for (int c : leaves) {
+        if (!powers.empty() && powers.back().first == c) ++powers.back().second;
+        else powers.push_back({c, 1});
+    }
+    return powers;
+}
+
+// A polynomial: its constant and its terms by their columns (ascending,
+// each repeated by its power).
+struct Polynomial {
+    double constant = 0.0;
+    std::map<std::vector<int>, double> terms;
+};
+// Beyond these a row is not taken as a polynomial.
+constexpr int kMostDegree = 8;
+constexpr size_t kMostTerms = 2000;
+
+bool constant_only(const Polynomial& p) { return p.terms.empty(); }
+
+void add_to(Polynomial& p, const Polynomial& q, double scale) {
+    p.constant += scale * q.constant;
+    for (const auto& [leaves, c] : q.terms) p.terms[leaves] += scale * c;
+}
+
+bool multiply(const Polynomial& p, const Polynomial& q, Polynomial& out) {
+    out = Polynomial{};
+    out.constant = p.constant * q.constant;
+    if (p.constant != 0.0) add_to(out, Polynomial{0.0, q.terms}, p.constant);
+    if (q.constant != 0.0) add_to(out, Polynomial{0.0, p.terms}, q.constant);
+    for (const auto& [u, a] : p.terms)
+        for (const auto& [v, b] : q.terms) {
+            if (static_cast<int>(u.size() + v.size()) > kMostDegree) return false;
+            std::vector<int> leaves(u.size() + v.size());
+            std::merge(u.begin(), u.end(), v.begin(), v.end(), leaves.begin());
+            out.terms[leaves] += a * b;
+            if (out.terms.size() > kMostTerms) return false;
+        }
+    return true;
+}
+
+// The row's code as a polynomial; false when some part of it is none.
+bool polynomial_of(const Expression& e, Polynomial& out) {
+    if (e.nodes.empty()) return false;
+    std::vector<Polynomial> v(e.nodes.size());
+    for (size_t i = 0; i < e.nodes.size(); ++i) {
+        const Expression::Node& node = e.nodes[i];
+        auto arg = [&](int k) -> const Polynomial& { return v[e.args[node.first_arg + k]]; };
+        Polynomial& r = v[i];
+        switch (node.opcode) {
+            case KSOP_PUSHNUM: r.constant = node.value; break;
+            case KSOP_PUSHVAR: r.terms[{node.column}] = 1.0; break;
+            case KSOP_PI: r.constant = 3.141592653589793; break;
+            case KSOP_E: r.constant = 2.718281828459045; break;
+            case KSOP_PLUS: case KSOP_SUM:
+                for (int k = 0; k < node.arg_count; ++k) add_to(r, arg(k), 1.0);
+                break;
+            case KSOP_MINUS: add_to(r, arg(0), 1.0), add_to(r, arg(1), -1.0); break;
+            case KSOP_NEGATE: add_to(r, arg(0), -1.0); break;
+            case KSOP_POSATE: add_to(r, arg(0), 1.0); break;
+            case KSOP_MULTIPLY:
+                if (!multiply(arg(0), arg(1), r)) return false;
+                break;
+            case KSOP_SQR:
+                if (!multiply(arg(0), arg(0), r)) return false;
+                break;
+            case KSOP_DIVIDE:
+                if (!constant_only(arg(1)) || arg(1).constant == 0.0) return false;
+                add_to(r, arg(0), 1.0 / arg(1).constant);
+                break;
+            case KSOP_POWER: {
+                const double p = arg(1).constant;
+                if (!constant_only(arg(1)) || !(p >= 0.0 && p <= kMostDegree) || std::floor(p) != p) return false;
+                r.constant = 1.0;
+                for (int k = 0; k < static_cast<int>(p); ++k) {
+                    Polynomial next;
+                    if (!multiply(r, arg(0), next)) return false;
+                    r = std::move(next);
+                }
+                break;
+            }
+            default: return false;
+        }
+        if (r.terms.size() > kMostTerms || !std::isfinite(r.constant)) return false;
+    }
+    out = std::move(v.back());
+    for (const auto& [leaves, c] : out.terms)
+        if (!std::isfinite(c)) return false;
+    return true;
 }
 
 }  // namespace
@@ -90,41 +204,135 @@ double lagrangian_bound(const ClpSimplex& lp, double dual_tolerance) {
     return bound;
 }
 
+int QuadraticRelaxation::product_of(const std::vector<int>& leaves) {
+    if (const auto at = product_at_.find(leaves); at != product_at_.end()) return at->second;
+    auto operand = [&](const std::vector<int>& part) { return part.size() == 1 ? part[0] : columns_ + product_of(part); };
+    // A power of even powers is the square of its root (convex, with
+    // tangents); any other a product of all but its last column and that one.
+    const auto powers = powers_of(leaves);
+    int a, b;
+    if (std::all_of(powers.begin(), powers.end(), [](const auto& p) { return p.second % 2 == 0; })) {
+        std::vector<int> root;
+        for (const auto& [c, e] : powers) root.insert(root.end(), e / 2, c);
+        a = b = operand(root);
+    } else {
+        a = operand(std::vector<int>(leaves.begin(), leaves.end() - 1));
+        b = leaves.back();
+    }
+    products_.push_back({a, b, leaves, 0.0});
+    const int k = static_cast<int>(products_.size()) - 1;
+    product_at_[leaves] = k;
+    return k;
+}
+
+// The row's terms: from its analysis where it is linear or quadratic, else
+// from its code where that is a polynomial (false: it is none). A row
+// g(x) = constant + terms.
+bool QuadraticRelaxation::add_terms(const RowAnalysis& parts, const Expression* tape, double sign, Row& row,
+                                    double& constant) {
+    auto add = [&](std::vector<int> leaves, double c) {
+        if (c == 0.0) return;
+        if (leaves.size() == 1) {
+            row.terms.push_back({leaves[0], -1, sign * c});
+            return;
+        }
+        const int k = product_of(leaves);
+        row.terms.push_back({leaves[0], k, sign * c});
+        products_[k].weight += std::fabs(c);
+    };
+    if (tape == nullptr) {
+        for (const auto& [j, a] : parts.linear) add({j}, a);
+        for (const auto& [pair, c] : parts.quadratic) add({pair.first, pair.second}, c);
+        constant = sign * parts.constant;
+        return true;
+    }
+    Polynomial p;
+    if (!polynomial_of(*tape, p)) return false;
+    for (const auto& [leaves, c] : p.terms) add(leaves, c);
+    constant = sign * p.constant;
+    return true;
+}
+
 QuadraticRelaxation::QuadraticRelaxation(const ModelStore& s, const std::vector<bool>& integer, double feasibility)
     : columns_(s.columns()), integer_(integer), feasibility_(feasibility) {
     const InstructionModel& im = s.instructions->with_tapes();
-    if (im.kind(-1) == RowAnalysis::Nonlinear) return;
-    std::map<std::pair<int, int>, size_t> pair_at;
-    auto terms_of = [&](const RowAnalysis& parts, double sign, Row& row) {
-        for (const auto& [j, a] : parts.linear)
-            if (a != 0.0) row.terms.push_back({j, -1, sign * a});
-        for (const auto& [pair, c] : parts.quadratic) {
-            if (c == 0.0) continue;
-            row.terms.push_back({pair.first, pair.second, sign * c});
-            const auto [at, added] = pair_at.try_emplace(pair, pairs_.size());
-            if (added) pairs_.push_back(pair), pair_weight_.push_back(0.0);
-            pair_weight_[at->second] += std::fabs(c);
-        }
-    };
-    terms_of(im.parts(-1), s.sense, objective_);
+    auto tape_of = [&](int i) { return im.kind(i) == RowAnalysis::Nonlinear ? &im.tape(i) : nullptr; };
+    if (!add_terms(im.parts(-1), tape_of(-1), s.sense, objective_, objective_constant_)) {
+        products_.clear();
+        return;
+    }
     objective_.lower = -kInf;
     objective_.upper = kInf;
-    objective_constant_ = s.sense * im.parts(-1).constant;
     // A row g(x) = constant + terms holds g <= 0 on its upper side, g >= 0 on its lower.
     for (int i = 0; i < s.rows(); ++i) {
-        if (im.kind(i) == RowAnalysis::Nonlinear || im.parts(i).undefined) continue;
+        if (im.parts(i).undefined) continue;
         const char t = im.row_types[i];
         const bool upper = (t == 'L' || t == 'E') && !is_infinite(s.row_upper[i]);
         const bool lower = (t == 'G' || t == 'E') && !is_infinite(s.row_lower[i]);
         if (!upper && !lower) continue;
         Row row;
-        terms_of(im.parts(i), 1.0, row);
-        if (row.terms.empty()) continue;
-        row.lower = lower ? -im.parts(i).constant : -kInf;
-        row.upper = upper ? -im.parts(i).constant : kInf;
+        double constant = 0.0;
+        if (!add_terms(im.parts(i), tape_of(i), 1.0, row, constant) || row.terms.empty()) continue;
+        row.lower = lower ? -constant : -kInf;
+        row.upper = upper ? -constant : kInf;
         rows_.push_back(std::move(row));
     }
-    applies_ = !pairs_.empty();
+    add_products_of_balances();
+    applies_ = !products_.empty();
+}
+
+// A linear equation sum a_j x_j = b times a column z that some product
+// multiplies with one of its x_j: sum a_j (z x_j) = b z, which holds at
+// every point. In a pool the flows' balance times a quality ties the
+// quality's products with the inflows to those with the outflows, which the
+// envelopes of each product alone leave apart: with two or more qualities
+// the pool's qualities then move together as its mix does.
+void QuadraticRelaxation::add_products_of_balances() {
+    const size_t given = rows_.size(), products = products_.size();
+    size_t added_terms = 0;
+    for (size_t r = 0; r < given; ++r) {
+        const Row& row = rows_[r];
+        if (row.lower != row.upper || row.terms.size() > kMostBalanceTerms) continue;
+        std::vector<int> columns;
+        bool linear = true;
+        for (const Term& t : row.terms) linear = linear && t.product < 0, columns.push_back(t.i);
+        if (!linear) continue;
+        std::sort(columns.begin(), columns.end());
+        // The columns multiplied with one of the row's in a product of two.
+        std::vector<int> partners;
+        for (size_t k = 0; k < products; ++k) {
+            const std::vector<int>& leaves = products_[k].leaves;
+            if (leaves.size() != 2 || leaves[0] == leaves[1]) continue;
+            for (int side = 0; side < 2; ++side)
+                if (std::binary_search(columns.begin(), columns.end(), leaves[side]))
+                    partners.push_back(leaves[1 - side]);
+        }
+        std::sort(partners.begin(), partners.end());
+        partners.erase(std::unique(partners.begin(), partners.end()), partners.end());
+        for (int z : partners) {
+            if (added_terms + row.terms.size() > kMostBalanceProducts) return;
+            Row product;
+            for (const Term& t : rows_[r].terms) {
+                std::vector<int> leaves = {std::min(z, t.i), std::max(z, t.i)};
+                product.terms.push_back({leaves[0], product_of(leaves), t.c});
+            }
+            const double b = rows_[r].lower;
+            if (b != 0.0) product.terms.push_back({z, -1, -b});
+            product.lower = product.upper = 0.0;
+            added_terms += product.terms.size();
+            rows_.push_back(std::move(product));
+        }
+    }
+}
+
+void QuadraticRelaxation::product_range(const Product& p, const std::vector<double>& lower,
+                                        const std::vector<double>& upper, double& a, double& b) const {
+    a = b = 1.0;
+    for (const auto& [c, e] : powers_of(p.leaves)) {
+        double l, u;
+        power_range(lower[c], upper[c], e, l, u);
+        interval_product(a, b, l, u, a, b);
+    }
 }
 
 bool QuadraticRelaxation::narrow(int column, double low, double high, std::vector<double>& lower,
@@ -161,9 +369,8 @@ bool QuadraticRelaxation::tighten_row(const Row& row, std::vector<double>& lower
     for (size_t p = 0; p < k; ++p) {
         const Term& t = row.terms[p];
         double l, u;
-        if (t.j < 0) l = times(t.c, lower[t.i]), u = times(t.c, upper[t.i]);
-        else if (t.j == t.i) square_range(lower[t.i], upper[t.i], l, u), l = times(t.c, l), u = times(t.c, u);
-        else product_range(lower[t.i], upper[t.i], lower[t.j], upper[t.j], l, u), l = times(t.c, l), u = times(t.c, u);
+        if (t.product < 0) l = times(t.c, lower[t.i]), u = times(t.c, upper[t.i]);
+        else product_range(products_[t.product], lower, upper, l, u), l = times(t.c, l), u = times(t.c, u);
         if (l > u) std::swap(l, u);
         if (std::isnan(l)) l = -kInf;
         if (std::isnan(u)) u = kInf;
@@ -191,33 +398,46 @@ bool QuadraticRelaxation::tighten_row(const Row& row, std::vector<double>& lower
         // The term's own part: c * (its variable part) within [least, most].
         double ql = least / t.c, qu = most / t.c;
         if (t.c < 0.0) std::swap(ql, qu);
-        if (t.j < 0) {
+        if (t.product < 0) {
             if (!narrow(t.i, ql, qu, lower, upper, changed)) return false;
-        } else if (t.j == t.i) {
-            if (qu < -slack) return false;
-            const double r = std::isfinite(qu) ? std::sqrt(std::max(0.0, qu)) : kInf;
-            if (!narrow(t.i, -r, r, lower, upper, changed)) return false;
-            if (ql > 0.0 && std::isfinite(ql)) {
-                const double least_magnitude = std::sqrt(ql);
-                if (lower[t.i] > -least_magnitude) {
-                    if (!narrow(t.i, least_magnitude, kInf, lower, upper, changed)) return false;
-                } else if (upper[t.i] < least_magnitude) {
-                    if (!narrow(t.i, -kInf, -least_magnitude, lower, upper, changed)) return false;
-                }
+            continue;
+        }
+        // Each column's power within q over what the other columns' powers
+        // span, where that misses 0.
+        const auto powers = powers_of(products_[t.product].leaves);
+        for (size_t f = 0; f < powers.size(); ++f) {
+            const auto [x, e] = powers[f];
+            double rl = 1.0, ru = 1.0;
+            for (size_t g = 0; g < powers.size(); ++g) {
+                if (g == f) continue;
+                double l, u;
+                power_range(lower[powers[g].first], upper[powers[g].first], powers[g].second, l, u);
+                interval_product(rl, ru, l, u, rl, ru);
             }
-        } else {
-            // x_i within q / x_j where x_j's range misses 0, and the other way.
-            for (int side_of = 0; side_of < 2; ++side_of) {
-                const int x = side_of == 0 ? t.i : t.j, y = side_of == 0 ? t.j : t.i;
-                const double yl = lower[y], yu = upper[y];
-                if (!std::isfinite(yl) || !std::isfinite(yu) || (yl <= 0.0 && yu >= 0.0)) continue;
-                const double corners[4] = {ql / yl, ql / yu, qu / yl, qu / yu};
-                double l = kInf, u = -kInf;
-                for (double v : corners) {
-                    if (std::isnan(v)) l = -kInf, u = kInf;
-                    else l = std::min(l, v), u = std::max(u, v);
+            if (!std::isfinite(rl) || !std::isfinite(ru) || (rl <= 0.0 && ru >= 0.0)) continue;
+            const double corners[4] = {ql / rl, ql / ru, qu / rl, qu / ru};
+            double pl = kInf, pu = -kInf;
+            for (double v : corners) {
+                if (std::isnan(v)) pl = -kInf, pu = kInf;
+                else pl = std::min(pl, v), pu = std::max(pu, v);
+            }
+            if (e == 1) {
+                if (!narrow(x, pl, pu, lower, upper, changed)) return false;
+            } else if (e % 2 == 1) {
+                auto root = [e](double v) { return std::isfinite(v) ? std::copysign(std::pow(std::fabs(v), 1.0 / e), v) : v; };
+                if (!narrow(x, root(pl), root(pu), lower, upper, changed)) return false;
+            } else {
+                if (pu < -slack) return false;
+                const double r = std::isfinite(pu) ? std::pow(std::max(0.0, pu), 1.0 / e) : kInf;
+                if (!narrow(x, -r, r, lower, upper, changed)) return false;
+                if (pl > 0.0 && std::isfinite(pl)) {
+                    const double least_magnitude = std::pow(pl, 1.0 / e);
+                    if (lower[x] > -least_magnitude) {
+                        if (!narrow(x, least_magnitude, kInf, lower, upper, changed)) return false;
+                    } else if (upper[x] < least_magnitude) {
+                        if (!narrow(x, -kInf, -least_magnitude, lower, upper, changed)) return false;
+                    }
                 }
-                if (!narrow(x, l, u, lower, upper, changed)) return false;
             }
         }
     }
@@ -240,7 +460,10 @@ bool QuadraticRelaxation::tighten(std::vector<double>& lower, std::vector<double
 
 struct QuadraticRelaxation::Lp {
     ClpSimplex clp;
-    std::vector<int> aux;  // per pair: its column (-1: the pair has none, its columns beyond reach)
+    std::vector<int> aux;  // per product: its column (-1: none, a factor beyond reach)
+    std::vector<double> low, high;  // per product: its range over the box
+    // An operand's column (-1: none) and range.
+    int column(int operand, int columns) const { return operand < columns ? operand : aux[operand - columns]; }
 };
 
 bool QuadraticRelaxation::build(const std::vector<double>& lower, const std::vector<double>& upper, double cutoff,
@@ -248,20 +471,27 @@ bool QuadraticRelaxation::build(const std::vector<double>& lower, const std::vec
     const int n = columns_;
     std::vector<double> column_lower(n), column_upper(n), cost(n, 0.0);
     for (int j = 0; j < n; ++j) column_lower[j] = side(lower[j]), column_upper[j] = side(upper[j]);
-    lp.aux.assign(pairs_.size(), -1);
-    for (size_t k = 0; k < pairs_.size(); ++k) {
-        const auto [i, j] = pairs_[k];
-        if (!within_reach(lower[i], upper[i]) || !within_reach(lower[j], upper[j])) continue;
-        double a, b;
-        if (i == j) square_range(lower[i], upper[i], a, b);
-        else product_range(lower[i], upper[i], lower[j], upper[j], a, b);
+    const size_t products = products_.size();
+    lp.aux.assign(products, -1);
+    lp.low.assign(products, -kInf);
+    lp.high.assign(products, kInf);
+    auto range = [&](int operand, double& l, double& u) {
+        if (operand < n) l = lower[operand], u = upper[operand];
+        else l = lp.low[operand - n], u = lp.high[operand - n];
+    };
+    for (size_t k = 0; k < products; ++k) {
+        const Product& p = products_[k];
+        product_range(p, lower, upper, lp.low[k], lp.high[k]);
+        if (lp.column(p.a, n) < 0 || lp.column(p.b, n) < 0) continue;
+        double al, au, bl, bu;
+        range(p.a, al, au);
+        range(p.b, bl, bu);
+        if (!within_reach(al, au) || !within_reach(bl, bu)) continue;
         lp.aux[k] = static_cast<int>(column_lower.size());
-        column_lower.push_back(below(a));
-        column_upper.push_back(above(b));
+        column_lower.push_back(below(lp.low[k]));
+        column_upper.push_back(above(lp.high[k]));
         cost.push_back(0.0);
     }
-    std::map<std::pair<int, int>, size_t> pair_at;
-    for (size_t k = 0; k < pairs_.size(); ++k) pair_at[pairs_[k]] = k;
     // Rows as (column, coefficient) lists with their sides.
     std::vector<int> starts{0}, indices;
     std::vector<double> values, row_lower, row_upper;
@@ -276,11 +506,7 @@ bool QuadraticRelaxation::build(const std::vector<double>& lower, const std::vec
     // a pair it holds has no column (the row is left out).
     auto linear_form = [&](const Row& row, std::map<int, double>& coefficients) {
         for (const Term& t : row.terms) {
-            if (t.j < 0) {
-                coefficients[t.i] += t.c;
-                continue;
-            }
-            const int column = lp.aux[pair_at.at({t.i, t.j})];
+            const int column = t.product < 0 ? t.i : lp.aux[t.product];
             if (column < 0) return false;
             coefficients[column] += t.c;
         }
@@ -289,7 +515,7 @@ bool QuadraticRelaxation::build(const std::vector<double>& lower, const std::vec
     for (const Row& row : rows_) {
         std::map<int, double> coefficients;
         if (!linear_form(row, coefficients)) continue;
-        add_row(coefficients, row.lower - feasibility_, row.upper + feasibility_);
+        add_row(coefficients, below(row.lower), above(row.upper));
     }
     std::map<int, double> objective;
     if (!linear_form(objective_, objective)) return false;  // no bound from the relaxation
@@ -297,13 +523,16 @@ bool QuadraticRelaxation::build(const std::vector<double>& lower, const std::vec
     if (std::isfinite(cutoff))
         add_row(objective, -kInf, cutoff - objective_constant_ + 1e-9 * (1.0 + std::fabs(cutoff)));
     // The envelopes.
-    for (size_t k = 0; k < pairs_.size(); ++k) {
+    for (size_t k = 0; k < products; ++k) {
         const int w = lp.aux[k];
         if (w < 0) continue;
-        const auto [i, j] = pairs_[k];
-        const double xl = lower[i], xu = upper[i];
-        if (i != j) {
-            const double yl = lower[j], yu = upper[j];
+        const Product& p = products_[k];
+        const int i = lp.column(p.a, n), j = lp.column(p.b, n);
+        double xl, xu;
+        range(p.a, xl, xu);
+        if (p.a != p.b) {
+            double yl, yu;
+            range(p.b, yl, yu);
             // w >= yl x + xl y - xl yl, w >= yu x + xu y - xu yu,
             // w <= yl x + xu y - xu yl, w <= yu x + xl y - xl yu.
             add_row({{w, 1.0}, {i, -yl}, {j, -xl}}, -xl * yl, kInf);
@@ -312,12 +541,13 @@ bool QuadraticRelaxation::build(const std::vector<double>& lower, const std::vec
             add_row({{w, 1.0}, {i, -yu}, {j, -xl}}, -kInf, -xl * yu);
             continue;
         }
+        const bool integer = p.a < n && integer_[p.a];
         if (xu > xl) add_row({{w, 1.0}, {i, -(xl + xu)}}, -kInf, -xl * xu);  // the secant above
-        if (integer_[i] && xu - xl <= kEverySecant) {
+        if (integer && xu - xl <= kEverySecant) {
             for (double v = xl; v < xu; v += 1.0) add_row({{w, 1.0}, {i, -(2 * v + 1)}}, -v * (v + 1), kInf);
         } else {
             for (double v : {xl, xu, 0.5 * xl + 0.5 * xu}) {
-                if (integer_[i]) {
+                if (integer) {
                     const double f = std::floor(v);
                     add_row({{w, 1.0}, {i, -(2 * f + 1)}}, -f * (f + 1), kInf);
                 } else {
@@ -347,10 +577,15 @@ QuadraticRelaxation::Bound QuadraticRelaxation::bound(const std::vector<double>&
     for (int round = 0;; ++round) {
         clp.dual();
         if (clp.status() == 1) {
-            // Infeasible: confirmed by the primal simplex from scratch.
+            // Infeasible: confirmed by the primal simplex from scratch. On a
+            // small box the envelopes' planes are nearly parallel and the
+            // primal may stop short of a verdict: then the bound without the
+            // objective's cutoff (which is at or above it when the verdict
+            // was right).
             clp.allSlackBasis();
             clp.primal();
             if (clp.status() == 1) result.outcome = Bound::Infeasible;
+            else if (std::isfinite(cutoff)) return bound(lower, upper, kInf);
             return result;
         }
         if (clp.status() != 0) return result;
@@ -358,14 +593,15 @@ QuadraticRelaxation::Bound QuadraticRelaxation::bound(const std::vector<double>&
         // numbers for an integer column) at the point.
         const double* x = clp.primalColumnSolution();
         bool added = false;
-        for (size_t k = 0; k < pairs_.size() && round < kCutRounds; ++k) {
-            const auto [i, j] = pairs_[k];
+        for (size_t k = 0; k < products_.size() && round < kCutRounds; ++k) {
+            const Product& p = products_[k];
             const int w = lp.aux[k];
-            if (i != j || w < 0) continue;
+            if (p.a != p.b || w < 0) continue;
+            const int i = lp.column(p.a, columns_);
             const double v = x[i];
             if (x[w] >= v * v - 1e-9 * (1.0 + v * v)) continue;
             const int columns[2] = {w, i};
-            if (integer_[i]) {
+            if (p.a < columns_ && integer_[p.a]) {
                 const double f = std::floor(v), elements[2] = {1.0, -(2 * f + 1)};
                 clp.addRow(2, columns, elements, -f * (f + 1), COIN_DBL_MAX);
             } else {
@@ -385,22 +621,45 @@ QuadraticRelaxation::Bound QuadraticRelaxation::bound(const std::vector<double>&
     // The term the point misses most, weighted by its coefficients.
     double worst = 1e-9 * (1.0 + std::fabs(result.value));
     int term = -1;
-    for (size_t k = 0; k < pairs_.size(); ++k) {
+    for (size_t k = 0; k < products_.size(); ++k) {
         const int w = lp.aux[k];
-        if (w < 0) continue;
-        const auto [i, j] = pairs_[k];
-        const double gap = pair_weight_[k] * std::fabs(x[w] - x[i] * x[j]);
+        if (w < 0 || products_[k].weight == 0.0) continue;
+        double value = 1.0;
+        for (int c : products_[k].leaves) value *= x[c];
+        const double gap = products_[k].weight * std::fabs(x[w] - value);
         if (gap > worst) worst = gap, term = static_cast<int>(k);
     }
     if (term < 0) return result;
-    // Of its columns, the one the point lies deeper inside (at either's
-    // bound the envelope is exact), split at the point where it is well inside.
-    const auto [i, j] = pairs_[term];
+    // Of its columns, the one the point lies deepest inside (at a column's
+    // bound the envelopes over it are exact), split at the point where it
+    // is well inside.
     auto inside = [&](int c) {
         const double width = upper[c] - lower[c];
         return width > 0.0 ? std::min(x[c] - lower[c], upper[c] - x[c]) / width : 0.0;
     };
-    const int c = (i == j || inside(i) >= inside(j)) ? i : j;
+    const std::vector<int>& leaves = products_[term].leaves;
+    int c = leaves.front();
+    if (leaves.size() == 2) {
+        if (inside(leaves[1]) > inside(c)) c = leaves[1];
+    } else {
+        // Of three or more, the one whose split moves the product most: how
+        // far the point lies inside it times what the others multiply it by.
+        double most = -1.0;
+        for (size_t f = 0; f < leaves.size(); ++f) {
+            if (f > 0 && leaves[f] == leaves[f - 1]) continue;
+            const int d = leaves[f];
+            double score = std::min(x[d] - lower[d], upper[d] - x[d]);
+            bool skipped = false;
+            for (int e : leaves) {
+                if (e == d && !skipped) {
+                    skipped = true;
+                    continue;
+                }
+                score *= std::max(std::fabs(lower[e]), std::fabs(upper[e]));
+            }
+            if (score > most) most = score, c = d;
+        }
+    }
     if (!(upper[c] > lower[c])) return result;
     result.split = c;
     result.split_at = inside(c) >= 0.05 ? x[c] : 0.5 * lower[c] + 0.5 * upper[c];
@@ -408,14 +667,21 @@ QuadraticRelaxation::Bound QuadraticRelaxation::bound(const std::vector<double>&
 }
 
 bool QuadraticRelaxation::narrow_by_relaxation(std::vector<double>& lower, std::vector<double>& upper,
-                                               double cutoff) const {
+                                               double cutoff, size_t most) const {
     if (!tighten(lower, upper, cutoff)) return false;
-    std::vector<int> candidates;
+    std::vector<int> candidates, count(columns_, 0);
     std::vector<bool> seen(columns_, false);
-    for (const auto& [i, j] : pairs_)
-        for (int c : {i, j})
+    for (const Product& p : products_)
+        for (int c : p.leaves) {
+            ++count[c];
             if (!seen[c] && upper[c] > lower[c]) seen[c] = true, candidates.push_back(c);
+        }
     if (candidates.empty() || candidates.size() > kMostNarrowed) return true;
+    if (candidates.size() > most) {
+        // The columns in the most products first (a pool's qualities).
+        std::stable_sort(candidates.begin(), candidates.end(), [&](int a, int b) { return count[a] > count[b]; });
+        candidates.resize(most);
+    }
     Lp lp;
     if (!build(lower, upper, cutoff, lp)) return true;
     ClpSimplex& clp = lp.clp;

@@ -3,7 +3,10 @@
 // columns (bound tightening), the relaxation's bound and the column to split.
 #pragma once
 
+#include <map>
 #include <vector>
+
+#include "korva_instruction.h"
 
 class ClpSimplex;
 
@@ -18,20 +21,24 @@ struct ModelStore;
 // cost within `dual_tolerance` of 0 counts at the column's value.
 double lagrangian_bound(const ClpSimplex& lp, double dual_tolerance = 1e-6);
 
-// The model's linear and quadratic rows and its objective, when that is
-// linear or quadratic, as sums of terms: a_j x_j, c x_i x_j and c x_i^2.
-// Over a box each product has its convex and concave envelope (McCormick's
-// four planes) and each square its secant above and tangents below (for an
-// integer column the secants between whole numbers below, which every
-// integer point meets), so the linear program over them bounds the
-// minimised objective over the box. Rows of other terms are left out (the
-// relaxation only loosens).
+// The model's polynomial rows and its objective, when that is polynomial,
+// as sums of terms: a_j x_j and c times a product of columns (a square, a
+// product of two, a cube, a product of three or more). A product of more
+// than two columns is built up one factor at a time, each step a product of
+// two (a column or an earlier step), with the range of each step from its
+// columns' box. Over a box each product of two has its convex and concave
+// envelope (McCormick's four planes) and each square its secant above and
+// tangents below (for an integer column the secants between whole numbers
+// below, which every integer point meets), so the linear program over them
+// bounds the minimised objective over the box; as the box shrinks every
+// step's range shrinks with it and the envelopes close on the products.
+// Rows of other terms are left out (the relaxation only loosens).
 class QuadraticRelaxation {
 public:
     QuadraticRelaxation(const ModelStore& s, const std::vector<bool>& integer, double feasibility);
 
-    // The objective is linear or quadratic and some row or the objective
-    // has a product or a square: the relaxation has something to add.
+    // The objective is polynomial and some row or the objective has a
+    // product or a power: the relaxation has something to add.
     bool applies() const { return applies_; }
 
     // Narrows the box from the rows (each term within what the others leave
@@ -40,9 +47,11 @@ public:
     bool tighten(std::vector<double>& lower, std::vector<double>& upper, double cutoff) const;
 
     // Narrows each column of a product or square to the least and largest
-    // value the linear relaxation allows (two linear programs a column),
-    // then by tighten(); false when the box holds no feasible point.
-    bool narrow_by_relaxation(std::vector<double>& lower, std::vector<double>& upper, double cutoff) const;
+    // value the linear relaxation allows (two linear programs a column; at
+    // most `most` columns, those in the most products), then by tighten();
+    // false when the box holds no feasible point.
+    bool narrow_by_relaxation(std::vector<double>& lower, std::vector<double>& upper, double cutoff,
+                              size_t most = static_cast<size_t>(-1)) const;
 
     struct Bound {
         enum Outcome { Infeasible, Bounded, Unknown } outcome = Unknown;
@@ -54,14 +63,30 @@ public:
     Bound bound(const std::vector<double>& lower, const std::vector<double>& upper, double cutoff) const;
 
 private:
+    // A term: c x_i (product < 0), or c times a product (of the model's columns).
     struct Term {
-        int i = 0, j = -1;  // j < 0: linear in x_i; j == i: x_i^2; else x_i * x_j (i < j)
+        int i = 0;
+        int product = -1;
         double c = 0.0;
     };
     struct Row {
         std::vector<Term> terms;
         double lower = 0.0, upper = 0.0;  // on the sum of the terms (infinite: none)
     };
+    // A product of two operands, each a column (below columns_) or an
+    // earlier product (columns_ + its index); the same operand twice is a
+    // square. `leaves` are the model's columns it multiplies, ascending,
+    // repeated by their powers.
+    struct Product {
+        int a = 0, b = 0;
+        std::vector<int> leaves;
+        double weight = 0.0;  // the sum of the magnitudes of the coefficients of the terms that are it
+    };
+    int product_of(const std::vector<int>& leaves);
+    void add_products_of_balances();
+    bool add_terms(const RowAnalysis& parts, const Expression* tape, double sign, Row& row, double& constant);
+    void product_range(const Product& p, const std::vector<double>& lower, const std::vector<double>& upper,
+                       double& a, double& b) const;
     bool tighten_row(const Row& row, std::vector<double>& lower, std::vector<double>& upper, bool& changed) const;
     bool narrow(int column, double low, double high, std::vector<double>& lower, std::vector<double>& upper,
                 bool& changed) const;
@@ -75,10 +100,9 @@ private:
     std::vector<Row> rows_;
     Row objective_;  // the minimised objective's terms (its constant apart)
     double objective_constant_ = 0.0;
-    // The products and squares of the model, each once, with the sum of
-    // their coefficients' magnitudes (how much a gap in them weighs).
-    std::vector<std::pair<int, int>> pairs_;
-    std::vector<double> pair_weight_;
+    // The products of the model, each once, every step before the products built on it.
+    std::vector<Product> products_;
+    std::map<std::vector<int>, int> product_at_;  // by leaves
 };
 
 }  // namespace korva
