@@ -287,4 +287,22 @@ void clp_solution_to_model(const Units& u, ClpSimplex& clp) {
     if (clp.dualColumnSolution() != nullptr) reduced_costs_to_model(u, clp.dualColumnSolution(), n);
 }
 
+void solution_to_model(const Units& u, Solution& sol) {
+    auto size = [](const std::vector<double>& v) { return static_cast<int>(v.size()); };
+    for (auto* x : {&sol.primal, &sol.mip_primal}) primal_to_model(u, x->data(), size(*x));
+    for (auto* a : {&sol.activity, &sol.mip_activity}) activity_to_model(u, a->data(), size(*a));
+    duals_to_model(u, sol.duals.data(), size(sol.duals));
+    reduced_costs_to_model(u, sol.reduced_costs.data(), size(sol.reduced_costs));
+    for (double* v : {&sol.lp_objective, &sol.mip_objective, &sol.mip_bound, &sol.global_objective, &sol.global_bound})
+        if (!is_infinite(*v)) *v = objective_to_model(u, *v);
+    // A cost's range is a change of a cost, a right-hand side's a change of
+    // a row's bound.
+    for (auto* r : {&sol.cost_decrease, &sol.cost_increase})
+        for (int j = 0; j < size(*r); ++j)
+            if (!is_infinite((*r)[j])) (*r)[j] /= factor_of(u.column, j) * u.objective;
+    for (auto* r : {&sol.rhs_decrease, &sol.rhs_increase})
+        for (int i = 0; i < size(*r); ++i)
+            if (!is_infinite((*r)[i])) (*r)[i] /= factor_of(u.row, i);
+}
+
 }  // namespace korva

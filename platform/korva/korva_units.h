@@ -28,6 +28,7 @@ class CoinPackedMatrix;
 namespace korva {
 
 struct ModelStore;
+struct Solution;
 
 struct Units {
     std::vector<double> row;
@@ -86,5 +87,8 @@ double objective_to_model(const Units& u, double value);
 void primal_to_solver(const Units& u, double* x, int n);
 // All four of a CLP model's solution arrays.
 void clp_solution_to_model(const Units& u, ClpSimplex& clp);
+// A store's solution, as a solve of the store scaled by u left it: values,
+// activities, duals, reduced costs, objectives and bounds, and ranges.
+void solution_to_model(const Units& u, Solution& sol);
 
 }  // namespace korva
