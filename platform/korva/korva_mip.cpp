@@ -463,10 +463,12 @@ static int search_in_units(Model* m, pKSmodel model, ModelStore& s, int* status,
                            const Units& units);
 
 // The integer solve of a loaded model whose numbers the solvers hold. CBC's
-// tolerances are absolute (an incumbent must beat the last by 1e-5, a row is
-// met within 1e-7): an objective of 1e-3 had its better solutions cut off
-// as no better. The search runs in units where the model's numbers are of
-// unit size (integer columns keep theirs), and its answer is mapped back.
+// tolerances are absolute (an incumbent must beat the last by 1e-5): an
+// objective of 1e-3 had its better solutions cut off as no better. The
+// search runs with the objective in units where its costs are of unit size,
+// and its answer is mapped back. Rows and columns keep their units: a row
+// balanced about 1 would hide a switch's big M (x - 1e12 y <= 0 met within
+// the simplex's tolerance by x = 0.0005 at y = 0).
 static int solve_mip_loaded(Model* m, pKSmodel model, ModelStore& s, int* status) {
     if (is_nonlinear_model(s)) return solve_mixed_integer_nonlinear(*m, model, s, status);
     s.clear_solution();
@@ -474,7 +476,9 @@ static int solve_mip_loaded(Model* m, pKSmodel model, ModelStore& s, int* status
         int rc = KSERR_NONE;
         if (solve_blocks_apart(*m, model, s, true, 0, status, rc)) return rc;
     }
-    const Units units = choose_units(s);
+    UnitsChoice choice;
+    choice.rows = choice.columns = false;
+    const Units units = choose_units(s, choice);
     if (units.identity()) return search_in_units(m, model, s, status, s, units);
     ModelStore scaled = s;
     scale_store(scaled, units);

@@ -59,7 +59,7 @@ Units choose(int rows, int columns, const ColumnEntries& entries, const double* 
                 lo[i] = std::min(lo[i], e), hi[i] = std::max(hi[i], e);
             });
         double moved = 0.0;
-        for (int i = 0; i < rows; ++i) {
+        for (int i = 0; i < rows && choice.rows; ++i) {
             if (!(lo[i] <= hi[i])) continue;
             const double v = -(lo[i] + hi[i]) / 2;
             moved = std::max(moved, std::fabs(v - r[i]));
@@ -99,7 +99,7 @@ Units choose(int rows, int columns, const ColumnEntries& entries, const double* 
     // so that the middle of the bounds and right-hand sides is about 1.
     bool all_scalable = true;
     for (int j = 0; j < columns; ++j) all_scalable = all_scalable && (scalable[j] || !has_entries[j]);
-    if (all_scalable && choice.columns) {
+    if (all_scalable && choice.columns && choice.rows) {
         std::vector<double> sizes;
         for (int i = 0; i < rows; ++i)
             for (double b : {row_lower[i], row_upper[i]})

@@ -43,6 +43,7 @@ struct UnitsChoice {
     // Columns whose entry here is not 'C' keep their units (an integer
     // column's values must stay whole); null: every column may be scaled.
     const std::vector<char>* column_types = nullptr;
+    bool rows = true;       // false: every row keeps its units
     bool columns = true;    // false: no column is scaled
     bool objective = true;  // false: the objective keeps its units
     // A quadratic objective 1/2 x'Qx (either triangle or both, by columns)
