@@ -199,12 +199,14 @@ static int optimize_loaded(Model* m, pKSmodel model, ModelStore& s, int method, 
     sol.method = method == 1 ? kSolvedByPrimal : method == 3 ? kSolvedByBarrier : kSolvedByDual;
     LogLines log_lines(*m);  // outlives the CLP model that prints through it
     auto clp = make_clp(s);
-    // The simplex's tolerances are absolute: it solves the model in units
-    // where its numbers are of unit size (integer columns too: this is the
-    // continuous solve), and the answer is mapped back.
-    const std::vector<char> all_continuous(s.columns(), 'C');
+    // The simplex's optimality tolerance is absolute: it solves the model
+    // with its objective of unit size, and the answer is mapped back. Rows
+    // and columns are left to CLP's own scaling, which keeps its feasibility
+    // tolerances in the model's units (balancing them here as well let a
+    // row with a large big-M coefficient hide a column's whole range).
     UnitsChoice choice;
-    choice.column_types = &all_continuous;
+    choice.rows = false;
+    choice.columns = false;
     const Units units = choose_units(s, choice);
     scale_clp(*clp, units);
     const double seconds = time_limit_seconds(*m, {kParamSolverTimeLimit, kParamOtherTimeLimits[0], kParamOtherTimeLimits[1]});

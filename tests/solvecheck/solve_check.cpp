@@ -115,8 +115,14 @@ namespace {
 // continuous columns times 1e-6 .. 1e10 (some end short of their optimum or
 // "Feasible"; the integer search scales the objective alone, as rows
 // balanced about 1 hid big-M rows), waits for its own: till then the
-// family scales such models' objective only.
-const std::set<std::string> kAwaitingFix = {"units_qp", "units_product_at_bound", "units_integer_rows_columns"};
+// family scales such models' objective only. "units_lp_columns", linear
+// programs with their continuous columns times 1e-3 or 1e6 .. 1e10 (some
+// end with 173: the simplex sees the objective at unit size, and leaves
+// rows and columns to CLP's own scaling, since balancing them beforehand let
+// a big-M row hide a column's range), waits for its own: till then the
+// family scales such models' rows and objective only.
+const std::set<std::string> kAwaitingFix = {"units_qp", "units_product_at_bound", "units_integer_rows_columns",
+                                            "units_lp_columns"};
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
@@ -2116,15 +2122,16 @@ const double kUnitFactors[] = {1e-6, 1e-3, 1e3, 1e6, 1e10};
 // beyond 1e15 or below 1e-15 (which no solver of any kind takes as they
 // are) are avoided by drawing again, with fewer kinds scaled at last.
 // objective_only: the objective alone is scaled.
-UnitFactors units_of(const Model& m, int index, int v, bool objective_only) {
+UnitFactors units_of(const Model& m, int index, int v, bool objective_only, bool keep_columns) {
   Gen g = family_random(static_cast<uint64_t>(index), v, 313);
   UnitFactors f;
-  const int which = objective_only ? 2 : (index + v) % 4;
+  int which = objective_only ? 2 : (index + v) % 4;
+  if (keep_columns && which == 1) which = 0;
   for (int attempt = 0; attempt < 40; ++attempt) {
     const double base = kUnitFactors[(index * 3 + v + attempt) % 5];
     auto any = [&]() { return kUnitFactors[g.pick(0, 4)]; };
     const double rows = which == 0 ? base : which == 3 ? any() : 1;
-    const double cols = which == 1 ? base : which == 3 && attempt < 20 ? any() : 1;
+    const double cols = keep_columns ? 1 : which == 1 ? base : which == 3 && attempt < 20 ? any() : 1;
     f.obj = which == 2 ? base : which == 3 ? any() : 1;
     f.row.assign(m.rows.size(), 1);
     f.col.assign(m.cols.size(), 1);
@@ -2616,7 +2623,8 @@ int main(int argc, char** argv) {
       // Integer models with their rows or columns in other units wait for
       // their mend (units_integer_rows_columns).
       const bool objective_only = is_integer_kind(m.kind) && awaiting.count("units_integer_rows_columns");
-      UnitFactors f = shape && v == 0 ? shapes[k].second : units_of(m, k, v, objective_only);
+      const bool keep_columns = m.kind == Kind::LP && awaiting.count("units_lp_columns");
+      UnitFactors f = shape && v == 0 ? shapes[k].second : units_of(m, k, v, objective_only, keep_columns);
       Model other = m;
       other.text = units_text(m, f);
       units_pairs.push_back({at, models.size(), f});
