@@ -6,12 +6,15 @@
 # programs; --chance N for another number, --big-m N for the models with
 # big-M rows, 500 by default; --nonsmooth N for the nonlinear models with
 # nonsmooth terms, 500 by default; --unbounded N for the models with log and
-# exp terms, unbounded or look-alikes, N / 20 by default), or --all-features
+# exp terms, unbounded or look-alikes, N / 20 by default; --units N for the
+# models solved again with rows, columns and objective in other units,
+# N / 20 by default), or --all-features
 # to test the features whose mends are still awaited too. Failing models are
 # printed with their text; rerun one alone with --seed SEED --count N --only K
 # (a chance-constrained program with --only-chance K, a big-M model with
 # --only-big-m K, a nonsmooth model with --only-nonsmooth K, a log and exp
-# model with --only-unbounded K).
+# model with --only-unbounded K, a units model with its three others with
+# --only-units K).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${PRAXO_BUILD_DIR:-build}
@@ -20,4 +23,4 @@ seed=${2:-$(date +%s)}
 shift $(( $# < 2 ? $# : 2 ))
 cmake --build "$build" --target praxo solve_check > /dev/null
 exec "$build"/bin/solve_check --praxo "$build"/bin/praxo --count "$count" --seed "$seed" --jobs 2 \
-  --unbounded $((count / 20)) "$@"
+  --unbounded $((count / 20)) --units $((count / 20)) "$@"

@@ -19,6 +19,7 @@
 #include "korva_nlp_support.h"
 #include "korva_nonsmooth.h"
 #include "korva_stochastic.h"
+#include "korva_units.h"
 
 namespace korva {
 
@@ -198,6 +199,16 @@ static int optimize_loaded(Model* m, pKSmodel model, ModelStore& s, int method, 
     sol.method = method == 1 ? kSolvedByPrimal : method == 3 ? kSolvedByBarrier : kSolvedByDual;
     LogLines log_lines(*m);  // outlives the CLP model that prints through it
     auto clp = make_clp(s);
+    // The simplex's optimality tolerance is absolute: it solves the model
+    // with its objective of unit size, and the answer is mapped back. Rows
+    // and columns are left to CLP's own scaling, which keeps its feasibility
+    // tolerances in the model's units (balancing them here as well let a
+    // row with a large big-M coefficient hide a column's whole range).
+    UnitsChoice choice;
+    choice.rows = false;
+    choice.columns = false;
+    const Units units = choose_units(s, choice);
+    scale_clp(*clp, units);
     const double seconds = time_limit_seconds(*m, {kParamSolverTimeLimit, kParamOtherTimeLimits[0], kParamOtherTimeLimits[1]});
     if (seconds > 0.0) clp->setMaximumSeconds(seconds);
     const int iterations = m->int_parameter(kParamIterationLimit);
@@ -229,6 +240,7 @@ static int optimize_loaded(Model* m, pKSmodel model, ModelStore& s, int method, 
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     sol.elapsed = elapsed;
 
+    clp_solution_to_model(units, *clp);
     const int n = s.columns(), rows = s.rows();
     sol.has_lp = true;
     sol.primal.assign(clp->primalColumnSolution(), clp->primalColumnSolution() + n);

@@ -29,6 +29,7 @@
 #include "korva_nlp_reform.h"
 #include "korva_nlp_support.h"
 #include "korva_threads.h"
+#include "korva_units.h"
 
 namespace korva {
 namespace {
@@ -43,6 +44,7 @@ struct RunShared {
     Progress* progress = nullptr;
     double constant = 0.0;  // the objective's constant, which CBC does not see
     const std::vector<double>* objective = nullptr;  // the store's coefficients, in the model's own sense
+    const Units* units = nullptr;  // the search's units (korva_units.h): callbacks see the model's
     bool stopped = false;
     bool has_reported = false;
     double last_reported = 0.0;
@@ -54,17 +56,17 @@ public:
     MipEvents(const MipEvents& other) = default;
     CbcEventHandler* clone() const override { return new MipEvents(*this); }
 
-    // The incumbent's objective in the model's own sense, constant included
-    // (CBC works with the minimised objective internally).
+    // The incumbent's objective in the model's own sense and units, constant
+    // included (CBC works with the minimised objective internally).
     double incumbent_objective() const {
         const RunShared& run = *shared_;
         const double* x = model_->bestSolution();
         if (x != nullptr && model_->getNumCols() == run.columns && run.objective != nullptr) {
             double value = run.constant;
             for (size_t j = 0; j < run.objective->size(); ++j) value += (*run.objective)[j] * x[j];
-            return value;
+            return objective_to_model(*run.units, value);
         }
-        return model_->getMinimizationObjValue() * model_->getObjSense() + run.constant;
+        return objective_to_model(*run.units, model_->getMinimizationObjValue() * model_->getObjSense() + run.constant);
     }
 
     CbcAction event(CbcEvent which) override {
@@ -84,8 +86,13 @@ public:
             if (known && (!run.has_reported || objective != run.last_reported)) {
                 run.has_reported = true;
                 run.last_reported = objective;
-                double* primal = model_->getNumCols() == run.columns ? model_->bestSolution() : nullptr;
-                run.mip_callback.function(run.handle, run.mip_callback.user_data, objective, primal, kLocationMip);
+                std::vector<double> primal;
+                if (model_->getNumCols() == run.columns) {
+                    primal.assign(model_->bestSolution(), model_->bestSolution() + run.columns);
+                    primal_to_model(*run.units, primal.data(), run.columns);
+                }
+                run.mip_callback.function(run.handle, run.mip_callback.user_data, objective,
+                                          primal.empty() ? nullptr : primal.data(), kLocationMip);
             }
         }
         if (run.callback.function != nullptr) {
@@ -96,7 +103,7 @@ public:
             p.active_nodes = model_->tree() != nullptr ? model_->tree()->size() : 0;
             p.iterations = model_->getIterationCount();
             p.best = has_incumbent ? incumbent_objective() : model_->getObjSense() * kInfinity;
-            p.bound = model_->getBestPossibleObjValue() + run.constant;
+            p.bound = objective_to_model(*run.units, model_->getBestPossibleObjValue() + run.constant);
             p.objective = p.best;
         }
         if (run.callback.function != nullptr &&
@@ -452,8 +459,16 @@ bool preprocessed_answer_doubtful(CbcModel& cbc, const OsiClpSolverInterface& so
 using namespace korva;
 
 static void solve_with_switches_scaled(Model* m, pKSmodel model, ModelStore& s);
+static int search_in_units(Model* m, pKSmodel model, ModelStore& s, int* status, ModelStore& shown,
+                           const Units& units);
 
-// The integer solve of a loaded model whose numbers the solvers hold.
+// The integer solve of a loaded model whose numbers the solvers hold. CBC's
+// tolerances are absolute (an incumbent must beat the last by 1e-5): an
+// objective of 1e-3 had its better solutions cut off as no better. The
+// search runs with the objective in units where its costs are of unit size,
+// and its answer is mapped back. Rows and columns keep their units: a row
+// balanced about 1 would hide a switch's big M (x - 1e12 y <= 0 met within
+// the simplex's tolerance by x = 0.0005 at y = 0).
 static int solve_mip_loaded(Model* m, pKSmodel model, ModelStore& s, int* status) {
     if (is_nonlinear_model(s)) return solve_mixed_integer_nonlinear(*m, model, s, status);
     s.clear_solution();
@@ -461,6 +476,32 @@ static int solve_mip_loaded(Model* m, pKSmodel model, ModelStore& s, int* status
         int rc = KSERR_NONE;
         if (solve_blocks_apart(*m, model, s, true, 0, status, rc)) return rc;
     }
+    UnitsChoice choice;
+    choice.rows = choice.columns = false;
+    const Units units = choose_units(s, choice);
+    if (units.identity()) return search_in_units(m, model, s, status, s, units);
+    ModelStore scaled = s;
+    scale_store(scaled, units);
+    const int rc = search_in_units(m, model, scaled, status, s, units);
+    s.solution = std::move(scaled.solution);
+    Solution& sol = s.solution;
+    solution_to_model(units, sol);
+    if (sol.has_incumbent) {
+        double objective = s.objective_constant;
+        for (int j = 0; j < s.columns(); ++j) objective += s.objective[j] * sol.mip_primal[j];
+        const bool proven = sol.mip_bound == sol.mip_objective;
+        sol.mip_objective = objective;
+        if (proven) sol.mip_bound = objective;
+        max_violation(s, sol.mip_primal, sol.mip_activity, true);
+    }
+    return rc;
+}
+
+// The search of the loaded model s in the units its solver sees (`units`
+// relate them to the model's; `shown` is the model's store, whose progress
+// the callbacks read).
+static int search_in_units(Model* m, pKSmodel model, ModelStore& s, int* status, ModelStore& shown,
+                           const Units& units) {
     Solution& sol = s.solution;
     sol.method = kSolvedByBranchAndBound;
     const int n = s.columns();
@@ -484,10 +525,11 @@ static int solve_mip_loaded(Model* m, pKSmodel model, ModelStore& s, int* status
     auto shared = std::make_shared<RunShared>();
     shared->handle = model;
     shared->columns = total;
-    s.progress = Progress{};
-    shared->progress = &s.progress;
+    shown.progress = Progress{};
+    shared->progress = &shown.progress;
     shared->constant = s.objective_constant;
     shared->objective = &s.objective;
+    shared->units = &units;
     {
         std::lock_guard<std::mutex> lock(m->mutex);
         shared->callback = m->callback;
@@ -496,6 +538,7 @@ static int solve_mip_loaded(Model* m, pKSmodel model, ModelStore& s, int* status
     MipEvents events(shared);
 
     MipLimits limits = mip_limits(*m);
+    limits.absolute_gap *= units.objective;
     const double tightened = integer_tolerance_for_coefficients(s, extension, limits.integer_tolerance);
     if (tightened != limits.integer_tolerance) limits.integer_tolerance = sol.tightened_integer_tolerance = tightened;
     if (extension.set_indicators)
@@ -604,11 +647,13 @@ static int solve_mip_loaded(Model* m, pKSmodel model, ModelStore& s, int* status
     }
     // The final incumbent reaches the MIP callback even when CBC announced it
     // only before storing it.
-    if (sol.has_incumbent && shared->mip_callback.function != nullptr &&
-        (!shared->has_reported ||
-         std::fabs(shared->last_reported - sol.mip_objective) > 1e-9 * std::max(1.0, std::fabs(sol.mip_objective)))) {
-        shared->mip_callback.function(model, shared->mip_callback.user_data, sol.mip_objective, sol.mip_primal.data(),
-                                      kLocationMip);
+    if (sol.has_incumbent && shared->mip_callback.function != nullptr) {
+        const double objective = objective_to_model(units, sol.mip_objective);
+        if (!shared->has_reported || std::fabs(shared->last_reported - objective) > 1e-9 * std::fabs(objective)) {
+            std::vector<double> primal = sol.mip_primal;
+            primal_to_model(units, primal.data(), n);
+            shared->mip_callback.function(model, shared->mip_callback.user_data, objective, primal.data(), kLocationMip);
+        }
     }
     // An objective the reported point falls short of was never reached (the
     // point was solved again, or the search kept a point apart from the

@@ -49,6 +49,15 @@
 // Convex QPs with their rows multiplied by 1e8 to 1e10 (--row-scaled N, none
 // by default) must be called optimal at the optimum of the same model at
 // its own scale (see generate_row_scaled).
+// The units family (--units N, none by default): N models, the shapes of
+// units_shapes (an LP and a 0-1 model with objectives of 1e-5, a QP in
+// dollars, a product with a column at its bound) and then models of the
+// random family, each solved at its own units and again in three others:
+// rows, columns (continuous ones) and the objective multiplied by powers of
+// ten from 1e-6 to 1e10. The status must be the same and the point, taken
+// back to the model's units, must meet its rows and bounds and give its
+// optimum, within 1e-6 of the size of the numbers each test belongs to (see
+// check_units).
 //
 //   solve_check --praxo PATH [--seed S] [--count N] [--jobs J] [--batch B]
 //               [--all-features] [--keep DIR] [--only K] [--chance N]
@@ -56,6 +65,7 @@
 //               [--big-m N] [--only-big-m K] [--scaled N] [--only-scaled K]
 //               [--nonsmooth N] [--only-nonsmooth K] [--large-nonsmooth N] [--only-large-nonsmooth K]
 //               [--unbounded N] [--only-unbounded K] [--row-scaled N] [--only-row-scaled K]
+//               [--units N] [--only-units K]
 //               [--verbose]
 //
 // The same seed and count give the same models; model K of a run can be
@@ -96,7 +106,23 @@ namespace {
 // CBC's full strategy; "semicontinuous_switch_from_1e8", switches held at
 // big-M values up to 1e7, until the 0-1 form took each switched row's
 // smallest big M.)
-const std::set<std::string> kAwaitingFix = {};
+// Units family: "units_qp", convex QPs in other units (a mean-variance model
+// in dollars ends far above its optimum; random ones with columns times 1e-6
+// or 1e3 end locally infeasible or at another objective), and
+// "units_product_at_bound", a product with a column at its bound (called
+// unbounded at its own units), are mended on their own branches;
+// "units_integer_rows_columns", integer models with their rows or
+// continuous columns times 1e-6 .. 1e10 (some end short of their optimum or
+// "Feasible"; the integer search scales the objective alone, as rows
+// balanced about 1 hid big-M rows), waits for its own: till then the
+// family scales such models' objective only. "units_lp_columns", linear
+// programs with their continuous columns times 1e-3 or 1e6 .. 1e10 (some
+// end with 173: the simplex sees the objective at unit size, and leaves
+// rows and columns to CLP's own scaling, since balancing them beforehand let
+// a big-M row hide a column's range), waits for its own: till then the
+// family scales such models' rows and objective only.
+const std::set<std::string> kAwaitingFix = {"units_qp", "units_product_at_bound", "units_integer_rows_columns",
+                                            "units_lp_columns"};
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
@@ -172,6 +198,7 @@ struct Model {
   bool must_prove = false;                     // convex: the answer must be called globally optimal
   bool expect_unbounded = false;               // log and exp family: unbounded by construction
   bool no_cutoff = false;                      // solved with SET CUTOFF 0: tiny duals reported as they are
+  bool units_pair = false;                     // units family: checked against its twin (check_units) only
 };
 
 bool is_integer_kind(Kind k) {
@@ -198,32 +225,51 @@ std::string fmt_num(double v) {
   }
 }
 
-std::string model_text(const Model& m) {
-  if (!m.text.empty()) return m.text;
+// The factors of a model in other units (the units family): row i times
+// row[i], X_j = col[j] * X'_j, the objective times obj.
+struct UnitFactors {
+  std::vector<double> row, col;
+  double obj = 1;
+  std::string what;  // for the label
+  static UnitFactors none(const Model& m) {
+    UnitFactors f;
+    f.row.assign(m.rows.size(), 1);
+    f.col.assign(m.cols.size(), 1);
+    return f;
+  }
+};
+
+// The model text of m in the units f.
+std::string units_text(const Model& m, const UnitFactors& f) {
   std::ostringstream t;
   t << "MODEL:\n[OBJ] " << (m.maximize ? "MAX" : "MIN") << " =";
   bool first = true;
-  auto term = [&](long coef, const std::string& what) {
+  // A whole coefficient as an integer (a big M of 1e16 too), any other as fmt_num.
+  auto text = [](double v) {
+    return v == std::floor(v) && v < 9e18 ? std::to_string(static_cast<long long>(v)) : fmt_num(v);
+  };
+  auto term = [&](double coef, const std::string& what) {
     if (coef == 0) return;
-    if (first) t << " " << coef << "*" << what;
-    else t << (coef < 0 ? " - " : " + ") << std::labs(coef) << "*" << what;
+    if (first) t << " " << (coef < 0 ? "-" + text(-coef) : text(coef)) << "*" << what;
+    else t << (coef < 0 ? " - " : " + ") << text(std::fabs(coef)) << "*" << what;
     first = false;
   };
-  for (size_t j = 0; j < m.cols.size(); ++j) term(m.cost[j], m.cols[j].name);
-  for (const QTerm& q : m.quad) term(q.coef, product_name(m, q));
-  for (const Cube& c : m.cubes) term(c.coef, m.cols[c.i].name + "^3");
+  for (size_t j = 0; j < m.cols.size(); ++j) term(m.cost[j] * f.col[j] * f.obj, m.cols[j].name);
+  for (const QTerm& q : m.quad) term(q.coef * f.col[q.i] * f.col[q.j] * f.obj, product_name(m, q));
+  for (const Cube& c : m.cubes) term(c.coef * std::pow(f.col[c.i], 3) * f.obj, m.cols[c.i].name + "^3");
   if (first) t << " 0";
   t << ";\n";
   for (size_t i = 0; i < m.rows.size(); ++i) {
     const Row& r = m.rows[i];
     t << "[" << r.name << "]";
     first = true;
-    for (auto [j, a] : r.terms) term(a, m.cols[j].name);
-    for (const QTerm& q : products_in_row(m, i)) term(q.coef, product_name(m, q));
+    for (auto [j, a] : r.terms) term(a * f.row[i] * f.col[j], m.cols[j].name);
+    for (const QTerm& q : products_in_row(m, i)) term(q.coef * f.row[i] * f.col[q.i] * f.col[q.j], product_name(m, q));
     if (first) t << " 0";
-    t << (r.rel == '<' ? " <= " : r.rel == '>' ? " >= " : " = ") << fmt_num(r.rhs) << ";\n";
+    t << (r.rel == '<' ? " <= " : r.rel == '>' ? " >= " : " = ") << fmt_num(r.rhs * f.row[i]) << ";\n";
   }
-  for (const Column& c : m.cols) {
+  for (size_t j = 0; j < m.cols.size(); ++j) {
+    const Column& c = m.cols[j];
     if (c.binary) {
       t << "@BIN(" << c.name << ");\n";
       continue;
@@ -232,10 +278,11 @@ std::string model_text(const Model& m) {
     if (c.free) t << "@FREE(" << c.name << ");\n";
     else if (c.bound_row) t << "[B" << c.name << "] " << c.name << " <= " << fmt_num(c.hi) << ".5;\n";
     else if (c.hi < kInf || c.lo != 0)
-      t << "@BND(" << fmt_num(c.lo) << ", " << c.name << ", " << (c.hi < kInf ? fmt_num(c.hi) : "1E30") << ");\n";
+      t << "@BND(" << fmt_num(c.lo / f.col[j]) << ", " << c.name << ", "
+        << (c.hi < kInf ? fmt_num(c.hi / f.col[j]) : "1E30") << ");\n";
     if (c.semic)
-      t << "@SEMIC(" << c.semic_lo << ", " << c.name << ", " << (c.semic_open ? "1E30" : std::to_string(c.semic_hi))
-        << ");\n";
+      t << "@SEMIC(" << fmt_num(c.semic_lo / f.col[j]) << ", " << c.name << ", "
+        << (c.semic_open ? "1E30" : fmt_num(c.semic_hi / f.col[j])) << ");\n";
   }
   for (const SetDecl& s : m.sets) {
     const char* fn = s.type == 1 ? "@SOS1" : s.type == 2 ? "@SOS2" : "@CARD";
@@ -244,6 +291,11 @@ std::string model_text(const Model& m) {
   }
   t << "END\n";
   return t.str();
+}
+
+std::string model_text(const Model& m) {
+  if (!m.text.empty()) return m.text;
+  return units_text(m, UnitFactors::none(m));
 }
 
 // ---------------------------------------------------------------------------
@@ -2033,6 +2085,194 @@ std::vector<Model> regression_cases() {
 }
 
 // ---------------------------------------------------------------------------
+// The units family: a model of another family, or one of the shapes below,
+// solved again with its rows, columns and objective multiplied by powers of
+// ten from 1e-6 to 1e10 (a row times f: its coefficients and right-hand
+// side; a column times f: X = f * X', so its coefficients and costs times f
+// and its bounds divided by f; integer columns keep their units). The
+// status must be the same, and the point, taken back to the model's units,
+// must meet the model's rows and bounds and give its optimum, each within
+// 1e-6 of the size of the numbers it belongs to.
+
+// The largest and smallest nonzero magnitude (as powers of ten) the text of
+// m in the units f holds.
+std::pair<double, double> units_span(const Model& m, const UnitFactors& f) {
+  double hi = -HUGE_VAL, lo = HUGE_VAL;
+  auto see = [&](double v) {
+    if (v == 0 || std::isinf(v)) return;
+    hi = std::max(hi, std::log10(std::fabs(v))), lo = std::min(lo, std::log10(std::fabs(v)));
+  };
+  for (size_t j = 0; j < m.cols.size(); ++j) {
+    see(m.cost[j] * f.col[j] * f.obj);
+    see(m.cols[j].lo / f.col[j]), see(m.cols[j].hi / f.col[j]);
+  }
+  for (const QTerm& q : m.quad) see(q.coef * f.col[q.i] * f.col[q.j] * f.obj);
+  for (size_t i = 0; i < m.rows.size(); ++i) {
+    see(m.rows[i].rhs * f.row[i]);
+    for (auto [j, a] : m.rows[i].terms) see(a * f.row[i] * f.col[j]);
+  }
+  return {hi, lo};
+}
+
+const double kUnitFactors[] = {1e-6, 1e-3, 1e3, 1e6, 1e10};
+
+// Variant v of model m in other units: v % 4 says what is scaled (the rows,
+// the columns, the objective, or all three), the factor cycles through
+// kUnitFactors, each row and column times a further 1, 10 or 100. Numbers
+// beyond 1e15 or below 1e-15 (which no solver of any kind takes as they
+// are) are avoided by drawing again, with fewer kinds scaled at last.
+// objective_only: the objective alone is scaled.
+UnitFactors units_of(const Model& m, int index, int v, bool objective_only, bool keep_columns) {
+  Gen g = family_random(static_cast<uint64_t>(index), v, 313);
+  UnitFactors f;
+  int which = objective_only ? 2 : (index + v) % 4;
+  if (keep_columns && which == 1) which = 0;
+  for (int attempt = 0; attempt < 40; ++attempt) {
+    const double base = kUnitFactors[(index * 3 + v + attempt) % 5];
+    auto any = [&]() { return kUnitFactors[g.pick(0, 4)]; };
+    const double rows = which == 0 ? base : which == 3 ? any() : 1;
+    const double cols = keep_columns ? 1 : which == 1 ? base : which == 3 && attempt < 20 ? any() : 1;
+    f.obj = which == 2 ? base : which == 3 ? any() : 1;
+    f.row.assign(m.rows.size(), 1);
+    f.col.assign(m.cols.size(), 1);
+    for (double& r : f.row) r = rows * std::pow(10.0, static_cast<double>(g.pick(0, 2)));
+    for (size_t j = 0; j < m.cols.size(); ++j)
+      if (!m.cols[j].integer && !m.cols[j].binary) f.col[j] = cols * std::pow(10.0, static_cast<double>(g.pick(0, 2)));
+    auto [hi, lo] = units_span(m, f);
+    std::ostringstream w;
+    w << "rows x" << fmt_num(rows) << ", columns x" << fmt_num(cols) << ", objective x" << fmt_num(f.obj);
+    f.what = w.str();
+    if (hi <= 15 && lo >= -15) break;
+  }
+  return f;
+}
+
+// The shapes the family always holds, in integer data at their own units,
+// each with the units it was met in: a linear program and a 0-1 model with
+// objectives of 1e-5 to 1e-4 (their rows of 1e-3 to 1e-2), a mean-variance
+// QP in dollars (holdings to 1.2e9, risk x'Cx / 1e12) and products with a
+// column at its bound.
+std::vector<std::pair<Model, UnitFactors>> units_shapes() {
+  std::vector<std::pair<Model, UnitFactors>> v;
+  auto units = [](const Model& m, double rows, double cols, double obj, const std::string& what) {
+    UnitFactors f;
+    f.row.assign(m.rows.size(), rows);
+    f.col.assign(m.cols.size(), cols);
+    for (size_t j = 0; j < m.cols.size(); ++j)
+      if (m.cols[j].integer) f.col[j] = 1;
+    f.obj = obj;
+    f.what = what;
+    return f;
+  };
+  {
+    Model m = regression("small_objective_lp", Kind::LP, true,
+                         {col("X1", 0, kInf), col("X2", 0, kInf), col("X3", 0, kInf), col("X4", 0, kInf)},
+                         {17194900, -1409640, 12818800, 824622},
+                         {{"R1", {{0, 2973030}, {1, 9106390}, {2, 56275100}, {3, 9020230}}, '<', 66069300},
+                          {"R2", {{0, 2017930}, {1, 1405890}, {2, 69783900}, {3, 52763200}}, '<', 232269000},
+                          {"R3", {{0, 11885100}, {1, 519393}, {2, 5217000}, {3, 148333}}, '<', 41214300}},
+                         6.4974002666e7);
+    v.push_back({m, units(m, 1e-9, 1, 1e-12, "rows x1e-9, objective x1e-12 (the units it was met in)")});
+  }
+  {
+    std::vector<Column> cols;
+    for (const char* n : {"X3", "X6", "X9", "X12", "X15", "X16", "X23", "X25"}) {
+      cols.push_back(col(n, 0, 1, true));
+      cols.back().binary = true;
+    }
+    Model m = regression("small_objective_mip", Kind::PureInteger, true, cols,
+                         {45907000, 626129, 763415, 749145, 4001940, 55738300, 32303800, 446703},
+                         {{"CAP",
+                           {{0, 7000000}, {1, 4000000}, {2, 6000000}, {3, 6000000}, {4, 238123}, {5, 745266},
+                            {6, 2000000}, {7, 8000000}},
+                           '<', 25818500}},
+                         139463600);
+    v.push_back({m, units(m, 1e-6, 1, 1e-11, "rows x1e-6, objective x1e-11 (the units it was met in)")});
+  }
+  {
+    // Five assets in billions: the budget of 4, a return of at least 34,
+    // holdings up to 1.2; risk x'Cx with C diagonally dominant.
+    std::vector<Column> cols;
+    for (int j = 1; j <= 5; ++j) cols.push_back(col("H" + std::to_string(j), 0, 1.2));
+    Model m = regression("portfolio_in_dollars", Kind::QP, false, cols, {0, 0, 0, 0, 0},
+                         {{"BUDGET", {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}}, '=', 4},
+                          {"RETURN", {{0, 6}, {1, 7}, {2, 8}, {3, 10}, {4, 12}}, '>', 34}},
+                         0, {}, {}, {{0, 0, 4}, {1, 1, 5}, {2, 2, 6}, {3, 3, 8}, {4, 4, 10}, {0, 1, 1}, {2, 3, 2}, {3, 4, 3}});
+    m.expected_objective.reset();
+    m.awaiting = "units_qp";
+    v.push_back({m, units(m, 1e9, 1e-9, 1e6, "holdings in dollars: rows x1e9, columns x1e-9, objective x1e6")});
+  }
+  {
+    // MIN = X*Y + X; X + Y >= 5; X <= 4: 0 at X = 0.
+    Model m = regression("product_at_bound", Kind::Nonlinear, false, {col("X", 0, 4), col("Y", 0, kInf)}, {1, 0},
+                         {{"LOW", {{0, 1}, {1, 1}}, '>', 5}}, 0, {}, "units_product_at_bound", {{0, 1, 1}});
+    v.push_back({m, units(m, 1e6, 1e-3, 1e-5, "rows x1e6, columns x1e-3, objective x1e-5")});
+  }
+  return v;
+}
+
+// A model and the same in other units: the same status, and the point in
+// the model's units one that meets its rows and bounds and gives its optimum.
+std::vector<std::string> check_units(const Model& m, const UnitFactors& f, const Report& base, const Report& other) {
+  std::vector<std::string> faults;
+  auto fault = [&faults](const std::string& s) { faults.push_back(s); };
+  if (!base.seen || !other.seen) return {"no output for the model (the run stopped before it)"};
+  const bool solved = base.status == "global" || base.status == "local" || base.status == "feasible";
+  if (m.expected_objective && solved && base.objective &&
+      std::fabs(*base.objective - *m.expected_objective) > 1e-6 * std::fabs(*m.expected_objective) + 1e-12)
+    fault("at its own units objective " + fmt_num(*base.objective) + ", the optimum is " +
+          fmt_num(*m.expected_objective));
+  if (other.status != base.status)
+    return fault("status " + (other.status.empty() ? "none" : other.status) + ", at its own units " +
+                 (base.status.empty() ? "none" : base.status)),
+           faults;
+  if (!solved) return faults;
+  if (!base.objective || !other.objective) return {"no objective value line"};
+  std::vector<double> x(m.cols.size()), xb(m.cols.size());
+  for (size_t j = 0; j < m.cols.size(); ++j) {
+    auto it = other.vars.find(m.cols[j].name);
+    auto ib = base.vars.find(m.cols[j].name);
+    if ((it == other.vars.end()) != (ib == base.vars.end()))
+      return {"variable " + m.cols[j].name + " reported in one units and not in the other"};
+    if (it == other.vars.end()) continue;  // in no row, objective or declaration
+    x[j] = it->second.first * f.col[j];
+    xb[j] = ib->second.first;
+  }
+  // The objective at the point, and the size of its terms.
+  double obj = 0, size = std::fabs(*base.objective);
+  auto add = [&](double v) { obj += v, size += std::fabs(v); };
+  for (size_t j = 0; j < m.cols.size(); ++j) add(m.cost[j] * x[j]);
+  for (const QTerm& q : m.quad) add(q.coef * x[q.i] * x[q.j]);
+  for (const Cube& c : m.cubes) add(c.coef * std::pow(x[c.i], 3));
+  const double tol = 1e-6 * size + 1e-300;
+  const double reported = *other.objective / f.obj;
+  if (std::fabs(reported - *base.objective) > tol)
+    fault("objective " + fmt_num(*other.objective) + " (" + fmt_num(reported) + " in the model's units), at its own units " +
+          fmt_num(*base.objective));
+  if (std::fabs(obj - *base.objective) > tol)
+    fault("the point gives the objective " + fmt_num(obj) + " in the model's units, at its own units " +
+          fmt_num(*base.objective));
+  for (size_t j = 0; j < m.cols.size(); ++j) {
+    const Column& c = m.cols[j];
+    double scale = std::max(std::fabs(x[j]), std::fabs(xb[j]));
+    for (double b : {c.lo, c.hi})
+      if (!std::isinf(b)) scale = std::max(scale, std::fabs(b));
+    if (x[j] < c.lo - 1e-6 * scale || x[j] > c.hi + 1e-6 * scale)
+      fault(c.name + " = " + fmt_num(x[j]) + " in the model's units, outside [" + fmt_num(c.lo) + ", " + fmt_num(c.hi) + "]");
+  }
+  for (size_t i = 0; i < m.rows.size(); ++i) {
+    const Row& r = m.rows[i];
+    double act = 0, scale = std::fabs(r.rhs);
+    for (auto [j, a] : r.terms) act += a * x[j], scale += std::fabs(a * x[j]);
+    for (const QTerm& q : products_in_row(m, i)) act += q.coef * x[q.i] * x[q.j], scale += std::fabs(q.coef * x[q.i] * x[q.j]);
+    const double viol = r.rel == '<' ? act - r.rhs : r.rel == '>' ? r.rhs - act : std::fabs(act - r.rhs);
+    if (viol > 1e-6 * scale)
+      fault("row " + r.name + " broken in the model's units: activity " + fmt_num(act) + ", right-hand side " + fmt_num(r.rhs));
+  }
+  return faults;
+}
+
+// ---------------------------------------------------------------------------
 // Running praxo over batches of models
 
 struct Options {
@@ -2058,6 +2298,8 @@ struct Options {
   int only_unbounded = -1;
   int row_scaled = 0;  // convex QPs with their rows multiplied by 1e8 to 1e10, beside the plain ones
   int only_row_scaled = -1;
+  int units = 0;  // models solved again in other units (the shapes of units_shapes first)
+  int only_units = -1;
   bool all_features = false;
   bool verbose = false;
   std::string keep;
@@ -2142,6 +2384,7 @@ std::vector<Outcome> solve_and_check(const Options& o, const std::string& dir, c
       res[k].report = rep;
       res[k].output = rep.text;
       if (models[k]->kind == Kind::Chance) continue;  // checked with its subset models (check_chance)
+      if (models[k]->units_pair) continue;  // checked against its twin (check_units)
       if (models[k]->kind == Kind::Nonsmooth) continue;  // checked by check_nonsmooth
       if (models[k]->kind == Kind::Unbounded) {  // its objective is checked only where optimal
         Checker c{*models[k], rep, awaiting, {}};
@@ -2197,6 +2440,8 @@ int main(int argc, char** argv) {
     else if (a == "--only-unbounded") o.only_unbounded = std::stoi(next());
     else if (a == "--row-scaled") o.row_scaled = std::stoi(next());
     else if (a == "--only-row-scaled") o.only_row_scaled = std::stoi(next());
+    else if (a == "--units") o.units = std::stoi(next());
+    else if (a == "--only-units") o.only_units = std::stoi(next());
     else if (a == "--keep") o.keep = next();
     else if (a == "--all-features") o.all_features = true;
     else if (a == "--verbose") o.verbose = true;
@@ -2205,7 +2450,8 @@ int main(int argc, char** argv) {
                    " [--chance N] [--only-chance K] [--nonlinear N] [--only-nonlinear K] [--big-m N]"
                    " [--only-big-m K] [--scaled N] [--only-scaled K] [--nonsmooth N] [--only-nonsmooth K]"
                    " [--large-nonsmooth N] [--only-large-nonsmooth K]"
-                   " [--unbounded N] [--only-unbounded K] [--row-scaled N] [--only-row-scaled K] [--keep DIR]"
+                   " [--unbounded N] [--only-unbounded K] [--row-scaled N] [--only-row-scaled K] [--units N]"
+                   " [--only-units K] [--keep DIR]"
                    " [--all-features] [--verbose]\n";
       return 2;
     }
@@ -2225,7 +2471,7 @@ int main(int argc, char** argv) {
   // --only-large-nonsmooth, --only-unbounded and --only-row-scaled each rerun one model (or pair) alone.
   const bool one = o.only >= 0 || o.only_chance >= 0 || o.only_nonlinear >= 0 || o.only_big_m >= 0 ||
                    o.only_scaled >= 0 || o.only_nonsmooth >= 0 || o.only_large_nonsmooth >= 0 ||
-                   o.only_unbounded >= 0 || o.only_row_scaled >= 0;
+                   o.only_unbounded >= 0 || o.only_row_scaled >= 0 || o.only_units >= 0;
   if (!one) {
     // Integer solves take two paths (with the integer preprocessing, whose
     // answers are checked and confirmed, and without it): every integer
@@ -2351,6 +2597,42 @@ int main(int argc, char** argv) {
     labels.push_back(label + " with its rows scaled by 1e8 to 1e10");
   }
 
+  // The units family: each model (the shapes first, then models of the
+  // random family) at its own units and in three others.
+  struct UnitsPair {
+    size_t base, other;
+    UnitFactors f;
+  };
+  std::vector<UnitsPair> units_pairs;
+  const std::vector<std::pair<Model, UnitFactors>> shapes = units_shapes();
+  for (int k = 0; k < o.units && (!one || o.only_units >= 0); ++k) {
+    if (o.only_units >= 0 && k != o.only_units) continue;
+    const bool shape = k < static_cast<int>(shapes.size());
+    if (shape && !shapes[k].first.awaiting.empty() && awaiting.count(shapes[k].first.awaiting)) continue;
+    Model m = shape ? shapes[k].first : generate(o.seed + 4099, k, none);
+    if (m.kind == Kind::QP && awaiting.count("units_qp")) continue;
+    m.units_pair = m.no_cutoff = true;
+    m.unpreprocessed = m.global = false;
+    const std::string label = (shape ? "shape " + m.name : "model " + std::to_string(k) + " of seed " +
+                                                               std::to_string(o.seed) + " (" + kind_name(m.kind) + ")") +
+                              " of the units family";
+    const size_t at = models.size();
+    models.push_back(m);
+    labels.push_back(label + " at its own units");
+    for (int v = 0; v < 3; ++v) {
+      // Integer models with their rows or columns in other units wait for
+      // their mend (units_integer_rows_columns).
+      const bool objective_only = is_integer_kind(m.kind) && awaiting.count("units_integer_rows_columns");
+      const bool keep_columns = m.kind == Kind::LP && awaiting.count("units_lp_columns");
+      UnitFactors f = shape && v == 0 ? shapes[k].second : units_of(m, k, v, objective_only, keep_columns);
+      Model other = m;
+      other.text = units_text(m, f);
+      units_pairs.push_back({at, models.size(), f});
+      models.push_back(std::move(other));
+      labels.push_back(label + " in other units: " + f.what);
+    }
+  }
+
   std::string base = o.keep;
   if (base.empty()) {
     char tmpl[] = "/tmp/solve_check.XXXXXX";
@@ -2403,6 +2685,9 @@ int main(int argc, char** argv) {
       outcomes[scaled].faults.push_back("objective " + fmt_num(*r.objective) + ", the model at its own scale has " +
                                         fmt_num(*p.objective));
   }
+  for (const UnitsPair& p : units_pairs)
+    for (const std::string& f : check_units(models[p.base], p.f, outcomes[p.base].report, outcomes[p.other].report))
+      outcomes[p.other].faults.push_back(f);
   for (const auto& [k, nm] : nonsmooth)
     for (const std::string& f : check_nonsmooth(models[k], nm, outcomes[k].report)) outcomes[k].faults.push_back(f);
   int failed = 0;
