@@ -24,6 +24,7 @@
 
 #include "korva_instruction.h"
 #include "korva_nlp_internal.h"
+#include "korva_units.h"
 
 namespace korva {
 
@@ -104,37 +105,6 @@ bool qp_answer_is_optimal(const ClpSimplex& clp, const CoinPackedMatrix& lower_q
         if (x[j] < up - xt && d[j] < -tol) return false;
     }
     return true;
-}
-
-// The barrier takes the rows as they come: a row of 1e9 * X beside an
-// objective of unit size ends with multipliers of 1e-8, below its
-// tolerances. Each row is divided by the power of 2 that brings its largest
-// coefficient into [1, 2) (exact: the same bounds and answer), so that every
-// row it sees is of unit size; the multipliers are brought back to the rows'
-// own units with the same factors.
-std::vector<double> scale_rows_to_unit_size(ClpSimplex& clp) {
-    const int m = clp.numberRows();
-    std::vector<double> largest(m, 0.0), factor(m, 1.0);
-    CoinPackedMatrix& a = *clp.matrix();
-    for (int j = 0; j < a.getNumCols(); ++j)
-        for (CoinBigIndex k = a.getVectorFirst(j); k < a.getVectorLast(j); ++k)
-            largest[a.getIndices()[k]] = std::max(largest[a.getIndices()[k]], std::fabs(a.getElements()[k]));
-    bool any = false;
-    for (int i = 0; i < m; ++i) {
-        if (!(largest[i] > 0.0) || !std::isfinite(largest[i])) continue;
-        factor[i] = std::ldexp(1.0, -std::ilogb(largest[i]));
-        any = any || factor[i] != 1.0;
-    }
-    if (!any) return factor;
-    double* elements = a.getMutableElements();
-    for (int j = 0; j < a.getNumCols(); ++j)
-        for (CoinBigIndex k = a.getVectorFirst(j); k < a.getVectorLast(j); ++k) elements[k] *= factor[a.getIndices()[k]];
-    for (int i = 0; i < m; ++i) {
-        const double lo = clp.rowLower()[i], up = clp.rowUpper()[i];
-        clp.setRowLower(i, lo > -COIN_DBL_MAX ? lo * factor[i] : lo);
-        clp.setRowUpper(i, up < COIN_DBL_MAX ? up * factor[i] : up);
-    }
-    return factor;
 }
 
 // The barrier ends a hair inside the bounds and rows that hold its answer,
@@ -315,7 +285,12 @@ int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     // No CLP log: at any log level its barrier's Cholesky writes lines of its
     // own to standard output. The run's summary goes to the log below.
     auto clp = make_clp(s);
-    const std::vector<double> row_factor = scale_rows_to_unit_size(*clp);
+    // The barrier takes the rows as they come: a row of 1e9 * X beside an
+    // objective of unit size ends with multipliers of 1e-8, below its
+    // tolerances. Each row is brought to unit size (korva_units.h), and the
+    // multipliers back to the rows' own units.
+    const Units units = rows_to_unit_size(*clp);
+    scale_clp(*clp, units);
     // CLP minimises c'x + 1/2 x'Qx with Q given as one triangle; a maximised
     // objective is negated first.
     const int sense = s.sense;
@@ -394,7 +369,7 @@ int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
         }
     sol.duals.assign(clp->dualRowSolution(), clp->dualRowSolution() + rows_count);
     sol.reduced_costs.assign(clp->dualColumnSolution(), clp->dualColumnSolution() + n);
-    for (int i = 0; i < rows_count; ++i) sol.duals[i] *= sense * row_factor[i];
+    for (int i = 0; i < rows_count; ++i) sol.duals[i] *= sense * units.row[i];
     for (double& v : sol.reduced_costs) v *= sense;
     sol.barrier_iterations = clp->numberIterations();
     const EvalContext context = context_of(m, handle);

@@ -1,0 +1,290 @@
+// The units a solver sees: the choice of the scale factors (powers of 2),
+// scaling a store or a CLP model by them, and mapping an answer back.
+#include "korva_units.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include <coin/ClpQuadraticObjective.hpp>
+#include <coin/ClpSimplex.hpp>
+#include <coin/CoinPackedMatrix.hpp>
+
+#include "korva_model_store.h"
+
+namespace korva {
+
+namespace {
+
+// A factor of 1 where the Units hold none (an empty vector).
+double factor_of(const std::vector<double>& f, int k) {
+    return k < static_cast<int>(f.size()) ? f[k] : 1.0;
+}
+
+bool none(double v) { return is_infinite(v) || std::fabs(v) >= COIN_DBL_MAX; }
+
+// Numbers the scaled model may hold: below this the solvers take them as
+// numbers (kLargestSolverNumber), with room to spare.
+constexpr double kLargestScaled = 1e19;
+// Passes of the geometric balancing; each halves the spread of the exponents
+// or better on ordinary matrices.
+constexpr int kBalancingPasses = 12;
+// Exponents stay within this (2^60 is about 1e18).
+constexpr double kLargestExponent = 60.0;
+
+double log2_of(double v) { return std::log2(std::fabs(v)); }
+
+// Visits the entries (row, value) of column j.
+using ColumnEntries = std::function<void(int j, const std::function<void(int, double)>&)>;
+
+Units choose(int rows, int columns, const ColumnEntries& entries, const double* objective,
+             const double* column_lower, const double* column_upper, const double* row_lower,
+             const double* row_upper, const UnitsChoice& choice) {
+    std::vector<bool> scalable(columns, choice.columns), has_entries(columns, false);
+    if (choice.column_types != nullptr)
+        for (int j = 0; j < columns && j < static_cast<int>(choice.column_types->size()); ++j)
+            if ((*choice.column_types)[j] != 'C') scalable[j] = false;
+    std::vector<double> r(rows, 0.0), g(columns, 0.0);
+    // Geometric balancing in the exponents: each row, then each column,
+    // centred on the middle of its smallest and largest coefficient.
+    std::vector<double> lo(rows), hi(rows);
+    auto row_pass = [&]() {
+        std::fill(lo.begin(), lo.end(), HUGE_VAL);
+        std::fill(hi.begin(), hi.end(), -HUGE_VAL);
+        for (int j = 0; j < columns; ++j)
+            entries(j, [&](int i, double a) {
+                if (a == 0.0 || !std::isfinite(a)) return;
+                has_entries[j] = true;
+                const double e = log2_of(a) + g[j];
+                lo[i] = std::min(lo[i], e), hi[i] = std::max(hi[i], e);
+            });
+        double moved = 0.0;
+        for (int i = 0; i < rows; ++i) {
+            if (!(lo[i] <= hi[i])) continue;
+            const double v = -(lo[i] + hi[i]) / 2;
+            moved = std::max(moved, std::fabs(v - r[i]));
+            r[i] = v;
+        }
+        return moved;
+    };
+    auto column_pass = [&]() {
+        double moved = 0.0;
+        for (int j = 0; j < columns; ++j) {
+            if (!scalable[j]) continue;
+            double l = HUGE_VAL, h = -HUGE_VAL;
+            entries(j, [&](int i, double a) {
+                if (a == 0.0 || !std::isfinite(a)) return;
+                const double e = log2_of(a) + r[i];
+                l = std::min(l, e), h = std::max(h, e);
+            });
+            if (!(l <= h)) continue;
+            const double v = -(l + h) / 2;
+            moved = std::max(moved, std::fabs(v - g[j]));
+            g[j] = v;
+        }
+        return moved;
+    };
+    row_pass();
+    for (int pass = 0; pass < kBalancingPasses; ++pass)
+        if (column_pass() + row_pass() < 0.25) break;
+    // A column without coefficients: its bounds about 1.
+    for (int j = 0; j < columns; ++j) {
+        if (!scalable[j] || has_entries[j]) continue;
+        double largest = 0.0;
+        for (double b : {column_lower[j], column_upper[j]})
+            if (!none(b)) largest = std::max(largest, std::fabs(b));
+        if (largest > 0.0) g[j] = log2_of(largest);
+    }
+    // All columns shifted together (rows the other way: the matrix stays)
+    // so that the middle of the bounds and right-hand sides is about 1.
+    bool all_scalable = true;
+    for (int j = 0; j < columns; ++j) all_scalable = all_scalable && (scalable[j] || !has_entries[j]);
+    if (all_scalable && choice.columns) {
+        std::vector<double> sizes;
+        for (int i = 0; i < rows; ++i)
+            for (double b : {row_lower[i], row_upper[i]})
+                if (!none(b) && b != 0.0) sizes.push_back(log2_of(b) + r[i]);
+        for (int j = 0; j < columns; ++j)
+            if (has_entries[j])
+                for (double b : {column_lower[j], column_upper[j]})
+                    if (!none(b) && b != 0.0) sizes.push_back(log2_of(b) - g[j]);
+        if (!sizes.empty()) {
+            std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end());
+            const double t = sizes[sizes.size() / 2];
+            for (double& v : r) v -= t;
+            for (int j = 0; j < columns; ++j)
+                if (has_entries[j]) g[j] += t;
+        }
+    }
+    Units u;
+    u.row.resize(rows);
+    u.column.resize(columns);
+    auto power = [](double e) {
+        return std::ldexp(1.0, static_cast<int>(std::clamp(std::round(e), -kLargestExponent, kLargestExponent)));
+    };
+    for (int i = 0; i < rows; ++i) u.row[i] = power(r[i]);
+    for (int j = 0; j < columns; ++j) u.column[j] = scalable[j] ? power(g[j]) : 1.0;
+    if (choice.objective) {
+        double largest = 0.0;
+        for (int j = 0; j < columns; ++j)
+            if (std::isfinite(objective[j])) largest = std::max(largest, std::fabs(objective[j]) * u.column[j]);
+        if (choice.quadratic != nullptr) {
+            const CoinPackedMatrix& q = *choice.quadratic;
+            for (int j = 0; j < q.getNumCols() && j < columns; ++j)
+                for (CoinBigIndex k = q.getVectorFirst(j); k < q.getVectorLast(j); ++k) {
+                    const int i = q.getIndices()[k];
+                    if (i < columns && std::isfinite(q.getElements()[k]))
+                        largest = std::max(largest, std::fabs(q.getElements()[k]) * u.column[i] * u.column[j]);
+                }
+        }
+        if (largest > 0.0) u.objective = std::ldexp(1.0, -std::ilogb(largest));
+    }
+    // Nothing may leave the numbers the solvers hold.
+    auto fits = [](double v, double factor) { return none(v) || std::fabs(v * factor) < kLargestScaled; };
+    bool fine = true;
+    for (int j = 0; j < columns && fine; ++j) {
+        fine = fits(column_lower[j], 1.0 / u.column[j]) && fits(column_upper[j], 1.0 / u.column[j]) &&
+               fits(objective[j], u.column[j] * u.objective);
+        entries(j, [&](int i, double a) { fine = fine && fits(a, u.row[i] * u.column[j]); });
+    }
+    for (int i = 0; i < rows && fine; ++i) fine = fits(row_lower[i], u.row[i]) && fits(row_upper[i], u.row[i]);
+    return fine ? u : Units{};
+}
+
+ColumnEntries entries_of(const CoinPackedMatrix& a) {
+    return [&a](int j, const std::function<void(int, double)>& visit) {
+        for (CoinBigIndex k = a.getVectorFirst(j); k < a.getVectorLast(j); ++k) visit(a.getIndices()[k], a.getElements()[k]);
+    };
+}
+
+double scaled_bound(double v, double factor) { return none(v) ? v : v * factor; }
+
+}  // namespace
+
+bool Units::identity() const {
+    auto ones = [](const std::vector<double>& f) {
+        return std::all_of(f.begin(), f.end(), [](double v) { return v == 1.0; });
+    };
+    return objective == 1.0 && ones(row) && ones(column);
+}
+
+Units choose_units(int rows, int columns, const int* starts, const int* indices, const double* values,
+                   const double* objective, const double* column_lower, const double* column_upper,
+                   const double* row_lower, const double* row_upper, const UnitsChoice& choice) {
+    auto entries = [&](int j, const std::function<void(int, double)>& visit) {
+        for (int k = starts[j]; k < starts[j + 1]; ++k) visit(indices[k], values[k]);
+    };
+    return choose(rows, columns, entries, objective, column_lower, column_upper, row_lower, row_upper, choice);
+}
+
+Units choose_units(const ModelStore& s, const UnitsChoice& choice) {
+    if (s.columns() == 0) return Units{};
+    UnitsChoice c = choice;
+    if (c.column_types == nullptr && !s.column_types.empty()) c.column_types = &s.column_types;
+    return choose_units(s.rows(), s.columns(), s.column_starts.data(), s.row_indices.data(), s.coefficients.data(),
+                        s.objective.data(), s.column_lower.data(), s.column_upper.data(), s.row_lower.data(),
+                        s.row_upper.data(), c);
+}
+
+Units choose_units(const ClpSimplex& clp, const UnitsChoice& choice) {
+    if (clp.numberColumns() == 0) return Units{};
+    return choose(clp.numberRows(), clp.numberColumns(), entries_of(*clp.matrix()), clp.objective(),
+                  clp.columnLower(), clp.columnUpper(), clp.rowLower(), clp.rowUpper(), choice);
+}
+
+Units rows_to_unit_size(const ClpSimplex& clp) {
+    const int m = clp.numberRows();
+    std::vector<double> largest(m, 0.0);
+    const CoinPackedMatrix& a = *clp.matrix();
+    for (int j = 0; j < a.getNumCols(); ++j)
+        entries_of(a)(j, [&](int i, double v) { largest[i] = std::max(largest[i], std::fabs(v)); });
+    Units u;
+    u.row.assign(m, 1.0);
+    for (int i = 0; i < m; ++i)
+        if (largest[i] > 0.0 && std::isfinite(largest[i])) u.row[i] = std::ldexp(1.0, -std::ilogb(largest[i]));
+    return u;
+}
+
+void scale_store(ModelStore& s, const Units& u) {
+    if (u.identity()) return;
+    for (int j = 0; j < s.columns(); ++j) {
+        const double cj = factor_of(u.column, j);
+        for (int k = s.column_starts[j]; k < s.column_starts[j + 1]; ++k)
+            s.coefficients[k] *= factor_of(u.row, s.row_indices[k]) * cj;
+        s.column_lower[j] = scaled_bound(s.column_lower[j], 1.0 / cj);
+        s.column_upper[j] = scaled_bound(s.column_upper[j], 1.0 / cj);
+        s.objective[j] *= u.objective * cj;
+    }
+    s.objective_constant *= u.objective;
+    for (int i = 0; i < s.rows(); ++i) {
+        s.row_lower[i] = scaled_bound(s.row_lower[i], factor_of(u.row, i));
+        s.row_upper[i] = scaled_bound(s.row_upper[i], factor_of(u.row, i));
+    }
+    for (auto& sc : s.semicontinuous) {
+        sc.lower = scaled_bound(sc.lower, 1.0 / factor_of(u.column, sc.column));
+        sc.upper = scaled_bound(sc.upper, 1.0 / factor_of(u.column, sc.column));
+    }
+    primal_to_solver(u, s.start_point.data(), std::min(s.columns(), static_cast<int>(s.start_point.size())));
+}
+
+void scale_quadratic(CoinPackedMatrix& q, const Units& u) {
+    double* elements = q.getMutableElements();
+    for (int j = 0; j < q.getNumCols(); ++j)
+        for (CoinBigIndex k = q.getVectorFirst(j); k < q.getVectorLast(j); ++k)
+            elements[k] *= factor_of(u.column, q.getIndices()[k]) * factor_of(u.column, j) * u.objective;
+}
+
+void scale_clp(ClpSimplex& clp, const Units& u) {
+    if (u.identity()) return;
+    const int n = clp.numberColumns(), m = clp.numberRows();
+    CoinPackedMatrix& a = *clp.matrix();
+    double* elements = a.getMutableElements();
+    for (int j = 0; j < a.getNumCols(); ++j)
+        for (CoinBigIndex k = a.getVectorFirst(j); k < a.getVectorLast(j); ++k)
+            elements[k] *= factor_of(u.row, a.getIndices()[k]) * factor_of(u.column, j);
+    for (int j = 0; j < n; ++j) {
+        const double cj = factor_of(u.column, j);
+        clp.setColumnLower(j, scaled_bound(clp.columnLower()[j], 1.0 / cj));
+        clp.setColumnUpper(j, scaled_bound(clp.columnUpper()[j], 1.0 / cj));
+        clp.setObjectiveCoefficient(j, clp.objective()[j] * u.objective * cj);
+    }
+    for (int i = 0; i < m; ++i) {
+        clp.setRowLower(i, scaled_bound(clp.rowLower()[i], factor_of(u.row, i)));
+        clp.setRowUpper(i, scaled_bound(clp.rowUpper()[i], factor_of(u.row, i)));
+    }
+    clp.setObjectiveOffset(clp.objectiveOffset() * u.objective);
+    if (auto* quadratic = dynamic_cast<ClpQuadraticObjective*>(clp.objectiveAsObject()))
+        if (quadratic->quadraticObjective() != nullptr) scale_quadratic(*quadratic->quadraticObjective(), u);
+}
+
+void primal_to_model(const Units& u, double* x, int n) {
+    for (int j = 0; j < n; ++j) x[j] *= factor_of(u.column, j);
+}
+
+void primal_to_solver(const Units& u, double* x, int n) {
+    for (int j = 0; j < n; ++j) x[j] /= factor_of(u.column, j);
+}
+
+void activity_to_model(const Units& u, double* activity, int m) {
+    for (int i = 0; i < m; ++i) activity[i] /= factor_of(u.row, i);
+}
+
+void duals_to_model(const Units& u, double* duals, int m) {
+    for (int i = 0; i < m; ++i) duals[i] *= factor_of(u.row, i) / u.objective;
+}
+
+void reduced_costs_to_model(const Units& u, double* reduced_costs, int n) {
+    for (int j = 0; j < n; ++j) reduced_costs[j] /= factor_of(u.column, j) * u.objective;
+}
+
+double objective_to_model(const Units& u, double value) { return value / u.objective; }
+
+void clp_solution_to_model(const Units& u, ClpSimplex& clp) {
+    const int n = clp.numberColumns(), m = clp.numberRows();
+    if (clp.primalColumnSolution() != nullptr) primal_to_model(u, clp.primalColumnSolution(), n);
+    if (clp.primalRowSolution() != nullptr) activity_to_model(u, clp.primalRowSolution(), m);
+    if (clp.dualRowSolution() != nullptr) duals_to_model(u, clp.dualRowSolution(), m);
+    if (clp.dualColumnSolution() != nullptr) reduced_costs_to_model(u, clp.dualColumnSolution(), n);
+}
+
+}  // namespace korva

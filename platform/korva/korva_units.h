@@ -1,0 +1,90 @@
+// The units a solver sees. A solver's tolerances are absolute numbers
+// (a reduced cost of 1e-7 counts as zero, a row met within 1e-7 as met), so
+// a model written in millionths or in billions would be judged otherwise
+// than the same model in units of one. Every solve path scales the rows,
+// the columns and the objective by powers of 2 (exact in floating point:
+// the scaled model has the same vertices, and the answer maps back without
+// rounding) so that the numbers the solver meets are of unit size, and maps
+// its answer back to the model's units here.
+//
+// The factors (all powers of 2):
+//   the solver's row i      = the model's row i times row[i] (coefficients and bounds);
+//   the model's column j    = the solver's column j times column[j];
+//   the solver's objective  = the model's objective times objective.
+// So a coefficient a_ij becomes row[i] * a_ij * column[j], a column bound
+// l_j becomes l_j / column[j], a cost c_j becomes objective * c_j *
+// column[j]; back in the model's units a value x'_j is column[j] * x'_j, an
+// activity a'_i is a'_i / row[i], a row's dual y'_i is y'_i * row[i] /
+// objective and a reduced cost d'_j is d'_j / (column[j] * objective).
+// Bounds that mean "none" (kInfinity or CLP's COIN_DBL_MAX and beyond) stay
+// as they are.
+#pragma once
+
+#include <vector>
+
+class ClpSimplex;
+class CoinPackedMatrix;
+
+namespace korva {
+
+struct ModelStore;
+
+struct Units {
+    std::vector<double> row;
+    std::vector<double> column;
+    double objective = 1.0;
+    // Whether every factor is 1 (nothing to scale).
+    bool identity() const;
+};
+
+// What a choice may scale.
+struct UnitsChoice {
+    // Columns whose entry here is not 'C' keep their units (an integer
+    // column's values must stay whole); null: every column may be scaled.
+    const std::vector<char>* column_types = nullptr;
+    bool columns = true;    // false: no column is scaled
+    bool objective = true;  // false: the objective keeps its units
+    // A quadratic objective 1/2 x'Qx (either triangle or both, by columns)
+    // whose size the objective's factor takes into account; null: none.
+    const CoinPackedMatrix* quadratic = nullptr;
+};
+
+// The factors for a column-ordered matrix with its bounds and linear
+// objective: rows and columns balanced so that the coefficients lie about 1
+// (geometric scaling in the exponents); when every column with coefficients
+// may be scaled, the columns then shifted together (the matrix unchanged)
+// so that the bounds and right-hand sides lie about 1 too; last the
+// objective brought to a largest cost in [1, 2). Factors that would take a
+// number beyond what the solvers hold give the identity.
+Units choose_units(int rows, int columns, const int* starts, const int* indices, const double* values,
+                   const double* objective, const double* column_lower, const double* column_upper,
+                   const double* row_lower, const double* row_upper, const UnitsChoice& choice = {});
+Units choose_units(const ModelStore& s, const UnitsChoice& choice = {});
+Units choose_units(const ClpSimplex& clp, const UnitsChoice& choice = {});
+
+// Rows only: each divided by the power of 2 that brings its largest
+// coefficient into [1, 2); columns and objective keep their units.
+Units rows_to_unit_size(const ClpSimplex& clp);
+
+// The solver's numbers from the model's, in place. A store: its matrix, row
+// and column bounds, objective and objective constant, semicontinuous
+// ranges and start point (no solution). A CLP model: its matrix, bounds,
+// objective and, when loaded, its quadratic objective.
+void scale_store(ModelStore& s, const Units& u);
+void scale_clp(ClpSimplex& clp, const Units& u);
+// Entries q_ij of a quadratic objective by columns: times column[i] *
+// column[j] * objective.
+void scale_quadratic(CoinPackedMatrix& q, const Units& u);
+
+// The model's values from the solver's, in place (n or m entries).
+void primal_to_model(const Units& u, double* x, int n);
+void activity_to_model(const Units& u, double* activity, int m);
+void duals_to_model(const Units& u, double* duals, int m);
+void reduced_costs_to_model(const Units& u, double* reduced_costs, int n);
+double objective_to_model(const Units& u, double value);
+// The solver's values from the model's (a start point), in place.
+void primal_to_solver(const Units& u, double* x, int n);
+// All four of a CLP model's solution arrays.
+void clp_solution_to_model(const Units& u, ClpSimplex& clp);
+
+}  // namespace korva

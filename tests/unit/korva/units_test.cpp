@@ -1,0 +1,138 @@
+// The units a solver sees: the factors are powers of 2, the same model in
+// other units gets factors that undo them (so the solver sees the same
+// numbers), integer columns keep their units, and an answer maps back
+// exactly.
+#include <cmath>
+#include <vector>
+
+#include <coin/ClpSimplex.hpp>
+#include <gtest/gtest.h>
+
+#include "platform/korva/korva_model_store.h"
+#include "platform/korva/korva_units.h"
+
+namespace {
+
+using korva::ModelStore;
+using korva::Units;
+
+// max 3x + 2y + z; x + y <= 4; x + 3y + z <= 6; z <= 2 (columns x, y, z).
+ModelStore small_lp() {
+    ModelStore s;
+    s.sense = -1;
+    s.objective = {3, 2, 1};
+    s.column_starts = {0, 2, 4, 5};
+    s.row_indices = {0, 1, 0, 1, 1};
+    s.coefficients = {1, 1, 1, 3, 1};
+    s.column_lower = {0, 0, 0};
+    s.column_upper = {korva::kInfinity, korva::kInfinity, 2};
+    s.row_lower = {-korva::kInfinity, -korva::kInfinity};
+    s.row_upper = {4, 6};
+    s.row_types = {'L', 'L'};
+    s.column_types = {'C', 'C', 'C'};
+    return s;
+}
+
+// The model with row i times rows[i], column j's values divided by
+// columns[j] (x = x' / columns[j]) and the objective times objective.
+ModelStore in_other_units(ModelStore s, const std::vector<double>& rows, const std::vector<double>& columns,
+                          double objective) {
+    for (int j = 0; j < s.columns(); ++j) {
+        for (int k = s.column_starts[j]; k < s.column_starts[j + 1]; ++k)
+            s.coefficients[k] *= rows[s.row_indices[k]] / columns[j];
+        for (double* b : {&s.column_lower[j], &s.column_upper[j]})
+            if (!korva::is_infinite(*b)) *b *= columns[j];
+        s.objective[j] *= objective / columns[j];
+    }
+    for (int i = 0; i < s.rows(); ++i)
+        for (double* b : {&s.row_lower[i], &s.row_upper[i]})
+            if (!korva::is_infinite(*b)) *b *= rows[i];
+    return s;
+}
+
+bool power_of_2(double v) {
+    int e = 0;
+    return v > 0.0 && std::frexp(v, &e) == 0.5;
+}
+
+TEST(Units, FactorsArePowersOf2AndOtherUnitsSeeTheSameNumbers) {
+    const ModelStore base = small_lp();
+    for (double f : {1e-6, 1e-3, 1.0, 1e3, 1e6, 1e10}) {
+        const ModelStore s = in_other_units(base, {f, 1.0 / f}, {1.0, f, 1.0 / f}, f);
+        const Units u = korva::choose_units(s);
+        for (double v : u.row) EXPECT_TRUE(power_of_2(v));
+        for (double v : u.column) EXPECT_TRUE(power_of_2(v));
+        EXPECT_TRUE(power_of_2(u.objective));
+        ModelStore scaled = s;
+        korva::scale_store(scaled, u);
+        // Every number the solver sees lies within a few powers of 2 of 1.
+        for (double a : scaled.coefficients) EXPECT_LE(std::fabs(std::log2(std::fabs(a))), 4.0) << f;
+        for (double c : scaled.objective) EXPECT_LE(std::fabs(std::log2(std::fabs(c))), 4.0) << f;
+        for (double b : scaled.row_upper) EXPECT_LE(std::fabs(std::log2(b)), 6.0) << f;
+    }
+}
+
+TEST(Units, IntegerColumnsKeepTheirUnits) {
+    ModelStore s = in_other_units(small_lp(), {1e4, 1e-3}, {1e3, 1.0, 1e-2}, 1e-5);
+    s.column_types = {'I', 'C', 'C'};
+    const Units u = korva::choose_units(s);
+    EXPECT_EQ(u.column[0], 1.0);
+    EXPECT_NE(u.objective, 1.0);
+}
+
+// The scaled model solved without CLP's own scaling: the answer mapped back
+// is the optimum (4, 0, 2) in the model's units, and its duals and reduced
+// costs keep d = c - A'y in the model's units.
+TEST(Units, AnAnswerMapsBackExactly) {
+    const std::vector<double> columns = {1e-5, 7.0, 1e6};
+    const ModelStore s = in_other_units(small_lp(), {3e7, 1e-4}, columns, 2e-6);
+    const Units u = korva::choose_units(s);
+    ASSERT_FALSE(u.identity());
+    ModelStore m = s;
+    korva::scale_store(m, u);
+    ClpSimplex clp;
+    clp.setLogLevel(0);
+    std::vector<double> cl(m.column_lower), cu(m.column_upper), rl(m.row_lower), ru(m.row_upper);
+    for (auto* v : {&cl, &cu, &rl, &ru})
+        for (double& b : *v)
+            if (korva::is_infinite(b)) b = b > 0 ? COIN_DBL_MAX : -COIN_DBL_MAX;
+    clp.loadProblem(m.columns(), m.rows(), m.column_starts.data(), m.row_indices.data(), m.coefficients.data(),
+                    cl.data(), cu.data(), m.objective.data(), rl.data(), ru.data());
+    clp.setOptimizationDirection(m.sense);
+    clp.scaling(0);
+    clp.dual();
+    ASSERT_EQ(clp.status(), 0);
+    korva::clp_solution_to_model(u, clp);
+    const double optimum[] = {4, 0, 2};
+    for (int j = 0; j < s.columns(); ++j)
+        EXPECT_NEAR(clp.primalColumnSolution()[j], optimum[j] * columns[j], 1e-9 * columns[j]) << j;
+    for (int j = 0; j < s.columns(); ++j) {
+        double d = s.objective[j];
+        for (int k = s.column_starts[j]; k < s.column_starts[j + 1]; ++k)
+            d -= s.coefficients[k] * clp.dualRowSolution()[s.row_indices[k]];
+        EXPECT_NEAR(clp.dualColumnSolution()[j], d, 1e-9 * std::fabs(s.objective[j])) << j;
+    }
+    EXPECT_EQ(korva::objective_to_model(u, clp.objectiveValue() * u.objective * u.objective),
+              clp.objectiveValue() * u.objective);
+}
+
+TEST(Units, RowsToUnitSizeScalesRowsOnly) {
+    ClpSimplex clp;
+    const int starts[] = {0, 2, 3};
+    const int rows[] = {0, 1, 1};
+    const double values[] = {3e9, 0.01, 5.0};
+    const double cl[] = {0, 0}, cu[] = {10, 10}, c[] = {1, 1}, rl[] = {-COIN_DBL_MAX, 1}, ru[] = {4e9, COIN_DBL_MAX};
+    clp.loadProblem(2, 2, starts, rows, values, cl, cu, c, rl, ru);
+    const Units u = korva::rows_to_unit_size(clp);
+    EXPECT_EQ(u.row[0], std::ldexp(1.0, -31));
+    EXPECT_EQ(u.row[1], 0.25);
+    EXPECT_TRUE(u.column.empty());
+    EXPECT_EQ(u.objective, 1.0);
+    korva::scale_clp(clp, u);
+    EXPECT_EQ(clp.rowUpper()[0], 4e9 * std::ldexp(1.0, -31));
+    EXPECT_EQ(clp.rowUpper()[1], COIN_DBL_MAX);
+    EXPECT_EQ(clp.rowLower()[1], 0.25);
+    EXPECT_EQ(clp.columnUpper()[0], 10.0);
+}
+
+}  // namespace
