@@ -484,15 +484,8 @@ void Search::build() {
         std::map<std::pair<int, int>, double> entries;
         for (const auto& [k, a] : f_.squares) entries[{k, k}] += a;
         for (const auto& [i, j, c] : f_.coupled) entries[{i, j}] += c;
-        std::vector<int> rows, cols;
-        std::vector<double> values;
-        for (const auto& [pair, c] : entries) {  // lower triangle, as CLP reads 1/2 x'Qx
-            cols.push_back(pair.first);
-            rows.push_back(pair.second);
-            values.push_back(pair.first == pair.second ? 2 * c : c);
-        }
-        CoinPackedMatrix q(true, rows.data(), cols.data(), values.data(), static_cast<int>(values.size()));
-        q.setDimensions(n, n);
+        CoinPackedMatrix q;
+        quadratic_objective_matrix(entries, n, 1.0, q);
         qp_->loadQuadraticObjective(q);
         std::vector<double> x(n);
         for (int j = 0; j < n; ++j) x[j] = start_value(s_, j);
