@@ -10,6 +10,12 @@ arithmetic). Families, for each column count n (10..100 by default):
              1.55, 2.45 repeated (at n = 30 the optimum is 12.7925);
   knapsack   MIN = sum A(K) (X(K) - T(K))^2, sum W(K) X(K) <= b, 0 <= X <= 8
              whole, seeded weights 1..9, targets and factors.
+  money      a budget row in money: MIN = x'Cx - r'x, C dense (B B'/4 plus
+             a diagonal, B seeded in [-1, 1]), two identical columns,
+             1E11 * sum X <= 1.57E13 and one covering row, 0 <= X <= 10
+             whole; its reference is the same model with the budget row in
+             units of the money (sum X <= 157) solved by praxo (a run whose
+             answer the table's time does not count).
 A run that ends without "Global optimal", one past --limit, or an answer
 away from the optimum by more than the relative optimality tolerance
 (IPTOLR, 1e-5) is listed under the table and the run exits with status 1.
@@ -28,7 +34,7 @@ from fractions import Fraction as F
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import measure  # noqa: E402
 
-FAMILIES = ("targets", "knapsack")
+FAMILIES = ("targets", "knapsack", "money")
 IPTOLR = 1e-5
 TARGETS = ("0.5", "1.5", "2.5", "0.4", "1.6", "2.4", "0.45", "1.55", "2.45")
 
@@ -60,6 +66,29 @@ def knapsack(n, rng):
     return model, optimum(terms, w, b, False)
 
 
+def money(n, rng, unit=1e11):
+    """The model with its budget row in money, and as its reference the same
+    model in units of the money (a model text: the run solves it)."""
+    k = 4
+    b = [[round(rng.uniform(-1, 1), 2) for _ in range(k)] for _ in range(n)]
+    d = [round(rng.uniform(0.05, 0.3), 2) for _ in range(n)]
+    r = [round(rng.uniform(1, 4), 2) for _ in range(n)]
+    w = [round(rng.uniform(0.5, 2), 2) for _ in range(n)]
+    b[1], d[1], r[1], w[1] = b[0], d[0], r[0], w[0]  # two identical columns
+    c = [round(sum(b[i][t] * b[j][t] for t in range(k)) / k, 4) + (d[i] if i == j else 0)
+         for i in range(n) for j in range(n)]
+    cover = round(0.5 * sum(w), 2)
+
+    def text(u):
+        return (f"SETS:\nS /1..{n}/: X, R, W;\nP( S, S): C;\nENDSETS\nDATA:\nR = {listed(r)};\n"
+                f"W = {listed(w)};\nC = {listed(c)};\nENDDATA\n"
+                "MIN = @SUM( P( I, J): C( I, J) * X( I) * X( J)) - @SUM( S( K): R( K) * X( K));\n"
+                f"[BUDGET] @SUM( S( K): {u:G} * X( K)) <= {157 * u:G};\n"
+                f"[COVER] @SUM( S( K): W( K) * X( K)) >= {cover};\n"
+                "@FOR( S( K): @GIN( X( K)); @BND( 0, X( K), 10));\n")
+    return text(unit), text(1)
+
+
 def optimum(terms, weights, limit, exact):
     """The least sum of terms[k][x_k] with sum weights[k] x_k at most limit
     (exactly limit when exact)."""
@@ -77,7 +106,7 @@ def optimum(terms, weights, limit, exact):
     return float(best[limit] if exact else min(best.values()))
 
 
-MAKERS = {"targets": targets, "knapsack": knapsack}
+MAKERS = {"targets": targets, "knapsack": knapsack, "money": money}
 
 
 def solve(praxo, model, limit, folder):
@@ -113,6 +142,11 @@ def main():
             rng = random.Random(args.seed)
             for n in sizes:
                 model, best = MAKERS[family](n, rng)
+                if isinstance(best, str):  # a reference model: its answer
+                    best = solve(praxo, best, args.limit, folder)[1]
+                    if best is None:
+                        faults.append(f"{family} n={n}: the reference model has no answer")
+                        continue
                 seconds, value, bound, status = solve(praxo, model, args.limit, folder)
                 fmt = lambda v, d=6: "-" if v is None else f"{v:.{d}f}"  # noqa: E731
                 print(f"| {family} | {n} | {fmt(seconds, 3)} | {fmt(value)} | {fmt(bound)} | {best:.6f} | {status} |")
