@@ -907,20 +907,21 @@ bool worth_a_second_search(const Solution& sol, int rc, bool refuted) {
     }
 }
 
-// Rows far from unit size at the start point (a right-hand side or a slope
-// of 1e6 and more): Ipopt's tolerances are absolute, and on a row of 1e14,
-// whose rounding alone is above them, its relaxations do not converge, so
-// each node runs to Ipopt's iteration limit and the search takes seconds to
-// minutes where the same model in other units takes a fraction of one. Such
-// a model is searched with its rows rescaled first.
-bool rows_far_from_unit_size(Model& m, pKSmodel handle, const ModelStore& s) {
-    constexpr double kFarFactor = 1e-6;
-    if (s.rows() == 0) return false;
-    const ModelFunctions f(m, handle, s);
-    std::vector<double> factors(static_cast<size_t>(s.rows()), 1.0);
-    double objective_factor = 1.0;
-    f.scaling_at_start(s.columns(), objective_factor, factors.data());
-    return std::any_of(factors.begin(), factors.end(), [](double v) { return v < kFarFactor; });
+// Rows whose right-hand sides are far from unit size (1e6 and more):
+// Ipopt's tolerances are absolute, and on a row of 1e14, whose rounding
+// alone is above them, its relaxations do not converge, so each node runs
+// to Ipopt's iteration limit and the search takes seconds to minutes where
+// the same model in other units takes a fraction of one. Such a model is
+// searched with its rows rescaled first. (Large coefficients alone, as in a
+// switch X <= 1E12 * Y, are left to the search as it stands.)
+bool rows_far_from_unit_size(const ModelStore& s) {
+    constexpr double kFarSize = 1e6;
+    const InstructionModel& im = *s.instructions;
+    for (int i = 0; i < s.rows(); ++i) {
+        const double size = std::fabs(im.constant(i));
+        if (std::isfinite(size) && !is_infinite(size) && size >= kFarSize) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -943,7 +944,7 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
     // Along an improving ray the search is not run (see has_improving_ray).
     const bool ray = extension.empty() && has_improving_ray(s);
     SearchEnd end;
-    const bool rescaled_first = !ray && extension.empty() && rows_far_from_unit_size(m, handle, s);
+    const bool rescaled_first = !ray && extension.empty() && rows_far_from_unit_size(s);
     int rc = search_once(m, handle, s, extension, rescaled_first, ray, seconds, deadline, end, status);
     Solution& sol = s.solution;
     drop_unfit_incumbent(s);

@@ -313,14 +313,15 @@ int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     quadratic_objective_matrix(im.parts(-1).quadratic, s.columns(), sense, q);  // (split at load)
     clp->loadQuadraticObjective(q);
     // The barrier's tolerances are absolute: a row of 1e9 * X beside an
-    // objective of unit size ends with multipliers of 1e-8, holdings of 1e9
-    // with reduced costs of 1e-5 that pass for zero, and an objective of 1e-6
-    // stops wherever its gradient is below 1e-7. It solves the model in units
-    // where rows, columns and the objective are of unit size (korva_units.h),
-    // and its answer is judged and polished there; the answer is taken back
-    // to the model's units.
+    // objective of unit size ends with multipliers of 1e-8, and an objective
+    // of 1e-6 stops wherever its gradient is below 1e-7. It solves the model
+    // with rows and the objective of unit size (korva_units.h), its answer
+    // judged and polished there and taken back to the model's units. The
+    // columns keep theirs: scaled, the barrier's answers on kinked models
+    // rewritten as QPs lost their exact polish.
     UnitsChoice choice;
     choice.quadratic = &q;
+    choice.columns = false;
     const Units units = choose_units(*clp, choice);
     scale_clp(*clp, units);
     scale_quadratic(q, units);
