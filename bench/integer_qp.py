@@ -17,6 +17,12 @@ arithmetic). Families, for each column count n (10..100 by default):
              1..3, T half a whole number off, C small: the square of a sum
              that takes whole values only; the optimum by dynamic
              programming over the sum's values.
+  money      a budget row in money: MIN = x'Cx - r'x, C dense (B B'/4 plus
+             a diagonal, B seeded in [-1, 1]), two identical columns,
+             1E11 * sum X <= 1.57E13 and one covering row, 0 <= X <= 10
+             whole; its reference is the same model with the budget row in
+             units of the money (sum X <= 157) solved by praxo (a run whose
+             answer the table's time does not count).
 A run that ends without "Global optimal", one past --limit, or an answer
 away from the optimum by more than the relative optimality tolerance
 (IPTOLR, 1e-5) is listed under the table and the run exits with status 1.
@@ -35,7 +41,7 @@ from fractions import Fraction as F
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import measure  # noqa: E402
 
-FAMILIES = ("targets", "knapsack", "blocks", "rankone")
+FAMILIES = ("targets", "knapsack", "blocks", "rankone", "money")
 IPTOLR = 1e-5
 TARGETS = ("0.5", "1.5", "2.5", "0.4", "1.6", "2.4", "0.45", "1.55", "2.45")
 
@@ -101,6 +107,27 @@ def rankone(n, rng):
                 following[u] = total
         least = following
     return model, float(min((v - F(str(t))) ** 2 + cost for v, cost in least.items()))
+def money(n, rng, unit=1e11):
+    """The model with its budget row in money, and as its reference the same
+    model in units of the money (a model text: the run solves it)."""
+    k = 4
+    b = [[round(rng.uniform(-1, 1), 2) for _ in range(k)] for _ in range(n)]
+    d = [round(rng.uniform(0.05, 0.3), 2) for _ in range(n)]
+    r = [round(rng.uniform(1, 4), 2) for _ in range(n)]
+    w = [round(rng.uniform(0.5, 2), 2) for _ in range(n)]
+    b[1], d[1], r[1], w[1] = b[0], d[0], r[0], w[0]  # two identical columns
+    c = [round(sum(b[i][t] * b[j][t] for t in range(k)) / k, 4) + (d[i] if i == j else 0)
+         for i in range(n) for j in range(n)]
+    cover = round(0.5 * sum(w), 2)
+
+    def text(u):
+        return (f"SETS:\nS /1..{n}/: X, R, W;\nP( S, S): C;\nENDSETS\nDATA:\nR = {listed(r)};\n"
+                f"W = {listed(w)};\nC = {listed(c)};\nENDDATA\n"
+                "MIN = @SUM( P( I, J): C( I, J) * X( I) * X( J)) - @SUM( S( K): R( K) * X( K));\n"
+                f"[BUDGET] @SUM( S( K): {u:G} * X( K)) <= {157 * u:G};\n"
+                f"[COVER] @SUM( S( K): W( K) * X( K)) >= {cover};\n"
+                "@FOR( S( K): @GIN( X( K)); @BND( 0, X( K), 10));\n")
+    return text(unit), text(1)
 
 
 def optimum(terms, weights, limit, exact):
@@ -120,7 +147,7 @@ def optimum(terms, weights, limit, exact):
     return float(best[limit] if exact else min(best.values()))
 
 
-MAKERS = {"targets": targets, "knapsack": knapsack, "blocks": blocks, "rankone": rankone}
+MAKERS = {"targets": targets, "knapsack": knapsack, "blocks": blocks, "rankone": rankone, "money": money}
 
 
 def solve(praxo, model, limit, folder):
@@ -156,6 +183,11 @@ def main():
             rng = random.Random(args.seed)
             for n in sizes:
                 model, best = MAKERS[family](n, rng)
+                if isinstance(best, str):  # a reference model: its answer
+                    best = solve(praxo, best, args.limit, folder)[1]
+                    if best is None:
+                        faults.append(f"{family} n={n}: the reference model has no answer")
+                        continue
                 seconds, value, bound, status = solve(praxo, model, args.limit, folder)
                 fmt = lambda v, d=6: "-" if v is None else f"{v:.{d}f}"  # noqa: E731
                 print(f"| {family} | {n} | {fmt(seconds, 3)} | {fmt(value)} | {fmt(bound)} | {best:.6f} | {status} |")

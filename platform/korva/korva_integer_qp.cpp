@@ -50,6 +50,7 @@
 #include "korva_nlp_reform.h"
 #include "korva_nonsmooth.h"
 #include "korva_point_check.h"
+#include "korva_units.h"
 #include "scalar_opcodes.h"
 
 namespace korva {
@@ -380,8 +381,8 @@ struct WorseNode {
 
 class Search {
 public:
-    Search(Model& m, pKSmodel handle, ModelStore& s, const Limits& limits)
-        : m_(m), handle_(handle), s_(s), limits_(limits), f_(split_objective(s)) {
+    Search(Model& m, pKSmodel handle, ModelStore& s, const Limits& limits, const Units& rows)
+        : m_(m), handle_(handle), s_(s), limits_(limits), rows_(rows), f_(split_objective(s)) {
         const InstructionModel& im = s.instructions->with_tapes();
         objective_tape_ = &im.tape(-1);
         context_ = context_of(m, handle);
@@ -442,6 +443,7 @@ private:
     pKSmodel handle_;
     ModelStore& s_;
     Limits limits_;
+    Units rows_;  // the factors of the rows the linear programs see
     Objective f_;
     const Expression* objective_tape_ = nullptr;
     EvalContext context_;
@@ -485,6 +487,11 @@ bool Search::add_square_cut(int k, int column, double at, bool secant) {
 void Search::build() {
     const int n = s_.columns();
     auto clp = make_clp(s_);
+    // Rows as the model gives them (a budget of 1e11 * X beside a cover of
+    // unit size) leave the simplex's absolute tolerances at the money's
+    // scale. Each row is divided by a power of 2 (rows_, korva_units.h: the
+    // same integer points, and a bound the same whatever the rows' scale).
+    scale_clp(*clp, rows_);
     clp->setOptimizationDirection(1);
     for (int j = 0; j < n; ++j) clp->setObjectiveCoefficient(j, f_.linear[j]);
     integer_.assign(n, false);
@@ -565,6 +572,7 @@ void Search::build() {
         // first cuts at its continuous relaxation's optimum, where one cut
         // makes the linear program's bound the relaxation's.
         qp_ = make_clp(s_);
+        scale_clp(*qp_, rows_);
         qp_->setOptimizationDirection(1);
         qp_->setLogLevel(0);
         for (int j = 0; j < n; ++j) qp_->setObjectiveCoefficient(j, f_.linear[j]);
@@ -584,15 +592,8 @@ void Search::build() {
                 }
         }
         for (const auto& [i, j, c] : f_.coupled) entries[{i, j}] += c;
-        std::vector<int> rows, cols;
-        std::vector<double> values;
-        for (const auto& [pair, c] : entries) {  // lower triangle, as CLP reads 1/2 x'Qx
-            cols.push_back(pair.first);
-            rows.push_back(pair.second);
-            values.push_back(pair.first == pair.second ? 2 * c : c);
-        }
-        CoinPackedMatrix q(true, rows.data(), cols.data(), values.data(), static_cast<int>(values.size()));
-        q.setDimensions(n, n);
+        CoinPackedMatrix q;
+        quadratic_objective_matrix(entries, n, 1.0, q);
         qp_->loadQuadraticObjective(q);
         std::vector<double> x(n);
         for (int j = 0; j < n; ++j) x[j] = start_value(s_, j);
@@ -1163,14 +1164,19 @@ std::optional<int> solve_convex_integer_qp(Model& m, pKSmodel handle, ModelStore
     limits.relative_gap = std::max(0.0, m.double_parameter(kParamMipRelativeGap));
     limits.absolute_gap = std::max(0.0, m.double_parameter(kParamMipAbsoluteGap));
     const double set_tolerance = std::max(0.0, m.double_parameter(kParamMipIntegerTolerance));
-    const double tolerance = integer_tolerance_for_coefficients(s, BinaryExtension{}, set_tolerance);
+    // The search's rows are of unit size (see Search::build): an integer
+    // column's tolerance is judged by the rows it sees. Taken at the rows of
+    // 1e11 as given, it was 1e-15, and the search branched on rounding noise
+    // for minutes.
+    const Units rows = rows_to_unit_size(*make_clp(s));
+    const double tolerance = integer_tolerance_for_coefficients(s, BinaryExtension{}, set_tolerance, rows.row);
     if (tolerance > 0.0) limits.integer_tolerance = std::min(limits.integer_tolerance, tolerance);
     const double tightened = tolerance != set_tolerance ? tolerance : 0.0;
 
     s.progress = Progress{};
     if (std::optional<SearchAnswer> blocks = search_blocks(m, s, limits.deadline))
         return record_answer(m, handle, s, *blocks, tightened, start, status);
-    Search search(m, handle, s, limits);
+    Search search(m, handle, s, limits, rows);
     if (search.run() == Search::Root::NotSettled) return std::nullopt;
     const bool ended = search.stopped() || search.timed_out() || search.node_limit();
     // A search that ends with nothing found proves nothing here: the

@@ -1,6 +1,7 @@
 // The integer nonlinear search: models with integer columns (or a 0-1
 // reformulation) on Bonmin, and what checks its answers: the walk over an
-// integer solution's neighbours and a second search with the rows rescaled.
+// integer solution's neighbours and a second search with the rows scaled
+// the other way.
 //
 // Branch-and-bound over Ipopt's relaxations (Bonmin's B-BB). Semicontinuous
 // columns, all-different, ordered and cardinality sets and the assignments
@@ -9,9 +10,11 @@
 //
 // The search's verdicts rest on local solves that have been seen to fail on
 // a badly scaled model (rows of 1e12): a node read as infeasible, a worse
-// point called optimal. Its answer is therefore checked in the model's own
-// numbers (checked_answer) and, where the check refutes it or the search
-// found nothing, searched once more with the rows rescaled.
+// point called optimal, nodes that each run to Ipopt's iteration limit. Such
+// a model is searched with its rows rescaled (rows_far_from_unit_size), any
+// other as it stands. Its answer is checked in the model's own numbers
+// (checked_answer) and, where the check refutes it or the search found
+// nothing, searched once more with the rows scaled the other way.
 #include <signal.h>
 
 #include <algorithm>
@@ -887,7 +890,7 @@ void drop_unfit_incumbent(ModelStore& s) {
     if (s.solution.has_incumbent && !incumbent_holds(s)) s.solution.has_incumbent = false;
 }
 
-// The search's answer asks for a second search with the rows rescaled: an
+// The search's answer asks for a second search, its rows scaled the other way: an
 // answer the check refuted, an infeasible verdict (a local solve may have
 // failed on the model's scale), or no more than a point found without the
 // objective.
@@ -902,6 +905,23 @@ bool worth_a_second_search(const Solution& sol, int rc, bool refuted) {
             return true;
         default: return false;
     }
+}
+
+// Rows whose right-hand sides are far from unit size (1e6 and more):
+// Ipopt's tolerances are absolute, and on a row of 1e14, whose rounding
+// alone is above them, its relaxations do not converge, so each node runs
+// to Ipopt's iteration limit and the search takes seconds to minutes where
+// the same model in other units takes a fraction of one. Such a model is
+// searched with its rows rescaled first. (Large coefficients alone, as in a
+// switch X <= 1E12 * Y, are left to the search as it stands.)
+bool rows_far_from_unit_size(const ModelStore& s) {
+    constexpr double kFarSize = 1e6;
+    const InstructionModel& im = *s.instructions;
+    for (int i = 0; i < s.rows(); ++i) {
+        const double size = std::fabs(im.constant(i));
+        if (std::isfinite(size) && !is_infinite(size) && size >= kFarSize) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -924,7 +944,8 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
     // Along an improving ray the search is not run (see has_improving_ray).
     const bool ray = extension.empty() && has_improving_ray(s);
     SearchEnd end;
-    int rc = search_once(m, handle, s, extension, false, ray, seconds, deadline, end, status);
+    const bool rescaled_first = !ray && extension.empty() && rows_far_from_unit_size(s);
+    int rc = search_once(m, handle, s, extension, rescaled_first, ray, seconds, deadline, end, status);
     Solution& sol = s.solution;
     drop_unfit_incumbent(s);
     bool ended = end.stopped || end.timed_out;
@@ -938,7 +959,7 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
         const double left =
             deadline ? std::max(0.01, std::chrono::duration<double>(*deadline - Clock::now()).count()) : 0.0;
         int second_status = KS_STATUS_UNKNOWN;
-        rc = search_once(m, handle, s, extension, true, false, left, deadline, end, &second_status);
+        rc = search_once(m, handle, s, extension, !rescaled_first, false, left, deadline, end, &second_status);
         s.start_point = given;
         drop_unfit_incumbent(s);
         ended = end.stopped || end.timed_out;

@@ -17,6 +17,8 @@
 #include "korva_instruction.h"
 #include "korva_nlp_support.h"
 
+class CoinPackedMatrix;
+
 namespace Ipopt {
 class Journalist;
 }
@@ -69,6 +71,13 @@ bool is_convex(const ModelStore& s);
 // unbounded: Q positive definite on its columns, or positive semidefinite
 // with those columns bounded; every other column bounded on both sides.
 bool clp_qp_is_safe(const ModelStore& s);
+
+// The matrix Q of CLP's 1/2 x'Qx (the lower triangle by columns) from the
+// coefficients of x_i * x_j (i <= j) of n columns, times `factor`. Every
+// entry is kept: CoinPackedMatrix's triplet constructor drops those below
+// 1e-12, and a risk written in dollars squared (1e-14 * X * Y) lost them all.
+void quadratic_objective_matrix(const std::map<std::pair<int, int>, double>& terms, int n, double factor,
+                                CoinPackedMatrix& q);
 
 // Solves on CLP's barrier, its answer in s.solution; KSERR_NOT_CONVEX when
 // the barrier gave no answer that stands, and Ipopt is to solve instead.

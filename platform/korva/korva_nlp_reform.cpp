@@ -352,7 +352,8 @@ int build_binary_extension(const ModelStore& s, bool sos2_branching, BinaryExten
     return KSERR_NONE;
 }
 
-double integer_tolerance_for_coefficients(const ModelStore& s, const BinaryExtension& extension, double tolerance) {
+double integer_tolerance_for_coefficients(const ModelStore& s, const BinaryExtension& extension, double tolerance,
+                                          const std::vector<double>& row_factors) {
     const int n = s.columns();
     std::vector<bool> integer(n, false);
     for (int j = 0; j < n; ++j) integer[j] = s.column_types[j] != 'C';
@@ -362,7 +363,10 @@ double integer_tolerance_for_coefficients(const ModelStore& s, const BinaryExten
     std::vector<double> largest(n, 0.0);
     for (int j = 0; j < n; ++j)
         for (int k = s.column_starts[j]; k < s.column_starts[j + 1]; ++k)
-            largest[j] = std::max(largest[j], std::fabs(s.coefficients[k]));
+            largest[j] = std::max(largest[j], std::fabs(s.coefficients[k]) *
+                                                  (s.row_indices[k] < static_cast<int>(row_factors.size())
+                                                       ? row_factors[s.row_indices[k]]
+                                                       : 1.0));
     double reach = 0.0;  // how far a row moves per unit off whole
     for (int j = 0; j < n; ++j)
         if (integer[j]) reach = std::max(reach, largest[j]);

@@ -91,6 +91,9 @@ double extension_violation(const ModelStore& s, const std::vector<double>& x);
 // kTightestIntegerTolerance.
 constexpr double kHiddenRowViolation = 1e-4;
 constexpr double kTightestIntegerTolerance = 1e-15;
-double integer_tolerance_for_coefficients(const ModelStore& s, const BinaryExtension& extension, double tolerance);
+// With `row_factors` (per row; empty: 1) the coefficients are taken as a
+// search that scales its rows by them sees them.
+double integer_tolerance_for_coefficients(const ModelStore& s, const BinaryExtension& extension, double tolerance,
+                                          const std::vector<double>& row_factors = {});
 
 }  // namespace korva

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -280,32 +281,50 @@ bool polish_barrier_answer(ClpSimplex& clp, const CoinPackedMatrix& lower_q, Tig
 
 }  // namespace
 
+void quadratic_objective_matrix(const std::map<std::pair<int, int>, double>& terms, int n, double factor,
+                                CoinPackedMatrix& q) {
+    // (terms are ordered by column i, then row j >= i: the lower triangle by columns)
+    std::vector<CoinBigIndex> starts(static_cast<size_t>(n) + 1, 0);
+    std::vector<int> lengths(n, 0), indices;
+    std::vector<double> elements;
+    for (const auto& [pair, c] : terms) {
+        const double v = factor * (pair.first == pair.second ? 2 * c : c);
+        if (v == 0.0) continue;
+        ++lengths[pair.first];
+        indices.push_back(pair.second);
+        elements.push_back(v);
+    }
+    for (int j = 0; j < n; ++j) starts[j + 1] = starts[j] + lengths[j];
+    q = CoinPackedMatrix(true, n, n, static_cast<CoinBigIndex>(elements.size()), elements.data(), indices.data(),
+                         starts.data(), lengths.data());
+}
+
 int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     const InstructionModel& im = *s.instructions;
     // No CLP log: at any log level its barrier's Cholesky writes lines of its
     // own to standard output. The run's summary goes to the log below.
     auto clp = make_clp(s);
-    // The barrier takes the rows as they come: a row of 1e9 * X beside an
-    // objective of unit size ends with multipliers of 1e-8, below its
-    // tolerances. Each row is brought to unit size (korva_units.h), and the
-    // multipliers back to the rows' own units.
-    const Units units = rows_to_unit_size(*clp);
-    scale_clp(*clp, units);
     // CLP minimises c'x + 1/2 x'Qx with Q given as one triangle; a maximised
     // objective is negated first.
     const int sense = s.sense;
     clp->setOptimizationDirection(1);
     for (int j = 0; j < s.columns(); ++j) clp->setObjectiveCoefficient(j, sense * s.objective[j]);
-    std::vector<int> rows, cols;
-    std::vector<double> values;
-    for (const auto& [pair, c] : im.parts(-1).quadratic) {  // a quadratic objective: split at load
-        cols.push_back(pair.first);   // column i, row j >= i: the lower triangle
-        rows.push_back(pair.second);
-        values.push_back(sense * (pair.first == pair.second ? 2 * c : c));
-    }
-    CoinPackedMatrix q(true, rows.data(), cols.data(), values.data(), static_cast<int>(values.size()));
-    q.setDimensions(s.columns(), s.columns());
+    CoinPackedMatrix q;
+    quadratic_objective_matrix(im.parts(-1).quadratic, s.columns(), sense, q);  // (split at load)
     clp->loadQuadraticObjective(q);
+    // The barrier's tolerances are absolute: a row of 1e9 * X beside an
+    // objective of unit size ends with multipliers of 1e-8, and an objective
+    // of 1e-6 stops wherever its gradient is below 1e-7. It solves the model
+    // with rows and the objective of unit size (korva_units.h), its answer
+    // judged and polished there and taken back to the model's units. The
+    // columns keep theirs: scaled, the barrier's answers on kinked models
+    // rewritten as QPs lost their exact polish.
+    UnitsChoice choice;
+    choice.quadratic = &q;
+    choice.columns = false;
+    const Units units = choose_units(*clp, choice);
+    scale_clp(*clp, units);
+    scale_quadratic(q, units);
     const double seconds = seconds_allowed(
         time_limit_seconds(m, {kParamSolverTimeLimit, kParamOtherTimeLimits[0], kParamOtherTimeLimits[1]}), s);
     if (seconds > 0.0) clp->setMaximumSeconds(seconds);
@@ -356,20 +375,22 @@ int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     Solution& sol = s.solution;
     const int n = s.columns(), rows_count = s.rows();
     sol.has_lp = true;
-    sol.primal.assign(clp->primalColumnSolution(), clp->primalColumnSolution() + n);
     // The barrier stops a hair inside a bound that holds its column (1e-9
     // off it): such a column, whose reduced cost presses it against the
     // bound, is put on it.
     if (!interrupted && clp->status() == 0)
         for (int j = 0; j < n; ++j) {
-            const double d = clp->dualColumnSolution()[j], near = 1e-7 * (1.0 + std::fabs(sol.primal[j]));
+            double& x = clp->primalColumnSolution()[j];
+            const double d = clp->dualColumnSolution()[j], near = 1e-7 * (1.0 + std::fabs(x));
             const double lo = clp->columnLower()[j], up = clp->columnUpper()[j];
-            if (d > kLpOptimalityTolerance && std::fabs(sol.primal[j] - lo) <= near) sol.primal[j] = lo;
-            if (d < -kLpOptimalityTolerance && std::fabs(sol.primal[j] - up) <= near) sol.primal[j] = up;
+            if (d > kLpOptimalityTolerance && std::fabs(x - lo) <= near) x = lo;
+            if (d < -kLpOptimalityTolerance && std::fabs(x - up) <= near) x = up;
         }
+    clp_solution_to_model(units, *clp);
+    sol.primal.assign(clp->primalColumnSolution(), clp->primalColumnSolution() + n);
     sol.duals.assign(clp->dualRowSolution(), clp->dualRowSolution() + rows_count);
     sol.reduced_costs.assign(clp->dualColumnSolution(), clp->dualColumnSolution() + n);
-    for (int i = 0; i < rows_count; ++i) sol.duals[i] *= sense * units.row[i];
+    for (double& v : sol.duals) v *= sense;
     for (double& v : sol.reduced_costs) v *= sense;
     sol.barrier_iterations = clp->numberIterations();
     const EvalContext context = context_of(m, handle);
