@@ -114,12 +114,15 @@ bool piece_unbounded(const OsiClpSolverInterface& solver, const std::vector<Bran
 
 // See linear_rows_admit_no_point.
 bool linear_rows_infeasible(const ModelStore& s, const MipVerdictRun& run) {
+    // Only instruction code tells the linear rows apart (a quadratic load's
+    // rows hold their linear parts in the matrix too).
+    if (s.instructions == nullptr) return false;
     OsiClpSolverInterface solver;
     BinaryExtension extension;
     if (load_mip_solver(s, solver, extension) != KSERR_NONE) return false;
-    const InstructionModel* im = s.instructions.get();
+    const InstructionModel& im = *s.instructions;
     for (int i = 0; i < s.rows(); ++i)
-        if (im != nullptr && im->kind(i) != RowAnalysis::Linear) solver.setRowBounds(i, -COIN_DBL_MAX, COIN_DBL_MAX);
+        if (im.kind(i) != RowAnalysis::Linear) solver.setRowBounds(i, -COIN_DBL_MAX, COIN_DBL_MAX);
     for (int j = 0; j < solver.getNumCols(); ++j) solver.setObjCoeff(j, 0.0);
     const int relaxation = relaxation_verdict(solver, {}, run.seconds);
     if (relaxation == 1) return true;
