@@ -879,7 +879,7 @@ int GlobalSearch::run(int* status) {
     // incumbent: the proven bound may lie below the incumbent by that much.
     double within_tolerance = kInf;
     long nodes = 0;
-    bool limit = false;
+    bool limit = false, boxes_full = false;
     // The root narrowed by the relaxation's linear programs: the box every
     // other is cut from.
     if (!empty && relaxation_) {
@@ -905,6 +905,7 @@ int GlobalSearch::run(int* status) {
         // Every box: one box's bounds and local solve can take long on a big model.
         if (time_up() || open.size() > static_cast<size_t>(kMostBoxes)) {
             limit = true;
+            boxes_full = !time_up();
             break;
         }
         Box box = open.top();
@@ -1015,8 +1016,12 @@ int GlobalSearch::run(int* status) {
         if (!cut || crossed || !bound_box(own_ranges)) st = KS_STATUS_INFEASIBLE;
         else st = number_beyond_reach(beyond_row, beyond_column) ? KS_STATUS_NUMERICAL_ERROR : KS_STATUS_LOCAL_INFEASIBLE;
     } else if (has_incumbent_) {
-        // An integer search cut short proves nothing of its best point.
-        st = integer && (limit || stopped_) ? KS_STATUS_FEASIBLE : KS_STATUS_LOCAL_OPTIMAL;
+        // A search cut short proves nothing of its best point where the
+        // local solves do not see the model whole: integer columns, or sets
+        // and excluded assignments, which only the boxes keep.
+        const bool conditions = integer || !s_.ordered_sets.empty() || !s_.all_different.empty() ||
+                                !s_.excluded_assignments.empty();
+        st = conditions && (limit || stopped_) ? KS_STATUS_FEASIBLE : KS_STATUS_LOCAL_OPTIMAL;
     } else {
         st = KS_STATUS_UNKNOWN;
     }
@@ -1058,7 +1063,9 @@ int GlobalSearch::run(int* status) {
     s_.progress.bound = sol.global_bound;
     if (status != nullptr) *status = st;
     if (stopped_) return KSERR_INTERRUPTED;
-    if (limit) return seconds > 0.0 ? KSERR_TIME_LIMIT : KSERR_LIMIT_REACHED;
+    // The limit that stopped it: the open boxes are a limit of their own,
+    // whatever time was left.
+    if (limit) return seconds > 0.0 && !boxes_full ? KSERR_TIME_LIMIT : KSERR_LIMIT_REACHED;
     return KSERR_NONE;
 }
 
@@ -1243,8 +1250,20 @@ int korva::solve_global(pKSmodel model, int* status) {
             return search.run(searched);
         });
     });
-    // A refusal leaves the answer of a continuous or integer solve: it is the search's too.
     Solution& sol = s.solution;
+    // Every box ruled out within the stand-in bound only (or a local verdict
+    // taken over): infeasible all the same where the linear rows alone admit
+    // no point, as a local solve's verdict is.
+    if (rc == KSERR_NONE && sol.has_global && sol.global_status == KS_STATUS_LOCAL_INFEASIBLE &&
+        linear_rows_admit_no_point(*m, model, s)) {
+        sol.global_status = KS_STATUS_INFEASIBLE;
+        if (sol.has_lp) sol.lp_status = KS_STATUS_INFEASIBLE;
+        if (sol.has_mip) sol.mip_status = KS_STATUS_INFEASIBLE;
+        sol.global_bound = sol.mip_bound = s.sense * kInfinity;
+        s.progress.bound = sol.global_bound;
+        if (status != nullptr) *status = KS_STATUS_INFEASIBLE;
+    }
+    // A refusal leaves the answer of a continuous or integer solve: it is the search's too.
     const int refused = s.integer_columns() > 0 ? sol.mip_status : sol.lp_status;
     if (!sol.has_global && (sol.has_lp || sol.has_mip) && refused == KS_STATUS_NUMERICAL_ERROR) {
         sol.has_global = true;

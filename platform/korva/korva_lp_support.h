@@ -167,6 +167,7 @@ struct MipVerdictRun {
     Registration<KS_CALLBACK> callback;  // asked whether to stop, as the search asks it
     double seconds = 0.0;                // time limit of a search; 0: none
     double integer_tolerance = 0.0;      // 0: CBC's own
+    int most_nodes = 0;                  // node limit of a search for a point; 0: none
 };
 struct MipVerdict {
     int status = KS_STATUS_UNKNOWN;
@@ -179,6 +180,14 @@ struct MipVerdict {
 MipVerdict confirm_mip_verdict(const ModelStore& s, const OsiClpSolverInterface& solver,
                                const std::vector<BranchingSet>& branching_sets, int verdict, const double* incumbent,
                                const MipVerdictRun& run);
+
+// Whether no point meets the model's linear rows, with its bounds,
+// integrality, sets and semicontinuous columns (its nonlinear rows left
+// out): proven by CLP's confirmed verdict on the relaxation, or, with integer
+// columns, by a search for an integer point that ends proving there is
+// none (within a few thousand nodes, the model's callback asked whether to
+// stop). Such a model is infeasible, not only locally (korva_mip_verdict.cpp).
+bool linear_rows_admit_no_point(Model& m, pKSmodel handle, const ModelStore& s);
 
 // The store of a model that holds the solution the flag names
 // (&Solution::has_lp or &Solution::has_incumbent), or null with the code why not.

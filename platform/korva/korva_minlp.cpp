@@ -671,10 +671,13 @@ int search_once(Model& m, pKSmodel handle, ModelStore& s, const BinaryExtension&
                 break;
             case Bonmin::Bab::ProvenInfeasible:
                 // (not asked for a search that was stopped: see below)
+                // Without one, the model is infeasible where it is convex or its
+                // linear rows alone admit no point (2*X + 4*Y = 7 with X and Y
+                // integer): the nonlinear rows cannot add one.
                 sol.mip_status = stopped || minlp->held_at_domain_edge() ? KS_STATUS_UNKNOWN
                                  : point_without_objective()              ? KS_STATUS_FEASIBLE
-                                 : is_convex(s)                           ? KS_STATUS_INFEASIBLE
-                                                                          : KS_STATUS_LOCAL_INFEASIBLE;
+                                 : is_convex(s) || linear_rows_admit_no_point(m, handle, s) ? KS_STATUS_INFEASIBLE
+                                                                                            : KS_STATUS_LOCAL_INFEASIBLE;
                 break;
             case Bonmin::Bab::UnboundedOrInfeasible:
                 // A relaxation that improves without end: a point the search

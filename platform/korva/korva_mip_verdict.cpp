@@ -25,6 +25,7 @@
 #include <coin/ClpSimplex.hpp>
 #include <coin/OsiClpSolverInterface.hpp>
 
+#include "korva_instruction.h"
 #include "korva_lp_support.h"
 
 namespace korva {
@@ -84,6 +85,7 @@ PointSearch find_integer_point(const ModelStore& s, const OsiClpSolverInterface&
     add_branching_objects(s, branching_sets, cbc);
     cbc.setUseElapsedTime(true);
     if (run.seconds > 0.0) cbc.setMaximumSeconds(run.seconds);
+    if (run.most_nodes > 0) cbc.setMaximumNodes(run.most_nodes);
     if (run.integer_tolerance > 0.0) cbc.setIntegerTolerance(run.integer_tolerance);
     cbc.initialSolve();
     keep_resolves_uncrunched(cbc);
@@ -110,7 +112,39 @@ bool piece_unbounded(const OsiClpSolverInterface& solver, const std::vector<Bran
     return relaxation_verdict(solver, fixed, seconds) == 2;
 }
 
+// See linear_rows_admit_no_point.
+bool linear_rows_infeasible(const ModelStore& s, const MipVerdictRun& run) {
+    // Only instruction code tells the linear rows apart (a quadratic load's
+    // rows hold their linear parts in the matrix too).
+    if (s.instructions == nullptr) return false;
+    OsiClpSolverInterface solver;
+    BinaryExtension extension;
+    if (load_mip_solver(s, solver, extension) != KSERR_NONE) return false;
+    const InstructionModel& im = *s.instructions;
+    for (int i = 0; i < s.rows(); ++i)
+        if (im.kind(i) != RowAnalysis::Linear) solver.setRowBounds(i, -COIN_DBL_MAX, COIN_DBL_MAX);
+    for (int j = 0; j < solver.getNumCols(); ++j) solver.setObjCoeff(j, 0.0);
+    const int relaxation = relaxation_verdict(solver, {}, run.seconds);
+    if (relaxation == 1) return true;
+    bool discrete = false;
+    for (int j = 0; j < solver.getNumCols() && !discrete; ++j) discrete = solver.isInteger(j);
+    if (relaxation != 0 || (!discrete && extension.branching.empty())) return false;
+    std::vector<double> point;
+    return find_integer_point(s, solver, extension.branching, run, point) == PointSearch::None;
+}
+
 }  // namespace
+
+bool linear_rows_admit_no_point(Model& m, pKSmodel handle, const ModelStore& s) {
+    MipVerdictRun run;
+    run.handle = handle;
+    {
+        std::lock_guard<std::mutex> lock(m.mutex);
+        run.callback = m.callback;
+    }
+    run.most_nodes = 5000;
+    return guarded([&] { return linear_rows_infeasible(s, run) ? 1 : 0; }, 0) == 1;
+}
 
 MipVerdict confirm_mip_verdict(const ModelStore& s, const OsiClpSolverInterface& solver,
                                const std::vector<BranchingSet>& branching_sets, int verdict, const double* incumbent,

@@ -22,6 +22,18 @@
 namespace korva {
 namespace {
 
+// x with each component put within its column's bounds. A solver's point
+// may lie past a bound by its tolerance (Ipopt's Y = -1E-8 for Y >= 0): a
+// ray's proof starts from a point that meets every bound exactly, or the
+// 1E-8 would read as a slope along the ray (X * Y falling with X).
+std::vector<double> within_bounds(const ModelStore& s, std::vector<double> x) {
+    for (size_t j = 0; j < x.size(); ++j) {
+        if (!is_infinite(s.column_lower[j])) x[j] = std::max(x[j], s.column_lower[j]);
+        if (!is_infinite(s.column_upper[j])) x[j] = std::min(x[j], s.column_upper[j]);
+    }
+    return x;
+}
+
 // A direction found by an LP over the columns, each within [-1, 1],
 // scaled so that the integer columns move by whole numbers: the least
 // multiple of it (up to 1000) that makes them whole. False when none does.
@@ -104,14 +116,19 @@ bool has_improving_ray(const ModelStore& s) {
     clp.setLogLevel(0);
     clp.loadProblem(rows, lower.data(), upper.data(), cost.data(), row_lower.data(), row_upper.data());
     initial_solve(clp);
-    if (!clp.isProvenOptimal() || clp.objectiveValue() > -1e-6) return false;
+    // The gain is weighed against the objective's own coefficients (each
+    // component of the direction lies within [-1, 1]), whatever their units.
+    double largest_cost = 0.0;
+    for (double c : cost) largest_cost = std::max(largest_cost, std::fabs(c));
+    if (!clp.isProvenOptimal() || !(clp.objectiveValue() < -1e-6 * largest_cost)) return false;
     std::vector<double> d(clp.primalColumnSolution(), clp.primalColumnSolution() + n);
     if (!whole_steps(s, d)) return false;
     // The direction as taken, checked against every row and bound.
-    double gain = 0.0;
+    double gain = 0.0, gain_size = 0.0;
     for (int j = 0; j < n; ++j) {
         if (d[j] < 0.0 ? lower[j] == 0.0 : d[j] > 0.0 && upper[j] == 0.0) return false;
         gain += cost[j] * d[j];
+        gain_size += std::fabs(cost[j] * d[j]);
     }
     for (int i = 0; i < im.constraints; ++i) {
         double change = 0.0, scale = 0.0;
@@ -119,7 +136,7 @@ bool has_improving_ray(const ModelStore& s) {
         const double tolerance = 1e-12 * (1.0 + scale);
         if ((row_lower[i] == 0.0 && change < -tolerance) || (row_upper[i] == 0.0 && change > tolerance)) return false;
     }
-    return gain < -1e-9;
+    return gain < -1e-9 * gain_size;
 }
 
 namespace {
@@ -212,12 +229,8 @@ bool exact_direction(const ModelStore& s, const std::vector<double>& direction, 
 // stays where it is).
 std::vector<double> along(const ModelStore& s, const std::vector<double>& base, const std::vector<double>& d, double t) {
     std::vector<double> x(base.size());
-    for (size_t j = 0; j < base.size(); ++j) {
-        x[j] = base[j] + t * d[j];
-        if (!is_infinite(s.column_lower[j])) x[j] = std::max(x[j], s.column_lower[j]);
-        if (!is_infinite(s.column_upper[j])) x[j] = std::min(x[j], s.column_upper[j]);
-    }
-    return x;
+    for (size_t j = 0; j < base.size(); ++j) x[j] = base[j] + t * d[j];
+    return within_bounds(s, std::move(x));
 }
 
 // The point meets the model in its own numbers: rows and bounds as the
@@ -246,6 +259,9 @@ constexpr double kRounding = 1e-15;
 constexpr double kRaySpan = 1e20;
 constexpr double kRayImprovement = 1e6;
 constexpr int kMostDoublings = 400;
+// How many times what the base's error could account for an improvement
+// along a ray must be.
+constexpr double kErrorMargin = 100.0;
 
 }  // namespace
 
@@ -262,6 +278,9 @@ struct Growth {
     enum Rest { None, Bounded, Infinite };
     bool known = false;
     double value = 0.0, slope = 0.0;
+    // The size of the numbers the value was reached from: the sum of the
+    // magnitudes of the terms that make it up (infinite when not known).
+    double size = 0.0;
     Rest rest = None;
     int sign = 0;        // Infinite: +1 or -1
     double order = 0.0;  // Infinite
@@ -269,13 +288,20 @@ struct Growth {
 
 constexpr double kExponential = std::numeric_limits<double>::infinity();
 
-Growth affine_growth(double value, double slope) {
+// The base meets the rows within this share of their numbers, not exactly:
+// a value that cancels to within it of the size of its terms ((X - 2) at
+// X = 2, or (X - Z) on a row X - Z >= 0) may as well be nothing or of the
+// other sign at a point that meets them exactly.
+constexpr double kUnsureShare = kPointFeasibility;
+
+Growth affine_growth(double value, double slope, double size) {
     Growth g;
     g.known = std::isfinite(value) && std::isfinite(slope);
-    g.value = value, g.slope = slope;
+    g.value = value, g.slope = slope, g.size = size;
     return g;
 }
-Growth constant_growth(double v) { return affine_growth(v, 0.0); }
+Growth constant_growth(double v, double size) { return affine_growth(v, 0.0, size); }
+Growth constant_growth(double v) { return constant_growth(v, std::fabs(v)); }
 Growth infinite_growth(int sign, double order) {
     Growth g;
     g.known = true, g.rest = Growth::Infinite, g.sign = sign, g.order = order;
@@ -287,6 +313,9 @@ Growth bounded_growth() {
     return g;
 }
 bool is_constant(const Growth& g) { return g.known && g.slope == 0.0 && g.rest == Growth::None; }
+// A constant whose sign (and whether it is 0) holds at every point near the
+// base: one read from columns at their bounds, or not lost in cancelling.
+bool sign_known(const Growth& g) { return !(g.size > 0.0 && std::fabs(g.value) <= kUnsureShare * g.size); }
 
 // Two rests added: the one known to run away faster decides.
 bool add_rests(Growth& r, const Growth& b) {
@@ -334,7 +363,7 @@ bool is_bounded(const Growth& g) {
 Growth scaled(Growth g, double c) {
     if (!std::isfinite(c) || !g.known) return Growth{};
     if (c == 0.0) return constant_growth(0.0);
-    g.value *= c, g.slope *= c;
+    g.value *= c, g.slope *= c, g.size *= std::fabs(c);
     if (c < 0.0) g.sign = -g.sign;
     g.known = std::isfinite(g.value) && std::isfinite(g.slope);
     return g;
@@ -343,7 +372,7 @@ Growth negated(const Growth& g) { return scaled(g, -1.0); }
 
 Growth sum_growth(const Growth& a, const Growth& b) {
     if (!a.known || !b.known) return Growth{};
-    Growth r = affine_growth(a.value + b.value, a.slope + b.slope);
+    Growth r = affine_growth(a.value + b.value, a.slope + b.slope, a.size + b.size);
     // A slope that cancels to within rounding of the slopes added is not
     // known to be one (nor to be none).
     if (r.slope != 0.0 && std::fabs(r.slope) <= 1e-12 * (std::fabs(a.slope) + std::fabs(b.slope))) return Growth{};
@@ -352,10 +381,19 @@ Growth sum_growth(const Growth& a, const Growth& b) {
     return r;
 }
 
+// g times the constant c: a slope or growth of g turned by a c whose sign
+// is not known is not known either.
+Growth times_constant(const Growth& g, const Growth& c) {
+    if (!sign_known(c) && !is_constant(g) && !is_bounded(g)) return Growth{};
+    Growth r = scaled(g, c.value);
+    if (r.known) r.size = g.size * c.size;
+    return r;
+}
+
 Growth product_growth(const Growth& a, const Growth& b) {
     if (!a.known || !b.known) return Growth{};
-    if (is_constant(a)) return scaled(b, a.value);
-    if (is_constant(b)) return scaled(a, b.value);
+    if (is_constant(a)) return times_constant(b, a);
+    if (is_constant(b)) return times_constant(a, b);
     if (is_bounded(a) && is_bounded(b)) return bounded_growth();
     int sa = 0, sb = 0;
     double oa = 0.0, ob = 0.0;
@@ -394,6 +432,28 @@ Growth exponential_of(double c, const Growth& x) {
     return infinite_growth(1, order > 0.0 ? kExponential : std::nan(""));
 }
 
+// The size of a constant node's value v: a sum's adds up its terms'
+// sizes, a product's multiplies them; any other function's is its value's
+// own when its arguments' signs are known, else unknown.
+template <class Arg>
+double constant_size(const Expression::Node& node, const Arg& arg, double v, bool signs_known) {
+    double size = 0.0;
+    switch (node.opcode) {
+        case KSOP_PLUS:
+        case KSOP_MINUS:
+        case KSOP_SUM:
+            for (int a = 0; a < node.arg_count; ++a) size += arg(a).size;
+            return size;
+        case KSOP_NEGATE:
+        case KSOP_POSATE:
+            return node.arg_count == 1 ? arg(0).size : std::fabs(v);
+        case KSOP_MULTIPLY:
+            return node.arg_count == 2 ? arg(0).size * arg(1).size : std::fabs(v);
+        default:
+            return signs_known ? std::fabs(v) : std::numeric_limits<double>::infinity();
+    }
+}
+
 // The growth of a row's value (-1: the objective) along base + t * d.
 Growth growth_along(const Expression& e, const EvalContext& context, const std::vector<double>& base,
                     const std::vector<double>& d) {
@@ -409,19 +469,20 @@ Growth growth_along(const Expression& e, const EvalContext& context, const std::
         }
         if (node.opcode == KSOP_PUSHVAR) {
             const size_t c = static_cast<size_t>(node.column);
-            g[k] = affine_growth(base[c], d[c]);
+            g[k] = affine_growth(base[c], d[c], std::fabs(base[c]));
             continue;
         }
-        bool constant = true;
+        bool constant = true, signs_known = true;
         args.clear();
         for (int a = 0; a < node.arg_count; ++a) {
             constant = constant && is_constant(arg(a));
+            signs_known = signs_known && sign_known(arg(a));
             args.push_back(arg(a).value);
         }
         if (constant) {  // as evaluated
             double v = 0.0;
             if (apply_opcode(node.opcode, args.data(), node.arg_count, v, nullptr, &context) == KSERR_NONE)
-                g[k] = constant_growth(v);
+                g[k] = constant_growth(v, constant_size(node, arg, v, signs_known));
             continue;
         }
         Growth r;
@@ -449,7 +510,7 @@ Growth growth_along(const Expression& e, const EvalContext& context, const std::
                 int sign = 0;
                 double order = 0.0;
                 if (is_constant(arg(1))) {
-                    if (arg(1).value != 0.0) r = scaled(arg(0), 1.0 / arg(1).value);
+                    if (arg(1).value != 0.0 && sign_known(arg(1))) r = scaled(arg(0), 1.0 / arg(1).value);
                 } else if (is_bounded(arg(0)) && to_infinity(arg(1), sign, order)) {
                     r = bounded_growth();  // towards 0
                 }
@@ -457,8 +518,11 @@ Growth growth_along(const Expression& e, const EvalContext& context, const std::
             }
             case KSOP_POWER:
                 if (n != 2) break;
-                if (is_constant(arg(1))) r = power_of(arg(0), arg(1).value);
-                else if (is_constant(arg(0))) r = exponential_of(arg(0).value, arg(1));
+                if (is_constant(arg(1))) {
+                    if (sign_known(arg(1))) r = power_of(arg(0), arg(1).value);
+                } else if (is_constant(arg(0))) {
+                    if (sign_known(arg(0))) r = exponential_of(arg(0).value, arg(1));
+                }
                 break;
             case KSOP_SQR:
                 if (n == 1) r = power_of(arg(0), 2.0);
@@ -522,19 +586,20 @@ bool grows_without_end(const ModelStore& s, const EvalContext& context, const st
         if (im.kind(i) != RowAnalysis::Linear)
             for (int c : im.tape(i).columns)
                 if (d[static_cast<size_t>(c)] != 0.0) return false;
-    const Growth g = growth_along(im.tape(-1), context, base, d);
+    const Growth g = growth_along(im.tape(-1), context, within_bounds(s, base), d);
     int sign = 0;
     double order = 0.0;
     // Minimised: the objective times its sense falls without end.
     return to_infinity(g, sign, order) && sign == -s.sense;
 }
 
-bool growing_ray(const ModelStore& s, const EvalContext& context, const std::vector<double>& base,
+bool growing_ray(const ModelStore& s, const EvalContext& context, const std::vector<double>& given,
                  std::vector<double>& ray) {
     constexpr size_t kMostColumns = 16;  // an LP each way for each column of the objective's nonlinear terms
     const InstructionModel& im = s.instructions->with_tapes();
     const int n = s.columns();
-    if (im.kind(-1) == RowAnalysis::Linear || static_cast<int>(base.size()) != n) return false;
+    if (im.kind(-1) == RowAnalysis::Linear || static_cast<int>(given.size()) != n) return false;
+    const std::vector<double> base = within_bounds(s, given);
     const std::vector<int>& through = im.parts(-1).nonlinear_columns;
     if (through.size() > kMostColumns) return false;
     std::vector<bool> in_nonlinear_row(n, false), held(n, false);
@@ -581,6 +646,42 @@ bool growing_ray(const ModelStore& s, const EvalContext& context, const std::vec
 
 namespace {
 
+// How far each column of base may lie from a point that meets every row
+// exactly: a row the base breaks (within the tolerance it was taken at) is
+// met by moving one of its columns by the excess over that column's slope
+// in the row. All 0 where the base meets every row.
+std::vector<double> base_error(const ModelStore& s, const EvalContext& context, const std::vector<double>& base) {
+    const InstructionModel& im = s.instructions->with_tapes();
+    std::vector<double> error(base.size(), 0.0), g;
+    for (int i = 0; i < im.constraints; ++i) {
+        const Expression& row = im.tape(i);
+        double value = 0.0;
+        if (row.gradient(base.data(), value, g, &context) != KSERR_NONE) continue;
+        const double activity = value - im.constant(i);
+        const double excess = std::max(is_infinite(s.row_lower[i]) ? 0.0 : s.row_lower[i] - activity,
+                                       is_infinite(s.row_upper[i]) ? 0.0 : activity - s.row_upper[i]);
+        if (!(excess > 0.0)) continue;
+        for (size_t k = 0; k < g.size(); ++k)
+            if (g[k] != 0.0) {
+                const size_t c = static_cast<size_t>(row.columns[k]);
+                error[c] = std::max(error[c], excess / std::fabs(g[k]));
+            }
+    }
+    return error;
+}
+
+// How much of the objective's value at x the base's error could account
+// for: its slopes at x times each column's error (base_error).
+double objective_error(const ModelStore& s, const EvalContext& context, const std::vector<double>& x,
+                       const std::vector<double>& error) {
+    const Expression& f = s.instructions->with_tapes().tape(-1);
+    double value = 0.0, sum = 0.0;
+    std::vector<double> g;
+    if (f.gradient(x.data(), value, g, &context) != KSERR_NONE) return std::numeric_limits<double>::infinity();
+    for (size_t k = 0; k < g.size(); ++k) sum += std::fabs(g[k]) * error[static_cast<size_t>(f.columns[k])];
+    return std::isfinite(sum) ? sum : std::numeric_limits<double>::infinity();
+}
+
 // The points along d from base (see follow_ray).
 AlongRay follow_direction(const ModelStore& s, const EvalContext& context, const std::vector<double>& base,
                           double at_base, const std::vector<double>& d) {
@@ -598,6 +699,7 @@ AlongRay follow_direction(const ModelStore& s, const EvalContext& context, const
     // one before; near: the objective at the last of them.
     bool better_near = true, unbounded = true;
     double near = start;
+    std::vector<double> farthest = base;
     const double last = kRaySpan * size / step;
     double t = std::max(1.0, 1e-3 * size / step);
     for (int k = 0; k < kMostDoublings && t <= last; ++k, t *= 2.0) {
@@ -619,20 +721,26 @@ AlongRay follow_direction(const ModelStore& s, const EvalContext& context, const
             break;
         }
         if (is_near) better_near = better_near && value < previous - rounding, near = value;
+        farthest = x;
         previous = value;
         previous_size = objective_size;
     }
-    if (unbounded && start - previous >= target) return AlongRay::Unbounded;
+    // An improvement that the base's own error could account for (the 1E-8
+    // by which X misses a row X >= 2, times Y along (X - 2) * Y) is none.
+    if (unbounded && start - previous >= target &&
+        start - previous > kErrorMargin * objective_error(s, context, farthest, base_error(s, context, base)))
+        return AlongRay::Unbounded;
     return better_near && near < start ? AlongRay::Improves : AlongRay::Nothing;
 }
 
 }  // namespace
 
-AlongRay follow_ray(const ModelStore& s, const EvalContext& context, const std::vector<double>& base,
+AlongRay follow_ray(const ModelStore& s, const EvalContext& context, const std::vector<double>& given,
                     const std::vector<double>& travelled) {
     const int n = s.columns();
-    if (s.instructions == nullptr || static_cast<int>(base.size()) != n || static_cast<int>(travelled.size()) != n)
+    if (s.instructions == nullptr || static_cast<int>(given.size()) != n || static_cast<int>(travelled.size()) != n)
         return AlongRay::Nothing;
+    const std::vector<double> base = within_bounds(s, given);
     double at_base = 0.0;
     std::vector<double> direction, d;
     if (!meets_model(s, context, base, kTermFeasibility, at_base) ||

@@ -63,6 +63,10 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
 std::optional<int> solve_convex_integer_qp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     return call_module_or<&SolverModuleTable::solve_convex_integer_qp>(std::optional<int>{}, m, handle, s, status);
 }
+// Without the module nothing is proven.
+bool linear_rows_admit_no_point(Model& m, pKSmodel handle, const ModelStore& s) {
+    return call_module_or<&SolverModuleTable::linear_rows_admit_no_point>(false, m, handle, s);
+}
 bool is_cone_model(const ModelStore& s) { return call_module_or<&SolverModuleTable::is_cone_model>(false, s); }
 
 int correlation_factor(std::vector<double>& a, int n) {

@@ -40,7 +40,7 @@ std::string solver_module_failure();
     KS(KSgetMatrixDeterminant) KS(KSgetMatrixInverse) KS(KSgetMatrixQRFactor) KS(KSregress) \
     INTERNAL(column_generation_bound) INTERNAL(solve_continuous_once)                         \
     INTERNAL(solve_mixed_integer_once) INTERNAL(is_cone_model) INTERNAL(correlation_factor)   \
-    INTERNAL(solve_convex_integer_qp) INTERNAL(duals_at_point)
+    INTERNAL(solve_convex_integer_qp) INTERNAL(duals_at_point) INTERNAL(linear_rows_admit_no_point)
 
 // The entry point's name, and the module's file beside libkorva.
 #define KORVA_SOLVER_MODULE_ENTRY "korva_solver_module"

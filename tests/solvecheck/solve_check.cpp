@@ -197,6 +197,7 @@ struct Model {
   bool global = false;                         // solved with SET GLOBAL 1 (the global search)
   bool must_prove = false;                     // convex: the answer must be called globally optimal
   bool expect_unbounded = false;               // log and exp family: unbounded by construction
+  bool nonconvex_look_alike = false;           // log and exp family: a local optimum may lie off the optimum
   bool no_cutoff = false;                      // solved with SET CUTOFF 0: tiny duals reported as they are
   bool units_pair = false;                     // units family: checked against its twin (check_units) only
 };
@@ -872,6 +873,17 @@ Model generate_scaled(uint64_t seed, int index) {
 //      X = 10^k, the optimum k ln( 10) - 1.
 //  10: MAX = a*@SQRT( X) - X / 10^k (k from 4 to 7): bounded, turning at
 //      X = (a 10^k / 2)^2, the optimum a^2 10^k / 4.
+// and bounded look-alikes of products with a column at its bound, whose
+// solvers' points lie just past that bound (u, a unit of 10^-6 to 10^10;
+// each bounded below by its value at the bound):
+//  11: MIN = a*X*Y; X + Y >= c*u: the optimum 0.
+//  12: MIN = a*X*Y + X; X + Y >= c*u; X <= d*u: the optimum 0.
+//  13: MAX = e - a*X*Y; X + Y >= c*u: the optimum e.
+//  14: MIN = a*X*@LOG( 1 + Y / u); X + Y >= c*u: the optimum 0.
+//  15: MIN = a*(X - d*u)*Y; X >= d*u; X <= (d + c)*u; Y >= u: the optimum 0.
+// Every other round of 11 to 14 goes through the global search (the
+// global search over 15 at units of 1E6 runs on to its limit on boxes, its
+// row X >= d*u met within its tolerance).
 Model generate_log_exp(uint64_t seed, int index) {
   Gen g = family_random(seed, index, 173);
   Model m;
@@ -879,9 +891,12 @@ Model generate_log_exp(uint64_t seed, int index) {
   m.kind = Kind::Unbounded;
   m.expect_optimum = false;
   const long a = g.pick(2, 5), c = g.pick(1, 3), d = g.pick(1, 3), e = g.pick(0, 4);
+  const std::string u = "1E" + std::to_string(g.pick(-6, 10));
+  m.global = index % 16 >= 11 && index % 16 <= 14 && index / 16 % 2 == 1;
+  m.nonconvex_look_alike = index % 16 >= 11;
   std::ostringstream t;
   t << "MODEL:\n";
-  switch (index % 11) {
+  switch (index % 16) {
     case 0:
       t << "MIN = " << a << " * @EXP( - X) - " << c << " * Y; Y - " << d << " * X <= " << e << "; @FREE( X);\n";
       m.expect_unbounded = true;
@@ -937,12 +952,33 @@ Model generate_log_exp(uint64_t seed, int index) {
       m.expected_objective = static_cast<double>(k) * std::log(10.0) - 1.0;
       break;
     }
-    default: {
+    case 10: {
       const long k = g.pick(4, 7);
       t << "MAX = " << a << " * @SQRT( X) - X / 1E" << k << ";\n";
       m.expected_objective = static_cast<double>(a * a) * std::pow(10.0, static_cast<double>(k)) / 4.0;
       break;
     }
+    case 11:
+      t << "MIN = " << a << " * X * Y; X + Y >= " << c << " * " << u << ";\n";
+      m.expected_objective = 0.0;
+      break;
+    case 12:
+      t << "MIN = " << a << " * X * Y + X; X + Y >= " << c + d << " * " << u << "; X <= " << d << " * " << u << ";\n";
+      m.expected_objective = 0.0;
+      break;
+    case 13:
+      t << "MAX = " << e << " - " << a << " * X * Y; X + Y >= " << c << " * " << u << ";\n";
+      m.expected_objective = static_cast<double>(e);
+      break;
+    case 14:
+      t << "MIN = " << a << " * X * @LOG( 1 + Y / " << u << "); X + Y >= " << c << " * " << u << ";\n";
+      m.expected_objective = 0.0;
+      break;
+    default:
+      t << "MIN = " << a << " * (X - " << d << " * " << u << ") * Y; X >= " << d << " * " << u << "; X <= " << d + c
+        << " * " << u << "; Y >= " << u << ";\n";
+      m.expected_objective = 0.0;
+      break;
   }
   t << "END\n";
   m.text = t.str();
@@ -1135,10 +1171,16 @@ struct Checker {
     }
     if (rep.status == "unbounded") return fault("a bounded model is reported unbounded");
     const bool optimum = rep.status == "global" || rep.status == "local";
-    if (optimum && m.expected_objective &&
-        (!rep.objective ||
-         std::fabs(*rep.objective - *m.expected_objective) > 1e-6 * (1 + std::fabs(*m.expected_objective))))
-      fault("an optimum other than " + fmt_num(*m.expected_objective) + " (" + why + ")");
+    if (!optimum || !m.expected_objective) return;
+    const double expected = *m.expected_objective, tolerance = 1e-6 * (1 + std::fabs(expected));
+    if (!rep.objective) return fault("an optimum without an objective (" + why + ")");
+    // A nonconvex look-alike's local optimum may lie elsewhere (X*Y + X at
+    // X's upper bound), never beyond the optimum.
+    const bool maximised = m.text.find("MAX =") != std::string::npos;
+    const double beyond = maximised ? *rep.objective - expected : expected - *rep.objective;
+    if (m.nonconvex_look_alike && rep.status == "local" ? beyond > tolerance
+                                                         : std::fabs(*rep.objective - expected) > tolerance)
+      fault("an optimum other than " + fmt_num(expected) + " (" + why + ")");
   }
 
   void run() {
