@@ -63,6 +63,7 @@ void free_prob(int n, int k, struct blockmatrix C, double* a, struct constraintm
 #include "korva_nlp_support.h"
 #include "korva_child_process.h"
 #include "korva_sdp.h"
+#include "korva_threads.h"
 #include "scalar_opcodes.h"
 
 namespace korva {
@@ -710,6 +711,7 @@ int solve_posd_model(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     if (im.parts(-1).kind == RowAnalysis::Nonlinear || s.integer_columns() > 0 || !s.semicontinuous.empty() ||
         !s.ordered_sets.empty() || !s.all_different.empty())
         return KSERR_NOT_AVAILABLE;
+    const DenseAlgebraOnOneThread one_thread;
     const int n = s.columns();
     std::vector<PosdMatrix> matrices;
     std::vector<Equality> eqs;
