@@ -604,7 +604,12 @@ int solve_held_at_bounds(Model& m, pKSmodel handle, ModelStore& s) {
     const int failed_error_row = s.error_row;
     IpoptRun held;
     held.held = pressed_against_bounds(s, context_of(m, handle), failed.primal);
-    if (held.held.empty()) return KSERR_NONE;
+    // Ipopt needs a column left to move.
+    std::vector<bool> moves(s.columns(), true);
+    for (const auto& [j, v] : held.held) moves[j] = false;
+    for (int j = 0; j < s.columns(); ++j)
+        if (!is_infinite(s.column_lower[j]) && s.column_lower[j] == s.column_upper[j]) moves[j] = false;
+    if (held.held.empty() || std::none_of(moves.begin(), moves.end(), [](bool b) { return b; })) return KSERR_NONE;
     const std::vector<double> given = s.start_point;
     s.start_point = failed.primal;
     for (const auto& [j, v] : held.held) s.start_point[j] = v;
