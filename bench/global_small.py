@@ -38,6 +38,12 @@ Families with an independent reference (the table's last column):
              (kinks in rows, inside @EXP, concave cost curves of 5-8 items,
              an infeasible integer row), each against its known optimum
              (worked out by hand, or by enumerating the vertices);
+  nestedkinks
+             3-4 columns in [0, 2E6..1E7] with nested kinks (@ABS inside
+             @SMAX inside @ABS, @ABS inside @SMIN, @SMIN inside @SMAX)
+             beside two convex squares, arguments of 5E5-1E7, one covering
+             row (reference: every branch of every kink taken in turn, each
+             a convex QP solved by the local solve, the least of them);
   fits       least-absolute-deviation fits of 100-200 points and minimax
              fits of 60-120 points written with @ABS and @MAX, against the
              same fit written by hand as a linear program (the reference
@@ -84,7 +90,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import measure  # noqa: E402
 
 FAMILIES = ("convexqp", "poly", "intnl", "intsmall", "pooling", "boxqp", "denseqp", "denseqp0", "tiedqp", "tiedqp0",
-            "nonsmooth", "fits", "products", "mpooling")
+            "nonsmooth", "fits", "products", "mpooling", "nestedkinks")
 GLBOPT = 1e-5  # the global solver's default relative optimality tolerance
 
 
@@ -626,9 +632,62 @@ def mpooling_reference(praxo, made, limit, folder):
     return min(grid, float(found[-1])) if found else grid
 
 
+def nestedkinks(rng):
+    """Nested kinks beside a convex quadratic at arguments of 5E5-1E7; the
+    reference is the least of the pieces: each choice of branch for every
+    @ABS, @SMAX and @SMIN (128 of them) makes the objective a convex QP over
+    the rows that say the choice holds, solved by the local solve."""
+    n = rng.choice((3, 4))
+    x = [f"X{i + 1}" for i in range(n)]
+    upper = [rng.choice((2e6, 5e6, 1e7)) for _ in range(n)]
+    a = [round(rng.uniform(5e5, 0.8 * u), -3) for u in upper]
+    c1, c2, c3 = (round(rng.uniform(1e5, 1e6), -3), round(rng.uniform(5e5, 2e6), -3),
+                  round(rng.uniform(1e5, 1e6), -3))
+    w2, w3 = round(rng.uniform(0.5, 2), 2), round(rng.uniform(0.1, 1), 2)
+    q1, q2 = f"{rng.uniform(1, 5) * 1e-7:.3g}", f"{rng.uniform(1, 5) * 1e-7:.3g}"
+    s1, s2 = round(rng.uniform(-1e6, 1e6), -3), round(rng.uniform(1e6, 3e6), -3)
+    last = x[-1] if n == 4 else x[2]
+    square = f"{q1} * ( {x[0]} - {x[1]} + {s1:.0f})^2 + {q2} * ( {x[-1]} - {s2:.0f})^2"
+    rows = " + ".join(x) + f" >= {round(sum(upper) * rng.uniform(0.3, 0.6), -3):.0f};\n" + \
+        "".join(f"@BND( 0, {v}, {u:.0f});\n" for v, u in zip(x, upper))
+    m1 = (f"{x[0]} - {a[0]:.0f}", f"{x[1]} - {a[1]:.0f}")
+    text = (f"MIN = @ABS( @SMAX( {m1[0]}, {m1[1]}) - {c1:.0f})"
+            f" + {w2} * @SMIN( @ABS( {x[2]} - {a[2]:.0f}), {c2:.0f} + 0.5 * @ABS( {x[1]} - {x[2]}))"
+            f" - {w3} * @SMAX( @SMIN( {x[0]}, {last}), {c3:.0f}) + {square};\n" + rows)
+    pieces = []
+    for b in itertools.product((0, 1), repeat=7):
+        inner = m1[b[0]]
+        t1 = f"( {inner} - {c1:.0f})"
+        u = f"( {x[2]} - {a[2]:.0f})"
+        v = f"( {x[1]} - {x[2]})"
+        su, sv, s1_ = ("" if b[2] else "-"), ("" if b[3] else "-"), ("" if b[1] else "-")
+        au, av = f"{su}{u}", f"{sv}{v}"
+        branch2 = (au, f"{c2:.0f} + 0.5 * {av}")
+        mins = (x[0], last)
+        t3 = (mins[b[5]], f"{c3:.0f}")[b[6]]
+        conditions = [f"{m1[b[0]]} >= {m1[1 - b[0]]};", f"{s1_}{t1} >= 0;", f"{au} >= 0;", f"{av} >= 0;",
+                      f"{branch2[b[4]]} <= {branch2[1 - b[4]]};", f"{mins[b[5]]} <= {mins[1 - b[5]]};",
+                      f"{(mins[b[5]], str(int(c3)))[b[6]]} >= {(mins[b[5]], str(int(c3)))[1 - b[6]]};"]
+        objective = f"MIN = {s1_}{t1} + {w2} * ( {branch2[b[4]]}) - {w3} * {t3} + {square};"
+        pieces.append(objective + "\n" + "\n".join(conditions) + "\n" + rows)
+
+    def least_piece(praxo, limit, folder):
+        script = os.path.join(folder, "pieces.pxs")
+        with open(script, "w") as f:
+            f.write("SET TERSEO 1\n" + "".join(f"MODEL:\n{p}END\nGO\n" for p in pieces) + "QUIT\n")
+        done = measure.run([praxo, script], limit * 20, cwd=folder)
+        found = re.findall(r"Global optimal solution found\.\s+Objective value:\s+(\S+)", done.output)
+        # Every piece answered: optimal, or infeasible (its branches exclude each other).
+        answered = len(found) + len(re.findall(r"Error Code:\s+81\]", done.output))
+        return min(float(v) for v in found) if found and answered == len(pieces) else False
+
+    return n, text, least_piece
+
+
 MAKERS = {"convexqp": convexqp, "poly": poly, "intnl": intnl, "intsmall": intsmall, "pooling": pooling,
           "boxqp": boxqp, "denseqp": denseqp, "denseqp0": denseqp, "tiedqp": tiedqp, "tiedqp0": tiedqp,
-          "nonsmooth": nonsmooth, "fits": fits, "products": products, "mpooling": mpooling}
+          "nonsmooth": nonsmooth, "fits": fits, "products": products, "mpooling": mpooling,
+          "nestedkinks": nestedkinks}
 DEFAULT_SETTINGS = ("denseqp0", "tiedqp0")  # their "global" run keeps the default settings
 EXACT_LOCAL = ("nonsmooth", "fits")  # the default solve's answer must be the reference too
 
@@ -658,6 +717,8 @@ def reference_value(praxo, reference, limit, folder):
     if isinstance(reference, str):
         _, value, _ = solve(praxo, reference, False, limit, folder)
         return False if value is None else value
+    if callable(reference):  # a family's own method
+        return reference(praxo, limit, folder)
     return reference
 
 

@@ -845,18 +845,23 @@ int GlobalSearch::run(int* status) {
     // only a verdict of infeasible over these proves the model infeasible.
     Box own_ranges;
     bool cut = false, crossed = false;
-    for (int j = 0; j < n; ++j) {
-        const double own_lower = is_infinite(lower_[j]) ? -kInf : lower_[j];
-        const double own_upper = is_infinite(upper_[j]) ? kInf : upper_[j];
-        cut = cut || own_lower < -reach || own_upper > reach;
-        crossed = crossed || own_lower > own_upper;
-        own_ranges.x.push_back(crossed ? whole() : Interval(own_lower, own_upper));
-        double lo = is_infinite(lower_[j]) ? -reach : std::max(lower_[j], -reach);
-        double hi = is_infinite(upper_[j]) ? reach : std::min(upper_[j], reach);
-        if (integer_[j]) lo = std::ceil(lo - 1e-9), hi = std::floor(hi + 1e-9);
-        if (lo > hi) empty = true;
-        root.x[j] = Interval(lo, std::max(lo, hi));
-    }
+    auto root_within = [&](double reach) {
+        own_ranges.x.clear();
+        cut = crossed = empty = false;
+        for (int j = 0; j < n; ++j) {
+            const double own_lower = is_infinite(lower_[j]) ? -kInf : lower_[j];
+            const double own_upper = is_infinite(upper_[j]) ? kInf : upper_[j];
+            cut = cut || own_lower < -reach || own_upper > reach;
+            crossed = crossed || own_lower > own_upper;
+            own_ranges.x.push_back(crossed ? whole() : Interval(own_lower, own_upper));
+            double lo = is_infinite(lower_[j]) ? -reach : std::max(lower_[j], -reach);
+            double hi = is_infinite(upper_[j]) ? reach : std::min(upper_[j], reach);
+            if (integer_[j]) lo = std::ceil(lo - 1e-9), hi = std::floor(hi + 1e-9);
+            if (lo > hi) empty = true;
+            root.x[j] = Interval(lo, std::max(lo, hi));
+        }
+    };
+    root_within(reach);
 
     // First incumbents: the given start, a local solve from it, the root midpoint.
     std::vector<double> start(n, 0.0);
@@ -866,12 +871,25 @@ int GlobalSearch::run(int* status) {
         if (integer_[j]) start[j] = std::round(start[j]);
     }
     held_ = start;
-    for (int j = 0; j < n; ++j)
-        if (!matters_[j] && !empty) root.x[j] = Interval(start[j], start[j]);
     if (!empty) {
         offer(start);
         local_solve(start, integer);
     }
+    // A local optimum past the stand-in bound (at X = 1E12, in the units the
+    // model was written in) is searched around: the stand-in grows to ten
+    // times its largest such column, so that the verdict does not depend on
+    // whether the model's numbers were written in units or in millions.
+    if (!empty && has_incumbent_ && at_stand_in_bound(incumbent_x_)) {
+        double largest = 0.0;
+        for (int j = 0; j < n; ++j)
+            if (is_infinite(lower_[j]) || is_infinite(upper_[j])) largest = std::max(largest, std::fabs(incumbent_x_[j]));
+        if (std::isfinite(largest) && 10.0 * largest < 1e25) {
+            reach_ = reach = 10.0 * largest;
+            root_within(reach);
+        }
+    }
+    for (int j = 0; j < n; ++j)
+        if (!matters_[j] && !empty) root.x[j] = Interval(start[j], start[j]);
 
     std::priority_queue<Box, std::vector<Box>, WorseBound> open;
     double unresolved = kInf;  // lowest bound of the boxes too small to split

@@ -97,6 +97,11 @@ public:
     // gets its own copy of it.
     std::shared_ptr<ModelStore> store;
 
+    // A copy the global search loads a model with nonsmooth terms into: their
+    // 0-1 forms may take larger arguments there (korva_nonsmooth.h), since
+    // the search branches on the 0-1 columns itself.
+    bool for_global_search = false;
+
     // Sends one line of log text to the model's log function, or else to the
     // environment's.
     void log_line(const std::string& text);

@@ -247,35 +247,6 @@ static int keep_search_uncrunched(CbcModel* model, int stage) {
 
 static int no_stage_action(CbcModel*, int) { return 0; }
 
-// CLP factorizes small bases as dense matrices through LAPACK, and OpenBLAS
-// spreads each of those small solves over one thread per core. That rounds
-// otherwise than one thread does, so CBC's search would depend on the
-// machine it runs on (enigma: 49,658 nodes on one core, 5,701 on more), and
-// waking the threads at every re-solve costs a tenth to a quarter of a
-// search's time. While any integer search runs (the parts of a model solved
-// apart may search at the same time) the dense solves keep to one thread.
-class DenseAlgebraOnOneThread {
-public:
-    DenseAlgebraOnOneThread() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (searches_++ == 0) {
-            saved_threads_ = openblas_get_num_threads();
-            openblas_set_num_threads(1);
-        }
-    }
-    ~DenseAlgebraOnOneThread() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (--searches_ == 0) openblas_set_num_threads(saved_threads_);
-    }
-    DenseAlgebraOnOneThread(const DenseAlgebraOnOneThread&) = delete;
-    DenseAlgebraOnOneThread& operator=(const DenseAlgebraOnOneThread&) = delete;
-
-private:
-    static inline std::mutex mutex_;
-    static inline int searches_ = 0;
-    static inline int saved_threads_ = 1;
-};
-
 // One run of CBC's full strategy (its cuts, heuristics and, when asked, its
 // preprocessing), as its own program runs it. The time limit counts
 // wall-clock seconds, not processor time. Its re-solves may crunch the

@@ -137,32 +137,52 @@ public:
     // Factors that bring each row to the size of its right-hand side and
     // the objective's gradient to at most 100, at the point x: the rows of a
     // badly scaled model in units where its solver's tolerances mean what
-    // they say.
-    void scaling_at(const double* x, double& objective_factor, double* row_factors) const {
+    // they say. With column_factors, each column is measured in units of its
+    // magnitude at x too (factor 1 / max(1, |x_j|)), and the gradients the
+    // objective and rows are judged by are those in these units: a column
+    // far out (X = 2E9 in @LOG( 1 + X) - X / 1E12) has a gradient of 1E-9 that
+    // moves the objective by 1 along its own size.
+    void scaling_at(const double* x, double& objective_factor, double* row_factors,
+                    double* column_factors = nullptr) const {
+        std::vector<double> size(static_cast<size_t>(columns()), 1.0);
+        if (column_factors != nullptr)
+            for (int j = 0; j < columns(); ++j) {
+                size[j] = std::isfinite(x[j]) ? std::max(1.0, std::fabs(x[j])) : 1.0;
+                column_factors[j] = 1.0 / size[j];
+            }
+        auto largest_of = [&size](const Expression& e, const std::vector<double>& g) {
+            double largest = 0.0;
+            for (size_t k = 0; k < g.size(); ++k) largest = std::max(largest, std::fabs(g[k]) * size[e.columns[k]]);
+            return largest;
+        };
         objective_factor = 1.0;
         std::vector<double> g;
         double v = 0.0;
         if (im_.tape(-1).gradient(x, v, g, &context_) == KSERR_NONE) {
-            double largest = 0.0;
-            for (double d : g) largest = std::max(largest, std::fabs(d));
+            const double largest = largest_of(im_.tape(-1), g);
             if (std::isfinite(largest) && largest > 100.0) objective_factor = 100.0 / largest;
+            // In the columns' own units an objective of thousandths is
+            // brought up too, or the solver's absolute tolerance on its
+            // gradient ends the run short of the optimum.
+            if (column_factors != nullptr && std::isfinite(largest) && largest < 1.0)
+                objective_factor = 1.0 / std::max(largest, 1e-8);
         }
         for (int i = 0; i < rows(); ++i) {
-            double size = std::fabs(im_.constant(i));
-            if (!std::isfinite(size) || is_infinite(size)) size = 1.0;
-            row_factors[i] = 1.0 / std::max(1.0, size);
+            double constant = std::fabs(im_.constant(i));
+            if (!std::isfinite(constant) || is_infinite(constant)) constant = 1.0;
+            row_factors[i] = 1.0 / std::max(1.0, constant);
             if (im_.tape(i).gradient(x, v, g, &context_) != KSERR_NONE) continue;
-            double largest = 0.0;
-            for (double d : g) largest = std::max(largest, std::fabs(d));
+            const double largest = largest_of(im_.tape(i), g);
             if (std::isfinite(largest) && largest * row_factors[i] > 100.0) row_factors[i] = 100.0 / largest;
         }
     }
     // The start point given, else 0, moved inside the column bounds.
     // scaling_at at the start point; n: the solver's columns (x of that size).
-    void scaling_at_start(int n, double& objective_factor, double* row_factors) const {
+    void scaling_at_start(int n, double& objective_factor, double* row_factors,
+                          double* column_factors = nullptr) const {
         std::vector<double> x(static_cast<size_t>(n), 0.0);
         start(x.data());
-        scaling_at(x.data(), objective_factor, row_factors);
+        scaling_at(x.data(), objective_factor, row_factors, column_factors);
     }
     void start(double* x) const {
         for (int j = 0; j < columns(); ++j) x[j] = start_value(store_, j);

@@ -80,21 +80,22 @@ public:
     // Without the objective (`feasibility_only`) every point meeting the rows and bounds is a solution.
     // came_from: where the iterates of a run before this one, from whose
     // answer this one starts, last passed a level of divergence (or empty).
+    // held: columns held at a value for the whole run.
     InstructionNlp(Model& m, pKSmodel handle, ModelStore& s, bool rescaled = false, bool feasibility_only = false,
-                   const std::vector<double>& came_from = {})
+                   const std::vector<double>& came_from = {}, const std::vector<std::pair<int, double>>& held = {})
         : f_(m, handle, s), store_(s), handle_(handle), rescaled_(rescaled), feasibility_only_(feasibility_only),
-          iterate_(start_point()), divergence_(iterate_, came_from) {
+          held_(held), iterate_(start_point()), divergence_(iterate_, came_from) {
         std::lock_guard<std::mutex> lock(m.mutex);
         callback_ = m.callback;
     }
 
-    bool get_scaling_parameters(Number& objective_factor, bool& use_x_scaling, Index n, Number*,
+    bool get_scaling_parameters(Number& objective_factor, bool& use_x_scaling, Index n, Number* x_scaling,
                                 bool& use_g_scaling, Index, Number* g_scaling) override {
-        use_x_scaling = false;
+        use_x_scaling = rescaled_;
         use_g_scaling = rescaled_;
         objective_factor = 1.0;
         if (!rescaled_) return true;
-        f_.scaling_at_start(n, objective_factor, g_scaling);
+        f_.scaling_at_start(n, objective_factor, g_scaling, x_scaling);
         return true;
     }
 
@@ -114,6 +115,7 @@ public:
     bool get_bounds_info(Index, Number* xl, Number* xu, Index, Number* gl, Number* gu) override {
         f_.bounds(xl, xu, gl, gu);
         if (feasibility_only_) hold_columns_outside_rows(xl, xu);
+        for (const auto& [j, v] : held_) xl[j] = xu[j] = v;
         return true;
     }
     bool get_starting_point(Index, bool init_x, Number* x, bool, Number*, Number*, Index, bool, Number*) override {
@@ -232,6 +234,7 @@ private:
     bool stopped_ = false, timed_out_ = false, held_at_domain_edge_ = false, unbounded_ = false;
     bool rescaled_ = false;
     bool feasibility_only_ = false;
+    std::vector<std::pair<int, double>> held_;
     UndefinedStepWatch domain_edge_;
     std::vector<double> x_, lambda_;
     std::vector<double> iterate_;  // the last iterate (the start before the first)
@@ -326,6 +329,9 @@ struct IpoptRun {
     // The linear program of the model's linear rows and bounds has no point
     // (search_feasible_point): neither has the model.
     bool rows_infeasible = false;
+    // Given: columns held at these values for the run (at a bound the
+    // objective presses them against).
+    std::vector<std::pair<int, double>> held;
 };
 
 // One run of Ipopt from the store's start point, its answer in s.solution.
@@ -339,7 +345,7 @@ int run_ipopt(Model& m, pKSmodel handle, ModelStore& s, bool rescaled, IpoptRun&
               bool feasibility_only = false) {
     // Before the solver objects: they hold the sparse linear solver until they go.
     const std::lock_guard<std::recursive_mutex> one_at_a_time(solvers_without_reentry());
-    Ipopt::SmartPtr<InstructionNlp> nlp = new InstructionNlp(m, handle, s, rescaled, feasibility_only, run.came_from);
+    Ipopt::SmartPtr<InstructionNlp> nlp = new InstructionNlp(m, handle, s, rescaled, feasibility_only, run.came_from, run.held);
     Ipopt::SmartPtr<Ipopt::IpoptApplication> app = new Ipopt::IpoptApplication(false);
     auto options = app->Options();
     options->SetIntegerValue("print_level", 0);
@@ -565,6 +571,64 @@ int recheck_local_infeasibility(Model& m, pKSmodel handle, ModelStore& s) {
     return again_rc == KSERR_INTERRUPTED || again_rc == KSERR_TIME_LIMIT ? again_rc : KSERR_NONE;
 }
 
+// Columns at a bound (within 1e-6 of its size) that the objective presses
+// against at x: its gradient, minimised, points out of the box there.
+std::vector<std::pair<int, double>> pressed_against_bounds(const ModelStore& s, const EvalContext& context,
+                                                           const std::vector<double>& x) {
+    std::vector<std::pair<int, double>> pressed;
+    const Expression& objective = s.instructions->with_tapes().tape(-1);
+    double v = 0.0;
+    std::vector<double> g;
+    if (x.size() != static_cast<size_t>(s.columns()) || objective.gradient(x.data(), v, g, &context) != KSERR_NONE)
+        return pressed;
+    for (size_t k = 0; k < g.size(); ++k) {
+        const int j = objective.columns[k];
+        const double slope = s.sense * g[k], low = s.column_lower[j], high = s.column_upper[j];
+        if (!std::isfinite(slope)) continue;
+        if (slope > 0.0 && !is_infinite(low) && x[j] - low <= 1e-6 * std::max(1.0, std::fabs(low)))
+            pressed.emplace_back(j, low);
+        else if (slope < 0.0 && !is_infinite(high) && high - x[j] <= 1e-6 * std::max(1.0, std::fabs(high)))
+            pressed.emplace_back(j, high);
+    }
+    return pressed;
+}
+
+// Ipopt failed numerically where the objective drives columns against
+// their bounds as it grows without limit toward them ((X + 1) / (Y + 1E-8)
+// at Y = 0: the barrier cannot hold Y off its bound and the steps turn to
+// noise). Those columns are held at their bounds and the rest solved again
+// from that point; the answer, checked in the whole model, stands when it
+// is confirmed or feasible (as feasible), else the failure stays.
+int solve_held_at_bounds(Model& m, pKSmodel handle, ModelStore& s) {
+    const Solution failed = s.solution;
+    const int failed_error_row = s.error_row;
+    IpoptRun held;
+    held.held = pressed_against_bounds(s, context_of(m, handle), failed.primal);
+    // Ipopt needs a column left to move.
+    std::vector<bool> moves(s.columns(), true);
+    for (const auto& [j, v] : held.held) moves[j] = false;
+    for (int j = 0; j < s.columns(); ++j)
+        if (!is_infinite(s.column_lower[j]) && s.column_lower[j] == s.column_upper[j]) moves[j] = false;
+    if (held.held.empty() || std::none_of(moves.begin(), moves.end(), [](bool b) { return b; })) return KSERR_NONE;
+    const std::vector<double> given = s.start_point;
+    s.start_point = failed.primal;
+    for (const auto& [j, v] : held.held) s.start_point[j] = v;
+    const int rc = run_ipopt(m, handle, s, true, held);
+    s.start_point = given;
+    s.solution.nlp_iterations += failed.nlp_iterations;
+    if (rc == KSERR_INTERRUPTED || rc == KSERR_TIME_LIMIT) return rc;
+    if (held.confirmed || s.solution.lp_status == KS_STATUS_UNBOUNDED) return KSERR_NONE;
+    if (held.feasible) {
+        s.solution.lp_status = KS_STATUS_FEASIBLE;
+        return KSERR_NONE;
+    }
+    const int iterations = s.solution.nlp_iterations;
+    s.solution = failed;
+    s.solution.nlp_iterations = iterations;
+    s.error_row = failed_error_row;
+    return KSERR_NONE;
+}
+
 }  // namespace
 
 int solve_on_ipopt(Model& m, pKSmodel handle, ModelStore& s, int* status) {
@@ -604,6 +668,7 @@ int solve_on_ipopt(Model& m, pKSmodel handle, ModelStore& s, int* status) {
              : ended                                                       ? KSERR_NONE
                                                                            : first_rc;
     }
+    if (s.solution.lp_status == KS_STATUS_NUMERICAL_ERROR && rc == KSERR_NONE) rc = solve_held_at_bounds(m, handle, s);
     if (s.solution.lp_status == KS_STATUS_LOCAL_INFEASIBLE && rc == KSERR_NONE)
         rc = recheck_local_infeasibility(m, handle, s);
     if (status != nullptr) *status = s.solution.lp_status;

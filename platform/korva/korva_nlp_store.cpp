@@ -531,7 +531,7 @@ int load_nlp_code(pKSmodel model, int constraints, int objectives, int variables
                                   variable_types, code, code_length, constants_values, initial_values, objective_starts,
                                   objective_lengths, row_starts, row_lengths, lower_bounds, upper_bounds);
                               return rewrite_nonsmooth(given, true, implied_lower, implied_upper, rewritten,
-                                                       *rewrite)
+                                                       *rewrite, m->for_global_search)
                                          ? KSERR_NONE
                                          : KSERR_NOT_AVAILABLE;
                           }) == KSERR_NONE;

@@ -36,8 +36,10 @@ constexpr double kInf = kInfinity;
 // stack of the thread that loads it.
 constexpr int kDeepestRow = 2000;
 // The largest argument magnitude a 0-1 form of a nonlinear model takes (see
-// Rewriter::switched).
+// Rewriter::switched); in a model for the global search, whose boxes fix each
+// 0-1 column at 0 or 1 exactly, the larger one.
 constexpr double kLargestSwitched = 1e6;
+constexpr double kLargestSwitchedGlobal = 1e8;
 
 // A chain of additions and subtractions (a + b - c ...), held as one node so
 // that a long sum is no deep tree: signs[k] is +1 or -1 (signs[0] is +1).
@@ -61,8 +63,9 @@ struct Range {
 class Rewriter {
 public:
     Rewriter(const NlpCode& in, bool binaries, const std::vector<double>& implied_lower,
-             const std::vector<double>& implied_upper)
-        : in_(in), binaries_(binaries), implied_lower_(implied_lower), implied_upper_(implied_upper),
+             const std::vector<double>& implied_upper, double largest_switched)
+        : in_(in), binaries_(binaries), largest_switched_(largest_switched), implied_lower_(implied_lower),
+          implied_upper_(implied_upper),
           constants_(in.constants), lower_(in.lower), upper_(in.upper), types_(in.variable_types) {}
 
     bool run(NlpCode& out, NonsmoothRewrite& rewrite) {
@@ -518,7 +521,7 @@ private:
         for (int a : node.kids) {
             ranges.push_back(range(a));
             const Range& r = ranges.back();
-            if (!r.finite() || std::max(std::fabs(r.lower), std::fabs(r.upper)) > kLargestSwitched) return false;
+            if (!r.finite() || std::max(std::fabs(r.lower), std::fabs(r.upper)) > largest_switched_) return false;
         }
         if (node.op == KSOP_ABS) {
             const Range a = ranges[0];
@@ -597,6 +600,7 @@ private:
 
     const NlpCode& in_;
     const bool binaries_;
+    const double largest_switched_;
     const std::vector<double>& implied_lower_;
     const std::vector<double>& implied_upper_;
     std::vector<Node> nodes_;
@@ -616,13 +620,15 @@ private:
 }  // namespace
 
 bool rewrite_nonsmooth(const NlpCode& in, bool binaries, const std::vector<double>& implied_lower,
-                       const std::vector<double>& implied_upper, NlpCode& out, NonsmoothRewrite& rewrite) {
+                       const std::vector<double>& implied_upper, NlpCode& out, NonsmoothRewrite& rewrite,
+                       bool for_global_search) {
     // Most models hold no such term: a look at the words first.
     if (std::none_of(in.code.begin(), in.code.end(),
                      [](int w) { return w == KSOP_ABS || w == KSOP_MAX || w == KSOP_MIN; }))
         return false;
     const bool implied = implied_lower.size() == in.lower.size() && implied_upper.size() == in.upper.size();
-    return Rewriter(in, binaries, implied ? implied_lower : in.lower, implied ? implied_upper : in.upper)
+    return Rewriter(in, binaries, implied ? implied_lower : in.lower, implied ? implied_upper : in.upper,
+                    for_global_search ? kLargestSwitchedGlobal : kLargestSwitched)
         .run(out, rewrite);
 }
 
@@ -729,6 +735,7 @@ bool solve_global_rewritten(Model& m, pKSmodel handle, ModelStore& s, int* statu
     ScratchModel scratch(m);
     Model* copy = &scratch.model();
     copy->parameters.set_int(kParamLinearization, kLinearizeMath);
+    copy->for_global_search = true;
     pKSmodel copy_handle = scratch.handle();
     if (KSloadNLPCode(copy_handle, rows, im.objectives, n, static_cast<int>(constants.size()), &sense,
                       row_types.data(), types.data(), code.data(), static_cast<int>(code.size()), nullptr,

@@ -61,9 +61,11 @@ struct NonsmoothRewrite {
 // Rewrites the model's nonsmooth terms; `binaries` allows the 0-1 form, whose
 // big Ms come from `implied_lower` and `implied_upper` (the bounds of the
 // model's columns that its rows imply; empty: the column bounds). False when
-// there was nothing to rewrite (out unspecified).
+// there was nothing to rewrite (out unspecified). For the global search's
+// copy of a model (`for_global_search`) the 0-1 form takes larger arguments.
 bool rewrite_nonsmooth(const NlpCode& in, bool binaries, const std::vector<double>& implied_lower,
-                       const std::vector<double>& implied_upper, NlpCode& out, NonsmoothRewrite& rewrite);
+                       const std::vector<double>& implied_upper, NlpCode& out, NonsmoothRewrite& rewrite,
+                       bool for_global_search = false);
 
 // Sets each epigraph column of x to its term's value (inner terms first).
 void settle_epigraphs(const NonsmoothRewrite& rewrite, std::vector<double>& x);

@@ -63,6 +63,7 @@ void free_prob(int n, int k, struct blockmatrix C, double* a, struct constraintm
 #include "korva_nlp_support.h"
 #include "korva_child_process.h"
 #include "korva_sdp.h"
+#include "korva_threads.h"
 #include "scalar_opcodes.h"
 
 namespace korva {
@@ -112,7 +113,7 @@ struct Problem {
     int n = 0;
     Dense c;            // minimised objective
     Dense x0;           // a point of the equalities
-    Dense basis;        // n x k, row-major: x = x0 + basis w
+    std::vector<std::vector<std::pair<int, double>>> basis;  // per column its (direction, weight): x = x0 + basis w
     int k = 0;
     std::vector<Block> blocks;
     std::vector<double> a;  // objective over w
@@ -248,39 +249,106 @@ void add(Entries& e, int i, int j, double v) {
     e[{std::min(i, j), std::max(i, j)}] += v;
 }
 
+// The equalities taken out by elimination: each pivot column (the largest
+// coefficient of its row once the pivots before it are substituted) an
+// affine function of the columns left free. Sparse rows stay sparse (a
+// symmetry row ties one element to one other), where a dense null-space
+// basis would make every direction touch every entry of every block.
+struct Elimination {
+    std::vector<char> pivot;                          // per column
+    std::vector<double> constant;                     // a pivot's constant part
+    std::vector<std::map<int, double>> expression;    // a pivot's free columns and their weights
+};
+
+bool eliminate(const std::vector<Equality>& eqs, int n, Elimination& out) {
+    out.pivot.assign(n, 0);
+    out.constant.assign(n, 0.0);
+    out.expression.assign(n, {});
+    std::vector<std::vector<int>> used_in(n);  // pivots whose expression holds a column
+    for (const Equality& eq : eqs) {
+        double scale = 0.0;
+        for (const auto& [j, v] : eq.a) scale = std::max(scale, std::fabs(v));
+        std::map<int, double> row;
+        double b = eq.b;
+        for (const auto& [j, v] : eq.a) {
+            if (v == 0.0) continue;
+            if (!out.pivot[j]) {
+                row[j] += v;
+                continue;
+            }
+            b -= v * out.constant[j];
+            for (const auto& [f, w] : out.expression[j]) row[f] += v * w;
+        }
+        int chosen = -1;
+        double largest = 0.0;
+        for (auto it = row.begin(); it != row.end();) {
+            if (std::fabs(it->second) <= 1e-12 * scale) {
+                it = row.erase(it);
+                continue;
+            }
+            if (std::fabs(it->second) > largest) largest = std::fabs(it->second), chosen = it->first;
+            ++it;
+        }
+        // A row the others imply: its consistency is checked at x0.
+        if (chosen < 0 || largest <= 1e-10 * scale) continue;
+        const double a = row[chosen];
+        row.erase(chosen);
+        std::map<int, double> expression;
+        for (const auto& [f, v] : row) expression[f] = -v / a;
+        const double constant = b / a;
+        // Earlier pivots that held the new one now hold its free columns.
+        for (int p : used_in[chosen]) {
+            auto at = out.expression[p].find(chosen);
+            if (at == out.expression[p].end()) continue;
+            const double w = at->second;
+            out.expression[p].erase(at);
+            out.constant[p] += w * constant;
+            for (const auto& [f, v] : expression) {
+                double& e = out.expression[p][f];
+                e += w * v;
+                used_in[f].push_back(p);
+            }
+        }
+        used_in[chosen].clear();
+        for (const auto& [f, v] : expression) used_in[f].push_back(chosen);
+        out.pivot[chosen] = 1;
+        out.constant[chosen] = constant;
+        out.expression[chosen] = std::move(expression);
+    }
+    return true;
+}
+
 // Builds the problem over w: the equalities taken out, then the directions
 // that change no block.
-bool build_problem(const ModelStore& s, const std::vector<PosdMatrix>& matrices, const std::vector<Equality>& eqs,
+bool build_problem(const std::vector<PosdMatrix>& matrices, const std::vector<Equality>& eqs,
                    const std::vector<Inequality>& ineqs, Problem& p, bool& inconsistent) {
     const int n = p.n;
     inconsistent = false;
-    const int r = static_cast<int>(eqs.size());
-    Dense e(static_cast<size_t>(r) * n, 0.0), rhs(r);
-    for (int i = 0; i < r; ++i) {
-        for (const auto& [j, v] : eqs[i].a) e[static_cast<size_t>(i) * n + j] += v;
-        rhs[i] = eqs[i].b;
-    }
-    Svd d;
-    if (!svd_of(e, r, n, d)) return false;
+    Elimination el;
+    eliminate(eqs, n, el);
+    std::vector<int> direction(n, -1);
+    int k = 0;
+    for (int j = 0; j < n; ++j)
+        if (!el.pivot[j]) direction[j] = k++;
+    // x = x0 + basis w, basis by column (sparse).
+    std::vector<std::vector<std::pair<int, double>>> basis(n);
     p.x0.assign(n, 0.0);
-    const int pr = std::min(r, n);
-    for (int t = 0; t < d.rank; ++t) {
-        double ub = 0.0;
-        for (int i = 0; i < r; ++i) ub += d.u[static_cast<size_t>(i) * pr + t] * rhs[i];
-        ub /= d.s[t];
-        for (int j = 0; j < n; ++j) p.x0[j] += d.vt[static_cast<size_t>(t) * n + j] * ub;
+    for (int j = 0; j < n; ++j) {
+        if (!el.pivot[j]) {
+            basis[j].emplace_back(direction[j], 1.0);
+            continue;
+        }
+        p.x0[j] = el.constant[j];
+        for (const auto& [f, v] : el.expression[j])
+            if (v != 0.0) basis[j].emplace_back(direction[f], v);
     }
-    for (int i = 0; i < r; ++i) {
-        double v = -rhs[i];
-        for (const auto& [j, a] : eqs[i].a) v += a * p.x0[j];
-        if (std::fabs(v) > 1e-7 * (1.0 + std::fabs(rhs[i]))) inconsistent = true;
+    for (const Equality& eq : eqs) {
+        double v = -eq.b;
+        for (const auto& [j, a] : eq.a) v += a * p.x0[j];
+        if (std::fabs(v) > 1e-7 * (1.0 + std::fabs(eq.b))) inconsistent = true;
     }
-    int k = n - d.rank;
-    Dense basis(static_cast<size_t>(n) * k);
-    for (int t = 0; t < k; ++t)
-        for (int j = 0; j < n; ++j) basis[static_cast<size_t>(j) * k + t] = d.vt[static_cast<size_t>(d.rank + t) * n + j];
 
-    // The blocks as linear maps of w; W holds every entry of every block per direction.
+    // The blocks as linear maps of w.
     std::vector<Block> blocks;
     for (const auto& m : matrices) {
         if (m.order == 0) continue;
@@ -291,7 +359,7 @@ bool build_problem(const ModelStore& s, const std::vector<PosdMatrix>& matrices,
             const auto& [c, i, j] = m.triples[e];
             const double weight = m.weights[e];
             add(b.c, i, j, weight * p.x0[c]);
-            for (int t = 0; t < k; ++t) add(b.a[t], i, j, weight * basis[static_cast<size_t>(c) * k + t]);
+            for (const auto& [t, v] : basis[c]) add(b.a[t], i, j, weight * v);
         }
         for (const auto& [i, j, v] : m.constants) add(b.c, i, j, v);
         blocks.push_back(std::move(b));
@@ -303,20 +371,51 @@ bool build_problem(const ModelStore& s, const std::vector<PosdMatrix>& matrices,
         b.a.resize(k);
         for (int i = 0; i < b.order; ++i) {
             double at = -ineqs[i].b;
-            for (const auto& [j, v] : ineqs[i].a) at += v * p.x0[j];
-            add(b.c, i, i, at);
-            for (int t = 0; t < k; ++t) {
-                double v = 0.0;
-                for (const auto& [j, aj] : ineqs[i].a) v += aj * basis[static_cast<size_t>(j) * k + t];
-                add(b.a[t], i, i, v);
+            std::map<int, double> over_w;
+            for (const auto& [j, v] : ineqs[i].a) {
+                at += v * p.x0[j];
+                for (const auto& [t, w] : basis[j]) over_w[t] += v * w;
             }
+            add(b.c, i, i, at);
+            for (const auto& [t, v] : over_w) add(b.a[t], i, i, v);
         }
         blocks.push_back(std::move(b));
     }
-    std::map<std::tuple<int, int, int>, int> slot;  // (block, i, j) -> row of W
+    for (auto& b : blocks)
+        for (auto& entries : b.a)
+            for (auto it = entries.begin(); it != entries.end();)
+                it = std::fabs(it->second) < 1e-13 ? entries.erase(it) : std::next(it);
+    Dense cz(k, 0.0);
+    for (int j = 0; j < n; ++j)
+        for (const auto& [t, v] : basis[j]) cz[t] += v * p.c[j];
+    double cnorm = 0.0;
+    for (double v : p.c) cnorm = std::max(cnorm, std::fabs(v));
+
+    // The directions that change no block. Where each direction has an
+    // entry of its own (one no other direction touches), none does; else
+    // they are found from W, every entry of every block per direction.
+    std::map<std::tuple<int, int, int>, int> slot;  // (block, i, j) -> row of W, then -> directions touching it
     for (int q = 0; q < static_cast<int>(blocks.size()); ++q)
         for (int t = 0; t < k; ++t)
-            for (const auto& [ij, v] : blocks[q].a[t]) slot.emplace(std::make_tuple(q, ij.first, ij.second), 0);
+            for (const auto& [ij, v] : blocks[q].a[t]) ++slot[std::make_tuple(q, ij.first, ij.second)];
+    bool own_entries = true;
+    for (int t = 0; t < k && own_entries; ++t) {
+        bool own = false;
+        for (int q = 0; q < static_cast<int>(blocks.size()) && !own; ++q)
+            for (const auto& [ij, v] : blocks[q].a[t])
+                if (slot[std::make_tuple(q, ij.first, ij.second)] == 1) {
+                    own = true;
+                    break;
+                }
+        own_entries = own;
+    }
+    if (own_entries) {
+        p.k = k;
+        p.basis = std::move(basis);
+        p.a = std::move(cz);
+        p.blocks = std::move(blocks);
+        return true;
+    }
     int rows = 0;
     for (auto& [key, row] : slot) row = rows++;
     Dense w(static_cast<size_t>(rows) * k, 0.0);
@@ -326,11 +425,6 @@ bool build_problem(const ModelStore& s, const std::vector<PosdMatrix>& matrices,
                 w[static_cast<size_t>(slot[std::make_tuple(q, ij.first, ij.second)]) * k + t] = v;
     Svd dw;
     if (!svd_of(w, rows, k, dw)) return false;
-    Dense cz(k, 0.0);
-    for (int t = 0; t < k; ++t)
-        for (int j = 0; j < n; ++j) cz[t] += basis[static_cast<size_t>(j) * k + t] * p.c[j];
-    double cnorm = 0.0;
-    for (double v : p.c) cnorm = std::max(cnorm, std::fabs(v));
     for (int t = dw.rank; t < k; ++t) {
         double v = 0.0;
         for (int u = 0; u < k; ++u) v += dw.vt[static_cast<size_t>(t) * k + u] * cz[u];
@@ -339,16 +433,16 @@ bool build_problem(const ModelStore& s, const std::vector<PosdMatrix>& matrices,
     // x = x0 + basis V_r w'
     const int k2 = dw.rank;
     p.k = k2;
-    p.basis.assign(static_cast<size_t>(n) * k2, 0.0);
+    p.basis.assign(n, {});
     for (int j = 0; j < n; ++j)
         for (int t = 0; t < k2; ++t) {
             double v = 0.0;
-            for (int u = 0; u < k; ++u) v += basis[static_cast<size_t>(j) * k + u] * dw.vt[static_cast<size_t>(t) * k + u];
-            p.basis[static_cast<size_t>(j) * k2 + t] = v;
+            for (const auto& [u, b] : basis[j]) v += b * dw.vt[static_cast<size_t>(t) * k + u];
+            if (v != 0.0) p.basis[j].emplace_back(t, v);
         }
     p.a.assign(k2, 0.0);
     for (int t = 0; t < k2; ++t)
-        for (int j = 0; j < n; ++j) p.a[t] += p.basis[static_cast<size_t>(j) * k2 + t] * p.c[j];
+        for (int u = 0; u < k; ++u) p.a[t] += dw.vt[static_cast<size_t>(t) * k + u] * cz[u];
     for (auto& b : blocks) {
         std::vector<Entries> a2(k2);
         for (int t = 0; t < k2; ++t)
@@ -363,7 +457,6 @@ bool build_problem(const ModelStore& s, const std::vector<PosdMatrix>& matrices,
         b.a = std::move(a2);
     }
     p.blocks = std::move(blocks);
-    (void)s;
     return true;
 }
 
@@ -562,6 +655,54 @@ bool multipliers_certify(const Problem& p, const Answer& ans, double objective_w
     return std::fabs(primal - objective_w) <= 1e-6 * (1.0 + std::fabs(objective_w));
 }
 
+// The equalities' multipliers: the least-squares solution of E' lambda = r.
+// Small systems by SVD; larger ones (a symmetry row per element of a big
+// matrix) by the normal equations E E' lambda = E r, whose matrix is of the
+// order of the equalities alone and sparse E makes cheap to form, factored
+// by Cholesky with pivoting, which stops at its rank.
+bool equality_multipliers(const std::vector<Equality>& eqs, int n, const std::vector<double>& r, Dense& lambda) {
+    const int m = static_cast<int>(eqs.size());
+    lambda.assign(std::max(n, m), 0.0);
+    if (static_cast<double>(n) * m * m <= 2e8) {
+        Dense et(static_cast<size_t>(n) * m, 0.0);  // E' (n x m)
+        for (int i = 0; i < m; ++i)
+            for (const auto& [j, v] : eqs[i].a) et[static_cast<size_t>(j) * m + i] += v;
+        std::copy(r.begin(), r.end(), lambda.begin());
+        int rank = 0;
+        Dense sv(std::min(n, m));
+        return LAPACKE_dgelss(LAPACK_ROW_MAJOR, n, m, 1, et.data(), m, lambda.data(), 1, sv.data(), 1e-10, &rank) == 0;
+    }
+    std::vector<std::vector<std::pair<int, double>>> rows_of(n);  // per column: (equality, coefficient)
+    for (int i = 0; i < m; ++i)
+        for (const auto& [j, v] : eqs[i].a)
+            if (v != 0.0) rows_of[j].emplace_back(i, v);
+    Dense g(static_cast<size_t>(m) * m, 0.0), rhs(m, 0.0);
+    for (int j = 0; j < n; ++j)
+        for (const auto& [i, a] : rows_of[j]) {
+            rhs[i] += a * r[j];
+            for (const auto& [h, b] : rows_of[j]) g[static_cast<size_t>(i) * m + h] += a * b;
+        }
+    std::vector<lapack_int> order(m);
+    lapack_int rank = 0;
+    if (LAPACKE_dpstrf(LAPACK_ROW_MAJOR, 'U', m, g.data(), m, order.data(), &rank, -1.0) < 0) return false;
+    // P' G P = U'U; solve on the leading rank x rank part, the rest 0.
+    Dense z(m, 0.0);
+    for (int i = 0; i < rank; ++i) z[i] = rhs[order[i] - 1];
+    for (int i = 0; i < rank; ++i) {  // U' y = z
+        double v = z[i];
+        for (int h = 0; h < i; ++h) v -= g[static_cast<size_t>(h) * m + i] * z[h];
+        z[i] = v / g[static_cast<size_t>(i) * m + i];
+    }
+    for (int i = rank - 1; i >= 0; --i) {  // U x = y
+        double v = z[i];
+        for (int h = i + 1; h < rank; ++h) v -= g[static_cast<size_t>(i) * m + h] * z[h];
+        z[i] = v / g[static_cast<size_t>(i) * m + i];
+    }
+    std::fill(lambda.begin(), lambda.end(), 0.0);
+    for (int i = 0; i < rank; ++i) lambda[order[i] - 1] = z[i];
+    return true;
+}
+
 }  // namespace
 
 int solve_posd_model(Model& m, pKSmodel handle, ModelStore& s, int* status) {
@@ -570,6 +711,7 @@ int solve_posd_model(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     if (im.parts(-1).kind == RowAnalysis::Nonlinear || s.integer_columns() > 0 || !s.semicontinuous.empty() ||
         !s.ordered_sets.empty() || !s.all_different.empty())
         return KSERR_NOT_AVAILABLE;
+    const DenseAlgebraOnOneThread one_thread;
     const int n = s.columns();
     std::vector<PosdMatrix> matrices;
     std::vector<Equality> eqs;
@@ -650,7 +792,7 @@ int solve_posd_model(Model& m, pKSmodel handle, ModelStore& s, int* status) {
         p.c[n] = 1.0;
     }
     bool inconsistent = false;
-    if (!build_problem(s, matrices, eqs, ineqs, p, inconsistent)) return finish(KS_STATUS_NUMERICAL_ERROR, KSERR_NONE);
+    if (!build_problem(matrices, eqs, ineqs, p, inconsistent)) return finish(KS_STATUS_NUMERICAL_ERROR, KSERR_NONE);
     if (inconsistent) return finish(KS_STATUS_INFEASIBLE, KSERR_NONE);
 
     Answer ans;
@@ -676,7 +818,7 @@ int solve_posd_model(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     }
     std::vector<double> xe = p.x0;  // with the epigraph column
     for (int j = 0; j < n_ext; ++j)
-        for (int t = 0; t < p.k; ++t) xe[j] += p.basis[static_cast<size_t>(j) * p.k + t] * ans.y[t];
+        for (const auto& [t, v] : p.basis[j]) xe[j] += v * ans.y[t];
     sol.primal.assign(xe.begin(), xe.begin() + n);
 
     // The answer checked at x: rows, bounds, matrices.
@@ -748,17 +890,10 @@ int solve_posd_model(Model& m, pKSmodel handle, ModelStore& s, int* status) {
         }
     }
     if (!eqs.empty()) {
-        const int r = static_cast<int>(eqs.size());
-        Dense et(static_cast<size_t>(n_ext) * r, 0.0);  // E' (n x r)
-        for (int i = 0; i < r; ++i)
-            for (const auto& [j, v] : eqs[i].a) et[static_cast<size_t>(j) * r + i] += v;
-        Dense rhs(std::max(n_ext, r), 0.0);
-        std::copy(residual.begin(), residual.end(), rhs.begin());
-        int rank = 0;
-        Dense sv(std::min(n_ext, r));
-        if (LAPACKE_dgelss(LAPACK_ROW_MAJOR, n_ext, r, 1, et.data(), r, rhs.data(), 1, sv.data(), 1e-10, &rank) == 0)
-            for (int i = 0; i < r; ++i)
-                if (eqs[i].row >= 0) row_dual_min[eqs[i].row] = rhs[i];
+        Dense lambda;
+        if (equality_multipliers(eqs, n_ext, residual, lambda))
+            for (size_t i = 0; i < eqs.size(); ++i)
+                if (eqs[i].row >= 0) row_dual_min[eqs[i].row] = lambda[i];
     }
     sol.duals.assign(s.rows(), 0.0);
     for (int i = 0; i < s.rows(); ++i) sol.duals[i] = s.sense * row_dual_min[i];

@@ -1,6 +1,8 @@
 // Work split over the threads the library's thread parameter allows.
 #pragma once
 
+#include <cblas.h>
+
 #include <algorithm>
 #include <exception>
 #include <mutex>
@@ -21,6 +23,38 @@ inline std::recursive_mutex& solvers_without_reentry() {
     static std::recursive_mutex lock;
     return lock;
 }
+
+// Dense algebra (OpenBLAS) on one thread while an object of this class lives
+// (any number of them at once). CLP factorizes small bases as dense matrices
+// through LAPACK, and OpenBLAS spreads each of those small solves over one
+// thread per core. That rounds otherwise than one thread does, so CBC's
+// search would depend on the machine it runs on (enigma: 49,658 nodes on one
+// core, 5,701 on more), and waking the threads at every re-solve costs a
+// tenth to a quarter of a search's time. Semidefinite models too: OpenBLAS's
+// threads wait for work by spinning, which on a busy machine took two thirds
+// of a 60 x 60 model's time.
+class DenseAlgebraOnOneThread {
+public:
+    DenseAlgebraOnOneThread() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (holders_++ == 0) {
+            saved_threads_ = openblas_get_num_threads();
+            openblas_set_num_threads(1);
+        }
+    }
+    ~DenseAlgebraOnOneThread() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (--holders_ == 0) openblas_set_num_threads(saved_threads_);
+    }
+    DenseAlgebraOnOneThread(const DenseAlgebraOnOneThread&) = delete;
+    DenseAlgebraOnOneThread& operator=(const DenseAlgebraOnOneThread&) = delete;
+
+private:
+    static inline std::mutex mutex_;
+    static inline int holders_ = 0;
+    static inline int saved_threads_ = 1;
+};
+
 
 // The parameter that caps the threads the library may use.
 constexpr int kParamThreads = 1048;
