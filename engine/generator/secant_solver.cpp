@@ -150,10 +150,11 @@ int32_t Solver::root_check(double lo, double hi, int32_t type, double x) {
         return 0;
     };
     const int32_t result = close_check();
-    // Farther away: a continuous variable fixed by a row with another root
-    // inside its bounds (X^2 = 4 with X free) must not be substituted, or
-    // the root taken would decide the optimum unseen.
-    if (result == 0 && type == 0) {
+    // Farther away: a variable fixed by a row with another root inside its
+    // bounds (X^2 = 4 with X free; 3X - X^2 = 2 with X integer in 0..4) must
+    // not be substituted, or the root taken would decide the optimum unseen
+    // (or make the other rows infeasible where the other root meets them).
+    if (result == 0) {
         const int32_t domain_errors = ndom_;  // the search's count, not the check's
         const bool elsewhere = root_elsewhere(lo, hi, x);
         ndom_ = domain_errors;

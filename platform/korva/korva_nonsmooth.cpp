@@ -770,18 +770,51 @@ bool solve_global_rewritten(Model& m, pKSmodel handle, ModelStore& s, int* statu
     const EvalContext context = context_of(m, handle);
     std::vector<double> activity(rows, 0.0);
     double objective = 0.0;
-    bool evaluated = im.tape(-1).evaluate(x.data(), objective, &context) == KSERR_NONE;
-    for (int i = 0; i < rows && evaluated; ++i) {
-        double v = 0.0;
-        evaluated = im.tape(i).evaluate(x.data(), v, &context) == KSERR_NONE;
-        activity[i] = v - im.constant(i);
+    auto evaluate = [&](const std::vector<double>& at, double& f, std::vector<double>& a) {
+        if (im.tape(-1).evaluate(at.data(), f, &context) != KSERR_NONE || !std::isfinite(f)) return false;
+        for (int i = 0; i < rows; ++i) {
+            double v = 0.0;
+            if (im.tape(i).evaluate(at.data(), v, &context) != KSERR_NONE || !std::isfinite(v)) return false;
+            a[i] = v - im.constant(i);
+        }
+        return true;
+    };
+    auto row_violation = [&](const std::vector<double>& a) {
+        double worst = 0.0;
+        for (int i = 0; i < rows; ++i) {
+            if (!is_infinite(s.row_lower[i])) worst = std::max(worst, s.row_lower[i] - a[i]);
+            if (!is_infinite(s.row_upper[i])) worst = std::max(worst, a[i] - s.row_upper[i]);
+        }
+        return worst;
+    };
+    bool evaluated = evaluate(x, objective, activity);
+    // The rewritten model's rows hold within the local solver's tolerance,
+    // which leaves a column a hair inside a bound it belongs at (its terms
+    // rewritten, a point just off the kink's side can look better there). A
+    // column that near its bound goes onto it where the model's own rows
+    // hold as well and its own objective is no worse.
+    if (evaluated && point) {
+        std::vector<double> trial_activity(rows, 0.0);
+        int trials = 0;
+        for (int j = 0; j < n && trials < 1000; ++j)
+            for (double bound : {s.column_lower[j], s.column_upper[j]}) {
+                if (is_infinite(bound) || x[j] == bound || std::fabs(x[j] - bound) > 1e-7 * (1.0 + std::fabs(bound)))
+                    continue;
+                ++trials;
+                std::vector<double> y = x;
+                y[j] = bound;
+                double f = 0.0;
+                if (evaluate(y, f, trial_activity) && s.sense * f <= s.sense * objective &&
+                    row_violation(trial_activity) <= row_violation(activity)) {
+                    x = std::move(y);
+                    objective = f;
+                    activity = trial_activity;
+                }
+                break;
+            }
     }
     if (!evaluated) objective = integer ? found.mip_objective : found.lp_objective;
-    double violation = 0.0;
-    for (int i = 0; i < rows; ++i) {
-        if (!is_infinite(s.row_lower[i])) violation = std::max(violation, s.row_lower[i] - activity[i]);
-        if (!is_infinite(s.row_upper[i])) violation = std::max(violation, activity[i] - s.row_upper[i]);
-    }
+    double violation = row_violation(activity);
     for (int j = 0; j < n; ++j) {
         if (!is_infinite(s.column_lower[j])) violation = std::max(violation, s.column_lower[j] - x[j]);
         if (!is_infinite(s.column_upper[j])) violation = std::max(violation, x[j] - s.column_upper[j]);
