@@ -1,6 +1,7 @@
 // Integer rounding, the ROOTER step and the secant solver SECSLV.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -218,7 +219,19 @@ TEST_F(SecslvTest, IntegerVariables) {
     Result b = solve([](double x) { return x - 3.0; });
     EXPECT_EQ(b.nosoln, 0);
     EXPECT_EQ(b.x, 3.0);
-    EXPECT_EQ(points.back(), 5.0);
+    // The uniqueness check of a whole root steps by whole numbers.
+    EXPECT_NE(std::find(points.begin(), points.end(), 5.0), points.end());
+}
+
+// An integer variable whose row has another whole root inside its bounds
+// (3x - x^2 = 2: 1 and 2 in 0..4) is not substituted.
+TEST_F(SecslvTest, IntegerRootNotUnique) {
+    m.puti(m.st.VARTYPH, 1, 1);
+    m.putd(m.st.VARLBH, 1, 0.0);
+    m.putd(m.st.VARUBH, 1, 4.0);
+    m.putd(m.st.VARVALH, 1, 0.0);
+    Result r = solve([](double x) { return 3.0 * x - x * x - 2.0; });
+    EXPECT_EQ(r.nosoln, -1);
 }
 
 TEST_F(SecslvTest, CrossingBoundsEvaluateNothing) {
