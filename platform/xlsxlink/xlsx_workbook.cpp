@@ -411,8 +411,6 @@ int32_t Workbook::open(const std::string& path) {
     return kOk;
 }
 
-bool Workbook::formulas_stale() const { return foreign_stale_ || !written_.empty(); }
-
 bool Workbook::read_record(const std::string& formula) {
     written_.clear();
     for (const std::string& part : split_areas(formula)) {

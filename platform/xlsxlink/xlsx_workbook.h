@@ -131,11 +131,6 @@ public:
     // kFailed.
     int32_t save();
 
-    // True when the stored values of some formulas may be out of date: the
-    // workbook asks to be recomputed on load (as every workbook this code
-    // saved does, until a spreadsheet program computes and saves it), or
-    // cells were written into it here.
-    bool formulas_stale() const;
     // True when the stored value of the formula of that cell may be out of
     // date (see kStale).
     bool formula_stale(int32_t sheet, int32_t row, int32_t column);
