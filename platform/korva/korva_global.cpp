@@ -770,6 +770,19 @@ private:
         m_.log_line(line);
     }
 
+    // Within a box's linear programs, which can run long on a big model:
+    // the time limit, and the host's callback (at most every 0.2 s) for an
+    // interrupt.
+    bool stop_requested() {
+        if (stopped_ || time_up()) return true;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last_poll_ < std::chrono::milliseconds(200)) return false;
+        last_poll_ = now;
+        if (callback_.function != nullptr && callback_.function(handle_, kLocationGlobal, callback_.user_data) != 0)
+            stopped_ = true;
+        return stopped_;
+    }
+
     void report_progress(double bound, long nodes, size_t open) {
         log_progress("progress", bound, nodes, open);
         Progress& p = s_.progress;
@@ -804,6 +817,7 @@ private:
     Registration<KS_MIP_CALLBACK> gop_callback_;
     double optimality_ = 1e-6, feasibility_ = 1e-6;
     bool has_incumbent_ = false, stopped_ = false;
+    std::chrono::steady_clock::time_point last_poll_ = std::chrono::steady_clock::now();
     // A local solve found the model's objective improving without end.
     bool local_unbounded_ = false;
     double reach_ = 1e10;
@@ -830,6 +844,7 @@ int GlobalSearch::run(int* status) {
     reach_ = reach;
     relaxation_.emplace(s_, integer_, feasibility_);
     if (!relaxation_->applies()) relaxation_.reset();
+    else relaxation_->set_stop([this] { return stop_requested(); });
     // The local solves share the search's time: they stop at its deadline.
     const SearchDeadline deadline(m_, s_, started);
     const double seconds = deadline.seconds();

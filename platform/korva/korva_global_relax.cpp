@@ -16,6 +16,7 @@
 #include <map>
 #include <utility>
 
+#include <coin/ClpEventHandler.hpp>
 #include <coin/ClpSimplex.hpp>
 #include <coin/CoinPackedMatrix.hpp>
 
@@ -458,6 +459,21 @@ bool QuadraticRelaxation::tighten(std::vector<double>& lower, std::vector<double
     return true;
 }
 
+// Stops a relaxation's simplex when its owner asks (every hundred iterations).
+class StopEvents : public ClpEventHandler {
+public:
+    explicit StopEvents(const std::function<bool()>& stop) : stop_(stop) {}
+    ClpEventHandler* clone() const override { return new StopEvents(*this); }
+    int event(Event which) override {
+        if (which != endOfIteration || ++iterations_ % 100 != 0) return -1;
+        return stop_() ? 0 : -1;
+    }
+
+private:
+    const std::function<bool()>& stop_;
+    long iterations_ = 0;
+};
+
 struct QuadraticRelaxation::Lp {
     ClpSimplex clp;
     std::vector<int> aux;  // per product: its column (-1: none, a factor beyond reach)
@@ -565,6 +581,10 @@ bool QuadraticRelaxation::build(const std::vector<double>& lower, const std::vec
     lp.clp.loadProblem(matrix, column_lower.data(), column_upper.data(), cost.data(), row_lower.data(),
                        row_upper.data());
     lp.clp.setOptimizationDirection(1);
+    if (stop_) {
+        StopEvents events(stop_);
+        lp.clp.passInEventHandler(&events);
+    }
     return true;
 }
 
@@ -690,6 +710,7 @@ bool QuadraticRelaxation::narrow_by_relaxation(std::vector<double>& lower, std::
     bool changed = false;
     for (int c : candidates) {
         for (double direction : {1.0, -1.0}) {
+            if (stop_asked()) return true;
             std::vector<double> cost = zero;
             cost[c] = direction;
             clp.chgObjCoefficients(cost.data());

@@ -3,6 +3,7 @@
 // columns (bound tightening), the relaxation's bound and the column to split.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -53,6 +54,11 @@ public:
     bool narrow_by_relaxation(std::vector<double>& lower, std::vector<double>& upper, double cutoff,
                               size_t most = static_cast<size_t>(-1)) const;
 
+    // Asked between and during the relaxation's linear programs (an
+    // interrupt, a time limit): true stops them. A stopped program narrows
+    // nothing and bounds nothing, which leaves every box as it was.
+    void set_stop(std::function<bool()> stop) { stop_ = std::move(stop); }
+
     struct Bound {
         enum Outcome { Infeasible, Bounded, Unknown } outcome = Unknown;
         double value = 0.0;          // the minimised objective's bound over the box
@@ -93,6 +99,9 @@ private:
     struct Lp;
     bool build(const std::vector<double>& lower, const std::vector<double>& upper, double cutoff, Lp& lp) const;
 
+    bool stop_asked() const { return stop_ && stop_(); }
+
+    std::function<bool()> stop_;
     int columns_ = 0;
     std::vector<bool> integer_;
     double feasibility_ = 1e-6;

@@ -17,6 +17,10 @@
 #              optimum: the solve stopped there)
 #   qp_solve   a convex QP of 1200 columns with a dense quadratic part (its
 #              barrier runs for seconds): 73, then no verdict on the model
+#   global_search
+#              a nonconvex QP of 200 columns in a box under the global
+#              search, whose relaxation's linear programs (one box's bound
+#              and the narrowing of its columns) run for minutes
 #   calc_loop  a CALC loop of 400 million steps
 #   gen_listing
 #              GEN of a model of 100,000 rows (a listing of a minute)
@@ -86,6 +90,12 @@ case $case_name in
     commands='MODEL:\nSETS:\nS /1..1200/: X;\nENDSETS\n'
     commands+='MIN = @SUM( S( I): X( I)^2 - X( I)) + @SUM( S( I): @SUM( S( J) | J #GT# I: 0.001 * @SIN( I * J) * X( I) * X( J)));\n'
     commands+='@SUM( S( I): @SIN( I) * X( I)) <= 10;\n@SUM( S( I): X( I)) >= 600;\nEND\nTERSE\nGO\n'
+    ready=(grep -q 'Solving' "$tmp/out")
+    ;;
+  global_search)
+    commands='SET GLOBAL 1\nMODEL:\nSETS:\nS /1..200/: X;\nENDSETS\n'
+    commands+='MIN = @SUM( S( I): @SUM( S( J) | J #GT# I: 10 * @SIN( I * J + 0.5) * X( I) * X( J))) + @SUM( S( I): 5 * @COS( 3 * I) * X( I));\n'
+    commands+='@FOR( S( I): @BND( 0, X( I), 1));\nEND\nTERSE\nGO\nSET GLOBAL 0\n'
     ready=(grep -q 'Solving' "$tmp/out")
     ;;
   calc_loop)
@@ -181,7 +191,7 @@ else
     { echo "FAIL: no message 73"; fail=1; }
   # A solve stopped through the solver's callback says so first.
   case $case_name in
-    solve | solve_twice | nlp_multistart)
+    solve | solve_twice | nlp_multistart | global_search)
       grep -qx ' Interrupting in callback ...' "$tmp/out" || { echo "FAIL: no interrupt notice"; fail=1; } ;;
   esac
   # One stop, one message.
