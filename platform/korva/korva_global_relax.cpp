@@ -179,6 +179,28 @@ bool polynomial_of(const Expression& e, Polynomial& out) {
 
 }  // namespace
 
+double coefficient_size(const Expression& e) {
+    double least = kInf, largest = 0.0;
+    auto take = [&](double c) {
+        if (c == 0.0 || !std::isfinite(c)) return;
+        least = std::min(least, std::fabs(c));
+        largest = std::max(largest, std::fabs(c));
+    };
+    Polynomial p;
+    if (polynomial_of(e, p)) {
+        for (const auto& [leaves, c] : p.terms) take(c);
+    } else {
+        for (const Expression::Node& node : e.nodes) {
+            if (node.opcode == KSOP_POWER) continue;
+            for (int k = 0; k < node.arg_count; ++k) {
+                const Expression::Node& arg = e.nodes[e.args[node.first_arg + k]];
+                if (arg.opcode == KSOP_PUSHNUM) take(arg.value);
+            }
+        }
+    }
+    return largest > 0.0 ? std::max(least, 1e-6 * largest) : 1.0;
+}
+
 double lagrangian_bound(const ClpSimplex& lp, double dual_tolerance) {
     const int n = lp.numberColumns(), m = lp.numberRows();
     const double *c = lp.objective(), *x = lp.primalColumnSolution();
@@ -263,6 +285,9 @@ QuadraticRelaxation::QuadraticRelaxation(const ModelStore& s, const std::vector<
     }
     objective_.lower = -kInf;
     objective_.upper = kInf;
+    objective_unit_ = 0.0;
+    for (const Term& t : objective_.terms) objective_unit_ = std::max(objective_unit_, std::fabs(t.c));
+    if (!(objective_unit_ > 0.0) || !std::isfinite(objective_unit_)) objective_unit_ = 1.0;
     // A row g(x) = constant + terms holds g <= 0 on its upper side, g >= 0 on its lower.
     for (int i = 0; i < s.rows(); ++i) {
         if (im.parts(i).undefined) continue;
@@ -360,8 +385,8 @@ bool QuadraticRelaxation::narrow(int column, double low, double high, std::vecto
     return true;
 }
 
-bool QuadraticRelaxation::tighten_row(const Row& row, std::vector<double>& lower, std::vector<double>& upper,
-                                      bool& changed) const {
+bool QuadraticRelaxation::tighten_row(const Row& row, double tolerance, std::vector<double>& lower,
+                                      std::vector<double>& upper, bool& changed) const {
     const size_t k = row.terms.size();
     std::vector<double> a(k), b(k);
     double low_sum = 0.0, high_sum = 0.0, magnitude = 0.0;
@@ -380,7 +405,7 @@ bool QuadraticRelaxation::tighten_row(const Row& row, std::vector<double>& lower
         if (std::isfinite(u)) high_sum += u, magnitude = std::max(magnitude, std::fabs(u));
         else ++high_infinite;
     }
-    const double slack = feasibility_ + 1e-9 * (1.0 + magnitude * static_cast<double>(k));
+    const double slack = tolerance + 1e-9 * magnitude * static_cast<double>(k);
     const double row_upper = row.upper + slack, row_lower = row.lower - slack;
     if (low_infinite == 0 && low_sum > row_upper) return false;
     if (high_infinite == 0 && high_sum < row_lower) return false;
@@ -451,8 +476,9 @@ bool QuadraticRelaxation::tighten(std::vector<double>& lower, std::vector<double
     for (int pass = 0; pass < kTightenPasses; ++pass) {
         bool changed = false;
         for (const Row& row : rows_)
-            if (!tighten_row(row, lower, upper, changed)) return false;
-        if (cut && !tighten_row(objective, lower, upper, changed)) return false;
+            if (!tighten_row(row, feasibility_ + 1e-9, lower, upper, changed)) return false;
+        // (the objective's cutoff in its own units: relative to its terms)
+        if (cut && !tighten_row(objective, 1e-9 * std::fabs(objective.upper), lower, upper, changed)) return false;
         if (!changed) break;
     }
     return true;
@@ -519,9 +545,11 @@ bool QuadraticRelaxation::build(const std::vector<double>& lower, const std::vec
     }
     std::map<int, double> objective;
     if (!linear_form(objective_, objective)) return false;  // no bound from the relaxation
-    for (const auto& [column, c] : objective) cost[column] = c;
-    if (std::isfinite(cutoff))
-        add_row(objective, -kInf, cutoff - objective_constant_ + 1e-9 * (1.0 + std::fabs(cutoff)));
+    for (auto& [column, c] : objective) c /= objective_unit_, cost[column] = c;
+    if (std::isfinite(cutoff)) {
+        const double most = (cutoff - objective_constant_) / objective_unit_;
+        add_row(objective, -kInf, most + 1e-9 * (1.0 + std::fabs(most) + std::fabs(cutoff) / objective_unit_));
+    }
     // The envelopes.
     for (size_t k = 0; k < products; ++k) {
         const int w = lp.aux[k];
@@ -615,18 +643,21 @@ QuadraticRelaxation::Bound QuadraticRelaxation::bound(const std::vector<double>&
     const double value = lagrangian_bound(clp);
     if (!std::isfinite(value)) return result;
     result.outcome = Bound::Bounded;
-    result.value = value + objective_constant_;
+    result.value = value * objective_unit_ + objective_constant_;
     const double* x = clp.primalColumnSolution();
     result.point.assign(x, x + columns_);
-    // The term the point misses most, weighted by its coefficients.
-    double worst = 1e-9 * (1.0 + std::fabs(result.value));
+    // The term the point misses most (beyond rounding of the product's
+    // own size), weighted by its coefficients.
+    double worst = 0.0;
     int term = -1;
     for (size_t k = 0; k < products_.size(); ++k) {
         const int w = lp.aux[k];
         if (w < 0 || products_[k].weight == 0.0) continue;
         double value = 1.0;
         for (int c : products_[k].leaves) value *= x[c];
-        const double gap = products_[k].weight * std::fabs(x[w] - value);
+        const double miss = std::fabs(x[w] - value);
+        if (miss <= 1e-9 * (1.0 + std::fabs(value))) continue;
+        const double gap = products_[k].weight * miss;
         if (gap > worst) worst = gap, term = static_cast<int>(k);
     }
     if (term < 0) return result;
