@@ -302,8 +302,126 @@ QuadraticRelaxation::QuadraticRelaxation(const ModelStore& s, const std::vector<
         row.upper = upper ? -constant : kInf;
         rows_.push_back(std::move(row));
     }
+    add_mix_relations(s);
     add_products_of_balances();
     applies_ = !products_.empty();
+}
+
+// A pool of two feeds a and b: a balance x_a + x_b = sum of the outflows
+// y_j (all at least 0), and for each quality a row Q * sum y_j = q_a x_a +
+// q_b x_b. Every quality of the pool is then the same mix of its feeds'
+// (the share t = x_b / sum y_j): Q_k = q_ak + (q_bk - q_ak) t, so any two
+// qualities are tied by a linear equation, which the envelopes of each
+// quality's products alone miss (the pool's qualities bounded apart). The
+// equation holds wherever the pool has flow; where it has none, a quality
+// that is multiplied only by the pool's outflows matters nowhere, and one
+// within its bounds at t = 0 can take that value: the model's optimum meets
+// the equations. Multiplied by the outflows (add_products_of_balances) they
+// make the relaxation that of the model written in shares.
+void QuadraticRelaxation::add_mix_relations(const ModelStore& s) {
+    auto at_least_zero = [&](int j) { return !is_infinite(s.column_lower[j]) && s.column_lower[j] >= 0.0; };
+    // Each column's partners in products of two other columns, and whether
+    // it is in any other term.
+    std::vector<std::vector<int>> partners(columns_);
+    std::vector<bool> elsewhere(columns_, false);
+    auto scan = [&](const Row& row) {
+        for (const Term& t : row.terms) {
+            if (t.product < 0) {
+                elsewhere[t.i] = true;
+                continue;
+            }
+            const std::vector<int>& leaves = products_[t.product].leaves;
+            if (leaves.size() == 2 && leaves[0] != leaves[1]) {
+                partners[leaves[0]].push_back(leaves[1]);
+                partners[leaves[1]].push_back(leaves[0]);
+            } else {
+                for (int c : leaves) elsewhere[c] = true;
+            }
+        }
+    };
+    for (const Row& row : rows_) scan(row);
+    scan(objective_);
+    struct Quality {
+        int column;
+        double at_a, at_b;
+    };
+    const size_t given = rows_.size();
+    for (size_t r = 0; r < given; ++r) {
+        const Row& balance = rows_[r];
+        if (balance.lower != 0.0 || balance.upper != 0.0) continue;
+        std::vector<int> positive, negative;
+        bool plain = true;
+        for (const Term& t : balance.terms) {
+            plain = plain && t.product < 0 && std::fabs(t.c) == std::fabs(balance.terms[0].c) && at_least_zero(t.i);
+            (t.c > 0.0 ? positive : negative).push_back(t.i);
+        }
+        if (!plain) continue;
+        for (int side = 0; side < 2; ++side) {
+            const std::vector<int>& feeds = side == 0 ? positive : negative;
+            std::vector<int> outflows = side == 0 ? negative : positive;
+            if (feeds.size() != 2 || outflows.empty()) continue;
+            std::sort(outflows.begin(), outflows.end());
+            std::vector<Quality> qualities;
+            for (size_t q = 0; q < given; ++q) {
+                const Row& row = rows_[q];
+                if (row.lower != 0.0 || row.upper != 0.0 || row.terms.size() != outflows.size() + 2) continue;
+                int column = -1;
+                double c = 0.0, a = 0.0, b = 0.0;
+                std::vector<int> met;
+                bool fits = true;
+                for (const Term& t : row.terms) {
+                    if (t.product < 0) {
+                        if (t.i == feeds[0]) a += t.c;
+                        else if (t.i == feeds[1]) b += t.c;
+                        else fits = false;
+                        continue;
+                    }
+                    const std::vector<int>& leaves = products_[t.product].leaves;
+                    if (leaves.size() != 2) {
+                        fits = false;
+                        continue;
+                    }
+                    const bool first = std::binary_search(outflows.begin(), outflows.end(), leaves[0]);
+                    const int quality = first ? leaves[1] : leaves[0], outflow = first ? leaves[0] : leaves[1];
+                    if (!std::binary_search(outflows.begin(), outflows.end(), outflow)) fits = false;
+                    if (column < 0) column = quality, c = t.c;
+                    fits = fits && quality == column && t.c == c;
+                    met.push_back(outflow);
+                }
+                std::sort(met.begin(), met.end());
+                if (!fits || column < 0 || c == 0.0 || met != outflows || elsewhere[column]) continue;
+                // The quality is multiplied by the pool's outflows only, and
+                // its bounds hold both feeds' qualities.
+                bool only_outflows = true;
+                for (int z : partners[column])
+                    only_outflows = only_outflows && std::binary_search(outflows.begin(), outflows.end(), z);
+                const double at_a = -a / c, at_b = -b / c;
+                const double lower = s.column_lower[column], upper = s.column_upper[column];
+                if (!only_outflows || !(std::min(at_a, at_b) >= lower || is_infinite(lower)) ||
+                    !(std::max(at_a, at_b) <= upper || is_infinite(upper)) || !std::isfinite(at_a) ||
+                    !std::isfinite(at_b))
+                    continue;
+                qualities.push_back({column, at_a, at_b});
+            }
+            if (qualities.size() < 2) continue;
+            // Each quality against the one that moves most with the share.
+            const Quality* base = &qualities[0];
+            for (const Quality& k : qualities)
+                if (std::fabs(k.at_b - k.at_a) > std::fabs(base->at_b - base->at_a)) base = &k;
+            const double d0 = base->at_b - base->at_a;
+            if (d0 == 0.0) continue;
+            for (const Quality& k : qualities) {
+                if (k.column == base->column) continue;
+                const double d = k.at_b - k.at_a;
+                // d0 Q_k - d Q_base = d0 q_ak - d q_a,base
+                Row tie;
+                tie.terms.push_back({k.column, -1, d0});
+                tie.terms.push_back({base->column, -1, -d});
+                tie.lower = tie.upper = d0 * k.at_a - d * base->at_a;
+                rows_.push_back(std::move(tie));
+            }
+        }
+    }
 }
 
 // A linear equation sum a_j x_j = b times a column z that some product
@@ -316,7 +434,8 @@ void QuadraticRelaxation::add_products_of_balances() {
     const size_t given = rows_.size(), products = products_.size();
     size_t added_terms = 0;
     for (size_t r = 0; r < given; ++r) {
-        const Row& row = rows_[r];
+        // (a copy: the rows added below move the others)
+        const Row row = rows_[r];
         if (row.lower != row.upper || row.terms.size() > kMostBalanceTerms) continue;
         std::vector<int> columns;
         bool linear = true;
@@ -337,11 +456,11 @@ void QuadraticRelaxation::add_products_of_balances() {
         for (int z : partners) {
             if (added_terms + row.terms.size() > kMostBalanceProducts) return;
             Row product;
-            for (const Term& t : rows_[r].terms) {
+            for (const Term& t : row.terms) {
                 std::vector<int> leaves = {std::min(z, t.i), std::max(z, t.i)};
                 product.terms.push_back({leaves[0], product_of(leaves), t.c});
             }
-            const double b = rows_[r].lower;
+            const double b = row.lower;
             if (b != 0.0) product.terms.push_back({z, -1, -b});
             product.lower = product.upper = 0.0;
             added_terms += product.terms.size();

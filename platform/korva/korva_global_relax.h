@@ -89,6 +89,7 @@ private:
         double weight = 0.0;  // the sum of the magnitudes of the coefficients of the terms that are it
     };
     int product_of(const std::vector<int>& leaves);
+    void add_mix_relations(const ModelStore& s);
     void add_products_of_balances();
     bool add_terms(const RowAnalysis& parts, const Expression* tape, double sign, Row& row, double& constant);
     void product_range(const Product& p, const std::vector<double>& lower, const std::vector<double>& upper,
