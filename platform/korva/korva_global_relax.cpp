@@ -190,11 +190,14 @@ double coefficient_size(const Expression& e) {
     if (polynomial_of(e, p)) {
         for (const auto& [leaves, c] : p.terms) take(c);
     } else {
+        // The numbers that multiply or divide a part of it (a divisor as its
+        // reciprocal); constants added are no coefficients.
         for (const Expression::Node& node : e.nodes) {
-            if (node.opcode == KSOP_POWER) continue;
+            if (node.opcode != KSOP_MULTIPLY && node.opcode != KSOP_DIVIDE) continue;
             for (int k = 0; k < node.arg_count; ++k) {
                 const Expression::Node& arg = e.nodes[e.args[node.first_arg + k]];
-                if (arg.opcode == KSOP_PUSHNUM) take(arg.value);
+                if (arg.opcode != KSOP_PUSHNUM) continue;
+                take(node.opcode == KSOP_DIVIDE && k == 1 ? 1.0 / arg.value : arg.value);
             }
         }
     }
