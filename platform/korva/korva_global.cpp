@@ -345,6 +345,7 @@ public:
                 upper_[j] = is_infinite(upper_[j]) ? set.upper : std::min<double>(upper_[j], set.upper);
             }
         discrete_ = std::count(integer_.begin(), integer_.end(), true) > 0 || !s.semicontinuous.empty();
+        bounds_from_rows();
         // A column in no row, not in the objective and in no condition
         // changes nothing: the search holds it at its start (within its
         // bounds) and never splits it. K-best tells assignments apart by
@@ -543,17 +544,53 @@ private:
         return child;
     }
 
+    // A linear row of one column is a bound on it: the boxes keep within it
+    // exactly, where the row alone would let them (and their points) past
+    // it by the feasibility tolerance, which times an unbounded column in
+    // the objective ((X - 2) * Y with X >= 2) is any gain at all. Bounds
+    // that would cross are left to the rows.
+    void bounds_from_rows() {
+        for (int i = 0; i < s_.rows(); ++i) {
+            const RowAnalysis& parts = im_.parts(i);
+            if (parts.kind != RowAnalysis::Linear || parts.undefined || parts.linear.size() != 1) continue;
+            const auto [j, a] = *parts.linear.begin();
+            if (a == 0.0 || !std::isfinite(a)) continue;
+            const double at = -parts.constant / a;
+            if (!std::isfinite(at)) continue;
+            // g = constant + a x <= 0 on the upper side, >= 0 on the lower.
+            const bool up = (holds_upper(i) && a > 0.0) || (holds_lower(i) && a < 0.0);
+            const bool down = (holds_upper(i) && a < 0.0) || (holds_lower(i) && a > 0.0);
+            double lower = lower_[j], upper = upper_[j];
+            if (down && (is_infinite(lower) || at > lower)) lower = at;
+            if (up && (is_infinite(upper) || at < upper)) upper = at;
+            if (!is_infinite(lower) && !is_infinite(upper) && lower > upper) continue;
+            lower_[j] = lower;
+            upper_[j] = upper;
+        }
+    }
+
     // Takes the point as the incumbent when it satisfies the model and
-    // improves; the columns that do not matter at their held values.
+    // improves; the columns that do not matter at their held values. A
+    // continuous column a hair past its bound (a local solver's answer
+    // within its tolerance) goes onto it, where the point still meets the
+    // rows there.
     bool offer(std::vector<double> x) {
         for (size_t j = 0; j < x.size(); ++j)
             if (!matters_[j]) x[j] = held_[j];
         double objective = 0.0, violation = 0.0;
+        std::vector<double> within = x;
+        for (size_t j = 0; j < x.size(); ++j) {
+            if (integer_[j]) continue;
+            if (!is_infinite(lower_[j])) within[j] = std::max(within[j], lower_[j]);
+            if (!is_infinite(upper_[j])) within[j] = std::min(within[j], upper_[j]);
+        }
+        if (within != x && evaluate(within, objective, violation) && violation <= feasibility_) x = std::move(within);
         if (!evaluate(x, objective, violation) || violation > feasibility_) return false;
         if (has_incumbent_ && objective >= incumbent_) return false;
         has_incumbent_ = true;
         incumbent_ = objective;
         incumbent_x_ = x;
+        objective_size_ = objective_size(objective);
         s_.progress.best = s_.sense * objective;
         if (gop_callback_.function != nullptr)
             gop_callback_.function(handle_, gop_callback_.user_data, s_.sense * objective, incumbent_x_.data(),
@@ -756,8 +793,14 @@ private:
 
     bool gap_closed(double bound) const {
         if (!has_incumbent_) return false;
-        return incumbent_ - bound <= std::max(1e-9, optimality_ * std::max(1.0, std::fabs(incumbent_)));
+        return incumbent_ - bound <= optimality_ * objective_size_;
     }
+
+    // The size the optimality tolerance is relative to at an objective
+    // value: its magnitude, but no less than the objective's coefficients'
+    // size, so that an optimum at or near 0 is judged in the objective's
+    // own units.
+    double objective_size(double objective) const { return std::max(std::fabs(objective), coefficient_size_); }
 
     // A progress line for the log, when one is open: the boxes searched and
     // still open, the incumbent and the bound, in the model's sense.
@@ -824,6 +867,9 @@ private:
     // How near the stand-in bound (relative to it) a column counts as at it.
     static constexpr double kNearStandIn = 1e-3;
     double incumbent_ = kInf;
+    // The incumbent's objective_size(), and the size of the objective's
+    // coefficients (coefficient_size()).
+    double objective_size_ = 1.0, coefficient_size_ = 1.0;
     std::vector<double> incumbent_x_;
     std::vector<Interval> incumbent_box_;  // the box whose point the incumbent is (empty: none)
     // The linear relaxation of a model whose objective and rows hold
@@ -842,6 +888,7 @@ int GlobalSearch::run(int* status) {
     double reach = m_.double_parameter(kParamVariableBound);
     if (!(reach > 0.0)) reach = 1e10;
     reach_ = reach;
+    coefficient_size_ = coefficient_size(im_.tape(-1));
     relaxation_.emplace(s_, integer_, feasibility_);
     if (!relaxation_->applies()) relaxation_.reset();
     else relaxation_->set_stop([this] { return stop_requested(); });
@@ -992,15 +1039,14 @@ int GlobalSearch::run(int* status) {
             child.point.clear();
             child.point.shrink_to_fit();
             const bool had_incumbent = has_incumbent_;
-            const double before = incumbent_;
+            const double before = incumbent_, before_size = objective_size_;
             if (offer(mid)) incumbent_box_ = child.x;
             // Now and then a local solve from a box whose middle lies below
             // the incumbent (feasible or not): near a proven optimum none does.
             if (!integer && child.depth % 6 == 0) {
                 double value = 0.0, violation = 0.0;
                 const bool promising =
-                    !had_incumbent || (evaluate(mid, value, violation) &&
-                                       before - value > std::max(1e-9, optimality_ * std::max(1.0, std::fabs(before))));
+                    !had_incumbent || (evaluate(mid, value, violation) && before - value > optimality_ * before_size);
                 // (while their iterations are few beside the boxes searched:
                 // on a model whose local solves run long, the boxes prove more)
                 if (promising && nlp_iterations_ <= kLocalIterations + kLocalIterationsPerBox * nodes)

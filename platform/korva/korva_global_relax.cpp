@@ -180,6 +180,31 @@ bool polynomial_of(const Expression& e, Polynomial& out) {
 
 }  // namespace
 
+double coefficient_size(const Expression& e) {
+    double least = kInf, largest = 0.0;
+    auto take = [&](double c) {
+        if (c == 0.0 || !std::isfinite(c)) return;
+        least = std::min(least, std::fabs(c));
+        largest = std::max(largest, std::fabs(c));
+    };
+    Polynomial p;
+    if (polynomial_of(e, p)) {
+        for (const auto& [leaves, c] : p.terms) take(c);
+    } else {
+        // The numbers that multiply or divide a part of it (a divisor as its
+        // reciprocal); constants added are no coefficients.
+        for (const Expression::Node& node : e.nodes) {
+            if (node.opcode != KSOP_MULTIPLY && node.opcode != KSOP_DIVIDE) continue;
+            for (int k = 0; k < node.arg_count; ++k) {
+                const Expression::Node& arg = e.nodes[e.args[node.first_arg + k]];
+                if (arg.opcode != KSOP_PUSHNUM) continue;
+                take(node.opcode == KSOP_DIVIDE && k == 1 ? 1.0 / arg.value : arg.value);
+            }
+        }
+    }
+    return largest > 0.0 ? std::max(least, 1e-6 * largest) : 1.0;
+}
+
 double lagrangian_bound(const ClpSimplex& lp, double dual_tolerance) {
     const int n = lp.numberColumns(), m = lp.numberRows();
     const double *c = lp.objective(), *x = lp.primalColumnSolution();
@@ -264,6 +289,9 @@ QuadraticRelaxation::QuadraticRelaxation(const ModelStore& s, const std::vector<
     }
     objective_.lower = -kInf;
     objective_.upper = kInf;
+    objective_unit_ = 0.0;
+    for (const Term& t : objective_.terms) objective_unit_ = std::max(objective_unit_, std::fabs(t.c));
+    if (!(objective_unit_ > 0.0) || !std::isfinite(objective_unit_)) objective_unit_ = 1.0;
     // A row g(x) = constant + terms holds g <= 0 on its upper side, g >= 0 on its lower.
     for (int i = 0; i < s.rows(); ++i) {
         if (im.parts(i).undefined) continue;
@@ -278,8 +306,126 @@ QuadraticRelaxation::QuadraticRelaxation(const ModelStore& s, const std::vector<
         row.upper = upper ? -constant : kInf;
         rows_.push_back(std::move(row));
     }
+    add_mix_relations(s);
     add_products_of_balances();
     applies_ = !products_.empty();
+}
+
+// A pool of two feeds a and b: a balance x_a + x_b = sum of the outflows
+// y_j (all at least 0), and for each quality a row Q * sum y_j = q_a x_a +
+// q_b x_b. Every quality of the pool is then the same mix of its feeds'
+// (the share t = x_b / sum y_j): Q_k = q_ak + (q_bk - q_ak) t, so any two
+// qualities are tied by a linear equation, which the envelopes of each
+// quality's products alone miss (the pool's qualities bounded apart). The
+// equation holds wherever the pool has flow; where it has none, a quality
+// that is multiplied only by the pool's outflows matters nowhere, and one
+// within its bounds at t = 0 can take that value: the model's optimum meets
+// the equations. Multiplied by the outflows (add_products_of_balances) they
+// make the relaxation that of the model written in shares.
+void QuadraticRelaxation::add_mix_relations(const ModelStore& s) {
+    auto at_least_zero = [&](int j) { return !is_infinite(s.column_lower[j]) && s.column_lower[j] >= 0.0; };
+    // Each column's partners in products of two other columns, and whether
+    // it is in any other term.
+    std::vector<std::vector<int>> partners(columns_);
+    std::vector<bool> elsewhere(columns_, false);
+    auto scan = [&](const Row& row) {
+        for (const Term& t : row.terms) {
+            if (t.product < 0) {
+                elsewhere[t.i] = true;
+                continue;
+            }
+            const std::vector<int>& leaves = products_[t.product].leaves;
+            if (leaves.size() == 2 && leaves[0] != leaves[1]) {
+                partners[leaves[0]].push_back(leaves[1]);
+                partners[leaves[1]].push_back(leaves[0]);
+            } else {
+                for (int c : leaves) elsewhere[c] = true;
+            }
+        }
+    };
+    for (const Row& row : rows_) scan(row);
+    scan(objective_);
+    struct Quality {
+        int column;
+        double at_a, at_b;
+    };
+    const size_t given = rows_.size();
+    for (size_t r = 0; r < given; ++r) {
+        const Row& balance = rows_[r];
+        if (balance.lower != 0.0 || balance.upper != 0.0) continue;
+        std::vector<int> positive, negative;
+        bool plain = true;
+        for (const Term& t : balance.terms) {
+            plain = plain && t.product < 0 && std::fabs(t.c) == std::fabs(balance.terms[0].c) && at_least_zero(t.i);
+            (t.c > 0.0 ? positive : negative).push_back(t.i);
+        }
+        if (!plain) continue;
+        for (int side = 0; side < 2; ++side) {
+            const std::vector<int>& feeds = side == 0 ? positive : negative;
+            std::vector<int> outflows = side == 0 ? negative : positive;
+            if (feeds.size() != 2 || outflows.empty()) continue;
+            std::sort(outflows.begin(), outflows.end());
+            std::vector<Quality> qualities;
+            for (size_t q = 0; q < given; ++q) {
+                const Row& row = rows_[q];
+                if (row.lower != 0.0 || row.upper != 0.0 || row.terms.size() != outflows.size() + 2) continue;
+                int column = -1;
+                double c = 0.0, a = 0.0, b = 0.0;
+                std::vector<int> met;
+                bool fits = true;
+                for (const Term& t : row.terms) {
+                    if (t.product < 0) {
+                        if (t.i == feeds[0]) a += t.c;
+                        else if (t.i == feeds[1]) b += t.c;
+                        else fits = false;
+                        continue;
+                    }
+                    const std::vector<int>& leaves = products_[t.product].leaves;
+                    if (leaves.size() != 2) {
+                        fits = false;
+                        continue;
+                    }
+                    const bool first = std::binary_search(outflows.begin(), outflows.end(), leaves[0]);
+                    const int quality = first ? leaves[1] : leaves[0], outflow = first ? leaves[0] : leaves[1];
+                    if (!std::binary_search(outflows.begin(), outflows.end(), outflow)) fits = false;
+                    if (column < 0) column = quality, c = t.c;
+                    fits = fits && quality == column && t.c == c;
+                    met.push_back(outflow);
+                }
+                std::sort(met.begin(), met.end());
+                if (!fits || column < 0 || c == 0.0 || met != outflows || elsewhere[column]) continue;
+                // The quality is multiplied by the pool's outflows only, and
+                // its bounds hold both feeds' qualities.
+                bool only_outflows = true;
+                for (int z : partners[column])
+                    only_outflows = only_outflows && std::binary_search(outflows.begin(), outflows.end(), z);
+                const double at_a = -a / c, at_b = -b / c;
+                const double lower = s.column_lower[column], upper = s.column_upper[column];
+                if (!only_outflows || !(std::min(at_a, at_b) >= lower || is_infinite(lower)) ||
+                    !(std::max(at_a, at_b) <= upper || is_infinite(upper)) || !std::isfinite(at_a) ||
+                    !std::isfinite(at_b))
+                    continue;
+                qualities.push_back({column, at_a, at_b});
+            }
+            if (qualities.size() < 2) continue;
+            // Each quality against the one that moves most with the share.
+            const Quality* base = &qualities[0];
+            for (const Quality& k : qualities)
+                if (std::fabs(k.at_b - k.at_a) > std::fabs(base->at_b - base->at_a)) base = &k;
+            const double d0 = base->at_b - base->at_a;
+            if (d0 == 0.0) continue;
+            for (const Quality& k : qualities) {
+                if (k.column == base->column) continue;
+                const double d = k.at_b - k.at_a;
+                // d0 Q_k - d Q_base = d0 q_ak - d q_a,base
+                Row tie;
+                tie.terms.push_back({k.column, -1, d0});
+                tie.terms.push_back({base->column, -1, -d});
+                tie.lower = tie.upper = d0 * k.at_a - d * base->at_a;
+                rows_.push_back(std::move(tie));
+            }
+        }
+    }
 }
 
 // A linear equation sum a_j x_j = b times a column z that some product
@@ -292,7 +438,8 @@ void QuadraticRelaxation::add_products_of_balances() {
     const size_t given = rows_.size(), products = products_.size();
     size_t added_terms = 0;
     for (size_t r = 0; r < given; ++r) {
-        const Row& row = rows_[r];
+        // (a copy: the rows added below move the others)
+        const Row row = rows_[r];
         if (row.lower != row.upper || row.terms.size() > kMostBalanceTerms) continue;
         std::vector<int> columns;
         bool linear = true;
@@ -313,11 +460,11 @@ void QuadraticRelaxation::add_products_of_balances() {
         for (int z : partners) {
             if (added_terms + row.terms.size() > kMostBalanceProducts) return;
             Row product;
-            for (const Term& t : rows_[r].terms) {
+            for (const Term& t : row.terms) {
                 std::vector<int> leaves = {std::min(z, t.i), std::max(z, t.i)};
                 product.terms.push_back({leaves[0], product_of(leaves), t.c});
             }
-            const double b = rows_[r].lower;
+            const double b = row.lower;
             if (b != 0.0) product.terms.push_back({z, -1, -b});
             product.lower = product.upper = 0.0;
             added_terms += product.terms.size();
@@ -361,8 +508,8 @@ bool QuadraticRelaxation::narrow(int column, double low, double high, std::vecto
     return true;
 }
 
-bool QuadraticRelaxation::tighten_row(const Row& row, std::vector<double>& lower, std::vector<double>& upper,
-                                      bool& changed) const {
+bool QuadraticRelaxation::tighten_row(const Row& row, double tolerance, std::vector<double>& lower,
+                                      std::vector<double>& upper, bool& changed) const {
     const size_t k = row.terms.size();
     std::vector<double> a(k), b(k);
     double low_sum = 0.0, high_sum = 0.0, magnitude = 0.0;
@@ -381,7 +528,7 @@ bool QuadraticRelaxation::tighten_row(const Row& row, std::vector<double>& lower
         if (std::isfinite(u)) high_sum += u, magnitude = std::max(magnitude, std::fabs(u));
         else ++high_infinite;
     }
-    const double slack = feasibility_ + 1e-9 * (1.0 + magnitude * static_cast<double>(k));
+    const double slack = tolerance + 1e-9 * magnitude * static_cast<double>(k);
     const double row_upper = row.upper + slack, row_lower = row.lower - slack;
     if (low_infinite == 0 && low_sum > row_upper) return false;
     if (high_infinite == 0 && high_sum < row_lower) return false;
@@ -452,8 +599,9 @@ bool QuadraticRelaxation::tighten(std::vector<double>& lower, std::vector<double
     for (int pass = 0; pass < kTightenPasses; ++pass) {
         bool changed = false;
         for (const Row& row : rows_)
-            if (!tighten_row(row, lower, upper, changed)) return false;
-        if (cut && !tighten_row(objective, lower, upper, changed)) return false;
+            if (!tighten_row(row, feasibility_ + 1e-9, lower, upper, changed)) return false;
+        // (the objective's cutoff in its own units: relative to its terms)
+        if (cut && !tighten_row(objective, 1e-9 * std::fabs(objective.upper), lower, upper, changed)) return false;
         if (!changed) break;
     }
     return true;
@@ -535,9 +683,11 @@ bool QuadraticRelaxation::build(const std::vector<double>& lower, const std::vec
     }
     std::map<int, double> objective;
     if (!linear_form(objective_, objective)) return false;  // no bound from the relaxation
-    for (const auto& [column, c] : objective) cost[column] = c;
-    if (std::isfinite(cutoff))
-        add_row(objective, -kInf, cutoff - objective_constant_ + 1e-9 * (1.0 + std::fabs(cutoff)));
+    for (auto& [column, c] : objective) c /= objective_unit_, cost[column] = c;
+    if (std::isfinite(cutoff)) {
+        const double most = (cutoff - objective_constant_) / objective_unit_;
+        add_row(objective, -kInf, most + 1e-9 * (1.0 + std::fabs(most) + std::fabs(cutoff) / objective_unit_));
+    }
     // The envelopes.
     for (size_t k = 0; k < products; ++k) {
         const int w = lp.aux[k];
@@ -635,18 +785,21 @@ QuadraticRelaxation::Bound QuadraticRelaxation::bound(const std::vector<double>&
     const double value = lagrangian_bound(clp);
     if (!std::isfinite(value)) return result;
     result.outcome = Bound::Bounded;
-    result.value = value + objective_constant_;
+    result.value = value * objective_unit_ + objective_constant_;
     const double* x = clp.primalColumnSolution();
     result.point.assign(x, x + columns_);
-    // The term the point misses most, weighted by its coefficients.
-    double worst = 1e-9 * (1.0 + std::fabs(result.value));
+    // The term the point misses most (beyond rounding of the product's
+    // own size), weighted by its coefficients.
+    double worst = 0.0;
     int term = -1;
     for (size_t k = 0; k < products_.size(); ++k) {
         const int w = lp.aux[k];
         if (w < 0 || products_[k].weight == 0.0) continue;
         double value = 1.0;
         for (int c : products_[k].leaves) value *= x[c];
-        const double gap = products_[k].weight * std::fabs(x[w] - value);
+        const double miss = std::fabs(x[w] - value);
+        if (miss <= 1e-9 * (1.0 + std::fabs(value))) continue;
+        const double gap = products_[k].weight * miss;
         if (gap > worst) worst = gap, term = static_cast<int>(k);
     }
     if (term < 0) return result;

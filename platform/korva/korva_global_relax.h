@@ -22,6 +22,12 @@ struct ModelStore;
 // cost within `dual_tolerance` of 0 counts at the column's value.
 double lagrangian_bound(const ClpSimplex& lp, double dual_tolerance = 1e-6);
 
+// The size of the expression's coefficients: the least magnitude of those
+// of its polynomial's terms (its constant apart) where it is one, else of
+// the numbers that multiply or divide parts of its code, but no less than
+// 1e-6 of the largest; 1 when it has none.
+double coefficient_size(const Expression& e);
+
 // The model's polynomial rows and its objective, when that is polynomial,
 // as sums of terms: a_j x_j and c times a product of columns (a square, a
 // product of two, a cube, a product of three or more). A product of more
@@ -89,11 +95,13 @@ private:
         double weight = 0.0;  // the sum of the magnitudes of the coefficients of the terms that are it
     };
     int product_of(const std::vector<int>& leaves);
+    void add_mix_relations(const ModelStore& s);
     void add_products_of_balances();
     bool add_terms(const RowAnalysis& parts, const Expression* tape, double sign, Row& row, double& constant);
     void product_range(const Product& p, const std::vector<double>& lower, const std::vector<double>& upper,
                        double& a, double& b) const;
-    bool tighten_row(const Row& row, std::vector<double>& lower, std::vector<double>& upper, bool& changed) const;
+    bool tighten_row(const Row& row, double tolerance, std::vector<double>& lower, std::vector<double>& upper,
+                     bool& changed) const;
     bool narrow(int column, double low, double high, std::vector<double>& lower, std::vector<double>& upper,
                 bool& changed) const;
     struct Lp;
@@ -109,6 +117,9 @@ private:
     std::vector<Row> rows_;
     Row objective_;  // the minimised objective's terms (its constant apart)
     double objective_constant_ = 0.0;
+    // The objective's largest coefficient: the linear programs minimise the
+    // objective divided by it, so that their tolerances are relative to it.
+    double objective_unit_ = 1.0;
     // The products of the model, each once, every step before the products built on it.
     std::vector<Product> products_;
     std::map<std::vector<int>, int> product_at_;  // by leaves
