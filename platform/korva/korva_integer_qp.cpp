@@ -23,6 +23,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <numeric>
 #include <memory>
@@ -437,6 +438,16 @@ private:
     }
     void offer(const std::vector<double>& x);
     bool asked_to_stop();
+    // A progress line for the log, when one is open: the nodes searched and
+    // still open, the incumbent and the bound, in the model's sense.
+    void log_progress(const char* what, double bound, size_t open) const {
+        if (log_print_level(m_) <= 0) return;
+        char best[40] = "none", line[200];
+        if (has_incumbent()) std::snprintf(best, sizeof best, "%.10g", s_.sense * incumbent_value_);
+        std::snprintf(line, sizeof line, "Integer QP search %s: nodes %ld, open %zu, best %s, bound %.10g\n", what,
+                      nodes_, open, best, std::isfinite(bound) ? s_.sense * bound : s_.sense * kInfinity);
+        m_.log_line(line);
+    }
     bool objective_agrees();
 
     Model& m_;
@@ -470,6 +481,7 @@ private:
     bool proven_ = false, stopped_ = false, timed_out_ = false, node_limit_ = false;
     long nodes_ = 0, iterations_ = 0;
     Clock::time_point last_poll_ = Clock::now();
+    Clock::time_point last_log_ = Clock::now();
 };
 
 bool Search::add_square_cut(int k, int column, double at, bool secant) {
@@ -862,6 +874,10 @@ Search::Root Search::run() {
             open.pop();
         }
         if (closed(node.bound)) continue;
+        if (Clock::now() - last_log_ >= std::chrono::seconds(2)) {
+            last_log_ = Clock::now();
+            log_progress("progress", std::min(node.bound, open.empty() ? node.bound : open.top().bound), open.size());
+        }
         s_.progress.nodes = static_cast<int>(++nodes_);
         s_.progress.active_nodes = static_cast<int>(open.size());
         const Relaxation r = relax(node);
@@ -881,6 +897,7 @@ Search::Root Search::run() {
             continue;
         }
         learn(node, r.bound);
+        if (nodes_ == 1) log_progress("root", r.bound, open.size());
         if (closed(r.bound)) continue;
         // The relaxation's point rounded may meet the model already.
         offer(r.x);
@@ -953,6 +970,7 @@ Search::Root Search::run() {
     }
     bound_ = std::min({least, unproven_bound_, closed_bound_});
     proven_ = !stopped_ && !timed_out_ && !node_limit_ && !unproven;
+    log_progress(proven_ ? "proven" : "ended", bound_, 0);
     return Root::Solved;
 }
 
