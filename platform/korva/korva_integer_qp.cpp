@@ -86,6 +86,13 @@ struct Objective {
     // for form f.
     int columns = 0;
     std::vector<std::vector<std::pair<int, double>>> forms;
+    // Terms b (a'x - r)^2 of equality rows a'x = r, zero wherever the rows
+    // hold: the objective is the rest less them (see split_objective).
+    struct RowSquare {
+        std::vector<std::pair<int, double>> row;
+        double rhs = 0.0, weight = 0.0;
+    };
+    std::vector<RowSquare> row_squares;
 
     double column_value(const double* x, int j) const {
         if (j < columns) return x[j];
@@ -112,6 +119,11 @@ struct Objective {
         for (const auto& [k, a] : squares) {
             const double xk = column_value(x, k);
             v += a * xk * xk;
+        }
+        for (const RowSquare& t : row_squares) {
+            double r = -t.rhs;
+            for (const auto& [j, w] : t.row) r += w * x[j];
+            v -= t.weight * r * r;
         }
         return v;
     }
@@ -306,6 +318,14 @@ Objective split_objective(const ModelStore& s) {
     for (int j = 0; j < n; ++j)
         if (coupled[j]) blocks[root(j)].push_back(j);
     constexpr size_t kLargestBlock = 2000;  // a dense eigenvalue problem of its size
+    // The equality rows, each divided by its largest coefficient.
+    std::vector<std::vector<std::pair<int, double>>> equalities(s.rows());
+    for (int j = 0; j < n; ++j)
+        for (int k = s.column_starts[j]; k < s.column_starts[j + 1]; ++k)
+            if (const int i = s.row_indices[k]; s.row_lower[i] == s.row_upper[i] && !is_infinite(s.row_lower[i]) &&
+                                                s.coefficients[k] != 0.0)
+                equalities[i].push_back({j, s.coefficients[k]});
+    std::vector<bool> dense(n, false);  // the block's coupled terms are its matrix less the share, in full
     for (const std::vector<int>& block : blocks) {
         if (block.size() < 2 || block.size() > kLargestBlock) continue;
         const int k = static_cast<int>(block.size());
@@ -330,7 +350,56 @@ Objective split_objective(const ModelStore& s) {
             for (int j : block) in_form[j] = true;
             continue;
         }
-        const std::vector<double> d = diagonal_share(a, k);
+        std::vector<double> d = diagonal_share(a, k);
+        // Equality rows within the block: b (a'x - r)^2, zero on them,
+        // added to the matrix and taken away again (a vanishing term the
+        // relaxations leave out). The matrix then need be semidefinite only
+        // along the rows, so the share may rise above what it allows alone
+        // (a sum of (x_i - x_j)^2 terms, singular along the sum of all
+        // columns, under a row fixing that sum).
+        std::vector<Objective::RowSquare> added;
+        std::vector<double> raised(a);
+        double largest = 0.0;
+        {
+            std::vector<double> eigen(a), eigenvalues(k);
+            if (LAPACKE_dsyev(LAPACK_ROW_MAJOR, 'N', 'L', k, eigen.data(), k, eigenvalues.data()) == 0)
+                largest = eigenvalues.back();
+        }
+        constexpr int kLargestRaised = 400;  // columns: the block's coupled terms become dense
+        for (int i = 0; i < s.rows() && k <= kLargestRaised && std::isfinite(largest) && largest > 0.0; ++i) {
+            const auto& row = equalities[i];
+            if (row.empty() || !std::all_of(row.begin(), row.end(), [&](const auto& t) { return at[t.first] >= 0; }))
+                continue;
+            double scale = 0.0, norm = 0.0;
+            for (const auto& [j, v] : row) scale = std::max(scale, std::fabs(v));
+            Objective::RowSquare t;
+            for (const auto& [j, v] : row) t.row.push_back({j, v / scale}), norm += (v / scale) * (v / scale);
+            t.rhs = s.row_lower[i] / scale;
+            t.weight = 2.0 * largest / norm;
+            for (const auto& [i1, v1] : t.row)
+                for (const auto& [j1, v2] : t.row) raised[at[i1] * k + at[j1]] += t.weight * v1 * v2;
+            added.push_back(std::move(t));
+        }
+        if (!added.empty()) {
+            std::vector<double> e = diagonal_share(raised, k);
+            double before = 0.0, after = 0.0;
+            for (int p = 0; p < k; ++p) before += d[p], after += e[p];
+            if (after > 1.01 * before) {
+                d = std::move(e);
+                for (int p = 0; p < k; ++p) {
+                    dense[block[p]] = true;
+                    for (int q = p; q < k; ++q) {
+                        const double v = p == q ? raised[p * k + p] - d[p] : 2 * raised[p * k + q];
+                        if (v != 0.0) f.coupled.emplace_back(std::min(block[p], block[q]), std::max(block[p], block[q]), v);
+                    }
+                }
+                for (Objective::RowSquare& t : added) {
+                    f.constant += t.weight * t.rhs * t.rhs;
+                    for (const auto& [j, v] : t.row) f.linear[j] -= 2 * t.weight * t.rhs * v;
+                    f.row_squares.push_back(std::move(t));
+                }
+            }
+        }
         for (int p = 0; p < k; ++p) share[block[p]] = d[p];
     }
     for (int j = 0; j < n; ++j) {
@@ -338,7 +407,7 @@ Objective split_objective(const ModelStore& s) {
         if (coupled[j] && share[j] > 0.0) f.squares.push_back({j, share[j]});
     }
     for (const auto& [pair, c] : parts.quadratic) {
-        if (in_form[pair.first]) continue;
+        if (in_form[pair.first] || dense[pair.first]) continue;
         double v = s.sense * c;
         if (pair.first == pair.second) {
             if (!coupled[pair.first]) continue;
