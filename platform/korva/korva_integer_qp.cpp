@@ -64,8 +64,9 @@ constexpr double kWholeFeasibility = 1e-9;
 // An integer column whose range holds at most this many whole numbers gets
 // all its secants at the start; wider ones get them as relaxations need them.
 constexpr double kSecantsAtStart = 32;
-// The least gap that closes a node, relative to 1 + |objective|: the
-// accuracy of the interior-point optima the coupled terms are cut at.
+// The least gap that closes a node, relative to |objective| plus its
+// largest coefficient: the accuracy of the interior-point optima the
+// coupled terms are cut at.
 constexpr double kNumericGap = 1e-7;
 // Cut rounds of one relaxation before it is branched on or queued again.
 constexpr int kCutRounds = 40;
@@ -453,6 +454,12 @@ class Search {
 public:
     Search(Model& m, pKSmodel handle, ModelStore& s, const Limits& limits, const Units& rows)
         : m_(m), handle_(handle), s_(s), limits_(limits), rows_(rows), f_(split_objective(s)) {
+        // (a near-zero objective's gap is judged by its coefficients: a
+        // fixed 1 closed a model in units of 1E-6 0.2 % from its bound)
+        for (double v : f_.linear) objective_size_ = std::max(objective_size_, std::fabs(v));
+        for (const auto& [k, a] : f_.squares) objective_size_ = std::max(objective_size_, std::fabs(a));
+        for (const auto& [i, j, c] : f_.coupled) objective_size_ = std::max(objective_size_, std::fabs(c));
+        if (!(objective_size_ > 0.0) || !std::isfinite(objective_size_)) objective_size_ = 1.0;
         const InstructionModel& im = s.instructions->with_tapes();
         objective_tape_ = &im.tape(-1);
         context_ = context_of(m, handle);
@@ -496,7 +503,8 @@ private:
     bool qp_optimum(std::vector<double>& x);
     Relaxation relax(const Node& node);
     double gap(double value) const {
-        return std::max({limits_.absolute_gap, limits_.relative_gap * std::fabs(value), kNumericGap * (1.0 + std::fabs(value))});
+        return std::max({limits_.absolute_gap, limits_.relative_gap * std::fabs(value),
+                         kNumericGap * (objective_size_ + std::fabs(value))});
     }
     // The node's bound is within the tolerance of the incumbent: closed, its
     // bound kept where it lies below the incumbent (the proven bound).
@@ -525,6 +533,7 @@ private:
     Limits limits_;
     Units rows_;  // the factors of the rows the linear programs see
     Objective f_;
+    double objective_size_ = 0.0;  // the objective's largest coefficient
     const Expression* objective_tape_ = nullptr;
     EvalContext context_;
     Registration<KS_CALLBACK> callback_;
