@@ -23,6 +23,16 @@ arithmetic). Families, for each column count n (10..100 by default):
              whole; its reference is the same model with the budget row in
              units of the money (sum X <= 157) solved by praxo (a run whose
              answer the table's time does not count).
+  densebin   n binaries: MIN = x'Qx + c'x, Q = L L' + D dense of rank 3
+             (L n x 3 of whole numbers in -2..2, D of 0.05-0.15), c in
+             halves (ties), sum X = n / 3 and a knapsack row; its reference
+             is the same model written as sum Y(T)^2 + (c + D)'X over the
+             forms Y = L'X as whole columns (separable squares, exact at
+             the root), solved by praxo first;
+  pairs      n columns in 0..4: MIN = sum A(K) (X(K) - T(K))^2 plus
+             C (X(I) - X(J))^2 over a third of the pairs, sum X fixed; no
+             independent reference (the optimum column shows "-"; only the
+             status and the time are judged).
 A run that ends without "Global optimal", one past --limit, or an answer
 away from the optimum by more than the relative optimality tolerance
 (IPTOLR, 1e-5) is listed under the table and the run exits with status 1.
@@ -41,7 +51,7 @@ from fractions import Fraction as F
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import measure  # noqa: E402
 
-FAMILIES = ("targets", "knapsack", "blocks", "rankone", "money")
+FAMILIES = ("targets", "knapsack", "blocks", "rankone", "money", "densebin", "pairs")
 IPTOLR = 1e-5
 TARGETS = ("0.5", "1.5", "2.5", "0.4", "1.6", "2.4", "0.45", "1.55", "2.45")
 
@@ -130,6 +140,39 @@ def money(n, rng, unit=1e11):
     return text(unit), text(1)
 
 
+def densebin(n, rng, rank=3):
+    """The dense model, and as its reference the model over the forms L'X
+    (a model text: the run solves it)."""
+    L = [[rng.randint(-2, 2) for _ in range(rank)] for _ in range(n)]
+    d = [rng.choice((0.05, 0.1, 0.15)) for _ in range(n)]
+    c = [rng.randint(-8, 4) * 0.5 for _ in range(n)]
+    w = [rng.randint(1, 5) for _ in range(n)]
+    card, cap = n // 3, int(sum(w) * 0.4)
+    q = [round(sum(L[i][t] * L[j][t] for t in range(rank)) + (d[i] if i == j else 0), 2)
+         for i in range(n) for j in range(n)]
+    rows = f"@SUM( I( K): X( K)) = {card};\n@SUM( I( K): W( K) * X( K)) <= {cap};\n@FOR( I( K): @BIN( X( K)));\n"
+    model = (f"SETS:\nI /1..{n}/: X, C, W;\nP( I, I): Q;\nENDSETS\nDATA:\nC = {listed(c)};\nW = {listed(w)};\n"
+             f"Q = {listed(q)};\nENDDATA\n"
+             "MIN = @SUM( P( A, B): Q( A, B) * X( A) * X( B)) + @SUM( I( K): C( K) * X( K));\n" + rows)
+    forms = (f"SETS:\nI /1..{n}/: X, C, W, D;\nR /1..{rank}/: Y;\nM( I, R): L;\nENDSETS\nDATA:\nC = {listed(c)};\n"
+             f"W = {listed(w)};\nD = {listed(d)};\nL = {listed([v for row in L for v in row])};\nENDDATA\n"
+             "MIN = @SUM( R( S): Y( S)^2) + @SUM( I( K): ( C( K) + D( K)) * X( K));\n"
+             "@FOR( R( S): Y( S) = @SUM( I( K): L( K, S) * X( K)); @FREE( Y( S)); @GIN( Y( S)));\n" + rows)
+    return model, forms
+
+
+def pairs(n, rng, top=4):
+    a = [round(rng.uniform(0.5, 2.0), 2) for _ in range(n)]
+    t = [round(rng.uniform(0, 3), 2) for _ in range(n)]
+    links = [(i, j, round(rng.uniform(0.05, 0.5), 2)) for i in range(n) for j in range(i + 1, n) if rng.random() < 1 / 3]
+    model = (f"SETS:\nI /1..{n}/: X, A, T;\nL /1..{len(links)}/: P, Q, C;\nENDSETS\nDATA:\nA = {listed(a)};\n"
+             f"T = {listed(t)};\nP = {listed([i + 1 for i, _, _ in links])};\nQ = {listed([j + 1 for _, j, _ in links])};\n"
+             f"C = {listed([c for _, _, c in links])};\nENDDATA\n"
+             "MIN = @SUM( I( K): A( K) * ( X( K) - T( K))^2) + @SUM( L( H): C( H) * ( X( P( H)) - X( Q( H)))^2);\n"
+             f"@SUM( I( K): X( K)) = {int(sum(t) * 0.8)};\n@FOR( I( K): @GIN( X( K)); @BND( 0, X( K), {top}));\n")
+    return model, None
+
+
 def optimum(terms, weights, limit, exact):
     """The least sum of terms[k][x_k] with sum weights[k] x_k at most limit
     (exactly limit when exact)."""
@@ -147,7 +190,8 @@ def optimum(terms, weights, limit, exact):
     return float(best[limit] if exact else min(best.values()))
 
 
-MAKERS = {"targets": targets, "knapsack": knapsack, "blocks": blocks, "rankone": rankone, "money": money}
+MAKERS = {"targets": targets, "knapsack": knapsack, "blocks": blocks, "rankone": rankone, "money": money,
+          "densebin": densebin, "pairs": pairs}
 
 
 def solve(praxo, model, limit, folder):
@@ -184,19 +228,19 @@ def main():
             for n in sizes:
                 model, best = MAKERS[family](n, rng)
                 if isinstance(best, str):  # a reference model: its answer
-                    best = solve(praxo, best, args.limit, folder)[1]
-                    if best is None:
-                        faults.append(f"{family} n={n}: the reference model has no answer")
+                    _, best, _, proof = solve(praxo, best, args.limit, folder)
+                    if best is None or proof != "Global optimal solution found.":
+                        faults.append(f"{family} n={n}: the reference model has no proven answer")
                         continue
                 seconds, value, bound, status = solve(praxo, model, args.limit, folder)
                 fmt = lambda v, d=6: "-" if v is None else f"{v:.{d}f}"  # noqa: E731
-                print(f"| {family} | {n} | {fmt(seconds, 3)} | {fmt(value)} | {fmt(bound)} | {best:.6f} | {status} |")
+                print(f"| {family} | {n} | {fmt(seconds, 3)} | {fmt(value)} | {fmt(bound)} | {fmt(best)} | {status} |")
                 name = f"{family} n={n}"
                 if seconds is None:
                     faults.append(f"{name}: no answer within {args.limit:g} s")
                 elif status != "Global optimal solution found.":
                     faults.append(f"{name}: {status}")
-                elif value is None or abs(value - best) > IPTOLR * max(1.0, abs(best)):
+                elif best is not None and (value is None or abs(value - best) > IPTOLR * max(1.0, abs(best))):
                     faults.append(f"{name}: {value} against the optimum {best}")
     for fault in faults:
         print("FAULT:", fault)

@@ -23,6 +23,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <numeric>
 #include <memory>
@@ -63,8 +64,9 @@ constexpr double kWholeFeasibility = 1e-9;
 // An integer column whose range holds at most this many whole numbers gets
 // all its secants at the start; wider ones get them as relaxations need them.
 constexpr double kSecantsAtStart = 32;
-// The least gap that closes a node, relative to 1 + |objective|: the
-// accuracy of the interior-point optima the coupled terms are cut at.
+// The least gap that closes a node, relative to |objective| plus its
+// largest coefficient: the accuracy of the interior-point optima the
+// coupled terms are cut at.
 constexpr double kNumericGap = 1e-7;
 // Cut rounds of one relaxation before it is branched on or queued again.
 constexpr int kCutRounds = 40;
@@ -85,6 +87,13 @@ struct Objective {
     // for form f.
     int columns = 0;
     std::vector<std::vector<std::pair<int, double>>> forms;
+    // Terms b (a'x - r)^2 of equality rows a'x = r, zero wherever the rows
+    // hold: the objective is the rest less them (see split_objective).
+    struct RowSquare {
+        std::vector<std::pair<int, double>> row;
+        double rhs = 0.0, weight = 0.0;
+    };
+    std::vector<RowSquare> row_squares;
 
     double column_value(const double* x, int j) const {
         if (j < columns) return x[j];
@@ -111,6 +120,11 @@ struct Objective {
         for (const auto& [k, a] : squares) {
             const double xk = column_value(x, k);
             v += a * xk * xk;
+        }
+        for (const RowSquare& t : row_squares) {
+            double r = -t.rhs;
+            for (const auto& [j, w] : t.row) r += w * x[j];
+            v -= t.weight * r * r;
         }
         return v;
     }
@@ -305,6 +319,14 @@ Objective split_objective(const ModelStore& s) {
     for (int j = 0; j < n; ++j)
         if (coupled[j]) blocks[root(j)].push_back(j);
     constexpr size_t kLargestBlock = 2000;  // a dense eigenvalue problem of its size
+    // The equality rows, each divided by its largest coefficient.
+    std::vector<std::vector<std::pair<int, double>>> equalities(s.rows());
+    for (int j = 0; j < n; ++j)
+        for (int k = s.column_starts[j]; k < s.column_starts[j + 1]; ++k)
+            if (const int i = s.row_indices[k]; s.row_lower[i] == s.row_upper[i] && !is_infinite(s.row_lower[i]) &&
+                                                s.coefficients[k] != 0.0)
+                equalities[i].push_back({j, s.coefficients[k]});
+    std::vector<bool> dense(n, false);  // the block's coupled terms are its matrix less the share, in full
     for (const std::vector<int>& block : blocks) {
         if (block.size() < 2 || block.size() > kLargestBlock) continue;
         const int k = static_cast<int>(block.size());
@@ -329,7 +351,56 @@ Objective split_objective(const ModelStore& s) {
             for (int j : block) in_form[j] = true;
             continue;
         }
-        const std::vector<double> d = diagonal_share(a, k);
+        std::vector<double> d = diagonal_share(a, k);
+        // Equality rows within the block: b (a'x - r)^2, zero on them,
+        // added to the matrix and taken away again (a vanishing term the
+        // relaxations leave out). The matrix then need be semidefinite only
+        // along the rows, so the share may rise above what it allows alone
+        // (a sum of (x_i - x_j)^2 terms, singular along the sum of all
+        // columns, under a row fixing that sum).
+        std::vector<Objective::RowSquare> added;
+        std::vector<double> raised(a);
+        double largest = 0.0;
+        {
+            std::vector<double> eigen(a), eigenvalues(k);
+            if (LAPACKE_dsyev(LAPACK_ROW_MAJOR, 'N', 'L', k, eigen.data(), k, eigenvalues.data()) == 0)
+                largest = eigenvalues.back();
+        }
+        constexpr int kLargestRaised = 400;  // columns: the block's coupled terms become dense
+        for (int i = 0; i < s.rows() && k <= kLargestRaised && std::isfinite(largest) && largest > 0.0; ++i) {
+            const auto& row = equalities[i];
+            if (row.empty() || !std::all_of(row.begin(), row.end(), [&](const auto& t) { return at[t.first] >= 0; }))
+                continue;
+            double scale = 0.0, norm = 0.0;
+            for (const auto& [j, v] : row) scale = std::max(scale, std::fabs(v));
+            Objective::RowSquare t;
+            for (const auto& [j, v] : row) t.row.push_back({j, v / scale}), norm += (v / scale) * (v / scale);
+            t.rhs = s.row_lower[i] / scale;
+            t.weight = 2.0 * largest / norm;
+            for (const auto& [i1, v1] : t.row)
+                for (const auto& [j1, v2] : t.row) raised[at[i1] * k + at[j1]] += t.weight * v1 * v2;
+            added.push_back(std::move(t));
+        }
+        if (!added.empty()) {
+            std::vector<double> e = diagonal_share(raised, k);
+            double before = 0.0, after = 0.0;
+            for (int p = 0; p < k; ++p) before += d[p], after += e[p];
+            if (after > 1.01 * before) {
+                d = std::move(e);
+                for (int p = 0; p < k; ++p) {
+                    dense[block[p]] = true;
+                    for (int q = p; q < k; ++q) {
+                        const double v = p == q ? raised[p * k + p] - d[p] : 2 * raised[p * k + q];
+                        if (v != 0.0) f.coupled.emplace_back(std::min(block[p], block[q]), std::max(block[p], block[q]), v);
+                    }
+                }
+                for (Objective::RowSquare& t : added) {
+                    f.constant += t.weight * t.rhs * t.rhs;
+                    for (const auto& [j, v] : t.row) f.linear[j] -= 2 * t.weight * t.rhs * v;
+                    f.row_squares.push_back(std::move(t));
+                }
+            }
+        }
         for (int p = 0; p < k; ++p) share[block[p]] = d[p];
     }
     for (int j = 0; j < n; ++j) {
@@ -337,7 +408,7 @@ Objective split_objective(const ModelStore& s) {
         if (coupled[j] && share[j] > 0.0) f.squares.push_back({j, share[j]});
     }
     for (const auto& [pair, c] : parts.quadratic) {
-        if (in_form[pair.first]) continue;
+        if (in_form[pair.first] || dense[pair.first]) continue;
         double v = s.sense * c;
         if (pair.first == pair.second) {
             if (!coupled[pair.first]) continue;
@@ -383,6 +454,12 @@ class Search {
 public:
     Search(Model& m, pKSmodel handle, ModelStore& s, const Limits& limits, const Units& rows)
         : m_(m), handle_(handle), s_(s), limits_(limits), rows_(rows), f_(split_objective(s)) {
+        // (a near-zero objective's gap is judged by its coefficients: a
+        // fixed 1 closed a model in units of 1E-6 0.2 % from its bound)
+        for (double v : f_.linear) objective_size_ = std::max(objective_size_, std::fabs(v));
+        for (const auto& [k, a] : f_.squares) objective_size_ = std::max(objective_size_, std::fabs(a));
+        for (const auto& [i, j, c] : f_.coupled) objective_size_ = std::max(objective_size_, std::fabs(c));
+        if (!(objective_size_ > 0.0) || !std::isfinite(objective_size_)) objective_size_ = 1.0;
         const InstructionModel& im = s.instructions->with_tapes();
         objective_tape_ = &im.tape(-1);
         context_ = context_of(m, handle);
@@ -426,7 +503,8 @@ private:
     bool qp_optimum(std::vector<double>& x);
     Relaxation relax(const Node& node);
     double gap(double value) const {
-        return std::max({limits_.absolute_gap, limits_.relative_gap * std::fabs(value), kNumericGap * (1.0 + std::fabs(value))});
+        return std::max({limits_.absolute_gap, limits_.relative_gap * std::fabs(value),
+                         kNumericGap * (objective_size_ + std::fabs(value))});
     }
     // The node's bound is within the tolerance of the incumbent: closed, its
     // bound kept where it lies below the incumbent (the proven bound).
@@ -437,6 +515,16 @@ private:
     }
     void offer(const std::vector<double>& x);
     bool asked_to_stop();
+    // A progress line for the log, when one is open: the nodes searched and
+    // still open, the incumbent and the bound, in the model's sense.
+    void log_progress(const char* what, double bound, size_t open) const {
+        if (log_print_level(m_) <= 0) return;
+        char best[40] = "none", line[200];
+        if (has_incumbent()) std::snprintf(best, sizeof best, "%.10g", s_.sense * incumbent_value_);
+        std::snprintf(line, sizeof line, "Integer QP search %s: nodes %ld, open %zu, best %s, bound %.10g\n", what,
+                      nodes_, open, best, std::isfinite(bound) ? s_.sense * bound : s_.sense * kInfinity);
+        m_.log_line(line);
+    }
     bool objective_agrees();
 
     Model& m_;
@@ -445,6 +533,7 @@ private:
     Limits limits_;
     Units rows_;  // the factors of the rows the linear programs see
     Objective f_;
+    double objective_size_ = 0.0;  // the objective's largest coefficient
     const Expression* objective_tape_ = nullptr;
     EvalContext context_;
     Registration<KS_CALLBACK> callback_;
@@ -470,6 +559,7 @@ private:
     bool proven_ = false, stopped_ = false, timed_out_ = false, node_limit_ = false;
     long nodes_ = 0, iterations_ = 0;
     Clock::time_point last_poll_ = Clock::now();
+    Clock::time_point last_log_ = Clock::now();
 };
 
 bool Search::add_square_cut(int k, int column, double at, bool secant) {
@@ -862,6 +952,10 @@ Search::Root Search::run() {
             open.pop();
         }
         if (closed(node.bound)) continue;
+        if (Clock::now() - last_log_ >= std::chrono::seconds(2)) {
+            last_log_ = Clock::now();
+            log_progress("progress", std::min(node.bound, open.empty() ? node.bound : open.top().bound), open.size());
+        }
         s_.progress.nodes = static_cast<int>(++nodes_);
         s_.progress.active_nodes = static_cast<int>(open.size());
         const Relaxation r = relax(node);
@@ -881,6 +975,7 @@ Search::Root Search::run() {
             continue;
         }
         learn(node, r.bound);
+        if (nodes_ == 1) log_progress("root", r.bound, open.size());
         if (closed(r.bound)) continue;
         // The relaxation's point rounded may meet the model already.
         offer(r.x);
@@ -953,6 +1048,7 @@ Search::Root Search::run() {
     }
     bound_ = std::min({least, unproven_bound_, closed_bound_});
     proven_ = !stopped_ && !timed_out_ && !node_limit_ && !unproven;
+    log_progress(proven_ ? "proven" : "ended", bound_, 0);
     return Root::Solved;
 }
 

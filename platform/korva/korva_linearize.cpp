@@ -499,6 +499,41 @@ private:
     int side_ = 0;                // of the node being rewritten
 };
 
+// The quadratic part (times sense) is positive semidefinite: its Cholesky
+// factor exists once the diagonal is raised by a margin for rounding (the
+// convexity test proper, by eigenvalues, lives with the solvers).
+bool convex_quadratic(const RowAnalysis& parts, int sense) {
+    std::map<int, int> at;
+    for (const auto& [pair, c] : parts.quadratic) at[pair.first], at[pair.second];
+    const int k = static_cast<int>(at.size());
+    if (k == 0 || k > 3000) return false;
+    int next = 0;
+    for (auto& [column, index] : at) index = next++;
+    std::vector<double> q(static_cast<size_t>(k) * k, 0.0);
+    double largest = 0.0;
+    for (const auto& [pair, c] : parts.quadratic) {
+        const int a = at[pair.first], b = at[pair.second];
+        const double v = sense * c;
+        if (a == b) q[a * k + a] += 2 * v;
+        else q[a * k + b] += v, q[b * k + a] += v;
+        largest = std::max(largest, std::fabs(v));
+    }
+    const double margin = 1e-9 * k * std::max(1.0, largest);
+    for (int j = 0; j < k; ++j) {
+        double d = q[j * k + j] + margin;
+        for (int p = 0; p < j; ++p) d -= q[j * k + p] * q[j * k + p];
+        if (!(d > 0.0)) return false;
+        d = std::sqrt(d);
+        q[j * k + j] = d;
+        for (int i = j + 1; i < k; ++i) {
+            double v = q[i * k + j];
+            for (int p = 0; p < j; ++p) v -= q[i * k + p] * q[j * k + p];
+            q[i * k + j] = v / d;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 void check_big_m_limits(ModelStore& s, int* status) {
@@ -528,6 +563,15 @@ bool linearize_model(const InstructionModel& im, const std::vector<double>& lowe
                      const LinearizeOptions& options, const EvalContext& context, Linearization& out) {
     if (options.degree == kLinearizeNone || !(options.big_m > 0.0) || !(options.delta >= 0.0)) return false;
     if (im.random_parameters > 0 || im.has_cone() || !(im.has_nonlinear() || im.has_quadratic())) return false;
+    // A convex quadratic objective over linear rows is left to the integer
+    // QP search, whose relaxation keeps the objective's curvature: the
+    // products of its 0-1 columns written as linear rows relax to a program
+    // whose bound is far below it (a dense 40-column one took minutes).
+    if (im.objectives > 0 && im.kind(-1) == RowAnalysis::Quadratic && !im.senses.empty()) {
+        bool rows_linear = true;
+        for (int row = 0; row < im.constraints && rows_linear; ++row) rows_linear = im.kind(row) == RowAnalysis::Linear;
+        if (rows_linear && convex_quadratic(im.parts(-1), im.senses[0])) return false;
+    }
     out = Linearization{};
     Linearizer linearizer(lower, upper, im.variable_types, options, context, out);
     for (int row = -1; row < im.constraints; ++row) {
