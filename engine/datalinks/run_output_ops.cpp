@@ -174,7 +174,7 @@ bool pointer_operation(WORKWORD* work, PRXTYPE& st, const OpWords& op, Failure& 
     std::memset(st.CMDBUF, ' ', sizeof st.CMDBUF);
     std::memcpy(st.CMDBUF, text.data(), std::min(text.size(), sizeof st.CMDBUF - 1));
     int32_t pointer = 0;
-    const bool whole = POINTER_NUMBER_OF_TEXT(text, pointer);
+    const bool whole = POINTER_NUMBER_OF_TEXT(st, text, pointer);
     if (n < 0) {
         if (!whole) {
             fail = {ERR_INVALID_ARGUMENT_LIST_POINTER, RUN_POINTER_TEXT};
