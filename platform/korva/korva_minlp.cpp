@@ -92,9 +92,19 @@ public:
           log_lines_(m),
           start_(start_point()),
           divergence_(start_, {}) {
+        objective_unit_ = feasibility_only_ ? 1.0 : objective_unit_at(start_);
         std::lock_guard<std::mutex> lock(m.mutex);
         callback_ = m.callback;
     }
+
+    // The factor of the objective that the search sees (a power of 2):
+    // Bonmin judges objectives by absolute amounts (a new incumbent must
+    // gain 1e-5 on the last), so that with an objective of millionths every
+    // point after the first was taken as no better and a next-best search
+    // listed worse solutions first. An objective below unit size at the
+    // start (its value and its largest gradient entry) is searched in units
+    // where it is of unit size; a larger one keeps its own.
+    double objective_unit() const { return objective_unit_; }
 
     bool get_scaling_parameters(Number& objective_factor, bool& use_x_scaling, Index n, Number*, bool& use_g_scaling,
                                 Index m, Number* g_scaling) override {
@@ -105,6 +115,9 @@ public:
         std::fill(g_scaling, g_scaling + m, 1.0);  // the reformulation's rows are 0-1 sized
         f_.scaling_at_start(n, objective_factor, g_scaling);
         if (feasibility_only_) objective_factor = 1.0;
+        // The factor was taken of the model's objective: the local solves see
+        // it as before.
+        objective_factor /= objective_unit_;
         return true;
     }
     bool rescaled() const { return rescaled_; }
@@ -165,14 +178,18 @@ public:
     bool eval_f(Index, const Number* x, bool, Number& value) override {
         poll_caller();
         if (feasibility_only_) return value = 0.0, true;
-        return f_.objective(x, value);
+        if (!f_.objective(x, value)) return false;
+        value *= objective_unit_;
+        return true;
     }
     bool eval_grad_f(Index, const Number* x, bool, Number* grad) override {
         if (f_.rows() == 0) watch_iteration();
         watch_divergence(x);
         for (int k = 0; k < extra_.binaries; ++k) grad[f_.columns() + k] = 0.0;
         if (feasibility_only_) return std::fill(grad, grad + f_.columns(), 0.0), true;
-        return f_.objective_gradient(x, grad);
+        if (!f_.objective_gradient(x, grad)) return false;
+        for (int j = 0; j < f_.columns(); ++j) grad[j] *= objective_unit_;
+        return true;
     }
     bool eval_g(Index, const Number* x, bool, Index, Number* g) override {
         for (size_t r = 0; r < extra_.rows.size(); ++r) {
@@ -200,7 +217,8 @@ public:
     }
     bool eval_h(Index, const Number* x, bool, Number objective_factor, Index, const Number* lambda, bool, Index,
                 Index* rows, Index* cols, Number* values) override {
-        return f_.hessian(x, feasibility_only_ ? 0.0 : objective_factor, lambda, rows, cols, values);
+        return f_.hessian(x, feasibility_only_ ? 0.0 : objective_factor * objective_unit_, lambda, rows, cols,
+                          values);
     }
     void finalize_solution(Bonmin::TMINLP::SolverReturn status, Index n, const Number* x, Number) override {
         result_ = status;
@@ -324,6 +342,16 @@ private:
             return;
         }
     }
+    double objective_unit_at(const std::vector<double>& x) const {
+        const InstructionModel& im = store_.instructions->with_tapes();
+        double v = 0.0;
+        std::vector<double> g;
+        if (im.tape(-1).gradient(x.data(), v, g, &f_.context()) != KSERR_NONE) return 1.0;
+        double size = std::fabs(v);
+        for (double d : g) size = std::max(size, std::fabs(d));
+        if (!std::isfinite(size) || size <= 0.0 || size >= 1.0) return 1.0;
+        return std::ldexp(1.0, std::min(-std::ilogb(size), kLargestUnitExponent));
+    }
     std::vector<double> start_point() const {
         std::vector<double> x(f_.columns(), 0.0);
         f_.start(x.data());
@@ -342,6 +370,9 @@ private:
         if (search_ != nullptr) search_->model().sayEventHappened();
     }
     static constexpr long kEvaluationsPerPoll = 8;
+    // An objective of less than 2^-60 at the start is brought up no
+    // further: it may be all but 0 there only.
+    static constexpr int kLargestUnitExponent = 60;
 
     ModelFunctions f_;
     const ModelStore& store_;
@@ -351,6 +382,7 @@ private:
     std::vector<double> x_;
     bool feasibility_only_;
     bool rescaled_;
+    double objective_unit_ = 1.0;
     std::optional<std::chrono::steady_clock::time_point> deadline_;
     pKSmodel handle_;
     Registration<KS_CALLBACK> callback_;
@@ -438,7 +470,7 @@ void run_bonmin(Model& m, InstructionMinlp& minlp, double seconds, double intege
     if (nodes > 0) options->SetIntegerValue("bonmin.node_limit", nodes);
     const double relative = parameter_or_zero(m, kParamMipRelativeGap);
     if (relative > 0.0) options->SetNumericValue("bonmin.allowable_fraction_gap", relative);
-    const double absolute = parameter_or_zero(m, kParamMipAbsoluteGap);
+    const double absolute = parameter_or_zero(m, kParamMipAbsoluteGap) * minlp.objective_unit();
     if (absolute > 0.0) options->SetNumericValue("bonmin.allowable_gap", absolute);
     if (integer_tolerance > 0.0) options->SetNumericValue("bonmin.integer_tolerance", integer_tolerance);
     // An empty name: no option file is read from the working folder.
@@ -652,7 +684,7 @@ int search_once(Model& m, pKSmodel handle, ModelStore& s, const BinaryExtension&
         sol.mip_bound = s.sense * -kInfinity;
         return true;
     };
-    const double bound = ray ? -kInfinity : bb.bestBound();
+    const double bound = ray ? -kInfinity : bb.bestBound() / minlp->objective_unit();
     sol.mip_bound = std::isfinite(bound) && std::fabs(bound) < 1e29 ? s.sense * bound : s.sense * -kInfinity;
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     const bool limit_hit = (seconds > 0.0 && elapsed >= seconds) || (nodes > 0 && sol.mip_nodes >= nodes);
