@@ -19,6 +19,7 @@
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_arrays.h"
 #include "engine/kernel/name_lookup.h"
+#include "engine/kernel/scanner.h"
 #include "engine/kernel/set_storage.h"
 #include "engine/kernel/text_utils.h"
 #include "engine/reports/object_elements.h"
@@ -418,15 +419,11 @@ void STREAMSET_OUTPUT(WORKWORD* work, PRXTYPE& st, int32_t set, int32_t separato
     }
 }
 
-bool POINTER_NUMBER_OF_TEXT(const std::string& text, int32_t& pointer) {
+bool POINTER_NUMBER_OF_TEXT(PRXTYPE& st, const std::string& text, int32_t& pointer) {
     const std::string t = text.substr(0, 800);
-    const char* begin = t.c_str();
-    char* end = nullptr;
-    const double x = std::strtod(begin, &end);
-    if (end == begin) return false;
-    while (*end == ' ') ++end;
-    if (*end != '\0' || !std::isfinite(x) || std::fabs(x) > kLargestPointer) return false;
-    if (std::fabs(x - std::trunc(x)) > 1e-8) return false;
+    double x = 0.0;
+    if (!READ_NUMBER_FIELD(st, t.data(), static_cast<int32_t>(t.size()), x)) return false;
+    if (std::fabs(x) > kLargestPointer || std::fabs(x - std::trunc(x)) > 1e-8) return false;
     pointer = static_cast<int32_t>(std::trunc(x));
     return true;
 }
@@ -465,7 +462,7 @@ void POINTER_INPUT_SET(WORKWORD* work, PRXTYPE& st, const std::vector<std::strin
         return;
     }
     int32_t pointer = 0;
-    if (!POINTER_NUMBER_OF_TEXT(pointer_texts[0], pointer)) return;
+    if (!POINTER_NUMBER_OF_TEXT(st, pointer_texts[0], pointer)) return;
     if (!READ_POINTER_NAMES(st, pointer, names)) return;
     status = static_cast<int32_t>(names.size()) % d != 0 ? 4 : 0;
 }
@@ -480,7 +477,7 @@ void POINTER_INPUT_DATA(WORKWORD* work, PRXTYPE& st, const std::vector<std::stri
     std::vector<int32_t> pointers;
     for (const std::string& t : pointer_texts) {
         int32_t p = 0;
-        if (!POINTER_NUMBER_OF_TEXT(t, p)) return;
+        if (!POINTER_NUMBER_OF_TEXT(st, t, p)) return;
         pointers.push_back(p);
     }
     status = fetch_values(work, st, objects, kinds, pointers, values);

@@ -47,8 +47,9 @@ void STREAMSET_OUTPUT(WORKWORD* work, PRXTYPE& st, int32_t set, int32_t separato
                       int32_t& length, int32_t& status);
 
 // A pointer text of a compiled statement as a pointer number: it must read
-// as a number of magnitude at most 2147483640 within 1e-8 of a whole number.
-bool POINTER_NUMBER_OF_TEXT(const std::string& text, int32_t& pointer);
+// whole as a number (READ_NUMBER_FIELD) of magnitude at most 2147483640
+// within 1e-8 of a whole number.
+bool POINTER_NUMBER_OF_TEXT(PRXTYPE& st, const std::string& text, int32_t& pointer);
 
 // The names of the caller's text at the pointer (blank names dropped), read
 // with room for 100 and again with room for all when there were more. false

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/compiler/ilist.h"
 #include "engine/datalinks/database_export.h"
 #include "engine/datalinks/database_link.h"
 #include "engine/datalinks/include_files.h"
@@ -32,6 +33,7 @@
 #include "engine/kernel/errors.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
+#include "engine/kernel/model_arrays.h"
 #include "engine/kernel/text_utils.h"
 #include "engine/reports/list_report.h"
 #include "xlsxlink.h"
@@ -172,7 +174,7 @@ bool pointer_operation(WORKWORD* work, PRXTYPE& st, const OpWords& op, Failure& 
     std::memset(st.CMDBUF, ' ', sizeof st.CMDBUF);
     std::memcpy(st.CMDBUF, text.data(), std::min(text.size(), sizeof st.CMDBUF - 1));
     int32_t pointer = 0;
-    const bool whole = POINTER_NUMBER_OF_TEXT(text, pointer);
+    const bool whole = POINTER_NUMBER_OF_TEXT(st, text, pointer);
     if (n < 0) {
         if (!whole) {
             fail = {ERR_INVALID_ARGUMENT_LIST_POINTER, RUN_POINTER_TEXT};
@@ -646,10 +648,86 @@ OpWords operation(WORKWORD* work, PRXTYPE& st, int32_t i) {
     return OpWords{work, st, first, get_int(work, st, st.OPENDH, i)};
 }
 
-// An operation that writes one run result (n -1 .. -5) and no value.
-bool run_result(const OpWords& op) {
-    const int32_t kind = op.word(1), n = op.word(2);
-    return kind >= 1 && kind <= 5 && n >= -5 && n <= -1;
+// Variable v holds data (DATA, the model's statements, a reply): a value no
+// solve or analysis chose.
+bool data_variable(WORKWORD* work, PRXTYPE& st, int32_t v) {
+    return st.VARSTATH > 0 && v >= 1 && v <= st.MAXVARS && get_int(work, st, st.VARSTATH, v) >= VAR_ASKED;
+}
+
+// Every member of attribute a holds data. A set not built yet, or arrays out
+// of set order (late members), cannot tell: not data.
+bool data_attribute(WORKWORD* work, PRXTYPE& st, int32_t a) {
+    if (a < 1 || a > st.NATTRS || st.NLATEMEMB > 0) return false;
+    const int32_t s = get_int(work, st, st.ATTRSETH, a);
+    if (s < 1 || s > st.NSETS || get_int(work, st, st.SETI5H, s) <= 0) return false;
+    const int32_t first = get_int(work, st, st.SETATTRH, s), n = get_int(work, st, st.SETCARDH, s);
+    const int32_t stride = get_int(work, st, st.SETATTRH, s + 1) - first;
+    if (n < 1 || a < first || a >= first + stride) return false;
+    int32_t v = get_int(work, st, st.SETVARH, s) + a - first;
+    for (int32_t k = 1; k <= n; ++k, v += stride)
+        if (!data_variable(work, st, v)) return false;
+    return true;
+}
+
+// A write program that reads no value a solve gives: it refers to no row and
+// to no variable or attribute other than data. Code it cannot read counts as
+// reading values.
+bool program_without_values(WORKWORD* work, PRXTYPE& st, int32_t program) {
+    if (program < 1 || program > st.NOUTPROG || st.OUTPROGH == 0) return false;
+    const int32_t* code = CODE_BLOCK(work, st, st.OUTPROGH);
+    const int32_t first = get_int(work, st, st.OUTPROGBEGH, program);
+    const int32_t last = get_int(work, st, st.OUTPROGBEGH, program + 1) - 1;
+    for (int32_t p = first; p <= last;) {
+        const int32_t words = INSTRUCTION_WORDS(code, p, last, st.NWREAL);
+        if (words < 1) return false;
+        const int32_t w1 = words >= 2 ? CODE_WORD(code, p + 1) : 0;
+        switch (CODE_WORD(code, p)) {
+            case OP_PUSHV:
+                if (!data_variable(work, st, w1)) return false;
+                break;
+            case OP_PUSHS: {
+                const int32_t s = CODE_WORD(code, p + 2);
+                if (s < 1 || s > st.NSETS || !data_attribute(work, st, get_int(work, st, st.SETATTRH, s) + w1 - 1))
+                    return false;
+                break;
+            }
+            case OP_PSHATREF:
+                if (!data_attribute(work, st, w1)) return false;
+                break;
+            case OP_PUSHSR:  // rows
+            case OP_ROWVEC:
+            case OP_DUAL:    // reduced costs and ranges, of data too
+            case OP_RANGEU:
+            case OP_RANGED: return false;
+            default: break;
+        }
+        p += words;
+    }
+    return true;
+}
+
+// An operation that writes no value of a solution: a run result (n -1 ..
+// -5: @STATUS() ...), texts and set members, data, or a write program of
+// those (texts, constants, @NEWLINE, @STATUS() ...). It runs also after a
+// run that left no solution.
+bool without_values(WORKWORD* work, PRXTYPE& st, const OpWords& op) {
+    const int32_t kind = op.word(1), n = op.word(2), form = op.word(3);
+    if (kind < 1 || kind > 5) return false;
+    if (n >= -5 && n <= -1) return true;
+    if (n < 0) return false;
+    if (form == FORM_EXPRESSION) return kind <= 3 && program_without_values(work, st, op.word(4));
+    if (form == FORM_TABLE) {
+        const int32_t s = op.word(4), position = op.word(5);
+        if (position == 0) return true;  // the set itself
+        return s >= 1 && s <= st.NSETS && data_attribute(work, st, get_int(work, st, st.SETATTRH, s) + position - 1);
+    }
+    for (int32_t j = 1; j <= n; ++j) {
+        const int32_t object = op.word(2 + j), code = op.word(2 + n + j);
+        const bool data = code == 12 || code == 13 || (code == 0 && data_variable(work, st, object)) ||
+                          (code == 4 && data_attribute(work, st, object));
+        if (!data) return false;
+    }
+    return true;
 }
 
 bool has_operations(const PRXTYPE& st) { return st.NOUTOPS >= 1 && st.OPENDH != 0 && st.OPWORDH != 0; }
@@ -660,14 +738,14 @@ void COUNT_OUTPUT_OPS(WORKWORD* work, PRXTYPE& st, int32_t& values, int32_t& res
     values = results = 0;
     for (int32_t i = 1; has_operations(st) && i <= st.NOUTOPS; ++i) {
         const OpWords op = operation(work, st, i);
-        if (run_result(op)) ++results;
+        if (without_values(work, st, op)) ++results;
         else if (op.word(1) != 0) ++values;
     }
 }
 
 void RUN_OUTPUT_OPS(WORKWORD* work, PRXTYPE& st, int32_t& status, OutputOps which) {
     status = 0;
-    if (which == OutputOps::kRunResults) {
+    if (which == OutputOps::kWithoutValues) {
         // Nothing to run: no progress bar, no blank line.
         int32_t values = 0, results = 0;
         COUNT_OUTPUT_OPS(work, st, values, results);
@@ -688,7 +766,7 @@ void RUN_OUTPUT_OPS(WORKWORD* work, PRXTYPE& st, int32_t& status, OutputOps whic
             const OpWords op = operation(work, st, i);
             const int32_t kind = op.word(1);
             if (kind == 0) continue;
-            if (which == OutputOps::kRunResults && !run_result(op)) continue;
+            if (which == OutputOps::kWithoutValues && !without_values(work, st, op)) continue;
             const int32_t form = op.word(3);
             if (kind < 1 || kind > 5) continue;
             if (op.word(2) >= 0 && form == FORM_EXPRESSION) {

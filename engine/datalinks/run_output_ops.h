@@ -15,16 +15,16 @@
 // Run statuses besides 0 (more in the runner).
 constexpr int32_t OUTPUT_RUN_FAILED = 100;
 
-// Which operations a run takes: all of them, or only those that write a
-// run result alone (@STATUS() .. @VERSION()): they read no value of a
-// solution, so they run also after a run that left none.
-enum class OutputOps { kAll, kRunResults };
+// Which operations a run takes: all of them, or only those that write no
+// value of a solution (a run result such as @STATUS(), texts, @NEWLINE,
+// constants, set members, data): they run also after a run that left none.
+enum class OutputOps { kAll, kWithoutValues };
 
 // Runs the operations `which` selects. status 0 when all completed, else
 // the code of the failure that stopped the run.
 void RUN_OUTPUT_OPS(WORKWORD* work, PRXTYPE& st, int32_t& status, OutputOps which = OutputOps::kAll);
-// The numbers of operations that write values of the model and of those
-// that write a run result alone (OutputOps::kRunResults).
+// The numbers of operations that write values of a solution and of those
+// that write none (OutputOps::kWithoutValues).
 void COUNT_OUTPUT_OPS(WORKWORD* work, PRXTYPE& st, int32_t& values, int32_t& results);
 
 // Number of texts in the text list starting at word `start` of OPWORDH (the

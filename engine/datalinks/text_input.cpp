@@ -19,6 +19,7 @@
 #include "engine/kernel/memory.h"
 #include "engine/kernel/name_lookup.h"
 #include "engine/kernel/name_tables.h"
+#include "engine/kernel/scanner.h"
 #include "engine/kernel/set_builder.h"
 #include "engine/kernel/set_members.h"
 #include "engine/kernel/set_storage.h"
@@ -265,22 +266,19 @@ void READ_DATA_VALUES(WORKWORD* work, PRXTYPE& st, int32_t opcode, const char* f
             nms.emplace_back(buffer.data(), static_cast<size_t>(std::clamp<int32_t>(n, 0, NAMELEN)));
         } else if (k == DATA_COLUMN_NUMBER) {
             r.skip_blanks();
-            double sign = 1.0;
-            if (r.p < r.line.size() && (r.line[r.p] == '+' || r.line[r.p] == '-')) {
-                if (r.line[r.p] == '-') sign = -1.0;
-                ++r.p;
-                r.skip_blanks();
-            }
             size_t end = r.p;
+            if (end < r.line.size() && (r.line[end] == '+' || r.line[end] == '-')) {
+                // The sign may stand apart from its number.
+                ++end;
+                while (end < r.line.size() && r.line[end] == ' ') ++end;
+            }
             while (end < r.line.size() && !is_separator(r.line[end])) ++end;
-            const std::string text = r.line.substr(r.p, end - r.p);
-            char* stop = nullptr;
-            const double v = std::strtod(text.c_str(), &stop);
-            if (text.empty() || stop == nullptr || *stop != '\0') {
+            double v = 0.0;
+            if (!READ_NUMBER_FIELD(st, r.line.data() + r.p, static_cast<int32_t>(end - r.p), v)) {
                 status = DATA_INVALID;
                 break;
             }
-            nums.push_back(sign * v);
+            nums.push_back(v);
             r.p = end;
         } else {
             r.token();

@@ -65,6 +65,9 @@ void size_arrays(WORKWORD* work, PRXTYPE& st, const std::vector<ArrayRef>& array
 
 void release(PRXTYPE& st, int32_t& handle) { RLSBLK(st, handle); }
 
+// A new variable is nonnegative, or free (the marker 0, -PINF) when NONNEG is 0.
+double default_upper_bound(const PRXTYPE& st) { return st.NONNEG == 1 ? st.PINF : -st.PINF; }
+
 // Entries first..last of every per-variable array get the values of new variables.
 void init_new_variables(WORKWORD* work, PRXTYPE& st, int32_t first, int32_t last) {
     const int32_t n = last - first + 1;
@@ -124,7 +127,11 @@ void SET_VAR_ARRAYS(WORKWORD* work, PRXTYPE& st, int32_t n, int32_t& status) {
 
 void INIT_VAR_BOUNDS(WORKWORD* work, PRXTYPE& st, int32_t first, int32_t count) {
     fill_reals(work, st, st.VARLBH, first, count, 0.0);
-    fill_reals(work, st, st.VARUBH, first, count, st.NONNEG == 1 ? st.PINF : -st.PINF);
+    fill_reals(work, st, st.VARUBH, first, count, default_upper_bound(st));
+}
+
+bool HAS_DEFAULT_VAR_BOUNDS(WORKWORD* work, PRXTYPE& st, int32_t v) {
+    return get_real(work, st, st.VARLBH, v) == 0.0 && get_real(work, st, st.VARUBH, v) == default_upper_bound(st);
 }
 
 void GROW_VAR_ARRAYS(WORKWORD* work, PRXTYPE& st, int32_t n, int32_t& status) {

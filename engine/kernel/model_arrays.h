@@ -41,6 +41,9 @@ void PACK_VAR_ARRAYS(WORKWORD* work, PRXTYPE& st, int32_t n, int32_t& status);
 // The two bound words of the count new variables from first: 0.0, and +PINF
 // when NONNEG is 1, else -PINF.
 void INIT_VAR_BOUNDS(WORKWORD* work, PRXTYPE& st, int32_t first, int32_t count);
+// Variable v still has the bounds INIT_VAR_BOUNDS gives (no declaration
+// bounded it or made it free).
+bool HAS_DEFAULT_VAR_BOUNDS(WORKWORD* work, PRXTYPE& st, int32_t v);
 // Sizes the per-row arrays to n entries (ROWBEGH to n + 1). MAXROWS is not changed.
 void SET_ROW_ARRAYS(WORKWORD* work, PRXTYPE& st, int32_t n, int32_t& status);
 // Sets the row capacity to max(n, 256) (it may shrink) and initialises the new entries.

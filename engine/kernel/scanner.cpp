@@ -428,6 +428,22 @@ void TXT2NM(PRXTYPE& st, const char* text, int32_t& position, int32_t length, in
     position = end - 1;
 }
 
+bool READ_NUMBER_FIELD(PRXTYPE& st, const char* text, int32_t length, double& value) {
+    value = 0.0;
+    int32_t p = 0;
+    while (p < length && text[p] == kBlank) ++p;
+    double sign = 1.0;
+    if (p < length && (text[p] == '+' || text[p] == '-')) sign = text[p++] == '-' ? -1.0 : 1.0;
+    int32_t status = 1;
+    double v = 0.0;
+    TXT2NM(st, text, p, length, status, v);
+    if (status != 0) return false;
+    for (int32_t q = p; q < length; ++q)
+        if (text[q] != kBlank) return false;
+    value = sign * v;
+    return true;
+}
+
 void TXT2INT(PRXTYPE& /*st*/, const char* text, int32_t& position, int32_t length, int32_t& status,
              int32_t& value) {
     const int32_t start = clamp_position(position, length);

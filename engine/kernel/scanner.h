@@ -84,6 +84,12 @@ void ENKODE(WORKWORD* work, PRXTYPE& st, const char* text, int32_t& position, in
 void TXT2NM(PRXTYPE& st, const char* text, int32_t& position, int32_t length, int32_t& status,
             double& value);
 
+// Reads text(0 .. length - 1) whole as one signed real: blanks, an optional
+// sign, a number as TXT2NM reads it, then blanks only. false for anything
+// else (0x10, INF, NAN, 1.2.3, 1.D5, a number above PINF, no number): the
+// data readers refuse such a field as they refuse any other non-number.
+bool READ_NUMBER_FIELD(PRXTYPE& st, const char* text, int32_t length, double& value);
+
 // Reads an unsigned decimal integer of at most INTBIG; status 1 when no digit.
 void TXT2INT(PRXTYPE& st, const char* text, int32_t& position, int32_t length, int32_t& status,
              int32_t& value);

@@ -15,6 +15,7 @@
 #include "engine/kernel/errors.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
+#include "engine/kernel/model_arrays.h"
 #include "engine/solver/numeric_helpers.h"
 #include "engine/solver/solver_run.h"
 #include "engine/solverlib/solve_status.h"
@@ -44,14 +45,16 @@ bool value_is_feasible(WORKWORD* work, PRXTYPE& st, int32_t v) {
 }  // namespace
 
 bool KEEPS_COLUMN_VALUE(WORKWORD* work, PRXTYPE& st, int32_t i, int32_t v) {
-    // A next-best solve solves the model of the solve before it again. An
-    // integer column is the model's own (the generation just declared it):
-    // each solution has its value, also where no row uses it. A continuous
-    // column in none of its rows is no part of the solution, and holds what
-    // the solve before gave it or what CALC has set since (a report value,
-    // a loop counter).
+    // A next-best solve solves the model of the solve before it again. A
+    // column that a declaration made (an integer type, bounds, @FREE) is the
+    // model's own: each solution has its value, also where no row uses it
+    // (its bound that the objective favours, or where it is free of cost).
+    // A column in none of its rows that nothing declared is a CALC value (a
+    // report value, a loop counter): it holds what the solve before gave it
+    // or what CALC has set since.
     if (st.NKBEST > 0)
-        return column_is_empty(work, st, i, false) && get_int(work, st, st.VARTYPH, v) != 1;
+        return column_is_empty(work, st, i, false) && get_int(work, st, st.VARTYPH, v) != 1 &&
+               HAS_DEFAULT_VAR_BOUNDS(work, st, v);
     // A column of a submodel that no row of it uses keeps the value an
     // earlier solve gave it while that value is still feasible.
     return st.SOLVEPASS >= 2 && column_is_empty(work, st, i, true) && value_is_feasible(work, st, v);

@@ -77,12 +77,12 @@ bool no_report_status(const PRXTYPE& st) {
 // infeasible or unbounded, the solve failed) none of those runs, so the
 // files, tables and caller memory they fill keep the last good results
 // instead of a point that is no solution; one line says why. Those that
-// write a run result alone (the status above all, which a batch job reads)
-// run all the same, with this run's figures; the line then says that those
-// of values did not.
+// write no value of a solution (the status above all, which a batch job
+// reads, texts, set members, data) run all the same, with this run's
+// figures; the line then says that those of values did not.
 void hold_output_ops(WORKWORD* work, PRXTYPE& st, bool generated) {
     int32_t status = 0;
-    RUN_OUTPUT_OPS(work, st, status, OutputOps::kRunResults);
+    RUN_OUTPUT_OPS(work, st, status, OutputOps::kWithoutValues);
     int32_t held = 0, ran = 0;
     COUNT_OUTPUT_OPS(work, st, held, ran);
     if (held < 1 || st.TERSEO >= 2) return;

@@ -38,8 +38,9 @@ RunOutcome SOLUTION_READBACK(WORKWORD* work, PRXTYPE& st, SolverRunContext& run)
 // loaded model, as it is (the read-back and the new-solution callback skip
 // it): a column that no row of a later submodel uses keeps the value an
 // earlier solve gave it while that value is feasible, and a next-best solve
-// writes no continuous column that is in none of the model's rows (integer
-// columns take each solution's values).
+// writes no column that is in none of the model's rows and that no
+// declaration made (integer, bounded and free columns take each solution's
+// values).
 bool KEEPS_COLUMN_VALUE(WORKWORD* work, PRXTYPE& st, int32_t i, int32_t v);
 // The last step of the read-back (also after a stochastic solve): status
 // values, the kept copy of the solved model text, all-different markers.

@@ -92,9 +92,21 @@ public:
           log_lines_(m),
           start_(start_point()),
           divergence_(start_, {}) {
+        objective_unit_ = feasibility_only_ ? 1.0 : objective_unit_at(start_);
+        search_unit_ = objective_unit_ > kLocalSolveUnit ? objective_unit_ : 1.0;
         std::lock_guard<std::mutex> lock(m.mutex);
         callback_ = m.callback;
     }
+
+    // The unit of the objective's size at the start (a power of 2; its value
+    // and its largest gradient entry): 1 for an objective of unit size or
+    // more, larger for a smaller one (2^k brings it to unit size).
+    double objective_unit() const { return objective_unit_; }
+    // The factor of the objective that the search and its local solves see:
+    // an objective of thousandths and less is searched at unit size, or the
+    // local solves' absolute tolerances on its gradient end them short of
+    // their optima (at 1e-9 the next-best solutions came in no order).
+    double search_unit() const { return search_unit_; }
 
     bool get_scaling_parameters(Number& objective_factor, bool& use_x_scaling, Index n, Number*, bool& use_g_scaling,
                                 Index m, Number* g_scaling) override {
@@ -105,6 +117,8 @@ public:
         std::fill(g_scaling, g_scaling + m, 1.0);  // the reformulation's rows are 0-1 sized
         f_.scaling_at_start(n, objective_factor, g_scaling);
         if (feasibility_only_) objective_factor = 1.0;
+        // The factor was taken of the model's objective.
+        objective_factor /= search_unit_;
         return true;
     }
     bool rescaled() const { return rescaled_; }
@@ -165,14 +179,18 @@ public:
     bool eval_f(Index, const Number* x, bool, Number& value) override {
         poll_caller();
         if (feasibility_only_) return value = 0.0, true;
-        return f_.objective(x, value);
+        if (!f_.objective(x, value)) return false;
+        value *= search_unit_;
+        return true;
     }
     bool eval_grad_f(Index, const Number* x, bool, Number* grad) override {
         if (f_.rows() == 0) watch_iteration();
         watch_divergence(x);
         for (int k = 0; k < extra_.binaries; ++k) grad[f_.columns() + k] = 0.0;
         if (feasibility_only_) return std::fill(grad, grad + f_.columns(), 0.0), true;
-        return f_.objective_gradient(x, grad);
+        if (!f_.objective_gradient(x, grad)) return false;
+        for (int j = 0; j < f_.columns(); ++j) grad[j] *= search_unit_;
+        return true;
     }
     bool eval_g(Index, const Number* x, bool, Index, Number* g) override {
         for (size_t r = 0; r < extra_.rows.size(); ++r) {
@@ -200,7 +218,7 @@ public:
     }
     bool eval_h(Index, const Number* x, bool, Number objective_factor, Index, const Number* lambda, bool, Index,
                 Index* rows, Index* cols, Number* values) override {
-        return f_.hessian(x, feasibility_only_ ? 0.0 : objective_factor, lambda, rows, cols, values);
+        return f_.hessian(x, feasibility_only_ ? 0.0 : objective_factor * search_unit_, lambda, rows, cols, values);
     }
     void finalize_solution(Bonmin::TMINLP::SolverReturn status, Index n, const Number* x, Number) override {
         result_ = status;
@@ -324,6 +342,16 @@ private:
             return;
         }
     }
+    double objective_unit_at(const std::vector<double>& x) const {
+        const InstructionModel& im = store_.instructions->with_tapes();
+        double v = 0.0;
+        std::vector<double> g;
+        if (im.tape(-1).gradient(x.data(), v, g, &f_.context()) != KSERR_NONE) return 1.0;
+        double size = std::fabs(v);
+        for (double d : g) size = std::max(size, std::fabs(d));
+        if (!std::isfinite(size) || size <= 0.0 || size >= 1.0) return 1.0;
+        return std::ldexp(1.0, std::min(-std::ilogb(size), kLargestUnitExponent));
+    }
     std::vector<double> start_point() const {
         std::vector<double> x(f_.columns(), 0.0);
         f_.start(x.data());
@@ -342,6 +370,11 @@ private:
         if (search_ != nullptr) search_->model().sayEventHappened();
     }
     static constexpr long kEvaluationsPerPoll = 8;
+    // An objective of less than 2^-60 at the start is brought up no
+    // further: it may be all but 0 there only.
+    static constexpr int kLargestUnitExponent = 60;
+    // Objectives below 1 / kLocalSolveUnit (about 1e-3) are searched at unit size.
+    static constexpr double kLocalSolveUnit = 1024.0;
 
     ModelFunctions f_;
     const ModelStore& store_;
@@ -351,6 +384,7 @@ private:
     std::vector<double> x_;
     bool feasibility_only_;
     bool rescaled_;
+    double objective_unit_ = 1.0, search_unit_ = 1.0;
     std::optional<std::chrono::steady_clock::time_point> deadline_;
     pKSmodel handle_;
     Registration<KS_CALLBACK> callback_;
@@ -387,6 +421,9 @@ int solve_as_continuous(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     }
     return rc;
 }
+
+// Bonmin's own cutoff decrement, for an objective of unit size.
+constexpr double kCutoffDecrement = 1e-5;
 
 // One branch-and-bound search of Bonmin's (B-BB) over the model, with the
 // run's limits and gaps; an integrality tolerance above 0 in place of Bonmin's own.
@@ -438,9 +475,15 @@ void run_bonmin(Model& m, InstructionMinlp& minlp, double seconds, double intege
     if (nodes > 0) options->SetIntegerValue("bonmin.node_limit", nodes);
     const double relative = parameter_or_zero(m, kParamMipRelativeGap);
     if (relative > 0.0) options->SetNumericValue("bonmin.allowable_fraction_gap", relative);
-    const double absolute = parameter_or_zero(m, kParamMipAbsoluteGap);
+    const double absolute = parameter_or_zero(m, kParamMipAbsoluteGap) * minlp.search_unit();
     if (absolute > 0.0) options->SetNumericValue("bonmin.allowable_gap", absolute);
     if (integer_tolerance > 0.0) options->SetNumericValue("bonmin.integer_tolerance", integer_tolerance);
+    // A new incumbent must gain Bonmin's cutoff decrement on the last, an
+    // absolute amount: with an objective of millionths every point after
+    // the first was taken as no better, and a next-best search listed worse
+    // solutions first. A small objective's decrement is taken at its size.
+    if (minlp.objective_unit() != 1.0)
+        options->SetNumericValue("bonmin.cutoff_decr", kCutoffDecrement * minlp.search_unit() / minlp.objective_unit());
     // An empty name: no option file is read from the working folder.
     bonmin.readOptionsFile("");
     bonmin.initialize(&minlp);
@@ -652,7 +695,7 @@ int search_once(Model& m, pKSmodel handle, ModelStore& s, const BinaryExtension&
         sol.mip_bound = s.sense * -kInfinity;
         return true;
     };
-    const double bound = ray ? -kInfinity : bb.bestBound();
+    const double bound = ray ? -kInfinity : bb.bestBound() / minlp->search_unit();
     sol.mip_bound = std::isfinite(bound) && std::fabs(bound) < 1e29 ? s.sense * bound : s.sense * -kInfinity;
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     const bool limit_hit = (seconds > 0.0 && elapsed >= seconds) || (nodes > 0 && sol.mip_nodes >= nodes);

@@ -150,6 +150,22 @@ static void pointer_numbers(void) {
     CHECK(nerrors == 0);
     run(env, "MODEL:\nDATA:\nY = @POINTER(2.5);\nENDDATA\nMIN = Y;\nEND\nGO\nQUIT\n");
     CHECK(saw_error(144));
+    /* A pointer text is a decimal number: hexadecimal, INF and NAN are
+       refused (144) as any other text, and no memory moves. */
+    const char* texts[] = {"0x2", "0X3", "inf", "nan", "2x", " 3 "};
+    for (int k = 0; k < 6; ++k) {
+        char script[256];
+        nerrors = 0;
+        three[0] = -1.0;
+        snprintf(script, sizeof script,
+                 "MODEL:\nDATA:\nY = @POINTER('%s');\nENDDATA\nMIN = X;\nX >= Y;\nEND\nGO\nQUIT\n", texts[k]);
+        run(env, script);
+        CHECK(k == 5 ? nerrors == 0 : saw_error(144));
+        snprintf(script, sizeof script,
+                 "MODEL:\nMIN = X;\nX >= 4;\nDATA:\n@POINTER('%s') = X;\nENDDATA\nEND\nGO\nQUIT\n", texts[k]);
+        run(env, script);
+        CHECK(k == 5 ? three[0] == 4.0 : saw_error(144) && three[0] == -1.0);
+    }
     KSdeleteEnvPrx(env);
 
     env = new_env();

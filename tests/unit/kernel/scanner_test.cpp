@@ -124,6 +124,24 @@ TEST_F(ScannerTest, Txt2nmRefusesMoreThan128Digits) {
     EXPECT_EQ(pos, 0);
 }
 
+// ---- READ_NUMBER_FIELD ----
+
+TEST_F(ScannerTest, NumberFieldIsOneDecimalNumber) {
+    const std::pair<const char*, double> read[] = {{"1e5", 1e5}, {"-.5", -0.5}, {"+3", 3.0},  {" 2. ", 2.0},
+                                                   {"- 4", -4.0}, {"1.5E-7", 1.5e-7}, {"0", 0.0}};
+    for (const auto& [text, expected] : read) {
+        double value = -1.0;
+        EXPECT_TRUE(READ_NUMBER_FIELD(st(), text, static_cast<int32_t>(std::strlen(text)), value)) << text;
+        EXPECT_DOUBLE_EQ(value, expected) << text;
+    }
+    const char* refused[] = {"0x10", "0X1p3", "inf", "-INF", "nan", "infinity", "1e400", "1.D5",
+                             "1.2.3", "abc", "1e",  "",     "-",   ".",   "5 5",      "+-5"};
+    for (const char* text : refused) {
+        double value = -1.0;
+        EXPECT_FALSE(READ_NUMBER_FIELD(st(), text, static_cast<int32_t>(std::strlen(text)), value)) << text;
+    }
+}
+
 // ---- TXT2INT ----
 
 TEST_F(ScannerTest, Txt2intReadsUpToIntbig) {
