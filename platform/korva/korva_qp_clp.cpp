@@ -328,6 +328,20 @@ int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     const double seconds = seconds_allowed(
         time_limit_seconds(m, {kParamSolverTimeLimit, kParamOtherTimeLimits[0], kParamOtherTimeLimits[1]}), s);
     if (seconds > 0.0) clp->setMaximumSeconds(seconds);
+    // Whether the rows and bounds admit a point at all is the simplex's to
+    // say, before the barrier: on rows that admit none the barrier ends in
+    // one of CLP's assertions (the process aborts) or never ends. Where they
+    // admit none, the simplex's last point is the answer.
+    auto rows_only = make_clp(s);
+    rows_only->setLogLevel(0);
+    for (int j = 0; j < s.columns(); ++j) rows_only->setObjectiveCoefficient(j, 0.0);
+    scale_clp(*rows_only, units);
+    if (seconds > 0.0) rows_only->setMaximumSeconds(seconds);
+    const int rows_run = guarded([&] { return rows_only->dual(), confirm_clp_verdict(*rows_only, false), KSERR_NONE; });
+    if (rows_run != KSERR_NONE) return rows_run == KSERR_OUT_OF_MEMORY ? rows_run : KSERR_NOT_CONVEX;
+    if (rows_only->status() != 0 && rows_only->status() != 1) return KSERR_NOT_CONVEX;
+    const bool rows_admit_no_point = rows_only->status() == 1;
+    if (rows_admit_no_point) clp = std::move(rows_only);
     Registration<KS_CALLBACK> callback;
     {
         std::lock_guard<std::mutex> lock(m.mutex);
@@ -339,8 +353,10 @@ int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     const auto started = std::chrono::steady_clock::now();
     ClpSolve options = initial_solve_options(ClpSolve::useBarrierNoCross);
     options.setPresolveType(ClpSolve::presolveOff);
-    const int run = guarded([&] { return clp->initialSolve(options), KSERR_NONE; });
-    if (run != KSERR_NONE) return run == KSERR_OUT_OF_MEMORY ? run : KSERR_NOT_CONVEX;
+    if (!rows_admit_no_point) {
+        const int run = guarded([&] { return clp->initialSolve(options), KSERR_NONE; });
+        if (run != KSERR_NONE) return run == KSERR_OUT_OF_MEMORY ? run : KSERR_NOT_CONVEX;
+    }
     const bool interrupted = events.stopped();
     if (log_print_level(m) > 0)
         m.log_line("QP barrier: status " + std::to_string(clp->status()) + " after " +
@@ -359,18 +375,9 @@ int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     if (!interrupted && clp->status() == 0 &&
         (clp_violation(*clp) > kLpFeasibilityTolerance || !qp_answer_is_optimal(*clp, q)))
         return KSERR_NOT_CONVEX;
-    // Whether a QP is feasible does not hang on its objective: an infeasible
-    // verdict stands only when the linear program of the same rows and bounds
-    // is infeasible too; otherwise Ipopt solves.
-    if (!interrupted && clp->status() == 1) {
-        auto rows_only = make_clp(s);
-        rows_only->setLogLevel(0);
-        for (int j = 0; j < s.columns(); ++j) rows_only->setObjectiveCoefficient(j, 0.0);
-        if (seconds > 0.0) rows_only->setMaximumSeconds(seconds);
-        rows_only->dual();
-        confirm_clp_verdict(*rows_only, false);
-        if (rows_only->status() != 1) return KSERR_NOT_CONVEX;
-    }
+    // Whether a QP is feasible does not hang on its objective: the barrier's
+    // verdict of infeasible on rows that admit a point goes to Ipopt.
+    if (!interrupted && clp->status() == 1 && !rows_admit_no_point) return KSERR_NOT_CONVEX;
 
     Solution& sol = s.solution;
     const int n = s.columns(), rows_count = s.rows();
