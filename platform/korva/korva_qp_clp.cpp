@@ -29,54 +29,6 @@
 
 namespace korva {
 
-namespace {
-
-// Whether a convex quadratic objective is bounded on the rows and bounds
-// (taken to admit a point): it is unless some direction d that every row
-// and bound allows without end leaves the quadratic part flat (Qd = 0) and
-// lowers the linear part (c'd < 0). The least c'd over such directions in
-// a box of 1, a linear program, settles it; one that ends otherwise than
-// at 0 leaves the model to Ipopt.
-bool objective_bounded_on_rows(const ModelStore& s) {
-    const int n = s.columns(), m = s.rows();
-    auto clp = make_clp(s);
-    const int sense = s.sense;
-    clp->setOptimizationDirection(1);
-    double largest_cost = 0.0;
-    for (int j = 0; j < n; ++j) largest_cost = std::max(largest_cost, std::fabs(s.objective[j]));
-    if (!(largest_cost > 0.0) || !std::isfinite(largest_cost)) return largest_cost == 0.0;
-    for (int j = 0; j < n; ++j) {
-        clp->setObjectiveCoefficient(j, sense * s.objective[j] / largest_cost);  // the largest cost 1
-        clp->setColumnLower(j, is_infinite(s.column_lower[j]) ? -1.0 : 0.0);
-        clp->setColumnUpper(j, is_infinite(s.column_upper[j]) ? 1.0 : 0.0);
-    }
-    for (int i = 0; i < m; ++i) {
-        clp->setRowLower(i, is_infinite(s.row_lower[i]) ? -COIN_DBL_MAX : 0.0);
-        clp->setRowUpper(i, is_infinite(s.row_upper[i]) ? COIN_DBL_MAX : 0.0);
-    }
-    // Qd = 0, a row for each column of a quadratic term.
-    std::map<int, std::vector<std::pair<int, double>>> q_rows;
-    for (const auto& [pair, c] : s.instructions->parts(-1).quadratic) {
-        const auto [i, j] = pair;
-        if (i == j) {
-            q_rows[i].push_back({i, 2 * c});
-        } else {
-            q_rows[i].push_back({j, c});
-            q_rows[j].push_back({i, c});
-        }
-    }
-    for (const auto& [i, terms] : q_rows) {
-        std::vector<int> columns;
-        std::vector<double> values;
-        for (const auto& [j, v] : terms) columns.push_back(j), values.push_back(v);
-        clp->addRow(static_cast<int>(columns.size()), columns.data(), values.data(), 0.0, 0.0);
-    }
-    const int run = guarded([&] { return clp->dual(), confirm_clp_verdict(*clp, false), KSERR_NONE; });
-    return run == KSERR_NONE && clp->status() == 0 && clp->objectiveValue() >= -1e-9;
-}
-
-}  // namespace
-
 bool clp_qp_is_safe(const ModelStore& s) {
     const InstructionModel& im = *s.instructions;
     if (im.quadratic_constraints() || im.kind(-1) != RowAnalysis::Quadratic) return false;
@@ -93,7 +45,7 @@ bool clp_qp_is_safe(const ModelStore& s) {
     for (int c : support) in_support[c] = true;
     for (int j = 0; j < s.columns(); ++j) {
         if (in_support[j] && curvature == Curvature::PositiveDefinite) continue;
-        if (!bounded(j)) return objective_bounded_on_rows(s);
+        if (!bounded(j)) return false;
     }
     return true;
 }
