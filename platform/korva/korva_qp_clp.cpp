@@ -456,14 +456,15 @@ int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     sol.has_lp = true;
     // The barrier stops a hair inside a bound that holds its column (1e-9
     // off it): such a column, whose reduced cost presses it against the
-    // bound, is put on it.
+    // bound, is put on it; one a hair beyond a bound goes onto it whatever
+    // its reduced cost (a column of 0 at -1e-8 broke a row of 1e-8 times it).
     if (!interrupted && clp->status() == 0)
         for (int j = 0; j < n; ++j) {
             double& x = clp->primalColumnSolution()[j];
             const double d = clp->dualColumnSolution()[j], near = 1e-7 * (1.0 + std::fabs(x));
             const double lo = clp->columnLower()[j], up = clp->columnUpper()[j];
-            if (d > kLpOptimalityTolerance && std::fabs(x - lo) <= near) x = lo;
-            if (d < -kLpOptimalityTolerance && std::fabs(x - up) <= near) x = up;
+            if ((d > kLpOptimalityTolerance || x < lo) && std::fabs(x - lo) <= near) x = lo;
+            if ((d < -kLpOptimalityTolerance || x > up) && std::fabs(x - up) <= near) x = up;
         }
     clp_solution_to_model(units, *clp);
     sol.primal.assign(clp->primalColumnSolution(), clp->primalColumnSolution() + n);
