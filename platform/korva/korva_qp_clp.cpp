@@ -125,7 +125,12 @@ bool qp_answer_is_optimal(const ClpSimplex& clp, const CoinPackedMatrix& lower_q
 // optimality condition, and then it is an optimum.
 enum class TightBy { Multiplier, Gap };
 
-bool polish_barrier_answer(ClpSimplex& clp, const CoinPackedMatrix& lower_q, TightBy tight_by) {
+// Rows marked loose are never taken as tight: a row whose multiplier came
+// out with the wrong sign is marked so, for another try (two rows that hold
+// the same columns in opposite directions, as a switched pair does, share
+// one multiplier between them, and a least-squares solution splits it).
+bool polish_barrier_answer(ClpSimplex& clp, const CoinPackedMatrix& lower_q, TightBy tight_by,
+                           std::vector<char>& loose) {
     constexpr int kLargestSystem = 1500;  // a dense solve of this order takes a fraction of a second
     const int n = clp.numberColumns(), m = clp.numberRows();
     if (n + m > 2 * kLargestSystem) return false;
@@ -157,6 +162,7 @@ bool polish_barrier_answer(ClpSimplex& clp, const CoinPackedMatrix& lower_q, Tig
     };
     std::vector<bool> row_tight(m, false);
     for (int i = 0; i < m; ++i) {
+        if (loose[i]) continue;
         if (rl[i] == ru[i]) row_value[i] = rl[i];
         else if (ru[i] < COIN_DBL_MAX && tight(ru[i] - activity[i], -y[i], ru[i])) row_value[i] = ru[i];
         else if (rl[i] > -COIN_DBL_MAX && tight(activity[i] - rl[i], y[i], rl[i])) row_value[i] = rl[i];
@@ -182,6 +188,26 @@ bool polish_barrier_answer(ClpSimplex& clp, const CoinPackedMatrix& lower_q, Tig
             state[j] = 2, held[j] = x[j];
         else
             at[j] = unknowns++;
+    }
+    // A tight row whose columns are all held at bounds is an equation
+    // without unknowns, and its multiplier one without an equation (a
+    // degenerate answer: the row and a bound hold the same column); the
+    // column of its largest coefficient is then freed, for the row to hold.
+    std::vector<bool> row_has_free(m, false);
+    std::vector<int> to_free(m, -1);
+    for (int j = 0; j < n; ++j)
+        for (CoinBigIndex e = a.getVectorFirst(j); e < a.getVectorLast(j); ++e) {
+            const int i = a.getIndices()[e];
+            if (at[j] >= 0) row_has_free[i] = true;
+            else if ((state[j] == -1 || state[j] == 1) && cl[j] != cu[j] && a.getElements()[e] != 0.0 &&
+                     (to_free[i] < 0 || std::fabs(a.getElements()[e]) > std::fabs(a.getCoefficient(i, to_free[i]))))
+                to_free[i] = j;
+        }
+    for (int i = 0; i < m; ++i) {
+        if (!row_tight[i] || row_has_free[i] || to_free[i] < 0 || at[to_free[i]] >= 0) continue;
+        const int j = to_free[i];
+        state[j] = 0, at[j] = unknowns++;
+        for (CoinBigIndex e = a.getVectorFirst(j); e < a.getVectorLast(j); ++e) row_has_free[a.getIndices()[e]] = true;
     }
     for (int i = 0; i < m; ++i)
         if (row_tight[i]) row_at[i] = unknowns++;
@@ -259,24 +285,73 @@ bool polish_barrier_answer(ClpSimplex& clp, const CoinPackedMatrix& lower_q, Tig
     }
     double largest_y = 0.0;
     for (double v : ny) largest_y = std::max(largest_y, std::fabs(v));
+    bool wrong_sign = false;
     for (int i = 0; i < m; ++i) {
         if (!std::isfinite(nactivity[i]) || nactivity[i] < rl[i] - 1e-9 * (1.0 + std::fabs(rl[i])) ||
             nactivity[i] > ru[i] + 1e-9 * (1.0 + std::fabs(ru[i])))
             return false;
         const double tol = 1e-9 * (1.0 + largest_y);
         if (row_at[i] >= 0 && rl[i] != ru[i] &&
-            ((row_value[i] == ru[i] && ny[i] > tol) || (row_value[i] == rl[i] && ny[i] < -tol)))
-            return false;
+            ((row_value[i] == ru[i] && ny[i] > tol) || (row_value[i] == rl[i] && ny[i] < -tol))) {
+            loose[i] = 1, wrong_sign = true;
+            continue;
+        }
         // A row with a multiplier must hold at its limit (a least-squares
         // solution need not meet every tight row).
         if (row_at[i] >= 0 && std::fabs(ny[i]) > tol &&
             std::fabs(nactivity[i] - row_value[i]) > 1e-9 * (1.0 + std::fabs(row_value[i])))
             return false;
     }
+    if (wrong_sign) return false;
     std::copy(nx.begin(), nx.end(), x);
     std::copy(ny.begin(), ny.end(), y);
     std::copy(nd.begin(), nd.end(), d);
     return true;
+}
+
+// The polish by multipliers, then by gaps, each tried again while rows
+// with wrong-signed multipliers are left out.
+bool polish_barrier_answer(ClpSimplex& clp, const CoinPackedMatrix& lower_q) {
+    constexpr int kTries = 4;
+    for (TightBy by : {TightBy::Multiplier, TightBy::Gap}) {
+        std::vector<char> loose(clp.numberRows(), 0);
+        for (int k = 0; k < kTries; ++k) {
+            const auto before = std::count(loose.begin(), loose.end(), 1);
+            if (polish_barrier_answer(clp, lower_q, by, loose)) return true;
+            if (std::count(loose.begin(), loose.end(), 1) == before) break;
+        }
+    }
+    return false;
+}
+
+// The units the barrier solves in. A column bounded on both sides takes its
+// size from its bounds (the largest of them about 1): balanced by its
+// coefficients instead, a switch of 2..8 beside a big M of 1e9 was scaled
+// to millions, where its cost was below the barrier's tolerance. The other
+// columns, the rows and the objective are then balanced as for any model.
+Units qp_units(const ClpSimplex& clp, const CoinPackedMatrix& q) {
+    const int n = clp.numberColumns();
+    Units by_bounds;
+    by_bounds.column.assign(n, 1.0);
+    std::vector<char> kept(n, 'C');
+    for (int j = 0; j < n; ++j) {
+        const double lo = clp.columnLower()[j], up = clp.columnUpper()[j];
+        const double largest = std::max(std::fabs(lo), std::fabs(up));
+        if (lo <= -COIN_DBL_MAX || up >= COIN_DBL_MAX || largest == 0.0 || !std::isfinite(largest)) continue;
+        by_bounds.column[j] = std::ldexp(1.0, std::clamp(std::ilogb(largest), -60, 60));
+        kept[j] = 'B';
+    }
+    ClpSimplex scaled(clp);
+    CoinPackedMatrix scaled_q(q);
+    scale_clp(scaled, by_bounds);
+    scale_quadratic(scaled_q, by_bounds);
+    UnitsChoice choice;
+    choice.quadratic = &scaled_q;
+    choice.column_types = &kept;
+    Units units = choose_units(scaled, choice);
+    if (units.column.empty()) return Units{};  // (the numbers would leave the solvers' range)
+    for (int j = 0; j < n; ++j) units.column[j] *= by_bounds.column[j];
+    return units;
 }
 
 }  // namespace
@@ -313,16 +388,13 @@ int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     quadratic_objective_matrix(im.parts(-1).quadratic, s.columns(), sense, q);  // (split at load)
     clp->loadQuadraticObjective(q);
     // The barrier's tolerances are absolute: a row of 1e9 * X beside an
-    // objective of unit size ends with multipliers of 1e-8, and an objective
-    // of 1e-6 stops wherever its gradient is below 1e-7. It solves the model
-    // with rows and the objective of unit size (korva_units.h), its answer
-    // judged and polished there and taken back to the model's units. The
-    // columns keep theirs: scaled, the barrier's answers on kinked models
-    // rewritten as QPs lost their exact polish.
-    UnitsChoice choice;
-    choice.quadratic = &q;
-    choice.columns = false;
-    const Units units = choose_units(*clp, choice);
+    // objective of unit size ends with multipliers of 1e-8, an objective of
+    // 1e-6 stops wherever its gradient is below 1e-7, and a column of
+    // thousandths has a gradient a thousand times its size in units. It
+    // solves the model with rows, columns and the objective of unit size
+    // (korva_units.h), its answer judged and polished there and taken back
+    // to the model's units.
+    const Units units = qp_units(*clp, q);
     scale_clp(*clp, units);
     scale_quadratic(q, units);
     const double seconds = seconds_allowed(
@@ -335,12 +407,29 @@ int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     }
     s.progress = Progress{};
     CallbackEvents events(handle, callback, kLocationBarrier, &s.progress);
+    // Whether the rows and bounds admit a point at all is the simplex's to
+    // say, before the barrier: on rows that admit none the barrier ends in
+    // one of CLP's assertions (the process aborts) or never ends. Where they
+    // admit none, or the caller stops the run there, the simplex's last
+    // point is the answer.
+    auto rows_only = make_clp(s);
+    for (int j = 0; j < s.columns(); ++j) rows_only->setObjectiveCoefficient(j, 0.0);
+    scale_clp(*rows_only, units);
+    if (seconds > 0.0) rows_only->setMaximumSeconds(seconds);
+    if (callback.function != nullptr) rows_only->passInEventHandler(&events);
+    const int rows_run = guarded([&] { return rows_only->dual(), confirm_clp_verdict(*rows_only, false), KSERR_NONE; });
+    if (rows_run != KSERR_NONE) return rows_run == KSERR_OUT_OF_MEMORY ? rows_run : KSERR_NOT_CONVEX;
+    if (!events.stopped() && rows_only->status() != 0 && rows_only->status() != 1) return KSERR_NOT_CONVEX;
+    const bool rows_admit_no_point = !events.stopped() && rows_only->status() == 1;
+    if (rows_admit_no_point || events.stopped()) clp = std::move(rows_only);
     if (callback.function != nullptr) clp->passInEventHandler(&events);
     const auto started = std::chrono::steady_clock::now();
     ClpSolve options = initial_solve_options(ClpSolve::useBarrierNoCross);
     options.setPresolveType(ClpSolve::presolveOff);
-    const int run = guarded([&] { return clp->initialSolve(options), KSERR_NONE; });
-    if (run != KSERR_NONE) return run == KSERR_OUT_OF_MEMORY ? run : KSERR_NOT_CONVEX;
+    if (!rows_admit_no_point && !events.stopped()) {
+        const int run = guarded([&] { return clp->initialSolve(options), KSERR_NONE; });
+        if (run != KSERR_NONE) return run == KSERR_OUT_OF_MEMORY ? run : KSERR_NOT_CONVEX;
+    }
     const bool interrupted = events.stopped();
     if (log_print_level(m) > 0)
         m.log_line("QP barrier: status " + std::to_string(clp->status()) + " after " +
@@ -352,39 +441,30 @@ int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     // An iteration limit, a verdict of unbounded on a model that cannot be
     // (clp_qp_is_safe), or a numerical failure: Ipopt solves.
     if (!interrupted && !out_of_time && clp->status() >= 2) return KSERR_NOT_CONVEX;
-    if (!interrupted && clp->status() == 0 && !polish_barrier_answer(*clp, q, TightBy::Multiplier))
-        polish_barrier_answer(*clp, q, TightBy::Gap);
+    if (!interrupted && clp->status() == 0) polish_barrier_answer(*clp, q);
     // The answer stands only when it meets the rows and bounds and the
     // optimality conditions; else Ipopt solves.
     if (!interrupted && clp->status() == 0 &&
         (clp_violation(*clp) > kLpFeasibilityTolerance || !qp_answer_is_optimal(*clp, q)))
         return KSERR_NOT_CONVEX;
-    // Whether a QP is feasible does not hang on its objective: an infeasible
-    // verdict stands only when the linear program of the same rows and bounds
-    // is infeasible too; otherwise Ipopt solves.
-    if (!interrupted && clp->status() == 1) {
-        auto rows_only = make_clp(s);
-        rows_only->setLogLevel(0);
-        for (int j = 0; j < s.columns(); ++j) rows_only->setObjectiveCoefficient(j, 0.0);
-        if (seconds > 0.0) rows_only->setMaximumSeconds(seconds);
-        rows_only->dual();
-        confirm_clp_verdict(*rows_only, false);
-        if (rows_only->status() != 1) return KSERR_NOT_CONVEX;
-    }
+    // Whether a QP is feasible does not hang on its objective: the barrier's
+    // verdict of infeasible on rows that admit a point goes to Ipopt.
+    if (!interrupted && clp->status() == 1 && !rows_admit_no_point) return KSERR_NOT_CONVEX;
 
     Solution& sol = s.solution;
     const int n = s.columns(), rows_count = s.rows();
     sol.has_lp = true;
     // The barrier stops a hair inside a bound that holds its column (1e-9
     // off it): such a column, whose reduced cost presses it against the
-    // bound, is put on it.
+    // bound, is put on it; one a hair beyond a bound goes onto it whatever
+    // its reduced cost (a column of 0 at -1e-8 broke a row of 1e-8 times it).
     if (!interrupted && clp->status() == 0)
         for (int j = 0; j < n; ++j) {
             double& x = clp->primalColumnSolution()[j];
             const double d = clp->dualColumnSolution()[j], near = 1e-7 * (1.0 + std::fabs(x));
             const double lo = clp->columnLower()[j], up = clp->columnUpper()[j];
-            if (d > kLpOptimalityTolerance && std::fabs(x - lo) <= near) x = lo;
-            if (d < -kLpOptimalityTolerance && std::fabs(x - up) <= near) x = up;
+            if ((d > kLpOptimalityTolerance || x < lo) && std::fabs(x - lo) <= near) x = lo;
+            if ((d < -kLpOptimalityTolerance || x > up) && std::fabs(x - up) <= near) x = up;
         }
     clp_solution_to_model(units, *clp);
     sol.primal.assign(clp->primalColumnSolution(), clp->primalColumnSolution() + n);
@@ -392,7 +472,7 @@ int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     sol.reduced_costs.assign(clp->dualColumnSolution(), clp->dualColumnSolution() + n);
     for (double& v : sol.duals) v *= sense;
     for (double& v : sol.reduced_costs) v *= sense;
-    sol.barrier_iterations = clp->numberIterations();
+    (rows_admit_no_point ? sol.simplex_iterations : sol.barrier_iterations) = clp->numberIterations();
     const EvalContext context = context_of(m, handle);
     double objective = 0.0;
     if (evaluate_model(s, context, sol.primal, objective, sol.activity) != KSERR_NONE) objective = 0.0;
