@@ -460,6 +460,11 @@ public:
         for (const auto& [k, a] : f_.squares) objective_size_ = std::max(objective_size_, std::fabs(a));
         for (const auto& [i, j, c] : f_.coupled) objective_size_ = std::max(objective_size_, std::fabs(c));
         if (!(objective_size_ > 0.0) || !std::isfinite(objective_size_)) objective_size_ = 1.0;
+        // The linear programs see an objective far from unit size at unit
+        // size (a power of 2): CLP's reduced-cost tolerance is absolute, and
+        // costs of 1e-9 all passed it, so every point was optimal.
+        if (objective_size_ < 0x1p-10 || objective_size_ > 0x1p10)
+            lp_scale_ = std::ldexp(1.0, -std::ilogb(objective_size_));
         const InstructionModel& im = s.instructions->with_tapes();
         objective_tape_ = &im.tape(-1);
         context_ = context_of(m, handle);
@@ -534,6 +539,7 @@ private:
     Units rows_;  // the factors of the rows the linear programs see
     Objective f_;
     double objective_size_ = 0.0;  // the objective's largest coefficient
+    double lp_scale_ = 1.0;        // the linear programs' objective is f_ times this
     const Expression* objective_tape_ = nullptr;
     EvalContext context_;
     Registration<KS_CALLBACK> callback_;
@@ -583,7 +589,7 @@ void Search::build() {
     // same integer points, and a bound the same whatever the rows' scale).
     scale_clp(*clp, rows_);
     clp->setOptimizationDirection(1);
-    for (int j = 0; j < n; ++j) clp->setObjectiveCoefficient(j, f_.linear[j]);
+    for (int j = 0; j < n; ++j) clp->setObjectiveCoefficient(j, lp_scale_ * f_.linear[j]);
     integer_.assign(n, false);
     for (int j = 0; j < n; ++j) {
         if (s_.column_types[j] == 'C') {
@@ -619,11 +625,11 @@ void Search::build() {
     secants_.assign(f_.squares.size(), {});
     for (const auto& [k, a] : f_.squares) {
         square_column_.push_back(clp->numberColumns());
-        clp->addColumn(0, nullptr, nullptr, 0.0, COIN_DBL_MAX, a);
+        clp->addColumn(0, nullptr, nullptr, 0.0, COIN_DBL_MAX, lp_scale_ * a);
     }
     if (!f_.coupled.empty()) {
         coupled_column_ = clp->numberColumns();
-        clp->addColumn(0, nullptr, nullptr, 0.0, COIN_DBL_MAX, 1.0);
+        clp->addColumn(0, nullptr, nullptr, 0.0, COIN_DBL_MAX, lp_scale_);
     }
     clp->setLogLevel(0);
     lp_ = std::make_unique<OsiClpSolverInterface>(clp.release(), true);
@@ -665,7 +671,7 @@ void Search::build() {
         scale_clp(*qp_, rows_);
         qp_->setOptimizationDirection(1);
         qp_->setLogLevel(0);
-        for (int j = 0; j < n; ++j) qp_->setObjectiveCoefficient(j, f_.linear[j]);
+        for (int j = 0; j < n; ++j) qp_->setObjectiveCoefficient(j, lp_scale_ * f_.linear[j]);
         // (a coupled column's square has a share in each part: one entry)
         std::map<std::pair<int, int>, double> entries;
         for (const auto& [k, a] : f_.squares) {
@@ -683,7 +689,7 @@ void Search::build() {
         }
         for (const auto& [i, j, c] : f_.coupled) entries[{i, j}] += c;
         CoinPackedMatrix q;
-        quadratic_objective_matrix(entries, n, 1.0, q);
+        quadratic_objective_matrix(entries, n, lp_scale_, q);
         qp_->loadQuadraticObjective(q);
         std::vector<double> x(n);
         for (int j = 0; j < n; ++j) x[j] = start_value(s_, j);
@@ -852,6 +858,7 @@ Search::Relaxation Search::relax(const Node& node) {
             // (duals that leave a column without a bound: CLP's optimum)
             if (!std::isfinite(bound)) bound = lp_->getObjValue();
         }
+        bound /= lp_scale_;
         const double* x = lp_->getColSolution();
         r.bound = bound + f_.constant;
         r.outcome = Outcome::Bounded;
