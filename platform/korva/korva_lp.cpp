@@ -201,12 +201,16 @@ static int optimize_loaded(Model* m, pKSmodel model, ModelStore& s, int method, 
     auto clp = make_clp(s);
     // The simplex's optimality tolerance is absolute: it solves the model
     // with its objective of unit size, and the answer is mapped back. Rows
-    // and columns are left to CLP's own scaling, which keeps its feasibility
-    // tolerances in the model's units (balancing them here as well let a
-    // row with a large big-M coefficient hide a column's whole range).
+    // are left to CLP's own scaling, which keeps its feasibility tolerances
+    // in the model's units (balancing them here as well let a row with a
+    // large big-M coefficient hide a column's whole range). A column far
+    // from unit size is brought to it: CLP's scaling does not look at
+    // bounds, and a column bounded at 5e-11 with coefficients of 4e13 ended
+    // optimal in its scaled units only, or with objective entries beyond
+    // what CLP takes (an abort).
     UnitsChoice choice;
     choice.rows = false;
-    choice.columns = false;
+    choice.columns_by_own_size = true;
     const Units units = choose_units(s, choice);
     scale_clp(*clp, units);
     const double seconds = time_limit_seconds(*m, {kParamSolverTimeLimit, kParamOtherTimeLimits[0], kParamOtherTimeLimits[1]});

@@ -37,6 +37,37 @@ double log2_of(double v) { return std::log2(std::fabs(v)); }
 // Visits the entries (row, value) of column j.
 using ColumnEntries = std::function<void(int j, const std::function<void(int, double)>&)>;
 
+// Columns whose own size lies within 2^12 of 1 keep their units.
+constexpr double kNearUnitExponent = 12.0;
+
+// The exponent of column j's own size, the size its values have
+// (UnitsChoice::columns_by_own_size): the smaller of its largest finite
+// bound and the middle of |b_i / a_ij| over its rows' nonzero finite bounds
+// b_i (a bound of 1e10 that stands for none does not count where its rows
+// say less); failing both, the reciprocal of the middle of its coefficients,
+// else of its cost. 0 when within 2^12 of 1.
+double own_size_exponent(const ColumnEntries& entries, int j, double lower, double upper, double cost,
+                         const double* row_lower, const double* row_upper) {
+    double lo = HUGE_VAL, hi = -HUGE_VAL, value_lo = HUGE_VAL, value_hi = -HUGE_VAL;
+    entries(j, [&](int i, double a) {
+        if (a == 0.0 || !std::isfinite(a)) return;
+        lo = std::min(lo, log2_of(a)), hi = std::max(hi, log2_of(a));
+        for (double b : {row_lower[i], row_upper[i]})
+            if (!none(b) && b != 0.0)
+                value_lo = std::min(value_lo, log2_of(b) - log2_of(a)), value_hi = std::max(value_hi, log2_of(b) - log2_of(a));
+    });
+    double bound = 0.0;
+    for (double b : {lower, upper})
+        if (!none(b)) bound = std::max(bound, std::fabs(b));
+    double e = 0.0;
+    if (bound > 0.0 && value_lo <= value_hi) e = std::min(log2_of(bound), (value_lo + value_hi) / 2);
+    else if (bound > 0.0) e = log2_of(bound);
+    else if (value_lo <= value_hi) e = (value_lo + value_hi) / 2;
+    else if (lo <= hi) e = -(lo + hi) / 2;
+    else if (cost != 0.0 && std::isfinite(cost)) e = -log2_of(cost);
+    return std::fabs(e) > kNearUnitExponent ? e : 0.0;
+}
+
 Units choose(int rows, int columns, const ColumnEntries& entries, const double* objective,
              const double* column_lower, const double* column_upper, const double* row_lower,
              const double* row_upper, const UnitsChoice& choice) {
@@ -85,8 +116,14 @@ Units choose(int rows, int columns, const ColumnEntries& entries, const double* 
         return moved;
     };
     row_pass();
-    for (int pass = 0; pass < kBalancingPasses; ++pass)
-        if (column_pass() + row_pass() < 0.25) break;
+    if (choice.columns_by_own_size) {
+        for (int j = 0; j < columns; ++j)
+            if (scalable[j])
+                g[j] = own_size_exponent(entries, j, column_lower[j], column_upper[j], objective[j], row_lower, row_upper);
+    } else {
+        for (int pass = 0; pass < kBalancingPasses; ++pass)
+            if (column_pass() + row_pass() < 0.25) break;
+    }
     // A column without coefficients: its bounds about 1.
     for (int j = 0; j < columns; ++j) {
         if (!scalable[j] || has_entries[j]) continue;
@@ -181,9 +218,18 @@ Units choose_units(const ModelStore& s, const UnitsChoice& choice) {
     if (s.columns() == 0) return Units{};
     UnitsChoice c = choice;
     if (c.column_types == nullptr && !s.column_types.empty()) c.column_types = &s.column_types;
+    // A semicontinuous column's range tells its size as its bounds do (a
+    // column "0 or from 2" in a big-M row x - 1e10 w <= 0 stays about 2, so
+    // that a w just off 0 does not pass as 0).
+    std::vector<double> lower = s.column_lower, upper = s.column_upper;
+    for (const auto& sc : s.semicontinuous) {
+        if (sc.column < 0 || sc.column >= s.columns()) continue;
+        if (!none(sc.lower) && std::fabs(sc.lower) > std::fabs(lower[sc.column])) lower[sc.column] = sc.lower;
+        if (!none(sc.upper) && (none(upper[sc.column]) || std::fabs(sc.upper) > std::fabs(upper[sc.column])))
+            upper[sc.column] = sc.upper;
+    }
     return choose_units(s.rows(), s.columns(), s.column_starts.data(), s.row_indices.data(), s.coefficients.data(),
-                        s.objective.data(), s.column_lower.data(), s.column_upper.data(), s.row_lower.data(),
-                        s.row_upper.data(), c);
+                        s.objective.data(), lower.data(), upper.data(), s.row_lower.data(), s.row_upper.data(), c);
 }
 
 Units choose_units(const ClpSimplex& clp, const UnitsChoice& choice) {

@@ -45,6 +45,13 @@ struct UnitsChoice {
     const std::vector<char>* column_types = nullptr;
     bool rows = true;       // false: every row keeps its units
     bool columns = true;    // false: no column is scaled
+    // Each scalable column by the size of its own values alone, rows left
+    // out: its bounds and its rows' right-hand sides over its coefficients
+    // tell it, and only a size beyond about 4e3 either way counts. A column
+    // written in millionths or billions comes back to unit size, and a
+    // big-M coefficient stays as large beside the others in its row
+    // (false: rows and columns balanced on their coefficients).
+    bool columns_by_own_size = false;
     bool objective = true;  // false: the objective keeps its units
     // A quadratic objective 1/2 x'Qx (either triangle or both, by columns)
     // whose size the objective's factor takes into account; null: none.
@@ -61,6 +68,7 @@ struct UnitsChoice {
 Units choose_units(int rows, int columns, const int* starts, const int* indices, const double* values,
                    const double* objective, const double* column_lower, const double* column_upper,
                    const double* row_lower, const double* row_upper, const UnitsChoice& choice = {});
+// A store's integer columns keep their units.
 Units choose_units(const ModelStore& s, const UnitsChoice& choice = {});
 Units choose_units(const ClpSimplex& clp, const UnitsChoice& choice = {});
 

@@ -121,8 +121,7 @@ namespace {
 // rows and columns to CLP's own scaling, since balancing them beforehand let
 // a big-M row hide a column's range), waits for its own: till then the
 // family scales such models' rows and objective only.
-const std::set<std::string> kAwaitingFix = {"units_qp", "units_product_at_bound", "units_integer_rows_columns",
-                                            "units_lp_columns"};
+const std::set<std::string> kAwaitingFix = {"units_qp", "units_product_at_bound"};
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
