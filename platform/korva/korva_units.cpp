@@ -44,14 +44,17 @@ constexpr double kNearUnitExponent = 12.0;
 // (UnitsChoice::columns_by_own_size): the smaller of its largest finite
 // bound and the middle of |b_i / a_ij| over its rows' nonzero finite bounds
 // b_i (a bound of 1e10 that stands for none does not count where its rows
-// say less); failing both, the reciprocal of the middle of its coefficients,
-// else of its cost. 0 when within 2^12 of 1.
+// say less), either alone when the other is missing. Its coefficients tell
+// nothing alone (they hold the rows' units too); a column in no row and
+// without bounds takes its cost to 1, lest it set the objective's units.
+// 0 when within 2^12 of 1 or unknown.
 double own_size_exponent(const ColumnEntries& entries, int j, double lower, double upper, double cost,
                          const double* row_lower, const double* row_upper) {
-    double lo = HUGE_VAL, hi = -HUGE_VAL, value_lo = HUGE_VAL, value_hi = -HUGE_VAL;
+    double value_lo = HUGE_VAL, value_hi = -HUGE_VAL;
+    bool in_rows = false;
     entries(j, [&](int i, double a) {
         if (a == 0.0 || !std::isfinite(a)) return;
-        lo = std::min(lo, log2_of(a)), hi = std::max(hi, log2_of(a));
+        in_rows = true;
         for (double b : {row_lower[i], row_upper[i]})
             if (!none(b) && b != 0.0)
                 value_lo = std::min(value_lo, log2_of(b) - log2_of(a)), value_hi = std::max(value_hi, log2_of(b) - log2_of(a));
@@ -63,8 +66,7 @@ double own_size_exponent(const ColumnEntries& entries, int j, double lower, doub
     if (bound > 0.0 && value_lo <= value_hi) e = std::min(log2_of(bound), (value_lo + value_hi) / 2);
     else if (bound > 0.0) e = log2_of(bound);
     else if (value_lo <= value_hi) e = (value_lo + value_hi) / 2;
-    else if (lo <= hi) e = -(lo + hi) / 2;
-    else if (cost != 0.0 && std::isfinite(cost)) e = -log2_of(cost);
+    else if (!in_rows && cost != 0.0 && std::isfinite(cost)) e = -log2_of(cost);
     return std::fabs(e) > kNearUnitExponent ? e : 0.0;
 }
 
