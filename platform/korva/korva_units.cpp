@@ -50,11 +50,12 @@ constexpr double kNearUnitExponent = 12.0;
 // 0 when within 2^12 of 1 or unknown.
 double own_size_exponent(const ColumnEntries& entries, int j, double lower, double upper, double cost,
                          const double* row_lower, const double* row_upper) {
-    double value_lo = HUGE_VAL, value_hi = -HUGE_VAL;
+    double value_lo = HUGE_VAL, value_hi = -HUGE_VAL, lo = HUGE_VAL, hi = -HUGE_VAL;
     bool in_rows = false;
     entries(j, [&](int i, double a) {
         if (a == 0.0 || !std::isfinite(a)) return;
         in_rows = true;
+        lo = std::min(lo, log2_of(a)), hi = std::max(hi, log2_of(a));
         for (double b : {row_lower[i], row_upper[i]})
             if (!none(b) && b != 0.0)
                 value_lo = std::min(value_lo, log2_of(b) - log2_of(a)), value_hi = std::max(value_hi, log2_of(b) - log2_of(a));
@@ -67,6 +68,10 @@ double own_size_exponent(const ColumnEntries& entries, int j, double lower, doub
     else if (bound > 0.0) e = log2_of(bound);
     else if (value_lo <= value_hi) e = (value_lo + value_hi) / 2;
     else if (!in_rows && cost != 0.0 && std::isfinite(cost)) e = -log2_of(cost);
+    // Nor does a column move whose coefficients would go further from 1
+    // (a row X <= 1e-12 holds its size in the row, not in the column).
+    const double middle = in_rows ? (lo + hi) / 2 : 0.0;
+    if (in_rows && std::fabs(middle + e) > std::max(std::fabs(middle), kNearUnitExponent)) return 0.0;
     return std::fabs(e) > kNearUnitExponent ? e : 0.0;
 }
 
