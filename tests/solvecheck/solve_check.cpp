@@ -110,16 +110,13 @@ namespace {
 // in dollars ends far above its optimum; random ones with columns times 1e-6
 // or 1e3 end locally infeasible or at another objective), and
 // "units_product_at_bound", a product with a column at its bound (called
-// unbounded at its own units), are mended on their own branches;
-// "units_integer_rows", integer models with their rows times 1e-6 (some
-// 0-1 models with sets end "Feasible" or short of their optimum: the
-// integer search leaves rows in their units, as rows balanced about 1 hid
-// big-M rows, and a row of 1e-5 is then met within 1e-7), waits for its
-// own: till then the family scales such models' columns and objective only.
+// unbounded at its own units), are mended on their own branches.
 // ("units_lp_columns" and "units_integer_rows_columns", models with their
 // continuous columns times 1e-6 .. 1e10, were here until the linear and
-// integer solves brought each column far from unit size to it.)
-const std::set<std::string> kAwaitingFix = {"units_qp", "units_product_at_bound", "units_integer_rows"};
+// integer solves brought each column far from unit size to it;
+// "units_integer_rows", integer models with their rows times 1e-6, until
+// they brought each row whose numbers all lie far from 1 toward it.)
+const std::set<std::string> kAwaitingFix = {"units_qp", "units_product_at_bound"};
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
@@ -2160,17 +2157,14 @@ const double kUnitFactors[] = {1e-6, 1e-3, 1e3, 1e6, 1e10};
 // kUnitFactors, each row and column times a further 1, 10 or 100. Numbers
 // beyond 1e15 or below 1e-15 (which no solver of any kind takes as they
 // are) are avoided by drawing again, with fewer kinds scaled at last.
-// keep_rows: the rows keep their units.
-UnitFactors units_of(const Model& m, int index, int v, bool keep_rows) {
+UnitFactors units_of(const Model& m, int index, int v) {
   Gen g = family_random(static_cast<uint64_t>(index), v, 313);
   UnitFactors f;
-  int which = (index + v) % 4;
-  if (keep_rows && which == 0) which = 1;
+  const int which = (index + v) % 4;
   for (int attempt = 0; attempt < 40; ++attempt) {
     const double base = kUnitFactors[(index * 3 + v + attempt) % 5];
     auto any = [&]() { return kUnitFactors[g.pick(0, 4)]; };
-    const double drawn_rows = which == 0 ? base : which == 3 ? any() : 1;
-    const double rows = keep_rows ? 1 : drawn_rows;
+    const double rows = which == 0 ? base : which == 3 ? any() : 1;
     const double cols = which == 1 ? base : which == 3 && attempt < 20 ? any() : 1;
     f.obj = which == 2 ? base : which == 3 ? any() : 1;
     f.row.assign(m.rows.size(), 1);
@@ -2660,10 +2654,7 @@ int main(int argc, char** argv) {
     models.push_back(m);
     labels.push_back(label + " at its own units");
     for (int v = 0; v < 3; ++v) {
-      // Integer models with their rows in other units wait for their mend
-      // (units_integer_rows).
-      const bool keep_rows = is_integer_kind(m.kind) && awaiting.count("units_integer_rows");
-      UnitFactors f = shape && v == 0 ? shapes[k].second : units_of(m, k, v, keep_rows);
+      UnitFactors f = shape && v == 0 ? shapes[k].second : units_of(m, k, v);
       Model other = m;
       other.text = units_text(m, f);
       units_pairs.push_back({at, models.size(), f});
