@@ -269,11 +269,13 @@ static int optimize_loaded(Model* m, pKSmodel model, ModelStore& s, int method, 
     // from unit size is brought to it: CLP's scaling does not look at
     // bounds, and a column bounded at 5e-11 with coefficients of 4e13 ended
     // optimal in its scaled units only, or with objective entries beyond
-    // what CLP takes (an abort). So is a row whose numbers all lie far from
-    // 1 on one side (a row of millionths was met within a tenth of its
-    // size); other rows are left to CLP's own scaling (balancing them here
-    // let a row with a large big-M coefficient hide a column's whole range).
+    // what CLP takes (an abort). Rows are left to CLP's own scaling:
+    // balancing them here let a row with a large big-M coefficient hide a
+    // column's whole range, and bringing the rows far from unit size toward
+    // it (with the columns they free) ended a netlib model (agg) "optimal"
+    // short of its optimum.
     UnitsChoice choice;
+    choice.rows = false;
     choice.columns_by_own_size = true;
     const Units units = choose_units(s, choice);
     scale_clp(*clp, units);

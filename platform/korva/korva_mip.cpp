@@ -437,12 +437,11 @@ static int search_in_units(Model* m, pKSmodel model, ModelStore& s, int* status,
 // tolerances are absolute (an incumbent must beat the last by 1e-5): an
 // objective of 1e-3 had its better solutions cut off as no better. The
 // search runs with the objective in units where its costs are of unit size,
-// and its answer is mapped back. A continuous column far from unit size is
-// brought to it by its own bounds and coefficients, and a row whose numbers
-// all lie far from 1 on one side toward it (as in the linear solve: a row
-// of 1e-5 was met within 1e-7); integer columns keep their units, and so do
-// other rows (a row balanced about 1 would hide a switch's big M: x - 1e12
-// y <= 0 met within the simplex's tolerance by x = 0.0005 at y = 0).
+// and its answer is mapped back. Rows keep their units: a row balanced
+// about 1 would hide a switch's big M (x - 1e12 y <= 0 met within the
+// simplex's tolerance by x = 0.0005 at y = 0). A continuous column far from
+// unit size is brought to it by its own bounds and coefficients (as in the
+// linear solve); integer columns keep theirs.
 static int solve_mip_loaded(Model* m, pKSmodel model, ModelStore& s, int* status, bool switches_scaled = false) {
     if (is_nonlinear_model(s)) return solve_mixed_integer_nonlinear(*m, model, s, status);
     s.clear_solution();
@@ -451,6 +450,7 @@ static int solve_mip_loaded(Model* m, pKSmodel model, ModelStore& s, int* status
         if (solve_blocks_apart(*m, model, s, true, 0, status, rc)) return rc;
     }
     UnitsChoice choice;
+    choice.rows = false;
     choice.columns_by_own_size = true;
     // Semicontinuous columns put in the units of their coefficients (see
     // solve_with_switches_scaled) stay in them.

@@ -45,12 +45,14 @@ struct UnitsChoice {
     const std::vector<char>* column_types = nullptr;
     bool rows = true;       // false: every row keeps its units
     bool columns = true;    // false: no column is scaled
-    // Each scalable column by the size of its own values alone, rows left
-    // out: its bounds and its rows' right-hand sides over its coefficients
-    // tell it, and only a size beyond about 4e3 either way counts. A column
-    // written in millionths or billions comes back to unit size, and a
-    // big-M coefficient stays as large beside the others in its row
-    // (false: rows and columns balanced on their coefficients).
+    // Each scalable column by the size of its own values alone: its bounds
+    // and its rows' right-hand sides over its coefficients tell it, and only
+    // a size beyond about 4e3 either way counts. A column written in
+    // millionths or billions comes back to unit size, and a big-M
+    // coefficient stays as large beside the others in its row. With rows,
+    // a row is scaled only where all its numbers lie beyond about 4e3 on one
+    // side of 1, toward it and no further (false: rows and columns balanced
+    // on their coefficients).
     bool columns_by_own_size = false;
     bool objective = true;  // false: the objective keeps its units
     // A quadratic objective 1/2 x'Qx (either triangle or both, by columns)
