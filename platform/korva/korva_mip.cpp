@@ -452,10 +452,13 @@ static int solve_mip_loaded(Model* m, pKSmodel model, ModelStore& s, int* status
     UnitsChoice choice;
     choice.rows = false;
     choice.columns_by_own_size = true;
-    // Semicontinuous columns put in the units of their coefficients (see
-    // solve_with_switches_scaled) stay in them.
+    // Semicontinuous columns keep their units: the search's switch of such
+    // a column (0, or within its range) is judged in them (a switch scaled
+    // by its rows' sizes was left off where turning it on was optimal). Those
+    // put in the units of their coefficients (solve_with_switches_scaled)
+    // stay in them too.
     std::vector<char> types;
-    if (switches_scaled) {
+    if (switches_scaled || !s.semicontinuous.empty()) {
         types = s.column_types;
         types.resize(s.columns(), 'C');
         for (const auto& sc : s.semicontinuous) types[sc.column] = 'S';

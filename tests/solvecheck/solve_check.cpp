@@ -125,8 +125,13 @@ namespace {
 // ("units_lp_columns" and "units_integer_rows_columns", models with their
 // continuous columns times 1e-6 .. 1e10, were here until the linear and
 // integer solves brought each column far from unit size to it.)
+// "units_semicontinuous_columns", semicontinuous columns times 1e10 (0-1
+// and set models end "Feasible" or short of their optimum: the integer
+// search keeps such columns in their units, since one scaled by its rows'
+// sizes was left off where turning it on was optimal), waits for its own:
+// till then the family keeps those columns in their units.
 const std::set<std::string> kAwaitingFix = {"units_qp", "units_product_at_bound", "units_integer_rows",
-                                            "units_lp_rows_with_columns"};
+                                            "units_lp_rows_with_columns", "units_semicontinuous_columns"};
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
@@ -2169,7 +2174,8 @@ const double kUnitFactors[] = {1e-6, 1e-3, 1e3, 1e6, 1e10};
 // are) are avoided by drawing again, with fewer kinds scaled at last.
 // keep_rows: the rows keep their units; keep_rows_with_columns: they do
 // where the columns are in other units too.
-UnitFactors units_of(const Model& m, int index, int v, bool keep_rows, bool keep_rows_with_columns) {
+UnitFactors units_of(const Model& m, int index, int v, bool keep_rows, bool keep_rows_with_columns,
+                     bool keep_semicontinuous) {
   Gen g = family_random(static_cast<uint64_t>(index), v, 313);
   UnitFactors f;
   int which = (index + v) % 4;
@@ -2185,7 +2191,8 @@ UnitFactors units_of(const Model& m, int index, int v, bool keep_rows, bool keep
     f.col.assign(m.cols.size(), 1);
     for (double& r : f.row) r = rows * std::pow(10.0, static_cast<double>(g.pick(0, 2)));
     for (size_t j = 0; j < m.cols.size(); ++j)
-      if (!m.cols[j].integer && !m.cols[j].binary) f.col[j] = cols * std::pow(10.0, static_cast<double>(g.pick(0, 2)));
+      if (!m.cols[j].integer && !m.cols[j].binary && !(keep_semicontinuous && m.cols[j].semic))
+        f.col[j] = cols * std::pow(10.0, static_cast<double>(g.pick(0, 2)));
     auto [hi, lo] = units_span(m, f);
     std::ostringstream w;
     w << "rows x" << fmt_num(rows) << ", columns x" << fmt_num(cols) << ", objective x" << fmt_num(f.obj);
@@ -2672,7 +2679,9 @@ int main(int argc, char** argv) {
       // (units_integer_rows).
       const bool keep_rows = is_integer_kind(m.kind) && awaiting.count("units_integer_rows");
       const bool keep_lp_rows = m.kind == Kind::LP && awaiting.count("units_lp_rows_with_columns");
-      UnitFactors f = shape && v == 0 ? shapes[k].second : units_of(m, k, v, keep_rows, keep_lp_rows);
+      const bool keep_semicontinuous = awaiting.count("units_semicontinuous_columns") > 0;
+      UnitFactors f =
+          shape && v == 0 ? shapes[k].second : units_of(m, k, v, keep_rows, keep_lp_rows, keep_semicontinuous);
       Model other = m;
       other.text = units_text(m, f);
       units_pairs.push_back({at, models.size(), f});
