@@ -451,7 +451,11 @@ static int solve_mip_loaded(Model* m, pKSmodel model, ModelStore& s, int* status
     }
     UnitsChoice choice;
     choice.rows = false;
+    // (only columns beyond about 6.5e4 from unit size: a search whose
+    // columns of some thousands were brought to unit size ran for minutes
+    // where it took seconds)
     choice.columns_by_own_size = true;
+    choice.columns_kept_within = 16.0;
     // Semicontinuous columns keep their units: the search's switch of such
     // a column (0, or within its range) is judged in them (a switch scaled
     // by its rows' sizes was left off where turning it on was optimal). Those

@@ -96,9 +96,11 @@ void own_sizes(int rows, int columns, const ColumnEntries& entries, const double
                const double* column_lower, const double* column_upper, const double* row_lower,
                const double* row_upper, const UnitsChoice& choice, const std::vector<bool>& scalable,
                std::vector<double>& r, std::vector<double>& g) {
-    for (int j = 0; j < columns; ++j)
-        if (scalable[j])
-            g[j] = own_size_exponent(entries, j, column_lower[j], column_upper[j], row_lower, row_upper);
+    for (int j = 0; j < columns; ++j) {
+        if (!scalable[j]) continue;
+        g[j] = own_size_exponent(entries, j, column_lower[j], column_upper[j], row_lower, row_upper);
+        if (std::fabs(g[j]) <= choice.columns_kept_within) g[j] = 0.0;
+    }
     std::vector<double> lo(rows), hi(rows);
     auto rows_pass = [&]() {
         if (!choice.rows) return;

@@ -54,6 +54,9 @@ struct UnitsChoice {
     // side of 1, toward it and no further (false: rows and columns balanced
     // on their coefficients).
     bool columns_by_own_size = false;
+    // With columns_by_own_size: columns whose own size lies within 2 to this
+    // power of 1 keep their units (at least the 2^12 above).
+    double columns_kept_within = 0.0;
     bool objective = true;  // false: the objective keeps its units
     // A quadratic objective 1/2 x'Qx (either triangle or both, by columns)
     // whose size the objective's factor takes into account; null: none.
