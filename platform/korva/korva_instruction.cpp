@@ -478,6 +478,10 @@ int fold_constants(int opcode, int count, const double* arguments, double& value
 
 namespace {
 
+// A row's constant this small beside its size is rounding: 16 units in the
+// last place of the size.
+constexpr double kRoundingOfSize = 0x1p-48;
+
 // What reading a stretch of a linear row's words found.
 enum class StretchVerdict { Linear, NotLinear, Undecided };
 
@@ -488,9 +492,11 @@ enum class StretchVerdict { Linear, NotLinear, Undecided };
 // summed afterwards in the order one pass over the row sums it.
 struct LinearStretch {
     std::vector<std::pair<int, double>> terms;
-    std::vector<double> addends;  // a later stretch's additions to the carried constant
-    double value = 0.0;           // the constant part of the value left on the stack
-    bool affine = false;          // the value left on the stack is an affine form
+    std::vector<double> addends;       // a later stretch's additions to the carried constant
+    std::vector<double> addend_sizes;  // and their sizes
+    double value = 0.0;                // the constant part of the value left on the stack
+    double size = 0.0;                 // its size (see read_stretch)
+    bool affine = false;               // the value left on the stack is an affine form
 };
 
 // Reads words[first..last) as read_linear_row reads a row. With `carried`
@@ -503,11 +509,15 @@ StretchVerdict read_stretch(const int* words, int first, int last, const std::ve
     // row whose every node has degree 0 or 1: an entry is a constant (its
     // value) or an affine form (its constant and a run of terms in `terms`;
     // the runs of the entries on the stack lie in stack order, so joining
-    // two entries joins their runs).
+    // two entries joins their runs). The size of a constant is the value
+    // its numbers give with every sum taken of their magnitudes: a sum that
+    // cancels to below its rounding is no number of the model (1e14 times a
+    // column fixed at -5e-12, plus 500, leaves 5.7e-14).
     struct Entry {
         bool affine;
         double value;  // the constant, or the affine form's constant part
         size_t first;  // the affine form's run: terms[first..]
+        double size;   // the size of value
     };
     // The stack is written through its address; it grows (rarely) by
     // doubling, only where an entry is pushed.
@@ -524,9 +534,11 @@ StretchVerdict read_stretch(const int* words, int first, int last, const std::ve
     std::vector<std::pair<int, double>>& terms = out.terms;
     terms.clear();
     out.addends.clear();
-    if (carried) push({true, 0.0, 0});
-    auto scale = [&](Entry& e, double f) {
+    out.addend_sizes.clear();
+    if (carried) push({true, 0.0, 0, 0.0});
+    auto scale = [&](Entry& e, double f, double size) {
         e.value *= f;
+        e.size *= size;
         for (size_t k = e.first; k < terms.size(); ++k) terms[k].second *= f;
     };
     double arguments[64];
@@ -542,10 +554,10 @@ StretchVerdict read_stretch(const int* words, int first, int last, const std::ve
             const int operand = words[k];
             if (op == KSOP_PUSHNUM) {
                 if (operand < 0 || operand >= static_cast<int>(constants.size())) return StretchVerdict::NotLinear;
-                push({false, constants[operand], terms.size()});
+                push({false, constants[operand], terms.size(), std::fabs(constants[operand])});
             } else {
                 if (operand < 0 || operand >= columns) return StretchVerdict::NotLinear;
-                push({true, 0.0, terms.size()});
+                push({true, 0.0, terms.size(), 0.0});
                 terms.emplace_back(operand, 1.0);
             }
             continue;
@@ -567,6 +579,7 @@ StretchVerdict read_stretch(const int* words, int first, int last, const std::ve
             if ((op != KSOP_PLUS && op != KSOP_MINUS) || n != 2) return StretchVerdict::Undecided;
             const double sign = op == KSOP_PLUS ? 1.0 : -1.0;
             out.addends.push_back(sign * a[1].value);
+            out.addend_sizes.push_back(a[1].size);
             if (a[1].affine)
                 for (size_t q = a[1].first; q < terms.size(); ++q) terms[q].second *= sign;
             depth = 1;
@@ -578,8 +591,13 @@ StretchVerdict read_stretch(const int* words, int first, int last, const std::ve
             for (int q = 0; q < n; ++q) arguments[q] = a[q].value;
             double v = 0.0;
             if (fold_constants(op, n, arguments, v) != KSERR_NONE) return StretchVerdict::NotLinear;
+            double size = std::fabs(v);
+            if ((op == KSOP_PLUS || op == KSOP_MINUS) && n == 2) size = a[0].size + a[1].size;
+            else if (op == KSOP_MULTIPLY && n == 2) size = a[0].size * a[1].size;
+            else if (op == KSOP_DIVIDE && n == 2 && a[1].value != 0.0) size = a[0].size / std::fabs(a[1].value);
+            else if (op == KSOP_NEGATE) size = a[0].size;
             depth -= n;
-            push({false, v, terms.size()});
+            push({false, v, terms.size(), std::isfinite(size) ? std::max(size, std::fabs(v)) : std::fabs(v)});
             continue;
         }
         Entry r = a[0];
@@ -589,25 +607,26 @@ StretchVerdict read_stretch(const int* words, int first, int last, const std::ve
                 const double sign = op == KSOP_PLUS ? 1.0 : -1.0;
                 r.affine = true;
                 r.value = a[0].value + sign * a[1].value;
+                r.size = a[0].size + a[1].size;
                 r.first = a[0].affine ? a[0].first : a[1].first;
                 if (a[1].affine)
                     for (size_t q = a[1].first; q < terms.size(); ++q) terms[q].second *= sign;
                 break;
             }
-            case KSOP_NEGATE: scale(r, -1.0); break;
+            case KSOP_NEGATE: scale(r, -1.0, 1.0); break;
             case KSOP_MULTIPLY:
                 if (!a[0].affine) {
                     r = a[1];
-                    scale(r, a[0].value);
+                    scale(r, a[0].value, a[0].size);
                 } else if (!a[1].affine) {
-                    scale(r, a[1].value);
+                    scale(r, a[1].value, a[1].size);
                 } else {
                     return StretchVerdict::NotLinear;  // quadratic
                 }
                 break;
             case KSOP_DIVIDE:
                 if (a[1].affine || a[1].value == 0.0) return StretchVerdict::NotLinear;
-                scale(r, 1.0 / a[1].value);
+                scale(r, 1.0 / a[1].value, 1.0 / std::fabs(a[1].value));
                 break;
             case KSOP_POWER:
                 if (a[1].affine || a[1].value != 1.0) return StretchVerdict::NotLinear;
@@ -619,15 +638,19 @@ StretchVerdict read_stretch(const int* words, int first, int last, const std::ve
     }
     if (depth != 1) return carried ? StretchVerdict::Undecided : StretchVerdict::NotLinear;
     out.value = stack[0].value;
+    out.size = stack[0].size;
     out.affine = stack[0].affine;
     return StretchVerdict::Linear;
 }
 
 // The row's constant and its terms, one per column, from the value its words
-// leave: false when a number is not finite.
-bool finish_linear_row(double value, std::vector<std::pair<int, double>>& terms, double& constant) {
+// leave and its size: false when a number is not finite. A constant within
+// the rounding of its size is 0 (a row whose columns the engine fixed, left
+// 0 >= 5.7e-14, is met).
+bool finish_linear_row(double value, double size, std::vector<std::pair<int, double>>& terms, double& constant) {
     constant = 0.0 + 1.0 * value;  // as the split adds the row to its empty sum
     if (!std::isfinite(constant)) return false;  // undefined: the split says so
+    if (std::fabs(constant) <= kRoundingOfSize * size) constant = 0.0;
     constant = truncate_large(constant);
     // One coefficient per column, the terms of a column added in the order they arose.
     const auto by_column = [](const auto& x, const auto& y) { return x.first < y.first; };
@@ -690,7 +713,7 @@ bool read_linear_row(const int* words, int count, const std::vector<double>& con
     whole.terms.swap(terms);
     const bool linear = read_stretch(words, 0, count, constants, columns, false, whole) == StretchVerdict::Linear;
     whole.terms.swap(terms);
-    return linear && finish_linear_row(whole.value, terms, constant);
+    return linear && finish_linear_row(whole.value, whole.size, terms, constant);
 }
 
 bool read_long_linear_row(const int* words, int count, const std::vector<double>& constants, int columns,
@@ -714,16 +737,17 @@ bool read_long_linear_row(const int* words, int count, const std::vector<double>
     if (undecided) return read_linear_row(words, count, constants, columns, terms, constant);
     for (StretchVerdict v : verdict)
         if (v != StretchVerdict::Linear) return false;
-    double value = read[0].value;
+    double value = read[0].value, size = read[0].size;
     size_t total = 0;
     for (const LinearStretch& r : read) {
         for (double addend : r.addends) value = value + addend;
+        for (double addend : r.addend_sizes) size += addend;
         total += r.terms.size();
     }
     terms.clear();
     terms.reserve(total);
     for (const LinearStretch& r : read) terms.insert(terms.end(), r.terms.begin(), r.terms.end());
-    return finish_linear_row(value, terms, constant);
+    return finish_linear_row(value, size, terms, constant);
 }
 
 // ---- The model ------------------------------------------------------------------------------------

@@ -37,47 +37,112 @@ std::unique_ptr<ClpSimplex> make_clp(const ModelStore& s) {
     return clp;
 }
 
+namespace {
+
+// Each row's activity at CLP's current solution, computed afresh, and the
+// sizes the row's numbers have there: the sum of |a_ij x_j|, the largest
+// |a_ij| and the largest |c_j| over its columns.
+struct RowSizes {
+    std::vector<double> activity, terms, coefficient, cost;
+};
+
+RowSizes row_sizes(const ClpSimplex& clp) {
+    const int n = clp.numberColumns(), m = clp.numberRows();
+    const double* x = clp.primalColumnSolution();
+    const CoinPackedMatrix& a = *clp.matrix();
+    RowSizes r;
+    r.activity.assign(m, 0.0);
+    r.terms.assign(m, 0.0);
+    r.coefficient.assign(m, 0.0);
+    r.cost.assign(m, 0.0);
+    for (int j = 0; j < n && j < a.getNumCols(); ++j)
+        for (CoinBigIndex k = a.getVectorFirst(j); k < a.getVectorLast(j); ++k) {
+            const int i = a.getIndices()[k];
+            const double v = a.getElements()[k];
+            r.activity[i] += v * x[j];
+            r.terms[i] += std::fabs(v * x[j]);
+            r.coefficient[i] = std::max(r.coefficient[i], std::fabs(v));
+            r.cost[i] = std::max(r.cost[i], std::fabs(clp.objective()[j]));
+        }
+    return r;
+}
+
+// Whether v lies above lower (below upper) by more than a hair of size.
+bool above(double v, double lower, double size) {
+    return lower <= -COIN_DBL_MAX || v > lower + 1e-7 * (1.0 + std::fabs(lower) + size);
+}
+bool below(double v, double upper, double size) {
+    return upper >= COIN_DBL_MAX || v < upper - 1e-7 * (1.0 + std::fabs(upper) + size);
+}
+
+}  // namespace
+
 double clp_violation(const ClpSimplex& clp) {
     const int n = clp.numberColumns(), m = clp.numberRows();
     const double* x = clp.primalColumnSolution();
-    std::vector<double> activity(m, 0.0);
-    clp.matrix()->times(x, activity.data());
+    const RowSizes rows = row_sizes(clp);
     double worst = 0.0;
-    auto check = [&worst](double v, double lower, double upper) {
+    // A row is judged beside the sum of its terms as well as its bound: its
+    // activity is known no better (x - 1e11 y <= 0 at y = 50 is met within
+    // rounding of 1e-4, and a big M's row x - 1e12 y <= 0 at y = 0 still
+    // counts x = 0.0005 as a miss).
+    auto check = [&worst](double v, double lower, double upper, double size) {
         if (!std::isfinite(v)) worst = COIN_DBL_MAX;
-        if (lower > -COIN_DBL_MAX) worst = std::max(worst, (lower - v) / (1.0 + std::fabs(lower)));
-        if (upper < COIN_DBL_MAX) worst = std::max(worst, (v - upper) / (1.0 + std::fabs(upper)));
+        if (lower > -COIN_DBL_MAX) worst = std::max(worst, (lower - v) / (1.0 + std::fabs(lower) + size));
+        if (upper < COIN_DBL_MAX) worst = std::max(worst, (v - upper) / (1.0 + std::fabs(upper) + size));
     };
-    for (int j = 0; j < n; ++j) check(x[j], clp.columnLower()[j], clp.columnUpper()[j]);
-    for (int i = 0; i < m; ++i) check(activity[i], clp.rowLower()[i], clp.rowUpper()[i]);
+    for (int j = 0; j < n; ++j) check(x[j], clp.columnLower()[j], clp.columnUpper()[j], 0.0);
+    for (int i = 0; i < m; ++i) check(rows.activity[i], clp.rowLower()[i], clp.rowUpper()[i], rows.terms[i]);
     return worst;
 }
 
 // How far the reduced costs of a solution CLP calls optimal are from proving
-// it (computed afresh from the row duals): a column that lies off a bound yet whose reduced cost says the
-// objective improves by moving it that way is no optimum (relative measure).
+// it (computed afresh from the row duals): a column that lies off a bound
+// yet whose reduced cost says the objective improves by moving it that way
+// is no optimum, and nor is a row whose dual says so of moving its bound
+// (relative measures: a row's dual by its largest coefficient, beside the
+// costs of its columns).
 double clp_reduced_cost_violation(const ClpSimplex& clp) {
-    const int n = clp.numberColumns();
+    const int n = clp.numberColumns(), m = clp.numberRows();
     const double* x = clp.primalColumnSolution();
     const double* c = clp.objective();
+    const double* y = clp.dualRowSolution();
     // Reduced costs from the row duals: CLP's own can have the wrong sign
     // when the rows have lost their coefficients.
     std::vector<double> d(n, 0.0);
-    clp.matrix()->transposeTimes(clp.dualRowSolution(), d.data());
+    clp.matrix()->transposeTimes(y, d.data());
     for (int j = 0; j < n; ++j) d[j] = c[j] - d[j];
     const double* lower = clp.columnLower();
     const double* upper = clp.columnUpper();
     const double sense = clp.optimizationDirection() < 0 ? -1.0 : 1.0;  // as a minimisation
     double worst = 0.0;
-    for (int j = 0; j < n; ++j) {
-        const double dj = sense * d[j] / (1.0 + std::fabs(c[j]));
-        if (!std::isfinite(dj)) return COIN_DBL_MAX;
-        const bool above_lower = lower[j] <= -COIN_DBL_MAX || x[j] > lower[j] + 1e-7 * (1.0 + std::fabs(lower[j]));
-        const bool below_upper = upper[j] >= COIN_DBL_MAX || x[j] < upper[j] - 1e-7 * (1.0 + std::fabs(upper[j]));
+    // dj: what raising the value does to the minimised objective.
+    auto judge = [&worst](double dj, bool above_lower, bool below_upper) {
+        if (!std::isfinite(dj)) worst = COIN_DBL_MAX;
         if (below_upper) worst = std::max(worst, -dj);  // increasing it would lower the objective
         if (above_lower) worst = std::max(worst, dj);   // decreasing it would
+    };
+    for (int j = 0; j < n; ++j)
+        judge(sense * d[j] / (1.0 + std::fabs(c[j])), above(x[j], lower[j], 0.0), below(x[j], upper[j], 0.0));
+    // A row's activity as a column of cost 0 and reduced cost y_i.
+    const RowSizes rows = row_sizes(clp);
+    for (int i = 0; i < m; ++i) {
+        const double v = rows.activity[i], size = rows.terms[i];
+        judge(sense * y[i] * rows.coefficient[i] / (1.0 + rows.cost[i]), above(v, clp.rowLower()[i], size),
+              below(v, clp.rowUpper()[i], size));
     }
     return worst;
+}
+
+void settle_on_bounds(ClpSimplex& clp) {
+    double* x = clp.primalColumnSolution();
+    if (x == nullptr) return;
+    for (int j = 0; j < clp.numberColumns(); ++j)
+        for (double bound : {clp.columnLower()[j], clp.columnUpper()[j]})
+            if (std::fabs(bound) < COIN_DBL_MAX && x[j] != bound &&
+                std::fabs(x[j] - bound) <= kRoundingBeyondBound * (1.0 + std::fabs(bound)) &&
+                (x[j] < clp.columnLower()[j] || x[j] > clp.columnUpper()[j]))
+                x[j] = bound;
 }
 
 // An optimum CLP reports is taken only when it meets the rows and bounds and
@@ -199,14 +264,19 @@ static int optimize_loaded(Model* m, pKSmodel model, ModelStore& s, int method, 
     sol.method = method == 1 ? kSolvedByPrimal : method == 3 ? kSolvedByBarrier : kSolvedByDual;
     LogLines log_lines(*m);  // outlives the CLP model that prints through it
     auto clp = make_clp(s);
-    // The simplex's optimality tolerance is absolute: it solves the model
-    // with its objective of unit size, and the answer is mapped back. Rows
-    // and columns are left to CLP's own scaling, which keeps its feasibility
-    // tolerances in the model's units (balancing them here as well let a
-    // row with a large big-M coefficient hide a column's whole range).
+    // The simplex's tolerances are absolute: it solves the model with its
+    // objective of unit size, and the answer is mapped back. A column far
+    // from unit size is brought to it: CLP's scaling does not look at
+    // bounds, and a column bounded at 5e-11 with coefficients of 4e13 ended
+    // optimal in its scaled units only, or with objective entries beyond
+    // what CLP takes (an abort). Rows are left to CLP's own scaling:
+    // balancing them here let a row with a large big-M coefficient hide a
+    // column's whole range, and bringing the rows far from unit size toward
+    // it (with the columns they free) ended a netlib model (agg) "optimal"
+    // short of its optimum.
     UnitsChoice choice;
     choice.rows = false;
-    choice.columns = false;
+    choice.columns_by_own_size = true;
     const Units units = choose_units(s, choice);
     scale_clp(*clp, units);
     const double seconds = time_limit_seconds(*m, {kParamSolverTimeLimit, kParamOtherTimeLimits[0], kParamOtherTimeLimits[1]});
@@ -240,6 +310,7 @@ static int optimize_loaded(Model* m, pKSmodel model, ModelStore& s, int method, 
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     sol.elapsed = elapsed;
 
+    settle_on_bounds(*clp);
     clp_solution_to_model(units, *clp);
     const int n = s.columns(), rows = s.rows();
     sol.has_lp = true;

@@ -116,6 +116,12 @@ constexpr double kLpFeasibilityTolerance = 1e-6;
 // Reduced costs (relative to 1 + |cost|) that still count as optimal.
 constexpr double kLpOptimalityTolerance = 1e-6;
 
+// A value of a column beyond its bound by no more than rounding
+// (kRoundingBeyondBound relative to the bound, in the solver's units) is put
+// on the bound: a basic column at -1.4e-16 whose bound is 0 is reported 0.
+constexpr double kRoundingBeyondBound = 1e-12;
+void settle_on_bounds(ClpSimplex& clp);
+
 // The barrier with crossover from scratch. Its optimum is checked by the
 // primal simplex from the crossover basis (no iterations when it holds): on
 // an unbounded model the barrier has ended "optimal" at a point of 1e20s.

@@ -437,10 +437,12 @@ static int search_in_units(Model* m, pKSmodel model, ModelStore& s, int* status,
 // tolerances are absolute (an incumbent must beat the last by 1e-5): an
 // objective of 1e-3 had its better solutions cut off as no better. The
 // search runs with the objective in units where its costs are of unit size,
-// and its answer is mapped back. Rows and columns keep their units: a row
-// balanced about 1 would hide a switch's big M (x - 1e12 y <= 0 met within
-// the simplex's tolerance by x = 0.0005 at y = 0).
-static int solve_mip_loaded(Model* m, pKSmodel model, ModelStore& s, int* status) {
+// and its answer is mapped back. Rows keep their units: a row balanced
+// about 1 would hide a switch's big M (x - 1e12 y <= 0 met within the
+// simplex's tolerance by x = 0.0005 at y = 0). A continuous column far from
+// unit size is brought to it by its own bounds and coefficients (as in the
+// linear solve); integer columns keep theirs.
+static int solve_mip_loaded(Model* m, pKSmodel model, ModelStore& s, int* status, bool switches_scaled = false) {
     if (is_nonlinear_model(s)) return solve_mixed_integer_nonlinear(*m, model, s, status);
     s.clear_solution();
     if (note_independent_blocks(*m, s)) {
@@ -448,7 +450,24 @@ static int solve_mip_loaded(Model* m, pKSmodel model, ModelStore& s, int* status
         if (solve_blocks_apart(*m, model, s, true, 0, status, rc)) return rc;
     }
     UnitsChoice choice;
-    choice.rows = choice.columns = false;
+    choice.rows = false;
+    // (only columns beyond about 6.5e4 from unit size: a search whose
+    // columns of some thousands were brought to unit size ran for minutes
+    // where it took seconds)
+    choice.columns_by_own_size = true;
+    choice.columns_kept_within = 16.0;
+    // Semicontinuous columns keep their units: the search's switch of such
+    // a column (0, or within its range) is judged in them (a switch scaled
+    // by its rows' sizes was left off where turning it on was optimal). Those
+    // put in the units of their coefficients (solve_with_switches_scaled)
+    // stay in them too.
+    std::vector<char> types;
+    if (switches_scaled || !s.semicontinuous.empty()) {
+        types = s.column_types;
+        types.resize(s.columns(), 'C');
+        for (const auto& sc : s.semicontinuous) types[sc.column] = 'S';
+        choice.column_types = &types;
+    }
     const Units units = choose_units(s, choice);
     if (units.identity()) return search_in_units(m, model, s, status, s, units);
     ModelStore scaled = s;
@@ -721,7 +740,7 @@ static void solve_with_switches_scaled(Model* m, pKSmodel model, ModelStore& s) 
     }
     if (!any) return;
     int status = KS_STATUS_UNKNOWN;
-    if (solve_mip_loaded(m, model, scaled, &status) != KSERR_NONE || status != KS_STATUS_OPTIMAL ||
+    if (solve_mip_loaded(m, model, scaled, &status, true) != KSERR_NONE || status != KS_STATUS_OPTIMAL ||
         !scaled.solution.has_incumbent)
         return;
     std::vector<double> x = scaled.solution.mip_primal;

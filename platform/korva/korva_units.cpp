@@ -37,6 +37,108 @@ double log2_of(double v) { return std::log2(std::fabs(v)); }
 // Visits the entries (row, value) of column j.
 using ColumnEntries = std::function<void(int j, const std::function<void(int, double)>&)>;
 
+// Columns whose own size lies within 2^12 of 1 keep their units.
+constexpr double kNearUnitExponent = 12.0;
+
+// The exponent of column j's own size, the size its values have
+// (UnitsChoice::columns_by_own_size): the smaller of its largest finite
+// bound and the middle of |b_i / a_ij| over its rows' nonzero finite bounds
+// b_i (a bound of 1e10 that stands for none does not count where its rows
+// say less), either alone when the other is missing. Its coefficients tell
+// nothing alone (they hold the rows' units too). 0 when within 2^12 of 1 or
+// unknown (a column in no row and without bounds is placed by its cost, see
+// choose).
+double own_size_exponent(const ColumnEntries& entries, int j, double lower, double upper, const double* row_lower,
+                         const double* row_upper) {
+    double value_lo = HUGE_VAL, value_hi = -HUGE_VAL;
+    bool in_rows = false;
+    entries(j, [&](int i, double a) {
+        if (a == 0.0 || !std::isfinite(a)) return;
+        in_rows = true;
+        for (double b : {row_lower[i], row_upper[i]})
+            if (!none(b) && b != 0.0)
+                value_lo = std::min(value_lo, log2_of(b) - log2_of(a)), value_hi = std::max(value_hi, log2_of(b) - log2_of(a));
+    });
+    double bound = 0.0;
+    for (double b : {lower, upper})
+        if (!none(b)) bound = std::max(bound, std::fabs(b));
+    double e = 0.0;
+    if (bound > 0.0 && value_lo <= value_hi) e = std::min(log2_of(bound), (value_lo + value_hi) / 2);
+    else if (bound > 0.0) e = log2_of(bound);
+    else if (value_lo <= value_hi) e = (value_lo + value_hi) / 2;
+    return std::fabs(e) > kNearUnitExponent ? e : 0.0;
+}
+
+// The exponent that brings row i toward unit size where all its numbers
+// (coefficients, with the columns' exponents g, and nonzero finite bounds)
+// lie 2^12 or more from 1 on the same side: the smallest of them into
+// [1, 2) for a row of large numbers, the largest for one of small numbers.
+// So no number of the row crosses 1 and none falls below it: a big-M row
+// (x - 1e12 y <= 0) keeps its small coefficient as it is, and a row of
+// millionths is judged as its units of one would be. 0 otherwise, and for
+// a row without coefficients (its bounds alone, 0 <= -1e-19 say, are
+// rounding left by the presolve).
+double far_row_exponent(double lo, double hi, double row_lower, double row_upper) {
+    if (!(lo <= hi)) return 0.0;
+    for (double b : {row_lower, row_upper})
+        if (!none(b) && b != 0.0) lo = std::min(lo, log2_of(b)), hi = std::max(hi, log2_of(b));
+    if (lo >= kNearUnitExponent) return -std::floor(lo);
+    if (hi <= -kNearUnitExponent) return -std::floor(hi);
+    return 0.0;
+}
+
+// Columns by their own size and rows far from unit size toward it
+// (UnitsChoice::columns_by_own_size): r and g receive the exponents. A
+// column keeps its units where its coefficients would end further from 1
+// than they are, with the rows' exponents (a row X <= 1e-12 holds its size
+// in the row, not in the column, where rows keep theirs).
+void own_sizes(int rows, int columns, const ColumnEntries& entries, const double* objective,
+               const double* column_lower, const double* column_upper, const double* row_lower,
+               const double* row_upper, const UnitsChoice& choice, const std::vector<bool>& scalable,
+               std::vector<double>& r, std::vector<double>& g) {
+    for (int j = 0; j < columns; ++j) {
+        if (!scalable[j]) continue;
+        g[j] = own_size_exponent(entries, j, column_lower[j], column_upper[j], row_lower, row_upper);
+        if (std::fabs(g[j]) <= choice.columns_kept_within) g[j] = 0.0;
+    }
+    std::vector<double> lo(rows), hi(rows);
+    auto rows_pass = [&]() {
+        if (!choice.rows) return;
+        std::fill(lo.begin(), lo.end(), HUGE_VAL);
+        std::fill(hi.begin(), hi.end(), -HUGE_VAL);
+        for (int j = 0; j < columns; ++j)
+            entries(j, [&](int i, double a) {
+                if (a == 0.0 || !std::isfinite(a)) return;
+                lo[i] = std::min(lo[i], log2_of(a) + g[j]), hi[i] = std::max(hi[i], log2_of(a) + g[j]);
+            });
+        for (int i = 0; i < rows; ++i) r[i] = far_row_exponent(lo[i], hi[i], row_lower[i], row_upper[i]);
+    };
+    // The middle exponent of column j's coefficients, with the exponents
+    // given (none: as they are).
+    auto middle = [&](int j, bool scaled) {
+        double l = HUGE_VAL, h = -HUGE_VAL;
+        entries(j, [&](int i, double a) {
+            if (a == 0.0 || !std::isfinite(a)) return;
+            const double e = log2_of(a) + (scaled ? r[i] + g[j] : 0.0);
+            l = std::min(l, e), h = std::max(h, e);
+        });
+        return l <= h ? (l + h) / 2 : 0.0;
+    };
+    // A column kept in its units changes the rows' exponents, which may
+    // keep another: a few rounds settle it.
+    for (int round = 0; round < 3; ++round) {
+        rows_pass();
+        bool kept = false;
+        for (int j = 0; j < columns; ++j) {
+            if (g[j] == 0.0) continue;
+            const double before = middle(j, false), after = middle(j, true);
+            if (std::fabs(after) > std::max(std::fabs(before), kNearUnitExponent)) g[j] = 0.0, kept = true;
+        }
+        if (!kept) return;
+    }
+    rows_pass();
+}
+
 Units choose(int rows, int columns, const ColumnEntries& entries, const double* objective,
              const double* column_lower, const double* column_upper, const double* row_lower,
              const double* row_upper, const UnitsChoice& choice) {
@@ -84,9 +186,16 @@ Units choose(int rows, int columns, const ColumnEntries& entries, const double* 
         }
         return moved;
     };
-    row_pass();
-    for (int pass = 0; pass < kBalancingPasses; ++pass)
-        if (column_pass() + row_pass() < 0.25) break;
+    if (choice.columns_by_own_size) {
+        own_sizes(rows, columns, entries, objective, column_lower, column_upper, row_lower, row_upper, choice,
+                  scalable, r, g);
+        for (int j = 0; j < columns; ++j)
+            entries(j, [&](int, double a) { has_entries[j] = has_entries[j] || (a != 0.0 && std::isfinite(a)); });
+    } else {
+        row_pass();
+        for (int pass = 0; pass < kBalancingPasses; ++pass)
+            if (column_pass() + row_pass() < 0.25) break;
+    }
     // A column without coefficients: its bounds about 1.
     for (int j = 0; j < columns; ++j) {
         if (!scalable[j] || has_entries[j]) continue;
@@ -99,7 +208,7 @@ Units choose(int rows, int columns, const ColumnEntries& entries, const double* 
     // so that the middle of the bounds and right-hand sides is about 1.
     bool all_scalable = true;
     for (int j = 0; j < columns; ++j) all_scalable = all_scalable && (scalable[j] || !has_entries[j]);
-    if (all_scalable && choice.columns && choice.rows) {
+    if (all_scalable && choice.columns && choice.rows && !choice.columns_by_own_size) {
         std::vector<double> sizes;
         for (int i = 0; i < rows; ++i)
             for (double b : {row_lower[i], row_upper[i]})
@@ -124,10 +233,19 @@ Units choose(int rows, int columns, const ColumnEntries& entries, const double* 
     };
     for (int i = 0; i < rows; ++i) u.row[i] = power(r[i]);
     for (int j = 0; j < columns; ++j) u.column[j] = scalable[j] ? power(g[j]) : 1.0;
+    // With columns by their own size, a column in no row leaves the
+    // objective's units to the others (its cost decides only which of its
+    // bounds it takes: X3 of cost 3e-7 brought to 1 left a cost of 1e-8 in
+    // the rows below the simplex's tolerance), unless every cost is such.
+    auto sets_objective = [&](int j) {
+        return !choice.columns_by_own_size || has_entries[j] ||
+               std::none_of(has_entries.begin(), has_entries.end(), [](bool b) { return b; });
+    };
     if (choice.objective) {
         double largest = 0.0;
         for (int j = 0; j < columns; ++j)
-            if (std::isfinite(objective[j])) largest = std::max(largest, std::fabs(objective[j]) * u.column[j]);
+            if (std::isfinite(objective[j]) && sets_objective(j))
+                largest = std::max(largest, std::fabs(objective[j]) * u.column[j]);
         if (choice.quadratic != nullptr) {
             const CoinPackedMatrix& q = *choice.quadratic;
             for (int j = 0; j < q.getNumCols() && j < columns; ++j)
@@ -138,6 +256,14 @@ Units choose(int rows, int columns, const ColumnEntries& entries, const double* 
                 }
         }
         if (largest > 0.0) u.objective = std::ldexp(1.0, -std::ilogb(largest));
+    }
+    // Such a column without bounds takes its cost to unit size, so that the
+    // simplex sees which way it improves the objective.
+    for (int j = 0; j < columns && choice.columns_by_own_size; ++j) {
+        const bool bounded = (!none(column_lower[j]) && column_lower[j] != 0.0) ||
+                             (!none(column_upper[j]) && column_upper[j] != 0.0);
+        if (scalable[j] && !has_entries[j] && !bounded && objective[j] != 0.0 && std::isfinite(objective[j]))
+            u.column[j] = power(-log2_of(objective[j] * u.objective));
     }
     // Nothing may leave the numbers the solvers hold.
     auto fits = [](double v, double factor) { return none(v) || std::fabs(v * factor) < kLargestScaled; };
@@ -181,9 +307,18 @@ Units choose_units(const ModelStore& s, const UnitsChoice& choice) {
     if (s.columns() == 0) return Units{};
     UnitsChoice c = choice;
     if (c.column_types == nullptr && !s.column_types.empty()) c.column_types = &s.column_types;
+    // A semicontinuous column's range tells its size as its bounds do (a
+    // column "0 or from 2" in a big-M row x - 1e10 w <= 0 stays about 2, so
+    // that a w just off 0 does not pass as 0).
+    std::vector<double> lower = s.column_lower, upper = s.column_upper;
+    for (const auto& sc : s.semicontinuous) {
+        if (sc.column < 0 || sc.column >= s.columns()) continue;
+        if (!none(sc.lower) && std::fabs(sc.lower) > std::fabs(lower[sc.column])) lower[sc.column] = sc.lower;
+        if (!none(sc.upper) && (none(upper[sc.column]) || std::fabs(sc.upper) > std::fabs(upper[sc.column])))
+            upper[sc.column] = sc.upper;
+    }
     return choose_units(s.rows(), s.columns(), s.column_starts.data(), s.row_indices.data(), s.coefficients.data(),
-                        s.objective.data(), s.column_lower.data(), s.column_upper.data(), s.row_lower.data(),
-                        s.row_upper.data(), c);
+                        s.objective.data(), lower.data(), upper.data(), s.row_lower.data(), s.row_upper.data(), c);
 }
 
 Units choose_units(const ClpSimplex& clp, const UnitsChoice& choice) {

@@ -45,6 +45,18 @@ struct UnitsChoice {
     const std::vector<char>* column_types = nullptr;
     bool rows = true;       // false: every row keeps its units
     bool columns = true;    // false: no column is scaled
+    // Each scalable column by the size of its own values alone: its bounds
+    // and its rows' right-hand sides over its coefficients tell it, and only
+    // a size beyond about 4e3 either way counts. A column written in
+    // millionths or billions comes back to unit size, and a big-M
+    // coefficient stays as large beside the others in its row. With rows,
+    // a row is scaled only where all its numbers lie beyond about 4e3 on one
+    // side of 1, toward it and no further (false: rows and columns balanced
+    // on their coefficients).
+    bool columns_by_own_size = false;
+    // With columns_by_own_size: columns whose own size lies within 2 to this
+    // power of 1 keep their units (at least the 2^12 above).
+    double columns_kept_within = 0.0;
     bool objective = true;  // false: the objective keeps its units
     // A quadratic objective 1/2 x'Qx (either triangle or both, by columns)
     // whose size the objective's factor takes into account; null: none.
@@ -61,6 +73,7 @@ struct UnitsChoice {
 Units choose_units(int rows, int columns, const int* starts, const int* indices, const double* values,
                    const double* objective, const double* column_lower, const double* column_upper,
                    const double* row_lower, const double* row_upper, const UnitsChoice& choice = {});
+// A store's integer columns keep their units.
 Units choose_units(const ModelStore& s, const UnitsChoice& choice = {});
 Units choose_units(const ClpSimplex& clp, const UnitsChoice& choice = {});
 

@@ -135,4 +135,43 @@ TEST(Units, RowsToUnitSizeScalesRowsOnly) {
     EXPECT_EQ(clp.columnUpper()[0], 10.0);
 }
 
+// Columns by their own size with rows: a row whose numbers all lie far from
+// 1 on one side is brought toward it and no further (its smallest number,
+// or its largest, into [1, 2)); a big-M row and rows near unit size keep
+// their units; a column in no row leaves the objective's units to the
+// others.
+TEST(Units, OwnSizeBringsOnlyRowsFarFromOneTowardIt) {
+    korva::UnitsChoice choice;
+    choice.columns_by_own_size = true;
+    const ModelStore base = small_lp();
+    struct Case {
+        std::vector<double> rows;
+        std::vector<double> expected;  // the rows' factors
+    } cases[] = {
+        {{1.0, 1.0}, {1.0, 1.0}},
+        {{1e-6, 1.0}, {std::ldexp(1.0, 18), 1.0}},  // x + y <= 4 in millionths: largest 4e-6 into [1, 2)
+        {{1.0, 1e9}, {1.0, std::ldexp(1.0, -29)}},  // x + 3y + z <= 6 in billions: smallest 1e9 into [1, 2)
+        {{1e3, 1e-3}, {1.0, 1.0}},                  // within 2^12 of 1
+    };
+    for (const Case& c : cases) {
+        const Units u = korva::choose_units(in_other_units(base, c.rows, {1.0, 1.0, 1.0}, 1.0), choice);
+        for (int i = 0; i < 2; ++i) EXPECT_EQ(u.row.at(i), c.expected[i]) << c.rows[0] << " " << c.rows[1];
+    }
+    // x - 1e12 y <= 0: the big M's row keeps its units.
+    ModelStore big_m = small_lp();
+    big_m.coefficients = {1, 1, -1e12, 3, 1};
+    big_m.row_upper = {0, 6};
+    EXPECT_EQ(korva::choose_units(big_m, choice).row.at(0), 1.0);
+    // max 1e-8 x + 3e-7 w with w in no row: x's cost sets the units.
+    ModelStore no_row = small_lp();
+    no_row.objective = {1e-8, 0, 0, 3e-7};
+    no_row.column_starts.push_back(5);
+    no_row.column_lower.push_back(0);
+    no_row.column_upper.push_back(korva::kInfinity);
+    no_row.column_types.push_back('C');
+    const Units u = korva::choose_units(no_row, choice);
+    EXPECT_EQ(u.objective, std::ldexp(1.0, 27));
+    EXPECT_EQ(std::ilogb(3e-7 * u.column.at(3) * u.objective), 0);
+}
+
 }  // namespace
