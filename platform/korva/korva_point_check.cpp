@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "korva_instruction.h"
+#include "korva_nlp_support.h"
 
 namespace korva {
 namespace {
@@ -43,15 +44,55 @@ double relative_violation(const ModelStore& s, const std::vector<double>& x, con
         const bool below = !is_infinite(lower) && value < lower, above = !is_infinite(upper) && value > upper;
         if (!below && !above) continue;
         double size = 0.0;
-        if (im == nullptr || i >= im->constraints || im->tape(i).term_size(x.data(), size, context) != KSERR_NONE || !std::isfinite(size))
-            size = 0.0;
+        const bool sized = im != nullptr && i < im->constraints &&
+                           im->tape(i).term_size(x.data(), size, context) == KSERR_NONE && std::isfinite(size);
         const double excess = below ? lower - value : value - upper;
-        const double terms = size * term_share / kPointFeasibility;
-        worst = std::max(worst, excess / std::max({1.0, std::fabs(below ? lower : upper), terms}));
+        const double terms = sized ? size * term_share / kPointFeasibility : 0.0;
+        // No unit floor where the row's terms are known: a row in
+        // millionths (1E-6 * X >= 2E-6) broken by 1e-8 is broken by half a
+        // percent. Without them, its bound's magnitude (at least 1).
+        const double scale = std::max({sized ? 0.0 : 1.0, std::fabs(below ? lower : upper), terms});
+        worst = std::max(worst, scale > 0.0 ? excess / scale : std::numeric_limits<double>::infinity());
     }
     for (int j = 0; j < s.columns() && j < static_cast<int>(x.size()); ++j)
         worst = std::max(worst, relative_excess(x[j], s.column_lower[j], s.column_upper[j]));
     return worst;
+}
+
+// How far each column of base may lie from a point that meets every row
+// exactly: a row the base breaks (within the tolerance it was taken at) is
+// met by moving one of its columns by the excess over that column's slope
+// in the row. All 0 where the base meets every row.
+std::vector<double> base_error(const ModelStore& s, const EvalContext& context, const std::vector<double>& base) {
+    const InstructionModel& im = s.instructions->with_tapes();
+    std::vector<double> error(base.size(), 0.0), g;
+    for (int i = 0; i < im.constraints; ++i) {
+        const Expression& row = im.tape(i);
+        double value = 0.0;
+        if (row.gradient(base.data(), value, g, &context) != KSERR_NONE) continue;
+        const double activity = value - im.constant(i);
+        const double excess = std::max(is_infinite(s.row_lower[i]) ? 0.0 : s.row_lower[i] - activity,
+                                       is_infinite(s.row_upper[i]) ? 0.0 : activity - s.row_upper[i]);
+        if (!(excess > 0.0)) continue;
+        for (size_t k = 0; k < g.size(); ++k)
+            if (g[k] != 0.0) {
+                const size_t c = static_cast<size_t>(row.columns[k]);
+                error[c] = std::max(error[c], excess / std::fabs(g[k]));
+            }
+    }
+    return error;
+}
+
+// How much of the objective's value at x the base's error could account
+// for: its slopes at x times each column's error (base_error).
+double objective_error(const ModelStore& s, const EvalContext& context, const std::vector<double>& x,
+                       const std::vector<double>& error) {
+    const Expression& f = s.instructions->with_tapes().tape(-1);
+    double value = 0.0, sum = 0.0;
+    std::vector<double> g;
+    if (f.gradient(x.data(), value, g, &context) != KSERR_NONE) return std::numeric_limits<double>::infinity();
+    for (size_t k = 0; k < g.size(); ++k) sum += std::fabs(g[k]) * error[static_cast<size_t>(f.columns[k])];
+    return std::isfinite(sum) ? sum : std::numeric_limits<double>::infinity();
 }
 
 PointCheck check_point(const ModelStore& s, const InstructionModel& im, const EvalContext& context,
@@ -71,8 +112,26 @@ PointCheck check_point(const ModelStore& s, const InstructionModel& im, const Ev
         reduced[f.columns[k]] += s.sense * g[k];
         terms[f.columns[k]] += std::fabs(g[k]);
     }
-    // Products of multipliers and slacks are in the objective's units.
-    const double objective_scale = std::max(1.0, std::fabs(objective));
+    // Products of multipliers and slacks are in the objective's units: the
+    // size of its value and terms at x, never a unit, which would pass
+    // anything in an objective measured in millionths. Where x improves on
+    // the start point, the size there too (an optimum of 0 is reached from
+    // an objective of some size); an objective of nothing at both has no
+    // scale of its own and is taken at unit size.
+    auto size_at = [&](const std::vector<double>& at, double& value) {
+        double size = 0.0;
+        if (f.evaluate(at.data(), value, &context) != KSERR_NONE || f.term_size(at.data(), size, &context) != KSERR_NONE)
+            return 0.0;
+        const double larger = std::max(std::fabs(value), size);
+        return std::isfinite(larger) ? larger : 0.0;
+    };
+    std::vector<double> start(n, 0.0);
+    for (int j = 0; j < n; ++j) start[j] = start_value(s, j);
+    double at_x = 0.0, at_start = 0.0;
+    double objective_scale = size_at(x, at_x);
+    const double start_scale = size_at(start, at_start);
+    if (s.sense * at_x <= s.sense * at_start) objective_scale = std::max(objective_scale, start_scale);
+    if (!(objective_scale > 0.0)) objective_scale = 1.0;
     double violation = 0.0, row_products = 0.0;
     std::vector<double> activity(s.rows(), 0.0);
     for (int i = 0; i < s.rows(); ++i) {
@@ -80,8 +139,23 @@ PointCheck check_point(const ModelStore& s, const InstructionModel& im, const Ev
         double value = 0.0;
         if (row.gradient(x.data(), value, g, &context) != KSERR_NONE || !std::isfinite(value)) return check;
         activity[i] = value - im.constant(i);
-        const double multiplier = i < static_cast<int>(multipliers.size()) ? multipliers[i] : 0.0;
+        double multiplier = i < static_cast<int>(multipliers.size()) ? multipliers[i] : 0.0;
         if (!std::isfinite(multiplier)) return check;
+        // A row away from the side its multiplier leans on (or without a
+        // limit on that side) holds nothing: the barrier's leftover
+        // multiplier there (5e-9 on a slack of 2E8) is no part of the
+        // optimum, which must stand without it.
+        // The row's size: its terms', or the first-order size of its terms
+        // (slope times value) where they collapse in a node that is no sum
+        // (@MIN( X - T) at 0 with X = 4).
+        double row_size = 0.0, first_order = 0.0;
+        if (row.term_size(x.data(), row_size, &context) != KSERR_NONE || !std::isfinite(row_size)) row_size = 0.0;
+        for (size_t k = 0; k < g.size(); ++k) first_order += std::fabs(g[k] * x[row.columns[k]]);
+        if (std::isfinite(first_order)) row_size = std::max(row_size, first_order);
+        const double bound = multiplier > 0.0 ? s.row_upper[i] : s.row_lower[i];
+        if (multiplier != 0.0 && (is_infinite(bound) || std::fabs(activity[i] - bound) >
+                                                            kPointFeasibility * std::max(std::fabs(bound), row_size)))
+            multiplier = 0.0;
         row_products = std::max(row_products, slack_product(multiplier, activity[i], s.row_lower[i], s.row_upper[i]));
         for (size_t k = 0; k < g.size(); ++k) {
             reduced[row.columns[k]] += multiplier * g[k];
@@ -96,12 +170,13 @@ PointCheck check_point(const ModelStore& s, const InstructionModel& im, const Ev
         // changes the objective by its reduced cost times that magnitude:
         // a reduced cost of 1e-10 is no optimum at X = 1E8 when the
         // objective is of unit size.
-        const double room = kPointFeasibility * std::max(1.0, std::fabs(x[j]));
-        const bool inside = (is_infinite(s.column_lower[j]) || x[j] > s.column_lower[j] + room) &&
-                            (is_infinite(s.column_upper[j]) || x[j] < s.column_upper[j] - room);
-        if (inside && std::fabs(reduced[j]) * std::max(1.0, std::fabs(x[j])) > kPointComplementarity * objective_scale)
+        const double room_low = kPointFeasibility * std::max(std::fabs(x[j]), std::fabs(s.column_lower[j]));
+        const double room_high = kPointFeasibility * std::max(std::fabs(x[j]), std::fabs(s.column_upper[j]));
+        const bool inside = (is_infinite(s.column_lower[j]) || x[j] > s.column_lower[j] + room_low) &&
+                            (is_infinite(s.column_upper[j]) || x[j] < s.column_upper[j] - room_high);
+        if (inside && std::fabs(reduced[j]) * std::fabs(x[j]) > kPointComplementarity * objective_scale)
             check.stationary_at_scale = false;
-        if (std::fabs(reduced[j]) <= kPointStationarity * std::max(1.0, terms[j])) continue;
+        if (std::fabs(reduced[j]) <= kPointStationarity * terms[j]) continue;
         // A positive reduced cost holds the column at its lower bound, a
         // negative one at its upper bound.
         column_products = std::max(column_products,

@@ -55,7 +55,7 @@ PointCheck check_point(const ModelStore& s, const InstructionModel& im, const Ev
 
 // The largest violation of a row or column bound at x with the rows'
 // activities, measured against kPointFeasibility: a column's divided by its
-// bound's magnitude (at least 1); a row's likewise, or, where larger, by the
+// bound's magnitude (at least 1); a row's by its bound's magnitude, or, where larger, by the
 // size of the row's own terms at x (Expression::term_size) as a share
 // (kTermFeasibility unless given) of that size: a row that cancels terms of
 // 4E10 to meet its right-hand side of 1 is met to no better than the
@@ -63,5 +63,16 @@ PointCheck check_point(const ModelStore& s, const InstructionModel& im, const Ev
 // function (without it, rows that call it are weighed by their bounds alone).
 double relative_violation(const ModelStore& s, const std::vector<double>& x, const std::vector<double>& activity,
                           const EvalContext* context = nullptr, double term_share = kTermFeasibility);
+
+// How far each column of base may lie from a point that meets every row
+// exactly: a row the base breaks is met by moving one of its columns by the
+// excess over that column's slope in the row. All 0 where the base meets
+// every row.
+std::vector<double> base_error(const ModelStore& s, const EvalContext& context, const std::vector<double>& base);
+
+// How much of the objective's value at x the error of a base (base_error)
+// could account for: its slopes at x times each column's error.
+double objective_error(const ModelStore& s, const EvalContext& context, const std::vector<double>& x,
+                       const std::vector<double>& error);
 
 }  // namespace korva
