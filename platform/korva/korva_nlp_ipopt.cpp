@@ -416,7 +416,7 @@ int run_ipopt(Model& m, pKSmodel handle, ModelStore& s, bool rescaled, IpoptRun&
             run.claims_optimum = true;
             const PointCheck check =
                 check_point(s, s.instructions->with_tapes(), nlp->context(), sol.primal, nlp->lambda());
-            run.confirmed = check.feasible && check.rows_complementary && check.stationary_at_scale &&
+                    run.confirmed = check.feasible && check.rows_complementary && check.stationary_at_scale &&
                             (check.columns_optimal || outcome == Ipopt::Solve_Succeeded) && along == AlongRay::Nothing;
             if (run.confirmed) sol.lp_status = is_convex(s) ? KS_STATUS_OPTIMAL : KS_STATUS_LOCAL_OPTIMAL;
             else sol.lp_status = run.feasible ? KS_STATUS_FEASIBLE : KS_STATUS_UNKNOWN;
@@ -646,8 +646,13 @@ int solve_held_at_bounds(Model& m, pKSmodel handle, ModelStore& s) {
 // must change the objective by no more than a share of its size (the
 // share the check allows a multiplier's product with its slack).
 bool objective_owes_breach(const ModelStore& s, const EvalContext& context) {
+    // A breach within rounding of the rows' numbers is none: at X = 2 in
+    // rounding, (X - 2) * Y is 0 either way.
+    constexpr double kRoundingBreach = 1e-12;
     const Solution& sol = s.solution;
-    if (sol.primal.size() != static_cast<size_t>(s.columns())) return false;
+    if (sol.primal.size() != static_cast<size_t>(s.columns()) || sol.activity.size() != static_cast<size_t>(s.rows()) ||
+        relative_violation(s, sol.primal, sol.activity, &context) <= kRoundingBreach)
+        return false;
     const double error = objective_error(s, context, sol.primal, base_error(s, context, sol.primal));
     if (!(error > 0.0)) return false;
     double size = 0.0;

@@ -113,8 +113,10 @@ PointCheck check_point(const ModelStore& s, const InstructionModel& im, const Ev
         terms[f.columns[k]] += std::fabs(g[k]);
     }
     // Products of multipliers and slacks are in the objective's units: the
-    // size of its value and terms at x, never a unit, which would pass
-    // anything in an objective measured in millionths. Where x improves on
+    // size of its value and terms at x, or of their first-order parts (each
+    // column's slope times its value: (X - 2) * Y at X = 2), never a unit,
+    // which would pass anything in an objective measured in millionths.
+    // Where x improves on
     // the start point, the size there too (an optimum of 0 is reached from
     // an objective of some size); an objective of nothing at both has no
     // scale of its own and is taken at unit size.
@@ -127,8 +129,9 @@ PointCheck check_point(const ModelStore& s, const InstructionModel& im, const Ev
     };
     std::vector<double> start(n, 0.0);
     for (int j = 0; j < n; ++j) start[j] = start_value(s, j);
-    double at_x = 0.0, at_start = 0.0;
-    double objective_scale = size_at(x, at_x);
+    double at_x = 0.0, at_start = 0.0, first_order = 0.0;
+    for (size_t k = 0; k < g.size(); ++k) first_order += std::fabs(g[k] * x[f.columns[k]]);
+    double objective_scale = std::max(size_at(x, at_x), std::isfinite(first_order) ? first_order : 0.0);
     const double start_scale = size_at(start, at_start);
     if (s.sense * at_x <= s.sense * at_start) objective_scale = std::max(objective_scale, start_scale);
     if (!(objective_scale > 0.0)) objective_scale = 1.0;

@@ -108,9 +108,10 @@ namespace {
 // smallest big M.)
 // Units family: "units_qp", convex QPs in other units (a mean-variance model
 // in dollars ends far above its optimum; random ones with columns times 1e-6
-// or 1e3 end locally infeasible or at another objective), and
-// "units_product_at_bound", a product with a column at its bound (called
-// unbounded at its own units), are mended on their own branches;
+// or 1e3 end locally infeasible or at another objective), is mended on its
+// own branch ("units_product_at_bound", a product with a column at its
+// bound, was here until the local check judged its tolerances in the
+// model's own units);
 // "units_integer_rows_columns", integer models with their rows or
 // continuous columns times 1e-6 .. 1e10 (some end short of their optimum or
 // "Feasible"; the integer search scales the objective alone, as rows
@@ -121,8 +122,7 @@ namespace {
 // rows and columns to CLP's own scaling, since balancing them beforehand let
 // a big-M row hide a column's range), waits for its own: till then the
 // family scales such models' rows and objective only.
-const std::set<std::string> kAwaitingFix = {"units_qp", "units_product_at_bound", "units_integer_rows_columns",
-                                            "units_lp_columns"};
+const std::set<std::string> kAwaitingFix = {"units_qp", "units_integer_rows_columns", "units_lp_columns"};
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
@@ -2247,7 +2247,7 @@ std::vector<std::pair<Model, UnitFactors>> units_shapes() {
   {
     // MIN = X*Y + X; X + Y >= 5; X <= 4: 0 at X = 0.
     Model m = regression("product_at_bound", Kind::Nonlinear, false, {col("X", 0, 4), col("Y", 0, kInf)}, {1, 0},
-                         {{"LOW", {{0, 1}, {1, 1}}, '>', 5}}, 0, {}, "units_product_at_bound", {{0, 1, 1}});
+                         {{"LOW", {{0, 1}, {1, 1}}, '>', 5}}, 0, {}, {}, {{0, 1, 1}});
     v.push_back({m, units(m, 1e6, 1e-3, 1e-5, "rows x1e6, columns x1e-3, objective x1e-5")});
   }
   return v;
