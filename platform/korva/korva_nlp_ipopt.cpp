@@ -648,10 +648,10 @@ int solve_held_at_bounds(Model& m, pKSmodel handle, ModelStore& s) {
 bool objective_owes_breach(const ModelStore& s, const EvalContext& context) {
     // A breach within rounding of the rows' numbers is none: at X = 2 in
     // rounding, (X - 2) * Y is 0 either way.
-    constexpr double kRoundingBreach = 1e-12;
+    constexpr double kRoundingBreach = 1e-14;
     const Solution& sol = s.solution;
     if (sol.primal.size() != static_cast<size_t>(s.columns()) || sol.activity.size() != static_cast<size_t>(s.rows()) ||
-        relative_violation(s, sol.primal, sol.activity, &context) <= kRoundingBreach)
+        relative_violation(s, sol.primal, sol.activity, &context, kTermFeasibility, true) <= kRoundingBreach)
         return false;
     const double error = objective_error(s, context, sol.primal, base_error(s, context, sol.primal));
     if (!(error > 0.0)) return false;

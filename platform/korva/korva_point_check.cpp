@@ -34,7 +34,7 @@ double slack_product(double multiplier, double value, double lower, double upper
 }  // namespace
 
 double relative_violation(const ModelStore& s, const std::vector<double>& x, const std::vector<double>& activity,
-                          const EvalContext* context, double term_share) {
+                          const EvalContext* context, double term_share, bool own_scale) {
     double worst = 0.0;
     const InstructionModel* im = s.instructions != nullptr && static_cast<int>(x.size()) == s.columns()
                                      ? &s.instructions->with_tapes()
@@ -48,10 +48,10 @@ double relative_violation(const ModelStore& s, const std::vector<double>& x, con
                            im->tape(i).term_size(x.data(), size, context) == KSERR_NONE && std::isfinite(size);
         const double excess = below ? lower - value : value - upper;
         const double terms = sized ? size * term_share / kPointFeasibility : 0.0;
-        // No unit floor where the row's terms are known: a row in
-        // millionths (1E-6 * X >= 2E-6) broken by 1e-8 is broken by half a
-        // percent. Without them, its bound's magnitude (at least 1).
-        const double scale = std::max({sized ? 0.0 : 1.0, std::fabs(below ? lower : upper), terms});
+        // At its own scale, no unit floor where the row's terms are known:
+        // a row in millionths (1E-6 * X >= 2E-6) broken by 1e-8 is broken
+        // by half a percent.
+        const double scale = std::max({own_scale && sized ? 0.0 : 1.0, std::fabs(below ? lower : upper), terms});
         worst = std::max(worst, scale > 0.0 ? excess / scale : std::numeric_limits<double>::infinity());
     }
     for (int j = 0; j < s.columns() && j < static_cast<int>(x.size()); ++j)
@@ -59,10 +59,6 @@ double relative_violation(const ModelStore& s, const std::vector<double>& x, con
     return worst;
 }
 
-// How far each column of base may lie from a point that meets every row
-// exactly: a row the base breaks (within the tolerance it was taken at) is
-// met by moving one of its columns by the excess over that column's slope
-// in the row. All 0 where the base meets every row.
 std::vector<double> base_error(const ModelStore& s, const EvalContext& context, const std::vector<double>& base) {
     const InstructionModel& im = s.instructions->with_tapes();
     std::vector<double> error(base.size(), 0.0), g;
@@ -83,8 +79,6 @@ std::vector<double> base_error(const ModelStore& s, const EvalContext& context, 
     return error;
 }
 
-// How much of the objective's value at x the base's error could account
-// for: its slopes at x times each column's error (base_error).
 double objective_error(const ModelStore& s, const EvalContext& context, const std::vector<double>& x,
                        const std::vector<double>& error) {
     const Expression& f = s.instructions->with_tapes().tape(-1);
@@ -116,10 +110,9 @@ PointCheck check_point(const ModelStore& s, const InstructionModel& im, const Ev
     // size of its value and terms at x, or of their first-order parts (each
     // column's slope times its value: (X - 2) * Y at X = 2), never a unit,
     // which would pass anything in an objective measured in millionths.
-    // Where x improves on
-    // the start point, the size there too (an optimum of 0 is reached from
-    // an objective of some size); an objective of nothing at both has no
-    // scale of its own and is taken at unit size.
+    // Where x improves on the start point, the size there too (an optimum
+    // of 0 is reached from an objective of some size); an objective of
+    // nothing at both has no scale of its own and is taken at unit size.
     auto size_at = [&](const std::vector<double>& at, double& value) {
         double size = 0.0;
         if (f.evaluate(at.data(), value, &context) != KSERR_NONE || f.term_size(at.data(), size, &context) != KSERR_NONE)
@@ -147,10 +140,9 @@ PointCheck check_point(const ModelStore& s, const InstructionModel& im, const Ev
         // A row away from the side its multiplier leans on (or without a
         // limit on that side) holds nothing: the barrier's leftover
         // multiplier there (5e-9 on a slack of 2E8) is no part of the
-        // optimum, which must stand without it.
-        // The row's size: its terms', or the first-order size of its terms
-        // (slope times value) where they collapse in a node that is no sum
-        // (@MIN( X - T) at 0 with X = 4).
+        // optimum, which must stand without it. The row's size: its terms',
+        // or their first-order size (slope times value) where they collapse
+        // in a node that is no sum (@MIN( X - T) at 0 with X = 4).
         double row_size = 0.0, first_order = 0.0;
         if (row.term_size(x.data(), row_size, &context) != KSERR_NONE || !std::isfinite(row_size)) row_size = 0.0;
         for (size_t k = 0; k < g.size(); ++k) first_order += std::fabs(g[k] * x[row.columns[k]]);

@@ -15,9 +15,10 @@ struct InstructionModel;
 struct EvalContext;
 
 // Tolerances of the check, each relative to the magnitude of the numbers it
-// compares (at least 1): of a row or column bound; of the terms a reduced
-// cost sums; of the objective, for the product of a multiplier and a slack
-// (the nonlinear solver's own complementarity tolerance at unit scale).
+// compares: of a row (its bound or terms) or column bound (at least 1); of
+// the terms a reduced cost sums; of the objective, for the product of a
+// multiplier and a slack (the nonlinear solver's own complementarity
+// tolerance at unit scale).
 constexpr double kPointFeasibility = 1e-6;
 constexpr double kPointStationarity = 1e-6;
 constexpr double kPointComplementarity = 1e-4;
@@ -33,7 +34,9 @@ struct PointCheck {
     bool feasible = false;
     // Every row's multiplier has the sign of the side its row is held at
     // and vanishes where the row is slack: each product of a multiplier and
-    // its row's slack within kPointComplementarity of the objective's magnitude.
+    // its row's slack within kPointComplementarity of the objective's
+    // magnitude. A multiplier of a row away from its side (beyond
+    // kPointFeasibility of the row's size) is taken as 0 throughout.
     bool rows_complementary = false;
     // Every column's reduced cost (the objective's gradient less the rows'
     // share) is 0 within kPointStationarity of the terms it sums, or leans on
@@ -42,7 +45,8 @@ struct PointCheck {
     // Every column strictly between its bounds has a reduced cost that,
     // times the column's magnitude, is within kPointComplementarity of the
     // objective's magnitude: stationary at the column's own scale, which a
-    // solver's absolute tolerance does not see for a column of 1E8.
+    // solver's absolute tolerance does not see for a column of 1E8 nor for
+    // an objective in millionths.
     bool stationary_at_scale = false;
 };
 
@@ -55,14 +59,17 @@ PointCheck check_point(const ModelStore& s, const InstructionModel& im, const Ev
 
 // The largest violation of a row or column bound at x with the rows'
 // activities, measured against kPointFeasibility: a column's divided by its
-// bound's magnitude (at least 1); a row's by its bound's magnitude, or, where larger, by the
+// bound's magnitude (at least 1); a row's likewise, or, where larger, by the
 // size of the row's own terms at x (Expression::term_size) as a share
 // (kTermFeasibility unless given) of that size: a row that cancels terms of
 // 4E10 to meet its right-hand side of 1 is met to no better than the
-// solver's tolerances on those terms. The context evaluates the user
-// function (without it, rows that call it are weighed by their bounds alone).
+// solver's tolerances on those terms. At its own scale (own_scale), a row
+// whose terms are known is weighed by its bound and terms alone, without
+// the floor of 1. The context evaluates the user function (without it,
+// rows that call it are weighed by their bounds alone).
 double relative_violation(const ModelStore& s, const std::vector<double>& x, const std::vector<double>& activity,
-                          const EvalContext* context = nullptr, double term_share = kTermFeasibility);
+                          const EvalContext* context = nullptr, double term_share = kTermFeasibility,
+                          bool own_scale = false);
 
 // How far each column of base may lie from a point that meets every row
 // exactly: a row the base breaks is met by moving one of its columns by the

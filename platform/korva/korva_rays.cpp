@@ -242,7 +242,7 @@ bool meets_model(const ModelStore& s, const EvalContext& context, const std::vec
     if (evaluate_model(s, context, x, objective, activity) != KSERR_NONE || !std::isfinite(objective)) return false;
     for (int j = 0; j < s.columns(); ++j)
         if (s.column_types[j] != 'C' && x[j] != std::round(x[j])) return false;
-    return relative_violation(s, x, activity, &context, term_share) <= kPointFeasibility;
+    return relative_violation(s, x, activity, &context, term_share, true) <= kPointFeasibility;
 }
 
 // Along the ray a row may be broken by no more than rounding in its terms:
