@@ -677,7 +677,10 @@ int solve_with_exact_bounds(Model& m, pKSmodel handle, ModelStore& s, int rc) {
     exact.exact_bounds = true;
     const int exact_rc = run_ipopt(m, handle, s, false, exact);
     const int iterations = first.nlp_iterations + s.solution.nlp_iterations;
-    if (exact_rc == KSERR_INTERRUPTED || exact_rc == KSERR_TIME_LIMIT) return s.solution.nlp_iterations = iterations, exact_rc;
+    if (exact_rc == KSERR_INTERRUPTED || exact_rc == KSERR_TIME_LIMIT) {
+        s.solution.nlp_iterations = iterations;
+        return exact_rc;
+    }
     const bool owes = objective_owes_breach(s, context_of(m, handle));
     if (exact_rc == KSERR_NONE && ((exact.confirmed && !owes) || (exact.feasible && !claimed))) {
         if (!exact.confirmed || owes) s.solution.lp_status = KS_STATUS_FEASIBLE;

@@ -33,10 +33,10 @@ struct PointCheck {
     // bound's magnitude.
     bool feasible = false;
     // Every row's multiplier has the sign of the side its row is held at
-    // and vanishes where the row is slack: each product of a multiplier and
-    // its row's slack within kPointComplementarity of the objective's
-    // magnitude. A multiplier of a row away from its side (beyond
-    // kPointFeasibility of the row's size) is taken as 0 throughout.
+    // and vanishes where the row is slack: a multiplier of a row away from
+    // its side (beyond kPointFeasibility of the row's size), or of the
+    // other sign, is taken as 0 throughout, so that the reduced costs
+    // below decide.
     bool rows_complementary = false;
     // Every column's reduced cost (the objective's gradient less the rows'
     // share) is 0 within kPointStationarity of the terms it sums, or leans on
