@@ -657,7 +657,10 @@ bool objective_owes_breach(const ModelStore& s, const EvalContext& context) {
     if (!(error > 0.0)) return false;
     double size = 0.0;
     if (s.instructions->with_tapes().tape(-1).term_size(sol.primal.data(), size, &context) != KSERR_NONE) size = 0.0;
-    return error > kPointComplementarity * std::max(std::fabs(sol.lp_objective), size);
+    // An objective of nothing in value and terms has no scale of its own:
+    // taken at unit size, as in the check.
+    const double scale = std::max(std::fabs(sol.lp_objective), std::isfinite(size) ? size : 0.0);
+    return error > kPointComplementarity * (scale > 0.0 ? scale : 1.0);
 }
 
 // An answer whose objective owes its breach of the rows (above) is solved
