@@ -131,6 +131,11 @@ PointCheck check_point(const ModelStore& s, const InstructionModel& im, const Ev
     if (!(objective_scale > 0.0)) objective_scale = 1.0;
     double violation = 0.0;
     std::vector<double> activity(s.rows(), 0.0);
+    // How far each column may lie from a bound and still be held there: as
+    // far as moves its rows by their share (a row of size 10 with slope 5
+    // holds its column to 2e-6), the tightest row deciding. A bound of 0
+    // has no size of its own to give.
+    std::vector<double> row_room(n, std::numeric_limits<double>::infinity());
     for (int i = 0; i < s.rows(); ++i) {
         const Expression& row = im.tape(i);
         double value = 0.0;
@@ -148,6 +153,12 @@ PointCheck check_point(const ModelStore& s, const InstructionModel& im, const Ev
         if (row.term_size(x.data(), row_size, &context) != KSERR_NONE || !std::isfinite(row_size)) row_size = 0.0;
         for (size_t k = 0; k < g.size(); ++k) first_order += std::fabs(g[k] * x[row.columns[k]]);
         if (std::isfinite(first_order)) row_size = std::max(row_size, first_order);
+        const double own = kPointFeasibility * std::max({is_infinite(s.row_lower[i]) ? 0.0 : std::fabs(s.row_lower[i]),
+                                                        is_infinite(s.row_upper[i]) ? 0.0 : std::fabs(s.row_upper[i]),
+                                                        row_size});
+        for (size_t k = 0; k < g.size(); ++k)
+            if (g[k] != 0.0 && std::isfinite(g[k]))
+                row_room[row.columns[k]] = std::min(row_room[row.columns[k]], own / std::fabs(g[k]));
         const double bound = multiplier > 0.0 ? s.row_upper[i] : s.row_lower[i];
         // A row within that share of its side is held there: its slack is
         // the solver's tolerance, not a product to weigh against an
@@ -168,8 +179,9 @@ PointCheck check_point(const ModelStore& s, const InstructionModel& im, const Ev
         // changes the objective by its reduced cost times that magnitude:
         // a reduced cost of 1e-10 is no optimum at X = 1E8 when the
         // objective is of unit size.
-        const double room_low = kPointFeasibility * std::max(std::fabs(x[j]), std::fabs(s.column_lower[j]));
-        const double room_high = kPointFeasibility * std::max(std::fabs(x[j]), std::fabs(s.column_upper[j]));
+        const double rows = std::isfinite(row_room[j]) ? row_room[j] : 0.0;
+        const double room_low = std::max(kPointFeasibility * std::max(std::fabs(x[j]), std::fabs(s.column_lower[j])), rows);
+        const double room_high = std::max(kPointFeasibility * std::max(std::fabs(x[j]), std::fabs(s.column_upper[j])), rows);
         const bool inside = (is_infinite(s.column_lower[j]) || x[j] > s.column_lower[j] + room_low) &&
                             (is_infinite(s.column_upper[j]) || x[j] < s.column_upper[j] - room_high);
         if (inside && std::fabs(reduced[j]) * std::fabs(x[j]) > kPointComplementarity * objective_scale)
