@@ -184,7 +184,11 @@ PointCheck check_point(const ModelStore& s, const InstructionModel& im, const Ev
         const double room_high = std::max(kPointFeasibility * std::max(std::fabs(x[j]), std::fabs(s.column_upper[j])), rows);
         const bool inside = (is_infinite(s.column_lower[j]) || x[j] > s.column_lower[j] + room_low) &&
                             (is_infinite(s.column_upper[j]) || x[j] < s.column_upper[j] - room_high);
-        if (inside && std::fabs(reduced[j]) * std::fabs(x[j]) > kPointComplementarity * objective_scale)
+        // A reduced cost within rounding of the terms it sums is 0: huge
+        // multipliers that cancel at a degenerate vertex (3E6 on each of two
+        // rows holding one point) leave a few units in their last places.
+        if (inside && std::fabs(reduced[j]) > kRoundingShare * terms[j] &&
+            std::fabs(reduced[j]) * std::fabs(x[j]) > kPointComplementarity * objective_scale)
             check.stationary_at_scale = false;
         if (std::fabs(reduced[j]) <= kPointStationarity * terms[j]) continue;
         // A positive reduced cost holds the column at its lower bound, a

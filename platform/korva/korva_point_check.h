@@ -22,6 +22,9 @@ struct EvalContext;
 constexpr double kPointFeasibility = 1e-6;
 constexpr double kPointStationarity = 1e-6;
 constexpr double kPointComplementarity = 1e-4;
+// The share of a sum's terms its rounding may leave (a few thousand units
+// in the last place).
+constexpr double kRoundingShare = 1e-12;
 // A row's violation within this share of the size of its terms at the point
 // is the solver's own doing: Ipopt relaxes each column bound by 1e-8 of its
 // magnitude and moves its answer back onto the bound, so that a row through
