@@ -35,8 +35,10 @@ Curvature curvature_of(const RowAnalysis& objective, int sense, std::vector<int>
     }
     std::vector<double> eigenvalues(k);
     if (LAPACKE_dsyev(LAPACK_ROW_MAJOR, 'N', 'L', k, q.data(), k, eigenvalues.data()) != 0) return Curvature::Unknown;
-    // A margin, since rounding leaves a singular matrix's zero eigenvalue a little off zero.
-    const double margin = 1e-9 * std::max({1.0, std::fabs(eigenvalues.front()), std::fabs(eigenvalues.back())});
+    // A margin, since rounding leaves a singular matrix's zero eigenvalue a
+    // little off zero: a share of the largest, whatever the objective's
+    // units (X * Y / 1E11 is no less indefinite than X * Y).
+    const double margin = 1e-9 * std::max(std::fabs(eigenvalues.front()), std::fabs(eigenvalues.back()));
     if (eigenvalues.front() > margin) return Curvature::PositiveDefinite;
     if (eigenvalues.front() >= -margin) return Curvature::PositiveSemidefinite;
     return Curvature::Indefinite;

@@ -290,19 +290,25 @@ void own_reduced_costs(const ModelStore& s, const std::vector<double>& x, const 
     // At a kink the model has no gradient: the columns of a term there keep
     // the rewritten model's reduced cost (its multipliers pick the slope).
     for (const EpigraphColumn& term : s.nonsmooth->terms) {
+        // The two leading arguments tie within a share of the size of
+        // their terms (Y - A * T - B of 1E6 each is 0 to no better than
+        // the solver's tolerance on those), whatever their units.
         std::vector<double> values;
+        double size = 0.0;
         bool evaluated = true;
         for (const Expression& a : term.arguments) {
-            double v = 0.0;
-            evaluated = evaluated && a.evaluate(x.data(), v, &context) == KSERR_NONE && std::isfinite(v);
+            double v = 0.0, terms = 0.0;
+            evaluated = evaluated && a.evaluate(x.data(), v, &context) == KSERR_NONE && std::isfinite(v) &&
+                        a.term_size(x.data(), terms, &context) == KSERR_NONE && std::isfinite(terms);
             values.push_back(v);
+            size = std::max(size, terms);
         }
         if (values.size() < 2) continue;
         if (evaluated) {
             std::sort(values.begin(), values.end());
             const double first = term.largest ? values[values.size() - 1] : values[0];
             const double second = term.largest ? values[values.size() - 2] : values[1];
-            if (std::fabs(first - second) > 1e-6 * (1.0 + std::fabs(first) + std::fabs(second))) continue;
+            if (std::fabs(first - second) > kPointFeasibility * size) continue;
         }
         for (const Expression& a : term.arguments)
             for (int c : a.columns)
@@ -332,6 +338,9 @@ struct IpoptRun {
     // Given: columns held at these values for the run (at a bound the
     // objective presses them against).
     std::vector<std::pair<int, double>> held;
+    // Given: the rows and bounds kept exactly, not loosened by Ipopt's
+    // default hair of 1e-8 of their magnitude (at least 1e-8).
+    bool exact_bounds = false;
 };
 
 // One run of Ipopt from the store's start point, its answer in s.solution.
@@ -352,6 +361,7 @@ int run_ipopt(Model& m, pKSmodel handle, ModelStore& s, bool rescaled, IpoptRun&
     options->SetStringValue("sb", "yes");
     options->SetStringValue("hessian_approximation", nlp->exact_hessian() ? "exact" : "limited-memory");
     options->SetNumericValue("tol", 1e-9);
+    if (run.exact_bounds) options->SetNumericValue("bound_relax_factor", 0.0);
     if (rescaled) {
         options->SetStringValue("nlp_scaling_method", "user-scaling");
         options->SetIntegerValue("acceptable_iter", 0);
@@ -406,7 +416,7 @@ int run_ipopt(Model& m, pKSmodel handle, ModelStore& s, bool rescaled, IpoptRun&
             run.claims_optimum = true;
             const PointCheck check =
                 check_point(s, s.instructions->with_tapes(), nlp->context(), sol.primal, nlp->lambda());
-            run.confirmed = check.feasible && check.rows_complementary && check.stationary_at_scale &&
+                    run.confirmed = check.feasible && check.rows_complementary && check.stationary_at_scale &&
                             (check.columns_optimal || outcome == Ipopt::Solve_Succeeded) && along == AlongRay::Nothing;
             if (run.confirmed) sol.lp_status = is_convex(s) ? KS_STATUS_OPTIMAL : KS_STATUS_LOCAL_OPTIMAL;
             else sol.lp_status = run.feasible ? KS_STATUS_FEASIBLE : KS_STATUS_UNKNOWN;
@@ -629,6 +639,64 @@ int solve_held_at_bounds(Model& m, pKSmodel handle, ModelStore& s) {
     return KSERR_NONE;
 }
 
+// The objective at the answer owes much of its value to the answer's
+// breach of its rows, within Ipopt's loosened bounds: (X - 2) * Y at
+// X = 2 - 1e-8 falls without end as Y grows, so that a point far out is no
+// answer at all. The breach moved to a point that meets the rows exactly
+// must change the objective by no more than a share of its size (the
+// share the check allows a multiplier's product with its slack).
+bool objective_owes_breach(const ModelStore& s, const EvalContext& context) {
+    // A breach within rounding of the rows' numbers is none: at X = 2 in
+    // rounding, (X - 2) * Y is 0 either way.
+    constexpr double kRoundingBreach = 1e-14;
+    const Solution& sol = s.solution;
+    if (sol.primal.size() != static_cast<size_t>(s.columns()) || sol.activity.size() != static_cast<size_t>(s.rows()) ||
+        relative_violation(s, sol.primal, sol.activity, &context, kTermFeasibility, true) <= kRoundingBreach)
+        return false;
+    const double error = objective_error(s, context, sol.primal, base_error(s, context, sol.primal));
+    if (!(error > 0.0)) return false;
+    double size = 0.0;
+    if (s.instructions->with_tapes().tape(-1).term_size(sol.primal.data(), size, &context) != KSERR_NONE) size = 0.0;
+    // An objective of nothing in value and terms has no scale of its own:
+    // taken at unit size, as in the check.
+    const double scale = std::max(std::fabs(sol.lp_objective), std::isfinite(size) ? size : 0.0);
+    return error > kPointComplementarity * (scale > 0.0 ? scale : 1.0);
+}
+
+// An answer whose objective owes its breach of the rows (above) is solved
+// again from the start with the rows and bounds kept exactly; the new
+// answer stands when it is confirmed and owes nothing to a breach, or as
+// feasible where the first was not called optimal. Otherwise the first
+// stands, as feasible at best.
+int solve_with_exact_bounds(Model& m, pKSmodel handle, ModelStore& s, int rc) {
+    const int status = s.solution.lp_status;
+    const bool claimed = status == KS_STATUS_OPTIMAL || status == KS_STATUS_LOCAL_OPTIMAL;
+    if (rc != KSERR_NONE || (!claimed && status != KS_STATUS_FEASIBLE) ||
+        !objective_owes_breach(s, context_of(m, handle)))
+        return rc;
+    const Solution first = s.solution;
+    const int first_error_row = s.error_row;
+    IpoptRun exact;
+    exact.exact_bounds = true;
+    const int exact_rc = run_ipopt(m, handle, s, false, exact);
+    const int iterations = first.nlp_iterations + s.solution.nlp_iterations;
+    if (exact_rc == KSERR_INTERRUPTED || exact_rc == KSERR_TIME_LIMIT) {
+        s.solution.nlp_iterations = iterations;
+        return exact_rc;
+    }
+    const bool owes = objective_owes_breach(s, context_of(m, handle));
+    if (exact_rc == KSERR_NONE && ((exact.confirmed && !owes) || (exact.feasible && !claimed))) {
+        if (!exact.confirmed || owes) s.solution.lp_status = KS_STATUS_FEASIBLE;
+        s.solution.nlp_iterations = iterations;
+        return KSERR_NONE;
+    }
+    s.solution = first;
+    s.error_row = first_error_row;
+    s.solution.nlp_iterations = iterations;
+    if (claimed) s.solution.lp_status = KS_STATUS_FEASIBLE;
+    return KSERR_NONE;
+}
+
 }  // namespace
 
 int solve_on_ipopt(Model& m, pKSmodel handle, ModelStore& s, int* status) {
@@ -671,6 +739,7 @@ int solve_on_ipopt(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     if (s.solution.lp_status == KS_STATUS_NUMERICAL_ERROR && rc == KSERR_NONE) rc = solve_held_at_bounds(m, handle, s);
     if (s.solution.lp_status == KS_STATUS_LOCAL_INFEASIBLE && rc == KSERR_NONE)
         rc = recheck_local_infeasibility(m, handle, s);
+    rc = solve_with_exact_bounds(m, handle, s, rc);
     if (status != nullptr) *status = s.solution.lp_status;
     return rc;
 }

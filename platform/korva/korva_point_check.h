@@ -15,12 +15,16 @@ struct InstructionModel;
 struct EvalContext;
 
 // Tolerances of the check, each relative to the magnitude of the numbers it
-// compares (at least 1): of a row or column bound; of the terms a reduced
-// cost sums; of the objective, for the product of a multiplier and a slack
-// (the nonlinear solver's own complementarity tolerance at unit scale).
+// compares: of a row (its bound or terms) or column bound (at least 1); of
+// the terms a reduced cost sums; of the objective, for the product of a
+// multiplier and a slack (the nonlinear solver's own complementarity
+// tolerance at unit scale).
 constexpr double kPointFeasibility = 1e-6;
 constexpr double kPointStationarity = 1e-6;
 constexpr double kPointComplementarity = 1e-4;
+// The share of a sum's terms its rounding may leave (a few thousand units
+// in the last place).
+constexpr double kRoundingShare = 1e-12;
 // A row's violation within this share of the size of its terms at the point
 // is the solver's own doing: Ipopt relaxes each column bound by 1e-8 of its
 // magnitude and moves its answer back onto the bound, so that a row through
@@ -32,8 +36,10 @@ struct PointCheck {
     // bound's magnitude.
     bool feasible = false;
     // Every row's multiplier has the sign of the side its row is held at
-    // and vanishes where the row is slack: each product of a multiplier and
-    // its row's slack within kPointComplementarity of the objective's magnitude.
+    // and vanishes where the row is slack: a multiplier of a row away from
+    // its side (beyond kPointFeasibility of the row's size), or of the
+    // other sign, is taken as 0 throughout, so that the reduced costs
+    // below decide.
     bool rows_complementary = false;
     // Every column's reduced cost (the objective's gradient less the rows'
     // share) is 0 within kPointStationarity of the terms it sums, or leans on
@@ -42,7 +48,8 @@ struct PointCheck {
     // Every column strictly between its bounds has a reduced cost that,
     // times the column's magnitude, is within kPointComplementarity of the
     // objective's magnitude: stationary at the column's own scale, which a
-    // solver's absolute tolerance does not see for a column of 1E8.
+    // solver's absolute tolerance does not see for a column of 1E8 nor for
+    // an objective in millionths.
     bool stationary_at_scale = false;
 };
 
@@ -59,9 +66,23 @@ PointCheck check_point(const ModelStore& s, const InstructionModel& im, const Ev
 // size of the row's own terms at x (Expression::term_size) as a share
 // (kTermFeasibility unless given) of that size: a row that cancels terms of
 // 4E10 to meet its right-hand side of 1 is met to no better than the
-// solver's tolerances on those terms. The context evaluates the user
-// function (without it, rows that call it are weighed by their bounds alone).
+// solver's tolerances on those terms. At its own scale (own_scale), a row
+// whose terms are known is weighed by its bound and terms alone, without
+// the floor of 1. The context evaluates the user function (without it,
+// rows that call it are weighed by their bounds alone).
 double relative_violation(const ModelStore& s, const std::vector<double>& x, const std::vector<double>& activity,
-                          const EvalContext* context = nullptr, double term_share = kTermFeasibility);
+                          const EvalContext* context = nullptr, double term_share = kTermFeasibility,
+                          bool own_scale = false);
+
+// How far each column of base may lie from a point that meets every row
+// exactly: a row the base breaks is met by moving one of its columns by the
+// excess over that column's slope in the row. All 0 where the base meets
+// every row.
+std::vector<double> base_error(const ModelStore& s, const EvalContext& context, const std::vector<double>& base);
+
+// How much of the objective's value at x the error of a base (base_error)
+// could account for: its slopes at x times each column's error.
+double objective_error(const ModelStore& s, const EvalContext& context, const std::vector<double>& x,
+                       const std::vector<double>& error);
 
 }  // namespace korva

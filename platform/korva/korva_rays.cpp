@@ -242,7 +242,7 @@ bool meets_model(const ModelStore& s, const EvalContext& context, const std::vec
     if (evaluate_model(s, context, x, objective, activity) != KSERR_NONE || !std::isfinite(objective)) return false;
     for (int j = 0; j < s.columns(); ++j)
         if (s.column_types[j] != 'C' && x[j] != std::round(x[j])) return false;
-    return relative_violation(s, x, activity, &context, term_share) <= kPointFeasibility;
+    return relative_violation(s, x, activity, &context, term_share, true) <= kPointFeasibility;
 }
 
 // Along the ray a row may be broken by no more than rounding in its terms:
@@ -645,42 +645,6 @@ bool growing_ray(const ModelStore& s, const EvalContext& context, const std::vec
 }
 
 namespace {
-
-// How far each column of base may lie from a point that meets every row
-// exactly: a row the base breaks (within the tolerance it was taken at) is
-// met by moving one of its columns by the excess over that column's slope
-// in the row. All 0 where the base meets every row.
-std::vector<double> base_error(const ModelStore& s, const EvalContext& context, const std::vector<double>& base) {
-    const InstructionModel& im = s.instructions->with_tapes();
-    std::vector<double> error(base.size(), 0.0), g;
-    for (int i = 0; i < im.constraints; ++i) {
-        const Expression& row = im.tape(i);
-        double value = 0.0;
-        if (row.gradient(base.data(), value, g, &context) != KSERR_NONE) continue;
-        const double activity = value - im.constant(i);
-        const double excess = std::max(is_infinite(s.row_lower[i]) ? 0.0 : s.row_lower[i] - activity,
-                                       is_infinite(s.row_upper[i]) ? 0.0 : activity - s.row_upper[i]);
-        if (!(excess > 0.0)) continue;
-        for (size_t k = 0; k < g.size(); ++k)
-            if (g[k] != 0.0) {
-                const size_t c = static_cast<size_t>(row.columns[k]);
-                error[c] = std::max(error[c], excess / std::fabs(g[k]));
-            }
-    }
-    return error;
-}
-
-// How much of the objective's value at x the base's error could account
-// for: its slopes at x times each column's error (base_error).
-double objective_error(const ModelStore& s, const EvalContext& context, const std::vector<double>& x,
-                       const std::vector<double>& error) {
-    const Expression& f = s.instructions->with_tapes().tape(-1);
-    double value = 0.0, sum = 0.0;
-    std::vector<double> g;
-    if (f.gradient(x.data(), value, g, &context) != KSERR_NONE) return std::numeric_limits<double>::infinity();
-    for (size_t k = 0; k < g.size(); ++k) sum += std::fabs(g[k]) * error[static_cast<size_t>(f.columns[k])];
-    return std::isfinite(sum) ? sum : std::numeric_limits<double>::infinity();
-}
 
 // The points along d from base (see follow_ray).
 AlongRay follow_direction(const ModelStore& s, const EvalContext& context, const std::vector<double>& base,

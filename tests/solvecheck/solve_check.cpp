@@ -108,9 +108,10 @@ namespace {
 // smallest big M.)
 // Units family: "units_qp", convex QPs in other units (a mean-variance model
 // in dollars ends far above its optimum; random ones with columns times 1e-6
-// or 1e3 end locally infeasible or at another objective), and
-// "units_product_at_bound", a product with a column at its bound (called
-// unbounded at its own units), are mended on their own branches;
+// or 1e3 end locally infeasible or at another objective), is mended on its
+// own branch ("units_product_at_bound", a product with a column at its
+// bound, was here until the local check judged its tolerances in the
+// model's own units);
 // "units_integer_rows", integer models with their rows times 1e-6 (some
 // 0-1 models with sets end "Feasible" or short of their optimum: the
 // integer search leaves rows in their units, as rows balanced about 1 hid
@@ -130,8 +131,8 @@ namespace {
 // search keeps such columns in their units, since one scaled by its rows'
 // sizes was left off where turning it on was optimal), waits for its own:
 // till then the family keeps those columns in their units.
-const std::set<std::string> kAwaitingFix = {"units_qp", "units_product_at_bound", "units_integer_rows",
-                                            "units_lp_rows_with_columns", "units_semicontinuous_columns"};
+const std::set<std::string> kAwaitingFix = {"units_qp", "units_integer_rows", "units_lp_rows_with_columns",
+                                            "units_semicontinuous_columns"};
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
@@ -2260,7 +2261,7 @@ std::vector<std::pair<Model, UnitFactors>> units_shapes() {
   {
     // MIN = X*Y + X; X + Y >= 5; X <= 4: 0 at X = 0.
     Model m = regression("product_at_bound", Kind::Nonlinear, false, {col("X", 0, 4), col("Y", 0, kInf)}, {1, 0},
-                         {{"LOW", {{0, 1}, {1, 1}}, '>', 5}}, 0, {}, "units_product_at_bound", {{0, 1, 1}});
+                         {{"LOW", {{0, 1}, {1, 1}}, '>', 5}}, 0, {}, {}, {{0, 1, 1}});
     v.push_back({m, units(m, 1e6, 1e-3, 1e-5, "rows x1e6, columns x1e-3, objective x1e-5")});
   }
   return v;
