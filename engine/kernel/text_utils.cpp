@@ -283,12 +283,16 @@ UNIT FILE_OPEN(const char* name, const char* mode) {
 
 UNIT FILE_OPEN_READ_WAITING(const char* name, const std::function<bool()>& stop, bool& stopped) {
     stopped = false;
-    struct stat info {};
-    if (::stat(name, &info) != 0 || !S_ISFIFO(info.st_mode)) return FILE_OPEN(name, "rt");
     // Opened without waiting for a writer; a writer that has not come yet
-    // neither makes it readable nor hangs it up.
+    // neither makes it readable nor hangs it up. (The type is that of what
+    // was opened, not of the name a moment before.)
     const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return 0;
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISFIFO(info.st_mode)) {
+        if (fd >= 0) ::close(fd);
+        return FILE_OPEN(name, "rt");
+    }
+    // (Before a writer comes, a read finds the end at once: it waits here.)
     for (;;) {
         pollfd wait{fd, POLLIN, 0};
         const int ready = ::poll(&wait, 1, 100);
@@ -298,15 +302,36 @@ UNIT FILE_OPEN_READ_WAITING(const char* name, const std::function<bool()>& stop,
             return 0;
         }
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    FILE* f = ::fdopen(fd, "r");
-    if (f == nullptr) {
-        ::close(fd);
+    // The whole text is read here, every wait polled so that Ctrl-C ends it
+    // (a writer that sends half a line and keeps the pipe open would hold a
+    // blocking read for ever), into an unnamed file the reader then takes.
+    FILE* text = std::tmpfile();
+    bool whole = text != nullptr;
+    char buffer[65536];
+    while (whole) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            whole = std::fwrite(buffer, 1, static_cast<size_t>(n), text) == static_cast<size_t>(n);
+            continue;
+        }
+        if (n == 0) break;  // every writer has closed it
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) {
+            whole = false;
+            break;
+        }
+        pollfd wait{fd, POLLIN, 0};
+        if (::poll(&wait, 1, 100) < 0 && errno != EINTR) whole = false;
+        else if ((stopped = stop())) whole = false;
+    }
+    ::close(fd);
+    if (!whole || std::fflush(text) != 0 || std::fseek(text, 0, SEEK_SET) != 0) {
+        if (text != nullptr) std::fclose(text);
         return 0;
     }
-    forget_line_progress(f);
-    skip_byte_order_mark(f);
-    return reinterpret_cast<UNIT>(f);
+    forget_line_progress(text);
+    skip_byte_order_mark(text);
+    return reinterpret_cast<UNIT>(text);
 }
 
 UNIT FILE_OPEN_IN_PLACE(const char* name, const char* mode) {

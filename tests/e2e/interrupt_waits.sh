@@ -30,6 +30,9 @@
 #              locked; needs the SQLite ODBC driver and sqlite3, else skipped
 #   file_pipe  @FILE of a named pipe that nobody writes (its open waits for
 #              the writer)
+#   file_pipe_half_line
+#              @FILE of a named pipe whose writer sends half a line and
+#              keeps it open (the read waits for the rest)
 #   prompt     praxo waiting for its next command: the run ends with exit
 #              status 130 at once, while the pipe it reads stays open
 #   prompt_after_lp, prompt_after_mip, prompt_after_minlp
@@ -133,8 +136,12 @@ case $case_name in
     wait_for locked || { echo "FAIL: the database was not locked"; exit 1; }
     commands="MODEL:\nSETS:\nS /1/: X;\nENDSETS\nCALC:\nX = @ODBC( 'LOCKED', 'S', 'X');\nENDCALC\nEND\nTERSE\nGO\n"
     ;;
-  file_pipe)
+  file_pipe | file_pipe_half_line)
     mkfifo "$tmp/members"
+    if [ "$case_name" = file_pipe_half_line ]; then
+      (exec 5> "$tmp/members"; printf 'A B' >&5; exec sleep 600) &
+      holder=$!
+    fi
     commands="MODEL:\nSETS:\nS /@FILE( members)/: X;\nENDSETS\nMAX = @SUM( S: X);\nEND\nTERSE\nGO\n"
     ;;
   prompt)
