@@ -518,7 +518,7 @@ bool convex_quadratic(const RowAnalysis& parts, int sense) {
         else q[a * k + b] += v, q[b * k + a] += v;
         largest = std::max(largest, std::fabs(v));
     }
-    const double margin = 1e-9 * k * std::max(1.0, largest);
+    const double margin = 1e-9 * k * largest;  // in the matrix's own units
     for (int j = 0; j < k; ++j) {
         double d = q[j * k + j] + margin;
         for (int p = 0; p < j; ++p) d -= q[j * k + p] * q[j * k + p];
