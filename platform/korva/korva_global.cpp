@@ -584,8 +584,9 @@ private:
             if (!is_infinite(lower_[j])) within[j] = std::max(within[j], lower_[j]);
             if (!is_infinite(upper_[j])) within[j] = std::min(within[j], upper_[j]);
         }
-        if (within != x && evaluate(within, objective, violation) && violation <= feasibility_) x = std::move(within);
-        if (!evaluate(x, objective, violation) || violation > feasibility_) return false;
+        const bool pulled_in = within != x && evaluate(within, objective, violation) && violation <= feasibility_;
+        if (pulled_in) x = std::move(within);
+        else if (!evaluate(x, objective, violation) || violation > feasibility_) return false;
         if (has_incumbent_ && objective >= incumbent_) return false;
         has_incumbent_ = true;
         incumbent_ = objective;

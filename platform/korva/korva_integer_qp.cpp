@@ -159,8 +159,11 @@ bool is_convex_integer_qp(pKSmodel handle, const ModelStore& s) {
 // diagonal where one common share keeps only its least eigenvalue. The
 // share is left as it came when the rest does not stay semidefinite in
 // rounded arithmetic.
+// Columns of a block whose share is raised (each pass costs k^3; with the
+// rows' squares added its coupled terms become dense).
+constexpr int kLargestRaised = 400;
+
 void raise_share(const std::vector<double>& a, int k, std::vector<double>& share) {
-    constexpr int kLargestRaised = 400;  // columns of a block (each pass costs k^3)
     constexpr int kPasses = 4;
     constexpr double kStep = 0.9;
     if (k > kLargestRaised) return;
@@ -361,12 +364,11 @@ Objective split_objective(const ModelStore& s) {
         std::vector<Objective::RowSquare> added;
         std::vector<double> raised(a);
         double largest = 0.0;
-        {
+        if (k <= kLargestRaised) {
             std::vector<double> eigen(a), eigenvalues(k);
             if (LAPACKE_dsyev(LAPACK_ROW_MAJOR, 'N', 'L', k, eigen.data(), k, eigenvalues.data()) == 0)
                 largest = eigenvalues.back();
         }
-        constexpr int kLargestRaised = 400;  // columns: the block's coupled terms become dense
         for (int i = 0; i < s.rows() && k <= kLargestRaised && std::isfinite(largest) && largest > 0.0; ++i) {
             const auto& row = equalities[i];
             if (row.empty() || !std::all_of(row.begin(), row.end(), [&](const auto& t) { return at[t.first] >= 0; }))
