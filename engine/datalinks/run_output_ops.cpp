@@ -745,12 +745,6 @@ void COUNT_OUTPUT_OPS(WORKWORD* work, PRXTYPE& st, int32_t& values, int32_t& res
 
 void RUN_OUTPUT_OPS(WORKWORD* work, PRXTYPE& st, int32_t& status, OutputOps which) {
     status = 0;
-    if (which == OutputOps::kWithoutValues) {
-        // Nothing to run: no progress bar, no blank line.
-        int32_t values = 0, results = 0;
-        COUNT_OUTPUT_OPS(work, st, values, results);
-        if (results == 0) return;
-    }
     release_items(st);
     st.SHOWERRLIN = 1;
     st.ERRLINE = 0;

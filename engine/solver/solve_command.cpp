@@ -81,10 +81,11 @@ bool no_report_status(const PRXTYPE& st) {
 // reads, texts, set members, data) run all the same, with this run's
 // figures; the line then says that those of values did not.
 void hold_output_ops(WORKWORD* work, PRXTYPE& st, bool generated) {
-    int32_t status = 0;
-    RUN_OUTPUT_OPS(work, st, status, OutputOps::kWithoutValues);
     int32_t held = 0, ran = 0;
     COUNT_OUTPUT_OPS(work, st, held, ran);
+    // (nothing to run: no progress bar, no blank line)
+    int32_t status = 0;
+    if (ran > 0) RUN_OUTPUT_OPS(work, st, status, OutputOps::kWithoutValues);
     if (held < 1 || st.TERSEO >= 2) return;
     // The line fits the default line length.
     const std::string line =
