@@ -69,74 +69,30 @@ double own_size_exponent(const ColumnEntries& entries, int j, double lower, doub
     return std::fabs(e) > kNearUnitExponent ? e : 0.0;
 }
 
-// The exponent that brings row i toward unit size where all its numbers
-// (coefficients, with the columns' exponents g, and nonzero finite bounds)
-// lie 2^12 or more from 1 on the same side: the smallest of them into
-// [1, 2) for a row of large numbers, the largest for one of small numbers.
-// So no number of the row crosses 1 and none falls below it: a big-M row
-// (x - 1e12 y <= 0) keeps its small coefficient as it is, and a row of
-// millionths is judged as its units of one would be. 0 otherwise, and for
-// a row without coefficients (its bounds alone, 0 <= -1e-19 say, are
-// rounding left by the presolve).
-double far_row_exponent(double lo, double hi, double row_lower, double row_upper) {
-    if (!(lo <= hi)) return 0.0;
-    for (double b : {row_lower, row_upper})
-        if (!none(b) && b != 0.0) lo = std::min(lo, log2_of(b)), hi = std::max(hi, log2_of(b));
-    if (lo >= kNearUnitExponent) return -std::floor(lo);
-    if (hi <= -kNearUnitExponent) return -std::floor(hi);
-    return 0.0;
-}
-
-// Columns by their own size and rows far from unit size toward it
-// (UnitsChoice::columns_by_own_size): r and g receive the exponents. A
-// column keeps its units where its coefficients would end further from 1
-// than they are, with the rows' exponents (a row X <= 1e-12 holds its size
-// in the row, not in the column, where rows keep theirs).
-void own_sizes(int rows, int columns, const ColumnEntries& entries, const double* objective,
-               const double* column_lower, const double* column_upper, const double* row_lower,
-               const double* row_upper, const UnitsChoice& choice, const std::vector<bool>& scalable,
-               std::vector<double>& r, std::vector<double>& g) {
+// Columns by their own size (UnitsChoice::columns_by_own_size): g
+// receives the exponents. A column keeps its units where its coefficients
+// would end further from 1 than they are (a row X <= 1e-12 holds its size in
+// the row, not in the column, since rows keep theirs).
+void own_sizes(int columns, const ColumnEntries& entries, const double* column_lower, const double* column_upper,
+               const double* row_lower, const double* row_upper, const UnitsChoice& choice,
+               const std::vector<bool>& scalable, std::vector<double>& g) {
+    // The middle exponent of column j's coefficients.
+    auto middle = [&](int j) {
+        double l = HUGE_VAL, h = -HUGE_VAL;
+        entries(j, [&](int, double a) {
+            if (a == 0.0 || !std::isfinite(a)) return;
+            l = std::min(l, log2_of(a)), h = std::max(h, log2_of(a));
+        });
+        return l <= h ? (l + h) / 2 : 0.0;
+    };
     for (int j = 0; j < columns; ++j) {
         if (!scalable[j]) continue;
         g[j] = own_size_exponent(entries, j, column_lower[j], column_upper[j], row_lower, row_upper);
         if (std::fabs(g[j]) <= choice.columns_kept_within) g[j] = 0.0;
+        if (g[j] == 0.0) continue;
+        const double before = middle(j);
+        if (std::fabs(before + g[j]) > std::max(std::fabs(before), kNearUnitExponent)) g[j] = 0.0;
     }
-    std::vector<double> lo(rows), hi(rows);
-    auto rows_pass = [&]() {
-        if (!choice.rows) return;
-        std::fill(lo.begin(), lo.end(), HUGE_VAL);
-        std::fill(hi.begin(), hi.end(), -HUGE_VAL);
-        for (int j = 0; j < columns; ++j)
-            entries(j, [&](int i, double a) {
-                if (a == 0.0 || !std::isfinite(a)) return;
-                lo[i] = std::min(lo[i], log2_of(a) + g[j]), hi[i] = std::max(hi[i], log2_of(a) + g[j]);
-            });
-        for (int i = 0; i < rows; ++i) r[i] = far_row_exponent(lo[i], hi[i], row_lower[i], row_upper[i]);
-    };
-    // The middle exponent of column j's coefficients, with the exponents
-    // given (none: as they are).
-    auto middle = [&](int j, bool scaled) {
-        double l = HUGE_VAL, h = -HUGE_VAL;
-        entries(j, [&](int i, double a) {
-            if (a == 0.0 || !std::isfinite(a)) return;
-            const double e = log2_of(a) + (scaled ? r[i] + g[j] : 0.0);
-            l = std::min(l, e), h = std::max(h, e);
-        });
-        return l <= h ? (l + h) / 2 : 0.0;
-    };
-    // A column kept in its units changes the rows' exponents, which may
-    // keep another: a few rounds settle it.
-    for (int round = 0; round < 3; ++round) {
-        rows_pass();
-        bool kept = false;
-        for (int j = 0; j < columns; ++j) {
-            if (g[j] == 0.0) continue;
-            const double before = middle(j, false), after = middle(j, true);
-            if (std::fabs(after) > std::max(std::fabs(before), kNearUnitExponent)) g[j] = 0.0, kept = true;
-        }
-        if (!kept) return;
-    }
-    rows_pass();
 }
 
 Units choose(int rows, int columns, const ColumnEntries& entries, const double* objective,
@@ -187,8 +143,7 @@ Units choose(int rows, int columns, const ColumnEntries& entries, const double* 
         return moved;
     };
     if (choice.columns_by_own_size) {
-        own_sizes(rows, columns, entries, objective, column_lower, column_upper, row_lower, row_upper, choice,
-                  scalable, r, g);
+        own_sizes(columns, entries, column_lower, column_upper, row_lower, row_upper, choice, scalable, g);
         for (int j = 0; j < columns; ++j)
             entries(j, [&](int, double a) { has_entries[j] = has_entries[j] || (a != 0.0 && std::isfinite(a)); });
     } else {

@@ -49,10 +49,10 @@ struct UnitsChoice {
     // and its rows' right-hand sides over its coefficients tell it, and only
     // a size beyond about 4e3 either way counts. A column written in
     // millionths or billions comes back to unit size, and a big-M
-    // coefficient stays as large beside the others in its row. With rows,
-    // a row is scaled only where all its numbers lie beyond about 4e3 on one
-    // side of 1, toward it and no further (false: rows and columns balanced
-    // on their coefficients).
+    // coefficient stays as large beside the others in its row. Rows keep
+    // their units (rows brought toward unit size beside such columns ended
+    // a public test LP "optimal" short of its optimum). False: rows and
+    // columns balanced on their coefficients.
     bool columns_by_own_size = false;
     // With columns_by_own_size: columns whose own size lies within 2 to this
     // power of 1 keep their units (at least the 2^12 above).

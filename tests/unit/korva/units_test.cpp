@@ -140,22 +140,14 @@ TEST(Units, RowsToUnitSizeScalesRowsOnly) {
 // or its largest, into [1, 2)); a big-M row and rows near unit size keep
 // their units; a column in no row leaves the objective's units to the
 // others.
-TEST(Units, OwnSizeBringsOnlyRowsFarFromOneTowardIt) {
+TEST(Units, OwnSizeKeepsRowsAndTakesTheObjectiveFromColumnsInRows) {
     korva::UnitsChoice choice;
     choice.columns_by_own_size = true;
     const ModelStore base = small_lp();
-    struct Case {
-        std::vector<double> rows;
-        std::vector<double> expected;  // the rows' factors
-    } cases[] = {
-        {{1.0, 1.0}, {1.0, 1.0}},
-        {{1e-6, 1.0}, {std::ldexp(1.0, 18), 1.0}},  // x + y <= 4 in millionths: largest 4e-6 into [1, 2)
-        {{1.0, 1e9}, {1.0, std::ldexp(1.0, -29)}},  // x + 3y + z <= 6 in billions: smallest 1e9 into [1, 2)
-        {{1e3, 1e-3}, {1.0, 1.0}},                  // within 2^12 of 1
-    };
-    for (const Case& c : cases) {
-        const Units u = korva::choose_units(in_other_units(base, c.rows, {1.0, 1.0, 1.0}, 1.0), choice);
-        for (int i = 0; i < 2; ++i) EXPECT_EQ(u.row.at(i), c.expected[i]) << c.rows[0] << " " << c.rows[1];
+    // Rows in millionths or billions keep their units.
+    for (const std::vector<double>& rows : {std::vector<double>{1e-6, 1.0}, std::vector<double>{1.0, 1e9}}) {
+        const Units u = korva::choose_units(in_other_units(base, rows, {1.0, 1.0, 1.0}, 1.0), choice);
+        for (int i = 0; i < 2; ++i) EXPECT_EQ(u.row.empty() ? 1.0 : u.row.at(i), 1.0) << rows[0] << " " << rows[1];
     }
     // x - 1e12 y <= 0: the big M's row keeps its units.
     ModelStore big_m = small_lp();
