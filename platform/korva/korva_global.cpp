@@ -1116,27 +1116,29 @@ int GlobalSearch::run(int* status) {
     sol.has_mip = true;
     sol.mip_status = st;
     sol.mip_bound = sol.global_bound;
+    // The point reported with its objective, rows and violation: the best
+    // point found, or without one the origin, whose violation then shows
+    // that it is no answer.
+    const std::vector<double> reported = has_incumbent_ ? incumbent_x_ : std::vector<double>(n, 0.0);
+    double objective = 0.0;
+    im_.tape(-1).evaluate(reported.data(), objective, &context_);
+    sol.primal = reported;
+    sol.mip_primal = reported;
+    sol.activity.assign(s_.rows(), 0.0);
+    for (int i = 0; i < s_.rows(); ++i) {
+        double g = 0.0;
+        im_.tape(i).evaluate(reported.data(), g, &context_);
+        sol.activity[i] = g - im_.constant(i);
+    }
+    sol.mip_activity = sol.activity;
+    sol.lp_objective = sol.mip_objective = objective;
+    double ignored = 0.0, violation = 0.0;
+    evaluate(reported, ignored, violation);
+    sol.lp_infeasibility = sol.mip_infeasibility = violation;
     if (has_incumbent_) {
-        double objective = 0.0;
-        im_.tape(-1).evaluate(incumbent_x_.data(), objective, &context_);
-        sol.primal = incumbent_x_;
-        sol.mip_primal = incumbent_x_;
-        sol.activity.assign(s_.rows(), 0.0);
-        for (int i = 0; i < s_.rows(); ++i) {
-            double g = 0.0;
-            im_.tape(i).evaluate(incumbent_x_.data(), g, &context_);
-            sol.activity[i] = g - im_.constant(i);
-        }
-        sol.mip_activity = sol.activity;
-        sol.lp_objective = sol.mip_objective = sol.global_objective = objective;
-        double ignored = 0.0, violation = 0.0;
-        evaluate(incumbent_x_, ignored, violation);
-        sol.lp_infeasibility = sol.mip_infeasibility = violation;
+        sol.global_objective = objective;
         sol.has_incumbent = true;
         take_duals_at_incumbent(integer);
-    } else {
-        sol.primal.assign(n, 0.0);
-        sol.activity.assign(s_.rows(), 0.0);
     }
     settle_unused_columns(s_);
     sol.elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
