@@ -488,6 +488,22 @@ int32_t set_positions(WORKWORD* work, PRXTYPE& st, int32_t s) {
     return get_int(work, st, st.SETIXBEGH, s + 1) - get_int(work, st, st.SETIXBEGH, s);
 }
 
+// The entries of one listed object: one column, or a derived set one per
+// index position (a primitive set one of its own).
+void add_entries(WORKWORD* work, PRXTYPE& st, int32_t o, int32_t k, int32_t coltype, std::vector<Entry>& entries) {
+    if (k != 12) {
+        entries.push_back({o, k, o, coltype});
+        return;
+    }
+    const int32_t d = set_positions(work, st, o);
+    if (d == 0) {
+        entries.push_back({o, 12, o, 4});
+        return;
+    }
+    for (int32_t j = 1; j <= d; ++j)
+        entries.push_back({get_int(work, st, st.IXSETLSTH, get_int(work, st, st.SETIXBEGH, o) + j - 1), 12, o, 5});
+}
+
 // The statement's literals resolved by SSARGS over the entries: the
 // workbook and the ranges. SSARGS's status.
 int32_t resolve(WORKWORD* work, PRXTYPE& st, bool input, const std::vector<Entry>& entries,
@@ -564,20 +580,7 @@ int32_t SHEET_INPUT(WORKWORD* work, PRXTYPE& st, const std::vector<int32_t>& obj
     if (too_long(texts)) return ERR_INVALID_ARGUMENT_LIST_OLE;
     // One entry per column: a derived set one per index position.
     std::vector<Entry> entries;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        const int32_t o = objects[i], k = kinds[i];
-        if (k != 12) {
-            entries.push_back({o, k, o, 3});
-            continue;
-        }
-        const int32_t d = set_positions(work, st, o);
-        if (d == 0) {
-            entries.push_back({o, 12, o, 4});
-            continue;
-        }
-        for (int32_t j = 1; j <= d; ++j)
-            entries.push_back({get_int(work, st, st.IXSETLSTH, get_int(work, st, st.SETIXBEGH, o) + j - 1), 12, o, 5});
-    }
+    for (size_t i = 0; i < objects.size(); ++i) add_entries(work, st, objects[i], kinds[i], 3, entries);
     std::vector<std::string> lits;
     int32_t groups = 0;
     switch (resolve(work, st, true, entries, texts, lits, groups)) {
@@ -751,17 +754,7 @@ int32_t SHEET_OUTPUT(WORKWORD* work, PRXTYPE& st, const std::vector<int32_t>& ob
             return ERR_UNEXPECTED;
         }
         names.push_back(name);
-        if (k != 12) {
-            entries.push_back({o, k, o, 0});
-            continue;
-        }
-        const int32_t d = set_positions(work, st, o);
-        if (d == 0) {
-            entries.push_back({o, 12, o, 4});
-            continue;
-        }
-        for (int32_t j = 1; j <= d; ++j)
-            entries.push_back({get_int(work, st, st.IXSETLSTH, get_int(work, st, st.SETIXBEGH, o) + j - 1), 12, o, 5});
+        add_entries(work, st, o, k, 0, entries);
     }
     std::vector<std::string> lits;
     int32_t groups = 0;
