@@ -184,6 +184,25 @@ int32_t write_text_output(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t bas
     return 0;
 }
 
+// The @WRITE statement that follows a link's words, evaluated into the
+// output item list (to_file: as for a file). stop: the word after it. The
+// run status of an evaluation that failed, else 0.
+int32_t evaluate_write_items(WORKWORD* work, PRXTYPE& st, ExecFrame& f, bool to_file, int32_t& stop) {
+    CMPACT(work, st);
+    refresh_code(work, st, f);
+    int32_t s = 0;
+    double aux = 0.0, result = 0.0;
+    const int32_t slots = f.nslots;
+    EVAL_EXPRESSION(work, st, f.code, f.IP + 4, f.IEND, slots > 0 ? &f.slot[1] : nullptr, slots, nullptr, stop,
+                    to_file ? 1 : 0, s, aux, result);
+    refresh_code(work, st, f);
+    if (s == 0) return 0;
+    release_output_items(st);
+    if (s == 8) ERRMSH(work, st, ERR_STACK_OVERFLOW_EXPRESSION_TOO);
+    SAVE_RUN_STATUS(work, st, *f.runstat);
+    return evaluator_status(s);
+}
+
 // "@TEXT(file [, 'A']) = @WRITE(...);": the @WRITE statement that follows
 // the link words is evaluated into the output item list, written as free
 // text, and skipped.
@@ -191,20 +210,8 @@ int32_t text_free_output(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t base
     std::vector<BLOCK_HANDLE> texts;
     for (int32_t pos = base; pos <= f.top; ++pos) texts.push_back(f.tag[pos] == TAG_TEXT ? f.index[pos] : 0);
     const bool to_file = a >= 1 && texts[0] > 0 && BLOCK_TEXT_LENGTH(work, st, texts[0]) > 0;
-    CMPACT(work, st);
-    refresh_code(work, st, f);
-    int32_t stop = 0, s = 0;
-    double aux = 0.0, result = 0.0;
-    const int32_t slots = f.nslots;
-    EVAL_EXPRESSION(work, st, f.code, f.IP + 4, f.IEND, slots > 0 ? &f.slot[1] : nullptr, slots, nullptr, stop,
-                    to_file ? 1 : 0, s, aux, result);
-    refresh_code(work, st, f);
-    if (s != 0) {
-        release_output_items(st);
-        if (s == 8) ERRMSH(work, st, ERR_STACK_OVERFLOW_EXPRESSION_TOO);
-        SAVE_RUN_STATUS(work, st, *f.runstat);
-        return evaluator_status(s);
-    }
+    int32_t stop = 0;
+    if (const int32_t s = evaluate_write_items(work, st, f, to_file, stop)) return s;
     // Resumes at the last word of the statement's row close.
     const int32_t status = write_text_output(work, st, f, base, a, nullptr, 0, stop - 1);
     release_output_items(st);
@@ -385,20 +392,8 @@ int32_t sheet_output(WORKWORD* work, PRXTYPE& st, ExecFrame& f, int32_t base, in
     const std::vector<std::string> texts = entry_texts(work, st, f, base, f.top);
     int32_t message = 0, resume = f.IP + 3 + 2 * b;
     if (b == 0) {
-        CMPACT(work, st);
-        refresh_code(work, st, f);
-        int32_t stop = 0, s = 0;
-        double aux = 0.0, result = 0.0;
-        const int32_t slots = f.nslots;
-        EVAL_EXPRESSION(work, st, f.code, f.IP + 4, f.IEND, slots > 0 ? &f.slot[1] : nullptr, slots, nullptr, stop, 1,
-                        s, aux, result);
-        refresh_code(work, st, f);
-        if (s != 0) {
-            release_output_items(st);
-            if (s == 8) ERRMSH(work, st, ERR_STACK_OVERFLOW_EXPRESSION_TOO);
-            SAVE_RUN_STATUS(work, st, *f.runstat);
-            return evaluator_status(s);
-        }
+        int32_t stop = 0;
+        if (const int32_t s = evaluate_write_items(work, st, f, true, stop)) return s;
         if (st.WRTITEMCNT >= 1) message = SHEET_OUTPUT_ITEMS(work, st, std::max(st.WRTPERREC, 1), texts);
         release_output_items(st);
         resume = stop - 1;
