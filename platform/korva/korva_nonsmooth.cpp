@@ -35,9 +35,10 @@ constexpr double kInf = kInfinity;
 // terms written as a chain) is loaded as it stands rather than risk the
 // stack of the thread that loads it.
 constexpr int kDeepestRow = 2000;
-// The largest argument magnitude a 0-1 form of a nonlinear model takes (see
-// Rewriter::switched); in a model for the global search, whose boxes fix each
-// 0-1 column at 0 or 1 exactly, the larger one.
+// The largest argument magnitude a 0-1 form of a nonlinear model takes, in
+// the units of the argument's constants (see Rewriter::switched); in a model
+// for the global search, whose boxes fix each 0-1 column at 0 or 1 exactly,
+// the larger one.
 constexpr double kLargestSwitched = 1e6;
 constexpr double kLargestSwitchedGlobal = 1e8;
 
@@ -83,9 +84,15 @@ public:
             if (!read(in_.row_starts[i], in_.row_lengths[i], in_.row_types[i], row)) return false;
             rows_.push_back(row);
         }
-        if (objective_.root >= 0) visit(objective_.root, in_.sense);
+        if (objective_.root >= 0) {
+            row_unit_ = unit_at_origin(objective_.root);
+            visit(objective_.root, in_.sense);
+        }
         for (size_t i = 0; i < rows_.size(); ++i)
-            if (rows_[i].root >= 0) visit(rows_[i].root, side_of_row(rows_[i].type));
+            if (rows_[i].root >= 0) {
+                row_unit_ = unit_at_origin(rows_[i].root);
+                visit(rows_[i].root, side_of_row(rows_[i].type));
+            }
         if (epigraphs_.empty() && switched_ == 0 && !simplified_) return false;
         write(out);
         rewrite.switched_terms = switched_;
@@ -517,11 +524,17 @@ private:
     // violation they cannot see (and their QP barrier stalls on it).
     bool switched(int id) {
         const Node node = nodes_[id];
+        // The limit counts in the units the arguments and their row are
+        // written in, read from their constant parts: an argument of 1e7
+        // beside constants of 1e6 (a model in dollars) is as sound as one of
+        // 10 beside 1.
+        double unit = row_unit_;
+        for (int a : node.kids) unit = std::max(unit, unit_at_origin(a));
         std::vector<Range> ranges;
         for (int a : node.kids) {
             ranges.push_back(range(a));
             const Range& r = ranges.back();
-            if (!r.finite() || std::max(std::fabs(r.lower), std::fabs(r.upper)) > largest_switched_) return false;
+            if (!r.finite() || std::max(std::fabs(r.lower), std::fabs(r.upper)) > largest_switched_ * unit) return false;
         }
         if (node.op == KSOP_ABS) {
             const Range a = ranges[0];
@@ -578,6 +591,12 @@ private:
 
     // ---- Start values of the 0-1 forms
 
+    // The magnitude of an expression's constant part (its value with every
+    // column at 0), at least 1.
+    double unit_at_origin(int id) const {
+        const double v = std::fabs(value(id, std::vector<double>(lower_.size(), 0.0)));
+        return std::isfinite(v) ? std::max(1.0, v) : 1.0;
+    }
     double value(int id, const std::vector<double>& x) const {
         Expression tape;
         const std::vector<int> words = words_of(id);
@@ -601,6 +620,7 @@ private:
     const NlpCode& in_;
     const bool binaries_;
     const double largest_switched_;
+    double row_unit_ = 1.0;  // unit_at_origin of the row (or objective) being visited
     const std::vector<double>& implied_lower_;
     const std::vector<double>& implied_upper_;
     std::vector<Node> nodes_;

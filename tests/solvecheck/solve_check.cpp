@@ -1736,7 +1736,8 @@ std::vector<std::string> check_big_m(const Model& m, const Report& rep, const st
 // S / 16 stay whole): bounds, centres and the arguments' constants times S,
 // each square divided by S; the columns free, their bounds rows of their
 // own. The terms' arguments then reach far beyond the linearization's big M
-// (1e5), and only the rows tell their range.
+// (1e5), and only the rows tell their range. The checker's tolerances count
+// in the model's unit, S.
 
 struct Affine {
   std::vector<long> a;  // per column
@@ -1789,8 +1790,10 @@ struct NonsmoothModel {
     for (const NonsmoothTerm& t : terms) v += t.at(x);
     return v;
   }
+  // The size of the model's numbers at x: a stretched model's constants and
+  // bounds are S times its twin's, and so is its unit.
   double scale(const std::vector<double>& x) const {
-    double s = 1;
+    double s = static_cast<double>(stretch);
     for (double v : x) s += std::fabs(v);
     return s * 10;
   }
@@ -1956,7 +1959,7 @@ std::vector<std::string> check_nonsmooth(const Model& m, const NonsmoothModel& n
     auto it = rep.vars.find(name);
     if (it == rep.vars.end()) return {"variable " + name + " missing from the report"};
     x[j] = it->second.first;
-    const double tol = 1e-6 * (1 + std::fabs(x[j]));
+    const double tol = 1e-6 * (static_cast<double>(nm.stretch) + std::fabs(x[j]));
     if (x[j] < nm.lo[j] - tol || x[j] > nm.hi[j] + tol) faults.push_back(name + " = " + fmt_num(x[j]) + " outside its bounds");
     if (nm.integer[j] && std::fabs(x[j] - std::round(x[j])) > 1e-5) faults.push_back(name + " = " + fmt_num(x[j]) + " is declared integer");
   }
