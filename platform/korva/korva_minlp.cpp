@@ -512,6 +512,9 @@ struct SearchEnd {
     // A relaxation ran past the integer columns' range (see
     // InstructionMinlp::watch_integer_range): nothing more is searched for.
     bool past_integer_range = false;
+    // The search's best bound in the model's sense (infinite: none), which
+    // an answer proven optimal within the gap reports as its objective.
+    double bound = -kInfinity;
 };
 
 // Takes x as the store's integer solution: integer columns rounded, the
@@ -697,6 +700,7 @@ int search_once(Model& m, pKSmodel handle, ModelStore& s, const BinaryExtension&
     };
     const double bound = ray ? -kInfinity : bb.bestBound() / minlp->search_unit();
     sol.mip_bound = std::isfinite(bound) && std::fabs(bound) < 1e29 ? s.sense * bound : s.sense * -kInfinity;
+    end.bound = sol.mip_bound;
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     const bool limit_hit = (seconds > 0.0 && elapsed >= seconds) || (nodes > 0 && sol.mip_nodes >= nodes);
     const int limit_code = seconds > 0.0 && elapsed >= seconds ? KSERR_TIME_LIMIT : KSERR_LIMIT_REACHED;
@@ -914,8 +918,10 @@ bool walk_proves_optimum(const ModelStore& s, const Walk& walk) {
 
 // Whether the integer solution the search calls optimal (or locally so)
 // stands: no neighbour is better (see walk_neighbours). A point the walk
-// improves on is kept as feasible.
-bool checked_answer(Model& m, pKSmodel handle, ModelStore& s, const BinaryExtension& extension, bool& ended) {
+// improves on is kept as feasible, unless the search's bound (convex
+// model) still holds it.
+bool checked_answer(Model& m, pKSmodel handle, ModelStore& s, const BinaryExtension& extension, double bound,
+                    bool& ended) {
     Solution& sol = s.solution;
     ended = false;
     const bool claims = sol.mip_status == KS_STATUS_OPTIMAL || sol.mip_status == KS_STATUS_LOCAL_OPTIMAL;
@@ -923,9 +929,19 @@ bool checked_answer(Model& m, pKSmodel handle, ModelStore& s, const BinaryExtens
         if (claims) sol.mip_status = KS_STATUS_UNKNOWN, sol.mip_bound = s.sense * -kInfinity;
         return false;
     }
+    const double claimed = sol.mip_objective;
     const Walk walk = walk_neighbours(m, handle, s, extension);
     ended = walk.ended;
     if (!walk.made || (!walk.moved && walk.settled)) return true;
+    // A convex model's search bound holds every whole point: a better
+    // neighbour of an answer that was within the optimality gap of it (the
+    // search stops there) is within it too, unless it passes the bound.
+    if (walk.moved && sol.mip_status == KS_STATUS_OPTIMAL && is_convex(s) && std::isfinite(bound) &&
+        !is_infinite(bound) && s.sense * sol.mip_objective < s.sense * claimed &&
+        s.sense * sol.mip_objective >= s.sense * bound - 1e-9 * (std::fabs(bound) + std::fabs(claimed))) {
+        sol.mip_bound = sol.mip_objective;
+        return true;
+    }
     sol.mip_status = KS_STATUS_FEASIBLE;
     sol.mip_bound = s.sense * -kInfinity;
     return false;
@@ -996,7 +1012,7 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
     drop_unfit_incumbent(s);
     bool ended = end.stopped || end.timed_out;
     const bool claimed = sol.mip_status == KS_STATUS_OPTIMAL || sol.mip_status == KS_STATUS_LOCAL_OPTIMAL;
-    const bool refuted = !ended && !ray && claimed && !checked_answer(m, handle, s, extension, ended);
+    const bool refuted = !ended && !ray && claimed && !checked_answer(m, handle, s, extension, end.bound, ended);
     if (!ended && !ray && !end.past_integer_range && worth_a_second_search(sol, rc, refuted)) {
         const Solution first = s.solution;
         const int first_rc = rc, first_error_row = s.error_row;
@@ -1011,7 +1027,7 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
         ended = end.stopped || end.timed_out;
         const bool second_claims = sol.mip_status == KS_STATUS_OPTIMAL || sol.mip_status == KS_STATUS_LOCAL_OPTIMAL;
         bool second_ended = false;
-        const bool confirmed = !ended && second_claims && checked_answer(m, handle, s, extension, second_ended);
+        const bool confirmed = !ended && second_claims && checked_answer(m, handle, s, extension, end.bound, second_ended);
         ended = ended || second_ended;
         const int iterations = first.nlp_iterations + sol.nlp_iterations, nodes = first.mip_nodes + sol.mip_nodes;
         if (!confirmed) {
