@@ -413,17 +413,7 @@ int32_t Workbook::open(const std::string& path) {
 
 bool Workbook::read_record(const std::string& formula) {
     written_.clear();
-    for (const std::string& part : split_areas(formula)) {
-        std::string sheet, rest;
-        bool has_sheet = false;
-        Area a;
-        if (!split_sheet(part, sheet, rest, has_sheet) || !has_sheet || (a.sheet = find_sheet(sheet)) < 0 ||
-            !parse_area(rest, a)) {
-            written_.clear();
-            return false;
-        }
-        written_.push_back(a);
-    }
+    if (parse_areas(formula, written_, true) != kOk) written_.clear();
     return !written_.empty();
 }
 
@@ -457,13 +447,23 @@ int32_t Workbook::find_sheet(const std::string& name) const {
     return -1;
 }
 
-int32_t Workbook::parse_areas(const std::string& formula, std::vector<Area>& areas) const {
+const DefinedName* Workbook::find_name(const std::string& name, int32_t sheet, bool workbook,
+                                      bool any_sheet) const {
+    for (int pass = 0; pass < 3; ++pass) {
+        if ((pass == 1 && !workbook) || (pass == 2 && !any_sheet)) continue;
+        for (const DefinedName& d : names_)
+            if ((pass == 2 || d.local_sheet == (pass == 0 ? sheet : -1)) && same_text(d.name, name)) return &d;
+    }
+    return nullptr;
+}
+
+int32_t Workbook::parse_areas(const std::string& formula, std::vector<Area>& areas, bool sheet_named) const {
     std::string f = trim(formula);
     if (!f.empty() && f[0] == '=') f.erase(0, 1);
     for (const std::string& part : split_areas(f)) {
         std::string sheet, rest;
         bool has_sheet = false;
-        if (!split_sheet(part, sheet, rest, has_sheet)) return kNoRange;
+        if (!split_sheet(part, sheet, rest, has_sheet) || (sheet_named && !has_sheet)) return kNoRange;
         Area a;
         a.sheet = has_sheet ? find_sheet(sheet) : 0;
         if (a.sheet < 0 || !parse_area(rest, a)) return kNoRange;
@@ -478,20 +478,13 @@ int32_t Workbook::resolve(const std::string& range, Area& area) const {
     std::string sheet, rest;
     bool has_sheet = false;
     if (!split_sheet(text, sheet, rest, has_sheet)) return kNoRange;
-    const DefinedName* found = nullptr;
     int32_t sheet_index = 0;
     if (has_sheet) {
         sheet_index = find_sheet(sheet);
         if (sheet_index < 0) return kNoRange;
-        for (const DefinedName& n : names_)
-            if (n.local_sheet == sheet_index && same_text(n.name, rest)) found = &n;
-    } else {
-        for (const DefinedName& n : names_)
-            if (n.local_sheet < 0 && same_text(n.name, rest)) found = &n;
-        if (!found)
-            for (const DefinedName& n : names_)
-                if (!found && same_text(n.name, rest)) found = &n;
     }
+    const DefinedName* found =
+        has_sheet ? find_name(rest, sheet_index, false, false) : find_name(rest, -1, true, true);
     if (found) {
         std::vector<Area> areas;
         if (parse_areas(found->formula, areas) != kOk) return kNoRange;
@@ -1212,12 +1205,7 @@ bool Workbook::references_stale(const std::string& t, int32_t sheet, int32_t dro
                 return true;
         } else if (!part || !a.has_row || !a.has_column) {
             // A defined name: the sheet's own, then the workbook's.
-            const DefinedName* found = nullptr;
-            for (const DefinedName& d : names_)
-                if (d.local_sheet == target && same_text(d.name, w)) found = &d;
-            if (!qualified)
-                for (const DefinedName& d : names_)
-                    if (!found && d.local_sheet < 0 && same_text(d.name, w)) found = &d;
+            const DefinedName* found = find_name(w, target, !qualified, false);
             if (found == nullptr) return true;
             std::string formula = found->formula;
             if (!formula.empty() && formula[0] == '=') formula.erase(0, 1);

@@ -171,7 +171,11 @@ private:
     void record_written();
     int32_t read_part(const std::string& name, std::string& text, bool required);
     int32_t load_sheet(int32_t sheet, Sheet*& out);
-    int32_t parse_areas(const std::string& formula, std::vector<Area>& areas) const;
+    // The defined name of a sheet (-1: of the workbook); else, where asked,
+    // the workbook's; else any sheet's.
+    const DefinedName* find_name(const std::string& name, int32_t sheet, bool workbook, bool any_sheet) const;
+    // sheet_named: every area must name its sheet (else the first sheet's).
+    int32_t parse_areas(const std::string& formula, std::vector<Area>& areas, bool sheet_named = false) const;
 
     std::string path_;
     std::vector<std::string> sheets_;      // names in workbook order
