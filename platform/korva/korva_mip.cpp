@@ -434,14 +434,16 @@ static int search_in_units(Model* m, pKSmodel model, ModelStore& s, int* status,
                            const Units& units);
 
 // The integer solve of a loaded model whose numbers the solvers hold. CBC's
-// tolerances are absolute (an incumbent must beat the last by 1e-5): an
-// objective of 1e-3 had its better solutions cut off as no better. The
-// search runs with the objective in units where its costs are of unit size,
-// and its answer is mapped back. Rows keep their units: a row balanced
-// about 1 would hide a switch's big M (x - 1e12 y <= 0 met within the
-// simplex's tolerance by x = 0.0005 at y = 0). A continuous column far from
-// unit size is brought to it by its own bounds and coefficients (as in the
-// linear solve); integer columns keep theirs.
+// tolerances are absolute (an incumbent must beat the last by 1e-5, a row
+// is met within 1e-7): an objective of 1e-3 had its better solutions cut off
+// as no better, and a row of 1e-5 was met within 1e-7. The search runs in
+// units where the objective's largest term is of unit size and each row's
+// smallest term is (a row balanced about 1 would hide a switch's big M: x -
+// 1e12 y <= 0 met within the simplex's tolerance by x = 0.0005 at y = 0; by
+// its smallest term, x's, it is held to x's own size), and its answer is
+// mapped back. A continuous column far from unit size is brought to it by
+// its own bounds and coefficients (as in the linear solve); integer columns
+// keep their units.
 static int solve_mip_loaded(Model* m, pKSmodel model, ModelStore& s, int* status, bool switches_scaled = false) {
     if (is_nonlinear_model(s)) return solve_mixed_integer_nonlinear(*m, model, s, status);
     s.clear_solution();
@@ -450,19 +452,19 @@ static int solve_mip_loaded(Model* m, pKSmodel model, ModelStore& s, int* status
         if (solve_blocks_apart(*m, model, s, true, 0, status, rc)) return rc;
     }
     UnitsChoice choice;
-    choice.rows = false;
+    choice.rows_by_smallest_term = true;
+    choice.objective_by_terms = true;
     // (only columns beyond about 6.5e4 from unit size: a search whose
     // columns of some thousands were brought to unit size ran for minutes
     // where it took seconds)
     choice.columns_by_own_size = true;
     choice.columns_kept_within = 16.0;
-    // Semicontinuous columns keep their units: the search's switch of such
-    // a column (0, or within its range) is judged in them (a switch scaled
-    // by its rows' sizes was left off where turning it on was optimal). Those
-    // put in the units of their coefficients (solve_with_switches_scaled)
-    // stay in them too.
+    // Semicontinuous columns are measured by their range too (a switch
+    // measured by its rows' sizes alone was left off where turning it on
+    // was optimal). Those put in the units of their coefficients
+    // (solve_with_switches_scaled) stay in them.
     std::vector<char> types;
-    if (switches_scaled || !s.semicontinuous.empty()) {
+    if (switches_scaled) {
         types = s.column_types;
         types.resize(s.columns(), 'C');
         for (const auto& sc : s.semicontinuous) types[sc.column] = 'S';
