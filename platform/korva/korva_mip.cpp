@@ -462,9 +462,6 @@ bool broken_at_own_scale(double violation, double size, double unit = 1.0) {
     return violation > 1e-9 * unit && violation > 1e-6 * size;
 }
 
-// A factor of u's rows or columns, 1 where u holds none.
-double factor_or_one(const std::vector<double>& f, int k) { return k < static_cast<int>(f.size()) ? f[k] : 1.0; }
-
 // Whether a point of the model's columns breaks a row at its own scale, a
 // bound, an integrality or a semicontinuous column's range; the floors of
 // the rows and columns in the search's units.
@@ -479,11 +476,11 @@ bool point_breaks_own_scale(const ModelStore& s, const std::vector<double>& x) {
     for (const auto& sc : s.semicontinuous) {
         const double v = x[sc.column];
         const double off = std::min(std::max({sc.lower - v, v - sc.upper, 0.0}), std::fabs(v));
-        if (off > 1e-6 * std::max(factor_or_one(units.column, sc.column), std::fabs(v))) return true;
+        if (off > 1e-6 * std::max(units.column_factor(sc.column), std::fabs(v))) return true;
     }
     std::vector<double> size(s.rows(), 0.0);
     for (int j = 0; j < s.columns(); ++j) {
-        const double bound_scale = 1e-6 * std::max(factor_or_one(units.column, j), std::fabs(x[j]));
+        const double bound_scale = 1e-6 * std::max(units.column_factor(j), std::fabs(x[j]));
         if (x[j] < s.column_lower[j] - bound_scale || x[j] > s.column_upper[j] + bound_scale) {
             bool semicontinuous = false;  // its range is checked above
             for (const auto& sc : s.semicontinuous) semicontinuous = semicontinuous || sc.column == j;
@@ -498,7 +495,7 @@ bool point_breaks_own_scale(const ModelStore& s, const std::vector<double>& x) {
             if (!is_infinite(bound)) size[i] = std::max(size[i], std::fabs(bound));
         if (!is_infinite(s.row_lower[i])) violation = std::max(violation, s.row_lower[i] - activity[i]);
         if (!is_infinite(s.row_upper[i])) violation = std::max(violation, activity[i] - s.row_upper[i]);
-        if (broken_at_own_scale(violation, size[i], 1.0 / factor_or_one(units.row, i))) return true;
+        if (broken_at_own_scale(violation, size[i], 1.0 / units.row_factor(i))) return true;
     }
     return false;
 }

@@ -320,6 +320,10 @@ bool Units::identity() const {
     return objective == 1.0 && ones(row) && ones(column);
 }
 
+double Units::row_factor(int i) const { return factor_of(row, i); }
+
+double Units::column_factor(int j) const { return factor_of(column, j); }
+
 Units choose_units(int rows, int columns, const int* starts, const int* indices, const double* values,
                    const double* objective, const double* column_lower, const double* column_upper,
                    const double* row_lower, const double* row_upper, const UnitsChoice& choice) {

@@ -36,6 +36,9 @@ struct Units {
     double objective = 1.0;
     // Whether every factor is 1 (nothing to scale).
     bool identity() const;
+    // Row i's and column j's factors (1 where none is held).
+    double row_factor(int i) const;
+    double column_factor(int j) const;
 };
 
 // What a choice may scale.
