@@ -112,10 +112,12 @@ void rows_by_smallest_term(int rows, int columns, const ColumnEntries& entries, 
                            std::vector<double>& r) {
     std::vector<double> lo(rows, HUGE_VAL), hi(rows, -HUGE_VAL);
     for (int j = 0; j < columns; ++j) {
-        if (!std::isfinite(size[j])) continue;
+        // A column of unknown size counts at its units for the largest.
+        const bool known = std::isfinite(size[j]);
         entries(j, [&](int i, double a) {
             if (a == 0.0 || !std::isfinite(a)) return;
-            lo[i] = std::min(lo[i], log2_of(a) + size[j]), hi[i] = std::max(hi[i], log2_of(a) + size[j]);
+            if (known) lo[i] = std::min(lo[i], log2_of(a) + size[j]);
+            hi[i] = std::max(hi[i], log2_of(a) + (known ? size[j] : 0.0));
         });
     }
     for (int i = 0; i < rows; ++i)
