@@ -79,8 +79,9 @@ double own_size_exponent(const ColumnEntries& entries, int j, double lower, doub
     return std::isfinite(e) && std::fabs(e) > kNearUnitExponent ? e : 0.0;
 }
 
-// The exponents of the columns' sizes as size_exponent tells them, an
-// integer column's at least 0 (its step) and 0 where nothing tells it.
+// The exponents of the columns' sizes as size_exponent tells them (NaN
+// where nothing does), an integer column's at least 0 (its step; 0 where
+// nothing tells more).
 std::vector<double> column_size_exponents(int columns, const ColumnEntries& entries, const double* column_lower,
                                           const double* column_upper, const double* row_lower,
                                           const double* row_upper, const std::vector<char>* column_types) {
@@ -106,8 +107,8 @@ constexpr double kLargestRowTerm = 56.0;
 // the solver lets pass is small beside every term, in whatever units the
 // row is written: a big-M row x - 1e12 y <= 0 holds x to its own size, and
 // a row of millionths is judged as it would be in units of one. Columns of
-// unknown size (no bound, no right-hand side) do not count; a row with none
-// else keeps its units.
+// unknown size (no bound, no right-hand side) count for the largest term
+// only, at their units; a row with no other keeps its units.
 void rows_by_smallest_term(int rows, int columns, const ColumnEntries& entries, const std::vector<double>& size,
                            std::vector<double>& r) {
     std::vector<double> lo(rows, HUGE_VAL), hi(rows, -HUGE_VAL);
@@ -203,10 +204,9 @@ Units choose(int rows, int columns, const ColumnEntries& entries, const double* 
     // The columns' sizes (NaN where nothing tells one), for the rows and
     // the objective beside columns by their own size.
     std::vector<double> size;
-    if (choice.columns_by_own_size)
+    if (choice.columns_by_own_size) {
         size = column_size_exponents(columns, entries, column_lower, column_upper, row_lower, row_upper,
                                      choice.column_types);
-    if (choice.columns_by_own_size) {
         if (choice.rows && choice.rows_by_smallest_term) rows_by_smallest_term(rows, columns, entries, size, r);
         own_sizes(columns, entries, column_lower, column_upper, row_lower, row_upper, choice, scalable, r, g);
         for (int j = 0; j < columns; ++j)

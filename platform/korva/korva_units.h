@@ -53,9 +53,9 @@ struct UnitsChoice {
     // a size beyond about 4e3 either way counts. A column written in
     // millionths or billions comes back to unit size, and a big-M
     // coefficient stays as large beside the others in its row. Rows keep
-    // their units (rows brought toward unit size beside such columns ended
-    // a public test LP "optimal" short of its optimum). False: rows and
-    // columns balanced on their coefficients.
+    // their units but by rows_by_smallest_term (rows brought toward unit
+    // size beside such columns ended a public test LP "optimal" short of its
+    // optimum). False: rows and columns balanced on their coefficients.
     bool columns_by_own_size = false;
     // With columns_by_own_size: each row brought to where its smallest term
     // (a coefficient times its column's size) is of unit size, so that the
