@@ -425,6 +425,82 @@ bool preprocessed_answer_doubtful(CbcModel& cbc, const OsiClpSolverInterface& so
     return !point_breaks_model(solver, s, better.data()) && minimised(better) < value - margin / 2;
 }
 
+namespace {
+
+// The units of the integer search of s (see solve_mip_loaded): its answer
+// checks judge a row's tolerance floor in them.
+Units search_units(const ModelStore& s, bool switches_scaled) {
+    UnitsChoice choice;
+    choice.rows_by_smallest_term = true;
+    choice.objective_by_terms = true;
+    // (only columns beyond about 6.5e4 from unit size: a search whose
+    // columns of some thousands were brought to unit size ran for minutes
+    // where it took seconds)
+    choice.columns_by_own_size = true;
+    choice.columns_kept_within = 16.0;
+    // Semicontinuous columns are measured by their range too (a switch
+    // measured by its rows' sizes alone was left off where turning it on
+    // was optimal). Those put in the units of their coefficients
+    // (solve_with_switches_scaled) stay in them.
+    std::vector<char> types;
+    if (switches_scaled) {
+        types = s.column_types;
+        types.resize(s.columns(), 'C');
+        for (const auto& sc : s.semicontinuous) types[sc.column] = 'S';
+        choice.column_types = &types;
+    }
+    return choose_units(s, choice);
+}
+
+// Whether a row's violation counts at the row's own scale, `size` the
+// largest of its terms at the point and of its bounds: a demand of 0.0005
+// met by a column that a big-M row of 1e12 holds at 0 breaks that row by
+// 0.0005, though within any tolerance of 1e12. `unit` is the row's unit in
+// the search (1 / its factor there, about its smallest term): below 1e-9
+// of it nothing counts, whatever the units the row is written in.
+bool broken_at_own_scale(double violation, double size, double unit = 1.0) {
+    return violation > 1e-9 * unit && violation > 1e-6 * size;
+}
+
+// Whether a point of the model's columns breaks a row at its own scale, a
+// bound, an integrality or a semicontinuous column's range; the floors of
+// the rows and columns in the search's units.
+bool point_breaks_own_scale(const ModelStore& s, const std::vector<double>& x) {
+    std::vector<double> activity;
+    double integer_part = 0.0;
+    max_violation(s, x, activity, true, &integer_part);
+    if (integer_part > 1e-6 || extension_violation(s, x) > 1e-6) return true;
+    const Units units = search_units(s, false);
+    // A semicontinuous column off 0 and short of its range (5e-11 where the
+    // range is from 3e-10) by more than its own tolerance.
+    for (const auto& sc : s.semicontinuous) {
+        const double v = x[sc.column];
+        const double off = std::min(std::max({sc.lower - v, v - sc.upper, 0.0}), std::fabs(v));
+        if (off > 1e-6 * std::max(units.column_factor(sc.column), std::fabs(v))) return true;
+    }
+    std::vector<double> size(s.rows(), 0.0);
+    for (int j = 0; j < s.columns(); ++j) {
+        const double bound_scale = 1e-6 * std::max(units.column_factor(j), std::fabs(x[j]));
+        if (x[j] < s.column_lower[j] - bound_scale || x[j] > s.column_upper[j] + bound_scale) {
+            bool semicontinuous = false;  // its range is checked above
+            for (const auto& sc : s.semicontinuous) semicontinuous = semicontinuous || sc.column == j;
+            if (!semicontinuous) return true;
+        }
+        for (int k = s.column_starts[j]; k < s.column_starts[j + 1]; ++k)
+            size[s.row_indices[k]] = std::max(size[s.row_indices[k]], std::fabs(s.coefficients[k] * x[j]));
+    }
+    for (int i = 0; i < s.rows(); ++i) {
+        double violation = 0.0;
+        for (double bound : {s.row_lower[i], s.row_upper[i]})
+            if (!is_infinite(bound)) size[i] = std::max(size[i], std::fabs(bound));
+        if (!is_infinite(s.row_lower[i])) violation = std::max(violation, s.row_lower[i] - activity[i]);
+        if (!is_infinite(s.row_upper[i])) violation = std::max(violation, activity[i] - s.row_upper[i]);
+        if (broken_at_own_scale(violation, size[i], 1.0 / units.row_factor(i))) return true;
+    }
+    return false;
+}
+
+}  // namespace
 }  // namespace korva
 
 using namespace korva;
@@ -434,14 +510,16 @@ static int search_in_units(Model* m, pKSmodel model, ModelStore& s, int* status,
                            const Units& units);
 
 // The integer solve of a loaded model whose numbers the solvers hold. CBC's
-// tolerances are absolute (an incumbent must beat the last by 1e-5): an
-// objective of 1e-3 had its better solutions cut off as no better. The
-// search runs with the objective in units where its costs are of unit size,
-// and its answer is mapped back. Rows keep their units: a row balanced
-// about 1 would hide a switch's big M (x - 1e12 y <= 0 met within the
-// simplex's tolerance by x = 0.0005 at y = 0). A continuous column far from
-// unit size is brought to it by its own bounds and coefficients (as in the
-// linear solve); integer columns keep theirs.
+// tolerances are absolute (an incumbent must beat the last by 1e-5, a row
+// is met within 1e-7): an objective of 1e-3 had its better solutions cut off
+// as no better, and a row of 1e-5 was met within 1e-7. The search runs in
+// units where the objective's largest term is of unit size and each row's
+// smallest term is (a row balanced about 1 would hide a switch's big M: x -
+// 1e12 y <= 0 met within the simplex's tolerance by x = 0.0005 at y = 0; by
+// its smallest term, x's, it is held to x's own size), and its answer is
+// mapped back. A continuous column far from unit size is brought to it by
+// its own bounds and coefficients (as in the linear solve); integer columns
+// keep their units.
 static int solve_mip_loaded(Model* m, pKSmodel model, ModelStore& s, int* status, bool switches_scaled = false) {
     if (is_nonlinear_model(s)) return solve_mixed_integer_nonlinear(*m, model, s, status);
     s.clear_solution();
@@ -449,26 +527,7 @@ static int solve_mip_loaded(Model* m, pKSmodel model, ModelStore& s, int* status
         int rc = KSERR_NONE;
         if (solve_blocks_apart(*m, model, s, true, 0, status, rc)) return rc;
     }
-    UnitsChoice choice;
-    choice.rows = false;
-    // (only columns beyond about 6.5e4 from unit size: a search whose
-    // columns of some thousands were brought to unit size ran for minutes
-    // where it took seconds)
-    choice.columns_by_own_size = true;
-    choice.columns_kept_within = 16.0;
-    // Semicontinuous columns keep their units: the search's switch of such
-    // a column (0, or within its range) is judged in them (a switch scaled
-    // by its rows' sizes was left off where turning it on was optimal). Those
-    // put in the units of their coefficients (solve_with_switches_scaled)
-    // stay in them too.
-    std::vector<char> types;
-    if (switches_scaled || !s.semicontinuous.empty()) {
-        types = s.column_types;
-        types.resize(s.columns(), 'C');
-        for (const auto& sc : s.semicontinuous) types[sc.column] = 'S';
-        choice.column_types = &types;
-    }
-    const Units units = choose_units(s, choice);
+    const Units units = search_units(s, switches_scaled);
     if (units.identity()) return search_in_units(m, model, s, status, s, units);
     ModelStore scaled = s;
     scale_store(scaled, units);
@@ -745,8 +804,9 @@ static void solve_with_switches_scaled(Model* m, pKSmodel model, ModelStore& s) 
         return;
     std::vector<double> x = scaled.solution.mip_primal;
     for (int j = 0; j < s.columns(); ++j) x[j] /= factor[j];
+    if (point_breaks_own_scale(s, x)) return;
     std::vector<double> activity;
-    if (max_violation(s, x, activity, true) > 1e-6) return;
+    max_violation(s, x, activity, true);
     Solution& sol = s.solution;
     double objective = s.objective_constant;
     for (int j = 0; j < s.columns(); ++j) objective += s.objective[j] * x[j];
@@ -762,41 +822,6 @@ static void solve_with_switches_scaled(Model* m, pKSmodel model, ModelStore& s) 
 
 namespace korva {
 namespace {
-
-// Whether a row's violation counts at the row's own scale, `size` the
-// largest of its terms at the point and of its bounds: a demand of 0.0005
-// met by a column that a big-M row of 1e12 holds at 0 breaks that row by
-// 0.0005, though within any tolerance of 1e12.
-bool broken_at_own_scale(double violation, double size) { return violation > 1e-9 && violation > 1e-6 * size; }
-
-// Whether a point of the model's columns breaks a row at its own scale, a
-// bound, an integrality or a semicontinuous column's range.
-bool point_breaks_own_scale(const ModelStore& s, const std::vector<double>& x) {
-    std::vector<double> activity;
-    double integer_part = 0.0;
-    max_violation(s, x, activity, true, &integer_part);
-    if (integer_part > 1e-6 || extension_violation(s, x) > 1e-6) return true;
-    std::vector<double> size(s.rows(), 0.0);
-    for (int j = 0; j < s.columns(); ++j) {
-        const double bound_scale = 1e-6 * std::max(1.0, std::fabs(x[j]));
-        if (x[j] < s.column_lower[j] - bound_scale || x[j] > s.column_upper[j] + bound_scale) {
-            bool semicontinuous = false;  // its range is checked above
-            for (const auto& sc : s.semicontinuous) semicontinuous = semicontinuous || sc.column == j;
-            if (!semicontinuous) return true;
-        }
-        for (int k = s.column_starts[j]; k < s.column_starts[j + 1]; ++k)
-            size[s.row_indices[k]] = std::max(size[s.row_indices[k]], std::fabs(s.coefficients[k] * x[j]));
-    }
-    for (int i = 0; i < s.rows(); ++i) {
-        double violation = 0.0;
-        for (double bound : {s.row_lower[i], s.row_upper[i]})
-            if (!is_infinite(bound)) size[i] = std::max(size[i], std::fabs(bound));
-        if (!is_infinite(s.row_lower[i])) violation = std::max(violation, s.row_lower[i] - activity[i]);
-        if (!is_infinite(s.row_upper[i])) violation = std::max(violation, activity[i] - s.row_upper[i]);
-        if (broken_at_own_scale(violation, size[i])) return true;
-    }
-    return false;
-}
 
 // A branch on one column: an integer column at most `down` or at least
 // `down` + 1; a semicontinuous one (`semicontinuous` its entry) at 0 or

@@ -40,21 +40,17 @@ using ColumnEntries = std::function<void(int j, const std::function<void(int, do
 // Columns whose own size lies within 2^12 of 1 keep their units.
 constexpr double kNearUnitExponent = 12.0;
 
-// The exponent of column j's own size, the size its values have
-// (UnitsChoice::columns_by_own_size): the smaller of its largest finite
-// bound and the middle of |b_i / a_ij| over its rows' nonzero finite bounds
-// b_i (a bound of 1e10 that stands for none does not count where its rows
-// say less), either alone when the other is missing. Its coefficients tell
-// nothing alone (they hold the rows' units too). 0 when within 2^12 of 1 or
-// unknown (a column in no row and without bounds is placed by its cost, see
-// choose).
-double own_size_exponent(const ColumnEntries& entries, int j, double lower, double upper, const double* row_lower,
-                         const double* row_upper) {
+// The exponent of column j's size, the size its values have: the smaller
+// of its largest finite bound and the middle of |b_i / a_ij| over its rows'
+// nonzero finite bounds b_i (a bound of 1e10 that stands for none does not
+// count where its rows say less), either alone when the other is missing;
+// NaN when nothing tells it. Its coefficients tell nothing alone (they hold
+// the rows' units too).
+double size_exponent(const ColumnEntries& entries, int j, double lower, double upper, const double* row_lower,
+                     const double* row_upper) {
     double value_lo = HUGE_VAL, value_hi = -HUGE_VAL;
-    bool in_rows = false;
     entries(j, [&](int i, double a) {
         if (a == 0.0 || !std::isfinite(a)) return;
-        in_rows = true;
         for (double b : {row_lower[i], row_upper[i]})
             if (!none(b) && b != 0.0)
                 value_lo = std::min(value_lo, log2_of(b) - log2_of(a)), value_hi = std::max(value_hi, log2_of(b) - log2_of(a));
@@ -62,26 +58,89 @@ double own_size_exponent(const ColumnEntries& entries, int j, double lower, doub
     double bound = 0.0;
     for (double b : {lower, upper})
         if (!none(b)) bound = std::max(bound, std::fabs(b));
-    double e = 0.0;
+    double e = std::nan("");
     if (bound > 0.0 && value_lo <= value_hi) e = std::min(log2_of(bound), (value_lo + value_hi) / 2);
     else if (bound > 0.0) e = log2_of(bound);
     else if (value_lo <= value_hi) e = (value_lo + value_hi) / 2;
-    return std::fabs(e) > kNearUnitExponent ? e : 0.0;
+    // No smaller than the least value the column takes off 0 (a
+    // semicontinuous W "0 or from 2" in rows x - 1e11 W <= 5 is about 2:
+    // measured by its rows, its range began at 1e9).
+    const double least = lower > 0.0 && !none(lower) ? lower : upper < 0.0 && !none(upper) ? -upper : 0.0;
+    if (least > 0.0 && !(e >= log2_of(least))) e = log2_of(least);
+    return e;
 }
 
-// Columns by their own size (UnitsChoice::columns_by_own_size): g
-// receives the exponents. A column keeps its units where its coefficients
-// would end further from 1 than they are (a row X <= 1e-12 holds its size in
-// the row, not in the column, since rows keep theirs).
+// The exponent of column j's own size (UnitsChoice::columns_by_own_size):
+// size_exponent, or 0 when within 2^12 of 1 or unknown (a column in no row
+// and without bounds is placed by its cost, see choose).
+double own_size_exponent(const ColumnEntries& entries, int j, double lower, double upper, const double* row_lower,
+                         const double* row_upper) {
+    const double e = size_exponent(entries, j, lower, upper, row_lower, row_upper);
+    return std::isfinite(e) && std::fabs(e) > kNearUnitExponent ? e : 0.0;
+}
+
+// The exponents of the columns' sizes as size_exponent tells them (NaN
+// where nothing does), an integer column's at least 0 (its step; 0 where
+// nothing tells more).
+std::vector<double> column_size_exponents(int columns, const ColumnEntries& entries, const double* column_lower,
+                                          const double* column_upper, const double* row_lower,
+                                          const double* row_upper, const std::vector<char>* column_types) {
+    std::vector<double> size(columns);
+    for (int j = 0; j < columns; ++j) {
+        size[j] = size_exponent(entries, j, column_lower[j], column_upper[j], row_lower, row_upper);
+        const bool integer = column_types != nullptr && j < static_cast<int>(column_types->size()) &&
+                             ((*column_types)[j] == 'I' || (*column_types)[j] == 'B');
+        if (integer) size[j] = std::isfinite(size[j]) ? std::max(size[j], 0.0) : 0.0;
+    }
+    return size;
+}
+
+// A term of a row may grow to 2^this at most when its row is scaled (the
+// solvers take 1e16 beside 1 in a big-M row, as such a model written so).
+constexpr double kLargestRowTerm = 56.0;
+
+// Rows by their smallest term (UnitsChoice::rows_by_smallest_term): r
+// receives the exponents. A term is a coefficient times its column's size
+// (size_exponent; an integer column's at least 1, its step); each row is
+// multiplied by the power of 2 that brings its smallest term into [1, 2),
+// unless that takes its largest beyond 2^kLargestRowTerm. So a violation
+// the solver lets pass is small beside every term, in whatever units the
+// row is written: a big-M row x - 1e12 y <= 0 holds x to its own size, and
+// a row of millionths is judged as it would be in units of one. Columns of
+// unknown size (no bound, no right-hand side) count for the largest term
+// only, at their units; a row with no other keeps its units.
+void rows_by_smallest_term(int rows, int columns, const ColumnEntries& entries, const std::vector<double>& size,
+                           std::vector<double>& r) {
+    std::vector<double> lo(rows, HUGE_VAL), hi(rows, -HUGE_VAL);
+    for (int j = 0; j < columns; ++j) {
+        // A column of unknown size counts at its units for the largest.
+        const bool known = std::isfinite(size[j]);
+        entries(j, [&](int i, double a) {
+            if (a == 0.0 || !std::isfinite(a)) return;
+            if (known) lo[i] = std::min(lo[i], log2_of(a) + size[j]);
+            hi[i] = std::max(hi[i], log2_of(a) + (known ? size[j] : 0.0));
+        });
+    }
+    for (int i = 0; i < rows; ++i)
+        if (lo[i] <= hi[i]) r[i] = std::min(-std::floor(lo[i]), kLargestRowTerm - std::ceil(hi[i]));
+}
+
+// Columns by their own size (UnitsChoice::columns_by_own_size), in rows
+// scaled by the exponents r: g receives the exponents. A column keeps its
+// units where its coefficients would end further from 1 than they are (a
+// row X <= 1e-12 that keeps its units holds its size in the row, not in the
+// column).
 void own_sizes(int columns, const ColumnEntries& entries, const double* column_lower, const double* column_upper,
                const double* row_lower, const double* row_upper, const UnitsChoice& choice,
-               const std::vector<bool>& scalable, std::vector<double>& g) {
-    // The middle exponent of column j's coefficients.
-    auto middle = [&](int j) {
+               const std::vector<bool>& scalable, const std::vector<double>& r, std::vector<double>& g) {
+    // The middle exponent of column j's coefficients, in rows scaled by r
+    // with the column scaled by 2^e.
+    auto middle = [&](int j, bool scaled, double e) {
         double l = HUGE_VAL, h = -HUGE_VAL;
-        entries(j, [&](int, double a) {
+        entries(j, [&](int i, double a) {
             if (a == 0.0 || !std::isfinite(a)) return;
-            l = std::min(l, log2_of(a)), h = std::max(h, log2_of(a));
+            const double v = log2_of(a) + (scaled ? r[i] + e : 0.0);
+            l = std::min(l, v), h = std::max(h, v);
         });
         return l <= h ? (l + h) / 2 : 0.0;
     };
@@ -90,8 +149,8 @@ void own_sizes(int columns, const ColumnEntries& entries, const double* column_l
         g[j] = own_size_exponent(entries, j, column_lower[j], column_upper[j], row_lower, row_upper);
         if (std::fabs(g[j]) <= choice.columns_kept_within) g[j] = 0.0;
         if (g[j] == 0.0) continue;
-        const double before = middle(j);
-        if (std::fabs(before + g[j]) > std::max(std::fabs(before), kNearUnitExponent)) g[j] = 0.0;
+        const double before = middle(j, false, 0.0);
+        if (std::fabs(middle(j, true, g[j])) > std::max(std::fabs(before), kNearUnitExponent)) g[j] = 0.0;
     }
 }
 
@@ -142,8 +201,14 @@ Units choose(int rows, int columns, const ColumnEntries& entries, const double* 
         }
         return moved;
     };
+    // The columns' sizes (NaN where nothing tells one), for the rows and
+    // the objective beside columns by their own size.
+    std::vector<double> size;
     if (choice.columns_by_own_size) {
-        own_sizes(columns, entries, column_lower, column_upper, row_lower, row_upper, choice, scalable, g);
+        size = column_size_exponents(columns, entries, column_lower, column_upper, row_lower, row_upper,
+                                     choice.column_types);
+        if (choice.rows && choice.rows_by_smallest_term) rows_by_smallest_term(rows, columns, entries, size, r);
+        own_sizes(columns, entries, column_lower, column_upper, row_lower, row_upper, choice, scalable, r, g);
         for (int j = 0; j < columns; ++j)
             entries(j, [&](int, double a) { has_entries[j] = has_entries[j] || (a != 0.0 && std::isfinite(a)); });
     } else {
@@ -196,11 +261,19 @@ Units choose(int rows, int columns, const ColumnEntries& entries, const double* 
         return !choice.columns_by_own_size || has_entries[j] ||
                std::none_of(has_entries.begin(), has_entries.end(), [](bool b) { return b; });
     };
+    // A column whose values are small in the solver's units counts by its
+    // cost times its size: a cost of 3e10 on values of 2e-4 taken as the
+    // objective's unit left the optimum at 3e-5, within the search's
+    // tolerances of the next solution.
+    auto size_below_one = [&](int j) {
+        if (!choice.objective_by_terms || size.empty() || !std::isfinite(size[j])) return 1.0;
+        return std::min(1.0, std::exp2(size[j]) / u.column[j]);
+    };
     if (choice.objective) {
         double largest = 0.0;
         for (int j = 0; j < columns; ++j)
             if (std::isfinite(objective[j]) && sets_objective(j))
-                largest = std::max(largest, std::fabs(objective[j]) * u.column[j]);
+                largest = std::max(largest, std::fabs(objective[j]) * u.column[j] * size_below_one(j));
         if (choice.quadratic != nullptr) {
             const CoinPackedMatrix& q = *choice.quadratic;
             for (int j = 0; j < q.getNumCols() && j < columns; ++j)
@@ -248,6 +321,10 @@ bool Units::identity() const {
     };
     return objective == 1.0 && ones(row) && ones(column);
 }
+
+double Units::row_factor(int i) const { return factor_of(row, i); }
+
+double Units::column_factor(int j) const { return factor_of(column, j); }
 
 Units choose_units(int rows, int columns, const int* starts, const int* indices, const double* values,
                    const double* objective, const double* column_lower, const double* column_upper,

@@ -36,6 +36,9 @@ struct Units {
     double objective = 1.0;
     // Whether every factor is 1 (nothing to scale).
     bool identity() const;
+    // Row i's and column j's factors (1 where none is held).
+    double row_factor(int i) const;
+    double column_factor(int j) const;
 };
 
 // What a choice may scale.
@@ -50,14 +53,25 @@ struct UnitsChoice {
     // a size beyond about 4e3 either way counts. A column written in
     // millionths or billions comes back to unit size, and a big-M
     // coefficient stays as large beside the others in its row. Rows keep
-    // their units (rows brought toward unit size beside such columns ended
-    // a public test LP "optimal" short of its optimum). False: rows and
-    // columns balanced on their coefficients.
+    // their units but by rows_by_smallest_term (rows brought toward unit
+    // size beside such columns ended a public test LP "optimal" short of its
+    // optimum). False: rows and columns balanced on their coefficients.
     bool columns_by_own_size = false;
+    // With columns_by_own_size: each row brought to where its smallest term
+    // (a coefficient times its column's size) is of unit size, so that the
+    // solver's absolute tolerances are small beside every term of the row (a
+    // big-M row's smallest term is its switched column's; a row written in
+    // millionths comes back to units of one).
+    bool rows_by_smallest_term = false;
     // With columns_by_own_size: columns whose own size lies within 2 to this
     // power of 1 keep their units (at least the 2^12 above).
     double columns_kept_within = 0.0;
     bool objective = true;  // false: the objective keeps its units
+    // With columns_by_own_size: the objective's largest term (a cost times
+    // its column's size, where that size is below 1) brought to unit size,
+    // not its largest cost, so that its optimum is not within the solver's
+    // tolerances of 0.
+    bool objective_by_terms = false;
     // A quadratic objective 1/2 x'Qx (either triangle or both, by columns)
     // whose size the objective's factor takes into account; null: none.
     const CoinPackedMatrix* quadratic = nullptr;

@@ -112,11 +112,6 @@ namespace {
 // own branch ("units_product_at_bound", a product with a column at its
 // bound, was here until the local check judged its tolerances in the
 // model's own units);
-// "units_integer_rows", integer models with their rows times 1e-6 (some
-// 0-1 models with sets end "Feasible" or short of their optimum: the
-// integer search leaves rows in their units, as rows balanced about 1 hid
-// big-M rows, and a row of 1e-5 is then met within 1e-7), waits for its
-// own: till then the family scales such models' columns and objective only.
 // "units_lp_rows_with_columns", linear programs with their rows and their
 // columns in other units together (rows times 1e-6 with columns times 1e6
 // ends with 173: CLP's tolerances meet numbers of 1e-5 in both; bringing
@@ -126,13 +121,13 @@ namespace {
 // ("units_lp_columns" and "units_integer_rows_columns", models with their
 // continuous columns times 1e-6 .. 1e10, were here until the linear and
 // integer solves brought each column far from unit size to it.)
-// "units_semicontinuous_columns", semicontinuous columns times 1e10 (0-1
-// and set models end "Feasible" or short of their optimum: the integer
-// search keeps such columns in their units, since one scaled by its rows'
-// sizes was left off where turning it on was optimal), waits for its own:
-// till then the family keeps those columns in their units.
-const std::set<std::string> kAwaitingFix = {"units_qp", "units_integer_rows", "units_lp_rows_with_columns",
-                                            "units_semicontinuous_columns"};
+// ("units_integer_rows", integer models with their rows times 1e-6, and
+// "units_semicontinuous_columns", semicontinuous columns times 1e10, whose
+// 0-1 and set models ended "Feasible" or short of their optimum, were here
+// until the integer search brought each row to where its smallest term is
+// of unit size, measured a semicontinuous column by its range too, and took
+// the objective's units from its largest term.)
+const std::set<std::string> kAwaitingFix = {"units_qp", "units_lp_rows_with_columns"};
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
@@ -2176,26 +2171,24 @@ const double kUnitFactors[] = {1e-6, 1e-3, 1e3, 1e6, 1e10};
 // kUnitFactors, each row and column times a further 1, 10 or 100. Numbers
 // beyond 1e15 or below 1e-15 (which no solver of any kind takes as they
 // are) are avoided by drawing again, with fewer kinds scaled at last.
-// keep_rows: the rows keep their units; keep_rows_with_columns: they do
-// where the columns are in other units too.
-UnitFactors units_of(const Model& m, int index, int v, bool keep_rows, bool keep_rows_with_columns,
-                     bool keep_semicontinuous) {
+// keep_rows_with_columns: the rows keep their units where the columns are
+// in other units too.
+UnitFactors units_of(const Model& m, int index, int v, bool keep_rows_with_columns) {
   Gen g = family_random(static_cast<uint64_t>(index), v, 313);
   UnitFactors f;
   int which = (index + v) % 4;
-  if (keep_rows && which == 0) which = 1;
   for (int attempt = 0; attempt < 40; ++attempt) {
     const double base = kUnitFactors[(index * 3 + v + attempt) % 5];
     auto any = [&]() { return kUnitFactors[g.pick(0, 4)]; };
     const double drawn_rows = which == 0 ? base : which == 3 ? any() : 1;
-    const double rows = keep_rows || (keep_rows_with_columns && which == 3) ? 1 : drawn_rows;
+    const double rows = keep_rows_with_columns && which == 3 ? 1 : drawn_rows;
     const double cols = which == 1 ? base : which == 3 && attempt < 20 ? any() : 1;
     f.obj = which == 2 ? base : which == 3 ? any() : 1;
     f.row.assign(m.rows.size(), 1);
     f.col.assign(m.cols.size(), 1);
     for (double& r : f.row) r = rows * std::pow(10.0, static_cast<double>(g.pick(0, 2)));
     for (size_t j = 0; j < m.cols.size(); ++j)
-      if (!m.cols[j].integer && !m.cols[j].binary && !(keep_semicontinuous && m.cols[j].semic))
+      if (!m.cols[j].integer && !m.cols[j].binary)
         f.col[j] = cols * std::pow(10.0, static_cast<double>(g.pick(0, 2)));
     auto [hi, lo] = units_span(m, f);
     std::ostringstream w;
@@ -2679,13 +2672,8 @@ int main(int argc, char** argv) {
     models.push_back(m);
     labels.push_back(label + " at its own units");
     for (int v = 0; v < 3; ++v) {
-      // Integer models with their rows in other units wait for their mend
-      // (units_integer_rows).
-      const bool keep_rows = is_integer_kind(m.kind) && awaiting.count("units_integer_rows");
       const bool keep_lp_rows = m.kind == Kind::LP && awaiting.count("units_lp_rows_with_columns");
-      const bool keep_semicontinuous = awaiting.count("units_semicontinuous_columns") > 0;
-      UnitFactors f =
-          shape && v == 0 ? shapes[k].second : units_of(m, k, v, keep_rows, keep_lp_rows, keep_semicontinuous);
+      UnitFactors f = shape && v == 0 ? shapes[k].second : units_of(m, k, v, keep_lp_rows);
       Model other = m;
       other.text = units_text(m, f);
       units_pairs.push_back({at, models.size(), f});

@@ -166,4 +166,39 @@ TEST(Units, OwnSizeKeepsRowsAndTakesTheObjectiveFromColumnsInRows) {
     EXPECT_EQ(std::ilogb(3e-7 * u.column.at(3) * u.objective), 0);
 }
 
+// Rows by their smallest term (a coefficient times its column's size): the
+// same model with its rows in other units comes to the same rows within a
+// factor below 2, and a big-M row x - 1e12 y <= 0 is measured by x's term,
+// not by its big M, in any units.
+TEST(Units, RowsBySmallestTermUndoTheRowsUnitsAndHoldBigMRows) {
+    korva::UnitsChoice choice;
+    choice.columns_by_own_size = true;
+    choice.rows_by_smallest_term = true;
+    ModelStore base = small_lp();
+    base.column_types = {'C', 'I', 'C'};
+    const Units at_one = korva::choose_units(base, choice);
+    for (double f : {1e-6, 1e-3, 1e3, 1e10}) {
+        const Units u = korva::choose_units(in_other_units(base, {f, f}, {1.0, 1.0, 1.0}, 1.0), choice);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_TRUE(power_of_2(u.row.at(i)));
+            const double ratio = f * u.row.at(i) / at_one.row.at(i);
+            EXPECT_GT(ratio, 0.5) << f << " row " << i;
+            EXPECT_LT(ratio, 2.0) << f << " row " << i;
+        }
+    }
+    // x - 1e12 y <= 0 with x <= 10 and y 0-1, the row in units of one and
+    // in millionths: x's term (10 times its coefficient) lies in [1, 2).
+    for (double f : {1.0, 1e-6}) {
+        ModelStore big_m = small_lp();
+        big_m.coefficients = {f, 1, -1e12 * f, 3, 1};
+        big_m.column_upper = {10, 1, 2};
+        big_m.column_types = {'C', 'B', 'C'};
+        big_m.row_upper = {0, 60};
+        const Units u = korva::choose_units(big_m, choice);
+        const double term = 10 * f * u.row.at(0);
+        EXPECT_GE(term, 1.0) << f;
+        EXPECT_LT(term, 2.0) << f;
+    }
+}
+
 }  // namespace
