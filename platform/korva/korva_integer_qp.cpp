@@ -81,12 +81,13 @@ struct Objective {
     std::vector<double> linear;
     std::vector<std::pair<int, double>> squares;           // column, a > 0
     std::vector<std::tuple<int, int, double>> coupled;     // i <= j, coefficient of x_i * x_j
-    // Linear forms with whole coefficients over integer columns, whose
-    // values are whole: the square of one is exact at whole values as a
-    // column's is. Column n + f (n the model's columns) of a square stands
-    // for form f.
+    // Linear forms whose square is a block's whole matrix. Those with whole
+    // coefficients over integer columns take whole values only: the square
+    // of one is exact at whole values as a column's is (whole_forms). Column
+    // n + f (n the model's columns) of a square stands for form f.
     int columns = 0;
     std::vector<std::vector<std::pair<int, double>>> forms;
+    std::vector<bool> whole_forms;
     // Terms b (a'x - r)^2 of equality rows a'x = r, zero wherever the rows
     // hold: the objective is the rest less them (see split_objective).
     struct RowSquare {
@@ -250,9 +251,13 @@ std::vector<double> diagonal_share(const std::vector<double>& a, int k) {
     return share;
 }
 
-// A block's matrix (x'Ax its part of the objective) that is c (w'x)^2 for
-// whole numbers w with no common divisor and c > 0: w, else empty.
-std::vector<double> whole_rank_one(const std::vector<double>& a, int k, double& c) {
+// A block's matrix (x'Ax its part of the objective) that is c (w'x)^2 with
+// c > 0: w, else empty. Over integer columns w is made whole numbers with no
+// common divisor where a small multiplier does it (whole true then); else
+// w is the pivot column's ratios (a square of continuous columns' form has
+// tangents as a column's square has: the block needs no coupled terms, and
+// so no interior-point solves).
+std::vector<double> rank_one(const std::vector<double>& a, int k, bool integer, double& c, bool& whole) {
     int p = 0;
     for (int q = 1; q < k; ++q)
         if (a[q * k + q] > a[p * k + p]) p = q;
@@ -262,23 +267,28 @@ std::vector<double> whole_rank_one(const std::vector<double>& a, int k, double& 
         for (int j = i; j < k; ++j)
             if (std::fabs(a[i * k + j] * app - a[i * k + p] * a[j * k + p]) > 1e-12 * app * app) return {};
     // w_j / w_p = a_jp / a_pp: the least multiplier that makes them whole.
-    for (int m = 1; m <= 12; ++m) {
+    for (int m = 1; m <= 12 && integer; ++m) {
         std::vector<double> w(k);
-        bool whole = true;
-        for (int j = 0; j < k && whole; ++j) {
+        bool made = true;
+        for (int j = 0; j < k && made; ++j) {
             const double v = m * a[j * k + p] / app;
             w[j] = std::round(v);
-            whole = std::fabs(v - w[j]) <= 1e-9 * std::max(1.0, std::fabs(v));
+            made = std::fabs(v - w[j]) <= 1e-9 * std::max(1.0, std::fabs(v));
         }
-        if (!whole) continue;
+        if (!made) continue;
         long long g = 0;
         for (double v : w) g = std::gcd(g, static_cast<long long>(std::fabs(v)));
         if (g == 0) return {};
         for (double& v : w) v /= static_cast<double>(g);
         c = app / (w[p] * w[p]);
+        whole = true;
         return w;
     }
-    return {};
+    std::vector<double> w(k);
+    for (int j = 0; j < k; ++j) w[j] = a[j * k + p] / app;
+    c = app;
+    whole = false;
+    return w;
 }
 
 // The objective's quadratic part as squares and coupled terms. A column
@@ -291,7 +301,10 @@ std::vector<double> whole_rank_one(const std::vector<double>& a, int k, double& 
 // at the root. A block of integer columns whose matrix is c (w'x)^2 with
 // whole w (a sum of integer columns taken away from a target, squared) is
 // the square of its form w'x, which takes whole values only: its secants
-// bound the relaxation by the nearest whole values of the form.
+// bound the relaxation by the nearest whole values of the form. Any other
+// block whose matrix is c (w'x)^2 is the square of its form too, cut by
+// tangents (a kink's 0-1 form beside (X1 - X2 + s)^2 left the interior-point
+// method a block of columns in millions, which it seldom solved).
 Objective split_objective(const ModelStore& s) {
     const RowAnalysis& parts = s.instructions->parts(-1);
     const int n = s.columns();
@@ -344,13 +357,15 @@ Objective split_objective(const ModelStore& s) {
         }
         const bool integer = std::all_of(block.begin(), block.end(), [&](int j) { return s.column_types[j] != 'C'; });
         double c = 0.0;
-        const std::vector<double> w = integer ? whole_rank_one(a, k, c) : std::vector<double>{};
+        bool whole = false;
+        const std::vector<double> w = rank_one(a, k, integer, c, whole);
         if (!w.empty()) {
             std::vector<std::pair<int, double>> form;
             for (int p = 0; p < k; ++p)
                 if (w[p] != 0.0) form.push_back({block[p], w[p]});
             f.squares.push_back({n + static_cast<int>(f.forms.size()), c});
             f.forms.push_back(std::move(form));
+            f.whole_forms.push_back(whole);
             for (int j : block) in_form[j] = true;
             continue;
         }
@@ -606,8 +621,9 @@ void Search::build() {
         clp->setColumnUpper(j, is_infinite(up) ? COIN_DBL_MAX : std::floor(up + 1e-9));
     }
     // The forms' columns, each with its row f - w'x = 0 and the range the
-    // columns' bounds give it; whole-valued, though never branched on.
-    for (const auto& form : f_.forms) {
+    // columns' bounds give it; never branched on.
+    for (size_t g = 0; g < f_.forms.size(); ++g) {
+        const auto& form = f_.forms[g];
         double lo = 0.0, up = 0.0;
         for (const auto& [j, w] : form) {
             const double a = clp->columnLower()[j], b = clp->columnUpper()[j];
@@ -621,7 +637,7 @@ void Search::build() {
         row.insert(column, 1.0);
         for (const auto& [j, w] : form) row.insert(j, -w);
         clp->addRow(row.getNumElements(), row.getIndices(), row.getElements(), 0.0, 0.0);
-        integer_.push_back(true);
+        integer_.push_back(f_.whole_forms[g]);
     }
     // Epigraph columns: x^2 >= 0 and x'Rx >= 0 (R positive semidefinite).
     secants_.assign(f_.squares.size(), {});
