@@ -88,6 +88,7 @@ struct Objective {
     int columns = 0;
     std::vector<std::vector<std::pair<int, double>>> forms;
     std::vector<bool> whole_forms;
+    std::vector<bool> pair_forms;  // a diagonally dominant block's x_p -+ x_q
     // Terms b (a'x - r)^2 of equality rows a'x = r, zero wherever the rows
     // hold: the objective is the rest less them (see split_objective).
     struct RowSquare {
@@ -291,6 +292,38 @@ std::vector<double> rank_one(const std::vector<double>& a, int k, bool integer, 
     return w;
 }
 
+// Pairs' squares a block's matrix may be written as at most (each a column
+// and a row of the linear programs, with its secants).
+constexpr size_t kMostPairs = 20000;
+
+// A block's matrix A (x'Ax its part of the objective) whose diagonal holds
+// at least the sum of each row's other entries' sizes: the squares of
+// pairs, |a_pq| (x_p - sign(a_pq) x_q)^2, and of columns, a_pp less those
+// sizes, added to f as forms and squares. False, f untouched, otherwise.
+bool dominant_pairs(const std::vector<double>& a, int k, Objective& f, const std::vector<int>& block, int n) {
+    std::vector<double> rest(k);
+    size_t pairs = 0;
+    for (int p = 0; p < k; ++p) {
+        rest[p] = a[p * k + p];
+        for (int q = 0; q < k; ++q)
+            if (q != p && a[p * k + q] != 0.0) rest[p] -= std::fabs(a[p * k + q]), pairs += q > p;
+        if (!(rest[p] >= 0.0)) return false;
+    }
+    if (pairs == 0 || pairs > kMostPairs) return false;
+    for (int p = 0; p < k; ++p) {
+        for (int q = p + 1; q < k; ++q) {
+            const double v = a[p * k + q];
+            if (v == 0.0) continue;
+            f.squares.push_back({n + static_cast<int>(f.forms.size()), std::fabs(v)});
+            f.forms.push_back({{block[p], 1.0}, {block[q], v < 0.0 ? -1.0 : 1.0}});
+            f.whole_forms.push_back(true);
+            f.pair_forms.push_back(true);
+        }
+        if (rest[p] > 0.0) f.squares.push_back({block[p], rest[p]});
+    }
+    return true;
+}
+
 // The objective's quadratic part as squares and coupled terms. A column
 // whose square stands alone is a square; each block of columns linked by
 // products gives the diagonal share its rest allows (diagonal_share) to
@@ -366,6 +399,15 @@ Objective split_objective(const ModelStore& s) {
             f.squares.push_back({n + static_cast<int>(f.forms.size()), c});
             f.forms.push_back(std::move(form));
             f.whole_forms.push_back(whole);
+            f.pair_forms.push_back(false);
+            for (int j : block) in_form[j] = true;
+            continue;
+        }
+        // A diagonally dominant block of integer columns is a sum of
+        // squares of pairs x_p -+ x_q (each product's) and of columns (what
+        // the diagonal leaves): each form takes whole values, so its secants
+        // are exact at every integer point, with no rest to cut by tangents.
+        if (integer && dominant_pairs(a, k, f, block, n)) {
             for (int j : block) in_form[j] = true;
             continue;
         }
@@ -665,6 +707,15 @@ void Search::build() {
         const auto [j, a] = f_.squares[k];
         const double lo = lower[j], up = upper[j];
         const bool narrow = lo > -COIN_DBL_MAX && up < COIN_DBL_MAX && up - lo <= kSecantsAtStart;
+        // (a pair's square starts from the two secants around 0, or its
+        // range's nearest end: a block's pairs are many, and most of their
+        // secants never bind)
+        if (j >= n && f_.pair_forms[j - n]) {
+            const double at = std::clamp(0.0, lo, up - 1.0);
+            if (at - 1.0 >= lo) add_square_cut(static_cast<int>(k), j, at - 1.0, true);
+            if (at + 1.0 <= up) add_square_cut(static_cast<int>(k), j, at, true);
+            continue;
+        }
         if (integer_[j] && narrow) {
             for (double v = lo; v < up; v += 1.0) add_square_cut(static_cast<int>(k), j, v, true);
             continue;
