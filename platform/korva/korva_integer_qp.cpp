@@ -561,6 +561,7 @@ private:
     void build();
     void drop_slack_cuts();
     void learn(const Node& node, double bound);
+    void probe_branches(const Node& node);
     int branching_column(const Node& node, const std::vector<double>& x) const;
     bool add_square_cut(int k, int column, double at, bool secant);
     bool add_violated_cuts(const double* x, const double* epigraph, double objective, bool coupled = true);
@@ -607,6 +608,8 @@ private:
     std::vector<int> integers_;
     std::vector<bool> integer_;
     std::vector<int> square_column_;  // the LP column of each square's epigraph
+    std::vector<int> form_column_;    // the LP column of each form (-1: its cuts name its columns)
+    std::vector<std::array<double, 2>> form_range_;
     std::vector<std::unordered_set<long long>> secants_;  // per square: the whole numbers its secants start at
     int coupled_column_ = -1;
     std::vector<double> gradient_;
@@ -634,7 +637,11 @@ bool Search::add_square_cut(int k, int column, double at, bool secant) {
     const double slope = secant ? 2 * at + 1 : 2 * at, value = secant ? at * (at + 1) : at * at;
     CoinPackedVector row;
     row.insert(square_column_[k], 1.0);
-    if (slope != 0.0) row.insert(column, -slope);
+    if (slope != 0.0 && column >= s_.columns() && form_column_[column - s_.columns()] < 0) {
+        for (const auto& [j, w] : f_.forms[column - s_.columns()]) row.insert(j, -slope * w);
+    } else if (slope != 0.0) {
+        row.insert(column < s_.columns() ? column : form_column_[column - s_.columns()], -slope);
+    }
     lp_->addRow(row, -value, COIN_DBL_MAX);
     return true;
 }
@@ -663,7 +670,9 @@ void Search::build() {
         clp->setColumnUpper(j, is_infinite(up) ? COIN_DBL_MAX : std::floor(up + 1e-9));
     }
     // The forms' columns, each with its row f - w'x = 0 and the range the
-    // columns' bounds give it; never branched on.
+    // columns' bounds give it; never branched on. A form of two columns (a
+    // pair's) has none: its cuts name the two columns (a block's pairs were
+    // half the linear programs' rows and columns).
     for (size_t g = 0; g < f_.forms.size(); ++g) {
         const auto& form = f_.forms[g];
         double lo = 0.0, up = 0.0;
@@ -672,14 +681,21 @@ void Search::build() {
             lo += w > 0 ? w * a : w * b;
             up += w > 0 ? w * b : w * a;
         }
+        lo = std::isfinite(lo) && lo > -1e15 ? lo : -COIN_DBL_MAX;
+        up = std::isfinite(up) && up < 1e15 ? up : COIN_DBL_MAX;
+        form_range_.push_back({lo, up});
+        integer_.push_back(f_.whole_forms[g]);
+        if (form.size() <= 2) {
+            form_column_.push_back(-1);
+            continue;
+        }
         const int column = clp->numberColumns();
-        clp->addColumn(0, nullptr, nullptr, std::isfinite(lo) && lo > -1e15 ? lo : -COIN_DBL_MAX,
-                       std::isfinite(up) && up < 1e15 ? up : COIN_DBL_MAX, 0.0);
+        form_column_.push_back(column);
+        clp->addColumn(0, nullptr, nullptr, lo, up, 0.0);
         CoinPackedVector row;
         row.insert(column, 1.0);
         for (const auto& [j, w] : form) row.insert(j, -w);
         clp->addRow(row.getNumElements(), row.getIndices(), row.getElements(), 0.0, 0.0);
-        integer_.push_back(f_.whole_forms[g]);
     }
     // Epigraph columns: x^2 >= 0 and x'Rx >= 0 (R positive semidefinite).
     secants_.assign(f_.squares.size(), {});
@@ -705,7 +721,7 @@ void Search::build() {
     // an unbounded column's relaxation is bounded) for the others.
     for (size_t k = 0; k < f_.squares.size(); ++k) {
         const auto [j, a] = f_.squares[k];
-        const double lo = lower[j], up = upper[j];
+        const double lo = j < n ? lower[j] : form_range_[j - n][0], up = j < n ? upper[j] : form_range_[j - n][1];
         const bool narrow = lo > -COIN_DBL_MAX && up < COIN_DBL_MAX && up - lo <= kSecantsAtStart;
         // (a pair's square starts from the two secants around 0, or its
         // range's nearest end: a block's pairs are many, and most of their
@@ -831,6 +847,55 @@ void Search::learn(const Node& node, double bound) {
     if (node.branched < 0 || node.moved <= 0.0 || !std::isfinite(bound) || !std::isfinite(node.parent_bound)) return;
     gain_sum_[node.branched][node.side] += std::max(0.0, bound - node.parent_bound) / node.moved;
     ++gain_count_[node.branched][node.side];
+}
+
+// Columns whose sides have not yet been seen to move the bound get a
+// first measure from the linear program itself: each side solved from the
+// node's basis (a few iterations), its rise per unit moved learned as a
+// branch's would be. The relaxation's state is left as it was.
+void Search::probe_branches(const Node& node) {
+    constexpr int kMostProbed = 16;
+    constexpr int kProbeIterations = 200;
+    const double* x = lp_->getColSolution();
+    const double parent = lp_->getObjValue();
+    std::vector<std::pair<double, int>> candidates;
+    for (size_t p = 0; p < integers_.size(); ++p) {
+        const double v = x[integers_[p]], fraction = std::fabs(v - std::round(v));
+        if (fraction <= limits_.integer_tolerance || node.lower[p] >= node.upper[p]) continue;
+        if (gain_count_[p][0] > 0 && gain_count_[p][1] > 0) continue;
+        candidates.push_back({-fraction, static_cast<int>(p)});
+    }
+    if (candidates.empty()) return;
+    std::sort(candidates.begin(), candidates.end());
+    if (candidates.size() > static_cast<size_t>(kMostProbed)) candidates.resize(kMostProbed);
+    std::vector<double> values(x, x + lp_->getNumCols());
+    const std::unique_ptr<CoinWarmStart> basis(lp_->getWarmStart());
+    int limit = 0;
+    lp_->getIntParam(OsiMaxNumIterationHotStart, limit);
+    lp_->setIntParam(OsiMaxNumIterationHotStart, kProbeIterations);
+    lp_->markHotStart();
+    for (const auto& [minus_fraction, p] : candidates) {
+        const int j = integers_[p];
+        const double v = values[j], lo = lp_->getColLower()[j], up = lp_->getColUpper()[j];
+        for (int side : {0, 1}) {
+            if (side == 0) lp_->setColUpper(j, std::floor(v));
+            else lp_->setColLower(j, std::ceil(v));
+            lp_->solveFromHotStart();
+            iterations_ += lp_->getIterationCount();
+            const bool solved = lp_->isProvenOptimal() || lp_->isIterationLimitReached();
+            const double rise = lp_->isProvenPrimalInfeasible() ? -1.0 : lp_->getObjValue() - parent;
+            if (side == 0) lp_->setColUpper(j, up);
+            else lp_->setColLower(j, lo);
+            if (!solved || !(rise >= 0.0) || !std::isfinite(rise)) continue;
+            const double moved = side == 0 ? v - std::floor(v) : std::ceil(v) - v;
+            if (moved <= 0.0) continue;
+            gain_sum_[p][side] += rise / lp_scale_ / moved;
+            ++gain_count_[p][side];
+        }
+    }
+    lp_->unmarkHotStart();
+    lp_->setIntParam(OsiMaxNumIterationHotStart, limit);
+    lp_->setWarmStart(basis.get());
 }
 
 // The fractional column to branch on: the one whose two sides are expected
@@ -1056,6 +1121,7 @@ Search::Root Search::run() {
         // The relaxation's point rounded may meet the model already.
         offer(r.x);
         if (closed(r.bound)) continue;
+        if (r.vertex.empty()) probe_branches(node);
         int branch = branching_column(node, r.x);
         if (branch < 0) {
             // The interior-point optimum leaves continuous columns a hair
