@@ -2,7 +2,8 @@
 // rows with integer (and maybe continuous) columns and no other discrete
 // conditions. A branch-and-bound of its own: best bound first (a dive until
 // a first point is found), branching on the column whose sides have raised
-// the bound most so far, a node closed by the optimality tolerances.
+// the bound most so far (at first as the linear program measures its two
+// sides), a node closed by the optimality tolerances.
 //
 // Each node's relaxation is a linear program on CLP's dual simplex (warm
 // from its parent's basis) in which epigraph columns stand for the
@@ -609,7 +610,7 @@ private:
     std::vector<bool> integer_;
     std::vector<int> square_column_;  // the LP column of each square's epigraph
     std::vector<int> form_column_;    // the LP column of each form (-1: its cuts name its columns)
-    std::vector<std::array<double, 2>> form_range_;
+    std::vector<std::array<double, 2>> form_range_;  // of each form's values, from its columns' bounds
     std::vector<std::unordered_set<long long>> secants_;  // per square: the whole numbers its secants start at
     int coupled_column_ = -1;
     std::vector<double> gradient_;
@@ -882,14 +883,17 @@ void Search::probe_branches(const Node& node) {
             else lp_->setColLower(j, std::ceil(v));
             lp_->solveFromHotStart();
             iterations_ += lp_->getIterationCount();
-            const bool solved = lp_->isProvenOptimal() || lp_->isIterationLimitReached();
-            const double rise = lp_->isProvenPrimalInfeasible() ? -1.0 : lp_->getObjValue() - parent;
+            // (a side without a point closes at once: a rise as large as
+            // the objective's size, so that a later probe passes it over)
+            const bool infeasible = lp_->isProvenPrimalInfeasible();
+            const bool solved = infeasible || lp_->isProvenOptimal() || lp_->isIterationLimitReached();
+            const double rise = infeasible ? lp_scale_ * (objective_size_ + std::fabs(parent / lp_scale_))
+                                           : lp_->getObjValue() - parent;
             if (side == 0) lp_->setColUpper(j, up);
             else lp_->setColLower(j, lo);
-            if (!solved || !(rise >= 0.0) || !std::isfinite(rise)) continue;
             const double moved = side == 0 ? v - std::floor(v) : std::ceil(v) - v;
-            if (moved <= 0.0) continue;
-            gain_sum_[p][side] += rise / lp_scale_ / moved;
+            if (!solved || !std::isfinite(rise) || moved <= 0.0) continue;
+            gain_sum_[p][side] += std::max(0.0, rise) / lp_scale_ / moved;
             ++gain_count_[p][side];
         }
     }
