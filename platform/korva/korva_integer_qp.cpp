@@ -2,7 +2,8 @@
 // rows with integer (and maybe continuous) columns and no other discrete
 // conditions. A branch-and-bound of its own: best bound first (a dive until
 // a first point is found), branching on the column whose sides have raised
-// the bound most so far, a node closed by the optimality tolerances.
+// the bound most so far (at first as the linear program measures its two
+// sides), a node closed by the optimality tolerances.
 //
 // Each node's relaxation is a linear program on CLP's dual simplex (warm
 // from its parent's basis) in which epigraph columns stand for the
@@ -81,12 +82,14 @@ struct Objective {
     std::vector<double> linear;
     std::vector<std::pair<int, double>> squares;           // column, a > 0
     std::vector<std::tuple<int, int, double>> coupled;     // i <= j, coefficient of x_i * x_j
-    // Linear forms with whole coefficients over integer columns, whose
-    // values are whole: the square of one is exact at whole values as a
-    // column's is. Column n + f (n the model's columns) of a square stands
-    // for form f.
+    // Linear forms whose square is a block's whole matrix. Those with whole
+    // coefficients over integer columns take whole values only: the square
+    // of one is exact at whole values as a column's is (whole_forms). Column
+    // n + f (n the model's columns) of a square stands for form f.
     int columns = 0;
     std::vector<std::vector<std::pair<int, double>>> forms;
+    std::vector<bool> whole_forms;
+    std::vector<bool> pair_forms;  // a diagonally dominant block's x_p -+ x_q
     // Terms b (a'x - r)^2 of equality rows a'x = r, zero wherever the rows
     // hold: the objective is the rest less them (see split_objective).
     struct RowSquare {
@@ -250,9 +253,13 @@ std::vector<double> diagonal_share(const std::vector<double>& a, int k) {
     return share;
 }
 
-// A block's matrix (x'Ax its part of the objective) that is c (w'x)^2 for
-// whole numbers w with no common divisor and c > 0: w, else empty.
-std::vector<double> whole_rank_one(const std::vector<double>& a, int k, double& c) {
+// A block's matrix (x'Ax its part of the objective) that is c (w'x)^2 with
+// c > 0: w, else empty. Over integer columns w is made whole numbers with no
+// common divisor where a small multiplier does it (whole true then); else
+// w is the pivot column's ratios (a square of continuous columns' form has
+// tangents as a column's square has: the block needs no coupled terms, and
+// so no interior-point solves).
+std::vector<double> rank_one(const std::vector<double>& a, int k, bool integer, double& c, bool& whole) {
     int p = 0;
     for (int q = 1; q < k; ++q)
         if (a[q * k + q] > a[p * k + p]) p = q;
@@ -262,23 +269,60 @@ std::vector<double> whole_rank_one(const std::vector<double>& a, int k, double& 
         for (int j = i; j < k; ++j)
             if (std::fabs(a[i * k + j] * app - a[i * k + p] * a[j * k + p]) > 1e-12 * app * app) return {};
     // w_j / w_p = a_jp / a_pp: the least multiplier that makes them whole.
-    for (int m = 1; m <= 12; ++m) {
+    for (int m = 1; m <= 12 && integer; ++m) {
         std::vector<double> w(k);
-        bool whole = true;
-        for (int j = 0; j < k && whole; ++j) {
+        bool made = true;
+        for (int j = 0; j < k && made; ++j) {
             const double v = m * a[j * k + p] / app;
             w[j] = std::round(v);
-            whole = std::fabs(v - w[j]) <= 1e-9 * std::max(1.0, std::fabs(v));
+            made = std::fabs(v - w[j]) <= 1e-9 * std::max(1.0, std::fabs(v));
         }
-        if (!whole) continue;
+        if (!made) continue;
         long long g = 0;
         for (double v : w) g = std::gcd(g, static_cast<long long>(std::fabs(v)));
         if (g == 0) return {};
         for (double& v : w) v /= static_cast<double>(g);
         c = app / (w[p] * w[p]);
+        whole = true;
         return w;
     }
-    return {};
+    std::vector<double> w(k);
+    for (int j = 0; j < k; ++j) w[j] = a[j * k + p] / app;
+    c = app;
+    whole = false;
+    return w;
+}
+
+// Pairs' squares a block's matrix may be written as at most (each a column
+// and a row of the linear programs, with its secants).
+constexpr size_t kMostPairs = 20000;
+
+// A block's matrix A (x'Ax its part of the objective) whose diagonal holds
+// at least the sum of each row's other entries' sizes: the squares of
+// pairs, |a_pq| (x_p - sign(a_pq) x_q)^2, and of columns, a_pp less those
+// sizes, added to f as forms and squares. False, f untouched, otherwise.
+bool dominant_pairs(const std::vector<double>& a, int k, Objective& f, const std::vector<int>& block, int n) {
+    std::vector<double> rest(k);
+    size_t pairs = 0;
+    for (int p = 0; p < k; ++p) {
+        rest[p] = a[p * k + p];
+        for (int q = 0; q < k; ++q)
+            if (q != p && a[p * k + q] != 0.0) rest[p] -= std::fabs(a[p * k + q]), pairs += q > p;
+        if (!(rest[p] >= 0.0)) return false;
+    }
+    if (pairs == 0 || pairs > kMostPairs) return false;
+    for (int p = 0; p < k; ++p) {
+        for (int q = p + 1; q < k; ++q) {
+            const double v = a[p * k + q];
+            if (v == 0.0) continue;
+            f.squares.push_back({n + static_cast<int>(f.forms.size()), std::fabs(v)});
+            f.forms.push_back({{block[p], 1.0}, {block[q], v < 0.0 ? -1.0 : 1.0}});
+            f.whole_forms.push_back(true);
+            f.pair_forms.push_back(true);
+        }
+        if (rest[p] > 0.0) f.squares.push_back({block[p], rest[p]});
+    }
+    return true;
 }
 
 // The objective's quadratic part as squares and coupled terms. A column
@@ -291,7 +335,10 @@ std::vector<double> whole_rank_one(const std::vector<double>& a, int k, double& 
 // at the root. A block of integer columns whose matrix is c (w'x)^2 with
 // whole w (a sum of integer columns taken away from a target, squared) is
 // the square of its form w'x, which takes whole values only: its secants
-// bound the relaxation by the nearest whole values of the form.
+// bound the relaxation by the nearest whole values of the form. Any other
+// block whose matrix is c (w'x)^2 is the square of its form too, cut by
+// tangents (a kink's 0-1 form beside (X1 - X2 + s)^2 left the interior-point
+// method a block of columns in millions, which it seldom solved).
 Objective split_objective(const ModelStore& s) {
     const RowAnalysis& parts = s.instructions->parts(-1);
     const int n = s.columns();
@@ -344,13 +391,24 @@ Objective split_objective(const ModelStore& s) {
         }
         const bool integer = std::all_of(block.begin(), block.end(), [&](int j) { return s.column_types[j] != 'C'; });
         double c = 0.0;
-        const std::vector<double> w = integer ? whole_rank_one(a, k, c) : std::vector<double>{};
+        bool whole = false;
+        const std::vector<double> w = rank_one(a, k, integer, c, whole);
         if (!w.empty()) {
             std::vector<std::pair<int, double>> form;
             for (int p = 0; p < k; ++p)
                 if (w[p] != 0.0) form.push_back({block[p], w[p]});
             f.squares.push_back({n + static_cast<int>(f.forms.size()), c});
             f.forms.push_back(std::move(form));
+            f.whole_forms.push_back(whole);
+            f.pair_forms.push_back(false);
+            for (int j : block) in_form[j] = true;
+            continue;
+        }
+        // A diagonally dominant block of integer columns is a sum of
+        // squares of pairs x_p -+ x_q (each product's) and of columns (what
+        // the diagonal leaves): each form takes whole values, so its secants
+        // are exact at every integer point, with no rest to cut by tangents.
+        if (integer && dominant_pairs(a, k, f, block, n)) {
             for (int j : block) in_form[j] = true;
             continue;
         }
@@ -504,6 +562,7 @@ private:
     void build();
     void drop_slack_cuts();
     void learn(const Node& node, double bound);
+    void probe_branches(const Node& node);
     int branching_column(const Node& node, const std::vector<double>& x) const;
     bool add_square_cut(int k, int column, double at, bool secant);
     bool add_violated_cuts(const double* x, const double* epigraph, double objective, bool coupled = true);
@@ -550,6 +609,8 @@ private:
     std::vector<int> integers_;
     std::vector<bool> integer_;
     std::vector<int> square_column_;  // the LP column of each square's epigraph
+    std::vector<int> form_column_;    // the LP column of each form (-1: its cuts name its columns)
+    std::vector<std::array<double, 2>> form_range_;  // of each form's values, from its columns' bounds
     std::vector<std::unordered_set<long long>> secants_;  // per square: the whole numbers its secants start at
     int coupled_column_ = -1;
     std::vector<double> gradient_;
@@ -577,7 +638,11 @@ bool Search::add_square_cut(int k, int column, double at, bool secant) {
     const double slope = secant ? 2 * at + 1 : 2 * at, value = secant ? at * (at + 1) : at * at;
     CoinPackedVector row;
     row.insert(square_column_[k], 1.0);
-    if (slope != 0.0) row.insert(column, -slope);
+    if (slope != 0.0 && column >= s_.columns() && form_column_[column - s_.columns()] < 0) {
+        for (const auto& [j, w] : f_.forms[column - s_.columns()]) row.insert(j, -slope * w);
+    } else if (slope != 0.0) {
+        row.insert(column < s_.columns() ? column : form_column_[column - s_.columns()], -slope);
+    }
     lp_->addRow(row, -value, COIN_DBL_MAX);
     return true;
 }
@@ -606,22 +671,32 @@ void Search::build() {
         clp->setColumnUpper(j, is_infinite(up) ? COIN_DBL_MAX : std::floor(up + 1e-9));
     }
     // The forms' columns, each with its row f - w'x = 0 and the range the
-    // columns' bounds give it; whole-valued, though never branched on.
-    for (const auto& form : f_.forms) {
+    // columns' bounds give it; never branched on. A form of two columns (a
+    // pair's) has none: its cuts name the two columns (a block's pairs were
+    // half the linear programs' rows and columns).
+    for (size_t g = 0; g < f_.forms.size(); ++g) {
+        const auto& form = f_.forms[g];
         double lo = 0.0, up = 0.0;
         for (const auto& [j, w] : form) {
             const double a = clp->columnLower()[j], b = clp->columnUpper()[j];
             lo += w > 0 ? w * a : w * b;
             up += w > 0 ? w * b : w * a;
         }
+        lo = std::isfinite(lo) && lo > -1e15 ? lo : -COIN_DBL_MAX;
+        up = std::isfinite(up) && up < 1e15 ? up : COIN_DBL_MAX;
+        form_range_.push_back({lo, up});
+        integer_.push_back(f_.whole_forms[g]);
+        if (form.size() <= 2) {
+            form_column_.push_back(-1);
+            continue;
+        }
         const int column = clp->numberColumns();
-        clp->addColumn(0, nullptr, nullptr, std::isfinite(lo) && lo > -1e15 ? lo : -COIN_DBL_MAX,
-                       std::isfinite(up) && up < 1e15 ? up : COIN_DBL_MAX, 0.0);
+        form_column_.push_back(column);
+        clp->addColumn(0, nullptr, nullptr, lo, up, 0.0);
         CoinPackedVector row;
         row.insert(column, 1.0);
         for (const auto& [j, w] : form) row.insert(j, -w);
         clp->addRow(row.getNumElements(), row.getIndices(), row.getElements(), 0.0, 0.0);
-        integer_.push_back(true);
     }
     // Epigraph columns: x^2 >= 0 and x'Rx >= 0 (R positive semidefinite).
     secants_.assign(f_.squares.size(), {});
@@ -647,8 +722,17 @@ void Search::build() {
     // an unbounded column's relaxation is bounded) for the others.
     for (size_t k = 0; k < f_.squares.size(); ++k) {
         const auto [j, a] = f_.squares[k];
-        const double lo = lower[j], up = upper[j];
+        const double lo = j < n ? lower[j] : form_range_[j - n][0], up = j < n ? upper[j] : form_range_[j - n][1];
         const bool narrow = lo > -COIN_DBL_MAX && up < COIN_DBL_MAX && up - lo <= kSecantsAtStart;
+        // (a pair's square starts from the two secants around 0, or its
+        // range's nearest end: a block's pairs are many, and most of their
+        // secants never bind)
+        if (j >= n && f_.pair_forms[j - n]) {
+            const double at = std::clamp(0.0, lo, up - 1.0);
+            if (at - 1.0 >= lo) add_square_cut(static_cast<int>(k), j, at - 1.0, true);
+            if (at + 1.0 <= up) add_square_cut(static_cast<int>(k), j, at, true);
+            continue;
+        }
         if (integer_[j] && narrow) {
             for (double v = lo; v < up; v += 1.0) add_square_cut(static_cast<int>(k), j, v, true);
             continue;
@@ -764,6 +848,58 @@ void Search::learn(const Node& node, double bound) {
     if (node.branched < 0 || node.moved <= 0.0 || !std::isfinite(bound) || !std::isfinite(node.parent_bound)) return;
     gain_sum_[node.branched][node.side] += std::max(0.0, bound - node.parent_bound) / node.moved;
     ++gain_count_[node.branched][node.side];
+}
+
+// Columns whose sides have not yet been seen to move the bound get a
+// first measure from the linear program itself: each side solved from the
+// node's basis (a few iterations), its rise per unit moved learned as a
+// branch's would be. The relaxation's state is left as it was.
+void Search::probe_branches(const Node& node) {
+    constexpr int kMostProbed = 16;
+    constexpr int kProbeIterations = 200;
+    const double* x = lp_->getColSolution();
+    const double parent = lp_->getObjValue();
+    std::vector<std::pair<double, int>> candidates;
+    for (size_t p = 0; p < integers_.size(); ++p) {
+        const double v = x[integers_[p]], fraction = std::fabs(v - std::round(v));
+        if (fraction <= limits_.integer_tolerance || node.lower[p] >= node.upper[p]) continue;
+        if (gain_count_[p][0] > 0 && gain_count_[p][1] > 0) continue;
+        candidates.push_back({-fraction, static_cast<int>(p)});
+    }
+    if (candidates.empty()) return;
+    std::sort(candidates.begin(), candidates.end());
+    if (candidates.size() > static_cast<size_t>(kMostProbed)) candidates.resize(kMostProbed);
+    std::vector<double> values(x, x + lp_->getNumCols());
+    const std::unique_ptr<CoinWarmStart> basis(lp_->getWarmStart());
+    int limit = 0;
+    lp_->getIntParam(OsiMaxNumIterationHotStart, limit);
+    lp_->setIntParam(OsiMaxNumIterationHotStart, kProbeIterations);
+    lp_->markHotStart();
+    for (const auto& [minus_fraction, p] : candidates) {
+        const int j = integers_[p];
+        const double v = values[j], lo = lp_->getColLower()[j], up = lp_->getColUpper()[j];
+        for (int side : {0, 1}) {
+            if (side == 0) lp_->setColUpper(j, std::floor(v));
+            else lp_->setColLower(j, std::ceil(v));
+            lp_->solveFromHotStart();
+            iterations_ += lp_->getIterationCount();
+            // (a side without a point closes at once: a rise as large as
+            // the objective's size, so that a later probe passes it over)
+            const bool infeasible = lp_->isProvenPrimalInfeasible();
+            const bool solved = infeasible || lp_->isProvenOptimal() || lp_->isIterationLimitReached();
+            const double rise = infeasible ? lp_scale_ * (objective_size_ + std::fabs(parent / lp_scale_))
+                                           : lp_->getObjValue() - parent;
+            if (side == 0) lp_->setColUpper(j, up);
+            else lp_->setColLower(j, lo);
+            const double moved = side == 0 ? v - std::floor(v) : std::ceil(v) - v;
+            if (!solved || !std::isfinite(rise) || moved <= 0.0) continue;
+            gain_sum_[p][side] += std::max(0.0, rise) / lp_scale_ / moved;
+            ++gain_count_[p][side];
+        }
+    }
+    lp_->unmarkHotStart();
+    lp_->setIntParam(OsiMaxNumIterationHotStart, limit);
+    lp_->setWarmStart(basis.get());
 }
 
 // The fractional column to branch on: the one whose two sides are expected
@@ -989,6 +1125,7 @@ Search::Root Search::run() {
         // The relaxation's point rounded may meet the model already.
         offer(r.x);
         if (closed(r.bound)) continue;
+        if (r.vertex.empty()) probe_branches(node);
         int branch = branching_column(node, r.x);
         if (branch < 0) {
             // The interior-point optimum leaves continuous columns a hair
