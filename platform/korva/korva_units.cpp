@@ -37,6 +37,10 @@ double log2_of(double v) { return std::log2(std::fabs(v)); }
 // Visits the entries (row, value) of column j.
 using ColumnEntries = std::function<void(int j, const std::function<void(int, double)>&)>;
 
+// With UnitsChoice::objective_by_middle_cost, no cost goes beyond 2 to this
+// power (the simplex's reduced costs are judged within 1e-7 absolute).
+constexpr double kLargestCostExponent = 24.0;
+
 // Columns whose own size lies within 2^12 of 1 keep their units.
 constexpr double kNearUnitExponent = 12.0;
 
@@ -47,9 +51,9 @@ constexpr double kNearUnitExponent = 12.0;
 // say less), either alone when the other is missing. Its coefficients tell
 // nothing alone (they hold the rows' units too). 0 when within 2^12 of 1 or
 // unknown (a column in no row and without bounds is placed by its cost, see
-// choose).
+// choose). With known: the exponent as it is, and whether it is known.
 double own_size_exponent(const ColumnEntries& entries, int j, double lower, double upper, const double* row_lower,
-                         const double* row_upper) {
+                         const double* row_upper, bool* known = nullptr) {
     double value_lo = HUGE_VAL, value_hi = -HUGE_VAL;
     bool in_rows = false;
     entries(j, [&](int i, double a) {
@@ -66,6 +70,10 @@ double own_size_exponent(const ColumnEntries& entries, int j, double lower, doub
     if (bound > 0.0 && value_lo <= value_hi) e = std::min(log2_of(bound), (value_lo + value_hi) / 2);
     else if (bound > 0.0) e = log2_of(bound);
     else if (value_lo <= value_hi) e = (value_lo + value_hi) / 2;
+    if (known != nullptr) {
+        *known = bound > 0.0 || value_lo <= value_hi;
+        return e;
+    }
     return std::fabs(e) > kNearUnitExponent ? e : 0.0;
 }
 
@@ -95,16 +103,13 @@ void own_sizes(int columns, const ColumnEntries& entries, const double* column_l
     }
 }
 
-Units choose(int rows, int columns, const ColumnEntries& entries, const double* objective,
-             const double* column_lower, const double* column_upper, const double* row_lower,
-             const double* row_upper, const UnitsChoice& choice) {
-    std::vector<bool> scalable(columns, choice.columns), has_entries(columns, false);
-    if (choice.column_types != nullptr)
-        for (int j = 0; j < columns && j < static_cast<int>(choice.column_types->size()); ++j)
-            if ((*choice.column_types)[j] != 'C') scalable[j] = false;
-    std::vector<double> r(rows, 0.0), g(columns, 0.0);
-    // Geometric balancing in the exponents: each row, then each column,
-    // centred on the middle of its smallest and largest coefficient.
+// Geometric balancing in the exponents, r for the rows and g for the
+// columns (from the g given): each row, then each column, centred on the
+// middle of its smallest and largest coefficient, in passes until little
+// moves. Rows move only with move_rows, columns only where scalable.
+// has_entries receives which columns hold a coefficient.
+void balance(int rows, int columns, const ColumnEntries& entries, bool move_rows, const std::vector<bool>& scalable,
+             std::vector<double>& r, std::vector<double>& g, std::vector<bool>& has_entries) {
     std::vector<double> lo(rows), hi(rows);
     auto row_pass = [&]() {
         std::fill(lo.begin(), lo.end(), HUGE_VAL);
@@ -117,7 +122,7 @@ Units choose(int rows, int columns, const ColumnEntries& entries, const double* 
                 lo[i] = std::min(lo[i], e), hi[i] = std::max(hi[i], e);
             });
         double moved = 0.0;
-        for (int i = 0; i < rows && choice.rows; ++i) {
+        for (int i = 0; i < rows && move_rows; ++i) {
             if (!(lo[i] <= hi[i])) continue;
             const double v = -(lo[i] + hi[i]) / 2;
             moved = std::max(moved, std::fabs(v - r[i]));
@@ -142,14 +147,104 @@ Units choose(int rows, int columns, const ColumnEntries& entries, const double* 
         }
         return moved;
     };
+    row_pass();
+    for (int pass = 0; pass < kBalancingPasses; ++pass)
+        if (column_pass() + row_pass() < 0.25) break;
+}
+
+// Rows and columns shifted together (UnitsChoice::rows_with_columns): the
+// exponent t of the middle (the median) of the sizes the columns in rows
+// keep once scaled by g (own_size_exponent less g: a column kept in its
+// units, its coefficients being of unit size already, keeps its size); 0
+// when within 2^16 of 1, or when shifting would take a bound beyond what
+// the solvers hold. Rows times 2^-t and the columns in them 2^t leave the
+// matrix as it is, so only the sizes of the values and right-hand sides
+// against the solver's absolute tolerances change: rows in millionths with
+// columns in millions leave every coefficient as it was and every
+// right-hand side and value a millionth of it, which the simplex's scaling
+// (of the matrix alone) cannot tell from a model of such numbers.
+constexpr double kFarShiftExponent = 16.0;
+
+double shared_shift_exponent(int rows, int columns, const ColumnEntries& entries, const std::vector<double>& g,
+                             const std::vector<bool>& has_entries, const double* column_lower,
+                             const double* column_upper, const double* row_lower, const double* row_upper) {
+    std::vector<double> sizes;
+    for (int j = 0; j < columns; ++j) {
+        if (!has_entries[j]) continue;
+        bool known = false;
+        const double e = own_size_exponent(entries, j, column_lower[j], column_upper[j], row_lower, row_upper, &known);
+        if (known) sizes.push_back(e - std::round(g[j]));
+    }
+    if (sizes.empty()) return 0.0;
+    std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end());
+    const double t = std::round(sizes[sizes.size() / 2]);
+    if (std::fabs(t) <= kFarShiftExponent) return 0.0;
+    // The shifted bounds must stay numbers the solvers hold.
+    for (int i = 0; i < rows; ++i)
+        for (double b : {row_lower[i], row_upper[i]})
+            if (!none(b) && std::fabs(std::ldexp(b, static_cast<int>(-t))) >= kLargestScaled) return 0.0;
+    for (int j = 0; j < columns; ++j)
+        for (double b : {column_lower[j], column_upper[j]})
+            if (has_entries[j] && !none(b) &&
+                std::fabs(std::ldexp(b, static_cast<int>(-t - std::round(g[j])))) >= kLargestScaled)
+                return 0.0;
+    return t;
+}
+
+// The exponent that brings row i toward unit size where all its numbers
+// (coefficients, with the columns' exponents, and nonzero finite bounds) lie
+// beyond 2^16 from 1 on the same side (UnitsChoice::rows_far_from_one): the
+// smallest of them into [1, 2) for a row of large numbers, the largest for
+// one of small numbers, so that none crosses 1 (a big-M row keeps its small
+// coefficient as it is). 0 otherwise, and for a row without coefficients.
+constexpr double kSmallRowExponent = 8.0;
+
+double far_row_exponent(double lo, double hi, double row_lower, double row_upper) {
+    if (!(lo <= hi)) return 0.0;
+    for (double b : {row_lower, row_upper})
+        if (!none(b) && b != 0.0) lo = std::min(lo, log2_of(b)), hi = std::max(hi, log2_of(b));
+    if (lo > kFarShiftExponent) return -std::floor(lo);
+    if (hi < -kSmallRowExponent) return -std::floor(hi);
+    return 0.0;
+}
+
+Units choose(int rows, int columns, const ColumnEntries& entries, const double* objective,
+             const double* column_lower, const double* column_upper, const double* row_lower,
+             const double* row_upper, const UnitsChoice& choice) {
+    std::vector<bool> scalable(columns, choice.columns), has_entries(columns, false);
+    if (choice.column_types != nullptr)
+        for (int j = 0; j < columns && j < static_cast<int>(choice.column_types->size()); ++j)
+            if ((*choice.column_types)[j] != 'C') scalable[j] = false;
+    std::vector<double> r(rows, 0.0), g(columns, 0.0);
     if (choice.columns_by_own_size) {
         own_sizes(columns, entries, column_lower, column_upper, row_lower, row_upper, choice, scalable, g);
         for (int j = 0; j < columns; ++j)
             entries(j, [&](int, double a) { has_entries[j] = has_entries[j] || (a != 0.0 && std::isfinite(a)); });
+        bool all_in_rows_scalable = true;
+        for (int j = 0; j < columns; ++j) all_in_rows_scalable = all_in_rows_scalable && (scalable[j] || !has_entries[j]);
+        if (choice.rows_with_columns && choice.rows && choice.columns && all_in_rows_scalable) {
+            const double t = shared_shift_exponent(rows, columns, entries, g, has_entries, column_lower, column_upper,
+                                                   row_lower, row_upper);
+            for (double& v : r) v -= t;
+            for (int j = 0; j < columns; ++j)
+                if (has_entries[j]) g[j] += t;
+        }
+        if (choice.rows_far_from_one && choice.rows) {
+            std::vector<double> lo(rows, HUGE_VAL), hi(rows, -HUGE_VAL);
+            for (int j = 0; j < columns; ++j)
+                entries(j, [&](int i, double a) {
+                    if (a == 0.0 || !std::isfinite(a)) return;
+                    const double e = log2_of(a) + std::round(g[j]);
+                    lo[i] = std::min(lo[i], e), hi[i] = std::max(hi[i], e);
+                });
+            for (int i = 0; i < rows; ++i) {
+                const double shifted_lower = none(row_lower[i]) ? row_lower[i] : std::ldexp(row_lower[i], static_cast<int>(r[i]));
+                const double shifted_upper = none(row_upper[i]) ? row_upper[i] : std::ldexp(row_upper[i], static_cast<int>(r[i]));
+                r[i] += far_row_exponent(lo[i] + r[i], hi[i] + r[i], shifted_lower, shifted_upper);
+            }
+        }
     } else {
-        row_pass();
-        for (int pass = 0; pass < kBalancingPasses; ++pass)
-            if (column_pass() + row_pass() < 0.25) break;
+        balance(rows, columns, entries, choice.rows, scalable, r, g, has_entries);
     }
     // A column without coefficients: its bounds about 1.
     for (int j = 0; j < columns; ++j) {
@@ -211,6 +306,18 @@ Units choose(int rows, int columns, const ColumnEntries& entries, const double* 
                 }
         }
         if (largest > 0.0) u.objective = std::ldexp(1.0, -std::ilogb(largest));
+        if (choice.objective_by_middle_cost && choice.quadratic == nullptr) {
+            std::vector<double> e;
+            for (int j = 0; j < columns; ++j)
+                if (std::isfinite(objective[j]) && objective[j] != 0.0 && sets_objective(j))
+                    e.push_back(log2_of(objective[j] * u.column[j]));
+            if (!e.empty()) {
+                std::nth_element(e.begin(), e.begin() + e.size() / 2, e.end());
+                const double top = *std::max_element(e.begin(), e.end());
+                const double x = std::min(-std::round(e[e.size() / 2]), std::floor(kLargestCostExponent - top));
+                u.objective = std::ldexp(1.0, static_cast<int>(x));
+            }
+        }
     }
     // Such a column without bounds takes its cost to unit size, so that the
     // simplex sees which way it improves the objective.

@@ -57,7 +57,30 @@ struct UnitsChoice {
     // With columns_by_own_size: columns whose own size lies within 2 to this
     // power of 1 keep their units (at least the 2^12 above).
     double columns_kept_within = 0.0;
+    // With columns_by_own_size, where every column in rows may be scaled:
+    // the rows and the columns in them shifted together by one power of 2
+    // (the matrix unchanged) where the right-hand sides and bounds of the
+    // matrix balanced about 1 lie beyond 2^16 from 1 in their middle. Rows
+    // in millionths with columns in millions leave each coefficient as it
+    // was and each right-hand side and value a millionth of its size, below
+    // the simplex's absolute tolerances; CLP's scaling, which balances the
+    // matrix alone, cannot tell them from the model in its own units.
+    bool rows_with_columns = false;
+    // With columns_by_own_size: a row whose numbers (coefficients in the
+    // columns' units, and bounds) all lie beyond 2^16 from 1 on one side
+    // is brought toward 1 and no further. A row of 2e9 met by a fixed column
+    // within rounding (a few units of 1e-7) is then no breach of the
+    // presolve's absolute tolerance.
+    bool rows_far_from_one = false;
     bool objective = true;  // false: the objective keeps its units
+    // The objective's factor puts its middle cost (the median over the
+    // columns in rows, in the solver's units) at unit size, no cost beyond
+    // 2^24, instead of its largest into [1, 2): a column brought to unit
+    // size from values of 1e6 takes a cost a million times its own, and
+    // with that cost at 1 the others fell below the simplex's tolerance (a
+    // public test LP ended "optimal" short of its optimum). A linear
+    // objective only.
+    bool objective_by_middle_cost = false;
     // A quadratic objective 1/2 x'Qx (either triangle or both, by columns)
     // whose size the objective's factor takes into account; null: none.
     const CoinPackedMatrix* quadratic = nullptr;

@@ -117,22 +117,20 @@ namespace {
 // integer search leaves rows in their units, as rows balanced about 1 hid
 // big-M rows, and a row of 1e-5 is then met within 1e-7), waits for its
 // own: till then the family scales such models' columns and objective only.
-// "units_lp_rows_with_columns", linear programs with their rows and their
-// columns in other units together (rows times 1e-6 with columns times 1e6
-// ends with 173: CLP's tolerances meet numbers of 1e-5 in both; bringing
-// such rows toward unit size before CLP ended a netlib model "optimal"
-// short of its optimum), waits for its own: till then the family scales
-// such models' rows only where their columns keep their units.
 // ("units_lp_columns" and "units_integer_rows_columns", models with their
 // continuous columns times 1e-6 .. 1e10, were here until the linear and
-// integer solves brought each column far from unit size to it.)
+// integer solves brought each column far from unit size to it;
+// "units_lp_rows_with_columns", linear programs with their rows and columns
+// in other units together, which ended with 173, infeasible or short of
+// their optimum, until the linear solve shifted rows and columns together
+// where their values lie far from unit size, brought rows far from it
+// toward it and put the objective's middle cost at unit size.)
 // "units_semicontinuous_columns", semicontinuous columns times 1e10 (0-1
 // and set models end "Feasible" or short of their optimum: the integer
 // search keeps such columns in their units, since one scaled by its rows'
 // sizes was left off where turning it on was optimal), waits for its own:
 // till then the family keeps those columns in their units.
-const std::set<std::string> kAwaitingFix = {"units_qp", "units_integer_rows", "units_lp_rows_with_columns",
-                                            "units_semicontinuous_columns"};
+const std::set<std::string> kAwaitingFix = {"units_qp", "units_integer_rows", "units_semicontinuous_columns"};
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
@@ -2173,10 +2171,8 @@ const double kUnitFactors[] = {1e-6, 1e-3, 1e3, 1e6, 1e10};
 // kUnitFactors, each row and column times a further 1, 10 or 100. Numbers
 // beyond 1e15 or below 1e-15 (which no solver of any kind takes as they
 // are) are avoided by drawing again, with fewer kinds scaled at last.
-// keep_rows: the rows keep their units; keep_rows_with_columns: they do
-// where the columns are in other units too.
-UnitFactors units_of(const Model& m, int index, int v, bool keep_rows, bool keep_rows_with_columns,
-                     bool keep_semicontinuous) {
+// keep_rows: the rows keep their units.
+UnitFactors units_of(const Model& m, int index, int v, bool keep_rows, bool keep_semicontinuous) {
   Gen g = family_random(static_cast<uint64_t>(index), v, 313);
   UnitFactors f;
   int which = (index + v) % 4;
@@ -2185,7 +2181,7 @@ UnitFactors units_of(const Model& m, int index, int v, bool keep_rows, bool keep
     const double base = kUnitFactors[(index * 3 + v + attempt) % 5];
     auto any = [&]() { return kUnitFactors[g.pick(0, 4)]; };
     const double drawn_rows = which == 0 ? base : which == 3 ? any() : 1;
-    const double rows = keep_rows || (keep_rows_with_columns && which == 3) ? 1 : drawn_rows;
+    const double rows = keep_rows ? 1 : drawn_rows;
     const double cols = which == 1 ? base : which == 3 && attempt < 20 ? any() : 1;
     f.obj = which == 2 ? base : which == 3 ? any() : 1;
     f.row.assign(m.rows.size(), 1);
@@ -2679,10 +2675,9 @@ int main(int argc, char** argv) {
       // Integer models with their rows in other units wait for their mend
       // (units_integer_rows).
       const bool keep_rows = is_integer_kind(m.kind) && awaiting.count("units_integer_rows");
-      const bool keep_lp_rows = m.kind == Kind::LP && awaiting.count("units_lp_rows_with_columns");
       const bool keep_semicontinuous = awaiting.count("units_semicontinuous_columns") > 0;
       UnitFactors f =
-          shape && v == 0 ? shapes[k].second : units_of(m, k, v, keep_rows, keep_lp_rows, keep_semicontinuous);
+          shape && v == 0 ? shapes[k].second : units_of(m, k, v, keep_rows, keep_semicontinuous);
       Model other = m;
       other.text = units_text(m, f);
       units_pairs.push_back({at, models.size(), f});
