@@ -103,55 +103,6 @@ void own_sizes(int columns, const ColumnEntries& entries, const double* column_l
     }
 }
 
-// Geometric balancing in the exponents, r for the rows and g for the
-// columns (from the g given): each row, then each column, centred on the
-// middle of its smallest and largest coefficient, in passes until little
-// moves. Rows move only with move_rows, columns only where scalable.
-// has_entries receives which columns hold a coefficient.
-void balance(int rows, int columns, const ColumnEntries& entries, bool move_rows, const std::vector<bool>& scalable,
-             std::vector<double>& r, std::vector<double>& g, std::vector<bool>& has_entries) {
-    std::vector<double> lo(rows), hi(rows);
-    auto row_pass = [&]() {
-        std::fill(lo.begin(), lo.end(), HUGE_VAL);
-        std::fill(hi.begin(), hi.end(), -HUGE_VAL);
-        for (int j = 0; j < columns; ++j)
-            entries(j, [&](int i, double a) {
-                if (a == 0.0 || !std::isfinite(a)) return;
-                has_entries[j] = true;
-                const double e = log2_of(a) + g[j];
-                lo[i] = std::min(lo[i], e), hi[i] = std::max(hi[i], e);
-            });
-        double moved = 0.0;
-        for (int i = 0; i < rows && move_rows; ++i) {
-            if (!(lo[i] <= hi[i])) continue;
-            const double v = -(lo[i] + hi[i]) / 2;
-            moved = std::max(moved, std::fabs(v - r[i]));
-            r[i] = v;
-        }
-        return moved;
-    };
-    auto column_pass = [&]() {
-        double moved = 0.0;
-        for (int j = 0; j < columns; ++j) {
-            if (!scalable[j]) continue;
-            double l = HUGE_VAL, h = -HUGE_VAL;
-            entries(j, [&](int i, double a) {
-                if (a == 0.0 || !std::isfinite(a)) return;
-                const double e = log2_of(a) + r[i];
-                l = std::min(l, e), h = std::max(h, e);
-            });
-            if (!(l <= h)) continue;
-            const double v = -(l + h) / 2;
-            moved = std::max(moved, std::fabs(v - g[j]));
-            g[j] = v;
-        }
-        return moved;
-    };
-    row_pass();
-    for (int pass = 0; pass < kBalancingPasses; ++pass)
-        if (column_pass() + row_pass() < 0.25) break;
-}
-
 // Rows and columns shifted together (UnitsChoice::rows_with_columns): the
 // exponent t of the middle (the median) of the sizes the columns in rows
 // keep once scaled by g (own_size_exponent less g: a column kept in its
@@ -193,10 +144,12 @@ double shared_shift_exponent(int rows, int columns, const ColumnEntries& entries
 
 // The exponent that brings row i toward unit size where all its numbers
 // (coefficients, with the columns' exponents, and nonzero finite bounds) lie
-// beyond 2^16 from 1 on the same side (UnitsChoice::rows_far_from_one): the
-// smallest of them into [1, 2) for a row of large numbers, the largest for
-// one of small numbers, so that none crosses 1 (a big-M row keeps its small
-// coefficient as it is). 0 otherwise, and for a row without coefficients.
+// on the same side of 1, beyond 2^16 above it or 2^-8 below it
+// (UnitsChoice::rows_far_from_one; the simplex's absolute tolerance of 1e-7
+// weighs more on small numbers): the smallest of them into [1, 2) for a row
+// of large numbers, the largest for one of small numbers, so that none
+// crosses 1 (a big-M row keeps its small coefficient as it is). 0
+// otherwise, and for a row without coefficients.
 constexpr double kSmallRowExponent = 8.0;
 
 double far_row_exponent(double lo, double hi, double row_lower, double row_upper) {
@@ -216,6 +169,45 @@ Units choose(int rows, int columns, const ColumnEntries& entries, const double* 
         for (int j = 0; j < columns && j < static_cast<int>(choice.column_types->size()); ++j)
             if ((*choice.column_types)[j] != 'C') scalable[j] = false;
     std::vector<double> r(rows, 0.0), g(columns, 0.0);
+    // Geometric balancing in the exponents: each row, then each column,
+    // centred on the middle of its smallest and largest coefficient.
+    std::vector<double> lo(rows), hi(rows);
+    auto row_pass = [&]() {
+        std::fill(lo.begin(), lo.end(), HUGE_VAL);
+        std::fill(hi.begin(), hi.end(), -HUGE_VAL);
+        for (int j = 0; j < columns; ++j)
+            entries(j, [&](int i, double a) {
+                if (a == 0.0 || !std::isfinite(a)) return;
+                has_entries[j] = true;
+                const double e = log2_of(a) + g[j];
+                lo[i] = std::min(lo[i], e), hi[i] = std::max(hi[i], e);
+            });
+        double moved = 0.0;
+        for (int i = 0; i < rows && choice.rows; ++i) {
+            if (!(lo[i] <= hi[i])) continue;
+            const double v = -(lo[i] + hi[i]) / 2;
+            moved = std::max(moved, std::fabs(v - r[i]));
+            r[i] = v;
+        }
+        return moved;
+    };
+    auto column_pass = [&]() {
+        double moved = 0.0;
+        for (int j = 0; j < columns; ++j) {
+            if (!scalable[j]) continue;
+            double l = HUGE_VAL, h = -HUGE_VAL;
+            entries(j, [&](int i, double a) {
+                if (a == 0.0 || !std::isfinite(a)) return;
+                const double e = log2_of(a) + r[i];
+                l = std::min(l, e), h = std::max(h, e);
+            });
+            if (!(l <= h)) continue;
+            const double v = -(l + h) / 2;
+            moved = std::max(moved, std::fabs(v - g[j]));
+            g[j] = v;
+        }
+        return moved;
+    };
     if (choice.columns_by_own_size) {
         own_sizes(columns, entries, column_lower, column_upper, row_lower, row_upper, choice, scalable, g);
         for (int j = 0; j < columns; ++j)
@@ -244,7 +236,9 @@ Units choose(int rows, int columns, const ColumnEntries& entries, const double* 
             }
         }
     } else {
-        balance(rows, columns, entries, choice.rows, scalable, r, g, has_entries);
+        row_pass();
+        for (int pass = 0; pass < kBalancingPasses; ++pass)
+            if (column_pass() + row_pass() < 0.25) break;
     }
     // A column without coefficients: its bounds about 1.
     for (int j = 0; j < columns; ++j) {
