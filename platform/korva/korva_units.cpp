@@ -51,9 +51,9 @@ constexpr double kNearUnitExponent = 12.0;
 // say less), either alone when the other is missing. Its coefficients tell
 // nothing alone (they hold the rows' units too). 0 when within 2^12 of 1 or
 // unknown (a column in no row and without bounds is placed by its cost, see
-// choose). With known: the exponent as it is, and whether it is known.
+// choose).
 double own_size_exponent(const ColumnEntries& entries, int j, double lower, double upper, const double* row_lower,
-                         const double* row_upper, bool* known = nullptr) {
+                         const double* row_upper) {
     double value_lo = HUGE_VAL, value_hi = -HUGE_VAL;
     bool in_rows = false;
     entries(j, [&](int i, double a) {
@@ -70,10 +70,6 @@ double own_size_exponent(const ColumnEntries& entries, int j, double lower, doub
     if (bound > 0.0 && value_lo <= value_hi) e = std::min(log2_of(bound), (value_lo + value_hi) / 2);
     else if (bound > 0.0) e = log2_of(bound);
     else if (value_lo <= value_hi) e = (value_lo + value_hi) / 2;
-    if (known != nullptr) {
-        *known = bound > 0.0 || value_lo <= value_hi;
-        return e;
-    }
     return std::fabs(e) > kNearUnitExponent ? e : 0.0;
 }
 
@@ -103,9 +99,32 @@ void own_sizes(int columns, const ColumnEntries& entries, const double* column_l
     }
 }
 
+// The exponent of the size column j's values typically have, or NaN when
+// nothing tells it: the smaller of its largest finite bound and the median
+// of |b_i / a_ij| over its rows' nonzero finite bounds (a loose row, x + y <=
+// 1e19, moves the median of a column's rows no further than one row).
+double typical_size_exponent(const ColumnEntries& entries, int j, double lower, double upper,
+                             const double* row_lower, const double* row_upper) {
+    std::vector<double> ratios;
+    entries(j, [&](int i, double a) {
+        if (a == 0.0 || !std::isfinite(a)) return;
+        for (double b : {row_lower[i], row_upper[i]})
+            if (!none(b) && b != 0.0) ratios.push_back(log2_of(b) - log2_of(a));
+    });
+    double bound = 0.0;
+    for (double b : {lower, upper})
+        if (!none(b)) bound = std::max(bound, std::fabs(b));
+    double e = bound > 0.0 ? log2_of(bound) : NAN;
+    if (!ratios.empty()) {
+        std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+        e = std::isnan(e) ? ratios[ratios.size() / 2] : std::min(e, ratios[ratios.size() / 2]);
+    }
+    return e;
+}
+
 // Rows and columns shifted together (UnitsChoice::rows_with_columns): the
 // exponent t of the middle (the median) of the sizes the columns in rows
-// keep once scaled by g (own_size_exponent less g: a column kept in its
+// keep once scaled by g (typical_size_exponent less g: a column kept in its
 // units, its coefficients being of unit size already, keeps its size); 0
 // when within 2^16 of 1, or when shifting would take a bound beyond what
 // the solvers hold. Rows times 2^-t and the columns in them 2^t leave the
@@ -122,9 +141,8 @@ double shared_shift_exponent(int rows, int columns, const ColumnEntries& entries
     std::vector<double> sizes;
     for (int j = 0; j < columns; ++j) {
         if (!has_entries[j]) continue;
-        bool known = false;
-        const double e = own_size_exponent(entries, j, column_lower[j], column_upper[j], row_lower, row_upper, &known);
-        if (known) sizes.push_back(e - std::round(g[j]));
+        const double e = typical_size_exponent(entries, j, column_lower[j], column_upper[j], row_lower, row_upper);
+        if (!std::isnan(e)) sizes.push_back(e - std::round(g[j]));
     }
     if (sizes.empty()) return 0.0;
     std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end());
