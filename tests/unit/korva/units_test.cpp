@@ -186,11 +186,12 @@ TEST(Units, LinearChoiceUndoesRowsAndColumnsTogether) {
         return e;
     };
     // (Within 2^16 of 1 the values keep their units; beyond, they come to
-    // those of the model's own units but for the rounding to powers of 2.)
+    // within 2^3 of those of the model's own units: the shift is one power
+    // of 2 for the middle of the columns' sizes.)
     const std::vector<double> own = seen(small_lp());
     for (double f : {1e-6, 1e6, 1e10}) {
         const std::vector<double> other = seen(in_other_units(small_lp(), {f, f}, {f, f, f}, 1.0));
-        for (size_t k = 0; k < own.size(); ++k) EXPECT_NEAR(other[k], own[k], 2.0) << f << " " << k;
+        for (size_t k = 0; k < own.size(); ++k) EXPECT_NEAR(other[k], own[k], 3.0) << f << " " << k;
     }
     // x + y <= 4 in units of 1e10 alone: its smallest number into [1, 2).
     EXPECT_EQ(korva::choose_units(in_other_units(small_lp(), {1e10, 1.0}, {1.0, 1.0, 1.0}, 1.0), choice).row.at(0),
