@@ -269,14 +269,23 @@ static int optimize_loaded(Model* m, pKSmodel model, ModelStore& s, int method, 
     // from unit size is brought to it: CLP's scaling does not look at
     // bounds, and a column bounded at 5e-11 with coefficients of 4e13 ended
     // optimal in its scaled units only, or with objective entries beyond
-    // what CLP takes (an abort). Rows are left to CLP's own scaling:
-    // balancing them here let a row with a large big-M coefficient hide a
-    // column's whole range, and bringing the rows far from unit size toward
-    // it (with the columns they free) ended a netlib model (agg) "optimal"
-    // short of its optimum.
+    // what CLP takes (an abort). Rows are otherwise left to CLP's own
+    // scaling (balancing them here let a row with a large big-M coefficient
+    // hide a column's whole range), except a row whose numbers all lie far
+    // from 1 on one side (a row of 2e9 met by a fixed column within rounding
+    // broke the presolve's absolute tolerance), and rows and columns both in
+    // other units (rows in millionths with columns in millions leave the
+    // matrix as it was and every value a millionth of its size), which are
+    // shifted together, the matrix as it was. The objective's units put its
+    // middle cost at unit size: with its largest there, the costs of the
+    // columns not scaled fell below the simplex's tolerance beside one
+    // brought up from values of thousands (netlib's agg2, agg3, scfxm3,
+    // greenbea and pilot87 ended "optimal" short of their optima).
     UnitsChoice choice;
-    choice.rows = false;
     choice.columns_by_own_size = true;
+    choice.rows_with_columns = true;
+    choice.rows_far_from_one = true;
+    choice.objective_by_middle_cost = true;
     const Units units = choose_units(s, choice);
     scale_clp(*clp, units);
     const double seconds = time_limit_seconds(*m, {kParamSolverTimeLimit, kParamOtherTimeLimits[0], kParamOtherTimeLimits[1]});

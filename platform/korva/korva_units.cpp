@@ -37,6 +37,10 @@ double log2_of(double v) { return std::log2(std::fabs(v)); }
 // Visits the entries (row, value) of column j.
 using ColumnEntries = std::function<void(int j, const std::function<void(int, double)>&)>;
 
+// With UnitsChoice::objective_by_middle_cost, no cost goes beyond 2 to this
+// power (the simplex's reduced costs are judged within 1e-7 absolute).
+constexpr double kLargestCostExponent = 24.0;
+
 // Columns whose own size lies within 2^12 of 1 keep their units.
 constexpr double kNearUnitExponent = 12.0;
 
@@ -154,6 +158,86 @@ void own_sizes(int columns, const ColumnEntries& entries, const double* column_l
     }
 }
 
+// The exponent of the size column j's values typically have, or NaN when
+// nothing tells it: the smaller of its largest finite bound and the median
+// of |b_i / a_ij| over its rows' nonzero finite bounds (a loose row, x + y <=
+// 1e19, moves the median of a column's rows no further than one row).
+double typical_size_exponent(const ColumnEntries& entries, int j, double lower, double upper,
+                             const double* row_lower, const double* row_upper) {
+    std::vector<double> ratios;
+    entries(j, [&](int i, double a) {
+        if (a == 0.0 || !std::isfinite(a)) return;
+        for (double b : {row_lower[i], row_upper[i]})
+            if (!none(b) && b != 0.0) ratios.push_back(log2_of(b) - log2_of(a));
+    });
+    double bound = 0.0;
+    for (double b : {lower, upper})
+        if (!none(b)) bound = std::max(bound, std::fabs(b));
+    double e = bound > 0.0 ? log2_of(bound) : NAN;
+    if (!ratios.empty()) {
+        std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+        e = std::isnan(e) ? ratios[ratios.size() / 2] : std::min(e, ratios[ratios.size() / 2]);
+    }
+    return e;
+}
+
+// Rows and columns shifted together (UnitsChoice::rows_with_columns): the
+// exponent t of the middle (the median) of the sizes the columns in rows
+// keep once scaled by g (typical_size_exponent less g: a column kept in its
+// units, its coefficients being of unit size already, keeps its size); 0
+// when within 2^16 of 1, or when shifting would take a bound beyond what
+// the solvers hold. Rows times 2^-t and the columns in them 2^t leave the
+// matrix as it is, so only the sizes of the values and right-hand sides
+// against the solver's absolute tolerances change: rows in millionths with
+// columns in millions leave every coefficient as it was and every
+// right-hand side and value a millionth of it, which the simplex's scaling
+// (of the matrix alone) cannot tell from a model of such numbers.
+constexpr double kFarShiftExponent = 16.0;
+
+double shared_shift_exponent(int rows, int columns, const ColumnEntries& entries, const std::vector<double>& g,
+                             const std::vector<bool>& has_entries, const double* column_lower,
+                             const double* column_upper, const double* row_lower, const double* row_upper) {
+    std::vector<double> sizes;
+    for (int j = 0; j < columns; ++j) {
+        if (!has_entries[j]) continue;
+        const double e = typical_size_exponent(entries, j, column_lower[j], column_upper[j], row_lower, row_upper);
+        if (!std::isnan(e)) sizes.push_back(e - std::round(g[j]));
+    }
+    if (sizes.empty()) return 0.0;
+    std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end());
+    const double t = std::round(sizes[sizes.size() / 2]);
+    if (std::fabs(t) <= kFarShiftExponent) return 0.0;
+    // The shifted bounds must stay numbers the solvers hold.
+    for (int i = 0; i < rows; ++i)
+        for (double b : {row_lower[i], row_upper[i]})
+            if (!none(b) && std::fabs(std::ldexp(b, static_cast<int>(-t))) >= kLargestScaled) return 0.0;
+    for (int j = 0; j < columns; ++j)
+        for (double b : {column_lower[j], column_upper[j]})
+            if (has_entries[j] && !none(b) &&
+                std::fabs(std::ldexp(b, static_cast<int>(-t - std::round(g[j])))) >= kLargestScaled)
+                return 0.0;
+    return t;
+}
+
+// The exponent that brings row i toward unit size where all its numbers
+// (coefficients, with the columns' exponents, and nonzero finite bounds) lie
+// on the same side of 1, beyond 2^16 above it or 2^-8 below it
+// (UnitsChoice::rows_far_from_one; the simplex's absolute tolerance of 1e-7
+// weighs more on small numbers): the smallest of them into [1, 2) for a row
+// of large numbers, the largest for one of small numbers, so that none
+// crosses 1 (a big-M row keeps its small coefficient as it is). 0
+// otherwise, and for a row without coefficients.
+constexpr double kSmallRowExponent = 8.0;
+
+double far_row_exponent(double lo, double hi, double row_lower, double row_upper) {
+    if (!(lo <= hi)) return 0.0;
+    for (double b : {row_lower, row_upper})
+        if (!none(b) && b != 0.0) lo = std::min(lo, log2_of(b)), hi = std::max(hi, log2_of(b));
+    if (lo > kFarShiftExponent) return -std::floor(lo);
+    if (hi < -kSmallRowExponent) return -std::floor(hi);
+    return 0.0;
+}
+
 Units choose(int rows, int columns, const ColumnEntries& entries, const double* objective,
              const double* column_lower, const double* column_upper, const double* row_lower,
              const double* row_upper, const UnitsChoice& choice) {
@@ -211,6 +295,29 @@ Units choose(int rows, int columns, const ColumnEntries& entries, const double* 
         own_sizes(columns, entries, column_lower, column_upper, row_lower, row_upper, choice, scalable, r, g);
         for (int j = 0; j < columns; ++j)
             entries(j, [&](int, double a) { has_entries[j] = has_entries[j] || (a != 0.0 && std::isfinite(a)); });
+        bool all_in_rows_scalable = true;
+        for (int j = 0; j < columns; ++j) all_in_rows_scalable = all_in_rows_scalable && (scalable[j] || !has_entries[j]);
+        if (choice.rows_with_columns && choice.rows && choice.columns && all_in_rows_scalable) {
+            const double t = shared_shift_exponent(rows, columns, entries, g, has_entries, column_lower, column_upper,
+                                                   row_lower, row_upper);
+            for (double& v : r) v -= t;
+            for (int j = 0; j < columns; ++j)
+                if (has_entries[j]) g[j] += t;
+        }
+        if (choice.rows_far_from_one && choice.rows) {
+            std::vector<double> lo(rows, HUGE_VAL), hi(rows, -HUGE_VAL);
+            for (int j = 0; j < columns; ++j)
+                entries(j, [&](int i, double a) {
+                    if (a == 0.0 || !std::isfinite(a)) return;
+                    const double e = log2_of(a) + std::round(g[j]);
+                    lo[i] = std::min(lo[i], e), hi[i] = std::max(hi[i], e);
+                });
+            for (int i = 0; i < rows; ++i) {
+                const double shifted_lower = none(row_lower[i]) ? row_lower[i] : std::ldexp(row_lower[i], static_cast<int>(r[i]));
+                const double shifted_upper = none(row_upper[i]) ? row_upper[i] : std::ldexp(row_upper[i], static_cast<int>(r[i]));
+                r[i] += far_row_exponent(lo[i] + r[i], hi[i] + r[i], shifted_lower, shifted_upper);
+            }
+        }
     } else {
         row_pass();
         for (int pass = 0; pass < kBalancingPasses; ++pass)
@@ -284,6 +391,18 @@ Units choose(int rows, int columns, const ColumnEntries& entries, const double* 
                 }
         }
         if (largest > 0.0) u.objective = std::ldexp(1.0, -std::ilogb(largest));
+        if (choice.objective_by_middle_cost && choice.quadratic == nullptr) {
+            std::vector<double> e;
+            for (int j = 0; j < columns; ++j)
+                if (std::isfinite(objective[j]) && objective[j] != 0.0 && sets_objective(j))
+                    e.push_back(log2_of(objective[j] * u.column[j]));
+            if (!e.empty()) {
+                std::nth_element(e.begin(), e.begin() + e.size() / 2, e.end());
+                const double top = *std::max_element(e.begin(), e.end());
+                const double x = std::min(-std::round(e[e.size() / 2]), std::floor(kLargestCostExponent - top));
+                u.objective = std::ldexp(1.0, static_cast<int>(x));
+            }
+        }
     }
     // Such a column without bounds takes its cost to unit size, so that the
     // simplex sees which way it improves the objective.

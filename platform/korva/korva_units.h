@@ -53,9 +53,8 @@ struct UnitsChoice {
     // a size beyond about 4e3 either way counts. A column written in
     // millionths or billions comes back to unit size, and a big-M
     // coefficient stays as large beside the others in its row. Rows keep
-    // their units but by rows_by_smallest_term (rows brought toward unit
-    // size beside such columns ended a public test LP "optimal" short of its
-    // optimum). False: rows and columns balanced on their coefficients.
+    // their units but for the choices below. False: rows and columns
+    // balanced on their coefficients.
     bool columns_by_own_size = false;
     // With columns_by_own_size: each row brought to where its smallest term
     // (a coefficient times its column's size) is of unit size, so that the
@@ -66,12 +65,37 @@ struct UnitsChoice {
     // With columns_by_own_size: columns whose own size lies within 2 to this
     // power of 1 keep their units (at least the 2^12 above).
     double columns_kept_within = 0.0;
+    // With columns_by_own_size, where every column in rows may be scaled:
+    // the rows and the columns in them shifted together by one power of 2
+    // (the matrix unchanged) where the columns' own sizes, as the column
+    // scaling left them, lie beyond 2^16 from 1 in their middle. Rows in
+    // millionths with columns in millions leave each coefficient as it was
+    // (so each column keeps its units) and each right-hand side and value a
+    // millionth of its size, below the simplex's absolute tolerances; CLP's
+    // scaling, which balances the matrix alone, cannot tell them from a
+    // model of such numbers.
+    bool rows_with_columns = false;
+    // With columns_by_own_size: a row whose numbers (coefficients in the
+    // columns' units, and bounds) all lie on one side of 1, beyond 2^16
+    // above it or 2^-8 below it, is brought toward 1 and no further. A row
+    // of 2e9 met by a fixed column within rounding (a few units of 1e-7) is
+    // then no breach of the presolve's absolute tolerance, and a row of
+    // 1e-5 is not met within a hundredth of its size.
+    bool rows_far_from_one = false;
     bool objective = true;  // false: the objective keeps its units
     // With columns_by_own_size: the objective's largest term (a cost times
     // its column's size, where that size is below 1) brought to unit size,
     // not its largest cost, so that its optimum is not within the solver's
     // tolerances of 0.
     bool objective_by_terms = false;
+    // The objective's factor puts its middle cost (the median over the
+    // columns in rows, in the solver's units) at unit size, no cost beyond
+    // 2^24, instead of its largest into [1, 2): a column brought to unit
+    // size from values of 1e6 takes a cost a million times its own, and
+    // with that cost at 1 the others fell below the simplex's tolerance (a
+    // public test LP ended "optimal" short of its optimum). A linear
+    // objective only.
+    bool objective_by_middle_cost = false;
     // A quadratic objective 1/2 x'Qx (either triangle or both, by columns)
     // whose size the objective's factor takes into account; null: none.
     const CoinPackedMatrix* quadratic = nullptr;

@@ -112,22 +112,21 @@ namespace {
 // own branch ("units_product_at_bound", a product with a column at its
 // bound, was here until the local check judged its tolerances in the
 // model's own units);
-// "units_lp_rows_with_columns", linear programs with their rows and their
-// columns in other units together (rows times 1e-6 with columns times 1e6
-// ends with 173: CLP's tolerances meet numbers of 1e-5 in both; bringing
-// such rows toward unit size before CLP ended a netlib model "optimal"
-// short of its optimum), waits for its own: till then the family scales
-// such models' rows only where their columns keep their units.
 // ("units_lp_columns" and "units_integer_rows_columns", models with their
 // continuous columns times 1e-6 .. 1e10, were here until the linear and
-// integer solves brought each column far from unit size to it.)
+// integer solves brought each column far from unit size to it;
+// "units_lp_rows_with_columns", linear programs with their rows and columns
+// in other units together, which ended with 173, infeasible or short of
+// their optimum, until the linear solve shifted rows and columns together
+// where their values lie far from unit size, brought rows far from it
+// toward it and put the objective's middle cost at unit size.)
 // ("units_integer_rows", integer models with their rows times 1e-6, and
 // "units_semicontinuous_columns", semicontinuous columns times 1e10, whose
 // 0-1 and set models ended "Feasible" or short of their optimum, were here
 // until the integer search brought each row to where its smallest term is
 // of unit size, measured a semicontinuous column by its range too, and took
 // the objective's units from its largest term.)
-const std::set<std::string> kAwaitingFix = {"units_qp", "units_lp_rows_with_columns"};
+const std::set<std::string> kAwaitingFix = {"units_qp"};
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
@@ -2171,17 +2170,14 @@ const double kUnitFactors[] = {1e-6, 1e-3, 1e3, 1e6, 1e10};
 // kUnitFactors, each row and column times a further 1, 10 or 100. Numbers
 // beyond 1e15 or below 1e-15 (which no solver of any kind takes as they
 // are) are avoided by drawing again, with fewer kinds scaled at last.
-// keep_rows_with_columns: the rows keep their units where the columns are
-// in other units too.
-UnitFactors units_of(const Model& m, int index, int v, bool keep_rows_with_columns) {
+UnitFactors units_of(const Model& m, int index, int v) {
   Gen g = family_random(static_cast<uint64_t>(index), v, 313);
   UnitFactors f;
   int which = (index + v) % 4;
   for (int attempt = 0; attempt < 40; ++attempt) {
     const double base = kUnitFactors[(index * 3 + v + attempt) % 5];
     auto any = [&]() { return kUnitFactors[g.pick(0, 4)]; };
-    const double drawn_rows = which == 0 ? base : which == 3 ? any() : 1;
-    const double rows = keep_rows_with_columns && which == 3 ? 1 : drawn_rows;
+    const double rows = which == 0 ? base : which == 3 ? any() : 1;
     const double cols = which == 1 ? base : which == 3 && attempt < 20 ? any() : 1;
     f.obj = which == 2 ? base : which == 3 ? any() : 1;
     f.row.assign(m.rows.size(), 1);
@@ -2672,8 +2668,7 @@ int main(int argc, char** argv) {
     models.push_back(m);
     labels.push_back(label + " at its own units");
     for (int v = 0; v < 3; ++v) {
-      const bool keep_lp_rows = m.kind == Kind::LP && awaiting.count("units_lp_rows_with_columns");
-      UnitFactors f = shape && v == 0 ? shapes[k].second : units_of(m, k, v, keep_lp_rows);
+      UnitFactors f = shape && v == 0 ? shapes[k].second : units_of(m, k, v);
       Model other = m;
       other.text = units_text(m, f);
       units_pairs.push_back({at, models.size(), f});

@@ -47,7 +47,12 @@ INSTANTIATE_TEST_SUITE_P(SmallModels, LpNetlib,
                                            NetlibCase{"israel", 3}, NetlibCase{"scagr7", 0},
                                            NetlibCase{"e226", 0}, NetlibCase{"bore3d", 0},
                                            NetlibCase{"lotfi", 0}, NetlibCase{"vtpbase", 0},
-                                           NetlibCase{"agg", 0}, NetlibCase{"grow7", 0}),
+                                           NetlibCase{"agg", 0}, NetlibCase{"grow7", 0},
+                                           // Optimal short of their optima while the objective's
+                                           // units put its largest cost, that of a column brought
+                                           // to unit size from values of thousands, at 1.
+                                           NetlibCase{"agg2", 0}, NetlibCase{"agg3", 0},
+                                           NetlibCase{"scfxm3", 0}, NetlibCase{"greenbea", 0}),
                          ::testing::PrintToStringParamName());
 
 }  // namespace

@@ -201,4 +201,41 @@ TEST(Units, RowsBySmallestTermUndoTheRowsUnitsAndHoldBigMRows) {
     }
 }
 
+// The linear solve's choice: rows and columns in other units together come
+// back to the numbers of the model's own units (rows in millionths with
+// values in millionths leave the matrix as it was), a row of large numbers
+// alone comes toward 1 and no further, and the objective's middle cost is
+// of unit size, its largest no more than 2^24.
+TEST(Units, LinearChoiceUndoesRowsAndColumnsTogether) {
+    korva::UnitsChoice choice;
+    choice.columns_by_own_size = true;
+    choice.rows_with_columns = true;
+    choice.rows_far_from_one = true;
+    choice.objective_by_middle_cost = true;
+    // The bounds and right-hand sides the solver sees, as exponents.
+    auto seen = [&choice](const ModelStore& s) {
+        ModelStore m = s;
+        korva::scale_store(m, korva::choose_units(s, choice));
+        std::vector<double> e;
+        for (double b : {m.row_upper[0], m.row_upper[1], m.column_upper[2]}) e.push_back(std::log2(b));
+        return e;
+    };
+    // (Within 2^16 of 1 the values keep their units; beyond, they come to
+    // within 2^3 of those of the model's own units: the shift is one power
+    // of 2 for the middle of the columns' sizes.)
+    const std::vector<double> own = seen(small_lp());
+    for (double f : {1e-6, 1e6, 1e10}) {
+        const std::vector<double> other = seen(in_other_units(small_lp(), {f, f}, {f, f, f}, 1.0));
+        for (size_t k = 0; k < own.size(); ++k) EXPECT_NEAR(other[k], own[k], 3.0) << f << " " << k;
+    }
+    // x + y <= 4 in units of 1e10 alone: its smallest number into [1, 2).
+    EXPECT_EQ(korva::choose_units(in_other_units(small_lp(), {1e10, 1.0}, {1.0, 1.0, 1.0}, 1.0), choice).row.at(0),
+              std::ldexp(1.0, -33));
+    // Costs 3, 2, 1: the middle one at 1; costs 1e12, 1, 1: the largest at 2^24.
+    EXPECT_EQ(korva::choose_units(small_lp(), choice).objective, 0.5);
+    ModelStore far = small_lp();
+    far.objective = {1e12, 1, 1};
+    EXPECT_EQ(korva::choose_units(far, choice).objective, std::ldexp(1.0, 24 - std::ilogb(1e12) - 1));
+}
+
 }  // namespace
