@@ -23,6 +23,7 @@
 #include "korva_nonsmooth.h"
 #include "korva_point_check.h"
 #include "korva_threads.h"
+#include "korva_units.h"
 
 namespace korva {
 namespace {
@@ -74,6 +75,55 @@ void log_to_model(Ipopt::Journalist& journalist, Model& m) {
 
 namespace {
 
+// Sizes beyond 2 to this power of 1 (about 4e3) either way are brought to
+// unit size before Ipopt sees them; a model nearer unit size keeps its units.
+constexpr double kNlpUnitsKeptWithin = 12.0;
+
+// The units Ipopt solves a model in (korva_units.h): each column by its own
+// size (bounds and linear rows), then each row and the objective by their
+// size at the start point in those column units. Ipopt's hair is absolute:
+// it loosens every bound by 1e-8 (at least), ends when the rows are met
+// within 1e-4 and the gradient within its tolerance, so that X >= 2E-10
+// loosened to X >= -1E-8 or a row 1E-6 * X >= 2E-6 broken by 1e-8 buys an
+// objective of any size; at unit size each is a share of its own numbers.
+Units nlp_units(const ModelStore& s, const EvalContext& context) {
+    UnitsChoice choice;
+    choice.rows = false;
+    choice.objective = false;
+    choice.columns_by_own_size = true;
+    choice.columns_kept_within = kNlpUnitsKeptWithin;
+    choice.rows_sized_after = true;
+    Units u = choose_units(s, choice);
+    const int n = s.columns(), m = s.rows();
+    u.column.resize(n, 1.0);
+    for (double& c : u.column) c = 1.0 / unit_size_factor(c, kNlpUnitsKeptWithin);
+    u.row.assign(m, 1.0);
+    // Rows and the objective are measured where each column is at its
+    // unit (inside its bounds), not at a start that may be anywhere: the
+    // same units for every start of a multistart search.
+    std::vector<double> x(n, 0.0), g;
+    for (int j = 0; j < n; ++j) {
+        x[j] = u.column[j];
+        if (!is_infinite(s.column_upper[j])) x[j] = std::min(x[j], s.column_upper[j]);
+        if (!is_infinite(s.column_lower[j])) x[j] = std::max(x[j], s.column_lower[j]);
+    }
+    const InstructionModel& im = s.instructions->with_tapes();
+    // The size of a row or the objective there: its largest slope times
+    // the unit of its column. Not its constant, nor its value: a row
+    // X ^ 2 <= 1E14 is held as tightly as the solver can, and an objective
+    // 1E10 + X keeps the slope Ipopt's tolerance on the gradient sees.
+    auto size_of = [&](int row) {
+        double v = 0.0, largest = 0.0;
+        const Expression& e = im.tape(row);
+        if (e.gradient(x.data(), v, g, &context) != KSERR_NONE) return 0.0;
+        for (size_t k = 0; k < g.size(); ++k) largest = std::max(largest, std::fabs(g[k]) * u.column[e.columns[k]]);
+        return std::isfinite(largest) ? largest : 0.0;
+    };
+    for (int i = 0; i < m; ++i) u.row[i] = unit_size_factor(size_of(i), kNlpUnitsKeptWithin);
+    u.objective = unit_size_factor(size_of(-1), kNlpUnitsKeptWithin);
+    return u;
+}
+
 class InstructionNlp : public Ipopt::TNLP {
 public:
     // Rescaled: the rows and the objective scaled at the start point (ModelFunctions::scaling_at).
@@ -83,10 +133,16 @@ public:
     // held: columns held at a value for the whole run.
     InstructionNlp(Model& m, pKSmodel handle, ModelStore& s, bool rescaled = false, bool feasibility_only = false,
                    const std::vector<double>& came_from = {}, const std::vector<std::pair<int, double>>& held = {})
-        : f_(m, handle, s), store_(s), handle_(handle), rescaled_(rescaled), feasibility_only_(feasibility_only),
-          held_(held), iterate_(start_point()), divergence_(iterate_, came_from) {
+        : f_(m, handle, s), store_(s), handle_(handle), units_(nlp_units(s, f_.context())), rescaled_(rescaled),
+          feasibility_only_(feasibility_only), held_(held), iterate_(start_point()), divergence_(iterate_, came_from) {
         std::lock_guard<std::mutex> lock(m.mutex);
         callback_ = m.callback;
+        jacobian_rows_.resize(f_.jacobian_nonzeros());
+        jacobian_columns_.resize(f_.jacobian_nonzeros());
+        f_.jacobian(nullptr, jacobian_rows_.data(), jacobian_columns_.data(), nullptr);
+        hessian_rows_.resize(f_.hessian_nonzeros());
+        hessian_columns_.resize(f_.hessian_nonzeros());
+        f_.hessian(nullptr, 0.0, nullptr, hessian_rows_.data(), hessian_columns_.data(), nullptr);
     }
 
     bool get_scaling_parameters(Number& objective_factor, bool& use_x_scaling, Index n, Number* x_scaling,
@@ -95,7 +151,12 @@ public:
         use_g_scaling = rescaled_;
         objective_factor = 1.0;
         if (!rescaled_) return true;
+        // Taken in the model's units, so that the run sees the model as
+        // rescaled whatever units Ipopt solves it in.
         f_.scaling_at_start(n, objective_factor, g_scaling, x_scaling);
+        objective_factor /= units_.objective;
+        for (Index j = 0; j < n; ++j) x_scaling[j] *= units_.column[j];
+        for (int i = 0; i < f_.rows(); ++i) g_scaling[i] /= units_.row[i];
         return true;
     }
 
@@ -109,17 +170,32 @@ public:
     }
     bool eval_h(Index, const Number* x, bool, Number objective_factor, Index, const Number* lambda, bool, Index,
                 Index* rows, Index* cols, Number* values) override {
-        return f_.hessian(x, feasibility_only_ ? 0.0 : objective_factor, lambda, rows, cols, values);
+        if (values == nullptr) return f_.hessian(nullptr, 0.0, nullptr, rows, cols, nullptr);
+        std::vector<double> multipliers(lambda, lambda + f_.rows());
+        for (int i = 0; i < f_.rows(); ++i) multipliers[i] *= units_.row[i];
+        if (!f_.hessian(in_model_units(x), feasibility_only_ ? 0.0 : objective_factor * units_.objective,
+                        multipliers.data(), rows, cols, values))
+            return false;
+        for (size_t k = 0; k < hessian_rows_.size(); ++k)
+            values[k] *= units_.column[hessian_rows_[k]] * units_.column[hessian_columns_[k]];
+        return true;
     }
     bool exact_hessian() const { return f_.exact_hessian(); }
     bool get_bounds_info(Index, Number* xl, Number* xu, Index, Number* gl, Number* gu) override {
         f_.bounds(xl, xu, gl, gu);
         if (feasibility_only_) hold_columns_outside_rows(xl, xu);
         for (const auto& [j, v] : held_) xl[j] = xu[j] = v;
+        // Rows are compared with 0 (and kNoRowBound): the same in any units.
+        for (int j = 0; j < f_.columns(); ++j) {
+            if (std::fabs(xl[j]) < kIpoptInfinity) xl[j] /= units_.column[j];
+            if (std::fabs(xu[j]) < kIpoptInfinity) xu[j] /= units_.column[j];
+        }
         return true;
     }
     bool get_starting_point(Index, bool init_x, Number* x, bool, Number*, Number*, Index, bool, Number*) override {
-        if (init_x) f_.start(x);
+        if (!init_x) return true;
+        f_.start(x);
+        primal_to_solver(units_, x, f_.columns());
         return true;
     }
     // Without the objective, nothing but the barrier of a bound moves a
@@ -137,18 +213,31 @@ public:
     }
     bool eval_f(Index, const Number* x, bool, Number& value) override {
         if (feasibility_only_) return value = 0.0, true;
-        return f_.objective(x, value);
+        if (!f_.objective(in_model_units(x), value)) return false;
+        value *= units_.objective;
+        return true;
     }
-    bool eval_grad_f(Index n, const Number* x, bool, Number* grad) override {
+    bool eval_grad_f(Index, const Number* x, bool, Number* grad) override {
         // Taken once at each iterate (Ipopt's own copy of it is scaled and
         // leaves out fixed columns).
-        iterate_.assign(x, x + n);
+        const double* at = in_model_units(x);
+        iterate_.assign(at, at + f_.columns());
         if (feasibility_only_) return std::fill(grad, grad + f_.columns(), 0.0), true;
-        return f_.objective_gradient(x, grad);
+        if (!f_.objective_gradient(iterate_.data(), grad)) return false;
+        for (int j = 0; j < f_.columns(); ++j) grad[j] *= units_.objective * units_.column[j];
+        return true;
     }
-    bool eval_g(Index, const Number* x, bool, Index, Number* g) override { return f_.constraints(x, g); }
+    bool eval_g(Index, const Number* x, bool, Index, Number* g) override {
+        if (!f_.constraints(in_model_units(x), g)) return false;
+        for (int i = 0; i < f_.rows(); ++i) g[i] *= units_.row[i];
+        return true;
+    }
     bool eval_jac_g(Index, const Number* x, bool, Index, Index, Index* rows, Index* cols, Number* values) override {
-        return f_.jacobian(x, rows, cols, values);
+        if (values == nullptr) return f_.jacobian(nullptr, rows, cols, nullptr);
+        if (!f_.jacobian(in_model_units(x), rows, cols, values)) return false;
+        for (size_t k = 0; k < jacobian_rows_.size(); ++k)
+            values[k] *= units_.row[jacobian_rows_[k]] * units_.column[jacobian_columns_[k]];
+        return true;
     }
 
     bool intermediate_callback(Ipopt::AlgorithmMode, Index iteration, Number objective, Number primal_infeasibility,
@@ -156,7 +245,7 @@ public:
                                Ipopt::IpoptCalculatedQuantities*) override {
         Progress& p = store_.progress;
         p.iterations = iteration;
-        p.objective = store_.sense * objective;
+        p.objective = store_.sense * objective_to_model(units_, objective);
         p.infeasibility = primal_infeasibility;
         p.status = KS_STATUS_UNKNOWN;
         if (callback_.function != nullptr && callback_.function(handle_, kLocationNonlinear, callback_.user_data) != 0) {
@@ -209,7 +298,9 @@ public:
                            const Number*, const Number* lambda, Number, const Ipopt::IpoptData*,
                            Ipopt::IpoptCalculatedQuantities*) override {
         x_.assign(x, x + n);
+        primal_to_model(units_, x_.data(), n);
         lambda_.assign(lambda, lambda + m);
+        duals_to_model(units_, lambda_.data(), m);
     }
 
     bool stopped() const { return stopped_; }
@@ -218,12 +309,23 @@ public:
     const std::vector<double>& x() const { return x_; }
     const std::vector<double>& lambda() const { return lambda_; }
     const EvalContext& context() const { return f_.context(); }
+    const Units& units() const { return units_; }
     int failed_row() const { return f_.failed_row(); }
 
 private:
+    // x of the solver in the model's units (held until the next call).
+    const double* in_model_units(const Number* x) {
+        in_model_units_.assign(x, x + f_.columns());
+        primal_to_model(units_, in_model_units_.data(), f_.columns());
+        return in_model_units_.data();
+    }
+
     ModelFunctions f_;
     ModelStore& store_;
     pKSmodel handle_;
+    Units units_;  // Ipopt's numbers from the model's (nlp_units)
+    std::vector<double> in_model_units_;
+    std::vector<int> jacobian_rows_, jacobian_columns_, hessian_rows_, hessian_columns_;
     Registration<KS_CALLBACK> callback_;
     std::vector<double> start_point() const {
         std::vector<double> x(f_.columns(), 0.0);
@@ -401,7 +503,8 @@ int run_ipopt(Model& m, pKSmodel handle, ModelStore& s, bool rescaled, IpoptRun&
     // Feasible by the measure of the check (rows against the size of their
     // terms): a point that meets the model so is never called infeasible.
     run.feasible = evaluated == KSERR_NONE &&
-                   relative_violation(s, sol.primal, sol.activity, &nlp->context()) <= kPointFeasibility;
+                   relative_violation(s, sol.primal, sol.activity, &nlp->context(), kTermFeasibility, false,
+                                      &nlp->units()) <= kPointFeasibility;
     const bool feasible = run.feasible;
     int rc = KSERR_NONE;
     if (unbounded) {
@@ -415,7 +518,7 @@ int run_ipopt(Model& m, pKSmodel handle, ModelStore& s, bool rescaled, IpoptRun&
         case Ipopt::Solved_To_Acceptable_Level: {
             run.claims_optimum = true;
             const PointCheck check =
-                check_point(s, s.instructions->with_tapes(), nlp->context(), sol.primal, nlp->lambda());
+                check_point(s, s.instructions->with_tapes(), nlp->context(), sol.primal, nlp->lambda(), &nlp->units());
                     run.confirmed = check.feasible && check.rows_complementary && check.stationary_at_scale &&
                             (check.columns_optimal || outcome == Ipopt::Solve_Succeeded) && along == AlongRay::Nothing;
             if (run.confirmed) sol.lp_status = is_convex(s) ? KS_STATUS_OPTIMAL : KS_STATUS_LOCAL_OPTIMAL;
@@ -427,7 +530,7 @@ int run_ipopt(Model& m, pKSmodel handle, ModelStore& s, bool rescaled, IpoptRun&
             // rounding in a large right-hand side): the point stands as
             // optimal when the check confirms it in full.
             const PointCheck check =
-                check_point(s, s.instructions->with_tapes(), nlp->context(), sol.primal, nlp->lambda());
+                check_point(s, s.instructions->with_tapes(), nlp->context(), sol.primal, nlp->lambda(), &nlp->units());
             run.claims_optimum = run.confirmed =
                 check.feasible && check.rows_complementary && check.columns_optimal && check.stationary_at_scale &&
                 along == AlongRay::Nothing;
@@ -512,13 +615,14 @@ int search_feasible_point(Model& m, pKSmodel handle, ModelStore& s, IpoptRun& ru
     std::vector<double> start;
     if (point_of_linear_rows(s, start, run.rows_infeasible)) {
         const EvalContext context = context_of(m, handle);
+        const Units units = nlp_units(s, context);
         Solution& sol = s.solution;
         sol.has_lp = true;
         sol.method = kSolvedByIpopt;
         sol.primal = start;
         double objective = 0.0;
         if (evaluate_model(s, context, start, objective, sol.activity) == KSERR_NONE && std::isfinite(objective) &&
-            relative_violation(s, start, sol.activity, &context) <= kPointFeasibility) {
+            relative_violation(s, start, sol.activity, &context, kTermFeasibility, false, &units) <= kPointFeasibility) {
             sol.lp_objective = objective;
             sol.lp_infeasibility = violation_of(s, start, sol.activity);
             sol.duals.assign(s.rows(), 0.0);
@@ -650,8 +754,9 @@ bool objective_owes_breach(const ModelStore& s, const EvalContext& context) {
     // rounding, (X - 2) * Y is 0 either way.
     constexpr double kRoundingBreach = 1e-14;
     const Solution& sol = s.solution;
+    const Units units = nlp_units(s, context);
     if (sol.primal.size() != static_cast<size_t>(s.columns()) || sol.activity.size() != static_cast<size_t>(s.rows()) ||
-        relative_violation(s, sol.primal, sol.activity, &context, kTermFeasibility, true) <= kRoundingBreach)
+        relative_violation(s, sol.primal, sol.activity, &context, kTermFeasibility, true, &units) <= kRoundingBreach)
         return false;
     const double error = objective_error(s, context, sol.primal, base_error(s, context, sol.primal));
     if (!(error > 0.0)) return false;

@@ -89,7 +89,7 @@ void own_sizes(int columns, const ColumnEntries& entries, const double* column_l
         if (!scalable[j]) continue;
         g[j] = own_size_exponent(entries, j, column_lower[j], column_upper[j], row_lower, row_upper);
         if (std::fabs(g[j]) <= choice.columns_kept_within) g[j] = 0.0;
-        if (g[j] == 0.0) continue;
+        if (g[j] == 0.0 || choice.rows_sized_after) continue;
         const double before = middle(j);
         if (std::fabs(before + g[j]) > std::max(std::fabs(before), kNearUnitExponent)) g[j] = 0.0;
     }
@@ -293,6 +293,12 @@ Units rows_to_unit_size(const ClpSimplex& clp) {
     for (int i = 0; i < m; ++i)
         if (largest[i] > 0.0 && std::isfinite(largest[i])) u.row[i] = std::ldexp(1.0, -std::ilogb(largest[i]));
     return u;
+}
+
+double unit_size_factor(double size, double kept_within) {
+    if (!(size > 0.0) || !std::isfinite(size)) return 1.0;
+    const double e = std::clamp(std::floor(log2_of(size)), -kLargestExponent, kLargestExponent);
+    return std::fabs(e) > kept_within ? std::ldexp(1.0, -static_cast<int>(e)) : 1.0;
 }
 
 void scale_store(ModelStore& s, const Units& u) {

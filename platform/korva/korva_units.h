@@ -57,6 +57,10 @@ struct UnitsChoice {
     // With columns_by_own_size: columns whose own size lies within 2 to this
     // power of 1 keep their units (at least the 2^12 above).
     double columns_kept_within = 0.0;
+    // With columns_by_own_size: the caller brings the rows to unit size
+    // after the columns, so that a column is scaled by its own size even
+    // where its coefficients end further from 1 (X >= 2E-10 as a row).
+    bool rows_sized_after = false;
     bool objective = true;  // false: the objective keeps its units
     // A quadratic objective 1/2 x'Qx (either triangle or both, by columns)
     // whose size the objective's factor takes into account; null: none.
@@ -80,6 +84,11 @@ Units choose_units(const ClpSimplex& clp, const UnitsChoice& choice = {});
 // Rows only: each divided by the power of 2 that brings its largest
 // coefficient into [1, 2); columns and objective keep their units.
 Units rows_to_unit_size(const ClpSimplex& clp);
+
+// The power of 2 that brings a size (a positive number) into [1, 2), or 1
+// when the size lies within 2 to the power kept_within of 1 already (or is
+// 0, or not finite): a model of about unit size keeps its units.
+double unit_size_factor(double size, double kept_within);
 
 // The solver's numbers from the model's, in place. A store: its matrix, row
 // and column bounds, objective and objective constant, semicontinuous
