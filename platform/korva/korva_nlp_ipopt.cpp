@@ -112,15 +112,35 @@ Units nlp_units(const ModelStore& s, const EvalContext& context) {
     // the unit of its column. Not its constant, nor its value: a row
     // X ^ 2 <= 1E14 is held as tightly as the solver can, and an objective
     // 1E10 + X keeps the slope Ipopt's tolerance on the gradient sees.
-    auto size_of = [&](int row) {
-        double v = 0.0, largest = 0.0;
+    // smallest: the smallest slope that is not 0.
+    auto size_of = [&](int row, double* smallest = nullptr) {
+        double v = 0.0, largest = 0.0, least = HUGE_VAL;
         const Expression& e = im.tape(row);
         if (e.gradient(x.data(), v, g, &context) != KSERR_NONE) return 0.0;
-        for (size_t k = 0; k < g.size(); ++k) largest = std::max(largest, std::fabs(g[k]) * u.column[e.columns[k]]);
+        for (size_t k = 0; k < g.size(); ++k) {
+            const double slope = std::fabs(g[k]) * u.column[e.columns[k]];
+            largest = std::max(largest, slope);
+            if (slope > 0.0) least = std::min(least, slope);
+        }
+        if (smallest != nullptr) *smallest = std::isfinite(least) ? least : 0.0;
         return std::isfinite(largest) ? largest : 0.0;
     };
     for (int i = 0; i < m; ++i) u.row[i] = unit_size_factor(size_of(i), kNlpUnitsKeptWithin);
-    u.objective = unit_size_factor(size_of(-1), kNlpUnitsKeptWithin);
+    // An objective is brought down only as far as its smallest slope stays
+    // at unit size: brought down further, a smaller term would hide below
+    // Ipopt's tolerance on the gradient (@EXP( X) beside Y >= 1E10).
+    double smallest = 0.0;
+    u.objective = unit_size_factor(size_of(-1, &smallest), kNlpUnitsKeptWithin);
+    if (u.objective < 1.0) u.objective = std::max(u.objective, std::min(1.0, unit_size_factor(smallest, 0.0)));
+    return u;
+}
+
+// The units Ipopt is given: rows brought up to unit size but never down,
+// so that a row of large slopes keeps Ipopt's absolute hair (1E10 * ( X -
+// Y) = 0 met to 1e-8, not to 1e-8 of 1E10). The check judges each row by
+// its full unit (nlp_units).
+Units ipopt_units(Units u) {
+    for (double& r : u.row) r = std::max(r, 1.0);
     return u;
 }
 
@@ -133,7 +153,7 @@ public:
     // held: columns held at a value for the whole run.
     InstructionNlp(Model& m, pKSmodel handle, ModelStore& s, bool rescaled = false, bool feasibility_only = false,
                    const std::vector<double>& came_from = {}, const std::vector<std::pair<int, double>>& held = {})
-        : f_(m, handle, s), store_(s), handle_(handle), units_(nlp_units(s, f_.context())), rescaled_(rescaled),
+        : f_(m, handle, s), store_(s), handle_(handle), own_units_(nlp_units(s, f_.context())), units_(ipopt_units(own_units_)), rescaled_(rescaled),
           feasibility_only_(feasibility_only), held_(held), iterate_(start_point()), divergence_(iterate_, came_from) {
         std::lock_guard<std::mutex> lock(m.mutex);
         callback_ = m.callback;
@@ -309,7 +329,8 @@ public:
     const std::vector<double>& x() const { return x_; }
     const std::vector<double>& lambda() const { return lambda_; }
     const EvalContext& context() const { return f_.context(); }
-    const Units& units() const { return units_; }
+    // The model's units, by which its answer is checked.
+    const Units& units() const { return own_units_; }
     int failed_row() const { return f_.failed_row(); }
 
 private:
@@ -323,7 +344,8 @@ private:
     ModelFunctions f_;
     ModelStore& store_;
     pKSmodel handle_;
-    Units units_;  // Ipopt's numbers from the model's (nlp_units)
+    Units own_units_;  // the model's units (nlp_units)
+    Units units_;      // Ipopt's numbers from the model's (ipopt_units)
     std::vector<double> in_model_units_;
     std::vector<int> jacobian_rows_, jacobian_columns_, hessian_rows_, hessian_columns_;
     Registration<KS_CALLBACK> callback_;
