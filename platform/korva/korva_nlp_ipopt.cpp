@@ -795,12 +795,16 @@ bool objective_owes_breach(const ModelStore& s, const EvalContext& context) {
 // answer stands when it is confirmed and owes nothing to a breach, or as
 // feasible where the first was not called optimal. Otherwise the first
 // stands, as feasible at best.
+// A feasible answer that owes nothing is solved so too: a bound loosened
+// by Ipopt's hair can take a column past a pole (( X + 1) / ( 1E6 * Y +
+// 1E-8) at Y = -1E-8), from where the run ends far from the optimum. The
+// new answer stands when it is confirmed or better.
 int solve_with_exact_bounds(Model& m, pKSmodel handle, ModelStore& s, int rc) {
     const int status = s.solution.lp_status;
     const bool claimed = status == KS_STATUS_OPTIMAL || status == KS_STATUS_LOCAL_OPTIMAL;
-    if (rc != KSERR_NONE || (!claimed && status != KS_STATUS_FEASIBLE) ||
-        !objective_owes_breach(s, context_of(m, handle)))
-        return rc;
+    if (rc != KSERR_NONE || (!claimed && status != KS_STATUS_FEASIBLE)) return rc;
+    const bool first_owes = objective_owes_breach(s, context_of(m, handle));
+    if (!first_owes && status != KS_STATUS_FEASIBLE) return rc;
     const Solution first = s.solution;
     const int first_error_row = s.error_row;
     IpoptRun exact;
@@ -812,7 +816,9 @@ int solve_with_exact_bounds(Model& m, pKSmodel handle, ModelStore& s, int rc) {
         return exact_rc;
     }
     const bool owes = objective_owes_breach(s, context_of(m, handle));
-    if (exact_rc == KSERR_NONE && ((exact.confirmed && !owes) || (exact.feasible && !claimed))) {
+    const bool better = exact.feasible && !owes && s.sense * s.solution.lp_objective < s.sense * first.lp_objective;
+    if (exact_rc == KSERR_NONE &&
+        ((exact.confirmed && !owes) || (exact.feasible && !claimed && (first_owes || better)))) {
         if (!exact.confirmed || owes) s.solution.lp_status = KS_STATUS_FEASIBLE;
         s.solution.nlp_iterations = iterations;
         return KSERR_NONE;
