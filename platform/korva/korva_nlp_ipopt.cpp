@@ -79,9 +79,9 @@ namespace {
 // unit size before Ipopt sees them; a model nearer unit size keeps its units.
 constexpr double kNlpUnitsKeptWithin = 12.0;
 
-// The units Ipopt solves a model in (korva_units.h): each column by its own
-// size (bounds and linear rows), then each row and the objective by their
-// size at the start point in those column units. Ipopt's hair is absolute:
+// The units of a model (korva_units.h): each column by its own size (its
+// bounds and linear rows), then each row and the objective by their slopes
+// in those column units. Ipopt's hair is absolute:
 // it loosens every bound by 1e-8 (at least), ends when the rows are met
 // within 1e-4 and the gradient within its tolerance, so that X >= 2E-10
 // loosened to X >= -1E-8 or a row 1E-6 * X >= 2E-6 broken by 1e-8 buys an
@@ -151,10 +151,13 @@ public:
     // came_from: where the iterates of a run before this one, from whose
     // answer this one starts, last passed a level of divergence (or empty).
     // held: columns held at a value for the whole run.
+    // Ipopt sees the model in ipopt_units: every value it is given or gives
+    // back passes through them; the answer is the model's.
     InstructionNlp(Model& m, pKSmodel handle, ModelStore& s, bool rescaled = false, bool feasibility_only = false,
                    const std::vector<double>& came_from = {}, const std::vector<std::pair<int, double>>& held = {})
-        : f_(m, handle, s), store_(s), handle_(handle), own_units_(nlp_units(s, f_.context())), units_(ipopt_units(own_units_)), rescaled_(rescaled),
-          feasibility_only_(feasibility_only), held_(held), iterate_(start_point()), divergence_(iterate_, came_from) {
+        : f_(m, handle, s), store_(s), handle_(handle), own_units_(nlp_units(s, f_.context())),
+          units_(ipopt_units(own_units_)), rescaled_(rescaled), feasibility_only_(feasibility_only), held_(held),
+          iterate_(start_point()), divergence_(iterate_, came_from) {
         std::lock_guard<std::mutex> lock(m.mutex);
         callback_ = m.callback;
         jacobian_rows_.resize(f_.jacobian_nonzeros());
@@ -540,7 +543,8 @@ int run_ipopt(Model& m, pKSmodel handle, ModelStore& s, bool rescaled, IpoptRun&
         case Ipopt::Solved_To_Acceptable_Level: {
             run.claims_optimum = true;
             const PointCheck check =
-                check_point(s, s.instructions->with_tapes(), nlp->context(), sol.primal, nlp->lambda(), &nlp->units());
+                check_point(s, s.instructions->with_tapes(), nlp->context(), sol.primal, nlp->lambda(),
+                            &nlp->units());
                     run.confirmed = check.feasible && check.rows_complementary && check.stationary_at_scale &&
                             (check.columns_optimal || outcome == Ipopt::Solve_Succeeded) && along == AlongRay::Nothing;
             if (run.confirmed) sol.lp_status = is_convex(s) ? KS_STATUS_OPTIMAL : KS_STATUS_LOCAL_OPTIMAL;
@@ -552,7 +556,8 @@ int run_ipopt(Model& m, pKSmodel handle, ModelStore& s, bool rescaled, IpoptRun&
             // rounding in a large right-hand side): the point stands as
             // optimal when the check confirms it in full.
             const PointCheck check =
-                check_point(s, s.instructions->with_tapes(), nlp->context(), sol.primal, nlp->lambda(), &nlp->units());
+                check_point(s, s.instructions->with_tapes(), nlp->context(), sol.primal, nlp->lambda(),
+                            &nlp->units());
             run.claims_optimum = run.confirmed =
                 check.feasible && check.rows_complementary && check.columns_optimal && check.stationary_at_scale &&
                 along == AlongRay::Nothing;
