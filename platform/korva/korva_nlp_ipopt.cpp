@@ -93,8 +93,21 @@ Units nlp_units(const ModelStore& s, const EvalContext& context) {
     choice.columns_by_own_size = true;
     choice.columns_kept_within = kNlpUnitsKeptWithin;
     choice.rows_sized_after = true;
-    Units u = choose_units(s, choice);
     const int n = s.columns(), m = s.rows();
+    const InstructionModel& im = s.instructions->with_tapes();
+    // The linear rows alone tell a column's size: the store holds only the
+    // linear part of a nonlinear row (X alone in X ^ 2 + X >= 1E6 is no
+    // column of 1E6).
+    std::vector<int> starts(1, 0), indices;
+    std::vector<double> values;
+    for (int j = 0; j < n; ++j) {
+        for (int k = s.column_starts[j]; k < s.column_starts[j + 1]; ++k)
+            if (im.kind(s.row_indices[k]) == RowAnalysis::Linear)
+                indices.push_back(s.row_indices[k]), values.push_back(s.coefficients[k]);
+        starts.push_back(static_cast<int>(indices.size()));
+    }
+    Units u = choose_units(m, n, starts.data(), indices.data(), values.data(), s.objective.data(), s.column_lower.data(),
+                           s.column_upper.data(), s.row_lower.data(), s.row_upper.data(), choice);
     u.column.resize(n, 1.0);
     for (double& c : u.column) c = 1.0 / unit_size_factor(c, kNlpUnitsKeptWithin);
     u.row.assign(m, 1.0);
@@ -107,7 +120,6 @@ Units nlp_units(const ModelStore& s, const EvalContext& context) {
         if (!is_infinite(s.column_upper[j])) x[j] = std::min(x[j], s.column_upper[j]);
         if (!is_infinite(s.column_lower[j])) x[j] = std::max(x[j], s.column_lower[j]);
     }
-    const InstructionModel& im = s.instructions->with_tapes();
     // The size of a row or the objective there: its largest slope times
     // the unit of its column. Not its constant, nor its value: a row
     // X ^ 2 <= 1E14 is held as tightly as the solver can, and an objective

@@ -73,7 +73,7 @@ double own_size_exponent(const ColumnEntries& entries, int j, double lower, doub
 // receives the exponents. A column keeps its units where its coefficients
 // would end further from 1 than they are (a row X <= 1e-12 holds its size in
 // the row, not in the column, since rows keep theirs).
-void own_sizes(int columns, const ColumnEntries& entries, const double* column_lower, const double* column_upper,
+void own_sizes(int rows, int columns, const ColumnEntries& entries, const double* column_lower, const double* column_upper,
                const double* row_lower, const double* row_upper, const UnitsChoice& choice,
                const std::vector<bool>& scalable, std::vector<double>& g) {
     // The middle exponent of column j's coefficients.
@@ -85,11 +85,28 @@ void own_sizes(int columns, const ColumnEntries& entries, const double* column_l
         });
         return l <= h ? (l + h) / 2 : 0.0;
     };
+    // With rows_sized_after: the columns that stand alone in each of their
+    // rows (X >= 2E-10 as a row), whose size the rows tell as bounds would.
+    std::vector<bool> alone(columns, false);
+    if (choice.rows_sized_after) {
+        std::vector<int> count(rows, 0);
+        for (int j = 0; j < columns; ++j)
+            entries(j, [&](int i, double a) { count[i] += a != 0.0 && std::isfinite(a) ? 1 : 0; });
+        for (int j = 0; j < columns; ++j) {
+            bool only = true, any = false;
+            entries(j, [&](int i, double a) {
+                if (a == 0.0 || !std::isfinite(a)) return;
+                any = true;
+                only = only && count[i] == 1;
+            });
+            alone[j] = any && only;
+        }
+    }
     for (int j = 0; j < columns; ++j) {
         if (!scalable[j]) continue;
         g[j] = own_size_exponent(entries, j, column_lower[j], column_upper[j], row_lower, row_upper);
         if (std::fabs(g[j]) <= choice.columns_kept_within) g[j] = 0.0;
-        if (g[j] == 0.0 || choice.rows_sized_after) continue;
+        if (g[j] == 0.0 || (choice.rows_sized_after && alone[j])) continue;
         const double before = middle(j);
         if (std::fabs(before + g[j]) > std::max(std::fabs(before), kNearUnitExponent)) g[j] = 0.0;
     }
@@ -143,7 +160,7 @@ Units choose(int rows, int columns, const ColumnEntries& entries, const double* 
         return moved;
     };
     if (choice.columns_by_own_size) {
-        own_sizes(columns, entries, column_lower, column_upper, row_lower, row_upper, choice, scalable, g);
+        own_sizes(rows, columns, entries, column_lower, column_upper, row_lower, row_upper, choice, scalable, g);
         for (int j = 0; j < columns; ++j)
             entries(j, [&](int, double a) { has_entries[j] = has_entries[j] || (a != 0.0 && std::isfinite(a)); });
     } else {

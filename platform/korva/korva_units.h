@@ -58,8 +58,10 @@ struct UnitsChoice {
     // power of 1 keep their units (at least the 2^12 above).
     double columns_kept_within = 0.0;
     // With columns_by_own_size: the caller brings the rows to unit size
-    // after the columns, so that a column is scaled by its own size even
-    // where its coefficients end further from 1 (X >= 2E-10 as a row).
+    // after the columns, so that a column alone in each of its rows is
+    // scaled by its own size even where its coefficients end further from
+    // 1 (X >= 2E-10 as a row); a column that shares a row keeps the rule
+    // above (Y in 1E9 * X + Y >= 3E9 is no column of 3E9).
     bool rows_sized_after = false;
     bool objective = true;  // false: the objective keeps its units
     // A quadratic objective 1/2 x'Qx (either triangle or both, by columns)
