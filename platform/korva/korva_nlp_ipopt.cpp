@@ -111,21 +111,26 @@ Units nlp_units(const ModelStore& s, const EvalContext& context) {
     u.column.resize(n, 1.0);
     for (double& c : u.column) c = 1.0 / unit_size_factor(c, kNlpUnitsKeptWithin);
     u.row.assign(m, 1.0);
-    // Rows and the objective are measured where each column is at its
-    // unit (inside its bounds), not at a start that may be anywhere: the
-    // same units for every start of a multistart search.
-    std::vector<double> x(n, 0.0), g;
+    // Rows and the objective are measured at two points fixed by the model
+    // (the same units for every start of a multistart search): where each
+    // column is 0 and where each is at its unit, moved inside its bounds.
+    // Where the two disagree, the factor nearer 1 holds: a slope may grow
+    // far from either (@EXP( X1 + ... + X450) is 1 at the first point and
+    // 1E195 at the second, and its optimum is near the first).
+    std::vector<double> origin(n, 0.0), unit(n, 0.0), g;
     for (int j = 0; j < n; ++j) {
-        x[j] = u.column[j];
-        if (!is_infinite(s.column_upper[j])) x[j] = std::min(x[j], s.column_upper[j]);
-        if (!is_infinite(s.column_lower[j])) x[j] = std::max(x[j], s.column_lower[j]);
+        unit[j] = u.column[j];
+        for (double* v : {&origin[j], &unit[j]}) {
+            if (!is_infinite(s.column_upper[j])) *v = std::min(*v, s.column_upper[j]);
+            if (!is_infinite(s.column_lower[j])) *v = std::max(*v, s.column_lower[j]);
+        }
     }
-    // The size of a row or the objective there: its largest slope times
+    // The size of a row or the objective at x: its largest slope times
     // the unit of its column. Not its constant, nor its value: a row
     // X ^ 2 <= 1E14 is held as tightly as the solver can, and an objective
     // 1E10 + X keeps the slope Ipopt's tolerance on the gradient sees.
     // smallest: the smallest slope that is not 0.
-    auto size_of = [&](int row, double* smallest = nullptr) {
+    auto size_of = [&](const std::vector<double>& x, int row, double* smallest = nullptr) {
         double v = 0.0, largest = 0.0, least = HUGE_VAL;
         const Expression& e = im.tape(row);
         if (e.gradient(x.data(), v, g, &context) != KSERR_NONE) return 0.0;
@@ -137,13 +142,22 @@ Units nlp_units(const ModelStore& s, const EvalContext& context) {
         if (smallest != nullptr) *smallest = std::isfinite(least) ? least : 0.0;
         return std::isfinite(largest) ? largest : 0.0;
     };
-    for (int i = 0; i < m; ++i) u.row[i] = unit_size_factor(size_of(i), kNlpUnitsKeptWithin);
+    auto nearer_one = [](double a, double b) {
+        if ((a > 1.0) != (b > 1.0) || a == 1.0 || b == 1.0) return 1.0;
+        return a > 1.0 ? std::min(a, b) : std::max(a, b);
+    };
+    for (int i = 0; i < m; ++i)
+        u.row[i] = nearer_one(unit_size_factor(size_of(origin, i), kNlpUnitsKeptWithin),
+                              unit_size_factor(size_of(unit, i), kNlpUnitsKeptWithin));
     // An objective is brought down only as far as its smallest slope stays
     // at unit size: brought down further, a smaller term would hide below
     // Ipopt's tolerance on the gradient (@EXP( X) beside Y >= 1E10).
-    double smallest = 0.0;
-    u.objective = unit_size_factor(size_of(-1, &smallest), kNlpUnitsKeptWithin);
-    if (u.objective < 1.0) u.objective = std::max(u.objective, std::min(1.0, unit_size_factor(smallest, 0.0)));
+    auto objective_at = [&](const std::vector<double>& x) {
+        double smallest = 0.0;
+        const double factor = unit_size_factor(size_of(x, -1, &smallest), kNlpUnitsKeptWithin);
+        return factor < 1.0 ? std::max(factor, std::min(1.0, unit_size_factor(smallest, 0.0))) : factor;
+    };
+    u.objective = nearer_one(objective_at(origin), objective_at(unit));
     return u;
 }
 
