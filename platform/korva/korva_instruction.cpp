@@ -124,6 +124,18 @@ int Expression::term_size(const double* x, double& size, const EvalContext* cont
         const Node& node = nodes[i];
         const bool sums = node.opcode == KSOP_PLUS || node.opcode == KSOP_MINUS || node.opcode == KSOP_NEGATE ||
                           node.opcode == KSOP_SUM;
+        // A sum times or over a number keeps its terms in that number's
+        // units: 1E-6 * ( X - Y) cancels terms of 1E-6 times theirs.
+        auto number = [&](int k) { return nodes[args[node.first_arg + k]].opcode == KSOP_PUSHNUM; };
+        if ((node.opcode == KSOP_MULTIPLY || node.opcode == KSOP_DIVIDE) && node.arg_count == 2 &&
+            number(0) != number(1) && (node.opcode == KSOP_MULTIPLY || number(1))) {
+            const int a = args[node.first_arg], b = args[node.first_arg + 1];
+            const double scaled = node.opcode == KSOP_DIVIDE ? sizes[a] / std::fabs(values[b])
+                                  : number(0)                ? std::fabs(values[a]) * sizes[b]
+                                                             : sizes[a] * std::fabs(values[b]);
+            sizes[i] = std::isfinite(scaled) ? std::max(scaled, std::fabs(values[i])) : std::fabs(values[i]);
+            continue;
+        }
         if (!sums) {
             sizes[i] = std::fabs(values[i]);
             continue;

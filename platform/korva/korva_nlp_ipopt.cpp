@@ -23,6 +23,7 @@
 #include "korva_nonsmooth.h"
 #include "korva_point_check.h"
 #include "korva_threads.h"
+#include "korva_units.h"
 
 namespace korva {
 namespace {
@@ -74,6 +75,101 @@ void log_to_model(Ipopt::Journalist& journalist, Model& m) {
 
 namespace {
 
+// Sizes beyond 2 to this power of 1 (about 4e3) either way are brought to
+// unit size before Ipopt sees them; a model nearer unit size keeps its units.
+constexpr double kNlpUnitsKeptWithin = 12.0;
+
+// The units of a model (korva_units.h): each column by its own size (its
+// bounds and linear rows), then each row and the objective by their slopes
+// in those column units. Ipopt's hair is absolute:
+// it loosens every bound by 1e-8 (at least), ends when the rows are met
+// within 1e-4 and the gradient within its tolerance, so that X >= 2E-10
+// loosened to X >= -1E-8 or a row 1E-6 * X >= 2E-6 broken by 1e-8 buys an
+// objective of any size; at unit size each is a share of its own numbers.
+Units nlp_units(const ModelStore& s, const EvalContext& context) {
+    UnitsChoice choice;
+    choice.rows = false;
+    choice.objective = false;
+    choice.columns_by_own_size = true;
+    choice.columns_kept_within = kNlpUnitsKeptWithin;
+    choice.rows_sized_after = true;
+    const int n = s.columns(), m = s.rows();
+    const InstructionModel& im = s.instructions->with_tapes();
+    // The linear rows alone tell a column's size: the store holds only the
+    // linear part of a nonlinear row (X alone in X ^ 2 + X >= 1E6 is no
+    // column of 1E6).
+    std::vector<int> starts(1, 0), indices;
+    std::vector<double> values;
+    for (int j = 0; j < n; ++j) {
+        for (int k = s.column_starts[j]; k < s.column_starts[j + 1]; ++k)
+            if (im.kind(s.row_indices[k]) == RowAnalysis::Linear)
+                indices.push_back(s.row_indices[k]), values.push_back(s.coefficients[k]);
+        starts.push_back(static_cast<int>(indices.size()));
+    }
+    Units u = choose_units(m, n, starts.data(), indices.data(), values.data(), s.objective.data(), s.column_lower.data(),
+                           s.column_upper.data(), s.row_lower.data(), s.row_upper.data(), choice);
+    u.column.resize(n, 1.0);
+    for (double& c : u.column) c = 1.0 / unit_size_factor(c, kNlpUnitsKeptWithin);
+    u.row.assign(m, 1.0);
+    // Rows and the objective are measured at two points fixed by the model
+    // (the same units for every start of a multistart search): where each
+    // column is 0 and where each is at its unit, moved inside its bounds.
+    // Where the two disagree, the factor nearer 1 holds: a slope may grow
+    // far from either (@EXP( X1 + ... + X450) is 1 at the first point and
+    // 1E195 at the second, and its optimum is near the first).
+    std::vector<double> origin(n, 0.0), unit(n, 0.0), g;
+    for (int j = 0; j < n; ++j) {
+        unit[j] = u.column[j];
+        for (double* v : {&origin[j], &unit[j]}) {
+            if (!is_infinite(s.column_upper[j])) *v = std::min(*v, s.column_upper[j]);
+            if (!is_infinite(s.column_lower[j])) *v = std::max(*v, s.column_lower[j]);
+        }
+    }
+    // The size of a row or the objective at x: its largest slope times
+    // the unit of its column. Not its constant, nor its value: a row
+    // X ^ 2 <= 1E14 is held as tightly as the solver can, and an objective
+    // 1E10 + X keeps the slope Ipopt's tolerance on the gradient sees.
+    // smallest: the smallest slope that is not 0.
+    auto size_of = [&](const std::vector<double>& x, int row, double* smallest = nullptr) {
+        double v = 0.0, largest = 0.0, least = HUGE_VAL;
+        const Expression& e = im.tape(row);
+        if (e.gradient(x.data(), v, g, &context) != KSERR_NONE) return 0.0;
+        for (size_t k = 0; k < g.size(); ++k) {
+            const double slope = std::fabs(g[k]) * u.column[e.columns[k]];
+            largest = std::max(largest, slope);
+            if (slope > 0.0) least = std::min(least, slope);
+        }
+        if (smallest != nullptr) *smallest = std::isfinite(least) ? least : 0.0;
+        return std::isfinite(largest) ? largest : 0.0;
+    };
+    auto nearer_one = [](double a, double b) {
+        if ((a > 1.0) != (b > 1.0) || a == 1.0 || b == 1.0) return 1.0;
+        return a > 1.0 ? std::min(a, b) : std::max(a, b);
+    };
+    for (int i = 0; i < m; ++i)
+        u.row[i] = nearer_one(unit_size_factor(size_of(origin, i), kNlpUnitsKeptWithin),
+                              unit_size_factor(size_of(unit, i), kNlpUnitsKeptWithin));
+    // An objective is brought down only as far as its smallest slope stays
+    // at unit size: brought down further, a smaller term would hide below
+    // Ipopt's tolerance on the gradient (@EXP( X) beside Y >= 1E10).
+    auto objective_at = [&](const std::vector<double>& x) {
+        double smallest = 0.0;
+        const double factor = unit_size_factor(size_of(x, -1, &smallest), kNlpUnitsKeptWithin);
+        return factor < 1.0 ? std::max(factor, std::min(1.0, unit_size_factor(smallest, 0.0))) : factor;
+    };
+    u.objective = nearer_one(objective_at(origin), objective_at(unit));
+    return u;
+}
+
+// The units Ipopt is given: rows brought up to unit size but never down,
+// so that a row of large slopes keeps Ipopt's absolute hair (1E10 * ( X -
+// Y) = 0 met to 1e-8, not to 1e-8 of 1E10). The check judges each row by
+// its full unit (nlp_units).
+Units ipopt_units(Units u) {
+    for (double& r : u.row) r = std::max(r, 1.0);
+    return u;
+}
+
 class InstructionNlp : public Ipopt::TNLP {
 public:
     // Rescaled: the rows and the objective scaled at the start point (ModelFunctions::scaling_at).
@@ -81,12 +177,21 @@ public:
     // came_from: where the iterates of a run before this one, from whose
     // answer this one starts, last passed a level of divergence (or empty).
     // held: columns held at a value for the whole run.
+    // Ipopt sees the model in ipopt_units: every value it is given or gives
+    // back passes through them; the answer is the model's.
     InstructionNlp(Model& m, pKSmodel handle, ModelStore& s, bool rescaled = false, bool feasibility_only = false,
                    const std::vector<double>& came_from = {}, const std::vector<std::pair<int, double>>& held = {})
-        : f_(m, handle, s), store_(s), handle_(handle), rescaled_(rescaled), feasibility_only_(feasibility_only),
-          held_(held), iterate_(start_point()), divergence_(iterate_, came_from) {
+        : f_(m, handle, s), store_(s), handle_(handle), own_units_(nlp_units(s, f_.context())),
+          units_(ipopt_units(own_units_)), rescaled_(rescaled), feasibility_only_(feasibility_only), held_(held),
+          iterate_(start_point()), divergence_(iterate_, came_from) {
         std::lock_guard<std::mutex> lock(m.mutex);
         callback_ = m.callback;
+        jacobian_rows_.resize(f_.jacobian_nonzeros());
+        jacobian_columns_.resize(f_.jacobian_nonzeros());
+        f_.jacobian(nullptr, jacobian_rows_.data(), jacobian_columns_.data(), nullptr);
+        hessian_rows_.resize(f_.hessian_nonzeros());
+        hessian_columns_.resize(f_.hessian_nonzeros());
+        f_.hessian(nullptr, 0.0, nullptr, hessian_rows_.data(), hessian_columns_.data(), nullptr);
     }
 
     bool get_scaling_parameters(Number& objective_factor, bool& use_x_scaling, Index n, Number* x_scaling,
@@ -95,7 +200,12 @@ public:
         use_g_scaling = rescaled_;
         objective_factor = 1.0;
         if (!rescaled_) return true;
+        // Taken in the model's units, so that the run sees the model as
+        // rescaled whatever units Ipopt solves it in.
         f_.scaling_at_start(n, objective_factor, g_scaling, x_scaling);
+        objective_factor /= units_.objective;
+        for (Index j = 0; j < n; ++j) x_scaling[j] *= units_.column[j];
+        for (int i = 0; i < f_.rows(); ++i) g_scaling[i] /= units_.row[i];
         return true;
     }
 
@@ -109,17 +219,32 @@ public:
     }
     bool eval_h(Index, const Number* x, bool, Number objective_factor, Index, const Number* lambda, bool, Index,
                 Index* rows, Index* cols, Number* values) override {
-        return f_.hessian(x, feasibility_only_ ? 0.0 : objective_factor, lambda, rows, cols, values);
+        if (values == nullptr) return f_.hessian(nullptr, 0.0, nullptr, rows, cols, nullptr);
+        std::vector<double> multipliers(lambda, lambda + f_.rows());
+        for (int i = 0; i < f_.rows(); ++i) multipliers[i] *= units_.row[i];
+        if (!f_.hessian(in_model_units(x), feasibility_only_ ? 0.0 : objective_factor * units_.objective,
+                        multipliers.data(), rows, cols, values))
+            return false;
+        for (size_t k = 0; k < hessian_rows_.size(); ++k)
+            values[k] *= units_.column[hessian_rows_[k]] * units_.column[hessian_columns_[k]];
+        return true;
     }
     bool exact_hessian() const { return f_.exact_hessian(); }
     bool get_bounds_info(Index, Number* xl, Number* xu, Index, Number* gl, Number* gu) override {
         f_.bounds(xl, xu, gl, gu);
         if (feasibility_only_) hold_columns_outside_rows(xl, xu);
         for (const auto& [j, v] : held_) xl[j] = xu[j] = v;
+        // Rows are compared with 0 (and kNoRowBound): the same in any units.
+        for (int j = 0; j < f_.columns(); ++j) {
+            if (std::fabs(xl[j]) < kIpoptInfinity) xl[j] /= units_.column[j];
+            if (std::fabs(xu[j]) < kIpoptInfinity) xu[j] /= units_.column[j];
+        }
         return true;
     }
     bool get_starting_point(Index, bool init_x, Number* x, bool, Number*, Number*, Index, bool, Number*) override {
-        if (init_x) f_.start(x);
+        if (!init_x) return true;
+        f_.start(x);
+        primal_to_solver(units_, x, f_.columns());
         return true;
     }
     // Without the objective, nothing but the barrier of a bound moves a
@@ -137,18 +262,31 @@ public:
     }
     bool eval_f(Index, const Number* x, bool, Number& value) override {
         if (feasibility_only_) return value = 0.0, true;
-        return f_.objective(x, value);
+        if (!f_.objective(in_model_units(x), value)) return false;
+        value *= units_.objective;
+        return true;
     }
-    bool eval_grad_f(Index n, const Number* x, bool, Number* grad) override {
+    bool eval_grad_f(Index, const Number* x, bool, Number* grad) override {
         // Taken once at each iterate (Ipopt's own copy of it is scaled and
         // leaves out fixed columns).
-        iterate_.assign(x, x + n);
+        const double* at = in_model_units(x);
+        iterate_.assign(at, at + f_.columns());
         if (feasibility_only_) return std::fill(grad, grad + f_.columns(), 0.0), true;
-        return f_.objective_gradient(x, grad);
+        if (!f_.objective_gradient(iterate_.data(), grad)) return false;
+        for (int j = 0; j < f_.columns(); ++j) grad[j] *= units_.objective * units_.column[j];
+        return true;
     }
-    bool eval_g(Index, const Number* x, bool, Index, Number* g) override { return f_.constraints(x, g); }
+    bool eval_g(Index, const Number* x, bool, Index, Number* g) override {
+        if (!f_.constraints(in_model_units(x), g)) return false;
+        for (int i = 0; i < f_.rows(); ++i) g[i] *= units_.row[i];
+        return true;
+    }
     bool eval_jac_g(Index, const Number* x, bool, Index, Index, Index* rows, Index* cols, Number* values) override {
-        return f_.jacobian(x, rows, cols, values);
+        if (values == nullptr) return f_.jacobian(nullptr, rows, cols, nullptr);
+        if (!f_.jacobian(in_model_units(x), rows, cols, values)) return false;
+        for (size_t k = 0; k < jacobian_rows_.size(); ++k)
+            values[k] *= units_.row[jacobian_rows_[k]] * units_.column[jacobian_columns_[k]];
+        return true;
     }
 
     bool intermediate_callback(Ipopt::AlgorithmMode, Index iteration, Number objective, Number primal_infeasibility,
@@ -156,7 +294,7 @@ public:
                                Ipopt::IpoptCalculatedQuantities*) override {
         Progress& p = store_.progress;
         p.iterations = iteration;
-        p.objective = store_.sense * objective;
+        p.objective = store_.sense * objective_to_model(units_, objective);
         p.infeasibility = primal_infeasibility;
         p.status = KS_STATUS_UNKNOWN;
         if (callback_.function != nullptr && callback_.function(handle_, kLocationNonlinear, callback_.user_data) != 0) {
@@ -209,7 +347,9 @@ public:
                            const Number*, const Number* lambda, Number, const Ipopt::IpoptData*,
                            Ipopt::IpoptCalculatedQuantities*) override {
         x_.assign(x, x + n);
+        primal_to_model(units_, x_.data(), n);
         lambda_.assign(lambda, lambda + m);
+        duals_to_model(units_, lambda_.data(), m);
     }
 
     bool stopped() const { return stopped_; }
@@ -218,12 +358,25 @@ public:
     const std::vector<double>& x() const { return x_; }
     const std::vector<double>& lambda() const { return lambda_; }
     const EvalContext& context() const { return f_.context(); }
+    // The model's units, by which its answer is checked.
+    const Units& units() const { return own_units_; }
     int failed_row() const { return f_.failed_row(); }
 
 private:
+    // x of the solver in the model's units (held until the next call).
+    const double* in_model_units(const Number* x) {
+        in_model_units_.assign(x, x + f_.columns());
+        primal_to_model(units_, in_model_units_.data(), f_.columns());
+        return in_model_units_.data();
+    }
+
     ModelFunctions f_;
     ModelStore& store_;
     pKSmodel handle_;
+    Units own_units_;  // the model's units (nlp_units)
+    Units units_;      // Ipopt's numbers from the model's (ipopt_units)
+    std::vector<double> in_model_units_;
+    std::vector<int> jacobian_rows_, jacobian_columns_, hessian_rows_, hessian_columns_;
     Registration<KS_CALLBACK> callback_;
     std::vector<double> start_point() const {
         std::vector<double> x(f_.columns(), 0.0);
@@ -401,7 +554,8 @@ int run_ipopt(Model& m, pKSmodel handle, ModelStore& s, bool rescaled, IpoptRun&
     // Feasible by the measure of the check (rows against the size of their
     // terms): a point that meets the model so is never called infeasible.
     run.feasible = evaluated == KSERR_NONE &&
-                   relative_violation(s, sol.primal, sol.activity, &nlp->context()) <= kPointFeasibility;
+                   relative_violation(s, sol.primal, sol.activity, &nlp->context(), kTermFeasibility, false,
+                                      &nlp->units()) <= kPointFeasibility;
     const bool feasible = run.feasible;
     int rc = KSERR_NONE;
     if (unbounded) {
@@ -415,7 +569,8 @@ int run_ipopt(Model& m, pKSmodel handle, ModelStore& s, bool rescaled, IpoptRun&
         case Ipopt::Solved_To_Acceptable_Level: {
             run.claims_optimum = true;
             const PointCheck check =
-                check_point(s, s.instructions->with_tapes(), nlp->context(), sol.primal, nlp->lambda());
+                check_point(s, s.instructions->with_tapes(), nlp->context(), sol.primal, nlp->lambda(),
+                            &nlp->units());
                     run.confirmed = check.feasible && check.rows_complementary && check.stationary_at_scale &&
                             (check.columns_optimal || outcome == Ipopt::Solve_Succeeded) && along == AlongRay::Nothing;
             if (run.confirmed) sol.lp_status = is_convex(s) ? KS_STATUS_OPTIMAL : KS_STATUS_LOCAL_OPTIMAL;
@@ -427,7 +582,8 @@ int run_ipopt(Model& m, pKSmodel handle, ModelStore& s, bool rescaled, IpoptRun&
             // rounding in a large right-hand side): the point stands as
             // optimal when the check confirms it in full.
             const PointCheck check =
-                check_point(s, s.instructions->with_tapes(), nlp->context(), sol.primal, nlp->lambda());
+                check_point(s, s.instructions->with_tapes(), nlp->context(), sol.primal, nlp->lambda(),
+                            &nlp->units());
             run.claims_optimum = run.confirmed =
                 check.feasible && check.rows_complementary && check.columns_optimal && check.stationary_at_scale &&
                 along == AlongRay::Nothing;
@@ -512,13 +668,14 @@ int search_feasible_point(Model& m, pKSmodel handle, ModelStore& s, IpoptRun& ru
     std::vector<double> start;
     if (point_of_linear_rows(s, start, run.rows_infeasible)) {
         const EvalContext context = context_of(m, handle);
+        const Units units = nlp_units(s, context);
         Solution& sol = s.solution;
         sol.has_lp = true;
         sol.method = kSolvedByIpopt;
         sol.primal = start;
         double objective = 0.0;
         if (evaluate_model(s, context, start, objective, sol.activity) == KSERR_NONE && std::isfinite(objective) &&
-            relative_violation(s, start, sol.activity, &context) <= kPointFeasibility) {
+            relative_violation(s, start, sol.activity, &context, kTermFeasibility, false, &units) <= kPointFeasibility) {
             sol.lp_objective = objective;
             sol.lp_infeasibility = violation_of(s, start, sol.activity);
             sol.duals.assign(s.rows(), 0.0);
@@ -650,8 +807,9 @@ bool objective_owes_breach(const ModelStore& s, const EvalContext& context) {
     // rounding, (X - 2) * Y is 0 either way.
     constexpr double kRoundingBreach = 1e-14;
     const Solution& sol = s.solution;
+    const Units units = nlp_units(s, context);
     if (sol.primal.size() != static_cast<size_t>(s.columns()) || sol.activity.size() != static_cast<size_t>(s.rows()) ||
-        relative_violation(s, sol.primal, sol.activity, &context, kTermFeasibility, true) <= kRoundingBreach)
+        relative_violation(s, sol.primal, sol.activity, &context, kTermFeasibility, true, &units) <= kRoundingBreach)
         return false;
     const double error = objective_error(s, context, sol.primal, base_error(s, context, sol.primal));
     if (!(error > 0.0)) return false;
@@ -668,12 +826,16 @@ bool objective_owes_breach(const ModelStore& s, const EvalContext& context) {
 // answer stands when it is confirmed and owes nothing to a breach, or as
 // feasible where the first was not called optimal. Otherwise the first
 // stands, as feasible at best.
+// A feasible answer that owes nothing is solved so too: a bound loosened
+// by Ipopt's hair can take a column past a pole (( X + 1) / ( 1E6 * Y +
+// 1E-8) at Y = -1E-8), from where the run ends far from the optimum. The
+// new answer stands when it is confirmed or better.
 int solve_with_exact_bounds(Model& m, pKSmodel handle, ModelStore& s, int rc) {
     const int status = s.solution.lp_status;
     const bool claimed = status == KS_STATUS_OPTIMAL || status == KS_STATUS_LOCAL_OPTIMAL;
-    if (rc != KSERR_NONE || (!claimed && status != KS_STATUS_FEASIBLE) ||
-        !objective_owes_breach(s, context_of(m, handle)))
-        return rc;
+    if (rc != KSERR_NONE || (!claimed && status != KS_STATUS_FEASIBLE)) return rc;
+    const bool first_owes = objective_owes_breach(s, context_of(m, handle));
+    if (!first_owes && status != KS_STATUS_FEASIBLE) return rc;
     const Solution first = s.solution;
     const int first_error_row = s.error_row;
     IpoptRun exact;
@@ -685,7 +847,9 @@ int solve_with_exact_bounds(Model& m, pKSmodel handle, ModelStore& s, int rc) {
         return exact_rc;
     }
     const bool owes = objective_owes_breach(s, context_of(m, handle));
-    if (exact_rc == KSERR_NONE && ((exact.confirmed && !owes) || (exact.feasible && !claimed))) {
+    const bool better = exact.feasible && !owes && s.sense * s.solution.lp_objective < s.sense * first.lp_objective;
+    if (exact_rc == KSERR_NONE &&
+        ((exact.confirmed && !owes) || (exact.feasible && !claimed && (first_owes || better)))) {
         if (!exact.confirmed || owes) s.solution.lp_status = KS_STATUS_FEASIBLE;
         s.solution.nlp_iterations = iterations;
         return KSERR_NONE;

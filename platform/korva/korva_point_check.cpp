@@ -7,17 +7,26 @@
 
 #include "korva_instruction.h"
 #include "korva_nlp_support.h"
+#include "korva_units.h"
 
 namespace korva {
 namespace {
 
 // How far a value lies outside [lower, upper], divided by the magnitude of
-// the bound it passes (at least 1).
-double relative_excess(double value, double lower, double upper) {
+// the bound it passes (at least the column's unit).
+double relative_excess(double value, double lower, double upper, double unit) {
     double worst = 0.0;
-    if (!is_infinite(lower) && value < lower) worst = (lower - value) / std::max(1.0, std::fabs(lower));
-    if (!is_infinite(upper) && value > upper) worst = std::max(worst, (value - upper) / std::max(1.0, std::fabs(upper)));
+    if (!is_infinite(lower) && value < lower) worst = (lower - value) / std::max(unit, std::fabs(lower));
+    if (!is_infinite(upper) && value > upper) worst = std::max(worst, (value - upper) / std::max(unit, std::fabs(upper)));
     return worst;
+}
+
+// The unit of a row or column: 1 without units.
+double row_unit(const Units* u, int i) {
+    return u != nullptr && i < static_cast<int>(u->row.size()) ? 1.0 / u->row[i] : 1.0;
+}
+double column_unit(const Units* u, int j) {
+    return u != nullptr && j < static_cast<int>(u->column.size()) ? u->column[j] : 1.0;
 }
 
 // The product of a multiplier and the slack of the side it leans on (a
@@ -34,7 +43,7 @@ double slack_product(double multiplier, double value, double lower, double upper
 }  // namespace
 
 double relative_violation(const ModelStore& s, const std::vector<double>& x, const std::vector<double>& activity,
-                          const EvalContext* context, double term_share, bool own_scale) {
+                          const EvalContext* context, double term_share, bool own_scale, const Units* units) {
     double worst = 0.0;
     const InstructionModel* im = s.instructions != nullptr && static_cast<int>(x.size()) == s.columns()
                                      ? &s.instructions->with_tapes()
@@ -51,11 +60,12 @@ double relative_violation(const ModelStore& s, const std::vector<double>& x, con
         // At its own scale, no unit floor where the row's terms are known:
         // a row in millionths (1E-6 * X >= 2E-6) broken by 1e-8 is broken
         // by half a percent.
-        const double scale = std::max({own_scale && sized ? 0.0 : 1.0, std::fabs(below ? lower : upper), terms});
+        const double scale =
+            std::max({own_scale && sized ? 0.0 : row_unit(units, i), std::fabs(below ? lower : upper), terms});
         worst = std::max(worst, scale > 0.0 ? excess / scale : std::numeric_limits<double>::infinity());
     }
     for (int j = 0; j < s.columns() && j < static_cast<int>(x.size()); ++j)
-        worst = std::max(worst, relative_excess(x[j], s.column_lower[j], s.column_upper[j]));
+        worst = std::max(worst, relative_excess(x[j], s.column_lower[j], s.column_upper[j], column_unit(units, j)));
     return worst;
 }
 
@@ -90,7 +100,7 @@ double objective_error(const ModelStore& s, const EvalContext& context, const st
 }
 
 PointCheck check_point(const ModelStore& s, const InstructionModel& im, const EvalContext& context,
-                       const std::vector<double>& x, const std::vector<double>& multipliers) {
+                       const std::vector<double>& x, const std::vector<double>& multipliers, const Units* units) {
     PointCheck check;
     const int n = s.columns();
     if (static_cast<int>(x.size()) != n) return check;
@@ -171,7 +181,7 @@ PointCheck check_point(const ModelStore& s, const InstructionModel& im, const Ev
             terms[row.columns[k]] += std::fabs(multiplier * g[k]);
         }
     }
-    violation = relative_violation(s, x, activity, &context);
+    violation = relative_violation(s, x, activity, &context, kTermFeasibility, false, units);
     double column_products = 0.0;
     check.stationary_at_scale = true;
     for (int j = 0; j < n; ++j) {

@@ -13,6 +13,7 @@ namespace korva {
 
 struct InstructionModel;
 struct EvalContext;
+struct Units;
 
 // Tolerances of the check, each relative to the magnitude of the numbers it
 // compares: of a row (its bound or terms) or column bound (at least 1); of
@@ -57,8 +58,11 @@ struct PointCheck {
 // multipliers of its rows as the nonlinear solvers take them: those of the
 // minimised objective (a maximised one negated), positive for a row held at
 // its upper side, negative at its lower side.
+// With units (korva_units.h), a row's or column's violation is judged
+// against its unit where the check would take 1 (relative_violation).
 PointCheck check_point(const ModelStore& s, const InstructionModel& im, const EvalContext& context,
-                       const std::vector<double>& x, const std::vector<double>& multipliers);
+                       const std::vector<double>& x, const std::vector<double>& multipliers,
+                       const Units* units = nullptr);
 
 // The largest violation of a row or column bound at x with the rows'
 // activities, measured against kPointFeasibility: a column's divided by its
@@ -69,10 +73,13 @@ PointCheck check_point(const ModelStore& s, const InstructionModel& im, const Ev
 // solver's tolerances on those terms. At its own scale (own_scale), a row
 // whose terms are known is weighed by its bound and terms alone, without
 // the floor of 1. The context evaluates the user function (without it,
-// rows that call it are weighed by their bounds alone).
+// rows that call it are weighed by their bounds alone). With units, the
+// floor of a row or column is its own unit instead of 1 (the size a model
+// in other units gives it: 1E-6 for a row 1E-6 * X >= 2E-6, 2E-10 for a
+// column X >= 2E-10), so that a breach weighs the same in any units.
 double relative_violation(const ModelStore& s, const std::vector<double>& x, const std::vector<double>& activity,
                           const EvalContext* context = nullptr, double term_share = kTermFeasibility,
-                          bool own_scale = false);
+                          bool own_scale = false, const Units* units = nullptr);
 
 // How far each column of base may lie from a point that meets every row
 // exactly: a row the base breaks is met by moving one of its columns by the

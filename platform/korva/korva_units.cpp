@@ -134,7 +134,7 @@ void rows_by_smallest_term(int rows, int columns, const ColumnEntries& entries, 
 // units where its coefficients would end further from 1 than they are (a
 // row X <= 1e-12 that keeps its units holds its size in the row, not in the
 // column).
-void own_sizes(int columns, const ColumnEntries& entries, const double* column_lower, const double* column_upper,
+void own_sizes(int rows, int columns, const ColumnEntries& entries, const double* column_lower, const double* column_upper,
                const double* row_lower, const double* row_upper, const UnitsChoice& choice,
                const std::vector<bool>& scalable, const std::vector<double>& r, std::vector<double>& g) {
     // The middle exponent of column j's coefficients, in rows scaled by r
@@ -148,11 +148,28 @@ void own_sizes(int columns, const ColumnEntries& entries, const double* column_l
         });
         return l <= h ? (l + h) / 2 : 0.0;
     };
+    // With rows_sized_after: the columns that stand alone in each of their
+    // rows (X >= 2E-10 as a row), whose size the rows tell as bounds would.
+    std::vector<bool> alone(columns, false);
+    if (choice.rows_sized_after) {
+        std::vector<int> count(rows, 0);
+        for (int j = 0; j < columns; ++j)
+            entries(j, [&](int i, double a) { count[i] += a != 0.0 && std::isfinite(a) ? 1 : 0; });
+        for (int j = 0; j < columns; ++j) {
+            bool only = true, any = false;
+            entries(j, [&](int i, double a) {
+                if (a == 0.0 || !std::isfinite(a)) return;
+                any = true;
+                only = only && count[i] == 1;
+            });
+            alone[j] = any && only;
+        }
+    }
     for (int j = 0; j < columns; ++j) {
         if (!scalable[j]) continue;
         g[j] = own_size_exponent(entries, j, column_lower[j], column_upper[j], row_lower, row_upper);
         if (std::fabs(g[j]) <= choice.columns_kept_within) g[j] = 0.0;
-        if (g[j] == 0.0) continue;
+        if (g[j] == 0.0 || (choice.rows_sized_after && alone[j])) continue;
         const double before = middle(j, false, 0.0);
         if (std::fabs(middle(j, true, g[j])) > std::max(std::fabs(before), kNearUnitExponent)) g[j] = 0.0;
     }
@@ -292,7 +309,7 @@ Units choose(int rows, int columns, const ColumnEntries& entries, const double* 
         size = column_size_exponents(columns, entries, column_lower, column_upper, row_lower, row_upper,
                                      choice.column_types);
         if (choice.rows && choice.rows_by_smallest_term) rows_by_smallest_term(rows, columns, entries, size, r);
-        own_sizes(columns, entries, column_lower, column_upper, row_lower, row_upper, choice, scalable, r, g);
+        own_sizes(rows, columns, entries, column_lower, column_upper, row_lower, row_upper, choice, scalable, r, g);
         for (int j = 0; j < columns; ++j)
             entries(j, [&](int, double a) { has_entries[j] = has_entries[j] || (a != 0.0 && std::isfinite(a)); });
         bool all_in_rows_scalable = true;
@@ -489,6 +506,12 @@ Units rows_to_unit_size(const ClpSimplex& clp) {
     for (int i = 0; i < m; ++i)
         if (largest[i] > 0.0 && std::isfinite(largest[i])) u.row[i] = std::ldexp(1.0, -std::ilogb(largest[i]));
     return u;
+}
+
+double unit_size_factor(double size, double kept_within) {
+    if (!(size > 0.0) || !std::isfinite(size)) return 1.0;
+    const double e = std::clamp(std::floor(log2_of(size)), -kLargestExponent, kLargestExponent);
+    return std::fabs(e) > kept_within ? std::ldexp(1.0, -static_cast<int>(e)) : 1.0;
 }
 
 void scale_store(ModelStore& s, const Units& u) {

@@ -82,6 +82,12 @@ struct UnitsChoice {
     // then no breach of the presolve's absolute tolerance, and a row of
     // 1e-5 is not met within a hundredth of its size.
     bool rows_far_from_one = false;
+    // With columns_by_own_size: the caller brings the rows to unit size
+    // after the columns, so that a column alone in each of its rows is
+    // scaled by its own size even where its coefficients end further from
+    // 1 (X >= 2E-10 as a row); a column that shares a row keeps the rule
+    // above (Y in 1E9 * X + Y >= 3E9 is no column of 3E9).
+    bool rows_sized_after = false;
     bool objective = true;  // false: the objective keeps its units
     // With columns_by_own_size: the objective's largest term (a cost times
     // its column's size, where that size is below 1) brought to unit size,
@@ -118,6 +124,11 @@ Units choose_units(const ClpSimplex& clp, const UnitsChoice& choice = {});
 // Rows only: each divided by the power of 2 that brings its largest
 // coefficient into [1, 2); columns and objective keep their units.
 Units rows_to_unit_size(const ClpSimplex& clp);
+
+// The power of 2 that brings a size (a positive number) into [1, 2), or 1
+// when the size lies within 2 to the power kept_within of 1 already (or is
+// 0, or not finite): a model of about unit size keeps its units.
+double unit_size_factor(double size, double kept_within);
 
 // The solver's numbers from the model's, in place. A store: its matrix, row
 // and column bounds, objective and objective constant, semicontinuous

@@ -238,4 +238,46 @@ TEST(Units, LinearChoiceUndoesRowsAndColumnsTogether) {
     EXPECT_EQ(korva::choose_units(far, choice).objective, std::ldexp(1.0, 24 - std::ilogb(1e12) - 1));
 }
 
+// A size brought into [1, 2) by a power of 2, unless it lies within 2 to
+// the given power of 1 (or is none).
+TEST(Units, UnitSizeFactor) {
+    EXPECT_EQ(korva::unit_size_factor(3e-6, 12.0), std::ldexp(1.0, 19));
+    EXPECT_EQ(korva::unit_size_factor(5e6, 12.0), std::ldexp(1.0, -22));
+    EXPECT_EQ(korva::unit_size_factor(100.0, 12.0), 1.0);
+    EXPECT_EQ(korva::unit_size_factor(3.0, 0.0), 0.5);
+    EXPECT_EQ(korva::unit_size_factor(0.0, 0.0), 1.0);
+    EXPECT_EQ(korva::unit_size_factor(HUGE_VAL, 0.0), 1.0);
+}
+
+// Rows sized after the columns: a column alone in each of its rows (x >=
+// 2e-10 and x <= 5e-10 as rows) takes the size they tell as bounds would,
+// where its coefficient of 1 would otherwise keep it; a column that shares
+// a row (z in 1e9 y + z >= 3e9) keeps its units.
+TEST(Units, RowsSizedAfterScaleAColumnAloneInItsRows) {
+    ModelStore s;
+    s.sense = 1;
+    s.objective = {0, 0, 0};
+    s.column_starts = {0, 2, 3, 4};
+    s.row_indices = {0, 1, 2, 2};
+    s.coefficients = {1, 1, 1e9, 1};
+    s.column_lower = {0, 0, 0};
+    s.column_upper = {korva::kInfinity, korva::kInfinity, korva::kInfinity};
+    s.row_lower = {2e-10, -korva::kInfinity, 3e9};
+    s.row_upper = {korva::kInfinity, 5e-10, korva::kInfinity};
+    s.row_types = {'G', 'L', 'G'};
+    s.column_types = {'C', 'C', 'C'};
+    korva::UnitsChoice choice;
+    choice.columns_by_own_size = true;
+    choice.columns_kept_within = 12.0;
+    choice.rows = false;
+    choice.objective = false;
+    const Units kept = korva::choose_units(s, choice);
+    EXPECT_EQ(kept.column.empty() ? 1.0 : kept.column.at(0), 1.0);
+    choice.rows_sized_after = true;
+    const Units u = korva::choose_units(s, choice);
+    ASSERT_EQ(u.column.size(), 3u);
+    EXPECT_LT(std::fabs(std::ilogb(u.column[0]) - std::ilogb(3e-10)), 2);
+    EXPECT_EQ(u.column[2], 1.0);
+}
+
 }  // namespace
