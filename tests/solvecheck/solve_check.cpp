@@ -106,12 +106,12 @@ namespace {
 // CBC's full strategy; "semicontinuous_switch_from_1e8", switches held at
 // big-M values up to 1e7, until the 0-1 form took each switched row's
 // smallest big M.)
-// Units family: "units_qp", convex QPs in other units (a mean-variance model
-// in dollars ends far above its optimum; random ones with columns times 1e-6
-// or 1e3 end locally infeasible or at another objective), is mended on its
-// own branch ("units_product_at_bound", a product with a column at its
-// bound, was here until the local check judged its tolerances in the
-// model's own units);
+// Units family: ("units_qp", convex QPs in other units, random ones with
+// columns times 1e-6 or 1e3 ending locally infeasible or at another
+// objective, was here until a QP with columns no bound or quadratic term
+// holds reached the barrier once a linear program proves its objective
+// bounded; "units_product_at_bound", a product with a column at its bound,
+// until the local check judged its tolerances in the model's own units.)
 // "units_integer_rows", integer models with their rows times 1e-6 (some
 // 0-1 models with sets end "Feasible" or short of their optimum: the
 // integer search leaves rows in their units, as rows balanced about 1 hid
@@ -131,7 +131,7 @@ namespace {
 // search keeps such columns in their units, since one scaled by its rows'
 // sizes was left off where turning it on was optimal), waits for its own:
 // till then the family keeps those columns in their units.
-const std::set<std::string> kAwaitingFix = {"units_qp", "units_integer_rows", "units_lp_rows_with_columns",
+const std::set<std::string> kAwaitingFix = {"units_integer_rows", "units_lp_rows_with_columns",
                                             "units_semicontinuous_columns"};
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -2255,7 +2255,6 @@ std::vector<std::pair<Model, UnitFactors>> units_shapes() {
                           {"RETURN", {{0, 6}, {1, 7}, {2, 8}, {3, 10}, {4, 12}}, '>', 34}},
                          0, {}, {}, {{0, 0, 4}, {1, 1, 5}, {2, 2, 6}, {3, 3, 8}, {4, 4, 10}, {0, 1, 1}, {2, 3, 2}, {3, 4, 3}});
     m.expected_objective.reset();
-    m.awaiting = "units_qp";
     v.push_back({m, units(m, 1e9, 1e-9, 1e6, "holdings in dollars: rows x1e9, columns x1e-9, objective x1e6")});
   }
   {
@@ -2666,7 +2665,6 @@ int main(int argc, char** argv) {
     const bool shape = k < static_cast<int>(shapes.size());
     if (shape && !shapes[k].first.awaiting.empty() && awaiting.count(shapes[k].first.awaiting)) continue;
     Model m = shape ? shapes[k].first : generate(o.seed + 4099, k, none);
-    if (m.kind == Kind::QP && awaiting.count("units_qp")) continue;
     m.units_pair = m.no_cutoff = true;
     m.unpreprocessed = m.global = false;
     const std::string label = (shape ? "shape " + m.name : "model " + std::to_string(k) + " of seed " +
