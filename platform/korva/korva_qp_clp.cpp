@@ -188,10 +188,8 @@ bool qp_answer_is_optimal(const ClpSimplex& clp, const CoinPackedMatrix& lower_q
 // change with the units of the rows or the columns (a demand of 0.0005 beside
 // a switch's bound of 1e12, both brought to unit size, was a difference of
 // 5e-16 and its row called met at 0).
-bool rows_hold_beside_their_terms(const ClpSimplex& clp) {
-    constexpr double kShare = 1e-7;
+bool rows_hold_beside_their_terms(const ClpSimplex& clp, const double* x, double share) {
     const int n = clp.numberColumns(), m = clp.numberRows();
-    const double* x = clp.primalColumnSolution();
     const CoinPackedMatrix& a = *clp.matrix();
     std::vector<double> activity(m, 0.0), size(m, 0.0);
     for (int j = 0; j < n; ++j)
@@ -202,8 +200,8 @@ bool rows_hold_beside_their_terms(const ClpSimplex& clp) {
         }
     for (int i = 0; i < m; ++i) {
         const double lo = clp.rowLower()[i], up = clp.rowUpper()[i];
-        if (lo > -COIN_DBL_MAX && lo - activity[i] > kShare * (std::fabs(lo) + size[i])) return false;
-        if (up < COIN_DBL_MAX && activity[i] - up > kShare * (std::fabs(up) + size[i])) return false;
+        if (lo > -COIN_DBL_MAX && lo - activity[i] > share * (std::fabs(lo) + size[i])) return false;
+        if (up < COIN_DBL_MAX && activity[i] - up > share * (std::fabs(up) + size[i])) return false;
     }
     return true;
 }
@@ -379,8 +377,11 @@ bool polish_barrier_answer(ClpSimplex& clp, const CoinPackedMatrix& lower_q, Tig
     for (int i = 0; i < m; ++i)
         if (free_count[i] == 1) nx[only_free[i]] = (row_value[i] - held_part[i]) / a.getCoefficient(i, only_free[i]);
     // The exact point: within the bounds and rows, multipliers of the right
-    // signs (a tolerance relative to the terms that make each up).
-    std::vector<double> nactivity(m, 0.0), nd(c, c + n), scale(n, 1.0);
+    // signs (a tolerance relative to the terms that make each up, with no
+    // floor of its own: the objective's units make a cost of 1e-5 beside one
+    // of 1, and a reduced cost of the wrong sign a share 1e-7 of its terms
+    // passed under a floor of 1e-9).
+    std::vector<double> nactivity(m, 0.0), nd(c, c + n), scale(n, 0.0);
     std::vector<int> wrong_signed_bounds;
     a.times(nx.data(), nactivity.data());
     for (int j = 0; j < n; ++j) {
@@ -419,7 +420,7 @@ bool polish_barrier_answer(ClpSimplex& clp, const CoinPackedMatrix& lower_q, Tig
         if (!std::isfinite(nactivity[i]) || nactivity[i] < rl[i] - 1e-9 * (1.0 + std::fabs(rl[i])) ||
             nactivity[i] > ru[i] + 1e-9 * (1.0 + std::fabs(ru[i])))
             return false;
-        const double tol = 1e-9 * (1.0 + largest_y);
+        const double tol = 1e-9 * largest_y;
         if (row_at[i] >= 0 && rl[i] != ru[i] &&
             ((row_value[i] == ru[i] && ny[i] > tol) || (row_value[i] == rl[i] && ny[i] < -tol))) {
             loose[i] = 1, wrong_sign = true;
@@ -436,6 +437,7 @@ bool polish_barrier_answer(ClpSimplex& clp, const CoinPackedMatrix& lower_q, Tig
     if (wrong_sign) return false;
     for (int j : wrong_signed_bounds) loose[m + j] = 1;
     if (!wrong_signed_bounds.empty()) return false;
+    if (!rows_hold_beside_their_terms(clp, nx.data(), 1e-9)) return false;
     std::copy(nx.begin(), nx.end(), x);
     std::copy(ny.begin(), ny.end(), y);
     std::copy(nd.begin(), nd.end(), d);
@@ -578,7 +580,7 @@ int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     // The answer stands only when it meets the rows and bounds and the
     // optimality conditions; else Ipopt solves.
     if (!interrupted && clp->status() == 0 &&
-        (clp_violation(*clp) > kLpFeasibilityTolerance || !rows_hold_beside_their_terms(*clp) ||
+        (clp_violation(*clp) > kLpFeasibilityTolerance || !rows_hold_beside_their_terms(*clp, clp->primalColumnSolution(), 1e-7) ||
          !qp_answer_is_optimal(*clp, q)))
         return KSERR_NOT_CONVEX;
     // Whether a QP is feasible does not hang on its objective: the barrier's
