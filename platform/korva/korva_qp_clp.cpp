@@ -115,6 +115,23 @@ bool clp_qp_is_safe(const ModelStore& s) {
 
 namespace {
 
+// Each row's activity at x and the size of its terms (the sum of |a_ij x_j|).
+struct RowTerms {
+    std::vector<double> activity, size;
+};
+RowTerms row_terms(const ClpSimplex& clp, const double* x) {
+    const int n = clp.numberColumns(), m = clp.numberRows();
+    const CoinPackedMatrix& a = *clp.matrix();
+    RowTerms r{std::vector<double>(m, 0.0), std::vector<double>(m, 0.0)};
+    for (int j = 0; j < n; ++j)
+        for (CoinBigIndex k = a.getVectorFirst(j); k < a.getVectorLast(j); ++k) {
+            const int i = a.getIndices()[k];
+            r.activity[i] += a.getElements()[k] * x[j];
+            r.size[i] += std::fabs(a.getElements()[k] * x[j]);
+        }
+    return r;
+}
+
 // The optimality conditions of a minimised convex QP at CLP's answer:
 // reduced cost d = c + Qx - A'y from the answer and the row multipliers the
 // rows allow; a column strictly between its bounds needs d = 0, one at its
@@ -129,13 +146,8 @@ bool qp_answer_is_optimal(const ClpSimplex& clp, const CoinPackedMatrix& lower_q
     const double* x = clp.primalColumnSolution();
     const double* reported = clp.dualColumnSolution();
     const CoinPackedMatrix& a = *clp.matrix();
-    std::vector<double> y(clp.dualRowSolution(), clp.dualRowSolution() + m), activity(m, 0.0), size(m, 0.0);
-    for (int j = 0; j < n; ++j)
-        for (CoinBigIndex k = a.getVectorFirst(j); k < a.getVectorLast(j); ++k) {
-            const int i = a.getIndices()[k];
-            activity[i] += a.getElements()[k] * x[j];
-            size[i] += std::fabs(a.getElements()[k] * x[j]);
-        }
+    std::vector<double> y(clp.dualRowSolution(), clp.dualRowSolution() + m);
+    const auto [activity, size] = row_terms(clp, x);
     for (int i = 0; i < m; ++i) {
         const double lo = clp.rowLower()[i], up = clp.rowUpper()[i];
         auto at = [&](double limit) {
@@ -189,16 +201,8 @@ bool qp_answer_is_optimal(const ClpSimplex& clp, const CoinPackedMatrix& lower_q
 // a switch's bound of 1e12, both brought to unit size, was a difference of
 // 5e-16 and its row called met at 0).
 bool rows_hold_beside_their_terms(const ClpSimplex& clp, const double* x, double share) {
-    const int n = clp.numberColumns(), m = clp.numberRows();
-    const CoinPackedMatrix& a = *clp.matrix();
-    std::vector<double> activity(m, 0.0), size(m, 0.0);
-    for (int j = 0; j < n; ++j)
-        for (CoinBigIndex k = a.getVectorFirst(j); k < a.getVectorLast(j); ++k) {
-            const int i = a.getIndices()[k];
-            activity[i] += a.getElements()[k] * x[j];
-            size[i] += std::fabs(a.getElements()[k] * x[j]);
-        }
-    for (int i = 0; i < m; ++i) {
+    const auto [activity, size] = row_terms(clp, x);
+    for (int i = 0; i < clp.numberRows(); ++i) {
         const double lo = clp.rowLower()[i], up = clp.rowUpper()[i];
         if (lo > -COIN_DBL_MAX && lo - activity[i] > share * (std::fabs(lo) + size[i])) return false;
         if (up < COIN_DBL_MAX && activity[i] - up > share * (std::fabs(up) + size[i])) return false;
