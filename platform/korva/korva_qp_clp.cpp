@@ -90,6 +90,17 @@ bool objective_bounded_on_rows(const ModelStore& s) {
     return run == KSERR_NONE && clp->status() == 0 && clp->objectiveValue() >= -1e-9;
 }
 
+// Whether some column no bound holds on both sides is outside the quadratic
+// terms: only the rows keep the objective bounded along it.
+bool bounded_by_rows_alone(const ModelStore& s) {
+    std::vector<bool> quadratic(s.columns(), false);
+    for (const auto& [pair, c] : s.instructions->parts(-1).quadratic)
+        if (c != 0.0) quadratic[pair.first] = quadratic[pair.second] = true;
+    for (int j = 0; j < s.columns(); ++j)
+        if (!quadratic[j] && (is_infinite(s.column_lower[j]) || is_infinite(s.column_upper[j]))) return true;
+    return false;
+}
+
 }  // namespace
 
 bool clp_qp_is_safe(const ModelStore& s) {
@@ -108,7 +119,10 @@ bool clp_qp_is_safe(const ModelStore& s) {
     for (int c : support) in_support[c] = true;
     for (int j = 0; j < s.columns(); ++j) {
         if (in_support[j] && curvature == Curvature::PositiveDefinite) continue;
-        if (!bounded(j)) return objective_bounded_on_rows(s);
+        // Nonsmooth terms rewritten as columns keep to Ipopt here: their
+        // columns' bounds, which the rows imply, would take prices that
+        // belong to the model's own columns at a degenerate optimum.
+        if (!bounded(j)) return s.nonsmooth == nullptr && s.linearized_from == nullptr && objective_bounded_on_rows(s);
     }
     return true;
 }
@@ -387,6 +401,7 @@ bool polish_barrier_answer(ClpSimplex& clp, const CoinPackedMatrix& lower_q, Tig
     // passed under a floor of 1e-9).
     std::vector<double> nactivity(m, 0.0), nd(c, c + n), scale(n, 0.0);
     std::vector<int> wrong_signed_bounds;
+    bool free_condition_broken = false;
     a.times(nx.data(), nactivity.data());
     for (int j = 0; j < n; ++j) {
         if (!std::isfinite(nx[j]) || nx[j] < cl[j] - 1e-9 * (1.0 + std::fabs(cl[j])) ||
@@ -413,12 +428,18 @@ bool polish_barrier_answer(ClpSimplex& clp, const CoinPackedMatrix& lower_q, Tig
                 held_by_row = held_by_row || (ny[a.getIndices()[e]] != 0.0 && a.getElements()[e] != 0.0);
             bool held_by_q = false;
             for (int l = 0; l < n && !held_by_q; ++l) held_by_q = q[static_cast<size_t>(j) * n + l] != 0.0;
-            if (std::fabs(nd[j]) > (held_by_row || held_by_q ? tol : 0.0)) return false;
+            // (a failure here may follow from a bound wrongly held: those
+            // are marked first, below)
+            if (std::fabs(nd[j]) > (held_by_row || held_by_q ? tol : 0.0)) free_condition_broken = true;
             nd[j] = 0.0;
         }
     }
+    // A multiplier's sign is judged beside the largest number of the
+    // conditions it enters (multipliers and the gradient's terms): where
+    // every multiplier is 0 the solve leaves signs of rounding.
     double largest_y = 0.0;
     for (double v : ny) largest_y = std::max(largest_y, std::fabs(v));
+    for (double v : scale) largest_y = std::max(largest_y, v);
     bool wrong_sign = false;
     for (int i = 0; i < m; ++i) {
         if (!std::isfinite(nactivity[i]) || nactivity[i] < rl[i] - 1e-9 * (1.0 + std::fabs(rl[i])) ||
@@ -440,7 +461,7 @@ bool polish_barrier_answer(ClpSimplex& clp, const CoinPackedMatrix& lower_q, Tig
     // price, and left out together neither holds the column.
     if (wrong_sign) return false;
     for (int j : wrong_signed_bounds) loose[m + j] = 1;
-    if (!wrong_signed_bounds.empty()) return false;
+    if (!wrong_signed_bounds.empty() || free_condition_broken) return false;
     if (!rows_hold_beside_their_terms(clp, nx.data(), 1e-9)) return false;
     std::copy(nx.begin(), nx.end(), x);
     std::copy(ny.begin(), ny.end(), y);
@@ -580,9 +601,14 @@ int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     // An iteration limit, a verdict of unbounded on a model that cannot be
     // (clp_qp_is_safe), or a numerical failure: Ipopt solves.
     if (!interrupted && !out_of_time && clp->status() >= 2) return KSERR_NOT_CONVEX;
-    if (!interrupted && clp->status() == 0) polish_barrier_answer(*clp, q);
+    const bool polished = !interrupted && clp->status() == 0 && polish_barrier_answer(*clp, q);
     // The answer stands only when it meets the rows and bounds and the
-    // optimality conditions; else Ipopt solves.
+    // optimality conditions; else Ipopt solves. Where only the rows keep the
+    // objective bounded, only a polished answer stands: the barrier's own
+    // leaves prices on bounds that the rows imply (a linearized absolute
+    // value's parts, bounded by its row), and the reduced cost of a column
+    // inside its bounds read them.
+    if (!interrupted && clp->status() == 0 && !polished && bounded_by_rows_alone(s)) return KSERR_NOT_CONVEX;
     if (!interrupted && clp->status() == 0 &&
         (clp_violation(*clp) > kLpFeasibilityTolerance || !rows_hold_beside_their_terms(*clp, clp->primalColumnSolution(), 1e-7) ||
          !qp_answer_is_optimal(*clp, q)))
