@@ -90,17 +90,6 @@ bool objective_bounded_on_rows(const ModelStore& s) {
     return run == KSERR_NONE && clp->status() == 0 && clp->objectiveValue() >= -1e-9;
 }
 
-// Whether some column no bound holds on both sides is outside the quadratic
-// terms: only the rows keep the objective bounded along it.
-bool bounded_by_rows_alone(const ModelStore& s) {
-    std::vector<bool> quadratic(s.columns(), false);
-    for (const auto& [pair, c] : s.instructions->parts(-1).quadratic)
-        if (c != 0.0) quadratic[pair.first] = quadratic[pair.second] = true;
-    for (int j = 0; j < s.columns(); ++j)
-        if (!quadratic[j] && (is_infinite(s.column_lower[j]) || is_infinite(s.column_upper[j]))) return true;
-    return false;
-}
-
 }  // namespace
 
 bool clp_qp_is_safe(const ModelStore& s) {
@@ -601,14 +590,9 @@ int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     // An iteration limit, a verdict of unbounded on a model that cannot be
     // (clp_qp_is_safe), or a numerical failure: Ipopt solves.
     if (!interrupted && !out_of_time && clp->status() >= 2) return KSERR_NOT_CONVEX;
-    const bool polished = !interrupted && clp->status() == 0 && polish_barrier_answer(*clp, q);
+    if (!interrupted && clp->status() == 0) polish_barrier_answer(*clp, q);
     // The answer stands only when it meets the rows and bounds and the
-    // optimality conditions; else Ipopt solves. Where only the rows keep the
-    // objective bounded, only a polished answer stands: the barrier's own
-    // leaves prices on bounds that the rows imply (a linearized absolute
-    // value's parts, bounded by its row), and the reduced cost of a column
-    // inside its bounds read them.
-    if (!interrupted && clp->status() == 0 && !polished && bounded_by_rows_alone(s)) return KSERR_NOT_CONVEX;
+    // optimality conditions; else Ipopt solves.
     if (!interrupted && clp->status() == 0 &&
         (clp_violation(*clp) > kLpFeasibilityTolerance || !rows_hold_beside_their_terms(*clp, clp->primalColumnSolution(), 1e-7) ||
          !qp_answer_is_optimal(*clp, q)))
