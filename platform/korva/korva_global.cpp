@@ -611,6 +611,7 @@ private:
         s_.start_point = given;
         const Solution& sol = s_.solution;
         nlp_iterations_ += sol.nlp_iterations;
+        other_iterations_ += sol.barrier_iterations + sol.simplex_iterations;  // (a convex QP's barrier)
         if (rc == KSERR_INTERRUPTED) stopped_ = true;
         if ((integer ? sol.mip_status : sol.lp_status) == KS_STATUS_UNBOUNDED) local_unbounded_ = true;
         if (integer && sol.has_incumbent) offer(sol.mip_primal);
@@ -878,6 +879,7 @@ private:
     std::optional<QuadraticRelaxation> relaxation_;
     long local_solves_ = 0;
     int nlp_iterations_ = 0;
+    int other_iterations_ = 0;  // reported with them, not counted against the local solves' share
 };
 
 int GlobalSearch::run(int* status) {
@@ -1073,7 +1075,7 @@ int GlobalSearch::run(int* status) {
     s_.clear_solution();
     Solution& sol = s_.solution;
     sol.method = integer ? kSolvedByBonmin : kSolvedByIpopt;
-    sol.nlp_iterations = nlp_iterations_;
+    sol.nlp_iterations = nlp_iterations_ + other_iterations_;
     sol.mip_nodes = static_cast<int>(std::min<long>(nodes, std::numeric_limits<int>::max()));
     sol.has_global = true;
     const bool unbounded = has_incumbent_ && (local_unbounded_ || at_stand_in_bound(incumbent_x_));

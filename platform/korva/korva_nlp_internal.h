@@ -69,7 +69,8 @@ bool is_convex(const ModelStore& s);
 
 // CLP's barrier is given a convex objective only when the problem cannot be
 // unbounded: Q positive definite on its columns, or positive semidefinite
-// with those columns bounded; every other column bounded on both sides.
+// with those columns bounded; every other column bounded on both sides, or
+// no direction the rows and bounds allow without end lowering the objective.
 bool clp_qp_is_safe(const ModelStore& s);
 
 // The matrix Q of CLP's 1/2 x'Qx (the lower triangle by columns) from the

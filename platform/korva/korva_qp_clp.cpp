@@ -29,6 +29,69 @@
 
 namespace korva {
 
+namespace {
+
+// Whether a convex quadratic objective is bounded on the rows and bounds
+// (taken to admit a point): it is unless some direction d that every row
+// and bound allows without end leaves the quadratic part flat (Qd = 0) and
+// lowers the linear part (c'd < 0). The least c'd over such directions in
+// a box, a linear program, settles it; one that ends otherwise than at 0
+// leaves the model to Ipopt. The directions are measured in units of each
+// column's cost (a box of 1 / |c_j|) and each row is divided by its largest
+// coefficient, so that no cost is too small to count beside the others and
+// no row too small to hold (the rows' limits are all 0 or none).
+bool objective_bounded_on_rows(const ModelStore& s) {
+    const int n = s.columns(), m = s.rows();
+    auto clp = make_clp(s);
+    const int sense = s.sense;
+    clp->setOptimizationDirection(1);
+    Units units;
+    units.column.assign(n, 1.0);
+    bool any_cost = false;
+    for (int j = 0; j < n; ++j) {
+        const double c = s.objective[j];
+        if (!std::isfinite(c)) return false;
+        if (c != 0.0) units.column[j] = std::ldexp(1.0, -std::ilogb(c)), any_cost = true;
+        clp->setObjectiveCoefficient(j, sense * c);
+        clp->setColumnLower(j, is_infinite(s.column_lower[j]) ? -1.0 : 0.0);
+        clp->setColumnUpper(j, is_infinite(s.column_upper[j]) ? 1.0 : 0.0);
+    }
+    if (!any_cost) return true;
+    for (int i = 0; i < m; ++i) {
+        clp->setRowLower(i, is_infinite(s.row_lower[i]) ? -COIN_DBL_MAX : 0.0);
+        clp->setRowUpper(i, is_infinite(s.row_upper[i]) ? COIN_DBL_MAX : 0.0);
+    }
+    // Qd = 0, a row for each column of a quadratic term.
+    std::map<int, std::vector<std::pair<int, double>>> q_rows;
+    for (const auto& [pair, c] : s.instructions->parts(-1).quadratic) {
+        const auto [i, j] = pair;
+        if (i == j) {
+            q_rows[i].push_back({i, 2 * c});
+        } else {
+            q_rows[i].push_back({j, c});
+            q_rows[j].push_back({i, c});
+        }
+    }
+    for (const auto& [i, terms] : q_rows) {
+        std::vector<int> columns;
+        std::vector<double> values;
+        for (const auto& [j, v] : terms) columns.push_back(j), values.push_back(v);
+        clp->addRow(static_cast<int>(columns.size()), columns.data(), values.data(), 0.0, 0.0);
+    }
+    // The box 1 / |c_j| wide (bounds of 1 in the scaled columns), the costs
+    // of unit size.
+    scale_clp(*clp, units);
+    for (int j = 0; j < n; ++j) {
+        clp->setColumnLower(j, clp->columnLower()[j] == 0.0 ? 0.0 : -1.0);
+        clp->setColumnUpper(j, clp->columnUpper()[j] == 0.0 ? 0.0 : 1.0);
+    }
+    scale_clp(*clp, rows_to_unit_size(*clp));
+    const int run = guarded([&] { return clp->dual(), confirm_clp_verdict(*clp, false), KSERR_NONE; });
+    return run == KSERR_NONE && clp->status() == 0 && clp->objectiveValue() >= -1e-9;
+}
+
+}  // namespace
+
 bool clp_qp_is_safe(const ModelStore& s) {
     const InstructionModel& im = *s.instructions;
     if (im.quadratic_constraints() || im.kind(-1) != RowAnalysis::Quadratic) return false;
@@ -45,12 +108,32 @@ bool clp_qp_is_safe(const ModelStore& s) {
     for (int c : support) in_support[c] = true;
     for (int j = 0; j < s.columns(); ++j) {
         if (in_support[j] && curvature == Curvature::PositiveDefinite) continue;
-        if (!bounded(j)) return false;
+        // Nonsmooth terms rewritten as columns keep to Ipopt here: their
+        // columns' bounds, which the rows imply, would take prices that
+        // belong to the model's own columns at a degenerate optimum.
+        if (!bounded(j)) return s.nonsmooth == nullptr && s.linearized_from == nullptr && objective_bounded_on_rows(s);
     }
     return true;
 }
 
 namespace {
+
+// Each row's activity at x and the size of its terms (the sum of |a_ij x_j|).
+struct RowTerms {
+    std::vector<double> activity, size;
+};
+RowTerms row_terms(const ClpSimplex& clp, const double* x) {
+    const int n = clp.numberColumns(), m = clp.numberRows();
+    const CoinPackedMatrix& a = *clp.matrix();
+    RowTerms r{std::vector<double>(m, 0.0), std::vector<double>(m, 0.0)};
+    for (int j = 0; j < n; ++j)
+        for (CoinBigIndex k = a.getVectorFirst(j); k < a.getVectorLast(j); ++k) {
+            const int i = a.getIndices()[k];
+            r.activity[i] += a.getElements()[k] * x[j];
+            r.size[i] += std::fabs(a.getElements()[k] * x[j]);
+        }
+    return r;
+}
 
 // The optimality conditions of a minimised convex QP at CLP's answer:
 // reduced cost d = c + Qx - A'y from the answer and the row multipliers the
@@ -66,13 +149,8 @@ bool qp_answer_is_optimal(const ClpSimplex& clp, const CoinPackedMatrix& lower_q
     const double* x = clp.primalColumnSolution();
     const double* reported = clp.dualColumnSolution();
     const CoinPackedMatrix& a = *clp.matrix();
-    std::vector<double> y(clp.dualRowSolution(), clp.dualRowSolution() + m), activity(m, 0.0), size(m, 0.0);
-    for (int j = 0; j < n; ++j)
-        for (CoinBigIndex k = a.getVectorFirst(j); k < a.getVectorLast(j); ++k) {
-            const int i = a.getIndices()[k];
-            activity[i] += a.getElements()[k] * x[j];
-            size[i] += std::fabs(a.getElements()[k] * x[j]);
-        }
+    std::vector<double> y(clp.dualRowSolution(), clp.dualRowSolution() + m);
+    const auto [activity, size] = row_terms(clp, x);
     for (int i = 0; i < m; ++i) {
         const double lo = clp.rowLower()[i], up = clp.rowUpper()[i];
         auto at = [&](double limit) {
@@ -97,13 +175,40 @@ bool qp_answer_is_optimal(const ClpSimplex& clp, const CoinPackedMatrix& lower_q
             scale[j] += std::fabs(t);
             d[j] -= y[a.getIndices()[k]] * a.getElements()[k];
         }
+    // A column that no quadratic term and no row with a multiplier holds has
+    // its cost for reduced cost, however small beside the others: off its
+    // bounds it is optimal only without one (a cost of 1e-9 beside costs of
+    // 3 is below any tolerance of unit size, and such a column was left
+    // anywhere).
+    std::vector<bool> held(n, false);
+    for (int j = 0; j < lower_q.getNumCols(); ++j)
+        for (CoinBigIndex k = lower_q.getVectorFirst(j); k < lower_q.getVectorLast(j); ++k)
+            if (lower_q.getElements()[k] != 0.0) held[j] = held[lower_q.getIndices()[k]] = true;
+    for (int j = 0; j < n; ++j)
+        for (CoinBigIndex k = a.getVectorFirst(j); k < a.getVectorLast(j); ++k)
+            if (y[a.getIndices()[k]] != 0.0 && a.getElements()[k] != 0.0) held[j] = true;
     for (int j = 0; j < n; ++j) {
-        const double tol = 1e-6 * scale[j];
+        const double tol = held[j] ? 1e-6 * scale[j] : 0.0;
         const double lo = clp.columnLower()[j], up = clp.columnUpper()[j];
         const double xt = 1e-7 * (1.0 + std::fabs(x[j]));
-        if (std::fabs(reported[j] - d[j]) > tol) return false;
+        if (std::fabs(reported[j] - d[j]) > 1e-6 * scale[j]) return false;
         if (x[j] > lo + xt && d[j] > tol) return false;
         if (x[j] < up - xt && d[j] < -tol) return false;
+    }
+    return true;
+}
+
+// Whether every row holds beside its own numbers (its bound and the terms
+// at the point): unlike a tolerance on the difference alone, this does not
+// change with the units of the rows or the columns (a demand of 0.0005 beside
+// a switch's bound of 1e12, both brought to unit size, was a difference of
+// 5e-16 and its row called met at 0).
+bool rows_hold_beside_their_terms(const ClpSimplex& clp, const double* x, double share) {
+    const auto [activity, size] = row_terms(clp, x);
+    for (int i = 0; i < clp.numberRows(); ++i) {
+        const double lo = clp.rowLower()[i], up = clp.rowUpper()[i];
+        if (lo > -COIN_DBL_MAX && lo - activity[i] > share * (std::fabs(lo) + size[i])) return false;
+        if (up < COIN_DBL_MAX && activity[i] - up > share * (std::fabs(up) + size[i])) return false;
     }
     return true;
 }
@@ -125,10 +230,14 @@ bool qp_answer_is_optimal(const ClpSimplex& clp, const CoinPackedMatrix& lower_q
 // optimality condition, and then it is an optimum.
 enum class TightBy { Multiplier, Gap };
 
-// Rows marked loose are never taken as tight: a row whose multiplier came
-// out with the wrong sign is marked so, for another try (two rows that hold
-// the same columns in opposite directions, as a switched pair does, share
-// one multiplier between them, and a least-squares solution splits it).
+// Rows marked loose (loose[i]) are never taken as tight, nor columns so
+// marked (loose[rows + j]) held at a bound: a row whose multiplier came out
+// with the wrong sign is marked so, for another try (two rows that hold the
+// same columns in opposite directions, as a switched pair does, share one
+// multiplier between them, and a least-squares solution splits it), and a
+// column held at a bound whose reduced cost came out with the wrong sign
+// (a bound and a tight row that hold the same column share its price), left
+// for the tight rows to hold.
 bool polish_barrier_answer(ClpSimplex& clp, const CoinPackedMatrix& lower_q, TightBy tight_by,
                            std::vector<char>& loose) {
     constexpr int kLargestSystem = 1500;  // a dense solve of this order takes a fraction of a second
@@ -180,9 +289,10 @@ bool polish_barrier_answer(ClpSimplex& clp, const CoinPackedMatrix& lower_q, Tig
         return true;
     };
     for (int j = 0; j < n; ++j) {
-        if (cl[j] == cu[j] || (cl[j] > -COIN_DBL_MAX && tight(x[j] - cl[j], d[j], cl[j])))
+        const bool may_hold = !loose[m + j];
+        if (cl[j] == cu[j] || (may_hold && cl[j] > -COIN_DBL_MAX && tight(x[j] - cl[j], d[j], cl[j])))
             state[j] = -1, held[j] = cl[j];
-        else if (cu[j] < COIN_DBL_MAX && tight(cu[j] - x[j], -d[j], cu[j]))
+        else if (may_hold && cu[j] < COIN_DBL_MAX && tight(cu[j] - x[j], -d[j], cu[j]))
             state[j] = 1, held[j] = cu[j];
         else if (by_gap && held_by_nothing(j))
             state[j] = 2, held[j] = x[j];
@@ -259,9 +369,28 @@ bool polish_barrier_answer(ClpSimplex& clp, const CoinPackedMatrix& lower_q, Tig
     for (int j = 0; j < n; ++j) nx[j] = at[j] >= 0 ? rhs[at[j]] : held[j];
     for (int i = 0; i < m; ++i)
         if (row_at[i] >= 0) ny[i] = rhs[row_at[i]];
+    // A tight row with one column left free holds it exactly: the solve
+    // leaves rounding (2 X >= 0 held at X = -1e-16 is broken beside its own
+    // terms, whatever the units).
+    std::vector<int> only_free(m, -1), free_count(m, 0);
+    std::vector<double> held_part(m, 0.0);
+    for (int j = 0; j < n; ++j)
+        for (CoinBigIndex e = a.getVectorFirst(j); e < a.getVectorLast(j); ++e) {
+            const int i = a.getIndices()[e];
+            if (row_at[i] < 0 || a.getElements()[e] == 0.0) continue;
+            if (at[j] >= 0) ++free_count[i], only_free[i] = j;
+            else held_part[i] += a.getElements()[e] * held[j];
+        }
+    for (int i = 0; i < m; ++i)
+        if (free_count[i] == 1) nx[only_free[i]] = (row_value[i] - held_part[i]) / a.getCoefficient(i, only_free[i]);
     // The exact point: within the bounds and rows, multipliers of the right
-    // signs (a tolerance relative to the terms that make each up).
-    std::vector<double> nactivity(m, 0.0), nd(c, c + n), scale(n, 1.0);
+    // signs (a tolerance relative to the terms that make each up, with no
+    // floor of its own: the objective's units make a cost of 1e-5 beside one
+    // of 1, and a reduced cost of the wrong sign a share 1e-7 of its terms
+    // passed under a floor of 1e-9).
+    std::vector<double> nactivity(m, 0.0), nd(c, c + n), scale(n, 0.0);
+    std::vector<int> wrong_signed_bounds;
+    bool free_condition_broken = false;
     a.times(nx.data(), nactivity.data());
     for (int j = 0; j < n; ++j) {
         if (!std::isfinite(nx[j]) || nx[j] < cl[j] - 1e-9 * (1.0 + std::fabs(cl[j])) ||
@@ -277,20 +406,35 @@ bool polish_barrier_answer(ClpSimplex& clp, const CoinPackedMatrix& lower_q, Tig
             nd[j] -= t, scale[j] += std::fabs(t);
         }
         const double tol = 1e-9 * scale[j];
-        if ((state[j] == -1 && cl[j] != cu[j] && nd[j] < -tol) || (state[j] == 1 && nd[j] > tol)) return false;
+        if ((state[j] == -1 && cl[j] != cu[j] && nd[j] < -tol) || (state[j] == 1 && nd[j] > tol)) {
+            wrong_signed_bounds.push_back(j);
+            continue;
+        }
         if (state[j] == 0 || state[j] == 2) {  // a free column's condition holds: exactly, once checked
-            if (std::fabs(nd[j]) > tol) return false;
+            // (one that nothing holds, exactly: see qp_answer_is_optimal)
+            bool held_by_row = false;
+            for (CoinBigIndex e = a.getVectorFirst(j); e < a.getVectorLast(j); ++e)
+                held_by_row = held_by_row || (ny[a.getIndices()[e]] != 0.0 && a.getElements()[e] != 0.0);
+            bool held_by_q = false;
+            for (int l = 0; l < n && !held_by_q; ++l) held_by_q = q[static_cast<size_t>(j) * n + l] != 0.0;
+            // (a failure here may follow from a bound wrongly held: those
+            // are marked first, below)
+            if (std::fabs(nd[j]) > (held_by_row || held_by_q ? tol : 0.0)) free_condition_broken = true;
             nd[j] = 0.0;
         }
     }
+    // A multiplier's sign is judged beside the largest number of the
+    // conditions it enters (multipliers and the gradient's terms): where
+    // every multiplier is 0 the solve leaves signs of rounding.
     double largest_y = 0.0;
     for (double v : ny) largest_y = std::max(largest_y, std::fabs(v));
+    for (double v : scale) largest_y = std::max(largest_y, v);
     bool wrong_sign = false;
     for (int i = 0; i < m; ++i) {
         if (!std::isfinite(nactivity[i]) || nactivity[i] < rl[i] - 1e-9 * (1.0 + std::fabs(rl[i])) ||
             nactivity[i] > ru[i] + 1e-9 * (1.0 + std::fabs(ru[i])))
             return false;
-        const double tol = 1e-9 * (1.0 + largest_y);
+        const double tol = 1e-9 * largest_y;
         if (row_at[i] >= 0 && rl[i] != ru[i] &&
             ((row_value[i] == ru[i] && ny[i] > tol) || (row_value[i] == rl[i] && ny[i] < -tol))) {
             loose[i] = 1, wrong_sign = true;
@@ -302,19 +446,24 @@ bool polish_barrier_answer(ClpSimplex& clp, const CoinPackedMatrix& lower_q, Tig
             std::fabs(nactivity[i] - row_value[i]) > 1e-9 * (1.0 + std::fabs(row_value[i])))
             return false;
     }
+    // Rows first: a wrong-signed bound is often the other half of a row's
+    // price, and left out together neither holds the column.
     if (wrong_sign) return false;
+    for (int j : wrong_signed_bounds) loose[m + j] = 1;
+    if (!wrong_signed_bounds.empty() || free_condition_broken) return false;
+    if (!rows_hold_beside_their_terms(clp, nx.data(), 1e-9)) return false;
     std::copy(nx.begin(), nx.end(), x);
     std::copy(ny.begin(), ny.end(), y);
     std::copy(nd.begin(), nd.end(), d);
     return true;
 }
 
-// The polish by multipliers, then by gaps, each tried again while rows
-// with wrong-signed multipliers are left out.
+// The polish by multipliers, then by gaps, each tried again while rows and
+// bounds with wrong-signed multipliers are left out.
 bool polish_barrier_answer(ClpSimplex& clp, const CoinPackedMatrix& lower_q) {
     constexpr int kTries = 4;
     for (TightBy by : {TightBy::Multiplier, TightBy::Gap}) {
-        std::vector<char> loose(clp.numberRows(), 0);
+        std::vector<char> loose(clp.numberRows() + clp.numberColumns(), 0);
         for (int k = 0; k < kTries; ++k) {
             const auto before = std::count(loose.begin(), loose.end(), 1);
             if (polish_barrier_answer(clp, lower_q, by, loose)) return true;
@@ -445,7 +594,8 @@ int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     // The answer stands only when it meets the rows and bounds and the
     // optimality conditions; else Ipopt solves.
     if (!interrupted && clp->status() == 0 &&
-        (clp_violation(*clp) > kLpFeasibilityTolerance || !qp_answer_is_optimal(*clp, q)))
+        (clp_violation(*clp) > kLpFeasibilityTolerance || !rows_hold_beside_their_terms(*clp, clp->primalColumnSolution(), 1e-7) ||
+         !qp_answer_is_optimal(*clp, q)))
         return KSERR_NOT_CONVEX;
     // Whether a QP is feasible does not hang on its objective: the barrier's
     // verdict of infeasible on rows that admit a point goes to Ipopt.

@@ -106,27 +106,27 @@ namespace {
 // CBC's full strategy; "semicontinuous_switch_from_1e8", switches held at
 // big-M values up to 1e7, until the 0-1 form took each switched row's
 // smallest big M.)
-// Units family: "units_qp", convex QPs in other units (a mean-variance model
-// in dollars ends far above its optimum; random ones with columns times 1e-6
-// or 1e3 end locally infeasible or at another objective), is mended on its
-// own branch ("units_product_at_bound", a product with a column at its
-// bound, was here until the local check judged its tolerances in the
-// model's own units);
-// ("units_lp_columns" and "units_integer_rows_columns", models with their
-// continuous columns times 1e-6 .. 1e10, were here until the linear and
-// integer solves brought each column far from unit size to it;
+// Units family: every feature is tested. ("units_qp", convex QPs in other
+// units, random ones with columns times 1e-6 or 1e3 ending locally
+// infeasible or at another objective, was here until a QP with columns no
+// bound or quadratic term holds reached the barrier once a linear program
+// proves its objective bounded; "units_product_at_bound", a product with a
+// column at its bound, until the local check judged its tolerances in the
+// model's own units; "units_lp_columns" and "units_integer_rows_columns",
+// models with their continuous columns times 1e-6 .. 1e10, until the linear
+// and integer solves brought each column far from unit size to it;
 // "units_lp_rows_with_columns", linear programs with their rows and columns
 // in other units together, which ended with 173, infeasible or short of
 // their optimum, until the linear solve shifted rows and columns together
 // where their values lie far from unit size, brought rows far from it
-// toward it and put the objective's middle cost at unit size.)
-// ("units_integer_rows", integer models with their rows times 1e-6, and
+// toward it and put the objective's middle cost at unit size;
+// "units_integer_rows", integer models with their rows times 1e-6, and
 // "units_semicontinuous_columns", semicontinuous columns times 1e10, whose
-// 0-1 and set models ended "Feasible" or short of their optimum, were here
-// until the integer search brought each row to where its smallest term is
-// of unit size, measured a semicontinuous column by its range too, and took
-// the objective's units from its largest term.)
-const std::set<std::string> kAwaitingFix = {"units_qp"};
+// 0-1 and set models ended "Feasible" or short of their optimum, until the
+// integer search brought each row to where its smallest term is of unit
+// size, measured a semicontinuous column by its range too, and took the
+// objective's units from its largest term.)
+const std::set<std::string> kAwaitingFix = {};
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
@@ -2247,7 +2247,6 @@ std::vector<std::pair<Model, UnitFactors>> units_shapes() {
                           {"RETURN", {{0, 6}, {1, 7}, {2, 8}, {3, 10}, {4, 12}}, '>', 34}},
                          0, {}, {}, {{0, 0, 4}, {1, 1, 5}, {2, 2, 6}, {3, 3, 8}, {4, 4, 10}, {0, 1, 1}, {2, 3, 2}, {3, 4, 3}});
     m.expected_objective.reset();
-    m.awaiting = "units_qp";
     v.push_back({m, units(m, 1e9, 1e-9, 1e6, "holdings in dollars: rows x1e9, columns x1e-9, objective x1e6")});
   }
   {
@@ -2658,7 +2657,6 @@ int main(int argc, char** argv) {
     const bool shape = k < static_cast<int>(shapes.size());
     if (shape && !shapes[k].first.awaiting.empty() && awaiting.count(shapes[k].first.awaiting)) continue;
     Model m = shape ? shapes[k].first : generate(o.seed + 4099, k, none);
-    if (m.kind == Kind::QP && awaiting.count("units_qp")) continue;
     m.units_pair = m.no_cutoff = true;
     m.unpreprocessed = m.global = false;
     const std::string label = (shape ? "shape " + m.name : "model " + std::to_string(k) + " of seed " +
