@@ -51,6 +51,18 @@ public:
     void run(int32_t& nosoln);
 
 private:
+    // A row value counts as 0 within TOL of the row's own size (its value
+    // with the variable at 0, its other numbers: at least 1), and two points
+    // as one within TOL
+    // of their size (at least 1): a row or a variable in millions is judged
+    // as the same one in units of one.
+    bool zero(double f) const { return std::fabs(f) <= kTol * row_size_; }
+    static bool same_point(double y, double x) { return std::fabs(y - x) <= kTol * std::max(1.0, std::fabs(x)); }
+    void measure_row(int32_t status, double f0) {
+        if (status == 0 && std::isfinite(f0)) row_size_ = std::max(1.0, std::fabs(f0));
+    }
+    void refine(double lo, double hi, double& x, double& f);
+    double row_size_ = 1.0;
     bool bounds(double& lo, double& hi);
     bool search(double lo, double hi, Point start, Point second, double& x, double& f);
     int32_t root_check(double lo, double hi, int32_t type, double x);
@@ -137,15 +149,15 @@ int32_t Solver::root_check(double lo, double hi, int32_t type, double x) {
         if (type == 0 && std::fabs(x) > kTol) {
             for (double factor : {1.1, 1.0 / 1.1}) {
                 const double y = std::max(lo, std::min(hi, x * factor));
-                if (std::fabs(y - x) <= kTol) continue;
-                if (eval(y, f, hint) == 0) return std::fabs(f) <= kTol ? -1 : 0;
+                if (same_point(y, x)) continue;
+                if (eval(y, f, hint) == 0) return zero(f) ? -1 : 0;
             }
         }
         const double d = type == 1 ? 1.0 : 0.1;
         for (double step : {d, -d}) {
             const double y = std::max(lo, std::min(hi, x + step));
-            if (std::fabs(y - x) <= kTol) continue;
-            if (eval(y + step, f, hint) == 0) return std::fabs(f) <= kTol ? -1 : 0;
+            if (same_point(y, x)) continue;
+            if (eval(y + step, f, hint) == 0) return zero(f) ? -1 : 0;
         }
         return 0;
     };
@@ -199,9 +211,9 @@ bool Solver::root_elsewhere(double lo, double hi, double x) {
             continue;
         }
         const bool far = std::fabs(y - x) > away;
-        if (far && std::fabs(f) <= kTol) return true;
+        if (far && zero(f)) return true;
         const bool same_side = (previous_y > x + away && y > x + away) || (previous_y < x - away && y < x - away);
-        if (have_previous && same_side && std::fabs(previous_f) > kTol && std::fabs(f) > kTol &&
+        if (have_previous && same_side && !zero(previous_f) && !zero(f) &&
             (previous_f < 0.0) != (f < 0.0))
             return true;
         previous_y = y;
@@ -209,6 +221,25 @@ bool Solver::root_elsewhere(double lo, double hi, double x) {
         have_previous = true;
     }
     return false;
+}
+
+// The search stops where its steps grow small beside the point, which
+// leaves the root of a row of numbers in the millions a few units of
+// rounding short (9e5 - 3e-7): a variable fixed from it next then finds
+// its row broken by that much. Secant steps from the point, kept while
+// they bring the row nearer 0, take it to the root's last digits.
+void Solver::refine(double lo, double hi, double& x, double& f) {
+    double hint = 0.0;
+    for (int step = 0; step < 3 && f != 0.0; ++step) {
+        const double d = 1e-7 * std::max(1.0, std::fabs(x));
+        double fd = 0.0, fy = 0.0;
+        if (eval(x + d, fd, hint) != 0 || !std::isfinite(fd) || fd == f) return;
+        const double y = x - f * d / (fd - f);
+        if (!std::isfinite(y) || y < lo - st_.FLFTOL || y > hi + st_.FLFTOL) return;
+        if (eval(y, fy, hint) != 0 || !std::isfinite(fy) || std::fabs(fy) >= std::fabs(f)) return;
+        x = y;
+        f = fy;
+    }
 }
 
 void Solver::run(int32_t& nosoln) {
@@ -227,6 +258,7 @@ void Solver::run(int32_t& nosoln) {
     Point start;
     start.x = type == 1 ? ROUND_TO_INT(current) : current;
     start.x = start.x < lo ? lo : std::min(start.x, hi);
+    row_size_ = 1.0;
     int32_t status = eval(start.x, start.f, hint);
     if (status == 0 && std::fabs(start.f) <= kTol) {
         x = start.x;
@@ -242,11 +274,13 @@ void Solver::run(int32_t& nosoln) {
 
     if (!have_root) {
         double f0 = 0.0;
-        if (eval(0.0, f0, hint) == 0) {
+        const int32_t at_zero = eval(0.0, f0, hint);
+        measure_row(at_zero, f0);
+        if (at_zero == 0) {
             double xg = -f0;
             if (std::fabs(xg - start.x) <= kSep) xg += kShift;
             double fg = 0.0;
-            if (eval(xg, fg, hint) == 0 && std::fabs(fg) <= kTol && lo <= xg && xg <= hi) {
+            if (eval(xg, fg, hint) == 0 && zero(fg) && lo <= xg && xg <= hi) {
                 x = xg;
                 f = fg;
                 have_root = true;
@@ -267,6 +301,7 @@ void Solver::run(int32_t& nosoln) {
             second.s = 0;
         }
         have_root = search(lo, hi, start, second, x, f);
+        if (have_root) refine(lo, hi, x, f);
         if (!have_root) nosoln = 1;
     }
 

@@ -133,6 +133,19 @@ PointCheck check_point(const ModelStore& s, const InstructionModel& im, const Ev
     };
     std::vector<double> start(n, 0.0);
     for (int j = 0; j < n; ++j) start[j] = start_value(s, j);
+    // Columns whose slope in the objective is the same at the start point
+    // as at x (a linear term, as far as two points tell).
+    std::vector<bool> constant_slope(n, false);
+    {
+        std::vector<double> g0;
+        double ignored = 0.0;
+        std::vector<double> slope(n, 0.0), slope0(n, 0.0);
+        if (f.gradient(start.data(), ignored, g0, &context) == KSERR_NONE && g0.size() == g.size()) {
+            for (size_t k = 0; k < g.size(); ++k) slope[f.columns[k]] += g[k], slope0[f.columns[k]] += g0[k];
+            for (int j = 0; j < n; ++j)
+                constant_slope[j] = slope[j] != 0.0 && slope[j] == slope0[j];
+        }
+    }
     double at_x = 0.0, at_start = 0.0, first_order = 0.0;
     for (size_t k = 0; k < g.size(); ++k) first_order += std::fabs(g[k] * x[f.columns[k]]);
     double objective_scale = std::max(size_at(x, at_x), std::isfinite(first_order) ? first_order : 0.0);
@@ -146,6 +159,9 @@ PointCheck check_point(const ModelStore& s, const InstructionModel& im, const Ev
     // holds its column to 2e-6), the tightest row deciding. A bound of 0
     // has no size of its own to give.
     std::vector<double> row_room(n, std::numeric_limits<double>::infinity());
+    // Whether some row with a limit on that side stops each column moving up
+    // (down) from x, as far as the rows' slopes there tell.
+    std::vector<bool> stopped_up(n, false), stopped_down(n, false);
     for (int i = 0; i < s.rows(); ++i) {
         const Expression& row = im.tape(i);
         double value = 0.0;
@@ -167,8 +183,13 @@ PointCheck check_point(const ModelStore& s, const InstructionModel& im, const Ev
                                                         is_infinite(s.row_upper[i]) ? 0.0 : std::fabs(s.row_upper[i]),
                                                         row_size});
         for (size_t k = 0; k < g.size(); ++k)
-            if (g[k] != 0.0 && std::isfinite(g[k]))
-                row_room[row.columns[k]] = std::min(row_room[row.columns[k]], own / std::fabs(g[k]));
+            if (g[k] != 0.0 && std::isfinite(g[k])) {
+                const int c = row.columns[k];
+                row_room[c] = std::min(row_room[c], own / std::fabs(g[k]));
+                const bool upper = !is_infinite(s.row_upper[i]), lower = !is_infinite(s.row_lower[i]);
+                if (g[k] > 0.0 ? upper : lower) stopped_up[c] = true;
+                if (g[k] > 0.0 ? lower : upper) stopped_down[c] = true;
+            }
         const double bound = multiplier > 0.0 ? s.row_upper[i] : s.row_lower[i];
         // A row within that share of its side is held there: its slack is
         // the solver's tolerance, not a product to weigh against an
@@ -199,6 +220,16 @@ PointCheck check_point(const ModelStore& s, const InstructionModel& im, const Ev
         // rows holding one point) leave a few units in their last places.
         if (inside && std::fabs(reduced[j]) > kRoundingShare * terms[j] &&
             std::fabs(reduced[j]) * std::fabs(x[j]) > kPointComplementarity * objective_scale)
+            check.stationary_at_scale = false;
+        // However small beside the objective, a reduced cost of its own size
+        // on a column of a linear term that neither a bound nor a row stops
+        // on the side it improves to is no optimum: the objective falls
+        // along it without end (a cost of 1e-9 on a free column beside terms
+        // of 1e11).
+        const bool improves_up = reduced[j] < 0.0, improves_down = reduced[j] > 0.0;
+        if (inside && constant_slope[j] && std::fabs(reduced[j]) > kRoundingShare * terms[j] &&
+            ((improves_up && is_infinite(s.column_upper[j]) && !stopped_up[j]) ||
+             (improves_down && is_infinite(s.column_lower[j]) && !stopped_down[j])))
             check.stationary_at_scale = false;
         if (std::fabs(reduced[j]) <= kPointStationarity * terms[j]) continue;
         // A positive reduced cost holds the column at its lower bound, a
