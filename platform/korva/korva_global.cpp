@@ -502,6 +502,9 @@ private:
                     }
                 }
                 if (nonzero + open_count <= std::max(0, set.cardinality)) continue;  // settled
+                // More members nonzero than the set allows and none left
+                // open: the box holds no point of the model.
+                if (open < 0) return true;
                 children.push_back(with_side(box, open, Interval(0.0, 0.0)));
                 Box counted = box;
                 counted.counted[open] = true;
