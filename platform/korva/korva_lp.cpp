@@ -324,6 +324,7 @@ static int optimize_loaded(Model* m, pKSmodel model, ModelStore& s, int method, 
     const int n = s.columns(), rows = s.rows();
     sol.has_lp = true;
     sol.primal.assign(clp->primalColumnSolution(), clp->primalColumnSolution() + n);
+    settle_columns_in_no_row(s, sol.primal);
     sol.duals.assign(clp->dualRowSolution(), clp->dualRowSolution() + rows);
     if (clp->status() == 0 && clp->statusArray() != nullptr)
         sol.basis.assign(clp->statusArray(), clp->statusArray() + n + rows);

@@ -528,20 +528,30 @@ static int solve_mip_loaded(Model* m, pKSmodel model, ModelStore& s, int* status
         if (solve_blocks_apart(*m, model, s, true, 0, status, rc)) return rc;
     }
     const Units units = search_units(s, switches_scaled);
-    if (units.identity()) return search_in_units(m, model, s, status, s, units);
-    ModelStore scaled = s;
-    scale_store(scaled, units);
-    const int rc = search_in_units(m, model, scaled, status, s, units);
-    s.solution = std::move(scaled.solution);
+    int rc = KSERR_NONE;
+    if (units.identity()) {
+        rc = search_in_units(m, model, s, status, s, units);
+    } else {
+        ModelStore scaled = s;
+        scale_store(scaled, units);
+        rc = search_in_units(m, model, scaled, status, s, units);
+        s.solution = std::move(scaled.solution);
+        solution_to_model(units, s.solution);
+    }
     Solution& sol = s.solution;
-    solution_to_model(units, sol);
-    if (sol.has_incumbent) {
-        double objective = s.objective_constant;
-        for (int j = 0; j < s.columns(); ++j) objective += s.objective[j] * sol.mip_primal[j];
+    if (sol.has_incumbent && static_cast<int>(sol.mip_primal.size()) == s.columns()) {
         const bool proven = sol.mip_bound == sol.mip_objective;
-        sol.mip_objective = objective;
-        if (proven) sol.mip_bound = objective;
-        max_violation(s, sol.mip_primal, sol.mip_activity, true);
+        const double settled = settle_columns_in_no_row(s, sol.mip_primal);
+        if (!units.identity() || settled != 0.0) {
+            double objective = s.objective_constant;
+            for (int j = 0; j < s.columns(); ++j) objective += s.objective[j] * sol.mip_primal[j];
+            // The search's bound missed what the settled columns add, as its
+            // objective did.
+            if (!proven && std::isfinite(sol.mip_bound)) sol.mip_bound += objective - sol.mip_objective;
+            sol.mip_objective = objective;
+            if (proven) sol.mip_bound = objective;
+            max_violation(s, sol.mip_primal, sol.mip_activity, true);
+        }
     }
     return rc;
 }

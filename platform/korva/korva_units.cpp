@@ -596,6 +596,32 @@ void clp_solution_to_model(const Units& u, ClpSimplex& clp) {
     if (clp.dualColumnSolution() != nullptr) reduced_costs_to_model(u, clp.dualColumnSolution(), n);
 }
 
+double settle_columns_in_no_row(const ModelStore& s, std::vector<double>& x) {
+    const int n = s.columns();
+    if (static_cast<int>(x.size()) != n || s.column_starts.size() != static_cast<size_t>(n) + 1) return 0.0;
+    // A next-best solution differs from those before it in whatever column.
+    if (!s.excluded_assignments.empty()) return 0.0;
+    std::vector<bool> conditioned(n, false);
+    for (const auto& sc : s.semicontinuous) conditioned[sc.column] = true;
+    for (const auto& set : s.ordered_sets)
+        for (int c : set.columns) conditioned[c] = true;
+    for (const auto& set : s.all_different)
+        for (int c : set.columns) conditioned[c] = true;
+    double change = 0.0;
+    for (int j = 0; j < n; ++j) {
+        const double c = s.sense * s.objective[j];
+        if (conditioned[j] || s.column_starts[j + 1] > s.column_starts[j] || c == 0.0 || !std::isfinite(c)) continue;
+        const bool integer = s.column_types[j] == 'I' || s.column_types[j] == 'B';
+        double target = c > 0.0 ? s.column_lower[j] : s.column_upper[j];
+        if (none(target)) continue;
+        if (integer) target = c > 0.0 ? std::ceil(target - 1e-9) : std::floor(target + 1e-9);
+        if (target < s.column_lower[j] - 1e-9 || target > s.column_upper[j] + 1e-9) continue;
+        change += s.objective[j] * (target - x[j]);
+        x[j] = target;
+    }
+    return change;
+}
+
 void solution_to_model(const Units& u, Solution& sol) {
     auto size = [](const std::vector<double>& v) { return static_cast<int>(v.size()); };
     for (auto* x : {&sol.primal, &sol.mip_primal}) primal_to_model(u, x->data(), size(*x));

@@ -154,4 +154,12 @@ void clp_solution_to_model(const Units& u, ClpSimplex& clp);
 // activities, duals, reduced costs, objectives and bounds, and ranges.
 void solution_to_model(const Units& u, Solution& sol);
 
+// A column in no row, set, or semicontinuous condition takes the bound its
+// cost prefers (a whole one for an integer column) where that bound is
+// finite: its cost decides nothing else, and a cost that the objective's
+// unit leaves below the solver's tolerance (2 beside 1e12) left it at
+// either. Not for a next-best solution (excluded assignments). Returns the
+// change of the objective.
+double settle_columns_in_no_row(const ModelStore& s, std::vector<double>& x);
+
 }  // namespace korva
