@@ -350,12 +350,8 @@ public:
         // changes nothing: the search holds it at its start (within its
         // bounds) and never splits it. K-best tells assignments apart by
         // every integer column, so there those count.
-        unconditioned_.assign(s.columns(), true);
-        for (const auto& sc : s.semicontinuous) unconditioned_[sc.column] = false;
-        for (const auto& set : s.ordered_sets)
-            for (int j : set.columns) unconditioned_[j] = false;
-        for (const auto& set : s.all_different)
-            for (int j : set.columns) unconditioned_[j] = false;
+        unconditioned_ = columns_in_conditions(s);
+        unconditioned_.flip();
         matters_.assign(s.columns(), false);
         for (int i = -1; i < s.rows(); ++i)
             for (int j : im_.tape(i).columns) matters_[j] = true;

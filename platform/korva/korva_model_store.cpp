@@ -538,6 +538,16 @@ int solve_within_solver_numbers(ModelStore& s, bool integer_solve, bool nonlinea
     return rc;
 }
 
+std::vector<bool> columns_in_conditions(const ModelStore& s) {
+    std::vector<bool> held(s.columns(), false);
+    for (const auto& sc : s.semicontinuous) held[sc.column] = true;
+    for (const auto& set : s.ordered_sets)
+        for (int c : set.columns) held[c] = true;
+    for (const auto& set : s.all_different)
+        for (int c : set.columns) held[c] = true;
+    return held;
+}
+
 }  // namespace korva
 
 using namespace korva;

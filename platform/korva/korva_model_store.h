@@ -382,6 +382,10 @@ int extract_linear(const int* words, int count, const std::vector<double>& numbe
 
 // The largest violation of row bounds, column bounds and (when integers is
 // true) integrality by the point x; activity receives the row activities.
+// Per column: whether a semicontinuous, ordered-set, cardinality or
+// all-different condition holds it.
+std::vector<bool> columns_in_conditions(const ModelStore& s);
+
 double max_violation(const ModelStore& s, const std::vector<double>& x, std::vector<double>& activity,
                      bool integers, double* integer_part = nullptr);
 

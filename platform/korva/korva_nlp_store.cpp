@@ -96,11 +96,8 @@ void settle_unused_columns(ModelStore& s) {
     for (int i = -1; i < im->constraints; ++i)
         if (im->kind(i) != RowAnalysis::Linear)
             for (int c : im->parts(i).nonlinear_columns) used[c] = true;
-    for (const auto& sc : s.semicontinuous) used[sc.column] = true;
-    for (const auto& set : s.ordered_sets)
-        for (int c : set.columns) used[c] = true;
-    for (const auto& set : s.all_different)
-        for (int c : set.columns) used[c] = true;
+    const std::vector<bool> conditioned = columns_in_conditions(s);
+    for (int j = 0; j < n; ++j) used[j] = used[j] || conditioned[j];
     Solution& sol = s.solution;
     for (int j = 0; j < n; ++j) {
         if (used[j]) continue;

@@ -601,12 +601,7 @@ double settle_columns_in_no_row(const ModelStore& s, std::vector<double>& x) {
     if (static_cast<int>(x.size()) != n || s.column_starts.size() != static_cast<size_t>(n) + 1) return 0.0;
     // A next-best solution differs from those before it in whatever column.
     if (!s.excluded_assignments.empty()) return 0.0;
-    std::vector<bool> conditioned(n, false);
-    for (const auto& sc : s.semicontinuous) conditioned[sc.column] = true;
-    for (const auto& set : s.ordered_sets)
-        for (int c : set.columns) conditioned[c] = true;
-    for (const auto& set : s.all_different)
-        for (int c : set.columns) conditioned[c] = true;
+    const std::vector<bool> conditioned = columns_in_conditions(s);
     double change = 0.0;
     for (int j = 0; j < n; ++j) {
         const double c = s.sense * s.objective[j];
