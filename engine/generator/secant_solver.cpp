@@ -53,9 +53,8 @@ public:
 private:
     // A row value counts as 0 within TOL of the row's own size (its value
     // with the variable at 0, its other numbers: at least 1), and two points
-    // as one within TOL
-    // of their size (at least 1): a row or a variable in millions is judged
-    // as the same one in units of one.
+    // as one within TOL of their size (at least 1): a row or a variable in
+    // millions is judged as the same one in units of one.
     bool zero(double f) const { return std::fabs(f) <= kTol * row_size_; }
     static bool same_point(double y, double x) { return std::fabs(y - x) <= kTol * std::max(1.0, std::fabs(x)); }
     void measure_row(int32_t status, double f0) {
