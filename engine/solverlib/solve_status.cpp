@@ -162,6 +162,9 @@ void READ_SOLVE_RESULTS(PRXTYPE& st) {
                          : branching(st)                   ? kItemMipObjective
                                                            : kItemLpObjective;
         st.KSOBJ = real_item(st, item);
+        // A global search that found no point of the model still shows one
+        // (its violation says it is no answer): its objective is that point's.
+        if (item == kItemGlobalObjective && st.KSOBJ == -st.PINF) st.KSOBJ = real_item(st, kItemLpObjective);
     }
     GET_OBJECTIVE_BOUND(st, st.KSBOUND);
     if (stochastic(st)) {
