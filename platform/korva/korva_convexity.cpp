@@ -12,6 +12,7 @@
 
 #include "korva_instruction.h"
 #include "korva_nlp_internal.h"
+#include "korva_threads.h"
 
 namespace korva {
 
@@ -130,6 +131,7 @@ using namespace korva;
 // 'G' rows concave and 'E' rows linear; KSERR_NOT_CONVEX when one of them is
 // not; 2029 for a model with general nonlinear rows, which are not analysed.
 extern "C" int KScheckConvexity(pKSmodel model) {
+    const DenseAlgebraOnOneThread one_thread;  // the same verdict on any number of cores
     Model* m = find_model(model);
     if (m == nullptr) return KSERR_INVALID_HANDLE;
     const ModelStore& s = store_of(*m);

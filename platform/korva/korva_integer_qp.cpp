@@ -52,6 +52,7 @@
 #include "korva_nlp_reform.h"
 #include "korva_nonsmooth.h"
 #include "korva_point_check.h"
+#include "korva_threads.h"
 #include "korva_units.h"
 #include "scalar_opcodes.h"
 
@@ -1396,6 +1397,7 @@ std::optional<SearchAnswer> search_blocks(Model& m, const ModelStore& s,
 
 std::optional<int> solve_convex_integer_qp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     if (!is_convex_integer_qp(handle, s)) return std::nullopt;
+    const DenseAlgebraOnOneThread one_thread;  // steps and bounds alike on any number of cores
     const auto start = Clock::now();
     Limits limits;
     const double seconds = time_limit_seconds(

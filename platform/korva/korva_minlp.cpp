@@ -989,6 +989,7 @@ bool rows_far_from_unit_size(const ModelStore& s) {
 }  // namespace
 
 int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* status) {
+    const DenseAlgebraOnOneThread one_thread;  // the same search on any number of cores
     if (s.instructions->has_cone()) return KSERR_NOT_AVAILABLE;
     BinaryExtension extension;
     if (int rc = build_binary_extension(s, false, extension); rc != KSERR_NONE) return rc;

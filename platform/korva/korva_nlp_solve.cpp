@@ -20,6 +20,7 @@
 #include "korva_nlp_internal.h"
 #include "korva_nlp_support.h"
 #include "korva_sdp.h"
+#include "korva_threads.h"
 
 namespace korva {
 
@@ -62,6 +63,7 @@ double violation_of(const ModelStore& s, const std::vector<double>& x, const std
 }
 
 int solve_continuous_once(Model& m, pKSmodel handle, ModelStore& s, int* status) {
+    const DenseAlgebraOnOneThread one_thread;  // the same answer on any number of cores
     if (s.instructions->has_cone()) return solve_posd_model(m, handle, s, status);
     s.clear_solution();
     const auto start = std::chrono::steady_clock::now();
