@@ -283,6 +283,7 @@ static int optimize_loaded(Model* m, pKSmodel model, ModelStore& s, int method, 
     // greenbea and pilot87 ended "optimal" short of their optima).
     UnitsChoice choice;
     choice.columns_by_own_size = true;
+    choice.columns_with_row_mates = true;
     choice.rows_with_columns = true;
     choice.rows_far_from_one = true;
     choice.objective_by_middle_cost = true;

@@ -93,6 +93,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -2198,8 +2199,8 @@ UnitFactors units_of(const Model& m, int index, int v) {
 // The shapes the family always holds, in integer data at their own units,
 // each with the units it was met in: a linear program and a 0-1 model with
 // objectives of 1e-5 to 1e-4 (their rows of 1e-3 to 1e-2), a mean-variance
-// QP in dollars (holdings to 1.2e9, risk x'Cx / 1e12) and products with a
-// column at its bound.
+// QP in dollars (holdings to 1.2e9, risk x'Cx / 1e12), products with a
+// column at its bound and linear programs of the random family.
 std::vector<std::pair<Model, UnitFactors>> units_shapes() {
   std::vector<std::pair<Model, UnitFactors>> v;
   auto units = [](const Model& m, double rows, double cols, double obj, const std::string& what) {
@@ -2255,6 +2256,17 @@ std::vector<std::pair<Model, UnitFactors>> units_shapes() {
                          {{"LOW", {{0, 1}, {1, 1}}, '>', 5}}, 0, {}, {}, {{0, 1, 1}});
     v.push_back({m, units(m, 1e6, 1e-3, 1e-5, "rows x1e6, columns x1e-3, objective x1e-5")});
   }
+  // Linear programs of the random family in the units they were met in:
+  // rows x1e-6 with columns x1e10 (each times a further 1 .. 100), where
+  // columns kept in their units ended "optimal" short of the optimum; and
+  // columns x1e-6, whose point leaves a row -X2 <= 0 at 2.8e-15 (X2 of
+  // -4 .. 0 met within rounding).
+  for (auto [seed, index, variant, name] : {std::tuple<uint64_t, int, int, const char*>{9, 205, 2, "lp_columns_kept"},
+                                            {23, 205, 0, "lp_row_of_vanishing_terms"}}) {
+    Model m = generate(seed + 4099, index, {});
+    m.name = name;
+    v.push_back({m, units_of(m, index, variant)});
+  }
   return v;
 }
 
@@ -2299,18 +2311,25 @@ std::vector<std::string> check_units(const Model& m, const UnitFactors& f, const
   if (std::fabs(obj - *base.objective) > tol)
     fault("the point gives the objective " + fmt_num(obj) + " in the model's units, at its own units " +
           fmt_num(*base.objective));
+  // A column's size: its values in both units and its finite bounds.
+  std::vector<double> col_size(m.cols.size());
   for (size_t j = 0; j < m.cols.size(); ++j) {
     const Column& c = m.cols[j];
-    double scale = std::max(std::fabs(x[j]), std::fabs(xb[j]));
+    double& scale = col_size[j];
+    scale = std::max(std::fabs(x[j]), std::fabs(xb[j]));
     for (double b : {c.lo, c.hi})
       if (!std::isinf(b)) scale = std::max(scale, std::fabs(b));
     if (x[j] < c.lo - 1e-6 * scale || x[j] > c.hi + 1e-6 * scale)
       fault(c.name + " = " + fmt_num(x[j]) + " in the model's units, outside [" + fmt_num(c.lo) + ", " + fmt_num(c.hi) + "]");
   }
+  // A row is judged beside its terms at the columns' sizes too: a column
+  // met within a millionth of its size may leave that much in a row (X2 of
+  // -4 .. 0 at -2.8e-15 in -X2 <= 0), which a right-hand side of 0 and
+  // terms that vanish at the point do not show.
   for (size_t i = 0; i < m.rows.size(); ++i) {
     const Row& r = m.rows[i];
     double act = 0, scale = std::fabs(r.rhs);
-    for (auto [j, a] : r.terms) act += a * x[j], scale += std::fabs(a * x[j]);
+    for (auto [j, a] : r.terms) act += a * x[j], scale += std::fabs(a) * std::max(std::fabs(x[j]), col_size[j]);
     for (const QTerm& q : products_in_row(m, i)) act += q.coef * x[q.i] * x[q.j], scale += std::fabs(q.coef * x[q.i] * x[q.j]);
     const double viol = r.rel == '<' ? act - r.rhs : r.rel == '>' ? r.rhs - act : std::fabs(act - r.rhs);
     if (viol > 1e-6 * scale)
