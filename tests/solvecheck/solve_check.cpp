@@ -220,6 +220,32 @@ std::string product_name(const Model& m, const QTerm& q) {
   return q.i == q.j ? m.cols[q.i].name + "^2" : m.cols[q.i].name + "*" + m.cols[q.j].name;
 }
 
+// The label of an SOS or CARD set holding a column that the equations fix
+// by themselves (an equation whose one column not yet fixed so, in its
+// terms or products, is then fixed, as the generator's structural analysis
+// solves it: -4 X1^2 = 0, or X1 = 3 then X1 + X2 = 5), with that column;
+// empty when none. Such a model is refused with message 270.
+std::pair<std::string, std::string> set_member_fixed(const Model& m) {
+  std::vector<bool> fixed(m.cols.size(), false);
+  for (bool more = true; more;) {
+    more = false;
+    for (size_t i = 0; i < m.rows.size(); ++i) {
+      if (m.rows[i].rel != '=') continue;
+      std::set<int> open;
+      for (auto [j, a] : m.rows[i].terms)
+        if (a != 0 && !fixed[j]) open.insert(j);
+      for (const QTerm& q : products_in_row(m, i))
+        for (int j : {q.i, q.j})
+          if (q.coef != 0 && !fixed[j]) open.insert(j);
+      if (open.size() == 1) fixed[*open.begin()] = more = true;
+    }
+  }
+  for (const SetDecl& d : m.sets)
+    for (int j : d.members)
+      if (fixed[j]) return {d.label, m.cols[j].name};
+  return {};
+}
+
 std::string fmt_num(double v) {
   if (v == std::floor(v) && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(v));
   // The shortest text that reads back as v (0.0005, not 0.00050000000000000001).
@@ -1196,6 +1222,14 @@ struct Checker {
     bool optimum = rep.status == "global" || (rep.status == "local" && (m.kind == Kind::QP || m.kind == Kind::Nonlinear)) ||
                    (rep.status == "feasible" && local_search);
     if (!rep.seen) return fault("no output for the model (the run stopped before it)");
+    // A set member that the equations fix is refused (message 270).
+    const auto [fixed_set, fixed_member] = set_member_fixed(m);
+    const bool refused = std::count(rep.errors.begin(), rep.errors.end(), 270) > 0;
+    if (!fixed_set.empty()) {
+      if (!refused || !rep.status.empty())
+        fault("set " + fixed_set + " holds " + fixed_member + ", which its equations fix: message 270 expected");
+      return;
+    }
     // The local search may end a nonconvex model as locally infeasible (201
     // says that feasible points may exist elsewhere).
     const bool locally_infeasible = std::count(rep.errors.begin(), rep.errors.end(), 201) > 0;
@@ -2045,6 +2079,12 @@ Column col(const std::string& name, double lo, double hi, bool integer = false) 
 
 std::vector<Model> regression_cases() {
   std::vector<Model> v;
+  // A set member that equations fix in a chain (X1 = 3, then X1 + X2 = 5)
+  // is refused with message 270, as is one of -4 X1^2 = 0.
+  v.push_back(regression("set_member_fixed_by_equations", Kind::Sets, false,
+                         {col("X1", 0, 5), col("X2", 0, 5), col("X3", 0, 5)}, {1, 1, 1},
+                         {{"R1", {{0, 2}}, '=', 6}, {"R2", {{0, 1}, {1, 1}}, '=', 5}, {"R3", {{1, 1}, {2, 1}}, '>', 1}}, 5,
+                         {{1, "S", {1, 2}, 0}}));
   // A met >= row of a MAX model: slack 0.5, not -0.5.
   v.push_back(regression("ge_row_slack", Kind::LP, true, {col("X", 0, 2), col("Y", 0, 1.5)}, {1, 1},
                          {{"LOW", {{0, 1}, {1, 1}}, '>', 3}}, 3.5, {}, "ge_slack_sign"));
@@ -2281,6 +2321,14 @@ std::vector<std::string> check_units(const Model& m, const UnitFactors& f, const
       std::fabs(*base.objective - *m.expected_objective) > 1e-6 * std::fabs(*m.expected_objective) + 1e-12)
     fault("at its own units objective " + fmt_num(*base.objective) + ", the optimum is " +
           fmt_num(*m.expected_objective));
+  // A set member that the equations fix is refused (message 270) in both units.
+  if (const auto [set, member] = set_member_fixed(m); !set.empty()) {
+    for (const Report* r : {&base, &other})
+      if (std::count(r->errors.begin(), r->errors.end(), 270) == 0 || !r->status.empty())
+        fault(std::string(r == &base ? "at its own units" : "in other units") + " set " + set + " holds " + member +
+              ", which its equations fix: message 270 expected");
+    return faults;
+  }
   if (other.status != base.status)
     return fault("status " + (other.status.empty() ? "none" : other.status) + ", at its own units " +
                  (base.status.empty() ? "none" : base.status)),
