@@ -2370,10 +2370,16 @@ std::vector<std::string> check_units(const Model& m, const UnitFactors& f, const
     if (x[j] < c.lo - 1e-6 * scale || x[j] > c.hi + 1e-6 * scale)
       fault(c.name + " = " + fmt_num(x[j]) + " in the model's units, outside [" + fmt_num(c.lo) + ", " + fmt_num(c.hi) + "]");
   }
+  // A row of one term bounds its column as a bound would (F7U: X1 <= 2
+  // for a free X1).
+  for (const Row& r : m.rows)
+    if (r.terms.size() == 1 && r.terms[0].second != 0)
+      col_size[r.terms[0].first] = std::max(col_size[r.terms[0].first], std::fabs(r.rhs / r.terms[0].second));
   // A row is judged beside its terms at the columns' sizes too: a column
   // met within a millionth of its size may leave that much in a row (X2 of
-  // -4 .. 0 at -2.8e-15 in -X2 <= 0), which a right-hand side of 0 and
-  // terms that vanish at the point do not show.
+  // -4 .. 0 at -2.8e-15 in -X2 <= 0; a free X1 of -1 .. 2 at -1e-8 in
+  // -X1 <= 0), which a right-hand side of 0 and terms that vanish at the
+  // point do not show.
   for (size_t i = 0; i < m.rows.size(); ++i) {
     const Row& r = m.rows[i];
     double act = 0, scale = std::fabs(r.rhs);
