@@ -205,7 +205,7 @@ int confirm_clp_verdict(ClpSimplex& clp, bool warm_first) {
     if (settled()) return 0;
     int spent = 0;
     const int scaling = clp.scalingFlag();
-    for (int step = warm_first ? 0 : 1; step <= 3; ++step) {
+    for (int step = warm_first ? 0 : 1; step <= 4; ++step) {
         switch (step) {
             case 0: clp.primal(); break;
             case 1:
@@ -214,6 +214,15 @@ int confirm_clp_verdict(ClpSimplex& clp, bool warm_first) {
                 if (step == 3) clp.scaling(scaling == 0 ? 3 : 0);
                 clp.allSlackBasis(true);
                 initial_solve(clp, ClpSolve::usePrimal);
+                break;
+            case 4:
+                // The dual simplex from the slack basis: the primal ended
+                // every try in error (status 4) on a small infeasible LP
+                // whose first solve called it infeasible, which then had no
+                // second voice and was reported as a numeric error.
+                clp.scaling(scaling);
+                clp.allSlackBasis(true);
+                initial_solve(clp, ClpSolve::useDual);
                 break;
             default:
                 clp.allSlackBasis(true);
@@ -283,6 +292,7 @@ static int optimize_loaded(Model* m, pKSmodel model, ModelStore& s, int method, 
     // greenbea and pilot87 ended "optimal" short of their optima).
     UnitsChoice choice;
     choice.columns_by_own_size = true;
+    choice.columns_with_row_mates = true;
     choice.rows_with_columns = true;
     choice.rows_far_from_one = true;
     choice.objective_by_middle_cost = true;

@@ -134,9 +134,9 @@ int barrier_solve(ClpSimplex& clp);
 // unscaled. So a verdict of infeasible or unbounded (status 1 or 2) stands
 // only when another method confirms it, and an optimum (status 0) only when
 // it meets the bounds: otherwise the model is solved again with the primal
-// simplex (warm first when warm_first is set, then from the slack basis) and
-// then the barrier with crossover, until an optimum meeting the bounds or two
-// equal verdicts. Leaves CLP with the solution and status found: an optimum,
+// simplex (warm first when warm_first is set, then from the slack basis),
+// then the barrier with crossover and last the dual simplex from the slack
+// basis, until an optimum meeting the bounds or two equal verdicts. Leaves CLP with the solution and status found: an optimum,
 // the confirmed verdict, 3 (a limit was hit), or 4 when the methods disagree.
 // Returns the iterations it spent.
 int confirm_clp_verdict(ClpSimplex& clp, bool warm_first);

@@ -500,6 +500,47 @@ bool point_breaks_own_scale(const ModelStore& s, const std::vector<double>& x) {
     return false;
 }
 
+// The continuous columns of a point that breaks the model at its own scale
+// by no more than the search's tolerances (a semicontinuous column 1.7e-9
+// short of its range's start, handing that slack to a column that its
+// switch's big-M row holds at 0) solved again in the model's units with its
+// integer columns fixed and each semicontinuous column at 0 or in its range
+// as it lies. True, with x replaced, when that linear program's optimum
+// meets the model at its own scale and is no worse than x within 1e-9 of
+// its size.
+bool polished_at_own_scale(const ModelStore& s, std::vector<double>& x) {
+    const int n = s.columns();
+    if (static_cast<int>(x.size()) != n || is_nonlinear_model(s) || s.has_file_quadratic_or_cones() ||
+        !s.ordered_sets.empty() || !s.all_different.empty() || !s.excluded_assignments.empty())
+        return false;
+    auto clp = make_clp(s);
+    for (int j = 0; j < n; ++j)
+        if (s.column_types[j] == 'I' || s.column_types[j] == 'B') {
+            const double v = std::round(x[j]);
+            clp->setColumnLower(j, v), clp->setColumnUpper(j, v);
+        }
+    for (const auto& sc : s.semicontinuous) {
+        const int j = sc.column;
+        if (std::fabs(x[j]) <= 0.5 * std::fabs(sc.lower)) {
+            clp->setColumnLower(j, 0.0), clp->setColumnUpper(j, 0.0);
+            continue;
+        }
+        clp->setColumnLower(j, std::max(clp->columnLower()[j], sc.lower));
+        if (!is_infinite(sc.upper)) clp->setColumnUpper(j, std::min(clp->columnUpper()[j], sc.upper));
+    }
+    initial_solve(*clp);
+    confirm_clp_verdict(*clp, false);
+    if (clp->status() != 0) return false;
+    std::vector<double> y(clp->primalColumnSolution(), clp->primalColumnSolution() + n);
+    double before = 0.0, after = 0.0, size = 0.0;
+    for (int j = 0; j < n; ++j)
+        before += s.objective[j] * x[j], after += s.objective[j] * y[j],
+            size += std::fabs(s.objective[j] * x[j]);
+    if (s.sense * (after - before) > 1e-9 * size || point_breaks_own_scale(s, y)) return false;
+    x = std::move(y);
+    return true;
+}
+
 }  // namespace
 }  // namespace korva
 
@@ -951,6 +992,15 @@ static int solve_mip_checked(Model* m, pKSmodel model, ModelStore& s, int* statu
     Solution& sol = s.solution;
     if (sol.has_incumbent && sol.mip_status == KS_STATUS_OPTIMAL && !is_nonlinear_model(s) &&
         point_breaks_own_scale(s, sol.mip_primal)) {
+        std::vector<double> x = sol.mip_primal;
+        if (polished_at_own_scale(s, x)) {
+            sol.mip_primal = std::move(x);
+            max_violation(s, sol.mip_primal, sol.mip_activity, true);
+            double objective = s.objective_constant;
+            for (int j = 0; j < s.columns(); ++j) objective += s.objective[j] * sol.mip_primal[j];
+            sol.mip_objective = objective;
+            return rc;
+        }
         sol.mip_status = KS_STATUS_FEASIBLE;
         sol.mip_bound = s.sense * -kInfinity;
         if (status != nullptr) *status = sol.mip_status;

@@ -165,13 +165,45 @@ void own_sizes(int rows, int columns, const ColumnEntries& entries, const double
             alone[j] = any && only;
         }
     }
+    std::vector<double> kept(columns, 0.0);  // the own size of a column the rule below kept in its units
     for (int j = 0; j < columns; ++j) {
         if (!scalable[j]) continue;
         g[j] = own_size_exponent(entries, j, column_lower[j], column_upper[j], row_lower, row_upper);
         if (std::fabs(g[j]) <= choice.columns_kept_within) g[j] = 0.0;
         if (g[j] == 0.0 || (choice.rows_sized_after && alone[j])) continue;
         const double before = middle(j, false, 0.0);
-        if (std::fabs(middle(j, true, g[j])) > std::max(std::fabs(before), kNearUnitExponent)) g[j] = 0.0;
+        if (std::fabs(middle(j, true, g[j])) > std::max(std::fabs(before), kNearUnitExponent)) kept[j] = g[j], g[j] = 0.0;
+    }
+    if (!choice.columns_with_row_mates) return;
+    // A kept column is brought to its own size too where that puts its
+    // coefficients by those of its rows' brought columns (each row's level:
+    // the middle of theirs, as brought), far nearer than they are in its
+    // units; a column so brought counts in its rows' levels for the next
+    // pass.
+    std::vector<double> lo(rows), hi(rows);
+    for (bool moved = true; moved;) {
+        moved = false;
+        std::fill(lo.begin(), lo.end(), HUGE_VAL);
+        std::fill(hi.begin(), hi.end(), -HUGE_VAL);
+        for (int j = 0; j < columns; ++j) {
+            if (g[j] == 0.0) continue;
+            entries(j, [&](int i, double a) {
+                if (a == 0.0 || !std::isfinite(a)) return;
+                const double v = log2_of(a) + r[i] + g[j];
+                lo[i] = std::min(lo[i], v), hi[i] = std::max(hi[i], v);
+            });
+        }
+        for (int j = 0; j < columns; ++j) {
+            if (kept[j] == 0.0 || g[j] != 0.0) continue;
+            double as_kept = 0.0, as_brought = 0.0;
+            int count = 0;
+            entries(j, [&](int i, double a) {
+                if (a == 0.0 || !std::isfinite(a) || !(lo[i] <= hi[i])) return;
+                const double level = (lo[i] + hi[i]) / 2, v = log2_of(a) + r[i];
+                as_kept += std::fabs(v - level), as_brought += std::fabs(v + kept[j] - level), ++count;
+            });
+            if (count > 0 && as_brought + kNearUnitExponent * count < as_kept) g[j] = kept[j], moved = true;
+        }
     }
 }
 

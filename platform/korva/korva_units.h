@@ -65,6 +65,15 @@ struct UnitsChoice {
     // With columns_by_own_size: columns whose own size lies within 2 to this
     // power of 1 keep their units (at least the 2^12 above).
     double columns_kept_within = 0.0;
+    // With columns_by_own_size: a column kept in its units by the rule above
+    // (its coefficients would end further from 1) is brought to its own size
+    // all the same where its rows hold columns brought to theirs and its
+    // coefficients then lie by theirs. Rows in millionths with columns in
+    // 1e10 leave coefficients of 1e4 beside values of 1e-10 on the columns
+    // so kept, a whole range below the simplex's tolerances, beside others
+    // of unit size (an LP ended "optimal" a twentieth of the way to its
+    // optimum).
+    bool columns_with_row_mates = false;
     // With columns_by_own_size, where every column in rows may be scaled:
     // the rows and the columns in them shifted together by one power of 2
     // (the matrix unchanged) where the columns' own sizes, as the column

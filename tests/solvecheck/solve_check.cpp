@@ -93,6 +93,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -217,6 +218,32 @@ const std::vector<QTerm>& products_in_row(const Model& m, size_t i) {
 
 std::string product_name(const Model& m, const QTerm& q) {
   return q.i == q.j ? m.cols[q.i].name + "^2" : m.cols[q.i].name + "*" + m.cols[q.j].name;
+}
+
+// The label of an SOS or CARD set holding a column that the equations fix
+// by themselves (an equation whose one column not yet fixed so, in its
+// terms or products, is then fixed, as the generator's structural analysis
+// solves it: -4 X1^2 = 0, or X1 = 3 then X1 + X2 = 5), with that column;
+// empty when none. Such a model is refused with message 270.
+std::pair<std::string, std::string> set_member_fixed(const Model& m) {
+  std::vector<bool> fixed(m.cols.size(), false);
+  for (bool more = true; more;) {
+    more = false;
+    for (size_t i = 0; i < m.rows.size(); ++i) {
+      if (m.rows[i].rel != '=') continue;
+      std::set<int> open;
+      for (auto [j, a] : m.rows[i].terms)
+        if (a != 0 && !fixed[j]) open.insert(j);
+      for (const QTerm& q : products_in_row(m, i))
+        for (int j : {q.i, q.j})
+          if (q.coef != 0 && !fixed[j]) open.insert(j);
+      if (open.size() == 1) fixed[*open.begin()] = more = true;
+    }
+  }
+  for (const SetDecl& d : m.sets)
+    for (int j : d.members)
+      if (fixed[j]) return {d.label, m.cols[j].name};
+  return {};
 }
 
 std::string fmt_num(double v) {
@@ -1195,6 +1222,14 @@ struct Checker {
     bool optimum = rep.status == "global" || (rep.status == "local" && (m.kind == Kind::QP || m.kind == Kind::Nonlinear)) ||
                    (rep.status == "feasible" && local_search);
     if (!rep.seen) return fault("no output for the model (the run stopped before it)");
+    // A set member that the equations fix is refused (message 270).
+    const auto [fixed_set, fixed_member] = set_member_fixed(m);
+    const bool refused = std::count(rep.errors.begin(), rep.errors.end(), 270) > 0;
+    if (!fixed_set.empty()) {
+      if (!refused || !rep.status.empty())
+        fault("set " + fixed_set + " holds " + fixed_member + ", which its equations fix: message 270 expected");
+      return;
+    }
     // The local search may end a nonconvex model as locally infeasible (201
     // says that feasible points may exist elsewhere).
     const bool locally_infeasible = std::count(rep.errors.begin(), rep.errors.end(), 201) > 0;
@@ -2044,6 +2079,12 @@ Column col(const std::string& name, double lo, double hi, bool integer = false) 
 
 std::vector<Model> regression_cases() {
   std::vector<Model> v;
+  // A set member that equations fix in a chain (X1 = 3, then X1 + X2 = 5)
+  // is refused with message 270, as is one of -4 X1^2 = 0.
+  v.push_back(regression("set_member_fixed_by_equations", Kind::Sets, false,
+                         {col("X1", 0, 5), col("X2", 0, 5), col("X3", 0, 5)}, {1, 1, 1},
+                         {{"R1", {{0, 2}}, '=', 6}, {"R2", {{0, 1}, {1, 1}}, '=', 5}, {"R3", {{1, 1}, {2, 1}}, '>', 1}}, 5,
+                         {{1, "S", {1, 2}, 0}}));
   // A met >= row of a MAX model: slack 0.5, not -0.5.
   v.push_back(regression("ge_row_slack", Kind::LP, true, {col("X", 0, 2), col("Y", 0, 1.5)}, {1, 1},
                          {{"LOW", {{0, 1}, {1, 1}}, '>', 3}}, 3.5, {}, "ge_slack_sign"));
@@ -2198,8 +2239,8 @@ UnitFactors units_of(const Model& m, int index, int v) {
 // The shapes the family always holds, in integer data at their own units,
 // each with the units it was met in: a linear program and a 0-1 model with
 // objectives of 1e-5 to 1e-4 (their rows of 1e-3 to 1e-2), a mean-variance
-// QP in dollars (holdings to 1.2e9, risk x'Cx / 1e12) and products with a
-// column at its bound.
+// QP in dollars (holdings to 1.2e9, risk x'Cx / 1e12), products with a
+// column at its bound and linear programs of the random family.
 std::vector<std::pair<Model, UnitFactors>> units_shapes() {
   std::vector<std::pair<Model, UnitFactors>> v;
   auto units = [](const Model& m, double rows, double cols, double obj, const std::string& what) {
@@ -2255,6 +2296,17 @@ std::vector<std::pair<Model, UnitFactors>> units_shapes() {
                          {{"LOW", {{0, 1}, {1, 1}}, '>', 5}}, 0, {}, {}, {{0, 1, 1}});
     v.push_back({m, units(m, 1e6, 1e-3, 1e-5, "rows x1e6, columns x1e-3, objective x1e-5")});
   }
+  // Linear programs of the random family in the units they were met in:
+  // rows x1e-6 with columns x1e10 (each times a further 1 .. 100), where
+  // columns kept in their units ended "optimal" short of the optimum; and
+  // columns x1e-6, whose point leaves a row -X2 <= 0 at 2.8e-15 (X2 of
+  // -4 .. 0 met within rounding).
+  for (auto [seed, index, variant, name] : {std::tuple<uint64_t, int, int, const char*>{9, 205, 2, "lp_columns_kept"},
+                                            {23, 205, 0, "lp_row_of_vanishing_terms"}}) {
+    Model m = generate(seed + 4099, index, {});
+    m.name = name;
+    v.push_back({m, units_of(m, index, variant)});
+  }
   return v;
 }
 
@@ -2269,6 +2321,14 @@ std::vector<std::string> check_units(const Model& m, const UnitFactors& f, const
       std::fabs(*base.objective - *m.expected_objective) > 1e-6 * std::fabs(*m.expected_objective) + 1e-12)
     fault("at its own units objective " + fmt_num(*base.objective) + ", the optimum is " +
           fmt_num(*m.expected_objective));
+  // A set member that the equations fix is refused (message 270) in both units.
+  if (const auto [set, member] = set_member_fixed(m); !set.empty()) {
+    for (const Report* r : {&base, &other})
+      if (std::count(r->errors.begin(), r->errors.end(), 270) == 0 || !r->status.empty())
+        fault(std::string(r == &base ? "at its own units" : "in other units") + " set " + set + " holds " + member +
+              ", which its equations fix: message 270 expected");
+    return faults;
+  }
   if (other.status != base.status)
     return fault("status " + (other.status.empty() ? "none" : other.status) + ", at its own units " +
                  (base.status.empty() ? "none" : base.status)),
@@ -2299,18 +2359,31 @@ std::vector<std::string> check_units(const Model& m, const UnitFactors& f, const
   if (std::fabs(obj - *base.objective) > tol)
     fault("the point gives the objective " + fmt_num(obj) + " in the model's units, at its own units " +
           fmt_num(*base.objective));
+  // A column's size: its values in both units and its finite bounds.
+  std::vector<double> col_size(m.cols.size());
   for (size_t j = 0; j < m.cols.size(); ++j) {
     const Column& c = m.cols[j];
-    double scale = std::max(std::fabs(x[j]), std::fabs(xb[j]));
+    double& scale = col_size[j];
+    scale = std::max(std::fabs(x[j]), std::fabs(xb[j]));
     for (double b : {c.lo, c.hi})
       if (!std::isinf(b)) scale = std::max(scale, std::fabs(b));
     if (x[j] < c.lo - 1e-6 * scale || x[j] > c.hi + 1e-6 * scale)
       fault(c.name + " = " + fmt_num(x[j]) + " in the model's units, outside [" + fmt_num(c.lo) + ", " + fmt_num(c.hi) + "]");
   }
+  // A row of one term bounds its column as a bound would (F7U: X1 <= 2
+  // for a free X1).
+  for (const Row& r : m.rows)
+    if (r.terms.size() == 1 && r.terms[0].second != 0)
+      col_size[r.terms[0].first] = std::max(col_size[r.terms[0].first], std::fabs(r.rhs / r.terms[0].second));
+  // A row is judged beside its terms at the columns' sizes too: a column
+  // met within a millionth of its size may leave that much in a row (X2 of
+  // -4 .. 0 at -2.8e-15 in -X2 <= 0; a free X1 of -1 .. 2 at -1e-8 in
+  // -X1 <= 0), which a right-hand side of 0 and terms that vanish at the
+  // point do not show.
   for (size_t i = 0; i < m.rows.size(); ++i) {
     const Row& r = m.rows[i];
     double act = 0, scale = std::fabs(r.rhs);
-    for (auto [j, a] : r.terms) act += a * x[j], scale += std::fabs(a * x[j]);
+    for (auto [j, a] : r.terms) act += a * x[j], scale += std::fabs(a) * std::max(std::fabs(x[j]), col_size[j]);
     for (const QTerm& q : products_in_row(m, i)) act += q.coef * x[q.i] * x[q.j], scale += std::fabs(q.coef * x[q.i] * x[q.j]);
     const double viol = r.rel == '<' ? act - r.rhs : r.rel == '>' ? r.rhs - act : std::fabs(act - r.rhs);
     if (viol > 1e-6 * scale)
