@@ -54,6 +54,15 @@ struct PointCheck {
     bool stationary_at_scale = false;
 };
 
+// The units of a nonlinear model (korva_units.h), in which its solvers see
+// it and its answers are judged: each column by its own size (its bounds
+// and linear rows), then each row and the objective by their slopes in
+// those column units. A point meets the model when relative_violation in
+// these units is within kPointFeasibility: each row beside its own numbers,
+// never against a floor of 1 that passes a row in millionths broken by a
+// tenth of its size.
+Units nlp_units(const ModelStore& s, const EvalContext& context);
+
 // Checks the point x of a model loaded as instruction code with the
 // multipliers of its rows as the nonlinear solvers take them: those of the
 // minimised objective (a maximised one negated), positive for a row held at
