@@ -528,7 +528,7 @@ public:
         const InstructionModel& im = s.instructions->with_tapes();
         objective_tape_ = &im.tape(-1);
         context_ = context_of(m, handle);
-        units_ = nlp_units(s, context_);
+        units_ = feasibility_units(s, context_);
         std::lock_guard<std::mutex> lock(m.mutex);
         callback_ = m.callback;
     }
@@ -604,7 +604,7 @@ private:
     double lp_scale_ = 1.0;        // the linear programs' objective is f_ times this
     const Expression* objective_tape_ = nullptr;
     EvalContext context_;
-    Units units_;  // the model's, in which a point is judged (nlp_units)
+    Units units_;  // in which a point is judged (feasibility_units)
     Registration<KS_CALLBACK> callback_;
     std::unique_ptr<OsiClpSolverInterface> lp_;
     std::unique_ptr<ClpSimplex> qp_;  // the continuous relaxation with its quadratic objective

@@ -544,7 +544,7 @@ void take_point(ModelStore& s, const EvalContext& context, const BinaryExtension
 }
 
 // The point meets the model in its own numbers: rows and bounds relative to
-// their magnitudes in the model's units (nlp_units, as the continuous path
+// their magnitudes in the model's units (feasibility_units, as the continuous path
 // checks its answers: a row in millionths is not met when broken by a tenth
 // of its size), integer columns whole and the reformulated conditions kept.
 bool point_holds(const ModelStore& s, const EvalContext& context, const Units& units, const std::vector<double>& x,
@@ -619,7 +619,7 @@ int search_once(Model& m, pKSmodel handle, ModelStore& s, const BinaryExtension&
     Bonmin::BonminSetup bonmin;
     Bonmin::Bab bb;
     minlp->watch(bb);
-    const Units units = nlp_units(s, minlp->context());
+    const Units units = feasibility_units(s, minlp->context());
     auto search_stopped = [&](const InstructionMinlp& search) {
         end.stopped = end.stopped || search.stopped();
         end.timed_out = end.timed_out || search.timed_out();
@@ -803,7 +803,7 @@ bool complete_continuous(Model& m, pKSmodel handle, ModelStore& s, std::vector<d
     ended = rc == KSERR_INTERRUPTED || rc == KSERR_TIME_LIMIT;
     const bool found = rc == KSERR_NONE && sol.has_lp && sol.primal.size() == x.size() &&
                        (st == KS_STATUS_OPTIMAL || st == KS_STATUS_LOCAL_OPTIMAL || st == KS_STATUS_FEASIBLE) &&
-                       point_holds(s, context_of(m, handle), nlp_units(s, context_of(m, handle)), sol.primal,
+                       point_holds(s, context_of(m, handle), feasibility_units(s, context_of(m, handle)), sol.primal,
                                    sol.activity, sol.lp_objective);
     if (found) x = sol.primal, objective = sol.lp_objective, activity = sol.activity;
     s.solution = kept;
@@ -844,7 +844,7 @@ Walk walk_neighbours(Model& m, pKSmodel handle, ModelStore& s, const BinaryExten
     if (continuous && static_cast<int>(integers.size()) > kMostColumnsSolvedAgain) return walk;
     walk.made = true;
     const EvalContext context = context_of(m, handle);
-    const Units units = nlp_units(s, context);
+    const Units units = feasibility_units(s, context);
     const long budget = continuous ? kMostSolves : kMostEvaluations;
     long spent = 0;
     // The point with the integer columns of y, its objective (minimised) in v.
@@ -1018,7 +1018,7 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
     int rc = search_once(m, handle, s, extension, rescaled_first, ray, seconds, deadline, end, status);
     Solution& sol = s.solution;
     const EvalContext context = context_of(m, handle);
-    const Units units = nlp_units(s, context);
+    const Units units = feasibility_units(s, context);
     drop_unfit_incumbent(s, context, units);
     bool ended = end.stopped || end.timed_out;
     const bool claimed = sol.mip_status == KS_STATUS_OPTIMAL || sol.mip_status == KS_STATUS_LOCAL_OPTIMAL;

@@ -125,7 +125,7 @@ int multistart(Model& m, pKSmodel handle, ModelStore& s, int* status, SolveOnce 
     const auto started = Clock::now();
     const WholeSearchDeadline deadline(m, s, integer, started);
     const EvalContext context = context_of(m, handle);
-    const Units units = nlp_units(s, context);
+    const Units units = feasibility_units(s, context);
     const std::vector<double> given = s.start_point;
     const auto points = sample_points(s, given, runs - 1);
     Solution best;

@@ -410,6 +410,73 @@ struct IpoptRun {
     bool exact_bounds = false;
 };
 
+// Columns at a bound of lower, upper (within 1e-6 of its size, at least
+// of the column's unit where units are given, else of 1) that the
+// objective presses against at x: its gradient, minimised, points out of
+// the box there.
+std::vector<std::pair<int, double>> pressed_against_bounds(const ModelStore& s, const EvalContext& context,
+                                                           const std::vector<double>& x,
+                                                           const std::vector<double>& lower,
+                                                           const std::vector<double>& upper,
+                                                           const Units* units = nullptr) {
+    std::vector<std::pair<int, double>> pressed;
+    const Expression& objective = s.instructions->with_tapes().tape(-1);
+    double v = 0.0;
+    std::vector<double> g;
+    if (x.size() != static_cast<size_t>(s.columns()) || objective.gradient(x.data(), v, g, &context) != KSERR_NONE)
+        return pressed;
+    for (size_t k = 0; k < g.size(); ++k) {
+        const int j = objective.columns[k];
+        const double slope = s.sense * g[k], low = lower[j], high = upper[j];
+        const double unit = units != nullptr ? units->column_factor(j) : 1.0;
+        if (!std::isfinite(slope)) continue;
+        if (slope > 0.0 && !is_infinite(low) && x[j] - low <= 1e-6 * std::max(unit, std::fabs(low)))
+            pressed.emplace_back(j, low);
+        else if (slope < 0.0 && !is_infinite(high) && high - x[j] <= 1e-6 * std::max(unit, std::fabs(high)))
+            pressed.emplace_back(j, high);
+    }
+    return pressed;
+}
+
+// Ipopt ends inside its bounds, a hair off a bound the objective presses a
+// column against: 1E10 * ( X - 2) * Y at X = 2 + 1e-12 is 0.175, where
+// 0 is the optimum, a share of its terms too large for rounding and too
+// small for Ipopt's tolerances. Such columns are put on their bounds when
+// the point still meets the model in its units and the objective gains
+// more than its printed digits show (1e-7 of its value): otherwise a
+// value a hair off its bound is left as it is.
+void settle_on_pressed_bounds(const ModelStore& s, const EvalContext& context, const Units& units,
+                              std::vector<double>& x) {
+    constexpr double kVisibleGain = 1e-7;
+    // A linear row of one column (X >= 2) is a bound written as a row.
+    std::vector<double> lower = s.column_lower, upper = s.column_upper;
+    const InstructionModel& im = s.instructions->with_tapes();
+    for (int j = 0; j < s.columns(); ++j)
+        for (int k = s.column_starts[j]; k < s.column_starts[j + 1]; ++k) {
+            const int i = s.row_indices[k];
+            const double a = s.coefficients[k];
+            if (im.kind(i) != RowAnalysis::Linear || im.tape(i).columns.size() != 1 || a == 0.0) continue;
+            for (const bool row_lower : {true, false}) {
+                const double b = row_lower ? s.row_lower[i] : s.row_upper[i];
+                if (is_infinite(b)) continue;
+                const bool gives_lower = row_lower == (a > 0.0);
+                double& side = gives_lower ? lower[j] : upper[j];
+                if (is_infinite(side) || (gives_lower ? b / a > side : b / a < side)) side = b / a;
+            }
+        }
+    const auto pressed = pressed_against_bounds(s, context, x, lower, upper, &units);
+    if (pressed.empty()) return;
+    std::vector<double> y = x, activity;
+    for (const auto& [j, bound] : pressed) y[j] = bound;
+    double before = 0.0, after = 0.0;
+    std::vector<double> ignored;
+    if (evaluate_model(s, context, x, before, ignored) != KSERR_NONE || !std::isfinite(before) ||
+        evaluate_model(s, context, y, after, activity) != KSERR_NONE || !std::isfinite(after))
+        return;
+    if (s.sense * (before - after) <= kVisibleGain * std::fabs(before)) return;
+    if (relative_violation(s, y, activity, &context, kTermFeasibility, false, &units) <= kPointFeasibility) x = y;
+}
+
 // One run of Ipopt from the store's start point, its answer in s.solution.
 // A point Ipopt calls optimal is reported so only when check_point confirms
 // it (from the first run, when Ipopt's own stopping test confirms
@@ -458,6 +525,7 @@ int run_ipopt(Model& m, pKSmodel handle, ModelStore& s, bool rescaled, IpoptRun&
     const bool unbounded = nlp->unbounded();
     sol.primal = unbounded ? nlp->last_iterate() : nlp->x();
     if (sol.primal.size() != static_cast<size_t>(s.columns())) sol.primal.assign(s.columns(), 0.0);
+    else if (!unbounded && !feasibility_only) settle_on_pressed_bounds(s, nlp->context(), nlp->units(), sol.primal);
     double objective = 0.0;
     const int evaluated = evaluate_model(s, nlp->context(), sol.primal, objective, sol.activity);
     if (evaluated != KSERR_NONE) sol.activity.assign(s.rows(), 0.0);
@@ -652,28 +720,6 @@ int recheck_local_infeasibility(Model& m, pKSmodel handle, ModelStore& s) {
     return again_rc == KSERR_INTERRUPTED || again_rc == KSERR_TIME_LIMIT ? again_rc : KSERR_NONE;
 }
 
-// Columns at a bound (within 1e-6 of its size) that the objective presses
-// against at x: its gradient, minimised, points out of the box there.
-std::vector<std::pair<int, double>> pressed_against_bounds(const ModelStore& s, const EvalContext& context,
-                                                           const std::vector<double>& x) {
-    std::vector<std::pair<int, double>> pressed;
-    const Expression& objective = s.instructions->with_tapes().tape(-1);
-    double v = 0.0;
-    std::vector<double> g;
-    if (x.size() != static_cast<size_t>(s.columns()) || objective.gradient(x.data(), v, g, &context) != KSERR_NONE)
-        return pressed;
-    for (size_t k = 0; k < g.size(); ++k) {
-        const int j = objective.columns[k];
-        const double slope = s.sense * g[k], low = s.column_lower[j], high = s.column_upper[j];
-        if (!std::isfinite(slope)) continue;
-        if (slope > 0.0 && !is_infinite(low) && x[j] - low <= 1e-6 * std::max(1.0, std::fabs(low)))
-            pressed.emplace_back(j, low);
-        else if (slope < 0.0 && !is_infinite(high) && high - x[j] <= 1e-6 * std::max(1.0, std::fabs(high)))
-            pressed.emplace_back(j, high);
-    }
-    return pressed;
-}
-
 // Ipopt failed numerically where the objective drives columns against
 // their bounds as it grows without limit toward them ((X + 1) / (Y + 1E-8)
 // at Y = 0: the barrier cannot hold Y off its bound and the steps turn to
@@ -684,7 +730,7 @@ int solve_held_at_bounds(Model& m, pKSmodel handle, ModelStore& s) {
     const Solution failed = s.solution;
     const int failed_error_row = s.error_row;
     IpoptRun held;
-    held.held = pressed_against_bounds(s, context_of(m, handle), failed.primal);
+    held.held = pressed_against_bounds(s, context_of(m, handle), failed.primal, s.column_lower, s.column_upper);
     // Ipopt needs a column left to move.
     std::vector<bool> moves(s.columns(), true);
     for (const auto& [j, v] : held.held) moves[j] = false;

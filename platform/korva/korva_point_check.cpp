@@ -8,6 +8,7 @@
 #include "korva_instruction.h"
 #include "korva_nlp_support.h"
 #include "korva_units.h"
+#include "scalar_opcodes.h"
 
 namespace korva {
 namespace {
@@ -47,6 +48,40 @@ constexpr double kNlpUnitsKeptWithin = 12.0;
 // size, so that Ipopt's absolute hair of 1e-8 is below a millionth of them.
 constexpr double kSmallRowsKeptWithin = 6.0;
 
+// The exponents (lo, hi) of the numbers each column is multiplied by where
+// it stands in a nonlinear expression (the objective or a row): 1E6 in
+// 1E6 * Y + 1E-8, 1 where it stands alone, 1 / c in Y / c. Columns found
+// nowhere keep lo > hi.
+void expression_coefficients(const InstructionModel& im, int columns, std::vector<double>& lo,
+                             std::vector<double>& hi) {
+    lo.assign(columns, HUGE_VAL);
+    hi.assign(columns, -HUGE_VAL);
+    for (int row = -1; row < im.constraints; ++row) {
+        if (im.kind(row) == RowAnalysis::Linear) continue;
+        const Expression& e = im.tape(row);
+        std::vector<double> coefficient(e.nodes.size(), 1.0);
+        for (const Expression::Node& node : e.nodes) {
+            if ((node.opcode != KSOP_MULTIPLY && node.opcode != KSOP_DIVIDE) || node.arg_count != 2) continue;
+            const int a = e.args[node.first_arg], b = e.args[node.first_arg + 1];
+            const auto& na = e.nodes[a];
+            const auto& nb = e.nodes[b];
+            if (node.opcode == KSOP_MULTIPLY && na.opcode == KSOP_PUSHNUM && nb.opcode == KSOP_PUSHVAR)
+                coefficient[b] = na.value;
+            else if (na.opcode == KSOP_PUSHVAR && nb.opcode == KSOP_PUSHNUM)
+                coefficient[a] = node.opcode == KSOP_MULTIPLY ? nb.value : 1.0 / nb.value;
+        }
+        for (size_t k = 0; k < e.nodes.size(); ++k) {
+            const int j = e.nodes[k].column;
+            if (e.nodes[k].opcode != KSOP_PUSHVAR || j < 0 || j >= columns || coefficient[k] == 0.0 ||
+                !std::isfinite(coefficient[k]))
+                continue;
+            const double c = std::log2(std::fabs(coefficient[k]));
+            lo[j] = std::min(lo[j], c);
+            hi[j] = std::max(hi[j], c);
+        }
+    }
+}
+
 }  // namespace
 
 // Ipopt's hair is absolute: it loosens every bound by 1e-8 (at least), ends
@@ -78,6 +113,23 @@ Units nlp_units(const ModelStore& s, const EvalContext& context) {
                            s.column_upper.data(), s.row_lower.data(), s.row_upper.data(), choice);
     u.column.resize(n, 1.0);
     for (double& c : u.column) c = 1.0 / unit_size_factor(c, kNlpUnitsKeptWithin);
+    // A column that neither a bound nor a linear row tells the size of is
+    // measured in the units its nonlinear expressions write it in, where
+    // they all agree on small ones: Y only in 1E6 * Y + 1E-8 is a column of
+    // millionths, and from the solver's start a unit away its pole is out
+    // of sight. Never in larger units: the solver's hair on its bound
+    // grows with them (Y in 1E-6 * Y + 1E-8 taken in millions reached its
+    // pole at -0.01).
+    std::vector<double> lo, hi;
+    expression_coefficients(im, n, lo, hi);
+    for (int j = 0; j < n; ++j) {
+        const bool bounded = (!is_infinite(s.column_lower[j]) && s.column_lower[j] != 0.0) ||
+                             (!is_infinite(s.column_upper[j]) && s.column_upper[j] != 0.0);
+        if (bounded || starts[j + 1] > starts[j] || !(lo[j] <= hi[j]) || hi[j] - lo[j] > kNlpUnitsKeptWithin ||
+            (lo[j] + hi[j]) / 2 <= kNlpUnitsKeptWithin)
+            continue;
+        u.column[j] = 1.0 / unit_size_factor(std::exp2(-(lo[j] + hi[j]) / 2), kNlpUnitsKeptWithin);
+    }
     u.row.assign(m, 1.0);
     // Rows and the objective are measured at two points fixed by the model
     // (the same units for every start of a multistart search): where each
@@ -136,6 +188,13 @@ Units nlp_units(const ModelStore& s, const EvalContext& context) {
         return factor < 1.0 ? std::max(factor, std::min(1.0, unit_size_factor(smallest, 0.0))) : factor;
     };
     u.objective = nearer_one(objective_at(origin), objective_at(unit));
+    return u;
+}
+
+Units feasibility_units(const ModelStore& s, const EvalContext& context) {
+    Units u = nlp_units(s, context);
+    for (double& r : u.row) r = std::max(r, 1.0);
+    for (double& c : u.column) c = std::min(c, 1.0);
     return u;
 }
 
