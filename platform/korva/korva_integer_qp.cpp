@@ -529,6 +529,7 @@ public:
         const InstructionModel& im = s.instructions->with_tapes();
         objective_tape_ = &im.tape(-1);
         context_ = context_of(m, handle);
+        units_ = feasibility_units(s, context_);
         std::lock_guard<std::mutex> lock(m.mutex);
         callback_ = m.callback;
     }
@@ -604,6 +605,7 @@ private:
     double lp_scale_ = 1.0;        // the linear programs' objective is f_ times this
     const Expression* objective_tape_ = nullptr;
     EvalContext context_;
+    Units units_;  // in which a point is judged (feasibility_units)
     Registration<KS_CALLBACK> callback_;
     std::unique_ptr<OsiClpSolverInterface> lp_;
     std::unique_ptr<ClpSimplex> qp_;  // the continuous relaxation with its quadratic objective
@@ -1035,7 +1037,7 @@ void Search::offer(const std::vector<double>& x) {
     std::vector<double> activity;
     max_violation(s_, y, activity, false);  // for the activities: the check is relative, below
     const double tolerance = continuous_ ? kPointFeasibility : kWholeFeasibility;
-    if (relative_violation(s_, y, activity) > tolerance) return;
+    if (relative_violation(s_, y, activity, &context_, kTermFeasibility, false, &units_) > tolerance) return;
     if (has_incumbent() && objective >= incumbent_value_) return;
     incumbent_ = std::move(y);
     incumbent_value_ = objective;

@@ -38,6 +38,7 @@
 #include "korva_nlp_support.h"
 #include "korva_point_check.h"
 #include "korva_threads.h"
+#include "korva_units.h"
 
 // Set by Bonmin's own Ctrl-C handler: its local solves stop at their next
 // step while it is set. The library defines it without declaring it.
@@ -543,31 +544,34 @@ void take_point(ModelStore& s, const EvalContext& context, const BinaryExtension
 }
 
 // The point meets the model in its own numbers: rows and bounds relative to
-// their magnitudes (as the continuous path checks its answers), integer
-// columns whole and the reformulated conditions kept.
-bool point_holds(const ModelStore& s, const std::vector<double>& x, const std::vector<double>& activity,
-                 double objective) {
+// their magnitudes in the model's units (feasibility_units, as the continuous path
+// checks its answers: a row in millionths is not met when broken by a tenth
+// of its size), integer columns whole and the reformulated conditions kept.
+bool point_holds(const ModelStore& s, const EvalContext& context, const Units& units, const std::vector<double>& x,
+                 const std::vector<double>& activity, double objective) {
     // Without continuous columns no solver's tolerance enters the point:
     // its rows hold but for rounding (X^2 <= 2e12 is broken at X = 1414214
     // by 1.2e6, a part in 1.6 million).
     bool continuous = false;
     for (int j = 0; j < s.columns() && !continuous; ++j) continuous = s.column_types[j] == 'C';
     const double tolerance = continuous ? kPointFeasibility : kWholePointFeasibility;
-    if (!std::isfinite(objective) || relative_violation(s, x, activity) > tolerance) return false;
+    if (!std::isfinite(objective) ||
+        relative_violation(s, x, activity, &context, kTermFeasibility, false, &units) > tolerance)
+        return false;
     for (int j = 0; j < s.columns(); ++j)
         if (s.column_types[j] != 'C' && x[j] != std::round(x[j])) return false;
     return extension_violation(s, x) <= 1e-6;
 }
 
-bool incumbent_holds(const ModelStore& s) {
+bool incumbent_holds(const ModelStore& s, const EvalContext& context, const Units& units) {
     const Solution& sol = s.solution;
-    return sol.has_incumbent && point_holds(s, sol.mip_primal, sol.mip_activity, sol.mip_objective);
+    return sol.has_incumbent && point_holds(s, context, units, sol.mip_primal, sol.mip_activity, sol.mip_objective);
 }
 
 // The start point (the given one, else 0) within the bounds, integer columns
 // whole, taken as the integer solution when it meets the model: the least a
 // search that found nothing knows.
-bool take_start_point(ModelStore& s, const EvalContext& context, const BinaryExtension& extension) {
+bool take_start_point(ModelStore& s, const EvalContext& context, const Units& units, const BinaryExtension& extension) {
     std::vector<double> x(s.columns(), 0.0);
     for (int j = 0; j < s.columns(); ++j) {
         double v = j < static_cast<int>(s.start_point.size()) ? s.start_point[j] : 0.0;
@@ -583,7 +587,8 @@ bool take_start_point(ModelStore& s, const EvalContext& context, const BinaryExt
     }
     double objective = 0.0;
     std::vector<double> activity;
-    if (evaluate_model(s, context, x, objective, activity) != KSERR_NONE || !point_holds(s, x, activity, objective))
+    if (evaluate_model(s, context, x, objective, activity) != KSERR_NONE ||
+        !point_holds(s, context, units, x, activity, objective))
         return false;
     take_point(s, context, extension, x.data());
     return true;
@@ -614,6 +619,7 @@ int search_once(Model& m, pKSmodel handle, ModelStore& s, const BinaryExtension&
     Bonmin::BonminSetup bonmin;
     Bonmin::Bab bb;
     minlp->watch(bb);
+    const Units units = feasibility_units(s, minlp->context());
     auto search_stopped = [&](const InstructionMinlp& search) {
         end.stopped = end.stopped || search.stopped();
         end.timed_out = end.timed_out || search.timed_out();
@@ -653,7 +659,7 @@ int search_once(Model& m, pKSmodel handle, ModelStore& s, const BinaryExtension&
             const CbcModel& tree = bb.model();
             if (tree.bestSolution() != nullptr && tree.getNumCols() >= n)
                 take_point(s, minlp->context(), extension, tree.bestSolution());
-            if (sol.has_incumbent && !incumbent_holds(s)) sol.has_incumbent = false;
+            if (sol.has_incumbent && !incumbent_holds(s, minlp->context(), units)) sol.has_incumbent = false;
             sol.mip_status = sol.has_incumbent ? KS_STATUS_FEASIBLE : KS_STATUS_UNKNOWN;
             sol.mip_bound = s.sense * -kInfinity;
             if (status != nullptr) *status = sol.mip_status;
@@ -759,14 +765,14 @@ int search_once(Model& m, pKSmodel handle, ModelStore& s, const BinaryExtension&
     // point, if any, is feasible.
     if (minlp->past_integer_range() && !search_stopped(*minlp)) {
         end.past_integer_range = true;
-        if (sol.has_incumbent && !incumbent_holds(s)) sol.has_incumbent = false;
+        if (sol.has_incumbent && !incumbent_holds(s, minlp->context(), units)) sol.has_incumbent = false;
         sol.mip_status = sol.has_incumbent ? KS_STATUS_FEASIBLE : KS_STATUS_UNKNOWN;
         sol.mip_bound = s.sense * -kInfinity;
         rc = KSERR_NONE;
     }
     // A stopped search proves nothing: its last point, if any, is feasible.
     if (search_stopped(*minlp) || feasibility_stopped) {
-        if (sol.has_incumbent && !incumbent_holds(s)) sol.has_incumbent = false;
+        if (sol.has_incumbent && !incumbent_holds(s, minlp->context(), units)) sol.has_incumbent = false;
         sol.mip_status = sol.has_incumbent ? KS_STATUS_FEASIBLE : KS_STATUS_UNKNOWN;
         sol.mip_bound = s.sense * -kInfinity;
         rc = end.stopped ? KSERR_INTERRUPTED : KSERR_TIME_LIMIT;
@@ -797,7 +803,8 @@ bool complete_continuous(Model& m, pKSmodel handle, ModelStore& s, std::vector<d
     ended = rc == KSERR_INTERRUPTED || rc == KSERR_TIME_LIMIT;
     const bool found = rc == KSERR_NONE && sol.has_lp && sol.primal.size() == x.size() &&
                        (st == KS_STATUS_OPTIMAL || st == KS_STATUS_LOCAL_OPTIMAL || st == KS_STATUS_FEASIBLE) &&
-                       point_holds(s, sol.primal, sol.activity, sol.lp_objective);
+                       point_holds(s, context_of(m, handle), feasibility_units(s, context_of(m, handle)), sol.primal,
+                                   sol.activity, sol.lp_objective);
     if (found) x = sol.primal, objective = sol.lp_objective, activity = sol.activity;
     s.solution = kept;
     s.error_row = kept_error_row;
@@ -837,6 +844,7 @@ Walk walk_neighbours(Model& m, pKSmodel handle, ModelStore& s, const BinaryExten
     if (continuous && static_cast<int>(integers.size()) > kMostColumnsSolvedAgain) return walk;
     walk.made = true;
     const EvalContext context = context_of(m, handle);
+    const Units units = feasibility_units(s, context);
     const long budget = continuous ? kMostSolves : kMostEvaluations;
     long spent = 0;
     // The point with the integer columns of y, its objective (minimised) in v.
@@ -852,7 +860,7 @@ Walk walk_neighbours(Model& m, pKSmodel handle, ModelStore& s, const BinaryExten
                 walk.completions_optimal = false;
             if (!found) return false;
         } else if (evaluate_model(s, context, y, objective, activity) != KSERR_NONE ||
-                   !point_holds(s, y, activity, objective)) {
+                   !point_holds(s, context, units, y, activity, objective)) {
             return false;
         }
         v = s.sense * objective;
@@ -948,8 +956,8 @@ bool checked_answer(Model& m, pKSmodel handle, ModelStore& s, const BinaryExtens
 }
 
 // Drops an integer solution that does not meet the model in its own numbers.
-void drop_unfit_incumbent(ModelStore& s) {
-    if (s.solution.has_incumbent && !incumbent_holds(s)) s.solution.has_incumbent = false;
+void drop_unfit_incumbent(ModelStore& s, const EvalContext& context, const Units& units) {
+    if (s.solution.has_incumbent && !incumbent_holds(s, context, units)) s.solution.has_incumbent = false;
 }
 
 // The search's answer asks for a second search, its rows scaled the other way: an
@@ -1010,7 +1018,9 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
     const bool rescaled_first = !ray && extension.empty() && rows_far_from_unit_size(s);
     int rc = search_once(m, handle, s, extension, rescaled_first, ray, seconds, deadline, end, status);
     Solution& sol = s.solution;
-    drop_unfit_incumbent(s);
+    const EvalContext context = context_of(m, handle);
+    const Units units = feasibility_units(s, context);
+    drop_unfit_incumbent(s, context, units);
     bool ended = end.stopped || end.timed_out;
     const bool claimed = sol.mip_status == KS_STATUS_OPTIMAL || sol.mip_status == KS_STATUS_LOCAL_OPTIMAL;
     const bool refuted = !ended && !ray && claimed && !checked_answer(m, handle, s, extension, end.bound, ended);
@@ -1024,7 +1034,7 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
         int second_status = KS_STATUS_UNKNOWN;
         rc = search_once(m, handle, s, extension, !rescaled_first, false, left, deadline, end, &second_status);
         s.start_point = given;
-        drop_unfit_incumbent(s);
+        drop_unfit_incumbent(s, context, units);
         ended = end.stopped || end.timed_out;
         const bool second_claims = sol.mip_status == KS_STATUS_OPTIMAL || sol.mip_status == KS_STATUS_LOCAL_OPTIMAL;
         bool second_ended = false;
@@ -1056,7 +1066,7 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
     // A model the search calls infeasible, or left without a point, may
     // still be met by its start point.
     if (!sol.has_incumbent && sol.mip_status != KS_STATUS_NUMERICAL_ERROR &&
-        take_start_point(s, context_of(m, handle), extension)) {
+        take_start_point(s, context, units, extension)) {
         sol.mip_status = ray && sol.mip_status == KS_STATUS_INFORUNB ? KS_STATUS_UNBOUNDED : KS_STATUS_FEASIBLE;
         sol.mip_bound = s.sense * -kInfinity;
     }

@@ -13,6 +13,7 @@
 #include "korva_instruction.h"
 #include "korva_nlp_support.h"
 #include "korva_point_check.h"
+#include "korva_units.h"
 
 namespace korva {
 namespace {
@@ -26,7 +27,6 @@ constexpr int kParamMultistartRuns = 2521;
 constexpr int kParamHurdleValue = 2553;
 constexpr int kParamHurdleSet = 2554;
 constexpr int kMostRuns = 1000;
-constexpr double kFeasible = 1e-6;
 
 // Start points of the runs after the first: per column a stratified sample
 // (the range cut into runs - 1 equal strata, each stratum used once, in an
@@ -62,18 +62,22 @@ struct Answer {
     double objective = 0.0;  // minimised: the model's objective times its sense
 };
 
-// Whether a finished run left an answer that satisfies the model, and its objective.
-Answer answer_of(const ModelStore& s, const EvalContext& context, bool integer) {
+// Whether a finished run left an answer that satisfies the model, and its
+// objective. Rows and bounds are met beside their own numbers (in the
+// model's units), as the check of a nonlinear answer takes them: a row in
+// millionths broken by a tenth of its size is broken.
+Answer answer_of(const ModelStore& s, const EvalContext& context, const Units& units, bool integer) {
     const Solution& sol = s.solution;
+    auto meets = [&](const std::vector<double>& x, const std::vector<double>& activity) {
+        return relative_violation(s, x, activity, &context, kTermFeasibility, false, &units) <= kPointFeasibility;
+    };
     Answer a;
     if (integer) {
-        a.usable = sol.has_incumbent && sol.mip_infeasibility <= kFeasible;
+        a.usable = sol.has_incumbent && meets(sol.mip_primal, sol.mip_activity);
         a.objective = s.sense * sol.mip_objective;
     } else {
         const int st = sol.lp_status;
-        // Rows and bounds met relative to their magnitudes, as the check of
-        // a nonlinear answer takes them.
-        a.usable = sol.has_lp && relative_violation(s, sol.primal, sol.activity, &context) <= kPointFeasibility &&
+        a.usable = sol.has_lp && meets(sol.primal, sol.activity) &&
                    (st == KS_STATUS_OPTIMAL || st == KS_STATUS_LOCAL_OPTIMAL || st == KS_STATUS_FEASIBLE);
         a.objective = s.sense * sol.lp_objective;
     }
@@ -121,6 +125,7 @@ int multistart(Model& m, pKSmodel handle, ModelStore& s, int* status, SolveOnce 
     const auto started = Clock::now();
     const WholeSearchDeadline deadline(m, s, integer, started);
     const EvalContext context = context_of(m, handle);
+    const Units units = feasibility_units(s, context);
     const std::vector<double> given = s.start_point;
     const auto points = sample_points(s, given, runs - 1);
     Solution best;
@@ -139,7 +144,7 @@ int multistart(Model& m, pKSmodel handle, ModelStore& s, int* status, SolveOnce 
         int run_status = KS_STATUS_UNKNOWN;
         const int rc = once(m, handle, s, &run_status);
         nlp_iterations += s.solution.nlp_iterations;
-        const Answer a = answer_of(s, context, integer);
+        const Answer a = answer_of(s, context, units, integer);
         const bool better = a.usable && (!best_answer.usable || a.objective < best_answer.objective - 1e-9 * (1.0 + std::fabs(best_answer.objective)));
         // A run that proves the model unbounded ends the search with its answer.
         const bool unbounded = run_status == KS_STATUS_UNBOUNDED;

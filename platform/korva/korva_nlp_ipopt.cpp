@@ -75,92 +75,6 @@ void log_to_model(Ipopt::Journalist& journalist, Model& m) {
 
 namespace {
 
-// Sizes beyond 2 to this power of 1 (about 4e3) either way are brought to
-// unit size before Ipopt sees them; a model nearer unit size keeps its units.
-constexpr double kNlpUnitsKeptWithin = 12.0;
-
-// The units of a model (korva_units.h): each column by its own size (its
-// bounds and linear rows), then each row and the objective by their slopes
-// in those column units. Ipopt's hair is absolute:
-// it loosens every bound by 1e-8 (at least), ends when the rows are met
-// within 1e-4 and the gradient within its tolerance, so that X >= 2E-10
-// loosened to X >= -1E-8 or a row 1E-6 * X >= 2E-6 broken by 1e-8 buys an
-// objective of any size; at unit size each is a share of its own numbers.
-Units nlp_units(const ModelStore& s, const EvalContext& context) {
-    UnitsChoice choice;
-    choice.rows = false;
-    choice.objective = false;
-    choice.columns_by_own_size = true;
-    choice.columns_kept_within = kNlpUnitsKeptWithin;
-    choice.rows_sized_after = true;
-    const int n = s.columns(), m = s.rows();
-    const InstructionModel& im = s.instructions->with_tapes();
-    // The linear rows alone tell a column's size: the store holds only the
-    // linear part of a nonlinear row (X alone in X ^ 2 + X >= 1E6 is no
-    // column of 1E6).
-    std::vector<int> starts(1, 0), indices;
-    std::vector<double> values;
-    for (int j = 0; j < n; ++j) {
-        for (int k = s.column_starts[j]; k < s.column_starts[j + 1]; ++k)
-            if (im.kind(s.row_indices[k]) == RowAnalysis::Linear)
-                indices.push_back(s.row_indices[k]), values.push_back(s.coefficients[k]);
-        starts.push_back(static_cast<int>(indices.size()));
-    }
-    Units u = choose_units(m, n, starts.data(), indices.data(), values.data(), s.objective.data(), s.column_lower.data(),
-                           s.column_upper.data(), s.row_lower.data(), s.row_upper.data(), choice);
-    u.column.resize(n, 1.0);
-    for (double& c : u.column) c = 1.0 / unit_size_factor(c, kNlpUnitsKeptWithin);
-    u.row.assign(m, 1.0);
-    // Rows and the objective are measured at two points fixed by the model
-    // (the same units for every start of a multistart search): where each
-    // column is 0 and where each is at its unit, moved inside its bounds.
-    // Where the two disagree, the factor nearer 1 holds: a slope may grow
-    // far from either (@EXP( X1 + ... + X450) is 1 at the first point and
-    // 1E195 at the second, and its optimum is near the first).
-    std::vector<double> origin(n, 0.0), unit(n, 0.0), g;
-    for (int j = 0; j < n; ++j) {
-        unit[j] = u.column[j];
-        for (double* v : {&origin[j], &unit[j]}) {
-            if (!is_infinite(s.column_upper[j])) *v = std::min(*v, s.column_upper[j]);
-            if (!is_infinite(s.column_lower[j])) *v = std::max(*v, s.column_lower[j]);
-        }
-    }
-    // The size of a row or the objective at x: its largest slope times
-    // the unit of its column. Not its constant, nor its value: a row
-    // X ^ 2 <= 1E14 is held as tightly as the solver can, and an objective
-    // 1E10 + X keeps the slope Ipopt's tolerance on the gradient sees.
-    // smallest: the smallest slope that is not 0.
-    auto size_of = [&](const std::vector<double>& x, int row, double* smallest = nullptr) {
-        double v = 0.0, largest = 0.0, least = HUGE_VAL;
-        const Expression& e = im.tape(row);
-        if (e.gradient(x.data(), v, g, &context) != KSERR_NONE) return 0.0;
-        for (size_t k = 0; k < g.size(); ++k) {
-            const double slope = std::fabs(g[k]) * u.column[e.columns[k]];
-            largest = std::max(largest, slope);
-            if (slope > 0.0) least = std::min(least, slope);
-        }
-        if (smallest != nullptr) *smallest = std::isfinite(least) ? least : 0.0;
-        return std::isfinite(largest) ? largest : 0.0;
-    };
-    auto nearer_one = [](double a, double b) {
-        if ((a > 1.0) != (b > 1.0) || a == 1.0 || b == 1.0) return 1.0;
-        return a > 1.0 ? std::min(a, b) : std::max(a, b);
-    };
-    for (int i = 0; i < m; ++i)
-        u.row[i] = nearer_one(unit_size_factor(size_of(origin, i), kNlpUnitsKeptWithin),
-                              unit_size_factor(size_of(unit, i), kNlpUnitsKeptWithin));
-    // An objective is brought down only as far as its smallest slope stays
-    // at unit size: brought down further, a smaller term would hide below
-    // Ipopt's tolerance on the gradient (@EXP( X) beside Y >= 1E10).
-    auto objective_at = [&](const std::vector<double>& x) {
-        double smallest = 0.0;
-        const double factor = unit_size_factor(size_of(x, -1, &smallest), kNlpUnitsKeptWithin);
-        return factor < 1.0 ? std::max(factor, std::min(1.0, unit_size_factor(smallest, 0.0))) : factor;
-    };
-    u.objective = nearer_one(objective_at(origin), objective_at(unit));
-    return u;
-}
-
 // The units Ipopt is given: rows brought up to unit size but never down,
 // so that a row of large slopes keeps Ipopt's absolute hair (1E10 * ( X -
 // Y) = 0 met to 1e-8, not to 1e-8 of 1E10). The check judges each row by
@@ -496,6 +410,73 @@ struct IpoptRun {
     bool exact_bounds = false;
 };
 
+// Columns at a bound of lower, upper (within 1e-6 of its size, at least
+// of the column's unit where units are given, else of 1) that the
+// objective presses against at x: its gradient, minimised, points out of
+// the box there.
+std::vector<std::pair<int, double>> pressed_against_bounds(const ModelStore& s, const EvalContext& context,
+                                                           const std::vector<double>& x,
+                                                           const std::vector<double>& lower,
+                                                           const std::vector<double>& upper,
+                                                           const Units* units = nullptr) {
+    std::vector<std::pair<int, double>> pressed;
+    const Expression& objective = s.instructions->with_tapes().tape(-1);
+    double v = 0.0;
+    std::vector<double> g;
+    if (x.size() != static_cast<size_t>(s.columns()) || objective.gradient(x.data(), v, g, &context) != KSERR_NONE)
+        return pressed;
+    for (size_t k = 0; k < g.size(); ++k) {
+        const int j = objective.columns[k];
+        const double slope = s.sense * g[k], low = lower[j], high = upper[j];
+        const double unit = units != nullptr ? units->column_factor(j) : 1.0;
+        if (!std::isfinite(slope)) continue;
+        if (slope > 0.0 && !is_infinite(low) && x[j] - low <= 1e-6 * std::max(unit, std::fabs(low)))
+            pressed.emplace_back(j, low);
+        else if (slope < 0.0 && !is_infinite(high) && high - x[j] <= 1e-6 * std::max(unit, std::fabs(high)))
+            pressed.emplace_back(j, high);
+    }
+    return pressed;
+}
+
+// Ipopt ends inside its bounds, a hair off a bound the objective presses a
+// column against: 1E10 * ( X - 2) * Y at X = 2 + 1e-12 is 0.175, where
+// 0 is the optimum, a share of its terms too large for rounding and too
+// small for Ipopt's tolerances. Such columns are put on their bounds when
+// the point still meets the model in its units and the objective gains
+// more than its printed digits show (1e-7 of its value): otherwise a
+// value a hair off its bound is left as it is.
+void settle_on_pressed_bounds(const ModelStore& s, const EvalContext& context, const Units& units,
+                              std::vector<double>& x) {
+    constexpr double kVisibleGain = 1e-7;
+    // A linear row of one column (X >= 2) is a bound written as a row.
+    std::vector<double> lower = s.column_lower, upper = s.column_upper;
+    const InstructionModel& im = s.instructions->with_tapes();
+    for (int j = 0; j < s.columns(); ++j)
+        for (int k = s.column_starts[j]; k < s.column_starts[j + 1]; ++k) {
+            const int i = s.row_indices[k];
+            const double a = s.coefficients[k];
+            if (im.kind(i) != RowAnalysis::Linear || im.tape(i).columns.size() != 1 || a == 0.0) continue;
+            for (const bool row_lower : {true, false}) {
+                const double b = row_lower ? s.row_lower[i] : s.row_upper[i];
+                if (is_infinite(b)) continue;
+                const bool gives_lower = row_lower == (a > 0.0);
+                double& side = gives_lower ? lower[j] : upper[j];
+                if (is_infinite(side) || (gives_lower ? b / a > side : b / a < side)) side = b / a;
+            }
+        }
+    const auto pressed = pressed_against_bounds(s, context, x, lower, upper, &units);
+    if (pressed.empty()) return;
+    std::vector<double> y = x, activity;
+    for (const auto& [j, bound] : pressed) y[j] = bound;
+    double before = 0.0, after = 0.0;
+    std::vector<double> ignored;
+    if (evaluate_model(s, context, x, before, ignored) != KSERR_NONE || !std::isfinite(before) ||
+        evaluate_model(s, context, y, after, activity) != KSERR_NONE || !std::isfinite(after))
+        return;
+    if (s.sense * (before - after) <= kVisibleGain * std::fabs(before)) return;
+    if (relative_violation(s, y, activity, &context, kTermFeasibility, false, &units) <= kPointFeasibility) x = y;
+}
+
 // One run of Ipopt from the store's start point, its answer in s.solution.
 // A point Ipopt calls optimal is reported so only when check_point confirms
 // it (from the first run, when Ipopt's own stopping test confirms
@@ -544,6 +525,7 @@ int run_ipopt(Model& m, pKSmodel handle, ModelStore& s, bool rescaled, IpoptRun&
     const bool unbounded = nlp->unbounded();
     sol.primal = unbounded ? nlp->last_iterate() : nlp->x();
     if (sol.primal.size() != static_cast<size_t>(s.columns())) sol.primal.assign(s.columns(), 0.0);
+    else if (!unbounded && !feasibility_only) settle_on_pressed_bounds(s, nlp->context(), nlp->units(), sol.primal);
     double objective = 0.0;
     const int evaluated = evaluate_model(s, nlp->context(), sol.primal, objective, sol.activity);
     if (evaluated != KSERR_NONE) sol.activity.assign(s.rows(), 0.0);
@@ -738,28 +720,6 @@ int recheck_local_infeasibility(Model& m, pKSmodel handle, ModelStore& s) {
     return again_rc == KSERR_INTERRUPTED || again_rc == KSERR_TIME_LIMIT ? again_rc : KSERR_NONE;
 }
 
-// Columns at a bound (within 1e-6 of its size) that the objective presses
-// against at x: its gradient, minimised, points out of the box there.
-std::vector<std::pair<int, double>> pressed_against_bounds(const ModelStore& s, const EvalContext& context,
-                                                           const std::vector<double>& x) {
-    std::vector<std::pair<int, double>> pressed;
-    const Expression& objective = s.instructions->with_tapes().tape(-1);
-    double v = 0.0;
-    std::vector<double> g;
-    if (x.size() != static_cast<size_t>(s.columns()) || objective.gradient(x.data(), v, g, &context) != KSERR_NONE)
-        return pressed;
-    for (size_t k = 0; k < g.size(); ++k) {
-        const int j = objective.columns[k];
-        const double slope = s.sense * g[k], low = s.column_lower[j], high = s.column_upper[j];
-        if (!std::isfinite(slope)) continue;
-        if (slope > 0.0 && !is_infinite(low) && x[j] - low <= 1e-6 * std::max(1.0, std::fabs(low)))
-            pressed.emplace_back(j, low);
-        else if (slope < 0.0 && !is_infinite(high) && high - x[j] <= 1e-6 * std::max(1.0, std::fabs(high)))
-            pressed.emplace_back(j, high);
-    }
-    return pressed;
-}
-
 // Ipopt failed numerically where the objective drives columns against
 // their bounds as it grows without limit toward them ((X + 1) / (Y + 1E-8)
 // at Y = 0: the barrier cannot hold Y off its bound and the steps turn to
@@ -770,7 +730,7 @@ int solve_held_at_bounds(Model& m, pKSmodel handle, ModelStore& s) {
     const Solution failed = s.solution;
     const int failed_error_row = s.error_row;
     IpoptRun held;
-    held.held = pressed_against_bounds(s, context_of(m, handle), failed.primal);
+    held.held = pressed_against_bounds(s, context_of(m, handle), failed.primal, s.column_lower, s.column_upper);
     // Ipopt needs a column left to move.
     std::vector<bool> moves(s.columns(), true);
     for (const auto& [j, v] : held.held) moves[j] = false;

@@ -8,6 +8,7 @@
 #include "korva_instruction.h"
 #include "korva_nlp_support.h"
 #include "korva_units.h"
+#include "scalar_opcodes.h"
 
 namespace korva {
 namespace {
@@ -40,7 +41,162 @@ double slack_product(double multiplier, double value, double lower, double upper
     return std::fabs(multiplier) * std::max(0.0, multiplier > 0.0 ? bound - value : value - bound);
 }
 
+// Sizes beyond 2 to this power of 1 (about 4e3) either way are brought to
+// unit size before Ipopt sees them; a model nearer unit size keeps its units.
+constexpr double kNlpUnitsKeptWithin = 12.0;
+// Rows smaller than 2 to minus this power (about 0.016) are brought to unit
+// size, so that Ipopt's absolute hair of 1e-8 is below a millionth of them.
+constexpr double kSmallRowsKeptWithin = 6.0;
+
+// The exponents (lo, hi) of the numbers each column is multiplied by where
+// it stands in a nonlinear expression (the objective or a row): 1E6 in
+// 1E6 * Y + 1E-8, 1 where it stands alone, 1 / c in Y / c. Columns found
+// nowhere keep lo > hi.
+void expression_coefficients(const InstructionModel& im, int columns, std::vector<double>& lo,
+                             std::vector<double>& hi) {
+    lo.assign(columns, HUGE_VAL);
+    hi.assign(columns, -HUGE_VAL);
+    for (int row = -1; row < im.constraints; ++row) {
+        if (im.kind(row) == RowAnalysis::Linear) continue;
+        const Expression& e = im.tape(row);
+        std::vector<double> coefficient(e.nodes.size(), 1.0);
+        for (const Expression::Node& node : e.nodes) {
+            if ((node.opcode != KSOP_MULTIPLY && node.opcode != KSOP_DIVIDE) || node.arg_count != 2) continue;
+            const int a = e.args[node.first_arg], b = e.args[node.first_arg + 1];
+            const auto& na = e.nodes[a];
+            const auto& nb = e.nodes[b];
+            if (node.opcode == KSOP_MULTIPLY && na.opcode == KSOP_PUSHNUM && nb.opcode == KSOP_PUSHVAR)
+                coefficient[b] = na.value;
+            else if (na.opcode == KSOP_PUSHVAR && nb.opcode == KSOP_PUSHNUM)
+                coefficient[a] = node.opcode == KSOP_MULTIPLY ? nb.value : 1.0 / nb.value;
+        }
+        for (size_t k = 0; k < e.nodes.size(); ++k) {
+            const int j = e.nodes[k].column;
+            if (e.nodes[k].opcode != KSOP_PUSHVAR || j < 0 || j >= columns || coefficient[k] == 0.0 ||
+                !std::isfinite(coefficient[k]))
+                continue;
+            const double c = std::log2(std::fabs(coefficient[k]));
+            lo[j] = std::min(lo[j], c);
+            hi[j] = std::max(hi[j], c);
+        }
+    }
+}
+
 }  // namespace
+
+// Ipopt's hair is absolute: it loosens every bound by 1e-8 (at least), ends
+// when the rows are met within 1e-4 and the gradient within its tolerance,
+// so that X >= 2E-10 loosened to X >= -1E-8 or a row 1E-6 * X >= 2E-6
+// broken by 1e-8 buys an objective of any size; at unit size each is a
+// share of its own numbers.
+Units nlp_units(const ModelStore& s, const EvalContext& context) {
+    UnitsChoice choice;
+    choice.rows = false;
+    choice.objective = false;
+    choice.columns_by_own_size = true;
+    choice.columns_kept_within = kNlpUnitsKeptWithin;
+    choice.rows_sized_after = true;
+    const int n = s.columns(), m = s.rows();
+    const InstructionModel& im = s.instructions->with_tapes();
+    // The linear rows alone tell a column's size: the store holds only the
+    // linear part of a nonlinear row (X alone in X ^ 2 + X >= 1E6 is no
+    // column of 1E6).
+    std::vector<int> starts(1, 0), indices;
+    std::vector<double> values;
+    for (int j = 0; j < n; ++j) {
+        for (int k = s.column_starts[j]; k < s.column_starts[j + 1]; ++k)
+            if (im.kind(s.row_indices[k]) == RowAnalysis::Linear)
+                indices.push_back(s.row_indices[k]), values.push_back(s.coefficients[k]);
+        starts.push_back(static_cast<int>(indices.size()));
+    }
+    Units u = choose_units(m, n, starts.data(), indices.data(), values.data(), s.objective.data(), s.column_lower.data(),
+                           s.column_upper.data(), s.row_lower.data(), s.row_upper.data(), choice);
+    u.column.resize(n, 1.0);
+    for (double& c : u.column) c = 1.0 / unit_size_factor(c, kNlpUnitsKeptWithin);
+    // A column that neither a bound nor a linear row tells the size of is
+    // measured in the units its nonlinear expressions write it in, where
+    // they all agree on small ones: Y only in 1E6 * Y + 1E-8 is a column of
+    // millionths, and from the solver's start a unit away its pole is out
+    // of sight. Never in larger units: the solver's hair on its bound
+    // grows with them (Y in 1E-6 * Y + 1E-8 taken in millions reached its
+    // pole at -0.01).
+    std::vector<double> lo, hi;
+    expression_coefficients(im, n, lo, hi);
+    for (int j = 0; j < n; ++j) {
+        const bool bounded = (!is_infinite(s.column_lower[j]) && s.column_lower[j] != 0.0) ||
+                             (!is_infinite(s.column_upper[j]) && s.column_upper[j] != 0.0);
+        if (bounded || starts[j + 1] > starts[j] || !(lo[j] <= hi[j]) || hi[j] - lo[j] > kNlpUnitsKeptWithin ||
+            (lo[j] + hi[j]) / 2 <= kNlpUnitsKeptWithin)
+            continue;
+        u.column[j] = 1.0 / unit_size_factor(std::exp2(-(lo[j] + hi[j]) / 2), kNlpUnitsKeptWithin);
+    }
+    u.row.assign(m, 1.0);
+    // Rows and the objective are measured at two points fixed by the model
+    // (the same units for every start of a multistart search): where each
+    // column is 0 and where each is at its unit, moved inside its bounds.
+    // Where the two disagree, the factor nearer 1 holds: a slope may grow
+    // far from either (@EXP( X1 + ... + X450) is 1 at the first point and
+    // 1E195 at the second, and its optimum is near the first).
+    std::vector<double> origin(n, 0.0), unit(n, 0.0), g;
+    for (int j = 0; j < n; ++j) {
+        unit[j] = u.column[j];
+        for (double* v : {&origin[j], &unit[j]}) {
+            if (!is_infinite(s.column_upper[j])) *v = std::min(*v, s.column_upper[j]);
+            if (!is_infinite(s.column_lower[j])) *v = std::max(*v, s.column_lower[j]);
+        }
+    }
+    // The size of a row or the objective at x: its largest slope times
+    // the unit of its column. Not its constant, nor its value: a row
+    // X ^ 2 <= 1E14 is held as tightly as the solver can, and an objective
+    // 1E10 + X keeps the slope Ipopt's tolerance on the gradient sees.
+    // smallest: the smallest slope that is not 0.
+    auto size_of = [&](const std::vector<double>& x, int row, double* smallest = nullptr) {
+        double v = 0.0, largest = 0.0, least = HUGE_VAL;
+        const Expression& e = im.tape(row);
+        if (e.gradient(x.data(), v, g, &context) != KSERR_NONE) return 0.0;
+        for (size_t k = 0; k < g.size(); ++k) {
+            const double slope = std::fabs(g[k]) * u.column[e.columns[k]];
+            largest = std::max(largest, slope);
+            if (slope > 0.0) least = std::min(least, slope);
+        }
+        if (smallest != nullptr) *smallest = std::isfinite(least) ? least : 0.0;
+        return std::isfinite(largest) ? largest : 0.0;
+    };
+    auto nearer_one = [](double a, double b) {
+        if ((a > 1.0) != (b > 1.0) || a == 1.0 || b == 1.0) return 1.0;
+        return a > 1.0 ? std::min(a, b) : std::max(a, b);
+    };
+    // A row of thousandths is brought up too: Ipopt loosens its bound by
+    // 1e-8 and meets it within as much, 1e-5 of its size (rows in
+    // thousandths ended 5e-6 past the optimum their twin in ones reaches).
+    auto row_factor = [](double size) {
+        return unit_size_factor(size, size < 1.0 ? kSmallRowsKeptWithin : kNlpUnitsKeptWithin);
+    };
+    // A slope of 0 at one point tells nothing of the row's size (X ^ 2 at 0).
+    for (int i = 0; i < m; ++i) {
+        const double at_origin = size_of(origin, i), at_unit = size_of(unit, i);
+        u.row[i] = at_origin == 0.0 ? row_factor(at_unit)
+                   : at_unit == 0.0 ? row_factor(at_origin)
+                                    : nearer_one(row_factor(at_origin), row_factor(at_unit));
+    }
+    // An objective is brought down only as far as its smallest slope stays
+    // at unit size: brought down further, a smaller term would hide below
+    // Ipopt's tolerance on the gradient (@EXP( X) beside Y >= 1E10).
+    auto objective_at = [&](const std::vector<double>& x) {
+        double smallest = 0.0;
+        const double factor = unit_size_factor(size_of(x, -1, &smallest), kNlpUnitsKeptWithin);
+        return factor < 1.0 ? std::max(factor, std::min(1.0, unit_size_factor(smallest, 0.0))) : factor;
+    };
+    u.objective = nearer_one(objective_at(origin), objective_at(unit));
+    return u;
+}
+
+Units feasibility_units(const ModelStore& s, const EvalContext& context) {
+    Units u = nlp_units(s, context);
+    for (double& r : u.row) r = std::max(r, 1.0);
+    for (double& c : u.column) c = std::min(c, 1.0);
+    return u;
+}
 
 double relative_violation(const ModelStore& s, const std::vector<double>& x, const std::vector<double>& activity,
                           const EvalContext* context, double term_share, bool own_scale, const Units* units) {

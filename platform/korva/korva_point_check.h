@@ -54,6 +54,20 @@ struct PointCheck {
     bool stationary_at_scale = false;
 };
 
+// The units of a nonlinear model (korva_units.h), in which its solvers see
+// it and its answers are judged: each column by its own size (its bounds
+// and linear rows), then each row and the objective by their slopes in
+// those column units.
+Units nlp_units(const ModelStore& s, const EvalContext& context);
+
+// The units a point of a nonlinear model is judged feasible in by every
+// search over it (relative_violation within kPointFeasibility): those of
+// nlp_units, none above 1. Each row and column beside its own numbers where
+// they are small (a row in millionths broken by a tenth of its size is
+// broken, which a floor of 1 passed), never more loosely than against a
+// floor of 1 (a big-M row X1 <= 1E12 * Y1, of unit 1E12, broken by 5e-4).
+Units feasibility_units(const ModelStore& s, const EvalContext& context);
+
 // Checks the point x of a model loaded as instruction code with the
 // multipliers of its rows as the nonlinear solvers take them: those of the
 // minimised objective (a maximised one negated), positive for a row held at
