@@ -282,9 +282,9 @@ int build_instruction_model(InstructionModel& im, int constraints, int objective
     parts.rows.assign(constraints, {});
     // A linear row has at most one coefficient per two words: reserved once,
     // the storage never moves, so a row's place is kept as it is read (pages
-    // never written are never taken). Taken
-    // on this thread, as read_long_linear_row's (a new thread's large blocks
-    // are fresh mappings of small pages).
+    // never written are never taken). Taken on this thread, as
+    // read_long_linear_row's (a new thread's large blocks are fresh mappings
+    // of small pages).
     for (int t = 0; t < runs; ++t) {
         const long long words = prefix[bounds[t + 1]] - prefix[bounds[t]];
         parts.columns[t].reserve(static_cast<size_t>(words / 2 + 1));
