@@ -187,6 +187,12 @@ void XECUTES_P(WORKWORD* work, PRXTYPE& st, WORKWORD* code, int32_t ipstart, int
     f.numeric = is_true(numeric);
     f.thread = omp_get_thread_num();
     f.loop_part = f.numeric ? nullptr : std::exchange(t_row_loop_part, nullptr);
+    if (f.loop_part != nullptr)
+        for (int32_t i = 0; i < RowLoopPart::kRowLists; ++i) {
+            HeapIntList& list = *row_lists(f, i);
+            list.ptr = std::exchange(f.loop_part->lists[i], 0);
+            list.cap = list.ptr != 0 ? f.loop_part->list_capacity : 0;
+        }
     f.IEND = iend;
     f.IPASS = ipass;
     f.varmark = varmark;
@@ -216,7 +222,7 @@ void XECUTES_P(WORKWORD* work, PRXTYPE& st, WORKWORD* code, int32_t ipstart, int
     result = f.value[1];
     // Symbolic runs hand their row arrays over trimmed, or none after a
     // failure; a numeric run's caller frees whatever it got.
-    for (int32_t i = 0; i < 10 && !f.numeric; ++i) {
+    for (int32_t i = 0; i < RowLoopPart::kRowLists && !f.numeric; ++i) {
         if (status == 0)
             trim(*row_lists(f, i));
         else

@@ -35,6 +35,15 @@ struct RowLoopPart {
     int32_t part = 0, parts = 1, min_members = 0;
     int32_t members = -1;
     bool carried = false;
+    // Blocks of list_capacity ints the run starts its row lists from, in
+    // the order of the lists (0: none), taken on the caller's thread; the
+    // run takes them over. A block grows in the C library's arena it came
+    // from, and a worker thread's own arena gives large blocks as fresh
+    // mappings of small pages, a page fault each at the first write, where
+    // praxo's main heap is in huge pages.
+    static constexpr int32_t kRowLists = 10;
+    intptr_t lists[kRowLists] = {};
+    int32_t list_capacity = 0;
 };
 // The members and rows from which a single row's loop and an @FOR are
 // generated in parts; shorter loops run whole.

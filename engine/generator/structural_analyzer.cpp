@@ -84,6 +84,11 @@ struct RunOutcome {
     RUN_STATUS_RECORD record;
     const char* stop = nullptr;  // an internal stop's tag
     RowLoopPart loop;             // the part of its first loop it walked (parts only)
+
+    void free_all() {
+        rows.free_all();
+        for (intptr_t& list : loop.lists) FREE_HEAP_ARRAY(list);
+    }
 };
 
 // What the runs of an expression may be split by: the sum of its single row,
@@ -107,6 +112,8 @@ public:
         : work_(work), st_(st), nsub_(nsub), sublist_(sublist) {}
     ~Analyzer() {
         for (ExprResult& r : results_) r.free_all();
+        for (std::vector<RunOutcome>& parts : parts_)
+            for (RunOutcome& o : parts) o.free_all();
     }
     int32_t run();
 
@@ -412,7 +419,16 @@ void Analyzer::plan_tasks(bool serial, bool parallel, int32_t threads) {
             parts_[k].assign(static_cast<size_t>(threads), RunOutcome{});
             const int32_t least = kind == PartKind::ForSet ? FOR_PART_ROWS : ROW_PART_MEMBERS;
             for (int32_t p = 0; p < threads; ++p) {
-                parts_[k][static_cast<size_t>(p)].loop = RowLoopPart{p, threads, least};
+                RowLoopPart& loop = parts_[k][static_cast<size_t>(p)].loop;
+                loop = RowLoopPart{p, threads, least};
+                // The part's row lists start on this thread's heap (see RowLoopPart).
+                constexpr int32_t kFirstInts = 32;
+                for (intptr_t& list : loop.lists) {
+                    int32_t failed = 0, n = kFirstInts;
+                    ALLOC_HEAP_ARRAY(BLKINT, n, list, failed);
+                    if (failed != 0) list = 0;
+                }
+                loop.list_capacity = kFirstInts;
                 tasks_.push_back({k, p});
             }
         }
@@ -610,7 +626,7 @@ void Analyzer::finish_parts() {
                 run_expression(k, 0);
             }
         }
-        for (RunOutcome& o : parts) o.rows.free_all();
+        for (RunOutcome& o : parts) o.free_all();
         std::vector<RunOutcome>().swap(parts);
         parts_of_[k] = 0;
     }

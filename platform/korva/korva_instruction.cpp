@@ -501,7 +501,11 @@ enum class StretchVerdict { Linear, NotLinear, Undecided };
 // starts on the value the words before it left on the stack (the carried
 // entry), which only PLUS and MINUS may take, as their left operand: what
 // they add to its constant is noted in `addends`, so that the constant is
-// summed afterwards in the order one pass over the row sums it.
+// summed afterwards in the order one pass over the row sums it. An addition
+// that leaves every sum as it is goes unnoted: x + -0 is x, and once +0 is
+// added no later sum is -0, so every +0 after a stretch's first is x + 0 = x
+// too (a linear objective's terms add 0 each: a noted 0 a term was half the
+// long objective's fresh memory).
 struct LinearStretch {
     std::vector<std::pair<int, double>> terms;
     std::vector<double> addends;       // a later stretch's additions to the carried constant
@@ -509,6 +513,15 @@ struct LinearStretch {
     double value = 0.0;                // the constant part of the value left on the stack
     double size = 0.0;                 // its size (see read_stretch)
     bool affine = false;               // the value left on the stack is an affine form
+    bool zero_added = false, zero_size_added = false;  // a +0 noted in addends, in addend_sizes
+
+    static void note(std::vector<double>& sums, bool& zero_noted, double addend) {
+        if (addend == 0.0) {
+            if (std::signbit(addend) || zero_noted) return;
+            zero_noted = true;
+        }
+        sums.push_back(addend);
+    }
 };
 
 // Reads words[first..last) as read_linear_row reads a row. With `carried`
@@ -547,6 +560,7 @@ StretchVerdict read_stretch(const int* words, int first, int last, const std::ve
     terms.clear();
     out.addends.clear();
     out.addend_sizes.clear();
+    out.zero_added = out.zero_size_added = false;
     if (carried) push({true, 0.0, 0, 0.0});
     auto scale = [&](Entry& e, double f, double size) {
         e.value *= f;
@@ -590,8 +604,8 @@ StretchVerdict read_stretch(const int* words, int first, int last, const std::ve
             // one, their right operand's constant noted, its terms signed.
             if ((op != KSOP_PLUS && op != KSOP_MINUS) || n != 2) return StretchVerdict::Undecided;
             const double sign = op == KSOP_PLUS ? 1.0 : -1.0;
-            out.addends.push_back(sign * a[1].value);
-            out.addend_sizes.push_back(a[1].size);
+            LinearStretch::note(out.addends, out.zero_added, sign * a[1].value);
+            LinearStretch::note(out.addend_sizes, out.zero_size_added, a[1].size);
             if (a[1].affine)
                 for (size_t q = a[1].first; q < terms.size(); ++q) terms[q].second *= sign;
             depth = 1;
@@ -737,9 +751,12 @@ bool read_long_linear_row(const int* words, int count, const std::vector<double>
     if (stretches < 2) return read_linear_row(words, count, constants, columns, terms, constant);
     std::vector<LinearStretch> read(stretches);
     std::vector<StretchVerdict> verdict(stretches, StretchVerdict::Linear);
+    // A linear row has at most one term per two words. The storage is taken
+    // here, on the calling thread: a host's heap may give it in huge pages
+    // (praxo's does), where a new thread's large blocks are fresh mappings
+    // of small pages, each a page fault at its first write.
+    for (int t = 0; t < stretches; ++t) read[t].terms.reserve(static_cast<size_t>(cuts[t + 1] - cuts[t]) / 2 + 1);
     run_on_threads(stretches, [&](int t) {
-        // A linear row has at most one term per two words.
-        read[t].terms.reserve(static_cast<size_t>(cuts[t + 1] - cuts[t]) / 2 + 1);
         verdict[t] = read_stretch(words, cuts[t], cuts[t + 1], constants, columns, t > 0, read[t]);
     });
     // The first stretch must leave an affine form, which a pass over the

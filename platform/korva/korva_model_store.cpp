@@ -169,6 +169,9 @@ void set_linear_program(ModelStore& s, int sense, double constant, std::vector<d
     const int parts = static_cast<int>(std::clamp<long long>(runs_cap, 1, std::max(threads, 1)));
     const std::vector<int> bounds = split_by_weight(prefix, parts);
     std::vector<std::vector<int>> next(parts);
+    // The counts' storage is taken on this thread (see read_long_linear_row),
+    // each run's cleared on its own thread.
+    for (std::vector<int>& count : next) count.reserve(n);
     run_on_threads(parts, [&](int t) {
         std::vector<int>& count = next[t];
         count.assign(n, 0);

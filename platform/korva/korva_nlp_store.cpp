@@ -280,16 +280,20 @@ int build_instruction_model(InstructionModel& im, int constraints, int objective
     parts.columns.resize(runs + 1);
     parts.values.resize(runs + 1);
     parts.rows.assign(constraints, {});
+    // A linear row has at most one coefficient per two words: reserved once,
+    // the storage never moves, so a row's place is kept as it is read (pages
+    // never written are never taken). Taken on this thread, as
+    // read_long_linear_row's (a new thread's large blocks are fresh mappings
+    // of small pages).
+    for (int t = 0; t < runs; ++t) {
+        const long long words = prefix[bounds[t + 1]] - prefix[bounds[t]];
+        parts.columns[t].reserve(static_cast<size_t>(words / 2 + 1));
+        parts.values[t].reserve(static_cast<size_t>(words / 2 + 1));
+    }
     run_on_threads(runs, [&](int t) {
         std::vector<int>& columns = parts.columns[t];
         std::vector<double>& values = parts.values[t];
-        // A linear row has at most one coefficient per two words: reserved
-        // once, the storage never moves (pages never written are never taken).
-        const long long words = prefix[bounds[t + 1]] - prefix[bounds[t]];
-        columns.reserve(static_cast<size_t>(words / 2 + 1));
-        values.reserve(static_cast<size_t>(words / 2 + 1));
         std::vector<std::pair<int, double>> terms;
-        std::vector<size_t> first;
         for (int k = bounds[t]; k < bounds[t + 1]; ++k) {
             if (k == 0) {
                 if (objectives > 0 && deferrable && !objective_apart &&
@@ -305,16 +309,11 @@ int build_instruction_model(InstructionModel& im, int constraints, int objective
             } else if (deferrable &&
                        read_linear_row(words_of_row, row_lengths[i], known, variables, terms, constant[k])) {
                 how[k] = kLinear;
-                first.push_back(columns.size());
-                parts.rows[i].count = static_cast<int>(terms.size());
+                parts.rows[i] = {columns.data() + columns.size(), values.data() + values.size(),
+                                 static_cast<int>(terms.size())};
                 for (const auto& [c, v] : terms) columns.push_back(c), values.push_back(v);
             }
         }
-        for (int k = std::max(bounds[t], 1), q = 0; k < bounds[t + 1]; ++k)
-            if (how[k] == kLinear) {
-                parts.rows[k - 1].columns = columns.data() + first[q];
-                parts.rows[k - 1].values = values.data() + first[q++];
-            }
     });
 
     // In order on this thread: the rows that are not linear are compiled and

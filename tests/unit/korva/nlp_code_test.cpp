@@ -466,6 +466,16 @@ TEST(Expression, LongLinearRowsReadInStretchesMatchOnePass) {
         long_sum(c).op(KSOP_MINUS);
     }
     long_sum(add("two values left", false)).var(3);
+    {
+        // Each term adds a zero of its own sign to the constant; some stretches
+        // add none but -0, some one +0 after another.
+        Code& c = add("terms and zeros of both signs taken from -0", true);
+        c.num(-0.0);
+        for (int k = 0; k < 400; ++k) {
+            c.num(0.5 + k % 3).var(k % 7).op(KSOP_MULTIPLY).op(k % 100 < 60 ? KSOP_MINUS : KSOP_PLUS);
+            if (k % 11 == 0) c.num(k % 2 == 0 ? 0.0 : -0.0).op(k % 3 == 0 ? KSOP_PLUS : KSOP_MINUS);
+        }
+    }
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
         const int* words = c.code.words_.data() + c.code.start(0);
