@@ -127,6 +127,9 @@ bool Solver::search(double lo, double hi, Point start, Point second, double& x, 
         } else {
             gs[0] = hint;
             ss[0] = sign_class(f);
+            // ROOTER's own test is absolute: a row of numbers in the
+            // hundreds of billions cannot get nearer 0 than its rounding.
+            if (zero(f)) ss[3] = 0;
         }
         if (st_.TRACELV >= 3) {
             gen::trace(st_, " AFTER ROOTER, I, X, F( X), ISFZ:");
