@@ -78,6 +78,13 @@ namespace {
 // Sizes beyond 2 to this power of 1 (about 4e3) either way are brought to
 // unit size before Ipopt sees them; a model nearer unit size keeps its units.
 constexpr double kNlpUnitsKeptWithin = 12.0;
+// But a column held between finite bounds below 2 to minus this power
+// (about 0.016), and a row of that size, are brought to unit size: Ipopt
+// loosens a bound or a row's limit of 0 by 1e-8 whatever its size, 1e-5 of
+// a column of 1e-3, and the rows through it are broken by as much of their
+// size (X1 >= 4 * X5 with X1 <= 0 and X5 >= 0 met at X1 = -4e-8, an
+// objective 8e-5 better).
+constexpr double kNlpSmallExponent = 6.0;
 
 // The units of a model (korva_units.h): each column by its own size (its
 // bounds and linear rows), then each row and the objective by their slopes
@@ -110,6 +117,12 @@ Units nlp_units(const ModelStore& s, const EvalContext& context) {
                            s.column_upper.data(), s.row_lower.data(), s.row_upper.data(), choice);
     u.column.resize(n, 1.0);
     for (double& c : u.column) c = 1.0 / unit_size_factor(c, kNlpUnitsKeptWithin);
+    for (int j = 0; j < n; ++j) {
+        if (u.column[j] != 1.0 || is_infinite(s.column_lower[j]) || is_infinite(s.column_upper[j])) continue;
+        const double largest = std::max(std::fabs(s.column_lower[j]), std::fabs(s.column_upper[j]));
+        if (largest > 0.0 && largest < std::exp2(-kNlpSmallExponent))
+            u.column[j] = 1.0 / unit_size_factor(largest, 0.0);
+    }
     u.row.assign(m, 1.0);
     // Rows and the objective are measured at two points fixed by the model
     // (the same units for every start of a multistart search): where each
@@ -146,9 +159,10 @@ Units nlp_units(const ModelStore& s, const EvalContext& context) {
         if ((a > 1.0) != (b > 1.0) || a == 1.0 || b == 1.0) return 1.0;
         return a > 1.0 ? std::min(a, b) : std::max(a, b);
     };
+    // Each row at its own size, however near 1 (the check judges a breach
+    // beside it; Ipopt is given the rows beyond 2^12 alone, ipopt_units).
     for (int i = 0; i < m; ++i)
-        u.row[i] = nearer_one(unit_size_factor(size_of(origin, i), kNlpUnitsKeptWithin),
-                              unit_size_factor(size_of(unit, i), kNlpUnitsKeptWithin));
+        u.row[i] = nearer_one(unit_size_factor(size_of(origin, i), 0.0), unit_size_factor(size_of(unit, i), 0.0));
     // An objective is brought down only as far as its smallest slope stays
     // at unit size: brought down further, a smaller term would hide below
     // Ipopt's tolerance on the gradient (@EXP( X) beside Y >= 1E10).
@@ -161,12 +175,12 @@ Units nlp_units(const ModelStore& s, const EvalContext& context) {
     return u;
 }
 
-// The units Ipopt is given: rows brought up to unit size but never down,
-// so that a row of large slopes keeps Ipopt's absolute hair (1E10 * ( X -
-// Y) = 0 met to 1e-8, not to 1e-8 of 1E10). The check judges each row by
-// its full unit (nlp_units).
+// The units Ipopt is given: rows below 2^-6 in size brought up to unit
+// size, and none brought down, so that a row of large slopes keeps Ipopt's
+// absolute hair (1E10 * ( X - Y) = 0 met to 1e-8, not to 1e-8 of 1E10).
+// The check judges each row by its full unit (nlp_units).
 Units ipopt_units(Units u) {
-    for (double& r : u.row) r = std::max(r, 1.0);
+    for (double& r : u.row) r = r > std::exp2(kNlpSmallExponent) ? r : 1.0;
     return u;
 }
 
