@@ -159,8 +159,8 @@ Units nlp_units(const ModelStore& s, const EvalContext& context) {
         if ((a > 1.0) != (b > 1.0) || a == 1.0 || b == 1.0) return 1.0;
         return a > 1.0 ? std::min(a, b) : std::max(a, b);
     };
-    // Each row at its own size, however near 1 (the check judges a breach
-    // beside it; Ipopt is given the rows beyond 2^12 alone, ipopt_units).
+    // Each row at its own size, however near 1: the check judges a breach
+    // beside it (Ipopt is given only the small rows, ipopt_units).
     for (int i = 0; i < m; ++i)
         u.row[i] = nearer_one(unit_size_factor(size_of(origin, i), 0.0), unit_size_factor(size_of(unit, i), 0.0));
     // An objective is brought down only as far as its smallest slope stays
