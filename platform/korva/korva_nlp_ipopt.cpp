@@ -75,12 +75,13 @@ void log_to_model(Ipopt::Journalist& journalist, Model& m) {
 
 namespace {
 
-// The units Ipopt is given: rows brought up to unit size but never down,
-// so that a row of large slopes keeps Ipopt's absolute hair (1E10 * ( X -
-// Y) = 0 met to 1e-8, not to 1e-8 of 1E10). The check judges each row by
-// its full unit (nlp_units).
+// The units Ipopt is given: rows below 2^-6 in size brought up to unit
+// size (rows in thousandths ended 5e-6 past the optimum their twin in ones
+// reaches), and none brought down, so that a row of large slopes keeps
+// Ipopt's absolute hair (1E10 * ( X - Y) = 0 met to 1e-8, not to 1e-8 of
+// 1E10). The check judges each row by its full unit (nlp_units).
 Units ipopt_units(Units u) {
-    for (double& r : u.row) r = std::max(r, 1.0);
+    for (double& r : u.row) r = r > std::exp2(kNlpSmallExponent) ? r : 1.0;
     return u;
 }
 

@@ -44,9 +44,6 @@ double slack_product(double multiplier, double value, double lower, double upper
 // Sizes beyond 2 to this power of 1 (about 4e3) either way are brought to
 // unit size before Ipopt sees them; a model nearer unit size keeps its units.
 constexpr double kNlpUnitsKeptWithin = 12.0;
-// Rows smaller than 2 to minus this power (about 0.016) are brought to unit
-// size, so that Ipopt's absolute hair of 1e-8 is below a millionth of them.
-constexpr double kSmallRowsKeptWithin = 6.0;
 
 // The exponents (lo, hi) of the numbers each column is multiplied by where
 // it stands in a nonlinear expression (the objective or a row): 1E6 in
@@ -113,6 +110,12 @@ Units nlp_units(const ModelStore& s, const EvalContext& context) {
                            s.column_upper.data(), s.row_lower.data(), s.row_upper.data(), choice);
     u.column.resize(n, 1.0);
     for (double& c : u.column) c = 1.0 / unit_size_factor(c, kNlpUnitsKeptWithin);
+    for (int j = 0; j < n; ++j) {
+        if (u.column[j] != 1.0 || is_infinite(s.column_lower[j]) || is_infinite(s.column_upper[j])) continue;
+        const double largest = std::max(std::fabs(s.column_lower[j]), std::fabs(s.column_upper[j]));
+        if (largest > 0.0 && largest < std::exp2(-kNlpSmallExponent))
+            u.column[j] = 1.0 / unit_size_factor(largest, 0.0);
+    }
     // A column that neither a bound nor a linear row tells the size of is
     // measured in the units its nonlinear expressions write it in, where
     // they all agree on small ones: Y only in 1E6 * Y + 1E-8 is a column of
@@ -166,12 +169,9 @@ Units nlp_units(const ModelStore& s, const EvalContext& context) {
         if ((a > 1.0) != (b > 1.0) || a == 1.0 || b == 1.0) return 1.0;
         return a > 1.0 ? std::min(a, b) : std::max(a, b);
     };
-    // A row of thousandths is brought up too: Ipopt loosens its bound by
-    // 1e-8 and meets it within as much, 1e-5 of its size (rows in
-    // thousandths ended 5e-6 past the optimum their twin in ones reaches).
-    auto row_factor = [](double size) {
-        return unit_size_factor(size, size < 1.0 ? kSmallRowsKeptWithin : kNlpUnitsKeptWithin);
-    };
+    // Each row at its own size, however near 1: the check judges a breach
+    // beside it (the solver is given only the small rows, ipopt_units).
+    auto row_factor = [](double size) { return unit_size_factor(size, 0.0); };
     // A slope of 0 at one point tells nothing of the row's size (X ^ 2 at 0).
     for (int i = 0; i < m; ++i) {
         const double at_origin = size_of(origin, i), at_unit = size_of(unit, i);

@@ -60,6 +60,14 @@ struct PointCheck {
 // those column units.
 Units nlp_units(const ModelStore& s, const EvalContext& context);
 
+// Sizes below 2 to minus this power (about 0.016) are small: a column held
+// between such bounds is measured by them, and such a row is given to the
+// nonlinear solver at unit size. Its hair of 1e-8 on a bound or a row's
+// limit of 0 is 1e-5 of a column of 1e-3, and the rows through it are
+// broken by as much of their size (X1 >= 4 * X5 with X1 <= 0 and X5 >= 0
+// met at X1 = -4e-8, an objective 8e-5 better).
+constexpr double kNlpSmallExponent = 6.0;
+
 // The units a point of a nonlinear model is judged feasible in by every
 // search over it (relative_violation within kPointFeasibility): those of
 // nlp_units, none above 1. Each row and column beside its own numbers where

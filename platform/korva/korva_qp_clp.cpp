@@ -237,7 +237,13 @@ enum class TightBy { Multiplier, Gap };
 // multiplier between them, and a least-squares solution splits it), and a
 // column held at a bound whose reduced cost came out with the wrong sign
 // (a bound and a tight row that hold the same column share its price), left
-// for the tight rows to hold.
+// for the tight rows to hold. A column marked kept (loose[rows + j] ==
+// kKeptAtBound) is not the one freed for a tight row whose columns are all
+// held (below): freed, its row's multiplier came out with the wrong sign
+// (X1 <= 0 and a row -X1 + 4 X5 <= 0 both holding X1 at 0 with X5 >= 0:
+// the row holds X1 from below, and freeing X5, its larger coefficient,
+// gave the row a price of the wrong sign and the polish failed).
+constexpr char kLoose = 1, kKeptAtBound = 2;
 bool polish_barrier_answer(ClpSimplex& clp, const CoinPackedMatrix& lower_q, TightBy tight_by,
                            std::vector<char>& loose) {
     constexpr int kLargestSystem = 1500;  // a dense solve of this order takes a fraction of a second
@@ -271,7 +277,7 @@ bool polish_barrier_answer(ClpSimplex& clp, const CoinPackedMatrix& lower_q, Tig
     };
     std::vector<bool> row_tight(m, false);
     for (int i = 0; i < m; ++i) {
-        if (loose[i]) continue;
+        if (loose[i] == kLoose) continue;
         if (rl[i] == ru[i]) row_value[i] = rl[i];
         else if (ru[i] < COIN_DBL_MAX && tight(ru[i] - activity[i], -y[i], ru[i])) row_value[i] = ru[i];
         else if (rl[i] > -COIN_DBL_MAX && tight(activity[i] - rl[i], y[i], rl[i])) row_value[i] = rl[i];
@@ -289,7 +295,7 @@ bool polish_barrier_answer(ClpSimplex& clp, const CoinPackedMatrix& lower_q, Tig
         return true;
     };
     for (int j = 0; j < n; ++j) {
-        const bool may_hold = !loose[m + j];
+        const bool may_hold = loose[m + j] != kLoose;
         if (cl[j] == cu[j] || (may_hold && cl[j] > -COIN_DBL_MAX && tight(x[j] - cl[j], d[j], cl[j])))
             state[j] = -1, held[j] = cl[j];
         else if (may_hold && cu[j] < COIN_DBL_MAX && tight(cu[j] - x[j], -d[j], cu[j]))
@@ -304,18 +310,20 @@ bool polish_barrier_answer(ClpSimplex& clp, const CoinPackedMatrix& lower_q, Tig
     // degenerate answer: the row and a bound hold the same column); the
     // column of its largest coefficient is then freed, for the row to hold.
     std::vector<bool> row_has_free(m, false);
-    std::vector<int> to_free(m, -1);
+    std::vector<int> to_free(m, -1), freed_for(m, -1);
     for (int j = 0; j < n; ++j)
         for (CoinBigIndex e = a.getVectorFirst(j); e < a.getVectorLast(j); ++e) {
             const int i = a.getIndices()[e];
             if (at[j] >= 0) row_has_free[i] = true;
             else if ((state[j] == -1 || state[j] == 1) && cl[j] != cu[j] && a.getElements()[e] != 0.0 &&
+                     loose[m + j] != kKeptAtBound &&
                      (to_free[i] < 0 || std::fabs(a.getElements()[e]) > std::fabs(a.getCoefficient(i, to_free[i]))))
                 to_free[i] = j;
         }
     for (int i = 0; i < m; ++i) {
         if (!row_tight[i] || row_has_free[i] || to_free[i] < 0 || at[to_free[i]] >= 0) continue;
         const int j = to_free[i];
+        freed_for[i] = j;
         state[j] = 0, at[j] = unknowns++;
         for (CoinBigIndex e = a.getVectorFirst(j); e < a.getVectorLast(j); ++e) row_has_free[a.getIndices()[e]] = true;
     }
@@ -390,6 +398,9 @@ bool polish_barrier_answer(ClpSimplex& clp, const CoinPackedMatrix& lower_q, Tig
     // passed under a floor of 1e-9).
     std::vector<double> nactivity(m, 0.0), nd(c, c + n), scale(n, 0.0);
     std::vector<int> wrong_signed_bounds;
+    // Free columns held by a row or a quadratic term: |nd| and the share of
+    // their own terms allowed (judged below, beside the whole system too).
+    std::vector<std::pair<double, double>> held_free;
     bool free_condition_broken = false;
     a.times(nx.data(), nactivity.data());
     for (int j = 0; j < n; ++j) {
@@ -419,7 +430,8 @@ bool polish_barrier_answer(ClpSimplex& clp, const CoinPackedMatrix& lower_q, Tig
             for (int l = 0; l < n && !held_by_q; ++l) held_by_q = q[static_cast<size_t>(j) * n + l] != 0.0;
             // (a failure here may follow from a bound wrongly held: those
             // are marked first, below)
-            if (std::fabs(nd[j]) > (held_by_row || held_by_q ? tol : 0.0)) free_condition_broken = true;
+            if (held_by_row || held_by_q) held_free.emplace_back(std::fabs(nd[j]), tol);
+            else if (nd[j] != 0.0) free_condition_broken = true;
             nd[j] = 0.0;
         }
     }
@@ -429,6 +441,12 @@ bool polish_barrier_answer(ClpSimplex& clp, const CoinPackedMatrix& lower_q, Tig
     double largest_y = 0.0;
     for (double v : ny) largest_y = std::max(largest_y, std::fabs(v));
     for (double v : scale) largest_y = std::max(largest_y, v);
+    // A free column whose terms are all rounding (multipliers of 1e-16 left
+    // by the solve on rows whose price is 0) is held within the rounding of
+    // the system's largest numbers, not of its own.
+    constexpr double kSystemRounding = 1e-12;
+    for (const auto& [residual, own] : held_free)
+        if (residual > std::max(own, kSystemRounding * largest_y)) free_condition_broken = true;
     bool wrong_sign = false;
     for (int i = 0; i < m; ++i) {
         if (!std::isfinite(nactivity[i]) || nactivity[i] < rl[i] - 1e-9 * (1.0 + std::fabs(rl[i])) ||
@@ -437,7 +455,10 @@ bool polish_barrier_answer(ClpSimplex& clp, const CoinPackedMatrix& lower_q, Tig
         const double tol = 1e-9 * largest_y;
         if (row_at[i] >= 0 && rl[i] != ru[i] &&
             ((row_value[i] == ru[i] && ny[i] > tol) || (row_value[i] == rl[i] && ny[i] < -tol))) {
-            loose[i] = 1, wrong_sign = true;
+            // Another of its columns freed first, where one is left.
+            if (freed_for[i] >= 0) loose[m + freed_for[i]] = kKeptAtBound;
+            else loose[i] = kLoose;
+            wrong_sign = true;
             continue;
         }
         // A row with a multiplier must hold at its limit (a least-squares
@@ -449,7 +470,7 @@ bool polish_barrier_answer(ClpSimplex& clp, const CoinPackedMatrix& lower_q, Tig
     // Rows first: a wrong-signed bound is often the other half of a row's
     // price, and left out together neither holds the column.
     if (wrong_sign) return false;
-    for (int j : wrong_signed_bounds) loose[m + j] = 1;
+    for (int j : wrong_signed_bounds) loose[m + j] = kLoose;
     if (!wrong_signed_bounds.empty() || free_condition_broken) return false;
     if (!rows_hold_beside_their_terms(clp, nx.data(), 1e-9)) return false;
     std::copy(nx.begin(), nx.end(), x);
@@ -465,9 +486,9 @@ bool polish_barrier_answer(ClpSimplex& clp, const CoinPackedMatrix& lower_q) {
     for (TightBy by : {TightBy::Multiplier, TightBy::Gap}) {
         std::vector<char> loose(clp.numberRows() + clp.numberColumns(), 0);
         for (int k = 0; k < kTries; ++k) {
-            const auto before = std::count(loose.begin(), loose.end(), 1);
+            const auto before = std::count(loose.begin(), loose.end(), 0);
             if (polish_barrier_answer(clp, lower_q, by, loose)) return true;
-            if (std::count(loose.begin(), loose.end(), 1) == before) break;
+            if (std::count(loose.begin(), loose.end(), 0) == before) break;
         }
     }
     return false;
