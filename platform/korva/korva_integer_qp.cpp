@@ -154,6 +154,24 @@ bool is_convex_integer_qp(pKSmodel handle, const ModelStore& s) {
     return KScheckConvexity(handle) == KSERR_NONE;
 }
 
+// The rest A - diag(d) semidefinite in rounded arithmetic: near singular,
+// every share is lowered by what brings the least eigenvalue to a margin
+// (lowering a share only raises the rest's). False when the eigenvalues
+// are not found.
+bool keep_margin(const std::vector<double>& a, int k, std::vector<double>& d) {
+    std::vector<double> rest(a);
+    for (int i = 0; i < k; ++i) rest[i * k + i] -= d[i];
+    std::vector<double> eigenvalues(k);
+    if (LAPACKE_dsyev(LAPACK_ROW_MAJOR, 'N', 'L', k, rest.data(), k, eigenvalues.data()) != 0) return false;
+    if (!std::isfinite(eigenvalues.front())) return false;
+    double largest = 0.0;
+    for (double v : a) largest = std::max(largest, std::fabs(v));
+    const double margin = 2e-9 * largest;
+    if (eigenvalues.front() < margin)
+        for (double& v : d) v = std::max(0.0, v - (margin - eigenvalues.front()));
+    return true;
+}
+
 // Raises each column's share in turn as far as the rest allows, short of
 // it (nine tenths of the way, the rest staying definite): from half the
 // share the eigenvalues gave, a few passes, with the rest's inverse kept by
@@ -193,19 +211,92 @@ void raise_share(const std::vector<double>& a, int k, std::vector<double>& share
                 for (int q = 0; q < k; ++q) inverse[p * k + q] += factor * column[p] * column[q];
         }
     }
-    // The rest semidefinite with the raised share, in rounded arithmetic.
-    std::vector<double> rest(a);
-    for (int i = 0; i < k; ++i) rest[i * k + i] -= d[i];
-    std::vector<double> eigenvalues(k);
-    if (LAPACKE_dsyev(LAPACK_ROW_MAJOR, 'N', 'L', k, rest.data(), k, eigenvalues.data()) != 0) return;
-    double largest = 0.0;
-    for (double v : a) largest = std::max(largest, std::fabs(v));
-    // Near singular after the passes: every share lowered by what brings the
-    // least eigenvalue to a margin (lowering a share only raises the rest's).
-    if (!std::isfinite(eigenvalues.front())) return;
-    const double margin = 2e-9 * largest;
-    if (eigenvalues.front() < margin)
-        for (double& v : d) v = std::max(0.0, v - (margin - eigenvalues.front()));
+    if (!keep_margin(a, k, d)) return;
+    double before = 0.0, after = 0.0;
+    for (int i = 0; i < k; ++i) before += share[i], after += d[i];
+    if (after > before) share = d;
+}
+
+// The share as large in sum as the rest allows: max sum d subject to
+// A - diag(d) semidefinite and d >= 0, by a barrier method (Newton steps on
+// sum d + mu log det(A - diag d) + mu sum log d, mu falling tenfold a
+// phase) from half the share given, over the columns whose share is
+// positive (the others keep none). The greedy raise column by column
+// leaves a low-rank matrix beside its diagonal (a covariance of a few
+// factors) a share of some 60 % of that diagonal; this one nearly all of it.
+// Columns of a block whose share is so found (each step costs k^3).
+constexpr int kLargestBarrierShare = 200;
+
+void most_share(const std::vector<double>& a, int k, std::vector<double>& share) {
+    if (k > kLargestBarrierShare) return;
+    std::vector<int> free;
+    for (int i = 0; i < k; ++i)
+        if (share[i] > 0.0) free.push_back(i);
+    const int m = static_cast<int>(free.size());
+    if (m == 0) return;
+    std::vector<double> d(k, 0.0);
+    double total = 0.0;
+    for (int i : free) d[i] = 0.5 * share[i], total += d[i];
+    std::vector<double> w(static_cast<size_t>(k) * k), h(static_cast<size_t>(m) * m), g(m), step(m);
+    // The inverse of A - diag(d), false when it is not definite.
+    auto inverse = [&](const std::vector<double>& at, double& logdet) {
+        w = a;
+        for (int i = 0; i < k; ++i) w[i * k + i] -= at[i];
+        if (LAPACKE_dpotrf(LAPACK_ROW_MAJOR, 'L', k, w.data(), k) != 0) return false;
+        logdet = 0.0;
+        for (int i = 0; i < k; ++i) logdet += 2.0 * std::log(w[i * k + i]);
+        if (LAPACKE_dpotri(LAPACK_ROW_MAJOR, 'L', k, w.data(), k) != 0) return false;
+        for (int i = 0; i < k; ++i)
+            for (int j = i + 1; j < k; ++j) w[i * k + j] = w[j * k + i];
+        return std::isfinite(logdet);
+    };
+    auto value = [&](const std::vector<double>& at, double mu, double logdet) {
+        double v = mu * logdet;
+        for (int i : free) v += at[i] + mu * std::log(at[i]);
+        return v;
+    };
+    double logdet = 0.0;
+    if (!inverse(d, logdet)) return;
+    double mu = total / (2.0 * m);
+    if (!(mu > 0.0)) return;
+    for (int phase = 0; phase < 40 && mu * (k + m) > 1e-9 * total; ++phase, mu *= 0.1) {
+        for (int iteration = 0; iteration < 60; ++iteration) {
+            // gradient 1 - mu W_ii + mu / d_i, Hessian -mu (W o W + diag(1 / d^2))
+            for (int p = 0; p < m; ++p) {
+                const int i = free[p];
+                g[p] = 1.0 - mu * w[i * k + i] + mu / d[i];
+                for (int q = 0; q < m; ++q) h[p * m + q] = mu * w[i * k + free[q]] * w[i * k + free[q]];
+                h[p * m + p] += mu / (d[i] * d[i]);
+            }
+            step = g;
+            if (LAPACKE_dposv(LAPACK_ROW_MAJOR, 'L', m, 1, h.data(), m, step.data(), 1) != 0) return;
+            double decrement = 0.0;
+            for (int p = 0; p < m; ++p) decrement += g[p] * step[p];
+            if (!(decrement >= 0.0) || !std::isfinite(decrement)) return;
+            if (decrement < 1e-10 * (1.0 + std::fabs(total))) break;
+            const double before = value(d, mu, logdet);
+            double t = 1.0, after_logdet = 0.0;
+            std::vector<double> next(d);
+            bool moved = false;
+            for (int tries = 0; tries < 40 && !moved; ++tries, t *= 0.5) {
+                bool positive = true;
+                for (int p = 0; p < m && positive; ++p) {
+                    next[free[p]] = d[free[p]] + t * step[p];
+                    positive = next[free[p]] > 0.0;
+                }
+                moved = positive && inverse(next, after_logdet) && value(next, mu, after_logdet) >= before;
+            }
+            if (!moved) {
+                inverse(d, logdet);
+                break;
+            }
+            d = std::move(next);
+            logdet = after_logdet;
+        }
+        total = 0.0;
+        for (int i : free) total += d[i];
+    }
+    if (!keep_margin(a, k, d)) return;
     double before = 0.0, after = 0.0;
     for (int i = 0; i < k; ++i) before += share[i], after += d[i];
     if (after > before) share = d;
@@ -246,6 +337,7 @@ std::vector<double> diagonal_share(const std::vector<double>& a, int k) {
         }
     }
     raise_share(a, k, share);
+    most_share(a, k, share);
     for (double& d : share) {
         d = d * (1.0 - 1e-9) - 1e-12 * largest;
         if (d <= 1e-9 * largest) d = 0.0;
