@@ -90,6 +90,7 @@ struct Objective {
     std::vector<std::vector<std::pair<int, double>>> forms;
     std::vector<bool> whole_forms;
     std::vector<bool> pair_forms;  // a diagonally dominant block's x_p -+ x_q
+    size_t first_direction = 0;    // forms from here on: the coupled terms' directions (split_directions)
     // Terms b (a'x - r)^2 of equality rows a'x = r, zero wherever the rows
     // hold: the objective is the rest less them (see split_objective).
     struct RowSquare {
@@ -417,6 +418,74 @@ bool dominant_pairs(const std::vector<double>& a, int k, Objective& f, const std
     return true;
 }
 
+// Directions that carry nearly all of a block's coupled terms: where the
+// rest R (the matrix less the diagonal share) has at most kMostDirections
+// eigenvalues above a hundredth of its largest, each such eigenvector v
+// becomes the form v'x of a square of its own (lambda (v'x)^2, tangents at
+// the nodes' continuous optima as the coupled terms have, dropped when
+// slack as theirs are), and what R keeps beside them stays coupled. A
+// covariance of a few factors beside its diagonal is then cut one factor
+// at a time: one tangent of the whole rest holds only at the point it is
+// taken at, the directions' tangents from many nodes combine.
+constexpr int kMostDirections = 16;
+
+void split_directions(Objective& f, int n) {
+    std::vector<int> parent(n);
+    for (int j = 0; j < n; ++j) parent[j] = j;
+    auto root = [&](int j) {
+        while (parent[j] != j) j = parent[j] = parent[parent[j]];
+        return j;
+    };
+    std::vector<bool> in_rest(n, false);
+    for (const auto& [i, j, c] : f.coupled) parent[root(i)] = root(j), in_rest[i] = in_rest[j] = true;
+    std::vector<std::vector<int>> blocks(n);
+    for (int j = 0; j < n; ++j)
+        if (in_rest[j]) blocks[root(j)].push_back(j);
+    std::vector<int> at(n, -1);
+    for (const std::vector<int>& block : blocks)
+        for (size_t p = 0; p < block.size(); ++p) at[block[p]] = static_cast<int>(p);
+    std::vector<bool> split(n, false);
+    std::vector<std::tuple<int, int, double>> coupled;
+    for (const std::vector<int>& block : blocks) {
+        const int k = static_cast<int>(block.size());
+        if (k < 3 || k > kLargestRaised) continue;
+        const int b = root(block.front());
+        std::vector<double> a(static_cast<size_t>(k) * k, 0.0);
+        for (const auto& [i, j, c] : f.coupled) {
+            if (root(i) != b) continue;
+            if (i == j) a[at[i] * k + at[i]] += c;
+            else a[at[i] * k + at[j]] += 0.5 * c, a[at[j] * k + at[i]] += 0.5 * c;
+        }
+        std::vector<double> vectors(a), values(k);
+        if (LAPACKE_dsyev(LAPACK_ROW_MAJOR, 'V', 'L', k, vectors.data(), k, values.data()) != 0) continue;
+        const double largest = values.back();
+        if (!(largest > 0.0) || !std::isfinite(largest)) continue;
+        int taken = 0;
+        while (taken < k && values[k - 1 - taken] >= 0.01 * largest) ++taken;
+        if (taken > kMostDirections) continue;
+        for (int t = k - taken; t < k; ++t) {
+            std::vector<std::pair<int, double>> form;
+            for (int p = 0; p < k; ++p)
+                if (vectors[p * k + t] != 0.0) form.push_back({block[p], vectors[p * k + t]});
+            for (int p = 0; p < k; ++p)
+                for (int q = 0; q < k; ++q) a[p * k + q] -= values[t] * vectors[p * k + t] * vectors[q * k + t];
+            f.squares.push_back({n + static_cast<int>(f.forms.size()), values[t]});
+            f.forms.push_back(std::move(form));
+            f.whole_forms.push_back(false);
+            f.pair_forms.push_back(false);
+        }
+        for (int j : block) split[j] = true;
+        for (int p = 0; p < k; ++p)
+            for (int q = p; q < k; ++q) {
+                const double v = p == q ? a[p * k + p] : a[p * k + q] + a[q * k + p];
+                if (v != 0.0) coupled.emplace_back(std::min(block[p], block[q]), std::max(block[p], block[q]), v);
+            }
+    }
+    for (const auto& term : f.coupled)
+        if (!split[std::get<0>(term)]) coupled.push_back(term);
+    f.coupled = std::move(coupled);
+}
+
 // The objective's quadratic part as squares and coupled terms. A column
 // whose square stands alone is a square; each block of columns linked by
 // products gives the diagonal share its rest allows (diagonal_share) to
@@ -569,6 +638,8 @@ Objective split_objective(const ModelStore& s) {
         }
         if (v != 0.0) f.coupled.emplace_back(pair.first, pair.second, v);
     }
+    f.first_direction = f.forms.size();
+    split_directions(f, n);
     return f;
 }
 
@@ -889,8 +960,14 @@ bool Search::add_violated_cuts(const double* x, const double* z, double objectiv
         // is cut already (adding it again only grew the linear program).
         const double f = std::floor(v), envelope = integer_[j] ? (2 * f + 1) * v - f * (f + 1) : v * v;
         if (have_z && a * (envelope - z[square_column_[k]]) <= tolerance) continue;
+        // (a direction of the coupled terms is cut where they are)
+        const bool direction = j >= s_.columns() && static_cast<size_t>(j - s_.columns()) >= f_.first_direction;
+        if (direction && !coupled) continue;
         if (integer_[j]) added = add_square_cut(static_cast<int>(k), j, f, true) || added;
-        else added = add_square_cut(static_cast<int>(k), j, v, false) || added;
+        else if (add_square_cut(static_cast<int>(k), j, v, false)) {
+            added = true;
+            if (direction) coupled_cuts_.push_back(lp_->getNumRows() - 1);
+        }
     }
     if (coupled && coupled_column_ >= 0) {
         const double r = f_.coupled_value(x);
