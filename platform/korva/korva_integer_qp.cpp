@@ -52,6 +52,7 @@
 #include "korva_nlp_reform.h"
 #include "korva_nonsmooth.h"
 #include "korva_point_check.h"
+#include "korva_threads.h"
 #include "korva_units.h"
 #include "scalar_opcodes.h"
 
@@ -1565,6 +1566,10 @@ std::optional<SearchAnswer> search_blocks(Model& m, const ModelStore& s,
 
 std::optional<int> solve_convex_integer_qp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     if (!is_convex_integer_qp(handle, s)) return std::nullopt;
+    // (the shares' and directions' dense algebra is small: OpenBLAS's
+    // threads, spinning for work on a busy machine, made an 82-column
+    // model's split take 20 s)
+    const DenseAlgebraOnOneThread one_thread;
     const auto start = Clock::now();
     Limits limits;
     const double seconds = time_limit_seconds(
