@@ -135,6 +135,17 @@ struct Objective {
     }
 };
 
+// Sets of columns joined pairwise (union-find).
+struct Unions {
+    std::vector<int> parent;
+    explicit Unions(int n) : parent(n) { std::iota(parent.begin(), parent.end(), 0); }
+    int root(int j) {
+        while (parent[j] != j) j = parent[j] = parent[parent[j]];
+        return j;
+    }
+    void join(int i, int j) { parent[root(i)] = root(j); }
+};
+
 // The model's kind: a quadratic objective, linear rows, integer columns,
 // convex; false otherwise.
 bool is_convex_integer_qp(pKSmodel handle, const ModelStore& s) {
@@ -431,14 +442,10 @@ bool dominant_pairs(const std::vector<double>& a, int k, Objective& f, const std
 constexpr int kMostDirections = 16;
 
 void split_directions(Objective& f, int n) {
-    std::vector<int> parent(n);
-    for (int j = 0; j < n; ++j) parent[j] = j;
-    auto root = [&](int j) {
-        while (parent[j] != j) j = parent[j] = parent[parent[j]];
-        return j;
-    };
+    Unions unions(n);
+    auto root = [&](int j) { return unions.root(j); };
     std::vector<bool> in_rest(n, false);
-    for (const auto& [i, j, c] : f.coupled) parent[root(i)] = root(j), in_rest[i] = in_rest[j] = true;
+    for (const auto& [i, j, c] : f.coupled) unions.join(i, j), in_rest[i] = in_rest[j] = true;
     std::vector<std::vector<int>> blocks(n);
     for (int j = 0; j < n; ++j)
         if (in_rest[j]) blocks[root(j)].push_back(j);
@@ -510,17 +517,13 @@ Objective split_objective(const ModelStore& s) {
     f.linear.assign(n, 0.0);
     for (const auto& [j, c] : parts.linear) f.linear[j] += s.sense * c;
     // Blocks of coupled columns (union-find over the products).
-    std::vector<int> parent(n);
-    for (int j = 0; j < n; ++j) parent[j] = j;
-    auto root = [&](int j) {
-        while (parent[j] != j) j = parent[j] = parent[parent[j]];
-        return j;
-    };
+    Unions unions(n);
+    auto root = [&](int j) { return unions.root(j); };
     std::vector<bool> coupled(n, false);
     for (const auto& [pair, c] : parts.quadratic)
         if (pair.first != pair.second && c != 0.0) {
             coupled[pair.first] = coupled[pair.second] = true;
-            parent[root(pair.first)] = root(pair.second);
+            unions.join(pair.first, pair.second);
         }
     std::vector<double> diagonal(n, 0.0);
     for (const auto& [pair, c] : parts.quadratic)
@@ -1414,21 +1417,17 @@ int record_answer(Model& m, pKSmodel handle, ModelStore& s, const SearchAnswer& 
 // the order of their first columns; one block when the model does not split.
 std::vector<std::vector<int>> independent_blocks(const ModelStore& s) {
     const int n = s.columns();
-    std::vector<int> parent(n);
-    for (int j = 0; j < n; ++j) parent[j] = j;
-    auto root = [&](int j) {
-        while (parent[j] != j) j = parent[j] = parent[parent[j]];
-        return j;
-    };
+    Unions unions(n);
+    auto root = [&](int j) { return unions.root(j); };
     std::vector<int> first_in_row(s.rows(), -1);
     for (int j = 0; j < n; ++j)
         for (int k = s.column_starts[j]; k < s.column_starts[j + 1]; ++k) {
             int& first = first_in_row[s.row_indices[k]];
             if (first < 0) first = j;
-            else parent[root(j)] = root(first);
+            else unions.join(j, first);
         }
     for (const auto& [pair, c] : s.instructions->parts(-1).quadratic)
-        if (c != 0.0) parent[root(pair.first)] = root(pair.second);
+        if (c != 0.0) unions.join(pair.first, pair.second);
     std::vector<int> block_of(n, -1);
     std::vector<std::vector<int>> blocks;
     for (int j = 0; j < n; ++j) {
