@@ -91,6 +91,7 @@ struct Objective {
     std::vector<std::vector<std::pair<int, double>>> forms;
     std::vector<bool> whole_forms;
     std::vector<bool> pair_forms;  // a diagonally dominant block's x_p -+ x_q
+    size_t first_direction = 0;    // forms from here on: the coupled terms' directions (split_directions)
     // Terms b (a'x - r)^2 of equality rows a'x = r, zero wherever the rows
     // hold: the objective is the rest less them (see split_objective).
     struct RowSquare {
@@ -134,6 +135,17 @@ struct Objective {
     }
 };
 
+// Sets of columns joined pairwise (union-find).
+struct Unions {
+    std::vector<int> parent;
+    explicit Unions(int n) : parent(n) { std::iota(parent.begin(), parent.end(), 0); }
+    int root(int j) {
+        while (parent[j] != j) j = parent[j] = parent[parent[j]];
+        return j;
+    }
+    void join(int i, int j) { parent[root(i)] = root(j); }
+};
+
 // The model's kind: a quadratic objective, linear rows, integer columns,
 // convex; false otherwise.
 bool is_convex_integer_qp(pKSmodel handle, const ModelStore& s) {
@@ -153,6 +165,24 @@ bool is_convex_integer_qp(pKSmodel handle, const ModelStore& s) {
         for (double v : {s.column_lower[j], s.column_upper[j]})
             if (!is_infinite(v) && std::fabs(v) >= kLargestIntegerBound) return false;
     return KScheckConvexity(handle) == KSERR_NONE;
+}
+
+// The rest A - diag(d) semidefinite in rounded arithmetic: near singular,
+// every share is lowered by what brings the least eigenvalue to a margin
+// (lowering a share only raises the rest's). False when the eigenvalues
+// are not found.
+bool keep_margin(const std::vector<double>& a, int k, std::vector<double>& d) {
+    std::vector<double> rest(a);
+    for (int i = 0; i < k; ++i) rest[i * k + i] -= d[i];
+    std::vector<double> eigenvalues(k);
+    if (LAPACKE_dsyev(LAPACK_ROW_MAJOR, 'N', 'L', k, rest.data(), k, eigenvalues.data()) != 0) return false;
+    if (!std::isfinite(eigenvalues.front())) return false;
+    double largest = 0.0;
+    for (double v : a) largest = std::max(largest, std::fabs(v));
+    const double margin = 2e-9 * largest;
+    if (eigenvalues.front() < margin)
+        for (double& v : d) v = std::max(0.0, v - (margin - eigenvalues.front()));
+    return true;
 }
 
 // Raises each column's share in turn as far as the rest allows, short of
@@ -194,19 +224,92 @@ void raise_share(const std::vector<double>& a, int k, std::vector<double>& share
                 for (int q = 0; q < k; ++q) inverse[p * k + q] += factor * column[p] * column[q];
         }
     }
-    // The rest semidefinite with the raised share, in rounded arithmetic.
-    std::vector<double> rest(a);
-    for (int i = 0; i < k; ++i) rest[i * k + i] -= d[i];
-    std::vector<double> eigenvalues(k);
-    if (LAPACKE_dsyev(LAPACK_ROW_MAJOR, 'N', 'L', k, rest.data(), k, eigenvalues.data()) != 0) return;
-    double largest = 0.0;
-    for (double v : a) largest = std::max(largest, std::fabs(v));
-    // Near singular after the passes: every share lowered by what brings the
-    // least eigenvalue to a margin (lowering a share only raises the rest's).
-    if (!std::isfinite(eigenvalues.front())) return;
-    const double margin = 2e-9 * largest;
-    if (eigenvalues.front() < margin)
-        for (double& v : d) v = std::max(0.0, v - (margin - eigenvalues.front()));
+    if (!keep_margin(a, k, d)) return;
+    double before = 0.0, after = 0.0;
+    for (int i = 0; i < k; ++i) before += share[i], after += d[i];
+    if (after > before) share = d;
+}
+
+// The share as large in sum as the rest allows: max sum d subject to
+// A - diag(d) semidefinite and d >= 0, by a barrier method (Newton steps on
+// sum d + mu log det(A - diag d) + mu sum log d, mu falling tenfold a
+// phase) from half the share given, over the columns whose share is
+// positive (the others keep none). The greedy raise column by column
+// leaves a low-rank matrix beside its diagonal (a covariance of a few
+// factors) a share of some 60 % of that diagonal; this one nearly all of it.
+// Columns of a block whose share is so found (each step costs k^3).
+constexpr int kLargestBarrierShare = 200;
+
+void most_share(const std::vector<double>& a, int k, std::vector<double>& share) {
+    if (k > kLargestBarrierShare) return;
+    std::vector<int> free;
+    for (int i = 0; i < k; ++i)
+        if (share[i] > 0.0) free.push_back(i);
+    const int m = static_cast<int>(free.size());
+    if (m == 0) return;
+    std::vector<double> d(k, 0.0);
+    double total = 0.0;
+    for (int i : free) d[i] = 0.5 * share[i], total += d[i];
+    std::vector<double> w(static_cast<size_t>(k) * k), h(static_cast<size_t>(m) * m), g(m), step(m);
+    // The inverse of A - diag(d), false when it is not definite.
+    auto inverse = [&](const std::vector<double>& at, double& logdet) {
+        w = a;
+        for (int i = 0; i < k; ++i) w[i * k + i] -= at[i];
+        if (LAPACKE_dpotrf(LAPACK_ROW_MAJOR, 'L', k, w.data(), k) != 0) return false;
+        logdet = 0.0;
+        for (int i = 0; i < k; ++i) logdet += 2.0 * std::log(w[i * k + i]);
+        if (LAPACKE_dpotri(LAPACK_ROW_MAJOR, 'L', k, w.data(), k) != 0) return false;
+        for (int i = 0; i < k; ++i)
+            for (int j = i + 1; j < k; ++j) w[i * k + j] = w[j * k + i];
+        return std::isfinite(logdet);
+    };
+    auto value = [&](const std::vector<double>& at, double mu, double logdet) {
+        double v = mu * logdet;
+        for (int i : free) v += at[i] + mu * std::log(at[i]);
+        return v;
+    };
+    double logdet = 0.0;
+    if (!inverse(d, logdet)) return;
+    double mu = total / (2.0 * m);
+    if (!(mu > 0.0)) return;
+    for (int phase = 0; phase < 40 && mu * (k + m) > 1e-9 * total; ++phase, mu *= 0.1) {
+        for (int iteration = 0; iteration < 60; ++iteration) {
+            // gradient 1 - mu W_ii + mu / d_i, Hessian -mu (W o W + diag(1 / d^2))
+            for (int p = 0; p < m; ++p) {
+                const int i = free[p];
+                g[p] = 1.0 - mu * w[i * k + i] + mu / d[i];
+                for (int q = 0; q < m; ++q) h[p * m + q] = mu * w[i * k + free[q]] * w[i * k + free[q]];
+                h[p * m + p] += mu / (d[i] * d[i]);
+            }
+            step = g;
+            if (LAPACKE_dposv(LAPACK_ROW_MAJOR, 'L', m, 1, h.data(), m, step.data(), 1) != 0) return;
+            double decrement = 0.0;
+            for (int p = 0; p < m; ++p) decrement += g[p] * step[p];
+            if (!(decrement >= 0.0) || !std::isfinite(decrement)) return;
+            if (decrement < 1e-10 * (1.0 + std::fabs(total))) break;
+            const double before = value(d, mu, logdet);
+            double t = 1.0, after_logdet = 0.0;
+            std::vector<double> next(d);
+            bool moved = false;
+            for (int tries = 0; tries < 40 && !moved; ++tries, t *= 0.5) {
+                bool positive = true;
+                for (int p = 0; p < m && positive; ++p) {
+                    next[free[p]] = d[free[p]] + t * step[p];
+                    positive = next[free[p]] > 0.0;
+                }
+                moved = positive && inverse(next, after_logdet) && value(next, mu, after_logdet) >= before;
+            }
+            if (!moved) {
+                inverse(d, logdet);
+                break;
+            }
+            d = std::move(next);
+            logdet = after_logdet;
+        }
+        total = 0.0;
+        for (int i : free) total += d[i];
+    }
+    if (!keep_margin(a, k, d)) return;
     double before = 0.0, after = 0.0;
     for (int i = 0; i < k; ++i) before += share[i], after += d[i];
     if (after > before) share = d;
@@ -247,6 +350,7 @@ std::vector<double> diagonal_share(const std::vector<double>& a, int k) {
         }
     }
     raise_share(a, k, share);
+    most_share(a, k, share);
     for (double& d : share) {
         d = d * (1.0 - 1e-9) - 1e-12 * largest;
         if (d <= 1e-9 * largest) d = 0.0;
@@ -326,6 +430,70 @@ bool dominant_pairs(const std::vector<double>& a, int k, Objective& f, const std
     return true;
 }
 
+// Directions that carry nearly all of a block's coupled terms: where the
+// rest R (the matrix less the diagonal share) has at most kMostDirections
+// eigenvalues above a hundredth of its largest, each such eigenvector v
+// becomes the form v'x of a square of its own (lambda (v'x)^2, tangents at
+// the nodes' continuous optima as the coupled terms have, dropped when
+// slack as theirs are), and what R keeps beside them stays coupled. A
+// covariance of a few factors beside its diagonal is then cut one factor
+// at a time: one tangent of the whole rest holds only at the point it is
+// taken at, the directions' tangents from many nodes combine.
+constexpr int kMostDirections = 16;
+
+void split_directions(Objective& f, int n) {
+    Unions unions(n);
+    auto root = [&](int j) { return unions.root(j); };
+    std::vector<bool> in_rest(n, false);
+    for (const auto& [i, j, c] : f.coupled) unions.join(i, j), in_rest[i] = in_rest[j] = true;
+    std::vector<std::vector<int>> blocks(n);
+    for (int j = 0; j < n; ++j)
+        if (in_rest[j]) blocks[root(j)].push_back(j);
+    std::vector<int> at(n, -1);
+    for (const std::vector<int>& block : blocks)
+        for (size_t p = 0; p < block.size(); ++p) at[block[p]] = static_cast<int>(p);
+    std::vector<bool> split(n, false);
+    std::vector<std::tuple<int, int, double>> coupled;
+    for (const std::vector<int>& block : blocks) {
+        const int k = static_cast<int>(block.size());
+        if (k < 3 || k > kLargestRaised) continue;
+        const int b = root(block.front());
+        std::vector<double> a(static_cast<size_t>(k) * k, 0.0);
+        for (const auto& [i, j, c] : f.coupled) {
+            if (root(i) != b) continue;
+            if (i == j) a[at[i] * k + at[i]] += c;
+            else a[at[i] * k + at[j]] += 0.5 * c, a[at[j] * k + at[i]] += 0.5 * c;
+        }
+        std::vector<double> vectors(a), values(k);
+        if (LAPACKE_dsyev(LAPACK_ROW_MAJOR, 'V', 'L', k, vectors.data(), k, values.data()) != 0) continue;
+        const double largest = values.back();
+        if (!(largest > 0.0) || !std::isfinite(largest)) continue;
+        int taken = 0;
+        while (taken < k && values[k - 1 - taken] >= 0.01 * largest) ++taken;
+        if (taken > kMostDirections) continue;
+        for (int t = k - taken; t < k; ++t) {
+            std::vector<std::pair<int, double>> form;
+            for (int p = 0; p < k; ++p)
+                if (vectors[p * k + t] != 0.0) form.push_back({block[p], vectors[p * k + t]});
+            for (int p = 0; p < k; ++p)
+                for (int q = 0; q < k; ++q) a[p * k + q] -= values[t] * vectors[p * k + t] * vectors[q * k + t];
+            f.squares.push_back({n + static_cast<int>(f.forms.size()), values[t]});
+            f.forms.push_back(std::move(form));
+            f.whole_forms.push_back(false);
+            f.pair_forms.push_back(false);
+        }
+        for (int j : block) split[j] = true;
+        for (int p = 0; p < k; ++p)
+            for (int q = p; q < k; ++q) {
+                const double v = p == q ? a[p * k + p] : a[p * k + q] + a[q * k + p];
+                if (v != 0.0) coupled.emplace_back(std::min(block[p], block[q]), std::max(block[p], block[q]), v);
+            }
+    }
+    for (const auto& term : f.coupled)
+        if (!split[std::get<0>(term)]) coupled.push_back(term);
+    f.coupled = std::move(coupled);
+}
+
 // The objective's quadratic part as squares and coupled terms. A column
 // whose square stands alone is a square; each block of columns linked by
 // products gives the diagonal share its rest allows (diagonal_share) to
@@ -349,17 +517,13 @@ Objective split_objective(const ModelStore& s) {
     f.linear.assign(n, 0.0);
     for (const auto& [j, c] : parts.linear) f.linear[j] += s.sense * c;
     // Blocks of coupled columns (union-find over the products).
-    std::vector<int> parent(n);
-    for (int j = 0; j < n; ++j) parent[j] = j;
-    auto root = [&](int j) {
-        while (parent[j] != j) j = parent[j] = parent[parent[j]];
-        return j;
-    };
+    Unions unions(n);
+    auto root = [&](int j) { return unions.root(j); };
     std::vector<bool> coupled(n, false);
     for (const auto& [pair, c] : parts.quadratic)
         if (pair.first != pair.second && c != 0.0) {
             coupled[pair.first] = coupled[pair.second] = true;
-            parent[root(pair.first)] = root(pair.second);
+            unions.join(pair.first, pair.second);
         }
     std::vector<double> diagonal(n, 0.0);
     for (const auto& [pair, c] : parts.quadratic)
@@ -478,6 +642,8 @@ Objective split_objective(const ModelStore& s) {
         }
         if (v != 0.0) f.coupled.emplace_back(pair.first, pair.second, v);
     }
+    f.first_direction = f.forms.size();
+    split_directions(f, n);
     return f;
 }
 
@@ -800,8 +966,14 @@ bool Search::add_violated_cuts(const double* x, const double* z, double objectiv
         // is cut already (adding it again only grew the linear program).
         const double f = std::floor(v), envelope = integer_[j] ? (2 * f + 1) * v - f * (f + 1) : v * v;
         if (have_z && a * (envelope - z[square_column_[k]]) <= tolerance) continue;
+        // (a direction of the coupled terms is cut where they are)
+        const bool direction = j >= s_.columns() && static_cast<size_t>(j - s_.columns()) >= f_.first_direction;
+        if (direction && !coupled) continue;
         if (integer_[j]) added = add_square_cut(static_cast<int>(k), j, f, true) || added;
-        else added = add_square_cut(static_cast<int>(k), j, v, false) || added;
+        else if (add_square_cut(static_cast<int>(k), j, v, false)) {
+            added = true;
+            if (direction) coupled_cuts_.push_back(lp_->getNumRows() - 1);
+        }
     }
     if (coupled && coupled_column_ >= 0) {
         const double r = f_.coupled_value(x);
@@ -1247,21 +1419,17 @@ int record_answer(Model& m, pKSmodel handle, ModelStore& s, const SearchAnswer& 
 // the order of their first columns; one block when the model does not split.
 std::vector<std::vector<int>> independent_blocks(const ModelStore& s) {
     const int n = s.columns();
-    std::vector<int> parent(n);
-    for (int j = 0; j < n; ++j) parent[j] = j;
-    auto root = [&](int j) {
-        while (parent[j] != j) j = parent[j] = parent[parent[j]];
-        return j;
-    };
+    Unions unions(n);
+    auto root = [&](int j) { return unions.root(j); };
     std::vector<int> first_in_row(s.rows(), -1);
     for (int j = 0; j < n; ++j)
         for (int k = s.column_starts[j]; k < s.column_starts[j + 1]; ++k) {
             int& first = first_in_row[s.row_indices[k]];
             if (first < 0) first = j;
-            else parent[root(j)] = root(first);
+            else unions.join(j, first);
         }
     for (const auto& [pair, c] : s.instructions->parts(-1).quadratic)
-        if (c != 0.0) parent[root(pair.first)] = root(pair.second);
+        if (c != 0.0) unions.join(pair.first, pair.second);
     std::vector<int> block_of(n, -1);
     std::vector<std::vector<int>> blocks;
     for (int j = 0; j < n; ++j) {
@@ -1399,7 +1567,11 @@ std::optional<SearchAnswer> search_blocks(Model& m, const ModelStore& s,
 
 std::optional<int> solve_convex_integer_qp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     if (!is_convex_integer_qp(handle, s)) return std::nullopt;
-    const DenseAlgebraOnOneThread one_thread;  // steps and bounds alike on any number of cores
+    // Dense algebra on one thread: the same steps and bounds on any number
+    // of cores, and the shares' and directions' small solves do not wait on
+    // OpenBLAS's threads spinning for work (an 82-column model's split took
+    // 20 s on a busy machine).
+    const DenseAlgebraOnOneThread one_thread;
     const auto start = Clock::now();
     Limits limits;
     const double seconds = time_limit_seconds(
