@@ -974,6 +974,45 @@ std::optional<SuspectSwitch> suspect_switch(const ModelStore& s) {
     return suspect;
 }
 
+// A semicontinuous column without an upper bound is searched through a
+// set of two members (it and a 0-1 helper), and the search has been seen
+// to call a point with such a column on optimal where the column off gives
+// a better one (x1 - 1e10 w <= 0, w 0 or from 3: w = 3 kept at 258.5 where
+// w = 0 gives 0.5). An optimum with such a column on stands only if the
+// relaxation with that column at 0 (every other condition relaxed) is no
+// better; else that column is the switch to search on both sides.
+std::optional<SuspectSwitch> open_switch_not_proven(const ModelStore& s) {
+    const Solution& sol = s.solution;
+    const int n = s.columns();
+    if (!sol.has_incumbent || sol.mip_status != KS_STATUS_OPTIMAL || static_cast<int>(sol.mip_primal.size()) != n ||
+        s.has_file_quadratic_or_cones())
+        return std::nullopt;
+    for (size_t e = 0; e < s.semicontinuous.size(); ++e) {
+        const auto& on = s.semicontinuous[e];
+        if (!is_infinite(on.upper) || !(on.lower > 0.0) || sol.mip_primal[on.column] < on.lower) continue;
+        auto clp = make_clp(s);
+        for (const auto& sc : s.semicontinuous) {
+            const int j = sc.column;
+            clp->setColumnLower(j, std::min({0.0, sc.lower, clp->columnLower()[j]}));
+            if (!is_infinite(sc.upper)) clp->setColumnUpper(j, std::max({0.0, sc.upper, clp->columnUpper()[j]}));
+            else clp->setColumnUpper(j, COIN_DBL_MAX);
+        }
+        clp->setColumnLower(on.column, 0.0), clp->setColumnUpper(on.column, 0.0);
+        initial_solve(*clp);
+        confirm_clp_verdict(*clp, false);
+        if (clp->status() != 0) continue;
+        double off = 0.0, size = 0.0;
+        for (int j = 0; j < n; ++j) {
+            off += s.objective[j] * clp->primalColumnSolution()[j];
+            size += std::fabs(s.objective[j] * sol.mip_primal[j]);
+        }
+        const double found = sol.mip_objective - s.objective_constant;
+        if (s.sense * (off - found) < -1e-7 * std::max(size, std::fabs(found)))
+            return SuspectSwitch{on.column, 0.0, static_cast<int>(e)};
+    }
+    return std::nullopt;
+}
+
 // How deep the branches on suspect switches go (each level two searches).
 constexpr int kSuspectSwitchDepth = 6;
 
@@ -1011,14 +1050,15 @@ static int solve_mip_checked(Model* m, pKSmodel model, ModelStore& s, int* statu
 static int solve_mip_searched(Model* m, pKSmodel model, ModelStore& s, int* status, int depth) {
     int rc = solve_mip_loaded(m, model, s, status);
     Solution& sol = s.solution;
-    // Only where large coefficients on switches made the search tighten its
-    // integrality tolerance can the linear solver hide a switch's row.
     if (rc != KSERR_NONE || depth >= kSuspectSwitchDepth || is_nonlinear_model(s) ||
-        !(sol.tightened_integer_tolerance > 0.0) ||
         (sol.mip_status != KS_STATUS_OPTIMAL && sol.mip_status != KS_STATUS_FEASIBLE &&
          sol.mip_status != KS_STATUS_INFEASIBLE))
         return rc;
-    const std::optional<SuspectSwitch> suspect = suspect_switch(s);
+    // Only where large coefficients on switches made the search tighten its
+    // integrality tolerance can the linear solver hide a switch's row.
+    std::optional<SuspectSwitch> suspect;
+    if (sol.tightened_integer_tolerance > 0.0) suspect = suspect_switch(s);
+    if (!suspect) suspect = open_switch_not_proven(s);
     if (!suspect) return rc;
     Solution best = sol;  // the first search's point, where it meets the model
     if (best.has_incumbent && point_breaks_own_scale(s, best.mip_primal)) best.has_incumbent = false;
