@@ -425,10 +425,18 @@ Units choose(int rows, int columns, const ColumnEntries& entries, const double* 
         if (!choice.objective_by_terms || size.empty() || !std::isfinite(size[j])) return 1.0;
         return std::min(1.0, std::exp2(size[j]) / u.column[j]);
     };
+    // A column whose size nothing tells (no bound above, a row with no
+    // right-hand side) sets the objective's unit only where every column
+    // is such: taken at 1, its cost of 6e8 made the others' terms of 6
+    // 1e-8 of the unit, below the search's tolerances (an integer model
+    // with columns of 1e-8 ended "optimal" at 82 where 89 is).
+    auto size_told = [&](int j) { return !choice.objective_by_terms || size.empty() || std::isfinite(size[j]); };
+    const bool any_size_told = choice.objective_by_terms && !size.empty() &&
+                               std::any_of(size.begin(), size.end(), [](double e) { return std::isfinite(e); });
     if (choice.objective) {
         double largest = 0.0;
         for (int j = 0; j < columns; ++j)
-            if (std::isfinite(objective[j]) && sets_objective(j))
+            if (std::isfinite(objective[j]) && sets_objective(j) && (size_told(j) || !any_size_told))
                 largest = std::max(largest, std::fabs(objective[j]) * u.column[j] * size_below_one(j));
         if (choice.quadratic != nullptr) {
             const CoinPackedMatrix& q = *choice.quadratic;
