@@ -225,24 +225,42 @@ std::string product_name(const Model& m, const QTerm& q) {
 // terms or products, is then fixed, as the generator's structural analysis
 // solves it: -4 X1^2 = 0, or X1 = 3 then X1 + X2 = 5), with that column;
 // empty when none. Such a model is refused with message 270.
-std::pair<std::string, std::string> set_member_fixed(const Model& m) {
-  std::vector<bool> fixed(m.cols.size(), false);
+struct FixedMember {
+  std::string set, member;
+  // Fixed through linear equations alone: the structural analysis always
+  // fixes it. Through a product (X2 + 3*X2^2 = 0) it fixes the member only
+  // where its root search finds the one root, so the model may be solved.
+  bool certain = true;
+};
+
+FixedMember set_member_fixed(const Model& m) {
+  std::vector<bool> fixed(m.cols.size(), false), certain(m.cols.size(), true);
   for (bool more = true; more;) {
     more = false;
     for (size_t i = 0; i < m.rows.size(); ++i) {
       if (m.rows[i].rel != '=') continue;
       std::set<int> open;
+      bool sure = true;
       for (auto [j, a] : m.rows[i].terms)
-        if (a != 0 && !fixed[j]) open.insert(j);
+        if (a != 0) {
+          if (!fixed[j]) open.insert(j);
+          else sure = sure && certain[j];
+        }
       for (const QTerm& q : products_in_row(m, i))
         for (int j : {q.i, q.j})
-          if (q.coef != 0 && !fixed[j]) open.insert(j);
-      if (open.size() == 1) fixed[*open.begin()] = more = true;
+          if (q.coef != 0) {
+            sure = false;
+            if (!fixed[j]) open.insert(j);
+          }
+      if (open.size() == 1) {
+        fixed[*open.begin()] = more = true;
+        certain[*open.begin()] = sure;
+      }
     }
   }
   for (const SetDecl& d : m.sets)
     for (int j : d.members)
-      if (fixed[j]) return {d.label, m.cols[j].name};
+      if (fixed[j]) return {d.label, m.cols[j].name, certain[j]};
   return {};
 }
 
@@ -1223,11 +1241,11 @@ struct Checker {
                    (rep.status == "feasible" && local_search);
     if (!rep.seen) return fault("no output for the model (the run stopped before it)");
     // A set member that the equations fix is refused (message 270).
-    const auto [fixed_set, fixed_member] = set_member_fixed(m);
+    const FixedMember fixed = set_member_fixed(m);
     const bool refused = std::count(rep.errors.begin(), rep.errors.end(), 270) > 0;
-    if (!fixed_set.empty()) {
+    if (!fixed.set.empty() && (fixed.certain || refused)) {
       if (!refused || !rep.status.empty())
-        fault("set " + fixed_set + " holds " + fixed_member + ", which its equations fix: message 270 expected");
+        fault("set " + fixed.set + " holds " + fixed.member + ", which its equations fix: message 270 expected");
       return;
     }
     // The local search may end a nonconvex model as locally infeasible (201
@@ -2322,11 +2340,13 @@ std::vector<std::string> check_units(const Model& m, const UnitFactors& f, const
     fault("at its own units objective " + fmt_num(*base.objective) + ", the optimum is " +
           fmt_num(*m.expected_objective));
   // A set member that the equations fix is refused (message 270) in both units.
-  if (const auto [set, member] = set_member_fixed(m); !set.empty()) {
+  const FixedMember fixed = set_member_fixed(m);
+  const auto refused = [](const Report& r) { return std::count(r.errors.begin(), r.errors.end(), 270) > 0; };
+  if (!fixed.set.empty() && (fixed.certain || refused(base) || refused(other))) {
     for (const Report* r : {&base, &other})
-      if (std::count(r->errors.begin(), r->errors.end(), 270) == 0 || !r->status.empty())
-        fault(std::string(r == &base ? "at its own units" : "in other units") + " set " + set + " holds " + member +
-              ", which its equations fix: message 270 expected");
+      if (!refused(*r) || !r->status.empty())
+        fault(std::string(r == &base ? "at its own units" : "in other units") + " set " + fixed.set + " holds " +
+              fixed.member + ", which its equations fix: message 270 expected");
     return faults;
   }
   if (other.status != base.status)
