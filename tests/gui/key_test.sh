@@ -18,7 +18,7 @@ key_test_prepare() {
 }
 key_test_session() {
   chmod +x session.sh
-  bounded $((200 * ${PRAXO_TEST_SLOWDOWN:-1})) xvfb-run -a -s "-screen 0 1024x768x24" ./session.sh "$1"
+  bounded $((200 * ${PRAXO_TEST_SLOWDOWN:-1})) "$(dirname "${BASH_SOURCE[0]}")/xvfb_run.sh" -s "-screen 0 1024x768x24" ./session.sh "$1"
   status=$?
 }
 key_test_report() {

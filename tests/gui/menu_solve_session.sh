@@ -55,7 +55,7 @@ wait $pid 2> /dev/null
 exit 0
 INNER
   chmod +x session.sh
-  bounded $((100 * ${PRAXO_TEST_SLOWDOWN:-1})) xvfb-run -a -s "-screen 0 1024x768x24" ./session.sh "$prog" "$model" $((wait * 5 * ${PRAXO_TEST_SLOWDOWN:-1})) \
+  bounded $((100 * ${PRAXO_TEST_SLOWDOWN:-1})) "$(dirname "${BASH_SOURCE[0]}")/xvfb_run.sh" -s "-screen 0 1024x768x24" ./session.sh "$prog" "$model" $((wait * 5 * ${PRAXO_TEST_SLOWDOWN:-1})) \
     "$shooter" "$shoot_status"
 }
 

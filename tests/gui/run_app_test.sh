@@ -29,7 +29,7 @@ wait $pid 2> /dev/null
 exit 0
 INNER
 chmod +x session.sh
-run() { bounded $((90 * ${PRAXO_TEST_SLOWDOWN:-1})) xvfb-run -a -s "-screen 0 1024x768x24" ./session.sh "$prog" "$@"; }
+run() { bounded $((90 * ${PRAXO_TEST_SLOWDOWN:-1})) "$(dirname "${BASH_SOURCE[0]}")/xvfb_run.sh" -s "-screen 0 1024x768x24" ./session.sh "$prog" "$@"; }
 run app_check.txt
 run take_check.txt -T
 run open_check.txt -O "$long"

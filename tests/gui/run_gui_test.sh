@@ -38,7 +38,7 @@ wait $pid 2> /dev/null
 exit 0
 INNER
 chmod +x session.sh
-bounded $((90 * ${PRAXO_TEST_SLOWDOWN:-1})) xvfb-run -a -s "-screen 0 1024x768x24" ./session.sh "$prog" "$shooter"
+bounded $((90 * ${PRAXO_TEST_SLOWDOWN:-1})) "$(dirname "${BASH_SOURCE[0]}")/xvfb_run.sh" -s "-screen 0 1024x768x24" ./session.sh "$prog" "$shooter"
 status=0
 if [ ! -s command_window.txt ]; then
   echo "FAIL: the typed command produced no Command Window output"; cat app.log; status=1

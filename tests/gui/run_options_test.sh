@@ -44,7 +44,7 @@ wait $pid 2> /dev/null
 exit 0
 INNER
   chmod +x "$dir/session.sh"
-  (cd "$dir" && bounded $((100 * ${PRAXO_TEST_SLOWDOWN:-1})) xvfb-run -a -s "-screen 0 1024x768x24" ./session.sh "$out/app/bin/praxo-gui" "$@")
+  (cd "$dir" && bounded $((100 * ${PRAXO_TEST_SLOWDOWN:-1})) "$(dirname "${BASH_SOURCE[0]}")/xvfb_run.sh" -s "-screen 0 1024x768x24" ./session.sh "$out/app/bin/praxo-gui" "$@")
 }
 
 run_check "$out/work" -u PRAXO_19_HOME PRAXO_19_CNF_FILE="$out/work/PRAXO.CNF"

@@ -25,7 +25,7 @@ cd "$out/work" || exit 1
 printf 'TIME\n' > AUTOPX.DAT
 printf 'COM\nQUIT\n' > x.pxs
 status=0
-run() { bounded $((60 * ${PRAXO_TEST_SLOWDOWN:-1})) xvfb-run -a -s "-screen 0 1024x768x24" env PRAXO_GUI_NO_DIALOGS=1 "$@"; }
+run() { bounded $((60 * ${PRAXO_TEST_SLOWDOWN:-1})) "$(dirname "${BASH_SOURCE[0]}")/xvfb_run.sh" -s "-screen 0 1024x768x24" env PRAXO_GUI_NO_DIALOGS=1 "$@"; }
 
 run "$out/app/bin/praxo-gui" -L "$out/work/out.log" -T "$out/work/x.pxs" > app.log 2>&1
 rc=$?
