@@ -500,6 +500,13 @@ bool point_breaks_own_scale(const ModelStore& s, const std::vector<double>& x) {
     return false;
 }
 
+// The objective of a linear model at x: its constant and costs.
+double linear_objective(const ModelStore& s, const std::vector<double>& x) {
+    double objective = s.objective_constant;
+    for (int j = 0; j < s.columns(); ++j) objective += s.objective[j] * x[j];
+    return objective;
+}
+
 // The continuous columns of a point that breaks the model at its own scale
 // by no more than the search's tolerances (a semicontinuous column 1.7e-9
 // short of its range's start, handing that slack to a column that its
@@ -584,8 +591,7 @@ static int solve_mip_loaded(Model* m, pKSmodel model, ModelStore& s, int* status
         const bool proven = sol.mip_bound == sol.mip_objective;
         const double settled = settle_columns_in_no_row(s, sol.mip_primal);
         if (!units.identity() || settled != 0.0) {
-            double objective = s.objective_constant;
-            for (int j = 0; j < s.columns(); ++j) objective += s.objective[j] * sol.mip_primal[j];
+            const double objective = linear_objective(s, sol.mip_primal);
             // The search's bound missed what the settled columns add, as its
             // objective did.
             if (!proven && std::isfinite(sol.mip_bound)) sol.mip_bound += objective - sol.mip_objective;
@@ -722,8 +728,7 @@ static int search_in_units(Model* m, pKSmodel model, ModelStore& s, int* status,
             for (double bound : {s.column_lower[j], s.column_upper[j]})
                 if (!is_infinite(bound) && std::fabs(x - bound) <= 1e-9 * std::max(1.0, std::fabs(bound))) x = bound;
         }
-        double objective = s.objective_constant;
-        for (int j = 0; j < n; ++j) objective += s.objective[j] * sol.mip_primal[j];
+        const double objective = linear_objective(s, sol.mip_primal);
         sol.mip_objective = objective;
         max_violation(s, sol.mip_primal, sol.mip_activity, true);
     };
@@ -859,8 +864,7 @@ static void solve_with_switches_scaled(Model* m, pKSmodel model, ModelStore& s) 
     std::vector<double> activity;
     max_violation(s, x, activity, true);
     Solution& sol = s.solution;
-    double objective = s.objective_constant;
-    for (int j = 0; j < s.columns(); ++j) objective += s.objective[j] * x[j];
+    const double objective = linear_objective(s, x);
     if (s.sense * (objective - sol.mip_objective) > 1e-6 * std::max(1.0, std::fabs(objective))) return;
     sol.mip_primal = std::move(x);
     sol.mip_activity = std::move(activity);
@@ -1035,9 +1039,7 @@ static int solve_mip_checked(Model* m, pKSmodel model, ModelStore& s, int* statu
         if (polished_at_own_scale(s, x)) {
             sol.mip_primal = std::move(x);
             max_violation(s, sol.mip_primal, sol.mip_activity, true);
-            double objective = s.objective_constant;
-            for (int j = 0; j < s.columns(); ++j) objective += s.objective[j] * sol.mip_primal[j];
-            sol.mip_objective = objective;
+            sol.mip_objective = linear_objective(s, sol.mip_primal);
             return rc;
         }
         sol.mip_status = KS_STATUS_FEASIBLE;
