@@ -588,6 +588,7 @@ private:
         else if (!evaluate(x, objective, violation) || violation > feasibility_) return false;
         if (has_incumbent_ && objective >= incumbent_) return false;
         has_incumbent_ = true;
+        incumbent_local_ = false;
         incumbent_ = objective;
         incumbent_x_ = x;
         objective_size_ = objective_size(objective);
@@ -612,9 +613,13 @@ private:
         nlp_iterations_ += sol.nlp_iterations;
         other_iterations_ += sol.barrier_iterations + sol.simplex_iterations;  // (a convex QP's barrier)
         if (rc == KSERR_INTERRUPTED) stopped_ = true;
-        if ((integer ? sol.mip_status : sol.lp_status) == KS_STATUS_UNBOUNDED) local_unbounded_ = true;
-        if (integer && sol.has_incumbent) offer(sol.mip_primal);
-        if (!integer && sol.has_lp && sol.primal.size() == static_cast<size_t>(s_.columns())) offer(sol.primal);
+        const int verdict = integer ? sol.mip_status : sol.lp_status;
+        if (verdict == KS_STATUS_UNBOUNDED) local_unbounded_ = true;
+        bool taken = false;
+        if (integer && sol.has_incumbent) taken = offer(sol.mip_primal);
+        if (!integer && sol.has_lp && sol.primal.size() == static_cast<size_t>(s_.columns())) taken = offer(sol.primal);
+        if (taken && rc == KSERR_NONE && (verdict == KS_STATUS_OPTIMAL || verdict == KS_STATUS_LOCAL_OPTIMAL))
+            incumbent_local_ = true;
     }
 
     // A local solve that keeps the box's side of each condition: the
@@ -861,6 +866,9 @@ private:
     Registration<KS_MIP_CALLBACK> gop_callback_;
     double optimality_ = 1e-6, feasibility_ = 1e-6;
     bool has_incumbent_ = false, stopped_ = false;
+    // The incumbent is where a local solve ended as at an optimum (not a
+    // box's middle, the start, or where a stopped solve left off).
+    bool incumbent_local_ = false;
     std::chrono::steady_clock::time_point last_poll_ = std::chrono::steady_clock::now();
     // A local solve found the model's objective improving without end.
     bool local_unbounded_ = false;
@@ -1098,11 +1106,13 @@ int GlobalSearch::run(int* status) {
         else st = number_beyond_reach(beyond_row, beyond_column) ? KS_STATUS_NUMERICAL_ERROR : KS_STATUS_LOCAL_INFEASIBLE;
     } else if (has_incumbent_) {
         // A search cut short proves nothing of its best point where the
-        // local solves do not see the model whole: integer columns, or sets
-        // and excluded assignments, which only the boxes keep.
+        // local solves do not see the model whole (integer columns, or sets
+        // and excluded assignments, which only the boxes keep), nor where
+        // no local solve ended at it: the start, a box's middle or a
+        // stopped solve's last point may be a saddle or a slope.
         const bool conditions = integer || !s_.ordered_sets.empty() || !s_.all_different.empty() ||
                                 !s_.excluded_assignments.empty();
-        st = conditions && (limit || stopped_) ? KS_STATUS_FEASIBLE : KS_STATUS_LOCAL_OPTIMAL;
+        st = (conditions || !incumbent_local_) && (limit || stopped_) ? KS_STATUS_FEASIBLE : KS_STATUS_LOCAL_OPTIMAL;
     } else {
         st = KS_STATUS_UNKNOWN;
     }
