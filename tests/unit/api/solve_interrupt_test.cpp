@@ -188,7 +188,7 @@ TEST(PraxdSolveInterrupt, AStoppedGlobalSearchCallsLocalOptimalOnlyALocalOptimum
         "SET TERSEO 1\nSET GLOBAL 1\nMODEL:\n"
         "MIN = @SIN( X1) * X2 + 0.01 * X1 ^ 2 + @SIN( X3) * X4 + 0.01 * X3 ^ 2;\n"
         "@BND( -10, X1, 10); @BND( -10, X2, 10); @BND( -10, X3, 10); @BND( -10, X4, 10);\nEND\nGO\nSOLU\nQUIT\n";
-    int feasible = 0, local = 0;
+    int feasible = 0;
     for (int n = 1; n <= 100; ++n) {
         pPrxEnv env = KScreateEnvPrx();
         ASSERT_NE(env, nullptr);
@@ -205,11 +205,12 @@ TEST(PraxdSolveInterrupt, AStoppedGlobalSearchCallsLocalOptimalOnlyALocalOptimum
         EXPECT_NEAR(r.objective, sine_products(r.x), 1e-5) << "stopped at call " << n << "\n" << out;
         if (r.verdict == "Feasible solution found.") ++feasible;
         if (r.verdict == "Local optimal solution found.") {
-            ++local;
             EXPECT_TRUE(local_minimum(r.x)) << "stopped at call " << n << "\n" << out;
         }
         // The optimum: -10 * sin( a) + 0.01 * a^2 at its least (a = 1.567661) for each pair.
-        if (r.verdict == "Global optimal solution found.") EXPECT_NEAR(r.objective, -19.95075, 1e-4) << out;
+        if (r.verdict == "Global optimal solution found.") {
+            EXPECT_NEAR(r.objective, -19.95075, 1e-4) << out;
+        }
     }
     // Some stops fall inside the search, before its local solves end.
     EXPECT_GT(feasible, 0);
