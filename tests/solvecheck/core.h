@@ -51,7 +51,7 @@ extern const std::set<std::string> kAwaitingFix;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-enum class Kind { LP, PureInteger, MixedInteger, Sets, QP, Chance, Nonlinear, BigM, Nonsmooth, Unbounded };
+enum class Kind { LP, PureInteger, MixedInteger, Sets, QP, Chance, Nonlinear, BigM, Nonsmooth, Unbounded, IntegerQP, Products };
 const char* kind_name(Kind k);
 
 struct Column {
@@ -148,7 +148,18 @@ struct UnitFactors {
   }
 };
 
-// The model text of m in the units f.
+// A twin of a model: the same model written otherwise, which must give the
+// same status and optimum (its point taken back to the model's units).
+struct Twin {
+  UnitFactors f;               // rows, columns and the objective in other units
+  bool defining_row = false;   // the objective written through a row: MIN = OBJV; [DEF] OBJV = ...;
+  std::vector<Row> loose_rows;  // rows that never bind, in the model's units
+  double loose_bound = 0;      // > 0: where the model has no bound, one of this size (never binding)
+  std::string what;            // for the label
+};
+
+// The model text of m written as the twin tw, and in the units f alone.
+std::string twin_text(const Model& m, const Twin& tw);
 std::string units_text(const Model& m, const UnitFactors& f);
 std::string model_text(const Model& m);
 
@@ -227,6 +238,14 @@ struct Options {
   int only_row_scaled = -1;
   int units = 0;  // models solved again in other units (the shapes of units_shapes first)
   int only_units = -1;
+  int integer_qp = 0;  // convex integer QPs
+  int only_integer_qp = -1;
+  int products = 0;  // products and pooling models through the global search
+  int only_products = -1;
+  int twins = 0;  // models of every family with their twins in other units
+  int only_twins = -1;
+  int loose = 0;  // models of every family with their twins with rows and bounds that never bind
+  int only_loose = -1;
   bool all_features = false;
   bool verbose = false;
   std::string keep;
@@ -234,7 +253,7 @@ struct Options {
   bool one() const {
     return only >= 0 || only_chance >= 0 || only_nonlinear >= 0 || only_big_m >= 0 || only_scaled >= 0 ||
            only_nonsmooth >= 0 || only_large_nonsmooth >= 0 || only_unbounded >= 0 || only_row_scaled >= 0 ||
-           only_units >= 0;
+           only_units >= 0 || only_integer_qp >= 0 || only_products >= 0 || only_twins >= 0 || only_loose >= 0;
   }
   // The features left out while their mends are awaited (none with --all-features).
   const std::set<std::string>& awaiting() const;

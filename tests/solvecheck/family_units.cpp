@@ -38,6 +38,8 @@ std::pair<double, double> units_span(const Model& m, const UnitFactors& f) {
 
 const double kUnitFactors[] = {1e-6, 1e-3, 1e3, 1e6, 1e10};
 
+}  // namespace
+
 // Variant v of model m in other units: v % 4 says what is scaled (the rows,
 // the columns, the objective, or all three), the factor cycles through
 // kUnitFactors, each row and column times a further 1, 10 or 100. Numbers
@@ -67,6 +69,8 @@ UnitFactors units_of(const Model& m, int index, int v) {
   }
   return f;
 }
+
+namespace {
 
 // The shapes the family always holds, in integer data at their own units,
 // each with the units it was met in: a linear program and a 0-1 model with
@@ -144,7 +148,51 @@ std::vector<std::pair<Model, UnitFactors>> units_shapes() {
 
 // A model and the same in other units: the same status, and the point in
 // the model's units one that meets its rows and bounds and gives its optimum.
-std::vector<std::string> check_units(const Model& m, const UnitFactors& f, const Report& base, const Report& other) {
+}  // namespace
+
+// Whether the text of twin tw holds a number that passes what a solver takes
+// (beyond 1e15 or below 1e-15 in size), or a row (or the objective) whose
+// coefficients differ by 1e12 or more, past what the arithmetic holds.
+bool beyond_solvers(const Model& m, const Twin& tw) {
+  const UnitFactors& f = tw.f;
+  bool beyond = false;
+  auto see = [&](double v) {
+    if (v != 0 && !std::isinf(v)) beyond |= std::fabs(v) >= 1e15 || std::fabs(v) <= 1e-15;
+  };
+  auto spread = [&](const std::vector<double>& coefs) {
+    double hi = 0, lo = kInf;
+    for (double v : coefs)
+      if (v != 0) hi = std::max(hi, std::fabs(v)), lo = std::min(lo, std::fabs(v)), see(v);
+    beyond |= hi >= 1e12 * lo;
+  };
+  std::vector<double> objective;
+  for (size_t j = 0; j < m.cols.size(); ++j) {
+    objective.push_back(static_cast<double>(m.cost[j]) * f.col[j] * f.obj);
+    for (double b : {m.cols[j].lo, m.cols[j].hi, static_cast<double>(m.cols[j].semic_lo), static_cast<double>(m.cols[j].semic_hi)})
+      see(b / f.col[j]);
+    if (tw.loose_bound > 0) see(tw.loose_bound / f.col[j]);
+  }
+  for (const QTerm& q : m.quad) objective.push_back(static_cast<double>(q.coef) * f.col[q.i] * f.col[q.j] * f.obj);
+  for (const Cube& c : m.cubes) objective.push_back(static_cast<double>(c.coef) * std::pow(f.col[c.i], 3) * f.obj);
+  spread(objective);
+  for (size_t i = 0; i < m.rows.size(); ++i) {
+    std::vector<double> coefs;
+    for (auto [j, a] : m.rows[i].terms) coefs.push_back(static_cast<double>(a) * f.row[i] * f.col[j]);
+    for (const QTerm& q : products_in_row(m, i))
+      coefs.push_back(static_cast<double>(q.coef) * f.row[i] * f.col[q.i] * f.col[q.j]);
+    spread(coefs);
+    see(m.rows[i].rhs * f.row[i]);
+  }
+  for (const Row& r : tw.loose_rows) {
+    std::vector<double> coefs;
+    for (auto [j, a] : r.terms) coefs.push_back(static_cast<double>(a) * f.col[j]);
+    spread(coefs);
+  }
+  return beyond;
+}
+
+std::vector<std::string> check_units(const Model& m, const UnitFactors& f, const Report& base, const Report& other,
+                                     bool refusal_allowed, bool local_allowed) {
   std::vector<std::string> faults;
   auto fault = [&faults](const std::string& s) { faults.push_back(s); };
   if (!base.seen || !other.seen) return {"no output for the model (the run stopped before it)"};
@@ -163,7 +211,13 @@ std::vector<std::string> check_units(const Model& m, const UnitFactors& f, const
               fixed.member + ", which its equations fix: message 270 expected");
     return faults;
   }
-  if (other.status != base.status)
+  // A twin whose numbers pass what a solver takes may be refused (173).
+  if (refusal_allowed && other.status.empty() && std::count(other.errors.begin(), other.errors.end(), 173) > 0)
+    return faults;
+  // A nonlinear objective moved into an equation makes a model the solver
+  // may only call locally optimal; its optimum is still the model's.
+  const bool local = local_allowed && base.status == "global" && other.status == "local";
+  if (other.status != base.status && !local)
     return fault("status " + (other.status.empty() ? "none" : other.status) + ", at its own units " +
                  (base.status.empty() ? "none" : base.status)),
            faults;
@@ -226,8 +280,6 @@ std::vector<std::string> check_units(const Model& m, const UnitFactors& f, const
   return faults;
 }
 
-}  // namespace
-
 void add_units(const Options& o, Suite& s) {
   static const std::set<std::string> none;
   // Each model (the shapes first, then models of the random family) at its
@@ -250,7 +302,7 @@ void add_units(const Options& o, Suite& s) {
       other.text = units_text(m, f);
       const size_t twin = s.add(std::move(other), label + " in other units: " + f.what);
       s.joint.push_back([at, twin, f, &s](std::vector<Outcome>& out) {
-        for (const std::string& fault : check_units(s.models[at], f, out[at].report, out[twin].report))
+        for (const std::string& fault : check_units(s.models[at], f, out[at].report, out[twin].report, false, false))
           out[twin].faults.push_back(fault);
       });
     }

@@ -147,6 +147,14 @@ int main(int argc, char** argv) {
     else if (a == "--only-row-scaled") o.only_row_scaled = std::stoi(next());
     else if (a == "--units") o.units = std::stoi(next());
     else if (a == "--only-units") o.only_units = std::stoi(next());
+    else if (a == "--integer-qp") o.integer_qp = std::stoi(next());
+    else if (a == "--only-integer-qp") o.only_integer_qp = std::stoi(next());
+    else if (a == "--products") o.products = std::stoi(next());
+    else if (a == "--only-products") o.only_products = std::stoi(next());
+    else if (a == "--twins") o.twins = std::stoi(next());
+    else if (a == "--only-twins") o.only_twins = std::stoi(next());
+    else if (a == "--loose") o.loose = std::stoi(next());
+    else if (a == "--only-loose") o.only_loose = std::stoi(next());
     else if (a == "--keep") o.keep = next();
     else if (a == "--all-features") o.all_features = true;
     else if (a == "--verbose") o.verbose = true;
@@ -156,7 +164,8 @@ int main(int argc, char** argv) {
                    " [--only-big-m K] [--scaled N] [--only-scaled K] [--nonsmooth N] [--only-nonsmooth K]"
                    " [--large-nonsmooth N] [--only-large-nonsmooth K]"
                    " [--unbounded N] [--only-unbounded K] [--row-scaled N] [--only-row-scaled K] [--units N]"
-                   " [--only-units K] [--keep DIR]"
+                   " [--only-units K] [--integer-qp N] [--only-integer-qp K] [--products N] [--only-products K]"
+                   " [--twins N] [--only-twins K] [--loose N] [--only-loose K] [--keep DIR]"
                    " [--all-features] [--verbose]\n";
       return 2;
     }
@@ -182,6 +191,10 @@ int main(int argc, char** argv) {
   add_log_exp(o, suite);
   add_row_scaled(o, suite);
   add_units(o, suite);
+  add_integer_qp(o, suite);
+  add_products(o, suite);
+  add_twins(o, suite);
+  add_loose(o, suite);
   const std::vector<Model>& models = suite.models;
   const std::vector<std::string>& labels = suite.labels;
 

@@ -176,6 +176,9 @@ struct Checker {
       if (pure_integer()) enumerate(*rep.objective, tolobj, m.kind == Kind::Nonlinear && rep.status != "global");
       return;
     }
+    // Products in rows: no duals' certificate here (the global search's answer
+    // is checked against its twins and its references).
+    if (m.kind == Kind::Products) return;
     if (!rep.has_duals) return fault("no dual prices for a continuous model");
     duals(x, rc, price, act);
   }
