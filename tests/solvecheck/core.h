@@ -111,6 +111,7 @@ struct Model {
   bool nonconvex_look_alike = false;           // log and exp family: a local optimum may lie off the optimum
   bool no_cutoff = false;                      // solved with SET CUTOFF 0: tiny duals reported as they are
   bool units_pair = false;                     // units family: checked against its twin (check_units) only
+  int time_limit = 0;                          // seconds (SET TIMLIM), a guard far above the time expected
 };
 
 bool is_integer_kind(Kind k);
@@ -246,6 +247,8 @@ struct Options {
   int only_twins = -1;
   int loose = 0;  // models of every family with their twins with rows and bounds that never bind
   int only_loose = -1;
+  int nonsmooth_twins = 0;  // nonsmooth models with their twins
+  int only_nonsmooth_twins = -1;
   bool all_features = false;
   bool verbose = false;
   std::string keep;
@@ -253,7 +256,8 @@ struct Options {
   bool one() const {
     return only >= 0 || only_chance >= 0 || only_nonlinear >= 0 || only_big_m >= 0 || only_scaled >= 0 ||
            only_nonsmooth >= 0 || only_large_nonsmooth >= 0 || only_unbounded >= 0 || only_row_scaled >= 0 ||
-           only_units >= 0 || only_integer_qp >= 0 || only_products >= 0 || only_twins >= 0 || only_loose >= 0;
+           only_units >= 0 || only_integer_qp >= 0 || only_products >= 0 || only_twins >= 0 || only_loose >= 0 ||
+           only_nonsmooth_twins >= 0;
   }
   // The features left out while their mends are awaited (none with --all-features).
   const std::set<std::string>& awaiting() const;

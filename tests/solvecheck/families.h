@@ -51,5 +51,6 @@ void add_integer_qp(const Options& o, Suite& s);
 void add_products(const Options& o, Suite& s);
 void add_twins(const Options& o, Suite& s);
 void add_loose(const Options& o, Suite& s);
+void add_nonsmooth_twins(const Options& o, Suite& s);
 
 }  // namespace solvecheck

@@ -63,6 +63,9 @@ Model twin_source(uint64_t seed, int k) {
   return m;
 }
 
+// Each of these models ends within seconds as written: a guard far above that.
+constexpr int kTwinTimeLimit = 60;
+
 const double kOneFactors[] = {1e-8, 1e-6, 1e-3, 1e3, 1e6, 1e8, 1e10};
 
 Twin units_twin(const Model& m, int k, int v) {
@@ -127,7 +130,11 @@ void add_twins_of(const Options& o, Suite& s, int count, int only, const char* w
                   Twin (*make)(const Model&, int, int)) {
   for (int k = 0; k < count && (!o.one() || only >= 0); ++k) {
     if (only >= 0 && k != only) continue;
-    const Model m = twin_source(o.seed, k);
+    Model m = twin_source(o.seed, k);
+    // A search that runs on in other units is a finding, not a hang.
+    m.time_limit = kTwinTimeLimit;
+    // Values of 1e-10 in other units are shown as they are, not cut to 0.
+    m.no_cutoff = true;
     const std::string label = std::string(kTwinFamilies[k % 8]) + " model " + std::to_string(k) + " of seed " +
                               std::to_string(o.seed) + " (" + what + ")";
     const size_t at = s.add(m, label + " as written");

@@ -155,6 +155,8 @@ int main(int argc, char** argv) {
     else if (a == "--only-twins") o.only_twins = std::stoi(next());
     else if (a == "--loose") o.loose = std::stoi(next());
     else if (a == "--only-loose") o.only_loose = std::stoi(next());
+    else if (a == "--nonsmooth-twins") o.nonsmooth_twins = std::stoi(next());
+    else if (a == "--only-nonsmooth-twins") o.only_nonsmooth_twins = std::stoi(next());
     else if (a == "--keep") o.keep = next();
     else if (a == "--all-features") o.all_features = true;
     else if (a == "--verbose") o.verbose = true;
@@ -165,7 +167,8 @@ int main(int argc, char** argv) {
                    " [--large-nonsmooth N] [--only-large-nonsmooth K]"
                    " [--unbounded N] [--only-unbounded K] [--row-scaled N] [--only-row-scaled K] [--units N]"
                    " [--only-units K] [--integer-qp N] [--only-integer-qp K] [--products N] [--only-products K]"
-                   " [--twins N] [--only-twins K] [--loose N] [--only-loose K] [--keep DIR]"
+                   " [--twins N] [--only-twins K] [--loose N] [--only-loose K] [--nonsmooth-twins N]"
+                   " [--only-nonsmooth-twins K] [--keep DIR]"
                    " [--all-features] [--verbose]\n";
       return 2;
     }
@@ -195,6 +198,7 @@ int main(int argc, char** argv) {
   add_products(o, suite);
   add_twins(o, suite);
   add_loose(o, suite);
+  add_nonsmooth_twins(o, suite);
   const std::vector<Model>& models = suite.models;
   const std::vector<std::string>& labels = suite.labels;
 
