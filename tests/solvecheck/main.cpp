@@ -59,42 +59,28 @@
 // optimum, within 1e-6 of the size of the numbers each test belongs to (see
 // check_units).
 //
+// Convex integer QPs (--integer-qp N) and products and pooling models
+// through the global search (--products N) are new families of their own
+// (none by default); every family has twins that must give the same status
+// and optimum (family_twins.cpp: --twins N in other units, one column or
+// row alone at 1e-8 to 1e10, the objective through a defining row; --loose N
+// with rows and bounds that never bind; family_nonsmooth.cpp:
+// --nonsmooth-twins N). Those run by hand (scripts/solve_check.sh): they
+// still find faults that the solvers' mends await.
+//
 //   solve_check --praxo PATH [--seed S] [--count N] [--jobs J] [--batch B]
 //               [--all-features] [--keep DIR] [--only K] [--chance N]
 //               [--only-chance K] [--nonlinear N] [--only-nonlinear K]
 //               [--big-m N] [--only-big-m K] [--scaled N] [--only-scaled K]
 //               [--nonsmooth N] [--only-nonsmooth K] [--large-nonsmooth N] [--only-large-nonsmooth K]
 //               [--unbounded N] [--only-unbounded K] [--row-scaled N] [--only-row-scaled K]
-//               [--units N] [--only-units K]
+//               [--units N] [--only-units K] [--integer-qp N] [--only-integer-qp K]
+//               [--products N] [--only-products K] [--twins N] [--only-twins K]
+//               [--loose N] [--only-loose K] [--nonsmooth-twins N] [--only-nonsmooth-twins K]
 //               [--verbose]
 //
 // The same seed and count give the same models; model K of a run can be
 // rerun alone with --only K (its text is printed with every failure).
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <atomic>
-#include <cmath>
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iostream>
-#include <limits>
-#include <map>
-#include <mutex>
-#include <numeric>
-#include <optional>
-#include <random>
-#include <set>
-#include <sstream>
-#include <string>
-#include <thread>
-#include <tuple>
-#include <vector>
 //
 // Files: core.h (the models, the twin makers, reading praxo's report, the
 // verdict, the runner) with model.cpp, report.cpp, verdict.cpp and
