@@ -121,7 +121,8 @@ std::vector<std::string> check_products(const Model& m, const Report& rep) {
   auto [best, point] = best_on_grid(m);
   if (best == kInf) return {};
   const double sense = m.maximize ? -1 : 1;
-  if (sense * *rep.objective <= best + 1e-6 * (1 + std::fabs(best))) return {};
+  // The search closes within GLBOPT (1e-5) of the objective.
+  if (sense * *rep.objective <= best + 1e-6 * (1 + std::fabs(best)) + 1e-5 * std::fabs(best)) return {};
   std::string where;
   for (size_t j = 0; j < point.size(); ++j) where += " " + m.cols[j].name + "=" + fmt_num(point[j]);
   return {"called globally optimal at " + fmt_num(*rep.objective) + ", but the grid point" + where + " gives " +

@@ -239,7 +239,12 @@ std::vector<std::string> check_units(const Model& m, const UnitFactors& f, const
   for (size_t j = 0; j < m.cols.size(); ++j) add(m.cost[j] * x[j]);
   for (const QTerm& q : m.quad) add(q.coef * x[q.i] * x[q.j]);
   for (const Cube& c : m.cubes) add(c.coef * std::pow(x[c.i], 3));
-  const double tol = 1e-6 * size + 1e-300;
+  // An integer or global search may close within its relative optimality
+  // tolerance (IPTOLR, GLBOPT: 1e-5 of the objective); each answer lies
+  // on the same side of the optimum, so two lie within it of each other.
+  bool searched = m.global || !m.sets.empty();
+  for (const Column& c : m.cols) searched |= c.integer || c.semic;
+  const double tol = 1e-6 * size + (searched ? 1e-5 * std::fabs(*base.objective) : 0) + 1e-300;
   const double reported = *other.objective / f.obj;
   if (std::fabs(reported - *base.objective) > tol)
     fault("objective " + fmt_num(*other.objective) + " (" + fmt_num(reported) + " in the model's units), at its own units " +
