@@ -276,6 +276,11 @@ std::vector<std::string> check_units(const Model& m, const UnitFactors& f, const
   for (size_t i = 0; i < m.rows.size(); ++i) {
     const Row& r = m.rows[i];
     double act = 0, scale = std::fabs(r.rhs);
+    // A ranged row is as large as its range (X1 + X5 between -7 and 0, met
+    // at 1e-8 with X1 = 0, is met within its size).
+    for (const Row& other : m.rows)
+      if (&other != &r && other.terms == r.terms && products_in_row(m, static_cast<size_t>(&other - &m.rows[0])).empty())
+        scale += std::fabs(other.rhs - r.rhs);
     for (auto [j, a] : r.terms) act += a * x[j], scale += std::fabs(a) * std::max(std::fabs(x[j]), col_size[j]);
     for (const QTerm& q : products_in_row(m, i)) act += q.coef * x[q.i] * x[q.j], scale += std::fabs(q.coef * x[q.i] * x[q.j]);
     const double viol = r.rel == '<' ? act - r.rhs : r.rel == '>' ? r.rhs - act : std::fabs(act - r.rhs);
