@@ -10,7 +10,9 @@
 // is solved as written and checked as its family checks it, and each twin
 // must give the same status and optimum, its point taken back to the
 // model's units meeting the model (check_units); a twin whose numbers pass
-// what a solver takes may be refused with 173 instead.
+// what a solver takes may be refused with 173 instead, and one whose
+// nonlinear objective is written through a defining row (a nonconvex
+// equation as written) may be called locally optimal at the optimum.
 //
 // --twins: four twins in other units: rows, columns and the objective as the
 // units family draws them; one continuous column alone times 1e-8 to 1e10
@@ -30,8 +32,10 @@
 namespace solvecheck {
 namespace {
 
-const char* const kTwinFamilies[] = {"LP",           "integer",        "QP",       "integer QP", "integer nonlinear (global)",
-                                     "convex integer nonlinear", "products", "big-M"};
+const char* const kTwinFamilies[] = {"LP",         "integer",
+                                     "QP",         "integer QP",
+                                     "integer nonlinear (global)", "convex integer nonlinear",
+                                     "products",   "big-M"};
 
 // Model k of the twins: from family k % 8, its k / 8-th.
 Model twin_source(uint64_t seed, int k) {

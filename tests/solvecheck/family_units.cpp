@@ -263,11 +263,14 @@ std::vector<std::string> check_units(const Model& m, const UnitFactors& f, const
     if (x[j] < c.lo - 1e-6 * scale || x[j] > c.hi + 1e-6 * scale)
       fault(c.name + " = " + fmt_num(x[j]) + " in the model's units, outside [" + fmt_num(c.lo) + ", " + fmt_num(c.hi) + "]");
   }
-  // A row of one term bounds its column as a bound would (F7U: X1 <= 2
-  // for a free X1).
+  // A row sizes its columns as a bound would: a row of one term bounds its
+  // column (F7U: X1 <= 2 for a free X1), and a column's term in a row is as
+  // large as the row's right-hand side (PY in PY + CY <= 200, where a
+  // pooling model's row YQ: CY - 3 PY + 2 P PY <= 0 is met at 4e-8 with
+  // PY = 0 beside a bound that never binds).
   for (const Row& r : m.rows)
-    if (r.terms.size() == 1 && r.terms[0].second != 0)
-      col_size[r.terms[0].first] = std::max(col_size[r.terms[0].first], std::fabs(r.rhs / r.terms[0].second));
+    for (auto [j, a] : r.terms)
+      if (a != 0) col_size[j] = std::max(col_size[j], std::fabs(r.rhs / static_cast<double>(a)));
   // A row is judged beside its terms at the columns' sizes too: a column
   // met within a millionth of its size may leave that much in a row (X2 of
   // -4 .. 0 at -2.8e-15 in -X2 <= 0; a free X1 of -1 .. 2 at -1e-8 in
