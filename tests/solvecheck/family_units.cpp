@@ -271,11 +271,12 @@ std::vector<std::string> check_units(const Model& m, const UnitFactors& f, const
   for (const Row& r : m.rows)
     for (auto [j, a] : r.terms)
       if (a != 0) col_size[j] = std::max(col_size[j], std::fabs(r.rhs / static_cast<double>(a)));
-  // A row is judged beside its terms at the columns' sizes too: a column
-  // met within a millionth of its size may leave that much in a row (X2 of
-  // -4 .. 0 at -2.8e-15 in -X2 <= 0; a free X1 of -1 .. 2 at -1e-8 in
-  // -X1 <= 0), which a right-hand side of 0 and terms that vanish at the
-  // point do not show.
+  // A row is judged beside its terms and products at the columns' sizes
+  // too: a column met within a millionth of its size may leave that much in
+  // a row (X2 of -4 .. 0 at -2.8e-15 in -X2 <= 0; a free X1 of -1 .. 2 at
+  // -1e-8 in -X1 <= 0; X1 * X2 at -1e-8 in -X1 * X2 >= 0 with X1 of -2 .. 3),
+  // which a right-hand side of 0 and terms that vanish at the point do not
+  // show.
   for (size_t i = 0; i < m.rows.size(); ++i) {
     const Row& r = m.rows[i];
     double act = 0, scale = std::fabs(r.rhs);
@@ -285,7 +286,9 @@ std::vector<std::string> check_units(const Model& m, const UnitFactors& f, const
       if (&other != &r && other.terms == r.terms && products_in_row(m, static_cast<size_t>(&other - &m.rows[0])).empty())
         scale += std::fabs(other.rhs - r.rhs);
     for (auto [j, a] : r.terms) act += a * x[j], scale += std::fabs(a) * std::max(std::fabs(x[j]), col_size[j]);
-    for (const QTerm& q : products_in_row(m, i)) act += q.coef * x[q.i] * x[q.j], scale += std::fabs(q.coef * x[q.i] * x[q.j]);
+    for (const QTerm& q : products_in_row(m, i))
+      act += q.coef * x[q.i] * x[q.j],
+          scale += std::fabs(q.coef) * std::max(std::fabs(x[q.i]), col_size[q.i]) * std::max(std::fabs(x[q.j]), col_size[q.j]);
     const double viol = r.rel == '<' ? act - r.rhs : r.rel == '>' ? r.rhs - act : std::fabs(act - r.rhs);
     if (viol > 1e-6 * scale)
       fault("row " + r.name + " broken in the model's units: activity " + fmt_num(act) + ", right-hand side " + fmt_num(r.rhs));
