@@ -201,6 +201,35 @@ struct Report {
 std::map<int, Report> parse_output(const std::string& out);
 
 // ---------------------------------------------------------------------------
+// Twins of models written as text
+
+// A twin of a model written as text (text_twin.cpp): its continuous
+// columns, its rows and its objective in other units, the objective through
+// a defining row, or rows that never bind.
+struct TextTwin {
+  std::vector<double> col;  // X_j = col[j] * X'_j (1 for integer columns)
+  std::vector<double> row;  // row i times row[i]
+  double obj = 1;
+  bool defining_row = false;
+  std::string loose;  // rows that never bind, as text
+  std::string what;
+};
+
+// The text of a model (in the form text_twin.cpp reads) as its twin tw.
+std::string text_twin_text(const std::string& text, const TextTwin& tw);
+// The twin's report in the model's units: values times their columns'
+// factors, the objective divided by its factor, slacks by their rows', and
+// dual prices (objective per right-hand side) times row / objective.
+Report in_model_units(Report r, const TextTwin& tw);
+// Twin v of model k over columns X1.. (integer ones keep their units) and
+// rows R1..: 0 every column, row and the objective in other units, 1 one
+// column alone, 2 one row alone, 3 the objective through a defining row,
+// 4 a row that never binds.
+TextTwin text_twin(const std::vector<bool>& integer, size_t rows, int k, int v);
+// v to 15 significant digits, as fmt_num where that is shorter.
+std::string decimal(double v);
+
+// ---------------------------------------------------------------------------
 // The verdict on one answer, from the report alone (verdict.cpp): the faults
 // found, none when the answer is right.
 std::vector<std::string> check_model(const Model& m, const Report& rep, const std::set<std::string>& awaiting);

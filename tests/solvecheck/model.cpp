@@ -82,9 +82,6 @@ std::string fmt_num(double v) {
 }
 
 
-namespace {
-
-// v to 15 significant digits, as fmt_num where that is shorter.
 std::string decimal(double v) {
   std::ostringstream s;
   s.precision(15);
@@ -92,8 +89,6 @@ std::string decimal(double v) {
   const std::string f = fmt_num(v);
   return f.size() <= s.str().size() ? f : s.str();
 }
-
-}  // namespace
 
 std::string twin_text(const Model& m, const Twin& tw) {
   const UnitFactors& f = tw.f;
