@@ -51,7 +51,7 @@ extern const std::set<std::string> kAwaitingFix;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-enum class Kind { LP, PureInteger, MixedInteger, Sets, QP, Chance, Nonlinear, BigM, Nonsmooth, Unbounded, IntegerQP, Products };
+enum class Kind { LP, PureInteger, MixedInteger, Sets, QP, Chance, Nonlinear, BigM, Nonsmooth, Unbounded, IntegerQP, Products, Smooth };
 const char* kind_name(Kind k);
 
 struct Column {
@@ -278,6 +278,10 @@ struct Options {
   int only_loose = -1;
   int nonsmooth_twins = 0;  // nonsmooth models with their twins
   int only_nonsmooth_twins = -1;
+  int nlp = 0;  // smooth convex nonlinear models
+  int only_nlp = -1;
+  int nlp_twins = 0;  // the same with their twins
+  int only_nlp_twins = -1;
   bool all_features = false;
   bool verbose = false;
   std::string keep;
@@ -286,7 +290,7 @@ struct Options {
     return only >= 0 || only_chance >= 0 || only_nonlinear >= 0 || only_big_m >= 0 || only_scaled >= 0 ||
            only_nonsmooth >= 0 || only_large_nonsmooth >= 0 || only_unbounded >= 0 || only_row_scaled >= 0 ||
            only_units >= 0 || only_integer_qp >= 0 || only_products >= 0 || only_twins >= 0 || only_loose >= 0 ||
-           only_nonsmooth_twins >= 0;
+           only_nonsmooth_twins >= 0 || only_nlp >= 0 || only_nlp_twins >= 0;
   }
   // The features left out while their mends are awaited (none with --all-features).
   const std::set<std::string>& awaiting() const;

@@ -52,5 +52,7 @@ void add_products(const Options& o, Suite& s);
 void add_twins(const Options& o, Suite& s);
 void add_loose(const Options& o, Suite& s);
 void add_nonsmooth_twins(const Options& o, Suite& s);
+void add_nlp(const Options& o, Suite& s);
+void add_nlp_twins(const Options& o, Suite& s);
 
 }  // namespace solvecheck

@@ -65,8 +65,10 @@
 // and optimum (family_twins.cpp: --twins N in other units, one column or
 // row alone at 1e-8 to 1e10, the objective through a defining row; --loose N
 // with rows and bounds that never bind; family_nonsmooth.cpp:
-// --nonsmooth-twins N). Those run by hand (scripts/solve_check.sh): they
-// still find faults that the solvers' mends await.
+// --nonsmooth-twins N; smooth convex nonlinear models, family_nlp.cpp:
+// --nlp N alone, --nlp-twins N with their twins). The twins run by hand
+// (scripts/solve_check.sh): they still find faults that the solvers' mends
+// await.
 //
 //   solve_check --praxo PATH [--seed S] [--count N] [--jobs J] [--batch B]
 //               [--all-features] [--keep DIR] [--only K] [--chance N]
@@ -77,6 +79,7 @@
 //               [--units N] [--only-units K] [--integer-qp N] [--only-integer-qp K]
 //               [--products N] [--only-products K] [--twins N] [--only-twins K]
 //               [--loose N] [--only-loose K] [--nonsmooth-twins N] [--only-nonsmooth-twins K]
+//               [--nlp N] [--only-nlp K] [--nlp-twins N] [--only-nlp-twins K]
 //               [--verbose]
 //
 // The same seed and count give the same models; model K of a run can be
@@ -143,6 +146,10 @@ int main(int argc, char** argv) {
     else if (a == "--only-loose") o.only_loose = std::stoi(next());
     else if (a == "--nonsmooth-twins") o.nonsmooth_twins = std::stoi(next());
     else if (a == "--only-nonsmooth-twins") o.only_nonsmooth_twins = std::stoi(next());
+    else if (a == "--nlp") o.nlp = std::stoi(next());
+    else if (a == "--only-nlp") o.only_nlp = std::stoi(next());
+    else if (a == "--nlp-twins") o.nlp_twins = std::stoi(next());
+    else if (a == "--only-nlp-twins") o.only_nlp_twins = std::stoi(next());
     else if (a == "--keep") o.keep = next();
     else if (a == "--all-features") o.all_features = true;
     else if (a == "--verbose") o.verbose = true;
@@ -154,7 +161,8 @@ int main(int argc, char** argv) {
                    " [--unbounded N] [--only-unbounded K] [--row-scaled N] [--only-row-scaled K] [--units N]"
                    " [--only-units K] [--integer-qp N] [--only-integer-qp K] [--products N] [--only-products K]"
                    " [--twins N] [--only-twins K] [--loose N] [--only-loose K] [--nonsmooth-twins N]"
-                   " [--only-nonsmooth-twins K] [--keep DIR]"
+                   " [--only-nonsmooth-twins K] [--nlp N] [--only-nlp K] [--nlp-twins N] [--only-nlp-twins K]"
+                   " [--keep DIR]"
                    " [--all-features] [--verbose]\n";
       return 2;
     }
@@ -185,6 +193,8 @@ int main(int argc, char** argv) {
   add_twins(o, suite);
   add_loose(o, suite);
   add_nonsmooth_twins(o, suite);
+  add_nlp(o, suite);
+  add_nlp_twins(o, suite);
   const std::vector<Model>& models = suite.models;
   const std::vector<std::string>& labels = suite.labels;
 

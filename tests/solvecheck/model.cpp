@@ -22,6 +22,7 @@ const char* kind_name(Kind k) {
     case Kind::Unbounded: return "log and exp (unbounded or not)";
     case Kind::IntegerQP: return "integer QP";
     case Kind::Products: return "products and pooling";
+    case Kind::Smooth: return "smooth nonlinear";
   }
   return "?";
 }

@@ -89,7 +89,8 @@ std::vector<Outcome> solve_and_check(const Options& o, const std::string& dir, c
       res[k].output = rep.text;
       if (models[k]->kind == Kind::Chance) continue;  // checked with its subset models (check_chance)
       if (models[k]->units_pair) continue;  // checked against its twin (check_units)
-      if (models[k]->kind == Kind::Nonsmooth) continue;  // checked by check_nonsmooth
+      // checked by check_nonsmooth, check_nlp
+      if (models[k]->kind == Kind::Nonsmooth || models[k]->kind == Kind::Smooth) continue;
       res[k].faults = check_model(*models[k], rep, awaiting);
       if (models[k]->kind == Kind::Unbounded) continue;  // its objective is checked only where optimal
       if (models[k]->expected_objective && rep.objective &&
