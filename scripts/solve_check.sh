@@ -19,7 +19,7 @@
 # (a chance-constrained program with --only-chance K, a big-M model with
 # --only-big-m K, a nonsmooth model with --only-nonsmooth K, a log and exp
 # model with --only-unbounded K, a units model with its three others with
-# --only-units K, a model with its twins with --only-twins K, --only-loose K
+# --only-units K, a model with its twins with --only-twins K, --only-loose K,
 # --only-nonsmooth-twins K or --only-nlp-twins K).
 set -euo pipefail
 cd "$(dirname "$0")/.."
