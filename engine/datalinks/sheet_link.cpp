@@ -26,6 +26,7 @@
 #include "engine/kernel/set_storage.h"
 #include "engine/kernel/text_utils.h"
 #include "engine/reports/object_elements.h"
+#include "platform/files/file_locks.h"
 #include "xlsxlink.h"
 
 namespace {
@@ -68,7 +69,11 @@ std::string bad_cell_note(PRXTYPE& st, int32_t status) {
     return reference[0] != '\0' ? std::string(" (cell ") + reference + ")" : std::string();
 }
 
+void note_locked(PRXTYPE& st, const std::string& workbook) { SET_ERRTXT(st, SHEET_LOCKED_TEXT(workbook)); }
+
 }  // namespace
+
+std::string SHEET_LOCKED_TEXT(const std::string& workbook) { return workbook + " (" + file_lock_note() + ")"; }
 
 int32_t SHEET_READ_NAMES(PRXTYPE& st, const std::string& range, std::vector<std::string>& names) {
     names.clear();
@@ -200,6 +205,10 @@ int32_t SHEET_PUT_ITEMS(PRXTYPE& st, const std::string& workbook, const std::vec
         if (s == XLX_NO_RANGE) return ERR_SPECIFIED_SPREADSHEET_RANGE_NOT;
         if (s == XLX_NOT_CONTIGUOUS) return ERR_SPREADSHEET_RANGE_DISCONTINUOUS;
         if (s == XLX_LINK_FAILED) return ERR_UNABLE_INITIALIZE_WORKBOOK_OLE;
+        if (s == XLX_LOCKED) {
+            note_locked(st, workbook);
+            return ERR_UNABLE_TO_OPEN_FILE_2;
+        }
         if (s != 0) {
             SET_ERRTXT(st, workbook);
             return ERR_UNABLE_TO_OPEN_FILE_2;
@@ -388,6 +397,10 @@ void EXPORTX(WORKWORD* work, PRXTYPE& st, const std::string& workbook, int32_t n
             }
             int32_t width = NAMELEN;
             s = XLXPUTSET(st.XLLINKW, range.c_str(), packed.data(), count, width, cells);
+        }
+        if (s == XLX_LOCKED) {
+            note_locked(st, workbook);
+            return EXPORTX_NOT_OPENED;
         }
         if (s != 0) return write_status(s);
         if (cells < count) {

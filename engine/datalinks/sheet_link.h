@@ -22,6 +22,10 @@ int32_t SHEET_READ_VALUES(PRXTYPE& st, const std::string& range, std::vector<dou
 // gave found values where another number was required.
 SheetCountNote SHEET_COUNT_NOTE(PRXTYPE& st, const std::string& range, int32_t found);
 
+// The text message 48 gives for a workbook whose lock another process kept
+// for the whole wait (in ERRTXT).
+std::string SHEET_LOCKED_TEXT(const std::string& workbook);
+
 // Starts the link and opens the workbook: 0, or the message (30 no link, 48
 // not opened, with the name in ERRTXT).
 int32_t SHEET_OPEN(PRXTYPE& st, const std::string& workbook);

@@ -2,10 +2,12 @@
 #include "xlsx_model_exchange.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "file_locks.h"
 #include "xlsx_workbook.h"
 
 namespace {
@@ -146,6 +148,12 @@ int32_t XLXWRITESTRINGTORANGE(int32_t& link, const char* path, const char* range
     const std::vector<std::string> lines = split_lines(text != nullptr ? text : "");
     if (lines.size() > static_cast<size_t>(INT32_MAX)) return XLX_TOO_LARGE;
     required = static_cast<int32_t>(lines.size());
+    // From the read to the rename the workbook is this write's alone (as
+    // the link's writes hold it).
+    FileUpdateLock lock;
+    const std::string book_path = active_path(link);
+    if (book_path.empty()) return XLX_LINK_FAILED;
+    if (!lock.take(book_path.c_str(), file_lock_seconds())) return errno == EWOULDBLOCK ? XLX_LOCKED : XLX_LINK_FAILED;
     ActiveBook a(link);
     if (a.status != XLX_OK) return a.status;
     xlsx::Area area;

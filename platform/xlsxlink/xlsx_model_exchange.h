@@ -29,6 +29,7 @@ int32_t XLXREADSCRIPT(int32_t& link, const char* range, char* buffer, int32_t& s
 // the last line emptied; lines end with CR LF, LF or CR. required = the
 // lines, cells = the range's cells; when the lines do not fit, nothing is
 // written (status 0 with both counts). The workbook is saved through a
-// temporary file renamed over it.
+// temporary file renamed over it, its lock held as the link's writes hold
+// it (13 when another process keeps it).
 int32_t XLXWRITESTRINGTORANGE(int32_t& link, const char* path, const char* range, const char* text,
                               int32_t& required, int32_t& cells);
