@@ -166,6 +166,7 @@ void CPRAXOApp::OnWriteModelToRange() {
     int32_t required = 0, inRange = 0;
     const int status = XLXWRITESTRINGTORANGE(link.handle, path.c_str(), rangeName.c_str(), model.c_str(), required,
                                              inRange);
+    if (status == XLX_RECORD) return RaiseRangeError(RangeErrorForStatus(status), SHEET_RECORD_TEXT(rangeName));
     if (status == XLX_LOCKED) {
         SET_ERRTXT(*state, SHEET_LOCKED_TEXT(path));
         return RaiseEngineError(RangeErrorForStatus(status));

@@ -10,10 +10,13 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "file_locks.h"
 #include "xlsx_workbook.h"
+
+static_assert(std::string_view(XLX_RECORD_NAME) == xlsx::Workbook::kWrittenName);
 
 namespace {
 
@@ -168,6 +171,8 @@ int32_t put_cells(int32_t link, const char* range, const std::vector<xlsx::Cell>
     if (written) *written = 0;
     Link* l = find_link(link);
     if (!l || !l->book) return XLX_LINK_FAILED;
+    // The record of the cells written is the link's own.
+    if (xlsx::Workbook::names_record(name_text(range))) return XLX_RECORD;
     // From the read to the rename the workbook is this write's alone:
     // another run's save in between would be dropped by this one's rename.
     FileUpdateLock lock;

@@ -891,4 +891,25 @@ TEST_F(XlsxLinkTest, AWriteWaitsForTheWorkbooksLockAndFailsWhenItStaysTaken) {
     EXPECT_EQ(files, 1);  // neither lock file nor temporary left behind
 }
 
+TEST_F(XlsxLinkTest, TheRecordOfWrittenCellsIsNoRangeToReadOrWrite) {
+    const std::string p = make_raw("record.xlsx", "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>");
+    ASSERT_EQ(open(p), 1);
+    const double v = 7;
+    int32_t one = 1, cells = 0;
+    ASSERT_EQ(XLXPUTVALUES(link_, "S!B1", &v, one, cells), XLX_OK);
+    const std::string book = part_text(p, "xl/workbook.xml");
+    ASSERT_NE(book.find("_PraxoWritten"), std::string::npos);
+    for (const char* name : {"_PraxoWritten", "_praxowritten", " _PRAXOWRITTEN "}) {
+        SCOPED_TRACE(name);
+        cells = -1;
+        EXPECT_EQ(XLXGETCELLCOUNT(link_, name, cells), XLX_NO_RANGE);
+        double read_back[2];
+        int32_t capacity = 2, read = 0, more = 0;
+        EXPECT_EQ(XLXGETVALUES(link_, name, read_back, capacity, read, cells, more), XLX_NO_RANGE);
+        EXPECT_EQ(XLXPUTVALUES(link_, name, &v, one, cells), XLX_RECORD);
+        EXPECT_EQ(cells, 0);
+    }
+    EXPECT_EQ(part_text(p, "xl/workbook.xml"), book);  // refused: nothing written
+}
+
 }  // namespace
