@@ -5,11 +5,13 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/files/file_locks.h"
 #include "xlsx_model_exchange.h"
 #include "xlsxlink.h"
 
@@ -149,6 +151,22 @@ TEST_F(ModelExchangeTest, TheRecordOfWrittenCellsIsNeitherListedNorWritten) {
     EXPECT_EQ(Read("_PraxoWritten", status), "");
     EXPECT_EQ(status, XLX_NO_RANGE);
     EXPECT_EQ(Read("OUTPUT", status), "MAX = X;\r\nX <= 3;\r\n");
+}
+
+TEST_F(ModelExchangeTest, AWriteWaitsForTheWorkbooksLockAndFailsWhenItStaysTaken) {
+    // Write Model to Range holds the workbook's lock as the link's writes do.
+    ASSERT_EQ(XLXOPENFILE(link_, book_.c_str()), 1);
+    FileUpdateLock holder;
+    ASSERT_TRUE(holder.take(book_.c_str(), 0));
+    ::setenv("PRAXO_LOCK_WAIT", "0.05", 1);
+    int32_t required = 0, cells = 0;
+    EXPECT_EQ(XLXWRITESTRINGTORANGE(link_, "", "OUTPUT", "MAX = X;", required, cells), XLX_LOCKED);
+    holder.release();
+    ::unsetenv("PRAXO_LOCK_WAIT");
+    int32_t status = 0;
+    EXPECT_EQ(Read("OUTPUT", status), "old 1\r\nold 5\r\n");
+    ASSERT_EQ(XLXWRITESTRINGTORANGE(link_, "", "OUTPUT", "MAX = X;", required, cells), XLX_OK);
+    EXPECT_EQ(Read("OUTPUT", status), "MAX = X;\r\n");
 }
 
 }  // namespace
