@@ -22,5 +22,6 @@ void add_large_nonsmooth(const Options& o, Suite& s);
 void add_log_exp(const Options& o, Suite& s);
 void add_row_scaled(const Options& o, Suite& s);
 void add_units(const Options& o, Suite& s);
+void add_lone_column(const Options& o, Suite& s);
 
 }  // namespace solvecheck

@@ -58,6 +58,12 @@
 // back to the model's units, must meet its rows and bounds and give its
 // optimum, within 1e-6 of the size of the numbers each test belongs to (see
 // check_units).
+// Models with a column in no row whose cost improves the objective
+// (--lone-column N, none by default): random and knapsack models, LP and
+// integer, unbounded with that column, infeasible beside a row no point
+// meets, or bounded on the side the column improves towards (see
+// generate_lone_column): each must get that verdict (an LP of the kind
+// ended praxo in an assertion of the linear solver).
 //
 //   solve_check --praxo PATH [--seed S] [--count N] [--jobs J] [--batch B]
 //               [--all-features] [--keep DIR] [--only K] [--chance N]
@@ -65,7 +71,7 @@
 //               [--big-m N] [--only-big-m K] [--scaled N] [--only-scaled K]
 //               [--nonsmooth N] [--only-nonsmooth K] [--large-nonsmooth N] [--only-large-nonsmooth K]
 //               [--unbounded N] [--only-unbounded K] [--row-scaled N] [--only-row-scaled K]
-//               [--units N] [--only-units K]
+//               [--units N] [--only-units K] [--lone-column N] [--only-lone-column K]
 //               [--verbose]
 //
 // The same seed and count give the same models; model K of a run can be
@@ -147,6 +153,8 @@ int main(int argc, char** argv) {
     else if (a == "--only-row-scaled") o.only_row_scaled = std::stoi(next());
     else if (a == "--units") o.units = std::stoi(next());
     else if (a == "--only-units") o.only_units = std::stoi(next());
+    else if (a == "--lone-column") o.lone_column = std::stoi(next());
+    else if (a == "--only-lone-column") o.only_lone_column = std::stoi(next());
     else if (a == "--keep") o.keep = next();
     else if (a == "--all-features") o.all_features = true;
     else if (a == "--verbose") o.verbose = true;
@@ -156,7 +164,7 @@ int main(int argc, char** argv) {
                    " [--only-big-m K] [--scaled N] [--only-scaled K] [--nonsmooth N] [--only-nonsmooth K]"
                    " [--large-nonsmooth N] [--only-large-nonsmooth K]"
                    " [--unbounded N] [--only-unbounded K] [--row-scaled N] [--only-row-scaled K] [--units N]"
-                   " [--only-units K] [--keep DIR]"
+                   " [--only-units K] [--lone-column N] [--only-lone-column K] [--keep DIR]"
                    " [--all-features] [--verbose]\n";
       return 2;
     }
@@ -182,6 +190,7 @@ int main(int argc, char** argv) {
   add_log_exp(o, suite);
   add_row_scaled(o, suite);
   add_units(o, suite);
+  add_lone_column(o, suite);
   const std::vector<Model>& models = suite.models;
   const std::vector<std::string>& labels = suite.labels;
 
