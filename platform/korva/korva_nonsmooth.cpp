@@ -904,6 +904,22 @@ bool solve_kinks_rewritten(Model& m, pKSmodel handle, ModelStore& s, int* status
     s.solution = std::move(sol);
     s.progress = r.progress;
     if (r.error_row < rows) s.error_row = r.error_row;
+    if (!global && r.integer_columns() > 0) {
+        // One last report of the copy's search totals on the model's own
+        // handle: a caller that counts the steps from the reports sees the
+        // search's own count, not the last one a report of the copy
+        // happened to catch.
+        Progress& p = s.progress;
+        p.nodes = s.solution.mip_nodes;
+        p.active_nodes = 0;
+        p.status = s.solution.lp_status;
+        Registration<KS_CALLBACK> callback;
+        {
+            std::lock_guard<std::mutex> lock(m.mutex);
+            callback = m.callback;
+        }
+        if (callback.function != nullptr) callback.function(handle, kLocationNonlinear, callback.user_data);
+    }
     return true;
 }
 
