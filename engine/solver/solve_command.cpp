@@ -80,12 +80,15 @@ bool no_report_status(const PRXTYPE& st) {
 // write no value of a solution (the status above all, which a batch job
 // reads, texts, set members, data) run all the same, with this run's
 // figures; the line then says that those of values did not.
+// After an input that failed the sets and data are not whole (the compile
+// went on only to find the operations): only the run results are written.
 void hold_output_ops(WORKWORD* work, PRXTYPE& st, bool generated) {
+    const OutputOps which = st.INPUTFAILED != 0 ? OutputOps::kRunResults : OutputOps::kWithoutValues;
     int32_t held = 0, ran = 0;
-    COUNT_OUTPUT_OPS(work, st, held, ran);
+    COUNT_OUTPUT_OPS(work, st, held, ran, which);
     // (nothing to run: no progress bar, no blank line)
     int32_t status = 0;
-    if (ran > 0) RUN_OUTPUT_OPS(work, st, status, OutputOps::kWithoutValues);
+    if (ran > 0) RUN_OUTPUT_OPS(work, st, status, which);
     if (held < 1 || st.TERSEO >= 2) return;
     // The line fits the default line length.
     const std::string line =
