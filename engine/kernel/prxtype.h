@@ -739,6 +739,7 @@ struct PRXTYPE {
     int32_t SUBSTMTEND;        // after a submodel generation: end of its statements,
     int32_t SUBNSETS;          // the set count,
     int32_t SUBNOUTOPS;        // and the output-operation count
+    int32_t SUBGENFAILED;      // 1 when the generation of the latest @SOLVE failed
 
     // ---- solver driver: callbacks, interrupts, solve by class, CALC solves ----
     int32_t PROGRESSBOX;       // -1 while a callback shows a wait-and-see or benchmark box
