@@ -46,19 +46,35 @@ constexpr double kNearUnitExponent = 12.0;
 
 // The exponent of column j's size, the size its values have: the smaller
 // of its largest finite bound and the middle of |b_i / a_ij| over its rows'
-// nonzero finite bounds b_i (a bound of 1e10 that stands for none does not
+// nonzero finite bounds (a bound of 1e10 that stands for none does not
 // count where its rows say less), either alone when the other is missing;
-// NaN when nothing tells it. Its coefficients tell nothing alone (they hold
-// the rows' units too).
+// NaN when nothing tells it. A row that admits 0 (a limit, x + y <= 1e12)
+// counts only within 2^12 of what the other rows tell, above which it never
+// binds: a stock limit of 1e12 beside demands of 100 took the stocks for
+// columns of 1e7, whose costs then set the search's objective unit and hid
+// the setup costs. Its coefficients tell nothing alone (they hold the rows'
+// units too).
 double size_exponent(const ColumnEntries& entries, int j, double lower, double upper, const double* row_lower,
                      const double* row_upper) {
-    double value_lo = HUGE_VAL, value_hi = -HUGE_VAL;
+    // What the rows need of the values (the bound nearer 0 of a row that
+    // keeps its activity off 0: a demand, an equality of nonzero right-hand
+    // side) and what they limit them to (every other bound).
+    std::vector<double> needs, limits;
     entries(j, [&](int i, double a) {
         if (a == 0.0 || !std::isfinite(a)) return;
-        for (double b : {row_lower[i], row_upper[i]})
-            if (!none(b) && b != 0.0)
-                value_lo = std::min(value_lo, log2_of(b) - log2_of(a)), value_hi = std::max(value_hi, log2_of(b) - log2_of(a));
+        const double lower = row_lower[i], upper = row_upper[i];
+        const double needed = !none(lower) && lower > 0.0 ? lower : !none(upper) && upper < 0.0 ? upper : 0.0;
+        for (double b : {lower, upper})
+            if (!none(b) && b != 0.0) (b == needed ? needs : limits).push_back(log2_of(b) - log2_of(a));
     });
+    double value_lo = HUGE_VAL, value_hi = -HUGE_VAL;
+    for (double e : needs) value_lo = std::min(value_lo, e), value_hi = std::max(value_hi, e);
+    if (!limits.empty()) {
+        const double reach = (needs.empty() ? *std::min_element(limits.begin(), limits.end()) : value_hi) +
+                             kNearUnitExponent;
+        for (double e : limits)
+            if (e <= reach) value_lo = std::min(value_lo, e), value_hi = std::max(value_hi, e);
+    }
     double bound = 0.0;
     for (double b : {lower, upper})
         if (!none(b)) bound = std::max(bound, std::fabs(b));
