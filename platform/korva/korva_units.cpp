@@ -90,15 +90,6 @@ double size_exponent(const ColumnEntries& entries, int j, double lower, double u
     return e;
 }
 
-// The exponent of column j's own size (UnitsChoice::columns_by_own_size):
-// size_exponent, or 0 when within 2^12 of 1 or unknown (a column in no row
-// and without bounds is placed by its cost, see choose).
-double own_size_exponent(const ColumnEntries& entries, int j, double lower, double upper, const double* row_lower,
-                         const double* row_upper) {
-    const double e = size_exponent(entries, j, lower, upper, row_lower, row_upper);
-    return std::isfinite(e) && std::fabs(e) > kNearUnitExponent ? e : 0.0;
-}
-
 // The exponents of the columns' sizes as size_exponent tells them (NaN
 // where nothing does), an integer column's at least 0 (its step; 0 where
 // nothing tells more).
@@ -113,6 +104,78 @@ std::vector<double> column_size_exponents(int columns, const ColumnEntries& entr
         if (integer) size[j] = std::isfinite(size[j]) ? std::max(size[j], 0.0) : 0.0;
     }
     return size;
+}
+
+// An objective written through a defining row (MIN = F; F = 3 * X + 5 * Y;):
+// its one cost on a column that a single equality row holds beside other
+// columns (or beside a nonlinear part, `beyond`: rows that hold more than
+// their entries). {-1, -1} otherwise.
+ObjectiveDefinition find_definition(int rows, int columns, const ColumnEntries& entries, const double* objective,
+                                    const double* row_lower, const double* row_upper,
+                                    const std::vector<bool>* beyond = nullptr) {
+    int column = -1;
+    for (int j = 0; j < columns; ++j) {
+        if (objective[j] == 0.0) continue;
+        if (column >= 0 || !std::isfinite(objective[j])) return {};
+        column = j;
+    }
+    if (column < 0) return {};
+    std::vector<int> count(rows, 0);
+    for (int j = 0; j < columns; ++j)
+        entries(j, [&](int i, double a) { count[i] += a != 0.0 && std::isfinite(a) ? 1 : 0; });
+    int row = -1;
+    entries(column, [&](int i, double a) {
+        if (a == 0.0 || !std::isfinite(a) || none(row_lower[i]) || row_lower[i] != row_upper[i]) return;
+        const bool others = count[i] > 1 || (beyond != nullptr && i < static_cast<int>(beyond->size()) && (*beyond)[i]);
+        if (others) row = row == -1 ? i : -2;
+    });
+    return row >= 0 ? ObjectiveDefinition{column, row} : ObjectiveDefinition{};
+}
+
+// The exponent of the size of the objective a defining row d tells: its
+// largest other term (a coefficient times its column's size, where known,
+// else at its units) or its right-hand side, over the objective column's
+// coefficient; NaN where nothing does.
+double defined_size_exponent(int columns, const ColumnEntries& entries, const ObjectiveDefinition& d,
+                             const std::vector<double>& size, const double* row_lower) {
+    double own = NAN, largest = -HUGE_VAL;
+    for (int j = 0; j < columns; ++j)
+        entries(j, [&](int i, double a) {
+            if (i != d.row || a == 0.0 || !std::isfinite(a)) return;
+            if (j == d.column) own = log2_of(a);
+            else largest = std::max(largest, log2_of(a) + (std::isfinite(size[j]) ? size[j] : 0.0));
+        });
+    if (row_lower[d.row] != 0.0) largest = std::max(largest, log2_of(row_lower[d.row]));
+    return largest > -HUGE_VAL ? largest - own : NAN;
+}
+
+// The exponent of the objective's unit that the other terms of its defining
+// row d tell, in units of its column (the costs they would have written
+// out, c a_k / a, times their columns' factors 2^g): their middle with
+// UnitsChoice::objective_by_middle_cost, else their largest (times their
+// size where it is below their factor, with objective_by_terms); NaN where
+// the row holds no other column.
+double defined_objective_exponent(int columns, const ColumnEntries& entries, const ObjectiveDefinition& d,
+                                  const UnitsChoice& choice, const std::vector<double>& size,
+                                  const std::vector<double>& g) {
+    double own = NAN;
+    std::vector<double> e;
+    for (int j = 0; j < columns; ++j)
+        entries(j, [&](int i, double a) {
+            if (i != d.row || a == 0.0 || !std::isfinite(a)) return;
+            if (j == d.column) {
+                own = log2_of(a);
+                return;
+            }
+            const double below = choice.objective_by_terms && std::isfinite(size[j]) ? std::min(0.0, size[j] - g[j]) : 0.0;
+            e.push_back(log2_of(a) + g[j] + below);
+        });
+    if (e.empty() || !std::isfinite(own)) return NAN;
+    if (choice.objective_by_middle_cost) {
+        std::nth_element(e.begin(), e.begin() + e.size() / 2, e.end());
+        return e[e.size() / 2] - own;
+    }
+    return *std::max_element(e.begin(), e.end()) - own;
 }
 
 // A term of a row may grow to 2^this at most when its row is scaled (the
@@ -150,9 +213,9 @@ void rows_by_smallest_term(int rows, int columns, const ColumnEntries& entries, 
 // units where its coefficients would end further from 1 than they are (a
 // row X <= 1e-12 that keeps its units holds its size in the row, not in the
 // column).
-void own_sizes(int rows, int columns, const ColumnEntries& entries, const double* column_lower, const double* column_upper,
-               const double* row_lower, const double* row_upper, const UnitsChoice& choice,
-               const std::vector<bool>& scalable, const std::vector<double>& r, std::vector<double>& g) {
+void own_sizes(int rows, int columns, const ColumnEntries& entries, const std::vector<double>& size,
+               const UnitsChoice& choice, const std::vector<bool>& scalable, const std::vector<double>& r,
+               std::vector<double>& g) {
     // The middle exponent of column j's coefficients, in rows scaled by r
     // with the column scaled by 2^e.
     auto middle = [&](int j, bool scaled, double e) {
@@ -184,8 +247,9 @@ void own_sizes(int rows, int columns, const ColumnEntries& entries, const double
     std::vector<double> kept(columns, 0.0);  // the own size of a column the rule below kept in its units
     for (int j = 0; j < columns; ++j) {
         if (!scalable[j]) continue;
-        g[j] = own_size_exponent(entries, j, column_lower[j], column_upper[j], row_lower, row_upper);
-        if (std::fabs(g[j]) <= choice.columns_kept_within) g[j] = 0.0;
+        g[j] = std::isfinite(size[j]) && std::fabs(size[j]) > std::max(kNearUnitExponent, choice.columns_kept_within)
+                   ? size[j]
+                   : 0.0;
         if (g[j] == 0.0 || (choice.rows_sized_after && alone[j])) continue;
         const double before = middle(j, false, 0.0);
         if (std::fabs(middle(j, true, g[j])) > std::max(std::fabs(before), kNearUnitExponent)) kept[j] = g[j], g[j] = 0.0;
@@ -356,8 +420,29 @@ Units choose(int rows, int columns, const ColumnEntries& entries, const double* 
     if (choice.columns_by_own_size) {
         size = column_size_exponents(columns, entries, column_lower, column_upper, row_lower, row_upper,
                                      choice.column_types);
+        // An objective written through a defining row takes its units from
+        // that row's other terms, as if written out (its column has no
+        // bound, and the row's right-hand side is 0: in its column's units
+        // an objective of 1e-5 was judged by absolute tolerances and ended
+        // short of its optimum). Its column's size is theirs, and where
+        // their unit lies far from 1 the column is brought to it: the
+        // objective's factor then puts its one cost at unit size, and its
+        // row is met in the units of its terms.
+        const ObjectiveDefinition definition =
+            choice.quadratic == nullptr
+                ? find_definition(rows, columns, entries, objective, row_lower, row_upper)
+                : ObjectiveDefinition{};
+        if (definition.column >= 0) {
+            const double e = defined_size_exponent(columns, entries, definition, size, row_lower);
+            double& own = size[definition.column];
+            if (std::isfinite(e)) own = std::isfinite(own) ? std::min(own, e) : e;
+        }
         if (choice.rows && choice.rows_by_smallest_term) rows_by_smallest_term(rows, columns, entries, size, r);
-        own_sizes(rows, columns, entries, column_lower, column_upper, row_lower, row_upper, choice, scalable, r, g);
+        own_sizes(rows, columns, entries, size, choice, scalable, r, g);
+        if (definition.column >= 0 && scalable[definition.column]) {
+            const double e = defined_objective_exponent(columns, entries, definition, choice, size, g);
+            if (std::isfinite(e) && std::fabs(e) > kNearUnitExponent) g[definition.column] = e;
+        }
         for (int j = 0; j < columns; ++j)
             entries(j, [&](int, double a) { has_entries[j] = has_entries[j] || (a != 0.0 && std::isfinite(a)); });
         bool all_in_rows_scalable = true;
@@ -543,6 +628,16 @@ Units choose_units(const ModelStore& s, const UnitsChoice& choice) {
     }
     return choose_units(s.rows(), s.columns(), s.column_starts.data(), s.row_indices.data(), s.coefficients.data(),
                         s.objective.data(), lower.data(), upper.data(), s.row_lower.data(), s.row_upper.data(), c);
+}
+
+ObjectiveDefinition objective_definition(const ModelStore& s, const std::vector<bool>* beyond) {
+    for (const auto& t : s.quadratic_terms)
+        if (t.row < 0) return {};
+    auto entries = [&](int j, const std::function<void(int, double)>& visit) {
+        for (int k = s.column_starts[j]; k < s.column_starts[j + 1]; ++k) visit(s.row_indices[k], s.coefficients[k]);
+    };
+    return find_definition(s.rows(), s.columns(), entries, s.objective.data(), s.row_lower.data(), s.row_upper.data(),
+                           beyond);
 }
 
 Units choose_units(const ClpSimplex& clp, const UnitsChoice& choice) {

@@ -116,6 +116,18 @@ struct UnitsChoice {
     const CoinPackedMatrix* quadratic = nullptr;
 };
 
+// An objective written through a defining row (MIN = F; F = ...;): the
+// column that holds the objective's one cost and the one equality row that
+// defines it; -1 for both where the objective is not so written.
+struct ObjectiveDefinition {
+    int column = -1;
+    int row = -1;
+};
+
+// A store's objective so written, its rows `beyond` (when given) holding
+// more than their entries (a nonlinear row's code holds its other columns).
+ObjectiveDefinition objective_definition(const ModelStore& s, const std::vector<bool>* beyond = nullptr);
+
 // The factors for a column-ordered matrix with its bounds and linear
 // objective: rows and columns balanced so that the coefficients lie about 1
 // (geometric scaling in the exponents); when every column with coefficients
