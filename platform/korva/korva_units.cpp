@@ -44,21 +44,18 @@ constexpr double kLargestCostExponent = 24.0;
 // Columns whose own size lies within 2^12 of 1 keep their units.
 constexpr double kNearUnitExponent = 12.0;
 
-// The exponent of column j's size, the size its values have: the smaller
-// of its largest finite bound and the middle of |b_i / a_ij| over its rows'
-// nonzero finite bounds (a bound of 1e10 that stands for none does not
-// count where its rows say less), either alone when the other is missing;
-// NaN when nothing tells it. A row that admits 0 (a limit, x + y <= 1e12)
-// counts only within 2^12 of what the other rows tell, above which it never
-// binds: a stock limit of 1e12 beside demands of 100 took the stocks for
-// columns of 1e7, whose costs then set the search's objective unit and hid
-// the setup costs. Its coefficients tell nothing alone (they hold the rows'
-// units too).
-double size_exponent(const ColumnEntries& entries, int j, double lower, double upper, const double* row_lower,
-                     const double* row_upper) {
-    // What the rows need of the values (the bound nearer 0 of a row that
-    // keeps its activity off 0: a demand, an equality of nonzero right-hand
-    // side) and what they limit them to (every other bound).
+// The exponents of |b_i / a_ij| over column j's rows' nonzero finite
+// bounds b_i that tell the size of its values: what the rows need of them
+// (the bound nearer 0 of a row that keeps its activity off 0: a demand, an
+// equality of nonzero right-hand side) and what they limit them to (every
+// other bound), a limit only within 2^12 of the largest need (of the
+// smallest limit where nothing is needed): one beyond never binds. A stock
+// limit of 1e12 beside demands of 100 took the stocks for columns of 1e7,
+// whose costs then set the integer search's objective unit and hid the
+// setup costs; Y in K * X + Y <= 4 * K, Y <= 1 was taken for a column of 4K,
+// and the linear solve shifted every value below its tolerances.
+std::vector<double> told_size_exponents(const ColumnEntries& entries, int j, const double* row_lower,
+                                        const double* row_upper) {
     std::vector<double> needs, limits;
     entries(j, [&](int i, double a) {
         if (a == 0.0 || !std::isfinite(a)) return;
@@ -67,21 +64,33 @@ double size_exponent(const ColumnEntries& entries, int j, double lower, double u
         for (double b : {lower, upper})
             if (!none(b) && b != 0.0) (b == needed ? needs : limits).push_back(log2_of(b) - log2_of(a));
     });
-    double value_lo = HUGE_VAL, value_hi = -HUGE_VAL;
-    for (double e : needs) value_lo = std::min(value_lo, e), value_hi = std::max(value_hi, e);
-    if (!limits.empty()) {
-        const double reach = (needs.empty() ? *std::min_element(limits.begin(), limits.end()) : value_hi) +
-                             kNearUnitExponent;
-        for (double e : limits)
-            if (e <= reach) value_lo = std::min(value_lo, e), value_hi = std::max(value_hi, e);
-    }
+    if (limits.empty()) return needs;
+    const double reach = (needs.empty() ? *std::min_element(limits.begin(), limits.end())
+                                        : *std::max_element(needs.begin(), needs.end())) +
+                         kNearUnitExponent;
+    for (double e : limits)
+        if (e <= reach) needs.push_back(e);
+    return needs;
+}
+
+// The exponent of column j's size, the size its values have: the smaller
+// of its largest finite bound and the middle of the exponents its rows tell
+// (told_size_exponents; a bound of 1e10 that stands for none does not count
+// where its rows say less), either alone when the other is missing; NaN
+// when nothing tells it. Its coefficients tell nothing alone (they hold the
+// rows' units too).
+double size_exponent(const ColumnEntries& entries, int j, double lower, double upper, const double* row_lower,
+                     const double* row_upper) {
+    const std::vector<double> told = told_size_exponents(entries, j, row_lower, row_upper);
     double bound = 0.0;
     for (double b : {lower, upper})
         if (!none(b)) bound = std::max(bound, std::fabs(b));
     double e = std::nan("");
-    if (bound > 0.0 && value_lo <= value_hi) e = std::min(log2_of(bound), (value_lo + value_hi) / 2);
-    else if (bound > 0.0) e = log2_of(bound);
-    else if (value_lo <= value_hi) e = (value_lo + value_hi) / 2;
+    if (!told.empty()) {
+        const auto [lo, hi] = std::minmax_element(told.begin(), told.end());
+        e = (*lo + *hi) / 2;
+    }
+    if (bound > 0.0) e = std::isnan(e) ? log2_of(bound) : std::min(log2_of(bound), e);
     // No smaller than the least value the column takes off 0 (a
     // semicontinuous W "0 or from 2" in rows x - 1e11 W <= 5 is about 2:
     // measured by its rows, its range began at 1e9).
@@ -289,16 +298,11 @@ void own_sizes(int rows, int columns, const ColumnEntries& entries, const std::v
 
 // The exponent of the size column j's values typically have, or NaN when
 // nothing tells it: the smaller of its largest finite bound and the median
-// of |b_i / a_ij| over its rows' nonzero finite bounds (a loose row, x + y <=
+// of the exponents its rows tell (told_size_exponents: a loose row, x + y <=
 // 1e19, moves the median of a column's rows no further than one row).
 double typical_size_exponent(const ColumnEntries& entries, int j, double lower, double upper,
                              const double* row_lower, const double* row_upper) {
-    std::vector<double> ratios;
-    entries(j, [&](int i, double a) {
-        if (a == 0.0 || !std::isfinite(a)) return;
-        for (double b : {row_lower[i], row_upper[i]})
-            if (!none(b) && b != 0.0) ratios.push_back(log2_of(b) - log2_of(a));
-    });
+    std::vector<double> ratios = told_size_exponents(entries, j, row_lower, row_upper);
     double bound = 0.0;
     for (double b : {lower, upper})
         if (!none(b)) bound = std::max(bound, std::fabs(b));
