@@ -202,7 +202,7 @@ constexpr double kLargestRowTerm = 56.0;
 // unknown size (no bound, no right-hand side) count for the largest term
 // only, at their units; a row with no other keeps its units.
 void rows_by_smallest_term(int rows, int columns, const ColumnEntries& entries, const std::vector<double>& size,
-                           std::vector<double>& r) {
+                           const UnitsChoice& choice, std::vector<double>& r) {
     std::vector<double> lo(rows, HUGE_VAL), hi(rows, -HUGE_VAL);
     for (int j = 0; j < columns; ++j) {
         // A column of unknown size counts at its units for the largest.
@@ -213,8 +213,14 @@ void rows_by_smallest_term(int rows, int columns, const ColumnEntries& entries, 
             hi[i] = std::max(hi[i], log2_of(a) + (known ? size[j] : 0.0));
         });
     }
-    for (int i = 0; i < rows; ++i)
-        if (lo[i] <= hi[i]) r[i] = std::min(-std::floor(lo[i]), kLargestRowTerm - std::ceil(hi[i]));
+    for (int i = 0; i < rows; ++i) {
+        if (!(lo[i] <= hi[i])) continue;
+        const double largest_allowed = kLargestRowTerm - std::ceil(hi[i]);
+        const double smallest = std::floor(lo[i]);
+        const bool kept = smallest >= -choice.rows_kept_down_to && smallest < choice.rows_kept_up_to;
+        const double e = kept ? 0.0 : -smallest;
+        r[i] = std::min(e, largest_allowed);
+    }
 }
 
 // Columns by their own size (UnitsChoice::columns_by_own_size), in rows
@@ -256,9 +262,9 @@ void own_sizes(int rows, int columns, const ColumnEntries& entries, const std::v
     std::vector<double> kept(columns, 0.0);  // the own size of a column the rule below kept in its units
     for (int j = 0; j < columns; ++j) {
         if (!scalable[j]) continue;
-        g[j] = std::isfinite(size[j]) && std::fabs(size[j]) > std::max(kNearUnitExponent, choice.columns_kept_within)
-                   ? size[j]
-                   : 0.0;
+        const double below = std::max(kNearUnitExponent, choice.columns_kept_within);
+        const double above = choice.columns_kept_up_to > 0.0 ? std::max(below, choice.columns_kept_up_to) : below;
+        g[j] = std::isfinite(size[j]) && (size[j] < -below || size[j] > above) ? size[j] : 0.0;
         if (g[j] == 0.0 || (choice.rows_sized_after && alone[j])) continue;
         const double before = middle(j, false, 0.0);
         if (std::fabs(middle(j, true, g[j])) > std::max(std::fabs(before), kNearUnitExponent)) kept[j] = g[j], g[j] = 0.0;
@@ -441,7 +447,8 @@ Units choose(int rows, int columns, const ColumnEntries& entries, const double* 
             double& own = size[definition.column];
             if (std::isfinite(e)) own = std::isfinite(own) ? std::min(own, e) : e;
         }
-        if (choice.rows && choice.rows_by_smallest_term) rows_by_smallest_term(rows, columns, entries, size, r);
+        if (choice.rows && choice.rows_by_smallest_term)
+            rows_by_smallest_term(rows, columns, entries, size, choice, r);
         own_sizes(rows, columns, entries, size, choice, scalable, r, g);
         if (definition.column >= 0 && scalable[definition.column]) {
             const double e = defined_objective_exponent(columns, entries, definition, choice, size, g);
@@ -552,7 +559,9 @@ Units choose(int rows, int columns, const ColumnEntries& entries, const double* 
                         largest = std::max(largest, std::fabs(q.getElements()[k]) * u.column[i] * u.column[j]);
                 }
         }
-        if (largest > 0.0) u.objective = std::ldexp(1.0, -std::ilogb(largest));
+        const bool kept = choice.objective_kept_below > 0.0 && largest >= 1.0 &&
+                          largest < std::exp2(choice.objective_kept_below);
+        if (largest > 0.0 && !kept) u.objective = std::ldexp(1.0, -std::ilogb(largest));
         if (choice.objective_by_middle_cost && choice.quadratic == nullptr) {
             std::vector<double> e;
             for (int j = 0; j < columns; ++j)
