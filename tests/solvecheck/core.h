@@ -107,7 +107,8 @@ struct Model {
   bool unpreprocessed = false;                 // integer model solved with SET REDUCE 0 (no preprocessing)
   bool global = false;                         // solved with SET GLOBAL 1 (the global search)
   bool must_prove = false;                     // convex: the answer must be called globally optimal
-  bool expect_unbounded = false;               // log and exp family: unbounded by construction
+  bool expect_unbounded = false;               // log and exp, lone-column families: unbounded by construction
+  bool expect_infeasible = false;              // lone-column family: infeasible by construction
   bool nonconvex_look_alike = false;           // log and exp family: a local optimum may lie off the optimum
   bool no_cutoff = false;                      // solved with SET CUTOFF 0: tiny duals reported as they are
   bool units_pair = false;                     // units family: checked against its twin (check_units) only
@@ -282,6 +283,8 @@ struct Options {
   int only_nlp = -1;
   int nlp_twins = 0;  // the same with their twins
   int only_nlp_twins = -1;
+  int lone_column = 0;  // models with a column in no row that improves the objective
+  int only_lone_column = -1;
   bool all_features = false;
   bool verbose = false;
   std::string keep;
@@ -290,7 +293,7 @@ struct Options {
     return only >= 0 || only_chance >= 0 || only_nonlinear >= 0 || only_big_m >= 0 || only_scaled >= 0 ||
            only_nonsmooth >= 0 || only_large_nonsmooth >= 0 || only_unbounded >= 0 || only_row_scaled >= 0 ||
            only_units >= 0 || only_integer_qp >= 0 || only_products >= 0 || only_twins >= 0 || only_loose >= 0 ||
-           only_nonsmooth_twins >= 0 || only_nlp >= 0 || only_nlp_twins >= 0;
+           only_nonsmooth_twins >= 0 || only_nlp >= 0 || only_nlp_twins >= 0 || only_lone_column >= 0;
   }
   // The features left out while their mends are awaited (none with --all-features).
   const std::set<std::string>& awaiting() const;

@@ -54,5 +54,6 @@ void add_loose(const Options& o, Suite& s);
 void add_nonsmooth_twins(const Options& o, Suite& s);
 void add_nlp(const Options& o, Suite& s);
 void add_nlp_twins(const Options& o, Suite& s);
+void add_lone_column(const Options& o, Suite& s);
 
 }  // namespace solvecheck

@@ -58,6 +58,12 @@
 // back to the model's units, must meet its rows and bounds and give its
 // optimum, within 1e-6 of the size of the numbers each test belongs to (see
 // check_units).
+// Models with a column in no row whose cost improves the objective
+// (--lone-column N, none by default): random and knapsack models, LP and
+// integer, unbounded with that column, infeasible beside a row no point
+// meets, or bounded on the side the column improves towards (see
+// generate_lone_column): each must get that verdict (an LP of the kind
+// ended praxo in an assertion of the linear solver).
 //
 // Convex integer QPs (--integer-qp N) and products and pooling models
 // through the global search (--products N) are new families of their own
@@ -80,6 +86,7 @@
 //               [--products N] [--only-products K] [--twins N] [--only-twins K]
 //               [--loose N] [--only-loose K] [--nonsmooth-twins N] [--only-nonsmooth-twins K]
 //               [--nlp N] [--only-nlp K] [--nlp-twins N] [--only-nlp-twins K]
+//               [--lone-column N] [--only-lone-column K]
 //               [--verbose]
 //
 // The same seed and count give the same models; model K of a run can be
@@ -150,6 +157,8 @@ int main(int argc, char** argv) {
     else if (a == "--only-nlp") o.only_nlp = std::stoi(next());
     else if (a == "--nlp-twins") o.nlp_twins = std::stoi(next());
     else if (a == "--only-nlp-twins") o.only_nlp_twins = std::stoi(next());
+    else if (a == "--lone-column") o.lone_column = std::stoi(next());
+    else if (a == "--only-lone-column") o.only_lone_column = std::stoi(next());
     else if (a == "--keep") o.keep = next();
     else if (a == "--all-features") o.all_features = true;
     else if (a == "--verbose") o.verbose = true;
@@ -162,7 +171,7 @@ int main(int argc, char** argv) {
                    " [--only-units K] [--integer-qp N] [--only-integer-qp K] [--products N] [--only-products K]"
                    " [--twins N] [--only-twins K] [--loose N] [--only-loose K] [--nonsmooth-twins N]"
                    " [--only-nonsmooth-twins K] [--nlp N] [--only-nlp K] [--nlp-twins N] [--only-nlp-twins K]"
-                   " [--keep DIR]"
+                   " [--lone-column N] [--only-lone-column K] [--keep DIR]"
                    " [--all-features] [--verbose]\n";
       return 2;
     }
@@ -195,6 +204,7 @@ int main(int argc, char** argv) {
   add_nonsmooth_twins(o, suite);
   add_nlp(o, suite);
   add_nlp_twins(o, suite);
+  add_lone_column(o, suite);
   const std::vector<Model>& models = suite.models;
   const std::vector<std::string>& labels = suite.labels;
 
