@@ -3,6 +3,8 @@
 // columns (bound tightening), the relaxation's bound and the column to split.
 #pragma once
 
+#include <array>
+
 #include <functional>
 #include <map>
 #include <vector>
@@ -100,8 +102,9 @@ private:
     bool add_terms(const RowAnalysis& parts, const Expression* tape, double sign, Row& row, double& constant);
     void product_range(const Product& p, const std::vector<double>& lower, const std::vector<double>& upper,
                        double& a, double& b) const;
+    // `values`: each product's range as the rows so far leave it.
     bool tighten_row(const Row& row, double tolerance, std::vector<double>& lower, std::vector<double>& upper,
-                     bool& changed) const;
+                     std::vector<std::array<double, 2>>& values, bool& changed) const;
     bool narrow(int column, double low, double high, std::vector<double>& lower, std::vector<double>& upper,
                 bool& changed) const;
     struct Lp;
