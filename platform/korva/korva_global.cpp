@@ -876,14 +876,22 @@ private:
         return x;
     }
 
+    // What a column's width in a box is judged beside: its magnitude there,
+    // but no less than its own size in the search (at most 1). A column
+    // that keeps within 4E-8 was too narrow to split at widths of 1e-9,
+    // 2 % of it, and its search ended open.
+    double width_scale(const Interval& v, int j) const {
+        const double own = j < static_cast<int>(column_size_.size()) ? column_size_[j] : 1.0;
+        return std::max({own, std::fabs(v.lower()), std::fabs(v.upper())});
+    }
+
     // The column the relaxation chose for the box, when it still has room
     // to split; else -1.
     int relaxation_split(const Box& box) const {
         const int j = box.split;
         if (j < 0) return -1;
         const double w = width(box.x[j]);
-        const double scale = std::max(1.0, std::max(std::fabs(box.x[j].lower()), std::fabs(box.x[j].upper())));
-        return (integer_[j] ? w >= 1.0 : w > 1e-9 * scale) ? j : -1;
+        return (integer_[j] ? w >= 1.0 : w > 1e-9 * width_scale(box.x[j], j)) ? j : -1;
     }
 
     // The column to split: of those with room (an integer column a range of
@@ -896,7 +904,7 @@ private:
         double heaviest = 0.0, best_relative = 0.0, widest = 0.0;
         for (size_t j = 0; j < box.x.size(); ++j) {
             const double w = width(box.x[j]);
-            const double scale = std::max(1.0, std::max(std::fabs(box.x[j].lower()), std::fabs(box.x[j].upper())));
+            const double scale = width_scale(box.x[j], static_cast<int>(j));
             const bool integer = integer_[j];
             if (integer ? w < 1.0 : w <= 1e-9 * scale) continue;
             const double relative = w / scale;
@@ -917,6 +925,24 @@ private:
             for (double v : {lower_[j], upper_[j]})
                 if (!is_infinite(v) && std::fabs(v) > reach_) return column = j, true;
         return false;
+    }
+
+    // The columns' sizes and the objective's over the root box: the
+    // tolerance is relative to no more than the objective's own range there
+    // (1E8 * X with X within 3E-8 made it 100 from coefficients of 1E8, and
+    // a search ended "optimal" 0.75 from its own bound).
+    void size_to_root(const Box& root) {
+        column_size_.assign(root.x.size(), 1.0);
+        for (size_t j = 0; j < root.x.size(); ++j)
+            column_size_[j] = std::min(1.0, std::max(std::fabs(root.x[j].lower()), std::fabs(root.x[j].upper())));
+        Interval f;
+        {
+            UpwardRounding upward;
+            if (!enclose(im_.tape(-1), root.x, f)) return;
+        }
+        const double spread = f.upper() - f.lower();
+        if (std::isfinite(spread) && spread > 0.0) coefficient_size_ = std::min(coefficient_size_, spread);
+        if (has_incumbent_) objective_size_ = objective_size(incumbent_);
     }
 
     // The time limit has passed (the local solves stop at the same deadline).
@@ -1007,6 +1033,8 @@ private:
     // The incumbent's objective_size(), and the size of the objective's
     // coefficients (coefficient_size()).
     double objective_size_ = 1.0, coefficient_size_ = 1.0;
+    // Per column, its magnitude over the root box, at most 1 (width_scale).
+    std::vector<double> column_size_;
     std::vector<double> incumbent_x_;
     std::vector<Interval> incumbent_box_;  // the box whose point the incumbent is (empty: none)
     // The linear relaxation of a model whose objective and rows hold
@@ -1100,6 +1128,7 @@ int GlobalSearch::run(int* status) {
     }
     for (int j = 0; j < n; ++j)
         if (!matters_[j] && !empty) root.x[j] = Interval(start[j], start[j]);
+    size_to_root(root);
 
     std::priority_queue<Box, std::vector<Box>, WorseBound> open;
     double unresolved = kInf;  // lowest bound of the boxes too small to split

@@ -687,11 +687,31 @@ public:
         for (const auto& [k, a] : f_.squares) objective_size_ = std::max(objective_size_, std::fabs(a));
         for (const auto& [i, j, c] : f_.coupled) objective_size_ = std::max(objective_size_, std::fabs(c));
         if (!(objective_size_ > 0.0) || !std::isfinite(objective_size_)) objective_size_ = 1.0;
+        // The gap is judged by what each term can amount to: a column that
+        // keeps within 1 of 0 shrinks its coefficient (1E16 on X^2 with X
+        // within 3E-8 is a term of 9, and a gap of 1e-7 of 1E16 closed every
+        // node at the root, 3 from the optimum).
+        auto magnitude = [&](int j) {
+            const double lo = s.column_lower[j], up = s.column_upper[j];
+            return is_infinite(lo) || is_infinite(up) ? kInfinity : std::max(std::fabs(lo), std::fabs(up));
+        };
+        auto reach = [&](int j) {
+            if (j < s.columns()) return std::min(1.0, magnitude(j));
+            double v = 0.0;  // a form's, from its columns'
+            for (const auto& [i, w] : f_.forms[j - s.columns()]) v += std::fabs(w) * magnitude(i);
+            return std::isfinite(v) ? std::min(1.0, v) : 1.0;
+        };
+        for (size_t j = 0; j < f_.linear.size(); ++j)
+            gap_size_ = std::max(gap_size_, std::fabs(f_.linear[j]) * reach(static_cast<int>(j)));
+        for (const auto& [k, a] : f_.squares) gap_size_ = std::max(gap_size_, std::fabs(a) * reach(k) * reach(k));
+        for (const auto& [i, j, c] : f_.coupled) gap_size_ = std::max(gap_size_, std::fabs(c) * reach(i) * reach(j));
+        if (!(gap_size_ > 0.0) || !std::isfinite(gap_size_)) gap_size_ = objective_size_;
         // The linear programs see an objective far from unit size at unit
         // size (a power of 2): CLP's reduced-cost tolerance is absolute, and
         // costs of 1e-9 all passed it, so every point was optimal.
-        if (objective_size_ < 0x1p-10 || objective_size_ > 0x1p10)
-            lp_scale_ = std::ldexp(1.0, -std::ilogb(objective_size_));
+        // (by its terms: a coefficient of 1E16 on a square within 3E-8
+        // brought the other costs below CLP's tolerance)
+        if (gap_size_ < 0x1p-10 || gap_size_ > 0x1p10) lp_scale_ = std::ldexp(1.0, -std::ilogb(gap_size_));
         const InstructionModel& im = s.instructions->with_tapes();
         objective_tape_ = &im.tape(-1);
         context_ = context_of(m, handle);
@@ -738,7 +758,7 @@ private:
     Relaxation relax(const Node& node);
     double gap(double value) const {
         return std::max({limits_.absolute_gap, limits_.relative_gap * std::fabs(value),
-                         kNumericGap * (objective_size_ + std::fabs(value))});
+                         kNumericGap * (gap_size_ + std::fabs(value))});
     }
     // The node's bound is within the tolerance of the incumbent: closed, its
     // bound kept where it lies below the incumbent (the proven bound).
@@ -768,6 +788,7 @@ private:
     Units rows_;  // the factors of the rows the linear programs see
     Objective f_;
     double objective_size_ = 0.0;  // the objective's largest coefficient
+    double gap_size_ = 0.0;        // its largest term over the columns' ranges (at most the coefficient)
     double lp_scale_ = 1.0;        // the linear programs' objective is f_ times this
     const Expression* objective_tape_ = nullptr;
     EvalContext context_;
