@@ -527,6 +527,29 @@ private:
         return false;
     }
 
+    // The best point's columns at the stand-in bound go back to their start
+    // where the point's objective and rows do not feel them (a row whose
+    // terms cancel, e^Z - e^Z = 0 over a free Z): such a column shows no
+    // objective improving without end (the search called the model
+    // "Feasible" with no bound).
+    void pull_back_from_stand_in() {
+        if (!has_incumbent_ || !at_stand_in_bound(incumbent_x_)) return;
+        for (size_t j = 0; j < incumbent_x_.size(); ++j) {
+            const double v = incumbent_x_[j];
+            const bool beyond = (is_infinite(lower_[j]) && v <= -reach_ * (1.0 - kNearStandIn)) ||
+                                (is_infinite(upper_[j]) && v >= reach_ * (1.0 - kNearStandIn));
+            if (!beyond) continue;
+            std::vector<double> x = incumbent_x_;
+            x[j] = held_[j];
+            double objective = 0.0, violation = 0.0;
+            if (!evaluate(x, objective, violation) || violation > feasibility_ || objective > incumbent_) continue;
+            incumbent_x_ = std::move(x);
+            incumbent_ = objective;
+            objective_size_ = objective_size(objective);
+            incumbent_local_ = false;
+        }
+    }
+
     // The minimised objective and the largest violation at a point; false when
     // the point cannot be evaluated.
     bool evaluate(const std::vector<double>& x, double& objective, double& violation) const {
@@ -1252,6 +1275,7 @@ int GlobalSearch::run(int* status) {
     sol.nlp_iterations = nlp_iterations_ + other_iterations_;
     sol.mip_nodes = static_cast<int>(std::min<long>(nodes, std::numeric_limits<int>::max()));
     sol.has_global = true;
+    pull_back_from_stand_in();
     const bool unbounded = has_incumbent_ && (local_unbounded_ || at_stand_in_bound(incumbent_x_));
     const bool proven = has_incumbent_ && gap_closed(bound) && !stopped_ && !unbounded;
     log_progress("ended", bound, nodes, open.size());
