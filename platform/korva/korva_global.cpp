@@ -980,7 +980,22 @@ private:
     // value: its magnitude, but no less than the objective's coefficients'
     // size, so that an optimum at or near 0 is judged in the objective's
     // own units.
-    double objective_size(double objective) const { return std::max(std::fabs(objective), coefficient_size_); }
+    // Where the objective is a polynomial, no more than its largest term at
+    // the best point: the size of what the value is made of there (a square
+    // of 1E8 * X, a coefficient of 1E16, is a term of 6.25 at X = -2.5E-8).
+    double objective_size(double objective) const {
+        double size = coefficient_size_;
+        if (has_objective_terms_ && incumbent_x_.size() == static_cast<size_t>(s_.columns())) {
+            double largest = 0.0;
+            for (const auto& [columns, c] : objective_terms_) {
+                double v = c;
+                for (int j : columns) v *= incumbent_x_[j];
+                largest = std::max(largest, std::fabs(v));
+            }
+            if (largest > 0.0 && std::isfinite(largest)) size = std::min(size, largest);
+        }
+        return std::max(std::fabs(objective), size);
+    }
 
     // A progress line for the log, when one is open: the boxes searched and
     // still open, the incumbent and the bound, in the model's sense.
@@ -1056,6 +1071,9 @@ private:
     // The incumbent's objective_size(), and the size of the objective's
     // coefficients (coefficient_size()).
     double objective_size_ = 1.0, coefficient_size_ = 1.0;
+    // The objective's terms where it is a polynomial (objective_size()).
+    bool has_objective_terms_ = false;
+    std::vector<std::pair<std::vector<int>, double>> objective_terms_;
     // Per column, its magnitude over the root box, at most 1 (width_scale).
     std::vector<double> column_size_;
     std::vector<double> incumbent_x_;
@@ -1078,6 +1096,7 @@ int GlobalSearch::run(int* status) {
     if (!(reach > 0.0)) reach = 1e10;
     reach_ = reach;
     coefficient_size_ = coefficient_size(im_.tape(-1));
+    has_objective_terms_ = polynomial_terms(im_.tape(-1), objective_terms_);
     relaxation_.emplace(s_, integer_, feasibility_);
     if (!relaxation_->applies()) relaxation_.reset();
     else relaxation_->set_stop([this] { return stop_requested(); });
@@ -1429,6 +1448,9 @@ std::optional<int> solve_integer_qp_globally(Model& m, pKSmodel handle, ModelSto
     int st = KS_STATUS_UNKNOWN;
     const std::optional<int> rc = solve_convex_integer_qp(m, handle, s, &st);
     if (!rc) return rc;
+    // A search that ran to its end without a proof (nodes its relaxations
+    // could not settle) leaves the model to the boxes, which may.
+    if (*rc == KSERR_NONE && st == KS_STATUS_FEASIBLE) return std::nullopt;
     Solution& sol = s.solution;
     sol.has_global = true;
     sol.global_status = sol.mip_status;

@@ -205,6 +205,13 @@ double coefficient_size(const Expression& e) {
     return largest > 0.0 ? std::max(least, 1e-6 * largest) : 1.0;
 }
 
+bool polynomial_terms(const Expression& e, std::vector<std::pair<std::vector<int>, double>>& terms) {
+    Polynomial p;
+    if (!polynomial_of(e, p)) return false;
+    terms.assign(p.terms.begin(), p.terms.end());
+    return true;
+}
+
 double lagrangian_bound(const ClpSimplex& lp, double dual_tolerance) {
     const int n = lp.numberColumns(), m = lp.numberRows();
     const double *c = lp.objective(), *x = lp.primalColumnSolution();

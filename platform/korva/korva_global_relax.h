@@ -29,6 +29,9 @@ double lagrangian_bound(const ClpSimplex& lp, double dual_tolerance = 1e-6);
 // the numbers that multiply or divide parts of its code, but no less than
 // 1e-6 of the largest; 1 when it has none.
 double coefficient_size(const Expression& e);
+// The expression's terms as a polynomial (each coefficient with its columns,
+// a column repeated by its power); false when it is none.
+bool polynomial_terms(const Expression& e, std::vector<std::pair<std::vector<int>, double>>& terms);
 
 // The model's polynomial rows and its objective, when that is polynomial,
 // as sums of terms: a_j x_j and c times a product of columns (a square, a
