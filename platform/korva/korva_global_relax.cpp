@@ -43,6 +43,10 @@ constexpr size_t kMostBalanceTerms = 20;
 constexpr size_t kMostBalanceProducts = 2000;
 // The largest number of columns narrowed by linear programs.
 constexpr size_t kMostNarrowed = 300;
+// A Lagrangian bound this share short of its program's optimum is solved
+// again with tolerances this small (proven_bound).
+constexpr double kBoundShortfall = 1e-7;
+constexpr double kTightTolerance = 1e-10;
 
 // Plain products where 0 times an infinite end is 0 (the end is no value).
 double times(double a, double b) { return a == 0.0 || b == 0.0 ? 0.0 : a * b; }
@@ -228,6 +232,28 @@ double lagrangian_bound(const ClpSimplex& lp, double dual_tolerance) {
         else return -kInf;
     }
     return bound;
+}
+
+// The Lagrangian bound of a linear program CLP has solved, where CLP's duals
+// give one near its optimum. An equation's sides lie 1e-9 apart, within the
+// simplex's tolerance, so that it takes them as one: the duals of such
+// equations, which nearly repeat each other in a pool's rows, may then be of
+// any size (1e12 where 100 does), each paying the sides' distance in the
+// bound (a bound 20 times the optimum where the program met it). Such a
+// program is solved on from its basis with tolerances below that distance,
+// whose duals price the sides as they stand; the better bound holds.
+double proven_bound(ClpSimplex& clp) {
+    double value = lagrangian_bound(clp);
+    const double optimum = clp.objectiveValue();
+    if (!(value < optimum - kBoundShortfall * (1.0 + std::fabs(optimum)))) return value;
+    const double primal = clp.primalTolerance(), dual = clp.dualTolerance();
+    clp.setPrimalTolerance(kTightTolerance);
+    clp.setDualTolerance(kTightTolerance);
+    clp.primal(1);
+    if (clp.status() == 0) value = std::max(value, lagrangian_bound(clp, kTightTolerance));
+    clp.setPrimalTolerance(primal);
+    clp.setDualTolerance(dual);
+    return value;
 }
 
 int QuadraticRelaxation::product_of(const std::vector<int>& leaves) {
@@ -782,7 +808,7 @@ QuadraticRelaxation::Bound QuadraticRelaxation::bound(const std::vector<double>&
         }
         if (!added) break;
     }
-    const double value = lagrangian_bound(clp);
+    const double value = proven_bound(clp);
     if (!std::isfinite(value)) return result;
     result.outcome = Bound::Bounded;
     result.value = value * objective_unit_ + objective_constant_;
@@ -874,7 +900,7 @@ bool QuadraticRelaxation::narrow_by_relaxation(std::vector<double>& lower, std::
                 if (clp.status() == 1) return false;
             }
             if (clp.status() != 0) continue;
-            const double value = lagrangian_bound(clp);
+            const double value = proven_bound(clp);
             if (!std::isfinite(value)) continue;
             if (direction > 0) {
                 if (!narrow(c, value, kInf, lower, upper, changed)) return false;
