@@ -94,8 +94,14 @@ private:
         std::vector<int> leaves;
         double weight = 0.0;  // the sum of the magnitudes of the coefficients of the terms that are it
     };
+    // A quality column of a pool, and the quality it takes from each feed.
+    struct Quality {
+        int column;
+        std::vector<double> at;
+    };
     int product_of(const std::vector<int>& leaves);
     void add_mix_relations(const ModelStore& s);
+    void add_mix_ties(const std::vector<Quality>& qualities, const std::vector<int>& outflows);
     void add_products_of_balances();
     bool add_terms(const RowAnalysis& parts, const Expression* tape, double sign, Row& row, double& constant);
     void product_range(const Product& p, const std::vector<double>& lower, const std::vector<double>& upper,
