@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <queue>
@@ -27,9 +28,12 @@
 #include "korva_global_relax.h"
 #include "korva_instruction.h"
 #include "korva_integer_qp.h"
+#include "korva_linearize.h"
 #include "korva_nlp_reform.h"
 #include "korva_nlp_support.h"
 #include "korva_nonsmooth.h"
+#include "korva_point_check.h"
+#include "korva_units.h"
 #include "scalar_opcodes.h"
 
 namespace korva {
@@ -292,6 +296,21 @@ private:
     double seconds_ = 0.0;
 };
 
+// The duals of a continuous model at the point the search reports: those of
+// a local solve from it, in the model's own units (an integer model's come
+// with its integer columns fixed, KSgetDualMIPsolution). None where that
+// solve gives none that hold there.
+void take_duals_at(pKSmodel handle, ModelStore& s, const std::vector<double>& x, bool integer) {
+    Solution& sol = s.solution;
+    sol.duals.clear();
+    sol.reduced_costs.clear();
+    if (integer) return;
+    ModelStore at_point = s;
+    if (!duals_at_point(handle, at_point, x)) return;
+    sol.duals = at_point.solution.duals;
+    sol.reduced_costs = at_point.solution.reduced_costs;
+}
+
 struct Box {
     std::vector<Interval> x;
     // Members of cardinality sets that the box counts as nonzero whatever
@@ -312,7 +331,11 @@ struct WorseBound {
 
 class GlobalSearch {
 public:
-    GlobalSearch(Model& m, pKSmodel handle, ModelStore& s) : m_(m), handle_(handle), s_(s), im_(s.instructions->with_tapes()) {
+    // model_units: where the store is the caller's model scaled (korva_units.h),
+    // its units, in which the host is shown each new best point and the
+    // answer's violation is measured; null: the store is the model itself.
+    GlobalSearch(Model& m, pKSmodel handle, ModelStore& s, const Units* model_units = nullptr)
+        : m_(m), handle_(handle), s_(s), im_(s.instructions->with_tapes()), model_units_(model_units) {
         {
             std::lock_guard<std::mutex> lock(m.mutex);
             callback_ = m.callback;
@@ -363,22 +386,11 @@ public:
     }
 
     int run(int* status);
+    void polish_in_model(std::function<bool(std::vector<double>&)> polish) { polish_in_model_ = std::move(polish); }
+    // Integer columns, or conditions the local solves keep as integers.
+    bool discrete() const { return discrete_; }
 
 private:
-    // The duals of a continuous model at the best point: those of a local
-    // solve from it (an integer model's come with its integer columns fixed,
-    // KSgetDualMIPsolution). None where that solve gives none that hold there.
-    void take_duals_at_incumbent(bool integer) {
-        Solution& sol = s_.solution;
-        sol.duals.clear();
-        sol.reduced_costs.clear();
-        if (integer) return;
-        ModelStore at_point = s_;
-        if (!duals_at_point(handle_, at_point, incumbent_x_)) return;
-        sol.duals = at_point.solution.duals;
-        sol.reduced_costs = at_point.solution.reduced_costs;
-    }
-
     // Whether row i is held on its upper (lower) side: its type says so and
     // its right-hand side is within what the store holds (a side past 1e30
     // has no bound).
@@ -403,24 +415,49 @@ private:
     }
 
     // The minimised objective and the largest violation at a point; false when
-    // the point cannot be evaluated.
-    bool evaluate(const std::vector<double>& x, double& objective, double& violation) const {
+    // the point cannot be evaluated. In the model's units (model_units_),
+    // each row's and column's violation as the caller's model measures it.
+    // With `judged`, the largest violation as the search judges it: a row's
+    // beside the size of its terms at the point where they pass 1 (a row of
+    // 1E3 * ( Q * PX + 2 * CX) is met by a local solve to a hair of its
+    // terms, 1e-5 and more), a column's as it is.
+    bool evaluate(const std::vector<double>& x, double& objective, double& violation, bool in_model_units = false,
+                  double* judged = nullptr) const {
+        const Units* u = in_model_units ? model_units_ : nullptr;
         double f = 0.0;
         if (im_.tape(-1).evaluate(x.data(), f, &context_) != KSERR_NONE || !std::isfinite(f)) return false;
         objective = s_.sense * f;
         violation = 0.0;
+        double beside_terms = 0.0;
         for (int i = 0; i < s_.rows(); ++i) {
             double g = 0.0;
             if (im_.tape(i).evaluate(x.data(), g, &context_) != KSERR_NONE || !std::isfinite(g)) return false;
-            if (holds_upper(i)) violation = std::max(violation, g);
-            if (holds_lower(i)) violation = std::max(violation, -g);
+            const double excess = std::max(holds_upper(i) ? g : 0.0, holds_lower(i) ? -g : 0.0);
+            if (judged != nullptr && excess > 0.0) {
+                double size = 0.0;
+                if (im_.tape(i).term_size(x.data(), size, &context_) != KSERR_NONE || !std::isfinite(size)) size = 1.0;
+                beside_terms = std::max(beside_terms, excess / std::max(1.0, size));
+            }
+            violation = std::max(violation, u != nullptr ? excess / u->row_factor(i) : excess);
         }
         for (int j = 0; j < s_.columns(); ++j) {
-            if (!is_infinite(lower_[j])) violation = std::max(violation, lower_[j] - x[j]);
-            if (!is_infinite(upper_[j])) violation = std::max(violation, x[j] - upper_[j]);
+            const double unit = u != nullptr ? u->column_factor(j) : 1.0;
+            if (!is_infinite(lower_[j])) violation = std::max(violation, (lower_[j] - x[j]) * unit);
+            if (!is_infinite(upper_[j])) violation = std::max(violation, (x[j] - upper_[j]) * unit);
             if (integer_[j]) violation = std::max(violation, std::fabs(x[j] - std::round(x[j])));
         }
-        violation = std::max(violation, extension_violation(s_, x));
+        const double conditions = extension_violation(s_, x);
+        violation = std::max(violation, conditions);
+        if (judged != nullptr) {
+            // (the columns' bounds and the conditions as they are)
+            double columns = conditions;
+            for (int j = 0; j < s_.columns(); ++j) {
+                if (!is_infinite(lower_[j])) columns = std::max(columns, lower_[j] - x[j]);
+                if (!is_infinite(upper_[j])) columns = std::max(columns, x[j] - upper_[j]);
+                if (integer_[j]) columns = std::max(columns, std::fabs(x[j] - std::round(x[j])));
+            }
+            *judged = std::max(beside_terms, columns);
+        }
         return true;
     }
 
@@ -568,6 +605,21 @@ private:
         }
     }
 
+    // Whether x (meeting the search's tolerance) meets the model's rows in
+    // its own units better by half than the incumbent, at an objective above
+    // the incumbent's by no more than twice what the incumbent's breach of
+    // its rows could buy (objective_error), or a sliver of the search's gap.
+    bool polished_better(const std::vector<double>& x, double objective) const {
+        double ignored = 0.0, violation = 0.0, incumbent_violation = 0.0;
+        if (!evaluate(x, ignored, violation, true) || !evaluate(incumbent_x_, ignored, incumbent_violation, true))
+            return false;
+        if (!(violation < 0.5 * incumbent_violation)) return false;
+        const double bought = objective_error(s_, context_, incumbent_x_, base_error(s_, context_, incumbent_x_));
+        const double allowed = std::max(2.0 * (std::isfinite(bought) ? bought : 0.0),
+                                        kPolishShare * optimality_ * objective_size_);
+        return objective - incumbent_ <= allowed;
+    }
+
     // Takes the point as the incumbent when it satisfies the model and
     // improves; the columns that do not matter at their held values. A
     // continuous column a hair past its bound (a local solver's answer
@@ -583,18 +635,31 @@ private:
             if (!is_infinite(lower_[j])) within[j] = std::max(within[j], lower_[j]);
             if (!is_infinite(upper_[j])) within[j] = std::min(within[j], upper_[j]);
         }
-        const bool pulled_in = within != x && evaluate(within, objective, violation) && violation <= feasibility_;
+        double judged = 0.0;
+        const bool pulled_in =
+            within != x && evaluate(within, objective, violation, false, &judged) && judged <= feasibility_;
         if (pulled_in) x = std::move(within);
-        else if (!evaluate(x, objective, violation) || violation > feasibility_) return false;
-        if (has_incumbent_ && objective >= incumbent_) return false;
+        else if (!evaluate(x, objective, violation, false, &judged) || judged > feasibility_) return false;
+        // While polishing, a point that meets the rows better (in the
+        // model's units) at an objective no worse than the incumbent's
+        // breach of the rows can account for: the best point the boxes
+        // gave meets them only within the tolerance, and a local solve's
+        // point within the solver's, which in rows brought down from 1e5
+        // are breaches of 1e-3 and more in the model's units.
+        const bool polished = polishing_ && has_incumbent_ && objective >= incumbent_ && polished_better(x, objective);
+        if (has_incumbent_ && objective >= incumbent_ && !polished) return false;
         has_incumbent_ = true;
         incumbent_ = objective;
+        best_ = std::min(best_, objective);
         incumbent_x_ = x;
         objective_size_ = objective_size(objective);
         s_.progress.best = s_.sense * objective;
-        if (gop_callback_.function != nullptr)
-            gop_callback_.function(handle_, gop_callback_.user_data, s_.sense * objective, incumbent_x_.data(),
+        if (gop_callback_.function != nullptr) {
+            std::vector<double> shown = incumbent_x_;
+            if (model_units_ != nullptr) primal_to_model(*model_units_, shown.data(), static_cast<int>(shown.size()));
+            gop_callback_.function(handle_, gop_callback_.user_data, s_.sense * objective, shown.data(),
                                    kLocationGlobal);
+        }
         return true;
     }
 
@@ -843,6 +908,7 @@ private:
     pKSmodel handle_;
     ModelStore& s_;
     const InstructionModel& im_;
+    const Units* model_units_ = nullptr;
     // The columns' bounds and integrality as the search takes them (with
     // semicontinuous columns and all-different sets), and whether there is
     // any integrality or semicontinuous column for the local solves to keep.
@@ -868,6 +934,14 @@ private:
     // How near the stand-in bound (relative to it) a column counts as at it.
     static constexpr double kNearStandIn = 1e-3;
     double incumbent_ = kInf;
+    // The best objective found: the incumbent's but for polishing, which
+    // may take a point a little worse that meets the rows better (offer).
+    double best_ = kInf;
+    bool polishing_ = false;
+    static constexpr double kPolishShare = 1e-3;
+    // A local solve in the caller's model and units from a point in them
+    // (search_in_units); false where it ends without a point.
+    std::function<bool(std::vector<double>&)> polish_in_model_;
     // The incumbent's objective_size(), and the size of the objective's
     // coefficients (coefficient_size()).
     double objective_size_ = 1.0, coefficient_size_ = 1.0;
@@ -1063,11 +1137,23 @@ int GlobalSearch::run(int* status) {
     // best within the tolerance only; a local solve that keeps the box's
     // side of the conditions (which the plain one does not see) reaches it.
     if (!integer && has_incumbent_ && !stopped_ && !limit) {
+        polishing_ = true;
         local_solve(incumbent_x_, false, true);
         if (!incumbent_box_.empty()) local_solve_within(incumbent_box_, incumbent_x_);
+        // Last, a local solve in the model's own units, whose rows it meets
+        // to the solver's tolerance in those units.
+        if (model_units_ != nullptr && polish_in_model_ && !time_up()) {
+            std::vector<double> x = incumbent_x_;
+            primal_to_model(*model_units_, x.data(), n);
+            if (polish_in_model_(x) && x.size() == static_cast<size_t>(n)) {
+                primal_to_solver(*model_units_, x.data(), n);
+                offer(std::move(x));
+            }
+        }
+        polishing_ = false;
     }
     double bound = std::min({open.empty() ? kInf : open.top().lower, unresolved, within_tolerance});
-    if (has_incumbent_) bound = std::min(bound, incumbent_);
+    if (has_incumbent_) bound = std::min(bound, best_);
     if (!has_incumbent_ && open.empty() && unresolved == kInf) bound = kInf;  // no feasible point anywhere
 
     // The answer, read as a continuous and as an integer solve would leave it.
@@ -1078,7 +1164,8 @@ int GlobalSearch::run(int* status) {
     sol.mip_nodes = static_cast<int>(std::min<long>(nodes, std::numeric_limits<int>::max()));
     sol.has_global = true;
     const bool unbounded = has_incumbent_ && (local_unbounded_ || at_stand_in_bound(incumbent_x_));
-    const bool proven = has_incumbent_ && gap_closed(bound) && !stopped_ && !unbounded;
+    // (the best point found closes the gap; a polished one beside it is its twin)
+    const bool proven = has_incumbent_ && best_ - bound <= optimality_ * objective_size(best_) && !stopped_ && !unbounded;
     log_progress("ended", bound, nodes, open.size());
     int st;
     int beyond_row = ModelStore::kNoErrorRow, beyond_column = ModelStore::kNoErrorRow;
@@ -1134,12 +1221,13 @@ int GlobalSearch::run(int* status) {
     sol.mip_activity = sol.activity;
     sol.lp_objective = sol.mip_objective = objective;
     double ignored = 0.0, violation = 0.0;
-    evaluate(reported, ignored, violation);
+    evaluate(reported, ignored, violation, true);
     sol.lp_infeasibility = sol.mip_infeasibility = violation;
     if (has_incumbent_) {
         sol.global_objective = objective;
         sol.has_incumbent = true;
-        take_duals_at_incumbent(integer);
+        // (in the caller's model where this one is it scaled: search_in_units)
+        if (model_units_ == nullptr) take_duals_at(handle_, s_, incumbent_x_, integer);
     }
     settle_unused_columns(s_);
     sol.elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -1236,6 +1324,218 @@ std::optional<int> solve_integer_qp_globally(Model& m, pKSmodel handle, ModelSto
     return rc;
 }
 
+// Rows whose size (their slopes times their columns' units) lies within 2
+// to these powers of 1 keep their units in the search, and so do columns
+// whose own size does: a model of about unit size is searched as written.
+constexpr double kSmallRowExponent = 6.0, kLargeRowExponent = 12.0, kColumnsKeptExponent = 12.0;
+
+// The units the search takes the model in (korva_units.h): each continuous
+// column by its own size and each row by its slopes in those units, as the
+// nonlinear solves measure them (nlp_units), where they lie far from 1. Its
+// tolerances are absolute numbers (a row met within 1e-6, a box side of
+// 1e-9 too narrow to split), which a row in millionths or a column whose
+// whole range is 1e-5 holds to a whole share of its size. Integer columns,
+// and the members of sets that the search takes as whole numbers, keep
+// their units, and so does the objective (its gap is judged beside its
+// size). A row with a side beyond what the store holds keeps its units too.
+Units search_units(const ModelStore& s, const EvalContext& context) {
+    Units u = nlp_units(s, context, true);
+    const int n = s.columns(), m = s.rows();
+    u.objective = 1.0;
+    u.column.resize(n, 1.0);
+    u.row.resize(m, 1.0);
+    std::vector<bool> whole(n, false);
+    for (int j = 0; j < n; ++j) whole[j] = s.column_types[j] != 'C';
+    for (const auto& set : s.ordered_sets)
+        if (set.type == '3')
+            for (int j : set.columns) whole[j] = true;
+    for (const auto& set : s.all_different)
+        for (int j : set.columns) whole[j] = true;
+    auto beyond = [](double factor, double below, double above) {
+        const double e = std::log2(factor);
+        return std::isfinite(e) && (e > below || e < -above);
+    };
+    for (int j = 0; j < n; ++j)
+        if (whole[j] || !beyond(u.column[j], kColumnsKeptExponent, kColumnsKeptExponent)) u.column[j] = 1.0;
+    const InstructionModel& im = s.instructions->with_tapes();
+    for (int i = 0; i < m; ++i) {
+        const char t = im.row_types[i];
+        const bool unbounded_side = ((t == 'L' || t == 'E') && is_infinite(s.row_upper[i])) ||
+                                    ((t == 'G' || t == 'E') && is_infinite(s.row_lower[i]));
+        // The factor brings the row to unit size: above 1 for a small row.
+        if (unbounded_side || !beyond(u.row[i], kSmallRowExponent, kLargeRowExponent)) u.row[i] = 1.0;
+    }
+    return u;
+}
+
+// The model's code with each continuous column j written as
+// column[j] * x'_j and each row times its factor: the same numbers in the
+// search's units (powers of 2, so the scaled model's values are the
+// model's to the last bit). Its bounds, start and conditions go with it.
+NlpCode scaled_code(const ModelStore& s, const InstructionModel& im, const Units& u) {
+    NlpCode c;
+    const int n = s.columns(), m = s.rows();
+    c.constraints = m;
+    c.objectives = im.objectives;
+    c.variables = n;
+    c.sense = im.senses.empty() ? 1 : im.senses[0];
+    c.row_types = im.row_types;
+    c.variable_types = s.column_types;
+    c.constants = im.constants;
+    std::vector<int> column_constant(n, -1);
+    auto constant_of = [&c](double v) {
+        c.constants.push_back(v);
+        return static_cast<int>(c.constants.size()) - 1;
+    };
+    for (int j = 0; j < n; ++j)
+        if (u.column_factor(j) != 1.0) column_constant[j] = constant_of(u.column_factor(j));
+    // Copies one row's words with its columns scaled, then times the factor.
+    auto copy_row = [&](int start, int length, double factor) {
+        const int first = static_cast<int>(c.code.size());
+        for (int k = start; k < start + length; ++k) {
+            const int word = im.code[k];
+            if (word == KSOP_MARKER) {
+                c.code.push_back(word);
+                if (++k >= start + length) break;
+                c.code.push_back(im.code[k]);
+                if (im.code[k] == KSOP_MARK_OPEN)
+                    for (int more = 0; more < 2 && k + 1 < start + length; ++more) c.code.push_back(im.code[++k]);
+                continue;
+            }
+            if ((word == KSOP_PUSHVAR || word == KSOP_PUSHNUM) && k + 1 < start + length) {
+                const int operand = im.code[++k];
+                const bool scaled = word == KSOP_PUSHVAR && operand >= 0 && operand < n && column_constant[operand] >= 0;
+                if (scaled) c.code.insert(c.code.end(), {KSOP_PUSHNUM, column_constant[operand]});
+                c.code.insert(c.code.end(), {word, operand});
+                if (scaled) c.code.push_back(KSOP_MULTIPLY);
+                continue;
+            }
+            c.code.push_back(word);
+            // An operator with a count of arguments: the count is no opcode.
+            if (word >= KSOP_FIRST && word <= KSOP_LAST &&
+                SCALAR_OPCODE_INFO[word - KSOP_FIRST].operands == ScalarOperands::Count && k + 1 < start + length)
+                c.code.push_back(im.code[++k]);
+        }
+        if (factor != 1.0) c.code.insert(c.code.end(), {KSOP_PUSHNUM, constant_of(factor), KSOP_MULTIPLY});
+        return std::make_pair(first, static_cast<int>(c.code.size()) - first);
+    };
+    for (int k = 0; k < im.objectives && k < static_cast<int>(im.objective_starts.size()); ++k) {
+        const auto [first, length] = copy_row(im.objective_starts[k], im.objective_lengths[k], 1.0);
+        c.objective_starts.push_back(first);
+        c.objective_lengths.push_back(length);
+    }
+    for (int i = 0; i < m; ++i) {
+        const auto [first, length] = copy_row(im.row_starts[i], im.row_lengths[i], u.row_factor(i));
+        c.row_starts.push_back(first);
+        c.row_lengths.push_back(length);
+    }
+    auto scaled = [](double v, double unit) { return is_infinite(v) ? v : v / unit; };
+    c.lower.resize(n);
+    c.upper.resize(n);
+    for (int j = 0; j < n; ++j) {
+        c.lower[j] = scaled(s.column_lower[j], u.column_factor(j));
+        c.upper[j] = scaled(s.column_upper[j], u.column_factor(j));
+    }
+    const std::vector<double>& start = s.start_point.size() == static_cast<size_t>(n) ? s.start_point : im.initial_values;
+    c.has_initial = start.size() == static_cast<size_t>(n);
+    if (c.has_initial) {
+        c.initial = start;
+        for (int j = 0; j < n; ++j) c.initial[j] = start[j] / u.column_factor(j);
+    }
+    return c;
+}
+
+// The search in the units of search_units: the model scaled into a copy of
+// its own, searched there, and its answer taken back to the model's units
+// (columns, activities, duals and reduced costs; the objective and bound
+// are the model's own). The copy's callbacks are the model's: the host
+// reads the copy's progress through the handle it is given, and is shown
+// each new best point in the model's units.
+int search_in_units(Model& m, pKSmodel handle, ModelStore& s, int* status) {
+    const InstructionModel& im = s.instructions->with_tapes();
+    const int n = s.columns(), rows = s.rows();
+    const EvalContext context = context_of(m, handle);
+    // A copy holds the code alone: a rewritten model's extra columns, random
+    // parameters and cones stay with the model, which is searched as it is.
+    const bool copyable = s.nonsmooth == nullptr && s.linearized_from == nullptr && im.random_parameters == 0 &&
+                          !im.has_cone() && im.variables == n && im.constraints == rows && im.objectives <= 1 &&
+                          s.cones.empty() && s.quadratic_terms.empty();
+    const Units u = copyable ? search_units(s, context) : Units{};
+    if (u.identity()) {
+        GlobalSearch search(m, handle, s);
+        return search.run(status);
+    }
+    NlpCode c = scaled_code(s, im, u);
+    ScratchModel scratch(m);
+    Model& copy = scratch.model();
+    copy.parameters.set_int(kParamLinearization, kLinearizeNone);
+    const pKSmodel copy_handle = scratch.handle();
+    const int loaded =
+        KSloadNLPCode(copy_handle, c.constraints, c.objectives, c.variables, static_cast<int>(c.constants.size()),
+                      &c.sense, c.row_types.data(), c.variable_types.data(), c.code.data(),
+                      static_cast<int>(c.code.size()), nullptr, c.constants.data(),
+                      c.has_initial ? c.initial.data() : nullptr, c.objective_starts.data(),
+                      c.objective_lengths.data(), c.row_starts.data(), c.row_lengths.data(), c.lower.data(),
+                      c.upper.data());
+    ModelStore& r = store_of(copy);
+    // The copy must be the model in other units: the same rows of the same kinds.
+    bool same = loaded == KSERR_NONE && r.instructions != nullptr && r.columns() == n && r.rows() == rows;
+    if (same) {
+        const InstructionModel& scaled = r.instructions->with_tapes();
+        same = scaled.kind(-1) == im.kind(-1);
+        for (int i = 0; same && i < rows; ++i) same = scaled.kind(i) == im.kind(i);
+    }
+    if (!same) {
+        GlobalSearch search(m, handle, s);
+        return search.run(status);
+    }
+    r.semicontinuous = s.semicontinuous;
+    for (auto& sc : r.semicontinuous) {
+        const double unit = u.column_factor(sc.column);
+        if (!is_infinite(sc.lower)) sc.lower /= unit;
+        if (!is_infinite(sc.upper)) sc.upper /= unit;
+    }
+    r.ordered_sets = s.ordered_sets;
+    r.all_different = s.all_different;
+    r.excluded_assignments = s.excluded_assignments;
+    r.priorities = s.priorities;
+    int rc = KSERR_NONE;
+    bool discrete = false;
+    {
+        GlobalSearch search(copy, copy_handle, r, &u);
+        discrete = search.discrete();
+        search.polish_in_model([&](std::vector<double>& x) {
+            ModelStore at = s;
+            at.clear_solution();
+            at.start_point = x;
+            at.solve_deadline = r.solve_deadline;
+            int ignored = 0;
+            solve_continuous_once(m, handle, at, &ignored);
+            const Solution& found = at.solution;
+            if (!found.has_lp || found.primal.size() != x.size()) return false;
+            x = found.primal;
+            return true;
+        });
+        rc = search.run(status);
+    }
+    Solution sol = r.solution;
+    if (sol.primal.size() == static_cast<size_t>(n)) primal_to_model(u, sol.primal.data(), n);
+    if (sol.mip_primal.size() == static_cast<size_t>(n)) primal_to_model(u, sol.mip_primal.data(), n);
+    if (sol.activity.size() == static_cast<size_t>(rows)) activity_to_model(u, sol.activity.data(), rows);
+    if (sol.mip_activity.size() == static_cast<size_t>(rows)) activity_to_model(u, sol.mip_activity.data(), rows);
+    s.clear_solution();
+    s.solution = std::move(sol);
+    if (s.solution.has_incumbent) {
+        const std::vector<double> reported = discrete ? s.solution.mip_primal : s.solution.primal;
+        take_duals_at(handle, s, reported, discrete);
+    }
+    s.progress = r.progress;
+    s.error_row = r.error_row;
+    s.large_number_row = r.large_number_row;
+    s.large_number_column = r.large_number_column;
+    return rc;
+}
+
 }  // namespace
 
 // Every opcode of the model's rows has an interval form; else the code of
@@ -1329,8 +1629,7 @@ int korva::solve_global(pKSmodel model, int* status) {
             // A convex integer QP has a search of its own, whose relaxations
             // are exact at whole numbers where boxes are not.
             if (const std::optional<int> qp = solve_integer_qp_globally(*m, model, s, searched)) return *qp;
-            GlobalSearch search(*m, model, s);
-            return search.run(searched);
+            return search_in_units(*m, model, s, searched);
         });
     });
     Solution& sol = s.solution;

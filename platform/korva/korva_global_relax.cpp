@@ -197,15 +197,38 @@ double coefficient_size(const Expression& e) {
     Polynomial p;
     if (polynomial_of(e, p)) {
         for (const auto& [leaves, c] : p.terms) take(c);
-    } else {
-        // The numbers that multiply or divide a part of it (a divisor as its
-        // reciprocal); constants added are no coefficients.
-        for (const Expression::Node& node : e.nodes) {
-            if (node.opcode != KSOP_MULTIPLY && node.opcode != KSOP_DIVIDE) continue;
-            for (int k = 0; k < node.arg_count; ++k) {
-                const Expression::Node& arg = e.nodes[e.args[node.first_arg + k]];
-                if (arg.opcode != KSOP_PUSHNUM) continue;
-                take(node.opcode == KSOP_DIVIDE && k == 1 ? 1.0 / arg.value : arg.value);
+    } else if (!e.nodes.empty()) {
+        // Each term's coefficient: the numbers that multiply or divide it
+        // (a divisor as its reciprocal) on the way from the whole through
+        // sums, differences and such products, a term being a column, a
+        // function or a product of terms. Constants added are no
+        // coefficients, and numbers inside a function's arguments scale
+        // its argument, not its value: 1E-6 * @SIN( 1E6 * X) is of size
+        // 1e-6, not 1.
+        std::vector<std::pair<int, double>> pending{{static_cast<int>(e.nodes.size()) - 1, 1.0}};
+        while (!pending.empty()) {
+            const auto [i, c] = pending.back();
+            pending.pop_back();
+            const Expression::Node& node = e.nodes[i];
+            auto arg = [&](int k) { return e.args[node.first_arg + k]; };
+            auto number = [&](int k) { return e.nodes[arg(k)].opcode == KSOP_PUSHNUM; };
+            switch (node.opcode) {
+                case KSOP_PUSHNUM: break;
+                case KSOP_PLUS: case KSOP_MINUS: case KSOP_SUM: case KSOP_NEGATE: case KSOP_POSATE:
+                    for (int k = 0; k < node.arg_count; ++k) pending.push_back({arg(k), c});
+                    break;
+                case KSOP_MULTIPLY:
+                    if (node.arg_count == 2 && number(0) != number(1))
+                        pending.push_back(number(0) ? std::make_pair(arg(1), c * e.nodes[arg(0)].value)
+                                                    : std::make_pair(arg(0), c * e.nodes[arg(1)].value));
+                    else take(c);
+                    break;
+                case KSOP_DIVIDE:
+                    if (node.arg_count == 2 && number(1) && !number(0))
+                        pending.push_back({arg(0), c / e.nodes[arg(1)].value});
+                    else take(c);
+                    break;
+                default: take(c); break;
             }
         }
     }

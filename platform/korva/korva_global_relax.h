@@ -24,8 +24,9 @@ double lagrangian_bound(const ClpSimplex& lp, double dual_tolerance = 1e-6);
 
 // The size of the expression's coefficients: the least magnitude of those
 // of its polynomial's terms (its constant apart) where it is one, else of
-// the numbers that multiply or divide parts of its code, but no less than
-// 1e-6 of the largest; 1 when it has none.
+// the numbers that multiply or divide its terms (columns, functions,
+// products) through its sums, but no less than 1e-6 of the largest; 1 when
+// it has none.
 double coefficient_size(const Expression& e);
 
 // The model's polynomial rows and its objective, when that is polynomial,

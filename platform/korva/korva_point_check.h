@@ -57,8 +57,10 @@ struct PointCheck {
 // The units of a nonlinear model (korva_units.h), in which its solvers see
 // it and its answers are judged: each column by its own size (its bounds
 // and linear rows), then each row and the objective by their slopes in
-// those column units.
-Units nlp_units(const ModelStore& s, const EvalContext& context);
+// those column units. A column whose coefficients its own size would take
+// further from 1 keeps its units, unless every_column (the global search,
+// which takes each row in its units too).
+Units nlp_units(const ModelStore& s, const EvalContext& context, bool every_column = false);
 
 // Sizes below 2 to minus this power (about 0.016) are small: a column held
 // between such bounds is measured by them, and such a row is given to the

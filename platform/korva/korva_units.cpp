@@ -170,7 +170,7 @@ void own_sizes(int rows, int columns, const ColumnEntries& entries, const double
         if (!scalable[j]) continue;
         g[j] = own_size_exponent(entries, j, column_lower[j], column_upper[j], row_lower, row_upper);
         if (std::fabs(g[j]) <= choice.columns_kept_within) g[j] = 0.0;
-        if (g[j] == 0.0 || (choice.rows_sized_after && alone[j])) continue;
+        if (g[j] == 0.0 || (choice.rows_sized_after && (alone[j] || choice.every_column_by_own_size))) continue;
         const double before = middle(j, false, 0.0);
         if (std::fabs(middle(j, true, g[j])) > std::max(std::fabs(before), kNearUnitExponent)) kept[j] = g[j], g[j] = 0.0;
     }

@@ -97,6 +97,11 @@ struct UnitsChoice {
     // 1 (X >= 2E-10 as a row); a column that shares a row keeps the rule
     // above (Y in 1E9 * X + Y >= 3E9 is no column of 3E9).
     bool rows_sized_after = false;
+    // With rows_sized_after: every column by its own size, wherever its
+    // coefficients then lie (the caller brings each row to unit size by its
+    // slopes in the columns' units, which takes them back toward 1): X in
+    // X + Y + Z <= 3E4 is a column of 3e4 as much as if it stood alone.
+    bool every_column_by_own_size = false;
     bool objective = true;  // false: the objective keeps its units
     // With columns_by_own_size: the objective's largest term (a cost times
     // its column's size, where that size is below 1) brought to unit size,
