@@ -60,6 +60,8 @@ constexpr int kLocationGlobal = 8;
 constexpr long kMostBoxes = 2000000;
 constexpr long kMostLocalSolves = 60;
 constexpr long kLocalIterations = 200, kLocalIterationsPerBox = 10;
+// Each local solve's iterations at most (GlobalSearch::local_iteration_limit).
+constexpr long kLocalIterationLimit = 500, kLocalIterationLimitPerColumn = 10;
 // A box's columns narrowed by the relaxation's linear programs (those in
 // the most products): a pool's qualities tie each other only through the
 // rows of the flows, which no single row's bounds see.
@@ -296,6 +298,15 @@ private:
     double seconds_ = 0.0;
 };
 
+// The iterations a local solve of the search may take: one that has not
+// settled in so many (3,000 on a pool whose flows start at 0, where its
+// qualities are free, and as many again rescaled) is worth less than the
+// boxes it would pay for.
+int local_iteration_limit(const ModelStore& s) {
+    return static_cast<int>(std::min<long>(kLocalIterationLimit + kLocalIterationLimitPerColumn * s.columns(),
+                                           std::numeric_limits<int>::max()));
+}
+
 // The duals of a continuous model at the point the search reports: those of
 // a local solve from it, in the model's own units (an integer model's come
 // with its integer columns fixed, KSgetDualMIPsolution). None where that
@@ -306,6 +317,8 @@ void take_duals_at(pKSmodel handle, ModelStore& s, const std::vector<double>& x,
     sol.reduced_costs.clear();
     if (integer) return;
     ModelStore at_point = s;
+    // (no more iterations than a local solve of the search takes)
+    at_point.solve_iteration_limit = local_iteration_limit(s);
     if (!duals_at_point(handle, at_point, x)) return;
     sol.duals = at_point.solution.duals;
     sol.reduced_costs = at_point.solution.reduced_costs;
@@ -670,8 +683,10 @@ private:
         ++local_solves_;
         const std::vector<double> given = s_.start_point;
         s_.start_point = start;
+        s_.solve_iteration_limit = local_iteration_limit();
         int st = 0;
         const int rc = integer ? solve_mixed_integer_once(m_, handle_, s_, &st) : solve_continuous_once(m_, handle_, s_, &st);
+        s_.solve_iteration_limit = 0;
         s_.start_point = given;
         const Solution& sol = s_.solution;
         nlp_iterations_ += sol.nlp_iterations;
@@ -681,6 +696,8 @@ private:
         if (integer && sol.has_incumbent) offer(sol.mip_primal);
         if (!integer && sol.has_lp && sol.primal.size() == static_cast<size_t>(s_.columns())) offer(sol.primal);
     }
+
+    int local_iteration_limit() const { return korva::local_iteration_limit(s_); }
 
     // A local solve that keeps the box's side of each condition: the
     // members of sets and the semicontinuous columns the box holds at 0 stay
@@ -1048,7 +1065,8 @@ int GlobalSearch::run(int* status) {
         if (offer(midpoint(root))) incumbent_box_ = root.x;
         if (!root.point.empty()) {
             if (offer(root.point)) incumbent_box_ = root.x;
-            if (!integer) local_solve(root.point, false);
+            // (not where the root's bound already meets the best point)
+            if (!integer && !gap_closed(root.lower)) local_solve(root.point, false);
         }
         open.push(root);
     }
@@ -1145,7 +1163,10 @@ int GlobalSearch::run(int* status) {
         if (model_units_ != nullptr && polish_in_model_ && !time_up()) {
             std::vector<double> x = incumbent_x_;
             primal_to_model(*model_units_, x.data(), n);
-            if (polish_in_model_(x) && x.size() == static_cast<size_t>(n)) {
+            s_.solve_iteration_limit = local_iteration_limit();
+            const bool polished = polish_in_model_(x);
+            s_.solve_iteration_limit = 0;
+            if (polished && x.size() == static_cast<size_t>(n)) {
                 primal_to_solver(*model_units_, x.data(), n);
                 offer(std::move(x));
             }
@@ -1509,6 +1530,7 @@ int search_in_units(Model& m, pKSmodel handle, ModelStore& s, int* status) {
             at.clear_solution();
             at.start_point = x;
             at.solve_deadline = r.solve_deadline;
+            at.solve_iteration_limit = r.solve_iteration_limit;
             int ignored = 0;
             solve_continuous_once(m, handle, at, &ignored);
             const Solution& found = at.solution;
