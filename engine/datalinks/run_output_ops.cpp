@@ -116,7 +116,7 @@ bool text_unit(PRXTYPE& st, const std::string& name, char mode, UNIT& unit, Fail
     }
     UNIT stream = FILE_OPEN(name.c_str(), mode == 'A' || mode == 'a' ? "a+" : "w+");
     if (stream == 0) {
-        SET_ERRTXT(st, name);
+        SET_ERRTXT(st, FILE_OPEN_FAILED_NAME(name));
         fail = {ERR_UNABLE_TO_OPEN_FILE_2, RUN_CANNOT_OPEN};
         return false;
     }
