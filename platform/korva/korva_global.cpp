@@ -400,6 +400,9 @@ public:
 
     int run(int* status);
     void polish_in_model(std::function<bool(std::vector<double>&)> polish) { polish_in_model_ = std::move(polish); }
+    // The size of the caller's objective's coefficients (coefficient_size),
+    // where the store is its model scaled.
+    void model_coefficient_size(double size) { model_coefficient_size_ = size; }
     // Integer columns, or conditions the local solves keep as integers.
     bool discrete() const { return discrete_; }
 
@@ -431,9 +434,10 @@ private:
     // the point cannot be evaluated. In the model's units (model_units_),
     // each row's and column's violation as the caller's model measures it.
     // With `judged`, the largest violation as the search judges it: a row's
-    // beside the size of its terms at the point where they pass 1 (a row of
-    // 1E3 * ( Q * PX + 2 * CX) is met by a local solve to a hair of its
-    // terms, 1e-5 and more), a column's as it is.
+    // beside a hundredth of the size of its terms at the point where that
+    // passes 1, so that a breach within 1e-8 of them passes (the local
+    // solver's hair: a row of 1E3 * ( Q * PX + 2 * CX) is met by it within
+    // 1e-5), a column's as it is.
     bool evaluate(const std::vector<double>& x, double& objective, double& violation, bool in_model_units = false,
                   double* judged = nullptr) const {
         const Units* u = in_model_units ? model_units_ : nullptr;
@@ -449,7 +453,7 @@ private:
             if (judged != nullptr && excess > 0.0) {
                 double size = 0.0;
                 if (im_.tape(i).term_size(x.data(), size, &context_) != KSERR_NONE || !std::isfinite(size)) size = 1.0;
-                beside_terms = std::max(beside_terms, excess / std::max(1.0, size));
+                beside_terms = std::max(beside_terms, excess / std::max(1.0, kTermShare * size));
             }
             violation = std::max(violation, u != nullptr ? excess / u->row_factor(i) : excess);
         }
@@ -956,12 +960,15 @@ private:
     double best_ = kInf;
     bool polishing_ = false;
     static constexpr double kPolishShare = 1e-3;
+    // A row's terms' share that counts as its size (evaluate): kTermFeasibility
+    // of them against the search's tolerance of kPointFeasibility.
+    static constexpr double kTermShare = kTermFeasibility / kPointFeasibility;
     // A local solve in the caller's model and units from a point in them
     // (search_in_units); false where it ends without a point.
     std::function<bool(std::vector<double>&)> polish_in_model_;
     // The incumbent's objective_size(), and the size of the objective's
     // coefficients (coefficient_size()).
-    double objective_size_ = 1.0, coefficient_size_ = 1.0;
+    double objective_size_ = 1.0, coefficient_size_ = 1.0, model_coefficient_size_ = 0.0;
     std::vector<double> incumbent_x_;
     std::vector<Interval> incumbent_box_;  // the box whose point the incumbent is (empty: none)
     // The linear relaxation of a model whose objective and rows hold
@@ -981,7 +988,8 @@ int GlobalSearch::run(int* status) {
     double reach = m_.double_parameter(kParamVariableBound);
     if (!(reach > 0.0)) reach = 1e10;
     reach_ = reach;
-    coefficient_size_ = coefficient_size(im_.tape(-1));
+    // (the model's own: the columns' units scale its coefficients)
+    coefficient_size_ = model_coefficient_size_ > 0.0 ? model_coefficient_size_ : coefficient_size(im_.tape(-1));
     relaxation_.emplace(s_, integer_, feasibility_);
     if (!relaxation_->applies()) relaxation_.reset();
     else relaxation_->set_stop([this] { return stop_requested(); });
@@ -1173,8 +1181,12 @@ int GlobalSearch::run(int* status) {
         }
         polishing_ = false;
     }
+    // The boxes' bound, no higher than the point reported (a polished
+    // point a little above the best one found leaves the boxes' bound as
+    // it is: the best point's breach of the rows bought it its objective).
     double bound = std::min({open.empty() ? kInf : open.top().lower, unresolved, within_tolerance});
-    if (has_incumbent_) bound = std::min(bound, best_);
+    const double searched = std::min(bound, best_);  // the bound the search's proof is judged by
+    if (has_incumbent_) bound = std::min(bound, incumbent_);
     if (!has_incumbent_ && open.empty() && unresolved == kInf) bound = kInf;  // no feasible point anywhere
 
     // The answer, read as a continuous and as an integer solve would leave it.
@@ -1186,7 +1198,8 @@ int GlobalSearch::run(int* status) {
     sol.has_global = true;
     const bool unbounded = has_incumbent_ && (local_unbounded_ || at_stand_in_bound(incumbent_x_));
     // (the best point found closes the gap; a polished one beside it is its twin)
-    const bool proven = has_incumbent_ && best_ - bound <= optimality_ * objective_size(best_) && !stopped_ && !unbounded;
+    const bool proven =
+        has_incumbent_ && best_ - searched <= optimality_ * objective_size(best_) && !stopped_ && !unbounded;
     log_progress("ended", bound, nodes, open.size());
     int st;
     int beyond_row = ModelStore::kNoErrorRow, beyond_column = ModelStore::kNoErrorRow;
@@ -1345,20 +1358,29 @@ std::optional<int> solve_integer_qp_globally(Model& m, pKSmodel handle, ModelSto
     return rc;
 }
 
-// Rows whose size (their slopes times their columns' units) lies within 2
-// to these powers of 1 keep their units in the search, and so do columns
-// whose own size does: a model of about unit size is searched as written.
+// A model whose rows' sizes (their slopes times their columns' units) lie
+// within 2 to these powers of 1, and whose columns' own sizes do, is
+// searched as written.
 constexpr double kSmallRowExponent = 6.0, kLargeRowExponent = 12.0, kColumnsKeptExponent = 12.0;
+// In the search's units each row is of 2 to this power, the size of an
+// ordinary model's rows, where the search's absolute tolerance (1e-6) is a
+// hair of the row (at unit size a breach of a millionth of the rows bought
+// a pooling model 9e-5 of its objective).
+constexpr int kRowSizeExponent = 6;
 
-// The units the search takes the model in (korva_units.h): each continuous
-// column by its own size and each row by its slopes in those units, as the
-// nonlinear solves measure them (nlp_units), where they lie far from 1. Its
-// tolerances are absolute numbers (a row met within 1e-6, a box side of
-// 1e-9 too narrow to split), which a row in millionths or a column whose
-// whole range is 1e-5 holds to a whole share of its size. Integer columns,
-// and the members of sets that the search takes as whole numbers, keep
-// their units, and so does the objective (its gap is judged beside its
-// size). A row with a side beyond what the store holds keeps its units too.
+// The units the search takes the model in (korva_units.h), where some row
+// or column lies far from unit size: each continuous column by its own
+// size and each row by its slopes in those units, as the nonlinear solves
+// measure them (nlp_units), all of them, so that no column left at its
+// units beside the others sizes its rows wrongly (flows of 2e-4 left in
+// units of one beside flows of 1e-4 brought to theirs made a breach of 3e-9
+// buy 1e-4 of the objective). The search's tolerances are absolute numbers
+// (a row met within 1e-6, a box side of 1e-9 too narrow to split), which a
+// row in millionths or a column whose whole range is 1e-5 holds to a whole
+// share of its size. Integer columns, and the members of sets that the
+// search takes as whole numbers, keep their units, and so does the
+// objective (its gap is judged beside its size). A row with a side beyond
+// what the store holds keeps its units too.
 Units search_units(const ModelStore& s, const EvalContext& context) {
     Units u = nlp_units(s, context, true);
     const int n = s.columns(), m = s.rows();
@@ -1372,21 +1394,26 @@ Units search_units(const ModelStore& s, const EvalContext& context) {
             for (int j : set.columns) whole[j] = true;
     for (const auto& set : s.all_different)
         for (int j : set.columns) whole[j] = true;
+    // The factor brings a row or column to unit size: above 1 for a small row.
     auto beyond = [](double factor, double below, double above) {
         const double e = std::log2(factor);
         return std::isfinite(e) && (e > below || e < -above);
     };
-    for (int j = 0; j < n; ++j)
-        if (whole[j] || !beyond(u.column[j], kColumnsKeptExponent, kColumnsKeptExponent)) u.column[j] = 1.0;
+    bool far = false;
+    for (int j = 0; j < n; ++j) {
+        if (whole[j] || !std::isfinite(u.column[j]) || !(u.column[j] > 0.0)) u.column[j] = 1.0;
+        far = far || beyond(u.column[j], kColumnsKeptExponent, kColumnsKeptExponent);
+    }
     const InstructionModel& im = s.instructions->with_tapes();
     for (int i = 0; i < m; ++i) {
         const char t = im.row_types[i];
         const bool unbounded_side = ((t == 'L' || t == 'E') && is_infinite(s.row_upper[i])) ||
                                     ((t == 'G' || t == 'E') && is_infinite(s.row_lower[i]));
-        // The factor brings the row to unit size: above 1 for a small row.
-        if (unbounded_side || !beyond(u.row[i], kSmallRowExponent, kLargeRowExponent)) u.row[i] = 1.0;
+        if (unbounded_side || !std::isfinite(u.row[i]) || !(u.row[i] > 0.0)) u.row[i] = 1.0;
+        else far = far || beyond(u.row[i], kSmallRowExponent, kLargeRowExponent);
+        if (!unbounded_side) u.row[i] = std::ldexp(u.row[i], kRowSizeExponent);
     }
-    return u;
+    return far ? u : Units{};
 }
 
 // The model's code with each continuous column j written as
@@ -1525,6 +1552,7 @@ int search_in_units(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     {
         GlobalSearch search(copy, copy_handle, r, &u);
         discrete = search.discrete();
+        search.model_coefficient_size(coefficient_size(im.tape(-1)));
         search.polish_in_model([&](std::vector<double>& x) {
             ModelStore at = s;
             at.clear_solution();

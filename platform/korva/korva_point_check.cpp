@@ -120,7 +120,7 @@ void units_from_row_mates(const ModelStore& s, const std::vector<int>& starts, c
                         largest = std::max(largest, std::log2(std::fabs(a / own) * column[c]));
             }
             if (!std::isfinite(largest)) continue;
-            column[j] = 1.0 / unit_size_factor(std::exp2(largest), kNlpUnitsKeptWithin);
+            column[j] = 1.0 / unit_size_factor(std::exp2(largest), 0.0);
             known[j] = moved = true;
         }
     }
@@ -140,7 +140,6 @@ Units nlp_units(const ModelStore& s, const EvalContext& context, bool every_colu
     choice.columns_by_own_size = true;
     choice.columns_kept_within = kNlpUnitsKeptWithin;
     choice.rows_sized_after = true;
-    choice.every_column_by_own_size = every_column;
     const int n = s.columns(), m = s.rows();
     const InstructionModel& im = s.instructions->with_tapes();
     // The linear rows alone tell a column's size: the store holds only the
@@ -181,7 +180,17 @@ Units nlp_units(const ModelStore& s, const EvalContext& context, bool every_colu
             continue;
         u.column[j] = 1.0 / unit_size_factor(std::exp2(-(lo[j] + hi[j]) / 2), kNlpUnitsKeptWithin);
     }
-    if (every_column) units_from_row_mates(s, starts, indices, values, u.column);
+    if (every_column) {
+        // Every column by its own size, however near 1: the caller brings
+        // each row to its size in these units after (X in X + Y + Z <= 3E4
+        // is a column of 3e4 as much as if it stood alone).
+        const std::vector<double> own =
+            own_size_exponents(n, starts.data(), indices.data(), values.data(), s.column_lower.data(),
+                               s.column_upper.data(), s.row_lower.data(), s.row_upper.data());
+        for (int j = 0; j < n; ++j)
+            if (std::isfinite(own[j])) u.column[j] = 1.0 / unit_size_factor(std::exp2(own[j]), 0.0);
+        units_from_row_mates(s, starts, indices, values, u.column);
+    }
     u.row.assign(m, 1.0);
     // Rows and the objective are measured at two points fixed by the model
     // (the same units for every start of a multistart search): where each

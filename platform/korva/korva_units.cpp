@@ -170,7 +170,7 @@ void own_sizes(int rows, int columns, const ColumnEntries& entries, const double
         if (!scalable[j]) continue;
         g[j] = own_size_exponent(entries, j, column_lower[j], column_upper[j], row_lower, row_upper);
         if (std::fabs(g[j]) <= choice.columns_kept_within) g[j] = 0.0;
-        if (g[j] == 0.0 || (choice.rows_sized_after && (alone[j] || choice.every_column_by_own_size))) continue;
+        if (g[j] == 0.0 || (choice.rows_sized_after && alone[j])) continue;
         const double before = middle(j, false, 0.0);
         if (std::fabs(middle(j, true, g[j])) > std::max(std::fabs(before), kNearUnitExponent)) kept[j] = g[j], g[j] = 0.0;
     }
@@ -546,6 +546,18 @@ Units rows_to_unit_size(const ClpSimplex& clp) {
     for (int i = 0; i < m; ++i)
         if (largest[i] > 0.0 && std::isfinite(largest[i])) u.row[i] = std::ldexp(1.0, -std::ilogb(largest[i]));
     return u;
+}
+
+std::vector<double> own_size_exponents(int columns, const int* starts, const int* indices, const double* values,
+                                       const double* column_lower, const double* column_upper,
+                                       const double* row_lower, const double* row_upper) {
+    const ColumnEntries entries = [&](int j, const std::function<void(int, double)>& visit) {
+        for (int k = starts[j]; k < starts[j + 1]; ++k) visit(indices[k], values[k]);
+    };
+    std::vector<double> size(columns);
+    for (int j = 0; j < columns; ++j)
+        size[j] = size_exponent(entries, j, column_lower[j], column_upper[j], row_lower, row_upper);
+    return size;
 }
 
 double unit_size_factor(double size, double kept_within) {

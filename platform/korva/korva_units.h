@@ -97,11 +97,6 @@ struct UnitsChoice {
     // 1 (X >= 2E-10 as a row); a column that shares a row keeps the rule
     // above (Y in 1E9 * X + Y >= 3E9 is no column of 3E9).
     bool rows_sized_after = false;
-    // With rows_sized_after: every column by its own size, wherever its
-    // coefficients then lie (the caller brings each row to unit size by its
-    // slopes in the columns' units, which takes them back toward 1): X in
-    // X + Y + Z <= 3E4 is a column of 3e4 as much as if it stood alone.
-    bool every_column_by_own_size = false;
     bool objective = true;  // false: the objective keeps its units
     // With columns_by_own_size: the objective's largest term (a cost times
     // its column's size, where that size is below 1) brought to unit size,
@@ -138,6 +133,15 @@ Units choose_units(const ClpSimplex& clp, const UnitsChoice& choice = {});
 // Rows only: each divided by the power of 2 that brings its largest
 // coefficient into [1, 2); columns and objective keep their units.
 Units rows_to_unit_size(const ClpSimplex& clp);
+
+// The exponent (base 2) of each column's own size, as columns_by_own_size
+// measures it at any size: its largest finite bound, or the middle of its
+// rows' nonzero bounds over its coefficients, the smaller where both tell,
+// and no smaller than the least value it takes off 0; NaN where nothing
+// tells it. A column-ordered matrix.
+std::vector<double> own_size_exponents(int columns, const int* starts, const int* indices, const double* values,
+                                       const double* column_lower, const double* column_upper,
+                                       const double* row_lower, const double* row_upper);
 
 // The power of 2 that brings a size (a positive number) into [1, 2), or 1
 // when the size lies within 2 to the power kept_within of 1 already (or is
