@@ -435,9 +435,9 @@ private:
     // each row's and column's violation as the caller's model measures it.
     // With `judged`, the largest violation as the search judges it: a row's
     // beside a hundredth of the size of its terms at the point where that
-    // passes 1, so that a breach within 1e-8 of them passes (the local
-    // solver's hair: a row of 1E3 * ( Q * PX + 2 * CX) is met by it within
-    // 1e-5), a column's as it is.
+    // passes 1 (the local solver meets a row to a hair of its terms: one of
+    // 1E3 * ( Q * PX + 2 * CX) within 1e-5, which an absolute tolerance
+    // refused), a column's as it is.
     bool evaluate(const std::vector<double>& x, double& objective, double& violation, bool in_model_units = false,
                   double* judged = nullptr) const {
         const Units* u = in_model_units ? model_units_ : nullptr;
@@ -625,15 +625,17 @@ private:
     // Whether x (meeting the search's tolerance) meets the model's rows in
     // its own units better by half than the incumbent, at an objective above
     // the incumbent's by no more than twice what the incumbent's breach of
-    // its rows could buy (objective_error), or a sliver of the search's gap.
+    // its rows could buy (objective_error), or a sliver of the search's gap,
+    // and never by the whole gap.
     bool polished_better(const std::vector<double>& x, double objective) const {
         double ignored = 0.0, violation = 0.0, incumbent_violation = 0.0;
         if (!evaluate(x, ignored, violation, true) || !evaluate(incumbent_x_, ignored, incumbent_violation, true))
             return false;
         if (!(violation < 0.5 * incumbent_violation)) return false;
         const double bought = objective_error(s_, context_, incumbent_x_, base_error(s_, context_, incumbent_x_));
-        const double allowed = std::max(2.0 * (std::isfinite(bought) ? bought : 0.0),
-                                        kPolishShare * optimality_ * objective_size_);
+        const double allowed =
+            std::min(std::max(2.0 * (std::isfinite(bought) ? bought : 0.0), kPolishShare * optimality_ * objective_size_),
+                     optimality_ * objective_size_);
         return objective - incumbent_ <= allowed;
     }
 
@@ -960,8 +962,7 @@ private:
     double best_ = kInf;
     bool polishing_ = false;
     static constexpr double kPolishShare = 1e-3;
-    // A row's terms' share that counts as its size (evaluate): kTermFeasibility
-    // of them against the search's tolerance of kPointFeasibility.
+    // The share of a row's terms that counts as its size (evaluate).
     static constexpr double kTermShare = kTermFeasibility / kPointFeasibility;
     // A local solve in the caller's model and units from a point in them
     // (search_in_units); false where it ends without a point.
@@ -1362,11 +1363,6 @@ std::optional<int> solve_integer_qp_globally(Model& m, pKSmodel handle, ModelSto
 // within 2 to these powers of 1, and whose columns' own sizes do, is
 // searched as written.
 constexpr double kSmallRowExponent = 6.0, kLargeRowExponent = 12.0, kColumnsKeptExponent = 12.0;
-// In the search's units each row is of 2 to this power, the size of an
-// ordinary model's rows, where the search's absolute tolerance (1e-6) is a
-// hair of the row (at unit size a breach of a millionth of the rows bought
-// a pooling model 9e-5 of its objective).
-constexpr int kRowSizeExponent = 6;
 
 // The units the search takes the model in (korva_units.h), where some row
 // or column lies far from unit size: each continuous column by its own
@@ -1375,7 +1371,7 @@ constexpr int kRowSizeExponent = 6;
 // units beside the others sizes its rows wrongly (flows of 2e-4 left in
 // units of one beside flows of 1e-4 brought to theirs made a breach of 3e-9
 // buy 1e-4 of the objective). The search's tolerances are absolute numbers
-// (a row met within 1e-6, a box side of 1e-9 too narrow to split), which a
+// (a row met within 1e-7, a box side of 1e-9 too narrow to split), which a
 // row in millionths or a column whose whole range is 1e-5 holds to a whole
 // share of its size. Integer columns, and the members of sets that the
 // search takes as whole numbers, keep their units, and so does the
@@ -1411,7 +1407,6 @@ Units search_units(const ModelStore& s, const EvalContext& context) {
                                     ((t == 'G' || t == 'E') && is_infinite(s.row_lower[i]));
         if (unbounded_side || !std::isfinite(u.row[i]) || !(u.row[i] > 0.0)) u.row[i] = 1.0;
         else far = far || beyond(u.row[i], kSmallRowExponent, kLargeRowExponent);
-        if (!unbounded_side) u.row[i] = std::ldexp(u.row[i], kRowSizeExponent);
     }
     return far ? u : Units{};
 }
