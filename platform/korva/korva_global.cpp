@@ -400,8 +400,8 @@ public:
 
     int run(int* status);
     void polish_in_model(std::function<bool(std::vector<double>&)> polish) { polish_in_model_ = std::move(polish); }
-    // The size of the caller's objective's coefficients (coefficient_size),
-    // where the store is its model scaled.
+    // The size of the objective's coefficients in the caller's measure
+    // (coefficient_size): the search takes the smaller of it and its own.
     void model_coefficient_size(double size) { model_coefficient_size_ = size; }
     // Integer columns, or conditions the local solves keep as integers.
     bool discrete() const { return discrete_; }
@@ -453,7 +453,7 @@ private:
             if (judged != nullptr && excess > 0.0) {
                 double size = 0.0;
                 if (im_.tape(i).term_size(x.data(), size, &context_) != KSERR_NONE || !std::isfinite(size)) size = 1.0;
-                beside_terms = std::max(beside_terms, excess / std::max(1.0, kTermShare * size));
+                beside_terms = std::max(beside_terms, excess / std::max(1.0, kTermFeasibility * size / feasibility_));
             }
             violation = std::max(violation, u != nullptr ? excess / u->row_factor(i) : excess);
         }
@@ -989,8 +989,10 @@ int GlobalSearch::run(int* status) {
     double reach = m_.double_parameter(kParamVariableBound);
     if (!(reach > 0.0)) reach = 1e10;
     reach_ = reach;
-    // (the model's own: the columns' units scale its coefficients)
-    coefficient_size_ = model_coefficient_size_ > 0.0 ? model_coefficient_size_ : coefficient_size(im_.tape(-1));
+    // (the smaller of this store's and the caller's, whose columns' units
+    // scale its coefficients)
+    coefficient_size_ = coefficient_size(im_.tape(-1));
+    if (model_coefficient_size_ > 0.0) coefficient_size_ = std::min(coefficient_size_, model_coefficient_size_);
     relaxation_.emplace(s_, integer_, feasibility_);
     if (!relaxation_->applies()) relaxation_.reset();
     else relaxation_->set_stop([this] { return stop_requested(); });
@@ -1407,6 +1409,7 @@ Units search_units(const ModelStore& s, const EvalContext& context) {
                                     ((t == 'G' || t == 'E') && is_infinite(s.row_lower[i]));
         if (unbounded_side || !std::isfinite(u.row[i]) || !(u.row[i] > 0.0)) u.row[i] = 1.0;
         else far = far || beyond(u.row[i], kSmallRowExponent, kLargeRowExponent);
+        if (!unbounded_side) u.row[i] = std::ldexp(u.row[i], 6);
     }
     return far ? u : Units{};
 }
@@ -1488,50 +1491,36 @@ NlpCode scaled_code(const ModelStore& s, const InstructionModel& im, const Units
     return c;
 }
 
-// The search in the units of search_units: the model scaled into a copy of
-// its own, searched there, and its answer taken back to the model's units
-// (columns, activities, duals and reduced costs; the objective and bound
-// are the model's own). The copy's callbacks are the model's: the host
-// reads the copy's progress through the handle it is given, and is shown
-// each new best point in the model's units.
-int search_in_units(Model& m, pKSmodel handle, ModelStore& s, int* status) {
-    const InstructionModel& im = s.instructions->with_tapes();
-    const int n = s.columns(), rows = s.rows();
-    const EvalContext context = context_of(m, handle);
-    // A copy holds the code alone: a rewritten model's extra columns, random
-    // parameters and cones stay with the model, which is searched as it is.
-    const bool copyable = s.nonsmooth == nullptr && s.linearized_from == nullptr && im.random_parameters == 0 &&
-                          !im.has_cone() && im.variables == n && im.constraints == rows && im.objectives <= 1 &&
-                          s.cones.empty() && s.quadratic_terms.empty();
-    const Units u = copyable ? search_units(s, context) : Units{};
-    if (u.identity()) {
-        GlobalSearch search(m, handle, s);
-        return search.run(status);
-    }
+// Whether the model goes whole into a scaled copy (scaled_code): a copy
+// holds the code alone, so that a rewritten model's extra columns, random
+// parameters and cones stay with the model, which is searched as it is.
+bool copyable_in_units(const ModelStore& s, const InstructionModel& im) {
+    return s.nonsmooth == nullptr && s.linearized_from == nullptr && im.random_parameters == 0 && !im.has_cone() &&
+           im.variables == s.columns() && im.constraints == s.rows() && im.objectives <= 1 && s.cones.empty() &&
+           s.quadratic_terms.empty();
+}
+
+// Loads the model scaled by u into the scratch model, with its semicontinuous
+// ranges, sets and excluded assignments; false where it did not load or is
+// not the model in other units (a row of another kind).
+bool load_scaled(ScratchModel& scratch, const ModelStore& s, const InstructionModel& im, const Units& u) {
     NlpCode c = scaled_code(s, im, u);
-    ScratchModel scratch(m);
     Model& copy = scratch.model();
     copy.parameters.set_int(kParamLinearization, kLinearizeNone);
-    const pKSmodel copy_handle = scratch.handle();
     const int loaded =
-        KSloadNLPCode(copy_handle, c.constraints, c.objectives, c.variables, static_cast<int>(c.constants.size()),
+        KSloadNLPCode(scratch.handle(), c.constraints, c.objectives, c.variables, static_cast<int>(c.constants.size()),
                       &c.sense, c.row_types.data(), c.variable_types.data(), c.code.data(),
                       static_cast<int>(c.code.size()), nullptr, c.constants.data(),
                       c.has_initial ? c.initial.data() : nullptr, c.objective_starts.data(),
                       c.objective_lengths.data(), c.row_starts.data(), c.row_lengths.data(), c.lower.data(),
                       c.upper.data());
     ModelStore& r = store_of(copy);
-    // The copy must be the model in other units: the same rows of the same kinds.
-    bool same = loaded == KSERR_NONE && r.instructions != nullptr && r.columns() == n && r.rows() == rows;
-    if (same) {
-        const InstructionModel& scaled = r.instructions->with_tapes();
-        same = scaled.kind(-1) == im.kind(-1);
-        for (int i = 0; same && i < rows; ++i) same = scaled.kind(i) == im.kind(i);
-    }
-    if (!same) {
-        GlobalSearch search(m, handle, s);
-        return search.run(status);
-    }
+    if (loaded != KSERR_NONE || r.instructions == nullptr || r.columns() != s.columns() || r.rows() != s.rows())
+        return false;
+    const InstructionModel& scaled = r.instructions->with_tapes();
+    if (scaled.kind(-1) != im.kind(-1)) return false;
+    for (int i = 0; i < s.rows(); ++i)
+        if (scaled.kind(i) != im.kind(i)) return false;
     r.semicontinuous = s.semicontinuous;
     for (auto& sc : r.semicontinuous) {
         const double unit = u.column_factor(sc.column);
@@ -1542,10 +1531,71 @@ int search_in_units(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     r.all_different = s.all_different;
     r.excluded_assignments = s.excluded_assignments;
     r.priorities = s.priorities;
+    return true;
+}
+
+// The copy's answer in the model's units: its columns and activities (with
+// `duals`, its duals and reduced costs); the objective and bound are the
+// model's own. With `violation`, each point's violation measured again in
+// the model's units.
+void answer_to_model(ModelStore& s, const ModelStore& r, const Units& u, bool duals, bool violation) {
+    const int n = s.columns(), rows = s.rows();
+    Solution sol = r.solution;
+    for (std::vector<double>* x : {&sol.primal, &sol.mip_primal})
+        if (x->size() == static_cast<size_t>(n)) primal_to_model(u, x->data(), n);
+    for (std::vector<double>* a : {&sol.activity, &sol.mip_activity})
+        if (a->size() == static_cast<size_t>(rows)) activity_to_model(u, a->data(), rows);
+    if (duals && sol.duals.size() == static_cast<size_t>(rows)) duals_to_model(u, sol.duals.data(), rows);
+    if (duals && sol.reduced_costs.size() == static_cast<size_t>(n))
+        reduced_costs_to_model(u, sol.reduced_costs.data(), n);
+    if (!duals) sol.duals.clear(), sol.reduced_costs.clear();
+    auto measured = [&](const std::vector<double>& x, const std::vector<double>& a, double& worst) {
+        if (x.size() != static_cast<size_t>(n) || a.size() != static_cast<size_t>(rows)) return;
+        worst = 0.0;
+        for (int i = 0; i < rows; ++i) {
+            if (!is_infinite(s.row_lower[i])) worst = std::max(worst, s.row_lower[i] - a[i]);
+            if (!is_infinite(s.row_upper[i])) worst = std::max(worst, a[i] - s.row_upper[i]);
+        }
+        for (int j = 0; j < n; ++j) {
+            if (!is_infinite(s.column_lower[j])) worst = std::max(worst, s.column_lower[j] - x[j]);
+            if (!is_infinite(s.column_upper[j])) worst = std::max(worst, x[j] - s.column_upper[j]);
+        }
+    };
+    if (violation) {
+        measured(sol.primal, sol.activity, sol.lp_infeasibility);
+        measured(sol.mip_primal, sol.mip_activity, sol.mip_infeasibility);
+    }
+    s.clear_solution();
+    s.solution = std::move(sol);
+    s.progress = r.progress;
+    s.error_row = r.error_row;
+    s.large_number_row = r.large_number_row;
+    s.large_number_column = r.large_number_column;
+}
+
+// The search in the units of search_units: the model scaled into a copy of
+// its own, searched there, and its answer taken back to the model's units
+// (columns, activities; the objective and bound are the model's own; the
+// duals those of a local solve at the answer in the model itself). The
+// copy's callbacks are the model's: the host reads the copy's progress
+// through the handle it is given, and is shown each new best point in the
+// model's units.
+int search_in_units(Model& m, pKSmodel handle, ModelStore& s, int* status) {
+    const InstructionModel& im = s.instructions->with_tapes();
+    const Units u = search_units(s, context_of(m, handle));
+    ScratchModel scratch(m);
+    if (!copyable_in_units(s, im) || u.identity() || !load_scaled(scratch, s, im, u)) {
+        GlobalSearch search(m, handle, s);
+        // (searched in its own units, its gap's floor in the search's)
+        if (!u.identity()) search.model_coefficient_size(coefficient_size(im.tape(-1), &u.column));
+        return search.run(status);
+    }
+    Model& copy = scratch.model();
+    ModelStore& r = store_of(copy);
     int rc = KSERR_NONE;
     bool discrete = false;
     {
-        GlobalSearch search(copy, copy_handle, r, &u);
+        GlobalSearch search(copy, scratch.handle(), r, &u);
         discrete = search.discrete();
         search.model_coefficient_size(coefficient_size(im.tape(-1)));
         search.polish_in_model([&](std::vector<double>& x) {
@@ -1563,22 +1613,46 @@ int search_in_units(Model& m, pKSmodel handle, ModelStore& s, int* status) {
         });
         rc = search.run(status);
     }
-    Solution sol = r.solution;
-    if (sol.primal.size() == static_cast<size_t>(n)) primal_to_model(u, sol.primal.data(), n);
-    if (sol.mip_primal.size() == static_cast<size_t>(n)) primal_to_model(u, sol.mip_primal.data(), n);
-    if (sol.activity.size() == static_cast<size_t>(rows)) activity_to_model(u, sol.activity.data(), rows);
-    if (sol.mip_activity.size() == static_cast<size_t>(rows)) activity_to_model(u, sol.mip_activity.data(), rows);
-    s.clear_solution();
-    s.solution = std::move(sol);
-    if (s.solution.has_incumbent) {
-        const std::vector<double> reported = discrete ? s.solution.mip_primal : s.solution.primal;
-        take_duals_at(handle, s, reported, discrete);
-    }
-    s.progress = r.progress;
-    s.error_row = r.error_row;
-    s.large_number_row = r.large_number_row;
-    s.large_number_column = r.large_number_column;
+    answer_to_model(s, r, u, false, false);
+    if (s.solution.has_incumbent)
+        take_duals_at(handle, s, discrete ? s.solution.mip_primal : s.solution.primal, discrete);
     return rc;
+}
+
+// Set while a model is solved in a scaled copy of its own (solve_global,
+// solve_kinks_in_units): the copy is in the search's units already.
+thread_local bool in_units_copy = false;
+
+// A model far from unit size whose kinks the global solve rewrites
+// (solve_global_rewritten) is loaded in the search's units into a copy of
+// its own and solved there whole (the rewrite, and the search or the
+// solver it becomes, take the copy), its answer taken back: the rewritten
+// model's extra columns keep no copy of their own (a model with @ABS and
+// its rows in millionths ended "Global optimal" 6e-5 past its optimum, and
+// with its columns in millions gave no answer in a minute). False where it
+// does not apply (rc unset).
+bool solve_kinks_in_units(Model& m, pKSmodel handle, ModelStore& s, int* status, int& rc) {
+    if (in_units_copy || s.instructions == nullptr || !s.semicontinuous.empty() || !s.ordered_sets.empty() ||
+        !s.all_different.empty() || !s.excluded_assignments.empty())
+        return false;
+    const InstructionModel& im = s.instructions->with_tapes();
+    if (!copyable_in_units(s, im) ||
+        std::none_of(im.code.begin(), im.code.end(),
+                     [](int w) { return w == KSOP_ABS || w == KSOP_MAX || w == KSOP_MIN; }))
+        return false;
+    const Units u = search_units(s, context_of(m, handle));
+    if (u.identity()) return false;
+    ScratchModel scratch(m);
+    if (!load_scaled(scratch, s, im, u)) return false;
+    {
+        struct InCopy {
+            InCopy() { in_units_copy = true; }
+            ~InCopy() { in_units_copy = false; }
+        } in_copy;
+        rc = solve_global(scratch.handle(), status);
+    }
+    answer_to_model(s, store_of(scratch.model()), u, true, true);
+    return true;
 }
 
 }  // namespace
@@ -1657,6 +1731,7 @@ int korva::solve_global(pKSmodel model, int* status) {
     if (s.instructions->has_cone()) return KSERR_NOT_AVAILABLE;
     // Kinks searched as they stand split the boxes around them without end:
     // the search takes their exact rewritten forms.
+    if (int scaled = KSERR_NONE; solve_kinks_in_units(*m, model, s, status, scaled)) return scaled;
     if (int rewritten = KSERR_NONE; solve_global_rewritten(*m, model, s, status, rewritten)) return rewritten;
     if (global_unsupported_opcode(s.instructions->with_tapes()) != 0) return KSERR_GLOBAL_UNSUPPORTED;
     // Its local solves meet the numbers as any solve does: one that no

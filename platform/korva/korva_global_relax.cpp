@@ -187,16 +187,23 @@ bool polynomial_of(const Expression& e, Polynomial& out) {
 
 }  // namespace
 
-double coefficient_size(const Expression& e) {
+double coefficient_size(const Expression& e, const std::vector<double>* units) {
     double least = kInf, largest = 0.0;
     auto take = [&](double c) {
         if (c == 0.0 || !std::isfinite(c)) return;
         least = std::min(least, std::fabs(c));
         largest = std::max(largest, std::fabs(c));
     };
+    auto unit = [units](int j) {
+        return units != nullptr && j >= 0 && j < static_cast<int>(units->size()) ? (*units)[j] : 1.0;
+    };
     Polynomial p;
     if (polynomial_of(e, p)) {
-        for (const auto& [leaves, c] : p.terms) take(c);
+        for (const auto& [leaves, c] : p.terms) {
+            double term = c;
+            for (int j : leaves) term *= unit(j);
+            take(term);
+        }
     } else if (!e.nodes.empty()) {
         // Each term's coefficient: the numbers that multiply or divide it
         // (a divisor as its reciprocal) on the way from the whole through
@@ -214,6 +221,7 @@ double coefficient_size(const Expression& e) {
             auto number = [&](int k) { return e.nodes[arg(k)].opcode == KSOP_PUSHNUM; };
             switch (node.opcode) {
                 case KSOP_PUSHNUM: break;
+                case KSOP_PUSHVAR: take(c * unit(node.column)); break;
                 case KSOP_PLUS: case KSOP_MINUS: case KSOP_SUM: case KSOP_NEGATE: case KSOP_POSATE:
                     for (int k = 0; k < node.arg_count; ++k) pending.push_back({arg(k), c});
                     break;
@@ -463,7 +471,9 @@ void QuadraticRelaxation::add_mix_relations(const ModelStore& s) {
                 }
                 if (held) qualities.push_back(std::move(k));
             }
-            if (qualities.size() < feeds.size()) continue;
+            // (two feeds: a tie needs two qualities; more: their shares
+            // need one fewer than the feeds)
+            if (qualities.size() + (feeds.size() == 2 ? 0 : 1) < feeds.size()) continue;
             if (feeds.size() == 2) {
                 // Each quality against the one that moves most with the share.
                 const Quality* base = &qualities[0];

@@ -26,8 +26,10 @@ double lagrangian_bound(const ClpSimplex& lp, double dual_tolerance = 1e-6);
 // of its polynomial's terms (its constant apart) where it is one, else of
 // the numbers that multiply or divide its terms (columns, functions,
 // products) through its sums, but no less than 1e-6 of the largest; 1 when
-// it has none.
-double coefficient_size(const Expression& e);
+// it has none. With the columns' units, each column's part of a term is
+// taken at its unit (a term 1.33 * ( 1E6 * X)^3 with X of 1e-6 is of size
+// 1.33, not 1.33e18, beside which every gap was closed).
+double coefficient_size(const Expression& e, const std::vector<double>* units = nullptr);
 
 // The model's polynomial rows and its objective, when that is polynomial,
 // as sums of terms: a_j x_j and c times a product of columns (a square, a
