@@ -1573,9 +1573,6 @@ std::optional<int> solve_integer_qp_globally(Model& m, pKSmodel handle, ModelSto
     int st = KS_STATUS_UNKNOWN;
     const std::optional<int> rc = solve_convex_integer_qp(m, handle, s, &st);
     if (!rc) return rc;
-    // A search that ran to its end without a proof (nodes its relaxations
-    // could not settle) leaves the model to the boxes, which may.
-    if (*rc == KSERR_NONE && st == KS_STATUS_FEASIBLE) return std::nullopt;
     Solution& sol = s.solution;
     sol.has_global = true;
     sol.global_status = sol.mip_status;
@@ -1596,6 +1593,9 @@ std::optional<int> solve_integer_qp_globally(Model& m, pKSmodel handle, ModelSto
         callback = m.callback;
     }
     if (callback.function != nullptr) callback.function(handle, kLocationGlobal, callback.user_data);
+    // A search that ran to its end without a proof (nodes its relaxations
+    // could not settle) leaves the model to the boxes, which may.
+    if (*rc == KSERR_NONE && st == KS_STATUS_FEASIBLE) return std::nullopt;
     if (status != nullptr) *status = st;
     return rc;
 }

@@ -760,6 +760,22 @@ private:
         return std::max({limits_.absolute_gap, limits_.relative_gap * std::fabs(value),
                          kNumericGap * (gap_size_ + std::fabs(value))});
     }
+    // The gap at the best point, its size the largest of the objective's
+    // terms there (no more than gap_size_; that where all are 0).
+    double point_gap() const {
+        const double* x = incumbent_.data();
+        double largest = 0.0;
+        for (size_t j = 0; j < f_.linear.size(); ++j) largest = std::max(largest, std::fabs(f_.linear[j] * x[j]));
+        for (const auto& [k, a] : f_.squares) {
+            const double v = f_.column_value(x, k);
+            largest = std::max(largest, std::fabs(a * v * v));
+        }
+        for (const auto& [i, j, c] : f_.coupled) largest = std::max(largest, std::fabs(c * x[i] * x[j]));
+        const double size = largest > 0.0 && std::isfinite(largest) ? std::min(largest, gap_size_) : gap_size_;
+        const double value = incumbent_value_;
+        return std::max({limits_.absolute_gap, limits_.relative_gap * std::fabs(value),
+                         kNumericGap * (size + std::fabs(value))});
+    }
     // The node's bound is within the tolerance of the incumbent: closed, its
     // bound kept where it lies below the incumbent (the proven bound).
     bool closed(double bound) {
@@ -1390,6 +1406,11 @@ Search::Root Search::run() {
     }
     bound_ = std::min({least, unproven_bound_, closed_bound_});
     proven_ = !stopped_ && !timed_out_ && !node_limit_ && !unproven;
+    // The proof stands only where the bound meets the best point within a
+    // gap judged by what its terms amount to there: the coefficients' size
+    // may take a column's units for its own (1E16 on the square of a column
+    // that a tiny cost couples to an unbounded one).
+    if (proven_ && has_incumbent() && bound_ < incumbent_value_ - point_gap()) proven_ = false;
     log_progress(proven_ ? "proven" : "ended", bound_, 0);
     return Root::Solved;
 }
