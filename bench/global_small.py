@@ -61,7 +61,9 @@ Families with an independent reference (the table's last column):
              through praxo, the best mix then polished by a local solve of
              the model written in the shares).
 In those families the "local" columns are the default solve's, except
-denseqp0 and tiedqp0, whose two columns are both the default solve.
+denseqp0 and tiedqp0, whose two columns are both the default solve; with
+--lnrise N both runs set LNRISE N first (the global run takes the kinks
+as it always does, so it is the local run that changes).
 A global answer worse than the local one (beyond the global solver's
 relative optimality tolerance, GLBOPT 1e-5), a global solve that ends
 without "Global optimal", or one slower than --limit is listed under the
@@ -73,7 +75,7 @@ in nonsmooth and fits, whose default solve is exact, it must be the
 reference too.
 
   bench/global_small.py --praxo build/bin/praxo [--seed N] [--count N]
-      [--family NAME]... [--limit SECONDS]
+      [--family NAME]... [--limit SECONDS] [--lnrise N]
 """
 import argparse
 import itertools
@@ -689,13 +691,17 @@ MAKERS = {"convexqp": convexqp, "poly": poly, "intnl": intnl, "intsmall": intsma
           "nonsmooth": nonsmooth, "fits": fits, "products": products, "mpooling": mpooling,
           "nestedkinks": nestedkinks}
 DEFAULT_SETTINGS = ("denseqp0", "tiedqp0")  # their "global" run keeps the default settings
-EXACT_LOCAL = ("nonsmooth", "fits")  # the default solve's answer must be the reference too
+# the default solve's answer must be the reference too (nested kinks: their
+# local solve takes every kink in a 0-1 form and is exact)
+EXACT_LOCAL = ("nonsmooth", "fits", "nestedkinks")
 
 
-def solve(praxo, model, global_solver, limit, folder):
+def solve(praxo, model, global_solver, limit, folder, lnrise=None):
     script = os.path.join(folder, "model.pxs")
     with open(script, "w") as f:
         f.write("SET TERSEO 1\n")
+        if lnrise is not None:
+            f.write(f"SET LNRISE {lnrise}\n")
         if global_solver:
             f.write("SET GLOBAL 1\n")
         f.write(f"MODEL:\n{model}END\nGO\nQUIT\n")
@@ -756,12 +762,15 @@ def main():
     parser.add_argument("--count", type=int, default=6, help="models per family")
     parser.add_argument("--family", action="append", choices=FAMILIES)
     parser.add_argument("--limit", type=float, default=30.0, help="seconds a global solve may take")
+    parser.add_argument("--lnrise", type=int, choices=(0, 1, 2, 3), help="SET LNRISE N before each run")
     args = parser.parse_args()
     praxo = os.path.abspath(args.praxo)
     families = args.family or list(FAMILIES)
     rng = random.Random(args.seed)
     faults, ratios = [], []
-    print(f"load average {os.getloadavg()[0]:.1f}; seed {args.seed}; {measure.build_name(os.path.dirname(os.path.dirname(praxo)))}")
+    lnrise = "" if args.lnrise is None else f"; LNRISE {args.lnrise}"
+    print(f"load average {os.getloadavg()[0]:.1f}; seed {args.seed}{lnrise}; "
+          f"{measure.build_name(os.path.dirname(os.path.dirname(praxo)))}")
     print("| family | # | columns | local s | global s | global/local | local objective | global objective |"
           " global status | reference |")
     print("|---|---:|---:|---:|---:|---:|---:|---:|---|---:|")
@@ -771,8 +780,9 @@ def main():
                 made = MAKERS[family](rng)
                 n, model = made[0], made[1]
                 referenced = len(made) > 2
-                local_s, local_v, local_status = solve(praxo, model, False, args.limit, folder)
-                global_s, global_v, status = solve(praxo, model, family not in DEFAULT_SETTINGS, args.limit, folder)
+                local_s, local_v, local_status = solve(praxo, model, False, args.limit, folder, args.lnrise)
+                global_s, global_v, status = solve(praxo, model, family not in DEFAULT_SETTINGS, args.limit, folder,
+                                                   args.lnrise)
                 reference = reference_value(praxo, made[2], args.limit, folder) if referenced else None
                 ratio = global_s / local_s if global_s and local_s else None
                 if ratio:
