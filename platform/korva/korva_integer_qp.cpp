@@ -1206,17 +1206,21 @@ void Search::probe_branches(const Node& node) {
     if (candidates.size() > static_cast<size_t>(kMostProbed)) candidates.resize(kMostProbed);
     std::vector<double> values(x, x + lp_->getNumCols());
     const std::unique_ptr<CoinWarmStart> basis(lp_->getWarmStart());
+    // Each side by the dual simplex from the node's basis, not by CLP's
+    // hot start: its fast dual simplex ends in an assertion where its answer
+    // leaves columns on the stand-in bounds it gives those without (an
+    // epigraph column of a square in millions: the process ended).
     int limit = 0;
-    lp_->getIntParam(OsiMaxNumIterationHotStart, limit);
-    lp_->setIntParam(OsiMaxNumIterationHotStart, kProbeIterations);
-    lp_->markHotStart();
+    lp_->getIntParam(OsiMaxNumIteration, limit);
+    lp_->setIntParam(OsiMaxNumIteration, kProbeIterations);
     for (const auto& [minus_fraction, p] : candidates) {
         const int j = integers_[p];
         const double v = values[j], lo = lp_->getColLower()[j], up = lp_->getColUpper()[j];
         for (int side : {0, 1}) {
             if (side == 0) lp_->setColUpper(j, std::floor(v));
             else lp_->setColLower(j, std::ceil(v));
-            lp_->solveFromHotStart();
+            lp_->setWarmStart(basis.get());
+            lp_->resolve();
             iterations_ += lp_->getIterationCount();
             // (a side without a point closes at once: a rise as large as
             // the objective's size, so that a later probe passes it over)
@@ -1232,8 +1236,7 @@ void Search::probe_branches(const Node& node) {
             ++gain_count_[p][side];
         }
     }
-    lp_->unmarkHotStart();
-    lp_->setIntParam(OsiMaxNumIterationHotStart, limit);
+    lp_->setIntParam(OsiMaxNumIteration, limit);
     lp_->setWarmStart(basis.get());
 }
 
