@@ -1317,11 +1317,29 @@ Search::Relaxation Search::relax(const Node& node) {
                 std::max(0.01, std::chrono::duration<double>(*limits_.deadline - Clock::now()).count()));
         lp_->resolve();
         iterations_ += lp_->getIterationCount();
+        // CLP's dual simplex has called a round's relaxation unbounded where
+        // the round before was bounded (its cuts only tighten it: a column
+        // in billions); the primal simplex from where it stopped settles it.
+        if (clp->status() == 2) {
+            clp->primal();
+            iterations_ += clp->numberIterations();
+        }
         if (lp_->isProvenPrimalInfeasible()) r.outcome = Outcome::Infeasible;
         return lp_->isProvenOptimal();
     };
+    // The point of the last round solved: a later round's solve that fails
+    // leaves the bound and point before its cuts, and the node still to cut.
+    std::vector<double> solved;
+    auto unsolved = [&] {
+        if (r.outcome == Outcome::Bounded) {
+            r.x = std::move(solved);
+            r.cut_short = true;
+            optimum.clear();
+        }
+        return r;
+    };
     for (int round = 0;; ++round) {
-        if (!solve()) return r;
+        if (!solve()) return unsolved();
         // CLP's dual simplex has called points optimal that are not (a
         // column at a bound whose reduced cost favours leaving it, the
         // bound half a unit high): such an answer is solved again from the
@@ -1329,7 +1347,7 @@ Search::Relaxation Search::relax(const Node& node) {
         double bound = lagrangian_bound(*lp_->getModelPtr());
         if (bound < lp_->getObjValue() - 1e-7 * (1.0 + std::fabs(lp_->getObjValue()))) {
             lp_->setWarmStart(nullptr);
-            if (!solve()) return r;
+            if (!solve()) return unsolved();
             bound = lagrangian_bound(*lp_->getModelPtr());
             // (duals that leave a column without a bound: CLP's optimum)
             if (!std::isfinite(bound)) bound = lp_->getObjValue();
@@ -1338,6 +1356,7 @@ Search::Relaxation Search::relax(const Node& node) {
         const double* x = lp_->getColSolution();
         r.bound = bound + f_.constant;
         r.outcome = Outcome::Bounded;
+        solved.assign(x, x + s_.columns());
         if (closed(r.bound)) break;
         if (round >= kCutRounds) {
             r.cut_short = true;
