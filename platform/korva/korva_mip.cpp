@@ -453,6 +453,7 @@ Units search_units(const ModelStore& s, bool switches_scaled, bool judged = fals
     // columns of some thousands were brought to unit size ran for minutes
     // where it took seconds)
     choice.columns_by_own_size = true;
+    choice.binding_rows_only = true;
     choice.columns_kept_within = 16.0;
     // Semicontinuous columns are measured by their range too (a switch
     // measured by its rows' sizes alone was left off where turning it on
