@@ -362,6 +362,15 @@ bool preprocessing_wanted(const Model& m) {
 constexpr int kConfirmationNodes[] = {50, 500};
 constexpr int kConfirmationIterations = 2000;
 
+// What a search for a solution better than a given one (search_for_better)
+// ends with: one that meets the model, none (the search whole, or its
+// relaxation already worse), a search cut short, or a relaxation that is
+// unbounded or given up.
+enum class BetterSearch { Found, None, Unfinished, Doubtful };
+BetterSearch search_for_better(const OsiClpSolverInterface& solver, const ModelStore& s, const MipLimits& limits,
+                               const std::vector<BranchingSet>& branching_sets, double value, int nodes,
+                               int iterations);
+
 // Whether the answer of a preprocessed full-strategy search needs a search
 // without preprocessing before it is reported: an incumbent that breaks the
 // model as loaded, a verdict of "infeasible", or an optimum beaten by a
@@ -389,9 +398,19 @@ bool preprocessed_answer_doubtful(CbcModel& cbc, const OsiClpSolverInterface& so
     if (point_breaks_model(solver, s, x.data())) return true;
     if (cbc.status() != 0) return false;  // a limit ended it: no optimum claimed
 
+    const BetterSearch found =
+        search_for_better(solver, s, limits, {}, minimised(x),
+                          std::clamp(cbc.getNodeCount(), kConfirmationNodes[0], kConfirmationNodes[1]),
+                          std::max(kConfirmationIterations, cbc.getIterationCount() / 10));
+    return found == BetterSearch::Found || found == BetterSearch::Doubtful;
+}
+
+BetterSearch search_for_better(const OsiClpSolverInterface& solver, const ModelStore& s, const MipLimits& limits,
+                               const std::vector<BranchingSet>& branching_sets, double value, int nodes,
+                               int iterations) {
+    const int n = solver.getNumCols();
     // How much better another solution must be to count (the search's own
     // optimality tolerances).
-    const double value = minimised(x);
     double margin = 1e-6 * std::max(1.0, std::fabs(value));
     if (limits.absolute_gap > 0.0) margin = std::max(margin, limits.absolute_gap);
     if (limits.relative_gap > 0.0) margin = std::max(margin, limits.relative_gap * std::fabs(value));
@@ -399,30 +418,40 @@ bool preprocessed_answer_doubtful(CbcModel& cbc, const OsiClpSolverInterface& so
     CbcModel check(solver);
     check.messageHandler()->setLogLevel(0);
     check.solver()->messageHandler()->setLogLevel(0);
+    if (!branching_sets.empty() || !s.priorities.empty()) add_branching_objects(s, branching_sets, check);
     check.setCutoff(value - margin);
-    check.setMaximumNodes(std::clamp(cbc.getNodeCount(), kConfirmationNodes[0], kConfirmationNodes[1]));
+    if (nodes > 0) check.setMaximumNodes(nodes);
     // Nodes of one re-solve each: no strong branching, and no trial solves
     // ranking the columns until their pseudo-costs are known (CBC's default,
     // which made a confirming node cost as much as ten re-solves).
     check.setNumberStrong(0);
     check.setNumberBeforeTrust(0);
-    check.setMaximumNumberIterations(std::max(kConfirmationIterations, cbc.getIterationCount() / 10));
+    if (iterations > 0) check.setMaximumNumberIterations(iterations);
     check.setUseElapsedTime(true);
     if (limits.seconds > 0.0) check.setMaximumSeconds(limits.seconds);
     if (limits.integer_tolerance > 0.0) check.setIntegerTolerance(limits.integer_tolerance);
     check.initialSolve();
     // An unbounded relaxation beside an optimum is itself doubtful (and CBC's
     // strong branching must not start on it, see the plain search).
-    if (check.solver()->isProvenDualInfeasible()) return true;
+    if (check.solver()->isProvenDualInfeasible()) return BetterSearch::Doubtful;
     // A relaxation given up for numerical reasons proves nothing.
-    if (check.solver()->isAbandoned()) return true;
-    if (!check.solver()->isProvenOptimal()) return false;  // nothing below the cutoff
+    if (check.solver()->isAbandoned()) return BetterSearch::Doubtful;
+    if (!check.solver()->isProvenOptimal()) return BetterSearch::None;  // nothing below the cutoff
     keep_resolves_uncrunched(check);
     set_up_for_repeated_resolves(check);
     check.branchAndBound();
-    if (check.bestSolution() == nullptr) return false;
-    const std::vector<double> better = incumbent(check);
-    return !point_breaks_model(solver, s, better.data()) && minimised(better) < value - margin / 2;
+    const bool whole = check.status() == 0 && (check.isProvenOptimal() || check.isProvenInfeasible());
+    if (check.bestSolution() != nullptr && check.getNumCols() == n) {
+        std::vector<double> better(check.bestSolution(), check.bestSolution() + n);
+        double objective = 0.0;
+        for (int j = 0; j < n; ++j) {
+            if (solver.isInteger(j)) better[j] = std::round(better[j]);
+            objective += solver.getObjCoefficients()[j] * better[j];
+        }
+        if (!point_breaks_model(solver, s, better.data()) && solver.getObjSense() * objective < value - margin / 2)
+            return BetterSearch::Found;
+    }
+    return whole ? BetterSearch::None : BetterSearch::Unfinished;
 }
 
 namespace {
@@ -756,6 +785,7 @@ static int search_in_units(Model* m, pKSmodel model, ModelStore& s, int* status,
         sol.mip_objective = objective;
         max_violation(s, sol.mip_primal, sol.mip_activity, true);
     };
+    bool resolved = false;  // the incumbent reported is not the search's own
     if (cbc.bestSolution() != nullptr && cbc.getNumCols() == total) {
         // The search has returned a point that its own objective does not
         // belong to (its relaxation's, with a 0-1 column just off 0 that a
@@ -771,6 +801,7 @@ static int search_in_units(Model* m, pKSmodel model, ModelStore& s, int* status,
             if (best[sc.column] != 0.0 && sc.lower > 0.0 && best[sc.column] < sc.lower - 1e-6) off.push_back(sc.column);
         if (!off.empty() || point_breaks_model(solver, s, best.data())) {
             resolve_with_integers_fixed(solver, off, best);
+            resolved = true;
         }
         take_incumbent(best.data());
     }
@@ -789,9 +820,20 @@ static int search_in_units(Model* m, pKSmodel model, ModelStore& s, int* status,
     // objective it claims): that point is a feasible one, and nothing is
     // proven.
     const double claimed = cbc.getObjValue() + s.objective_constant;
-    const bool short_of_claim =
+    bool short_of_claim =
         sol.has_incumbent && cbc.bestSolution() != nullptr &&
         s.sense * (sol.mip_objective - claimed) > 1e-6 * std::max(1.0, std::fabs(claimed));
+    // The claim is CLP's objective at its last solve, whose costs may still
+    // carry the dual simplex's perturbation (an SOS2 model's claim lay 3e-5
+    // beyond the search's own incumbent, its columns exact): where the point
+    // reported is that incumbent, a search cut off at the point's own
+    // objective that ends finding nothing better proves it instead.
+    if (short_of_claim && !resolved && !shared->stopped && cbc.status() == 0 && cbc.isProvenOptimal()) {
+        const double value = s.sense * (sol.mip_objective - s.objective_constant);
+        const BetterSearch found = search_for_better(solver, s, limits, branching_sets, value,
+                                                     std::max(kConfirmationNodes[1], 2 * cbc.getNodeCount()), 0);
+        short_of_claim = found != BetterSearch::None;
+    }
     double bound = cbc.getBestPossibleObjValue();
     if (!std::isfinite(bound) || std::fabs(bound) >= 1e29) bound = s.sense * -kInfinity;
     else bound += s.objective_constant;
