@@ -494,18 +494,82 @@ bool polish_barrier_answer(ClpSimplex& clp, const CoinPackedMatrix& lower_q) {
     return false;
 }
 
+// The bounds of each column that its rows imply, given the other columns'
+// bounds (one pass over the rows' least and greatest activities); none
+// where a row gives none.
+void implied_column_bounds(const ClpSimplex& clp, std::vector<double>& lower, std::vector<double>& upper) {
+    const int n = clp.numberColumns(), m = clp.numberRows();
+    const CoinPackedMatrix& a = *clp.matrix();
+    const double* cl = clp.columnLower();
+    const double* cu = clp.columnUpper();
+    // Each row's least and greatest activity over the finite ends, and how
+    // many terms have no finite end on that side.
+    std::vector<double> least(m, 0.0), greatest(m, 0.0);
+    std::vector<int> least_open(m, 0), greatest_open(m, 0);
+    auto low_end = [&](int j, double v) { return v > 0.0 ? cl[j] : cu[j]; };
+    auto high_end = [&](int j, double v) { return v > 0.0 ? cu[j] : cl[j]; };
+    auto finite = [](double b) { return std::fabs(b) < COIN_DBL_MAX; };
+    for (int j = 0; j < n && j < a.getNumCols(); ++j)
+        for (CoinBigIndex k = a.getVectorFirst(j); k < a.getVectorLast(j); ++k) {
+            const int i = a.getIndices()[k];
+            const double v = a.getElements()[k];
+            if (v == 0.0) continue;
+            if (finite(low_end(j, v))) least[i] += v * low_end(j, v); else ++least_open[i];
+            if (finite(high_end(j, v))) greatest[i] += v * high_end(j, v); else ++greatest_open[i];
+        }
+    lower.assign(n, -COIN_DBL_MAX);
+    upper.assign(n, COIN_DBL_MAX);
+    for (int j = 0; j < n && j < a.getNumCols(); ++j)
+        for (CoinBigIndex k = a.getVectorFirst(j); k < a.getVectorLast(j); ++k) {
+            const int i = a.getIndices()[k];
+            const double v = a.getElements()[k];
+            if (v == 0.0) continue;
+            // The others' least (greatest) activity: the row's without this term.
+            const bool own_low_open = !finite(low_end(j, v)), own_high_open = !finite(high_end(j, v));
+            const bool others_least = least_open[i] - (own_low_open ? 1 : 0) == 0;
+            const bool others_greatest = greatest_open[i] - (own_high_open ? 1 : 0) == 0;
+            const double rest_least = least[i] - (own_low_open ? 0.0 : v * low_end(j, v));
+            const double rest_greatest = greatest[i] - (own_high_open ? 0.0 : v * high_end(j, v));
+            // v x <= row upper - rest least; v x >= row lower - rest greatest.
+            if (finite(clp.rowUpper()[i]) && others_least) {
+                const double b = (clp.rowUpper()[i] - rest_least) / v;
+                if (v > 0.0) upper[j] = std::min(upper[j], b); else lower[j] = std::max(lower[j], b);
+            }
+            if (finite(clp.rowLower()[i]) && others_greatest) {
+                const double b = (clp.rowLower()[i] - rest_greatest) / v;
+                if (v > 0.0) lower[j] = std::max(lower[j], b); else upper[j] = std::min(upper[j], b);
+            }
+        }
+}
+
 // The units the barrier solves in. A column bounded on both sides takes its
 // size from its bounds (the largest of them about 1): balanced by its
 // coefficients instead, a switch of 2..8 beside a big M of 1e9 was scaled
-// to millions, where its cost was below the barrier's tolerance. The other
-// columns, the rows and the objective are then balanced as for any model.
+// to millions, where its cost was below the barrier's tolerance. A bound
+// that its rows hold the column within never binds and tells nothing: the
+// rows' bound stands for it (a free column between bounds of 1e11 that its
+// rows held within 9 was scaled to 1e11, and the barrier's answer was
+// judged optimal 2e-5 off the optimum). The other columns, the rows and the
+// objective are then balanced as for any model.
+constexpr double kFarBoundExponent = 12.0;
+
 Units qp_units(const ClpSimplex& clp, const CoinPackedMatrix& q) {
     const int n = clp.numberColumns();
     Units by_bounds;
     by_bounds.column.assign(n, 1.0);
     std::vector<char> kept(n, 'C');
+    std::vector<double> implied_lower, implied_upper;
+    implied_column_bounds(clp, implied_lower, implied_upper);
     for (int j = 0; j < n; ++j) {
-        const double lo = clp.columnLower()[j], up = clp.columnUpper()[j];
+        double lo = clp.columnLower()[j], up = clp.columnUpper()[j];
+        if (lo <= -COIN_DBL_MAX || up >= COIN_DBL_MAX) continue;
+        // (only a bound far beyond the rows' hold: one within 2^12 of it
+        // sizes the column as well)
+        const double held_lower = std::max(lo, implied_lower[j]), held_upper = std::min(up, implied_upper[j]);
+        const double held = std::max(std::fabs(held_lower), std::fabs(held_upper));
+        if (held_lower <= held_upper && std::isfinite(held) && held > 0.0 &&
+            std::max(std::fabs(lo), std::fabs(up)) > std::exp2(kFarBoundExponent) * held)
+            lo = held_lower, up = held_upper;
         const double largest = std::max(std::fabs(lo), std::fabs(up));
         if (lo <= -COIN_DBL_MAX || up >= COIN_DBL_MAX || largest == 0.0 || !std::isfinite(largest)) continue;
         by_bounds.column[j] = std::ldexp(1.0, std::clamp(std::ilogb(largest), -60, 60));
