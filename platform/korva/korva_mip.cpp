@@ -224,18 +224,14 @@ void keep_resolves_uncrunched(CbcModel& model) {
     }
 }
 
-// The solver's set-up for the many re-solves of a search, as the cbc program
-// makes it for its own branch-and-bound: factorizations and work regions
-// kept between re-solves, and on small models (under 300 rows and 500
-// columns) fewer of the costliest termination checks. The plain searches
-// outside CbcMain1 lack it; it made the confirming search's nodes a third
-// cheaper (blend2). Re-solves kept whole stay whole (the bit above is
-// CLP's, this set-up OsiClp's).
+// The solver's set-up for the many re-solves of a search: factorizations
+// and work regions kept between re-solves. The plain searches outside
+// CbcMain1 lack it. Not the bolder set-up the cbc program gives small models
+// (fewer termination checks): beside re-solves kept whole it overran CLP's
+// work regions, and the process ended in the heap's abort (a big-M model
+// with switches of 1E16 and a column in units of 1E-8, 4 rows).
 void set_up_for_repeated_resolves(CbcModel& model) {
-    if (auto* clp = dynamic_cast<OsiClpSolverInterface*>(model.solver())) {
-        const bool small = clp->getNumRows() < 300 && clp->getNumCols() < 500;
-        clp->setupForRepeatedUse(small ? 2 : 0, 0);
-    }
+    if (auto* clp = dynamic_cast<OsiClpSolverInterface*>(model.solver())) clp->setupForRepeatedUse(0, 0);
 }
 
 // CbcMain1 calls this at its stages; 3 is just before its branch-and-bound.
