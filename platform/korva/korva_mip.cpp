@@ -515,11 +515,20 @@ bool point_breaks_own_scale(const ModelStore& s, const std::vector<double>& x) {
     const Units units = search_units(s, false, true);
     // A semicontinuous column off 0 and short of its range (5e-11 where the
     // range is from 3e-10) by more than its own tolerance.
+    // Within it, such a column stands for 0, and the rows must hold there
+    // too: 5e-9 of a column from 3e5 in a big-M row X - 1e11 W <= 0 carries
+    // X = 500 where W = 0 holds X at 0.
+    std::vector<double> at_zero;
     for (const auto& sc : s.semicontinuous) {
         const double v = x[sc.column];
         const double off = std::min(std::max({sc.lower - v, v - sc.upper, 0.0}), std::fabs(v));
         if (off > 1e-6 * std::max(units.column_factor(sc.column), std::fabs(v))) return true;
+        if (off > 0.0 && off == std::fabs(v)) {
+            if (at_zero.empty()) at_zero = x;
+            at_zero[sc.column] = 0.0;
+        }
     }
+    if (!at_zero.empty() && point_breaks_own_scale(s, at_zero)) return true;
     std::vector<double> size(s.rows(), 0.0);
     for (int j = 0; j < s.columns(); ++j) {
         const double bound_scale = 1e-6 * std::max(units.column_factor(j), std::fabs(x[j]));
