@@ -530,6 +530,10 @@ bool point_breaks_own_scale(const ModelStore& s, const std::vector<double>& x) {
     }
     if (!at_zero.empty() && point_breaks_own_scale(s, at_zero)) return true;
     std::vector<double> size(s.rows(), 0.0);
+    // Each row's largest coefficient, and its largest on a column not at 0:
+    // a switch that is off sizes its row's unit no more (x - 1e10 w <= 0
+    // at w = 0 holds x at 0, not within 1e10's tolerance).
+    std::vector<double> largest(s.rows(), 0.0), live(s.rows(), 0.0);
     for (int j = 0; j < s.columns(); ++j) {
         const double bound_scale = 1e-6 * std::max(units.column_factor(j), std::fabs(x[j]));
         if (x[j] < s.column_lower[j] - bound_scale || x[j] > s.column_upper[j] + bound_scale) {
@@ -537,8 +541,13 @@ bool point_breaks_own_scale(const ModelStore& s, const std::vector<double>& x) {
             for (const auto& sc : s.semicontinuous) semicontinuous = semicontinuous || sc.column == j;
             if (!semicontinuous) return true;
         }
-        for (int k = s.column_starts[j]; k < s.column_starts[j + 1]; ++k)
-            size[s.row_indices[k]] = std::max(size[s.row_indices[k]], std::fabs(s.coefficients[k] * x[j]));
+        const bool held_off = x[j] == 0.0;
+        for (int k = s.column_starts[j]; k < s.column_starts[j + 1]; ++k) {
+            const int i = s.row_indices[k];
+            size[i] = std::max(size[i], std::fabs(s.coefficients[k] * x[j]));
+            largest[i] = std::max(largest[i], std::fabs(s.coefficients[k]));
+            if (!held_off) live[i] = std::max(live[i], std::fabs(s.coefficients[k]));
+        }
     }
     for (int i = 0; i < s.rows(); ++i) {
         double violation = 0.0;
@@ -546,7 +555,9 @@ bool point_breaks_own_scale(const ModelStore& s, const std::vector<double>& x) {
             if (!is_infinite(bound)) size[i] = std::max(size[i], std::fabs(bound));
         if (!is_infinite(s.row_lower[i])) violation = std::max(violation, s.row_lower[i] - activity[i]);
         if (!is_infinite(s.row_upper[i])) violation = std::max(violation, activity[i] - s.row_upper[i]);
-        if (broken_at_own_scale(violation, size[i], 1.0 / units.row_factor(i))) return true;
+        double unit = 1.0 / units.row_factor(i);
+        if (live[i] > 0.0 && live[i] < largest[i]) unit *= live[i] / largest[i];
+        if (broken_at_own_scale(violation, size[i], unit)) return true;
     }
     return false;
 }
