@@ -506,14 +506,7 @@ static int optimize_loaded(Model* m, pKSmodel model, ModelStore& s, int method, 
     // columns not scaled fell below the simplex's tolerance beside one
     // brought up from values of thousands (netlib's agg2, agg3, scfxm3,
     // greenbea and pilot87 ended "optimal" short of their optima).
-    UnitsChoice choice;
-    choice.columns_by_own_size = true;
-    choice.columns_with_row_mates = true;
-    choice.rows_with_columns = true;
-    choice.rows_far_from_one = true;
-    choice.objective_by_middle_cost = true;
-    choice.binding_rows_only = true;
-    const Units units = choose_units(s, choice);
+    const Units units = choose_units(s, linear_units_choice());
     scale_clp(*clp, units);
     const double seconds = time_limit_seconds(*m, {kParamSolverTimeLimit, kParamOtherTimeLimits[0], kParamOtherTimeLimits[1]});
     if (seconds > 0.0) clp->setMaximumSeconds(seconds);

@@ -569,6 +569,29 @@ double linear_objective(const ModelStore& s, const std::vector<double>& x) {
     return objective;
 }
 
+// The linear program of a store whose bounds settle its discrete
+// conditions (integer columns fixed, each semicontinuous column at 0 or in
+// its range) solved in the units the linear solve takes, its answer in the
+// model's units; `confirmed`: its verdict checked as the linear solve's is,
+// else the dual simplex alone. The simplex's tolerances are absolute: in the
+// model's units a column of up to 2.7E7 with a cost of 9e-8 was left at 0
+// with a reduced cost of -1e-8 as optimal (the big-M family's twin in rows
+// x1e-3, columns x1e-6 and objective x1e-3: -4.907 where -5.178 is).
+std::unique_ptr<ClpSimplex> settled_lp_solved(const ModelStore& settled, bool confirmed) {
+    auto clp = make_clp(settled);
+    const Units units = choose_units(settled, linear_units_choice());
+    scale_clp(*clp, units);
+    if (confirmed) {
+        initial_solve(*clp);
+        confirm_clp_verdict(*clp, false);
+    } else {
+        clp->dual();
+    }
+    if (clp->status() == 0) settle_on_bounds(*clp);
+    clp_solution_to_model(units, *clp);
+    return clp;
+}
+
 // The continuous columns of a point that breaks the model at its own scale
 // by no more than the search's tolerances (a semicontinuous column 1.7e-9
 // short of its range's start, handing that slack to a column that its
@@ -576,37 +599,43 @@ double linear_objective(const ModelStore& s, const std::vector<double>& x) {
 // integer columns fixed and each semicontinuous column at 0 or in its range
 // as it lies. True, with x replaced, when that linear program's optimum
 // meets the model at its own scale and is no worse than x within 1e-9 of
-// its size.
-bool polished_at_own_scale(const ModelStore& s, std::vector<double>& x) {
+// its size, or is the model's own optimum (`whole`: no integer or
+// semicontinuous column is left, as on the last side of a split, where the
+// search's units let a demand of 5E-4 beside big-M rows of 1E12 and more
+// pass as met at 0).
+bool polished_at_own_scale(const ModelStore& s, std::vector<double>& x, bool* whole = nullptr) {
     const int n = s.columns();
     if (static_cast<int>(x.size()) != n || is_nonlinear_model(s) || s.has_file_quadratic_or_cones() ||
         !s.ordered_sets.empty() || !s.all_different.empty() || !s.excluded_assignments.empty())
         return false;
-    auto clp = make_clp(s);
+    ModelStore settled = s;
+    settled.semicontinuous.clear();
     for (int j = 0; j < n; ++j)
         if (s.column_types[j] == 'I' || s.column_types[j] == 'B') {
             const double v = std::round(x[j]);
-            clp->setColumnLower(j, v), clp->setColumnUpper(j, v);
+            settled.column_lower[j] = settled.column_upper[j] = v;
         }
     for (const auto& sc : s.semicontinuous) {
         const int j = sc.column;
         if (std::fabs(x[j]) <= 0.5 * std::fabs(sc.lower)) {
-            clp->setColumnLower(j, 0.0), clp->setColumnUpper(j, 0.0);
+            settled.column_lower[j] = settled.column_upper[j] = 0.0;
             continue;
         }
-        clp->setColumnLower(j, std::max(clp->columnLower()[j], sc.lower));
-        if (!is_infinite(sc.upper)) clp->setColumnUpper(j, std::min(clp->columnUpper()[j], sc.upper));
+        settled.column_lower[j] = std::max(settled.column_lower[j], sc.lower);
+        if (!is_infinite(sc.upper)) settled.column_upper[j] = std::min(settled.column_upper[j], sc.upper);
     }
-    initial_solve(*clp);
-    confirm_clp_verdict(*clp, false);
+    auto clp = settled_lp_solved(settled, true);
     if (clp->status() != 0) return false;
     std::vector<double> y(clp->primalColumnSolution(), clp->primalColumnSolution() + n);
     double before = 0.0, after = 0.0, size = 0.0;
     for (int j = 0; j < n; ++j)
         before += s.objective[j] * x[j], after += s.objective[j] * y[j],
             size += std::fabs(s.objective[j] * x[j]);
-    if (s.sense * (after - before) > 1e-9 * size || point_breaks_own_scale(s, y)) return false;
+    bool settled_whole = s.semicontinuous.empty();
+    for (int j = 0; j < n && settled_whole; ++j) settled_whole = s.column_types[j] == 'C';
+    if ((!settled_whole && s.sense * (after - before) > 1e-9 * size) || point_breaks_own_scale(s, y)) return false;
     x = std::move(y);
+    if (whole != nullptr) *whole = settled_whole;
     return true;
 }
 
@@ -979,7 +1008,7 @@ struct SuspectSwitch {
 // scale (its violation against the largest of its terms and its right-hand
 // side) and in it the rounded integer column of the largest coefficient
 // that one step would take towards meeting it.
-std::optional<SuspectSwitch> suspect_switch(const ModelStore& s) {
+std::optional<SuspectSwitch> suspect_switch_as_written(const ModelStore& s) {
     OsiClpSolverInterface solver;
     solver.setSolveOptions(initial_solve_options());  // Ctrl-C stays the host's
     BinaryExtension extension;
@@ -1060,6 +1089,22 @@ std::optional<SuspectSwitch> suspect_switch(const ModelStore& s) {
     return suspect;
 }
 
+// The suspect switch of the model as written, else of the model in the
+// units its search is judged in: a demand of 5e-11 in a row of 1e-8 is met
+// by 0 within the linear solver's tolerance as written, so the big-M row
+// beside it (X - 1E10 W <= 0) was never seen broken, and the search (which
+// calls a node infeasible where it discards a point) ended 81 where the
+// switch on is feasible. Integer columns keep their units there, so a
+// branch found in either holds in the model's.
+std::optional<SuspectSwitch> suspect_switch(const ModelStore& s) {
+    if (std::optional<SuspectSwitch> suspect = suspect_switch_as_written(s)) return suspect;
+    const Units judged = search_units(s, false, true);
+    if (judged.identity()) return std::nullopt;
+    ModelStore scaled = s;
+    scale_store(scaled, judged);
+    return suspect_switch_as_written(scaled);
+}
+
 // A semicontinuous column without an upper bound is searched through a
 // set of two members (it and a 0-1 helper), and the search has been seen
 // to call a point with such a column on optimal where the column off gives
@@ -1118,10 +1163,12 @@ static int solve_mip_checked(Model* m, pKSmodel model, ModelStore& s, int* statu
     if (sol.has_incumbent && sol.mip_status == KS_STATUS_OPTIMAL && !is_nonlinear_model(s) &&
         point_breaks_own_scale(s, sol.mip_primal)) {
         std::vector<double> x = sol.mip_primal;
-        if (polished_at_own_scale(s, x)) {
+        bool whole = false;
+        if (polished_at_own_scale(s, x, &whole)) {
             sol.mip_primal = std::move(x);
             max_violation(s, sol.mip_primal, sol.mip_activity, true);
             sol.mip_objective = linear_objective(s, sol.mip_primal);
+            if (whole) sol.mip_bound = sol.mip_objective;
             return rc;
         }
         sol.mip_status = KS_STATUS_FEASIBLE;

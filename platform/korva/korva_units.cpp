@@ -656,6 +656,17 @@ Units choose_units(int rows, int columns, const int* starts, const int* indices,
     return choose(rows, columns, entries, objective, column_lower, column_upper, row_lower, row_upper, choice);
 }
 
+UnitsChoice linear_units_choice() {
+    UnitsChoice choice;
+    choice.columns_by_own_size = true;
+    choice.columns_with_row_mates = true;
+    choice.rows_with_columns = true;
+    choice.rows_far_from_one = true;
+    choice.objective_by_middle_cost = true;
+    choice.binding_rows_only = true;
+    return choice;
+}
+
 Units choose_units(const ModelStore& s, const UnitsChoice& choice) {
     if (s.columns() == 0) return Units{};
     UnitsChoice c = choice;

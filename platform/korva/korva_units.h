@@ -145,6 +145,11 @@ struct ObjectiveDefinition {
 // more than their entries (a nonlinear row's code holds its other columns).
 ObjectiveDefinition objective_definition(const ModelStore& s, const std::vector<bool>* beyond = nullptr);
 
+// The choice the linear solve takes (see optimize_loaded), for every linear
+// program solved on its own: columns by their own size, rows only where
+// far from 1, the objective's middle cost at unit size.
+UnitsChoice linear_units_choice();
+
 // The factors for a column-ordered matrix with its bounds and linear
 // objective: rows and columns balanced so that the coefficients lie about 1
 // (geometric scaling in the exponents); when every column with coefficients
