@@ -473,6 +473,7 @@ Units search_units(const ModelStore& s, bool switches_scaled, bool judged = fals
         choice.rows_kept_up_to = 24.0;
         choice.objective_kept_below = 24.0;
         choice.columns_kept_up_to = 24.0;
+        choice.columns_by_seen_cost = true;
     }
     // (only columns beyond about 6.5e4 from unit size: a search whose
     // columns of some thousands were brought to unit size ran for minutes
@@ -1478,8 +1479,7 @@ static int KSgetDualMIPsolution_body(pKSmodel model, double* primal, double* dua
         return nonlinear_duals(model, fixed, x, primal, duals, reduced_costs, constraint_status, variable_status)
                    ? KSERR_NONE
                    : KSERR_NUMERIC_ERROR;
-    auto clp = make_clp(fixed);
-    clp->dual();
+    auto clp = settled_lp_solved(fixed, false);
     if (clp->status() != 0) return KSERR_NUMERIC_ERROR;
     const int n = fixed.columns(), m = fixed.rows();
     if (primal != nullptr) std::copy(clp->primalColumnSolution(), clp->primalColumnSolution() + n, primal);

@@ -44,6 +44,14 @@ constexpr double kLargestCostExponent = 24.0;
 // Columns whose own size lies within 2^12 of 1 keep their units.
 constexpr double kNearUnitExponent = 12.0;
 
+// The simplex's absolute tolerance on reduced costs, and the share of the
+// objective's largest term that it may leave unseen over a column's range
+// (UnitsChoice::columns_by_seen_cost). At a millionth, dsbmip's two columns
+// with costs of 1e-5 on values of 4.8e5 were brought to unit size and its
+// search left the cbc program's tree.
+constexpr double kReducedCostTolerance = 1e-7;
+constexpr double kUnseenCostShare = 1e-5;
+
 // The exponents of |b_i / a_ij| over column j's rows' nonzero finite
 // bounds b_i that tell the size of its values: what the rows need of them
 // (the bound nearer 0 of a row that keeps its activity off 0: a demand, an
@@ -576,7 +584,8 @@ Units choose(int rows, int columns, const ColumnEntries& entries, const double* 
     auto size_told = [&](int j) { return !choice.objective_by_terms || size.empty() || std::isfinite(size[j]); };
     const bool any_size_told = choice.objective_by_terms && !size.empty() &&
                                std::any_of(size.begin(), size.end(), [](double e) { return std::isfinite(e); });
-    if (choice.objective) {
+    auto choose_objective = [&]() {
+        u.objective = 1.0;
         double largest = 0.0;
         for (int j = 0; j < columns; ++j)
             if (std::isfinite(objective[j]) && sets_objective(j) && (size_told(j) || !any_size_told))
@@ -605,6 +614,30 @@ Units choose(int rows, int columns, const ColumnEntries& entries, const double* 
                 u.objective = std::ldexp(1.0, static_cast<int>(x));
             }
         }
+    };
+    if (choice.objective) choose_objective();
+    // Columns kept in their units by columns_kept_up_to whose costs the
+    // simplex cannot see (columns_by_seen_cost), brought to their own size,
+    // and the objective's unit chosen again.
+    if (choice.objective && choice.columns_by_seen_cost && choice.columns_by_own_size && !size.empty()) {
+        const double below = std::max(kNearUnitExponent, choice.columns_kept_within);
+        double largest_term = 0.0;  // in the solver's objective units
+        for (int j = 0; j < columns; ++j)
+            if (std::isfinite(objective[j]) && std::isfinite(size[j]) && has_entries[j])
+                largest_term = std::max(largest_term, std::fabs(objective[j]) * u.objective * std::exp2(size[j]));
+        bool moved = false;
+        for (int j = 0; j < columns; ++j) {
+            if (!scalable[j] || !has_entries[j] || u.column[j] != 1.0 || !std::isfinite(size[j]) ||
+                size[j] <= below || size[j] > choice.columns_kept_up_to || !std::isfinite(objective[j]) ||
+                objective[j] == 0.0)
+                continue;
+            // What the simplex's tolerance on reduced costs leaves unseen
+            // over the column's range, beside the objective's largest term.
+            if (kReducedCostTolerance * std::exp2(size[j]) <= kUnseenCostShare * largest_term) continue;
+            u.column[j] = power(size[j]);
+            moved = true;
+        }
+        if (moved) choose_objective();
     }
     // Such a column without bounds takes its cost to unit size, so that the
     // simplex sees which way it improves the objective.

@@ -75,6 +75,13 @@ struct UnitsChoice {
     // this power (a value of 1e5 is no harder for the solver than one of 1;
     // a value of 1e-5 lies within its tolerances); 0: columns_kept_within.
     double columns_kept_up_to = 0.0;
+    // With columns_kept_up_to: a column so kept is brought to its own size
+    // all the same where the simplex's tolerance on reduced costs (1e-7)
+    // over its range is more than 1e-5 of the objective's largest term.
+    // Columns of up to 2.7E7 with costs of 9e-8 beside an objective of 5
+    // were left at 0 with reduced costs of -1e-8, "optimal" (-4.907 where
+    // -5.178 is).
+    bool columns_by_seen_cost = false;
     // With columns_by_own_size: a column kept in its units by the rule above
     // (its coefficients would end further from 1) is brought to its own size
     // all the same where its rows hold columns brought to theirs and its

@@ -280,4 +280,43 @@ TEST(Units, RowsSizedAfterScaleAColumnAloneInItsRows) {
     EXPECT_EQ(u.column[2], 1.0);
 }
 
+// Columns kept in their units up to 2^24 (the integer search's choice): in
+// 1e-7 x + 1e-5 y <= 10, y with values of 4e5 and a cost of 9e-8, beside x
+// of 3e7 with a cost of 1e-7 (brought to unit size), keeps its units and its cost of 9e-8 lies
+// below the simplex's tolerance on reduced costs; where the costs must be
+// seen it is brought to its own size. With a cost of 1 it is seen as it is.
+TEST(Units, ColumnsKeptUpTo2To24AreBroughtWhereTheirCostsAreUnseen) {
+    ModelStore s;
+    s.sense = 1;
+    s.objective = {-1e-7, -9e-8};
+    s.column_starts = {0, 1, 2};
+    s.row_indices = {0, 0};
+    s.coefficients = {1e-7, 1e-5};
+    s.column_lower = {0, 0};
+    s.column_upper = {3e7, 4e5};
+    s.row_lower = {-korva::kInfinity};
+    s.row_upper = {10};
+    s.row_types = {'L'};
+    s.column_types = {'C', 'C'};
+    korva::UnitsChoice choice;
+    choice.columns_by_own_size = true;
+    choice.columns_kept_within = 16.0;
+    choice.columns_kept_up_to = 24.0;
+    choice.objective_by_terms = true;
+    choice.objective_kept_below = 24.0;
+    const Units kept = korva::choose_units(s, choice);
+    ASSERT_EQ(kept.column.size(), 2u);
+    EXPECT_EQ(std::ilogb(kept.column[0]), 25);
+    EXPECT_EQ(kept.column[1], 1.0);
+    choice.columns_by_seen_cost = true;
+    const Units u = korva::choose_units(s, choice);
+    ASSERT_EQ(u.column.size(), 2u);
+    EXPECT_EQ(std::ilogb(u.column[0]), 25);
+    EXPECT_EQ(std::ilogb(u.column[1]), 19);
+    EXPECT_GT(std::fabs(s.objective[1] * u.column[1] * u.objective), 1e-3);
+    s.objective[1] = -1.0;
+    const Units seen = korva::choose_units(s, choice);
+    EXPECT_EQ(seen.column.at(1), 1.0);
+}
+
 }  // namespace
