@@ -34,6 +34,20 @@ Curvature curvature_of(const RowAnalysis& objective, int sense, std::vector<int>
         if (a == b) q[a * k + a] += 2 * v;
         else q[a * k + b] += v, q[b * k + a] += v;
     }
+    // Each column at the size its own terms give it (D Q D, D a diagonal of
+    // powers of 2, has Q's signs of eigenvalues): the margin below is then
+    // no share of one column's curvature in other units. -(1E8 * X - 2)^2
+    // beside +Y^2 made a largest eigenvalue of 2e16, beside which -2 on Y
+    // passed as rounding, and a nonconvex model was called globally optimal
+    // 51 % short of its optimum.
+    std::vector<double> d(k, 1.0);
+    for (int a = 0; a < k; ++a) {
+        double largest = 0.0;
+        for (int b = 0; b < k; ++b) largest = std::max(largest, std::fabs(q[a * k + b]));
+        if (largest > 0.0 && std::isfinite(largest)) d[a] = std::ldexp(1.0, -std::ilogb(largest) / 2);
+    }
+    for (int a = 0; a < k; ++a)
+        for (int b = 0; b < k; ++b) q[a * k + b] *= d[a] * d[b];
     std::vector<double> eigenvalues(k);
     if (LAPACKE_dsyev(LAPACK_ROW_MAJOR, 'N', 'L', k, q.data(), k, eigenvalues.data()) != 0) return Curvature::Unknown;
     // A margin, since rounding leaves a singular matrix's zero eigenvalue a
