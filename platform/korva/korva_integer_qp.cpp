@@ -1428,6 +1428,7 @@ struct SearchAnswer {
     std::vector<double> point;  // none found: empty
     double bound = -kInfinity;
     bool proven = false;
+    bool infeasible = false;  // proven: no point meets the rows
     long nodes = 0, iterations = 0;
     int rc = KSERR_NONE;  // the search's end: interrupted, time or node limit
 };
@@ -1454,6 +1455,10 @@ int record_answer(Model& m, pKSmodel handle, ModelStore& s, const SearchAnswer& 
         sol.mip_infeasibility = max_violation(s, sol.mip_primal, sol.mip_activity, false);
     }
     sol.mip_status = a.proven ? KS_STATUS_OPTIMAL : !a.point.empty() ? KS_STATUS_FEASIBLE : KS_STATUS_UNKNOWN;
+    if (a.infeasible) {
+        sol.mip_status = KS_STATUS_INFEASIBLE;
+        sol.mip_bound = s.sense * kInfinity;
+    }
     sol.elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     if (status != nullptr) *status = sol.mip_status;
     return a.rc;
@@ -1589,6 +1594,14 @@ std::optional<SearchAnswer> search_blocks(Model& m, const ModelStore& s,
         const std::optional<int> rc = solve_convex_integer_qp(scratch.model(), scratch.handle(), part, &st);
         if (!rc) return std::nullopt;
         const Solution& sol = part.solution;
+        if (sol.mip_status == KS_STATUS_INFEASIBLE && *rc == KSERR_NONE) {
+            // No point of this block: none of the whole.
+            SearchAnswer none;
+            none.infeasible = true;
+            none.nodes = whole.nodes + sol.mip_nodes;
+            none.iterations = whole.iterations + sol.nlp_iterations;
+            return none;
+        }
         whole.nodes += sol.mip_nodes;
         whole.iterations += sol.nlp_iterations;
         whole.bound += part.sense * sol.mip_bound;
@@ -1642,9 +1655,22 @@ std::optional<int> solve_convex_integer_qp(Model& m, pKSmodel handle, ModelStore
     Search search(m, handle, s, limits, scaled);
     if (search.run() == Search::Root::NotSettled) return std::nullopt;
     const bool ended = search.stopped() || search.timed_out() || search.node_limit();
-    // A search that ends with nothing found proves nothing here: the
-    // general search decides.
-    if (!search.has_incumbent() && !ended) return std::nullopt;
+    // A search that ends with nothing found proves the model infeasible
+    // where every node's relaxation was (its cuts hold at every integer
+    // point, and only the linear rows can leave a relaxation without a
+    // point) and a search over the linear rows alone, in their own units,
+    // agrees; else the general search decides. (It decided before in any
+    // case, and on rows in units of 1e-7 its local solves' absolute
+    // tolerances met them at whole points a step off: "Feasible" with no
+    // objective, or no answer, where no point exists.)
+    if (!search.has_incumbent() && !ended) {
+        if (!search.proven() || !linear_rows_admit_no_point(m, handle, s)) return std::nullopt;
+        SearchAnswer none;
+        none.infeasible = true;
+        none.nodes = search.nodes();
+        none.iterations = search.iterations();
+        return record_answer(m, handle, s, none, tightened, start, status);
+    }
 
     // The continuous columns of the search's point come from linear programs
     // over cuts: near the best for its integer columns, not at it (a flat
