@@ -829,6 +829,24 @@ struct Walk {
     bool completions_optimal = true;
 };
 
+// The objective's size, at most 1: the largest of its value and slopes at
+// the start point and at x (1 where they tell nothing).
+double objective_unit(const ModelStore& s, const EvalContext& context, const std::vector<double>& x) {
+    const InstructionModel& im = s.instructions->with_tapes();
+    std::vector<double> start(s.columns());
+    for (int j = 0; j < s.columns(); ++j) start[j] = start_value(s, j);
+    double size = 0.0;
+    for (const std::vector<double>* at : std::initializer_list<const std::vector<double>*>{&start, &x}) {
+        double v = 0.0;
+        std::vector<double> g;
+        if (static_cast<int>(at->size()) != s.columns() || im.tape(-1).gradient(at->data(), v, g, &context) != KSERR_NONE)
+            continue;
+        size = std::max(size, std::fabs(v));
+        for (double d : g) size = std::max(size, std::fabs(d));
+    }
+    return size > 0.0 && std::isfinite(size) ? std::min(1.0, size) : 1.0;
+}
+
 Walk walk_neighbours(Model& m, pKSmodel handle, ModelStore& s, const BinaryExtension& extension) {
     constexpr int kMostColumnsSolvedAgain = 10;
     constexpr long kMostSolves = 400, kMostEvaluations = 200000;
@@ -871,8 +889,12 @@ Walk walk_neighbours(Model& m, pKSmodel handle, ModelStore& s, const BinaryExten
                (is_infinite(s.column_upper[j]) || v <= s.column_upper[j]);
     };
     // Better by more than the continuous columns' solves leave to their
-    // tolerances (a row met within 1e-8 gains as much).
-    auto better = [](double v, double than) { return v < than - 1e-7 * (1.0 + std::fabs(than)); };
+    // tolerances (a row met within 1e-8 gains as much), beside the
+    // objective's own size where that is below 1 (an objective in
+    // millionths gained 9e-5 of itself at the search's point, below a floor
+    // of 1e-7, and stayed "optimal" short of its optimum).
+    const double unit = objective_unit(s, context, sol.mip_primal);
+    auto better = [unit](double v, double than) { return v < than - 1e-7 * (unit + std::fabs(than)); };
     // A model with continuous columns: those of the point itself first.
     if (continuous) {
         std::vector<double> y = sol.mip_primal;
@@ -901,7 +923,7 @@ Walk walk_neighbours(Model& m, pKSmodel handle, ModelStore& s, const BinaryExten
                     }
                     // On while the objective does not turn worse: a gain too
                     // small to tell from rounding at one step shows at a longer one.
-                    if (v > last + 1e-12 * (1.0 + std::fabs(last))) break;
+                    if (v > last + 1e-12 * (unit + std::fabs(last))) break;
                     last = v;
                     if (better(v, best)) best = v, best_x = y;
                 }
