@@ -317,10 +317,10 @@ private:
     }
     // Relaxations whose points run away (once each time they pass a new
     // level of divergence): the direction they travel is followed from the
-    // search's best point, else from the start, over whole points of the
-    // model. A proof ends the search: the model is unbounded (before, the
-    // search went on from node to node to its limits, and ended with a
-    // huge objective called feasible).
+    // search's best point, else from the start or the relaxation's point,
+    // over whole points of the model. A proof ends the search: the model is
+    // unbounded (before, the search went on from node to node to its
+    // limits, and ended with a huge objective called feasible).
     void watch_divergence(const double* x) {
         std::vector<double> travelled;
         if (unbounded_ || stopped_ || timed_out_ || feasibility_only_ || !extra_.empty() ||
@@ -335,13 +335,33 @@ private:
                 if (store_.column_types[j] != 'C') bases.back()[j] = std::round(bases.back()[j]);
         }
         bases.push_back(start_);
-        for (const auto& base : bases) {
-            if (follow_ray(store_, f_.context(), base, travelled) != AlongRay::Unbounded) continue;
-            unbounded_ = true;
-            unbounded_point_ = base;
-            stop_search();
-            return;
+        // (and from where the relaxation has got to, each integer column
+        // whole on the side it came from: the start may break the model
+        // along the way, X + Y <= X * Y * Z at X = Y = 1.2)
+        bases.emplace_back(x, x + f_.columns());
+        for (int j = 0; j < f_.columns(); ++j) {
+            if (store_.column_types[j] == 'C') continue;
+            double& v = bases.back()[j];
+            v = travelled[j] < 0.0 ? std::ceil(v - 1e-9) : travelled[j] > 0.0 ? std::floor(v + 1e-9) : std::round(v);
         }
+        // Each way also with the integer columns held where the base has
+        // them: a relaxation may run away along a fraction of an integer
+        // column (X + Y <= X * Y * Z with Z falling towards 0 as X and Y
+        // grow), a way no whole point takes, while the model runs away with
+        // Z held at 1 (the relaxations ran on to their iteration limit).
+        std::vector<double> held = travelled;
+        for (int j = 0; j < f_.columns(); ++j)
+            if (store_.column_types[j] != 'C') held[j] = 0.0;
+        const bool moves = std::any_of(held.begin(), held.begin() + f_.columns(), [](double d) { return d != 0.0; });
+        for (const auto& base : bases)
+            for (const std::vector<double>* way : {&travelled, &held}) {
+                if (way == &held && (held == travelled || !moves)) continue;
+                if (follow_ray(store_, f_.context(), base, *way) != AlongRay::Unbounded) continue;
+                unbounded_ = true;
+                unbounded_point_ = base;
+                stop_search();
+                return;
+            }
     }
     double objective_unit_at(const std::vector<double>& x) const {
         const InstructionModel& im = store_.instructions->with_tapes();
