@@ -71,6 +71,19 @@ private:
     struct sigaction saved_ {};
 };
 
+// Per row, the factor that brings a row smaller than 2^-6 (its slopes times
+// its columns' units, nlp_units) to unit size, else 1: the rescaled search's
+// local solves see such a row as the continuous path's do. On a row in
+// millionths Ipopt's absolute tolerances are a share of the row, and its
+// relaxations near the optimum ran to their iteration limit, node after
+// node (27 s for three columns where the same model in ones takes 0.1 s).
+std::vector<double> small_row_factors(const ModelStore& s, const EvalContext& context) {
+    std::vector<double> factors = nlp_units(s, context).row;
+    factors.resize(s.rows(), 1.0);
+    for (double& f : factors) f = f > std::exp2(kNlpSmallExponent) ? f : 1.0;
+    return factors;
+}
+
 // The model for Bonmin: the same functions, with column types and which
 // rows are linear; the 0-1 reformulation of semicontinuous columns,
 // all-different, ordered and cardinality sets and excluded assignments adds
@@ -95,6 +108,7 @@ public:
           divergence_(start_, {}) {
         objective_unit_ = feasibility_only_ ? 1.0 : objective_unit_at(start_);
         search_unit_ = objective_unit_ > kLocalSolveUnit ? objective_unit_ : 1.0;
+        if (rescaled_) small_rows_ = small_row_factors(s, f_.context());
         std::lock_guard<std::mutex> lock(m.mutex);
         callback_ = m.callback;
     }
@@ -117,12 +131,26 @@ public:
         if (!rescaled_) return true;
         std::fill(g_scaling, g_scaling + m, 1.0);  // the reformulation's rows are 0-1 sized
         f_.scaling_at_start(n, objective_factor, g_scaling);
+        for (size_t i = 0; i < small_rows_.size() && static_cast<Index>(i) < m; ++i) g_scaling[i] *= small_rows_[i];
         if (feasibility_only_) objective_factor = 1.0;
         // The factor was taken of the model's objective.
         objective_factor /= search_unit_;
         return true;
     }
     bool rescaled() const { return rescaled_; }
+    // Rescaled: the largest size of a row (1 / its factor), whose rounding
+    // alone may pass an absolute tolerance (X^2 <= 3E13 is met to 4e-3 at
+    // best); 1 otherwise.
+    double largest_row_size() const {
+        if (!rescaled_ || f_.rows() == 0) return 1.0;
+        double objective_factor = 1.0;
+        std::vector<double> factors(f_.rows(), 1.0);
+        f_.scaling_at_start(f_.columns(), objective_factor, factors.data());
+        double largest = 1.0;
+        for (double f : factors)
+            if (f > 0.0 && std::isfinite(f)) largest = std::max(largest, 1.0 / f);
+        return largest;
+    }
     // The wall-clock time by which the search ends (its own limit counts
     // processor seconds, and only between nodes).
     void set_deadline(std::chrono::steady_clock::time_point deadline) { deadline_ = deadline; }
@@ -406,6 +434,7 @@ private:
     bool feasibility_only_;
     bool rescaled_;
     double objective_unit_ = 1.0, search_unit_ = 1.0;
+    std::vector<double> small_rows_;  // rescaled: each row's factor that brings a small row to unit size
     std::optional<std::chrono::steady_clock::time_point> deadline_;
     pKSmodel handle_;
     Registration<KS_CALLBACK> callback_;
@@ -490,6 +519,12 @@ void run_bonmin(Model& m, InstructionMinlp& minlp, double seconds, double intege
         // right-hand sides, and no exit at Ipopt's looser "acceptable" level.
         options->SetStringValue("nlp_scaling_method", "user-scaling");
         options->SetIntegerValue("acceptable_iter", 0);
+        // Each row is met within the tolerance beside its own size (the
+        // scaled error); the absolute floor on a row of 3E13, below its
+        // rounding, left every relaxation to end on a step too small to
+        // take, and the search went on to one that ran to its iteration
+        // limit three times over.
+        options->SetNumericValue("constr_viol_tol", std::max(1e-4, 1e-12 * minlp.largest_row_size()));
     }
     if (seconds > 0.0) options->SetNumericValue("bonmin.time_limit", seconds);
     const int nodes = m.int_parameter(kParamMipNodeLimit);
@@ -1026,14 +1061,15 @@ bool worth_a_second_search(const Solution& sol, int rc, bool refuted) {
 // the same model in other units takes a fraction of one. Such a model is
 // searched with its rows rescaled first. (Large coefficients alone, as in a
 // switch X <= 1E12 * Y, are left to the search as it stands.)
-bool rows_far_from_unit_size(const ModelStore& s) {
+bool rows_far_from_unit_size(const ModelStore& s, const EvalContext& context) {
     constexpr double kFarSize = 1e6;
     const InstructionModel& im = *s.instructions;
     for (int i = 0; i < s.rows(); ++i) {
         const double size = std::fabs(im.constant(i));
         if (std::isfinite(size) && !is_infinite(size) && size >= kFarSize) return true;
     }
-    return false;
+    const std::vector<double> small = small_row_factors(s, context);
+    return std::any_of(small.begin(), small.end(), [](double f) { return f != 1.0; });
 }
 
 }  // namespace
@@ -1057,7 +1093,7 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
     // Along an improving ray the search is not run (see has_improving_ray).
     const bool ray = extension.empty() && has_improving_ray(s);
     SearchEnd end;
-    const bool rescaled_first = !ray && extension.empty() && rows_far_from_unit_size(s);
+    const bool rescaled_first = !ray && extension.empty() && rows_far_from_unit_size(s, context_of(m, handle));
     int rc = search_once(m, handle, s, extension, rescaled_first, ray, seconds, deadline, end, status);
     Solution& sol = s.solution;
     const EvalContext context = context_of(m, handle);
