@@ -1,6 +1,8 @@
 // The engine's side of the spreadsheet link (see sheet_link.h).
 #include "engine/datalinks/sheet_link.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +28,7 @@
 #include "engine/kernel/set_storage.h"
 #include "engine/kernel/text_utils.h"
 #include "engine/reports/object_elements.h"
+#include "platform/files/file_locks.h"
 #include "xlsxlink.h"
 
 namespace {
@@ -68,7 +71,25 @@ std::string bad_cell_note(PRXTYPE& st, int32_t status) {
     return reference[0] != '\0' ? std::string(" (cell ") + reference + ")" : std::string();
 }
 
+void note_locked(PRXTYPE& st, const std::string& workbook) { SET_ERRTXT(st, SHEET_LOCKED_TEXT(workbook)); }
+
+// (53 in CALC, whose run statuses have no 13.)
+void note_record(PRXTYPE& st, const std::string& range) { SET_ERRTXT2(st, SHEET_RECORD_TEXT(range)); }
+
+// True when range names that record (as the link compares names: without
+// regard to case, blanks around it dropped).
+bool names_record(std::string range) {
+    while (!range.empty() && (range.back() == ' ' || range.back() == '\t')) range.pop_back();
+    const size_t first = range.find_first_not_of(" \t");
+    range.erase(0, first == std::string::npos ? range.size() : first);
+    return strcasecmp(range.c_str(), XLX_RECORD_NAME) == 0;
+}
+
 }  // namespace
+
+std::string SHEET_RECORD_TEXT(const std::string& range) { return range + " (hidden record of cells written)"; }
+
+std::string SHEET_LOCKED_TEXT(const std::string& workbook) { return workbook + " (" + file_lock_note() + ")"; }
 
 int32_t SHEET_READ_NAMES(PRXTYPE& st, const std::string& range, std::vector<std::string>& names) {
     names.clear();
@@ -171,6 +192,11 @@ int32_t SHEET_PUT_ITEMS(PRXTYPE& st, const std::string& workbook, const std::vec
     for (int32_t r = 0; r < static_cast<int32_t>(ranges.size()); ++r) {
         std::string range = ranges[static_cast<size_t>(r)];
         SET_ERRTXT2(st, range);
+        // Not even looked up: the record is no range of the user's.
+        if (names_record(range)) {
+            note_record(st, range);
+            return ERR_SPECIFIED_SPREADSHEET_RANGE_NOT;
+        }
         int32_t cells = 0;
         if (dynamic) {
             if (XLXGETCELLCOUNT(st.XLLINKW, range.c_str(), cells) != 0 || cells == 0)
@@ -198,8 +224,16 @@ int32_t SHEET_PUT_ITEMS(PRXTYPE& st, const std::string& workbook, const std::vec
         int32_t n = static_cast<int32_t>(v.size()), written = 0;
         const int32_t s = XLXPUTMIXED(st.XLLINKW, range.c_str(), n, k.data(), v.data(), cells, written);
         if (s == XLX_NO_RANGE) return ERR_SPECIFIED_SPREADSHEET_RANGE_NOT;
+        if (s == XLX_RECORD) {
+            note_record(st, range);
+            return ERR_SPECIFIED_SPREADSHEET_RANGE_NOT;
+        }
         if (s == XLX_NOT_CONTIGUOUS) return ERR_SPREADSHEET_RANGE_DISCONTINUOUS;
         if (s == XLX_LINK_FAILED) return ERR_UNABLE_INITIALIZE_WORKBOOK_OLE;
+        if (s == XLX_LOCKED) {
+            note_locked(st, workbook);
+            return ERR_UNABLE_TO_OPEN_FILE_2;
+        }
         if (s != 0) {
             SET_ERRTXT(st, workbook);
             return ERR_UNABLE_TO_OPEN_FILE_2;
@@ -388,6 +422,14 @@ void EXPORTX(WORKWORD* work, PRXTYPE& st, const std::string& workbook, int32_t n
             }
             int32_t width = NAMELEN;
             s = XLXPUTSET(st.XLLINKW, range.c_str(), packed.data(), count, width, cells);
+        }
+        if (s == XLX_LOCKED) {
+            note_locked(st, workbook);
+            return EXPORTX_NOT_OPENED;
+        }
+        if (s == XLX_RECORD) {
+            note_record(st, range);
+            return EXPORTX_NOT_FOUND;
         }
         if (s != 0) return write_status(s);
         if (cells < count) {

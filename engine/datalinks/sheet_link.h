@@ -22,6 +22,12 @@ int32_t SHEET_READ_VALUES(PRXTYPE& st, const std::string& range, std::vector<dou
 // gave found values where another number was required.
 SheetCountNote SHEET_COUNT_NOTE(PRXTYPE& st, const std::string& range, int32_t found);
 
+// The texts the messages give for a write the link refused: a range that
+// names its record of the cells written (13, in ERRTXT2), a workbook whose
+// lock another process kept for the whole wait (48, in ERRTXT).
+std::string SHEET_RECORD_TEXT(const std::string& range);
+std::string SHEET_LOCKED_TEXT(const std::string& workbook);
+
 // Starts the link and opens the workbook: 0, or the message (30 no link, 48
 // not opened, with the name in ERRTXT).
 int32_t SHEET_OPEN(PRXTYPE& st, const std::string& workbook);
@@ -37,7 +43,8 @@ void EXPORT_SUMMARY_OLE(PRXTYPE& st, const std::string& workbook, const std::vec
 // ranges range r takes items r, r + m, ... . dynamic: a one-cell range is
 // the top-left cell of a range grown to the items (rows of rowlen items
 // with one range). Prints the summary. Returns 0 or the message to print
-// (13, 27, 53, 133, 223, 224, 30 or 48), with ERRTXT2 and ERRIA1/2 set.
+// (13, 27, 53, 133, 223, 224, 30 or 48), with ERRTXT2 and ERRIA1/2 set; a
+// range naming the link's record of the cells written is refused (13).
 int32_t SHEET_PUT_ITEMS(PRXTYPE& st, const std::string& workbook, const std::vector<std::string>& ranges,
                         int32_t rowlen, const std::vector<int32_t>& kinds, const std::vector<const void*>& items,
                         bool dynamic);

@@ -100,7 +100,7 @@ void TEXT_OUTPUT(WORKWORD* work, PRXTYPE& st, const char* file, char mode, int32
     if (!name.empty()) {
         opened = FILE_OPEN(name.c_str(), mode == 'A' || mode == 'a' ? "at" : "wt");
         if (opened == 0) {
-            SET_ERRTXT(st, name);
+            SET_ERRTXT(st, FILE_OPEN_FAILED_NAME(name));
             status = TEXT_OUT_CANNOT_OPEN;
             return;
         }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "engine/kernel/command_input.h"
@@ -25,8 +26,11 @@ void DODIVE(PRXTYPE& st, int32_t name_length, const char* name, const char* mode
         path[n] = TXTSENTINEL;
         stream = FILE_OPEN(path, mode);
         if (stream == 0) {
+            const std::string text = FILE_OPEN_FAILED_NAME(path);
+            const size_t k = std::min(text.size(), sizeof st.ERRTXT - 1);
             std::memset(st.ERRTXT, ' ', sizeof st.ERRTXT);
-            std::memcpy(st.ERRTXT, path, static_cast<size_t>(n + 1));
+            std::memcpy(st.ERRTXT, text.data(), k);
+            st.ERRTXT[k] = TXTSENTINEL;
             status = 2;
             return;
         }

@@ -25,6 +25,7 @@
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
+#include "platform/files/file_locks.h"
 #include "platform/files/replacing_files.h"
 
 namespace {
@@ -272,13 +273,21 @@ UNIT FILE_OPEN(const char* name, const char* mode) {
         if (*p != 't') m += *p;
     }
     // A file written from its start is written beside the target and takes
-    // its place when closed; no open waits on a pipe (replacing_files.h).
-    FILE* f = !m.empty() && m[0] == 'w' ? open_replacing(name, m.c_str()) : open_without_waiting(name, m.c_str());
+    // its place when closed; one appended to gets whole lines, under its
+    // lock; no open waits on a pipe (replacing_files.h).
+    FILE* f = m.empty()      ? open_without_waiting(name, m.c_str())
+              : m[0] == 'w' ? open_replacing(name, m.c_str())
+              : m[0] == 'a' ? open_appending(name, m.c_str())
+                            : open_without_waiting(name, m.c_str());
     // A stream closed without FILE_CLOSE may have left its counts to a new
     // one at the same address.
     if (f != nullptr) forget_line_progress(f);
     if (f != nullptr && m == "r") skip_byte_order_mark(f);
     return reinterpret_cast<UNIT>(f);
+}
+
+std::string FILE_OPEN_FAILED_NAME(const std::string& name) {
+    return errno == EWOULDBLOCK ? name + " (" + file_lock_note() + ")" : name;
 }
 
 UNIT FILE_OPEN_READ_WAITING(const char* name, const std::function<bool()>& stop, bool& stopped) {

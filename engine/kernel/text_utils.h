@@ -82,8 +82,14 @@ inline bool LINE_HOLDS_NUL(const char* text, size_t length) {
 
 // File streams are UNIT values (a FILE* held as an integer); 0 = none.
 // A mode starting with 'w' writes a regular file through a temporary file
-// beside it, which replaces the target at FILE_CLOSE.
+// beside it, which replaces the target at FILE_CLOSE; one starting with 'a'
+// appends to a regular file in whole lines, each piece under the file's
+// lock (open_appending), and fails when another process holds the lock the
+// whole wait.
 UNIT FILE_OPEN(const char* name, const char* mode);
+// The name of a file FILE_OPEN just failed to open as the message about it
+// gives it: with the reason when another process held its lock.
+std::string FILE_OPEN_FAILED_NAME(const std::string& name);
 // Opens the named file for reading as FILE_OPEN(name, "rt") does, and a
 // named pipe too: its open waits until the writer has written (or has come
 // and gone), asking stop() every tenth of a second; when stop() answers true

@@ -111,7 +111,7 @@ void list_report(WORKWORD* work, PRXTYPE& st, const char* file, UNIT given, int3
     } else {
         unit = FILE_OPEN(name.c_str(), mode == 'A' || mode == 'a' ? "at" : "wt");
         if (unit == 0) {
-            SET_ERRTXT(st, name);
+            SET_ERRTXT(st, FILE_OPEN_FAILED_NAME(name));
             if (report) ERRMSH(work, st, ERR_UNABLE_TO_OPEN_FILE_2);
             status = LIST_REPORT_CANNOT_OPEN;
             return finish();

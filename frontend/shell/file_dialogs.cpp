@@ -206,6 +206,12 @@ std::string CRangeNamesDlg::BoxText() const { return Narrow(combo_->GetValue());
 
 void CRangeNamesDlg::SetBoxText(const std::string& text) { combo_->SetValue(wxString::FromUTF8(text)); }
 
+std::vector<std::string> CRangeNamesDlg::ListedNames() const {
+    std::vector<std::string> names;
+    for (unsigned i = 0; i < combo_->GetCount(); ++i) names.push_back(Narrow(combo_->GetString(i)));
+    return names;
+}
+
 void CRangeNamesDlg::Accept() { chosenName = BoxText(); }
 
 // ================================================================ File Open

@@ -55,6 +55,8 @@ public:
     // The combo box's text (tests set it as the user types it).
     std::string BoxText() const;
     void SetBoxText(const std::string& text);
+    // The names the combo box offers, in its order.
+    std::vector<std::string> ListedNames() const;
     void Accept();  // what OK does
 
 private:

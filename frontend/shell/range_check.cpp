@@ -52,6 +52,7 @@ struct RangeCheck {
     int retries = 0;
     bool commandDone = false;
     std::string report, path, workbook;
+    std::string listed;  // the names the last range dialog offered
 
     void Put(const std::string& key, const std::string& value) { report += key + "=" + Escaped(value) + "\n"; }
     void Put(const std::string& key, int value) { Put(key, std::to_string(value)); }
@@ -83,6 +84,8 @@ struct RangeCheck {
         steps.push_back([this, range] {
             auto* names = ModalDialog<CRangeNamesDlg>();
             if (names == nullptr) return false;
+            listed.clear();
+            for (const std::string& n : names->ListedNames()) listed += (listed.empty() ? "" : ",") + n;
             // What follows (errors, messages) is written out, not shown.
             theApp->noDialogs = true;
             if (range.empty()) {
@@ -178,7 +181,18 @@ struct RangeCheck {
             Put("write_directory", CurrentDirectory());
         });
         Command(true, "OUTPUT");
-        Step([this] { Put("read_back", ActiveText()); });
+        Step([this] {
+            Put("read_back", ActiveText());
+            // The write left the workbook's hidden record of the cells
+            // written: no dialog offers it, and a write naming it is refused.
+            Put("listed_after_write", listed);
+            NewModelWindow("MAX = Y;\r\n");
+        });
+        Command(false, "_PraxoWritten");
+        Step([this] {
+            Put("write_record_error", theApp->state->ERRCODE);
+            Put("write_record_listed", listed);
+        });
     }
 };
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/compiler/link_readers.h"
+#include "engine/datalinks/sheet_link.h"
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
 #include "engine/kernel/item_accessor.h"
@@ -165,6 +166,11 @@ void CPRAXOApp::OnWriteModelToRange() {
     int32_t required = 0, inRange = 0;
     const int status = XLXWRITESTRINGTORANGE(link.handle, path.c_str(), rangeName.c_str(), model.c_str(), required,
                                              inRange);
+    if (status == XLX_RECORD) return RaiseRangeError(RangeErrorForStatus(status), SHEET_RECORD_TEXT(rangeName));
+    if (status == XLX_LOCKED) {
+        SET_ERRTXT(*state, SHEET_LOCKED_TEXT(path));
+        return RaiseEngineError(RangeErrorForStatus(status));
+    }
     if (status != 0) return RaiseRangeError(RangeErrorForStatus(status), rangeName);
     if (required > inRange) {
         double r = 0;

@@ -41,6 +41,8 @@ int RangeErrorForStatus(int status) {
     case 5: return ERR_SPECIFIED_SPREADSHEET_RANGE_NOT;
     case 6: return ERR_NOT_ENOUGH_VIRTUAL_SYSTEM;
     case 7: return ERR_SPREADSHEET_RANGE_DISCONTINUOUS;
+    case 13: return ERR_UNABLE_TO_OPEN_FILE_2;
+    case 14: return ERR_SPECIFIED_SPREADSHEET_RANGE_NOT;
     default: return ERR_GENERAL_FAILURE_ATTEMPTING_LINK;
     }
 }

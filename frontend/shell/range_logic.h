@@ -13,7 +13,9 @@ std::vector<std::string> SplitRangeNames(const char* buffer, int size, int count
 // CR LF becomes one line break of the window (CR LF), and one line break at
 // the very end is dropped.
 std::string RangeTextToModelText(const std::string& text);
-// The engine error for a nonzero status of a range read or write.
+// The engine error for a nonzero status of a range read or write (13 a
+// workbook another process kept locked, 14 a write to the record of the
+// cells written).
 int RangeErrorForStatus(int status);
 // "Model successfully written to:" with the workbook and the range.
 std::string ModelWrittenText(const std::string& workbook, const std::string& range);

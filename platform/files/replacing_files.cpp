@@ -15,6 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/files/file_locks.h"
+
 namespace {
 
 // A stream still writing its new contents. temporary is the named file
@@ -269,6 +271,100 @@ int open_unnamed(const std::string& directory, const char* mode, mode_t permissi
     return ::open(directory.empty() ? "." : directory.c_str(), O_TMPFILE | access | O_CLOEXEC, permissions);
 }
 
+// ---- Streams appending to a regular file ----
+
+// What such a stream wrote since its last piece went out; stream is the
+// FILE the cookie belongs to.
+struct Appending {
+    int fd = -1;
+    FILE* stream = nullptr;
+    std::string held;
+    bool failed = false;
+};
+
+// A piece goes out once this much is held (at its last line end).
+constexpr size_t kAppendPiece = size_t{1} << 20;
+
+std::mutex appending_mutex;
+std::unordered_map<FILE*, Appending*>& appending_streams() {
+    static auto* streams = new std::unordered_map<FILE*, Appending*>();
+    return *streams;
+}
+
+Appending* find_appending(FILE* stream) {
+    std::lock_guard<std::mutex> lock(appending_mutex);
+    auto it = appending_streams().find(stream);
+    return it == appending_streams().end() ? nullptr : it->second;
+}
+
+// Writes the first size bytes held with the file's lock held, so that
+// another run's piece goes before or after them, never among them.
+bool write_piece(Appending& a, size_t size) {
+    if (size == 0) return true;
+    if (!lock_descriptor(a.fd, file_lock_seconds())) return false;
+    const char* data = a.held.data();
+    size_t left = size;
+    bool ok = true;
+    while (left > 0) {
+        const ssize_t n = ::write(a.fd, data, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        data += n;
+        left -= static_cast<size_t>(n);
+    }
+    const int error = errno;
+    unlock_descriptor(a.fd);
+    errno = error;
+    a.held.erase(0, size);
+    return ok;
+}
+
+ssize_t appending_write(void* cookie, const char* buffer, size_t size) {
+    Appending& a = *static_cast<Appending*>(cookie);
+    if (a.failed) {
+        errno = EIO;
+        return -1;
+    }
+    a.held.append(buffer, size);
+    if (a.held.size() >= kAppendPiece) {
+        const size_t end = a.held.rfind('\n');
+        if (end != std::string::npos && !write_piece(a, end + 1)) {
+            a.failed = true;
+            return -1;
+        }
+    }
+    return static_cast<ssize_t>(size);
+}
+
+int appending_close(void* cookie) {
+    Appending* a = static_cast<Appending*>(cookie);
+    bool ok = !a->failed && write_piece(*a, a->held.size());
+    ok = ::close(a->fd) == 0 && ok;
+    {
+        std::lock_guard<std::mutex> lock(appending_mutex);
+        appending_streams().erase(a->stream);
+    }
+    delete a;
+    return ok ? 0 : -1;
+}
+
+// A run that ends without closing an appending stream (a diversion still
+// open at QUIT) keeps what was written to it.
+void append_all_at_exit() {
+    std::vector<FILE*> open;
+    {
+        std::lock_guard<std::mutex> lock(appending_mutex);
+        for (const auto& [stream, a] : appending_streams()) open.push_back(stream);
+    }
+    for (FILE* stream : open) {
+        std::fflush(stream);
+        if (Appending* a = find_appending(stream); a != nullptr && !a->failed) write_piece(*a, a->held.size());
+    }
+}
+
 }  // namespace
 
 FILE* open_without_waiting(const char* name, const char* mode) {
@@ -333,7 +429,46 @@ FILE* open_replacing(const char* name, const char* mode) {
     return stream;
 }
 
+FILE* open_appending(const char* name, const char* mode) {
+    if (name[0] == '\0' || open_flags(mode) < 0 || mode[0] != 'a') return open_without_waiting(name, mode);
+    // The file's own mode, as fopen makes it; O_NONBLOCK so that a pipe's
+    // open does not wait (then opened as any other name that is no file).
+    const int fd = ::open(name, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return open_without_waiting(name, mode);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return open_without_waiting(name, mode);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // A holder that keeps the file locked the whole wait fails the open, so
+    // that the run says so before it writes anything.
+    if (!lock_descriptor(fd, file_lock_seconds())) {
+        ::close(fd);
+        errno = EWOULDBLOCK;
+        return nullptr;
+    }
+    unlock_descriptor(fd);
+    auto* a = new Appending;
+    a->fd = fd;
+    const cookie_io_functions_t io{nullptr, appending_write, nullptr, appending_close};
+    FILE* stream = ::fopencookie(a, mode, io);
+    if (stream == nullptr) {
+        ::close(fd);
+        delete a;
+        return nullptr;
+    }
+    a->stream = stream;
+    static std::once_flag at_exit;
+    std::call_once(at_exit, [] { std::atexit(append_all_at_exit); });
+    std::lock_guard<std::mutex> lock(appending_mutex);
+    appending_streams()[stream] = a;
+    return stream;
+}
+
 int close_replacing(FILE* stream) {
+    // An appending stream puts out what it holds at its close.
+    if (find_appending(stream) != nullptr) return std::fclose(stream) == 0 ? 0 : EOF;
     Pending pending;
     if (!take_pending(stream, pending)) {
         // A stream only read from loses nothing: a failed read (of a
@@ -357,6 +492,7 @@ bool replacing_target_stat(FILE* stream, struct stat& info) {
         if (it != registry().end()) target = it->second.target;
     }
     if (!target.empty()) return ::stat(target.c_str(), &info) == 0;
+    if (const Appending* a = find_appending(stream); a != nullptr) return ::fstat(a->fd, &info) == 0;
     return ::fstat(::fileno(stream), &info) == 0;
 }
 
@@ -367,6 +503,8 @@ void discard_replacing(FILE* stream) {
 }
 
 void use_named_temporaries() { named_only.store(true); }
+
+std::string linked_file(const char* name) { return link_target(name); }
 
 bool write_whole_file(const char* name, const char* data, size_t size) {
     FILE* stream = open_replacing(name, "wb");

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 // Opens name as fopen does, but never waits in the open: a pipe (FIFO) or
 // socket is only opened for writing alone, and only while a reader is there
@@ -24,6 +25,18 @@ FILE* open_without_waiting(const char* name, const char* mode);
 // first call on, a file-size limit makes writes fail (SIGXFSZ ignored); anything else (a device, a pipe) is opened directly,
 // without waiting (open_without_waiting). nullptr when it cannot be opened.
 FILE* open_replacing(const char* name, const char* mode);
+// Opens name for appending (mode "a" or "a+"; reads find nothing). A regular
+// file, or a name that does not exist yet, gets what is written in whole
+// lines: each piece of up to about a megabyte, ended at a line end, goes in
+// with one write while the file's lock (file_locks.h) is held, the rest at
+// the close, so that runs appending to one file at the same time never cut
+// into each other's lines, and one run's lines of a moment stay together.
+// The open fails (errno EWOULDBLOCK) when another holder keeps the file's
+// lock for the whole wait (file_lock_seconds()); a later piece that cannot
+// get it fails the stream (close_replacing then says so). Anything else (a
+// device, a pipe) is opened directly, without waiting. nullptr when it
+// cannot be opened.
+FILE* open_appending(const char* name, const char* mode);
 // Closes the stream; for a stream of open_replacing the temporary file then
 // replaces the target. 0 when all was written, EOF when a write, the close or
 // the replacement failed (the target is then left untouched).
@@ -49,6 +62,9 @@ void remove_temporary_folder(const char* path);
 // opens left them: a library calls it when its host no longer runs the
 // engine. No replacing stream may be open then.
 void restore_file_signals();
+// The file that name leads to through symbolic links (each relative link
+// from its own folder); name itself when it is no link.
+std::string linked_file(const char* name);
 // Tests only: from now on write through named temporary files, as where
 // the file system has no unnamed files.
 void use_named_temporaries();

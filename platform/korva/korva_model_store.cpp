@@ -496,6 +496,90 @@ void name_number_of_failed_solve(ModelStore& s, bool integer_solve) {
         }
 }
 
+// Columns of a linear or integer program that no row holds, in no
+// condition, whose cost improves the objective without a bound on that
+// side: any one makes a model whose other columns admit a point unbounded,
+// and an infeasible one stays infeasible. The solvers never meet them free:
+// given one, CLP's dual simplex has called a feasible LP infeasible, and the
+// barrier that was then asked ended the process in one of its assertions.
+// Each is held at a value of its bounds (the side it does not improve
+// towards, else 0) for the solve of the rest, and put back when it ends, on
+// every way out. (A nonlinear model's solves look for such rays themselves,
+// with a point sought without the objective: has_improving_ray.)
+class LoneColumns {
+public:
+    LoneColumns(ModelStore& s, bool nonlinear) : s_(s) {
+        const int n = s.columns();
+        if (nonlinear || s.column_starts.size() != static_cast<size_t>(n) + 1 || !s.excluded_assignments.empty() ||
+            s.stochastic != nullptr || s.column_lower.size() != static_cast<size_t>(n) ||
+            s.column_upper.size() != static_cast<size_t>(n))
+            return;
+        std::vector<bool> held = columns_in_conditions(s);
+        if (s.instructions != nullptr) {
+            const InstructionModel& im = *s.instructions;
+            for (int i = -1; i < im.constraints; ++i)
+                if (im.kind(i) != RowAnalysis::Linear)
+                    for (int c : im.parts(i).nonlinear_columns) held[c] = true;
+        }
+        for (int j = 0; j < n; ++j) {
+            const double c = s.sense * s.objective[j];
+            if (held[j] || s.column_starts[j + 1] > s.column_starts[j] || c == 0.0 || !std::isfinite(c)) continue;
+            const double lower = s.column_lower[j], upper = s.column_upper[j];
+            if (!(c < 0.0 ? is_infinite(upper) : is_infinite(lower))) continue;
+            const bool integer = j < static_cast<int>(s.column_types.size()) && s.column_types[j] != 'C';
+            double value = c < 0.0 ? lower : upper;
+            if (is_infinite(value)) value = 0.0;
+            else value = integer ? (c < 0.0 ? std::ceil(value) : std::floor(value)) : value;
+            // (a bound no solver holds: the solve takes the column as it stands)
+            if (std::fabs(value) >= (integer ? kLargestIntegerBound : kLargestSolverNumber)) continue;
+            lone_.push_back({j, lower, upper});
+            s.column_lower[j] = s.column_upper[j] = value;
+        }
+    }
+    ~LoneColumns() { put_back(); }
+    LoneColumns(const LoneColumns&) = delete;
+    LoneColumns& operator=(const LoneColumns&) = delete;
+
+    bool any() const { return !lone_.empty(); }
+    void put_back() {
+        if (put_back_) return;
+        for (const Lone& l : lone_) s_.column_lower[l.column] = l.lower, s_.column_upper[l.column] = l.upper;
+        put_back_ = true;
+    }
+
+private:
+    struct Lone {
+        int column;
+        double lower, upper;
+    };
+    ModelStore& s_;
+    std::vector<Lone> lone_;
+    bool put_back_ = false;
+};
+
+// The answer of a model whose lone columns were held (LoneColumns): a point
+// that meets the rest proves it unbounded. Other answers (infeasible, no
+// verdict) are the model's as they stand; so is the point of a solve the
+// caller stopped.
+void name_unbounded_by_lone_columns(ModelStore& s, bool integer_solve, int* status, int& rc) {
+    Solution& sol = s.solution;
+    const int answer = integer_solve ? sol.mip_status : sol.lp_status;
+    const bool point = integer_solve ? sol.has_mip && sol.has_incumbent : sol.has_lp && !sol.primal.empty();
+    const bool met = answer == KS_STATUS_OPTIMAL || answer == KS_STATUS_BASIC_OPTIMAL ||
+                     answer == KS_STATUS_LOCAL_OPTIMAL || answer == KS_STATUS_NEAR_OPTIMAL ||
+                     answer == KS_STATUS_FEASIBLE || answer == KS_STATUS_UNBOUNDED;
+    if (!point || !met || rc == KSERR_INTERRUPTED || (rc != KSERR_NONE && answer != KS_STATUS_FEASIBLE)) return;
+    (integer_solve ? sol.mip_status : sol.lp_status) = KS_STATUS_UNBOUNDED;
+    if (integer_solve) sol.mip_bound = s.sense * -kInfinity;
+    if (sol.has_global) {
+        sol.global_status = KS_STATUS_UNBOUNDED;
+        sol.global_bound = s.sense * -kInfinity;
+    }
+    s.progress.bound = s.sense * -kInfinity;
+    if (status != nullptr) *status = KS_STATUS_UNBOUNDED;
+    rc = KSERR_NONE;
+}
+
 }  // namespace
 
 ModelStore* store_to_solve(Model& m, int* status, int& rc) {
@@ -530,14 +614,17 @@ int solve_within_solver_numbers(ModelStore& s, bool integer_solve, bool nonlinea
     }
     std::vector<HeldBound> held;
     int rc = KSERR_NONE;
+    LoneColumns lone(s, nonlinear);
     {
         HeldBounds holding(s, integer_solve, nonlinear);
         rc = solve(status);
         held = holding.held();
     }
+    lone.put_back();
     if (rc == KSERR_NONE) settle_nonsmooth_solution(s);
     if (rc == KSERR_NONE && !held.empty()) check_answer_against(s, integer_solve, held, status);
     if (rc == KSERR_NONE && nonlinear) name_number_of_failed_solve(s, integer_solve);
+    if (lone.any()) name_unbounded_by_lone_columns(s, integer_solve, status, rc);
     return rc;
 }
 

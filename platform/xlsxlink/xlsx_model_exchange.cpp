@@ -2,10 +2,12 @@
 #include "xlsx_model_exchange.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "file_locks.h"
 #include "xlsx_workbook.h"
 
 namespace {
@@ -98,6 +100,8 @@ int32_t XLXGETNAMES2(int32_t& link, char* buffer, int32_t& size, int32_t& count)
     int32_t n = 0;
     for (const xlsx::DefinedName& d : a.book.names()) {
         if (d.name.rfind("_xlnm.", 0) == 0 || d.name.empty()) continue;
+        // The record of the cells written is no range of the user's.
+        if (d.local_sheet < 0 && xlsx::Workbook::names_record(d.name)) continue;
         std::string name = d.name;
         if (d.local_sheet >= 0 && static_cast<size_t>(d.local_sheet) < a.book.sheet_names().size())
             name = a.book.sheet_names()[static_cast<size_t>(d.local_sheet)] + "!" + name;
@@ -143,9 +147,16 @@ int32_t XLXWRITESTRINGTORANGE(int32_t& link, const char* path, const char* range
     required = cells = 0;
     const std::string file = trimmed(path);
     if (!file.empty() && file != active_path(link) && XLXOPENFILE(link, file.c_str()) == 0) return XLX_LINK_FAILED;
+    if (xlsx::Workbook::names_record(trimmed(range))) return XLX_RECORD;
     const std::vector<std::string> lines = split_lines(text != nullptr ? text : "");
     if (lines.size() > static_cast<size_t>(INT32_MAX)) return XLX_TOO_LARGE;
     required = static_cast<int32_t>(lines.size());
+    // From the read to the rename the workbook is this write's alone (as
+    // the link's writes hold it).
+    FileUpdateLock lock;
+    const std::string book_path = active_path(link);
+    if (book_path.empty()) return XLX_LINK_FAILED;
+    if (!lock.take(book_path.c_str(), file_lock_seconds())) return errno == EWOULDBLOCK ? XLX_LOCKED : XLX_LINK_FAILED;
     ActiveBook a(link);
     if (a.status != XLX_OK) return a.status;
     xlsx::Area area;

@@ -472,9 +472,11 @@ int32_t Workbook::parse_areas(const std::string& formula, std::vector<Area>& are
     return kOk;
 }
 
+bool Workbook::names_record(const std::string& range) { return same_text(trim(range), kWrittenName); }
+
 int32_t Workbook::resolve(const std::string& range, Area& area) const {
     const std::string text = trim(range);
-    if (text.empty() || sheets_.empty()) return kNoRange;
+    if (text.empty() || sheets_.empty() || names_record(text)) return kNoRange;
     std::string sheet, rest;
     bool has_sheet = false;
     if (!split_sheet(text, sheet, rest, has_sheet)) return kNoRange;

@@ -7,7 +7,8 @@
 // status; nothing in a workbook can make this code crash or run away.
 //
 // A range is a defined name (workbook scope first, then any sheet's scope;
-// "Sheet!Name" picks a sheet's own name) or an A1 reference such as
+// "Sheet!Name" picks a sheet's own name; the record kWrittenName is none)
+// or an A1 reference such as
 // 'Data Sheet'!$B$2:$B$4 (a reference without a sheet means the first
 // sheet). A name of several areas is not contiguous.
 //
@@ -145,6 +146,10 @@ public:
     // computing the workbook, drops the recalculation mark that makes it
     // count).
     static constexpr const char* kWrittenName = "_PraxoWritten";
+    // True when range names that record (its name without a sheet, in any
+    // case): no range of the user's, which resolve() does not find and no
+    // write may name.
+    static bool names_record(const std::string& range);
 
 private:
     struct Sheet;

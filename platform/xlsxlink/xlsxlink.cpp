@@ -1,25 +1,49 @@
 // libxlsxlink: see xlsxlink.h.
 #include "xlsxlink.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "file_locks.h"
 #include "xlsx_workbook.h"
 
+static_assert(std::string_view(XLX_RECORD_NAME) == xlsx::Workbook::kWrittenName);
+
 namespace {
+
+// What tells one state of a workbook file from another.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t number = 0;
+    off_t size = -1;
+    int64_t changed = 0;  // the time of the last change, in nanoseconds
+    bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity identity_of(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return {};
+    return {info.st_dev, info.st_ino, info.st_size,
+            int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec};
+}
 
 struct Link {
     std::unique_ptr<xlsx::Workbook> book;  // the active workbook, or none
     // The file as last read or written by the link: reopening an unchanged
-    // file keeps the workbook in memory.
-    std::filesystem::file_time_type stamp{};
-    uintmax_t size = 0;
+    // file keeps the workbook in memory. Every save renames a new file over
+    // the workbook, so that another run's save gives it another file number
+    // (the link's open workbook keeps its own file, whose number stays
+    // taken), whatever the clock's grain.
+    FileIdentity file;
     std::string bad_cell;  // of the last read that failed on a cell
     // The first empty cell of the range read last, why it is empty, its
     // place in reading order (from 1) and the range's cells.
@@ -55,10 +79,20 @@ void put_name(char* out, const std::string& s) {
     out[n] = '\0';
 }
 
-void remember_file(Link& l) {
-    std::error_code ec;
-    l.stamp = std::filesystem::last_write_time(l.book->path(), ec);
-    l.size = std::filesystem::file_size(l.book->path(), ec);
+// After a save, while the workbook's lock is still held.
+void remember_file(Link& l) { l.file = identity_of(l.book->path()); }
+
+// Reads the workbook afresh when its file is no longer the one the link read
+// (another run saved it since): kOk, or XLX_LINK_FAILED when it cannot be
+// read now.
+int32_t refresh(Link& l) {
+    const FileIdentity now = identity_of(l.book->path());
+    if (now.size >= 0 && now == l.file) return XLX_OK;
+    auto book = std::make_unique<xlsx::Workbook>();
+    if (book->open(l.book->path()) != xlsx::kOk) return XLX_LINK_FAILED;
+    l.book = std::move(book);
+    l.file = now;
+    return XLX_OK;
 }
 
 // A cell of area's sheet as SHEET!A1.
@@ -135,9 +169,18 @@ int32_t put_cells(int32_t link, const char* range, const std::vector<xlsx::Cell>
                   int32_t* written) {
     cells = 0;
     if (written) *written = 0;
-    Link* l = nullptr;
+    Link* l = find_link(link);
+    if (!l || !l->book) return XLX_LINK_FAILED;
+    // The record of the cells written is the link's own.
+    if (xlsx::Workbook::names_record(name_text(range))) return XLX_RECORD;
+    // From the read to the rename the workbook is this write's alone:
+    // another run's save in between would be dropped by this one's rename.
+    FileUpdateLock lock;
+    if (!lock.take(l->book->path().c_str(), file_lock_seconds()))
+        return errno == EWOULDBLOCK ? XLX_LOCKED : XLX_LINK_FAILED;
+    if (const int32_t s = refresh(*l); s != XLX_OK) return s;
     xlsx::Area area;
-    if (const int32_t s = locate(link, range, l, area); s != XLX_OK) return s;
+    if (const int32_t s = l->book->resolve(name_text(range), area); s != XLX_OK) return s;
     cells = static_cast<int32_t>(std::min<int64_t>(area.cells(), INT32_MAX));
     if (area.cells() < static_cast<int64_t>(values.size())) return XLX_OK;
     if (values.empty() && !l->fill) return XLX_OK;
@@ -184,19 +227,17 @@ int32_t XLXOPENFILE(int32_t& link, const char* file) {
         l->book.reset();
         return 0;
     }
-    if (l->book && l->book->path() == path) {
-        std::error_code e1, e2;
-        const auto stamp = std::filesystem::last_write_time(path, e1);
-        const auto size = std::filesystem::file_size(path, e2);
-        if (!e1 && !e2 && stamp == l->stamp && size == l->size) return 1;
-    }
+    // Taken before the read: a file saved over it during the read then
+    // differs from what the link remembers, and the next write reads it.
+    const FileIdentity now = identity_of(path);
+    if (l->book && l->book->path() == path && now.size >= 0 && now == l->file) return 1;
     auto book = std::make_unique<xlsx::Workbook>();
     if (book->open(path) != xlsx::kOk) {
         l->book.reset();
         return 0;
     }
     l->book = std::move(book);
-    remember_file(*l);
+    l->file = now;
     return 1;
 }
 

@@ -25,13 +25,25 @@
 //   runs refuse them too, until a spreadsheet program computes the workbook
 //   and saves it.
 //
+// - Each write holds the workbook's lock (file_locks.h: a lock file beside
+//   it) from the read to the rename, and reads the file afresh first when
+//   another run saved it since the link read it: runs writing one workbook
+//   at the same time keep each other's cells. A lock that another process
+//   keeps the whole wait (PRAXO_LOCK_WAIT seconds, 30 by default) fails the
+//   write (13) and leaves the workbook as it was.
+// - The workbook's record of the cells written (xlsx::Workbook::kWrittenName)
+//   is no range of the user's: it is not read (5), and a write to it is
+//   refused (14).
+//
 // Status codes: 0 success, 3 link failure (no link, no workbook, a file that
 // is not a readable workbook, a failed save), 5 range not found, 6 a part
 // too large, 7 range not contiguous, 8 buffer too small, 9 a text cell in a
 // value range, 10 a cell holding a formula without a stored value (the
 // program that wrote the workbook did not compute it), in a value or a set
 // range, 11 a cell referring to a shared string the workbook does not hold,
-// 12 a formula cell of a workbook to be recomputed (see above).
+// 12 a formula cell of a workbook to be recomputed (see above), 13 the
+// workbook locked by another process for the whole wait, 14 a write to the
+// record of the cells written.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +58,11 @@ constexpr int32_t XLX_BAD_CELL = 9;
 constexpr int32_t XLX_NO_STORED_VALUE = 10;
 constexpr int32_t XLX_BAD_STRING = 11;
 constexpr int32_t XLX_STALE_VALUE = 12;
+constexpr int32_t XLX_LOCKED = 13;
+constexpr int32_t XLX_RECORD = 14;
+// The name of the record of the cells written (a hidden defined name of the
+// workbook), which no range of the user's may have.
+constexpr const char* XLX_RECORD_NAME = "_PraxoWritten";
 // Why a range's cell is empty (XLXEMPTYCELL).
 constexpr int32_t XLX_EMPTY_NONE = 0;     // every cell holds something
 constexpr int32_t XLX_EMPTY_CELL = 1;     // an empty cell

@@ -99,6 +99,12 @@ expect "cells_required=500"
 expect "write_error=0"
 expect "write_directory=$out/books"
 expect 'read_back=MAX = X;\r\nX <= 3;'
+# The record of the cells written that the write left is offered by neither
+# dialog, and a write naming it is refused (13, saying what it is).
+expect "listed_after_write=MODEL,OUTPUT,SMALL,SCRIPT,EMPTY,FORMULA"
+expect "write_record_listed=MODEL,OUTPUT,SMALL,SCRIPT,EMPTY,FORMULA"
+expect "write_record_error=13"
+grep -qF "_PraxoWritten (hidden record of cells written)" app.log || fail "13 does not say what the name is"
 grep -qF "Model successfully written to:" app.log || fail "no message after the write"
 grep -qxF "   $book" app.log || fail "the message does not name the workbook"
 grep -qxF "   Range: OUTPUT" app.log || fail "the message does not name the range"

@@ -100,5 +100,7 @@ TEST(RangeExchange, NamesTextsAndErrors) {
     EXPECT_EQ(RangeErrorForStatus(6), 175);
     EXPECT_EQ(RangeErrorForStatus(7), 27);
     EXPECT_EQ(RangeErrorForStatus(1), 30);
+    EXPECT_EQ(RangeErrorForStatus(13), 48);  // another process kept the workbook locked
+    EXPECT_EQ(RangeErrorForStatus(14), 13);  // the record of the cells written
     EXPECT_EQ(ModelWrittenText("/w/b.xlsx", "MODEL"), "Model successfully written to:\n   /w/b.xlsx\n   Range: MODEL");
 }

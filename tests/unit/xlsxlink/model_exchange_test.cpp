@@ -5,11 +5,13 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/files/file_locks.h"
 #include "xlsx_model_exchange.h"
 #include "xlsxlink.h"
 
@@ -126,6 +128,45 @@ TEST_F(ModelExchangeTest, ActiveWorkbookIsTheOneOpenedLast) {
     ASSERT_EQ(XLXOPENFILE(link_, book_.c_str()), 1);
     EXPECT_EQ(XLXGETNAMEOFACTIVEWORKBOOK(link_, name), 1);
     EXPECT_EQ(std::string(name), book_);
+}
+
+TEST_F(ModelExchangeTest, TheRecordOfWrittenCellsIsNeitherListedNorWritten) {
+    // After a write the workbook holds its record of the cells written: the
+    // range dialogs, which list these names, do not offer it, and a write
+    // naming it is refused.
+    ASSERT_EQ(XLXOPENFILE(link_, book_.c_str()), 1);
+    int32_t required = 0, cells = 0;
+    ASSERT_EQ(XLXWRITESTRINGTORANGE(link_, "", "OUTPUT", "MAX = X;\nX <= 3;", required, cells), XLX_OK);
+    int32_t size = 0, count = 0;
+    ASSERT_EQ(XLXGETNAMES2(link_, nullptr, size, count), 1);
+    EXPECT_EQ(count, 4);
+    std::vector<char> buffer(static_cast<size_t>(size));
+    ASSERT_EQ(XLXGETNAMES2(link_, buffer.data(), size, count), 1);
+    std::vector<std::string> names;
+    for (const char* p = buffer.data(); p < buffer.data() + size; p += std::strlen(p) + 1) names.emplace_back(p);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"MODEL", "OUTPUT", "Other!Local", "SMALL"}));
+    EXPECT_EQ(XLXWRITESTRINGTORANGE(link_, "", "_PraxoWritten", "MAX = X;", required, cells), XLX_RECORD);
+    int32_t status = 0;
+    EXPECT_EQ(Read("_PraxoWritten", status), "");
+    EXPECT_EQ(status, XLX_NO_RANGE);
+    EXPECT_EQ(Read("OUTPUT", status), "MAX = X;\r\nX <= 3;\r\n");
+}
+
+TEST_F(ModelExchangeTest, AWriteWaitsForTheWorkbooksLockAndFailsWhenItStaysTaken) {
+    // Write Model to Range holds the workbook's lock as the link's writes do.
+    ASSERT_EQ(XLXOPENFILE(link_, book_.c_str()), 1);
+    FileUpdateLock holder;
+    ASSERT_TRUE(holder.take(book_.c_str(), 0));
+    ::setenv("PRAXO_LOCK_WAIT", "0.05", 1);
+    int32_t required = 0, cells = 0;
+    EXPECT_EQ(XLXWRITESTRINGTORANGE(link_, "", "OUTPUT", "MAX = X;", required, cells), XLX_LOCKED);
+    holder.release();
+    ::unsetenv("PRAXO_LOCK_WAIT");
+    int32_t status = 0;
+    EXPECT_EQ(Read("OUTPUT", status), "old 1\r\nold 5\r\n");
+    ASSERT_EQ(XLXWRITESTRINGTORANGE(link_, "", "OUTPUT", "MAX = X;", required, cells), XLX_OK);
+    EXPECT_EQ(Read("OUTPUT", status), "MAX = X;\r\n");
 }
 
 }  // namespace

@@ -9,15 +9,20 @@
 #include <xlsxwriter.h>
 #include <zip.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <pugixml.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/files/file_locks.h"
 #include "xlsx_workbook.h"
 #include "xlsxlink.h"
 
@@ -820,6 +825,91 @@ TEST_F(XlsxLinkTest, WritingCreatesRowsAndCellsInOrder) {
     EXPECT_EQ(seen, "A1=1 B1=2 A2=3 B2=4 A3=5 B3=6 ");
     // The workbook now asks for recalculation and still reads.
     EXPECT_NE(part_text(p, "xl/workbook.xml").find("<calcPr fullCalcOnLoad=\"1\""), std::string::npos);
+}
+
+TEST_F(XlsxLinkTest, LinksWritingOneWorkbookKeepEachOthersCells) {
+    // Two links (as two runs) read the workbook, then write ranges of the
+    // same sheet one after the other: the later one reads the file afresh
+    // before it writes, so that its rename keeps the earlier one's cells,
+    // and the record lists both ranges.
+    const std::string p = make_raw("shared.xlsx", "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>",
+                                   "<definedName name=\"OUTX\">S!$E$1:$E$3</definedName>"
+                                   "<definedName name=\"OUTY\">S!$F$1:$F$3</definedName>");
+    int32_t other = 0;
+    ASSERT_NE(XLXINIT(other), 0);
+    ASSERT_EQ(open(p), 1);
+    ASSERT_EQ(XLXOPENFILE(other, p.c_str()), 1);
+    const double xs[] = {1, 2, 3}, ys[] = {4, 5, 6}, zs[] = {7, 8, 9};
+    int32_t three = 3, cells = 0;
+    ASSERT_EQ(XLXPUTVALUES(link_, "OUTX", xs, three, cells), XLX_OK);
+    ASSERT_EQ(XLXPUTVALUES(other, "OUTY", ys, three, cells), XLX_OK);
+    // And back: the first link's copy is older now.
+    ASSERT_EQ(XLXPUTVALUES(link_, "S!G1:G3", zs, three, cells), XLX_OK);
+    XLXEXIT(other);
+    for (const char* ref : {"E1", "E3", "F1", "F3", "G1", "G3", "A1"}) EXPECT_NE(stored_cell(p, ref), "") << ref;
+    EXPECT_EQ(stored_cell(p, "E2"), "n:2");
+    EXPECT_EQ(stored_cell(p, "F2"), "n:5");
+    EXPECT_EQ(stored_cell(p, "G2"), "n:8");
+    const std::string book = part_text(p, "xl/workbook.xml");
+    for (const char* area : {"S!$E$1:$E$3", "S!$F$1:$F$3", "S!$G$1:$G$3"}) EXPECT_NE(book.find(area), std::string::npos);
+    // What the link reads is the file as it now is.
+    ASSERT_EQ(open(p), 1);
+    double v[3];
+    int32_t capacity = 3, read = 0, more = 0;
+    ASSERT_EQ(XLXGETVALUES(link_, "OUTY", v, capacity, read, cells, more), XLX_OK);
+    EXPECT_EQ(read, 3);
+    EXPECT_EQ(v[2], 6);
+}
+
+TEST_F(XlsxLinkTest, AWriteWaitsForTheWorkbooksLockAndFailsWhenItStaysTaken) {
+    const std::string p = make_raw("locked.xlsx", "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>");
+    ASSERT_EQ(open(p), 1);
+    std::ifstream before_in(p, std::ios::binary);
+    const std::string before((std::istreambuf_iterator<char>(before_in)), std::istreambuf_iterator<char>());
+    // Another holder (a lock of its own, as another run has) keeps it.
+    auto holder = std::make_unique<FileUpdateLock>();
+    ASSERT_TRUE(holder->take(p.c_str(), 0));
+    ::setenv("PRAXO_LOCK_WAIT", "0.05", 1);
+    const double v = 7;
+    int32_t one = 1, cells = 0;
+    EXPECT_EQ(XLXPUTVALUES(link_, "S!B1", &v, one, cells), XLX_LOCKED);
+    std::ifstream after_in(p, std::ios::binary);
+    const std::string after((std::istreambuf_iterator<char>(after_in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(after, before);
+    // Given back while the write waits: the write goes in.
+    ::setenv("PRAXO_LOCK_WAIT", "600", 1);
+    std::thread giver([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        holder.reset();
+    });
+    EXPECT_EQ(XLXPUTVALUES(link_, "S!B1", &v, one, cells), XLX_OK);
+    giver.join();
+    ::unsetenv("PRAXO_LOCK_WAIT");
+    EXPECT_EQ(stored_cell(p, "B1"), "n:7");
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(dir_)) files += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 1);  // neither lock file nor temporary left behind
+}
+
+TEST_F(XlsxLinkTest, TheRecordOfWrittenCellsIsNoRangeToReadOrWrite) {
+    const std::string p = make_raw("record.xlsx", "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>");
+    ASSERT_EQ(open(p), 1);
+    const double v = 7;
+    int32_t one = 1, cells = 0;
+    ASSERT_EQ(XLXPUTVALUES(link_, "S!B1", &v, one, cells), XLX_OK);
+    const std::string book = part_text(p, "xl/workbook.xml");
+    ASSERT_NE(book.find("_PraxoWritten"), std::string::npos);
+    for (const char* name : {"_PraxoWritten", "_praxowritten", " _PRAXOWRITTEN "}) {
+        SCOPED_TRACE(name);
+        cells = -1;
+        EXPECT_EQ(XLXGETCELLCOUNT(link_, name, cells), XLX_NO_RANGE);
+        double read_back[2];
+        int32_t capacity = 2, read = 0, more = 0;
+        EXPECT_EQ(XLXGETVALUES(link_, name, read_back, capacity, read, cells, more), XLX_NO_RANGE);
+        EXPECT_EQ(XLXPUTVALUES(link_, name, &v, one, cells), XLX_RECORD);
+        EXPECT_EQ(cells, 0);
+    }
+    EXPECT_EQ(part_text(p, "xl/workbook.xml"), book);  // refused: nothing written
 }
 
 }  // namespace
