@@ -1414,6 +1414,8 @@ Units search_units(const ModelStore& s) {
     choice.objective = false;
     Units u = choose_units(s, choice);
     u.column.resize(s.columns(), 1.0);
+    // (a column within 2^12 of unit size keeps its units, as one in rows does)
+    for (double& c : u.column) c = unit_size_factor(1.0 / c, 12.0) == 1.0 ? 1.0 : c;
     u.objective = 1.0;
     u.row.clear();
     auto clp = make_clp(s);
