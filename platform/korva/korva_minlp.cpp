@@ -108,10 +108,7 @@ public:
           divergence_(start_, {}) {
         objective_unit_ = feasibility_only_ ? 1.0 : objective_unit_at(start_);
         search_unit_ = objective_unit_ > kLocalSolveUnit ? objective_unit_ : 1.0;
-        if (rescaled_) {
-            small_rows_ = small_row_factors(s, f_.context());
-            column_units_ = nlp_units(s, f_.context()).column;
-        }
+        if (rescaled_) small_rows_ = small_row_factors(s, f_.context());
         std::lock_guard<std::mutex> lock(m.mutex);
         callback_ = m.callback;
     }
@@ -126,14 +123,9 @@ public:
     // their optima (at 1e-9 the next-best solutions came in no order).
     double search_unit() const { return search_unit_; }
 
-    bool get_scaling_parameters(Number& objective_factor, bool& use_x_scaling, Index n, Number* x_scaling,
-                                bool& use_g_scaling, Index m, Number* g_scaling) override {
-        // Rescaled, Ipopt measures each column in its unit (nlp_units; the
-        // search's own columns stay as they are, whole where integer): a
-        // column in units of 1E-8 was all within Ipopt's hair of its bounds.
-        use_x_scaling = rescaled_ && std::any_of(column_units_.begin(), column_units_.end(), [](double u) { return u != 1.0; });
-        for (Index j = 0; use_x_scaling && j < n; ++j)
-            x_scaling[j] = j < static_cast<Index>(column_units_.size()) ? 1.0 / column_units_[j] : 1.0;
+    bool get_scaling_parameters(Number& objective_factor, bool& use_x_scaling, Index n, Number*, bool& use_g_scaling,
+                                Index m, Number* g_scaling) override {
+        use_x_scaling = false;
         use_g_scaling = rescaled_;
         objective_factor = 1.0;
         if (!rescaled_) return true;
@@ -443,7 +435,6 @@ private:
     bool rescaled_;
     double objective_unit_ = 1.0, search_unit_ = 1.0;
     std::vector<double> small_rows_;  // rescaled: each row's factor that brings a small row to unit size
-    std::vector<double> column_units_;  // rescaled: each column's unit (nlp_units)
     std::optional<std::chrono::steady_clock::time_point> deadline_;
     pKSmodel handle_;
     Registration<KS_CALLBACK> callback_;
@@ -1099,9 +1090,7 @@ bool worth_a_second_search(const Solution& sol, int rc, bool refuted) {
 // to Ipopt's iteration limit and the search takes seconds to minutes where
 // the same model in other units takes a fraction of one. Such a model is
 // searched with its rows rescaled first. (Large coefficients alone, as in a
-// switch X <= 1E12 * Y, are left to the search as it stands.) So is one
-// with rows far below unit size (small_row_factors) or columns far from it
-// (nlp_units), which the rescaled search's local solves see at unit size.
+// switch X <= 1E12 * Y, are left to the search as it stands.)
 bool rows_far_from_unit_size(const ModelStore& s, const EvalContext& context) {
     constexpr double kFarSize = 1e6;
     const InstructionModel& im = *s.instructions;
@@ -1110,9 +1099,7 @@ bool rows_far_from_unit_size(const ModelStore& s, const EvalContext& context) {
         if (std::isfinite(size) && !is_infinite(size) && size >= kFarSize) return true;
     }
     const std::vector<double> small = small_row_factors(s, context);
-    if (std::any_of(small.begin(), small.end(), [](double f) { return f != 1.0; })) return true;
-    const std::vector<double> units = nlp_units(s, context).column;
-    return std::any_of(units.begin(), units.end(), [](double u) { return u != 1.0; });
+    return std::any_of(small.begin(), small.end(), [](double f) { return f != 1.0; });
 }
 
 }  // namespace
