@@ -139,8 +139,11 @@ void rows_at_unit_size(OsiClpSolverInterface& solver) {
     std::vector<bool> integer(n);
     for (int j = 0; j < n; ++j) integer[j] = solver.isInteger(j);
     const double sense = solver.getObjSense();
-    solver.loadProblem(matrix, solver.getColLower(), solver.getColUpper(), solver.getObjCoefficients(), lower.data(),
-                       upper.data());
+    // (copies: the load frees the solver's own arrays)
+    const std::vector<double> column_lower(solver.getColLower(), solver.getColLower() + n),
+        column_upper(solver.getColUpper(), solver.getColUpper() + n),
+        objective(solver.getObjCoefficients(), solver.getObjCoefficients() + n);
+    solver.loadProblem(matrix, column_lower.data(), column_upper.data(), objective.data(), lower.data(), upper.data());
     solver.setObjSense(sense);
     for (int j = 0; j < n; ++j)
         if (integer[j]) solver.setInteger(j);
