@@ -453,16 +453,40 @@ bool breaks_held_bound(const std::vector<HeldBound>& held, const std::vector<dou
     return false;
 }
 
+// The first held bound without which the model has a ray (s as solved,
+// without the held bounds): a column whose cost improves without end in a
+// direction no bound holds, in rows that lost every bound (K * X + Y <= 4 * K
+// with K of 1e15 held back, X integer: the search called the model, whose
+// rows no longer hold X, "optimal" at X = 0). Linear models only.
+bool ray_without_held(const ModelStore& s, const std::vector<HeldBound>& held, HeldBound& opening) {
+    if (is_nonlinear_model(s)) return false;
+    auto free_row = [&](int i) { return is_infinite(s.row_lower[i]) && is_infinite(s.row_upper[i]); };
+    for (int j = 0; j < s.columns(); ++j) {
+        const double c = s.sense * s.objective[j];
+        if (c == 0.0 || !std::isfinite(c) || !is_infinite(c < 0.0 ? s.column_upper[j] : s.column_lower[j])) continue;
+        bool held_only = true;
+        int row = -1;
+        for (int k = s.column_starts[j]; k < s.column_starts[j + 1] && held_only; ++k)
+            if (s.coefficients[k] != 0.0) held_only = free_row(s.row_indices[k]), row = s.row_indices[k];
+        if (!held_only) continue;
+        for (const HeldBound& h : held)
+            if ((h.row && h.index == row) || (!h.row && h.index == j)) return opening = h, true;
+    }
+    return false;
+}
+
 // Checks the answer of a solve made without the held bounds (see
-// solve_within_solver_numbers).
-void check_answer_against(ModelStore& s, bool integer_solve, const std::vector<HeldBound>& held, int* status) {
+// solve_within_solver_numbers); `opening`, when given, a held bound without
+// which the model has a ray.
+void check_answer_against(ModelStore& s, bool integer_solve, const std::vector<HeldBound>& held,
+                          const HeldBound* opening, int* status) {
     Solution& sol = s.solution;
     const int answer = integer_solve ? sol.mip_status : sol.lp_status;
     if ((integer_solve ? !sol.has_mip : !sol.has_lp) || answer == KS_STATUS_INFEASIBLE ||
         answer == KS_STATUS_LOCAL_INFEASIBLE || answer == KS_STATUS_NUMERICAL_ERROR)
         return;
-    HeldBound broken = held.front();
-    bool refused = answer == KS_STATUS_UNBOUNDED || answer == KS_STATUS_INFORUNB;
+    HeldBound broken = opening != nullptr ? *opening : held.front();
+    bool refused = answer == KS_STATUS_UNBOUNDED || answer == KS_STATUS_INFORUNB || opening != nullptr;
     if (!refused) {
         const bool has_point = integer_solve ? sol.has_incumbent : !sol.primal.empty();
         if (!has_point) return;
@@ -613,16 +637,20 @@ int solve_within_solver_numbers(ModelStore& s, bool integer_solve, bool nonlinea
         return KSERR_NONE;
     }
     std::vector<HeldBound> held;
+    HeldBound opening{};
+    bool ray = false;
     int rc = KSERR_NONE;
     LoneColumns lone(s, nonlinear);
     {
         HeldBounds holding(s, integer_solve, nonlinear);
         rc = solve(status);
         held = holding.held();
+        ray = !held.empty() && ray_without_held(s, held, opening);
     }
     lone.put_back();
     if (rc == KSERR_NONE) settle_nonsmooth_solution(s);
-    if (rc == KSERR_NONE && !held.empty()) check_answer_against(s, integer_solve, held, status);
+    if (rc == KSERR_NONE && !held.empty())
+        check_answer_against(s, integer_solve, held, ray ? &opening : nullptr, status);
     if (rc == KSERR_NONE && nonlinear) name_number_of_failed_solve(s, integer_solve);
     if (lone.any()) name_unbounded_by_lone_columns(s, integer_solve, status, rc);
     return rc;
