@@ -34,20 +34,21 @@ Curvature curvature_of(const RowAnalysis& objective, int sense, std::vector<int>
         if (a == b) q[a * k + a] += 2 * v;
         else q[a * k + b] += v, q[b * k + a] += v;
     }
-    // Each column at the size its own terms give it (D Q D, D a diagonal of
-    // powers of 2, has Q's signs of eigenvalues): the margin below is then
-    // no share of one column's curvature in other units. -(1E8 * X - 2)^2
-    // beside +Y^2 made a largest eigenvalue of 2e16, beside which -2 on Y
-    // passed as rounding, and a nonconvex model was called globally optimal
-    // 51 % short of its optimum.
-    std::vector<double> d(k, 1.0);
+    // The matrix in its columns' own units: each row and column times the
+    // power of 2 nearest 1 / sqrt(|q_jj|) (a column without a square: its
+    // largest entry), which leaves its signature as it was. A column in
+    // units of 1e-5 (its square's entry 1e10) made the others' curvature of
+    // -7 look like rounding beside it; -(1E8 * X - 2)^2 beside +Y^2 made a
+    // nonconvex model globally optimal 51 % short of its optimum.
+    std::vector<double> unit(k, 1.0);
     for (int a = 0; a < k; ++a) {
-        double largest = 0.0;
-        for (int b = 0; b < k; ++b) largest = std::max(largest, std::fabs(q[a * k + b]));
-        if (largest > 0.0 && std::isfinite(largest)) d[a] = std::ldexp(1.0, -std::ilogb(largest) / 2);
+        double d = std::fabs(q[a * k + a]);
+        if (d == 0.0)
+            for (int b = 0; b < k; ++b) d = std::max(d, std::fabs(q[a * k + b]));
+        if (d > 0.0 && std::isfinite(d)) unit[a] = std::exp2(-std::round(0.5 * std::log2(d)));
     }
     for (int a = 0; a < k; ++a)
-        for (int b = 0; b < k; ++b) q[a * k + b] *= d[a] * d[b];
+        for (int b = 0; b < k; ++b) q[a * k + b] *= unit[a] * unit[b];
     std::vector<double> eigenvalues(k);
     if (LAPACKE_dsyev(LAPACK_ROW_MAJOR, 'N', 'L', k, q.data(), k, eigenvalues.data()) != 0) return Curvature::Unknown;
     // A margin, since rounding leaves a singular matrix's zero eigenvalue a
