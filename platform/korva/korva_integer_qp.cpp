@@ -1597,8 +1597,11 @@ Units search_units(const ModelStore& s) {
     choice.objective = false;
     Units u = choose_units(s, choice);
     u.column.resize(s.columns(), 1.0);
-    // (a column within 2^12 of unit size keeps its units, as one in rows does)
-    for (double& c : u.column) c = unit_size_factor(1.0 / c, 12.0) == 1.0 ? 1.0 : c;
+    // (a column within 2^12 of unit size keeps its units, as one in rows
+    // does; so does a large one: at unit size its terms set the objective's
+    // size, beside which an integer column of millions' square of 1e-6 was
+    // lost, and a model in millions was "optimal" 25 % above its optimum)
+    for (double& c : u.column) c = unit_size_factor(1.0 / c, 12.0) == 1.0 || c > 1.0 ? 1.0 : c;
     u.objective = 1.0;
     u.row.clear();
     auto clp = make_clp(s);
