@@ -846,16 +846,40 @@ public:
         for (const auto& [k, a] : f_.squares) objective_size_ = std::max(objective_size_, std::fabs(a));
         for (const auto& [i, j, c] : f_.coupled) objective_size_ = std::max(objective_size_, std::fabs(c));
         if (!(objective_size_ > 0.0) || !std::isfinite(objective_size_)) objective_size_ = 1.0;
+        // The gap is judged by what each term can amount to: a column that
+        // keeps within 1 of 0 shrinks its coefficient (1E16 on X^2 with X
+        // within 3E-8 is a term of 9, and a gap of 1e-7 of 1E16 closed every
+        // node at the root, 3 from the optimum). Columns in the search's
+        // units, as f_'s coefficients are.
+        auto magnitude = [&](int j) {
+            const double lo = s.column_lower[j], up = s.column_upper[j];
+            return is_infinite(lo) || is_infinite(up)
+                       ? kInfinity
+                       : std::max(std::fabs(lo), std::fabs(up)) / scaled.column_factor(j);
+        };
+        auto reach = [&](int j) {
+            if (j < s.columns()) return std::min(1.0, magnitude(j));
+            double v = 0.0;  // a form's, from its columns'
+            for (const auto& [i, w] : f_.forms[j - s.columns()]) v += std::fabs(w) * magnitude(i);
+            return std::isfinite(v) ? std::min(1.0, v) : 1.0;
+        };
+        for (size_t j = 0; j < f_.linear.size(); ++j)
+            gap_size_ = std::max(gap_size_, std::fabs(f_.linear[j]) * reach(static_cast<int>(j)));
+        for (const auto& [k, a] : f_.squares) gap_size_ = std::max(gap_size_, std::fabs(a) * reach(k) * reach(k));
+        for (const auto& [i, j, c] : f_.coupled) gap_size_ = std::max(gap_size_, std::fabs(c) * reach(i) * reach(j));
+        if (!(gap_size_ > 0.0) || !std::isfinite(gap_size_)) gap_size_ = objective_size_;
         // The search sees an objective far from unit size at unit size (a
         // power of 2), and so do its linear programs and its tolerances:
         // CLP's reduced-cost tolerance is absolute, and costs of 1e-9 all
         // passed it, so every point was optimal; a cut of a square in
         // millionths was not added short of a breach of 1e-9, a thousandth
         // of the objective, and a node 2e-5 from its incumbent never closed.
-        if (objective_size_ < 0x1p-10 || objective_size_ > 0x1p10)
-            objective_factor_ = std::ldexp(1.0, -std::ilogb(objective_size_));
+        // (by its terms: a coefficient of 1E16 on a square within 3E-8
+        // brought the other costs below CLP's tolerance)
+        if (gap_size_ < 0x1p-10 || gap_size_ > 0x1p10) objective_factor_ = std::ldexp(1.0, -std::ilogb(gap_size_));
         f_.scale(objective_factor_);
         objective_size_ *= objective_factor_;
+        gap_size_ *= objective_factor_;
         const InstructionModel& im = s.instructions->with_tapes();
         objective_tape_ = &im.tape(-1);
         context_ = context_of(m, handle);
@@ -903,7 +927,25 @@ private:
     Relaxation relax(const Node& node);
     double gap(double value) const {
         return std::max({limits_.absolute_gap * objective_factor_, limits_.relative_gap * std::fabs(value),
-                         kNumericGap * (objective_size_ + std::fabs(value))});
+                         kNumericGap * (gap_size_ + std::fabs(value))});
+    }
+    // The gap at the best point, its size the largest of the objective's
+    // terms there (no more than gap_size_; that where all are 0), in the
+    // search's units.
+    double point_gap() const {
+        std::vector<double> x = incumbent_;  // (the model's units)
+        primal_to_solver(scaled_, x.data(), s_.columns());
+        double largest = 0.0;
+        for (size_t j = 0; j < f_.linear.size(); ++j) largest = std::max(largest, std::fabs(f_.linear[j] * x[j]));
+        for (const auto& [k, a] : f_.squares) {
+            const double v = f_.column_value(x.data(), k);
+            largest = std::max(largest, std::fabs(a * v * v));
+        }
+        for (const auto& [i, j, c] : f_.coupled) largest = std::max(largest, std::fabs(c * x[i] * x[j]));
+        const double size = largest > 0.0 && std::isfinite(largest) ? std::min(largest, gap_size_) : gap_size_;
+        const double value = incumbent_value_;
+        return std::max({limits_.absolute_gap * objective_factor_, limits_.relative_gap * std::fabs(value),
+                         kNumericGap * (size + std::fabs(value))});
     }
     // The node's bound is within the tolerance of the incumbent: closed, its
     // bound kept where it lies below the incumbent (the proven bound).
@@ -936,6 +978,7 @@ private:
     Units scaled_;
     Objective f_;
     double objective_size_ = 0.0;    // the objective's largest coefficient, in the search's units
+    double gap_size_ = 0.0;          // its largest term over the columns' ranges (at most the coefficient)
     double objective_factor_ = 1.0;  // the search's objective (f_, its values and bounds) is the model's times this
     const Expression* objective_tape_ = nullptr;
     EvalContext context_;
@@ -1576,6 +1619,11 @@ Search::Root Search::run() {
     }
     bound_ = std::min({least, unproven_bound_, closed_bound_});
     proven_ = !stopped_ && !timed_out_ && !node_limit_ && !unproven;
+    // The proof stands only where the bound meets the best point within a
+    // gap judged by what its terms amount to there: the coefficients' size
+    // may take a column's units for its own (1E16 on the square of a column
+    // that a tiny cost couples to an unbounded one).
+    if (proven_ && has_incumbent() && bound_ < incumbent_value_ - point_gap()) proven_ = false;
     log_progress(proven_ ? "proven" : "ended", bound_, 0);
     return Root::Solved;
 }
