@@ -23,7 +23,7 @@ packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libedit-dev
           coinor-libipopt-dev coinor-libbonmin-dev libsdp-dev libwxgtk3.2-dev xvfb xauth xdotool libx11-dev
           unixodbc-dev libsqliteodbc sqlite3 odbc-postgresql postgresql r-base-core
           libzip-dev libpugixml-dev libxlsxwriter-dev python3 libcairo2-dev fontconfig
-          fonts-liberation2 fonts-dejavu-core)
+          fonts-liberation2 fonts-dejavu-core glpk-utils coinor-cbc)
 # Models with positive semidefinite matrices are solved by CSDP (libsdp-dev).
 # The database link builds on the unixODBC driver manager; its tests use the
 # SQLite ODBC driver (sqlite3 makes their databases) and, when it is there, a
@@ -36,9 +36,13 @@ packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libedit-dev
 # and type into it with xdotool.
 # Charts are drawn with cairo; their fonts (Liberation Sans, else DejaVu
 # Sans) are found through fontconfig.
-# glpsol (translation of MathProg models), the clp and cbc programs, gnuplot
-# for the plot, GNU time for peak memory, perf for the profiles.
-if [ "$bench" -eq 1 ]; then packages+=(glpk-utils coinor-clp coinor-cbc gnuplot-nox time linux-perf); fi
+# glpsol (glpk-utils) and the cbc program (coinor-cbc) read the MPS files
+# that SMPS writes in a test, which compares their optimum with ours: the
+# files must be ones other programs read.
+# The benchmark also uses glpsol (translation of MathProg models) and the
+# clp and cbc programs; gnuplot for the plot, GNU time for peak memory, perf
+# for the profiles.
+if [ "$bench" -eq 1 ]; then packages+=(coinor-clp gnuplot-nox time linux-perf); fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")

@@ -118,7 +118,26 @@ void trim_tables(WORKWORD* work, PRXTYPE& st) {
     st.PROCCAP = st.PROCCODEH != 0 ? st.PROCWORDS : 0;
 }
 
-enum class Outcome { Compiled, Failed, RunStop };
+// InputFailed: a data input failed (reported where it failed); the compile
+// went on only to find the output operations, which stay for the solve
+// command to write the run's status.
+enum class Outcome { Compiled, Failed, RunStop, InputFailed };
+
+// A CALC section stopped by an input that could not be read (a text file,
+// a workbook, a table, caller memory): held as a failed input of DATA is.
+bool input_message(int32_t message) {
+    switch (message) {
+        case ERR_ODBC_SERVER_RETURNED_ERROR:
+        case ERR_ERROR_READING_FROM:
+        case ERR_UNABLE_OPEN_TEXT_DATA:
+        case ERR_ERROR_READING_TEXT_DATA:
+        case ERR_INVALID_INPUT_ENCOUNTERED_TEXT:
+        case ERR_NOT_ENOUGH_VALUES_FOUND:
+        case ERR_TOO_MANY_VALUES_ENCOUNTERED:
+        case ERR_INVALID_ARGUMENT_LIST_POINTER: return true;
+        default: return false;
+    }
+}
 
 struct Pass {
     int32_t istate = MODEL_START_STATE;
@@ -220,6 +239,12 @@ Outcome compile_model(WORKWORD* work, PRXTYPE& st, int32_t option) {
         host().STATUPD(st.APILINK, 1, st.NVARS);
         if (interrupted(work, st)) return Outcome::Failed;
 
+        if (pass.status > 0 && st.INPUTFAILED != 0) {
+            // After a failed input a failure is most likely its consequence
+            // (a set without its members): the input's message stands alone.
+            host().KSBREMV();
+            return Outcome::InputFailed;
+        }
         if (pass.status > 0) {
             host().KSBREMV();
             st.ERRIA1 = pass.errpos;
@@ -253,7 +278,10 @@ Outcome compile_model(WORKWORD* work, PRXTYPE& st, int32_t option) {
             if (filed) --st.NUMEXP;
             const bool calc = pass.procno == 0;
             if (st.TRACELV >= 1) LIST_CALC_SECTION(work, st, start_mark + 1, calc);
-            if (calc) {
+            if (calc && st.INPUTFAILED != 0) {
+                // Nothing runs on data an input failed to give.
+                st.NUMINS = start_mark;
+            } else if (calc) {
                 const int32_t depth = st.DIVDEPTH;
                 st.SHOWERRPOS = 0;
                 st.SHOWERRLIN = 1;
@@ -283,7 +311,9 @@ Outcome compile_model(WORKWORD* work, PRXTYPE& st, int32_t option) {
                 if (run > 0) {
                     if (run == 18) st.ERRIA1 = pass.errpos;
                     REPORT_COMPILE_ERROR(work, st, run);
-                    return run_stop ? Outcome::RunStop : Outcome::Failed;
+                    const int32_t message = CALC_RUN_STATUS_MESSAGE(run);
+                    if (run_stop || !input_message(message)) return run_stop ? Outcome::RunStop : Outcome::Failed;
+                    st.INPUTFAILED = message;
                 }
                 st.SHOWERRPOS = 1;
                 st.NUMINS = start_mark;
@@ -312,6 +342,10 @@ Outcome compile_model(WORKWORD* work, PRXTYPE& st, int32_t option) {
         const bool idle = added == 0 && st.BUFFPTR == buffptr_before && st.MODPTR == modptr_before &&
                           pass.istate == istate_before;
         idle_passes = idle ? idle_passes + 1 : 0;
+        if (idle_passes >= 2 && st.INPUTFAILED != 0) {
+            host().KSBREMV();
+            return Outcome::InputFailed;
+        }
         if (idle_passes >= 2) {
             host().KSBREMV();
             st.ERRIA1 = st.BUFFPTR + 1;
@@ -321,7 +355,9 @@ Outcome compile_model(WORKWORD* work, PRXTYPE& st, int32_t option) {
         }
     }
 
-    // The model is complete.
+    // The model is complete; after a failed input its output operations
+    // are all that is wanted of it.
+    if (st.INPUTFAILED != 0) return Outcome::InputFailed;
     if (st.TRACELV >= 2) {
         trace(st, "COMPILATION COMPLETE...");
         host().PRINTB();
@@ -453,7 +489,8 @@ int32_t COMPILE(WORKWORD* work, PRXTYPE& st, int32_t option) {
 
     switch (outcome) {
         case Outcome::Compiled: return LTRUE;
-        case Outcome::Failed: return LFALSE;
+        case Outcome::Failed:
+        case Outcome::InputFailed: return LFALSE;
         case Outcome::RunStop: {
             const bool generated = st.SMCOLS > 0 || st.SMROWS > 0;
             const int32_t s = st.SOLUTION_STATUS;

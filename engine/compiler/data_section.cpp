@@ -988,10 +988,33 @@ void pointer_input(CompileContext& cx) {
     it.ranged = true;
 }
 
+// The item is complete without values: @IMPORT( fetches none, and an input
+// that failed (this one or one before it) gives none.
+void nothing_fetched() {
+    g_item.nval = g_item.nexpect;
+    g_item.set_count = 0;
+    g_item.ranged = true;
+}
+
+// What an input that failed had fed of the item is dropped: no set is
+// built or sized from it, no pair list checked.
+void nothing_fetched_after_failure() {
+    nothing_fetched();
+    g_item.pair = false;
+    g_item.set = 0;
+}
+
+void read_link(CompileContext& cx);
+
 void link_close(CompileContext& cx) {
-    PRXTYPE& st = cx.st;
     --cx.link_calls_open;
-    ++st.NEXTREFS;
+    ++cx.st.NEXTREFS;
+    if (input_failed(cx)) return nothing_fetched_after_failure();
+    read_link(cx);
+    if (hold_failed_input(cx)) nothing_fetched_after_failure();
+}
+
+void read_link(CompileContext& cx) {
     const auto& texts = g_item.link_texts;
     switch (g_item.link_token) {
         case 275: {  // @TEXT( file )
@@ -1007,10 +1030,7 @@ void link_close(CompileContext& cx) {
         case 305:  // @POINTER( n [, n ...] )
             return pointer_input(cx);
         default:  // @IMPORT( ... ): accepted, nothing is fetched
-            g_item.nval = g_item.nexpect;
-            g_item.set_count = 0;
-            g_item.ranged = true;
-            return;
+            return nothing_fetched();
     }
 }
 

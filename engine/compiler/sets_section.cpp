@@ -23,7 +23,7 @@
 #include "engine/kernel/element_access.h"
 #include "engine/kernel/error_codes.h"
 #include "engine/kernel/errors.h"
-#include "engine/kernel/errors.h"
+#include "engine/kernel/host.h"
 #include "engine/kernel/memory.h"
 #include "engine/kernel/model_arrays.h"
 #include "engine/kernel/name_lookup.h"
@@ -37,6 +37,22 @@
 namespace section_support {
 
 void fail_message(CompileContext& cx, int32_t message) { cx.fail(compile_status(message)); }
+
+bool hold_failed_input(CompileContext& cx) {
+    if (!cx.done || cx.status <= 0) return false;
+    const int32_t message = cx.status + COMPILE_STATUS_OFFSET;
+    if (message == ERR_RAN_OUT_GENERATOR_MEMORY || message == ERR_USER_INTERRUPT ||
+        message == ERR_TIME_LIMIT_EXCEEDED || cx.status == CSTAT_INTERNAL)
+        return false;
+    // Reported as the compile driver reports a failed call.
+    host().KSBREMV();
+    cx.st.ERRIA1 = cx.errpos;
+    ERRMSH(cx.work, cx.st, message);
+    cx.st.INPUTFAILED = message;
+    cx.status = 0;
+    cx.done = false;
+    return true;
+}
 
 void set_errtxt2(CompileContext& cx, const char* text, int32_t length) {
     int32_t n = 0;
@@ -611,11 +627,14 @@ void store_link_members(CompileContext& cx) {
     store_named_members(cx, g_decl.set, g_decl.link_names, cx.st.NSETS);
 }
 
-// The ')' of a link member list: the names are fetched at once.
-void link_list_close(CompileContext& cx) {
-    PRXTYPE& st = cx.st;
-    --cx.link_calls_open;
-    ++st.NEXTREFS;
+// A link member list that gives no members: its read failed, or one before
+// it did. The set stands declared without members.
+void no_link_members() {
+    g_decl.link_list = false;
+    g_decl.link_names.clear();
+}
+
+void read_link_members(CompileContext& cx) {
     const int32_t dim = std::max(1, dimension_of(cx, g_decl.set));
     if (g_decl.link_token == 273) {  // @OLE(
         const int32_t n = g_decl.link_texts;
@@ -628,6 +647,15 @@ void link_list_close(CompileContext& cx) {
     database_members(cx);
 }
 
+// The ')' of a link member list: the names are fetched at once.
+void link_list_close(CompileContext& cx) {
+    --cx.link_calls_open;
+    ++cx.st.NEXTREFS;
+    if (input_failed(cx)) return no_link_members();
+    read_link_members(cx);
+    if (hold_failed_input(cx)) no_link_members();
+}
+
 // @POINTER( n ) as a member list: the names come from the caller.
 void pointer_number(CompileContext& cx) {
     const double x = cx.symbol.real_value;
@@ -638,9 +666,17 @@ void pointer_number(CompileContext& cx) {
     g_decl.pointer = static_cast<int32_t>(std::clamp(std::round(x), -2147483640.0, 2147483640.0));
 }
 
+void read_pointer_members(CompileContext& cx);
+
 // The ')': the caller's text at the pointer gives the names, one per line.
 // The desktop program registers no caller memory: there it always fails.
 void pointer_close(CompileContext& cx) {
+    if (input_failed(cx)) return no_link_members();
+    read_pointer_members(cx);
+    if (hold_failed_input(cx)) no_link_members();
+}
+
+void read_pointer_members(CompileContext& cx) {
     PRXTYPE& st = cx.st;
     const int32_t s = g_decl.set;
     std::vector<std::string> names;

@@ -39,6 +39,15 @@ inline void put_real(CompileContext& cx, BLOCK_HANDLE h, int32_t i, double v) {
 }
 // Fails the call with the message (status = message - 10).
 void fail_message(CompileContext& cx, int32_t message);
+// A data input read at compile time (a text file, workbook, table or caller
+// memory) that failed: true when the call failed while reading it. The
+// message is reported now and the call goes on without the input's values,
+// so that the compile reaches the output operations and the run's status
+// can still be written (INPUTFAILED; the compile driver ends the compile
+// as failed). An interrupt or a lack of memory stops the compile as before.
+bool hold_failed_input(CompileContext& cx);
+// An input failed earlier in this compile: no more is read.
+inline bool input_failed(const CompileContext& cx) { return cx.st.INPUTFAILED != 0; }
 // The names become the members of set s; a name given twice reports the set
 // numbered duplicate_set.
 void store_named_members(CompileContext& cx, int32_t s, const std::vector<std::string>& list, int32_t duplicate_set);

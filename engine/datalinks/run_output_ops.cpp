@@ -730,15 +730,68 @@ bool without_values(WORKWORD* work, PRXTYPE& st, const OpWords& op) {
     return true;
 }
 
+// A write program that reads nothing of the model: texts, constants,
+// @NEWLINE, @FORMAT and the run results, and arithmetic on them. Any other
+// code (a variable, a set, a row, a loop) counts as reading the model.
+bool program_of_run_results(WORKWORD* work, PRXTYPE& st, int32_t program) {
+    if (program < 1 || program > st.NOUTPROG || st.OUTPROGH == 0) return false;
+    const int32_t* code = CODE_BLOCK(work, st, st.OUTPROGH);
+    const int32_t first = get_int(work, st, st.OUTPROGBEGH, program);
+    const int32_t last = get_int(work, st, st.OUTPROGBEGH, program + 1) - 1;
+    for (int32_t p = first; p <= last;) {
+        const int32_t words = INSTRUCTION_WORDS(code, p, last, st.NWREAL);
+        if (words < 1) return false;
+        const int32_t opcode = CODE_WORD(code, p);
+        const bool arithmetic = (opcode >= OP_NEGATE && opcode <= OP_NOT) || (opcode >= OP_ADD && opcode <= OP_MIN);
+        switch (opcode) {
+            case OP_LINEMARK:
+            case OP_BEGROW:
+            case OP_ENDROW:
+            case OP_PUSHN:
+            case OP_PUSH_STR:
+            case OP_NEWLINE:
+            case OP_FORMAT:
+            case OP_WRITE:
+            case OP_STATUS:
+            case OP_ITERS:
+            case OP_TIME:
+            case OP_OBJBND:
+            case OP_VERSION: break;
+            default:
+                if (!arithmetic) return false;
+        }
+        p += words;
+    }
+    return true;
+}
+
+// An operation that reads nothing of the model: a run result (n -1 .. -5)
+// or a write program of run results (see program_of_run_results).
+bool run_results_only(WORKWORD* work, PRXTYPE& st, const OpWords& op) {
+    const int32_t kind = op.word(1), n = op.word(2), form = op.word(3);
+    if (kind < 1 || kind > 5) return false;
+    if (n >= -5 && n <= -1) return true;
+    return n >= 0 && form == FORM_EXPRESSION && kind <= 3 && program_of_run_results(work, st, op.word(4));
+}
+
+// The operations a run taking `which` takes.
+bool taken(WORKWORD* work, PRXTYPE& st, const OpWords& op, OutputOps which) {
+    switch (which) {
+        case OutputOps::kWithoutValues: return without_values(work, st, op);
+        case OutputOps::kRunResults: return run_results_only(work, st, op);
+        default: return true;
+    }
+}
+
 bool has_operations(const PRXTYPE& st) { return st.NOUTOPS >= 1 && st.OPENDH != 0 && st.OPWORDH != 0; }
 
 }  // namespace
 
-void COUNT_OUTPUT_OPS(WORKWORD* work, PRXTYPE& st, int32_t& values, int32_t& results) {
+void COUNT_OUTPUT_OPS(WORKWORD* work, PRXTYPE& st, int32_t& values, int32_t& results, OutputOps which) {
     values = results = 0;
     for (int32_t i = 1; has_operations(st) && i <= st.NOUTOPS; ++i) {
         const OpWords op = operation(work, st, i);
-        if (without_values(work, st, op)) ++results;
+        if (taken(work, st, op, which)) ++results;
         else if (op.word(1) != 0) ++values;
     }
 }
@@ -760,7 +813,7 @@ void RUN_OUTPUT_OPS(WORKWORD* work, PRXTYPE& st, int32_t& status, OutputOps whic
             const OpWords op = operation(work, st, i);
             const int32_t kind = op.word(1);
             if (kind == 0) continue;
-            if (which == OutputOps::kWithoutValues && !without_values(work, st, op)) continue;
+            if (!taken(work, st, op, which)) continue;
             const int32_t form = op.word(3);
             if (kind < 1 || kind > 5) continue;
             if (op.word(2) >= 0 && form == FORM_EXPRESSION) {

@@ -17,15 +17,20 @@ constexpr int32_t OUTPUT_RUN_FAILED = 100;
 
 // Which operations a run takes: all of them, or only those that write no
 // value of a solution (a run result such as @STATUS(), texts, @NEWLINE,
-// constants, set members, data): they run also after a run that left none.
-enum class OutputOps { kAll, kWithoutValues };
+// constants, set members, data): they run also after a run that left none;
+// or only those that read nothing of the model (run results, and write
+// programs of texts, constants and run results): after an input that
+// failed, when the sets and data are not whole.
+enum class OutputOps { kAll, kWithoutValues, kRunResults };
 
 // Runs the operations `which` selects. status 0 when all completed, else
 // the code of the failure that stopped the run.
 void RUN_OUTPUT_OPS(WORKWORD* work, PRXTYPE& st, int32_t& status, OutputOps which = OutputOps::kAll);
-// The numbers of operations that write values of a solution and of those
-// that write none (OutputOps::kWithoutValues).
-void COUNT_OUTPUT_OPS(WORKWORD* work, PRXTYPE& st, int32_t& values, int32_t& results);
+// The numbers of operations that a run taking `which` leaves out and of
+// those it takes (OutputOps::kWithoutValues: those that write values of a
+// solution and those that write none).
+void COUNT_OUTPUT_OPS(WORKWORD* work, PRXTYPE& st, int32_t& values, int32_t& results,
+                      OutputOps which = OutputOps::kWithoutValues);
 
 // Number of texts in the text list starting at word `start` of OPWORDH (the
 // empty text that ends the list not counted).

@@ -76,7 +76,8 @@ void POST_MODEL_COUNTS(PRXTYPE& st, int32_t& status) {
     if (KSgetQCVarCount(&st.KSMODEL, &qc_vars) != 0) return void(status = library_failed(st, 0, "KSgetQCVarCount", 1));
     const int k = binaries + integers;
     const int family = q > 0 ? 4 : (c > 0 || o > 0) ? 7 : 1;
-    const int32_t model_class = family + (k == 0 ? 0 : k == n ? 1 : 2);
+    // (the dummy column of a model without rows is none of the model's)
+    const int32_t model_class = family + (k == 0 ? 0 : k >= n - st.DUMMYROW ? 1 : 2);
     const double values[8] = {static_cast<double>(n - st.DUMMYROW), static_cast<double>(m - st.DUMMYROW),
                               static_cast<double>(linear + q + objective_nz), static_cast<double>(k),
                               static_cast<double>(q + c + o), static_cast<double>((o > 0 ? 1 : 0) + nl_rows),

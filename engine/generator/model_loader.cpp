@@ -279,12 +279,15 @@ void CLASSIFY_LOADED_MODEL(PRXTYPE& st) {
     // more, so that it is never classed as LP, QP or NLP.
     const int32_t n = st.SMINTVARS + (st.NSTAGES == 0 ? 1 : 0);
     // Set members and semicontinuous columns count with the integers, but
-    // only integer columns make a pure integer model.
+    // only integer columns make a pure integer model. The dummy column of a
+    // model without rows is none of the model's: its integer columns alone
+    // make it pure.
+    const int32_t columns = st.SMCOLS - st.DUMMYROW;
     int binaries = 0, generals = 0;
     const bool pure = W_KSgetInfo(&st.KSMODEL, KORVA_INFO_BINARIES, &binaries) == 0 &&
                       W_KSgetInfo(&st.KSMODEL, KORVA_INFO_GENERAL_INTEGERS, &generals) == 0 &&
-                      binaries + generals >= st.SMCOLS;
-    st.MODCLASS = CLASSIFY_MODEL(st.SMQCNONZ, st.SMNLNONZ, n, pure ? st.SMCOLS : std::max(st.SMCOLS, n + 1));
+                      binaries + generals >= columns;
+    st.MODCLASS = CLASSIFY_MODEL(st.SMQCNONZ, st.SMNLNONZ, n, pure ? columns : std::max(columns, n + 1));
 }
 
 void PUBLISH_MODEL_COUNTS(PRXTYPE& st) {

@@ -785,6 +785,7 @@ void RESET_MODEL_TABLES(WORKWORD* work, PRXTYPE& st, int32_t& status) {
     st.NSUBMODELS = 0;
     st.CALCSETCNT = 0;
     st.CALCRUNNING = 0;
+    st.INPUTFAILED = 0;
     // Counts of the generated model.
     st.SMROWS = 0;
     st.SMCOLS = 0;

@@ -453,6 +453,8 @@ struct PRXTYPE {
     int32_t GENTEXTH;          // copy of the model text of the last generation
     int32_t GENTEXTLEN;
     int32_t NEXTREFS;          // external-data references met by the compile
+    int32_t INPUTFAILED;       // message of a data input that failed in this compile (0: none);
+                               // the compile went on only to find the output operations
     int32_t SOLVEPASS;         // solver driver's pass counter: generate only while 0
     int32_t SECTKIND;          // section-kind marker of the outline (-1 = none)
     int32_t DSNAMEH;           // data-source name kept open by the database link
@@ -737,6 +739,7 @@ struct PRXTYPE {
     int32_t SUBSTMTEND;        // after a submodel generation: end of its statements,
     int32_t SUBNSETS;          // the set count,
     int32_t SUBNOUTOPS;        // and the output-operation count
+    int32_t SUBGENFAILED;      // 1 when the generation of the latest @SOLVE failed
 
     // ---- solver driver: callbacks, interrupts, solve by class, CALC solves ----
     int32_t PROGRESSBOX;       // -1 while a callback shows a wait-and-see or benchmark box

@@ -45,7 +45,8 @@ int32_t ALL_VARIABLES_INTEGER(PRXTYPE& st, int32_t& code) {
         SET_ERRTXT(st, "KSgetInfoI");
         return LFALSE;
     }
-    return binaries + integers >= n ? LTRUE : LFALSE;
+    // (the dummy column of a model without rows is none of the model's)
+    return binaries + integers >= n - st.DUMMYROW ? LTRUE : LFALSE;
 }
 
 int32_t MAP_MODEL_TYPE(PRXTYPE& st) {

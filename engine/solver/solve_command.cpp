@@ -80,12 +80,15 @@ bool no_report_status(const PRXTYPE& st) {
 // write no value of a solution (the status above all, which a batch job
 // reads, texts, set members, data) run all the same, with this run's
 // figures; the line then says that those of values did not.
+// After an input that failed the sets and data are not whole (the compile
+// went on only to find the operations): only the run results are written.
 void hold_output_ops(WORKWORD* work, PRXTYPE& st, bool generated) {
+    const OutputOps which = st.INPUTFAILED != 0 ? OutputOps::kRunResults : OutputOps::kWithoutValues;
     int32_t held = 0, ran = 0;
-    COUNT_OUTPUT_OPS(work, st, held, ran);
+    COUNT_OUTPUT_OPS(work, st, held, ran, which);
     // (nothing to run: no progress bar, no blank line)
     int32_t status = 0;
-    if (ran > 0) RUN_OUTPUT_OPS(work, st, status, OutputOps::kWithoutValues);
+    if (ran > 0) RUN_OUTPUT_OPS(work, st, status, which);
     if (held < 1 || st.TERSEO >= 2) return;
     // The line fits the default line length.
     const std::string line =
@@ -138,6 +141,7 @@ private:
     void solve_and_report(bool stop_clock);
     void solution_report();
     void kbest_loop();
+    void kbest_output_ops(int32_t found);
     // Columns, rows and nonzeros of the solver library's model (0 when it
     // cannot tell).
     void kbest_dimensions(int counts[3]);
@@ -220,6 +224,7 @@ bool SolveCommand::outermost_setup() {
     st_.INTERRUPT_STATUS = INTERRUPT_NONE;
     st_.ONCECOUNT = 0;
     st_.SUMBANNERDONE = 0;
+    st_.SUBGENFAILED = 0;
     host().STATUPD(st_.APILINK, 0, 0);
     if (st_.ILISTH <= 0) {
         st_.MAXINS = 1000;
@@ -283,8 +288,14 @@ bool SolveCommand::generation() {
         return false;
     }
     if (st_.SOLVEPASS > 0) {
-        // The model's own statements ran submodels: the main model is not solved.
-        if (st_.NOUTOPS != st_.SUBNOUTOPS) RUN_SOLUTION_OUTPUT_OPS(work_, st_);
+        // The model's own statements ran submodels: the main model is not
+        // solved. Operations compiled after the last @SOLVE (a DATA section
+        // after CALC) run now, for that solve; when its generation failed
+        // the line says so.
+        if (st_.NOUTOPS != st_.SUBNOUTOPS) {
+            if (st_.SUBGENFAILED != 0) hold_output_ops(work_, st_, false);
+            else RUN_SOLUTION_OUTPUT_OPS(work_, st_);
+        }
         return false;
     }
     // LISTFIX from the command names no submodel: the model just generated
@@ -299,6 +310,7 @@ bool SolveCommand::submodels() {
     if (mode_ == SOLVER_MODE_SUBMODEL_SMPI) st_.MPIGENFLAG = 1;
     result_ = GENERATE_AND_LOAD_MODEL(work_, st_, count_, list_);
     st_.MPIGENFLAG = 0;
+    if (mode_ == SOLVER_MODE_SUBMODEL_SOLVE) st_.SUBGENFAILED = is_true(result_) ? 0 : 1;
     if (!is_true(result_)) {
         if (mode_ == SOLVER_MODE_SUBMODEL_SOLVE) {
             // Said here, after the @SOLVE; the end of the run has nothing
@@ -434,7 +446,10 @@ void SolveCommand::kbest_loop() {
         if (status == 1) return memory_failure();
         st_.HASPRIMAL = LTRUE;
     }
-    if (found == 0) return RESULTSUMMARY(work_, st_);
+    if (found == 0) {
+        RESULTSUMMARY(work_, st_);
+        return kbest_output_ops(found);
+    }
     st_.OROUTE = 1;
     if (st_.TERSEO <= 1) {
         const char* cause = " K-Best termination cause: Solution not found.";
@@ -457,8 +472,26 @@ void SolveCommand::kbest_loop() {
         WRITE_BLANK_LINES(st_, st_.OUTUNIT, 1);
         host().PRINTB();
     }
+    kbest_output_ops(found);
     // The desktop program offers the stored solutions for selection.
     host().SELECTMULTIMIPSOLUTION(&st_);
+}
+
+// A K-best run writes no values (its solutions are stored for selection),
+// but its status and what else writes no value of a solution are written
+// once it ends: with the status of the best solution stored (a search for
+// a further one that found none leaves its own status current), or, with
+// none stored, as after a solve without K-best.
+void SolveCommand::kbest_output_ops(int32_t found) {
+    if (found == 0 && !solution_to_write(st_)) return hold_output_ops(work_, st_, true);
+    int32_t held = 0, ran = 0;
+    COUNT_OUTPUT_OPS(work_, st_, held, ran);
+    if (ran < 1) return;
+    const int32_t current = st_.SOLUTION_STATUS;
+    if (found >= 1 && st_.KBSTATUSH != 0) st_.SOLUTION_STATUS = get_int(work_, st_, st_.KBSTATUSH, 1);
+    int32_t status = 0;
+    RUN_OUTPUT_OPS(work_, st_, status, OutputOps::kWithoutValues);
+    st_.SOLUTION_STATUS = current;
 }
 
 void SolveCommand::kbest_dimensions(int counts[3]) {

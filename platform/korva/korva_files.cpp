@@ -54,6 +54,21 @@ bool coin_mps_text(const CoinMpsIO& writer, std::string& text) {
     return ok && text.size() >= kLastLine.size() && text.compare(text.size() - kLastLine.size(), kLastLine.size(), kLastLine) == 0;
 }
 
+// The NAME line of a written MPS file. Readers of free-format records find
+// the FREE marker after the model's name (the CBC program reads a file
+// without it by the fixed columns and refuses its records), so the name is
+// never left out: an untitled model is named UNTITLED. The whole title goes
+// into a free-format file (blanks made '_', as a name has none); the fixed
+// columns hold 8 characters.
+std::string mps_name_line(const std::string& title, bool free_format) {
+    std::string name;
+    for (const char c : title) name += (c == ' ' || c == '\t') ? '_' : c;
+    if (name.empty()) name = "UNTITLED";
+    // The name in the columns of fixed format (15 to 22), the marker after them.
+    if (!free_format || name.size() < 8) name.resize(8, ' ');
+    return "NAME          " + name + (free_format ? "  FREE" : "");
+}
+
 }  // namespace
 }  // namespace korva
 
@@ -91,8 +106,10 @@ extern "C" int KSreadLPFile(pKSmodel model, const char* file_name) {
     return rc;
 }
 
-// format: 1 fixed, 0 free MPS; either way the writer uses the fixed columns
-// while every name fits them. A maximisation gets the section OBJSENSE MAX.
+// format: 1 fixed, 0 free MPS; either way the records are written free
+// format at full precision (the values do not fit the fixed columns), which
+// the FREE marker of the NAME line says. A maximisation gets the section
+// OBJSENSE MAX.
 static int KSwriteMPSFile_body(pKSmodel model, const char* file_name, int format) {
     Model* m = find_model(model);
     if (m == nullptr) return KSERR_INVALID_HANDLE;
@@ -139,15 +156,16 @@ static int KSwriteMPSFile_body(pKSmodel model, const char* file_name, int format
     // format by itself when a name does not fit the fixed columns.
     std::string text;
     if (!coin_mps_text(writer, text)) return KSERR_CANNOT_OPEN_FILE;
-    // An untitled model gets a NAME line without a name (the writer would
-    // make one up), the sense after it and the quadratic and cone sections
-    // before ENDATA. The file is written once, whole, when all is in place.
+    // The NAME line is ours (see mps_name_line), the sense follows it and
+    // the quadratic and cone sections come before ENDATA. The file is
+    // written once, whole, when all is in place.
     const std::string sections = mps_sections_text(s, quadratic_terms_of(s), row_names, column_names);
     const size_t end_data = text.rfind("ENDATA");
     text.insert(end_data == std::string::npos ? text.size() : end_data, sections);
-    const size_t name_end = text.find('\n');
-    if (s.sense != 1) text.insert(name_end == std::string::npos ? 0 : name_end + 1, "OBJSENSE\n    MAX\n");
-    if (s.title.empty() && name_end != std::string::npos) text.replace(0, name_end, "NAME");
+    const size_t name_end = std::min(text.find('\n'), text.size());
+    const bool free_format = std::string_view(text).substr(0, name_end).find(" FREE") != std::string_view::npos;
+    text.replace(0, name_end, mps_name_line(s.title, free_format));
+    if (s.sense != 1) text.insert(std::min(text.find('\n'), text.size() - 1) + 1, "OBJSENSE\n    MAX\n");
     return write_whole_file(file_name, text.data(), text.size()) ? KSERR_NONE : KSERR_CANNOT_OPEN_FILE;
 }
 

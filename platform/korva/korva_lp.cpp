@@ -1,10 +1,15 @@
 // Linear programs on CLP: KSoptimize with the primal or dual simplex or the
 // barrier (with crossover), the solution getters, cost and right-hand-side
 // ranging, the solution status and the information items.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <coin/ClpEventHandler.hpp>
@@ -15,6 +20,7 @@
 
 #include "korva_instruction.h"
 #include "korva_blocks.h"
+#include "korva_child_process.h"
 #include "korva_lp_support.h"
 #include "korva_nlp_support.h"
 #include "korva_nonsmooth.h"
@@ -151,8 +157,94 @@ bool clp_optimum_holds(const ClpSimplex& clp) {
     return clp_violation(clp) <= kLpFeasibilityTolerance && clp_reduced_cost_violation(clp) <= kLpOptimalityTolerance;
 }
 
+namespace {
+
+// What a barrier run in a child process hands back, before its arrays.
+struct BarrierRun {
+    int status = 4, secondary = 0, iterations = 0, has_basis = 0;
+    double objective = 0.0;
+};
+
+// CLP's barrier with crossover on clp, run in a child process; the
+// statuses, point, prices and basis it ends with are put into clp (see
+// barrier_solve).
+void barrier_in_child(ClpSimplex& clp) {
+    const int n = clp.numberColumns(), m = clp.numberRows();
+    auto failed = [&clp](int status) {
+        clp.setProblemStatus(status);
+        clp.setSecondaryStatus(0);
+        clp.setNumberIterations(0);
+    };
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return failed(4);
+    const pid_t child = fork_solver_child();
+    if (child == 0) {
+        close(fds[0]);
+        // (an assertion's last words and CLP's own prints go nowhere)
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) dup2(null, 1), dup2(null, 2);
+        const ClpEventHandler plain;  // the caller's callback is the parent's to ask
+        clp.passInEventHandler(&plain);
+        CoinMessageHandler quiet;
+        quiet.setLogLevel(0);
+        clp.passInMessageHandler(&quiet);
+        clp.setLogLevel(0);
+        initial_solve(clp, ClpSolve::useBarrier);
+        BarrierRun run;
+        run.status = clp.status();
+        run.secondary = clp.secondaryStatus();
+        run.iterations = clp.numberIterations();
+        run.objective = clp.objectiveValue();
+        run.has_basis = clp.statusArray() != nullptr ? 1 : 0;
+        bool ok = write_all(fds[1], &run, sizeof run);
+        for (const double* v : {clp.primalColumnSolution(), clp.dualColumnSolution()})
+            ok = ok && v != nullptr && write_all(fds[1], v, sizeof(double) * n);
+        for (const double* v : {clp.primalRowSolution(), clp.dualRowSolution()})
+            ok = ok && v != nullptr && write_all(fds[1], v, sizeof(double) * m);
+        if (ok && run.has_basis) ok = write_all(fds[1], clp.statusArray(), static_cast<size_t>(n) + m);
+        _exit(ok ? 0 : 4);
+    }
+    close(fds[1]);
+    if (child < 0) {
+        close(fds[0]);
+        return failed(4);
+    }
+    // The caller's callback (clp's event handler) is asked between short waits.
+    ClpEventHandler* events = clp.eventHandler();
+    auto stop_asked = [events]() { return events != nullptr && events->event(ClpEventHandler::endOfIteration) == 0; };
+    const double seconds = clp.maximumSeconds() > 0.0 ? clp.maximumSeconds() : 0.0;
+    std::string bytes;
+    const int rc = collect_from_child(child, fds[0], seconds, stop_asked, bytes);
+    if (rc == KSERR_INTERRUPTED) return failed(5);
+    if (rc == KSERR_TIME_LIMIT) return failed(3);
+    BarrierRun run;
+    if (rc != KSERR_NONE || bytes.size() < sizeof run) return failed(4);
+    std::memcpy(&run, bytes.data(), sizeof run);
+    const size_t need = sizeof run + sizeof(double) * 2 * (static_cast<size_t>(n) + m) +
+                        (run.has_basis ? static_cast<size_t>(n) + m : 0);
+    if (bytes.size() != need || clp.primalColumnSolution() == nullptr || clp.dualColumnSolution() == nullptr ||
+        clp.primalRowSolution() == nullptr || clp.dualRowSolution() == nullptr)
+        return failed(4);
+    const char* at = bytes.data() + sizeof run;
+    auto take = [&at](double* to, int count) {
+        std::memcpy(to, at, sizeof(double) * count);
+        at += sizeof(double) * count;
+    };
+    take(clp.primalColumnSolution(), n);
+    take(clp.dualColumnSolution(), n);
+    take(clp.primalRowSolution(), m);
+    take(clp.dualRowSolution(), m);
+    if (run.has_basis) clp.copyinStatus(reinterpret_cast<const unsigned char*>(at));
+    clp.setProblemStatus(run.status);
+    clp.setSecondaryStatus(run.secondary);
+    clp.setNumberIterations(run.iterations);
+    clp.setObjectiveValue(run.objective);
+}
+
+}  // namespace
+
 int barrier_solve(ClpSimplex& clp) {
-    initial_solve(clp, ClpSolve::useBarrier);
+    barrier_in_child(clp);
     int spent = clp.numberIterations();
     if (clp.status() == 0) {
         clp.primal();
@@ -225,6 +317,10 @@ int confirm_clp_verdict(ClpSimplex& clp, bool warm_first) {
                 initial_solve(clp, ClpSolve::useDual);
                 break;
             default:
+                // The barrier, in a child process: on the infeasible and
+                // unbounded LPs whose verdicts are in doubt here it ends in
+                // one of CLP's assertions now and then, and that run then
+                // leaves status 4 (see barrier_solve).
                 clp.allSlackBasis(true);
                 spent += barrier_solve(clp);
                 break;

@@ -125,7 +125,14 @@ void settle_on_bounds(ClpSimplex& clp);
 // The barrier with crossover from scratch. Its optimum is checked by the
 // primal simplex from the crossover basis (no iterations when it holds): on
 // an unbounded model the barrier has ended "optimal" at a point of 1e20s.
-// Returns the iterations of both.
+// CLP's barrier ends the process in one of its assertions on some LPs
+// that are infeasible or unbounded (about one in twenty such small random
+// ones), which no test short of solving tells apart: it runs in a child
+// process, and one that ends so, or fails to start, leaves status 4 (a
+// failed method, which the simplex then answers). The child asks no
+// callback; the caller's is asked here while it runs (a stop leaves status
+// 5), and the time limit set on clp kills it (status 3). Returns the
+// iterations of both.
 int barrier_solve(ClpSimplex& clp);
 
 // Checks the verdict of CLP's last solve before it is reported. The dual
@@ -135,10 +142,12 @@ int barrier_solve(ClpSimplex& clp);
 // only when another method confirms it, and an optimum (status 0) only when
 // it meets the bounds: otherwise the model is solved again with the primal
 // simplex (warm first when warm_first is set, then from the slack basis),
-// then the barrier with crossover and last the dual simplex from the slack
-// basis, until an optimum meeting the bounds or two equal verdicts. Leaves CLP with the solution and status found: an optimum,
-// the confirmed verdict, 3 (a limit was hit), or 4 when the methods disagree.
-// Returns the iterations it spent.
+// then the barrier with crossover (barrier_solve: in a child process), the
+// primal simplex from the slack basis with the scaling changed and last the
+// dual simplex from the slack basis, until an optimum meeting the bounds or
+// two equal verdicts. Leaves CLP with the solution and status found: an
+// optimum, the confirmed verdict, 3 (a limit was hit), or 4 when the methods
+// disagree. Returns the iterations it spent.
 int confirm_clp_verdict(ClpSimplex& clp, bool warm_first);
 
 // Ranges of the objective coefficients and right-hand sides of a linear

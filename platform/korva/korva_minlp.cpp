@@ -960,6 +960,36 @@ void drop_unfit_incumbent(ModelStore& s, const EvalContext& context, const Units
     if (s.solution.has_incumbent && !incumbent_holds(s, context, units)) s.solution.has_incumbent = false;
 }
 
+// The columns of the integer solution that no row holds (nor a condition)
+// back at their start values within their bounds: a point found without the
+// objective may have taken such a column far out (Z at 5e4, where the
+// objective's - @EXP(Z) has no value), and any value of it meets the rows.
+void start_columns_in_no_row(ModelStore& s, const EvalContext& context, const BinaryExtension& extension) {
+    const int n = s.columns();
+    Solution& sol = s.solution;
+    if (static_cast<int>(sol.mip_primal.size()) != n || !extension.empty()) return;
+    std::vector<bool> held = columns_in_conditions(s);
+    for (int j = 0; j < n; ++j) held[j] = held[j] || s.column_starts[j + 1] > s.column_starts[j];
+    const InstructionModel& im = *s.instructions;
+    for (int i = 0; i < im.constraints; ++i)
+        if (im.kind(i) != RowAnalysis::Linear)
+            for (int c : im.parts(i).nonlinear_columns) held[c] = true;
+    std::vector<double> x = sol.mip_primal;
+    for (int j = 0; j < n; ++j) {
+        if (held[j]) continue;
+        double v = start_value(s, j), lo = s.column_lower[j], up = s.column_upper[j];
+        if (s.column_types[j] != 'C') {
+            v = std::round(v);
+            if (!is_infinite(lo)) lo = std::ceil(lo);
+            if (!is_infinite(up)) up = std::floor(up);
+        }
+        if (!is_infinite(lo)) v = std::max(v, lo);
+        if (!is_infinite(up)) v = std::min(v, up);
+        x[j] = v;
+    }
+    if (x != sol.mip_primal) take_point(s, context, extension, x.data());
+}
+
 // The search's answer asks for a second search, its rows scaled the other way: an
 // answer the check refuted, an infeasible verdict (a local solve may have
 // failed on the model's scale), or no more than a point found without the
@@ -1012,13 +1042,37 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
     std::optional<Clock::time_point> deadline;
     if (seconds > 0.0)
         deadline = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-    // Along an improving ray the search is not run (see has_improving_ray).
-    const bool ray = extension.empty() && has_improving_ray(s);
-    SearchEnd end;
-    const bool rescaled_first = !ray && extension.empty() && rows_far_from_unit_size(s);
-    int rc = search_once(m, handle, s, extension, rescaled_first, ray, seconds, deadline, end, status);
-    Solution& sol = s.solution;
+    // Along an improving ray the search is not run (see has_improving_ray),
+    // nor along one through the objective's nonlinear terms from the start
+    // (growing_ray: - @EXP(Z) with Z in no row), which the point found must
+    // have as well; else the model is searched as any other. (Searched, such
+    // a model ended "feasible" at a point whose objective overflowed.)
     const EvalContext context = context_of(m, handle);
+    bool ray = extension.empty() && has_improving_ray(s);
+    bool nonlinear_ray = false;
+    if (!ray && extension.empty()) {
+        std::vector<double> start_point(s.columns()), direction;
+        for (int j = 0; j < s.columns(); ++j) start_point[j] = start_value(s, j);
+        nonlinear_ray = growing_ray(s, context, start_point, direction);
+    }
+    SearchEnd end;
+    const bool rescaled_first = !ray && !nonlinear_ray && extension.empty() && rows_far_from_unit_size(s);
+    int rc = search_once(m, handle, s, extension, rescaled_first, ray || nonlinear_ray, seconds, deadline, end, status);
+    Solution& sol = s.solution;
+    if (nonlinear_ray) {
+        if (sol.has_incumbent) start_columns_in_no_row(s, context, extension);
+        std::vector<double> direction;
+        const bool point_on_ray =
+            sol.has_incumbent && sol.mip_status == KS_STATUS_UNBOUNDED && growing_ray(s, context, sol.mip_primal, direction);
+        if (point_on_ray || end.stopped || end.timed_out) {
+            ray = true;
+        } else {
+            // No point, or none the ray runs from: the model is searched as
+            // any other (an infeasible one is proven so there).
+            end = SearchEnd{};
+            rc = search_once(m, handle, s, extension, rows_far_from_unit_size(s), false, seconds, deadline, end, status);
+        }
+    }
     const Units units = feasibility_units(s, context);
     drop_unfit_incumbent(s, context, units);
     bool ended = end.stopped || end.timed_out;

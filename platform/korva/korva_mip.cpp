@@ -427,12 +427,28 @@ bool preprocessed_answer_doubtful(CbcModel& cbc, const OsiClpSolverInterface& so
 
 namespace {
 
-// The units of the integer search of s (see solve_mip_loaded): its answer
-// checks judge a row's tolerance floor in them.
-Units search_units(const ModelStore& s, bool switches_scaled) {
+// The units of the integer search of s (see solve_mip_loaded), or with
+// `judged` those in which its tolerances and answers are judged: every row
+// at its smallest term, the objective at its largest, every column beyond
+// 2^16 from unit size at its own size. The search itself keeps a model in
+// ordinary units as written, so that CBC searches the tree its own program
+// searches (rows brought to smallest terms in [1, 2) and an objective to a
+// largest, its whole costs no longer whole, took pk1 and pp08aCUTS off that
+// tree, pp08aCUTS to 3,568 nodes where 2,249): only a row whose smallest
+// term lies below 2^-6 or from 2^24 (a small term weighs the solver's
+// absolute tolerance, a large one only its rounding), an objective whose
+// largest term lies below 1 or from 2^24 and a column whose size lies below
+// 2^-16 or beyond 2^24 are brought to unit size there.
+Units search_units(const ModelStore& s, bool switches_scaled, bool judged = false) {
     UnitsChoice choice;
     choice.rows_by_smallest_term = true;
     choice.objective_by_terms = true;
+    if (!judged) {
+        choice.rows_kept_down_to = 6.0;
+        choice.rows_kept_up_to = 24.0;
+        choice.objective_kept_below = 24.0;
+        choice.columns_kept_up_to = 24.0;
+    }
     // (only columns beyond about 6.5e4 from unit size: a search whose
     // columns of some thousands were brought to unit size ran for minutes
     // where it took seconds)
@@ -464,13 +480,13 @@ bool broken_at_own_scale(double violation, double size, double unit = 1.0) {
 
 // Whether a point of the model's columns breaks a row at its own scale, a
 // bound, an integrality or a semicontinuous column's range; the floors of
-// the rows and columns in the search's units.
+// the rows and columns in the units the search is judged in.
 bool point_breaks_own_scale(const ModelStore& s, const std::vector<double>& x) {
     std::vector<double> activity;
     double integer_part = 0.0;
     max_violation(s, x, activity, true, &integer_part);
     if (integer_part > 1e-6 || extension_violation(s, x) > 1e-6) return true;
-    const Units units = search_units(s, false);
+    const Units units = search_units(s, false, true);
     // A semicontinuous column off 0 and short of its range (5e-11 where the
     // range is from 3e-10) by more than its own tolerance.
     for (const auto& sc : s.semicontinuous) {
@@ -555,19 +571,21 @@ using namespace korva;
 
 static void solve_with_switches_scaled(Model* m, pKSmodel model, ModelStore& s);
 static int search_in_units(Model* m, pKSmodel model, ModelStore& s, int* status, ModelStore& shown,
-                           const Units& units);
+                           const Units& units, const Units& judged);
 
 // The integer solve of a loaded model whose numbers the solvers hold. CBC's
 // tolerances are absolute (an incumbent must beat the last by 1e-5, a row
 // is met within 1e-7): an objective of 1e-3 had its better solutions cut off
 // as no better, and a row of 1e-5 was met within 1e-7. The search runs in
-// units where the objective's largest term is of unit size and each row's
-// smallest term is (a row balanced about 1 would hide a switch's big M: x -
-// 1e12 y <= 0 met within the simplex's tolerance by x = 0.0005 at y = 0; by
-// its smallest term, x's, it is held to x's own size), and its answer is
-// mapped back. A continuous column far from unit size is brought to it by
-// its own bounds and coefficients (as in the linear solve); integer columns
-// keep their units.
+// units where an objective whose largest term is far from ordinary sizes is
+// brought to unit size, and so is each row whose smallest term is (a row
+// balanced about 1 would hide a switch's big M: x - 1e12 y <= 0 met within
+// the simplex's tolerance by x = 0.0005 at y = 0; by its smallest term,
+// x's, it is held to x's own size), and its answer is mapped back; its
+// tolerances are judged with every row and the objective at that size
+// (search_units). A continuous column far from unit size is brought to it
+// by its own bounds and coefficients (as in the linear solve); integer
+// columns keep their units.
 static int solve_mip_loaded(Model* m, pKSmodel model, ModelStore& s, int* status, bool switches_scaled = false) {
     if (is_nonlinear_model(s)) return solve_mixed_integer_nonlinear(*m, model, s, status);
     s.clear_solution();
@@ -575,14 +593,14 @@ static int solve_mip_loaded(Model* m, pKSmodel model, ModelStore& s, int* status
         int rc = KSERR_NONE;
         if (solve_blocks_apart(*m, model, s, true, 0, status, rc)) return rc;
     }
-    const Units units = search_units(s, switches_scaled);
+    const Units units = search_units(s, switches_scaled), judged = search_units(s, switches_scaled, true);
     int rc = KSERR_NONE;
     if (units.identity()) {
-        rc = search_in_units(m, model, s, status, s, units);
+        rc = search_in_units(m, model, s, status, s, units, judged);
     } else {
         ModelStore scaled = s;
         scale_store(scaled, units);
-        rc = search_in_units(m, model, scaled, status, s, units);
+        rc = search_in_units(m, model, scaled, status, s, units, judged);
         s.solution = std::move(scaled.solution);
         solution_to_model(units, s.solution);
     }
@@ -604,10 +622,10 @@ static int solve_mip_loaded(Model* m, pKSmodel model, ModelStore& s, int* status
 }
 
 // The search of the loaded model s in the units its solver sees (`units`
-// relate them to the model's; `shown` is the model's store, whose progress
-// the callbacks read).
+// relate them to the model's, `judged` those its tolerances are judged in;
+// `shown` is the model's store, whose progress the callbacks read).
 static int search_in_units(Model* m, pKSmodel model, ModelStore& s, int* status, ModelStore& shown,
-                           const Units& units) {
+                           const Units& units, const Units& judged) {
     Solution& sol = s.solution;
     sol.method = kSolvedByBranchAndBound;
     const int n = s.columns();
@@ -645,7 +663,12 @@ static int search_in_units(Model* m, pKSmodel model, ModelStore& s, int* status,
 
     MipLimits limits = mip_limits(*m);
     limits.absolute_gap *= units.objective;
-    const double tightened = integer_tolerance_for_coefficients(s, extension, limits.integer_tolerance);
+    // A row's violation that a whole-looking integer column may hide is
+    // judged beside the row's own terms, not in its units as written (a
+    // row of terms of 1e4 may hide 1e-4).
+    std::vector<double> row_factors(s.rows());
+    for (int i = 0; i < s.rows(); ++i) row_factors[i] = judged.row_factor(i) / units.row_factor(i);
+    const double tightened = integer_tolerance_for_coefficients(s, extension, limits.integer_tolerance, row_factors);
     if (tightened != limits.integer_tolerance) limits.integer_tolerance = sol.tightened_integer_tolerance = tightened;
     if (extension.set_indicators)
         limits.integer_tolerance = limits.integer_tolerance > 0.0

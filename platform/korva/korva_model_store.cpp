@@ -453,16 +453,40 @@ bool breaks_held_bound(const std::vector<HeldBound>& held, const std::vector<dou
     return false;
 }
 
+// The first held bound without which the model has a ray (s as solved,
+// without the held bounds): a column whose cost improves without end in a
+// direction no bound holds, in rows that lost every bound (K * X + Y <= 4 * K
+// with K of 1e15 held back, X integer: the search called the model, whose
+// rows no longer hold X, "optimal" at X = 0). Linear models only.
+bool ray_without_held(const ModelStore& s, const std::vector<HeldBound>& held, HeldBound& opening) {
+    if (is_nonlinear_model(s)) return false;
+    auto free_row = [&](int i) { return is_infinite(s.row_lower[i]) && is_infinite(s.row_upper[i]); };
+    for (int j = 0; j < s.columns(); ++j) {
+        const double c = s.sense * s.objective[j];
+        if (c == 0.0 || !std::isfinite(c) || !is_infinite(c < 0.0 ? s.column_upper[j] : s.column_lower[j])) continue;
+        bool held_only = true;
+        int row = -1;
+        for (int k = s.column_starts[j]; k < s.column_starts[j + 1] && held_only; ++k)
+            if (s.coefficients[k] != 0.0) held_only = free_row(s.row_indices[k]), row = s.row_indices[k];
+        if (!held_only) continue;
+        for (const HeldBound& h : held)
+            if ((h.row && h.index == row) || (!h.row && h.index == j)) return opening = h, true;
+    }
+    return false;
+}
+
 // Checks the answer of a solve made without the held bounds (see
-// solve_within_solver_numbers).
-void check_answer_against(ModelStore& s, bool integer_solve, const std::vector<HeldBound>& held, int* status) {
+// solve_within_solver_numbers); `opening`, when given, a held bound without
+// which the model has a ray.
+void check_answer_against(ModelStore& s, bool integer_solve, const std::vector<HeldBound>& held,
+                          const HeldBound* opening, int* status) {
     Solution& sol = s.solution;
     const int answer = integer_solve ? sol.mip_status : sol.lp_status;
     if ((integer_solve ? !sol.has_mip : !sol.has_lp) || answer == KS_STATUS_INFEASIBLE ||
         answer == KS_STATUS_LOCAL_INFEASIBLE || answer == KS_STATUS_NUMERICAL_ERROR)
         return;
-    HeldBound broken = held.front();
-    bool refused = answer == KS_STATUS_UNBOUNDED || answer == KS_STATUS_INFORUNB;
+    HeldBound broken = opening != nullptr ? *opening : held.front();
+    bool refused = answer == KS_STATUS_UNBOUNDED || answer == KS_STATUS_INFORUNB || opening != nullptr;
     if (!refused) {
         const bool has_point = integer_solve ? sol.has_incumbent : !sol.primal.empty();
         if (!has_point) return;
@@ -494,6 +518,90 @@ void name_number_of_failed_solve(ModelStore& s, bool integer_solve) {
             note_place(s, place);
             return;
         }
+}
+
+// Columns of a linear or integer program that no row holds, in no
+// condition, whose cost improves the objective without a bound on that
+// side: any one makes a model whose other columns admit a point unbounded,
+// and an infeasible one stays infeasible. The solvers never meet them free:
+// given one, CLP's dual simplex has called a feasible LP infeasible, and the
+// barrier that was then asked ended the process in one of its assertions.
+// Each is held at a value of its bounds (the side it does not improve
+// towards, else 0) for the solve of the rest, and put back when it ends, on
+// every way out. (A nonlinear model's solves look for such rays themselves,
+// with a point sought without the objective: has_improving_ray.)
+class LoneColumns {
+public:
+    LoneColumns(ModelStore& s, bool nonlinear) : s_(s) {
+        const int n = s.columns();
+        if (nonlinear || s.column_starts.size() != static_cast<size_t>(n) + 1 || !s.excluded_assignments.empty() ||
+            s.stochastic != nullptr || s.column_lower.size() != static_cast<size_t>(n) ||
+            s.column_upper.size() != static_cast<size_t>(n))
+            return;
+        std::vector<bool> held = columns_in_conditions(s);
+        if (s.instructions != nullptr) {
+            const InstructionModel& im = *s.instructions;
+            for (int i = -1; i < im.constraints; ++i)
+                if (im.kind(i) != RowAnalysis::Linear)
+                    for (int c : im.parts(i).nonlinear_columns) held[c] = true;
+        }
+        for (int j = 0; j < n; ++j) {
+            const double c = s.sense * s.objective[j];
+            if (held[j] || s.column_starts[j + 1] > s.column_starts[j] || c == 0.0 || !std::isfinite(c)) continue;
+            const double lower = s.column_lower[j], upper = s.column_upper[j];
+            if (!(c < 0.0 ? is_infinite(upper) : is_infinite(lower))) continue;
+            const bool integer = j < static_cast<int>(s.column_types.size()) && s.column_types[j] != 'C';
+            double value = c < 0.0 ? lower : upper;
+            if (is_infinite(value)) value = 0.0;
+            else value = integer ? (c < 0.0 ? std::ceil(value) : std::floor(value)) : value;
+            // (a bound no solver holds: the solve takes the column as it stands)
+            if (std::fabs(value) >= (integer ? kLargestIntegerBound : kLargestSolverNumber)) continue;
+            lone_.push_back({j, lower, upper});
+            s.column_lower[j] = s.column_upper[j] = value;
+        }
+    }
+    ~LoneColumns() { put_back(); }
+    LoneColumns(const LoneColumns&) = delete;
+    LoneColumns& operator=(const LoneColumns&) = delete;
+
+    bool any() const { return !lone_.empty(); }
+    void put_back() {
+        if (put_back_) return;
+        for (const Lone& l : lone_) s_.column_lower[l.column] = l.lower, s_.column_upper[l.column] = l.upper;
+        put_back_ = true;
+    }
+
+private:
+    struct Lone {
+        int column;
+        double lower, upper;
+    };
+    ModelStore& s_;
+    std::vector<Lone> lone_;
+    bool put_back_ = false;
+};
+
+// The answer of a model whose lone columns were held (LoneColumns): a point
+// that meets the rest proves it unbounded. Other answers (infeasible, no
+// verdict) are the model's as they stand; so is the point of a solve the
+// caller stopped.
+void name_unbounded_by_lone_columns(ModelStore& s, bool integer_solve, int* status, int& rc) {
+    Solution& sol = s.solution;
+    const int answer = integer_solve ? sol.mip_status : sol.lp_status;
+    const bool point = integer_solve ? sol.has_mip && sol.has_incumbent : sol.has_lp && !sol.primal.empty();
+    const bool met = answer == KS_STATUS_OPTIMAL || answer == KS_STATUS_BASIC_OPTIMAL ||
+                     answer == KS_STATUS_LOCAL_OPTIMAL || answer == KS_STATUS_NEAR_OPTIMAL ||
+                     answer == KS_STATUS_FEASIBLE || answer == KS_STATUS_UNBOUNDED;
+    if (!point || !met || rc == KSERR_INTERRUPTED || (rc != KSERR_NONE && answer != KS_STATUS_FEASIBLE)) return;
+    (integer_solve ? sol.mip_status : sol.lp_status) = KS_STATUS_UNBOUNDED;
+    if (integer_solve) sol.mip_bound = s.sense * -kInfinity;
+    if (sol.has_global) {
+        sol.global_status = KS_STATUS_UNBOUNDED;
+        sol.global_bound = s.sense * -kInfinity;
+    }
+    s.progress.bound = s.sense * -kInfinity;
+    if (status != nullptr) *status = KS_STATUS_UNBOUNDED;
+    rc = KSERR_NONE;
 }
 
 }  // namespace
@@ -529,15 +637,22 @@ int solve_within_solver_numbers(ModelStore& s, bool integer_solve, bool nonlinea
         return KSERR_NONE;
     }
     std::vector<HeldBound> held;
+    HeldBound opening{};
+    bool ray = false;
     int rc = KSERR_NONE;
+    LoneColumns lone(s, nonlinear);
     {
         HeldBounds holding(s, integer_solve, nonlinear);
         rc = solve(status);
         held = holding.held();
+        ray = !held.empty() && ray_without_held(s, held, opening);
     }
+    lone.put_back();
     if (rc == KSERR_NONE) settle_nonsmooth_solution(s);
-    if (rc == KSERR_NONE && !held.empty()) check_answer_against(s, integer_solve, held, status);
+    if (rc == KSERR_NONE && !held.empty())
+        check_answer_against(s, integer_solve, held, ray ? &opening : nullptr, status);
     if (rc == KSERR_NONE && nonlinear) name_number_of_failed_solve(s, integer_solve);
+    if (lone.any()) name_unbounded_by_lone_columns(s, integer_solve, status, rc);
     return rc;
 }
 

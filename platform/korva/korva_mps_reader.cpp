@@ -262,6 +262,13 @@ private:
         previous_name_.clear();
         if (keyword == "NAME") {
             title_ = fixed_ ? rest : (words.size() > 1 ? words[1] : "");
+            // The FREE marker after a name (as this library and the COIN-OR
+            // writers put it) is no part of the title: it says that the
+            // records are free format, and so they are read.
+            if (fixed_ && words.size() > 2 && words.back() == "FREE") {
+                title_ = trimmed(std::string_view(rest).substr(0, rest.size() - 4));
+                fixed_ = false;
+            }
             section_ = Section::None;
         } else if (keyword == "OBJSENSE" || keyword == "OBJSENS") {
             section_ = Section::ObjSense;
@@ -595,7 +602,7 @@ private:
         return true;
     }
 
-    const bool fixed_;
+    bool fixed_;
     MpsLine& fault_;
     MpsLine line_;
     Section section_ = Section::None;

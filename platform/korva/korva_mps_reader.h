@@ -6,7 +6,9 @@
 // that starts with "$" begins a comment to the end of the record. A record
 // that does not fit these columns (a long name or number, a TAB) is read by
 // its words, as free format reads every record. A blank name field on a
-// COLUMNS, RHS, RANGES or BOUNDS record repeats the name before it.
+// COLUMNS, RHS, RANGES or BOUNDS record repeats the name before it. A NAME
+// line that ends with the word FREE after the name (the marker free-format
+// writers put there) makes the reading free format from there on.
 #pragma once
 
 #include <string>

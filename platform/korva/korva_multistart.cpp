@@ -12,6 +12,7 @@
 
 #include "korva_instruction.h"
 #include "korva_nlp_support.h"
+#include "korva_nonsmooth.h"
 #include "korva_point_check.h"
 #include "korva_units.h"
 
@@ -182,6 +183,9 @@ int multistart(Model& m, pKSmodel handle, ModelStore& s, int* status, SolveOnce 
 }  // namespace
 
 int solve_continuous_nonlinear(Model& m, pKSmodel handle, ModelStore& s, int* status) {
+    // Kinks that the load left standing (no linearization was asked for) are
+    // solved in a rewritten copy, as the global search takes them.
+    if (int rewritten = KSERR_NONE; solve_kinks_rewritten(m, handle, s, status, rewritten, false)) return rewritten;
     const int rc = multistart(m, handle, s, status, solve_continuous_once, false);
     settle_unused_columns(s);
     return rc;
@@ -191,6 +195,7 @@ int solve_mixed_integer_nonlinear(Model& m, pKSmodel handle, ModelStore& s, int*
     // What the caller's callback reads while the search runs (it reports no
     // counts of its own): nothing left from an earlier solve.
     s.progress = Progress{};
+    if (int rewritten = KSERR_NONE; solve_kinks_rewritten(m, handle, s, status, rewritten, false)) return rewritten;
     // Without integer columns or discrete conditions it is a continuous
     // solve, which makes its own multistart.
     const int rc =

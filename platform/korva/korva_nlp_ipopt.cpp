@@ -620,7 +620,8 @@ int run_ipopt(Model& m, pKSmodel handle, ModelStore& s, bool rescaled, IpoptRun&
 // A point meeting the model's linear rows and the column bounds (an LP over
 // those rows without an objective); false when the LP finds none, and
 // `infeasible` set when it proves there is none (a verdict confirmed by a
-// second method): the model, whose rows include these, has none either.
+// second method): the model, whose rows include these, has none either; x
+// is then the simplex's last point.
 bool point_of_linear_rows(const ModelStore& s, std::vector<double>& x, bool& infeasible) {
     infeasible = false;
     auto clp = make_clp(s);
@@ -633,6 +634,7 @@ bool point_of_linear_rows(const ModelStore& s, std::vector<double>& x, bool& inf
     if (!clp->isProvenOptimal()) {
         confirm_clp_verdict(*clp, false);
         infeasible = clp->status() == 1;
+        if (infeasible) x.assign(clp->primalColumnSolution(), clp->primalColumnSolution() + s.columns());
         if (!clp->isProvenOptimal()) return false;
     }
     x.assign(clp->primalColumnSolution(), clp->primalColumnSolution() + s.columns());
@@ -892,6 +894,28 @@ bool solved_along_ray(Model& m, pKSmodel handle, ModelStore& s, int& rc) {
     if (run_rc == KSERR_INTERRUPTED || run_rc == KSERR_TIME_LIMIT) return rc = run_rc, true;
     s.clear_solution();
     s.error_row = ModelStore::kNoErrorRow;
+    std::vector<double> nearest;
+    bool rows_infeasible = false;
+    if (run.rows_infeasible && !point_of_linear_rows(s, nearest, rows_infeasible) && rows_infeasible &&
+        static_cast<int>(nearest.size()) == s.columns()) {
+        // The linear rows alone admit no point: infeasible, whatever the ray
+        // (solved as any other, the objective ran along it to the
+        // iteration limit). The simplex's last point is shown.
+        Solution& sol = s.solution;
+        sol.has_lp = true;
+        sol.method = kSolvedByIpopt;
+        sol.primal = std::move(nearest);
+        double objective = 0.0;
+        if (evaluate_model(s, context_of(m, handle), sol.primal, objective, sol.activity) != KSERR_NONE)
+            objective = 0.0, sol.activity.assign(static_cast<size_t>(s.rows()), 0.0);
+        sol.lp_objective = objective;
+        sol.lp_infeasibility = violation_of(s, sol.primal, sol.activity);
+        sol.duals.assign(static_cast<size_t>(s.rows()), 0.0);
+        sol.reduced_costs.assign(static_cast<size_t>(s.columns()), 0.0);
+        sol.lp_status = KS_STATUS_INFEASIBLE;
+        rc = KSERR_NONE;
+        return true;
+    }
     return false;
 }
 

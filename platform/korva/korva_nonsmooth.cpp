@@ -25,6 +25,8 @@
 #include "korva_internal.h"
 #include "korva_model_store.h"
 #include "korva_nlp_support.h"
+#include "korva_point_check.h"
+#include "korva_units.h"
 #include "scalar_opcodes.h"
 
 namespace korva {
@@ -729,8 +731,41 @@ void settle_nonsmooth_solution(ModelStore& s) {
     }
 }
 
+namespace {
+
+// Whether a row that is not linear (the only kind that can) holds a
+// nonsmooth operator, or with `logic` a logical one or a comparison.
+bool holds_kinks(const InstructionModel& im, bool logic) {
+    for (int i = -1; i < im.constraints; ++i) {
+        if (im.kind(i) == RowAnalysis::Linear) continue;
+        for (const auto& node : im.tape(i).nodes)
+            switch (node.opcode) {
+                case KSOP_ABS: case KSOP_MAX: case KSOP_MIN: return true;
+                case KSOP_IF: case KSOP_EQUAL: case KSOP_NOTEQUAL: case KSOP_LTOREQ: case KSOP_GTOREQ:
+                case KSOP_LTHAN: case KSOP_GTHAN: case KSOP_AND: case KSOP_OR: case KSOP_NOT:
+                    if (logic) return true;
+                    break;
+                default: break;
+            }
+    }
+    return false;
+}
+
+}  // namespace
+
 bool solve_global_rewritten(Model& m, pKSmodel handle, ModelStore& s, int* status, int& rc) {
+    return solve_kinks_rewritten(m, handle, s, status, rc, true);
+}
+
+bool solve_kinks_rewritten(Model& m, pKSmodel handle, ModelStore& s, int* status, int& rc, bool global) {
     if (s.instructions == nullptr || s.nonsmooth != nullptr || s.linearized_from != nullptr) return false;
+    // A local solve takes the copy where the caller chose a degree of
+    // linearization that left the terms standing; one that never chose
+    // leaves the model to the nonlinear solvers as loaded.
+    double degree = 0.0;
+    if (!global && !m.parameters.get_double(kParamLinearization, degree) &&
+        !m.environment->parameters.get_double(kParamLinearization, degree))
+        return false;
     // Conditions kept beside the code are not carried into the copy.
     if (!s.semicontinuous.empty() || !s.ordered_sets.empty() || !s.all_different.empty() ||
         !s.excluded_assignments.empty() || !s.cones.empty() || !s.quadratic_terms.empty())
@@ -739,9 +774,7 @@ bool solve_global_rewritten(Model& m, pKSmodel handle, ModelStore& s, int* statu
     const int n = im.variables, rows = im.constraints;
     if (im.random_parameters > 0 || im.has_cone() || n != s.columns() || rows != s.rows() || im.objectives > 1)
         return false;
-    if (std::none_of(im.code.begin(), im.code.end(),
-                     [](int w) { return w == KSOP_ABS || w == KSOP_MAX || w == KSOP_MIN; }))
-        return false;
+    if (!holds_kinks(*s.instructions, !global)) return false;
     std::vector<int> code(im.code.begin(), im.code.end());
     std::vector<double> constants = im.constants;
     std::vector<char> row_types = im.row_types, types = s.column_types;
@@ -751,10 +784,15 @@ bool solve_global_rewritten(Model& m, pKSmodel handle, ModelStore& s, int* statu
     std::vector<double> start = s.start_point.size() == static_cast<size_t>(n) ? s.start_point : im.initial_values;
     int sense = im.senses.empty() ? 1 : im.senses[0];
 
-    // The copy, with the nonsmooth operators rewritten at its load.
+    // The copy, with the nonsmooth operators rewritten at its load (for a
+    // local solve the logical ones and comparisons too, which the global
+    // search bounds as they stand), in the 0-1 form up to the global
+    // search's larger arguments: nested kinks in arguments of 1e6 left
+    // standing took the integer nonlinear search 1-60 s each, where the
+    // copy is a convex integer QP answered in a tenth of a second.
     ScratchModel scratch(m);
     Model* copy = &scratch.model();
-    copy->parameters.set_int(kParamLinearization, kLinearizeMath);
+    copy->parameters.set_int(kParamLinearization, global ? kLinearizeMath : kLinearizeLogic);
     copy->for_global_search = true;
     pKSmodel copy_handle = scratch.handle();
     if (KSloadNLPCode(copy_handle, rows, im.objectives, n, static_cast<int>(constants.size()), &sense,
@@ -765,7 +803,9 @@ bool solve_global_rewritten(Model& m, pKSmodel handle, ModelStore& s, int* statu
         return false;
     const ModelStore& r = store_of(*copy);
     if (r.nonsmooth == nullptr && r.linearized_from == nullptr) return false;
-    rc = solve_global(copy_handle, status);
+    if (global) rc = solve_global(copy_handle, status);
+    else if (r.integer_columns() > 0) rc = KSsolveMIP(copy_handle, status);
+    else rc = KSoptimize(copy_handle, 0, status);
 
     // The answer at the model's own columns, its rows and objective
     // evaluated there, given as the global search gives its own: the same
@@ -834,6 +874,14 @@ bool solve_global_rewritten(Model& m, pKSmodel handle, ModelStore& s, int* statu
             }
     }
     if (!evaluated) objective = integer ? found.mip_objective : found.lp_objective;
+    // A local solve's copy holds its 0-1 columns to the search's integrality
+    // tolerance only: an answer whose point breaks the model's own rows is
+    // none of the model's, which is then solved as it stands.
+    if (!global && point) {
+        const Units units = feasibility_units(s, context);
+        if (!evaluated || relative_violation(s, x, activity, &context, kTermFeasibility, false, &units) > kPointFeasibility)
+            return false;
+    }
     double violation = row_violation(activity);
     for (int j = 0; j < n; ++j) {
         if (!is_infinite(s.column_lower[j])) violation = std::max(violation, s.column_lower[j] - x[j]);
@@ -856,6 +904,22 @@ bool solve_global_rewritten(Model& m, pKSmodel handle, ModelStore& s, int* statu
     s.solution = std::move(sol);
     s.progress = r.progress;
     if (r.error_row < rows) s.error_row = r.error_row;
+    if (!global && r.integer_columns() > 0) {
+        // One last report of the copy's search totals on the model's own
+        // handle: a caller that counts the steps from the reports sees the
+        // search's own count, not the last one a report of the copy
+        // happened to catch.
+        Progress& p = s.progress;
+        p.nodes = s.solution.mip_nodes;
+        p.active_nodes = 0;
+        p.status = s.solution.lp_status;
+        Registration<KS_CALLBACK> callback;
+        {
+            std::lock_guard<std::mutex> lock(m.mutex);
+            callback = m.callback;
+        }
+        if (callback.function != nullptr) callback.function(handle, kLocationNonlinear, callback.user_data);
+    }
     return true;
 }
 

@@ -84,6 +84,12 @@ void settle_nonsmooth_solution(ModelStore& s);
 // is nothing to rewrite, or the rewritten model did not load (rc unset).
 class Model;
 bool solve_global_rewritten(Model& m, pKSmodel handle, ModelStore& s, int* status, int& rc);
+// The same for a local solve (global false): the copy, its logical operators
+// and comparisons rewritten too, is solved by the linear, integer or local
+// solve it becomes. A local solver handed a kink stalls at it (@IF(X #LE#
+// 2, 4 - X, X) under no linearization ran ten starts to their iteration
+// limits, about a minute, and ended "Feasible" beside the optimum).
+bool solve_kinks_rewritten(Model& m, pKSmodel handle, ModelStore& s, int* status, int& rc, bool global);
 
 
 }  // namespace korva

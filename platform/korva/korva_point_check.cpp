@@ -134,6 +134,16 @@ Units nlp_units(const ModelStore& s, const EvalContext& context) {
         u.column[j] = 1.0 / unit_size_factor(std::exp2(-(lo[j] + hi[j]) / 2), kNlpUnitsKeptWithin);
     }
     u.row.assign(m, 1.0);
+    // An objective written through a nonlinear defining row (MIN = F; F =
+    // 1E-8 * (...);) takes its units from that row's other terms: F is
+    // measured in them, and the row and the objective follow below (in F's
+    // units of 1 Ipopt met the row within its hair of 1e-8, a whole share of
+    // the objective, and ended at F = 0).
+    std::vector<bool> nonlinear(m);
+    for (int i = 0; i < m; ++i) nonlinear[i] = im.kind(i) != RowAnalysis::Linear;
+    const ObjectiveDefinition definition =
+        im.kind(-1) == RowAnalysis::Linear ? objective_definition(s, &nonlinear) : ObjectiveDefinition{};
+    const bool defined_nonlinear = definition.column >= 0 && nonlinear[definition.row];
     // Rows and the objective are measured at two points fixed by the model
     // (the same units for every start of a multistart search): where each
     // column is 0 and where each is at its unit, moved inside its bounds.
@@ -169,6 +179,31 @@ Units nlp_units(const ModelStore& s, const EvalContext& context) {
         if ((a > 1.0) != (b > 1.0) || a == 1.0 || b == 1.0) return 1.0;
         return a > 1.0 ? std::min(a, b) : std::max(a, b);
     };
+    if (defined_nonlinear) {
+        const int f = definition.column;
+        // The largest slope of the row's other columns, times their units,
+        // over the slope of the objective's column: the size of the
+        // objective at x (0 where the slopes tell none).
+        auto defined_size = [&](const std::vector<double>& x) {
+            double v = 0.0, own = 0.0, largest = 0.0;
+            const Expression& e = im.tape(definition.row);
+            if (e.gradient(x.data(), v, g, &context) != KSERR_NONE) return 0.0;
+            for (size_t k = 0; k < g.size(); ++k) {
+                if (e.columns[k] == f) own = std::fabs(g[k]);
+                else largest = std::max(largest, std::fabs(g[k]) * u.column[e.columns[k]]);
+            }
+            return own > 0.0 && std::isfinite(largest) ? largest / own : 0.0;
+        };
+        const double at_origin = defined_size(origin), at_unit = defined_size(unit);
+        const double factor = at_origin == 0.0 ? unit_size_factor(at_unit, kNlpUnitsKeptWithin)
+                              : at_unit == 0.0
+                                  ? unit_size_factor(at_origin, kNlpUnitsKeptWithin)
+                                  : nearer_one(unit_size_factor(at_origin, kNlpUnitsKeptWithin),
+                                               unit_size_factor(at_unit, kNlpUnitsKeptWithin));
+        u.column[f] = 1.0 / factor;
+        unit[f] = std::clamp(u.column[f], is_infinite(s.column_lower[f]) ? -HUGE_VAL : s.column_lower[f],
+                             is_infinite(s.column_upper[f]) ? HUGE_VAL : s.column_upper[f]);
+    }
     // Each row at its own size, however near 1: the check judges a breach
     // beside it (the solver is given only the small rows, ipopt_units).
     auto row_factor = [](double size) { return unit_size_factor(size, 0.0); };

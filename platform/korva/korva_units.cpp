@@ -44,43 +44,59 @@ constexpr double kLargestCostExponent = 24.0;
 // Columns whose own size lies within 2^12 of 1 keep their units.
 constexpr double kNearUnitExponent = 12.0;
 
-// The exponent of column j's size, the size its values have: the smaller
-// of its largest finite bound and the middle of |b_i / a_ij| over its rows'
-// nonzero finite bounds b_i (a bound of 1e10 that stands for none does not
-// count where its rows say less), either alone when the other is missing;
-// NaN when nothing tells it. Its coefficients tell nothing alone (they hold
-// the rows' units too).
-double size_exponent(const ColumnEntries& entries, int j, double lower, double upper, const double* row_lower,
-                     const double* row_upper) {
-    double value_lo = HUGE_VAL, value_hi = -HUGE_VAL;
+// The exponents of |b_i / a_ij| over column j's rows' nonzero finite
+// bounds b_i that tell the size of its values: what the rows need of them
+// (the bound nearer 0 of a row that keeps its activity off 0: a demand, an
+// equality of nonzero right-hand side) and what they limit them to (every
+// other bound), a limit only within 2^12 of the largest need (of the
+// smallest limit where nothing is needed): one beyond never binds. A stock
+// limit of 1e12 beside demands of 100 took the stocks for columns of 1e7,
+// whose costs then set the integer search's objective unit and hid the
+// setup costs; Y in K * X + Y <= 4 * K, Y <= 1 was taken for a column of 4K,
+// and the linear solve shifted every value below its tolerances.
+std::vector<double> told_size_exponents(const ColumnEntries& entries, int j, const double* row_lower,
+                                        const double* row_upper) {
+    std::vector<double> needs, limits;
     entries(j, [&](int i, double a) {
         if (a == 0.0 || !std::isfinite(a)) return;
-        for (double b : {row_lower[i], row_upper[i]})
-            if (!none(b) && b != 0.0)
-                value_lo = std::min(value_lo, log2_of(b) - log2_of(a)), value_hi = std::max(value_hi, log2_of(b) - log2_of(a));
+        const double lower = row_lower[i], upper = row_upper[i];
+        const double needed = !none(lower) && lower > 0.0 ? lower : !none(upper) && upper < 0.0 ? upper : 0.0;
+        for (double b : {lower, upper})
+            if (!none(b) && b != 0.0) (b == needed ? needs : limits).push_back(log2_of(b) - log2_of(a));
     });
+    if (limits.empty()) return needs;
+    const double reach = (needs.empty() ? *std::min_element(limits.begin(), limits.end())
+                                        : *std::max_element(needs.begin(), needs.end())) +
+                         kNearUnitExponent;
+    for (double e : limits)
+        if (e <= reach) needs.push_back(e);
+    return needs;
+}
+
+// The exponent of column j's size, the size its values have: the smaller
+// of its largest finite bound and the middle of the exponents its rows tell
+// (told_size_exponents; a bound of 1e10 that stands for none does not count
+// where its rows say less), either alone when the other is missing; NaN
+// when nothing tells it. Its coefficients tell nothing alone (they hold the
+// rows' units too).
+double size_exponent(const ColumnEntries& entries, int j, double lower, double upper, const double* row_lower,
+                     const double* row_upper) {
+    const std::vector<double> told = told_size_exponents(entries, j, row_lower, row_upper);
     double bound = 0.0;
     for (double b : {lower, upper})
         if (!none(b)) bound = std::max(bound, std::fabs(b));
     double e = std::nan("");
-    if (bound > 0.0 && value_lo <= value_hi) e = std::min(log2_of(bound), (value_lo + value_hi) / 2);
-    else if (bound > 0.0) e = log2_of(bound);
-    else if (value_lo <= value_hi) e = (value_lo + value_hi) / 2;
+    if (!told.empty()) {
+        const auto [lo, hi] = std::minmax_element(told.begin(), told.end());
+        e = (*lo + *hi) / 2;
+    }
+    if (bound > 0.0) e = std::isnan(e) ? log2_of(bound) : std::min(log2_of(bound), e);
     // No smaller than the least value the column takes off 0 (a
     // semicontinuous W "0 or from 2" in rows x - 1e11 W <= 5 is about 2:
     // measured by its rows, its range began at 1e9).
     const double least = lower > 0.0 && !none(lower) ? lower : upper < 0.0 && !none(upper) ? -upper : 0.0;
     if (least > 0.0 && !(e >= log2_of(least))) e = log2_of(least);
     return e;
-}
-
-// The exponent of column j's own size (UnitsChoice::columns_by_own_size):
-// size_exponent, or 0 when within 2^12 of 1 or unknown (a column in no row
-// and without bounds is placed by its cost, see choose).
-double own_size_exponent(const ColumnEntries& entries, int j, double lower, double upper, const double* row_lower,
-                         const double* row_upper) {
-    const double e = size_exponent(entries, j, lower, upper, row_lower, row_upper);
-    return std::isfinite(e) && std::fabs(e) > kNearUnitExponent ? e : 0.0;
 }
 
 // The exponents of the columns' sizes as size_exponent tells them (NaN
@@ -99,6 +115,78 @@ std::vector<double> column_size_exponents(int columns, const ColumnEntries& entr
     return size;
 }
 
+// An objective written through a defining row (MIN = F; F = 3 * X + 5 * Y;):
+// its one cost on a column that a single equality row holds beside other
+// columns (or beside a nonlinear part, `beyond`: rows that hold more than
+// their entries). {-1, -1} otherwise.
+ObjectiveDefinition find_definition(int rows, int columns, const ColumnEntries& entries, const double* objective,
+                                    const double* row_lower, const double* row_upper,
+                                    const std::vector<bool>* beyond = nullptr) {
+    int column = -1;
+    for (int j = 0; j < columns; ++j) {
+        if (objective[j] == 0.0) continue;
+        if (column >= 0 || !std::isfinite(objective[j])) return {};
+        column = j;
+    }
+    if (column < 0) return {};
+    std::vector<int> count(rows, 0);
+    for (int j = 0; j < columns; ++j)
+        entries(j, [&](int i, double a) { count[i] += a != 0.0 && std::isfinite(a) ? 1 : 0; });
+    int row = -1;
+    entries(column, [&](int i, double a) {
+        if (a == 0.0 || !std::isfinite(a) || none(row_lower[i]) || row_lower[i] != row_upper[i]) return;
+        const bool others = count[i] > 1 || (beyond != nullptr && i < static_cast<int>(beyond->size()) && (*beyond)[i]);
+        if (others) row = row == -1 ? i : -2;
+    });
+    return row >= 0 ? ObjectiveDefinition{column, row} : ObjectiveDefinition{};
+}
+
+// The exponent of the size of the objective a defining row d tells: its
+// largest other term (a coefficient times its column's size, where known,
+// else at its units) or its right-hand side, over the objective column's
+// coefficient; NaN where nothing does.
+double defined_size_exponent(int columns, const ColumnEntries& entries, const ObjectiveDefinition& d,
+                             const std::vector<double>& size, const double* row_lower) {
+    double own = NAN, largest = -HUGE_VAL;
+    for (int j = 0; j < columns; ++j)
+        entries(j, [&](int i, double a) {
+            if (i != d.row || a == 0.0 || !std::isfinite(a)) return;
+            if (j == d.column) own = log2_of(a);
+            else largest = std::max(largest, log2_of(a) + (std::isfinite(size[j]) ? size[j] : 0.0));
+        });
+    if (row_lower[d.row] != 0.0) largest = std::max(largest, log2_of(row_lower[d.row]));
+    return largest > -HUGE_VAL ? largest - own : NAN;
+}
+
+// The exponent of the objective's unit that the other terms of its defining
+// row d tell, in units of its column (the costs they would have written
+// out, c a_k / a, times their columns' factors 2^g): their middle with
+// UnitsChoice::objective_by_middle_cost, else their largest (times their
+// size where it is below their factor, with objective_by_terms); NaN where
+// the row holds no other column.
+double defined_objective_exponent(int columns, const ColumnEntries& entries, const ObjectiveDefinition& d,
+                                  const UnitsChoice& choice, const std::vector<double>& size,
+                                  const std::vector<double>& g) {
+    double own = NAN;
+    std::vector<double> e;
+    for (int j = 0; j < columns; ++j)
+        entries(j, [&](int i, double a) {
+            if (i != d.row || a == 0.0 || !std::isfinite(a)) return;
+            if (j == d.column) {
+                own = log2_of(a);
+                return;
+            }
+            const double below = choice.objective_by_terms && std::isfinite(size[j]) ? std::min(0.0, size[j] - g[j]) : 0.0;
+            e.push_back(log2_of(a) + g[j] + below);
+        });
+    if (e.empty() || !std::isfinite(own)) return NAN;
+    if (choice.objective_by_middle_cost) {
+        std::nth_element(e.begin(), e.begin() + e.size() / 2, e.end());
+        return e[e.size() / 2] - own;
+    }
+    return *std::max_element(e.begin(), e.end()) - own;
+}
+
 // A term of a row may grow to 2^this at most when its row is scaled (the
 // solvers take 1e16 beside 1 in a big-M row, as such a model written so).
 constexpr double kLargestRowTerm = 56.0;
@@ -114,7 +202,7 @@ constexpr double kLargestRowTerm = 56.0;
 // unknown size (no bound, no right-hand side) count for the largest term
 // only, at their units; a row with no other keeps its units.
 void rows_by_smallest_term(int rows, int columns, const ColumnEntries& entries, const std::vector<double>& size,
-                           std::vector<double>& r) {
+                           const UnitsChoice& choice, std::vector<double>& r) {
     std::vector<double> lo(rows, HUGE_VAL), hi(rows, -HUGE_VAL);
     for (int j = 0; j < columns; ++j) {
         // A column of unknown size counts at its units for the largest.
@@ -125,8 +213,14 @@ void rows_by_smallest_term(int rows, int columns, const ColumnEntries& entries, 
             hi[i] = std::max(hi[i], log2_of(a) + (known ? size[j] : 0.0));
         });
     }
-    for (int i = 0; i < rows; ++i)
-        if (lo[i] <= hi[i]) r[i] = std::min(-std::floor(lo[i]), kLargestRowTerm - std::ceil(hi[i]));
+    for (int i = 0; i < rows; ++i) {
+        if (!(lo[i] <= hi[i])) continue;
+        const double largest_allowed = kLargestRowTerm - std::ceil(hi[i]);
+        const double smallest = std::floor(lo[i]);
+        const bool kept = smallest >= -choice.rows_kept_down_to && smallest < choice.rows_kept_up_to;
+        const double e = kept ? 0.0 : -smallest;
+        r[i] = std::min(e, largest_allowed);
+    }
 }
 
 // Columns by their own size (UnitsChoice::columns_by_own_size), in rows
@@ -134,9 +228,9 @@ void rows_by_smallest_term(int rows, int columns, const ColumnEntries& entries, 
 // units where its coefficients would end further from 1 than they are (a
 // row X <= 1e-12 that keeps its units holds its size in the row, not in the
 // column).
-void own_sizes(int rows, int columns, const ColumnEntries& entries, const double* column_lower, const double* column_upper,
-               const double* row_lower, const double* row_upper, const UnitsChoice& choice,
-               const std::vector<bool>& scalable, const std::vector<double>& r, std::vector<double>& g) {
+void own_sizes(int rows, int columns, const ColumnEntries& entries, const std::vector<double>& size,
+               const UnitsChoice& choice, const std::vector<bool>& scalable, const std::vector<double>& r,
+               std::vector<double>& g) {
     // The middle exponent of column j's coefficients, in rows scaled by r
     // with the column scaled by 2^e.
     auto middle = [&](int j, bool scaled, double e) {
@@ -168,8 +262,9 @@ void own_sizes(int rows, int columns, const ColumnEntries& entries, const double
     std::vector<double> kept(columns, 0.0);  // the own size of a column the rule below kept in its units
     for (int j = 0; j < columns; ++j) {
         if (!scalable[j]) continue;
-        g[j] = own_size_exponent(entries, j, column_lower[j], column_upper[j], row_lower, row_upper);
-        if (std::fabs(g[j]) <= choice.columns_kept_within) g[j] = 0.0;
+        const double below = std::max(kNearUnitExponent, choice.columns_kept_within);
+        const double above = choice.columns_kept_up_to > 0.0 ? std::max(below, choice.columns_kept_up_to) : below;
+        g[j] = std::isfinite(size[j]) && (size[j] < -below || size[j] > above) ? size[j] : 0.0;
         if (g[j] == 0.0 || (choice.rows_sized_after && alone[j])) continue;
         const double before = middle(j, false, 0.0);
         if (std::fabs(middle(j, true, g[j])) > std::max(std::fabs(before), kNearUnitExponent)) kept[j] = g[j], g[j] = 0.0;
@@ -209,16 +304,11 @@ void own_sizes(int rows, int columns, const ColumnEntries& entries, const double
 
 // The exponent of the size column j's values typically have, or NaN when
 // nothing tells it: the smaller of its largest finite bound and the median
-// of |b_i / a_ij| over its rows' nonzero finite bounds (a loose row, x + y <=
+// of the exponents its rows tell (told_size_exponents: a loose row, x + y <=
 // 1e19, moves the median of a column's rows no further than one row).
 double typical_size_exponent(const ColumnEntries& entries, int j, double lower, double upper,
                              const double* row_lower, const double* row_upper) {
-    std::vector<double> ratios;
-    entries(j, [&](int i, double a) {
-        if (a == 0.0 || !std::isfinite(a)) return;
-        for (double b : {row_lower[i], row_upper[i]})
-            if (!none(b) && b != 0.0) ratios.push_back(log2_of(b) - log2_of(a));
-    });
+    std::vector<double> ratios = told_size_exponents(entries, j, row_lower, row_upper);
     double bound = 0.0;
     for (double b : {lower, upper})
         if (!none(b)) bound = std::max(bound, std::fabs(b));
@@ -340,8 +430,30 @@ Units choose(int rows, int columns, const ColumnEntries& entries, const double* 
     if (choice.columns_by_own_size) {
         size = column_size_exponents(columns, entries, column_lower, column_upper, row_lower, row_upper,
                                      choice.column_types);
-        if (choice.rows && choice.rows_by_smallest_term) rows_by_smallest_term(rows, columns, entries, size, r);
-        own_sizes(rows, columns, entries, column_lower, column_upper, row_lower, row_upper, choice, scalable, r, g);
+        // An objective written through a defining row takes its units from
+        // that row's other terms, as if written out (its column has no
+        // bound, and the row's right-hand side is 0: in its column's units
+        // an objective of 1e-5 was judged by absolute tolerances and ended
+        // short of its optimum). Its column's size is theirs, and where
+        // their unit lies far from 1 the column is brought to it: the
+        // objective's factor then puts its one cost at unit size, and its
+        // row is met in the units of its terms.
+        const ObjectiveDefinition definition =
+            choice.quadratic == nullptr
+                ? find_definition(rows, columns, entries, objective, row_lower, row_upper)
+                : ObjectiveDefinition{};
+        if (definition.column >= 0) {
+            const double e = defined_size_exponent(columns, entries, definition, size, row_lower);
+            double& own = size[definition.column];
+            if (std::isfinite(e)) own = std::isfinite(own) ? std::min(own, e) : e;
+        }
+        if (choice.rows && choice.rows_by_smallest_term)
+            rows_by_smallest_term(rows, columns, entries, size, choice, r);
+        own_sizes(rows, columns, entries, size, choice, scalable, r, g);
+        if (definition.column >= 0 && scalable[definition.column]) {
+            const double e = defined_objective_exponent(columns, entries, definition, choice, size, g);
+            if (std::isfinite(e) && std::fabs(e) > kNearUnitExponent) g[definition.column] = e;
+        }
         for (int j = 0; j < columns; ++j)
             entries(j, [&](int, double a) { has_entries[j] = has_entries[j] || (a != 0.0 && std::isfinite(a)); });
         bool all_in_rows_scalable = true;
@@ -447,7 +559,9 @@ Units choose(int rows, int columns, const ColumnEntries& entries, const double* 
                         largest = std::max(largest, std::fabs(q.getElements()[k]) * u.column[i] * u.column[j]);
                 }
         }
-        if (largest > 0.0) u.objective = std::ldexp(1.0, -std::ilogb(largest));
+        const bool kept = choice.objective_kept_below > 0.0 && largest >= 1.0 &&
+                          largest < std::exp2(choice.objective_kept_below);
+        if (largest > 0.0 && !kept) u.objective = std::ldexp(1.0, -std::ilogb(largest));
         if (choice.objective_by_middle_cost && choice.quadratic == nullptr) {
             std::vector<double> e;
             for (int j = 0; j < columns; ++j)
@@ -527,6 +641,16 @@ Units choose_units(const ModelStore& s, const UnitsChoice& choice) {
     }
     return choose_units(s.rows(), s.columns(), s.column_starts.data(), s.row_indices.data(), s.coefficients.data(),
                         s.objective.data(), lower.data(), upper.data(), s.row_lower.data(), s.row_upper.data(), c);
+}
+
+ObjectiveDefinition objective_definition(const ModelStore& s, const std::vector<bool>* beyond) {
+    for (const auto& t : s.quadratic_terms)
+        if (t.row < 0) return {};
+    auto entries = [&](int j, const std::function<void(int, double)>& visit) {
+        for (int k = s.column_starts[j]; k < s.column_starts[j + 1]; ++k) visit(s.row_indices[k], s.coefficients[k]);
+    };
+    return find_definition(s.rows(), s.columns(), entries, s.objective.data(), s.row_lower.data(), s.row_upper.data(),
+                           beyond);
 }
 
 Units choose_units(const ClpSimplex& clp, const UnitsChoice& choice) {

@@ -62,9 +62,19 @@ struct UnitsChoice {
     // big-M row's smallest term is its switched column's; a row written in
     // millionths comes back to units of one).
     bool rows_by_smallest_term = false;
+    // With rows_by_smallest_term: rows whose smallest term lies from 2 to
+    // the minus rows_kept_down_to up to 2 to rows_kept_up_to keep their
+    // units (the search sees them as written). A small term weighs the
+    // solver's absolute tolerance; a large one only its rounding.
+    double rows_kept_down_to = 0.0;
+    double rows_kept_up_to = 0.0;
     // With columns_by_own_size: columns whose own size lies within 2 to this
     // power of 1 keep their units (at least the 2^12 above).
     double columns_kept_within = 0.0;
+    // With columns_by_own_size: larger columns keep their units up to 2 to
+    // this power (a value of 1e5 is no harder for the solver than one of 1;
+    // a value of 1e-5 lies within its tolerances); 0: columns_kept_within.
+    double columns_kept_up_to = 0.0;
     // With columns_by_own_size: a column kept in its units by the rule above
     // (its coefficients would end further from 1) is brought to its own size
     // all the same where its rows hold columns brought to theirs and its
@@ -103,6 +113,9 @@ struct UnitsChoice {
     // not its largest cost, so that its optimum is not within the solver's
     // tolerances of 0.
     bool objective_by_terms = false;
+    // An objective whose largest term (the measure the choice takes) lies
+    // from 1 up to below 2 to this power keeps its units; 0: none does.
+    double objective_kept_below = 0.0;
     // The objective's factor puts its middle cost (the median over the
     // columns in rows, in the solver's units) at unit size, no cost beyond
     // 2^24, instead of its largest into [1, 2): a column brought to unit
@@ -115,6 +128,18 @@ struct UnitsChoice {
     // whose size the objective's factor takes into account; null: none.
     const CoinPackedMatrix* quadratic = nullptr;
 };
+
+// An objective written through a defining row (MIN = F; F = ...;): the
+// column that holds the objective's one cost and the one equality row that
+// defines it; -1 for both where the objective is not so written.
+struct ObjectiveDefinition {
+    int column = -1;
+    int row = -1;
+};
+
+// A store's objective so written, its rows `beyond` (when given) holding
+// more than their entries (a nonlinear row's code holds its other columns).
+ObjectiveDefinition objective_definition(const ModelStore& s, const std::vector<bool>* beyond = nullptr);
 
 // The factors for a column-ordered matrix with its bounds and linear
 // objective: rows and columns balanced so that the coefficients lie about 1

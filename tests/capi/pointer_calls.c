@@ -270,6 +270,45 @@ static void no_solution_output(void) {
     KSdeleteEnvPrx(env);
 }
 
+/* The status is written after every run. An input from caller memory that
+ * fails (144: a pointer number that is no whole number) leaves the values
+ * alone and writes 3 (undetermined); a K-best run writes no values but its
+ * status once it ends: 0 with its solutions (9, 8, 7), 1 when infeasible. */
+static void failed_input_status(void) {
+    pPrxEnv env = new_env();
+    double in[2] = {3.0, 4.0}, out[3] = {-1.0, -1.0, -1.0}, status[1] = {-1.0};
+    int n = 0;
+    KSsetPointerPrx(env, in, &n);
+    KSsetPointerPrx(env, out, &n);
+    KSsetPointerPrx(env, status, &n);
+    const char* input = "MODEL:\nSETS: S /A B/: X, Y; ENDSETS\nDATA:\nY = @POINTER(%s);\n@POINTER(2) = X;\n"
+                        "@POINTER(3) = @STATUS();\nENDDATA\nMIN = @SUM(S: X);\n@FOR(S: X >= Y);\nEND\nGO\nQUIT\n";
+    char script[512];
+    snprintf(script, sizeof script, input, "1");
+    run(env, script);
+    CHECK(out[0] == 3.0 && out[1] == 4.0 && status[0] == 0.0);
+    CHECK(nerrors == 0);
+    out[0] = out[1] = status[0] = -1.0;
+    snprintf(script, sizeof script, input, "1.5");
+    run(env, script);
+    CHECK(saw_error(144));
+    CHECK(out[0] == -1.0 && out[1] == -1.0 && status[0] == 3.0);
+    const char* kbest = "SET KBESTS 3\nMODEL:\nSETS: S /1..3/: X, V; ENDSETS\nDATA:\nV = 5 4 3;\n@POINTER(2) = X;\n"
+                        "@POINTER(3) = @STATUS();\nENDDATA\nMAX = @SUM(S: V * X);\n@SUM(S: X) %s;\n"
+                        "@FOR(S: @BIN(X));\nEND\nGO\nSET KBESTS 1\nQUIT\n";
+    const char* rows[] = {"<= 2", ">= 4"};
+    const double statuses[] = {0.0, 1.0};
+    for (int k = 0; k < 2; ++k) {
+        nerrors = 0;
+        status[0] = -1.0;
+        snprintf(script, sizeof script, kbest, rows[k]);
+        run(env, script);
+        CHECK(k == 0 ? nerrors == 0 : saw_error(81));
+        CHECK(out[0] == -1.0 && out[1] == -1.0 && out[2] == -1.0 && status[0] == statuses[k]);
+    }
+    KSdeleteEnvPrx(env);
+}
+
 /* The status callback sees the sizes of samples/first.pxs. */
 static int sizes[3] = {0, 0, 0};
 static int on_status(pPrxEnv env, int zero, void* data) {
@@ -430,6 +469,7 @@ int main(int argc, char** argv) {
     else if (strcmp(c, "empty_answer") == 0) empty_answer();
     else if (strcmp(c, "var_primal_mip") == 0) var_primal_mip();
     else if (strcmp(c, "no_solution_output") == 0) no_solution_output();
+    else if (strcmp(c, "failed_input_status") == 0) failed_input_status();
     else {
         fprintf(stderr, "unknown case %s\n", c);
         return 2;

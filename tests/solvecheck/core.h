@@ -51,7 +51,7 @@ extern const std::set<std::string> kAwaitingFix;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-enum class Kind { LP, PureInteger, MixedInteger, Sets, QP, Chance, Nonlinear, BigM, Nonsmooth, Unbounded };
+enum class Kind { LP, PureInteger, MixedInteger, Sets, QP, Chance, Nonlinear, BigM, Nonsmooth, Unbounded, IntegerQP, Products, Smooth };
 const char* kind_name(Kind k);
 
 struct Column {
@@ -107,10 +107,12 @@ struct Model {
   bool unpreprocessed = false;                 // integer model solved with SET REDUCE 0 (no preprocessing)
   bool global = false;                         // solved with SET GLOBAL 1 (the global search)
   bool must_prove = false;                     // convex: the answer must be called globally optimal
-  bool expect_unbounded = false;               // log and exp family: unbounded by construction
+  bool expect_unbounded = false;               // log and exp, lone-column families: unbounded by construction
+  bool expect_infeasible = false;              // lone-column family: infeasible by construction
   bool nonconvex_look_alike = false;           // log and exp family: a local optimum may lie off the optimum
   bool no_cutoff = false;                      // solved with SET CUTOFF 0: tiny duals reported as they are
   bool units_pair = false;                     // units family: checked against its twin (check_units) only
+  int time_limit = 0;                          // seconds (SET TIMLIM), a guard far above the time expected
 };
 
 bool is_integer_kind(Kind k);
@@ -148,7 +150,18 @@ struct UnitFactors {
   }
 };
 
-// The model text of m in the units f.
+// A twin of a model: the same model written otherwise, which must give the
+// same status and optimum (its point taken back to the model's units).
+struct Twin {
+  UnitFactors f;               // rows, columns and the objective in other units
+  bool defining_row = false;   // the objective written through a row: MIN = OBJV; [DEF] OBJV = ...;
+  std::vector<Row> loose_rows;  // rows that never bind, in the model's units
+  double loose_bound = 0;      // > 0: where the model has no bound, one of this size (never binding)
+  std::string what;            // for the label
+};
+
+// The model text of m written as the twin tw, and in the units f alone.
+std::string twin_text(const Model& m, const Twin& tw);
 std::string units_text(const Model& m, const UnitFactors& f);
 std::string model_text(const Model& m);
 
@@ -189,6 +202,35 @@ struct Report {
 std::map<int, Report> parse_output(const std::string& out);
 
 // ---------------------------------------------------------------------------
+// Twins of models written as text
+
+// A twin of a model written as text (text_twin.cpp): its continuous
+// columns, its rows and its objective in other units, the objective through
+// a defining row, or rows that never bind.
+struct TextTwin {
+  std::vector<double> col;  // X_j = col[j] * X'_j (1 for integer columns)
+  std::vector<double> row;  // row i times row[i]
+  double obj = 1;
+  bool defining_row = false;
+  std::string loose;  // rows that never bind, as text
+  std::string what;
+};
+
+// The text of a model (in the form text_twin.cpp reads) as its twin tw.
+std::string text_twin_text(const std::string& text, const TextTwin& tw);
+// The twin's report in the model's units: values times their columns'
+// factors, the objective divided by its factor, slacks by their rows', and
+// dual prices (objective per right-hand side) times row / objective.
+Report in_model_units(Report r, const TextTwin& tw);
+// Twin v of model k over columns X1.. (integer ones keep their units) and
+// rows R1..: 0 every column, row and the objective in other units, 1 one
+// column alone, 2 one row alone, 3 the objective through a defining row,
+// 4 a row that never binds.
+TextTwin text_twin(const std::vector<bool>& integer, size_t rows, int k, int v);
+// v to 15 significant digits, as fmt_num where that is shorter.
+std::string decimal(double v);
+
+// ---------------------------------------------------------------------------
 // The verdict on one answer, from the report alone (verdict.cpp): the faults
 // found, none when the answer is right.
 std::vector<std::string> check_model(const Model& m, const Report& rep, const std::set<std::string>& awaiting);
@@ -227,6 +269,22 @@ struct Options {
   int only_row_scaled = -1;
   int units = 0;  // models solved again in other units (the shapes of units_shapes first)
   int only_units = -1;
+  int integer_qp = 0;  // convex integer QPs
+  int only_integer_qp = -1;
+  int products = 0;  // products and pooling models through the global search
+  int only_products = -1;
+  int twins = 0;  // models of every family with their twins in other units
+  int only_twins = -1;
+  int loose = 0;  // models of every family with their twins with rows and bounds that never bind
+  int only_loose = -1;
+  int nonsmooth_twins = 0;  // nonsmooth models with their twins
+  int only_nonsmooth_twins = -1;
+  int nlp = 0;  // smooth convex nonlinear models
+  int only_nlp = -1;
+  int nlp_twins = 0;  // the same with their twins
+  int only_nlp_twins = -1;
+  int lone_column = 0;  // models with a column in no row that improves the objective
+  int only_lone_column = -1;
   bool all_features = false;
   bool verbose = false;
   std::string keep;
@@ -234,7 +292,8 @@ struct Options {
   bool one() const {
     return only >= 0 || only_chance >= 0 || only_nonlinear >= 0 || only_big_m >= 0 || only_scaled >= 0 ||
            only_nonsmooth >= 0 || only_large_nonsmooth >= 0 || only_unbounded >= 0 || only_row_scaled >= 0 ||
-           only_units >= 0;
+           only_units >= 0 || only_integer_qp >= 0 || only_products >= 0 || only_twins >= 0 || only_loose >= 0 ||
+           only_nonsmooth_twins >= 0 || only_nlp >= 0 || only_nlp_twins >= 0 || only_lone_column >= 0;
   }
   // The features left out while their mends are awaited (none with --all-features).
   const std::set<std::string>& awaiting() const;

@@ -9,7 +9,6 @@
 #include "families.h"
 
 namespace solvecheck {
-namespace {
 
 // A big-M model: continuous columns X, each switched on by a 0-1 column or a
 // semicontinuous column W through a row X - M W <= C with M from 1e6 to
@@ -215,8 +214,6 @@ std::vector<std::string> check_big_m(const Model& m, const Report& rep, const st
     return {"objective " + fmt_num(*rep.objective) + ", the switch models give the optimum " + fmt_num(best)};
   return {};
 }
-
-}  // namespace
 
 void add_big_m(const Options& o, Suite& s) {
   const int count = o.big_m >= 0 ? o.big_m : o.count / 10;

@@ -8,7 +8,6 @@
 #include "families.h"
 
 namespace solvecheck {
-namespace {
 
 // An integer nonlinear model: a few integer columns with small ranges (some
 // upper bounds written as a row with a fractional limit, which the nonlinear
@@ -88,8 +87,6 @@ Model generate_nonlinear(uint64_t seed, int index, const std::set<std::string>& 
   }
   return m;
 }
-
-}  // namespace
 
 void add_nonlinear(const Options& o, Suite& s) {
   const int count = o.nonlinear >= 0 ? o.nonlinear : o.count / 10;

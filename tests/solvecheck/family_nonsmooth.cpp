@@ -318,6 +318,70 @@ void add_one(Suite& s, Model m, NonsmoothModel nm, const std::string& label) {
 
 }  // namespace
 
+// Twins of nonsmooth models (--nonsmooth-twins N, none by default; every
+// fourth stretched): each in other units (every column, row and the
+// objective; one column or row alone times 1e-8 to 1e10), with the
+// objective through a defining row, and with a row that never binds. Each
+// twin's answer, taken back to the model's units, is checked as the model's
+// own (check_nonsmooth) and must give the model's status and optimum.
+void add_nonsmooth_twins(const Options& o, Suite& s) {
+  for (int k = 0; k < o.nonsmooth_twins && (!o.one() || o.only_nonsmooth_twins >= 0); ++k) {
+    if (o.only_nonsmooth_twins >= 0 && k != o.only_nonsmooth_twins) continue;
+    NonsmoothModel nm;
+    const bool stretch = k % 4 == 3;
+    Model m = generate_nonsmooth(o.seed + 6007, k, nm, stretch);
+    m.time_limit = 60;  // a guard far above the seconds each takes as written
+    m.no_cutoff = true;  // values of 1e-10 in other units shown as they are, not cut to 0
+    const std::string label = std::string(stretch ? "large " : "") + "nonsmooth model " + std::to_string(k) +
+                              " of seed " + std::to_string(o.seed) + " (twins)";
+    const size_t at = s.add(m, label + " as written");
+    s.joint.push_back([nm, at, &s](std::vector<Outcome>& out) {
+      for (const std::string& f : check_nonsmooth(s.models[at], nm, out[at].report)) out[at].faults.push_back(f);
+    });
+    for (int v = 0; v < 5; ++v) {
+      const TextTwin tw = text_twin(nm.integer, nm.rows.size(), k, v);
+      Model other = m;
+      other.text = text_twin_text(m.text, tw);
+      const size_t twin = s.add(std::move(other), label + " twin: " + tw.what);
+      s.joint.push_back([nm, at, twin, tw, &s](std::vector<Outcome>& out) {
+        const Report& base = out[at].report;
+        const Report own = in_model_units(out[twin].report, tw);
+        std::vector<std::string>& faults = out[twin].faults;
+        if (!base.seen || !own.seen) return faults.push_back("no output for the model (the run stopped before it)");
+        // The defining row makes the model one the solver may call locally
+        // optimal only; a nonconvex model may end at a local optimum or a
+        // feasible point in either units, each answer checked for what it claims.
+        const bool local = tw.defining_row && base.status == "global" && own.status == "local";
+        const auto answered = [](const Report& r) {
+          return r.status == "global" || r.status == "local" || r.status == "feasible";
+        };
+        const bool either = !s.models[at].must_prove && answered(base) && answered(own);
+        if (own.status != base.status && !local && !either)
+          return faults.push_back("status " + (own.status.empty() ? "none" : own.status) + ", as written " +
+                                  (base.status.empty() ? "none" : base.status));
+        Model judged = s.models[at];
+        judged.must_prove = judged.must_prove && !local;
+        for (const std::string& f : check_nonsmooth(judged, nm, own)) faults.push_back("in the model's units: " + f);
+        if (!base.objective || !own.objective) return;
+        std::vector<double> x;
+        for (size_t j = 0; j < nm.lo.size(); ++j) {
+          auto it = own.vars.find("X" + std::to_string(j + 1));
+          x.push_back(it == own.vars.end() ? 0 : it->second.first);
+        }
+        // Where both are called optimal (or the model is convex) the optima
+        // agree; else an answer called global is no worse than the other.
+        const double sense = nm.maximize ? -1 : 1, tol = 1e-6 * nm.scale(x);
+        const double gain = sense * (*own.objective - *base.objective);
+        const bool both = (own.status == "global" || local) && base.status == "global";
+        if (both || !either ? std::fabs(gain) > tol
+                            : (own.status == "global" && gain > tol) || (base.status == "global" && gain < -tol))
+          faults.push_back("objective " + fmt_num(*own.objective) + " in the model's units (" + own.status +
+                           "), as written " + fmt_num(*base.objective) + " (" + base.status + ")");
+      });
+    }
+  }
+}
+
 void add_nonsmooth(const Options& o, Suite& s) {
   const int count = o.nonsmooth >= 0 ? o.nonsmooth : o.count / 10;
   for (int k = 0; k < count && (!o.one() || o.only_nonsmooth >= 0); ++k) {

@@ -5,7 +5,6 @@
 #include "families.h"
 
 namespace solvecheck {
-namespace {
 
 // Whole square root: the largest x with x * x <= v (v >= 0, below 2^62).
 long whole_sqrt(long v) {
@@ -83,8 +82,6 @@ Model generate_scaled(uint64_t seed, int index) {
   m.row_products = {products};
   return m;
 }
-
-}  // namespace
 
 void add_scaled(const Options& o, Suite& s) {
   const int count = o.scaled >= 0 ? o.scaled : o.count / 100;

@@ -38,6 +38,8 @@ std::pair<double, double> units_span(const Model& m, const UnitFactors& f) {
 
 const double kUnitFactors[] = {1e-6, 1e-3, 1e3, 1e6, 1e10};
 
+}  // namespace
+
 // Variant v of model m in other units: v % 4 says what is scaled (the rows,
 // the columns, the objective, or all three), the factor cycles through
 // kUnitFactors, each row and column times a further 1, 10 or 100. Numbers
@@ -67,6 +69,8 @@ UnitFactors units_of(const Model& m, int index, int v) {
   }
   return f;
 }
+
+namespace {
 
 // The shapes the family always holds, in integer data at their own units,
 // each with the units it was met in: a linear program and a 0-1 model with
@@ -144,7 +148,51 @@ std::vector<std::pair<Model, UnitFactors>> units_shapes() {
 
 // A model and the same in other units: the same status, and the point in
 // the model's units one that meets its rows and bounds and gives its optimum.
-std::vector<std::string> check_units(const Model& m, const UnitFactors& f, const Report& base, const Report& other) {
+}  // namespace
+
+// Whether the text of twin tw holds a number that passes what a solver takes
+// (beyond 1e15 or below 1e-15 in size), or a row (or the objective) whose
+// coefficients differ by 1e12 or more, past what the arithmetic holds.
+bool beyond_solvers(const Model& m, const Twin& tw) {
+  const UnitFactors& f = tw.f;
+  bool beyond = false;
+  auto see = [&](double v) {
+    if (v != 0 && !std::isinf(v)) beyond |= std::fabs(v) >= 1e15 || std::fabs(v) <= 1e-15;
+  };
+  auto spread = [&](const std::vector<double>& coefs) {
+    double hi = 0, lo = kInf;
+    for (double v : coefs)
+      if (v != 0) hi = std::max(hi, std::fabs(v)), lo = std::min(lo, std::fabs(v)), see(v);
+    beyond |= hi >= 1e12 * lo;
+  };
+  std::vector<double> objective;
+  for (size_t j = 0; j < m.cols.size(); ++j) {
+    objective.push_back(static_cast<double>(m.cost[j]) * f.col[j] * f.obj);
+    for (double b : {m.cols[j].lo, m.cols[j].hi, static_cast<double>(m.cols[j].semic_lo), static_cast<double>(m.cols[j].semic_hi)})
+      see(b / f.col[j]);
+    if (tw.loose_bound > 0) see(tw.loose_bound / f.col[j]);
+  }
+  for (const QTerm& q : m.quad) objective.push_back(static_cast<double>(q.coef) * f.col[q.i] * f.col[q.j] * f.obj);
+  for (const Cube& c : m.cubes) objective.push_back(static_cast<double>(c.coef) * std::pow(f.col[c.i], 3) * f.obj);
+  spread(objective);
+  for (size_t i = 0; i < m.rows.size(); ++i) {
+    std::vector<double> coefs;
+    for (auto [j, a] : m.rows[i].terms) coefs.push_back(static_cast<double>(a) * f.row[i] * f.col[j]);
+    for (const QTerm& q : products_in_row(m, i))
+      coefs.push_back(static_cast<double>(q.coef) * f.row[i] * f.col[q.i] * f.col[q.j]);
+    spread(coefs);
+    see(m.rows[i].rhs * f.row[i]);
+  }
+  for (const Row& r : tw.loose_rows) {
+    std::vector<double> coefs;
+    for (auto [j, a] : r.terms) coefs.push_back(static_cast<double>(a) * f.col[j]);
+    spread(coefs);
+  }
+  return beyond;
+}
+
+std::vector<std::string> check_units(const Model& m, const UnitFactors& f, const Report& base, const Report& other,
+                                     bool refusal_allowed, bool local_allowed) {
   std::vector<std::string> faults;
   auto fault = [&faults](const std::string& s) { faults.push_back(s); };
   if (!base.seen || !other.seen) return {"no output for the model (the run stopped before it)"};
@@ -163,7 +211,13 @@ std::vector<std::string> check_units(const Model& m, const UnitFactors& f, const
               fixed.member + ", which its equations fix: message 270 expected");
     return faults;
   }
-  if (other.status != base.status)
+  // A twin whose numbers pass what a solver takes may be refused (173).
+  if (refusal_allowed && other.status.empty() && std::count(other.errors.begin(), other.errors.end(), 173) > 0)
+    return faults;
+  // A nonlinear objective moved into an equation makes a model the solver
+  // may only call locally optimal; its optimum is still the model's.
+  const bool local = local_allowed && base.status == "global" && other.status == "local";
+  if (other.status != base.status && !local)
     return fault("status " + (other.status.empty() ? "none" : other.status) + ", at its own units " +
                  (base.status.empty() ? "none" : base.status)),
            faults;
@@ -185,7 +239,12 @@ std::vector<std::string> check_units(const Model& m, const UnitFactors& f, const
   for (size_t j = 0; j < m.cols.size(); ++j) add(m.cost[j] * x[j]);
   for (const QTerm& q : m.quad) add(q.coef * x[q.i] * x[q.j]);
   for (const Cube& c : m.cubes) add(c.coef * std::pow(x[c.i], 3));
-  const double tol = 1e-6 * size + 1e-300;
+  // An integer or global search may close within its relative optimality
+  // tolerance (IPTOLR, GLBOPT: 1e-5 of the objective); each answer lies
+  // on the same side of the optimum, so two lie within it of each other.
+  bool searched = m.global || !m.sets.empty();
+  for (const Column& c : m.cols) searched |= c.integer || c.semic;
+  const double tol = 1e-6 * size + (searched ? 1e-5 * std::fabs(*base.objective) : 0) + 1e-300;
   const double reported = *other.objective / f.obj;
   if (std::fabs(reported - *base.objective) > tol)
     fault("objective " + fmt_num(*other.objective) + " (" + fmt_num(reported) + " in the model's units), at its own units " +
@@ -204,29 +263,38 @@ std::vector<std::string> check_units(const Model& m, const UnitFactors& f, const
     if (x[j] < c.lo - 1e-6 * scale || x[j] > c.hi + 1e-6 * scale)
       fault(c.name + " = " + fmt_num(x[j]) + " in the model's units, outside [" + fmt_num(c.lo) + ", " + fmt_num(c.hi) + "]");
   }
-  // A row of one term bounds its column as a bound would (F7U: X1 <= 2
-  // for a free X1).
+  // A row sizes its columns as a bound would: a row of one term bounds its
+  // column (F7U: X1 <= 2 for a free X1), and a column's term in a row is as
+  // large as the row's right-hand side (PY in PY + CY <= 200, where a
+  // pooling model's row YQ: CY - 3 PY + 2 P PY <= 0 is met at 4e-8 with
+  // PY = 0 beside a bound that never binds).
   for (const Row& r : m.rows)
-    if (r.terms.size() == 1 && r.terms[0].second != 0)
-      col_size[r.terms[0].first] = std::max(col_size[r.terms[0].first], std::fabs(r.rhs / r.terms[0].second));
-  // A row is judged beside its terms at the columns' sizes too: a column
-  // met within a millionth of its size may leave that much in a row (X2 of
-  // -4 .. 0 at -2.8e-15 in -X2 <= 0; a free X1 of -1 .. 2 at -1e-8 in
-  // -X1 <= 0), which a right-hand side of 0 and terms that vanish at the
-  // point do not show.
+    for (auto [j, a] : r.terms)
+      if (a != 0) col_size[j] = std::max(col_size[j], std::fabs(r.rhs / static_cast<double>(a)));
+  // A row is judged beside its terms and products at the columns' sizes
+  // too: a column met within a millionth of its size may leave that much in
+  // a row (X2 of -4 .. 0 at -2.8e-15 in -X2 <= 0; a free X1 of -1 .. 2 at
+  // -1e-8 in -X1 <= 0; X1 * X2 at -1e-8 in -X1 * X2 >= 0 with X1 of -2 .. 3),
+  // which a right-hand side of 0 and terms that vanish at the point do not
+  // show.
   for (size_t i = 0; i < m.rows.size(); ++i) {
     const Row& r = m.rows[i];
     double act = 0, scale = std::fabs(r.rhs);
+    // A ranged row is as large as its range (X1 + X5 between -7 and 0, met
+    // at 1e-8 with X1 = 0, is met within its size).
+    for (const Row& other : m.rows)
+      if (&other != &r && other.terms == r.terms && products_in_row(m, static_cast<size_t>(&other - &m.rows[0])).empty())
+        scale += std::fabs(other.rhs - r.rhs);
     for (auto [j, a] : r.terms) act += a * x[j], scale += std::fabs(a) * std::max(std::fabs(x[j]), col_size[j]);
-    for (const QTerm& q : products_in_row(m, i)) act += q.coef * x[q.i] * x[q.j], scale += std::fabs(q.coef * x[q.i] * x[q.j]);
+    for (const QTerm& q : products_in_row(m, i))
+      act += q.coef * x[q.i] * x[q.j],
+          scale += std::fabs(q.coef) * std::max(std::fabs(x[q.i]), col_size[q.i]) * std::max(std::fabs(x[q.j]), col_size[q.j]);
     const double viol = r.rel == '<' ? act - r.rhs : r.rel == '>' ? r.rhs - act : std::fabs(act - r.rhs);
     if (viol > 1e-6 * scale)
       fault("row " + r.name + " broken in the model's units: activity " + fmt_num(act) + ", right-hand side " + fmt_num(r.rhs));
   }
   return faults;
 }
-
-}  // namespace
 
 void add_units(const Options& o, Suite& s) {
   static const std::set<std::string> none;
@@ -250,7 +318,7 @@ void add_units(const Options& o, Suite& s) {
       other.text = units_text(m, f);
       const size_t twin = s.add(std::move(other), label + " in other units: " + f.what);
       s.joint.push_back([at, twin, f, &s](std::vector<Outcome>& out) {
-        for (const std::string& fault : check_units(s.models[at], f, out[at].report, out[twin].report))
+        for (const std::string& fault : check_units(s.models[at], f, out[at].report, out[twin].report, false, false))
           out[twin].faults.push_back(fault);
       });
     }

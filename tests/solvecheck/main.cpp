@@ -58,6 +58,23 @@
 // back to the model's units, must meet its rows and bounds and give its
 // optimum, within 1e-6 of the size of the numbers each test belongs to (see
 // check_units).
+// Models with a column in no row whose cost improves the objective
+// (--lone-column N, none by default): random and knapsack models, LP and
+// integer, unbounded with that column, infeasible beside a row no point
+// meets, or bounded on the side the column improves towards (see
+// generate_lone_column): each must get that verdict (an LP of the kind
+// ended praxo in an assertion of the linear solver).
+//
+// Convex integer QPs (--integer-qp N) and products and pooling models
+// through the global search (--products N) are new families of their own
+// (none by default); every family has twins that must give the same status
+// and optimum (family_twins.cpp: --twins N in other units, one column or
+// row alone at 1e-8 to 1e10, the objective through a defining row; --loose N
+// with rows and bounds that never bind; family_nonsmooth.cpp:
+// --nonsmooth-twins N; smooth convex nonlinear models, family_nlp.cpp:
+// --nlp N alone, --nlp-twins N with their twins). The twins run by hand
+// (scripts/solve_check.sh): they still find faults that the solvers' mends
+// await.
 //
 //   solve_check --praxo PATH [--seed S] [--count N] [--jobs J] [--batch B]
 //               [--all-features] [--keep DIR] [--only K] [--chance N]
@@ -65,36 +82,15 @@
 //               [--big-m N] [--only-big-m K] [--scaled N] [--only-scaled K]
 //               [--nonsmooth N] [--only-nonsmooth K] [--large-nonsmooth N] [--only-large-nonsmooth K]
 //               [--unbounded N] [--only-unbounded K] [--row-scaled N] [--only-row-scaled K]
-//               [--units N] [--only-units K]
+//               [--units N] [--only-units K] [--integer-qp N] [--only-integer-qp K]
+//               [--products N] [--only-products K] [--twins N] [--only-twins K]
+//               [--loose N] [--only-loose K] [--nonsmooth-twins N] [--only-nonsmooth-twins K]
+//               [--nlp N] [--only-nlp K] [--nlp-twins N] [--only-nlp-twins K]
+//               [--lone-column N] [--only-lone-column K]
 //               [--verbose]
 //
 // The same seed and count give the same models; model K of a run can be
 // rerun alone with --only K (its text is printed with every failure).
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <atomic>
-#include <cmath>
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iostream>
-#include <limits>
-#include <map>
-#include <mutex>
-#include <numeric>
-#include <optional>
-#include <random>
-#include <set>
-#include <sstream>
-#include <string>
-#include <thread>
-#include <tuple>
-#include <vector>
 //
 // Files: core.h (the models, the twin makers, reading praxo's report, the
 // verdict, the runner) with model.cpp, report.cpp, verdict.cpp and
@@ -147,6 +143,22 @@ int main(int argc, char** argv) {
     else if (a == "--only-row-scaled") o.only_row_scaled = std::stoi(next());
     else if (a == "--units") o.units = std::stoi(next());
     else if (a == "--only-units") o.only_units = std::stoi(next());
+    else if (a == "--integer-qp") o.integer_qp = std::stoi(next());
+    else if (a == "--only-integer-qp") o.only_integer_qp = std::stoi(next());
+    else if (a == "--products") o.products = std::stoi(next());
+    else if (a == "--only-products") o.only_products = std::stoi(next());
+    else if (a == "--twins") o.twins = std::stoi(next());
+    else if (a == "--only-twins") o.only_twins = std::stoi(next());
+    else if (a == "--loose") o.loose = std::stoi(next());
+    else if (a == "--only-loose") o.only_loose = std::stoi(next());
+    else if (a == "--nonsmooth-twins") o.nonsmooth_twins = std::stoi(next());
+    else if (a == "--only-nonsmooth-twins") o.only_nonsmooth_twins = std::stoi(next());
+    else if (a == "--nlp") o.nlp = std::stoi(next());
+    else if (a == "--only-nlp") o.only_nlp = std::stoi(next());
+    else if (a == "--nlp-twins") o.nlp_twins = std::stoi(next());
+    else if (a == "--only-nlp-twins") o.only_nlp_twins = std::stoi(next());
+    else if (a == "--lone-column") o.lone_column = std::stoi(next());
+    else if (a == "--only-lone-column") o.only_lone_column = std::stoi(next());
     else if (a == "--keep") o.keep = next();
     else if (a == "--all-features") o.all_features = true;
     else if (a == "--verbose") o.verbose = true;
@@ -156,7 +168,10 @@ int main(int argc, char** argv) {
                    " [--only-big-m K] [--scaled N] [--only-scaled K] [--nonsmooth N] [--only-nonsmooth K]"
                    " [--large-nonsmooth N] [--only-large-nonsmooth K]"
                    " [--unbounded N] [--only-unbounded K] [--row-scaled N] [--only-row-scaled K] [--units N]"
-                   " [--only-units K] [--keep DIR]"
+                   " [--only-units K] [--integer-qp N] [--only-integer-qp K] [--products N] [--only-products K]"
+                   " [--twins N] [--only-twins K] [--loose N] [--only-loose K] [--nonsmooth-twins N]"
+                   " [--only-nonsmooth-twins K] [--nlp N] [--only-nlp K] [--nlp-twins N] [--only-nlp-twins K]"
+                   " [--lone-column N] [--only-lone-column K] [--keep DIR]"
                    " [--all-features] [--verbose]\n";
       return 2;
     }
@@ -182,6 +197,14 @@ int main(int argc, char** argv) {
   add_log_exp(o, suite);
   add_row_scaled(o, suite);
   add_units(o, suite);
+  add_integer_qp(o, suite);
+  add_products(o, suite);
+  add_twins(o, suite);
+  add_loose(o, suite);
+  add_nonsmooth_twins(o, suite);
+  add_nlp(o, suite);
+  add_nlp_twins(o, suite);
+  add_lone_column(o, suite);
   const std::vector<Model>& models = suite.models;
   const std::vector<std::string>& labels = suite.labels;
 

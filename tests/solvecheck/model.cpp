@@ -20,6 +20,9 @@ const char* kind_name(Kind k) {
     case Kind::BigM: return "big-M";
     case Kind::Nonsmooth: return "nonsmooth";
     case Kind::Unbounded: return "log and exp (unbounded or not)";
+    case Kind::IntegerQP: return "integer QP";
+    case Kind::Products: return "products and pooling";
+    case Kind::Smooth: return "smooth nonlinear";
   }
   return "?";
 }
@@ -80,14 +83,25 @@ std::string fmt_num(double v) {
 }
 
 
-// The model text of m in the units f.
-std::string units_text(const Model& m, const UnitFactors& f) {
+std::string decimal(double v) {
+  std::ostringstream s;
+  s.precision(15);
+  s << v;
+  const std::string f = fmt_num(v);
+  return f.size() <= s.str().size() ? f : s.str();
+}
+
+std::string twin_text(const Model& m, const Twin& tw) {
+  const UnitFactors& f = tw.f;
   std::ostringstream t;
   t << "MODEL:\n[OBJ] " << (m.maximize ? "MAX" : "MIN") << " =";
+  // The objective through a defining row: MIN = OBJV; [DEF] OBJV = ...;
+  if (tw.defining_row) t << " OBJV;\n[DEF] OBJV =";
   bool first = true;
-  // A whole coefficient as an integer (a big M of 1e16 too), any other as fmt_num.
-  auto text = [](double v) {
-    return v == std::floor(v) && v < 9e18 ? std::to_string(static_cast<long long>(v)) : fmt_num(v);
+  // A whole coefficient as an integer (a big M of 1e16 too); in other units a whole coefficient times a power of ten, written to 15
+  // digits (3e-08, not the 3.0000000000000004e-08 the product rounds to).
+  auto text = [&](double v) {
+    return v == std::floor(v) && v < 9e18 ? std::to_string(static_cast<long long>(v)) : decimal(v);
   };
   auto term = [&](double coef, const std::string& what) {
     if (coef == 0) return;
@@ -100,15 +114,19 @@ std::string units_text(const Model& m, const UnitFactors& f) {
   for (const Cube& c : m.cubes) term(c.coef * std::pow(f.col[c.i], 3) * f.obj, m.cols[c.i].name + "^3");
   if (first) t << " 0";
   t << ";\n";
-  for (size_t i = 0; i < m.rows.size(); ++i) {
-    const Row& r = m.rows[i];
+  if (tw.defining_row) t << "@FREE(OBJV);\n";
+  auto row = [&](const Row& r, double factor, const std::vector<QTerm>& products) {
     t << "[" << r.name << "]";
     first = true;
-    for (auto [j, a] : r.terms) term(a * f.row[i] * f.col[j], m.cols[j].name);
-    for (const QTerm& q : products_in_row(m, i)) term(q.coef * f.row[i] * f.col[q.i] * f.col[q.j], product_name(m, q));
+    for (auto [j, a] : r.terms) term(a * factor * f.col[j], m.cols[j].name);
+    for (const QTerm& q : products) term(q.coef * factor * f.col[q.i] * f.col[q.j], product_name(m, q));
     if (first) t << " 0";
-    t << (r.rel == '<' ? " <= " : r.rel == '>' ? " >= " : " = ") << fmt_num(r.rhs * f.row[i]) << ";\n";
-  }
+    t << (r.rel == '<' ? " <= " : r.rel == '>' ? " >= " : " = ") << decimal(r.rhs * factor) << ";\n";
+  };
+  for (size_t i = 0; i < m.rows.size(); ++i) row(m.rows[i], f.row[i], products_in_row(m, i));
+  for (const Row& r : tw.loose_rows) row(r, 1, {});
+  // A bound that never binds where the model has none (a free column's on both sides).
+  const double loose = tw.loose_bound;
   for (size_t j = 0; j < m.cols.size(); ++j) {
     const Column& c = m.cols[j];
     if (c.binary) {
@@ -116,14 +134,15 @@ std::string units_text(const Model& m, const UnitFactors& f) {
       continue;
     }
     if (c.integer) t << "@GIN(" << c.name << ");\n";
-    if (c.free) t << "@FREE(" << c.name << ");\n";
-    else if (c.bound_row) t << "[B" << c.name << "] " << c.name << " <= " << fmt_num(c.hi) << ".5;\n";
-    else if (c.hi < kInf || c.lo != 0)
-      t << "@BND(" << fmt_num(c.lo / f.col[j]) << ", " << c.name << ", "
-        << (c.hi < kInf ? fmt_num(c.hi / f.col[j]) : "1E30") << ");\n";
+    if (c.free && loose > 0) t << "@BND(" << decimal(-loose / f.col[j]) << ", " << c.name << ", " << decimal(loose / f.col[j]) << ");\n";
+    else if (c.free) t << "@FREE(" << c.name << ");\n";
+    else if (c.bound_row) t << "[B" << c.name << "] " << c.name << " <= " << decimal(c.hi) << ".5;\n";
+    else if (c.hi < kInf || c.lo != 0 || (loose > 0 && !c.semic))
+      t << "@BND(" << decimal(c.lo / f.col[j]) << ", " << c.name << ", "
+        << (c.hi < kInf ? decimal(c.hi / f.col[j]) : loose > 0 ? decimal(loose / f.col[j]) : "1E30") << ");\n";
     if (c.semic)
-      t << "@SEMIC(" << fmt_num(c.semic_lo / f.col[j]) << ", " << c.name << ", "
-        << (c.semic_open ? "1E30" : fmt_num(c.semic_hi / f.col[j])) << ");\n";
+      t << "@SEMIC(" << decimal(c.semic_lo / f.col[j]) << ", " << c.name << ", "
+        << (!c.semic_open ? decimal(c.semic_hi / f.col[j]) : loose > 0 ? decimal(loose / f.col[j]) : "1E30") << ");\n";
   }
   for (const SetDecl& s : m.sets) {
     const char* fn = s.type == 1 ? "@SOS1" : s.type == 2 ? "@SOS2" : "@CARD";
@@ -132,6 +151,12 @@ std::string units_text(const Model& m, const UnitFactors& f) {
   }
   t << "END\n";
   return t.str();
+}
+
+std::string units_text(const Model& m, const UnitFactors& f) {
+  Twin tw;
+  tw.f = f;
+  return twin_text(m, tw);
 }
 
 std::string model_text(const Model& m) {

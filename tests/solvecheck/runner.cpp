@@ -49,10 +49,12 @@ std::string script_of(const std::vector<const Model*>& models, const std::vector
   for (size_t k = 0; k < models.size(); ++k) {
     s << "! CASE " << ids[k] << "\n" << model_text(*models[k]);
     if (models[k]->no_cutoff) s << "SET CUTOFF 0\n";
+    if (models[k]->time_limit > 0) s << "SET TIMLIM " << models[k]->time_limit << "\n";
     s << (models[k]->unpreprocessed ? "SET REDUCE 0\nGO\nSET REDUCE 2\n"
           : models[k]->global       ? "SET GLOBAL 1\nGO\nSET GLOBAL 0\n"
                                     : "GO\n");
     if (models[k]->no_cutoff) s << "SET CUTOFF 1E-9\n";
+    if (models[k]->time_limit > 0) s << "SET TIMLIM 0\n";
   }
   s << "QUIT\n";
   return s.str();
@@ -87,7 +89,8 @@ std::vector<Outcome> solve_and_check(const Options& o, const std::string& dir, c
       res[k].output = rep.text;
       if (models[k]->kind == Kind::Chance) continue;  // checked with its subset models (check_chance)
       if (models[k]->units_pair) continue;  // checked against its twin (check_units)
-      if (models[k]->kind == Kind::Nonsmooth) continue;  // checked by check_nonsmooth
+      // checked by check_nonsmooth, check_nlp
+      if (models[k]->kind == Kind::Nonsmooth || models[k]->kind == Kind::Smooth) continue;
       res[k].faults = check_model(*models[k], rep, awaiting);
       if (models[k]->kind == Kind::Unbounded) continue;  // its objective is checked only where optimal
       if (models[k]->expected_objective && rep.objective &&

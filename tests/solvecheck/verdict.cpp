@@ -71,6 +71,17 @@ struct Checker {
 
   void run() {
     if (m.kind == Kind::Unbounded) return run_log_exp();
+    // A model built unbounded or infeasible: that verdict and no other.
+    if (m.expect_unbounded || m.expect_infeasible) {
+      if (!rep.seen) return fault("no output for the model (the run stopped before it)");
+      const std::string want = m.expect_unbounded ? "unbounded" : "infeasible";
+      if (rep.status != want) {
+        std::string why = rep.status.empty() ? "no solve status" : "status " + rep.status;
+        for (int e : rep.errors) why += ", error " + std::to_string(e);
+        fault("an " + want + " model is not reported " + want + ": " + why);
+      }
+      return;
+    }
     // The local integer nonlinear search may also end with a feasible point
     // and no bound: the point is checked, its objective no better than the optimum.
     const bool local_search = m.kind == Kind::Nonlinear && !m.global;
@@ -176,6 +187,9 @@ struct Checker {
       if (pure_integer()) enumerate(*rep.objective, tolobj, m.kind == Kind::Nonlinear && rep.status != "global");
       return;
     }
+    // Products in rows: no duals' certificate here (the global search's answer
+    // is checked against its twins and its references).
+    if (m.kind == Kind::Products) return;
     if (!rep.has_duals) return fault("no dual prices for a continuous model");
     duals(x, rc, price, act);
   }

@@ -479,6 +479,45 @@ TEST_F(LpModelStore, NamesGoThroughAnMpsFile) {
     }
 }
 
+// The NAME line names the model and carries the FREE marker of the free-
+// format records, with or without a title, in either format asked for
+// (without a name before it a reader takes the marker for the name); the
+// title comes back as written, without the marker, from either reader.
+TEST_F(LpModelStore, TheNameLineNamesTheModelAndMarksFreeFormat) {
+    load_product_mix();
+    lp_test::TempDir dir;
+    const std::string written = dir.file("named.mps");
+    struct Case {
+        const char* title;
+        const char* line;
+        const char* read_back;
+    };
+    const Case cases[] = {{"", "NAME          UNTITLED  FREE", "UNTITLED"},
+                          {"MIX", "NAME          MIX       FREE", "MIX"},
+                          {"Two plants", "NAME          Two_plants  FREE", "Two_plants"}};
+    for (const Case& c : cases) {
+        std::vector<char> title(c.title, c.title + std::strlen(c.title) + 1);
+        ASSERT_EQ(KSloadNameData(model_, title.data(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+                  KSERR_NONE);
+        for (int format : {0, 1}) {
+            ASSERT_EQ(KSwriteMPSFile(model_, written.c_str(), format), KSERR_NONE);
+            std::ifstream in(written);
+            std::string first;
+            std::getline(in, first);
+            EXPECT_EQ(first, c.line) << c.title << " format " << format;
+            int error = 0;
+            pKSmodel back = KScreateModel(env_, &error);
+            ASSERT_NE(back, nullptr);
+            ASSERT_EQ(KSreadMPSFile(back, written.c_str(), format), KSERR_NONE);
+            char name[KS_MAX_TITLE_LENGTH] = {};
+            ASSERT_EQ(KSgetNameData(back, name, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+                      KSERR_NONE);
+            EXPECT_STREQ(name, c.read_back) << c.title << " format " << format;
+            KSdeleteModel(&back);
+        }
+    }
+}
+
 TEST_F(LpModelStore, AnIntegerModelKeepsItsIntegersThroughAFile) {
     lp_test::TempDir dir;
     const std::string file = lp_test::decompress(dir, "miplib3", "p0033");
