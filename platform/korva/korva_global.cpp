@@ -272,6 +272,113 @@ bool enclose(const Expression& e, const std::vector<Interval>& box, Interval& ou
     return true;
 }
 
+// a kept within b (a b with a NaN end, from infinities met in its
+// arithmetic, bounds nothing); false when they do not meet.
+bool meet(Interval& a, const Interval& b) {
+    if (std::isnan(b.lower()) || std::isnan(b.upper())) return true;
+    const double lo = std::max(a.lower(), b.lower()), hi = std::min(a.upper(), b.upper());
+    if (!(lo <= hi)) return false;
+    if (lo != a.lower() || hi != a.upper()) a = Interval(lo, hi);
+    return true;
+}
+
+// The p-th root of v >= 0 (p > 0), rounded down or up.
+double root(double v, int p, bool up) {
+    if (v <= 0.0 || std::isinf(v) || p == 1) return std::max(v, 0.0);
+    const Interval r = widen(p == 2 ? sqrt(Interval(v, v)) : exp(widen(log(Interval(v, v))) / Interval(p, p)));
+    return up ? r.upper() : std::max(0.0, r.lower());
+}
+
+// a ^ p within r for a whole p > 0: a within the roots of r (both signs
+// where p is even, the side a lies on where it keeps to one).
+bool meet_power(Interval& a, const Interval& r, int p) {
+    if (p % 2 == 1) {
+        auto signed_root = [p](double v, bool up) { return v < 0.0 ? -root(-v, p, !up) : root(v, p, up); };
+        return meet(a, Interval(signed_root(r.lower(), false), signed_root(r.upper(), true)));
+    }
+    if (r.upper() < 0.0) return false;
+    const double outer = root(r.upper(), p, true), inner = r.lower() > 0.0 ? root(r.lower(), p, false) : 0.0;
+    if (!meet(a, Interval(-outer, outer))) return false;
+    if (a.lower() > -inner) return meet(a, Interval(inner, outer));
+    if (a.upper() < inner) return meet(a, Interval(-outer, -inner));
+    return true;
+}
+
+// Narrows the box to the points whose row value can lie within `side`:
+// the value's interval met with the side, then carried back through the
+// code to the columns (each argument kept within what its node's range and
+// the other arguments leave it; functions without an inverse here pass
+// nothing on). Sets `changed` when a column's range shrank by more than a
+// thousandth or got an end it had not; false when no point of the box can
+// meet the side. Inside the caller's UpwardRounding scope.
+bool narrow_to_row(const Expression& e, const Interval& side, std::vector<Interval>& box, bool& changed) {
+    std::vector<Interval> want;
+    if (!interval_values(e, box, want)) return false;
+    if (!meet(want.back(), side)) return false;
+    for (size_t i = e.nodes.size(); i-- > 0;) {
+        const Expression::Node& node = e.nodes[i];
+        const Interval r = want[i];
+        auto arg = [&](int k) -> Interval& { return want[e.args[node.first_arg + k]]; };
+        bool kept = true;
+        switch (node.opcode) {
+            case KSOP_PUSHVAR: {
+                Interval& x = box[node.column];
+                const Interval before = x;
+                if (!meet(x, r)) return false;
+                const double was = width(before), now = width(x);
+                if ((std::isinf(before.lower()) && !std::isinf(x.lower())) ||
+                    (std::isinf(before.upper()) && !std::isinf(x.upper())) || (std::isfinite(was) && now < 0.999 * was))
+                    changed = true;
+                break;
+            }
+            case KSOP_PLUS: kept = meet(arg(0), r - arg(1)) && meet(arg(1), r - arg(0)); break;
+            case KSOP_MINUS: kept = meet(arg(0), r + arg(1)) && meet(arg(1), arg(0) - r); break;
+            case KSOP_NEGATE: kept = meet(arg(0), -r); break;
+            case KSOP_POSATE: kept = meet(arg(0), r); break;
+            case KSOP_SUM:
+                for (int k = 0; kept && k < node.arg_count; ++k) {
+                    Interval others(0.0, 0.0);
+                    for (int q = 0; q < node.arg_count; ++q)
+                        if (q != k) others += arg(q);
+                    kept = meet(arg(k), r - others);
+                }
+                break;
+            case KSOP_MULTIPLY:
+                if (!zero_in(arg(1))) kept = meet(arg(0), r / arg(1));
+                if (kept && !zero_in(arg(0))) kept = meet(arg(1), r / arg(0));
+                break;
+            case KSOP_DIVIDE:
+                if (std::isfinite(arg(1).lower()) && std::isfinite(arg(1).upper())) kept = meet(arg(0), r * arg(1));
+                if (kept && !zero_in(r)) kept = meet(arg(1), arg(0) / r);
+                break;
+            case KSOP_SQR: kept = meet_power(arg(0), r, 2); break;
+            case KSOP_POWER: {
+                const Interval& p = arg(1);
+                if (singleton(p) && whole_number(p.lower()) && p.lower() >= 1.0 && p.lower() < 1e6)
+                    kept = meet_power(arg(0), r, static_cast<int>(p.lower()));
+                break;
+            }
+            case KSOP_EXP:
+                if (r.upper() <= 0.0) return false;
+                kept = meet(arg(0), Interval(r.lower() > 0.0 ? widen(log(Interval(r.lower(), r.lower()))).lower() : -kInf,
+                                             std::isinf(r.upper()) ? kInf : widen(log(Interval(r.upper(), r.upper()))).upper()));
+                break;
+            case KSOP_LN:
+                kept = meet(arg(0), Interval(0.0, kInf)) && meet(arg(0), widen(exp(r)));
+                break;
+            case KSOP_SQRT: {
+                if (r.upper() < 0.0) return false;
+                const Interval t(std::max(0.0, r.lower()), r.upper());
+                kept = meet(arg(0), square(t));
+                break;
+            }
+            default: break;
+        }
+        if (!kept) return false;
+    }
+    return true;
+}
+
 // The global solve's time limit as the store's deadline, at which the local
 // solves inside it stop too, for as long as the object lives.
 class SearchDeadline {
@@ -363,6 +470,8 @@ public:
     }
 
     int run(int* status);
+    // The start's local solve is left out (it ran before the search).
+    void skip_start_solve() { skip_start_solve_ = true; }
 
 private:
     // The duals of a continuous model at the best point: those of a local
@@ -389,6 +498,22 @@ private:
     bool holds_lower(int i) const {
         const char t = im_.row_types[i];
         return (t == 'G' || t == 'E') && !is_infinite(s_.row_lower[i]);
+    }
+
+    // The box narrowed by the rows (narrow_to_row, each in turn, a few
+    // passes while they still narrow it); false when no point of it meets them.
+    bool narrow_by_rows(std::vector<Interval>& box) const {
+        UpwardRounding upward;
+        for (int pass = 0; pass < kRowPasses; ++pass) {
+            bool changed = false;
+            for (int i = 0; i < s_.rows(); ++i) {
+                if (!holds_lower(i) && !holds_upper(i)) continue;
+                const Interval side(holds_lower(i) ? -feasibility_ : -kInf, holds_upper(i) ? feasibility_ : kInf);
+                if (!narrow_to_row(im_.tape(i), side, box, changed)) return false;
+            }
+            if (!changed) break;
+        }
+        return true;
     }
 
     // A column without a bound of its own on a side is searched only up to
@@ -588,6 +713,7 @@ private:
         else if (!evaluate(x, objective, violation) || violation > feasibility_) return false;
         if (has_incumbent_ && objective >= incumbent_) return false;
         has_incumbent_ = true;
+        incumbent_local_ = false;
         incumbent_ = objective;
         incumbent_x_ = x;
         objective_size_ = objective_size(objective);
@@ -612,9 +738,13 @@ private:
         nlp_iterations_ += sol.nlp_iterations;
         other_iterations_ += sol.barrier_iterations + sol.simplex_iterations;  // (a convex QP's barrier)
         if (rc == KSERR_INTERRUPTED) stopped_ = true;
-        if ((integer ? sol.mip_status : sol.lp_status) == KS_STATUS_UNBOUNDED) local_unbounded_ = true;
-        if (integer && sol.has_incumbent) offer(sol.mip_primal);
-        if (!integer && sol.has_lp && sol.primal.size() == static_cast<size_t>(s_.columns())) offer(sol.primal);
+        const int verdict = integer ? sol.mip_status : sol.lp_status;
+        if (verdict == KS_STATUS_UNBOUNDED) local_unbounded_ = true;
+        bool taken = false;
+        if (integer && sol.has_incumbent) taken = offer(sol.mip_primal);
+        if (!integer && sol.has_lp && sol.primal.size() == static_cast<size_t>(s_.columns())) taken = offer(sol.primal);
+        if (taken && rc == KSERR_NONE && (verdict == KS_STATUS_OPTIMAL || verdict == KS_STATUS_LOCAL_OPTIMAL))
+            incumbent_local_ = true;
     }
 
     // A local solve that keeps the box's side of each condition: the
@@ -861,12 +991,18 @@ private:
     Registration<KS_MIP_CALLBACK> gop_callback_;
     double optimality_ = 1e-6, feasibility_ = 1e-6;
     bool has_incumbent_ = false, stopped_ = false;
+    // The incumbent is where a local solve ended as at an optimum (not a
+    // box's middle, the start, or where a stopped solve left off).
+    bool incumbent_local_ = false;
+    bool skip_start_solve_ = false;
     std::chrono::steady_clock::time_point last_poll_ = std::chrono::steady_clock::now();
     // A local solve found the model's objective improving without end.
     bool local_unbounded_ = false;
     double reach_ = 1e10;
     // How near the stand-in bound (relative to it) a column counts as at it.
     static constexpr double kNearStandIn = 1e-3;
+    // Passes of narrow_by_rows over the rows at most.
+    static constexpr int kRowPasses = 20;
     double incumbent_ = kInf;
     // The incumbent's objective_size(), and the size of the objective's
     // coefficients (coefficient_size()).
@@ -926,6 +1062,16 @@ int GlobalSearch::run(int* status) {
         }
     };
     root_within(reach);
+    // Rows that no point of the columns' ranges can meet, as those ranges
+    // carried through the rows show, leave nothing to search (the verdict
+    // below finds so again).
+    if (!crossed) {
+        std::vector<Interval> ranges = own_ranges.x;
+        if (!narrow_by_rows(ranges)) {
+            empty = true;
+            report_progress(kInf, 0, 0);  // the search's count, none, as its callers read it
+        }
+    }
 
     // First incumbents: the given start, a local solve from it, the root midpoint.
     std::vector<double> start(n, 0.0);
@@ -937,7 +1083,7 @@ int GlobalSearch::run(int* status) {
     held_ = start;
     if (!empty) {
         offer(start);
-        local_solve(start, integer);
+        if (!skip_start_solve_) local_solve(start, integer);
     }
     // A local optimum past the stand-in bound (at X = 1E12, in the units the
     // model was written in) is searched around: the stand-in grows to ten
@@ -1093,16 +1239,25 @@ int GlobalSearch::run(int* status) {
         // Every box ruled out: within the stand-in bound only, unless the
         // columns' own ranges are ruled out too. A number beyond that bound
         // is where the search could not look.
+        // The rows may bound what the columns' own bounds leave open: where
+        // every point that meets them lies within the searched box, the
+        // search ruled out all there is.
         own_ranges.counted.assign(n, false);
-        if (!cut || crossed || !bound_box(own_ranges)) st = KS_STATUS_INFEASIBLE;
+        const bool none = !crossed && !narrow_by_rows(own_ranges.x);
+        bool within = !crossed;
+        for (int j = 0; within && j < n; ++j)
+            within = !matters_[j] || (own_ranges.x[j].lower() >= -reach && own_ranges.x[j].upper() <= reach);
+        if (!cut || crossed || none || within || !bound_box(own_ranges)) st = KS_STATUS_INFEASIBLE;
         else st = number_beyond_reach(beyond_row, beyond_column) ? KS_STATUS_NUMERICAL_ERROR : KS_STATUS_LOCAL_INFEASIBLE;
     } else if (has_incumbent_) {
         // A search cut short proves nothing of its best point where the
-        // local solves do not see the model whole: integer columns, or sets
-        // and excluded assignments, which only the boxes keep.
+        // local solves do not see the model whole (integer columns, or sets
+        // and excluded assignments, which only the boxes keep), nor where
+        // no local solve ended at it: the start, a box's middle or a
+        // stopped solve's last point may be a saddle or a slope.
         const bool conditions = integer || !s_.ordered_sets.empty() || !s_.all_different.empty() ||
                                 !s_.excluded_assignments.empty();
-        st = conditions && (limit || stopped_) ? KS_STATUS_FEASIBLE : KS_STATUS_LOCAL_OPTIMAL;
+        st = (conditions || !incumbent_local_) && (limit || stopped_) ? KS_STATUS_FEASIBLE : KS_STATUS_LOCAL_OPTIMAL;
     } else {
         st = KS_STATUS_UNKNOWN;
     }
@@ -1164,7 +1319,9 @@ bool continuous_and_convex(pKSmodel model, const ModelStore& s) {
 // global one (the rows' violation is convex too). KSERR_NOT_CONVEX when the
 // solve ended without a verdict (a numerical failure, a point it could not
 // confirm), for the search to take over.
-int solve_convex_once(Model& m, pKSmodel handle, ModelStore& s, int* status) {
+// `without_point`: the solve ran out of its own iterations from the start
+// without a point that meets the model.
+int solve_convex_once(Model& m, pKSmodel handle, ModelStore& s, int* status, bool& without_point) {
     const SearchDeadline deadline(m, s, std::chrono::steady_clock::now());
     s.progress = Progress{};
     int st = KS_STATUS_UNKNOWN;
@@ -1173,8 +1330,15 @@ int solve_convex_once(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     const bool limit = rc == KSERR_TIME_LIMIT || rc == KSERR_LIMIT_REACHED || rc == KSERR_INTERRUPTED;
     if (sol.lp_status == KS_STATUS_LOCAL_INFEASIBLE) sol.lp_status = KS_STATUS_INFEASIBLE;
     const int verdict = sol.lp_status;
-    if (!limit && (rc != KSERR_NONE || (verdict != KS_STATUS_OPTIMAL && verdict != KS_STATUS_INFEASIBLE &&
-                                        verdict != KS_STATUS_UNBOUNDED)))
+    // Out of the local solver's own iterations (no limit the caller set)
+    // without a point that meets the model: the search may still prove
+    // that none does (X^2 + Y^2 <= 1 and X + Y >= 2 over free columns).
+    const bool own_limit_without_point = rc == KSERR_LIMIT_REACHED && m.int_parameter(kParamIterationLimit) <= 0 &&
+                                         verdict != KS_STATUS_FEASIBLE && verdict != KS_STATUS_OPTIMAL;
+    without_point = own_limit_without_point;
+    if (own_limit_without_point ||
+        (!limit && (rc != KSERR_NONE || (verdict != KS_STATUS_OPTIMAL && verdict != KS_STATUS_INFEASIBLE &&
+                                         verdict != KS_STATUS_UNBOUNDED))))
         return KSERR_NOT_CONVEX;
     const bool optimal = verdict == KS_STATUS_OPTIMAL;
     sol.has_global = true;
@@ -1322,14 +1486,17 @@ int korva::solve_global(pKSmodel model, int* status) {
             // A convex continuous model has no local optimum but the global
             // one: one local solve answers it, and the search runs only when
             // that solve ends without a verdict.
+            bool start_without_point = false;
             if (continuous_and_convex(model, s)) {
-                const int convex = solve_convex_once(*m, model, s, searched);
+                const int convex = solve_convex_once(*m, model, s, searched, start_without_point);
                 if (convex != KSERR_NOT_CONVEX) return convex;
             }
             // A convex integer QP has a search of its own, whose relaxations
             // are exact at whole numbers where boxes are not.
             if (const std::optional<int> qp = solve_integer_qp_globally(*m, model, s, searched)) return *qp;
             GlobalSearch search(*m, model, s);
+            // (The local solve from the start has run: it found no point.)
+            if (start_without_point) search.skip_start_solve();
             return search.run(searched);
         });
     });

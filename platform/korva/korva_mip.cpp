@@ -1198,6 +1198,69 @@ extern "C" int KSgetMIPSolutionStatus(pKSmodel model, int* status) {
 // linearization added. Its continuous columns keep the linear program's,
 // which also hold where a linearized operator has a kink.
 namespace korva {
+namespace {
+
+// The multipliers of the first-order conditions at x, each row's price as
+// the rate of the objective with its right-hand side: a linear program over
+// the moves d from x that keep the rows x meets (linearised there; the
+// others left out) and the column bounds minimises the objective's slope
+// along d. Its optimum is 0 exactly where x meets the
+// conditions, and its row duals are then their multipliers. False where it
+// is not (a move along which the objective falls) or the program fails.
+bool first_order_duals(pKSmodel model, const ModelStore& s, const std::vector<double>& x, std::vector<double>& duals) {
+    Model* m = find_model(model);
+    if (m == nullptr || s.instructions == nullptr) return false;
+    const InstructionModel& im = s.instructions->with_tapes();
+    const EvalContext context = context_of(*m, model);
+    const int n = s.columns(), rows = s.rows();
+    auto at = [](double v, double bound) {
+        return !is_infinite(bound) && std::fabs(v - bound) <= 1e-7 * (1.0 + std::fabs(bound));
+    };
+    double value = 0.0;
+    std::vector<double> g;
+    std::vector<double> cost(n, 0.0);
+    if (im.tape(-1).gradient(x.data(), value, g, &context) != KSERR_NONE) return false;
+    for (size_t k = 0; k < g.size(); ++k) cost[im.tape(-1).columns[k]] += s.sense * g[k];
+    std::vector<int> row_index, column_index;
+    std::vector<double> element, lower(n), upper(n), row_lower(rows, -COIN_DBL_MAX), row_upper(rows, COIN_DBL_MAX);
+    double size = 0.0;
+    for (int j = 0; j < n; ++j) {
+        // A move within the column's bounds (a column a hair off one moves
+        // that far), and within its size, which bounds the program.
+        const double reach = std::max(1.0, std::fabs(x[j]));
+        const bool low = at(x[j], s.column_lower[j]), high = at(x[j], s.column_upper[j]);
+        lower[j] = low ? 0.0 : is_infinite(s.column_lower[j]) ? -reach : std::clamp(s.column_lower[j] - x[j], -reach, 0.0);
+        upper[j] = high ? 0.0 : is_infinite(s.column_upper[j]) ? reach : std::clamp(s.column_upper[j] - x[j], 0.0, reach);
+        size += std::fabs(cost[j]) * reach;
+    }
+    for (int i = 0; i < rows; ++i) {
+        if (im.tape(i).gradient(x.data(), value, g, &context) != KSERR_NONE) return false;
+        const double activity = value - im.constant(i);
+        const bool low = at(activity, s.row_lower[i]), high = at(activity, s.row_upper[i]);
+        if (!low && !high) continue;
+        if (low) row_lower[i] = 0.0;
+        if (high) row_upper[i] = 0.0;
+        for (size_t k = 0; k < g.size(); ++k)
+            if (g[k] != 0.0 && std::isfinite(g[k])) {
+                row_index.push_back(i);
+                column_index.push_back(im.tape(i).columns[k]);
+                element.push_back(g[k]);
+            }
+    }
+    CoinPackedMatrix matrix(true, row_index.data(), column_index.data(), element.data(),
+                            static_cast<CoinBigIndex>(element.size()));
+    matrix.setDimensions(rows, n);
+    ClpSimplex lp;
+    lp.setLogLevel(0);
+    lp.loadProblem(matrix, lower.data(), upper.data(), cost.data(), row_lower.data(), row_upper.data());
+    lp.dual();
+    if (!lp.isProvenOptimal() || lp.objectiveValue() < -1e-7 * std::max(size, 1e-300)) return false;
+    duals.assign(rows, 0.0);
+    for (int i = 0; i < rows; ++i) duals[i] = s.sense * lp.dualRowSolution()[i];
+    return true;
+}
+
+}  // namespace
 
 bool duals_at_point(pKSmodel model, ModelStore& fixed, const std::vector<double>& x) {
     Model* m = find_model(model);
@@ -1219,11 +1282,15 @@ bool duals_at_point(pKSmodel model, ModelStore& fixed, const std::vector<double>
         if (solve_continuous_once(*m, model, fixed, &status) != KSERR_NONE) return false;
         if (status != KS_STATUS_OPTIMAL && status != KS_STATUS_LOCAL_OPTIMAL) return false;
         // Where the optimum is not one point (R * Y at R = 0 for any Y) the
-        // solve may end elsewhere on it: its duals hold at the incumbent too.
+        // solve may end elsewhere on it, whose prices need not hold at the
+        // incumbent ((X - 2) * Y at X = 2 prices X >= 2 at Y, which differs
+        // along the face): the incumbent's own come from its first-order
+        // conditions, and there are none where those fail.
         bool same_point = true;
         for (int j = 0; j < n; ++j)
             same_point = same_point && std::fabs(sol.primal[j] - x[j]) <= 1e-6 * (1.0 + std::fabs(x[j]));
         if (!same_point && std::fabs(sol.lp_objective - incumbent) > 1e-7 * (1.0 + std::fabs(incumbent))) return false;
+        if (!same_point && !first_order_duals(model, fixed, x, sol.duals)) return false;
     } else {
         sol.duals.assign(rows, 0.0);
     }

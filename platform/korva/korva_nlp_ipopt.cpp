@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -230,12 +231,42 @@ public:
         // Iterates that run away along a ray the model is unbounded on end
         // the run there.
         std::vector<double> travelled;
-        if (!feasibility_only_ && divergence_.passed_level(iterate_.data(), travelled) &&
-            follow_ray(store_, f_.context(), iterate_, travelled) == AlongRay::Unbounded) {
-            unbounded_ = true;
-            return false;
+        if (!feasibility_only_ && divergence_.passed_level(iterate_.data(), travelled)) {
+            if (follow_ray(store_, f_.context(), iterate_, travelled) == AlongRay::Unbounded) {
+                unbounded_ = true;
+                return false;
+            }
+            // Or that run away on the hair by which Ipopt loosens the bounds
+            // and rows, meeting them so loosened: a run to be made again with
+            // them kept exactly.
+            if (watch_breach_ && primal_infeasibility <= kHairFeasible && gains_by_breach()) {
+                ran_on_breach_ = true;
+                return false;
+            }
         }
         return true;
+    }
+
+    // Whether the objective's gain since the start owes most of itself to
+    // the iterate's breach of its bounds and rows: X * Y * Z over X, Y, Z
+    // >= 0 falls without end where Z lies a hair below 0 and X * Y grows,
+    // while it is never below 0 at a point that meets them. The breach is
+    // weighed by the objective's slopes (each column's distance past its
+    // bounds, or the move that would meet a row it breaks).
+    bool gains_by_breach() const {
+        double at = 0.0;
+        if (!f_.objective(iterate_.data(), at) || !std::isfinite(at) || !std::isfinite(start_objective_)) return false;
+        const double gain = start_objective_ - at;  // (both minimised)
+        if (!(gain > 0.0)) return false;
+        std::vector<double> error = base_error(store_, f_.context(), iterate_);
+        for (int j = 0; j < f_.columns(); ++j) {
+            const double x = iterate_[j];
+            double past = 0.0;
+            if (!is_infinite(store_.column_lower[j])) past = std::max(past, store_.column_lower[j] - x);
+            if (!is_infinite(store_.column_upper[j])) past = std::max(past, x - store_.column_upper[j]);
+            error[j] = std::max(error[j], past);
+        }
+        return objective_error(store_, f_.context(), iterate_, error) > kBreachShare * gain;
     }
 
     // The last iterate of a run whose iterates ran away, tested once more at
@@ -251,6 +282,12 @@ public:
         return along;
     }
     bool unbounded() const { return unbounded_; }
+    // Watch for a run on the loosened bounds (gains_by_breach); it stopped on one.
+    void watch_breach() {
+        watch_breach_ = true;
+        if (!f_.objective(iterate_.data(), start_objective_)) start_objective_ = std::numeric_limits<double>::quiet_NaN();
+    }
+    bool ran_on_breach() const { return ran_on_breach_; }
     // Where the iterates last passed a level of divergence; empty if never.
     std::vector<double> came_from() const {
         return divergence_.passed_any() ? divergence_.origin_of(iterate_.data()) : std::vector<double>{};
@@ -300,6 +337,13 @@ private:
     }
 
     bool stopped_ = false, timed_out_ = false, held_at_domain_edge_ = false, unbounded_ = false;
+    bool watch_breach_ = false, ran_on_breach_ = false;
+    double start_objective_ = 0.0;  // at the start (watch_breach)
+    // The share of the gain a breach accounts for that makes the run a run
+    // on it; the violation (Ipopt's, of its loosened rows and bounds) of an
+    // iterate that meets them.
+    static constexpr double kBreachShare = 0.5;
+    static constexpr double kHairFeasible = 1e-8;
     bool rescaled_ = false;
     bool feasibility_only_ = false;
     std::vector<std::pair<int, double>> held_;
@@ -409,6 +453,9 @@ struct IpoptRun {
     // Given: the rows and bounds kept exactly, not loosened by Ipopt's
     // default hair of 1e-8 of their magnitude (at least 1e-8).
     bool exact_bounds = false;
+    // The run was stopped where its iterates ran away on that hair
+    // (InstructionNlp::gains_by_breach).
+    bool ran_on_breach = false;
 };
 
 // Columns at a bound of lower, upper (within 1e-6 of its size, at least
@@ -490,6 +537,7 @@ int run_ipopt(Model& m, pKSmodel handle, ModelStore& s, bool rescaled, IpoptRun&
     // Before the solver objects: they hold the sparse linear solver until they go.
     const std::lock_guard<std::recursive_mutex> one_at_a_time(solvers_without_reentry());
     Ipopt::SmartPtr<InstructionNlp> nlp = new InstructionNlp(m, handle, s, rescaled, feasibility_only, run.came_from, run.held);
+    if (!run.exact_bounds && !feasibility_only) nlp->watch_breach();
     Ipopt::SmartPtr<Ipopt::IpoptApplication> app = new Ipopt::IpoptApplication(false);
     auto options = app->Options();
     options->SetIntegerValue("print_level", 0);
@@ -513,6 +561,7 @@ int run_ipopt(Model& m, pKSmodel handle, ModelStore& s, bool rescaled, IpoptRun&
     const Ipopt::ApplicationReturnStatus outcome = app->OptimizeTNLP(Ipopt::GetRawPtr(nlp));
     run.outcome = outcome;
     run.came_from = nlp->came_from();
+    run.ran_on_breach = nlp->ran_on_breach();
 
     Solution& sol = s.solution;
     sol.has_lp = true;
@@ -521,7 +570,8 @@ int run_ipopt(Model& m, pKSmodel handle, ModelStore& s, bool rescaled, IpoptRun&
     // iterate the proof starts from meets the model. Where Ipopt stops as at
     // an optimum after its iterates ran away, a ray along which every point
     // is better shows that there is none there.
-    const bool ended_by_itself = !nlp->unbounded() && !nlp->stopped() && !nlp->timed_out() && !nlp->held_at_domain_edge();
+    const bool ended_by_itself = !nlp->unbounded() && !nlp->stopped() && !nlp->timed_out() &&
+                                 !nlp->held_at_domain_edge() && !nlp->ran_on_breach();
     const AlongRay along = ended_by_itself ? nlp->ray_at_end() : AlongRay::Nothing;
     const bool unbounded = nlp->unbounded();
     sol.primal = unbounded ? nlp->last_iterate() : nlp->x();
@@ -598,7 +648,7 @@ int run_ipopt(Model& m, pKSmodel handle, ModelStore& s, bool rescaled, IpoptRun&
             break;
         case Ipopt::User_Requested_Stop:
             sol.lp_status = feasible ? KS_STATUS_FEASIBLE : KS_STATUS_UNKNOWN;
-            rc = KSERR_INTERRUPTED;
+            rc = nlp->ran_on_breach() ? KSERR_NONE : KSERR_INTERRUPTED;
             break;
         default:
             sol.lp_status = KS_STATUS_NUMERICAL_ERROR;
@@ -828,7 +878,17 @@ int solve_with_exact_bounds(Model& m, pKSmodel handle, ModelStore& s, int rc) {
 
 int solve_on_ipopt(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     IpoptRun first;
-    const int first_rc = run_ipopt(m, handle, s, false, first);
+    int first_rc = run_ipopt(m, handle, s, false, first);
+    // Iterates that ran away on the loosened bounds (the objective's gain
+    // owed to their breach): the run is made again with them kept exactly,
+    // and everything after goes on from that run.
+    if (first.ran_on_breach) {
+        const int iterations = s.solution.nlp_iterations;
+        first = IpoptRun{};
+        first.exact_bounds = true;
+        first_rc = run_ipopt(m, handle, s, false, first);
+        s.solution.nlp_iterations += iterations;
+    }
     int rc = first_rc;
     // Ipopt stopped at a point the check does not confirm, or ran out of its
     // own iterations (not a limit the caller set): once more from there,
@@ -845,6 +905,7 @@ int solve_on_ipopt(Model& m, pKSmodel handle, ModelStore& s, int* status) {
         s.start_point = kept.primal;
         IpoptRun second;
         second.came_from = first.came_from;
+        second.exact_bounds = first.exact_bounds;
         const int second_rc = run_ipopt(m, handle, s, true, second);
         s.start_point = given;
         const bool ended = second.confirmed || second.outcome == Ipopt::Diverging_Iterates ||
@@ -866,7 +927,7 @@ int solve_on_ipopt(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     if (s.solution.lp_status == KS_STATUS_NUMERICAL_ERROR && rc == KSERR_NONE) rc = solve_held_at_bounds(m, handle, s);
     if (s.solution.lp_status == KS_STATUS_LOCAL_INFEASIBLE && rc == KSERR_NONE)
         rc = recheck_local_infeasibility(m, handle, s);
-    rc = solve_with_exact_bounds(m, handle, s, rc);
+    if (!first.exact_bounds) rc = solve_with_exact_bounds(m, handle, s, rc);
     if (status != nullptr) *status = s.solution.lp_status;
     return rc;
 }

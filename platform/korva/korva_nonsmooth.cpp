@@ -670,7 +670,72 @@ void settle_epigraphs(const NonsmoothRewrite& rewrite, std::vector<double>& x) {
     }
 }
 
-void settle_nonsmooth_solution(ModelStore& s) {
+namespace {
+
+// The model as given at the point of its own columns (the store's first),
+// where a linearization or a rewrite made the store: its objective, its
+// own rows' slacks and the point's breach of them and of its own columns'
+// bounds. A 0-1 form lets the columns it adds take values a hair of its
+// big M past the terms' (a binary within the integer tolerance of 1, times
+// an M of 3E6), and those values are no part of the model's answer. The
+// model's linear rows (and a linear objective) are the store's own, as it
+// holds them; the others are evaluated from their code, compiled at load.
+void take_own_values(const ModelStore& s, const InstructionModel& own, std::vector<double>& x,
+                     std::vector<double>& activity, double& objective, double& infeasibility) {
+    if (x.size() != static_cast<size_t>(s.columns()) || activity.size() != static_cast<size_t>(s.rows()) ||
+        own.variables > s.columns() || own.constraints > s.rows())
+        return;
+    auto value_of = [&](int row, double& v) {
+        return !own.tape(row).nodes.empty() && own.tape(row).evaluate(x.data(), v, nullptr) == KSERR_NONE &&
+               std::isfinite(v);
+    };
+    double f = objective;
+    if (own.kind(-1) != RowAnalysis::Linear && !value_of(-1, f)) return;
+    std::vector<double> rows = activity;
+    double breach = 0.0;
+    for (int i = 0; i < own.constraints; ++i) {
+        const char own_type = own.row_types[i], type = s.row_types[i];
+        if (own.kind(i) == RowAnalysis::Linear) {
+            if (type == 'G' || type == 'E' || type == 'R') breach = std::max(breach, s.row_lower[i] - rows[i]);
+            if (type == 'L' || type == 'E' || type == 'R') breach = std::max(breach, rows[i] - s.row_upper[i]);
+            continue;
+        }
+        double g = 0.0;
+        if (!value_of(i, g)) return;
+        // g <= 0, >= 0 or = 0: its slack as the report takes it from the
+        // store's row (right-hand side less activity, or the reverse).
+        if (own_type == 'G') breach = std::max(breach, -g);
+        else if (own_type == 'L') breach = std::max(breach, g);
+        else if (own_type == 'E') breach = std::max(breach, std::fabs(g));
+        const double slack = own_type == 'G' ? g : -g;
+        if (type == own_type && (type == 'L' || type == 'E') && !is_infinite(s.row_upper[i])) rows[i] = s.row_upper[i] - slack;
+        else if (type == own_type && type == 'G' && !is_infinite(s.row_lower[i])) rows[i] = s.row_lower[i] + slack;
+    }
+    for (int j = 0; j < own.variables; ++j) {
+        if (!is_infinite(s.column_lower[j])) breach = std::max(breach, s.column_lower[j] - x[j]);
+        if (!is_infinite(s.column_upper[j])) breach = std::max(breach, x[j] - s.column_upper[j]);
+    }
+    activity = std::move(rows);
+    objective = f;
+    infeasibility = breach;
+}
+
+void take_own_values(ModelStore& s) {
+    const InstructionModel* own = s.linearized_from != nullptr                              ? s.linearized_from.get()
+                                  : s.nonsmooth != nullptr && s.nonsmooth->original != nullptr ? s.nonsmooth->original.get()
+                                                                                           : nullptr;
+    if (own == nullptr) return;
+    Solution& sol = s.solution;
+    if (sol.has_lp) take_own_values(s, *own, sol.primal, sol.activity, sol.lp_objective, sol.lp_infeasibility);
+    if (sol.has_incumbent) {
+        const double before = sol.mip_objective;
+        take_own_values(s, *own, sol.mip_primal, sol.mip_activity, sol.mip_objective, sol.mip_infeasibility);
+        if (sol.has_global && sol.global_objective == before) sol.global_objective = sol.mip_objective;
+    }
+}
+
+// The epigraph columns settled at their terms' values (see the header).
+void settle_epigraph_columns(ModelStore& s) {
     if (s.nonsmooth == nullptr) return;
     Solution& sol = s.solution;
     if (!s.nonsmooth->linear_epigraphs.empty()) {
@@ -729,6 +794,13 @@ void settle_nonsmooth_solution(ModelStore& s) {
         if (sol.has_global && sol.global_objective == sol.mip_objective) sol.global_objective = objective;
         sol.mip_objective = objective;
     }
+}
+
+}  // namespace
+
+void settle_nonsmooth_solution(ModelStore& s) {
+    settle_epigraph_columns(s);
+    take_own_values(s);
 }
 
 namespace {

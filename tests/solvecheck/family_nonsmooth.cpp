@@ -251,7 +251,11 @@ std::vector<std::string> check_nonsmooth(const Model& m, const NonsmoothModel& n
   }
   const double tol = 1e-6 * nm.scale(x);
   const double obj = nm.objective(x);
-  if (std::fabs(obj - *rep.objective) > tol)
+  // The objective printed is the model's at the point printed (to the 15
+  // digits both are printed with), not a solver's value of its own form: a
+  // 0-1 form's column a hair of its big M off its term moved it by 3 in
+  // 3E6, within the tolerance of the point's rows below.
+  if (std::fabs(obj - *rep.objective) > 1e-9 * nm.scale(x))
     faults.push_back("objective value " + fmt_num(*rep.objective) + " but the reported values give " + fmt_num(obj));
   for (size_t i = 0; i < nm.rows.size(); ++i) {
     const NonsmoothRow& r = nm.rows[i];

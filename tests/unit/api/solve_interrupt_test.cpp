@@ -1,7 +1,9 @@
-// A long integer solve that the caller interrupts through the callable
-// library's status callback.
+// Long solves that the caller interrupts through the callable library's
+// status callback.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -119,6 +121,99 @@ TEST(PraxdSolveInterrupt, TheCallersCallbackStopsTheDebuggerWith233AndThePartial
         }
         EXPECT_EQ(KSdeleteEnvPrx(env), 0);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Stops the run at the caller's n-th callback: the solvers call it at each
+// of their iterations and steps, so the same n stops at the same place.
+struct StopAt {
+    int calls = 0, at = 0;
+};
+
+int stop_at_call(pPrxEnv, int, void* user) {
+    auto* stop = static_cast<StopAt*>(user);
+    return ++stop->calls >= stop->at ? 1 : 0;
+}
+
+// The objective of the model below at x (X1..X4).
+double sine_products(const double* x) {
+    return std::sin(x[0]) * x[1] + 0.01 * x[0] * x[0] + std::sin(x[2]) * x[3] + 0.01 * x[2] * x[2];
+}
+
+// What the report says, and the point it shows.
+struct Stopped {
+    std::string verdict;
+    bool has_objective = false, has_point = true;
+    double objective = 0.0, x[4] = {};
+};
+
+Stopped read_report(const std::string& out) {
+    Stopped r;
+    for (const char* v : {"Global optimal solution found.", "Local optimal solution found.", "Feasible solution found."})
+        if (out.find(v) != std::string::npos) r.verdict = v;
+    const size_t at = out.find("Objective value:");
+    if (at != std::string::npos) r.has_objective = std::sscanf(out.c_str() + at, "Objective value: %lf", &r.objective) == 1;
+    for (int j = 0; j < 4; ++j) {
+        const std::string name = "X" + std::to_string(j + 1) + " ";
+        size_t p = out.find(name, out.find("Variable"));
+        r.has_point = r.has_point && p != std::string::npos &&
+                      std::sscanf(out.c_str() + p + name.size(), "%lf", &r.x[j]) == 1;
+    }
+    return r;
+}
+
+// A local minimum of this objective over the box has each X2 and X4 at a
+// bound (the objective is linear in them: with a slope of 0 the point is a
+// saddle) on the side its slope, @SIN of its partner, falls toward, and
+// the partner's slope 0.
+bool local_minimum(const double* x) {
+    for (int k = 0; k < 4; k += 2) {
+        const double a = x[k], b = x[k + 1];
+        const double slope_b = std::sin(a), slope_a = std::cos(a) * b + 0.02 * a;
+        if (std::fabs(std::fabs(b) - 10.0) > 1e-5 || slope_b * b > 0.0) return false;
+        if (std::fabs(slope_a) > 1e-3) return false;
+    }
+    return true;
+}
+
+// Stopped at every call in turn, the global search claims a local optimum
+// only at a point a local solve ended at (never at its start, a saddle, or
+// a box's middle on a slope): elsewhere its best point is "Feasible", with
+// the objective the model's at that point.
+TEST(PraxdSolveInterrupt, AStoppedGlobalSearchCallsLocalOptimalOnlyALocalOptimum) {
+    const char* script =
+        "SET TERSEO 1\nSET GLOBAL 1\nMODEL:\n"
+        "MIN = @SIN( X1) * X2 + 0.01 * X1 ^ 2 + @SIN( X3) * X4 + 0.01 * X3 ^ 2;\n"
+        "@BND( -10, X1, 10); @BND( -10, X2, 10); @BND( -10, X3, 10); @BND( -10, X4, 10);\nEND\nGO\nSOLU\nQUIT\n";
+    int feasible = 0;
+    for (int n = 1; n <= 100; ++n) {
+        pPrxEnv env = KScreateEnvPrx();
+        ASSERT_NE(env, nullptr);
+        StopAt stop;
+        stop.at = n;
+        ASSERT_EQ(KSsetCallbackSolverPrx(env, stop_at_call, &stop), 0);
+        testing::internal::CaptureStdout();
+        KSexecuteScriptPrx(env, script);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(KSdeleteEnvPrx(env), 0);
+        const Stopped r = read_report(out);
+        if (r.verdict.empty()) continue;  // stopped before any point
+        ASSERT_TRUE(r.has_objective && r.has_point) << "stopped at call " << n << "\n" << out;
+        EXPECT_NEAR(r.objective, sine_products(r.x), 1e-5) << "stopped at call " << n << "\n" << out;
+        if (r.verdict == "Feasible solution found.") ++feasible;
+        if (r.verdict == "Local optimal solution found.") {
+            EXPECT_TRUE(local_minimum(r.x)) << "stopped at call " << n << "\n" << out;
+        }
+        // The optimum: -10 * sin( a) + 0.01 * a^2 at its least (a = 1.567661) for each pair.
+        if (r.verdict == "Global optimal solution found.") {
+            EXPECT_NEAR(r.objective, -19.95075, 1e-4) << out;
+        }
+    }
+    // Some stops fall inside the search, before its local solves end.
+    EXPECT_GT(feasible, 0);
 }
 
 }  // namespace
