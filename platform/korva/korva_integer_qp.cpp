@@ -299,7 +299,7 @@ void most_share(const std::vector<double>& a, int k, std::vector<double>& share)
             double decrement = 0.0;
             for (int p = 0; p < m; ++p) decrement += g[p] * step[p];
             if (!(decrement >= 0.0) || !std::isfinite(decrement)) return;
-            if (decrement < 1e-10 * (1.0 + std::fabs(total))) break;
+            if (decrement < 1e-10 * std::fabs(total)) break;
             const double before = value(d, mu, logdet);
             double t = 1.0, after_logdet = 0.0;
             std::vector<double> next(d);
@@ -600,7 +600,7 @@ void raise_along(const std::vector<double>& a, int k, const std::vector<double>&
             double decrement = 0.0;
             for (int x = 0; x < m; ++x) decrement += g[x] * step[x];
             if (!(decrement >= 0.0) || !std::isfinite(decrement)) return;
-            if (decrement < 1e-10 * (1.0 + largest)) break;
+            if (decrement < 1e-10 * largest) break;
             const double before = value(e, mu, logdet);
             double t = 1.0, after_logdet = 0.0;
             std::vector<double> next(e);
@@ -1230,6 +1230,48 @@ bool asked_to_stop_splitting(Model& m, pKSmodel handle) {
     return callback.function != nullptr && callback.function(handle, kLocationNonlinear, callback.user_data) != 0;
 }
 
+// The step between the values the objective takes at integer points where
+// every column it holds is integer and every coefficient a whole multiple
+// of one step (base: its constant, in the minimised sense); 0 otherwise.
+// A bound between two such values rises to the upper: weights of 1 and 2
+// and a target half a whole number off (values k + 1/4) closed 60 coupled
+// triples at the root, where the bound 161.03 below the optimum 161.25
+// took over a minute of branching.
+double objective_step(const ModelStore& s, double& base) {
+    const RowAnalysis& parts = s.instructions->parts(-1);
+    base = s.sense * parts.constant;
+    std::vector<double> sizes;
+    auto integer = [&](int j) { return s.column_types[j] != 'C'; };
+    for (const auto& [j, c] : parts.linear)
+        if (c != 0.0) {
+            if (!integer(j)) return 0.0;
+            sizes.push_back(std::fabs(c));
+        }
+    for (const auto& [pair, c] : parts.quadratic)
+        if (c != 0.0) {
+            if (!integer(pair.first) || !integer(pair.second)) return 0.0;
+            sizes.push_back(std::fabs(c));
+        }
+    if (sizes.empty() || !std::isfinite(base)) return 0.0;
+    const double largest = *std::max_element(sizes.begin(), sizes.end());
+    if (!std::isfinite(largest)) return 0.0;
+    const double noise = 1e-9 * largest;
+    // Euclid's algorithm to the coefficients' rounding.
+    double step = sizes.front();
+    for (double v : sizes) {
+        double a = std::max(step, v), b = std::min(step, v);
+        while (b > noise) {
+            const double r = std::fabs(a - b * std::round(a / b));
+            a = b, b = r;
+        }
+        step = a;
+    }
+    if (!(step > 1e-6 * largest)) return 0.0;
+    for (double v : sizes)
+        if (std::fabs(v / step - std::round(v / step)) > 1e-9 * (1.0 + v / step)) return 0.0;
+    return step;
+}
+
 class Search {
 public:
     Search(Model& m, pKSmodel handle, ModelStore& s, const Limits& limits, const Units& rows)
@@ -1247,6 +1289,7 @@ public:
         // costs of 1e-9 all passed it, so every point was optimal.
         if (objective_size_ < 0x1p-10 || objective_size_ > 0x1p10)
             lp_scale_ = std::ldexp(1.0, -std::ilogb(objective_size_));
+        objective_step_ = objective_step(s, objective_base_);
         const InstructionModel& im = s.instructions->with_tapes();
         objective_tape_ = &im.tape(-1);
         context_ = context_of(m, handle);
@@ -1327,6 +1370,20 @@ private:
     Units rows_;  // the factors of the rows the linear programs see
     Objective f_;
     double objective_size_ = 0.0;  // the objective's largest coefficient
+    // The objective takes the values base + step * whole at every integer
+    // point (step 0: not known to).
+    double objective_step_ = 0.0, objective_base_ = 0.0;
+    // A bound raised to the next value the objective takes.
+    double on_step(double bound) const {
+        if (!(objective_step_ > 0.0) || !std::isfinite(bound)) return bound;
+        const double at = (bound - objective_base_) / objective_step_;
+        if (std::fabs(at) > 1e12) return bound;
+        // (a bound a hair above a value, by the linear programs' rounding,
+        // is kept at that value)
+        const double slack = 1e-3 + 1e-9 * (objective_size_ / objective_step_ + std::fabs(at));
+        const double next = std::ceil(at - slack);
+        return next > at ? objective_base_ + next * objective_step_ : bound;
+    }
     double lp_scale_ = 1.0;        // the linear programs' objective is f_ times this
     const Expression* objective_tape_ = nullptr;
     EvalContext context_;
@@ -1793,7 +1850,7 @@ Search::Relaxation Search::relax(const Node& node) {
         }
         bound /= lp_scale_;
         const double* x = lp_->getColSolution();
-        r.bound = bound + f_.constant;
+        r.bound = on_step(bound + f_.constant);
         r.outcome = Outcome::Bounded;
         if (closed(r.bound)) break;
         if (round >= kCutRounds) {
