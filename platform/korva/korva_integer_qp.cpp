@@ -1266,7 +1266,7 @@ double objective_step(const ModelStore& s, double& base) {
         }
         step = a;
     }
-    if (!(step > 1e-6 * largest)) return 0.0;
+    if (!(step > 1e-4 * largest)) return 0.0;
     for (double v : sizes)
         if (std::fabs(v / step - std::round(v / step)) > 1e-9 * (1.0 + v / step)) return 0.0;
     return step;
@@ -1378,9 +1378,12 @@ private:
         if (!(objective_step_ > 0.0) || !std::isfinite(bound)) return bound;
         const double at = (bound - objective_base_) / objective_step_;
         if (std::fabs(at) > 1e12) return bound;
-        // (a bound a hair above a value, by the linear programs' rounding,
-        // is kept at that value)
-        const double slack = 1e-3 + 1e-9 * (objective_size_ / objective_step_ + std::fabs(at));
+        // (a bound a little above a value is kept at that value: the linear
+        // programs' bounds stray above the truth by their tolerances, 1e-9
+        // at 2.56e-4 in steps of 1e-6, and a step up then closed the node
+        // of the optimum)
+        const double slack =
+            std::max(0.05, 1e-5 * (objective_size_ + std::fabs(bound - objective_base_)) / objective_step_);
         const double next = std::ceil(at - slack);
         return next > at ? objective_base_ + next * objective_step_ : bound;
     }
