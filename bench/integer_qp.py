@@ -48,7 +48,8 @@ arithmetic). Families, for each column count n (10..100 by default):
              number near n / 2; the optimum by dynamic programming over
              sum U;
   covariance n binaries choosing 2n / 15 (20 of 150): MIN = x'Sx, S = F F'
-             of rank 2 (singular) in steps of 1e-6; the optimum by the
+             of rank 2 (singular) in steps of 1e-6, F's first factor
+             positive; the optimum by the
              sums F'x reachable with that many columns.
 --units runs each model also in other units (each twin a row of its own):
 obj1e-6 and obj1e6 scale the objective, col1e6 and col1e-6 add a column
@@ -321,10 +322,12 @@ def triples(n, rng):
 
 def covariance(n, rng, rank=2):
     """n binaries choosing n * 2 / 15 (20 of 150): MIN = x' S x, S = F F' of
-    rank 2 (singular), F whole numbers in -9..9 times 0.001. The optimum by
+    rank 2 (singular), F whole numbers times 0.001, the first in 1..9, the
+    second in -9..9. The optimum by
     the sums F'x reachable with that many columns (exact: whole numbers)."""
     top = 9
-    Fm = [[rng.randint(-top, top) for _ in range(rank)] for _ in range(n)]
+    # (the first factor of one sign, as a market's: a sum of 0 is out of reach)
+    Fm = [[rng.randint(1, top)] + [rng.randint(-top, top) for _ in range(rank - 1)] for _ in range(n)]
     card = max(2, round(n * 2 / 15))
     s = [F(1, 10 ** 6) * sum(Fm[i][t] * Fm[j][t] for t in range(rank)) for i in range(n) for j in range(n)]
     model = (f"SETS:\nI /1..{n}/: X;\nP( I, I): S;\nENDSETS\nDATA:\nS = {listed([float(v) for v in s])};\nENDDATA\n"
