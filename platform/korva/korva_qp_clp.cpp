@@ -494,6 +494,26 @@ bool polish_barrier_answer(ClpSimplex& clp, const CoinPackedMatrix& lower_q) {
     return false;
 }
 
+// The polish, kept only where its point meets the optimality conditions as
+// the barrier's did: a polish can meet the tight rows and signs it chose and
+// still leave a column's reduced cost off zero, and a barrier answer that was
+// optimal was then thrown away for Ipopt's (a QP with its objective in
+// millionths ended 0.17 % above its optimum).
+void polish_keeping_optimal(ClpSimplex& clp, const CoinPackedMatrix& lower_q) {
+    const int n = clp.numberColumns(), m = clp.numberRows();
+    if (!qp_answer_is_optimal(clp, lower_q)) {
+        polish_barrier_answer(clp, lower_q);
+        return;
+    }
+    const std::vector<double> x(clp.primalColumnSolution(), clp.primalColumnSolution() + n);
+    const std::vector<double> y(clp.dualRowSolution(), clp.dualRowSolution() + m);
+    const std::vector<double> d(clp.dualColumnSolution(), clp.dualColumnSolution() + n);
+    if (!polish_barrier_answer(clp, lower_q) || qp_answer_is_optimal(clp, lower_q)) return;
+    std::copy(x.begin(), x.end(), clp.primalColumnSolution());
+    std::copy(y.begin(), y.end(), clp.dualRowSolution());
+    std::copy(d.begin(), d.end(), clp.dualColumnSolution());
+}
+
 // The units the barrier solves in. A column bounded on both sides takes its
 // size from its bounds (the largest of them about 1): balanced by its
 // coefficients instead, a switch of 2..8 beside a big M of 1e9 was scaled
@@ -611,7 +631,7 @@ int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     // An iteration limit, a verdict of unbounded on a model that cannot be
     // (clp_qp_is_safe), or a numerical failure: Ipopt solves.
     if (!interrupted && !out_of_time && clp->status() >= 2) return KSERR_NOT_CONVEX;
-    if (!interrupted && clp->status() == 0) polish_barrier_answer(*clp, q);
+    if (!interrupted && clp->status() == 0) polish_keeping_optimal(*clp, q);
     // The answer stands only when it meets the rows and bounds and the
     // optimality conditions; else Ipopt solves.
     if (!interrupted && clp->status() == 0 &&

@@ -22,37 +22,21 @@
 
 #include "platform/files/file_locks.h"
 #include "platform/files/replacing_files.h"
+#include "tests/unit/korva/scratch_folder_test_support.h"
 
 namespace {
 
-class FileLocksTest : public ::testing::Test {
+class FileLocksTest : public ScratchFolderTest {
 protected:
+    FileLocksTest() : ScratchFolderTest("file_locks") {}
     void SetUp() override {
-        char pattern[] = "/tmp/file_locks_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        ScratchFolderTest::SetUp();
         ::unsetenv("PRAXO_LOCK_WAIT");
     }
     void TearDown() override {
         ::unsetenv("PRAXO_LOCK_WAIT");
-        std::system(("rm -rf '" + dir_ + "'").c_str());
+        ScratchFolderTest::TearDown();
     }
-    std::string path(const char* name) const { return dir_ + "/" + name; }
-    static std::string contents(const std::string& name) {
-        std::ifstream in(name, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-    // The names in the folder, one a line, sorted.
-    std::string listing() const {
-        std::string names;
-        FILE* ls = ::popen(("ls -A '" + dir_ + "'").c_str(), "r");
-        for (int c; (c = std::fgetc(ls)) != EOF;) names += static_cast<char>(c);
-        ::pclose(ls);
-        return names;
-    }
-    std::string dir_;
 };
 
 TEST_F(FileLocksTest, TheWaitComesFromTheSetting) {

@@ -17,33 +17,13 @@
 #include <string>
 
 #include "platform/files/replacing_files.h"
+#include "tests/unit/korva/scratch_folder_test_support.h"
 
 namespace {
 
-class ReplacingFilesTest : public ::testing::Test {
+class ReplacingFilesTest : public ScratchFolderTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/replacing_files_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-    std::string path(const char* name) const { return dir_ + "/" + name; }
-    static std::string contents(const std::string& name) {
-        std::ifstream in(name, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-    // The names in the folder, one a line, sorted.
-    std::string listing() const {
-        std::string names;
-        FILE* ls = ::popen(("ls -A '" + dir_ + "'").c_str(), "r");
-        for (int c; (c = std::fgetc(ls)) != EOF;) names += static_cast<char>(c);
-        ::pclose(ls);
-        return names;
-    }
-    std::string dir_;
+    ReplacingFilesTest() : ScratchFolderTest("replacing_files") {}
 };
 
 TEST_F(ReplacingFilesTest, WholeFileReplacesTheTargetAndLeavesNoTemporaryFile) {
