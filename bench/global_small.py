@@ -59,7 +59,10 @@ Families with an independent reference (the table's last column):
              products; each pool's qualities are columns (reference: each
              pool's mix on a grid of 201 shares by 0-1 columns, a MILP
              through praxo, the best mix then polished by a local solve of
-             the model written in the shares).
+             the model written in the shares);
+  mpooling3  the same with three feeds to each pool out of 3-5 sources
+             (reference: each pool's mix on the simplex of its three
+             shares in steps of 1/40, then polished the same way).
 In those families the "local" columns are the default solve's, except
 denseqp0 and tiedqp0, whose two columns are both the default solve.
 A global answer worse than the local one (beyond the global solver's
@@ -72,8 +75,16 @@ local answer may stop at a local optimum but not below the reference, and
 in nonsmooth and fits, whose default solve is exact, it must be the
 reference too.
 
+A units twin (--rows, --columns, --objective): every model of the
+scalar families (UNITS_FAMILIES) written with each row times ROWS, each
+continuous column V as (COLUMNS*V) and the objective times OBJECTIVE,
+solved and checked as itself (its reference times OBJECTIVE, within
+GLBOPT of the larger of it and OBJECTIVE); the other families are left
+out of such a run.
+
   bench/global_small.py --praxo build/bin/praxo [--seed N] [--count N]
-      [--family NAME]... [--limit SECONDS]
+      [--family NAME]... [--limit SECONDS] [--rows F] [--columns F]
+      [--objective F]
 """
 import argparse
 import itertools
@@ -90,7 +101,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import measure  # noqa: E402
 
 FAMILIES = ("convexqp", "poly", "intnl", "intsmall", "pooling", "boxqp", "denseqp", "denseqp0", "tiedqp", "tiedqp0",
-            "nonsmooth", "fits", "products", "mpooling", "nestedkinks")
+            "nonsmooth", "fits", "products", "mpooling", "mpooling3", "nestedkinks")
 GLBOPT = 1e-5  # the global solver's default relative optimality tolerance
 
 
@@ -507,7 +518,16 @@ def products(rng):
 
 
 def mpooling(rng):
-    pools, sources, outputs, qualities = rng.randint(1, 3), rng.randint(2, 5), rng.randint(2, 3), rng.randint(2, 3)
+    return pools_of(rng, 2)
+
+
+def mpooling3(rng):
+    return pools_of(rng, 3)
+
+
+def pools_of(rng, fed):
+    """Pools of `fed` feeds each (2: mpooling, 3: mpooling3)."""
+    pools, sources, outputs, qualities = rng.randint(1, 3), rng.randint(fed, 5), rng.randint(2, 3), rng.randint(2, 3)
     quality = [[round(rng.uniform(0.5, 4.0), 1) for _ in range(qualities)] for _ in range(sources)]
     cost = [rng.randint(6, 12) for _ in range(sources)]
     price = [rng.randint(11, 18) for _ in range(outputs)]
@@ -517,10 +537,13 @@ def mpooling(rng):
               for k in range(qualities)]
     spec = [[round(rng.uniform(lo + 0.3 * (hi - lo), hi - 0.1 * (hi - lo)), 2) for lo, hi in spread]
             for _ in range(outputs)]
-    feeds = [rng.sample(range(sources), 2) for _ in range(pools)]
+    feeds = [rng.sample(range(sources), fed) for _ in range(pools)]
     bypass = [(s, j) for s in range(sources) for j in range(outputs) if rng.random() < 0.3]
     cap = 400
     q = lambda p, k: f"Q{p + 1}_{k + 1}"  # noqa: E731
+    # The shares of a pool's feeds after its first: T1 of two feeds, T1_2
+    # and T1_3 of three.
+    share = lambda p, i: f"T{p + 1}" if fed == 2 else f"T{p + 1}_{i + 1}"  # noqa: E731
 
     def model(mixed):
         """The model in pool qualities (mixed False) or in shares T (True)."""
@@ -540,17 +563,21 @@ def mpooling(rng):
         lines.append("MIN = " + " + ".join(objective).replace("+ -", "- ") + ";")
         for p in range(pools):
             total = " + ".join(out(p, j) for j in range(outputs))
-            s1, s2 = feeds[p]
+            s1, rest = feeds[p][0], feeds[p][1:]
             if mixed:
-                lines.append(f"{inflow(s1, p)} = (1 - T{p + 1})*( {total});")
-                lines.append(f"{inflow(s2, p)} = T{p + 1}*( {total});")
-                lines.append(f"@BND( 0, T{p + 1}, 1);")
+                others = " - ".join(share(p, i) for i in range(1, fed))
+                lines.append(f"{inflow(s1, p)} = (1 - {others})*( {total});")
+                for i, s in enumerate(rest, 1):
+                    lines.append(f"{inflow(s, p)} = {share(p, i)}*( {total});")
+                    lines.append(f"@BND( 0, {share(p, i)}, 1);")
+                if fed > 2:
+                    lines.append(" + ".join(share(p, i) for i in range(1, fed)) + " <= 1;")
             else:
-                lines.append(f"{inflow(s1, p)} + {inflow(s2, p)} = {total};")
+                lines.append(" + ".join(inflow(s, p) for s in feeds[p]) + f" = {total};")
                 for k in range(qualities):
-                    lines.append(f"{q(p, k)}*( {total}) = {quality[s1][k]}*{inflow(s1, p)} + "
-                                 f"{quality[s2][k]}*{inflow(s2, p)};")
-                    lo, hi = sorted((quality[s1][k], quality[s2][k]))
+                    lines.append(f"{q(p, k)}*( {total}) = " +
+                                 " + ".join(f"{quality[s][k]}*{inflow(s, p)}" for s in feeds[p]) + ";")
+                    lo, hi = min(quality[s][k] for s in feeds[p]), max(quality[s][k] for s in feeds[p])
                     lines.append(f"@BND( {lo}, {q(p, k)}, {hi});")
             lines.append(f"{total} <= {cap};")
         for j in range(outputs):
@@ -560,52 +587,59 @@ def mpooling(rng):
                 parts = []
                 for p in range(pools):
                     if mixed:
-                        s1, s2 = feeds[p]
-                        parts.append(f"({quality[s1][k]} + {round(quality[s2][k] - quality[s1][k], 10)}*T{p + 1})*"
-                                     f"{out(p, j)}")
+                        s1 = feeds[p][0]
+                        mix = " + ".join(f"{round(quality[s][k] - quality[s1][k], 10)}*{share(p, i)}"
+                                         for i, s in enumerate(feeds[p][1:], 1))
+                        parts.append(f"({quality[s1][k]} + {mix})*{out(p, j)}")
                     else:
                         parts.append(f"{q(p, k)}*{out(p, j)}")
                 parts += [f"{quality[s][k]}*{direct(s, jj)}" for s, jj in bypass if jj == j]
                 lines.append(" + ".join(parts) + f" <= {spec[j][k]}*( " + " + ".join(flows) + ");")
         return "\n".join(lines) + "\n"
 
-    columns = 2 * pools + pools * outputs + len(bypass) + pools * qualities
+    columns = fed * pools + pools * outputs + len(bypass) + pools * qualities
     return columns, model(False), ("mpooling", model, pools, outputs, quality, feeds, cost, price, demand, spec,
                                 bypass, cap, qualities)
 
 
+def mixes(fed, steps):
+    """The grid of a pool's shares: each feed's share, steps of 1 / steps."""
+    if fed == 2:
+        return [(1 - g / steps, g / steps) for g in range(steps + 1)]
+    return [(1 - (a + b) / steps, a / steps, b / steps) for a in range(steps + 1) for b in range(steps + 1 - a)]
+
+
 def mpooling_reference(praxo, made, limit, folder):
-    """The least cost over each pool's mix on a grid (a MILP through praxo),
+    """The least cost over each pool's mix on a grid (a MILP through praxo:
+    201 shares of two feeds, the simplex of three in steps of 1/40),
     polished by a local solve of the model in shares from that mix."""
     _, model, pools, outputs, quality, feeds, cost, price, demand, spec, bypass, cap, qualities = made
-    steps = 200
+    fed = len(feeds[0])
+    grid = mixes(fed, 200 if fed == 2 else 40)
     lines = []
     objective = []
     for p in range(pools):
-        s1, s2 = feeds[p]
         for j in range(outputs):
-            for g in range(steps + 1):
-                t = g / steps
-                objective.append(f"{round(cost[s1] * (1 - t) + cost[s2] * t - price[j], 12)}*W{p + 1}_{j + 1}_{g}")
+            for g, t in enumerate(grid):
+                mixed_cost = sum(cost[s] * t[i] for i, s in enumerate(feeds[p]))
+                objective.append(f"{round(mixed_cost - price[j], 12)}*W{p + 1}_{j + 1}_{g}")
     for s, j in bypass:
         objective.append(f"{cost[s] - price[j]}*Z{s + 1}_{j + 1}")
     lines.append("MIN = " + " + ".join(objective).replace("+ -", "- ") + ";")
     for p in range(pools):
-        lines.append(" + ".join(f"B{p + 1}_{g}" for g in range(steps + 1)) + " <= 1;")
-        for g in range(steps + 1):
+        lines.append(" + ".join(f"B{p + 1}_{g}" for g in range(len(grid))) + " <= 1;")
+        for g in range(len(grid)):
             lines.append(" + ".join(f"W{p + 1}_{j + 1}_{g}" for j in range(outputs)) + f" <= {cap}*B{p + 1}_{g};")
             lines.append(f"@BIN( B{p + 1}_{g});")
     for j in range(outputs):
-        flows = [f"W{p + 1}_{j + 1}_{g}" for p in range(pools) for g in range(steps + 1)]
+        flows = [f"W{p + 1}_{j + 1}_{g}" for p in range(pools) for g in range(len(grid))]
         direct = [f"Z{s + 1}_{jj + 1}" for s, jj in bypass if jj == j]
         lines.append(" + ".join(flows + direct) + f" <= {demand[j]};")
         for k in range(qualities):
             parts = []
             for p in range(pools):
-                s1, s2 = feeds[p]
-                for g in range(steps + 1):
-                    t = g / steps
-                    excess = quality[s1][k] * (1 - t) + quality[s2][k] * t - spec[j][k]
+                for g, t in enumerate(grid):
+                    excess = sum(quality[s][k] * t[i] for i, s in enumerate(feeds[p])) - spec[j][k]
                     parts.append(f"{round(excess, 12)}*W{p + 1}_{j + 1}_{g}")
             parts += [f"{round(quality[s][k] - spec[j][k], 12)}*Z{s + 1}_{jj + 1}" for s, jj in bypass if jj == j]
             lines.append(" + ".join(parts).replace("+ -", "- ") + " <= 0;")
@@ -617,19 +651,29 @@ def mpooling_reference(praxo, made, limit, folder):
     found = re.findall(r"Objective value:\s+(\S+)", done.output)
     if not found:
         return False
-    grid = float(found[-1])
+    best = float(found[-1])
     # The mix of each pool with flow, as the start of the local solve.
     shares = {}
     for p in range(pools):
-        for g in range(steps + 1):
+        for g, t in enumerate(grid):
             if re.search(rf"^\s*B{p + 1}_{g}\s+1\.0", done.output, re.MULTILINE):
-                shares[p] = g / steps
-    start = "".join(f"T{p + 1} = {shares.get(p, 0.5)};\n" for p in range(pools))
-    with open(script, "w") as f:
-        f.write(f"SET TERSEO 1\nMODEL:\n{model(True)}INIT:\n{start}ENDINIT\nEND\nGO\nQUIT\n")
-    done = measure.run([praxo, script], limit, cwd=folder)
-    found = re.findall(r"Objective value:\s+(\S+)", done.output)
-    return min(grid, float(found[-1])) if found else grid
+                shares[p] = t
+    if fed == 2:
+        start = "".join(f"T{p + 1} = {shares.get(p, (0.5, 0.5))[1]};\n" for p in range(pools))
+    else:
+        start = "".join(f"T{p + 1}_{i + 1} = {shares.get(p, (1 / 3,) * 3)[i]};\n"
+                        for p in range(pools) for i in range(1, fed))
+    # From the grid's mix and from the model's own start: a mix between the
+    # grid's steps may lie beside another local optimum (seed 2 #6 of
+    # mpooling3: -637.5728 from the grid's mix, -641.2941 from the start).
+    for init in (f"INIT:\n{start}ENDINIT\n", ""):
+        with open(script, "w") as f:
+            f.write(f"SET TERSEO 1\nMODEL:\n{model(True)}{init}END\nGO\nQUIT\n")
+        done = measure.run([praxo, script], limit, cwd=folder)
+        found = re.findall(r"Objective value:\s+(\S+)", done.output)
+        if found and "optimal solution found" in done.output:
+            best = min(best, float(found[-1]))
+    return best
 
 
 def nestedkinks(rng):
@@ -686,10 +730,59 @@ def nestedkinks(rng):
 
 MAKERS = {"convexqp": convexqp, "poly": poly, "intnl": intnl, "intsmall": intsmall, "pooling": pooling,
           "boxqp": boxqp, "denseqp": denseqp, "denseqp0": denseqp, "tiedqp": tiedqp, "tiedqp0": tiedqp,
-          "nonsmooth": nonsmooth, "fits": fits, "products": products, "mpooling": mpooling,
+          "nonsmooth": nonsmooth, "fits": fits, "products": products, "mpooling": mpooling, "mpooling3": mpooling3,
           "nestedkinks": nestedkinks}
 DEFAULT_SETTINGS = ("denseqp0", "tiedqp0")  # their "global" run keeps the default settings
 EXACT_LOCAL = ("nonsmooth", "fits")  # the default solve's answer must be the reference too
+
+
+# ---- Units twins -------------------------------------------------------
+# A model of the scalar families written in other units: every row times
+# ROWS (both sides), every continuous column V written as (COLUMNS*V) with
+# its bounds over COLUMNS, the objective times OBJECTIVE. Its optimum is
+# the model's times OBJECTIVE, at the same point (columns over COLUMNS).
+
+UNITS_FAMILIES = ("convexqp", "poly", "intnl", "intsmall", "pooling", "boxqp", "products", "mpooling",
+                  "mpooling3")
+
+
+def number(v):
+    """A factor as praxo reads it: 1E-6, 1024, 1E10."""
+    if v == int(v) and abs(v) < 1e5:
+        return str(int(v))
+    mantissa, exponent = f"{v:e}".split("e")
+    return f"{float(mantissa):g}" + (f"E{int(exponent)}" if int(exponent) else "")
+
+
+def units_twin(text, rows=1.0, columns=1.0, objective=1.0):
+    names = re.compile(r"(?<![@\w.])([A-Z][A-Z0-9_]*)(?![\w(])")
+    integers = set(re.findall(r"@(?:GIN|BIN)\(\s*([A-Z][A-Z0-9_]*)\s*\)", text))
+    scaled = lambda part: part if columns == 1.0 else names.sub(  # noqa: E731
+        lambda m: m.group(1) if m.group(1) in integers else f"({number(columns)}*{m.group(1)})", part)
+    out = []
+    for statement in (s.strip() for s in text.split(";")):
+        if not statement:
+            continue
+        bound = re.fullmatch(r"@BND\(\s*(\S+),\s*([A-Z][A-Z0-9_]*),\s*(\S+)\)", statement)
+        if bound:
+            lo, name, hi = bound.groups()
+            if name not in integers and columns != 1.0:
+                lo, hi = number(float(lo) / columns), number(float(hi) / columns)
+            out.append(f"@BND( {lo}, {name}, {hi});")
+        elif statement.startswith("@"):
+            out.append(statement + ";")
+        elif re.match(r"(MIN|MAX)\s*=", statement):
+            sense, expression = statement.split("=", 1)
+            expression = scaled(expression.strip())
+            out.append(f"{sense.strip()} = " + (expression if objective == 1.0 else
+                                                f"{number(objective)}*( {expression})") + ";")
+        else:
+            relation = re.search(r"<=|>=|=", statement)
+            lhs, rhs = scaled(statement[:relation.start()].strip()), scaled(statement[relation.end():].strip())
+            if rows != 1.0:
+                lhs, rhs = f"{number(rows)}*( {lhs})", f"{number(rows)}*( {rhs})"
+            out.append(f"{lhs} {relation.group()} {rhs};")
+    return "\n".join(out) + "\n"
 
 
 def solve(praxo, model, global_solver, limit, folder):
@@ -722,7 +815,7 @@ def reference_value(praxo, reference, limit, folder):
     return reference
 
 
-def check_reference(name, reference, local_v, global_v, status, exact_local, faults):
+def check_reference(name, reference, local_v, global_v, status, exact_local, faults, unit=1.0):
     """The global answer against the model's reference (a number, or None
     for an infeasible model); the local answer too: where the default solve
     is exact it must be the reference, elsewhere it may stop at a local
@@ -738,7 +831,7 @@ def check_reference(name, reference, local_v, global_v, status, exact_local, fau
         if local_v is not None:
             faults.append(f"{name}: local objective {local_v} of an infeasible model")
         return
-    tolerance = GLBOPT * max(1.0, abs(reference))
+    tolerance = GLBOPT * max(abs(unit), abs(reference))
     if status != "Global optimal solution found.":
         faults.append(f"{name}: {status}")
     elif global_v is None or abs(global_v - reference) > tolerance:
@@ -756,12 +849,20 @@ def main():
     parser.add_argument("--count", type=int, default=6, help="models per family")
     parser.add_argument("--family", action="append", choices=FAMILIES)
     parser.add_argument("--limit", type=float, default=30.0, help="seconds a global solve may take")
+    parser.add_argument("--rows", type=float, default=1.0, help="each row times this (a units twin)")
+    parser.add_argument("--columns", type=float, default=1.0, help="each continuous column in these units")
+    parser.add_argument("--objective", type=float, default=1.0, help="the objective times this")
     args = parser.parse_args()
     praxo = os.path.abspath(args.praxo)
     families = args.family or list(FAMILIES)
+    twin = (args.rows, args.columns, args.objective) != (1.0, 1.0, 1.0)
+    if twin:
+        families = [f for f in families if f in UNITS_FAMILIES]
     rng = random.Random(args.seed)
     faults, ratios = [], []
-    print(f"load average {os.getloadavg()[0]:.1f}; seed {args.seed}; {measure.build_name(os.path.dirname(os.path.dirname(praxo)))}")
+    print(f"load average {os.getloadavg()[0]:.1f}; seed {args.seed}; {measure.build_name(os.path.dirname(os.path.dirname(praxo)))}"
+          + (f"; rows x{number(args.rows)}, columns x{number(args.columns)}, objective x{number(args.objective)}"
+             if twin else ""))
     print("| family | # | columns | local s | global s | global/local | local objective | global objective |"
           " global status | reference |")
     print("|---|---:|---:|---:|---:|---:|---:|---:|---|---:|")
@@ -770,10 +871,14 @@ def main():
             for k in range(args.count):
                 made = MAKERS[family](rng)
                 n, model = made[0], made[1]
+                if twin:
+                    model = units_twin(model, args.rows, args.columns, args.objective)
                 referenced = len(made) > 2
                 local_s, local_v, local_status = solve(praxo, model, False, args.limit, folder)
                 global_s, global_v, status = solve(praxo, model, family not in DEFAULT_SETTINGS, args.limit, folder)
                 reference = reference_value(praxo, made[2], args.limit, folder) if referenced else None
+                if twin and isinstance(reference, float):
+                    reference *= args.objective
                 ratio = global_s / local_s if global_s and local_s else None
                 if ratio:
                     ratios.append(ratio)
@@ -785,14 +890,15 @@ def main():
                 if global_s is None:
                     faults.append(f"{name}: no answer within {args.limit:g} s")
                 elif referenced:
-                    check_reference(name, reference, local_v, global_v, status, family in EXACT_LOCAL, faults)
+                    check_reference(name, reference, local_v, global_v, status, family in EXACT_LOCAL, faults,
+                                    args.objective)
                 elif status == "No feasible solution found." and local_v is None and \
                         local_status == status:
                     pass  # both infeasible
                 elif status != "Global optimal solution found.":
                     faults.append(f"{name}: {status}")
                 elif local_v is not None and global_v is not None and \
-                        global_v > local_v + GLBOPT * max(1.0, abs(local_v)):
+                        global_v > local_v + GLBOPT * max(abs(args.objective), abs(local_v)):
                     faults.append(f"{name}: global {global_v} worse than local {local_v}")
                 if faults and faults[-1].startswith(name):
                     with open(os.path.join(folder, f"{family}{k + 1}.pxs"), "w") as f:

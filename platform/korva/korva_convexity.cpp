@@ -34,6 +34,17 @@ Curvature curvature_of(const RowAnalysis& objective, int sense, std::vector<int>
         if (a == b) q[a * k + a] += 2 * v;
         else q[a * k + b] += v, q[b * k + a] += v;
     }
+    // The matrix in its columns' own units: each row and column times the
+    // power of 2 nearest 1 / sqrt(|q_jj|), which leaves its signature as it
+    // was. A column in units of 1e-5 (its square's entry 1e10) made the
+    // others' curvature of -7 look like rounding beside it.
+    std::vector<double> unit(k, 1.0);
+    for (int a = 0; a < k; ++a) {
+        const double d = std::fabs(q[a * k + a]);
+        if (d > 0.0 && std::isfinite(d)) unit[a] = std::exp2(-std::round(0.5 * std::log2(d)));
+    }
+    for (int a = 0; a < k; ++a)
+        for (int b = 0; b < k; ++b) q[a * k + b] *= unit[a] * unit[b];
     std::vector<double> eigenvalues(k);
     if (LAPACKE_dsyev(LAPACK_ROW_MAJOR, 'N', 'L', k, q.data(), k, eigenvalues.data()) != 0) return Curvature::Unknown;
     // A margin, since rounding leaves a singular matrix's zero eigenvalue a

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <queue>
@@ -27,9 +28,12 @@
 #include "korva_global_relax.h"
 #include "korva_instruction.h"
 #include "korva_integer_qp.h"
+#include "korva_linearize.h"
 #include "korva_nlp_reform.h"
 #include "korva_nlp_support.h"
 #include "korva_nonsmooth.h"
+#include "korva_point_check.h"
+#include "korva_units.h"
 #include "scalar_opcodes.h"
 
 namespace korva {
@@ -56,6 +60,8 @@ constexpr int kLocationGlobal = 8;
 constexpr long kMostBoxes = 2000000;
 constexpr long kMostLocalSolves = 60;
 constexpr long kLocalIterations = 200, kLocalIterationsPerBox = 10;
+// Each local solve's iterations at most (GlobalSearch::local_iteration_limit).
+constexpr long kLocalIterationLimit = 500, kLocalIterationLimitPerColumn = 10;
 // A box's columns narrowed by the relaxation's linear programs (those in
 // the most products): a pool's qualities tie each other only through the
 // rows of the flows, which no single row's bounds see.
@@ -399,6 +405,32 @@ private:
     double seconds_ = 0.0;
 };
 
+// The iterations a local solve of the search may take: one that has not
+// settled in so many (3,000 on a pool whose flows start at 0, where its
+// qualities are free, and as many again rescaled) is worth less than the
+// boxes it would pay for.
+int local_iteration_limit(const ModelStore& s) {
+    return static_cast<int>(std::min<long>(kLocalIterationLimit + kLocalIterationLimitPerColumn * s.columns(),
+                                           std::numeric_limits<int>::max()));
+}
+
+// The duals of a continuous model at the point the search reports: those of
+// a local solve from it, in the model's own units (an integer model's come
+// with its integer columns fixed, KSgetDualMIPsolution). None where that
+// solve gives none that hold there.
+void take_duals_at(pKSmodel handle, ModelStore& s, const std::vector<double>& x, bool integer) {
+    Solution& sol = s.solution;
+    sol.duals.clear();
+    sol.reduced_costs.clear();
+    if (integer) return;
+    ModelStore at_point = s;
+    // (no more iterations than a local solve of the search takes)
+    at_point.solve_iteration_limit = local_iteration_limit(s);
+    if (!duals_at_point(handle, at_point, x)) return;
+    sol.duals = at_point.solution.duals;
+    sol.reduced_costs = at_point.solution.reduced_costs;
+}
+
 struct Box {
     std::vector<Interval> x;
     // Members of cardinality sets that the box counts as nonzero whatever
@@ -419,7 +451,11 @@ struct WorseBound {
 
 class GlobalSearch {
 public:
-    GlobalSearch(Model& m, pKSmodel handle, ModelStore& s) : m_(m), handle_(handle), s_(s), im_(s.instructions->with_tapes()) {
+    // model_units: where the store is the caller's model scaled (korva_units.h),
+    // its units, in which the host is shown each new best point and the
+    // answer's violation is measured; null: the store is the model itself.
+    GlobalSearch(Model& m, pKSmodel handle, ModelStore& s, const Units* model_units = nullptr)
+        : m_(m), handle_(handle), s_(s), im_(s.instructions->with_tapes()), model_units_(model_units) {
         {
             std::lock_guard<std::mutex> lock(m.mutex);
             callback_ = m.callback;
@@ -470,24 +506,16 @@ public:
     }
 
     int run(int* status);
+    void polish_in_model(std::function<bool(std::vector<double>&)> polish) { polish_in_model_ = std::move(polish); }
+    // The size of the objective's coefficients in the caller's measure
+    // (coefficient_size): the search takes the smaller of it and its own.
+    void model_coefficient_size(double size) { model_coefficient_size_ = size; }
+    // Integer columns, or conditions the local solves keep as integers.
+    bool discrete() const { return discrete_; }
     // The start's local solve is left out (it ran before the search).
     void skip_start_solve() { skip_start_solve_ = true; }
 
 private:
-    // The duals of a continuous model at the best point: those of a local
-    // solve from it (an integer model's come with its integer columns fixed,
-    // KSgetDualMIPsolution). None where that solve gives none that hold there.
-    void take_duals_at_incumbent(bool integer) {
-        Solution& sol = s_.solution;
-        sol.duals.clear();
-        sol.reduced_costs.clear();
-        if (integer) return;
-        ModelStore at_point = s_;
-        if (!duals_at_point(handle_, at_point, incumbent_x_)) return;
-        sol.duals = at_point.solution.duals;
-        sol.reduced_costs = at_point.solution.reduced_costs;
-    }
-
     // Whether row i is held on its upper (lower) side: its type says so and
     // its right-hand side is within what the store holds (a side past 1e30
     // has no bound).
@@ -528,24 +556,50 @@ private:
     }
 
     // The minimised objective and the largest violation at a point; false when
-    // the point cannot be evaluated.
-    bool evaluate(const std::vector<double>& x, double& objective, double& violation) const {
+    // the point cannot be evaluated. In the model's units (model_units_),
+    // each row's and column's violation as the caller's model measures it.
+    // With `judged`, the largest violation as the search judges it: a row's
+    // beside a hundredth of the size of its terms at the point where that
+    // passes 1 (the local solver meets a row to a hair of its terms: one of
+    // 1E3 * ( Q * PX + 2 * CX) within 1e-5, which an absolute tolerance
+    // refused), a column's as it is.
+    bool evaluate(const std::vector<double>& x, double& objective, double& violation, bool in_model_units = false,
+                  double* judged = nullptr) const {
+        const Units* u = in_model_units ? model_units_ : nullptr;
         double f = 0.0;
         if (im_.tape(-1).evaluate(x.data(), f, &context_) != KSERR_NONE || !std::isfinite(f)) return false;
         objective = s_.sense * f;
         violation = 0.0;
+        double beside_terms = 0.0;
         for (int i = 0; i < s_.rows(); ++i) {
             double g = 0.0;
             if (im_.tape(i).evaluate(x.data(), g, &context_) != KSERR_NONE || !std::isfinite(g)) return false;
-            if (holds_upper(i)) violation = std::max(violation, g);
-            if (holds_lower(i)) violation = std::max(violation, -g);
+            const double excess = std::max(holds_upper(i) ? g : 0.0, holds_lower(i) ? -g : 0.0);
+            if (judged != nullptr && excess > 0.0) {
+                double size = 0.0;
+                if (im_.tape(i).term_size(x.data(), size, &context_) != KSERR_NONE || !std::isfinite(size)) size = 1.0;
+                beside_terms = std::max(beside_terms, excess / std::max(1.0, kTermFeasibility * size / feasibility_));
+            }
+            violation = std::max(violation, u != nullptr ? excess / u->row_factor(i) : excess);
         }
         for (int j = 0; j < s_.columns(); ++j) {
-            if (!is_infinite(lower_[j])) violation = std::max(violation, lower_[j] - x[j]);
-            if (!is_infinite(upper_[j])) violation = std::max(violation, x[j] - upper_[j]);
+            const double unit = u != nullptr ? u->column_factor(j) : 1.0;
+            if (!is_infinite(lower_[j])) violation = std::max(violation, (lower_[j] - x[j]) * unit);
+            if (!is_infinite(upper_[j])) violation = std::max(violation, (x[j] - upper_[j]) * unit);
             if (integer_[j]) violation = std::max(violation, std::fabs(x[j] - std::round(x[j])));
         }
-        violation = std::max(violation, extension_violation(s_, x));
+        const double conditions = extension_violation(s_, x);
+        violation = std::max(violation, conditions);
+        if (judged != nullptr) {
+            // (the columns' bounds and the conditions as they are)
+            double columns = conditions;
+            for (int j = 0; j < s_.columns(); ++j) {
+                if (!is_infinite(lower_[j])) columns = std::max(columns, lower_[j] - x[j]);
+                if (!is_infinite(upper_[j])) columns = std::max(columns, x[j] - upper_[j]);
+                if (integer_[j]) columns = std::max(columns, std::fabs(x[j] - std::round(x[j])));
+            }
+            *judged = std::max(beside_terms, columns);
+        }
         return true;
     }
 
@@ -693,6 +747,23 @@ private:
         }
     }
 
+    // Whether x (meeting the search's tolerance) meets the model's rows in
+    // its own units better by half than the incumbent, at an objective above
+    // the incumbent's by no more than twice what the incumbent's breach of
+    // its rows could buy (objective_error), or a sliver of the search's gap,
+    // and never by the whole gap.
+    bool polished_better(const std::vector<double>& x, double objective) const {
+        double ignored = 0.0, violation = 0.0, incumbent_violation = 0.0;
+        if (!evaluate(x, ignored, violation, true) || !evaluate(incumbent_x_, ignored, incumbent_violation, true))
+            return false;
+        if (!(violation < 0.5 * incumbent_violation)) return false;
+        const double bought = objective_error(s_, context_, incumbent_x_, base_error(s_, context_, incumbent_x_));
+        const double allowed =
+            std::min(std::max(2.0 * (std::isfinite(bought) ? bought : 0.0), kPolishShare * optimality_ * objective_size_),
+                     optimality_ * objective_size_);
+        return objective - incumbent_ <= allowed;
+    }
+
     // Takes the point as the incumbent when it satisfies the model and
     // improves; the columns that do not matter at their held values. A
     // continuous column a hair past its bound (a local solver's answer
@@ -708,19 +779,32 @@ private:
             if (!is_infinite(lower_[j])) within[j] = std::max(within[j], lower_[j]);
             if (!is_infinite(upper_[j])) within[j] = std::min(within[j], upper_[j]);
         }
-        const bool pulled_in = within != x && evaluate(within, objective, violation) && violation <= feasibility_;
+        double judged = 0.0;
+        const bool pulled_in =
+            within != x && evaluate(within, objective, violation, false, &judged) && judged <= feasibility_;
         if (pulled_in) x = std::move(within);
-        else if (!evaluate(x, objective, violation) || violation > feasibility_) return false;
-        if (has_incumbent_ && objective >= incumbent_) return false;
+        else if (!evaluate(x, objective, violation, false, &judged) || judged > feasibility_) return false;
+        // While polishing, a point that meets the rows better (in the
+        // model's units) at an objective no worse than the incumbent's
+        // breach of the rows can account for: the best point the boxes
+        // gave meets them only within the tolerance, and a local solve's
+        // point within the solver's, which in rows brought down from 1e5
+        // are breaches of 1e-3 and more in the model's units.
+        const bool polished = polishing_ && has_incumbent_ && objective >= incumbent_ && polished_better(x, objective);
+        if (has_incumbent_ && objective >= incumbent_ && !polished) return false;
         has_incumbent_ = true;
         incumbent_local_ = false;
         incumbent_ = objective;
+        best_ = std::min(best_, objective);
         incumbent_x_ = x;
         objective_size_ = objective_size(objective);
         s_.progress.best = s_.sense * objective;
-        if (gop_callback_.function != nullptr)
-            gop_callback_.function(handle_, gop_callback_.user_data, s_.sense * objective, incumbent_x_.data(),
+        if (gop_callback_.function != nullptr) {
+            std::vector<double> shown = incumbent_x_;
+            if (model_units_ != nullptr) primal_to_model(*model_units_, shown.data(), static_cast<int>(shown.size()));
+            gop_callback_.function(handle_, gop_callback_.user_data, s_.sense * objective, shown.data(),
                                    kLocationGlobal);
+        }
         return true;
     }
 
@@ -731,8 +815,10 @@ private:
         ++local_solves_;
         const std::vector<double> given = s_.start_point;
         s_.start_point = start;
+        s_.solve_iteration_limit = local_iteration_limit();
         int st = 0;
         const int rc = integer ? solve_mixed_integer_once(m_, handle_, s_, &st) : solve_continuous_once(m_, handle_, s_, &st);
+        s_.solve_iteration_limit = 0;
         s_.start_point = given;
         const Solution& sol = s_.solution;
         nlp_iterations_ += sol.nlp_iterations;
@@ -746,6 +832,8 @@ private:
         if (taken && rc == KSERR_NONE && (verdict == KS_STATUS_OPTIMAL || verdict == KS_STATUS_LOCAL_OPTIMAL))
             incumbent_local_ = true;
     }
+
+    int local_iteration_limit() const { return korva::local_iteration_limit(s_); }
 
     // A local solve that keeps the box's side of each condition: the
     // members of sets and the semicontinuous columns the box holds at 0 stay
@@ -973,6 +1061,7 @@ private:
     pKSmodel handle_;
     ModelStore& s_;
     const InstructionModel& im_;
+    const Units* model_units_ = nullptr;
     // The columns' bounds and integrality as the search takes them (with
     // semicontinuous columns and all-different sets), and whether there is
     // any integrality or semicontinuous column for the local solves to keep.
@@ -1004,9 +1093,19 @@ private:
     // Passes of narrow_by_rows over the rows at most.
     static constexpr int kRowPasses = 20;
     double incumbent_ = kInf;
+    // The best objective found: the incumbent's but for polishing, which
+    // may take a point a little worse that meets the rows better (offer).
+    double best_ = kInf;
+    bool polishing_ = false;
+    static constexpr double kPolishShare = 1e-3;
+    // The share of a row's terms that counts as its size (evaluate).
+    static constexpr double kTermShare = kTermFeasibility / kPointFeasibility;
+    // A local solve in the caller's model and units from a point in them
+    // (search_in_units); false where it ends without a point.
+    std::function<bool(std::vector<double>&)> polish_in_model_;
     // The incumbent's objective_size(), and the size of the objective's
     // coefficients (coefficient_size()).
-    double objective_size_ = 1.0, coefficient_size_ = 1.0;
+    double objective_size_ = 1.0, coefficient_size_ = 1.0, model_coefficient_size_ = 0.0;
     std::vector<double> incumbent_x_;
     std::vector<Interval> incumbent_box_;  // the box whose point the incumbent is (empty: none)
     // The linear relaxation of a model whose objective and rows hold
@@ -1026,7 +1125,10 @@ int GlobalSearch::run(int* status) {
     double reach = m_.double_parameter(kParamVariableBound);
     if (!(reach > 0.0)) reach = 1e10;
     reach_ = reach;
+    // (the smaller of this store's and the caller's, whose columns' units
+    // scale its coefficients)
     coefficient_size_ = coefficient_size(im_.tape(-1));
+    if (model_coefficient_size_ > 0.0) coefficient_size_ = std::min(coefficient_size_, model_coefficient_size_);
     relaxation_.emplace(s_, integer_, feasibility_);
     if (!relaxation_->applies()) relaxation_.reset();
     else relaxation_->set_stop([this] { return stop_requested(); });
@@ -1120,7 +1222,8 @@ int GlobalSearch::run(int* status) {
         if (offer(midpoint(root))) incumbent_box_ = root.x;
         if (!root.point.empty()) {
             if (offer(root.point)) incumbent_box_ = root.x;
-            if (!integer) local_solve(root.point, false);
+            // (not where the root's bound already meets the best point)
+            if (!integer && !gap_closed(root.lower)) local_solve(root.point, false);
         }
         open.push(root);
     }
@@ -1209,10 +1312,29 @@ int GlobalSearch::run(int* status) {
     // best within the tolerance only; a local solve that keeps the box's
     // side of the conditions (which the plain one does not see) reaches it.
     if (!integer && has_incumbent_ && !stopped_ && !limit) {
+        polishing_ = true;
         local_solve(incumbent_x_, false, true);
         if (!incumbent_box_.empty()) local_solve_within(incumbent_box_, incumbent_x_);
+        // Last, a local solve in the model's own units, whose rows it meets
+        // to the solver's tolerance in those units.
+        if (model_units_ != nullptr && polish_in_model_ && !time_up()) {
+            std::vector<double> x = incumbent_x_;
+            primal_to_model(*model_units_, x.data(), n);
+            s_.solve_iteration_limit = local_iteration_limit();
+            const bool polished = polish_in_model_(x);
+            s_.solve_iteration_limit = 0;
+            if (polished && x.size() == static_cast<size_t>(n)) {
+                primal_to_solver(*model_units_, x.data(), n);
+                offer(std::move(x));
+            }
+        }
+        polishing_ = false;
     }
+    // The boxes' bound, no higher than the point reported (a polished
+    // point a little above the best one found leaves the boxes' bound as
+    // it is: the best point's breach of the rows bought it its objective).
     double bound = std::min({open.empty() ? kInf : open.top().lower, unresolved, within_tolerance});
+    const double searched = std::min(bound, best_);  // the bound the search's proof is judged by
     if (has_incumbent_) bound = std::min(bound, incumbent_);
     if (!has_incumbent_ && open.empty() && unresolved == kInf) bound = kInf;  // no feasible point anywhere
 
@@ -1224,7 +1346,9 @@ int GlobalSearch::run(int* status) {
     sol.mip_nodes = static_cast<int>(std::min<long>(nodes, std::numeric_limits<int>::max()));
     sol.has_global = true;
     const bool unbounded = has_incumbent_ && (local_unbounded_ || at_stand_in_bound(incumbent_x_));
-    const bool proven = has_incumbent_ && gap_closed(bound) && !stopped_ && !unbounded;
+    // (the best point found closes the gap; a polished one beside it is its twin)
+    const bool proven =
+        has_incumbent_ && best_ - searched <= optimality_ * objective_size(best_) && !stopped_ && !unbounded;
     log_progress("ended", bound, nodes, open.size());
     int st;
     int beyond_row = ModelStore::kNoErrorRow, beyond_column = ModelStore::kNoErrorRow;
@@ -1289,12 +1413,13 @@ int GlobalSearch::run(int* status) {
     sol.mip_activity = sol.activity;
     sol.lp_objective = sol.mip_objective = objective;
     double ignored = 0.0, violation = 0.0;
-    evaluate(reported, ignored, violation);
+    evaluate(reported, ignored, violation, true);
     sol.lp_infeasibility = sol.mip_infeasibility = violation;
     if (has_incumbent_) {
         sol.global_objective = objective;
         sol.has_incumbent = true;
-        take_duals_at_incumbent(integer);
+        // (in the caller's model where this one is it scaled: search_in_units)
+        if (model_units_ == nullptr) take_duals_at(handle_, s_, incumbent_x_, integer);
     }
     settle_unused_columns(s_);
     sol.elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -1400,6 +1525,302 @@ std::optional<int> solve_integer_qp_globally(Model& m, pKSmodel handle, ModelSto
     return rc;
 }
 
+// A model whose rows' sizes (their slopes times their columns' units) lie
+// within 2 to these powers of 1, and whose columns' own sizes do, is
+// searched as written.
+constexpr double kSmallRowExponent = 6.0, kLargeRowExponent = 12.0, kColumnsKeptExponent = 12.0;
+
+// The units the search takes the model in (korva_units.h), where some row
+// or column lies far from unit size: each continuous column by its own
+// size and each row by its slopes in those units, as the nonlinear solves
+// measure them (nlp_units), all of them, so that no column left at its
+// units beside the others sizes its rows wrongly (flows of 2e-4 left in
+// units of one beside flows of 1e-4 brought to theirs made a breach of 3e-9
+// buy 1e-4 of the objective). The search's tolerances are absolute numbers
+// (a row met within 1e-7, a box side of 1e-9 too narrow to split), which a
+// row in millionths or a column whose whole range is 1e-5 holds to a whole
+// share of its size. Integer columns, and the members of sets that the
+// search takes as whole numbers, keep their units, and so does the
+// objective (its gap is judged beside its size). A row with a side beyond
+// what the store holds keeps its units too.
+Units search_units(const ModelStore& s, const EvalContext& context) {
+    Units u = nlp_units(s, context, true);
+    const int n = s.columns(), m = s.rows();
+    u.objective = 1.0;
+    u.column.resize(n, 1.0);
+    u.row.resize(m, 1.0);
+    std::vector<bool> whole(n, false);
+    for (int j = 0; j < n; ++j) whole[j] = s.column_types[j] != 'C';
+    for (const auto& set : s.ordered_sets)
+        if (set.type == '3')
+            for (int j : set.columns) whole[j] = true;
+    for (const auto& set : s.all_different)
+        for (int j : set.columns) whole[j] = true;
+    // The factor brings a row or column to unit size: above 1 for a small row.
+    auto beyond = [](double factor, double below, double above) {
+        const double e = std::log2(factor);
+        return std::isfinite(e) && (e > below || e < -above);
+    };
+    bool far = false;
+    for (int j = 0; j < n; ++j) {
+        if (whole[j] || !std::isfinite(u.column[j]) || !(u.column[j] > 0.0)) u.column[j] = 1.0;
+        far = far || beyond(u.column[j], kColumnsKeptExponent, kColumnsKeptExponent);
+    }
+    const InstructionModel& im = s.instructions->with_tapes();
+    for (int i = 0; i < m; ++i) {
+        const char t = im.row_types[i];
+        const bool unbounded_side = ((t == 'L' || t == 'E') && is_infinite(s.row_upper[i])) ||
+                                    ((t == 'G' || t == 'E') && is_infinite(s.row_lower[i]));
+        if (unbounded_side || !std::isfinite(u.row[i]) || !(u.row[i] > 0.0)) u.row[i] = 1.0;
+        else far = far || beyond(u.row[i], kSmallRowExponent, kLargeRowExponent);
+        if (!unbounded_side) u.row[i] = std::ldexp(u.row[i], 6);
+    }
+    return far ? u : Units{};
+}
+
+// The model's code with each continuous column j written as
+// column[j] * x'_j and each row times its factor: the same numbers in the
+// search's units (powers of 2, so the scaled model's values are the
+// model's to the last bit). Its bounds, start and conditions go with it.
+NlpCode scaled_code(const ModelStore& s, const InstructionModel& im, const Units& u) {
+    NlpCode c;
+    const int n = s.columns(), m = s.rows();
+    c.constraints = m;
+    c.objectives = im.objectives;
+    c.variables = n;
+    c.sense = im.senses.empty() ? 1 : im.senses[0];
+    c.row_types = im.row_types;
+    c.variable_types = s.column_types;
+    c.constants = im.constants;
+    std::vector<int> column_constant(n, -1);
+    auto constant_of = [&c](double v) {
+        c.constants.push_back(v);
+        return static_cast<int>(c.constants.size()) - 1;
+    };
+    for (int j = 0; j < n; ++j)
+        if (u.column_factor(j) != 1.0) column_constant[j] = constant_of(u.column_factor(j));
+    // Copies one row's words with its columns scaled, then times the factor.
+    auto copy_row = [&](int start, int length, double factor) {
+        const int first = static_cast<int>(c.code.size());
+        for (int k = start; k < start + length; ++k) {
+            const int word = im.code[k];
+            if (word == KSOP_MARKER) {
+                c.code.push_back(word);
+                if (++k >= start + length) break;
+                c.code.push_back(im.code[k]);
+                if (im.code[k] == KSOP_MARK_OPEN)
+                    for (int more = 0; more < 2 && k + 1 < start + length; ++more) c.code.push_back(im.code[++k]);
+                continue;
+            }
+            if ((word == KSOP_PUSHVAR || word == KSOP_PUSHNUM) && k + 1 < start + length) {
+                const int operand = im.code[++k];
+                const bool scaled = word == KSOP_PUSHVAR && operand >= 0 && operand < n && column_constant[operand] >= 0;
+                if (scaled) c.code.insert(c.code.end(), {KSOP_PUSHNUM, column_constant[operand]});
+                c.code.insert(c.code.end(), {word, operand});
+                if (scaled) c.code.push_back(KSOP_MULTIPLY);
+                continue;
+            }
+            c.code.push_back(word);
+            // An operator with a count of arguments: the count is no opcode.
+            if (word >= KSOP_FIRST && word <= KSOP_LAST &&
+                SCALAR_OPCODE_INFO[word - KSOP_FIRST].operands == ScalarOperands::Count && k + 1 < start + length)
+                c.code.push_back(im.code[++k]);
+        }
+        if (factor != 1.0) c.code.insert(c.code.end(), {KSOP_PUSHNUM, constant_of(factor), KSOP_MULTIPLY});
+        return std::make_pair(first, static_cast<int>(c.code.size()) - first);
+    };
+    for (int k = 0; k < im.objectives && k < static_cast<int>(im.objective_starts.size()); ++k) {
+        const auto [first, length] = copy_row(im.objective_starts[k], im.objective_lengths[k], 1.0);
+        c.objective_starts.push_back(first);
+        c.objective_lengths.push_back(length);
+    }
+    for (int i = 0; i < m; ++i) {
+        const auto [first, length] = copy_row(im.row_starts[i], im.row_lengths[i], u.row_factor(i));
+        c.row_starts.push_back(first);
+        c.row_lengths.push_back(length);
+    }
+    auto scaled = [](double v, double unit) { return is_infinite(v) ? v : v / unit; };
+    c.lower.resize(n);
+    c.upper.resize(n);
+    for (int j = 0; j < n; ++j) {
+        c.lower[j] = scaled(s.column_lower[j], u.column_factor(j));
+        c.upper[j] = scaled(s.column_upper[j], u.column_factor(j));
+    }
+    const std::vector<double>& start = s.start_point.size() == static_cast<size_t>(n) ? s.start_point : im.initial_values;
+    c.has_initial = start.size() == static_cast<size_t>(n);
+    if (c.has_initial) {
+        c.initial = start;
+        for (int j = 0; j < n; ++j) c.initial[j] = start[j] / u.column_factor(j);
+    }
+    return c;
+}
+
+// Whether the model goes whole into a scaled copy (scaled_code): a copy
+// holds the code alone, so that a rewritten model's extra columns, random
+// parameters and cones stay with the model, which is searched as it is.
+bool copyable_in_units(const ModelStore& s, const InstructionModel& im) {
+    return s.nonsmooth == nullptr && s.linearized_from == nullptr && im.random_parameters == 0 && !im.has_cone() &&
+           im.variables == s.columns() && im.constraints == s.rows() && im.objectives <= 1 && s.cones.empty() &&
+           s.quadratic_terms.empty();
+}
+
+// Loads the model scaled by u into the scratch model, with its semicontinuous
+// ranges, sets and excluded assignments; false where it did not load or is
+// not the model in other units (a row of another kind).
+bool load_scaled(ScratchModel& scratch, const ModelStore& s, const InstructionModel& im, const Units& u) {
+    NlpCode c = scaled_code(s, im, u);
+    Model& copy = scratch.model();
+    copy.parameters.set_int(kParamLinearization, kLinearizeNone);
+    const int loaded =
+        KSloadNLPCode(scratch.handle(), c.constraints, c.objectives, c.variables, static_cast<int>(c.constants.size()),
+                      &c.sense, c.row_types.data(), c.variable_types.data(), c.code.data(),
+                      static_cast<int>(c.code.size()), nullptr, c.constants.data(),
+                      c.has_initial ? c.initial.data() : nullptr, c.objective_starts.data(),
+                      c.objective_lengths.data(), c.row_starts.data(), c.row_lengths.data(), c.lower.data(),
+                      c.upper.data());
+    ModelStore& r = store_of(copy);
+    if (loaded != KSERR_NONE || r.instructions == nullptr || r.columns() != s.columns() || r.rows() != s.rows())
+        return false;
+    const InstructionModel& scaled = r.instructions->with_tapes();
+    if (scaled.kind(-1) != im.kind(-1)) return false;
+    for (int i = 0; i < s.rows(); ++i)
+        if (scaled.kind(i) != im.kind(i)) return false;
+    r.semicontinuous = s.semicontinuous;
+    for (auto& sc : r.semicontinuous) {
+        const double unit = u.column_factor(sc.column);
+        if (!is_infinite(sc.lower)) sc.lower /= unit;
+        if (!is_infinite(sc.upper)) sc.upper /= unit;
+    }
+    r.ordered_sets = s.ordered_sets;
+    r.all_different = s.all_different;
+    r.excluded_assignments = s.excluded_assignments;
+    r.priorities = s.priorities;
+    return true;
+}
+
+// The copy's answer in the model's units: its columns and activities (with
+// `duals`, its duals and reduced costs); the objective and bound are the
+// model's own. With `violation`, each point's violation measured again in
+// the model's units.
+void answer_to_model(ModelStore& s, const ModelStore& r, const Units& u, bool duals, bool violation) {
+    const int n = s.columns(), rows = s.rows();
+    Solution sol = r.solution;
+    for (std::vector<double>* x : {&sol.primal, &sol.mip_primal})
+        if (x->size() == static_cast<size_t>(n)) primal_to_model(u, x->data(), n);
+    for (std::vector<double>* a : {&sol.activity, &sol.mip_activity})
+        if (a->size() == static_cast<size_t>(rows)) activity_to_model(u, a->data(), rows);
+    if (duals && sol.duals.size() == static_cast<size_t>(rows)) duals_to_model(u, sol.duals.data(), rows);
+    if (duals && sol.reduced_costs.size() == static_cast<size_t>(n))
+        reduced_costs_to_model(u, sol.reduced_costs.data(), n);
+    if (!duals) sol.duals.clear(), sol.reduced_costs.clear();
+    auto measured = [&](const std::vector<double>& x, const std::vector<double>& a, double& worst) {
+        if (x.size() != static_cast<size_t>(n) || a.size() != static_cast<size_t>(rows)) return;
+        worst = 0.0;
+        for (int i = 0; i < rows; ++i) {
+            if (!is_infinite(s.row_lower[i])) worst = std::max(worst, s.row_lower[i] - a[i]);
+            if (!is_infinite(s.row_upper[i])) worst = std::max(worst, a[i] - s.row_upper[i]);
+        }
+        for (int j = 0; j < n; ++j) {
+            if (!is_infinite(s.column_lower[j])) worst = std::max(worst, s.column_lower[j] - x[j]);
+            if (!is_infinite(s.column_upper[j])) worst = std::max(worst, x[j] - s.column_upper[j]);
+        }
+    };
+    if (violation) {
+        measured(sol.primal, sol.activity, sol.lp_infeasibility);
+        measured(sol.mip_primal, sol.mip_activity, sol.mip_infeasibility);
+    }
+    s.clear_solution();
+    s.solution = std::move(sol);
+    s.progress = r.progress;
+    s.error_row = r.error_row;
+    s.large_number_row = r.large_number_row;
+    s.large_number_column = r.large_number_column;
+}
+
+// The search in the units of search_units: the model scaled into a copy of
+// its own, searched there, and its answer taken back to the model's units
+// (columns, activities; the objective and bound are the model's own; the
+// duals those of a local solve at the answer in the model itself). The
+// copy's callbacks are the model's: the host reads the copy's progress
+// through the handle it is given, and is shown each new best point in the
+// model's units. With skip_start, the start's local solve is left out.
+int search_in_units(Model& m, pKSmodel handle, ModelStore& s, int* status, bool skip_start) {
+    const InstructionModel& im = s.instructions->with_tapes();
+    const Units u = search_units(s, context_of(m, handle));
+    ScratchModel scratch(m);
+    if (!copyable_in_units(s, im) || u.identity() || !load_scaled(scratch, s, im, u)) {
+        GlobalSearch search(m, handle, s);
+        if (skip_start) search.skip_start_solve();
+        // (searched in its own units, its gap's floor in the search's)
+        if (!u.identity()) search.model_coefficient_size(coefficient_size(im.tape(-1), &u.column));
+        return search.run(status);
+    }
+    Model& copy = scratch.model();
+    ModelStore& r = store_of(copy);
+    int rc = KSERR_NONE;
+    bool discrete = false;
+    {
+        GlobalSearch search(copy, scratch.handle(), r, &u);
+        if (skip_start) search.skip_start_solve();
+        discrete = search.discrete();
+        search.model_coefficient_size(coefficient_size(im.tape(-1)));
+        search.polish_in_model([&](std::vector<double>& x) {
+            ModelStore at = s;
+            at.clear_solution();
+            at.start_point = x;
+            at.solve_deadline = r.solve_deadline;
+            at.solve_iteration_limit = r.solve_iteration_limit;
+            int ignored = 0;
+            solve_continuous_once(m, handle, at, &ignored);
+            const Solution& found = at.solution;
+            if (!found.has_lp || found.primal.size() != x.size()) return false;
+            x = found.primal;
+            return true;
+        });
+        rc = search.run(status);
+    }
+    answer_to_model(s, r, u, false, false);
+    if (s.solution.has_incumbent)
+        take_duals_at(handle, s, discrete ? s.solution.mip_primal : s.solution.primal, discrete);
+    return rc;
+}
+
+// Set while a model is solved in a scaled copy of its own (solve_global,
+// solve_kinks_in_units): the copy is in the search's units already.
+thread_local bool in_units_copy = false;
+
+// A model far from unit size whose kinks the global solve rewrites
+// (solve_global_rewritten) is loaded in the search's units into a copy of
+// its own and solved there whole (the rewrite, and the search or the
+// solver it becomes, take the copy), its answer taken back: the rewritten
+// model's extra columns keep no copy of their own (a model with @ABS and
+// its rows in millionths ended "Global optimal" 6e-5 past its optimum, and
+// with its columns in millions gave no answer in a minute). False where it
+// does not apply (rc unset).
+bool solve_kinks_in_units(Model& m, pKSmodel handle, ModelStore& s, int* status, int& rc) {
+    if (in_units_copy || s.instructions == nullptr || !s.semicontinuous.empty() || !s.ordered_sets.empty() ||
+        !s.all_different.empty() || !s.excluded_assignments.empty())
+        return false;
+    const InstructionModel& im = s.instructions->with_tapes();
+    if (!copyable_in_units(s, im) ||
+        std::none_of(im.code.begin(), im.code.end(),
+                     [](int w) { return w == KSOP_ABS || w == KSOP_MAX || w == KSOP_MIN; }))
+        return false;
+    const Units u = search_units(s, context_of(m, handle));
+    if (u.identity()) return false;
+    ScratchModel scratch(m);
+    if (!load_scaled(scratch, s, im, u)) return false;
+    {
+        struct InCopy {
+            InCopy() { in_units_copy = true; }
+            ~InCopy() { in_units_copy = false; }
+        } in_copy;
+        rc = solve_global(scratch.handle(), status);
+    }
+    answer_to_model(s, store_of(scratch.model()), u, true, true);
+    return true;
+}
+
 }  // namespace
 
 // Every opcode of the model's rows has an interval form; else the code of
@@ -1476,6 +1897,7 @@ int korva::solve_global(pKSmodel model, int* status) {
     if (s.instructions->has_cone()) return KSERR_NOT_AVAILABLE;
     // Kinks searched as they stand split the boxes around them without end:
     // the search takes their exact rewritten forms.
+    if (int scaled = KSERR_NONE; solve_kinks_in_units(*m, model, s, status, scaled)) return scaled;
     if (int rewritten = KSERR_NONE; solve_global_rewritten(*m, model, s, status, rewritten)) return rewritten;
     if (global_unsupported_opcode(s.instructions->with_tapes()) != 0) return KSERR_GLOBAL_UNSUPPORTED;
     // Its local solves meet the numbers as any solve does: one that no
@@ -1494,10 +1916,8 @@ int korva::solve_global(pKSmodel model, int* status) {
             // A convex integer QP has a search of its own, whose relaxations
             // are exact at whole numbers where boxes are not.
             if (const std::optional<int> qp = solve_integer_qp_globally(*m, model, s, searched)) return *qp;
-            GlobalSearch search(*m, model, s);
-            // (The local solve from the start has run: it found no point.)
-            if (start_without_point) search.skip_start_solve();
-            return search.run(searched);
+            // (The local solve from the start has run where it found no point.)
+            return search_in_units(*m, model, s, searched, start_without_point);
         });
     });
     Solution& sol = s.solution;

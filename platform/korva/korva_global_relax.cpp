@@ -41,8 +41,15 @@ constexpr int kCutRounds = 4;
 // products multiply with theirs, into at most this many terms in all.
 constexpr size_t kMostBalanceTerms = 20;
 constexpr size_t kMostBalanceProducts = 2000;
+// A pivot below this share of the largest difference of a pool's feeds'
+// qualities counts as 0 (add_mix_ties).
+constexpr double kMixPivot = 1e-9;
 // The largest number of columns narrowed by linear programs.
 constexpr size_t kMostNarrowed = 300;
+// A Lagrangian bound this share short of its program's optimum is solved
+// again with tolerances this small (proven_bound).
+constexpr double kBoundShortfall = 1e-7;
+constexpr double kTightTolerance = 1e-10;
 
 // Plain products where 0 times an infinite end is 0 (the end is no value).
 double times(double a, double b) { return a == 0.0 || b == 0.0 ? 0.0 : a * b; }
@@ -180,25 +187,56 @@ bool polynomial_of(const Expression& e, Polynomial& out) {
 
 }  // namespace
 
-double coefficient_size(const Expression& e) {
+double coefficient_size(const Expression& e, const std::vector<double>* units) {
     double least = kInf, largest = 0.0;
     auto take = [&](double c) {
         if (c == 0.0 || !std::isfinite(c)) return;
         least = std::min(least, std::fabs(c));
         largest = std::max(largest, std::fabs(c));
     };
+    auto unit = [units](int j) {
+        return units != nullptr && j >= 0 && j < static_cast<int>(units->size()) ? (*units)[j] : 1.0;
+    };
     Polynomial p;
     if (polynomial_of(e, p)) {
-        for (const auto& [leaves, c] : p.terms) take(c);
-    } else {
-        // The numbers that multiply or divide a part of it (a divisor as its
-        // reciprocal); constants added are no coefficients.
-        for (const Expression::Node& node : e.nodes) {
-            if (node.opcode != KSOP_MULTIPLY && node.opcode != KSOP_DIVIDE) continue;
-            for (int k = 0; k < node.arg_count; ++k) {
-                const Expression::Node& arg = e.nodes[e.args[node.first_arg + k]];
-                if (arg.opcode != KSOP_PUSHNUM) continue;
-                take(node.opcode == KSOP_DIVIDE && k == 1 ? 1.0 / arg.value : arg.value);
+        for (const auto& [leaves, c] : p.terms) {
+            double term = c;
+            for (int j : leaves) term *= unit(j);
+            take(term);
+        }
+    } else if (!e.nodes.empty()) {
+        // Each term's coefficient: the numbers that multiply or divide it
+        // (a divisor as its reciprocal) on the way from the whole through
+        // sums, differences and such products, a term being a column, a
+        // function or a product of terms. Constants added are no
+        // coefficients, and numbers inside a function's arguments scale
+        // its argument, not its value: 1E-6 * @SIN( 1E6 * X) is of size
+        // 1e-6, not 1.
+        std::vector<std::pair<int, double>> pending{{static_cast<int>(e.nodes.size()) - 1, 1.0}};
+        while (!pending.empty()) {
+            const auto [i, c] = pending.back();
+            pending.pop_back();
+            const Expression::Node& node = e.nodes[i];
+            auto arg = [&](int k) { return e.args[node.first_arg + k]; };
+            auto number = [&](int k) { return e.nodes[arg(k)].opcode == KSOP_PUSHNUM; };
+            switch (node.opcode) {
+                case KSOP_PUSHNUM: break;
+                case KSOP_PUSHVAR: take(c * unit(node.column)); break;
+                case KSOP_PLUS: case KSOP_MINUS: case KSOP_SUM: case KSOP_NEGATE: case KSOP_POSATE:
+                    for (int k = 0; k < node.arg_count; ++k) pending.push_back({arg(k), c});
+                    break;
+                case KSOP_MULTIPLY:
+                    if (node.arg_count == 2 && number(0) != number(1))
+                        pending.push_back(number(0) ? std::make_pair(arg(1), c * e.nodes[arg(0)].value)
+                                                    : std::make_pair(arg(0), c * e.nodes[arg(1)].value));
+                    else take(c);
+                    break;
+                case KSOP_DIVIDE:
+                    if (node.arg_count == 2 && number(1) && !number(0))
+                        pending.push_back({arg(0), c / e.nodes[arg(1)].value});
+                    else take(c);
+                    break;
+                default: take(c); break;
             }
         }
     }
@@ -228,6 +266,28 @@ double lagrangian_bound(const ClpSimplex& lp, double dual_tolerance) {
         else return -kInf;
     }
     return bound;
+}
+
+// The Lagrangian bound of a linear program CLP has solved, where CLP's duals
+// give one near its optimum. An equation's sides lie 1e-9 apart, within the
+// simplex's tolerance, so that it takes them as one: the duals of such
+// equations, which nearly repeat each other in a pool's rows, may then be of
+// any size (1e12 where 100 does), each paying the sides' distance in the
+// bound (a bound 20 times the optimum where the program met it). Such a
+// program is solved on from its basis with tolerances below that distance,
+// whose duals price the sides as they stand; the better bound holds.
+double proven_bound(ClpSimplex& clp) {
+    double value = lagrangian_bound(clp);
+    const double optimum = clp.objectiveValue();
+    if (!(value < optimum - kBoundShortfall * (1.0 + std::fabs(optimum)))) return value;
+    const double primal = clp.primalTolerance(), dual = clp.dualTolerance();
+    clp.setPrimalTolerance(kTightTolerance);
+    clp.setDualTolerance(kTightTolerance);
+    clp.primal(1);
+    if (clp.status() == 0) value = std::max(value, lagrangian_bound(clp, kTightTolerance));
+    clp.setPrimalTolerance(primal);
+    clp.setDualTolerance(dual);
+    return value;
 }
 
 int QuadraticRelaxation::product_of(const std::vector<int>& leaves) {
@@ -316,7 +376,10 @@ QuadraticRelaxation::QuadraticRelaxation(const ModelStore& s, const std::vector<
 // q_b x_b. Every quality of the pool is then the same mix of its feeds'
 // (the share t = x_b / sum y_j): Q_k = q_ak + (q_bk - q_ak) t, so any two
 // qualities are tied by a linear equation, which the envelopes of each
-// quality's products alone miss (the pool's qualities bounded apart). The
+// quality's products alone miss (the pool's qualities bounded apart); a
+// pool of more feeds has ties where it has more qualities than feeds less
+// one (add_mix_ties: three sources and three qualities left its search's
+// bound short of the optimum after a minute). The
 // equation holds wherever the pool has flow; where it has none, a quality
 // that is multiplied only by the pool's outflows matters nowhere, and one
 // within its bounds at t = 0 can take that value: the model's optimum meets
@@ -345,10 +408,6 @@ void QuadraticRelaxation::add_mix_relations(const ModelStore& s) {
     };
     for (const Row& row : rows_) scan(row);
     scan(objective_);
-    struct Quality {
-        int column;
-        double at_a, at_b;
-    };
     const size_t given = rows_.size();
     for (size_t r = 0; r < given; ++r) {
         const Row& balance = rows_[r];
@@ -363,20 +422,22 @@ void QuadraticRelaxation::add_mix_relations(const ModelStore& s) {
         for (int side = 0; side < 2; ++side) {
             const std::vector<int>& feeds = side == 0 ? positive : negative;
             std::vector<int> outflows = side == 0 ? negative : positive;
-            if (feeds.size() != 2 || outflows.empty()) continue;
+            if (feeds.size() < 2 || outflows.empty()) continue;
             std::sort(outflows.begin(), outflows.end());
             std::vector<Quality> qualities;
             for (size_t q = 0; q < given; ++q) {
                 const Row& row = rows_[q];
-                if (row.lower != 0.0 || row.upper != 0.0 || row.terms.size() != outflows.size() + 2) continue;
+                if (row.lower != 0.0 || row.upper != 0.0 || row.terms.size() != outflows.size() + feeds.size())
+                    continue;
                 int column = -1;
-                double c = 0.0, a = 0.0, b = 0.0;
+                double c = 0.0;
+                std::vector<double> a(feeds.size(), 0.0);
                 std::vector<int> met;
                 bool fits = true;
                 for (const Term& t : row.terms) {
                     if (t.product < 0) {
-                        if (t.i == feeds[0]) a += t.c;
-                        else if (t.i == feeds[1]) b += t.c;
+                        const auto at = std::find(feeds.begin(), feeds.end(), t.i);
+                        if (at != feeds.end()) a[at - feeds.begin()] += t.c;
                         else fits = false;
                         continue;
                     }
@@ -395,36 +456,169 @@ void QuadraticRelaxation::add_mix_relations(const ModelStore& s) {
                 std::sort(met.begin(), met.end());
                 if (!fits || column < 0 || c == 0.0 || met != outflows || elsewhere[column]) continue;
                 // The quality is multiplied by the pool's outflows only, and
-                // its bounds hold both feeds' qualities.
+                // its bounds hold every feed's quality.
                 bool only_outflows = true;
                 for (int z : partners[column])
                     only_outflows = only_outflows && std::binary_search(outflows.begin(), outflows.end(), z);
-                const double at_a = -a / c, at_b = -b / c;
                 const double lower = s.column_lower[column], upper = s.column_upper[column];
-                if (!only_outflows || !(std::min(at_a, at_b) >= lower || is_infinite(lower)) ||
-                    !(std::max(at_a, at_b) <= upper || is_infinite(upper)) || !std::isfinite(at_a) ||
-                    !std::isfinite(at_b))
-                    continue;
-                qualities.push_back({column, at_a, at_b});
+                Quality k{column, {}};
+                bool held = only_outflows;
+                for (double v : a) {
+                    const double at = -v / c;
+                    held = held && std::isfinite(at) && (at >= lower || is_infinite(lower)) &&
+                           (at <= upper || is_infinite(upper));
+                    k.at.push_back(at);
+                }
+                if (held) qualities.push_back(std::move(k));
             }
-            if (qualities.size() < 2) continue;
-            // Each quality against the one that moves most with the share.
-            const Quality* base = &qualities[0];
-            for (const Quality& k : qualities)
-                if (std::fabs(k.at_b - k.at_a) > std::fabs(base->at_b - base->at_a)) base = &k;
-            const double d0 = base->at_b - base->at_a;
-            if (d0 == 0.0) continue;
-            for (const Quality& k : qualities) {
-                if (k.column == base->column) continue;
-                const double d = k.at_b - k.at_a;
-                // d0 Q_k - d Q_base = d0 q_ak - d q_a,base
-                Row tie;
-                tie.terms.push_back({k.column, -1, d0});
-                tie.terms.push_back({base->column, -1, -d});
-                tie.lower = tie.upper = d0 * k.at_a - d * base->at_a;
-                rows_.push_back(std::move(tie));
+            // (two feeds: a tie needs two qualities; more: their shares
+            // need one fewer than the feeds)
+            if (qualities.size() + (feeds.size() == 2 ? 0 : 1) < feeds.size()) continue;
+            if (feeds.size() == 2) {
+                // Each quality against the one that moves most with the share.
+                const Quality* base = &qualities[0];
+                auto moves = [](const Quality& k) { return k.at[1] - k.at[0]; };
+                for (const Quality& k : qualities)
+                    if (std::fabs(moves(k)) > std::fabs(moves(*base))) base = &k;
+                const double d0 = moves(*base);
+                if (d0 == 0.0) continue;
+                for (const Quality& k : qualities) {
+                    if (k.column == base->column) continue;
+                    const double d = moves(k);
+                    // d0 Q_k - d Q_base = d0 q_ak - d q_a,base
+                    Row tie;
+                    tie.terms.push_back({k.column, -1, d0});
+                    tie.terms.push_back({base->column, -1, -d});
+                    tie.lower = tie.upper = d0 * k.at[0] - d * base->at[0];
+                    rows_.push_back(std::move(tie));
+                }
+                continue;
             }
+            add_mix_ties(qualities, outflows);
         }
+    }
+}
+
+// Three or more feeds: the pool's qualities Q = sum_s t_s q_s (shares t_s
+// of its inflow, at least 0, summing to 1) lie in the plane through the
+// feeds' qualities, which has one dimension fewer than the feeds; with more
+// qualities than that, each direction w across it gives the tie sum_k w_k
+// Q_k = sum_k w_k q_1k. The directions: the null space of the differences
+// q_s - q_1 (a row a feed), by elimination with the largest pivot of each
+// column. Where the feeds' qualities span the plane, the pivot qualities
+// tell the shares (each an affine function of them), and the shares' own
+// conditions hold: t_s >= 0, and t_s y_j >= 0 for each outflow y_j, linear
+// in the products Q_k y_j. Two feeds' shares are the qualities' bounds
+// (McCormick's planes give them); for more, the qualities' box holds far
+// more than the shares' simplex (a bound 3.6 times the optimum that
+// splitting hardly moved).
+void QuadraticRelaxation::add_mix_ties(const std::vector<Quality>& qualities, const std::vector<int>& outflows) {
+    const size_t feeds = qualities[0].at.size(), count = qualities.size();
+    std::vector<std::vector<double>> d(feeds - 1, std::vector<double>(count));
+    double largest = 0.0;
+    for (size_t r = 0; r + 1 < feeds; ++r)
+        for (size_t k = 0; k < count; ++k) {
+            d[r][k] = qualities[k].at[r + 1] - qualities[k].at[0];
+            largest = std::max(largest, std::fabs(d[r][k]));
+        }
+    if (!(largest > 0.0) || !std::isfinite(largest)) return;
+    // Rows of d are the feeds 2 .. F; `order` keeps which feed each holds.
+    std::vector<size_t> order(feeds - 1);
+    for (size_t r = 0; r < order.size(); ++r) order[r] = r;
+    std::vector<int> pivot_of_row;  // the column each reduced row's pivot is in
+    std::vector<bool> pivot(count, false);
+    size_t rank = 0;
+    for (size_t k = 0; k < count && rank < d.size(); ++k) {
+        size_t best = rank;
+        for (size_t r = rank; r < d.size(); ++r)
+            if (std::fabs(d[r][k]) > std::fabs(d[best][k])) best = r;
+        if (!(std::fabs(d[best][k]) > kMixPivot * largest)) continue;
+        std::swap(d[rank], d[best]);
+        std::swap(order[rank], order[best]);
+        const double p = d[rank][k];
+        for (double& v : d[rank]) v /= p;
+        for (size_t r = 0; r < d.size(); ++r) {
+            if (r == rank || d[r][k] == 0.0) continue;
+            const double f = d[r][k];
+            for (size_t c = 0; c < count; ++c) d[r][c] -= f * d[rank][c];
+        }
+        pivot[k] = true;
+        pivot_of_row.push_back(static_cast<int>(k));
+        ++rank;
+    }
+    for (size_t f = 0; f < count; ++f) {
+        if (pivot[f]) continue;
+        std::vector<double> w(count, 0.0);
+        w[f] = 1.0;
+        for (size_t r = 0; r < rank; ++r) w[pivot_of_row[r]] = -d[r][f];
+        Row tie;
+        double level = 0.0;
+        for (size_t k = 0; k < count; ++k) {
+            if (w[k] == 0.0) continue;
+            tie.terms.push_back({qualities[k].column, -1, w[k]});
+            level += w[k] * qualities[k].at[0];
+        }
+        tie.lower = tie.upper = level;
+        rows_.push_back(std::move(tie));
+    }
+    if (rank + 1 != feeds) return;
+    // The shares from the pivot qualities: Q_p - q_1p = sum_s t_s (q_sp -
+    // q_1p) over the feeds s = 2 .. F, a square system m t = Q_P - q_1P.
+    const size_t r = rank;
+    std::vector<std::vector<double>> m(r, std::vector<double>(2 * r, 0.0));
+    for (size_t p = 0; p < r; ++p) {
+        const Quality& k = qualities[pivot_of_row[p]];
+        for (size_t s = 0; s < r; ++s) m[p][s] = k.at[s + 1] - k.at[0];
+        m[p][r + p] = 1.0;
+    }
+    // Its inverse by elimination (the pivots chosen by size).
+    for (size_t c = 0; c < r; ++c) {
+        size_t best = c;
+        for (size_t q = c; q < r; ++q)
+            if (std::fabs(m[q][c]) > std::fabs(m[best][c])) best = q;
+        if (!(std::fabs(m[best][c]) > kMixPivot * largest)) return;
+        std::swap(m[c], m[best]);
+        const double p = m[c][c];
+        for (double& v : m[c]) v /= p;
+        for (size_t q = 0; q < r; ++q) {
+            if (q == c || m[q][c] == 0.0) continue;
+            const double f = m[q][c];
+            for (size_t e = 0; e < 2 * r; ++e) m[q][e] -= f * m[c][e];
+        }
+    }
+    // t_s = constant[s] + sum_p slope[s][p] Q_P[p], feed 1 the rest of 1.
+    std::vector<double> constant(feeds, 0.0);
+    std::vector<std::vector<double>> slope(feeds, std::vector<double>(r, 0.0));
+    for (size_t s = 0; s < r; ++s)
+        for (size_t p = 0; p < r; ++p) {
+            const double v = m[s][r + p];
+            slope[s + 1][p] = v;
+            constant[s + 1] -= v * qualities[pivot_of_row[p]].at[0];
+        }
+    constant[0] = 1.0;
+    for (size_t s = 1; s < feeds; ++s) {
+        constant[0] -= constant[s];
+        for (size_t p = 0; p < r; ++p) slope[0][p] -= slope[s][p];
+    }
+    for (size_t s = 0; s < feeds; ++s) {
+        Row share;
+        for (size_t p = 0; p < r; ++p)
+            if (slope[s][p] != 0.0) share.terms.push_back({qualities[pivot_of_row[p]].column, -1, slope[s][p]});
+        if (share.terms.empty()) continue;
+        share.lower = -constant[s];
+        share.upper = kInf;
+        for (int y : outflows) {
+            Row flow;
+            for (const Term& t : share.terms) {
+                const std::vector<int> leaves = {std::min(t.i, y), std::max(t.i, y)};
+                flow.terms.push_back({leaves[0], product_of(leaves), t.c});
+            }
+            if (constant[s] != 0.0) flow.terms.push_back({y, -1, constant[s]});
+            flow.lower = 0.0;
+            flow.upper = kInf;
+            rows_.push_back(std::move(flow));
+        }
+        rows_.push_back(std::move(share));
     }
 }
 
@@ -782,7 +976,7 @@ QuadraticRelaxation::Bound QuadraticRelaxation::bound(const std::vector<double>&
         }
         if (!added) break;
     }
-    const double value = lagrangian_bound(clp);
+    const double value = proven_bound(clp);
     if (!std::isfinite(value)) return result;
     result.outcome = Bound::Bounded;
     result.value = value * objective_unit_ + objective_constant_;
@@ -874,7 +1068,7 @@ bool QuadraticRelaxation::narrow_by_relaxation(std::vector<double>& lower, std::
                 if (clp.status() == 1) return false;
             }
             if (clp.status() != 0) continue;
-            const double value = lagrangian_bound(clp);
+            const double value = proven_bound(clp);
             if (!std::isfinite(value)) continue;
             if (direction > 0) {
                 if (!narrow(c, value, kInf, lower, upper, changed)) return false;

@@ -24,9 +24,12 @@ double lagrangian_bound(const ClpSimplex& lp, double dual_tolerance = 1e-6);
 
 // The size of the expression's coefficients: the least magnitude of those
 // of its polynomial's terms (its constant apart) where it is one, else of
-// the numbers that multiply or divide parts of its code, but no less than
-// 1e-6 of the largest; 1 when it has none.
-double coefficient_size(const Expression& e);
+// the numbers that multiply or divide its terms (columns, functions,
+// products) through its sums, but no less than 1e-6 of the largest; 1 when
+// it has none. With the columns' units, each column's part of a term is
+// taken at its unit (a term 1.33 * ( 1E6 * X)^3 with X of 1e-6 is of size
+// 1.33, not 1.33e18, beside which every gap was closed).
+double coefficient_size(const Expression& e, const std::vector<double>* units = nullptr);
 
 // The model's polynomial rows and its objective, when that is polynomial,
 // as sums of terms: a_j x_j and c times a product of columns (a square, a
@@ -94,8 +97,14 @@ private:
         std::vector<int> leaves;
         double weight = 0.0;  // the sum of the magnitudes of the coefficients of the terms that are it
     };
+    // A quality column of a pool, and the quality it takes from each feed.
+    struct Quality {
+        int column;
+        std::vector<double> at;
+    };
     int product_of(const std::vector<int>& leaves);
     void add_mix_relations(const ModelStore& s);
+    void add_mix_ties(const std::vector<Quality>& qualities, const std::vector<int>& outflows);
     void add_products_of_balances();
     bool add_terms(const RowAnalysis& parts, const Expression* tape, double sign, Row& row, double& constant);
     void product_range(const Product& p, const std::vector<double>& lower, const std::vector<double>& upper,

@@ -222,6 +222,9 @@ struct ModelStore {
     // global search's local solves) gives them: they stop there as at their
     // own time limit. Empty: none.
     std::optional<std::chrono::steady_clock::time_point> solve_deadline;
+    // The iterations each nonlinear solve a search runs on this store (the
+    // global search's local solves) may take at most; 0: their own limit.
+    int solve_iteration_limit = 0;
     // Branching priorities (KSloadVarPriorities); empty: none given.
     std::vector<int> priorities;
     // Semicontinuous columns: x = 0 or lower <= x <= upper.

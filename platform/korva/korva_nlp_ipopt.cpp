@@ -550,7 +550,9 @@ int run_ipopt(Model& m, pKSmodel handle, ModelStore& s, bool rescaled, IpoptRun&
         options->SetIntegerValue("acceptable_iter", 0);
     }
     log_to_model(*app->Jnlst(), m);
-    const int iterations = m.int_parameter(kParamIterationLimit);
+    int iterations = m.int_parameter(kParamIterationLimit);
+    if (s.solve_iteration_limit > 0 && (iterations <= 0 || iterations > s.solve_iteration_limit))
+        iterations = s.solve_iteration_limit;
     options->SetIntegerValue("max_iter", iterations > 0 ? iterations : 3000);
     const double seconds = seconds_allowed(
         time_limit_seconds(m, {kParamSolverTimeLimit, kParamOtherTimeLimits[0], kParamOtherTimeLimits[1]}), s);
@@ -897,7 +899,8 @@ int solve_on_ipopt(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     // as feasible, with the first run's return code.
     const bool unconfirmed = first.claims_optimum && !first.confirmed && first_rc == KSERR_NONE;
     const bool out_of_iterations = first.outcome == Ipopt::Maximum_Iterations_Exceeded &&
-                                   first_rc == KSERR_LIMIT_REACHED && m.int_parameter(kParamIterationLimit) <= 0;
+                                   first_rc == KSERR_LIMIT_REACHED && m.int_parameter(kParamIterationLimit) <= 0 &&
+                                   s.solve_iteration_limit <= 0;
     if (unconfirmed || out_of_iterations) {
         const Solution kept = s.solution;
         const int kept_error_row = s.error_row;

@@ -79,6 +79,53 @@ void expression_coefficients(const InstructionModel& im, int columns, std::vecto
     }
 }
 
+// Columns whose size neither a bound nor a linear row's side tells (a flow
+// that only balance rows of 0 hold: A + B = PX + PY) take the units of the
+// largest term of their linear rows' other columns, as far as those units
+// are known (a pass for each column so placed). Measured at a unit of 1
+// beside flows of 1e5, such a column's rows, once at unit size, hold it
+// only to a thousandth.
+void units_from_row_mates(const ModelStore& s, const std::vector<int>& starts, const std::vector<int>& indices,
+                          const std::vector<double>& values, std::vector<double>& column) {
+    const int n = s.columns(), m = s.rows();
+    std::vector<bool> known(n, true);
+    std::vector<int> row_sides(m, 0);
+    for (int i = 0; i < m; ++i)
+        for (double b : {s.row_lower[i], s.row_upper[i]})
+            if (!is_infinite(b) && b != 0.0) row_sides[i] = 1;
+    bool any = false;
+    for (int j = 0; j < n; ++j) {
+        if (s.column_types[j] != 'C' || column[j] != 1.0 || starts[j + 1] == starts[j]) continue;
+        bool sized = false;
+        for (double b : {s.column_lower[j], s.column_upper[j]}) sized = sized || (!is_infinite(b) && b != 0.0);
+        for (int k = starts[j]; k < starts[j + 1] && !sized; ++k) sized = row_sides[indices[k]] != 0;
+        known[j] = sized;
+        any = any || !sized;
+    }
+    if (!any) return;
+    // Rows by their entries: (column, coefficient).
+    std::vector<std::vector<std::pair<int, double>>> rows(m);
+    for (int j = 0; j < n; ++j)
+        for (int k = starts[j]; k < starts[j + 1]; ++k) rows[indices[k]].push_back({j, values[k]});
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (int j = 0; j < n; ++j) {
+            if (known[j]) continue;
+            double largest = -HUGE_VAL;
+            for (int k = starts[j]; k < starts[j + 1]; ++k) {
+                const double own = values[k];
+                if (own == 0.0 || !std::isfinite(own)) continue;
+                for (const auto& [c, a] : rows[indices[k]])
+                    if (c != j && known[c] && a != 0.0 && std::isfinite(a))
+                        largest = std::max(largest, std::log2(std::fabs(a / own) * column[c]));
+            }
+            if (!std::isfinite(largest)) continue;
+            column[j] = 1.0 / unit_size_factor(std::exp2(largest), 0.0);
+            known[j] = moved = true;
+        }
+    }
+}
+
 }  // namespace
 
 // Ipopt's hair is absolute: it loosens every bound by 1e-8 (at least), ends
@@ -86,7 +133,7 @@ void expression_coefficients(const InstructionModel& im, int columns, std::vecto
 // so that X >= 2E-10 loosened to X >= -1E-8 or a row 1E-6 * X >= 2E-6
 // broken by 1e-8 buys an objective of any size; at unit size each is a
 // share of its own numbers.
-Units nlp_units(const ModelStore& s, const EvalContext& context) {
+Units nlp_units(const ModelStore& s, const EvalContext& context, bool every_column) {
     UnitsChoice choice;
     choice.rows = false;
     choice.objective = false;
@@ -132,6 +179,17 @@ Units nlp_units(const ModelStore& s, const EvalContext& context) {
             (lo[j] + hi[j]) / 2 <= kNlpUnitsKeptWithin)
             continue;
         u.column[j] = 1.0 / unit_size_factor(std::exp2(-(lo[j] + hi[j]) / 2), kNlpUnitsKeptWithin);
+    }
+    if (every_column) {
+        // Every column by its own size, however near 1: the caller brings
+        // each row to its size in these units after (X in X + Y + Z <= 3E4
+        // is a column of 3e4 as much as if it stood alone).
+        const std::vector<double> own =
+            own_size_exponents(n, starts.data(), indices.data(), values.data(), s.column_lower.data(),
+                               s.column_upper.data(), s.row_lower.data(), s.row_upper.data());
+        for (int j = 0; j < n; ++j)
+            if (std::isfinite(own[j])) u.column[j] = 1.0 / unit_size_factor(std::exp2(own[j]), 0.0);
+        units_from_row_mates(s, starts, indices, values, u.column);
     }
     u.row.assign(m, 1.0);
     // An objective written through a nonlinear defining row (MIN = F; F =

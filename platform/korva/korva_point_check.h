@@ -57,8 +57,12 @@ struct PointCheck {
 // The units of a nonlinear model (korva_units.h), in which its solvers see
 // it and its answers are judged: each column by its own size (its bounds
 // and linear rows), then each row and the objective by their slopes in
-// those column units.
-Units nlp_units(const ModelStore& s, const EvalContext& context);
+// those column units. Columns whose own size lies within 2^12 of 1 keep
+// their units, and so does one whose coefficients its own size would take
+// further from 1; with every_column (the global search, which takes each
+// row in these units too) every column is measured by its own size, one
+// that only rows of 0 hold by their other columns.
+Units nlp_units(const ModelStore& s, const EvalContext& context, bool every_column = false);
 
 // Sizes below 2 to minus this power (about 0.016) are small: a column held
 // between such bounds is measured by them, and such a row is given to the

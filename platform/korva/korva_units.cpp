@@ -672,6 +672,18 @@ Units rows_to_unit_size(const ClpSimplex& clp) {
     return u;
 }
 
+std::vector<double> own_size_exponents(int columns, const int* starts, const int* indices, const double* values,
+                                       const double* column_lower, const double* column_upper,
+                                       const double* row_lower, const double* row_upper) {
+    const ColumnEntries entries = [&](int j, const std::function<void(int, double)>& visit) {
+        for (int k = starts[j]; k < starts[j + 1]; ++k) visit(indices[k], values[k]);
+    };
+    std::vector<double> size(columns);
+    for (int j = 0; j < columns; ++j)
+        size[j] = size_exponent(entries, j, column_lower[j], column_upper[j], row_lower, row_upper);
+    return size;
+}
+
 double unit_size_factor(double size, double kept_within) {
     if (!(size > 0.0) || !std::isfinite(size)) return 1.0;
     const double e = std::clamp(std::floor(log2_of(size)), -kLargestExponent, kLargestExponent);

@@ -159,6 +159,15 @@ Units choose_units(const ClpSimplex& clp, const UnitsChoice& choice = {});
 // coefficient into [1, 2); columns and objective keep their units.
 Units rows_to_unit_size(const ClpSimplex& clp);
 
+// The exponent (base 2) of each column's own size, as columns_by_own_size
+// measures it at any size: its largest finite bound, or the middle of its
+// rows' nonzero bounds over its coefficients, the smaller where both tell,
+// and no smaller than the least value it takes off 0; NaN where nothing
+// tells it. A column-ordered matrix.
+std::vector<double> own_size_exponents(int columns, const int* starts, const int* indices, const double* values,
+                                       const double* column_lower, const double* column_upper,
+                                       const double* row_lower, const double* row_upper);
+
 // The power of 2 that brings a size (a positive number) into [1, 2), or 1
 // when the size lies within 2 to the power kept_within of 1 already (or is
 // 0, or not finite): a model of about unit size keeps its units.
