@@ -64,7 +64,9 @@ Families with an independent reference (the table's last column):
              (reference: each pool's mix on the simplex of its three
              shares in steps of 1/40, then polished the same way).
 In those families the "local" columns are the default solve's, except
-denseqp0 and tiedqp0, whose two columns are both the default solve.
+denseqp0 and tiedqp0, whose two columns are both the default solve; with
+--lnrise N both runs set LNRISE N first (the global run takes the kinks
+as it always does, so it is the local run that changes).
 A global answer worse than the local one (beyond the global solver's
 relative optimality tolerance, GLBOPT 1e-5), a global solve that ends
 without "Global optimal", or one slower than --limit is listed under the
@@ -83,8 +85,8 @@ GLBOPT of the larger of it and OBJECTIVE); the other families are left
 out of such a run.
 
   bench/global_small.py --praxo build/bin/praxo [--seed N] [--count N]
-      [--family NAME]... [--limit SECONDS] [--rows F] [--columns F]
-      [--objective F]
+      [--family NAME]... [--limit SECONDS] [--lnrise N] [--rows F]
+      [--columns F] [--objective F]
 """
 import argparse
 import itertools
@@ -733,7 +735,9 @@ MAKERS = {"convexqp": convexqp, "poly": poly, "intnl": intnl, "intsmall": intsma
           "nonsmooth": nonsmooth, "fits": fits, "products": products, "mpooling": mpooling, "mpooling3": mpooling3,
           "nestedkinks": nestedkinks}
 DEFAULT_SETTINGS = ("denseqp0", "tiedqp0")  # their "global" run keeps the default settings
-EXACT_LOCAL = ("nonsmooth", "fits")  # the default solve's answer must be the reference too
+# the default solve's answer must be the reference too (nested kinks: their
+# local solve takes every kink in a 0-1 form and is exact)
+EXACT_LOCAL = ("nonsmooth", "fits", "nestedkinks")
 
 
 # ---- Units twins -------------------------------------------------------
@@ -785,10 +789,12 @@ def units_twin(text, rows=1.0, columns=1.0, objective=1.0):
     return "\n".join(out) + "\n"
 
 
-def solve(praxo, model, global_solver, limit, folder):
+def solve(praxo, model, global_solver, limit, folder, lnrise=None):
     script = os.path.join(folder, "model.pxs")
     with open(script, "w") as f:
         f.write("SET TERSEO 1\n")
+        if lnrise is not None:
+            f.write(f"SET LNRISE {lnrise}\n")
         if global_solver:
             f.write("SET GLOBAL 1\n")
         f.write(f"MODEL:\n{model}END\nGO\nQUIT\n")
@@ -849,6 +855,7 @@ def main():
     parser.add_argument("--count", type=int, default=6, help="models per family")
     parser.add_argument("--family", action="append", choices=FAMILIES)
     parser.add_argument("--limit", type=float, default=30.0, help="seconds a global solve may take")
+    parser.add_argument("--lnrise", type=int, choices=(0, 1, 2, 3), help="SET LNRISE N before each run")
     parser.add_argument("--rows", type=float, default=1.0, help="each row times this (a units twin)")
     parser.add_argument("--columns", type=float, default=1.0, help="each continuous column in these units")
     parser.add_argument("--objective", type=float, default=1.0, help="the objective times this")
@@ -860,7 +867,9 @@ def main():
         families = [f for f in families if f in UNITS_FAMILIES]
     rng = random.Random(args.seed)
     faults, ratios = [], []
-    print(f"load average {os.getloadavg()[0]:.1f}; seed {args.seed}; {measure.build_name(os.path.dirname(os.path.dirname(praxo)))}"
+    lnrise = "" if args.lnrise is None else f"; LNRISE {args.lnrise}"
+    print(f"load average {os.getloadavg()[0]:.1f}; seed {args.seed}{lnrise}; "
+          f"{measure.build_name(os.path.dirname(os.path.dirname(praxo)))}"
           + (f"; rows x{number(args.rows)}, columns x{number(args.columns)}, objective x{number(args.objective)}"
              if twin else ""))
     print("| family | # | columns | local s | global s | global/local | local objective | global objective |"
@@ -874,8 +883,9 @@ def main():
                 if twin:
                     model = units_twin(model, args.rows, args.columns, args.objective)
                 referenced = len(made) > 2
-                local_s, local_v, local_status = solve(praxo, model, False, args.limit, folder)
-                global_s, global_v, status = solve(praxo, model, family not in DEFAULT_SETTINGS, args.limit, folder)
+                local_s, local_v, local_status = solve(praxo, model, False, args.limit, folder, args.lnrise)
+                global_s, global_v, status = solve(praxo, model, family not in DEFAULT_SETTINGS, args.limit, folder,
+                                                   args.lnrise)
                 reference = reference_value(praxo, made[2], args.limit, folder) if referenced else None
                 if twin and isinstance(reference, float):
                     reference *= args.objective

@@ -555,6 +555,29 @@ private:
         return false;
     }
 
+    // The best point's columns at the stand-in bound go back to their start
+    // where the point's objective and rows do not feel them (a row whose
+    // terms cancel, e^Z - e^Z = 0 over a free Z): such a column shows no
+    // objective improving without end (the search called the model
+    // "Feasible" with no bound).
+    void pull_back_from_stand_in() {
+        if (!has_incumbent_ || !at_stand_in_bound(incumbent_x_)) return;
+        for (size_t j = 0; j < incumbent_x_.size(); ++j) {
+            const double v = incumbent_x_[j];
+            const bool beyond = (is_infinite(lower_[j]) && v <= -reach_ * (1.0 - kNearStandIn)) ||
+                                (is_infinite(upper_[j]) && v >= reach_ * (1.0 - kNearStandIn));
+            if (!beyond) continue;
+            std::vector<double> x = incumbent_x_;
+            x[j] = held_[j];
+            double objective = 0.0, violation = 0.0;
+            if (!evaluate(x, objective, violation) || violation > feasibility_ || objective > incumbent_) continue;
+            incumbent_x_ = std::move(x);
+            incumbent_ = objective;
+            objective_size_ = objective_size(objective);
+            incumbent_local_ = false;
+        }
+    }
+
     // The minimised objective and the largest violation at a point; false when
     // the point cannot be evaluated. In the model's units (model_units_),
     // each row's and column's violation as the caller's model measures it.
@@ -964,14 +987,22 @@ private:
         return x;
     }
 
+    // What a column's width in a box is judged beside: its magnitude there,
+    // but no less than its own size in the search (at most 1). A column
+    // that keeps within 4E-8 was too narrow to split at widths of 1e-9,
+    // 2 % of it, and its search ended open.
+    double width_scale(const Interval& v, int j) const {
+        const double own = j < static_cast<int>(column_size_.size()) ? column_size_[j] : 1.0;
+        return std::max({own, std::fabs(v.lower()), std::fabs(v.upper())});
+    }
+
     // The column the relaxation chose for the box, when it still has room
     // to split; else -1.
     int relaxation_split(const Box& box) const {
         const int j = box.split;
         if (j < 0) return -1;
         const double w = width(box.x[j]);
-        const double scale = std::max(1.0, std::max(std::fabs(box.x[j].lower()), std::fabs(box.x[j].upper())));
-        return (integer_[j] ? w >= 1.0 : w > 1e-9 * scale) ? j : -1;
+        return (integer_[j] ? w >= 1.0 : w > 1e-9 * width_scale(box.x[j], j)) ? j : -1;
     }
 
     // The column to split: of those with room (an integer column a range of
@@ -984,7 +1015,7 @@ private:
         double heaviest = 0.0, best_relative = 0.0, widest = 0.0;
         for (size_t j = 0; j < box.x.size(); ++j) {
             const double w = width(box.x[j]);
-            const double scale = std::max(1.0, std::max(std::fabs(box.x[j].lower()), std::fabs(box.x[j].upper())));
+            const double scale = width_scale(box.x[j], static_cast<int>(j));
             const bool integer = integer_[j];
             if (integer ? w < 1.0 : w <= 1e-9 * scale) continue;
             const double relative = w / scale;
@@ -1007,6 +1038,24 @@ private:
         return false;
     }
 
+    // The columns' sizes and the objective's over the root box: the
+    // tolerance is relative to no more than the objective's own range there
+    // (1E8 * X with X within 3E-8 made it 100 from coefficients of 1E8, and
+    // a search ended "optimal" 0.75 from its own bound).
+    void size_to_root(const Box& root) {
+        column_size_.assign(root.x.size(), 1.0);
+        for (size_t j = 0; j < root.x.size(); ++j)
+            column_size_[j] = std::min(1.0, std::max(std::fabs(root.x[j].lower()), std::fabs(root.x[j].upper())));
+        Interval f;
+        {
+            UpwardRounding upward;
+            if (!enclose(im_.tape(-1), root.x, f)) return;
+        }
+        const double spread = f.upper() - f.lower();
+        if (std::isfinite(spread) && spread > 0.0) coefficient_size_ = std::min(coefficient_size_, spread);
+        if (has_incumbent_) objective_size_ = objective_size(incumbent_);
+    }
+
     // The time limit has passed (the local solves stop at the same deadline).
     bool time_up() const { return s_.solve_deadline && std::chrono::steady_clock::now() >= *s_.solve_deadline; }
 
@@ -1019,7 +1068,22 @@ private:
     // value: its magnitude, but no less than the objective's coefficients'
     // size, so that an optimum at or near 0 is judged in the objective's
     // own units.
-    double objective_size(double objective) const { return std::max(std::fabs(objective), coefficient_size_); }
+    // Where the objective is a polynomial, no more than its largest term at
+    // the best point: the size of what the value is made of there (a square
+    // of 1E8 * X, a coefficient of 1E16, is a term of 6.25 at X = -2.5E-8).
+    double objective_size(double objective) const {
+        double size = coefficient_size_;
+        if (has_objective_terms_ && incumbent_x_.size() == static_cast<size_t>(s_.columns())) {
+            double largest = 0.0;
+            for (const auto& [columns, c] : objective_terms_) {
+                double v = c;
+                for (int j : columns) v *= incumbent_x_[j];
+                largest = std::max(largest, std::fabs(v));
+            }
+            if (largest > 0.0 && std::isfinite(largest)) size = std::min(size, largest);
+        }
+        return std::max(std::fabs(objective), size);
+    }
 
     // A progress line for the log, when one is open: the boxes searched and
     // still open, the incumbent and the bound, in the model's sense.
@@ -1106,6 +1170,11 @@ private:
     // The incumbent's objective_size(), and the size of the objective's
     // coefficients (coefficient_size()).
     double objective_size_ = 1.0, coefficient_size_ = 1.0, model_coefficient_size_ = 0.0;
+    // The objective's terms where it is a polynomial (objective_size()).
+    bool has_objective_terms_ = false;
+    std::vector<std::pair<std::vector<int>, double>> objective_terms_;
+    // Per column, its magnitude over the root box, at most 1 (width_scale).
+    std::vector<double> column_size_;
     std::vector<double> incumbent_x_;
     std::vector<Interval> incumbent_box_;  // the box whose point the incumbent is (empty: none)
     // The linear relaxation of a model whose objective and rows hold
@@ -1129,6 +1198,7 @@ int GlobalSearch::run(int* status) {
     // scale its coefficients)
     coefficient_size_ = coefficient_size(im_.tape(-1));
     if (model_coefficient_size_ > 0.0) coefficient_size_ = std::min(coefficient_size_, model_coefficient_size_);
+    has_objective_terms_ = polynomial_terms(im_.tape(-1), objective_terms_);
     relaxation_.emplace(s_, integer_, feasibility_);
     if (!relaxation_->applies()) relaxation_.reset();
     else relaxation_->set_stop([this] { return stop_requested(); });
@@ -1202,6 +1272,7 @@ int GlobalSearch::run(int* status) {
     }
     for (int j = 0; j < n; ++j)
         if (!matters_[j] && !empty) root.x[j] = Interval(start[j], start[j]);
+    size_to_root(root);
 
     std::priority_queue<Box, std::vector<Box>, WorseBound> open;
     double unresolved = kInf;  // lowest bound of the boxes too small to split
@@ -1345,6 +1416,7 @@ int GlobalSearch::run(int* status) {
     sol.nlp_iterations = nlp_iterations_ + other_iterations_;
     sol.mip_nodes = static_cast<int>(std::min<long>(nodes, std::numeric_limits<int>::max()));
     sol.has_global = true;
+    pull_back_from_stand_in();
     const bool unbounded = has_incumbent_ && (local_unbounded_ || at_stand_in_bound(incumbent_x_));
     // (the best point found closes the gap; a polished one beside it is its twin)
     const bool proven =
@@ -1521,6 +1593,9 @@ std::optional<int> solve_integer_qp_globally(Model& m, pKSmodel handle, ModelSto
         callback = m.callback;
     }
     if (callback.function != nullptr) callback.function(handle, kLocationGlobal, callback.user_data);
+    // A search that ran to its end without a proof (nodes its relaxations
+    // could not settle) leaves the model to the boxes, which may.
+    if (*rc == KSERR_NONE && st == KS_STATUS_FEASIBLE) return std::nullopt;
     if (status != nullptr) *status = st;
     return rc;
 }

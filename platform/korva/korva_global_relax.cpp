@@ -243,6 +243,13 @@ double coefficient_size(const Expression& e, const std::vector<double>* units) {
     return largest > 0.0 ? std::max(least, 1e-6 * largest) : 1.0;
 }
 
+bool polynomial_terms(const Expression& e, std::vector<std::pair<std::vector<int>, double>>& terms) {
+    Polynomial p;
+    if (!polynomial_of(e, p)) return false;
+    terms.assign(p.terms.begin(), p.terms.end());
+    return true;
+}
+
 double lagrangian_bound(const ClpSimplex& lp, double dual_tolerance) {
     const int n = lp.numberColumns(), m = lp.numberRows();
     const double *c = lp.objective(), *x = lp.primalColumnSolution();
@@ -703,7 +710,8 @@ bool QuadraticRelaxation::narrow(int column, double low, double high, std::vecto
 }
 
 bool QuadraticRelaxation::tighten_row(const Row& row, double tolerance, std::vector<double>& lower,
-                                      std::vector<double>& upper, bool& changed) const {
+                                      std::vector<double>& upper, std::vector<std::array<double, 2>>& values,
+                                      bool& changed) const {
     const size_t k = row.terms.size();
     std::vector<double> a(k), b(k);
     double low_sum = 0.0, high_sum = 0.0, magnitude = 0.0;
@@ -712,7 +720,11 @@ bool QuadraticRelaxation::tighten_row(const Row& row, double tolerance, std::vec
         const Term& t = row.terms[p];
         double l, u;
         if (t.product < 0) l = times(t.c, lower[t.i]), u = times(t.c, upper[t.i]);
-        else product_range(products_[t.product], lower, upper, l, u), l = times(t.c, l), u = times(t.c, u);
+        else {
+            product_range(products_[t.product], lower, upper, l, u);
+            l = std::max(l, values[t.product][0]), u = std::min(u, values[t.product][1]);
+            l = times(t.c, l), u = times(t.c, u);
+        }
         if (l > u) std::swap(l, u);
         if (std::isnan(l)) l = -kInf;
         if (std::isnan(u)) u = kInf;
@@ -744,6 +756,12 @@ bool QuadraticRelaxation::tighten_row(const Row& row, double tolerance, std::vec
             if (!narrow(t.i, ql, qu, lower, upper, changed)) return false;
             continue;
         }
+        // The product's own value within q, for every row it is in (X * Y
+        // at least 1.5 in one row and at most 1 in another: no row alone
+        // bounds X or Y where both are free).
+        auto& value = values[t.product];
+        value[0] = std::max(value[0], below(ql)), value[1] = std::min(value[1], above(qu));
+        if (value[0] > value[1]) return false;
         // Each column's power within q over what the other columns' powers
         // span, where that misses 0.
         const auto powers = powers_of(products_[t.product].leaves);
@@ -790,12 +808,14 @@ bool QuadraticRelaxation::tighten(std::vector<double>& lower, std::vector<double
     Row objective = objective_;
     const bool cut = std::isfinite(cutoff);
     if (cut) objective.upper = cutoff - objective_constant_;
+    std::vector<std::array<double, 2>> values(products_.size(), {-kInf, kInf});
     for (int pass = 0; pass < kTightenPasses; ++pass) {
         bool changed = false;
         for (const Row& row : rows_)
-            if (!tighten_row(row, feasibility_ + 1e-9, lower, upper, changed)) return false;
+            if (!tighten_row(row, feasibility_ + 1e-9, lower, upper, values, changed)) return false;
         // (the objective's cutoff in its own units: relative to its terms)
-        if (cut && !tighten_row(objective, 1e-9 * std::fabs(objective.upper), lower, upper, changed)) return false;
+        if (cut && !tighten_row(objective, 1e-9 * std::fabs(objective.upper), lower, upper, values, changed))
+            return false;
         if (!changed) break;
     }
     return true;

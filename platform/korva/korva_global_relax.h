@@ -3,6 +3,8 @@
 // columns (bound tightening), the relaxation's bound and the column to split.
 #pragma once
 
+#include <array>
+
 #include <functional>
 #include <map>
 #include <vector>
@@ -30,6 +32,9 @@ double lagrangian_bound(const ClpSimplex& lp, double dual_tolerance = 1e-6);
 // taken at its unit (a term 1.33 * ( 1E6 * X)^3 with X of 1e-6 is of size
 // 1.33, not 1.33e18, beside which every gap was closed).
 double coefficient_size(const Expression& e, const std::vector<double>* units = nullptr);
+// The expression's terms as a polynomial (each coefficient with its columns,
+// a column repeated by its power); false when it is none.
+bool polynomial_terms(const Expression& e, std::vector<std::pair<std::vector<int>, double>>& terms);
 
 // The model's polynomial rows and its objective, when that is polynomial,
 // as sums of terms: a_j x_j and c times a product of columns (a square, a
@@ -109,8 +114,9 @@ private:
     bool add_terms(const RowAnalysis& parts, const Expression* tape, double sign, Row& row, double& constant);
     void product_range(const Product& p, const std::vector<double>& lower, const std::vector<double>& upper,
                        double& a, double& b) const;
+    // `values`: each product's range as the rows so far leave it.
     bool tighten_row(const Row& row, double tolerance, std::vector<double>& lower, std::vector<double>& upper,
-                     bool& changed) const;
+                     std::vector<std::array<double, 2>>& values, bool& changed) const;
     bool narrow(int column, double low, double high, std::vector<double>& lower, std::vector<double>& upper,
                 bool& changed) const;
     struct Lp;

@@ -22,9 +22,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <numeric>
@@ -44,8 +46,15 @@
 #include <coin/CoinWarmStartBasis.hpp>
 #include <coin/OsiClpSolverInterface.hpp>
 #include <cblas.h>
+#include <fcntl.h>
 #include <lapacke.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include "korva_child_process.h"
 #include "korva_global_relax.h"
 #include "korva_instruction.h"
 #include "korva_internal.h"
@@ -78,6 +87,146 @@ constexpr int kCutRounds = 40;
 // How often a node whose relaxation is still being cut is queued again
 // before it is left unproven.
 constexpr int kMostRequeues = 20;
+// Seconds an interior-point solve of a node's continuous relaxation may
+// run beyond 20 times the slowest before it; one that runs longer ends the
+// interior-point solves of the search (see BarrierWorker).
+constexpr double kBarrierGuard = 10.0;
+
+// CLP's interior-point method on the continuous relaxation, in a process of
+// its own: the method can loop for good inside one of its iterations (a node
+// of nested kinks in millions ran on past any time limit, deaf to an
+// interrupt). The process is forked from the search at its first solve,
+// holding the relaxation as it was then, and takes each node's bounds of the
+// integer columns through a pipe (a fork a node cost a node as much as its
+// solve); it is ended at a deadline, on a stop, when it runs too long, and
+// with the search, and forked afresh for the next solve after a failure.
+class BarrierWorker {
+public:
+    BarrierWorker() = default;
+    BarrierWorker(const BarrierWorker&) = delete;
+    BarrierWorker& operator=(const BarrierWorker&) = delete;
+    ~BarrierWorker() { end(); }
+
+    // The relaxation's primal point at the integer columns' bounds and
+    // costs given (lower, upper and cost of each in turn) with CLP's status
+    // and iterations;
+    // KSERR_TIME_LIMIT past seconds, KSERR_INTERRUPTED when stop_asked
+    // answers true, KSERR_NUMERIC_ERROR when the process failed.
+    int solve(ClpSimplex& qp, const std::vector<int>& integers, const std::vector<double>& bounds, double seconds,
+              const std::function<bool()>& stop_asked, int& status, int& iterations, std::vector<double>& x) {
+        if (child_ <= 0 && !start(qp, integers)) return KSERR_NUMERIC_ERROR;
+        if (!send_all(bounds.data(), sizeof(double) * bounds.size())) return end(), KSERR_NUMERIC_ERROR;
+        const int n = qp.numberColumns();
+        std::vector<char> bytes(2 * sizeof(int) + sizeof(double) * n);
+        const int rc = read_answer(bytes, seconds, stop_asked);
+        if (rc != KSERR_NONE) return end(), rc;
+        std::memcpy(&status, bytes.data(), sizeof(int));
+        std::memcpy(&iterations, bytes.data() + sizeof(int), sizeof(int));
+        x.resize(n);
+        std::memcpy(x.data(), bytes.data() + 2 * sizeof(int), sizeof(double) * n);
+        return KSERR_NONE;
+    }
+
+private:
+    // (a socket, not a pipe: a write to a worker that died fails with an
+    // error rather than a signal that ends the process)
+    bool start(ClpSimplex& qp, const std::vector<int>& integers) {
+        int fds[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return false;
+        const pid_t child = fork_solver_child();
+        if (child == 0) {
+            close(fds[0]);
+            const int null = open("/dev/null", O_WRONLY);
+            if (null >= 0) dup2(null, 1), dup2(null, 2);
+            serve(qp, integers, fds[1]);
+            _exit(0);
+        }
+        close(fds[1]);
+        if (child < 0) {
+            close(fds[0]);
+            return false;
+        }
+        child_ = child, channel_ = fds[0];
+        return true;
+    }
+
+    bool send_all(const void* data, size_t size) {
+        const char* p = static_cast<const char*>(data);
+        while (size > 0) {
+            const ssize_t w = send(channel_, p, size, MSG_NOSIGNAL);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return false;
+            p += w, size -= static_cast<size_t>(w);
+        }
+        return true;
+    }
+
+    // The worker's loop: bounds and costs in, a solve, its answer out, until the
+    // search closes its end.
+    static void serve(ClpSimplex& qp, const std::vector<int>& integers, int channel) {
+        const int n = qp.numberColumns();
+        std::vector<double> bounds(3 * integers.size());
+        for (;;) {
+            size_t got = 0;
+            char* to = reinterpret_cast<char*>(bounds.data());
+            const size_t need = sizeof(double) * bounds.size();
+            while (got < need) {
+                const ssize_t r = read(channel, to + got, need - got);
+                if (r < 0 && errno == EINTR) continue;
+                if (r <= 0) return;
+                got += static_cast<size_t>(r);
+            }
+            for (size_t p = 0; p < integers.size(); ++p) {
+                qp.setColumnBounds(integers[p], bounds[3 * p], bounds[3 * p + 1]);
+                qp.setObjectiveCoefficient(integers[p], bounds[3 * p + 2]);
+            }
+            ClpInterior barrier(qp);
+            // (a handler of its own: the copied one belongs to the simplex model)
+            const ClpEventHandler plain;
+            barrier.passInEventHandler(&plain);
+            auto* cholesky = new ClpCholeskyBase();
+            cholesky->setKKT(true);
+            barrier.setCholesky(cholesky);
+            barrier.setLogLevel(0);
+            barrier.setMaximumBarrierIterations(200);
+            barrier.primalDual();
+            const int answer[2] = {barrier.status(), barrier.numberIterations()};
+            if (!write_all(channel, answer, sizeof answer) ||
+                !write_all(channel, barrier.primalColumnSolution(), sizeof(double) * n))
+                return;
+        }
+    }
+
+    int read_answer(std::vector<char>& bytes, double seconds, const std::function<bool()>& stop_asked) {
+        const auto start = std::chrono::steady_clock::now();
+        size_t got = 0;
+        while (got < bytes.size()) {
+            if (stop_asked()) return KSERR_INTERRUPTED;
+            const double left = seconds - std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (left <= 0.0) return KSERR_TIME_LIMIT;
+            pollfd pf{channel_, POLLIN, 0};
+            // (short waits, so that stop_asked is asked often)
+            if (poll(&pf, 1, static_cast<int>(std::ceil(std::min(0.1, left) * 1000.0))) <= 0) continue;
+            const ssize_t r = read(channel_, bytes.data() + got, bytes.size() - got);
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) return KSERR_NUMERIC_ERROR;
+            got += static_cast<size_t>(r);
+        }
+        return KSERR_NONE;
+    }
+
+    void end() {
+        if (child_ <= 0) return;
+        close(channel_);
+        kill(child_, SIGKILL);
+        while (waitpid(child_, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        child_ = -1;
+    }
+
+    pid_t child_ = -1;
+    int channel_ = -1;
+};
 
 // The minimised objective (a maximised one negated): constant + c'x +
 // sum a_k x_k^2 over the columns whose square stands alone + the coupled terms.
@@ -1284,11 +1433,31 @@ public:
         for (const auto& [k, b] : f_.binary_shares) objective_size_ = std::max(objective_size_, std::fabs(b));
         for (const auto& [i, j, c] : f_.coupled) objective_size_ = std::max(objective_size_, std::fabs(c));
         if (!(objective_size_ > 0.0) || !std::isfinite(objective_size_)) objective_size_ = 1.0;
+        // The gap is judged by what each term can amount to: a column that
+        // keeps within 1 of 0 shrinks its coefficient (1E16 on X^2 with X
+        // within 3E-8 is a term of 9, and a gap of 1e-7 of 1E16 closed every
+        // node at the root, 3 from the optimum).
+        auto magnitude = [&](int j) {
+            const double lo = s.column_lower[j], up = s.column_upper[j];
+            return is_infinite(lo) || is_infinite(up) ? kInfinity : std::max(std::fabs(lo), std::fabs(up));
+        };
+        auto reach = [&](int j) {
+            if (j < s.columns()) return std::min(1.0, magnitude(j));
+            double v = 0.0;  // a form's, from its columns'
+            for (const auto& [i, w] : f_.forms[j - s.columns()]) v += std::fabs(w) * magnitude(i);
+            return std::isfinite(v) ? std::min(1.0, v) : 1.0;
+        };
+        for (size_t j = 0; j < f_.linear.size(); ++j)
+            gap_size_ = std::max(gap_size_, std::fabs(f_.linear[j]) * reach(static_cast<int>(j)));
+        for (const auto& [k, a] : f_.squares) gap_size_ = std::max(gap_size_, std::fabs(a) * reach(k) * reach(k));
+        for (const auto& [i, j, c] : f_.coupled) gap_size_ = std::max(gap_size_, std::fabs(c) * reach(i) * reach(j));
+        if (!(gap_size_ > 0.0) || !std::isfinite(gap_size_)) gap_size_ = objective_size_;
         // The linear programs see an objective far from unit size at unit
         // size (a power of 2): CLP's reduced-cost tolerance is absolute, and
         // costs of 1e-9 all passed it, so every point was optimal.
-        if (objective_size_ < 0x1p-10 || objective_size_ > 0x1p10)
-            lp_scale_ = std::ldexp(1.0, -std::ilogb(objective_size_));
+        // (by its terms: a coefficient of 1E16 on a square within 3E-8
+        // brought the other costs below CLP's tolerance)
+        if (gap_size_ < 0x1p-10 || gap_size_ > 0x1p10) lp_scale_ = std::ldexp(1.0, -std::ilogb(gap_size_));
         objective_step_ = objective_step(s, objective_base_);
         const InstructionModel& im = s.instructions->with_tapes();
         objective_tape_ = &im.tape(-1);
@@ -1336,7 +1505,23 @@ private:
     Relaxation relax(const Node& node);
     double gap(double value) const {
         return std::max({limits_.absolute_gap, limits_.relative_gap * std::fabs(value),
-                         kNumericGap * (objective_size_ + std::fabs(value))});
+                         kNumericGap * (gap_size_ + std::fabs(value))});
+    }
+    // The gap at the best point, its size the largest of the objective's
+    // terms there (no more than gap_size_; that where all are 0).
+    double point_gap() const {
+        const double* x = incumbent_.data();
+        double largest = 0.0;
+        for (size_t j = 0; j < f_.linear.size(); ++j) largest = std::max(largest, std::fabs(f_.linear[j] * x[j]));
+        for (const auto& [k, a] : f_.squares) {
+            const double v = f_.column_value(x, k);
+            largest = std::max(largest, std::fabs(a * v * v));
+        }
+        for (const auto& [i, j, c] : f_.coupled) largest = std::max(largest, std::fabs(c * x[i] * x[j]));
+        const double size = largest > 0.0 && std::isfinite(largest) ? std::min(largest, gap_size_) : gap_size_;
+        const double value = incumbent_value_;
+        return std::max({limits_.absolute_gap, limits_.relative_gap * std::fabs(value),
+                         kNumericGap * (size + std::fabs(value))});
     }
     // The node's bound is within the tolerance of the incumbent: closed, its
     // bound kept where it lies below the incumbent (the proven bound).
@@ -1370,6 +1555,7 @@ private:
     Units rows_;  // the factors of the rows the linear programs see
     Objective f_;
     double objective_size_ = 0.0;  // the objective's largest coefficient
+    double gap_size_ = 0.0;        // its largest term over the columns' ranges (at most the coefficient)
     // The objective takes the values base + step * whole at every integer
     // point (step 0: not known to).
     double objective_step_ = 0.0, objective_base_ = 0.0;
@@ -1418,6 +1604,10 @@ private:
     double unproven_bound_ = kInfinity;  // least bound of the nodes left unproven
     double closed_bound_ = kInfinity;    // least bound of the nodes the tolerance closed
     bool proven_ = false, stopped_ = false, timed_out_ = false, node_limit_ = false;
+    BarrierWorker barrier_;          // solves qp_ (see qp_optimum)
+    BarrierWorker cells_barrier_;    // solves qp_cells_
+    double slowest_barrier_ = 0.0;   // seconds of the slowest interior-point solve so far
+    bool barrier_given_up_ = false;  // one ran on far beyond the others
     long nodes_ = 0, iterations_ = 0;
     Clock::time_point last_poll_ = Clock::now();
     Clock::time_point last_log_ = Clock::now();
@@ -1654,20 +1844,25 @@ bool Search::add_violated_cuts(const double* x, const double* z, double objectiv
 }
 
 // The continuous relaxation's optimum at the current bounds, by CLP's
-// interior-point method; false when it found none. Only a point to cut at:
-// whatever its accuracy, the cuts hold.
+// interior-point method (in a worker process); false when it found none.
+// Only a point to cut at: whatever its accuracy, the cuts hold. With a
+// point `at`, the relaxation whose integer columns' shares are their
+// secants on the cell of whole numbers around it.
 bool Search::qp_optimum(const double* at, std::vector<double>& x) {
+    if (barrier_given_up_) return false;
     const int n = s_.columns();
     // An integer column's share is its secants' envelope, exact at whole
     // numbers: on the cell of whole numbers around the point it is the
     // secant there (its square instead put the optimum where the secants'
     // relaxation is not, and the cut there closed little of the gap).
+    std::vector<double> bounds;
     for (int j : integers_) {
-        double lo = lp_->getColLower()[j], up = lp_->getColUpper()[j], cost = f_.linear[j];
+        double lo = lp_->getColLower()[j], up = lp_->getColUpper()[j];
         if (at == nullptr) {
-            qp_->setColumnBounds(j, lo, up);
+            bounds.insert(bounds.end(), {lo, up, qp_->objective()[j]});
             continue;
         }
+        double cost = f_.linear[j];
         if (cell_share_[j] > 0.0 && lo < up) {
             const double a = std::clamp(std::floor(at[j]), lo, up - 1.0);
             lo = a, up = a + 1.0;
@@ -1675,26 +1870,35 @@ bool Search::qp_optimum(const double* at, std::vector<double>& x) {
         } else if (cell_share_[j] > 0.0) {
             cost += cell_share_[j] * 2.0 * lo;  // (a fixed column: its square's slope there)
         }
-        qp_cells_->setColumnBounds(j, lo, up);
-        qp_cells_->setObjectiveCoefficient(j, lp_scale_ * (cost + binary_share_[j]));
+        bounds.insert(bounds.end(), {lo, up, lp_scale_ * (cost + binary_share_[j])});
     }
-    ClpInterior barrier(at == nullptr ? *qp_ : *qp_cells_);
-    // (a handler of its own: the copied one belongs to the simplex model)
-    const ClpEventHandler plain;
-    barrier.passInEventHandler(&plain);
-    auto* cholesky = new ClpCholeskyBase();
-    cholesky->setKKT(true);
-    barrier.setCholesky(cholesky);
-    barrier.setLogLevel(0);
-    barrier.setMaximumBarrierIterations(200);
-    barrier.primalDual();
-    iterations_ += barrier.numberIterations();
-    if (barrier.status() != 0) return false;
-    x.assign(barrier.primalColumnSolution(), barrier.primalColumnSolution() + n);
+    double seconds = kBarrierGuard + 20.0 * slowest_barrier_;
+    for (const auto& deadline : {limits_.deadline, s_.solve_deadline})
+        if (deadline)
+            seconds = std::min(seconds, std::max(1e-3, std::chrono::duration<double>(*deadline - Clock::now()).count()));
+    auto stop_asked = [this] {
+        if (callback_.function != nullptr && callback_.function(handle_, kLocationNonlinear, callback_.user_data) != 0)
+            stopped_ = true;
+        return stopped_;
+    };
+    const auto started = Clock::now();
+    int status = 0, iterations = 0;
+    std::vector<double> point;
+    BarrierWorker& worker = at == nullptr ? barrier_ : cells_barrier_;
+    const int rc = worker.solve(at == nullptr ? *qp_ : *qp_cells_, integers_, bounds, seconds, stop_asked, status,
+                                iterations, point);
+    if (rc == KSERR_TIME_LIMIT && !(limits_.deadline && Clock::now() >= *limits_.deadline) &&
+        !(s_.solve_deadline && Clock::now() >= *s_.solve_deadline))
+        barrier_given_up_ = true;  // (looping: the nodes are cut at their vertices from here on)
+    if (rc != KSERR_NONE) return false;
+    slowest_barrier_ = std::max(slowest_barrier_, std::chrono::duration<double>(Clock::now() - started).count());
+    iterations_ += iterations;
+    if (status != 0 || point.size() != static_cast<size_t>(n)) return false;
     for (int j = 0; j < n; ++j) {
-        if (!std::isfinite(x[j])) return false;
-        x[j] = std::clamp(x[j], lp_->getColLower()[j], lp_->getColUpper()[j]);
+        if (!std::isfinite(point[j])) return false;
+        point[j] = std::clamp(point[j], lp_->getColLower()[j], lp_->getColUpper()[j]);
     }
+    x = std::move(point);
     return true;
 }
 
@@ -1726,17 +1930,21 @@ void Search::probe_branches(const Node& node) {
     if (candidates.size() > static_cast<size_t>(kMostProbed)) candidates.resize(kMostProbed);
     std::vector<double> values(x, x + lp_->getNumCols());
     const std::unique_ptr<CoinWarmStart> basis(lp_->getWarmStart());
+    // Each side by the dual simplex from the node's basis, not by CLP's
+    // hot start: its fast dual simplex ends in an assertion where its answer
+    // leaves columns on the stand-in bounds it gives those without (an
+    // epigraph column of a square in millions: the process ended).
     int limit = 0;
-    lp_->getIntParam(OsiMaxNumIterationHotStart, limit);
-    lp_->setIntParam(OsiMaxNumIterationHotStart, kProbeIterations);
-    lp_->markHotStart();
+    lp_->getIntParam(OsiMaxNumIteration, limit);
+    lp_->setIntParam(OsiMaxNumIteration, kProbeIterations);
     for (const auto& [minus_fraction, p] : candidates) {
         const int j = integers_[p];
         const double v = values[j], lo = lp_->getColLower()[j], up = lp_->getColUpper()[j];
         for (int side : {0, 1}) {
             if (side == 0) lp_->setColUpper(j, std::floor(v));
             else lp_->setColLower(j, std::ceil(v));
-            lp_->solveFromHotStart();
+            lp_->setWarmStart(basis.get());
+            lp_->resolve();
             iterations_ += lp_->getIterationCount();
             // (a side without a point closes at once: a rise as large as
             // the objective's size, so that a later probe passes it over)
@@ -1752,8 +1960,7 @@ void Search::probe_branches(const Node& node) {
             ++gain_count_[p][side];
         }
     }
-    lp_->unmarkHotStart();
-    lp_->setIntParam(OsiMaxNumIterationHotStart, limit);
+    lp_->setIntParam(OsiMaxNumIteration, limit);
     lp_->setWarmStart(basis.get());
 }
 
@@ -1834,11 +2041,29 @@ Search::Relaxation Search::relax(const Node& node) {
                 std::max(0.01, std::chrono::duration<double>(*limits_.deadline - Clock::now()).count()));
         lp_->resolve();
         iterations_ += lp_->getIterationCount();
+        // CLP's dual simplex has called a round's relaxation unbounded where
+        // the round before was bounded (its cuts only tighten it: a column
+        // in billions); the primal simplex from where it stopped settles it.
+        if (clp->status() == 2) {
+            clp->primal();
+            iterations_ += clp->numberIterations();
+        }
         if (lp_->isProvenPrimalInfeasible()) r.outcome = Outcome::Infeasible;
         return lp_->isProvenOptimal();
     };
+    // The point of the last round solved: a later round's solve that fails
+    // leaves the bound and point before its cuts, and the node still to cut.
+    std::vector<double> solved;
+    auto unsolved = [&] {
+        if (r.outcome == Outcome::Bounded) {
+            r.x = std::move(solved);
+            r.cut_short = true;
+            optimum.clear();
+        }
+        return r;
+    };
     for (int round = 0;; ++round) {
-        if (!solve()) return r;
+        if (!solve()) return unsolved();
         // CLP's dual simplex has called points optimal that are not (a
         // column at a bound whose reduced cost favours leaving it, the
         // bound half a unit high): such an answer is solved again from the
@@ -1846,7 +2071,7 @@ Search::Relaxation Search::relax(const Node& node) {
         double bound = lagrangian_bound(*lp_->getModelPtr());
         if (bound < lp_->getObjValue() - 1e-7 * (1.0 + std::fabs(lp_->getObjValue()))) {
             lp_->setWarmStart(nullptr);
-            if (!solve()) return r;
+            if (!solve()) return unsolved();
             bound = lagrangian_bound(*lp_->getModelPtr());
             // (duals that leave a column without a bound: CLP's optimum)
             if (!std::isfinite(bound)) bound = lp_->getObjValue();
@@ -1855,6 +2080,7 @@ Search::Relaxation Search::relax(const Node& node) {
         const double* x = lp_->getColSolution();
         r.bound = on_step(bound + f_.constant);
         r.outcome = Outcome::Bounded;
+        solved.assign(x, x + s_.columns());
         if (closed(r.bound)) break;
         if (round >= kCutRounds) {
             r.cut_short = true;
@@ -2031,6 +2257,7 @@ void Search::improve() {
 }
 
 bool Search::asked_to_stop() {
+    if (stopped_) return true;  // (heard already, during a solve)
     const auto now = Clock::now();
     if (limits_.deadline && now >= *limits_.deadline) return timed_out_ = true;
     if (s_.solve_deadline && now >= *s_.solve_deadline) return timed_out_ = true;
@@ -2183,6 +2410,11 @@ Search::Root Search::run() {
     }
     bound_ = std::min({least, unproven_bound_, closed_bound_});
     proven_ = !stopped_ && !timed_out_ && !node_limit_ && !unproven;
+    // The proof stands only where the bound meets the best point within a
+    // gap judged by what its terms amount to there: the coefficients' size
+    // may take a column's units for its own (1E16 on the square of a column
+    // that a tiny cost couples to an unbounded one).
+    if (proven_ && has_incumbent() && bound_ < incumbent_value_ - point_gap()) proven_ = false;
     log_progress(proven_ ? "proven" : "ended", bound_, 0);
     return Root::Solved;
 }

@@ -830,7 +830,14 @@ bool solve_global_rewritten(Model& m, pKSmodel handle, ModelStore& s, int* statu
 }
 
 bool solve_kinks_rewritten(Model& m, pKSmodel handle, ModelStore& s, int* status, int& rc, bool global) {
-    if (s.instructions == nullptr || s.nonsmooth != nullptr || s.linearized_from != nullptr) return false;
+    // (a copy is never copied again)
+    if (s.instructions == nullptr || s.linearized_from != nullptr || m.for_global_search) return false;
+    // A local solve's load may have rewritten some kinks and left others
+    // standing (their 0-1 forms refused past arguments of 1e6): the copy is
+    // made of the rewritten model, whose columns and rows it keeps first, and
+    // takes the rest in the larger 0-1 forms (nested kinks in millions went
+    // to the integer nonlinear search with kinks in its relaxations: 1-17 s).
+    if (s.nonsmooth != nullptr && global) return false;
     // A local solve takes the copy where the caller chose a degree of
     // linearization that left the terms standing; one that never chose
     // leaves the model to the nonlinear solvers as loaded.
