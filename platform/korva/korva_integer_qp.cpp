@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <map>
 #include <numeric>
 #include <memory>
@@ -1483,6 +1484,17 @@ public:
     bool node_limit() const { return node_limit_; }
     long nodes() const { return nodes_; }
     long iterations() const { return iterations_; }
+    // One last report of the nodes searched, however the search ended: a
+    // caller that counts the steps from the reports otherwise sees the
+    // count at the last 20 ms poll, which hangs on the machine's speed (a
+    // search handed on to the boxes after 21 nodes showed 16 to 20). Its
+    // answer is the next stage's to hear.
+    void report_nodes() {
+        if (nodes_ == 0) return;
+        s_.progress.nodes = static_cast<int>(std::min<long>(nodes_, std::numeric_limits<int>::max()));
+        s_.progress.active_nodes = 0;
+        if (callback_.function != nullptr) callback_.function(handle_, kLocationNonlinear, callback_.user_data);
+    }
 
 private:
     enum class Outcome { Bounded, Infeasible, Unsolved };
@@ -2641,7 +2653,9 @@ std::optional<int> solve_convex_integer_qp(Model& m, pKSmodel handle, ModelStore
     if (std::optional<SearchAnswer> blocks = search_blocks(m, s, limits.deadline))
         return record_answer(m, handle, s, *blocks, tightened, start, status);
     Search search(m, handle, s, limits, rows);
-    if (search.run() == Search::Root::NotSettled) return std::nullopt;
+    const Search::Root root = search.run();
+    search.report_nodes();
+    if (root == Search::Root::NotSettled) return std::nullopt;
     const bool ended = search.stopped() || search.timed_out() || search.node_limit();
     // A search that ends with nothing found proves nothing here: the
     // general search decides.
