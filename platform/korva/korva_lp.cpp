@@ -337,6 +337,126 @@ int confirm_clp_verdict(ClpSimplex& clp, bool warm_first) {
     return spent;
 }
 
+namespace {
+
+// Whether d keeps every row and bound of s exactly: a finite lower limit
+// allows no fall, a finite upper one no rise (`lower`, `upper`: the
+// direction's own box).
+bool keeps_model(const ModelStore& s, const std::vector<double>& d, const std::vector<double>& lower,
+                 const std::vector<double>& upper) {
+    const int n = s.columns();
+    std::vector<double> change(s.rows(), 0.0);
+    for (int j = 0; j < n; ++j) {
+        if (d[j] < lower[j] || d[j] > upper[j]) return false;
+        for (int k = s.column_starts[j]; k < s.column_starts[j + 1]; ++k)
+            change[s.row_indices[k]] += s.coefficients[k] * d[j];
+    }
+    for (int i = 0; i < s.rows(); ++i)
+        if ((!is_infinite(s.row_lower[i]) && change[i] < 0.0) || (!is_infinite(s.row_upper[i]) && change[i] > 0.0))
+            return false;
+    return true;
+}
+
+// d with its integer columns moving by whole steps: the least multiple of
+// it (up to 1000) that makes them whole within 1e-9, then rounded; false
+// when none does.
+bool whole_integer_steps(const ModelStore& s, std::vector<double>& d) {
+    const int n = s.columns();
+    auto integer = [&](int j) { return j < static_cast<int>(s.column_types.size()) && s.column_types[j] != 'C'; };
+    for (int step = 1; step <= 1000; ++step) {
+        bool whole = true;
+        for (int j = 0; j < n && whole; ++j)
+            whole = !integer(j) || std::fabs(step * d[j] - std::round(step * d[j])) <= 1e-9;
+        if (!whole) continue;
+        for (int j = 0; j < n; ++j) d[j] = integer(j) ? std::round(step * d[j]) : step * d[j];
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool linear_improving_ray(const ModelStore& s) {
+    const int n = s.columns(), m = s.rows();
+    if (n == 0 || is_nonlinear_model(s) || s.has_file_quadratic_or_cones() || !s.excluded_assignments.empty() ||
+        s.column_starts.size() != static_cast<size_t>(n) + 1)
+        return false;
+    // The direction's box: a column moves only away from a finite bound, a
+    // held one not at all, the others within a unit; the cost, minimised.
+    const std::vector<bool> held = columns_in_conditions(s);
+    std::vector<double> lower(n), upper(n), cost(n);
+    bool free_side = false;
+    double largest_cost = 0.0;
+    for (int j = 0; j < n; ++j) {
+        lower[j] = held[j] || !is_infinite(s.column_lower[j]) ? 0.0 : -1.0;
+        upper[j] = held[j] || !is_infinite(s.column_upper[j]) ? 0.0 : 1.0;
+        cost[j] = std::isfinite(s.objective[j]) ? s.sense * s.objective[j] : 0.0;
+        free_side = free_side || ((lower[j] < 0.0 || upper[j] > 0.0) && cost[j] != 0.0);
+        largest_cost = std::max(largest_cost, std::fabs(cost[j]));
+    }
+    // (no column that improves the objective can run: the rays that move
+    // only columns without costs gain nothing)
+    if (!free_side) return false;
+    auto bound = [](double v, double none_at) { return is_infinite(v) ? none_at : 0.0; };
+    std::vector<double> row_lower(m), row_upper(m);
+    for (int i = 0; i < m; ++i)
+        row_lower[i] = bound(s.row_lower[i], -COIN_DBL_MAX), row_upper[i] = bound(s.row_upper[i], COIN_DBL_MAX);
+    CoinPackedMatrix matrix(true, m, n, s.nonzeros(), s.coefficients.data(), s.row_indices.data(),
+                            s.column_starts.data(), nullptr);
+    ClpSimplex clp;
+    clp.setLogLevel(0);
+    clp.loadProblem(matrix, lower.data(), upper.data(), cost.data(), row_lower.data(), row_upper.data());
+    initial_solve(clp);
+    if (!clp.isProvenOptimal() || !(clp.objectiveValue() < -1e-6 * largest_cost)) return false;
+    const std::vector<double> found(clp.primalColumnSolution(), clp.primalColumnSolution() + n);
+    // The solver's direction is exact only to its tolerances: taken in
+    // whole ratios where it lies within a part in a million of some, else on
+    // a grid of 2^-24 of its largest component, each within its box, and
+    // then checked to the bit.
+    double largest = 0.0, smallest = 0.0;
+    for (double v : found) {
+        if (std::fabs(v) <= 1e-9) continue;
+        largest = std::max(largest, std::fabs(v));
+        smallest = smallest == 0.0 ? std::fabs(v) : std::min(smallest, std::fabs(v));
+    }
+    if (!(largest > 0.0)) return false;
+    std::vector<std::vector<double>> tries;
+    for (int k = 1; k <= 12; ++k) {
+        std::vector<double> d(n, 0.0);
+        bool ratios = true;
+        for (int j = 0; j < n && ratios; ++j) {
+            const double v = std::fabs(found[j]) <= 1e-9 ? 0.0 : k * found[j] / smallest;
+            d[j] = std::round(v);
+            ratios = std::fabs(v - d[j]) <= 1e-6 * std::max(1.0, std::fabs(v));
+        }
+        if (ratios) {
+            tries.push_back(std::move(d));
+            break;
+        }
+    }
+    {
+        constexpr double kGrid = 16777216.0;  // 2^24
+        std::vector<double> d(n);
+        for (int j = 0; j < n; ++j) d[j] = std::round(found[j] / largest * kGrid) / kGrid;
+        tries.push_back(std::move(d));
+    }
+    for (std::vector<double>& d : tries) {
+        for (int j = 0; j < n; ++j) {
+            if (lower[j] == 0.0 && d[j] < 0.0) d[j] = 0.0;
+            if (upper[j] == 0.0 && d[j] > 0.0) d[j] = 0.0;
+        }
+        if (!whole_integer_steps(s, d)) continue;
+        // The box in whole steps: only the signs matter.
+        std::vector<double> lo(n), up(n);
+        for (int j = 0; j < n; ++j) lo[j] = lower[j] < 0.0 ? -HUGE_VAL : 0.0, up[j] = upper[j] > 0.0 ? HUGE_VAL : 0.0;
+        if (!keeps_model(s, d, lo, up)) continue;
+        double gain = 0.0, size = 0.0;
+        for (int j = 0; j < n; ++j) gain += cost[j] * d[j], size += std::fabs(cost[j] * d[j]);
+        if (gain < -1e-9 * size) return true;
+    }
+    return false;
+}
+
 int log_print_level(const Model& m) {
     int level = 0;
     for (int id : {kParamLpPrintLevel, kParamNlpPrintLevel, kParamMipPrintLevel, kParamGlobalPrintLevel,
@@ -392,6 +512,7 @@ static int optimize_loaded(Model* m, pKSmodel model, ModelStore& s, int method, 
     choice.rows_with_columns = true;
     choice.rows_far_from_one = true;
     choice.objective_by_middle_cost = true;
+    choice.binding_rows_only = true;
     const Units units = choose_units(s, choice);
     scale_clp(*clp, units);
     const double seconds = time_limit_seconds(*m, {kParamSolverTimeLimit, kParamOtherTimeLimits[0], kParamOtherTimeLimits[1]});
@@ -422,6 +543,14 @@ static int optimize_loaded(Model* m, pKSmodel model, ModelStore& s, int method, 
     // An infeasible or unbounded verdict stands only when a second method
     // confirms it, an optimum only when it meets the bounds.
     const int confirming_iterations = confirm_clp_verdict(*clp, false);
+    // Methods that disagree (CLP's scaling has called such a model optimal
+    // with an improving column held at 0) leave no verdict; a direction that
+    // proves the objective improves without end, with a point that meets the
+    // rows, is one.
+    if (clp->status() == 4 && linear_improving_ray(s)) {
+        ClpSimplex check(*clp);
+        if (rows_alone_feasible(check)) clp->setProblemStatus(2);
+    }
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     sol.elapsed = elapsed;
 

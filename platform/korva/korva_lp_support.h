@@ -150,6 +150,15 @@ int barrier_solve(ClpSimplex& clp);
 // disagree. Returns the iterations it spent.
 int confirm_clp_verdict(ClpSimplex& clp, bool warm_first);
 
+// Whether a linear or integer program's rows and bounds (nonlinear models
+// not) keep a direction along which its objective improves without end, the
+// integer columns moving by whole steps; the columns in sets or
+// semicontinuous conditions stay. Proven on the direction itself, in the
+// model's own numbers, not on a solver's tolerances: with a point that
+// meets the model it makes the model unbounded. None for a model with
+// excluded assignments.
+bool linear_improving_ray(const ModelStore& s);
+
 // Ranges of the objective coefficients and right-hand sides of a linear
 // program whose solution status says optimal (a fresh dual simplex solve);
 // kept in its solution (cost_decrease .. rhs_increase).

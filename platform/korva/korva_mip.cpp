@@ -224,18 +224,14 @@ void keep_resolves_uncrunched(CbcModel& model) {
     }
 }
 
-// The solver's set-up for the many re-solves of a search, as the cbc program
-// makes it for its own branch-and-bound: factorizations and work regions
-// kept between re-solves, and on small models (under 300 rows and 500
-// columns) fewer of the costliest termination checks. The plain searches
-// outside CbcMain1 lack it; it made the confirming search's nodes a third
-// cheaper (blend2). Re-solves kept whole stay whole (the bit above is
-// CLP's, this set-up OsiClp's).
+// The solver's set-up for the many re-solves of a search: factorizations
+// and work regions kept between re-solves. The plain searches outside
+// CbcMain1 lack it. Not the bolder set-up the cbc program gives small models
+// (fewer termination checks): beside re-solves kept whole it overran CLP's
+// work regions, and the process ended in the heap's abort (a big-M model
+// with switches of 1E16 and a column in units of 1E-8, 4 rows).
 void set_up_for_repeated_resolves(CbcModel& model) {
-    if (auto* clp = dynamic_cast<OsiClpSolverInterface*>(model.solver())) {
-        const bool small = clp->getNumRows() < 300 && clp->getNumCols() < 500;
-        clp->setupForRepeatedUse(small ? 2 : 0, 0);
-    }
+    if (auto* clp = dynamic_cast<OsiClpSolverInterface*>(model.solver())) clp->setupForRepeatedUse(0, 0);
 }
 
 // CbcMain1 calls this at its stages; 3 is just before its branch-and-bound.
@@ -362,6 +358,15 @@ bool preprocessing_wanted(const Model& m) {
 constexpr int kConfirmationNodes[] = {50, 500};
 constexpr int kConfirmationIterations = 2000;
 
+// What a search for a solution better than a given one (search_for_better)
+// ends with: one that meets the model, none (the search whole, or its
+// relaxation already worse), a search cut short, or a relaxation that is
+// unbounded or given up.
+enum class BetterSearch { Found, None, Unfinished, Doubtful };
+BetterSearch search_for_better(const OsiClpSolverInterface& solver, const ModelStore& s, const MipLimits& limits,
+                               const std::vector<BranchingSet>& branching_sets, double value, int nodes,
+                               int iterations);
+
 // Whether the answer of a preprocessed full-strategy search needs a search
 // without preprocessing before it is reported: an incumbent that breaks the
 // model as loaded, a verdict of "infeasible", or an optimum beaten by a
@@ -389,9 +394,19 @@ bool preprocessed_answer_doubtful(CbcModel& cbc, const OsiClpSolverInterface& so
     if (point_breaks_model(solver, s, x.data())) return true;
     if (cbc.status() != 0) return false;  // a limit ended it: no optimum claimed
 
+    const BetterSearch found =
+        search_for_better(solver, s, limits, {}, minimised(x),
+                          std::clamp(cbc.getNodeCount(), kConfirmationNodes[0], kConfirmationNodes[1]),
+                          std::max(kConfirmationIterations, cbc.getIterationCount() / 10));
+    return found == BetterSearch::Found || found == BetterSearch::Doubtful;
+}
+
+BetterSearch search_for_better(const OsiClpSolverInterface& solver, const ModelStore& s, const MipLimits& limits,
+                               const std::vector<BranchingSet>& branching_sets, double value, int nodes,
+                               int iterations) {
+    const int n = solver.getNumCols();
     // How much better another solution must be to count (the search's own
     // optimality tolerances).
-    const double value = minimised(x);
     double margin = 1e-6 * std::max(1.0, std::fabs(value));
     if (limits.absolute_gap > 0.0) margin = std::max(margin, limits.absolute_gap);
     if (limits.relative_gap > 0.0) margin = std::max(margin, limits.relative_gap * std::fabs(value));
@@ -399,30 +414,40 @@ bool preprocessed_answer_doubtful(CbcModel& cbc, const OsiClpSolverInterface& so
     CbcModel check(solver);
     check.messageHandler()->setLogLevel(0);
     check.solver()->messageHandler()->setLogLevel(0);
+    if (!branching_sets.empty() || !s.priorities.empty()) add_branching_objects(s, branching_sets, check);
     check.setCutoff(value - margin);
-    check.setMaximumNodes(std::clamp(cbc.getNodeCount(), kConfirmationNodes[0], kConfirmationNodes[1]));
+    if (nodes > 0) check.setMaximumNodes(nodes);
     // Nodes of one re-solve each: no strong branching, and no trial solves
     // ranking the columns until their pseudo-costs are known (CBC's default,
     // which made a confirming node cost as much as ten re-solves).
     check.setNumberStrong(0);
     check.setNumberBeforeTrust(0);
-    check.setMaximumNumberIterations(std::max(kConfirmationIterations, cbc.getIterationCount() / 10));
+    if (iterations > 0) check.setMaximumNumberIterations(iterations);
     check.setUseElapsedTime(true);
     if (limits.seconds > 0.0) check.setMaximumSeconds(limits.seconds);
     if (limits.integer_tolerance > 0.0) check.setIntegerTolerance(limits.integer_tolerance);
     check.initialSolve();
     // An unbounded relaxation beside an optimum is itself doubtful (and CBC's
     // strong branching must not start on it, see the plain search).
-    if (check.solver()->isProvenDualInfeasible()) return true;
+    if (check.solver()->isProvenDualInfeasible()) return BetterSearch::Doubtful;
     // A relaxation given up for numerical reasons proves nothing.
-    if (check.solver()->isAbandoned()) return true;
-    if (!check.solver()->isProvenOptimal()) return false;  // nothing below the cutoff
+    if (check.solver()->isAbandoned()) return BetterSearch::Doubtful;
+    if (!check.solver()->isProvenOptimal()) return BetterSearch::None;  // nothing below the cutoff
     keep_resolves_uncrunched(check);
     set_up_for_repeated_resolves(check);
     check.branchAndBound();
-    if (check.bestSolution() == nullptr) return false;
-    const std::vector<double> better = incumbent(check);
-    return !point_breaks_model(solver, s, better.data()) && minimised(better) < value - margin / 2;
+    const bool whole = check.status() == 0 && (check.isProvenOptimal() || check.isProvenInfeasible());
+    if (check.bestSolution() != nullptr && check.getNumCols() == n) {
+        std::vector<double> better(check.bestSolution(), check.bestSolution() + n);
+        double objective = 0.0;
+        for (int j = 0; j < n; ++j) {
+            if (solver.isInteger(j)) better[j] = std::round(better[j]);
+            objective += solver.getObjCoefficients()[j] * better[j];
+        }
+        if (!point_breaks_model(solver, s, better.data()) && solver.getObjSense() * objective < value - margin / 2)
+            return BetterSearch::Found;
+    }
+    return whole ? BetterSearch::None : BetterSearch::Unfinished;
 }
 
 namespace {
@@ -453,6 +478,7 @@ Units search_units(const ModelStore& s, bool switches_scaled, bool judged = fals
     // columns of some thousands were brought to unit size ran for minutes
     // where it took seconds)
     choice.columns_by_own_size = true;
+    choice.binding_rows_only = true;
     choice.columns_kept_within = 16.0;
     // Semicontinuous columns are measured by their range too (a switch
     // measured by its rows' sizes alone was left off where turning it on
@@ -489,12 +515,25 @@ bool point_breaks_own_scale(const ModelStore& s, const std::vector<double>& x) {
     const Units units = search_units(s, false, true);
     // A semicontinuous column off 0 and short of its range (5e-11 where the
     // range is from 3e-10) by more than its own tolerance.
+    // Within it, such a column stands for 0, and the rows must hold there
+    // too: 5e-9 of a column from 3e5 in a big-M row X - 1e11 W <= 0 carries
+    // X = 500 where W = 0 holds X at 0.
+    std::vector<double> at_zero;
     for (const auto& sc : s.semicontinuous) {
         const double v = x[sc.column];
         const double off = std::min(std::max({sc.lower - v, v - sc.upper, 0.0}), std::fabs(v));
         if (off > 1e-6 * std::max(units.column_factor(sc.column), std::fabs(v))) return true;
+        if (off > 0.0 && off == std::fabs(v)) {
+            if (at_zero.empty()) at_zero = x;
+            at_zero[sc.column] = 0.0;
+        }
     }
+    if (!at_zero.empty() && point_breaks_own_scale(s, at_zero)) return true;
     std::vector<double> size(s.rows(), 0.0);
+    // Each row's largest coefficient, and its largest on a column not at 0:
+    // a switch that is off sizes its row's unit no more (x - 1e10 w <= 0
+    // at w = 0 holds x at 0, not within 1e10's tolerance).
+    std::vector<double> largest(s.rows(), 0.0), live(s.rows(), 0.0);
     for (int j = 0; j < s.columns(); ++j) {
         const double bound_scale = 1e-6 * std::max(units.column_factor(j), std::fabs(x[j]));
         if (x[j] < s.column_lower[j] - bound_scale || x[j] > s.column_upper[j] + bound_scale) {
@@ -502,8 +541,13 @@ bool point_breaks_own_scale(const ModelStore& s, const std::vector<double>& x) {
             for (const auto& sc : s.semicontinuous) semicontinuous = semicontinuous || sc.column == j;
             if (!semicontinuous) return true;
         }
-        for (int k = s.column_starts[j]; k < s.column_starts[j + 1]; ++k)
-            size[s.row_indices[k]] = std::max(size[s.row_indices[k]], std::fabs(s.coefficients[k] * x[j]));
+        const bool held_off = x[j] == 0.0;
+        for (int k = s.column_starts[j]; k < s.column_starts[j + 1]; ++k) {
+            const int i = s.row_indices[k];
+            size[i] = std::max(size[i], std::fabs(s.coefficients[k] * x[j]));
+            largest[i] = std::max(largest[i], std::fabs(s.coefficients[k]));
+            if (!held_off) live[i] = std::max(live[i], std::fabs(s.coefficients[k]));
+        }
     }
     for (int i = 0; i < s.rows(); ++i) {
         double violation = 0.0;
@@ -511,7 +555,9 @@ bool point_breaks_own_scale(const ModelStore& s, const std::vector<double>& x) {
             if (!is_infinite(bound)) size[i] = std::max(size[i], std::fabs(bound));
         if (!is_infinite(s.row_lower[i])) violation = std::max(violation, s.row_lower[i] - activity[i]);
         if (!is_infinite(s.row_upper[i])) violation = std::max(violation, activity[i] - s.row_upper[i]);
-        if (broken_at_own_scale(violation, size[i], 1.0 / units.row_factor(i))) return true;
+        double unit = 1.0 / units.row_factor(i);
+        if (live[i] > 0.0 && live[i] < largest[i]) unit *= live[i] / largest[i];
+        if (broken_at_own_scale(violation, size[i], unit)) return true;
     }
     return false;
 }
@@ -755,6 +801,7 @@ static int search_in_units(Model* m, pKSmodel model, ModelStore& s, int* status,
         sol.mip_objective = objective;
         max_violation(s, sol.mip_primal, sol.mip_activity, true);
     };
+    bool resolved = false;  // the incumbent reported is not the search's own
     if (cbc.bestSolution() != nullptr && cbc.getNumCols() == total) {
         // The search has returned a point that its own objective does not
         // belong to (its relaxation's, with a 0-1 column just off 0 that a
@@ -770,6 +817,7 @@ static int search_in_units(Model* m, pKSmodel model, ModelStore& s, int* status,
             if (best[sc.column] != 0.0 && sc.lower > 0.0 && best[sc.column] < sc.lower - 1e-6) off.push_back(sc.column);
         if (!off.empty() || point_breaks_model(solver, s, best.data())) {
             resolve_with_integers_fixed(solver, off, best);
+            resolved = true;
         }
         take_incumbent(best.data());
     }
@@ -788,9 +836,20 @@ static int search_in_units(Model* m, pKSmodel model, ModelStore& s, int* status,
     // objective it claims): that point is a feasible one, and nothing is
     // proven.
     const double claimed = cbc.getObjValue() + s.objective_constant;
-    const bool short_of_claim =
+    bool short_of_claim =
         sol.has_incumbent && cbc.bestSolution() != nullptr &&
         s.sense * (sol.mip_objective - claimed) > 1e-6 * std::max(1.0, std::fabs(claimed));
+    // The claim is CLP's objective at its last solve, whose costs may still
+    // carry the dual simplex's perturbation (an SOS2 model's claim lay 3e-5
+    // beyond the search's own incumbent, its columns exact): where the point
+    // reported is that incumbent, a search cut off at the point's own
+    // objective that ends finding nothing better proves it instead.
+    if (short_of_claim && !resolved && !shared->stopped && cbc.status() == 0 && cbc.isProvenOptimal()) {
+        const double value = s.sense * (sol.mip_objective - s.objective_constant);
+        const BetterSearch found = search_for_better(solver, s, limits, branching_sets, value,
+                                                     std::max(kConfirmationNodes[1], 2 * cbc.getNodeCount()), 0);
+        short_of_claim = found != BetterSearch::None;
+    }
     double bound = cbc.getBestPossibleObjValue();
     if (!std::isfinite(bound) || std::fabs(bound) >= 1e29) bound = s.sense * -kInfinity;
     else bound += s.objective_constant;

@@ -2,6 +2,7 @@
 // code, names, column types and bounds, and the read-back of what was loaded.
 #include "korva_model_store.h"
 #include "korva_instruction.h"
+#include "korva_lp_support.h"
 #include "korva_nlp_support.h"
 #include "korva_nonsmooth.h"
 #include "korva_threads.h"
@@ -604,6 +605,23 @@ void name_unbounded_by_lone_columns(ModelStore& s, bool integer_solve, int* stat
     rc = KSERR_NONE;
 }
 
+// An integer program's answer with a point that meets it: the search's
+// relaxation proves no optimum (CLP has called one "optimal" whose column
+// improved the objective by less than its tolerance in its own scaling, 1E12
+// * X + Y >= -5 holding X at 0), so a direction along which the rows and
+// bounds keep and the objective improves without end (linear_improving_ray)
+// makes the model unbounded.
+void name_unbounded_by_ray(ModelStore& s, int* status) {
+    Solution& sol = s.solution;
+    if (!sol.has_mip || !sol.has_incumbent ||
+        (sol.mip_status != KS_STATUS_OPTIMAL && sol.mip_status != KS_STATUS_FEASIBLE) || !linear_improving_ray(s))
+        return;
+    sol.mip_status = KS_STATUS_UNBOUNDED;
+    sol.mip_bound = s.sense * -kInfinity;
+    s.progress.bound = s.sense * -kInfinity;
+    if (status != nullptr) *status = KS_STATUS_UNBOUNDED;
+}
+
 }  // namespace
 
 ModelStore* store_to_solve(Model& m, int* status, int& rc) {
@@ -653,6 +671,7 @@ int solve_within_solver_numbers(ModelStore& s, bool integer_solve, bool nonlinea
         check_answer_against(s, integer_solve, held, ray ? &opening : nullptr, status);
     if (rc == KSERR_NONE && nonlinear) name_number_of_failed_solve(s, integer_solve);
     if (lone.any()) name_unbounded_by_lone_columns(s, integer_solve, status, rc);
+    if (rc == KSERR_NONE && integer_solve && !nonlinear) name_unbounded_by_ray(s, status);
     return rc;
 }
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -73,6 +74,25 @@ bool is_convex(const ModelStore& s);
 // no direction the rows and bounds allow without end lowering the objective.
 bool clp_qp_is_safe(const ModelStore& s);
 
+// The objective CLP's barrier minimises: costs (a maximised objective
+// negated) and the quadratic terms times `factor`. Written through a
+// defining row (MIN = F; F = x'Qx + c'x;), the row's terms stand for F:
+// `row` is left free, `column` (F) held at 0 and set from the row after the
+// solve, and the row's price is `dual` (F's cost over its coefficient).
+struct QpObjective {
+    std::vector<double> cost;
+    const std::map<std::pair<int, int>, double>* quadratic = nullptr;
+    double factor = 1.0;
+    int row = -1, column = -1;
+    double dual = 0.0;
+
+    static QpObjective of(const ModelStore& s);
+    // A linear objective of one free column whose quadratic defining row is
+    // the model's only nonlinear row; none otherwise.
+    static std::optional<QpObjective> through_definition(const ModelStore& s);
+};
+bool clp_qp_is_safe(const ModelStore& s, const QpObjective& objective);
+
 // The matrix Q of CLP's 1/2 x'Qx (the lower triangle by columns) from the
 // coefficients of x_i * x_j (i <= j) of n columns, times `factor`. Every
 // entry is kept: CoinPackedMatrix's triplet constructor drops those below
@@ -83,6 +103,7 @@ void quadratic_objective_matrix(const std::map<std::pair<int, int>, double>& ter
 // Solves on CLP's barrier, its answer in s.solution; KSERR_NOT_CONVEX when
 // the barrier gave no answer that stands, and Ipopt is to solve instead.
 int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status);
+int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status, const QpObjective& objective);
 
 // ---- NLP on Ipopt (korva_nlp_ipopt.cpp)
 

@@ -88,7 +88,15 @@ int solve_continuous_once(Model& m, pKSmodel handle, ModelStore& s, int* status)
         s.solution.elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         return rc;
     }
-    if (clp_qp_is_safe(s)) rc = solve_qp_on_clp(m, handle, s, status);
+    if (clp_qp_is_safe(s)) {
+        rc = solve_qp_on_clp(m, handle, s, status);
+    } else if (const auto defined = QpObjective::through_definition(s); defined && clp_qp_is_safe(s, *defined)) {
+        // A convex QP written through its objective's defining row: as a
+        // quadratic equation the row is not convex, and Ipopt meets it only
+        // within its own tolerance (F = 2 * X ^ 2 ended at X = 1.4e-5 where
+        // 0 is) or, beside rows that fix every column, not at all.
+        rc = solve_qp_on_clp(m, handle, s, status, *defined);
+    }
     if (rc == KSERR_NOT_CONVEX) {  // not for CLP's QP barrier, or its answer did not stand
         s.clear_solution();
         rc = solve_on_ipopt(m, handle, s, status);

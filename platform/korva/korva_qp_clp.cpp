@@ -40,30 +40,30 @@ namespace {
 // column's cost (a box of 1 / |c_j|) and each row is divided by its largest
 // coefficient, so that no cost is too small to count beside the others and
 // no row too small to hold (the rows' limits are all 0 or none).
-bool objective_bounded_on_rows(const ModelStore& s) {
+bool objective_bounded_on_rows(const ModelStore& s, const QpObjective& objective) {
     const int n = s.columns(), m = s.rows();
     auto clp = make_clp(s);
-    const int sense = s.sense;
     clp->setOptimizationDirection(1);
     Units units;
     units.column.assign(n, 1.0);
     bool any_cost = false;
     for (int j = 0; j < n; ++j) {
-        const double c = s.objective[j];
+        const double c = objective.cost[j];
         if (!std::isfinite(c)) return false;
         if (c != 0.0) units.column[j] = std::ldexp(1.0, -std::ilogb(c)), any_cost = true;
-        clp->setObjectiveCoefficient(j, sense * c);
+        clp->setObjectiveCoefficient(j, c);
         clp->setColumnLower(j, is_infinite(s.column_lower[j]) ? -1.0 : 0.0);
         clp->setColumnUpper(j, is_infinite(s.column_upper[j]) ? 1.0 : 0.0);
     }
     if (!any_cost) return true;
     for (int i = 0; i < m; ++i) {
-        clp->setRowLower(i, is_infinite(s.row_lower[i]) ? -COIN_DBL_MAX : 0.0);
-        clp->setRowUpper(i, is_infinite(s.row_upper[i]) ? COIN_DBL_MAX : 0.0);
+        clp->setRowLower(i, is_infinite(s.row_lower[i]) || i == objective.row ? -COIN_DBL_MAX : 0.0);
+        clp->setRowUpper(i, is_infinite(s.row_upper[i]) || i == objective.row ? COIN_DBL_MAX : 0.0);
     }
+    if (objective.column >= 0) clp->setColumnLower(objective.column, 0.0), clp->setColumnUpper(objective.column, 0.0);
     // Qd = 0, a row for each column of a quadratic term.
     std::map<int, std::vector<std::pair<int, double>>> q_rows;
-    for (const auto& [pair, c] : s.instructions->parts(-1).quadratic) {
+    for (const auto& [pair, c] : *objective.quadratic) {
         const auto [i, j] = pair;
         if (i == j) {
             q_rows[i].push_back({i, 2 * c});
@@ -92,29 +92,79 @@ bool objective_bounded_on_rows(const ModelStore& s) {
 
 }  // namespace
 
-bool clp_qp_is_safe(const ModelStore& s) {
+QpObjective QpObjective::of(const ModelStore& s) {
+    QpObjective o;
+    o.cost.resize(s.columns());
+    for (int j = 0; j < s.columns(); ++j) o.cost[j] = s.sense * s.objective[j];
+    o.quadratic = &s.instructions->parts(-1).quadratic;
+    o.factor = s.sense;
+    return o;
+}
+
+std::optional<QpObjective> QpObjective::through_definition(const ModelStore& s) {
     const InstructionModel& im = *s.instructions;
-    if (im.quadratic_constraints() || im.kind(-1) != RowAnalysis::Quadratic) return false;
+    if (im.kind(-1) != RowAnalysis::Linear || !im.quadratic_constraints()) return std::nullopt;
+    std::vector<bool> nonlinear(s.rows());
+    for (int i = 0; i < s.rows(); ++i) nonlinear[i] = im.kind(i) != RowAnalysis::Linear;
+    const ObjectiveDefinition d = objective_definition(s, &nonlinear);
+    if (d.column < 0 || im.kind(d.row) != RowAnalysis::Quadratic) return std::nullopt;
+    for (int i = 0; i < s.rows(); ++i)
+        if (i != d.row && nonlinear[i]) return std::nullopt;
+    // F free and in no other row: the row gives its value at any point.
+    const int f = d.column;
+    if (!is_infinite(s.column_lower[f]) || !is_infinite(s.column_upper[f])) return std::nullopt;
+    for (int k = s.column_starts[f]; k < s.column_starts[f + 1]; ++k)
+        if (s.row_indices[k] != d.row && s.coefficients[k] != 0.0) return std::nullopt;
+    const RowAnalysis& row = im.parts(d.row);
+    const auto own = row.linear.find(f);
+    if (own == row.linear.end() || own->second == 0.0 || !std::isfinite(own->second)) return std::nullopt;
+    for (const auto& [pair, c] : row.quadratic)
+        if (pair.first == f || pair.second == f) return std::nullopt;
+    // c F with a F + rest(x) = b: the objective is (c / a) (b - rest(x)).
+    const double ratio = s.objective[f] / own->second;
+    if (!std::isfinite(ratio) || ratio == 0.0) return std::nullopt;
+    QpObjective o;
+    o.cost.assign(s.columns(), 0.0);
+    for (const auto& [j, a] : row.linear)
+        if (j != f) o.cost[j] = -s.sense * ratio * a;
+    o.quadratic = &row.quadratic;
+    o.factor = -s.sense * ratio;
+    o.row = d.row;
+    o.column = f;
+    o.dual = ratio;
+    return o;
+}
+
+bool clp_qp_is_safe(const ModelStore& s, const QpObjective& objective) {
+    const InstructionModel& im = *s.instructions;
+    if (objective.row < 0 && (im.quadratic_constraints() || im.kind(-1) != RowAnalysis::Quadratic)) return false;
+    for (double c : objective.cost)
+        if (!std::isfinite(c)) return false;
     std::vector<int> support;
-    const Curvature curvature = curvature_of(im.parts(-1), s.sense, support);
+    RowAnalysis minimised;
+    minimised.quadratic = *objective.quadratic;
+    const Curvature curvature = curvature_of(minimised, objective.factor > 0.0 ? 1 : -1, support);
     if (curvature != Curvature::PositiveDefinite && curvature != Curvature::PositiveSemidefinite) return false;
     // CLP takes a right-hand side beyond what it holds as none; Ipopt reads
     // the rows' constants from their code.
     for (int i = 0; i < s.rows(); ++i)
         for (double v : {s.row_lower[i], s.row_upper[i]})
-            if (!is_infinite(v) && std::fabs(v) >= kLargestSolverNumber) return false;
+            if (i != objective.row && !is_infinite(v) && std::fabs(v) >= kLargestSolverNumber) return false;
     auto bounded = [&s](int j) { return !is_infinite(s.column_lower[j]) && !is_infinite(s.column_upper[j]); };
     std::vector<bool> in_support(s.columns(), false);
     for (int c : support) in_support[c] = true;
     for (int j = 0; j < s.columns(); ++j) {
-        if (in_support[j] && curvature == Curvature::PositiveDefinite) continue;
+        if (j == objective.column || (in_support[j] && curvature == Curvature::PositiveDefinite)) continue;
         // Nonsmooth terms rewritten as columns keep to Ipopt here: their
         // columns' bounds, which the rows imply, would take prices that
         // belong to the model's own columns at a degenerate optimum.
-        if (!bounded(j)) return s.nonsmooth == nullptr && s.linearized_from == nullptr && objective_bounded_on_rows(s);
+        if (!bounded(j))
+            return s.nonsmooth == nullptr && s.linearized_from == nullptr && objective_bounded_on_rows(s, objective);
     }
     return true;
 }
+
+bool clp_qp_is_safe(const ModelStore& s) { return clp_qp_is_safe(s, QpObjective::of(s)); }
 
 namespace {
 
@@ -494,6 +544,54 @@ bool polish_barrier_answer(ClpSimplex& clp, const CoinPackedMatrix& lower_q) {
     return false;
 }
 
+// The bounds of each column that its rows imply, given the other columns'
+// bounds (one pass over the rows' least and greatest activities); none
+// where a row gives none.
+void implied_column_bounds(const ClpSimplex& clp, std::vector<double>& lower, std::vector<double>& upper) {
+    const int n = clp.numberColumns(), m = clp.numberRows();
+    const CoinPackedMatrix& a = *clp.matrix();
+    const double* cl = clp.columnLower();
+    const double* cu = clp.columnUpper();
+    // Each row's least and greatest activity over the finite ends, and how
+    // many terms have no finite end on that side.
+    std::vector<double> least(m, 0.0), greatest(m, 0.0);
+    std::vector<int> least_open(m, 0), greatest_open(m, 0);
+    auto low_end = [&](int j, double v) { return v > 0.0 ? cl[j] : cu[j]; };
+    auto high_end = [&](int j, double v) { return v > 0.0 ? cu[j] : cl[j]; };
+    auto finite = [](double b) { return std::fabs(b) < COIN_DBL_MAX; };
+    for (int j = 0; j < n && j < a.getNumCols(); ++j)
+        for (CoinBigIndex k = a.getVectorFirst(j); k < a.getVectorLast(j); ++k) {
+            const int i = a.getIndices()[k];
+            const double v = a.getElements()[k];
+            if (v == 0.0) continue;
+            if (finite(low_end(j, v))) least[i] += v * low_end(j, v); else ++least_open[i];
+            if (finite(high_end(j, v))) greatest[i] += v * high_end(j, v); else ++greatest_open[i];
+        }
+    lower.assign(n, -COIN_DBL_MAX);
+    upper.assign(n, COIN_DBL_MAX);
+    for (int j = 0; j < n && j < a.getNumCols(); ++j)
+        for (CoinBigIndex k = a.getVectorFirst(j); k < a.getVectorLast(j); ++k) {
+            const int i = a.getIndices()[k];
+            const double v = a.getElements()[k];
+            if (v == 0.0) continue;
+            // The others' least (greatest) activity: the row's without this term.
+            const bool own_low_open = !finite(low_end(j, v)), own_high_open = !finite(high_end(j, v));
+            const bool others_least = least_open[i] - (own_low_open ? 1 : 0) == 0;
+            const bool others_greatest = greatest_open[i] - (own_high_open ? 1 : 0) == 0;
+            const double rest_least = least[i] - (own_low_open ? 0.0 : v * low_end(j, v));
+            const double rest_greatest = greatest[i] - (own_high_open ? 0.0 : v * high_end(j, v));
+            // v x <= row upper - rest least; v x >= row lower - rest greatest.
+            if (finite(clp.rowUpper()[i]) && others_least) {
+                const double b = (clp.rowUpper()[i] - rest_least) / v;
+                if (v > 0.0) upper[j] = std::min(upper[j], b); else lower[j] = std::max(lower[j], b);
+            }
+            if (finite(clp.rowLower()[i]) && others_greatest) {
+                const double b = (clp.rowLower()[i] - rest_greatest) / v;
+                if (v > 0.0) lower[j] = std::max(lower[j], b); else upper[j] = std::min(upper[j], b);
+            }
+        }
+}
+
 // The polish, kept only where its point meets the optimality conditions as
 // the barrier's did: a polish can meet the tight rows and signs it chose and
 // still leave a column's reduced cost off zero, and a barrier answer that was
@@ -517,15 +615,31 @@ void polish_keeping_optimal(ClpSimplex& clp, const CoinPackedMatrix& lower_q) {
 // The units the barrier solves in. A column bounded on both sides takes its
 // size from its bounds (the largest of them about 1): balanced by its
 // coefficients instead, a switch of 2..8 beside a big M of 1e9 was scaled
-// to millions, where its cost was below the barrier's tolerance. The other
-// columns, the rows and the objective are then balanced as for any model.
+// to millions, where its cost was below the barrier's tolerance. A bound
+// that its rows hold the column within never binds and tells nothing: the
+// rows' bound stands for it (a free column between bounds of 1e11 that its
+// rows held within 9 was scaled to 1e11, and the barrier's answer was
+// judged optimal 2e-5 off the optimum). The other columns, the rows and the
+// objective are then balanced as for any model.
+constexpr double kFarBoundExponent = 12.0;
+
 Units qp_units(const ClpSimplex& clp, const CoinPackedMatrix& q) {
     const int n = clp.numberColumns();
     Units by_bounds;
     by_bounds.column.assign(n, 1.0);
     std::vector<char> kept(n, 'C');
+    std::vector<double> implied_lower, implied_upper;
+    implied_column_bounds(clp, implied_lower, implied_upper);
     for (int j = 0; j < n; ++j) {
-        const double lo = clp.columnLower()[j], up = clp.columnUpper()[j];
+        double lo = clp.columnLower()[j], up = clp.columnUpper()[j];
+        if (lo <= -COIN_DBL_MAX || up >= COIN_DBL_MAX) continue;
+        // (only a bound far beyond the rows' hold: one within 2^12 of it
+        // sizes the column as well)
+        const double held_lower = std::max(lo, implied_lower[j]), held_upper = std::min(up, implied_upper[j]);
+        const double held = std::max(std::fabs(held_lower), std::fabs(held_upper));
+        if (held_lower <= held_upper && std::isfinite(held) && held > 0.0 &&
+            std::max(std::fabs(lo), std::fabs(up)) > std::exp2(kFarBoundExponent) * held)
+            lo = held_lower, up = held_upper;
         const double largest = std::max(std::fabs(lo), std::fabs(up));
         if (lo <= -COIN_DBL_MAX || up >= COIN_DBL_MAX || largest == 0.0 || !std::isfinite(largest)) continue;
         by_bounds.column[j] = std::ldexp(1.0, std::clamp(std::ilogb(largest), -60, 60));
@@ -565,17 +679,28 @@ void quadratic_objective_matrix(const std::map<std::pair<int, int>, double>& ter
 }
 
 int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
-    const InstructionModel& im = *s.instructions;
+    return solve_qp_on_clp(m, handle, s, status, QpObjective::of(s));
+}
+
+int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status, const QpObjective& objective) {
     // No CLP log: at any log level its barrier's Cholesky writes lines of its
     // own to standard output. The run's summary goes to the log below.
     auto clp = make_clp(s);
+    // The defining row's terms stand for the objective's column: the row is
+    // free and the column held at 0 (set from the row after the solve).
+    auto stand_in = [&objective](ClpSimplex& c) {
+        if (objective.row < 0) return;
+        c.setRowLower(objective.row, -COIN_DBL_MAX), c.setRowUpper(objective.row, COIN_DBL_MAX);
+        c.setColumnLower(objective.column, 0.0), c.setColumnUpper(objective.column, 0.0);
+    };
+    stand_in(*clp);
     // CLP minimises c'x + 1/2 x'Qx with Q given as one triangle; a maximised
     // objective is negated first.
     const int sense = s.sense;
     clp->setOptimizationDirection(1);
-    for (int j = 0; j < s.columns(); ++j) clp->setObjectiveCoefficient(j, sense * s.objective[j]);
+    for (int j = 0; j < s.columns(); ++j) clp->setObjectiveCoefficient(j, objective.cost[j]);
     CoinPackedMatrix q;
-    quadratic_objective_matrix(im.parts(-1).quadratic, s.columns(), sense, q);  // (split at load)
+    quadratic_objective_matrix(*objective.quadratic, s.columns(), objective.factor, q);  // (split at load)
     clp->loadQuadraticObjective(q);
     // The barrier's tolerances are absolute: a row of 1e9 * X beside an
     // objective of unit size ends with multipliers of 1e-8, an objective of
@@ -604,6 +729,7 @@ int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     // point is the answer.
     auto rows_only = make_clp(s);
     for (int j = 0; j < s.columns(); ++j) rows_only->setObjectiveCoefficient(j, 0.0);
+    stand_in(*rows_only);
     scale_clp(*rows_only, units);
     if (seconds > 0.0) rows_only->setMaximumSeconds(seconds);
     if (callback.function != nullptr) rows_only->passInEventHandler(&events);
@@ -663,11 +789,22 @@ int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     sol.reduced_costs.assign(clp->dualColumnSolution(), clp->dualColumnSolution() + n);
     for (double& v : sol.duals) v *= sense;
     for (double& v : sol.reduced_costs) v *= sense;
-    (rows_admit_no_point ? sol.simplex_iterations : sol.barrier_iterations) = clp->numberIterations();
     const EvalContext context = context_of(m, handle);
-    double objective = 0.0;
-    if (evaluate_model(s, context, sol.primal, objective, sol.activity) != KSERR_NONE) objective = 0.0;
-    sol.lp_objective = objective;
+    if (objective.row >= 0) {
+        // F from its row: a F + rest(x) = b, the row's activity taken at F = 0.
+        const RowAnalysis& row = s.instructions->parts(objective.row);
+        const double a = row.linear.at(objective.column);
+        double ignored = 0.0;
+        sol.primal[objective.column] = 0.0;
+        if (evaluate_model(s, context, sol.primal, ignored, sol.activity) == KSERR_NONE)
+            sol.primal[objective.column] = (s.row_lower[objective.row] - sol.activity[objective.row]) / a;
+        sol.duals[objective.row] = objective.dual;
+        sol.reduced_costs[objective.column] = 0.0;
+    }
+    (rows_admit_no_point ? sol.simplex_iterations : sol.barrier_iterations) = clp->numberIterations();
+    double value = 0.0;
+    if (evaluate_model(s, context, sol.primal, value, sol.activity) != KSERR_NONE) value = 0.0;
+    sol.lp_objective = value;
     sol.lp_infeasibility = violation_of(s, sol.primal, sol.activity);
     sol.method = kSolvedByQuadraticBarrier;
     int rc = KSERR_NONE;

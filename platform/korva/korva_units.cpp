@@ -73,6 +73,32 @@ std::vector<double> told_size_exponents(const ColumnEntries& entries, int j, con
     return needs;
 }
 
+// The row bounds that can bind, for telling the columns' sizes: a bound
+// that the row's activity cannot reach within its columns' bounds (1E12 * X
+// + Y >= -5 with X >= 0 and Y of 0..1) is none. Taken for a limit, it made
+// X a column of 5e-12, whose cost then lay below the simplex's tolerance:
+// an unbounded model ended "optimal" with X at 0.
+void binding_row_bounds(int rows, int columns, const ColumnEntries& entries, const double* column_lower,
+                        const double* column_upper, const double* row_lower, const double* row_upper,
+                        std::vector<double>& lower, std::vector<double>& upper) {
+    // The least and greatest activity over the columns' bounds.
+    std::vector<double> least(rows, 0.0), greatest(rows, 0.0);
+    for (int j = 0; j < columns; ++j)
+        entries(j, [&](int i, double a) {
+            if (a == 0.0 || !std::isfinite(a)) return;
+            const double l = none(column_lower[j]) ? -HUGE_VAL : column_lower[j];
+            const double u = none(column_upper[j]) ? HUGE_VAL : column_upper[j];
+            least[i] += a > 0.0 ? a * l : a * u;
+            greatest[i] += a > 0.0 ? a * u : a * l;
+        });
+    lower.assign(row_lower, row_lower + rows);
+    upper.assign(row_upper, row_upper + rows);
+    for (int i = 0; i < rows; ++i) {
+        if (!none(lower[i]) && least[i] >= lower[i]) lower[i] = -HUGE_VAL;
+        if (!none(upper[i]) && greatest[i] <= upper[i]) upper[i] = HUGE_VAL;
+    }
+}
+
 // The exponent of column j's size, the size its values have: the smaller
 // of its largest finite bound and the middle of the exponents its rows tell
 // (told_size_exponents; a bound of 1e10 that stands for none does not count
@@ -335,11 +361,12 @@ constexpr double kFarShiftExponent = 16.0;
 
 double shared_shift_exponent(int rows, int columns, const ColumnEntries& entries, const std::vector<double>& g,
                              const std::vector<bool>& has_entries, const double* column_lower,
-                             const double* column_upper, const double* row_lower, const double* row_upper) {
+                             const double* column_upper, const double* row_lower, const double* row_upper,
+                             const double* told_lower, const double* told_upper) {
     std::vector<double> sizes;
     for (int j = 0; j < columns; ++j) {
         if (!has_entries[j]) continue;
-        const double e = typical_size_exponent(entries, j, column_lower[j], column_upper[j], row_lower, row_upper);
+        const double e = typical_size_exponent(entries, j, column_lower[j], column_upper[j], told_lower, told_upper);
         if (!std::isnan(e)) sizes.push_back(e - std::round(g[j]));
     }
     if (sizes.empty()) return 0.0;
@@ -428,8 +455,12 @@ Units choose(int rows, int columns, const ColumnEntries& entries, const double* 
     // the objective beside columns by their own size.
     std::vector<double> size;
     if (choice.columns_by_own_size) {
-        size = column_size_exponents(columns, entries, column_lower, column_upper, row_lower, row_upper,
-                                     choice.column_types);
+        std::vector<double> told_lower(row_lower, row_lower + rows), told_upper(row_upper, row_upper + rows);
+        if (choice.binding_rows_only)
+            binding_row_bounds(rows, columns, entries, column_lower, column_upper, row_lower, row_upper, told_lower,
+                               told_upper);
+        size = column_size_exponents(columns, entries, column_lower, column_upper, told_lower.data(),
+                                     told_upper.data(), choice.column_types);
         // An objective written through a defining row takes its units from
         // that row's other terms, as if written out (its column has no
         // bound, and the row's right-hand side is 0: in its column's units
@@ -460,7 +491,7 @@ Units choose(int rows, int columns, const ColumnEntries& entries, const double* 
         for (int j = 0; j < columns; ++j) all_in_rows_scalable = all_in_rows_scalable && (scalable[j] || !has_entries[j]);
         if (choice.rows_with_columns && choice.rows && choice.columns && all_in_rows_scalable) {
             const double t = shared_shift_exponent(rows, columns, entries, g, has_entries, column_lower, column_upper,
-                                                   row_lower, row_upper);
+                                                   row_lower, row_upper, told_lower.data(), told_upper.data());
             for (double& v : r) v -= t;
             for (int j = 0; j < columns; ++j)
                 if (has_entries[j]) g[j] += t;

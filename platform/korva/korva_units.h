@@ -107,6 +107,10 @@ struct UnitsChoice {
     // 1 (X >= 2E-10 as a row); a column that shares a row keeps the rule
     // above (Y in 1E9 * X + Y >= 3E9 is no column of 3E9).
     bool rows_sized_after = false;
+    // With columns_by_own_size: a row bound that the row's activity cannot
+    // reach within its columns' bounds tells no column's size (1E12 * X + Y
+    // >= -5 with X >= 0 says nothing of X).
+    bool binding_rows_only = false;
     bool objective = true;  // false: the objective keeps its units
     // With columns_by_own_size: the objective's largest term (a cost times
     // its column's size, where that size is below 1) brought to unit size,

@@ -227,11 +227,13 @@ std::vector<std::string> check_units(const Model& m, const UnitFactors& f, const
   for (size_t j = 0; j < m.cols.size(); ++j) {
     auto it = other.vars.find(m.cols[j].name);
     auto ib = base.vars.find(m.cols[j].name);
-    if ((it == other.vars.end()) != (ib == base.vars.end()))
+    // A column in no row as written is reported in a twin that adds rows
+    // over every column (rows that never bind): its value there is the one.
+    if (it == other.vars.end() && ib != base.vars.end())
       return {"variable " + m.cols[j].name + " reported in one units and not in the other"};
     if (it == other.vars.end()) continue;  // in no row, objective or declaration
     x[j] = it->second.first * f.col[j];
-    xb[j] = ib->second.first;
+    xb[j] = ib != base.vars.end() ? ib->second.first : x[j];
   }
   // The objective at the point, and the size of its terms.
   double obj = 0, size = std::fabs(*base.objective);
