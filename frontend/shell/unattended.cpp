@@ -153,6 +153,11 @@ struct EditCheck {
             for (int i = 0; i < 30; ++i) block += "line " + std::to_string(i) + "\r\n";
             theApp->AppendOutput(block);
             report += "trimmed=" + std::to_string(theApp->FindCommandWindow()->GetEditView()->GetLineCount()) + "\n";
+            // A line being typed stays the last line when output comes.
+            CTextView* command = theApp->FindCommandWindow()->GetEditView();
+            command->AppendText("TERS");
+            theApp->AppendOutput("Parameter\r\n: ");
+            report += "unfinished=" + command->LastLine() + "\n";
             break;
         }
         case 7:

@@ -312,18 +312,31 @@ std::string CTextView::LastLine() {
     return line;
 }
 
+// Output lands before the line being typed: what was typed on the last
+// line since the last output, with no Enter yet, is taken off, the output
+// appended, and the unfinished line put back after it (the report of one
+// command, arriving while the next was typed, cut "TERSE" into "TERS" among
+// the output and a command "E").
 void CTextView::AppendOutput(const std::string& text) {
     SetUndoCollection(false);
+    wxString unfinished;
+    const int length = GetLength();
+    if (outputEnd >= 0 && outputEnd <= length) {
+        const int from = std::max(outputEnd, PositionFromLine(LineFromPosition(length)));
+        if (from < length) {
+            unfinished = GetTextRange(from, length);
+            DeleteRange(from, length - from);
+        }
+    }
     AppendText(wxString::FromUTF8(text));
-    SetUndoCollection(true);
     const int maximum = theApp->EngineItem(ITEM_WNLINE);
     const int minimum = theApp->EngineItem(ITEM_WNTRIM);
     const int lines = CountLines(GetPlainText(), "\r\n");
-    if (maximum > 0 && lines > maximum) {
-        SetUndoCollection(false);
+    if (maximum > 0 && lines > maximum)
         SetText(wxString::FromUTF8(DropLeadingLines(GetPlainText(), lines - minimum, "\r\n")));
-        SetUndoCollection(true);
-    }
+    outputEnd = GetLength();
+    if (!unfinished.empty()) AppendText(unfinished);
+    SetUndoCollection(true);
     GotoPos(GetLength());
 }
 

@@ -86,6 +86,7 @@ public:
 
     CTextDoc* document;
     PendingCommand pending;  // Command Window only
+    int outputEnd = -1;      // Command Window only: where the last output ended (-1: none yet)
     int insertMode = 1;
 
     // Syntax colouring (idle pass after typing pauses).

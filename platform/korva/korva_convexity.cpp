@@ -35,12 +35,16 @@ Curvature curvature_of(const RowAnalysis& objective, int sense, std::vector<int>
         else q[a * k + b] += v, q[b * k + a] += v;
     }
     // The matrix in its columns' own units: each row and column times the
-    // power of 2 nearest 1 / sqrt(|q_jj|), which leaves its signature as it
-    // was. A column in units of 1e-5 (its square's entry 1e10) made the
-    // others' curvature of -7 look like rounding beside it.
+    // power of 2 nearest 1 / sqrt(|q_jj|) (a column without a square: its
+    // largest entry), which leaves its signature as it was. A column in
+    // units of 1e-5 (its square's entry 1e10) made the others' curvature of
+    // -7 look like rounding beside it; -(1E8 * X - 2)^2 beside +Y^2 made a
+    // nonconvex model globally optimal 51 % short of its optimum.
     std::vector<double> unit(k, 1.0);
     for (int a = 0; a < k; ++a) {
-        const double d = std::fabs(q[a * k + a]);
+        double d = std::fabs(q[a * k + a]);
+        if (d == 0.0)
+            for (int b = 0; b < k; ++b) d = std::max(d, std::fabs(q[a * k + b]));
         if (d > 0.0 && std::isfinite(d)) unit[a] = std::exp2(-std::round(0.5 * std::log2(d)));
     }
     for (int a = 0; a < k; ++a)

@@ -261,6 +261,17 @@ struct Objective {
     // columns' ranges, which the relaxations leave out (split_directions).
     std::vector<std::tuple<int, int, double>> left_out;
 
+    // The objective times a factor.
+    void scale(double factor) {
+        constant *= factor;
+        for (double& c : linear) c *= factor;
+        for (auto& square : squares) square.second *= factor;
+        for (auto& term : coupled) std::get<2>(term) *= factor;
+        for (RowSquare& t : row_squares) t.weight *= factor;
+        for (auto& share : binary_shares) share.second *= factor;
+        for (auto& term : left_out) std::get<2>(term) *= factor;
+    }
+
     double column_value(const double* x, int j) const {
         if (j < columns) return x[j];
         double v = 0.0;
@@ -604,7 +615,7 @@ bool dominant_pairs(const std::vector<double>& a, int k, Objective& f, const std
 // taken at, the directions' tangents from many nodes combine.
 constexpr int kMostDirections = 16;
 
-void split_directions(Objective& f, const ModelStore& s) {
+void split_directions(Objective& f, const ModelStore& s, const Units& units) {
     const int n = s.columns();
     Unions unions(n);
     auto root = [&](int j) { return unions.root(j); };
@@ -655,7 +666,8 @@ void split_directions(Objective& f, const ModelStore& s) {
         const double left = taken < k ? std::max(std::fabs(values.front()), std::fabs(values[k - 1 - taken])) : 0.0;
         double reach = 0.0;
         for (int j : block) {
-            const double lo = s.column_lower[j], up = s.column_upper[j];
+            // (in the search's units, as f's coefficients are)
+            const double lo = s.column_lower[j] / units.column_factor(j), up = s.column_upper[j] / units.column_factor(j);
             reach += is_infinite(lo) || is_infinite(up) ? kInfinity : std::max(lo * lo, up * up);
         }
         const bool negligible = left * reach <= 1e-9 * largest;
@@ -1173,9 +1185,13 @@ bool sdp_split(const ModelStore& s, const std::vector<int>& block, const std::ve
 // block whose matrix is c (w'x)^2 is the square of its form too, cut by
 // tangents (a kink's 0-1 form beside (X1 - X2 + s)^2 left the interior-point
 // method a block of columns in millions, which it seldom solved).
-Objective split_objective(const ModelStore& s, double sdp_seconds, const std::function<bool()>& stop) {
-    const RowAnalysis& parts = s.instructions->parts(-1);
+Objective split_objective(const ModelStore& s, const Units& units, double sdp_seconds,
+                          const std::function<bool()>& stop) {
     const int n = s.columns();
+    // The objective over the search's columns (x_j = column[j] x'_j).
+    RowAnalysis parts = s.instructions->parts(-1);
+    for (auto& [j, c] : parts.linear) c *= units.column_factor(j);
+    for (auto& [pair, c] : parts.quadratic) c *= units.column_factor(pair.first) * units.column_factor(pair.second);
     Objective f;
     f.columns = n;
     f.constant = s.sense * parts.constant;
@@ -1205,7 +1221,7 @@ Objective split_objective(const ModelStore& s, double sdp_seconds, const std::fu
         for (int k = s.column_starts[j]; k < s.column_starts[j + 1]; ++k)
             if (const int i = s.row_indices[k]; s.row_lower[i] == s.row_upper[i] && !is_infinite(s.row_lower[i]) &&
                                                 s.coefficients[k] != 0.0)
-                equalities[i].push_back({j, s.coefficients[k]});
+                equalities[i].push_back({j, s.coefficients[k] * units.column_factor(j)});
     std::vector<bool> dense(n, false);  // the block's coupled terms are its matrix less the share, in full
     for (const std::vector<int>& block : blocks) {
         if (block.size() < 2 || block.size() > kLargestBlock) continue;
@@ -1329,7 +1345,7 @@ Objective split_objective(const ModelStore& s, double sdp_seconds, const std::fu
         if (v != 0.0) f.coupled.emplace_back(pair.first, pair.second, v);
     }
     f.first_direction = f.forms.size();
-    split_directions(f, s);
+    split_directions(f, s, units);
     return f;
 }
 
@@ -1424,9 +1440,10 @@ double objective_step(const ModelStore& s, double& base) {
 
 class Search {
 public:
-    Search(Model& m, pKSmodel handle, ModelStore& s, const Limits& limits, const Units& rows)
-        : m_(m), handle_(handle), s_(s), limits_(limits), rows_(rows),
-          f_(split_objective(s, split_seconds(limits), [&m, handle] { return asked_to_stop_splitting(m, handle); })) {
+    Search(Model& m, pKSmodel handle, ModelStore& s, const Limits& limits, const Units& scaled)
+        : m_(m), handle_(handle), s_(s), limits_(limits), scaled_(scaled),
+          f_(split_objective(s, scaled, split_seconds(limits),
+                             [&m, handle] { return asked_to_stop_splitting(m, handle); })) {
         // (a near-zero objective's gap is judged by its coefficients: a
         // fixed 1 closed a model in units of 1E-6 0.2 % from its bound)
         for (double v : f_.linear) objective_size_ = std::max(objective_size_, std::fabs(v));
@@ -1437,10 +1454,13 @@ public:
         // The gap is judged by what each term can amount to: a column that
         // keeps within 1 of 0 shrinks its coefficient (1E16 on X^2 with X
         // within 3E-8 is a term of 9, and a gap of 1e-7 of 1E16 closed every
-        // node at the root, 3 from the optimum).
+        // node at the root, 3 from the optimum). Columns in the search's
+        // units, as f_'s coefficients are.
         auto magnitude = [&](int j) {
             const double lo = s.column_lower[j], up = s.column_upper[j];
-            return is_infinite(lo) || is_infinite(up) ? kInfinity : std::max(std::fabs(lo), std::fabs(up));
+            return is_infinite(lo) || is_infinite(up)
+                       ? kInfinity
+                       : std::max(std::fabs(lo), std::fabs(up)) / scaled.column_factor(j);
         };
         auto reach = [&](int j) {
             if (j < s.columns()) return std::min(1.0, magnitude(j));
@@ -1453,13 +1473,21 @@ public:
         for (const auto& [k, a] : f_.squares) gap_size_ = std::max(gap_size_, std::fabs(a) * reach(k) * reach(k));
         for (const auto& [i, j, c] : f_.coupled) gap_size_ = std::max(gap_size_, std::fabs(c) * reach(i) * reach(j));
         if (!(gap_size_ > 0.0) || !std::isfinite(gap_size_)) gap_size_ = objective_size_;
-        // The linear programs see an objective far from unit size at unit
-        // size (a power of 2): CLP's reduced-cost tolerance is absolute, and
-        // costs of 1e-9 all passed it, so every point was optimal.
+        // The search sees an objective far from unit size at unit size (a
+        // power of 2), and so do its linear programs and its tolerances:
+        // CLP's reduced-cost tolerance is absolute, and costs of 1e-9 all
+        // passed it, so every point was optimal; a cut of a square in
+        // millionths was not added short of a breach of 1e-9, a thousandth
+        // of the objective, and a node 2e-5 from its incumbent never closed.
         // (by its terms: a coefficient of 1E16 on a square within 3E-8
         // brought the other costs below CLP's tolerance)
-        if (gap_size_ < 0x1p-10 || gap_size_ > 0x1p10) lp_scale_ = std::ldexp(1.0, -std::ilogb(gap_size_));
-        objective_step_ = objective_step(s, objective_base_);
+        if (gap_size_ < 0x1p-10 || gap_size_ > 0x1p10) objective_factor_ = std::ldexp(1.0, -std::ilogb(gap_size_));
+        f_.scale(objective_factor_);
+        objective_size_ *= objective_factor_;
+        gap_size_ *= objective_factor_;
+        // (its steps in the search's units, as the bounds they raise are)
+        objective_step_ = objective_step(s, objective_base_) * objective_factor_;
+        objective_base_ *= objective_factor_;
         const InstructionModel& im = s.instructions->with_tapes();
         objective_tape_ = &im.tape(-1);
         context_ = context_of(m, handle);
@@ -1476,8 +1504,9 @@ public:
 
     bool has_incumbent() const { return !incumbent_.empty(); }
     const std::vector<double>& incumbent() const { return incumbent_; }
-    double incumbent_value() const { return incumbent_value_; }  // minimised
-    double bound() const { return bound_; }                      // minimised
+    // In the model's units, minimised.
+    double incumbent_value() const { return incumbent_value_ / objective_factor_; }
+    double bound() const { return bound_ / objective_factor_; }
     bool proven() const { return proven_; }
     bool stopped() const { return stopped_; }
     bool timed_out() const { return timed_out_; }
@@ -1516,23 +1545,25 @@ private:
     bool qp_optimum(const double* at, std::vector<double>& x);
     Relaxation relax(const Node& node);
     double gap(double value) const {
-        return std::max({limits_.absolute_gap, limits_.relative_gap * std::fabs(value),
+        return std::max({limits_.absolute_gap * objective_factor_, limits_.relative_gap * std::fabs(value),
                          kNumericGap * (gap_size_ + std::fabs(value))});
     }
     // The gap at the best point, its size the largest of the objective's
-    // terms there (no more than gap_size_; that where all are 0).
+    // terms there (no more than gap_size_; that where all are 0), in the
+    // search's units.
     double point_gap() const {
-        const double* x = incumbent_.data();
+        std::vector<double> x = incumbent_;  // (the model's units)
+        primal_to_solver(scaled_, x.data(), s_.columns());
         double largest = 0.0;
         for (size_t j = 0; j < f_.linear.size(); ++j) largest = std::max(largest, std::fabs(f_.linear[j] * x[j]));
         for (const auto& [k, a] : f_.squares) {
-            const double v = f_.column_value(x, k);
+            const double v = f_.column_value(x.data(), k);
             largest = std::max(largest, std::fabs(a * v * v));
         }
         for (const auto& [i, j, c] : f_.coupled) largest = std::max(largest, std::fabs(c * x[i] * x[j]));
         const double size = largest > 0.0 && std::isfinite(largest) ? std::min(largest, gap_size_) : gap_size_;
         const double value = incumbent_value_;
-        return std::max({limits_.absolute_gap, limits_.relative_gap * std::fabs(value),
+        return std::max({limits_.absolute_gap * objective_factor_, limits_.relative_gap * std::fabs(value),
                          kNumericGap * (size + std::fabs(value))});
     }
     // The node's bound is within the tolerance of the incumbent: closed, its
@@ -1553,9 +1584,9 @@ private:
     void log_progress(const char* what, double bound, size_t open) const {
         if (log_print_level(m_) <= 0) return;
         char best[40] = "none", line[200];
-        if (has_incumbent()) std::snprintf(best, sizeof best, "%.10g", s_.sense * incumbent_value_);
+        if (has_incumbent()) std::snprintf(best, sizeof best, "%.10g", s_.sense * incumbent_value());
         std::snprintf(line, sizeof line, "Integer QP search %s: nodes %ld, open %zu, best %s, bound %.10g\n", what,
-                      nodes_, open, best, std::isfinite(bound) ? s_.sense * bound : s_.sense * kInfinity);
+                      nodes_, open, best, std::isfinite(bound) ? s_.sense * bound / objective_factor_ : s_.sense * kInfinity);
         m_.log_line(line);
     }
     bool objective_agrees();
@@ -1564,12 +1595,16 @@ private:
     pKSmodel handle_;
     ModelStore& s_;
     Limits limits_;
-    Units rows_;  // the factors of the rows the linear programs see
+    // The factors of the rows and columns the linear programs see (an
+    // integer column keeps its units): the search and its tolerances work in
+    // these; points are judged in the model's.
+    Units scaled_;
     Objective f_;
-    double objective_size_ = 0.0;  // the objective's largest coefficient
-    double gap_size_ = 0.0;        // its largest term over the columns' ranges (at most the coefficient)
+    double objective_size_ = 0.0;    // the objective's largest coefficient, in the search's units
+    double gap_size_ = 0.0;          // its largest term over the columns' ranges (at most the coefficient)
+    double objective_factor_ = 1.0;  // the search's objective (f_, its values and bounds) is the model's times this
     // The objective takes the values base + step * whole at every integer
-    // point (step 0: not known to).
+    // point (step 0: not known to), in the search's units.
     double objective_step_ = 0.0, objective_base_ = 0.0;
     // A bound raised to the next value the objective takes.
     double on_step(double bound) const {
@@ -1585,7 +1620,6 @@ private:
         const double next = std::ceil(at - slack);
         return next > at ? objective_base_ + next * objective_step_ : bound;
     }
-    double lp_scale_ = 1.0;        // the linear programs' objective is f_ times this
     const Expression* objective_tape_ = nullptr;
     EvalContext context_;
     Units units_;  // in which a point is judged (feasibility_units)
@@ -1646,15 +1680,15 @@ void Search::build() {
     auto clp = make_clp(s_);
     // Rows as the model gives them (a budget of 1e11 * X beside a cover of
     // unit size) leave the simplex's absolute tolerances at the money's
-    // scale. Each row is divided by a power of 2 (rows_, korva_units.h: the
+    // scale. Each row is divided by a power of 2 (scaled_, korva_units.h: the
     // same integer points, and a bound the same whatever the rows' scale).
-    scale_clp(*clp, rows_);
+    scale_clp(*clp, scaled_);
     clp->setOptimizationDirection(1);
     // (a 0-1 column's share is linear in the linear programs)
     std::vector<double> cost(f_.linear);
     binary_share_.assign(n, 0.0);
     for (const auto& [j, b] : f_.binary_shares) cost[j] += b, binary_share_[j] += b;
-    for (int j = 0; j < n; ++j) clp->setObjectiveCoefficient(j, lp_scale_ * cost[j]);
+    for (int j = 0; j < n; ++j) clp->setObjectiveCoefficient(j, cost[j]);
     integer_.assign(n, false);
     for (int j = 0; j < n; ++j) {
         if (s_.column_types[j] == 'C') {
@@ -1711,13 +1745,13 @@ void Search::build() {
     for (const auto& [k, a] : f_.squares) {
         square_column_.push_back(clp->numberColumns());
         const double most = reach(k);
-        clp->addColumn(0, nullptr, nullptr, 0.0, cap(2.0 * most * most), lp_scale_ * a);
+        clp->addColumn(0, nullptr, nullptr, 0.0, cap(2.0 * most * most), a);
     }
     if (!f_.coupled.empty()) {
         coupled_column_ = clp->numberColumns();
         double most = 0.0;
         for (const auto& [i, j, c] : f_.coupled) most += std::fabs(c) * reach(i) * reach(j);
-        clp->addColumn(0, nullptr, nullptr, 0.0, cap(2.0 * most), lp_scale_);
+        clp->addColumn(0, nullptr, nullptr, 0.0, cap(2.0 * most), 1.0);
     }
     clp->setLogLevel(0);
     lp_ = std::make_unique<OsiClpSolverInterface>(clp.release(), true);
@@ -1772,10 +1806,10 @@ void Search::build() {
         for (int cells = 0; cells < (has_cell_shares_ ? 2 : 1); ++cells) {
         auto& qp = cells == 0 ? qp_ : qp_cells_;
         qp = make_clp(s_);
-        scale_clp(*qp, rows_);
+        scale_clp(*qp, scaled_);
         qp->setOptimizationDirection(1);
         qp->setLogLevel(0);
-        for (int j = 0; j < n; ++j) qp->setObjectiveCoefficient(j, lp_scale_ * cost[j]);
+        for (int j = 0; j < n; ++j) qp->setObjectiveCoefficient(j, cost[j]);
         // (a coupled column's square has a share in each part: one entry)
         std::map<std::pair<int, int>, double> entries;
         for (const auto& [k, a] : f_.squares) {
@@ -1793,11 +1827,12 @@ void Search::build() {
         }
         for (const auto& [i, j, c] : f_.coupled) entries[{i, j}] += c;
         CoinPackedMatrix q;
-        quadratic_objective_matrix(entries, n, lp_scale_, q);
+        quadratic_objective_matrix(entries, n, 1.0, q);
         qp->loadQuadraticObjective(q);
         }
         std::vector<double> x(n);
         for (int j = 0; j < n; ++j) x[j] = start_value(s_, j);
+        primal_to_solver(scaled_, x.data(), n);
         add_violated_cuts(x.data(), nullptr, 0.0);
     }
 }
@@ -1882,7 +1917,7 @@ bool Search::qp_optimum(const double* at, std::vector<double>& x) {
         } else if (cell_share_[j] > 0.0) {
             cost += cell_share_[j] * 2.0 * lo;  // (a fixed column: its square's slope there)
         }
-        bounds.insert(bounds.end(), {lo, up, lp_scale_ * (cost + binary_share_[j])});
+        bounds.insert(bounds.end(), {lo, up, cost + binary_share_[j]});
     }
     double seconds = kBarrierGuard + 20.0 * slowest_barrier_;
     for (const auto& deadline : {limits_.deadline, s_.solve_deadline})
@@ -1962,13 +1997,13 @@ void Search::probe_branches(const Node& node) {
             // the objective's size, so that a later probe passes it over)
             const bool infeasible = lp_->isProvenPrimalInfeasible();
             const bool solved = infeasible || lp_->isProvenOptimal() || lp_->isIterationLimitReached();
-            const double rise = infeasible ? lp_scale_ * (objective_size_ + std::fabs(parent / lp_scale_))
+            const double rise = infeasible ? objective_size_ + std::fabs(parent)
                                            : lp_->getObjValue() - parent;
             if (side == 0) lp_->setColUpper(j, up);
             else lp_->setColLower(j, lo);
             const double moved = side == 0 ? v - std::floor(v) : std::ceil(v) - v;
             if (!solved || !std::isfinite(rise) || moved <= 0.0) continue;
-            gain_sum_[p][side] += std::max(0.0, rise) / lp_scale_ / moved;
+            gain_sum_[p][side] += std::max(0.0, rise) / moved;
             ++gain_count_[p][side];
         }
     }
@@ -2088,7 +2123,6 @@ Search::Relaxation Search::relax(const Node& node) {
             // (duals that leave a column without a bound: CLP's optimum)
             if (!std::isfinite(bound)) bound = lp_->getObjValue();
         }
-        bound /= lp_scale_;
         const double* x = lp_->getColSolution();
         r.bound = on_step(bound + f_.constant);
         r.outcome = Outcome::Bounded;
@@ -2130,9 +2164,10 @@ Search::Relaxation Search::relax(const Node& node) {
 void Search::offer(const std::vector<double>& x) {
     std::vector<double> y = x;
     for (int j : integers_) y[j] = std::round(y[j]);
+    primal_to_model(scaled_, y.data(), s_.columns());
     double objective = 0.0;
     if (objective_tape_->evaluate(y.data(), objective, &context_) != KSERR_NONE || !std::isfinite(objective)) return;
-    objective *= s_.sense;
+    objective *= s_.sense * objective_factor_;
     std::vector<double> activity;
     max_violation(s_, y, activity, false);  // for the activities: the check is relative, below
     const double tolerance = continuous_ ? kPointFeasibility : kWholeFeasibility;
@@ -2140,7 +2175,7 @@ void Search::offer(const std::vector<double>& x) {
     if (has_incumbent() && objective >= incumbent_value_) return;
     incumbent_ = std::move(y);
     incumbent_value_ = objective;
-    s_.progress.best = s_.sense * objective;
+    s_.progress.best = s_.sense * objective / objective_factor_;
     improve();
 }
 
@@ -2220,8 +2255,10 @@ void Search::improve() {
     for (int i = 0; i < n; ++i)
         for (const auto& [j, v] : mates[i]) product[static_cast<size_t>(i) * n + j] = v;
     auto mate = [&](int i, int j) { return product[static_cast<size_t>(i) * n + j]; };
-    const double floor = 1e-12 * (1.0 + std::fabs(incumbent_value_));
-    double value = incumbent_value_;
+    // (the moves' values in the model's units, the incumbent's in the search's)
+    const double incumbent_value = incumbent_value_ / objective_factor_;
+    const double floor = 1e-12 * (1.0 + std::fabs(incumbent_value));
+    double value = incumbent_value;
     for (int pass = 0; pass < 10 * n; ++pass) {
         if (asked_to_stop()) break;
         double best = -floor;
@@ -2254,10 +2291,10 @@ void Search::improve() {
         if (bj >= 0) apply(bj, bdj);
         value += best;
     }
-    if (!(value < incumbent_value_ - floor)) return;
+    if (!(value < incumbent_value - floor)) return;
     double objective = 0.0;
     if (objective_tape_->evaluate(y.data(), objective, &context_) != KSERR_NONE || !std::isfinite(objective)) return;
-    objective *= s_.sense;
+    objective *= s_.sense * objective_factor_;
     std::vector<double> rows;
     max_violation(s_, y, rows, false);
     const double tolerance = continuous_ ? kPointFeasibility : kWholeFeasibility;
@@ -2265,7 +2302,7 @@ void Search::improve() {
     if (objective >= incumbent_value_) return;
     incumbent_ = std::move(y);
     incumbent_value_ = objective;
-    s_.progress.best = s_.sense * objective;
+    s_.progress.best = s_.sense * objective / objective_factor_;
 }
 
 bool Search::asked_to_stop() {
@@ -2288,11 +2325,12 @@ bool Search::objective_agrees() {
     const int n = s_.columns();
     for (double shift : {0.0, 1.0, -2.0}) {
         std::vector<double> x(n);
-        for (int j = 0; j < n; ++j) x[j] = start_value(s_, j) + shift;
+        for (int j = 0; j < n; ++j) x[j] = start_value(s_, j) / scaled_.column_factor(j) + shift;
+        const double split = f_.value(x.data());
+        primal_to_model(scaled_, x.data(), n);
         double value = 0.0;
         if (objective_tape_->evaluate(x.data(), value, &context_) != KSERR_NONE || !std::isfinite(value)) return false;
-        const double split = f_.value(x.data());
-        if (std::fabs(s_.sense * value - split) > 1e-9 * (1.0 + std::fabs(split))) return false;
+        if (std::fabs(s_.sense * objective_factor_ * value - split) > 1e-9 * (1.0 + std::fabs(split))) return false;
     }
     return true;
 }
@@ -2410,7 +2448,8 @@ Search::Root Search::run() {
             if (down_fits) open.push(down);
             if (up_fits) open.push(up);
         }
-        s_.progress.bound = s_.sense * (open.empty() ? r.bound : std::min(open.top().bound, unproven_bound_));
+        s_.progress.bound =
+            s_.sense * (open.empty() ? r.bound : std::min(open.top().bound, unproven_bound_)) / objective_factor_;
     }
     // The least bound of what is left: open nodes, those left unproven and
     // those the tolerance closed (at most the incumbent's value less the gap).
@@ -2435,12 +2474,39 @@ Search::Root Search::run() {
 
 namespace {
 
+// The units the search works in: each continuous column at its own size
+// (an integer column keeps its units, its values must stay whole), then
+// each row's largest coefficient of unit size. A column in millionths beside
+// integer columns of unit size left its square's coefficient of 1e12 as the
+// objective's size, and the gap that closes a node with it: a model was
+// "optimal" at 0 with its bound at -21.5.
+Units search_units(const ModelStore& s) {
+    UnitsChoice choice;
+    choice.columns_by_own_size = true;
+    choice.rows = false;
+    choice.objective = false;
+    Units u = choose_units(s, choice);
+    u.column.resize(s.columns(), 1.0);
+    // (a column within 2^12 of unit size keeps its units, as one in rows
+    // does; so does a large one: at unit size its terms set the objective's
+    // size, beside which an integer column of millions' square of 1e-6 was
+    // lost, and a model in millions was "optimal" 25 % above its optimum)
+    for (double& c : u.column) c = unit_size_factor(1.0 / c, 12.0) == 1.0 || c > 1.0 ? 1.0 : c;
+    u.objective = 1.0;
+    u.row.clear();
+    auto clp = make_clp(s);
+    scale_clp(*clp, u);
+    u.row = rows_to_unit_size(*clp).row;
+    return u;
+}
+
 // What a search (or the searches of a model's blocks) found, in the
 // minimised sense.
 struct SearchAnswer {
     std::vector<double> point;  // none found: empty
     double bound = -kInfinity;
     bool proven = false;
+    bool infeasible = false;  // proven: no point meets the rows
     long nodes = 0, iterations = 0;
     int rc = KSERR_NONE;  // the search's end: interrupted, time or node limit
 };
@@ -2467,6 +2533,10 @@ int record_answer(Model& m, pKSmodel handle, ModelStore& s, const SearchAnswer& 
         sol.mip_infeasibility = max_violation(s, sol.mip_primal, sol.mip_activity, false);
     }
     sol.mip_status = a.proven ? KS_STATUS_OPTIMAL : !a.point.empty() ? KS_STATUS_FEASIBLE : KS_STATUS_UNKNOWN;
+    if (a.infeasible) {
+        sol.mip_status = KS_STATUS_INFEASIBLE;
+        sol.mip_bound = s.sense * kInfinity;
+    }
     sol.elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     if (status != nullptr) *status = sol.mip_status;
     return a.rc;
@@ -2602,6 +2672,14 @@ std::optional<SearchAnswer> search_blocks(Model& m, const ModelStore& s,
         const std::optional<int> rc = solve_convex_integer_qp(scratch.model(), scratch.handle(), part, &st);
         if (!rc) return std::nullopt;
         const Solution& sol = part.solution;
+        if (sol.mip_status == KS_STATUS_INFEASIBLE && *rc == KSERR_NONE) {
+            // No point of this block: none of the whole.
+            SearchAnswer none;
+            none.infeasible = true;
+            none.nodes = whole.nodes + sol.mip_nodes;
+            none.iterations = whole.iterations + sol.nlp_iterations;
+            return none;
+        }
         whole.nodes += sol.mip_nodes;
         whole.iterations += sol.nlp_iterations;
         whole.bound += part.sense * sol.mip_bound;
@@ -2644,22 +2722,35 @@ std::optional<int> solve_convex_integer_qp(Model& m, pKSmodel handle, ModelStore
     // column's tolerance is judged by the rows it sees. Taken at the rows of
     // 1e11 as given, it was 1e-15, and the search branched on rounding noise
     // for minutes.
-    const Units rows = rows_to_unit_size(*make_clp(s));
-    const double tolerance = integer_tolerance_for_coefficients(s, BinaryExtension{}, set_tolerance, rows.row);
+    const Units scaled = search_units(s);
+    const double tolerance = integer_tolerance_for_coefficients(s, BinaryExtension{}, set_tolerance, scaled.row);
     if (tolerance > 0.0) limits.integer_tolerance = std::min(limits.integer_tolerance, tolerance);
     const double tightened = tolerance != set_tolerance ? tolerance : 0.0;
 
     s.progress = Progress{};
     if (std::optional<SearchAnswer> blocks = search_blocks(m, s, limits.deadline))
         return record_answer(m, handle, s, *blocks, tightened, start, status);
-    Search search(m, handle, s, limits, rows);
+    Search search(m, handle, s, limits, scaled);
     const Search::Root root = search.run();
     search.report_nodes();
     if (root == Search::Root::NotSettled) return std::nullopt;
     const bool ended = search.stopped() || search.timed_out() || search.node_limit();
-    // A search that ends with nothing found proves nothing here: the
-    // general search decides.
-    if (!search.has_incumbent() && !ended) return std::nullopt;
+    // A search that ends with nothing found proves the model infeasible
+    // where every node's relaxation was (its cuts hold at every integer
+    // point, and only the linear rows can leave a relaxation without a
+    // point) and a search over the linear rows alone, in their own units,
+    // agrees; else the general search decides. (It decided before in any
+    // case, and on rows in units of 1e-7 its local solves' absolute
+    // tolerances met them at whole points a step off: "Feasible" with no
+    // objective, or no answer, where no point exists.)
+    if (!search.has_incumbent() && !ended) {
+        if (!search.proven() || !linear_rows_admit_no_point(m, handle, s)) return std::nullopt;
+        SearchAnswer none;
+        none.infeasible = true;
+        none.nodes = search.nodes();
+        none.iterations = search.iterations();
+        return record_answer(m, handle, s, none, tightened, start, status);
+    }
 
     // The continuous columns of the search's point come from linear programs
     // over cuts: near the best for its integer columns, not at it (a flat

@@ -71,6 +71,19 @@ private:
     struct sigaction saved_ {};
 };
 
+// Per row, the factor that brings a row smaller than 2^-6 (its slopes times
+// its columns' units, nlp_units) to unit size, else 1: the rescaled search's
+// local solves see such a row as the continuous path's do. On a row in
+// millionths Ipopt's absolute tolerances are a share of the row, and its
+// relaxations near the optimum ran to their iteration limit, node after
+// node (27 s for three columns where the same model in ones takes 0.1 s).
+std::vector<double> small_row_factors(const ModelStore& s, const EvalContext& context) {
+    std::vector<double> factors = nlp_units(s, context).row;
+    factors.resize(s.rows(), 1.0);
+    for (double& f : factors) f = f > std::exp2(kNlpSmallExponent) ? f : 1.0;
+    return factors;
+}
+
 // The model for Bonmin: the same functions, with column types and which
 // rows are linear; the 0-1 reformulation of semicontinuous columns,
 // all-different, ordered and cardinality sets and excluded assignments adds
@@ -95,6 +108,7 @@ public:
           divergence_(start_, {}) {
         objective_unit_ = feasibility_only_ ? 1.0 : objective_unit_at(start_);
         search_unit_ = objective_unit_ > kLocalSolveUnit ? objective_unit_ : 1.0;
+        if (rescaled_) small_rows_ = small_row_factors(s, f_.context());
         std::lock_guard<std::mutex> lock(m.mutex);
         callback_ = m.callback;
     }
@@ -117,12 +131,26 @@ public:
         if (!rescaled_) return true;
         std::fill(g_scaling, g_scaling + m, 1.0);  // the reformulation's rows are 0-1 sized
         f_.scaling_at_start(n, objective_factor, g_scaling);
+        for (size_t i = 0; i < small_rows_.size() && static_cast<Index>(i) < m; ++i) g_scaling[i] *= small_rows_[i];
         if (feasibility_only_) objective_factor = 1.0;
         // The factor was taken of the model's objective.
         objective_factor /= search_unit_;
         return true;
     }
     bool rescaled() const { return rescaled_; }
+    // Rescaled: the largest size of a row (1 / its factor), whose rounding
+    // alone may pass an absolute tolerance (X^2 <= 3E13 is met to 4e-3 at
+    // best); 1 otherwise.
+    double largest_row_size() const {
+        if (!rescaled_ || f_.rows() == 0) return 1.0;
+        double objective_factor = 1.0;
+        std::vector<double> factors(f_.rows(), 1.0);
+        f_.scaling_at_start(f_.columns(), objective_factor, factors.data());
+        double largest = 1.0;
+        for (double f : factors)
+            if (f > 0.0 && std::isfinite(f)) largest = std::max(largest, 1.0 / f);
+        return largest;
+    }
     // The wall-clock time by which the search ends (its own limit counts
     // processor seconds, and only between nodes).
     void set_deadline(std::chrono::steady_clock::time_point deadline) { deadline_ = deadline; }
@@ -317,10 +345,10 @@ private:
     }
     // Relaxations whose points run away (once each time they pass a new
     // level of divergence): the direction they travel is followed from the
-    // search's best point, else from the start, over whole points of the
-    // model. A proof ends the search: the model is unbounded (before, the
-    // search went on from node to node to its limits, and ended with a
-    // huge objective called feasible).
+    // search's best point, else from the start or the relaxation's point,
+    // over whole points of the model. A proof ends the search: the model is
+    // unbounded (before, the search went on from node to node to its
+    // limits, and ended with a huge objective called feasible).
     void watch_divergence(const double* x) {
         std::vector<double> travelled;
         if (unbounded_ || stopped_ || timed_out_ || feasibility_only_ || !extra_.empty() ||
@@ -335,13 +363,33 @@ private:
                 if (store_.column_types[j] != 'C') bases.back()[j] = std::round(bases.back()[j]);
         }
         bases.push_back(start_);
-        for (const auto& base : bases) {
-            if (follow_ray(store_, f_.context(), base, travelled) != AlongRay::Unbounded) continue;
-            unbounded_ = true;
-            unbounded_point_ = base;
-            stop_search();
-            return;
+        // (and from where the relaxation has got to, each integer column
+        // whole on the side it came from: the start may break the model
+        // along the way, X + Y <= X * Y * Z at X = Y = 1.2)
+        bases.emplace_back(x, x + f_.columns());
+        for (int j = 0; j < f_.columns(); ++j) {
+            if (store_.column_types[j] == 'C') continue;
+            double& v = bases.back()[j];
+            v = travelled[j] < 0.0 ? std::ceil(v - 1e-9) : travelled[j] > 0.0 ? std::floor(v + 1e-9) : std::round(v);
         }
+        // Each way also with the integer columns held where the base has
+        // them: a relaxation may run away along a fraction of an integer
+        // column (X + Y <= X * Y * Z with Z falling towards 0 as X and Y
+        // grow), a way no whole point takes, while the model runs away with
+        // Z held at 1 (the relaxations ran on to their iteration limit).
+        std::vector<double> held = travelled;
+        for (int j = 0; j < f_.columns(); ++j)
+            if (store_.column_types[j] != 'C') held[j] = 0.0;
+        const bool moves = std::any_of(held.begin(), held.begin() + f_.columns(), [](double d) { return d != 0.0; });
+        for (const auto& base : bases)
+            for (const std::vector<double>* way : {&travelled, &held}) {
+                if (way == &held && (held == travelled || !moves)) continue;
+                if (follow_ray(store_, f_.context(), base, *way) != AlongRay::Unbounded) continue;
+                unbounded_ = true;
+                unbounded_point_ = base;
+                stop_search();
+                return;
+            }
     }
     double objective_unit_at(const std::vector<double>& x) const {
         const InstructionModel& im = store_.instructions->with_tapes();
@@ -386,6 +434,7 @@ private:
     bool feasibility_only_;
     bool rescaled_;
     double objective_unit_ = 1.0, search_unit_ = 1.0;
+    std::vector<double> small_rows_;  // rescaled: each row's factor that brings a small row to unit size
     std::optional<std::chrono::steady_clock::time_point> deadline_;
     pKSmodel handle_;
     Registration<KS_CALLBACK> callback_;
@@ -470,6 +519,12 @@ void run_bonmin(Model& m, InstructionMinlp& minlp, double seconds, double intege
         // right-hand sides, and no exit at Ipopt's looser "acceptable" level.
         options->SetStringValue("nlp_scaling_method", "user-scaling");
         options->SetIntegerValue("acceptable_iter", 0);
+        // Each row is met within the tolerance beside its own size (the
+        // scaled error); the absolute floor on a row of 3E13, below its
+        // rounding, left every relaxation to end on a step too small to
+        // take, and the search went on to one that ran to its iteration
+        // limit three times over.
+        options->SetNumericValue("constr_viol_tol", std::max(1e-4, 1e-12 * minlp.largest_row_size()));
     }
     if (seconds > 0.0) options->SetNumericValue("bonmin.time_limit", seconds);
     const int nodes = m.int_parameter(kParamMipNodeLimit);
@@ -829,6 +884,24 @@ struct Walk {
     bool completions_optimal = true;
 };
 
+// The objective's size, at most 1: the largest of its value and slopes at
+// the start point and at x (1 where they tell nothing).
+double objective_unit(const ModelStore& s, const EvalContext& context, const std::vector<double>& x) {
+    const InstructionModel& im = s.instructions->with_tapes();
+    std::vector<double> start(s.columns());
+    for (int j = 0; j < s.columns(); ++j) start[j] = start_value(s, j);
+    double size = 0.0;
+    for (const std::vector<double>* at : std::initializer_list<const std::vector<double>*>{&start, &x}) {
+        double v = 0.0;
+        std::vector<double> g;
+        if (static_cast<int>(at->size()) != s.columns() || im.tape(-1).gradient(at->data(), v, g, &context) != KSERR_NONE)
+            continue;
+        size = std::max(size, std::fabs(v));
+        for (double d : g) size = std::max(size, std::fabs(d));
+    }
+    return size > 0.0 && std::isfinite(size) ? std::min(1.0, size) : 1.0;
+}
+
 Walk walk_neighbours(Model& m, pKSmodel handle, ModelStore& s, const BinaryExtension& extension) {
     constexpr int kMostColumnsSolvedAgain = 10;
     constexpr long kMostSolves = 400, kMostEvaluations = 200000;
@@ -871,8 +944,12 @@ Walk walk_neighbours(Model& m, pKSmodel handle, ModelStore& s, const BinaryExten
                (is_infinite(s.column_upper[j]) || v <= s.column_upper[j]);
     };
     // Better by more than the continuous columns' solves leave to their
-    // tolerances (a row met within 1e-8 gains as much).
-    auto better = [](double v, double than) { return v < than - 1e-7 * (1.0 + std::fabs(than)); };
+    // tolerances (a row met within 1e-8 gains as much), beside the
+    // objective's own size where that is below 1 (an objective in
+    // millionths gained 9e-5 of itself at the search's point, below a floor
+    // of 1e-7, and stayed "optimal" short of its optimum).
+    const double unit = objective_unit(s, context, sol.mip_primal);
+    auto better = [unit](double v, double than) { return v < than - 1e-7 * (unit + std::fabs(than)); };
     // A model with continuous columns: those of the point itself first.
     if (continuous) {
         std::vector<double> y = sol.mip_primal;
@@ -901,7 +978,7 @@ Walk walk_neighbours(Model& m, pKSmodel handle, ModelStore& s, const BinaryExten
                     }
                     // On while the objective does not turn worse: a gain too
                     // small to tell from rounding at one step shows at a longer one.
-                    if (v > last + 1e-12 * (1.0 + std::fabs(last))) break;
+                    if (v > last + 1e-12 * (unit + std::fabs(last))) break;
                     last = v;
                     if (better(v, best)) best = v, best_x = y;
                 }
@@ -1014,14 +1091,15 @@ bool worth_a_second_search(const Solution& sol, int rc, bool refuted) {
 // the same model in other units takes a fraction of one. Such a model is
 // searched with its rows rescaled first. (Large coefficients alone, as in a
 // switch X <= 1E12 * Y, are left to the search as it stands.)
-bool rows_far_from_unit_size(const ModelStore& s) {
+bool rows_far_from_unit_size(const ModelStore& s, const EvalContext& context) {
     constexpr double kFarSize = 1e6;
     const InstructionModel& im = *s.instructions;
     for (int i = 0; i < s.rows(); ++i) {
         const double size = std::fabs(im.constant(i));
         if (std::isfinite(size) && !is_infinite(size) && size >= kFarSize) return true;
     }
-    return false;
+    const std::vector<double> small = small_row_factors(s, context);
+    return std::any_of(small.begin(), small.end(), [](double f) { return f != 1.0; });
 }
 
 }  // namespace
@@ -1056,7 +1134,7 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
         nonlinear_ray = growing_ray(s, context, start_point, direction);
     }
     SearchEnd end;
-    const bool rescaled_first = !ray && !nonlinear_ray && extension.empty() && rows_far_from_unit_size(s);
+    const bool rescaled_first = !ray && !nonlinear_ray && extension.empty() && rows_far_from_unit_size(s, context);
     int rc = search_once(m, handle, s, extension, rescaled_first, ray || nonlinear_ray, seconds, deadline, end, status);
     Solution& sol = s.solution;
     if (nonlinear_ray) {
@@ -1070,7 +1148,7 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
             // No point, or none the ray runs from: the model is searched as
             // any other (an infeasible one is proven so there).
             end = SearchEnd{};
-            rc = search_once(m, handle, s, extension, rows_far_from_unit_size(s), false, seconds, deadline, end, status);
+            rc = search_once(m, handle, s, extension, rows_far_from_unit_size(s, context), false, seconds, deadline, end, status);
         }
     }
     const Units units = feasibility_units(s, context);

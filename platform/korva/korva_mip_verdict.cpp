@@ -17,12 +17,14 @@
 // - a bounded relaxation keeps the search's infeasible verdict (its node
 //   relaxations are bounded too), and makes a verdict of unbounded wrong: the
 //   point found is then reported as a feasible solution.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include <coin/CbcEventHandler.hpp>
 #include <coin/CbcModel.hpp>
 #include <coin/ClpSimplex.hpp>
+#include <coin/CoinPackedMatrix.hpp>
 #include <coin/OsiClpSolverInterface.hpp>
 
 #include "korva_instruction.h"
@@ -112,6 +114,41 @@ bool piece_unbounded(const OsiClpSolverInterface& solver, const std::vector<Bran
     return relaxation_verdict(solver, fixed, seconds) == 2;
 }
 
+// The solver's model with each row's largest coefficient of unit size (a
+// power of 2 per row: the same points), so that the simplex's absolute
+// tolerances and the point check's floor of 1 are small beside every row
+// (rows of 2e-7 were met by whole points a whole step off them).
+void rows_at_unit_size(OsiClpSolverInterface& solver) {
+    const int n = solver.getNumCols(), m = solver.getNumRows();
+    CoinPackedMatrix matrix(*solver.getMatrixByCol());
+    std::vector<double> largest(m, 0.0);
+    for (int j = 0; j < n; ++j)
+        for (CoinBigIndex k = matrix.getVectorFirst(j); k < matrix.getVectorLast(j); ++k)
+            largest[matrix.getIndices()[k]] = std::max(largest[matrix.getIndices()[k]], std::fabs(matrix.getElements()[k]));
+    std::vector<double> factor(m, 1.0), lower(solver.getRowLower(), solver.getRowLower() + m),
+        upper(solver.getRowUpper(), solver.getRowUpper() + m);
+    for (int i = 0; i < m; ++i) {
+        if (largest[i] > 0.0 && std::isfinite(largest[i])) factor[i] = std::ldexp(1.0, -std::ilogb(largest[i]));
+        if (lower[i] > -COIN_DBL_MAX) lower[i] *= factor[i];
+        if (upper[i] < COIN_DBL_MAX) upper[i] *= factor[i];
+    }
+    double* elements = matrix.getMutableElements();
+    for (int j = 0; j < n; ++j)
+        for (CoinBigIndex k = matrix.getVectorFirst(j); k < matrix.getVectorLast(j); ++k)
+            elements[k] *= factor[matrix.getIndices()[k]];
+    std::vector<bool> integer(n);
+    for (int j = 0; j < n; ++j) integer[j] = solver.isInteger(j);
+    const double sense = solver.getObjSense();
+    // (copies: the load frees the solver's own arrays)
+    const std::vector<double> column_lower(solver.getColLower(), solver.getColLower() + n),
+        column_upper(solver.getColUpper(), solver.getColUpper() + n),
+        objective(solver.getObjCoefficients(), solver.getObjCoefficients() + n);
+    solver.loadProblem(matrix, column_lower.data(), column_upper.data(), objective.data(), lower.data(), upper.data());
+    solver.setObjSense(sense);
+    for (int j = 0; j < n; ++j)
+        if (integer[j]) solver.setInteger(j);
+}
+
 // See linear_rows_admit_no_point.
 bool linear_rows_infeasible(const ModelStore& s, const MipVerdictRun& run) {
     // Only instruction code tells the linear rows apart (a quadratic load's
@@ -123,6 +160,7 @@ bool linear_rows_infeasible(const ModelStore& s, const MipVerdictRun& run) {
     const InstructionModel& im = *s.instructions;
     for (int i = 0; i < s.rows(); ++i)
         if (im.kind(i) != RowAnalysis::Linear) solver.setRowBounds(i, -COIN_DBL_MAX, COIN_DBL_MAX);
+    rows_at_unit_size(solver);
     for (int j = 0; j < solver.getNumCols(); ++j) solver.setObjCoeff(j, 0.0);
     const int relaxation = relaxation_verdict(solver, {}, run.seconds);
     if (relaxation == 1) return true;

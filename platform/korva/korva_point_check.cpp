@@ -275,10 +275,20 @@ Units nlp_units(const ModelStore& s, const EvalContext& context, bool every_colu
     // An objective is brought down only as far as its smallest slope stays
     // at unit size: brought down further, a smaller term would hide below
     // Ipopt's tolerance on the gradient (@EXP( X) beside Y >= 1E10).
+    // Mirrored, an objective whose smallest slope lies as far below unit
+    // size is brought up until that slope is at unit size, as far as its
+    // largest stays within twice the kept span: the same objective in
+    // millionths then gets the units of its twin in ones (taken at its own
+    // size, the solver's absolute tolerances on complementarity ended it
+    // 0.17 % above the optimum).
     auto objective_at = [&](const std::vector<double>& x) {
         double smallest = 0.0;
-        const double factor = unit_size_factor(size_of(x, -1, &smallest), kNlpUnitsKeptWithin);
-        return factor < 1.0 ? std::max(factor, std::min(1.0, unit_size_factor(smallest, 0.0))) : factor;
+        const double largest = size_of(x, -1, &smallest);
+        const double factor = unit_size_factor(largest, kNlpUnitsKeptWithin);
+        if (factor < 1.0) return std::max(factor, std::min(1.0, unit_size_factor(smallest, 0.0)));
+        if (unit_size_factor(smallest, kNlpUnitsKeptWithin) <= 1.0) return factor;
+        const double ceiling = std::exp2(2 * kNlpUnitsKeptWithin);
+        return std::max(factor, std::min(unit_size_factor(smallest, 0.0), unit_size_factor(largest / ceiling, 0.0)));
     };
     u.objective = nearer_one(objective_at(origin), objective_at(unit));
     return u;

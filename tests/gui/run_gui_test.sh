@@ -60,6 +60,7 @@ for item in saved_prx=yes px4_roundtrip=yes line_ends=yes "data_title=Praxo Data
   grep -qx "$item" edit_check.txt || { echo "FAIL: expected \"$item\" in the window checks"; status=1; }
 done
 grep -qx "trimmed=10" edit_check.txt || { echo "FAIL: Command Window trimming"; cat edit_check.txt; status=1; }
+grep -qx "unfinished=: TERS" edit_check.txt || { echo "FAIL: a line being typed is cut by output"; cat edit_check.txt; status=1; }
 if [ -n "$shooter" ] && [ ! -s screenshot.png ]; then echo "FAIL: no screenshot"; status=1; fi
 [ $status -eq 0 ] && echo "ok: Command Window output and $out/screenshot.png"
 exit $status

@@ -292,7 +292,9 @@ TEST_F(KorvaGlobal, TimeLimitEndsWithTheBestPointAndBound) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     // Generous: a busy machine may delay the last box or local solve.
     EXPECT_LT(seconds, 30.0);
-    EXPECT_EQ(status, KS_STATUS_LOCAL_OPTIMAL);
+    // Local optimal where a local solve ended at the best point before the
+    // limit, else feasible: which of the two depends on the machine's speed.
+    EXPECT_TRUE(status == KS_STATUS_LOCAL_OPTIMAL || status == KS_STATUS_FEASIBLE) << status;
     double objective = 0.0, bound = 0.0;
     ASSERT_EQ(KSgetPrimalSolution(model_, x.data()), KSERR_NONE);
     ASSERT_EQ(KSgetInfo(model_, 11600, &objective), KSERR_NONE);

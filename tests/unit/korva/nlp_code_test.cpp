@@ -1060,28 +1060,47 @@ TEST_F(MinlpCode, AnUnboundedIntegerColumnDoesNotMakeAFeasibleModelInfeasible) {
     }
 }
 
-// min -x - y s.t. x^2 + y^2 <= 1e14, y whole within [0, 100]: the search
-// takes most of a minute (its local solves crawl at this scale). Its time
-// limit of 1 second ends it by the wall clock (not after 9 seconds of its
-// local solves) with the best point it has, at worst the start point, which
-// meets the model: not with nothing.
+// max sum c_j y_j s.t. sum a_j y_j^2 <= 1234.5, 30 whole columns within
+// [0, 10]: the search's tree runs on for minutes (2,094 nodes in 30 s, far
+// from closed). Its time limit of 1 second ends it by the wall clock with
+// the best point it has, at worst the start point (0), which meets the
+// model: not with nothing.
 TEST_F(MinlpCode, ATimeLimitEndsTheSearchWithItsBestPoint) {
-    Code c;
-    c.linear_row({{-1, 0}, {-1, 1}});
-    c.row().var(0).num(2).op(KSOP_POWER).var(1).num(2).op(KSOP_POWER).op(KSOP_PLUS).num(1e14).op(KSOP_MINUS);
-    ASSERT_EQ(load(c, 2, "L", 1, {'C', 'I'}, {0, 0}, {1e30, 100}), KSERR_NONE);
+    constexpr int n = 30;
+    const int c[n] = {12, 5, 16, 9, 4, 14, 7, 11, 3, 15, 8, 13, 6, 17, 10, 4, 12, 9, 16, 5, 11, 7, 14, 3, 13, 8, 15, 6, 10, 17};
+    const int a[n] = {3, 7, 2, 9, 5, 4, 8, 2, 6, 3, 9, 5, 7, 4, 2, 8, 6, 3, 5, 9, 2, 7, 4, 6, 8, 3, 5, 9, 2, 7};
+    Code code;
+    code.row();
+    for (int j = 0; j < n; ++j) {
+        code.num(c[j]).var(j).op(KSOP_MULTIPLY);
+        if (j > 0) code.op(KSOP_PLUS);
+    }
+    code.row();
+    for (int j = 0; j < n; ++j) {
+        code.num(a[j]).var(j).num(2).op(KSOP_POWER).op(KSOP_MULTIPLY);
+        if (j > 0) code.op(KSOP_PLUS);
+    }
+    code.num(1234.5).op(KSOP_MINUS);
+    ASSERT_EQ(load(code, n, "L", -1, std::vector<char>(n, 'I'), std::vector<double>(n, 0.0),
+                   std::vector<double>(n, 10.0)),
+              KSERR_NONE);
     ASSERT_EQ(KSsetModelDouParameter(model_, korva::kParamMipTimeLimit, 1.0), KSERR_NONE);
     int status = -1;
     EXPECT_EQ(KSsolveMIP(model_, &status), KSERR_TIME_LIMIT);
     EXPECT_EQ(status, KS_STATUS_FEASIBLE);
-    double objective = 1.0, x[2] = {-1.0, -1.0};
+    double objective = -1.0, x[n];
+    std::fill(x, x + n, -1.0);
     ASSERT_EQ(KSgetMIPSolution(model_, &objective, x), KSERR_NONE);
-    EXPECT_GE(x[0], 0.0);
-    EXPECT_EQ(x[1], std::round(x[1]));
-    EXPECT_GE(x[1], 0.0);
-    EXPECT_LE(x[1], 100.0);
-    EXPECT_LE(x[0] * x[0] + x[1] * x[1], 1e14 * (1 + 1e-6));
-    EXPECT_NEAR(objective, -x[0] - x[1], 1e-9 * (1 + std::fabs(objective)));
+    double value = 0.0, row = 0.0;
+    for (int j = 0; j < n; ++j) {
+        EXPECT_EQ(x[j], std::round(x[j]));
+        EXPECT_GE(x[j], 0.0);
+        EXPECT_LE(x[j], 10.0);
+        value += c[j] * x[j];
+        row += a[j] * x[j] * x[j];
+    }
+    EXPECT_LE(row, 1234.5);
+    EXPECT_NEAR(objective, value, 1e-9 * (1 + std::fabs(objective)));
 }
 
 // max x + 0.01 cos(y) s.t. x - y <= 3, x and y whole: x and y grow together
