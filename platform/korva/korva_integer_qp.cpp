@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <map>
 #include <numeric>
 #include <memory>
@@ -45,6 +46,7 @@
 #include <coin/CoinPackedVector.hpp>
 #include <coin/CoinWarmStartBasis.hpp>
 #include <coin/OsiClpSolverInterface.hpp>
+#include <cblas.h>
 #include <fcntl.h>
 #include <lapacke.h>
 #include <poll.h>
@@ -62,6 +64,7 @@
 #include "korva_nlp_reform.h"
 #include "korva_nonsmooth.h"
 #include "korva_point_check.h"
+#include "korva_sdp.h"
 #include "korva_threads.h"
 #include "korva_units.h"
 #include "scalar_opcodes.h"
@@ -105,8 +108,9 @@ public:
     BarrierWorker& operator=(const BarrierWorker&) = delete;
     ~BarrierWorker() { end(); }
 
-    // The relaxation's primal point at the integer columns' bounds given
-    // (lower and upper of each in turn) with CLP's status and iterations;
+    // The relaxation's primal point at the integer columns' bounds and
+    // costs given (lower, upper and cost of each in turn) with CLP's status
+    // and iterations;
     // KSERR_TIME_LIMIT past seconds, KSERR_INTERRUPTED when stop_asked
     // answers true, KSERR_NUMERIC_ERROR when the process failed.
     int solve(ClpSimplex& qp, const std::vector<int>& integers, const std::vector<double>& bounds, double seconds,
@@ -158,11 +162,11 @@ private:
         return true;
     }
 
-    // The worker's loop: bounds in, a solve, its answer out, until the
+    // The worker's loop: bounds and costs in, a solve, its answer out, until the
     // search closes its end.
     static void serve(ClpSimplex& qp, const std::vector<int>& integers, int channel) {
         const int n = qp.numberColumns();
-        std::vector<double> bounds(2 * integers.size());
+        std::vector<double> bounds(3 * integers.size());
         for (;;) {
             size_t got = 0;
             char* to = reinterpret_cast<char*>(bounds.data());
@@ -173,8 +177,10 @@ private:
                 if (r <= 0) return;
                 got += static_cast<size_t>(r);
             }
-            for (size_t p = 0; p < integers.size(); ++p)
-                qp.setColumnBounds(integers[p], bounds[2 * p], bounds[2 * p + 1]);
+            for (size_t p = 0; p < integers.size(); ++p) {
+                qp.setColumnBounds(integers[p], bounds[3 * p], bounds[3 * p + 1]);
+                qp.setObjectiveCoefficient(integers[p], bounds[3 * p + 2]);
+            }
             ClpInterior barrier(qp);
             // (a handler of its own: the copied one belongs to the simplex model)
             const ClpEventHandler plain;
@@ -239,13 +245,21 @@ struct Objective {
     std::vector<bool> whole_forms;
     std::vector<bool> pair_forms;  // a diagonally dominant block's x_p -+ x_q
     size_t first_direction = 0;    // forms from here on: the coupled terms' directions (split_directions)
-    // Terms b (a'x - r)^2 of equality rows a'x = r, zero wherever the rows
-    // hold: the objective is the rest less them (see split_objective).
+    // Terms b (a'x - r)^2 of equality rows a'x = r, or b (a'x - r) x_j
+    // (column j), zero wherever the rows hold: the objective is the rest less
+    // them (see split_objective and sdp_split).
     struct RowSquare {
         std::vector<std::pair<int, double>> row;
         double rhs = 0.0, weight = 0.0;
+        int column = -1;  // -1: the row's square
     };
     std::vector<RowSquare> row_squares;
+    // Shares of 0-1 columns, b x^2, which the linear programs take as b x
+    // (the same at 0 and 1, and below b x^2 between them where b < 0).
+    std::vector<std::pair<int, double>> binary_shares;
+    // Semidefinite coupled terms too small to matter anywhere in the
+    // columns' ranges, which the relaxations leave out (split_directions).
+    std::vector<std::tuple<int, int, double>> left_out;
 
     // The objective times a factor.
     void scale(double factor) {
@@ -254,6 +268,8 @@ struct Objective {
         for (auto& square : squares) square.second *= factor;
         for (auto& term : coupled) std::get<2>(term) *= factor;
         for (RowSquare& t : row_squares) t.weight *= factor;
+        for (auto& share : binary_shares) share.second *= factor;
+        for (auto& term : left_out) std::get<2>(term) *= factor;
     }
 
     double column_value(const double* x, int j) const {
@@ -285,8 +301,10 @@ struct Objective {
         for (const RowSquare& t : row_squares) {
             double r = -t.rhs;
             for (const auto& [j, w] : t.row) r += w * x[j];
-            v -= t.weight * r * r;
+            v -= t.weight * r * (t.column < 0 ? r : x[t.column]);
         }
+        for (const auto& [j, b] : binary_shares) v += b * x[j] * x[j];
+        for (const auto& [i, j, c] : left_out) v += c * x[i] * x[j];
         return v;
     }
 };
@@ -442,7 +460,7 @@ void most_share(const std::vector<double>& a, int k, std::vector<double>& share)
             double decrement = 0.0;
             for (int p = 0; p < m; ++p) decrement += g[p] * step[p];
             if (!(decrement >= 0.0) || !std::isfinite(decrement)) return;
-            if (decrement < 1e-10 * (1.0 + std::fabs(total))) break;
+            if (decrement < 1e-10 * std::fabs(total)) break;
             const double before = value(d, mu, logdet);
             double t = 1.0, after_logdet = 0.0;
             std::vector<double> next(d);
@@ -597,7 +615,8 @@ bool dominant_pairs(const std::vector<double>& a, int k, Objective& f, const std
 // taken at, the directions' tangents from many nodes combine.
 constexpr int kMostDirections = 16;
 
-void split_directions(Objective& f, int n) {
+void split_directions(Objective& f, const ModelStore& s, const Units& units) {
+    const int n = s.columns();
     Unions unions(n);
     auto root = [&](int j) { return unions.root(j); };
     std::vector<bool> in_rest(n, false);
@@ -639,15 +658,517 @@ void split_directions(Objective& f, int n) {
             f.pair_forms.push_back(false);
         }
         for (int j : block) split[j] = true;
+        // What the directions leave may be negligible everywhere in the
+        // columns' ranges (a semidefinite split leaves eigenvalues of 1e-6 of
+        // the largest): it stays in the objective's value, and the linear
+        // programs leave it out (a semidefinite term: their bounds hold), so
+        // no interior-point solve runs for it.
+        const double left = taken < k ? std::max(std::fabs(values.front()), std::fabs(values[k - 1 - taken])) : 0.0;
+        double reach = 0.0;
+        for (int j : block) {
+            // (in the search's units, as f's coefficients are)
+            const double lo = s.column_lower[j] / units.column_factor(j), up = s.column_upper[j] / units.column_factor(j);
+            reach += is_infinite(lo) || is_infinite(up) ? kInfinity : std::max(lo * lo, up * up);
+        }
+        const bool negligible = left * reach <= 1e-9 * largest;
         for (int p = 0; p < k; ++p)
             for (int q = p; q < k; ++q) {
                 const double v = p == q ? a[p * k + p] : a[p * k + q] + a[q * k + p];
-                if (v != 0.0) coupled.emplace_back(std::min(block[p], block[q]), std::max(block[p], block[q]), v);
+                if (v != 0.0)
+                    (negligible ? f.left_out : coupled)
+                        .emplace_back(std::min(block[p], block[q]), std::max(block[p], block[q]), v);
             }
     }
     for (const auto& term : f.coupled)
         if (!split[std::get<0>(term)]) coupled.push_back(term);
     f.coupled = std::move(coupled);
+}
+
+// Raises the shares d of the raisable columns as far in sum as the rest
+// allows along the directions W (k x kw, orthonormal): max sum e over
+// e >= 0 with W'(A - D - diag(e))W semidefinite, by the barrier method of
+// most_share. d is left as it came where the rest is not definite along W
+// at the start (shares are lowered by what makes it so first, and raised
+// back only as far as the rest allows).
+void raise_along(const std::vector<double>& a, int k, const std::vector<double>& w, int kw,
+                 const std::vector<bool>& raisable, std::vector<double>& d) {
+    std::vector<int> free;
+    for (int i = 0; i < k; ++i)
+        if (raisable[i]) free.push_back(i);
+    const int m = static_cast<int>(free.size());
+    if (m == 0 || k > kLargestBarrierShare + 100) return;
+    double largest = 0.0;
+    for (double v : a) largest = std::max(largest, std::fabs(v));
+    std::vector<double> base(d), p(static_cast<size_t>(kw) * kw), wp(static_cast<size_t>(k) * kw),
+        sinv(static_cast<size_t>(k) * k), h(static_cast<size_t>(m) * m), g(m), step(m);
+    // P = W'(A - diag(at))W, its inverse's image S = W P^-1 W', and log det P.
+    auto factor = [&](const std::vector<double>& at, double& logdet) {
+        std::vector<double> rest(a);
+        for (int i = 0; i < k; ++i) rest[i * k + i] -= at[i];
+        cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, k, kw, k, 1.0, rest.data(), k, w.data(), kw, 0.0,
+                    wp.data(), kw);
+        cblas_dgemm(CblasRowMajor, CblasTrans, CblasNoTrans, kw, kw, k, 1.0, w.data(), kw, wp.data(), kw, 0.0,
+                    p.data(), kw);
+        if (LAPACKE_dpotrf(LAPACK_ROW_MAJOR, 'L', kw, p.data(), kw) != 0) return false;
+        logdet = 0.0;
+        for (int i = 0; i < kw; ++i) logdet += 2.0 * std::log(p[i * kw + i]);
+        if (LAPACKE_dpotri(LAPACK_ROW_MAJOR, 'L', kw, p.data(), kw) != 0) return false;
+        for (int i = 0; i < kw; ++i)
+            for (int j = i + 1; j < kw; ++j) p[i * kw + j] = p[j * kw + i];
+        cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, k, kw, kw, 1.0, w.data(), kw, p.data(), kw, 0.0,
+                    wp.data(), kw);
+        cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasTrans, k, k, kw, 1.0, wp.data(), kw, w.data(), kw, 0.0,
+                    sinv.data(), k);
+        return std::isfinite(logdet);
+    };
+    // A definite start: the raisable shares lowered until P is.
+    double logdet = 0.0;
+    std::vector<double> start(base);
+    double lower = 1e-6 * largest;
+    bool definite = false;
+    for (int attempt = 0; attempt < 8 && !definite; ++attempt, lower *= 10.0) {
+        start = base;
+        for (int i : free) start[i] -= lower;
+        definite = factor(start, logdet);
+    }
+    if (!definite) return;
+    // e = start - base + raise: the barrier keeps e > (start - base), so the
+    // variable is the raise above start.
+    std::vector<double> e(k, 0.0);
+    auto shares = [&](const std::vector<double>& raise) {
+        std::vector<double> at(start);
+        for (int i : free) at[i] += raise[i];
+        return at;
+    };
+    const double tiny = 1e-9 * largest;
+    for (int i : free) e[i] = tiny;
+    if (!factor(shares(e), logdet)) return;
+    double mu = 1e-2 * largest;
+    auto value = [&](const std::vector<double>& raise, double at_mu, double at_logdet) {
+        double v = at_mu * at_logdet;
+        for (int i : free) v += raise[i] + at_mu * std::log(raise[i]);
+        return v;
+    };
+    for (int phase = 0; phase < 40 && mu * (kw + m) > 1e-10 * largest; ++phase, mu *= 0.1) {
+        for (int iteration = 0; iteration < 60; ++iteration) {
+            for (int x = 0; x < m; ++x) {
+                const int i = free[x];
+                g[x] = 1.0 - mu * sinv[i * k + i] + mu / e[i];
+                for (int y = 0; y < m; ++y) h[x * m + y] = mu * sinv[i * k + free[y]] * sinv[i * k + free[y]];
+                h[x * m + x] += mu / (e[i] * e[i]);
+            }
+            step = g;
+            if (LAPACKE_dposv(LAPACK_ROW_MAJOR, 'L', m, 1, h.data(), m, step.data(), 1) != 0) return;
+            double decrement = 0.0;
+            for (int x = 0; x < m; ++x) decrement += g[x] * step[x];
+            if (!(decrement >= 0.0) || !std::isfinite(decrement)) return;
+            if (decrement < 1e-10 * largest) break;
+            const double before = value(e, mu, logdet);
+            double t = 1.0, after_logdet = 0.0;
+            std::vector<double> next(e);
+            bool moved = false;
+            for (int tries = 0; tries < 40 && !moved; ++tries, t *= 0.5) {
+                bool positive = true;
+                for (int x = 0; x < m && positive; ++x) {
+                    next[free[x]] = e[free[x]] + t * step[x];
+                    positive = next[free[x]] > 0.0;
+                }
+                moved = positive && factor(shares(next), after_logdet) && value(next, mu, after_logdet) >= before;
+            }
+            if (!moved) {
+                factor(shares(e), logdet);
+                break;
+            }
+            e = std::move(next);
+            logdet = after_logdet;
+        }
+    }
+    std::vector<double> raised = shares(e);
+    double before = 0.0, after = 0.0;
+    for (int i : free) before += d[i], after += raised[i];
+    if (after > before) d = std::move(raised);
+}
+
+// The split a semidefinite relaxation chooses for a block of coupled
+// columns: the shares of the diagonal and the multiples of its equality rows
+// times their columns, (a'x - r) x_j, which vanish where the rows hold, that
+// make the rest semidefinite with the bound of the split's relaxation
+// highest. That relaxation bounds each integer column's share by its secants
+// (exact at whole numbers) and a 0-1 column's by the column itself (of any
+// sign); its best bound is the semidefinite relaxation's (Shor's, with the
+// secants and the rows' products): min <A, X> + c'x over the rows, bounds,
+// X_jj above the secants of x_j (= x_j for a 0-1 column) and
+// [1 x'; x X] semidefinite, whose multipliers are the split. The largest
+// share in sum (diagonal_share) knows nothing of the linear part, the rows
+// or which columns the optimum moves: a dense positive definite matrix over
+// whole numbers kept a root bound of -0.52 where 0.97 is optimal.
+struct SdpChoice {
+    std::vector<double> share;                // per column of the block
+    std::vector<bool> binary;                 // a 0-1 column (its share of any sign)
+    std::vector<Objective::RowSquare> terms;  // the rows' products, taken away again
+    std::vector<double> rest;                 // the semidefinite rest, k x k
+    double bound = 0.0;                       // the relaxation's, less the objective's constant
+};
+
+// Blocks and problems larger than these take the other splits (CSDP's steps
+// grow with the square of the constraints times the matrix's order).
+constexpr int kLargestSdpBlock = 300;
+constexpr int kMostSdpConstraints = 2500;
+
+bool sdp_split(const ModelStore& s, const std::vector<int>& block, const std::vector<double>& a,
+               const std::vector<double>& linear, double seconds, const std::function<bool()>& stop,
+               SdpChoice& out) {
+    const int k = static_cast<int>(block.size());
+    if (k > kLargestSdpBlock) return false;
+    const int n = s.columns();
+    std::vector<int> at(n, -1);
+    for (int p = 0; p < k; ++p) at[block[p]] = p;
+    double scale = 0.0;
+    for (double v : a) scale = std::max(scale, std::fabs(v));
+    for (int j : block) scale = std::max(scale, std::fabs(linear[j]));
+    if (!(scale > 0.0) || !std::isfinite(scale)) return false;
+    // The columns' ranges as the search takes them.
+    std::vector<double> lo(k), up(k);
+    std::vector<char> kind(k, 'C');  // 'B' 0-1, 'S' integer with secants, 'I' wider, 'C' continuous
+    for (int p = 0; p < k; ++p) {
+        const int j = block[p];
+        lo[p] = s.column_lower[j], up[p] = s.column_upper[j];
+        if (s.column_types[j] == 'C') continue;
+        if (s.column_types[j] == 'B') lo[p] = std::max(lo[p], 0.0), up[p] = std::min(up[p], 1.0);
+        if (!is_infinite(lo[p])) lo[p] = std::ceil(lo[p] - 1e-9);
+        if (!is_infinite(up[p])) up[p] = std::floor(up[p] + 1e-9);
+        if (lo[p] == 0.0 && up[p] == 1.0) kind[p] = 'B';
+        else if (!is_infinite(lo[p]) && !is_infinite(up[p]) && up[p] > lo[p] && up[p] - lo[p] <= kSecantsAtStart)
+            kind[p] = 'S';
+        else kind[p] = 'I';
+    }
+    // The rows within the block, each divided by its largest coefficient.
+    struct Row {
+        std::vector<std::pair<int, double>> terms;  // (block position, coefficient)
+        double lower = 0.0, upper = 0.0;
+    };
+    std::vector<Row> rows(s.rows());
+    std::vector<bool> outside(s.rows(), false);
+    for (int j = 0; j < n; ++j)
+        for (int e = s.column_starts[j]; e < s.column_starts[j + 1]; ++e) {
+            if (s.coefficients[e] == 0.0) continue;
+            const int i = s.row_indices[e];
+            if (at[j] < 0) outside[i] = true;
+            else rows[i].terms.push_back({at[j], s.coefficients[e]});
+        }
+    std::vector<Row> kept;
+    for (int i = 0; i < s.rows(); ++i) {
+        if (outside[i] || rows[i].terms.empty()) continue;
+        double largest = 0.0;
+        for (const auto& [p, v] : rows[i].terms) largest = std::max(largest, std::fabs(v));
+        Row r;
+        for (const auto& [p, v] : rows[i].terms) r.terms.push_back({p, v / largest});
+        r.lower = is_infinite(s.row_lower[i]) ? -kInfinity : s.row_lower[i] / largest;
+        r.upper = is_infinite(s.row_upper[i]) ? kInfinity : s.row_upper[i] / largest;
+        kept.push_back(std::move(r));
+    }
+    // (without an equality row within the block, or over 0-1 columns alone,
+    // the split with the largest share searched as fast or faster: dense 0-1
+    // models of rank 3 and 5 with a cardinality row took 3 and 91 steps
+    // with it, 11 and 509 with this one)
+    if (std::none_of(kept.begin(), kept.end(), [](const Row& r) { return r.lower == r.upper; }) ||
+        std::find(kind.begin(), kind.end(), 'S') == kind.end())
+        return false;
+    // A fixed column is an equality row of its own.
+    for (int p = 0; p < k; ++p)
+        if (!is_infinite(lo[p]) && lo[p] == up[p]) kept.push_back({{{p, 1.0}}, lo[p], lo[p]}), kind[p] = 'F';
+    // The problem in the moment matrix Y = [1 x'; x X], index 0 its corner.
+    DualSdp sdp;
+    auto entry = [](DualSdp::Entries& e, int i, int j, double v) {
+        if (v != 0.0) e[{std::min(i, j), std::max(i, j)}] += v;
+    };
+    DualSdp::Entries objective;
+    for (int p = 0; p < k; ++p) {
+        entry(objective, 0, p + 1, 0.5 * linear[block[p]] / scale);
+        for (int q = p; q < k; ++q) entry(objective, p + 1, q + 1, a[p * k + q] / scale);
+    }
+    auto constraint = [&](double b, bool nonnegative) {
+        sdp.m.emplace_back();
+        sdp.b.push_back(b);
+        sdp.nonnegative.push_back(nonnegative);
+        return &sdp.m.back();
+    };
+    entry(*constraint(1.0, false), 0, 0, 1.0);  // Y_00 = 1: its multiplier is the bound
+    std::vector<int> share_of(1, -1);  // per multiplier: the column whose share it is, or -1
+    for (int p = 0; p < k; ++p) {
+        if (kind[p] == 'B') {
+            auto* m = constraint(0.0, false);  // X_pp = x_p
+            entry(*m, p + 1, p + 1, 1.0), entry(*m, 0, p + 1, -0.5);
+            share_of.push_back(p);
+        } else if (kind[p] == 'S') {
+            for (double v = lo[p]; v < up[p]; v += 1.0) {  // X_pp >= (2v + 1) x_p - v (v + 1)
+                auto* m = constraint(0.0, true);
+                entry(*m, p + 1, p + 1, 1.0), entry(*m, 0, p + 1, -0.5 * (2 * v + 1)), entry(*m, 0, 0, v * (v + 1));
+                share_of.push_back(p);
+            }
+        }
+        if (kind[p] != 'B' && kind[p] != 'F') {
+            if (!is_infinite(lo[p])) entry(*constraint(lo[p], true), 0, p + 1, 0.5), share_of.push_back(-1);
+            if (!is_infinite(up[p])) entry(*constraint(-up[p], true), 0, p + 1, -0.5), share_of.push_back(-1);
+        }
+    }
+    for (const Row& row : kept) {
+        if (row.lower == row.upper) continue;  // (held by the moment matrix itself: below)
+        for (int side : {1, -1}) {
+            const double rhs = side > 0 ? row.lower : -row.upper;
+            if (is_infinite(rhs)) continue;
+            auto* m = constraint(rhs, true);
+            for (const auto& [p, v] : row.terms) entry(*m, 0, p + 1, 0.5 * side * v);
+            share_of.push_back(-1);
+        }
+    }
+    // The equality rows taken out: x = x0 + T z over the columns left free
+    // (each row's pivot substituted as it is chosen, so sparse rows stay
+    // sparse), and the problem over the moment matrix of (1, z), L'ML for
+    // each M with L = [1 0; x0 T]. Rows held through Y's entries left the
+    // interior-point method no strictly feasible point: it stalled, its
+    // multipliers drifting without bound.
+    std::vector<std::map<int, double>> expression(k);  // a pivot's: over free positions, -1 the constant
+    std::vector<bool> pivot(k, false);
+    for (const Row& row : kept) {
+        if (row.lower != row.upper) continue;
+        std::map<int, double> terms;
+        double rhs = row.lower;
+        for (const auto& [p, v] : row.terms) {
+            if (!pivot[p]) {
+                terms[p] += v;
+                continue;
+            }
+            for (const auto& [q, w] : expression[p]) {
+                if (q < 0) rhs -= v * w;
+                else terms[q] += v * w;
+            }
+        }
+        int chosen = -1;
+        double most = 0.0;
+        for (const auto& [q, v] : terms)
+            if (std::fabs(v) > most) most = std::fabs(v), chosen = q;
+        if (most <= 1e-9) {
+            if (std::fabs(rhs) > 1e-9 * (1.0 + std::fabs(row.lower))) return false;  // (inconsistent rows)
+            continue;
+        }
+        std::map<int, double> e;
+        const double c = terms[chosen];
+        e[-1] = rhs / c;
+        for (const auto& [q, v] : terms)
+            if (q != chosen && v != 0.0) e[q] = -v / c;
+        for (int p = 0; p < k; ++p) {
+            if (!pivot[p]) continue;
+            auto it = expression[p].find(chosen);
+            if (it == expression[p].end()) continue;
+            const double w = it->second;
+            expression[p].erase(it);
+            for (const auto& [q, v] : e) expression[p][q] += w * v;
+        }
+        pivot[chosen] = true;
+        expression[chosen] = std::move(e);
+    }
+    std::vector<int> free_at(k, -1);
+    int order = 1;
+    for (int p = 0; p < k; ++p)
+        if (!pivot[p]) free_at[p] = order++;
+    sdp.order = order;
+    std::vector<std::vector<std::pair<int, double>>> rows_of_l(k + 1);  // L's rows
+    rows_of_l[0] = {{0, 1.0}};
+    for (int p = 0; p < k; ++p) {
+        if (!pivot[p]) {
+            rows_of_l[p + 1] = {{free_at[p], 1.0}};
+            continue;
+        }
+        for (const auto& [q, v] : expression[p])
+            if (v != 0.0) rows_of_l[p + 1].push_back({q < 0 ? 0 : free_at[q], v});
+    }
+    auto transformed = [&](const DualSdp::Entries& m) {
+        DualSdp::Entries out;
+        for (const auto& [ij, v] : m) {
+            const bool diagonal = ij.first == ij.second;
+            for (const auto& [i, vi] : rows_of_l[ij.first])
+                for (const auto& [j, vj] : rows_of_l[ij.second]) {
+                    // (an entry off the diagonal stands for both of its places)
+                    const double w = diagonal ? (i == j ? 1.0 : 0.5) : (i == j ? 2.0 : 1.0);
+                    entry(out, i, j, w * v * vi * vj);
+                }
+        }
+        for (auto it = out.begin(); it != out.end();)
+            it = std::fabs(it->second) <= 1e-13 ? out.erase(it) : std::next(it);
+        return out;
+    };
+    sdp.c = transformed(objective);
+    // Constraints that became the same (the 0-1 conditions of x and 1 - x)
+    // or empty are dropped: CSDP needs them independent.
+    {
+        DualSdp kept_sdp;
+        kept_sdp.order = sdp.order;
+        kept_sdp.c = std::move(sdp.c);
+        std::vector<int> kept_share;
+        std::map<std::pair<std::vector<std::tuple<int, int, long long>>, long long>, int> seen;
+        for (size_t t = 0; t < sdp.m.size(); ++t) {
+            DualSdp::Entries m = transformed(sdp.m[t]);
+            if (m.empty()) {
+                if (sdp.nonnegative[t] ? sdp.b[t] > 1e-9 : std::fabs(sdp.b[t]) > 1e-9) return false;
+                continue;
+            }
+            double size = 0.0;
+            for (const auto& [ij, v] : m) size = std::max(size, std::fabs(v));
+            std::vector<std::tuple<int, int, long long>> key;
+            for (const auto& [ij, v] : m) key.emplace_back(ij.first, ij.second, std::llround(v / size * 1e9));
+            const auto signature = std::make_pair(std::move(key), std::llround(sdp.b[t] / size * 1e9));
+            if (!sdp.nonnegative[t] && !seen.emplace(signature, static_cast<int>(t)).second) continue;
+            kept_sdp.m.push_back(std::move(m));
+            kept_sdp.b.push_back(sdp.b[t]);
+            kept_sdp.nonnegative.push_back(sdp.nonnegative[t]);
+            kept_share.push_back(share_of[t]);
+        }
+        sdp = std::move(kept_sdp);
+        share_of = std::move(kept_share);
+    }
+    if (static_cast<int>(sdp.m.size()) > kMostSdpConstraints) return false;
+    std::vector<double> y;
+    double value = 0.0;
+    if (!solve_dual_sdp(sdp, seconds, stop, y, value)) return false;
+    out.share.assign(k, 0.0);
+    out.binary.assign(k, false);
+    out.terms.clear();
+    for (size_t t = 1; t < y.size(); ++t)
+        if (share_of[t] >= 0) out.share[share_of[t]] += scale * (sdp.nonnegative[t] ? std::max(0.0, y[t]) : y[t]);
+    for (int p = 0; p < k; ++p) out.binary[p] = kind[p] == 'B';
+    // The rows' products CSDP chose are far from unique (a multiple of a
+    // row's square changes nothing where the row holds, and the interior
+    // point drifts along it: multipliers of 6e4 beside coefficients of 3),
+    // so only the shares are kept. The rest A - D is semidefinite along the
+    // directions W the equality rows leave (E'x = 0); products of the rows
+    // and columns, sym(E G'), then take away its part in the rows' span and
+    // across it: the rest becomes W W'(A - D) W W'.
+    double largest = 0.0;
+    for (double v : a) largest = std::max(largest, std::fabs(v));
+    std::vector<int> equalities;
+    for (size_t r = 0; r < kept.size(); ++r)
+        if (kept[r].lower == kept[r].upper) equalities.push_back(static_cast<int>(r));
+    const int m = static_cast<int>(equalities.size());
+    int rank = 0;
+    std::vector<double> e, q;  // E's factors (k x m), Q (k x k): the span's basis, then W
+    std::vector<lapack_int> order_of(std::max(m, 1), 0);
+    if (m > 0) {
+        e.assign(static_cast<size_t>(k) * m, 0.0);
+        for (int r = 0; r < m; ++r)
+            for (const auto& [p, v] : kept[equalities[r]].terms) e[static_cast<size_t>(p) * m + r] += v;
+        std::vector<double> tau(std::min(k, m));
+        if (LAPACKE_dgeqp3(LAPACK_ROW_MAJOR, k, m, e.data(), m, order_of.data(), tau.data()) != 0) return false;
+        while (rank < std::min(k, m) && std::fabs(e[static_cast<size_t>(rank) * m + rank]) > 1e-9 * std::fabs(e[0]))
+            ++rank;
+        if (rank == 0) return false;
+        q.assign(static_cast<size_t>(k) * k, 0.0);
+        for (int p = 0; p < k; ++p)
+            for (int r = 0; r < rank; ++r) q[static_cast<size_t>(p) * k + r] = e[static_cast<size_t>(p) * m + r];
+        if (LAPACKE_dorgqr(LAPACK_ROW_MAJOR, k, k, rank, q.data(), k, tau.data()) != 0) return false;
+    }
+    const int kw = k - rank;
+    std::vector<double> w(static_cast<size_t>(k) * kw, 0.0);  // W, k x kw
+    for (int p = 0; p < k; ++p)
+        for (int t = 0; t < kw; ++t)
+            w[static_cast<size_t>(p) * kw + t] = m > 0 ? q[static_cast<size_t>(p) * k + rank + t] : (p == t ? 1.0 : 0.0);
+    // The shares raised as far as the rest allows along W: the split's
+    // relaxation only gains (a share's secants lie above its square), and
+    // what CSDP's interior point left in the rest (small eigenvalues on
+    // every direction of every triple of a coupled model) goes to the
+    // secants, which the linear programs hold exactly.
+    std::vector<bool> raisable(k);
+    for (int p = 0; p < k; ++p) raisable[p] = kind[p] == 'B' || kind[p] == 'S';
+    if (kw > 0) raise_along(a, k, w, kw, raisable, out.share);
+    // (an integer column's share is bounded by secants only where positive)
+    for (int p = 0; p < k; ++p)
+        if (kind[p] != 'B') out.share[p] = std::max(0.0, out.share[p]);
+    std::vector<double> g;  // rank x k: the products' weights, row by row of the chosen rows
+    std::vector<int> chosen;
+    if (m > 0) {
+        std::vector<double> rest(a), product(static_cast<size_t>(k) * k), inner(static_cast<size_t>(k) * k);
+        for (int p = 0; p < k; ++p) rest[p * k + p] -= out.share[p];
+        cblas_dgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, k, k, k, 1.0, rest.data(), k, q.data(), k, 0.0,
+                    product.data(), k);
+        cblas_dgemm(CblasRowMajor, CblasTrans, CblasNoTrans, k, k, k, 1.0, q.data(), k, product.data(), k, 0.0,
+                    inner.data(), k);
+        // B = -S Qe' - 2 X W' (rank x k), S and X the span's blocks of Q' (A - D) Q
+        std::vector<double> b(static_cast<size_t>(rank) * k, 0.0);
+        for (int r = 0; r < rank; ++r)
+            for (int p = 0; p < k; ++p) {
+                double v = 0.0;
+                for (int t = 0; t < rank; ++t)
+                    v -= inner[static_cast<size_t>(r) * k + t] * q[static_cast<size_t>(p) * k + t];
+                for (int t = rank; t < k; ++t)
+                    v -= 2.0 * inner[static_cast<size_t>(r) * k + t] * q[static_cast<size_t>(p) * k + t];
+                b[static_cast<size_t>(r) * k + p] = v;
+            }
+        // Qe = E_chosen R^-1: G = R^-1 B
+        std::vector<double> upper(static_cast<size_t>(rank) * rank, 0.0);
+        for (int r = 0; r < rank; ++r)
+            for (int t = r; t < rank; ++t) upper[static_cast<size_t>(r) * rank + t] = e[static_cast<size_t>(r) * m + t];
+        if (LAPACKE_dtrtrs(LAPACK_ROW_MAJOR, 'U', 'N', 'N', rank, k, upper.data(), rank, b.data(), k) != 0)
+            return false;
+        g = std::move(b);
+        for (int r = 0; r < rank; ++r) chosen.push_back(equalities[order_of[r] - 1]);
+    }
+    // The rest: A less the shares plus the products' symmetric parts.
+    auto rest_of = [&](std::vector<double>& rest) {
+        rest = a;
+        for (int p = 0; p < k; ++p) rest[p * k + p] -= out.share[p];
+        for (size_t r = 0; r < chosen.size(); ++r)
+            for (const auto& [p, v] : kept[chosen[r]].terms)
+                for (int j = 0; j < k; ++j) {
+                    const double w = 0.5 * g[r * k + j] * v;
+                    rest[p * k + j] += w;
+                    rest[j * k + p] += w;
+                }
+    };
+    // The rest semidefinite to rounding (its span of the rows is exactly
+    // zero, and what the directions leave of it is left out where it is too
+    // small to matter: see split_directions).
+    const double rounding = 1e-13 * k * largest;
+    std::vector<double> eigenvalues(k);
+    for (int attempt = 0;; ++attempt) {
+        rest_of(out.rest);
+        std::vector<double> eigen(out.rest);
+        if (LAPACKE_dsyev(LAPACK_ROW_MAJOR, 'N', 'L', k, eigen.data(), k, eigenvalues.data()) != 0) return false;
+        if (!std::isfinite(eigenvalues.front())) return false;
+        if (eigenvalues.front() >= -rounding) break;
+        if (attempt == 3) return false;
+        // (each share that can fall is lowered by what brings the least
+        // eigenvalue to 0)
+        const double lower = 2.0 * (rounding - eigenvalues.front());
+        for (int p = 0; p < k; ++p)
+            if (kind[p] == 'B') out.share[p] -= lower;
+            else out.share[p] = std::max(0.0, out.share[p] - lower);
+    }
+    // Taken only where the rest is a few directions and what they leave is
+    // too small to matter (see split_directions): the linear programs then
+    // hold the split's relaxation exactly. A rest of many directions, cut
+    // by tangents, converged so slowly at the nodes that the split with the
+    // largest share in sum searched faster (dense integer and 0-1 models
+    // alike), and that one is taken then.
+    const double top = eigenvalues.back();
+    int taken = 0;
+    while (taken < k && eigenvalues[k - 1 - taken] >= 0.01 * top) ++taken;
+    double reach = 0.0;
+    for (int p = 0; p < k; ++p)
+        reach += is_infinite(lo[p]) || is_infinite(up[p]) ? kInfinity : std::max(lo[p] * lo[p], up[p] * up[p]);
+    const double left = taken < k ? std::max(std::fabs(eigenvalues.front()), std::fabs(eigenvalues[k - 1 - taken])) : 0.0;
+    if (!(top > 0.0) || taken > kMostDirections || left * reach > 1e-9 * top) return false;
+    for (size_t r = 0; r < chosen.size(); ++r)
+        for (int j = 0; j < k; ++j) {
+            if (g[r * k + j] == 0.0) continue;
+            Objective::RowSquare t;
+            for (const auto& [p, v] : kept[chosen[r]].terms) t.row.push_back({block[p], v});
+            t.rhs = kept[chosen[r]].lower;
+            t.weight = g[r * k + j];
+            t.column = block[j];
+            out.terms.push_back(std::move(t));
+        }
+    out.bound = scale * value;
+    return true;
 }
 
 // The objective's quadratic part as squares and coupled terms. A column
@@ -664,7 +1185,8 @@ void split_directions(Objective& f, int n) {
 // block whose matrix is c (w'x)^2 is the square of its form too, cut by
 // tangents (a kink's 0-1 form beside (X1 - X2 + s)^2 left the interior-point
 // method a block of columns in millions, which it seldom solved).
-Objective split_objective(const ModelStore& s, const Units& units) {
+Objective split_objective(const ModelStore& s, const Units& units, double sdp_seconds,
+                          const std::function<bool()>& stop) {
     const int n = s.columns();
     // The objective over the search's columns (x_j = column[j] x'_j).
     RowAnalysis parts = s.instructions->parts(-1);
@@ -736,6 +1258,27 @@ Objective split_objective(const ModelStore& s, const Units& units) {
             for (int j : block) in_form[j] = true;
             continue;
         }
+        SdpChoice choice;
+        if (integer && sdp_split(s, block, a, f.linear, sdp_seconds, stop, choice)) {
+            for (int p = 0; p < k; ++p) {
+                const int j = block[p];
+                dense[j] = true;
+                if (choice.binary[p]) {
+                    if (choice.share[p] != 0.0) f.binary_shares.push_back({j, choice.share[p]});
+                } else {
+                    share[j] = choice.share[p];
+                }
+                for (int q = p; q < k; ++q) {
+                    const double v = p == q ? choice.rest[p * k + p] : 2 * choice.rest[p * k + q];
+                    if (v != 0.0) f.coupled.emplace_back(std::min(j, block[q]), std::max(j, block[q]), v);
+                }
+            }
+            for (Objective::RowSquare& t : choice.terms) {
+                f.linear[t.column] -= t.weight * t.rhs;
+                f.row_squares.push_back(std::move(t));
+            }
+            continue;
+        }
         std::vector<double> d = diagonal_share(a, k);
         // Equality rows within the block: b (a'x - r)^2, zero on them,
         // added to the matrix and taken away again (a vanishing term the
@@ -802,7 +1345,7 @@ Objective split_objective(const ModelStore& s, const Units& units) {
         if (v != 0.0) f.coupled.emplace_back(pair.first, pair.second, v);
     }
     f.first_direction = f.forms.size();
-    split_directions(f, n);
+    split_directions(f, s, units);
     return f;
 }
 
@@ -836,14 +1379,76 @@ struct WorseNode {
     }
 };
 
+// Seconds the split's semidefinite program may take: a share of the time
+// left (none: a minute at most).
+double split_seconds(const Limits& limits) {
+    if (!limits.deadline) return 60.0;
+    const double left = std::chrono::duration<double>(*limits.deadline - Clock::now()).count();
+    return std::max(0.01, 0.5 * left);
+}
+
+bool asked_to_stop_splitting(Model& m, pKSmodel handle) {
+    Registration<KS_CALLBACK> callback;
+    {
+        std::lock_guard<std::mutex> lock(m.mutex);
+        callback = m.callback;
+    }
+    return callback.function != nullptr && callback.function(handle, kLocationNonlinear, callback.user_data) != 0;
+}
+
+// The step between the values the objective takes at integer points where
+// every column it holds is integer and every coefficient a whole multiple
+// of one step (base: its constant, in the minimised sense); 0 otherwise.
+// A bound between two such values rises to the upper: weights of 1 and 2
+// and a target half a whole number off (values k + 1/4) closed 60 coupled
+// triples at the root, where the bound 161.03 below the optimum 161.25
+// took over a minute of branching.
+double objective_step(const ModelStore& s, double& base) {
+    const RowAnalysis& parts = s.instructions->parts(-1);
+    base = s.sense * parts.constant;
+    std::vector<double> sizes;
+    auto integer = [&](int j) { return s.column_types[j] != 'C'; };
+    for (const auto& [j, c] : parts.linear)
+        if (c != 0.0) {
+            if (!integer(j)) return 0.0;
+            sizes.push_back(std::fabs(c));
+        }
+    for (const auto& [pair, c] : parts.quadratic)
+        if (c != 0.0) {
+            if (!integer(pair.first) || !integer(pair.second)) return 0.0;
+            sizes.push_back(std::fabs(c));
+        }
+    if (sizes.empty() || !std::isfinite(base)) return 0.0;
+    const double largest = *std::max_element(sizes.begin(), sizes.end());
+    if (!std::isfinite(largest)) return 0.0;
+    const double noise = 1e-9 * largest;
+    // Euclid's algorithm to the coefficients' rounding.
+    double step = sizes.front();
+    for (double v : sizes) {
+        double a = std::max(step, v), b = std::min(step, v);
+        while (b > noise) {
+            const double r = std::fabs(a - b * std::round(a / b));
+            a = b, b = r;
+        }
+        step = a;
+    }
+    if (!(step > 1e-4 * largest)) return 0.0;
+    for (double v : sizes)
+        if (std::fabs(v / step - std::round(v / step)) > 1e-9 * (1.0 + v / step)) return 0.0;
+    return step;
+}
+
 class Search {
 public:
     Search(Model& m, pKSmodel handle, ModelStore& s, const Limits& limits, const Units& scaled)
-        : m_(m), handle_(handle), s_(s), limits_(limits), scaled_(scaled), f_(split_objective(s, scaled)) {
+        : m_(m), handle_(handle), s_(s), limits_(limits), scaled_(scaled),
+          f_(split_objective(s, scaled, split_seconds(limits),
+                             [&m, handle] { return asked_to_stop_splitting(m, handle); })) {
         // (a near-zero objective's gap is judged by its coefficients: a
         // fixed 1 closed a model in units of 1E-6 0.2 % from its bound)
         for (double v : f_.linear) objective_size_ = std::max(objective_size_, std::fabs(v));
         for (const auto& [k, a] : f_.squares) objective_size_ = std::max(objective_size_, std::fabs(a));
+        for (const auto& [k, b] : f_.binary_shares) objective_size_ = std::max(objective_size_, std::fabs(b));
         for (const auto& [i, j, c] : f_.coupled) objective_size_ = std::max(objective_size_, std::fabs(c));
         if (!(objective_size_ > 0.0) || !std::isfinite(objective_size_)) objective_size_ = 1.0;
         // The gap is judged by what each term can amount to: a column that
@@ -880,6 +1485,9 @@ public:
         f_.scale(objective_factor_);
         objective_size_ *= objective_factor_;
         gap_size_ *= objective_factor_;
+        // (its steps in the search's units, as the bounds they raise are)
+        objective_step_ = objective_step(s, objective_base_) * objective_factor_;
+        objective_base_ *= objective_factor_;
         const InstructionModel& im = s.instructions->with_tapes();
         objective_tape_ = &im.tape(-1);
         context_ = context_of(m, handle);
@@ -905,6 +1513,17 @@ public:
     bool node_limit() const { return node_limit_; }
     long nodes() const { return nodes_; }
     long iterations() const { return iterations_; }
+    // One last report of the nodes searched, however the search ended: a
+    // caller that counts the steps from the reports otherwise sees the
+    // count at the last 20 ms poll, which hangs on the machine's speed (a
+    // search handed on to the boxes after 21 nodes showed 16 to 20). Its
+    // answer is the next stage's to hear.
+    void report_nodes() {
+        if (nodes_ == 0) return;
+        s_.progress.nodes = static_cast<int>(std::min<long>(nodes_, std::numeric_limits<int>::max()));
+        s_.progress.active_nodes = 0;
+        if (callback_.function != nullptr) callback_.function(handle_, kLocationNonlinear, callback_.user_data);
+    }
 
 private:
     enum class Outcome { Bounded, Infeasible, Unsolved };
@@ -923,7 +1542,7 @@ private:
     int branching_column(const Node& node, const std::vector<double>& x) const;
     bool add_square_cut(int k, int column, double at, bool secant);
     bool add_violated_cuts(const double* x, const double* epigraph, double objective, bool coupled = true);
-    bool qp_optimum(std::vector<double>& x);
+    bool qp_optimum(const double* at, std::vector<double>& x);
     Relaxation relax(const Node& node);
     double gap(double value) const {
         return std::max({limits_.absolute_gap * objective_factor_, limits_.relative_gap * std::fabs(value),
@@ -955,6 +1574,10 @@ private:
         return true;
     }
     void offer(const std::vector<double>& x);
+    void improve();
+    // Columns past which no incumbent is improved by moves (each pass tries
+    // every pair).
+    static constexpr int kMostImproved = 400;
     bool asked_to_stop();
     // A progress line for the log, when one is open: the nodes searched and
     // still open, the incumbent and the bound, in the model's sense.
@@ -980,15 +1603,36 @@ private:
     double objective_size_ = 0.0;    // the objective's largest coefficient, in the search's units
     double gap_size_ = 0.0;          // its largest term over the columns' ranges (at most the coefficient)
     double objective_factor_ = 1.0;  // the search's objective (f_, its values and bounds) is the model's times this
+    // The objective takes the values base + step * whole at every integer
+    // point (step 0: not known to), in the search's units.
+    double objective_step_ = 0.0, objective_base_ = 0.0;
+    // A bound raised to the next value the objective takes.
+    double on_step(double bound) const {
+        if (!(objective_step_ > 0.0) || !std::isfinite(bound)) return bound;
+        const double at = (bound - objective_base_) / objective_step_;
+        if (std::fabs(at) > 1e12) return bound;
+        // (a bound a little above a value is kept at that value: the linear
+        // programs' bounds stray above the truth by their tolerances, 1e-9
+        // at 2.56e-4 in steps of 1e-6, and a step up then closed the node
+        // of the optimum)
+        const double slack =
+            std::max(0.05, 1e-5 * (objective_size_ + std::fabs(bound - objective_base_)) / objective_step_);
+        const double next = std::ceil(at - slack);
+        return next > at ? objective_base_ + next * objective_step_ : bound;
+    }
     const Expression* objective_tape_ = nullptr;
     EvalContext context_;
     Units units_;  // in which a point is judged (feasibility_units)
     Registration<KS_CALLBACK> callback_;
     std::unique_ptr<OsiClpSolverInterface> lp_;
     std::unique_ptr<ClpSimplex> qp_;  // the continuous relaxation with its quadratic objective
+    std::unique_ptr<ClpSimplex> qp_cells_;  // the same with the integer columns' shares left out (qp_optimum)
+    bool has_cell_shares_ = false;
     std::vector<int> integers_;
     std::vector<bool> integer_;
     std::vector<int> square_column_;  // the LP column of each square's epigraph
+    std::vector<double> cell_share_;    // per column: an integer column's share (qp_optimum)
+    std::vector<double> binary_share_;  // per column: a 0-1 column's share, linear
     std::vector<int> form_column_;    // the LP column of each form (-1: its cuts name its columns)
     std::vector<std::array<double, 2>> form_range_;  // of each form's values, from its columns' bounds
     std::vector<std::unordered_set<long long>> secants_;  // per square: the whole numbers its secants start at
@@ -1007,6 +1651,7 @@ private:
     double closed_bound_ = kInfinity;    // least bound of the nodes the tolerance closed
     bool proven_ = false, stopped_ = false, timed_out_ = false, node_limit_ = false;
     BarrierWorker barrier_;          // solves qp_ (see qp_optimum)
+    BarrierWorker cells_barrier_;    // solves qp_cells_
     double slowest_barrier_ = 0.0;   // seconds of the slowest interior-point solve so far
     bool barrier_given_up_ = false;  // one ran on far beyond the others
     long nodes_ = 0, iterations_ = 0;
@@ -1039,7 +1684,11 @@ void Search::build() {
     // same integer points, and a bound the same whatever the rows' scale).
     scale_clp(*clp, scaled_);
     clp->setOptimizationDirection(1);
-    for (int j = 0; j < n; ++j) clp->setObjectiveCoefficient(j, f_.linear[j]);
+    // (a 0-1 column's share is linear in the linear programs)
+    std::vector<double> cost(f_.linear);
+    binary_share_.assign(n, 0.0);
+    for (const auto& [j, b] : f_.binary_shares) cost[j] += b, binary_share_[j] += b;
+    for (int j = 0; j < n; ++j) clp->setObjectiveCoefficient(j, cost[j]);
     integer_.assign(n, false);
     for (int j = 0; j < n; ++j) {
         if (s_.column_types[j] == 'C') {
@@ -1081,15 +1730,28 @@ void Search::build() {
         for (const auto& [j, w] : form) row.insert(j, -w);
         clp->addRow(row.getNumElements(), row.getIndices(), row.getElements(), 0.0, 0.0);
     }
-    // Epigraph columns: x^2 >= 0 and x'Rx >= 0 (R positive semidefinite).
+    // Epigraph columns: x^2 >= 0 and x'Rx >= 0 (R positive semidefinite),
+    // each no larger than its term reaches in the columns' ranges: a bound
+    // from CLP's duals then holds whatever their signs (an unbounded column
+    // with a reduced cost of the wrong sign by rounding left only CLP's own
+    // optimum, which its dual simplex had called optimal where it was not).
+    auto reach = [&](int j) {  // the largest magnitude of a column's or form's values
+        const double lo = j < n ? clp->columnLower()[j] : form_range_[j - n][0];
+        const double up = j < n ? clp->columnUpper()[j] : form_range_[j - n][1];
+        return std::max(std::fabs(lo), std::fabs(up));
+    };
+    auto cap = [](double v) { return std::isfinite(v) && v < 1e30 ? v : COIN_DBL_MAX; };
     secants_.assign(f_.squares.size(), {});
     for (const auto& [k, a] : f_.squares) {
         square_column_.push_back(clp->numberColumns());
-        clp->addColumn(0, nullptr, nullptr, 0.0, COIN_DBL_MAX, a);
+        const double most = reach(k);
+        clp->addColumn(0, nullptr, nullptr, 0.0, cap(2.0 * most * most), a);
     }
     if (!f_.coupled.empty()) {
         coupled_column_ = clp->numberColumns();
-        clp->addColumn(0, nullptr, nullptr, 0.0, COIN_DBL_MAX, 1.0);
+        double most = 0.0;
+        for (const auto& [i, j, c] : f_.coupled) most += std::fabs(c) * reach(i) * reach(j);
+        clp->addColumn(0, nullptr, nullptr, 0.0, cap(2.0 * most), 1.0);
     }
     clp->setLogLevel(0);
     lp_ = std::make_unique<OsiClpSolverInterface>(clp.release(), true);
@@ -1131,21 +1793,28 @@ void Search::build() {
         for (double d = 1.0; d <= 1048576.0; d *= 2.0) cut_at(centre - d), cut_at(centre + d);
         if (narrow && !integer_[j]) cut_at(lo), cut_at(up);
     }
-    if (coupled_column_ >= 0) {
+    // Integer columns' shares, which the continuous relaxation takes on
+    // the whole numbers' cell around a point (qp_optimum).
+    cell_share_.assign(n, 0.0);
+    for (const auto& [k, a] : f_.squares)
+        if (k < n && integer_[k]) cell_share_[k] += a, has_cell_shares_ = true;
+    if (coupled_column_ >= 0 || f_.first_direction < f_.forms.size()) {
         // The coupled terms' cuts converge slowly from the relaxation's
         // vertices alone (one cut a round in many dimensions): each node
         // first cuts at its continuous relaxation's optimum, where one cut
         // makes the linear program's bound the relaxation's.
-        qp_ = make_clp(s_);
-        scale_clp(*qp_, scaled_);
-        qp_->setOptimizationDirection(1);
-        qp_->setLogLevel(0);
-        for (int j = 0; j < n; ++j) qp_->setObjectiveCoefficient(j, f_.linear[j]);
+        for (int cells = 0; cells < (has_cell_shares_ ? 2 : 1); ++cells) {
+        auto& qp = cells == 0 ? qp_ : qp_cells_;
+        qp = make_clp(s_);
+        scale_clp(*qp, scaled_);
+        qp->setOptimizationDirection(1);
+        qp->setLogLevel(0);
+        for (int j = 0; j < n; ++j) qp->setObjectiveCoefficient(j, cost[j]);
         // (a coupled column's square has a share in each part: one entry)
         std::map<std::pair<int, int>, double> entries;
         for (const auto& [k, a] : f_.squares) {
             if (k < n) {
-                entries[{k, k}] += a;
+                if (cells == 0 || !integer_[k]) entries[{k, k}] += a;
                 continue;
             }
             const auto& form = f_.forms[k - n];  // a (w'x)^2
@@ -1159,7 +1828,8 @@ void Search::build() {
         for (const auto& [i, j, c] : f_.coupled) entries[{i, j}] += c;
         CoinPackedMatrix q;
         quadratic_objective_matrix(entries, n, 1.0, q);
-        qp_->loadQuadraticObjective(q);
+        qp->loadQuadraticObjective(q);
+        }
         std::vector<double> x(n);
         for (int j = 0; j < n; ++j) x[j] = start_value(s_, j);
         primal_to_solver(scaled_, x.data(), n);
@@ -1195,11 +1865,24 @@ bool Search::add_violated_cuts(const double* x, const double* z, double objectiv
         if (!have_z || r - z[coupled_column_] > tolerance) {
             // t >= g'x - x0'R x0 with g = 2 R x0.
             f_.coupled_gradient(x, gradient_);
+            // (slopes that are rounding beside the largest are left out, the
+            // cut lowered by what they could add in the columns' ranges: they
+            // left CLP's scaled and unscaled answers apart)
+            double steepest = 0.0, lowered = 0.0;
+            for (int j = 0; j < s_.columns(); ++j) steepest = std::max(steepest, std::fabs(gradient_[j]));
             CoinPackedVector row;
             row.insert(coupled_column_, 1.0);
-            for (int j = 0; j < s_.columns(); ++j)
-                if (gradient_[j] != 0.0) row.insert(j, -gradient_[j]);
-            lp_->addRow(row, -r, COIN_DBL_MAX);
+            for (int j = 0; j < s_.columns(); ++j) {
+                const double g = gradient_[j];
+                if (g == 0.0) continue;
+                const double lo = lp_->getColLower()[j], up = lp_->getColUpper()[j];
+                if (std::fabs(g) <= 1e-9 * steepest && lo > -1e15 && up < 1e15) {
+                    lowered += std::max(g * lo, g * up);
+                    continue;
+                }
+                row.insert(j, -g);
+            }
+            lp_->addRow(row, -r - lowered, COIN_DBL_MAX);
             coupled_cuts_.push_back(lp_->getNumRows() - 1);
             added = true;
         }
@@ -1208,13 +1891,34 @@ bool Search::add_violated_cuts(const double* x, const double* z, double objectiv
 }
 
 // The continuous relaxation's optimum at the current bounds, by CLP's
-// interior-point method (in the worker process); false when it found none.
-// Only a point to cut at: whatever its accuracy, the cuts hold.
-bool Search::qp_optimum(std::vector<double>& x) {
+// interior-point method (in a worker process); false when it found none.
+// Only a point to cut at: whatever its accuracy, the cuts hold. With a
+// point `at`, the relaxation whose integer columns' shares are their
+// secants on the cell of whole numbers around it.
+bool Search::qp_optimum(const double* at, std::vector<double>& x) {
     if (barrier_given_up_) return false;
     const int n = s_.columns();
+    // An integer column's share is its secants' envelope, exact at whole
+    // numbers: on the cell of whole numbers around the point it is the
+    // secant there (its square instead put the optimum where the secants'
+    // relaxation is not, and the cut there closed little of the gap).
     std::vector<double> bounds;
-    for (int j : integers_) bounds.push_back(lp_->getColLower()[j]), bounds.push_back(lp_->getColUpper()[j]);
+    for (int j : integers_) {
+        double lo = lp_->getColLower()[j], up = lp_->getColUpper()[j];
+        if (at == nullptr) {
+            bounds.insert(bounds.end(), {lo, up, qp_->objective()[j]});
+            continue;
+        }
+        double cost = f_.linear[j];
+        if (cell_share_[j] > 0.0 && lo < up) {
+            const double a = std::clamp(std::floor(at[j]), lo, up - 1.0);
+            lo = a, up = a + 1.0;
+            cost += cell_share_[j] * (2.0 * a + 1.0);
+        } else if (cell_share_[j] > 0.0) {
+            cost += cell_share_[j] * 2.0 * lo;  // (a fixed column: its square's slope there)
+        }
+        bounds.insert(bounds.end(), {lo, up, cost + binary_share_[j]});
+    }
     double seconds = kBarrierGuard + 20.0 * slowest_barrier_;
     for (const auto& deadline : {limits_.deadline, s_.solve_deadline})
         if (deadline)
@@ -1227,7 +1931,9 @@ bool Search::qp_optimum(std::vector<double>& x) {
     const auto started = Clock::now();
     int status = 0, iterations = 0;
     std::vector<double> point;
-    const int rc = barrier_.solve(*qp_, integers_, bounds, seconds, stop_asked, status, iterations, point);
+    BarrierWorker& worker = at == nullptr ? barrier_ : cells_barrier_;
+    const int rc = worker.solve(at == nullptr ? *qp_ : *qp_cells_, integers_, bounds, seconds, stop_asked, status,
+                                iterations, point);
     if (rc == KSERR_TIME_LIMIT && !(limits_.deadline && Clock::now() >= *limits_.deadline) &&
         !(s_.solve_deadline && Clock::now() >= *s_.solve_deadline))
         barrier_given_up_ = true;  // (looping: the nodes are cut at their vertices from here on)
@@ -1418,7 +2124,7 @@ Search::Relaxation Search::relax(const Node& node) {
             if (!std::isfinite(bound)) bound = lp_->getObjValue();
         }
         const double* x = lp_->getColSolution();
-        r.bound = bound + f_.constant;
+        r.bound = on_step(bound + f_.constant);
         r.outcome = Outcome::Bounded;
         solved.assign(x, x + s_.columns());
         if (closed(r.bound)) break;
@@ -1431,10 +2137,19 @@ Search::Relaxation Search::relax(const Node& node) {
         // point is dropped, and the coupled terms are cut at the vertices.
         if (round == 1 && !optimum.empty() && f_.value(optimum.data()) > r.bound + 1e-6 * (1.0 + std::fabs(r.bound)))
             optimum.clear();
-        if (round == 0 && qp_ && qp_optimum(optimum)) {
+        if (round == 0 && qp_ && qp_optimum(nullptr, optimum)) {
+            // (then again with the shares on the whole numbers' cells around
+            // that optimum, whose cut lies where the secants' relaxation has
+            // its optimum)
             std::vector<double> point(x, x + lp_->getNumCols());
             std::copy(optimum.begin(), optimum.end(), point.begin());
             add_violated_cuts(point.data(), nullptr, r.bound);
+            std::vector<double> within;
+            if (has_cell_shares_ && qp_optimum(optimum.data(), within)) {
+                std::copy(within.begin(), within.end(), point.begin());
+                add_violated_cuts(point.data(), nullptr, r.bound);
+                optimum = std::move(within);
+            }
             continue;
         }
         if (!add_violated_cuts(x, x, r.bound, optimum.empty())) break;
@@ -1458,6 +2173,133 @@ void Search::offer(const std::vector<double>& x) {
     const double tolerance = continuous_ ? kPointFeasibility : kWholeFeasibility;
     if (relative_violation(s_, y, activity, &context_, kTermFeasibility, false, &units_) > tolerance) return;
     if (has_incumbent() && objective >= incumbent_value_) return;
+    incumbent_ = std::move(y);
+    incumbent_value_ = objective;
+    s_.progress.best = s_.sense * objective / objective_factor_;
+    improve();
+}
+
+// Moves of one or two integer columns by one each from the incumbent
+// while one lowers the objective and keeps every row (the best move each
+// pass): the relaxations' points rounded seldom meet equality rows, and the
+// dive's first point is often far off (coupled triples: 630.25 where
+// 146.25 is, one triple's two columns apart from 147.25).
+void Search::improve() {
+    const int n = s_.columns();
+    if (n > kMostImproved) return;
+    const RowAnalysis& parts = s_.instructions->parts(-1);
+    std::vector<double> c(n, 0.0), own(n, 0.0);
+    std::vector<std::vector<std::pair<int, double>>> mates(n);
+    for (const auto& [j, v] : parts.linear) c[j] += s_.sense * v;
+    for (const auto& [pair, v] : parts.quadratic) {
+        if (v == 0.0) continue;
+        if (pair.first == pair.second) own[pair.first] += s_.sense * v;
+        else mates[pair.first].push_back({pair.second, s_.sense * v}), mates[pair.second].push_back({pair.first, s_.sense * v});
+    }
+    std::vector<double> y = incumbent_;
+    std::vector<double> g(n);  // the objective's slope at y
+    for (int j = 0; j < n; ++j) {
+        g[j] = c[j] + 2.0 * own[j] * y[j];
+        for (const auto& [i, v] : mates[j]) g[j] += v * y[i];
+    }
+    std::vector<double> activity(s_.rows(), 0.0), size(s_.rows(), 0.0);
+    for (int j = 0; j < n; ++j)
+        for (int e = s_.column_starts[j]; e < s_.column_starts[j + 1]; ++e) {
+            activity[s_.row_indices[e]] += s_.coefficients[e] * y[j];
+            size[s_.row_indices[e]] = std::max(size[s_.row_indices[e]], std::fabs(s_.coefficients[e]));
+        }
+    std::vector<double> lower(n), upper(n);
+    for (int j = 0; j < n; ++j) {
+        lower[j] = s_.column_lower[j], upper[j] = s_.column_upper[j];
+        if (s_.column_types[j] == 'B') lower[j] = std::max(lower[j], 0.0), upper[j] = std::min(upper[j], 1.0);
+    }
+    // Integer columns that share no row with a continuous one (those stay
+    // as the relaxation left them, and their rows with them).
+    std::vector<bool> with_continuous(s_.rows(), false);
+    for (int j = 0; j < n; ++j)
+        if (s_.column_types[j] == 'C')
+            for (int e = s_.column_starts[j]; e < s_.column_starts[j + 1]; ++e) with_continuous[s_.row_indices[e]] = true;
+    std::vector<int> movable;
+    for (int j : integers_) {
+        bool free = true;
+        for (int e = s_.column_starts[j]; e < s_.column_starts[j + 1] && free; ++e) free = !with_continuous[s_.row_indices[e]];
+        if (free) movable.push_back(j);
+    }
+    // The rows a move touches stay within their bounds (to rounding beside
+    // their own coefficients; the point is judged again as any other).
+    std::vector<double> moved(s_.rows(), 0.0);
+    std::vector<int> touched;
+    auto rows_hold = [&](int i, double di, int j, double dj) {
+        touched.clear();
+        for (int e = s_.column_starts[i]; e < s_.column_starts[i + 1]; ++e) {
+            const int r = s_.row_indices[e];
+            if (moved[r] == 0.0) touched.push_back(r);
+            moved[r] += s_.coefficients[e] * di;
+        }
+        if (j >= 0)
+            for (int e = s_.column_starts[j]; e < s_.column_starts[j + 1]; ++e) {
+                const int r = s_.row_indices[e];
+                if (moved[r] == 0.0) touched.push_back(r);
+                moved[r] += s_.coefficients[e] * dj;
+            }
+        bool hold = true;
+        for (int r : touched) {
+            const double v = activity[r] + moved[r], slack = 1e-9 * (1.0 + size[r]);
+            if (!is_infinite(s_.row_lower[r]) && v < s_.row_lower[r] - slack * (1.0 + std::fabs(s_.row_lower[r]))) hold = false;
+            if (!is_infinite(s_.row_upper[r]) && v > s_.row_upper[r] + slack * (1.0 + std::fabs(s_.row_upper[r]))) hold = false;
+            moved[r] = 0.0;
+        }
+        return hold;
+    };
+    std::vector<double> product(static_cast<size_t>(n) * n, 0.0);  // the coefficient of x_i x_j
+    for (int i = 0; i < n; ++i)
+        for (const auto& [j, v] : mates[i]) product[static_cast<size_t>(i) * n + j] = v;
+    auto mate = [&](int i, int j) { return product[static_cast<size_t>(i) * n + j]; };
+    // (the moves' values in the model's units, the incumbent's in the search's)
+    const double incumbent_value = incumbent_value_ / objective_factor_;
+    const double floor = 1e-12 * (1.0 + std::fabs(incumbent_value));
+    double value = incumbent_value;
+    for (int pass = 0; pass < 10 * n; ++pass) {
+        if (asked_to_stop()) break;
+        double best = -floor;
+        int bi = -1, bj = -1;
+        double bdi = 0.0, bdj = 0.0;
+        for (int i : movable) {
+            for (double di : {-1.0, 1.0}) {
+                if (y[i] + di < lower[i] - 1e-9 || y[i] + di > upper[i] + 1e-9) continue;
+                const double alone = di * g[i] + own[i];
+                if (alone < best && rows_hold(i, di, -1, 0.0)) best = alone, bi = i, bj = -1, bdi = di;
+                for (int j : movable) {
+                    if (j <= i) continue;
+                    for (double dj : {-1.0, 1.0}) {
+                        if (y[j] + dj < lower[j] - 1e-9 || y[j] + dj > upper[j] + 1e-9) continue;
+                        const double change = alone + dj * g[j] + own[j] + di * dj * mate(i, j);
+                        if (change < best && rows_hold(i, di, j, dj)) best = change, bi = i, bj = j, bdi = di, bdj = dj;
+                    }
+                }
+            }
+        }
+        if (bi < 0) break;
+        auto apply = [&](int j, double d) {
+            y[j] += d;
+            g[j] += 2.0 * own[j] * d;
+            for (const auto& [k, v] : mates[j]) g[k] += v * d;
+            for (int e = s_.column_starts[j]; e < s_.column_starts[j + 1]; ++e)
+                activity[s_.row_indices[e]] += s_.coefficients[e] * d;
+        };
+        apply(bi, bdi);
+        if (bj >= 0) apply(bj, bdj);
+        value += best;
+    }
+    if (!(value < incumbent_value - floor)) return;
+    double objective = 0.0;
+    if (objective_tape_->evaluate(y.data(), objective, &context_) != KSERR_NONE || !std::isfinite(objective)) return;
+    objective *= s_.sense * objective_factor_;
+    std::vector<double> rows;
+    max_violation(s_, y, rows, false);
+    const double tolerance = continuous_ ? kPointFeasibility : kWholeFeasibility;
+    if (relative_violation(s_, y, rows, &context_, kTermFeasibility, false, &units_) > tolerance) return;
+    if (objective >= incumbent_value_) return;
     incumbent_ = std::move(y);
     incumbent_value_ = objective;
     s_.progress.best = s_.sense * objective / objective_factor_;
@@ -1889,7 +2731,9 @@ std::optional<int> solve_convex_integer_qp(Model& m, pKSmodel handle, ModelStore
     if (std::optional<SearchAnswer> blocks = search_blocks(m, s, limits.deadline))
         return record_answer(m, handle, s, *blocks, tightened, start, status);
     Search search(m, handle, s, limits, scaled);
-    if (search.run() == Search::Root::NotSettled) return std::nullopt;
+    const Search::Root root = search.run();
+    search.report_nodes();
+    if (root == Search::Root::NotSettled) return std::nullopt;
     const bool ended = search.stopped() || search.timed_out() || search.node_limit();
     // A search that ends with nothing found proves the model infeasible
     // where every node's relaxation was (its cuts hold at every integer

@@ -705,6 +705,38 @@ bool equality_multipliers(const std::vector<Equality>& eqs, int n, const std::ve
 
 }  // namespace
 
+bool solve_dual_sdp(const DualSdp& d, double seconds, const std::function<bool()>& stop_asked,
+                    std::vector<double>& y, double& value) {
+    const int k = static_cast<int>(d.m.size());
+    if (k == 0 || d.order <= 0) return false;
+    Problem p;
+    p.k = k;
+    p.a.resize(k);
+    for (int t = 0; t < k; ++t) p.a[t] = -d.b[t];  // (CSDP minimises a'y)
+    Block matrix;
+    matrix.order = d.order;
+    matrix.c = d.c;
+    matrix.a.resize(k);
+    for (int t = 0; t < k; ++t)
+        for (const auto& [ij, v] : d.m[t]) add(matrix.a[t], ij.first, ij.second, -v);
+    p.blocks.push_back(std::move(matrix));
+    Block signs;
+    signs.diagonal = true;
+    signs.a.resize(k);
+    for (int t = 0; t < k; ++t)
+        if (t < static_cast<int>(d.nonnegative.size()) && d.nonnegative[t]) add(signs.a[t], signs.order, signs.order, 1.0), ++signs.order;
+    if (signs.order > 0) p.blocks.push_back(std::move(signs));
+    Answer ans;
+    if (run_csdp(p, seconds, stop_asked, ans) != KSERR_NONE || (ans.code != 0 && ans.code != 3)) return false;
+    y = ans.y;
+    value = 0.0;
+    for (int t = 0; t < k; ++t) {
+        if (!std::isfinite(y[t])) return false;
+        value += d.b[t] * y[t];
+    }
+    return true;
+}
+
 int solve_posd_model(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     const InstructionModel& im = s.instructions->with_tapes();
     // Integers and general nonlinear terms have no semidefinite form here.
