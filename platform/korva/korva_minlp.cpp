@@ -623,23 +623,26 @@ bool incumbent_holds(const ModelStore& s, const EvalContext& context, const Unit
     return sol.has_incumbent && point_holds(s, context, units, sol.mip_primal, sol.mip_activity, sol.mip_objective);
 }
 
+// A start value v of column j within its bounds, whole for an integer column.
+double start_in_bounds(const ModelStore& s, int j, double v) {
+    double lo = s.column_lower[j], up = s.column_upper[j];
+    if (s.column_types[j] != 'C') {
+        v = std::round(v);
+        if (!is_infinite(lo)) lo = std::ceil(lo);
+        if (!is_infinite(up)) up = std::floor(up);
+    }
+    if (!is_infinite(lo)) v = std::max(v, lo);
+    if (!is_infinite(up)) v = std::min(v, up);
+    return v;
+}
+
 // The start point (the given one, else 0) within the bounds, integer columns
 // whole, taken as the integer solution when it meets the model: the least a
 // search that found nothing knows.
 bool take_start_point(ModelStore& s, const EvalContext& context, const Units& units, const BinaryExtension& extension) {
     std::vector<double> x(s.columns(), 0.0);
-    for (int j = 0; j < s.columns(); ++j) {
-        double v = j < static_cast<int>(s.start_point.size()) ? s.start_point[j] : 0.0;
-        double lo = s.column_lower[j], up = s.column_upper[j];
-        if (s.column_types[j] != 'C') {
-            v = std::round(v);
-            if (!is_infinite(lo)) lo = std::ceil(lo);
-            if (!is_infinite(up)) up = std::floor(up);
-        }
-        if (!is_infinite(lo)) v = std::max(v, lo);
-        if (!is_infinite(up)) v = std::min(v, up);
-        x[j] = v;
-    }
+    for (int j = 0; j < s.columns(); ++j)
+        x[j] = start_in_bounds(s, j, j < static_cast<int>(s.start_point.size()) ? s.start_point[j] : 0.0);
     double objective = 0.0;
     std::vector<double> activity;
     if (evaluate_model(s, context, x, objective, activity) != KSERR_NONE ||
@@ -1054,15 +1057,7 @@ void start_columns_in_no_row(ModelStore& s, const EvalContext& context, const Bi
     std::vector<double> x = sol.mip_primal;
     for (int j = 0; j < n; ++j) {
         if (held[j]) continue;
-        double v = start_value(s, j), lo = s.column_lower[j], up = s.column_upper[j];
-        if (s.column_types[j] != 'C') {
-            v = std::round(v);
-            if (!is_infinite(lo)) lo = std::ceil(lo);
-            if (!is_infinite(up)) up = std::floor(up);
-        }
-        if (!is_infinite(lo)) v = std::max(v, lo);
-        if (!is_infinite(up)) v = std::min(v, up);
-        x[j] = v;
+        x[j] = start_in_bounds(s, j, start_value(s, j));
     }
     if (x != sol.mip_primal) take_point(s, context, extension, x.data());
 }
