@@ -3,6 +3,8 @@
 
 #include "replacing_files.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -342,9 +344,19 @@ int32_t Workbook::open(const std::string& path) {
     formulas_.clear();
     staleness_.clear();
     path_ = path;
+    // Read through one descriptor: the archive opened by name takes the
+    // file's size, then its contents, each by the name, and another run's
+    // save renamed over the file in between gave a size of one file and the
+    // bytes of the other (the read failed: "Unable to open file").
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return kFailed;
     int err = 0;
-    impl_->archive = zip_open(path.c_str(), ZIP_RDONLY, &err);
-    if (!impl_->archive) return kFailed;
+    impl_->archive = zip_fdopen(fd, ZIP_RDONLY, &err);
+    if (!impl_->archive && err == ZIP_ER_INVAL) impl_->archive = zip_fdopen(fd, 0, &err);
+    if (!impl_->archive) {
+        ::close(fd);  // (zip_fdopen takes the descriptor only when it succeeds)
+        return kFailed;
+    }
 
     std::string text;
     int32_t s = 0;
