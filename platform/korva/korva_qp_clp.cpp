@@ -110,9 +110,10 @@ std::optional<QpObjective> QpObjective::through_definition(const ModelStore& s) 
     if (d.column < 0 || im.kind(d.row) != RowAnalysis::Quadratic) return std::nullopt;
     for (int i = 0; i < s.rows(); ++i)
         if (i != d.row && nonlinear[i]) return std::nullopt;
-    // F free and in no other row: the row gives its value at any point.
+    // F in no other row: the row gives its value at any point. Its bounds
+    // (COST >= 0 by default) are left out of the solve; its answer stands
+    // only where F falls within them (solve_qp_on_clp).
     const int f = d.column;
-    if (!is_infinite(s.column_lower[f]) || !is_infinite(s.column_upper[f])) return std::nullopt;
     for (int k = s.column_starts[f]; k < s.column_starts[f + 1]; ++k)
         if (s.row_indices[k] != d.row && s.coefficients[k] != 0.0) return std::nullopt;
     const RowAnalysis& row = im.parts(d.row);
@@ -800,6 +801,12 @@ int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status, const
             sol.primal[objective.column] = (s.row_lower[objective.row] - sol.activity[objective.row]) / a;
         sol.duals[objective.row] = objective.dual;
         sol.reduced_costs[objective.column] = 0.0;
+        // The optimum without F's bounds is the model's where F meets them;
+        // else they bind, and Ipopt solves the model as written.
+        const double value_f = sol.primal[objective.column];
+        if (!interrupted && clp->status() == 0 &&
+            (value_f < s.column_lower[objective.column] || value_f > s.column_upper[objective.column]))
+            return KSERR_NOT_CONVEX;
     }
     (rows_admit_no_point ? sol.simplex_iterations : sol.barrier_iterations) = clp->numberIterations();
     double value = 0.0;
