@@ -413,33 +413,9 @@ bool linear_improving_ray(const ModelStore& s) {
     // whole ratios where it lies within a part in a million of some, else on
     // a grid of 2^-24 of its largest component, each within its box, and
     // then checked to the bit.
-    double largest = 0.0, smallest = 0.0;
-    for (double v : found) {
-        if (std::fabs(v) <= 1e-9) continue;
-        largest = std::max(largest, std::fabs(v));
-        smallest = smallest == 0.0 ? std::fabs(v) : std::min(smallest, std::fabs(v));
-    }
-    if (!(largest > 0.0)) return false;
     std::vector<std::vector<double>> tries;
-    for (int k = 1; k <= 12; ++k) {
-        std::vector<double> d(n, 0.0);
-        bool ratios = true;
-        for (int j = 0; j < n && ratios; ++j) {
-            const double v = std::fabs(found[j]) <= 1e-9 ? 0.0 : k * found[j] / smallest;
-            d[j] = std::round(v);
-            ratios = std::fabs(v - d[j]) <= 1e-6 * std::max(1.0, std::fabs(v));
-        }
-        if (ratios) {
-            tries.push_back(std::move(d));
-            break;
-        }
-    }
-    {
-        constexpr double kGrid = 16777216.0;  // 2^24
-        std::vector<double> d(n);
-        for (int j = 0; j < n; ++j) d[j] = std::round(found[j] / largest * kGrid) / kGrid;
-        tries.push_back(std::move(d));
-    }
+    for (bool whole_ratios : {true, false})
+        if (std::vector<double> d; rounded_direction(found, whole_ratios, d)) tries.push_back(std::move(d));
     for (std::vector<double>& d : tries) {
         for (int j = 0; j < n; ++j) {
             if (lower[j] == 0.0 && d[j] < 0.0) d[j] = 0.0;

@@ -1,9 +1,12 @@
 // What the LP, MIP and file parts of the library share beyond the store.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <coin/ClpEventHandler.hpp>
 #include <coin/ClpSimplex.hpp>
@@ -234,6 +237,36 @@ int guarded(Body&& body, int on_failure = KSERR_NUMERIC_ERROR) {
     } catch (...) {
         return on_failure;
     }
+}
+
+// A direction a solver found, exact only to its tolerances, in whole ratios
+// (whole_ratios: within a part in a million of some, up to a common
+// denominator of 12) or on a grid of 2^-24 of its largest component. False
+// when it is 0, or has no such ratios.
+inline bool rounded_direction(const std::vector<double>& direction, bool whole_ratios, std::vector<double>& d) {
+    double largest = 0.0, smallest = 0.0;
+    for (double v : direction) {
+        if (std::fabs(v) <= 1e-9) continue;
+        largest = std::max(largest, std::fabs(v));
+        smallest = smallest == 0.0 ? std::fabs(v) : std::min(smallest, std::fabs(v));
+    }
+    if (!(largest > 0.0)) return false;
+    d.assign(direction.size(), 0.0);
+    if (whole_ratios) {
+        for (int k = 1; k <= 12; ++k) {
+            bool found = true;
+            for (size_t j = 0; j < d.size() && found; ++j) {
+                const double v = std::fabs(direction[j]) <= 1e-9 ? 0.0 : k * direction[j] / smallest;
+                d[j] = std::round(v);
+                found = std::fabs(v - d[j]) <= 1e-6 * std::max(1.0, std::fabs(v));
+            }
+            if (found) return true;
+        }
+        return false;
+    }
+    constexpr double kGrid = 16777216.0;  // 2^24
+    for (size_t j = 0; j < d.size(); ++j) d[j] = std::round(direction[j] / largest * kGrid) / kGrid;
+    return true;
 }
 
 }  // namespace korva

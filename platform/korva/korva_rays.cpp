@@ -190,29 +190,7 @@ bool nearest_recession_direction(const ModelStore& s, const std::vector<double>&
 bool exact_direction(const ModelStore& s, const std::vector<double>& direction, bool whole_ratios,
                      std::vector<double>& d) {
     const InstructionModel& im = s.instructions->with_tapes();
-    double largest = 0.0, smallest = 0.0;
-    for (double v : direction) {
-        if (std::fabs(v) <= 1e-9) continue;
-        largest = std::max(largest, std::fabs(v));
-        smallest = smallest == 0.0 ? std::fabs(v) : std::min(smallest, std::fabs(v));
-    }
-    if (!(largest > 0.0)) return false;
-    d.assign(direction.size(), 0.0);
-    if (whole_ratios) {
-        bool found = false;
-        for (int k = 1; k <= 12 && !found; ++k) {
-            found = true;
-            for (size_t j = 0; j < d.size() && found; ++j) {
-                const double v = std::fabs(direction[j]) <= 1e-9 ? 0.0 : k * direction[j] / smallest;
-                d[j] = std::round(v);
-                found = std::fabs(v - d[j]) <= 1e-6 * std::max(1.0, std::fabs(v));
-            }
-        }
-        if (!found) return false;
-    } else {
-        constexpr double kGrid = 16777216.0;  // 2^24
-        for (size_t j = 0; j < d.size(); ++j) d[j] = std::round(direction[j] / largest * kGrid) / kGrid;
-    }
+    if (!rounded_direction(direction, whole_ratios, d)) return false;
     if (!whole_steps(s, d)) return false;
     for (int i = 0; i < im.constraints; ++i) {
         if (im.kind(i) != RowAnalysis::Linear) continue;
