@@ -134,6 +134,9 @@ struct MipLimits {
     double integer_tolerance = 0.0;
 };
 
+// CBC's own integrality tolerance (its program's default).
+constexpr double kSearchIntegerTolerance = 1e-7;
+
 MipLimits mip_limits(const Model& m) {
     MipLimits l;
     l.seconds = time_limit_seconds(m, {kParamMipTimeLimit, kParamSolverTimeLimit, kParamOtherTimeLimits[0],
@@ -144,7 +147,14 @@ MipLimits mip_limits(const Model& m) {
     const double relative = m.double_parameter(kParamMipRelativeGap);
     if (relative > 0.0) l.relative_gap = std::max(relative, 1e-10);
     l.absolute_gap = std::max(0.0, m.double_parameter(kParamMipAbsoluteGap));
-    l.integer_tolerance = std::max(0.0, m.double_parameter(kParamMipIntegerTolerance));
+    // The search takes CBC's own integrality tolerance, the cbc program's,
+    // unless the model asks for a tighter one: a search that branches where
+    // the answer's check (ABSINT, 1e-6 by default) would accept the point
+    // answers within it all the same, and it follows the program's trees
+    // (at 1e-6 pp08a, pp08aCUTS, dcmulti, fiber and p0282 searched others;
+    // the answers agreed).
+    const double set = std::max(0.0, m.double_parameter(kParamMipIntegerTolerance));
+    l.integer_tolerance = set > 0.0 ? std::min(set, kSearchIntegerTolerance) : 0.0;
     return l;
 }
 
