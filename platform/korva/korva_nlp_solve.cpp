@@ -96,6 +96,11 @@ int solve_continuous_once(Model& m, pKSmodel handle, ModelStore& s, int* status)
         // within its own tolerance (F = 2 * X ^ 2 ended at X = 1.4e-5 where
         // 0 is) or, beside rows that fix every column, not at all.
         rc = solve_qp_on_clp(m, handle, s, status, *defined);
+    } else if (const auto relaxed = QpObjective::without_quadratic_rows(s); relaxed && clp_qp_is_safe(s, *relaxed)) {
+        // Quadratic rows that never bind: the QP of the linear rows, kept
+        // where it meets them (Ipopt stopped 7.6e-6 of the objective above
+        // the optimum of a QP whose one such row holds nothing).
+        rc = solve_qp_on_clp(m, handle, s, status, *relaxed);
     }
     if (rc == KSERR_NOT_CONVEX) {  // not for CLP's QP barrier, or its answer did not stand
         s.clear_solution();
