@@ -4,7 +4,8 @@
 // barrier when the problem is safely bounded (the quadratic part is positive
 // definite on its columns and every other column has two finite bounds, or
 // a linear program over the directions the rows allow proves the objective
-// bounded). Everything else continuous goes
+// bounded); so does one with quadratic rows too, left out, where its answer
+// meets them. Everything else continuous goes
 // to Ipopt, integer models to Bonmin, with exact gradients from the
 // instruction code's reverse sweep and Hessians from forward-over-reverse
 // sweeps (a limited-memory approximation when the exact one would be too large).
