@@ -1197,6 +1197,12 @@ void peel_whole_sums(const ModelStore& s, std::map<std::pair<int, int>, double>&
         root.resize(n);
         for (int j = 0; j < n; ++j) root[j] = joined.root(j);
     };
+    // (each attempt costs a pass over the products: a dense matrix of few
+    // distinct coefficients has many sets of equal ones, none a sum's)
+    constexpr size_t kMostProducts = 200000;
+    constexpr int kMostAttempts = 64;
+    if (quadratic.size() > kMostProducts) return;
+    int attempts = 0;
     for (const auto& [size, pairs] : by_size) {
         if (pairs.size() < 3) continue;
         auto at_size = [&](int i, int j) {
@@ -1237,6 +1243,8 @@ void peel_whole_sums(const ModelStore& s, std::map<std::pair<int, int>, double>&
             }
             const size_t m = group.size();
             if (m < 3) continue;
+            if (++attempts > kMostAttempts) return;
+            for (int j : group) used[j] = true;
             const double c = 0.5 * size;
             std::vector<int> before;
             blocks_of(before);
@@ -1281,7 +1289,6 @@ void peel_whole_sums(const ModelStore& s, std::map<std::pair<int, int>, double>&
             std::vector<std::pair<int, double>> form;
             for (size_t p = 0; p < m; ++p) {
                 const int j = group[p];
-                used[j] = true;
                 form.push_back({j, static_cast<double>(sign[p])});
                 double& own = quadratic[{j, j}];
                 own -= s.sense * c;
