@@ -1317,12 +1317,9 @@ constexpr int kLargestSeparable = 8;
 // rows' terms in out as sdp_split gives them, with what rounding leaves of
 // the rest; false where no such split is found.
 bool separable_by_rows(const ModelStore& s, const std::vector<int>& block, const std::vector<double>& a,
-                       SdpChoice& out) {
+                       const std::vector<int>& row_entries, SdpChoice& out) {
     const int k = static_cast<int>(block.size());
     if (k < 3 || k > kLargestSeparable) return false;
-    const int n = s.columns();
-    std::vector<int> at(n, -1);
-    for (int p = 0; p < k; ++p) at[block[p]] = p;
     std::vector<bool> binary(k, false);
     for (int p = 0; p < k; ++p) {
         const int j = block[p];
@@ -1330,27 +1327,25 @@ bool separable_by_rows(const ModelStore& s, const std::vector<int>& block, const
         const double lo = std::ceil(s.column_lower[j] - 1e-9), up = std::floor(s.column_upper[j] + 1e-9);
         binary[p] = s.column_types[j] == 'B' || (lo == 0.0 && up == 1.0);
     }
-    // The equality rows within the block, each divided by its largest coefficient.
-    std::vector<std::vector<std::pair<int, double>>> terms(s.rows());
-    std::vector<bool> outside(s.rows(), false);
-    for (int j = 0; j < n; ++j)
-        for (int e = s.column_starts[j]; e < s.column_starts[j + 1]; ++e) {
-            if (s.coefficients[e] == 0.0) continue;
-            const int i = s.row_indices[e];
-            if (at[j] < 0) outside[i] = true;
-            else terms[i].push_back({at[j], s.coefficients[e]});
-        }
+    // The equality rows within the block (all their entries the block's:
+    // row_entries counts each row's), each divided by its largest coefficient.
+    std::map<int, std::vector<std::pair<int, double>>> terms;
+    for (int p = 0; p < k; ++p)
+        for (int e = s.column_starts[block[p]]; e < s.column_starts[block[p] + 1]; ++e)
+            if (s.coefficients[e] != 0.0) terms[s.row_indices[e]].push_back({p, s.coefficients[e]});
     struct Row {
         std::vector<std::pair<int, double>> terms;
         double rhs = 0.0;
     };
     std::vector<Row> rows;
-    for (int i = 0; i < s.rows(); ++i) {
-        if (outside[i] || terms[i].empty() || s.row_lower[i] != s.row_upper[i] || is_infinite(s.row_lower[i])) continue;
+    for (const auto& [i, row_terms] : terms) {
+        if (static_cast<int>(row_terms.size()) != row_entries[i] || s.row_lower[i] != s.row_upper[i] ||
+            is_infinite(s.row_lower[i]))
+            continue;
         double largest = 0.0;
-        for (const auto& [p, v] : terms[i]) largest = std::max(largest, std::fabs(v));
+        for (const auto& [p, v] : row_terms) largest = std::max(largest, std::fabs(v));
         Row r;
-        for (const auto& [p, v] : terms[i]) r.terms.push_back({p, v / largest});
+        for (const auto& [p, v] : row_terms) r.terms.push_back({p, v / largest});
         r.rhs = s.row_lower[i] / largest;
         rows.push_back(std::move(r));
     }
@@ -1467,6 +1462,9 @@ Objective split_objective(const ModelStore& s, const Units& units, double sdp_se
             if (const int i = s.row_indices[k]; s.row_lower[i] == s.row_upper[i] && !is_infinite(s.row_lower[i]) &&
                                                 s.coefficients[k] != 0.0)
                 equalities[i].push_back({j, s.coefficients[k] * units.column_factor(j)});
+    std::vector<int> row_entries(s.rows(), 0);  // each row's nonzero entries
+    for (size_t e = 0; e < s.coefficients.size(); ++e)
+        if (s.coefficients[e] != 0.0) ++row_entries[s.row_indices[e]];
     std::vector<bool> dense(n, false);  // the block's coupled terms are its matrix less the share, in full
     for (const std::vector<int>& block : blocks) {
         if (block.size() < 2 || block.size() > kLargestBlock) continue;
@@ -1517,7 +1515,7 @@ Objective split_objective(const ModelStore& s, const Units& units, double sdp_se
             }
         };
         // (before the pairs: a small block its rows make separable)
-        if (SdpChoice separable; integer && separable_by_rows(s, block, a, separable)) {
+        if (SdpChoice separable; integer && separable_by_rows(s, block, a, row_entries, separable)) {
             take(separable, true);
             continue;
         }
