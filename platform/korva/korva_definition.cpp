@@ -68,19 +68,32 @@ Definition definition_to_write_out(const ModelStore& s, const InstructionModel& 
     return d;
 }
 
+// Column j of the model in the copy, which leaves F out.
+int copy_column(const Definition& d, int j) { return j > d.column ? j - 1 : j; }
+
+// A vector over the model's columns without F's entry.
+template <class T>
+std::vector<T> without_column(std::vector<T> v, const Definition& d) {
+    if (d.column < static_cast<int>(v.size())) v.erase(v.begin() + d.column);
+    return v;
+}
+
 // The model's code with F written out in the objective as 0 - h(x)/a (h
-// its row's code with F at 0, which the row's other terms hold exactly) and
-// its row in its place: F = 0 for a free F, else F's expression against its
-// bound, F then fixed at that bound in no row.
+// its row's code with F at 0, which the row's other terms hold exactly)
+// and F left out, as the model written so: its row too for a free F (an
+// extra row F = 0, or F fixed in no row, set the integer search on another
+// path: 'Feasible' with a row broken where the model written out is
+// proven), else in its place F's expression against its bound.
 NlpCode written_out_code(const ModelStore& s, const InstructionModel& im, const Definition& d) {
     NlpCode c;
     const int n = s.columns(), m = s.rows();
-    c.constraints = m;
+    c.constraints = d.free ? m - 1 : m;
     c.objectives = im.objectives;
-    c.variables = n;
+    c.variables = n - 1;
     c.sense = im.senses.empty() ? 1 : im.senses[0];
     c.row_types = im.row_types;
-    c.variable_types = s.column_types;
+    if (d.free) c.row_types.erase(c.row_types.begin() + d.row);
+    c.variable_types = without_column(s.column_types, d);
     c.constants = im.constants;
     auto constant_of = [&c](double v) {
         c.constants.push_back(v);
@@ -105,7 +118,7 @@ NlpCode written_out_code(const ModelStore& s, const InstructionModel& im, const 
                 if (word == KSOP_PUSHVAR && operand == d.column && f_words != nullptr)
                     out.insert(out.end(), f_words->begin(), f_words->end());
                 else
-                    out.insert(out.end(), {word, operand});
+                    out.insert(out.end(), {word, word == KSOP_PUSHVAR ? copy_column(d, operand) : operand});
                 continue;
             }
             out.push_back(word);
@@ -131,21 +144,20 @@ NlpCode written_out_code(const ModelStore& s, const InstructionModel& im, const 
         c.objective_starts.push_back(first);
         c.objective_lengths.push_back(length);
     }
-    c.lower = s.column_lower;
-    c.upper = s.column_upper;
+    c.lower = without_column(s.column_lower, d);
+    c.upper = without_column(s.column_upper, d);
     for (int i = 0; i < m; ++i) {
         std::vector<int> words;
         if (i != d.row) {
             words = copy(im.row_starts[i], im.row_lengths[i], nullptr);
         } else if (d.free) {
-            words = {KSOP_PUSHVAR, d.column};
+            continue;
         } else {
             const bool lower = !is_infinite(s.column_lower[d.column]);
             const double bound = lower ? s.column_lower[d.column] : s.column_upper[d.column];
             words = value;
             words.insert(words.end(), {KSOP_PUSHNUM, constant_of(bound), KSOP_MINUS});
             c.row_types[i] = lower ? 'G' : 'L';
-            c.lower[d.column] = c.upper[d.column] = bound;
         }
         const auto [first, length] = place(words);
         c.row_starts.push_back(first);
@@ -153,7 +165,7 @@ NlpCode written_out_code(const ModelStore& s, const InstructionModel& im, const 
     }
     const std::vector<double>& start = s.start_point.size() == static_cast<size_t>(n) ? s.start_point : im.initial_values;
     c.has_initial = start.size() == static_cast<size_t>(n);
-    if (c.has_initial) c.initial = start;
+    if (c.has_initial) c.initial = without_column(start, d);
     return c;
 }
 
@@ -166,6 +178,17 @@ void answer_to_model(ModelStore& s, const ModelStore& r, const InstructionModel&
     const int n = s.columns(), m = s.rows();
     Solution sol = r.solution;
     const Solution& found = r.solution;
+    // The row left out of the copy comes back in its place.
+    auto with_row = [&](std::vector<double>& v, double value) {
+        if (d.free && v.size() == static_cast<size_t>(m - 1)) v.insert(v.begin() + d.row, value);
+    };
+    with_row(sol.activity, s.row_lower[d.row]);
+    with_row(sol.mip_activity, s.row_lower[d.row]);
+    with_row(sol.duals, 0.0);
+    // F's column too, set below.
+    for (std::vector<double>* v : {&sol.primal, &sol.mip_primal, &sol.reduced_costs})
+        if (v->size() == static_cast<size_t>(n - 1)) v->insert(v->begin() + d.column, 0.0);
+    auto model_row = [&](int i) { return d.free && i >= d.row ? i + 1 : i; };
     auto settle = [&](std::vector<double>& x, std::vector<double>& activity, double& objective) {
         if (x.size() != static_cast<size_t>(n)) return;
         x[d.column] = 0.0;
@@ -191,12 +214,13 @@ void answer_to_model(ModelStore& s, const ModelStore& r, const InstructionModel&
     }
     sol.basis.clear();
     sol.has_ranges = false;
+    sol.cost_decrease.clear(), sol.cost_increase.clear(), sol.rhs_decrease.clear(), sol.rhs_increase.clear();
     s.clear_solution();
     s.solution = std::move(sol);
     s.progress = r.progress;
-    s.error_row = r.error_row;
-    s.large_number_row = r.large_number_row;
-    s.large_number_column = r.large_number_column;
+    s.error_row = r.error_row >= 0 ? model_row(r.error_row) : r.error_row;
+    s.large_number_row = r.large_number_row >= 0 ? model_row(r.large_number_row) : r.large_number_row;
+    s.large_number_column = r.large_number_column >= d.column ? r.large_number_column + 1 : r.large_number_column;
 }
 
 }  // namespace
@@ -219,13 +243,19 @@ bool solve_through_definition(Model& m, pKSmodel handle, ModelStore& s, int* sta
                       c.objective_lengths.data(), c.row_starts.data(), c.row_lengths.data(), c.lower.data(),
                       c.upper.data());
     ModelStore& r = store_of(copy);
-    if (loaded != KSERR_NONE || r.instructions == nullptr || r.columns() != s.columns() || r.rows() != s.rows())
+    if (loaded != KSERR_NONE || r.instructions == nullptr || r.columns() != c.variables || r.rows() != c.constraints)
         return false;
+    // (F is in none of the conditions)
     r.semicontinuous = s.semicontinuous;
+    for (auto& sc : r.semicontinuous) sc.column = copy_column(d, sc.column);
     r.ordered_sets = s.ordered_sets;
+    for (auto& set : r.ordered_sets)
+        for (int& j : set.columns) j = copy_column(d, j);
     r.all_different = s.all_different;
-    r.excluded_assignments = s.excluded_assignments;
-    r.priorities = s.priorities;
+    for (auto& set : r.all_different)
+        for (int& j : set.columns) j = copy_column(d, j);
+    for (const auto& pattern : s.excluded_assignments) r.excluded_assignments.push_back(without_column(pattern, d));
+    r.priorities = without_column(s.priorities, d);
     r.solve_deadline = s.solve_deadline;
     r.solve_iteration_limit = s.solve_iteration_limit;
     rc = solve(copy, scratch.handle(), r, status);
