@@ -32,7 +32,9 @@ struct Definition {
 // alone, with at most one finite bound (kept as a row of the copy).
 Definition definition_to_write_out(const ModelStore& s, const InstructionModel& im) {
     const int n = s.columns(), m = s.rows();
-    if (s.nonsmooth != nullptr || s.linearized_from != nullptr || im.random_parameters > 0 || im.has_cone() ||
+    // (a model whose kinks the load rewrote holds the rewritten code, whose
+    // answer is settled into the model's own after the solve)
+    if (s.linearized_from != nullptr || im.random_parameters > 0 || im.has_cone() ||
         im.variables != n || im.constraints != m || im.objectives != 1 || !s.cones.empty() ||
         !s.quadratic_terms.empty() || im.kind(-1) != RowAnalysis::Linear)
         return {};
@@ -242,6 +244,8 @@ bool solve_through_definition(Model& m, pKSmodel handle, ModelStore& s, int* sta
                       c.has_initial ? c.initial.data() : nullptr, c.objective_starts.data(),
                       c.objective_lengths.data(), c.row_starts.data(), c.row_lengths.data(), c.lower.data(),
                       c.upper.data());
+    // (the load keeps the code as given; the solve takes the model's own choice)
+    copy.parameters = m.parameters;
     ModelStore& r = store_of(copy);
     if (loaded != KSERR_NONE || r.instructions == nullptr || r.columns() != c.variables || r.rows() != c.constraints)
         return false;
