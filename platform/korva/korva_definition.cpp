@@ -25,6 +25,7 @@ struct Definition {
     double coefficient = 0.0;  // a
     double cost = 0.0;         // F's cost in the objective
     bool free = true;          // F has no finite bound
+    bool bound_row = false;    // F's bound kept as a row of the copy
 };
 
 // The definition that may be written out: a continuous F under no
@@ -82,19 +83,19 @@ std::vector<T> without_column(std::vector<T> v, const Definition& d) {
 
 // The model's code with F written out in the objective as 0 - h(x)/a (h
 // its row's code with F at 0, which the row's other terms hold exactly)
-// and F left out, as the model written so: its row too for a free F (an
-// extra row F = 0, or F fixed in no row, set the integer search on another
-// path: 'Feasible' with a row broken where the model written out is
-// proven), else in its place F's expression against its bound.
+// and F left out, as the model written so: its row too (an extra row
+// F = 0, or F fixed in no row, set the integer search on another path:
+// 'Feasible' with a row broken where the model written out is proven),
+// or, with d.bound_row, in its place F's expression against its bound.
 NlpCode written_out_code(const ModelStore& s, const InstructionModel& im, const Definition& d) {
     NlpCode c;
     const int n = s.columns(), m = s.rows();
-    c.constraints = d.free ? m - 1 : m;
+    c.constraints = d.bound_row ? m : m - 1;
     c.objectives = im.objectives;
     c.variables = n - 1;
     c.sense = im.senses.empty() ? 1 : im.senses[0];
     c.row_types = im.row_types;
-    if (d.free) c.row_types.erase(c.row_types.begin() + d.row);
+    if (!d.bound_row) c.row_types.erase(c.row_types.begin() + d.row);
     c.variable_types = without_column(s.column_types, d);
     c.constants = im.constants;
     auto constant_of = [&c](double v) {
@@ -152,7 +153,7 @@ NlpCode written_out_code(const ModelStore& s, const InstructionModel& im, const 
         std::vector<int> words;
         if (i != d.row) {
             words = copy(im.row_starts[i], im.row_lengths[i], nullptr);
-        } else if (d.free) {
+        } else if (!d.bound_row) {
             continue;
         } else {
             const bool lower = !is_infinite(s.column_lower[d.column]);
@@ -182,7 +183,7 @@ void answer_to_model(ModelStore& s, const ModelStore& r, const InstructionModel&
     const Solution& found = r.solution;
     // The row left out of the copy comes back in its place.
     auto with_row = [&](std::vector<double>& v, double value) {
-        if (d.free && v.size() == static_cast<size_t>(m - 1)) v.insert(v.begin() + d.row, value);
+        if (!d.bound_row && v.size() == static_cast<size_t>(m - 1)) v.insert(v.begin() + d.row, value);
     };
     with_row(sol.activity, s.row_lower[d.row]);
     with_row(sol.mip_activity, s.row_lower[d.row]);
@@ -190,7 +191,7 @@ void answer_to_model(ModelStore& s, const ModelStore& r, const InstructionModel&
     // F's column too, set below.
     for (std::vector<double>* v : {&sol.primal, &sol.mip_primal, &sol.reduced_costs})
         if (v->size() == static_cast<size_t>(n - 1)) v->insert(v->begin() + d.column, 0.0);
-    auto model_row = [&](int i) { return d.free && i >= d.row ? i + 1 : i; };
+    auto model_row = [&](int i) { return !d.bound_row && i >= d.row ? i + 1 : i; };
     auto settle = [&](std::vector<double>& x, std::vector<double>& activity, double& objective) {
         if (x.size() != static_cast<size_t>(n)) return;
         x[d.column] = 0.0;
@@ -210,7 +211,7 @@ void answer_to_model(ModelStore& s, const ModelStore& r, const InstructionModel&
     if (found.mip_bound == found.mip_objective) sol.mip_bound = sol.mip_objective;
     if (found.global_bound == found.global_objective) sol.global_bound = sol.global_objective;
     if (sol.duals.size() == static_cast<size_t>(m)) {
-        const double bound_cost = d.free ? 0.0 : sol.duals[d.row];
+        const double bound_cost = d.bound_row ? sol.duals[d.row] : 0.0;
         sol.duals[d.row] = (d.cost - bound_cost) / d.coefficient;
         if (sol.reduced_costs.size() == static_cast<size_t>(n)) sol.reduced_costs[d.column] = bound_cost;
     }
@@ -225,14 +226,10 @@ void answer_to_model(ModelStore& s, const ModelStore& r, const InstructionModel&
     s.large_number_column = r.large_number_column >= d.column ? r.large_number_column + 1 : r.large_number_column;
 }
 
-}  // namespace
-
-bool solve_through_definition(Model& m, pKSmodel handle, ModelStore& s, int* status, int& rc,
-                              int (*solve)(Model&, pKSmodel, ModelStore&, int*)) {
-    if (s.instructions == nullptr) return false;
-    const InstructionModel& im = s.instructions->with_tapes();
-    const Definition d = definition_to_write_out(s, im);
-    if (d.column < 0) return false;
+// Solves the model written out (written_out_code) by `solve` and takes its
+// answer into s; false where the copy does not load.
+bool solve_written_out(Model& m, pKSmodel handle, ModelStore& s, const InstructionModel& im, const Definition& d,
+                       int* status, int& rc, int (*solve)(Model&, pKSmodel, ModelStore&, int*)) {
     NlpCode c = written_out_code(s, im, d);
     ScratchModel scratch(m);
     Model& copy = scratch.model();
@@ -264,6 +261,43 @@ bool solve_through_definition(Model& m, pKSmodel handle, ModelStore& s, int* sta
     r.solve_iteration_limit = s.solve_iteration_limit;
     rc = solve(copy, scratch.handle(), r, status);
     answer_to_model(s, r, im, d, context_of(m, handle));
+    return true;
+}
+
+// Whether the answer in s, solved without F's bound, stands for the model:
+// not unbounded, F within its bounds at each point it gives.
+bool within_bound(const ModelStore& s, const Definition& d, int status) {
+    const Solution& sol = s.solution;
+    for (int v : {status, sol.has_lp ? sol.lp_status : 0, sol.has_mip ? sol.mip_status : 0,
+                  sol.has_global ? sol.global_status : 0})
+        if (v == KS_STATUS_UNBOUNDED) return false;
+    const double lower = s.column_lower[d.column], upper = s.column_upper[d.column];
+    auto holds = [&](const std::vector<double>& x) {
+        if (x.size() != static_cast<size_t>(s.columns())) return true;
+        const double f = x[d.column];
+        return (is_infinite(lower) || f >= lower) && (is_infinite(upper) || f <= upper);
+    };
+    return (!sol.has_lp || holds(sol.primal)) && (!sol.has_incumbent || holds(sol.mip_primal));
+}
+
+}  // namespace
+
+bool solve_through_definition(Model& m, pKSmodel handle, ModelStore& s, int* status, int& rc,
+                              int (*solve)(Model&, pKSmodel, ModelStore&, int*)) {
+    if (s.instructions == nullptr) return false;
+    const InstructionModel& im = s.instructions->with_tapes();
+    Definition d = definition_to_write_out(s, im);
+    if (d.column < 0) return false;
+    // F's bound is first left out (COST >= 0 by default seldom binds, and as
+    // a row it makes a convex objective a row that is not): an answer with
+    // F within it is the model's; else F's bound is a row of the copy.
+    int st = KS_STATUS_UNKNOWN;
+    if (!solve_written_out(m, handle, s, im, d, &st, rc, solve)) return false;
+    if (!d.free && !within_bound(s, d, st)) {
+        d.bound_row = true;
+        if (!solve_written_out(m, handle, s, im, d, &st, rc, solve)) return false;
+    }
+    if (status != nullptr) *status = st;
     return true;
 }
 
