@@ -176,7 +176,7 @@ NlpCode written_out_code(const ModelStore& s, const InstructionModel& im, const 
 // row met exactly), the objective the model's own there; the row's dual
 // (F's cost, less what F's bound costs, over a) and F's reduced cost (what
 // its bound costs) from the copy's duals.
-void answer_to_model(ModelStore& s, const ModelStore& r, const InstructionModel& im, const Definition& d,
+void answer_written_out(ModelStore& s, const ModelStore& r, const InstructionModel& im, const Definition& d,
                      const EvalContext& context) {
     const int n = s.columns(), m = s.rows();
     Solution sol = r.solution;
@@ -260,7 +260,7 @@ bool solve_written_out(Model& m, pKSmodel handle, ModelStore& s, const Instructi
     r.solve_deadline = s.solve_deadline;
     r.solve_iteration_limit = s.solve_iteration_limit;
     rc = solve(copy, scratch.handle(), r, status);
-    answer_to_model(s, r, im, d, context_of(m, handle));
+    answer_written_out(s, r, im, d, context_of(m, handle));
     return true;
 }
 
