@@ -192,12 +192,28 @@ void answer_written_out(ModelStore& s, const ModelStore& r, const InstructionMod
     for (std::vector<double>* v : {&sol.primal, &sol.mip_primal, &sol.reduced_costs})
         if (v->size() == static_cast<size_t>(n - 1)) v->insert(v->begin() + d.column, 0.0);
     auto model_row = [&](int i) { return !d.bound_row && i >= d.row ? i + 1 : i; };
+    // F from the model's own row where the load rewrote its kinks: the
+    // rewritten terms' columns (a 0-1 form's within the integrality
+    // tolerance times its big M) hold their values only to the search's
+    // tolerance, and the answer is the model's own at its own columns.
+    const Expression* own_row = &im.tape(d.row);
+    double coefficient = d.coefficient;
+    if (const InstructionModel* own = s.nonsmooth != nullptr ? s.nonsmooth->original.get() : nullptr;
+        own != nullptr && d.row < own->constraints && d.column < own->variables &&
+        own->kind(d.row) != RowAnalysis::Linear) {
+        const auto& linear = own->parts(d.row).linear;
+        if (const auto at = linear.find(d.column); at != linear.end() && at->second != 0.0) {
+            own_row = &own->tape(d.row);
+            coefficient = at->second;
+        }
+    }
+    const Expression& row = *own_row;
     auto settle = [&](std::vector<double>& x, std::vector<double>& activity, double& objective) {
         if (x.size() != static_cast<size_t>(n)) return;
         x[d.column] = 0.0;
         double h = 0.0;
-        if (im.tape(d.row).evaluate(x.data(), h, &context) != KSERR_NONE || !std::isfinite(h)) return;
-        x[d.column] = 0.0 - h / d.coefficient;
+        if (row.evaluate(x.data(), h, &context) != KSERR_NONE || !std::isfinite(h)) return;
+        x[d.column] = 0.0 - h / coefficient;
         if (activity.size() == static_cast<size_t>(m)) activity[d.row] = s.row_lower[d.row];
         double f = 0.0;
         if (im.tape(-1).evaluate(x.data(), f, &context) == KSERR_NONE && std::isfinite(f)) objective = f;
