@@ -1519,6 +1519,11 @@ public:
     double incumbent_value() const { return incumbent_value_ / objective_factor_; }
     double bound() const { return bound_ / objective_factor_; }
     bool proven() const { return proven_; }
+    // The gap at a point (the model's units) of a value (minimised), beside
+    // the objective's terms there, in the model's units.
+    double gap_at(const std::vector<double>& x, double value) const {
+        return point_gap(x, value * objective_factor_, false) / objective_factor_;
+    }
     bool stopped() const { return stopped_; }
     bool timed_out() const { return timed_out_; }
     bool node_limit() const { return node_limit_; }
@@ -1565,8 +1570,9 @@ private:
     // The gap at the best point, its size the largest of the objective's
     // terms there (no more than gap_size_; that where all are 0), in the
     // search's units.
-    double point_gap() const {
-        std::vector<double> x = incumbent_;  // (the model's units)
+    double point_gap() const { return point_gap(incumbent_, incumbent_value_); }
+    double point_gap(const std::vector<double>& at, double value, bool capped = true) const {
+        std::vector<double> x = at;  // (the model's units)
         primal_to_solver(scaled_, x.data(), s_.columns());
         double largest = 0.0;
         for (size_t j = 0; j < f_.linear.size(); ++j) largest = std::max(largest, std::fabs(f_.linear[j] * x[j]));
@@ -1575,8 +1581,8 @@ private:
             largest = std::max(largest, std::fabs(a * v * v));
         }
         for (const auto& [i, j, c] : f_.coupled) largest = std::max(largest, std::fabs(c * x[i] * x[j]));
-        const double size = largest > 0.0 && std::isfinite(largest) ? std::min(largest, gap_size_) : gap_size_;
-        const double value = incumbent_value_;
+        const double size = largest > 0.0 && std::isfinite(largest) ? (capped ? std::min(largest, gap_size_) : largest)
+                                                                      : gap_size_;
         return std::max({limits_.absolute_gap * objective_factor_, limits_.relative_gap * std::fabs(value),
                          kNumericGap * (size + std::fabs(value))});
     }
@@ -2244,12 +2250,9 @@ bool Search::resolve_continuous(std::vector<double>& x) {
         if (limits_.deadline)
             clp->setMaximumSeconds(
                 std::max(0.01, std::chrono::duration<double>(*limits_.deadline - Clock::now()).count()));
+        // (its iterations are a point's check, not the search's: uncounted)
         fixed_->resolve();
-        iterations_ += fixed_->getIterationCount();
-        if (clp->status() == 2) {
-            clp->primal();
-            iterations_ += clp->numberIterations();
-        }
+        if (clp->status() == 2) clp->primal();
         if (!fixed_->isProvenOptimal()) return false;
         const double* at = fixed_->getColSolution();
         if (round >= kCutRounds || !add_violated_cuts(at, at, fixed_->getObjValue(), true, fixed_.get())) break;
@@ -2960,9 +2963,7 @@ std::optional<int> solve_convex_integer_qp(Model& m, pKSmodel handle, ModelStore
             // numbers of 1e15, and a search 'proven' at 30.625 was bettered
             // to 29.75): no bound, and no proof.
             const double value = s.sense * after;
-            if (value < bound - std::max({limits.absolute_gap, limits.relative_gap * std::fabs(value),
-                                          1e-7 * std::fabs(value)}))
-                bound = -kInfinity, proven = false;
+            if (value < bound - search.gap_at(point, value)) bound = -kInfinity, proven = false;
         }
     }
 
