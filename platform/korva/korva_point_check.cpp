@@ -79,6 +79,65 @@ void expression_coefficients(const InstructionModel& im, int columns, std::vecto
     }
 }
 
+// The largest magnitude each column can take within its bounds and the
+// linear rows (starts/indices/values hold those alone), by a few passes of
+// bound propagation; HUGE_VAL where they leave it unbounded. A limit that
+// never binds (A + B + ... <= 8E11 beside A + B = PX + PY, PX <= 100,
+// PY <= 200) leaves the column at what the other rows allow (300), where
+// alone it told a column of 2e11, whose rows, at unit size in those units,
+// were met only to a tenth.
+std::vector<double> implied_magnitudes(const ModelStore& s, const std::vector<int>& starts,
+                                       const std::vector<int>& indices, const std::vector<double>& values) {
+    const int n = s.columns(), m = s.rows();
+    std::vector<double> lo(n), hi(n);
+    for (int j = 0; j < n; ++j) {
+        lo[j] = is_infinite(s.column_lower[j]) ? -HUGE_VAL : s.column_lower[j];
+        hi[j] = is_infinite(s.column_upper[j]) ? HUGE_VAL : s.column_upper[j];
+    }
+    std::vector<std::vector<std::pair<int, double>>> rows(m);
+    for (int j = 0; j < n; ++j)
+        for (int k = starts[j]; k < starts[j + 1]; ++k)
+            if (values[k] != 0.0 && std::isfinite(values[k])) rows[indices[k]].push_back({j, values[k]});
+    for (int pass = 0; pass < 4; ++pass) {
+        bool moved = false;
+        for (int i = 0; i < m; ++i) {
+            if (rows[i].empty()) continue;
+            // The row's least and greatest activity: finite parts and the
+            // count of unbounded terms.
+            double least = 0.0, greatest = 0.0;
+            int least_open = 0, greatest_open = 0;
+            for (const auto& [j, a] : rows[i]) {
+                const double l = a > 0.0 ? a * lo[j] : a * hi[j], g = a > 0.0 ? a * hi[j] : a * lo[j];
+                if (std::isfinite(l)) least += l; else ++least_open;
+                if (std::isfinite(g)) greatest += g; else ++greatest_open;
+            }
+            const double upper = is_infinite(s.row_upper[i]) ? HUGE_VAL : s.row_upper[i];
+            const double lower = is_infinite(s.row_lower[i]) ? -HUGE_VAL : s.row_lower[i];
+            for (const auto& [j, a] : rows[i]) {
+                const double l = a > 0.0 ? a * lo[j] : a * hi[j], g = a > 0.0 ? a * hi[j] : a * lo[j];
+                // The others' least activity, where finite: a * x <= upper - it.
+                const bool others_least = least_open == 0 || (least_open == 1 && !std::isfinite(l));
+                const bool others_greatest = greatest_open == 0 || (greatest_open == 1 && !std::isfinite(g));
+                const double rest_least = least - (std::isfinite(l) ? l : 0.0);
+                const double rest_greatest = greatest - (std::isfinite(g) ? g : 0.0);
+                double top = HUGE_VAL, bottom = -HUGE_VAL;  // bounds on a * x
+                if (std::isfinite(upper) && others_least) top = upper - rest_least;
+                if (std::isfinite(lower) && others_greatest) bottom = lower - rest_greatest;
+                const double x_hi = a > 0.0 ? top / a : bottom / a, x_lo = a > 0.0 ? bottom / a : top / a;
+                // Only a clear narrowing counts (rounding never moves a bound).
+                if (std::isfinite(x_hi) && x_hi < hi[j] - 1e-9 * (1.0 + std::fabs(x_hi)))
+                    hi[j] = std::max(x_hi, lo[j]), moved = true;
+                if (std::isfinite(x_lo) && x_lo > lo[j] + 1e-9 * (1.0 + std::fabs(x_lo)))
+                    lo[j] = std::min(x_lo, hi[j]), moved = true;
+            }
+        }
+        if (!moved) break;
+    }
+    std::vector<double> largest(n);
+    for (int j = 0; j < n; ++j) largest[j] = std::max(std::fabs(lo[j]), std::fabs(hi[j]));
+    return largest;
+}
+
 // Columns whose size neither a bound nor a linear row's side tells (a flow
 // that only balance rows of 0 hold: A + B = PX + PY) take the units of the
 // largest term of their linear rows' other columns, as far as those units
@@ -187,8 +246,15 @@ Units nlp_units(const ModelStore& s, const EvalContext& context, bool every_colu
         const std::vector<double> own =
             own_size_exponents(n, starts.data(), indices.data(), values.data(), s.column_lower.data(),
                                s.column_upper.data(), s.row_lower.data(), s.row_upper.data());
-        for (int j = 0; j < n; ++j)
-            if (std::isfinite(own[j])) u.column[j] = 1.0 / unit_size_factor(std::exp2(own[j]), 0.0);
+        // No larger than the rows and bounds together let it be: a limit
+        // that never binds sizes nothing.
+        const std::vector<double> reach = implied_magnitudes(s, starts, indices, values);
+        for (int j = 0; j < n; ++j) {
+            if (!std::isfinite(own[j])) continue;
+            double e = own[j];
+            if (reach[j] > 0.0 && std::isfinite(reach[j])) e = std::min(e, std::log2(reach[j]));
+            u.column[j] = 1.0 / unit_size_factor(std::exp2(e), 0.0);
+        }
         units_from_row_mates(s, starts, indices, values, u.column);
     }
     u.row.assign(m, 1.0);
