@@ -1071,13 +1071,19 @@ private:
     // Where the objective is a polynomial, no more than its largest term at
     // the best point: the size of what the value is made of there (a square
     // of 1E8 * X, a coefficient of 1E16, is a term of 6.25 at X = -2.5E-8).
+    // Each column counts there at no less than its own size over the root
+    // box: a best point a hair from 0 (a pool that can take no flow, its
+    // flows at 1e-8 within the rows' tolerance) is no measure of the
+    // objective, whose gap of 1e-7 on costs of 10 was then never closed.
     double objective_size(double objective) const {
         double size = coefficient_size_;
         if (has_objective_terms_ && incumbent_x_.size() == static_cast<size_t>(s_.columns())) {
             double largest = 0.0;
             for (const auto& [columns, c] : objective_terms_) {
                 double v = c;
-                for (int j : columns) v *= incumbent_x_[j];
+                for (int j : columns)
+                    v *= std::max(std::fabs(incumbent_x_[j]),
+                                  j < static_cast<int>(column_size_.size()) ? column_size_[j] : 0.0);
                 largest = std::max(largest, std::fabs(v));
             }
             if (largest > 0.0 && std::isfinite(largest)) size = std::min(size, largest);
