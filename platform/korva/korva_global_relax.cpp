@@ -50,8 +50,11 @@ constexpr double kSameRatio = 1e-12;
 // The largest number of columns narrowed by linear programs.
 constexpr size_t kMostNarrowed = 300;
 // A Lagrangian bound this share short of its program's optimum is solved
-// again with tolerances this small (proven_bound).
+// again with tolerances this small (proven_bound); near an optimum of 0, short
+// by this share of the floor (the programs' objective is in units of its
+// largest coefficient, a term of its column's own size in the search).
 constexpr double kBoundShortfall = 1e-7;
+constexpr double kBoundShortfallFloor = 1e-5;
 constexpr double kTightTolerance = 1e-10;
 
 // Plain products where 0 times an infinite end is 0 (the end is no value).
@@ -285,11 +288,16 @@ double lagrangian_bound(const ClpSimplex& lp, double dual_tolerance) {
 // any size (1e12 where 100 does), each paying the sides' distance in the
 // bound (a bound 20 times the optimum where the program met it). Such a
 // program is solved on from its basis with tolerances below that distance,
-// whose duals price the sides as they stand; the better bound holds.
+// whose duals price the sides as they stand; the better bound holds. Where
+// the optimum is near 0 the shortfall is judged beside no more than a
+// hundred-thousandth of a term: a pool whose flows the search took at unit
+// size (its largest cost then that of a flow of 128) let a shortfall of 1e-7
+// of it stand, 2.6E-4 beside a gap of 7E-6, and never closed, where the
+// model as written (flows of 100 in units of one) closed at once.
 double proven_bound(ClpSimplex& clp) {
     double value = lagrangian_bound(clp);
     const double optimum = clp.objectiveValue();
-    if (!(value < optimum - kBoundShortfall * (1.0 + std::fabs(optimum)))) return value;
+    if (!(value < optimum - kBoundShortfall * (kBoundShortfallFloor + std::fabs(optimum)))) return value;
     const double primal = clp.primalTolerance(), dual = clp.dualTolerance();
     clp.setPrimalTolerance(kTightTolerance);
     clp.setDualTolerance(kTightTolerance);
