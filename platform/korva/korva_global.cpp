@@ -806,7 +806,22 @@ private:
         const bool pulled_in =
             within != x && evaluate(within, objective, violation, false, &judged) && judged <= feasibility_;
         if (pulled_in) x = std::move(within);
-        else if (!evaluate(x, objective, violation, false, &judged) || judged > feasibility_) return false;
+        else if (!evaluate(x, objective, violation, false, &judged) || judged > feasibility_) {
+            // A continuous column within a hair of its own size from a bound
+            // goes onto it, where the point then meets the rows: an interior
+            // point leaves a pool's unused flows at 1e-6 of their size, and
+            // the product rows through them (terms of 4E-6) broken by 5e-7.
+            std::vector<double> onto = within;
+            for (size_t j = 0; j < x.size(); ++j) {
+                if (integer_[j] || column_size_.size() != x.size()) continue;
+                const double hair = kOntoBound * column_size_[j];
+                if (!is_infinite(lower_[j]) && onto[j] - lower_[j] <= hair) onto[j] = lower_[j];
+                else if (!is_infinite(upper_[j]) && upper_[j] - onto[j] <= hair) onto[j] = upper_[j];
+            }
+            if (onto == within || !evaluate(onto, objective, violation, false, &judged) || judged > feasibility_)
+                return false;
+            x = std::move(onto);
+        }
         // While polishing, a point that meets the rows better (in the
         // model's units) at an objective no worse than the incumbent's
         // breach of the rows can account for: the best point the boxes
@@ -1168,6 +1183,9 @@ private:
     double best_ = kInf;
     bool polishing_ = false;
     static constexpr double kPolishShare = 1e-3;
+    // How near a bound, beside the column's own size, a rejected point's
+    // column goes onto it (offer).
+    static constexpr double kOntoBound = 1e-5;
     // The share of a row's terms that counts as its size (evaluate).
     static constexpr double kTermShare = kTermFeasibility / kPointFeasibility;
     // A local solve in the caller's model and units from a point in them
