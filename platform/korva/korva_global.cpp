@@ -806,7 +806,22 @@ private:
         const bool pulled_in =
             within != x && evaluate(within, objective, violation, false, &judged) && judged <= feasibility_;
         if (pulled_in) x = std::move(within);
-        else if (!evaluate(x, objective, violation, false, &judged) || judged > feasibility_) return false;
+        else if (!evaluate(x, objective, violation, false, &judged) || judged > feasibility_) {
+            // A continuous column within a hair of its own size from a bound
+            // goes onto it, where the point then meets the rows: an interior
+            // point leaves a pool's unused flows at 1e-6 of their size, and
+            // the product rows through them (terms of 4E-6) broken by 5e-7.
+            std::vector<double> onto = within;
+            for (size_t j = 0; j < x.size(); ++j) {
+                if (integer_[j] || column_size_.size() != x.size()) continue;
+                const double hair = kOntoBound * column_size_[j];
+                if (!is_infinite(lower_[j]) && onto[j] - lower_[j] <= hair) onto[j] = lower_[j];
+                else if (!is_infinite(upper_[j]) && upper_[j] - onto[j] <= hair) onto[j] = upper_[j];
+            }
+            if (onto == within || !evaluate(onto, objective, violation, false, &judged) || judged > feasibility_)
+                return false;
+            x = std::move(onto);
+        }
         // While polishing, a point that meets the rows better (in the
         // model's units) at an objective no worse than the incumbent's
         // breach of the rows can account for: the best point the boxes
@@ -1071,13 +1086,19 @@ private:
     // Where the objective is a polynomial, no more than its largest term at
     // the best point: the size of what the value is made of there (a square
     // of 1E8 * X, a coefficient of 1E16, is a term of 6.25 at X = -2.5E-8).
+    // Each column counts there at no less than its own size over the root
+    // box: a best point a hair from 0 (a pool that can take no flow, its
+    // flows at 1e-8 within the rows' tolerance) is no measure of the
+    // objective, whose gap of 1e-7 on costs of 10 was then never closed.
     double objective_size(double objective) const {
         double size = coefficient_size_;
         if (has_objective_terms_ && incumbent_x_.size() == static_cast<size_t>(s_.columns())) {
             double largest = 0.0;
             for (const auto& [columns, c] : objective_terms_) {
                 double v = c;
-                for (int j : columns) v *= incumbent_x_[j];
+                for (int j : columns)
+                    v *= std::max(std::fabs(incumbent_x_[j]),
+                                  j < static_cast<int>(column_size_.size()) ? column_size_[j] : 0.0);
                 largest = std::max(largest, std::fabs(v));
             }
             if (largest > 0.0 && std::isfinite(largest)) size = std::min(size, largest);
@@ -1162,6 +1183,9 @@ private:
     double best_ = kInf;
     bool polishing_ = false;
     static constexpr double kPolishShare = 1e-3;
+    // How near a bound, beside the column's own size, a rejected point's
+    // column goes onto it (offer).
+    static constexpr double kOntoBound = 1e-5;
     // The share of a row's terms that counts as its size (evaluate).
     static constexpr double kTermShare = kTermFeasibility / kPointFeasibility;
     // A local solve in the caller's model and units from a point in them

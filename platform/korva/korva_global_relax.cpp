@@ -44,11 +44,17 @@ constexpr size_t kMostBalanceProducts = 2000;
 // A pivot below this share of the largest difference of a pool's feeds'
 // qualities counts as 0 (add_mix_ties).
 constexpr double kMixPivot = 1e-9;
+// Ratios of coefficients this close count as one (a pool's flows in other
+// units: each product's coefficient over its flow's).
+constexpr double kSameRatio = 1e-12;
 // The largest number of columns narrowed by linear programs.
 constexpr size_t kMostNarrowed = 300;
 // A Lagrangian bound this share short of its program's optimum is solved
-// again with tolerances this small (proven_bound).
+// again with tolerances this small (proven_bound); near an optimum of 0, short
+// by this share of the floor (the programs' objective is in units of its
+// largest coefficient, a term of its column's own size in the search).
 constexpr double kBoundShortfall = 1e-7;
+constexpr double kBoundShortfallFloor = 1e-5;
 constexpr double kTightTolerance = 1e-10;
 
 // Plain products where 0 times an infinite end is 0 (the end is no value).
@@ -282,11 +288,16 @@ double lagrangian_bound(const ClpSimplex& lp, double dual_tolerance) {
 // any size (1e12 where 100 does), each paying the sides' distance in the
 // bound (a bound 20 times the optimum where the program met it). Such a
 // program is solved on from its basis with tolerances below that distance,
-// whose duals price the sides as they stand; the better bound holds.
+// whose duals price the sides as they stand; the better bound holds. Where
+// the optimum is near 0 the shortfall is judged beside no more than a
+// hundred-thousandth of a term: a pool whose flows the search took at unit
+// size (its largest cost then that of a flow of 128) let a shortfall of 1e-7
+// of it stand, 2.6E-4 beside a gap of 7E-6, and never closed, where the
+// model as written (flows of 100 in units of one) closed at once.
 double proven_bound(ClpSimplex& clp) {
     double value = lagrangian_bound(clp);
     const double optimum = clp.objectiveValue();
-    if (!(value < optimum - kBoundShortfall * (1.0 + std::fabs(optimum)))) return value;
+    if (!(value < optimum - kBoundShortfall * (kBoundShortfallFloor + std::fabs(optimum)))) return value;
     const double primal = clp.primalTolerance(), dual = clp.dualTolerance();
     clp.setPrimalTolerance(kTightTolerance);
     clp.setDualTolerance(kTightTolerance);
@@ -391,7 +402,10 @@ QuadraticRelaxation::QuadraticRelaxation(const ModelStore& s, const std::vector<
 // that is multiplied only by the pool's outflows matters nowhere, and one
 // within its bounds at t = 0 can take that value: the model's optimum meets
 // the equations. Multiplied by the outflows (add_products_of_balances) they
-// make the relaxation that of the model written in shares.
+// make the relaxation that of the model written in shares. The flows may
+// have coefficients of their own (columns in other units, or scaled by the
+// search): a flow is its column times its coefficient in the balance, and a
+// quality row's coefficients are read per unit of those flows.
 void QuadraticRelaxation::add_mix_relations(const ModelStore& s) {
     auto at_least_zero = [&](int j) { return !is_infinite(s.column_lower[j]) && s.column_lower[j] >= 0.0; };
     // Each column's partners in products of two other columns, and whether
@@ -416,14 +430,22 @@ void QuadraticRelaxation::add_mix_relations(const ModelStore& s) {
     for (const Row& row : rows_) scan(row);
     scan(objective_);
     const size_t given = rows_.size();
+    // Two numbers equal but for rounding (the coefficients' ratios below).
+    auto same = [](double a, double b) { return std::fabs(a - b) <= kSameRatio * std::max(std::fabs(a), std::fabs(b)); };
     for (size_t r = 0; r < given; ++r) {
         const Row& balance = rows_[r];
         if (balance.lower != 0.0 || balance.upper != 0.0) continue;
+        // Each flow with its coefficient's magnitude: the flows it measures
+        // are those times their columns (a column in thousands, or one the
+        // search scaled by its own size, has a coefficient of its own).
         std::vector<int> positive, negative;
+        std::map<int, double> weight;
         bool plain = true;
         for (const Term& t : balance.terms) {
-            plain = plain && t.product < 0 && std::fabs(t.c) == std::fabs(balance.terms[0].c) && at_least_zero(t.i);
+            plain = plain && t.product < 0 && t.c != 0.0 && std::isfinite(t.c) && at_least_zero(t.i) &&
+                    weight.count(t.i) == 0;
             (t.c > 0.0 ? positive : negative).push_back(t.i);
+            weight[t.i] = std::fabs(t.c);
         }
         if (!plain) continue;
         for (int side = 0; side < 2; ++side) {
@@ -436,6 +458,9 @@ void QuadraticRelaxation::add_mix_relations(const ModelStore& s) {
                 const Row& row = rows_[q];
                 if (row.lower != 0.0 || row.upper != 0.0 || row.terms.size() != outflows.size() + feeds.size())
                     continue;
+                // The quality's coefficient on each outflow's flow (the
+                // product's coefficient over the outflow's in the balance):
+                // one for all of them.
                 int column = -1;
                 double c = 0.0;
                 std::vector<double> a(feeds.size(), 0.0);
@@ -444,7 +469,7 @@ void QuadraticRelaxation::add_mix_relations(const ModelStore& s) {
                 for (const Term& t : row.terms) {
                     if (t.product < 0) {
                         const auto at = std::find(feeds.begin(), feeds.end(), t.i);
-                        if (at != feeds.end()) a[at - feeds.begin()] += t.c;
+                        if (at != feeds.end()) a[at - feeds.begin()] += t.c / weight[t.i];
                         else fits = false;
                         continue;
                     }
@@ -455,9 +480,13 @@ void QuadraticRelaxation::add_mix_relations(const ModelStore& s) {
                     }
                     const bool first = std::binary_search(outflows.begin(), outflows.end(), leaves[0]);
                     const int quality = first ? leaves[1] : leaves[0], outflow = first ? leaves[0] : leaves[1];
-                    if (!std::binary_search(outflows.begin(), outflows.end(), outflow)) fits = false;
-                    if (column < 0) column = quality, c = t.c;
-                    fits = fits && quality == column && t.c == c;
+                    if (!std::binary_search(outflows.begin(), outflows.end(), outflow)) {
+                        fits = false;
+                        continue;
+                    }
+                    const double per_flow = t.c / weight[outflow];
+                    if (column < 0) column = quality, c = per_flow;
+                    fits = fits && quality == column && same(per_flow, c);
                     met.push_back(outflow);
                 }
                 std::sort(met.begin(), met.end());
@@ -472,8 +501,10 @@ void QuadraticRelaxation::add_mix_relations(const ModelStore& s) {
                 bool held = only_outflows;
                 for (double v : a) {
                     const double at = -v / c;
-                    held = held && std::isfinite(at) && (at >= lower || is_infinite(lower)) &&
-                           (at <= upper || is_infinite(upper));
+                    // (a bound written in other units may lie a rounding
+                    // inside the quality that feed brings)
+                    held = held && std::isfinite(at) && (is_infinite(lower) || at >= lower || same(at, lower)) &&
+                           (is_infinite(upper) || at <= upper || same(at, upper));
                     k.at.push_back(at);
                 }
                 if (held) qualities.push_back(std::move(k));
