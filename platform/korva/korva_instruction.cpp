@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "constant_fold.h"
 #include "korva_threads.h"
@@ -42,6 +43,24 @@ bool defined_everywhere(int opcode) {
 // point the two terms of e^1E10 overflow where their difference is 0.
 void fold_cancelling_terms(Expression& e) {
     const int n = static_cast<int>(e.nodes.size());
+    // A polynomial's terms cancel in its analysis: only a tape with a
+    // function beyond sums, products and powers of a column is looked at
+    // (a dense quadratic objective of 720,000 products, its coefficients
+    // sines of data, is not).
+    std::vector<bool> constant(n, false);
+    bool beyond = false;
+    for (int i = 0; i < n; ++i) {
+        const Expression::Node& node = e.nodes[i];
+        const int op = node.opcode;
+        bool all = op != KSOP_PUSHVAR;
+        for (int k = 0; k < node.arg_count && all; ++k) all = constant[e.args[node.first_arg + k]];
+        constant[i] = all;
+        const bool polynomial = op == KSOP_PUSHNUM || op == KSOP_PUSHVAR || op == KSOP_PLUS || op == KSOP_MINUS ||
+                                op == KSOP_MULTIPLY || op == KSOP_POSATE || op == KSOP_NEGATE || op == KSOP_SUM ||
+                                op == KSOP_SQR || op == KSOP_POWER;
+        beyond = beyond || (!all && !polynomial && defined_everywhere(op));
+    }
+    if (!beyond) return;
     // Each node's form: equal forms are the same term, node for node.
     std::vector<int> form(n), parent(n, -1);
     std::vector<bool> everywhere(n, false);
@@ -92,14 +111,19 @@ void fold_cancelling_terms(Expression& e) {
                 open.push_back({e.args[node.first_arg + k], negated ? -sign : sign});
             }
         }
+        // Terms of one form with each sign, paired off.
         std::vector<bool> gone(terms.size(), false);
+        std::unordered_map<int, std::vector<size_t>> open_of[2];  // form -> terms not yet paired, by sign
         for (size_t a = 0; a < terms.size(); ++a) {
             const int i = terms[a].first;
-            if (gone[a] || !everywhere[i] || e.nodes[i].opcode == KSOP_PUSHNUM) continue;
-            for (size_t b = a + 1; b < terms.size(); ++b) {
-                if (gone[b] || terms[b].second == terms[a].second || form[terms[b].first] != form[i]) continue;
-                gone[a] = gone[b] = true;
-                break;
+            if (!everywhere[i] || e.nodes[i].opcode == KSOP_PUSHNUM) continue;
+            const int side = terms[a].second > 0 ? 0 : 1;
+            auto other = open_of[1 - side].find(form[i]);
+            if (other != open_of[1 - side].end() && !other->second.empty()) {
+                gone[a] = gone[other->second.back()] = true;
+                other->second.pop_back();
+            } else {
+                open_of[side][form[i]].push_back(a);
             }
         }
         for (size_t a = 0; a < terms.size(); ++a) {
