@@ -113,13 +113,17 @@ public:
         // measured in their own units: Ipopt scales each row by its largest
         // slope, and 3E6 on such a column took a row of terms of 19 down to
         // a tolerance of 3e-3 (a point 7.8e-5 off the row, refused after).
-        // A large column's small slopes leave its rows as they are.
+        // A large column's small slopes leave its rows as they are, and a
+        // semicontinuous column is no smaller than its range's start (a
+        // switch X2 "0 or from 2" in X1 - 1E9 X2 <= 5 is no column of 5e-9).
         column_units_ = nlp_units(s, f_.context()).column;
         column_units_.resize(f_.columns(), 1.0);
         for (int j = 0; j < f_.columns(); ++j)
             if (store_.column_types[j] != 'C' || !std::isfinite(column_units_[j]) || !(column_units_[j] > 0.0) ||
                 column_units_[j] > 1.0)
                 column_units_[j] = 1.0;
+        for (const auto& sc : store_.semicontinuous)
+            if (sc.column >= 0 && sc.column < f_.columns()) column_units_[sc.column] = 1.0;
         in_units_ = std::any_of(column_units_.begin(), column_units_.end(), [](double u) { return u != 1.0; });
         std::lock_guard<std::mutex> lock(m.mutex);
         callback_ = m.callback;
