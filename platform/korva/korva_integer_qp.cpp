@@ -1171,6 +1171,245 @@ bool sdp_split(const ModelStore& s, const std::vector<int>& block, const std::ve
     return true;
 }
 
+// Sums of integer columns squared beside other terms ((sum U - T)^2 over
+// coupled triples): a set of three or more integer columns every pair of
+// which has a product coefficient of one size 2c, with the signs s_p s_q of
+// a form s'x (s = +-1), is c (s'x)^2 plus a rest. Where the rest stays
+// semidefinite and falls apart into smaller blocks without the sum's
+// products (each triple), the form is taken out: it takes whole values, so
+// its secants are exact at integer points, and each smaller block is split
+// on its own. As one block of 300 columns the semidefinite split took 6-15 s
+// and was refused (17-20 directions left), and the largest share in sum left
+// the root bound at 195.25 where 260.25 is optimal. Taken from the quadratic
+// part (the model's coefficients), added to f as a form's square.
+void peel_whole_sums(const ModelStore& s, std::map<std::pair<int, int>, double>& quadratic, Objective& f) {
+    const int n = s.columns();
+    auto integer = [&](int j) { return s.column_types[j] != 'C'; };
+    auto sign_of = [&](double v) { return s.sense * v > 0.0 ? 1 : -1; };
+    std::map<double, std::vector<std::pair<int, int>>> by_size;  // |coefficient| -> products
+    for (const auto& [pair, c] : quadratic)
+        if (pair.first != pair.second && c != 0.0 && integer(pair.first) && integer(pair.second))
+            by_size[std::fabs(c)].push_back(pair);
+    auto blocks_of = [&](std::vector<int>& root) {  // per column, its block's root
+        Unions joined(n);
+        for (const auto& [pair, v] : quadratic)
+            if (pair.first != pair.second && v != 0.0) joined.join(pair.first, pair.second);
+        root.resize(n);
+        for (int j = 0; j < n; ++j) root[j] = joined.root(j);
+    };
+    // (each attempt costs a pass over the products: a dense matrix of few
+    // distinct coefficients has many sets of equal ones, none a sum's)
+    constexpr size_t kMostProducts = 200000;
+    constexpr int kMostAttempts = 64;
+    if (quadratic.size() > kMostProducts) return;
+    int attempts = 0;
+    for (const auto& [size, pairs] : by_size) {
+        if (pairs.size() < 3) continue;
+        auto at_size = [&](int i, int j) {
+            const auto it = quadratic.find({std::min(i, j), std::max(i, j)});
+            return it != quadratic.end() && std::fabs(it->second) == size ? it : quadratic.end();
+        };
+        std::map<int, std::vector<int>> mates;
+        for (const auto& [i, j] : pairs)
+            if (at_size(i, j) != quadratic.end()) mates[i].push_back(j), mates[j].push_back(i);
+        // Greedily from the column with the most such products: its mates
+        // (most products first) that pair with every one taken at that size,
+        // with the signs of one form.
+        std::vector<std::pair<int, int>> order;
+        for (const auto& [j, list] : mates) order.push_back({-static_cast<int>(list.size()), j});
+        std::sort(order.begin(), order.end());
+        std::vector<bool> used(n, false);
+        for (const auto& [minus, first] : order) {
+            if (used[first] || -minus < 2) continue;
+            std::vector<int> candidates = mates[first];
+            std::sort(candidates.begin(), candidates.end(), [&](int i, int j) {
+                return mates[i].size() != mates[j].size() ? mates[i].size() > mates[j].size() : i < j;
+            });
+            std::vector<int> group{first};
+            std::vector<int> sign{1};
+            for (int j : candidates) {
+                if (used[j]) continue;
+                int sj = 0;
+                bool fits = true;
+                for (size_t p = 0; p < group.size() && fits; ++p) {
+                    const auto it = at_size(group[p], j);
+                    fits = it != quadratic.end();
+                    if (!fits) break;
+                    const int implied = sign[p] * sign_of(it->second);
+                    fits = sj == 0 || sj == implied;
+                    sj = implied;
+                }
+                if (fits) group.push_back(j), sign.push_back(sj);
+            }
+            const size_t m = group.size();
+            if (m < 3) continue;
+            if (++attempts > kMostAttempts) return;
+            for (int j : group) used[j] = true;
+            const double c = 0.5 * size;
+            std::vector<int> before;
+            blocks_of(before);
+            std::vector<int> block;
+            for (int j = 0; j < n; ++j)
+                if (before[j] == before[first]) block.push_back(j);
+            const int k = static_cast<int>(block.size());
+            if (k > kLargestRaised) continue;
+            // The block without the sum's products falls apart.
+            std::map<std::pair<int, int>, double> taken;
+            for (size_t p = 0; p < m; ++p)
+                for (size_t q = p + 1; q < m; ++q) {
+                    const std::pair<int, int> pq{std::min(group[p], group[q]), std::max(group[p], group[q])};
+                    taken[pq] = quadratic[pq];
+                    quadratic.erase(pq);
+                }
+            std::vector<int> after;
+            blocks_of(after);
+            bool apart = false;
+            for (int j : block) apart = apart || after[j] != after[first];
+            std::vector<int> at(n, -1);
+            for (int p = 0; p < k; ++p) at[block[p]] = p;
+            std::vector<double> rest(static_cast<size_t>(k) * k, 0.0);
+            double largest = 0.0;
+            for (const auto* terms : {&quadratic, &taken})
+                for (const auto& [pair, v] : *terms) {
+                    const int p = at[pair.first], q = at[pair.second];
+                    if (p < 0 || q < 0) continue;
+                    const double w = s.sense * v;
+                    largest = std::max(largest, std::fabs(w));
+                    if (p == q) rest[p * k + p] += w;
+                    else rest[p * k + q] += 0.5 * w, rest[q * k + p] += 0.5 * w;
+                }
+            for (size_t p = 0; p < m; ++p)
+                for (size_t q = 0; q < m; ++q) rest[at[group[p]] * k + at[group[q]]] -= c * sign[p] * sign[q];
+            std::vector<double> eigenvalues(k);
+            if (!apart || LAPACKE_dsyev(LAPACK_ROW_MAJOR, 'N', 'L', k, rest.data(), k, eigenvalues.data()) != 0 ||
+                !std::isfinite(eigenvalues.front()) || eigenvalues.front() < -1e-12 * k * largest) {
+                for (const auto& [pq, v] : taken) quadratic[pq] = v;
+                continue;
+            }
+            std::vector<std::pair<int, double>> form;
+            for (size_t p = 0; p < m; ++p) {
+                const int j = group[p];
+                form.push_back({j, static_cast<double>(sign[p])});
+                double& own = quadratic[{j, j}];
+                own -= s.sense * c;
+                if (std::fabs(own) <= 1e-15 * largest) quadratic.erase({j, j});
+            }
+            f.squares.push_back({n + static_cast<int>(f.forms.size()), c});
+            f.forms.push_back(std::move(form));
+            f.whole_forms.push_back(true);
+            f.pair_forms.push_back(false);
+        }
+    }
+}
+
+// Blocks of up to this many columns are tried for a separable split by
+// their rows' products (separable_by_rows).
+constexpr int kLargestSeparable = 8;
+
+// A small block of integer columns, with equality rows within it whose
+// products make its matrix diagonal: A = D - sym(E G') with D >= 0 (E the
+// rows' coefficients, G the products' weights, solved by least squares), so
+// that x'Ax is x'Dx, each column's share with its secants exact at whole
+// numbers, less sum (e_r'x) (g_r'x), terms that vanish where the rows hold. A
+// triple's A (U - V)^2 + B (V - W)^2 under U + V + W = 4 is (2A - B) U^2 +
+// 2 (A + B) V^2 + (2B - A) W^2 there: its pairs' secants let U = V = W =
+// 4/3 cost nothing where every whole triple costs A or B. The shares and the
+// rows' terms in out as sdp_split gives them, with what rounding leaves of
+// the rest; false where no such split is found.
+bool separable_by_rows(const ModelStore& s, const std::vector<int>& block, const std::vector<double>& a,
+                       const std::vector<int>& row_entries, SdpChoice& out) {
+    const int k = static_cast<int>(block.size());
+    if (k < 3 || k > kLargestSeparable) return false;
+    std::vector<bool> binary(k, false);
+    for (int p = 0; p < k; ++p) {
+        const int j = block[p];
+        if (s.column_types[j] == 'C') return false;
+        const double lo = std::ceil(s.column_lower[j] - 1e-9), up = std::floor(s.column_upper[j] + 1e-9);
+        binary[p] = s.column_types[j] == 'B' || (lo == 0.0 && up == 1.0);
+    }
+    // The equality rows within the block (all their entries the block's:
+    // row_entries counts each row's), each divided by its largest coefficient.
+    std::map<int, std::vector<std::pair<int, double>>> terms;
+    for (int p = 0; p < k; ++p)
+        for (int e = s.column_starts[block[p]]; e < s.column_starts[block[p] + 1]; ++e)
+            if (s.coefficients[e] != 0.0) terms[s.row_indices[e]].push_back({p, s.coefficients[e]});
+    struct Row {
+        std::vector<std::pair<int, double>> terms;
+        double rhs = 0.0;
+    };
+    std::vector<Row> rows;
+    for (const auto& [i, row_terms] : terms) {
+        if (static_cast<int>(row_terms.size()) != row_entries[i] || s.row_lower[i] != s.row_upper[i] ||
+            is_infinite(s.row_lower[i]))
+            continue;
+        double largest = 0.0;
+        for (const auto& [p, v] : row_terms) largest = std::max(largest, std::fabs(v));
+        Row r;
+        for (const auto& [p, v] : row_terms) r.terms.push_back({p, v / largest});
+        r.rhs = s.row_lower[i] / largest;
+        rows.push_back(std::move(r));
+    }
+    const int m = static_cast<int>(rows.size());
+    if (m == 0) return false;
+    double largest = 0.0;
+    for (double v : a) largest = std::max(largest, std::fabs(v));
+    if (!(largest > 0.0) || !std::isfinite(largest)) return false;
+    // Off the diagonal: a_pq + (e_rp g_rq + e_rq g_rp) / 2 = 0 over the rows r.
+    std::vector<std::vector<double>> e(m, std::vector<double>(k, 0.0));
+    for (int r = 0; r < m; ++r)
+        for (const auto& [p, v] : rows[r].terms) e[r][p] += v;
+    const int equations = k * (k - 1) / 2, unknowns = m * k;
+    std::vector<double> system(static_cast<size_t>(equations) * unknowns, 0.0);
+    std::vector<double> rhs(std::max(equations, unknowns), 0.0);
+    int row = 0;
+    for (int p = 0; p < k; ++p)
+        for (int q = p + 1; q < k; ++q, ++row) {
+            for (int r = 0; r < m; ++r) {
+                system[static_cast<size_t>(row) * unknowns + r * k + q] += 0.5 * e[r][p];
+                system[static_cast<size_t>(row) * unknowns + r * k + p] += 0.5 * e[r][q];
+            }
+            rhs[row] = -a[p * k + q];
+        }
+    std::vector<double> singular(std::min(equations, unknowns));
+    lapack_int rank = 0;
+    if (LAPACKE_dgelsd(LAPACK_ROW_MAJOR, equations, unknowns, 1, system.data(), unknowns, rhs.data(), 1,
+                       singular.data(), 1e-12, &rank) != 0)
+        return false;
+    std::vector<double> g(rhs.begin(), rhs.begin() + unknowns);
+    for (double v : g)
+        if (!std::isfinite(v)) return false;
+    // The rest A - D + sym(E G'), its diagonal 0 by the shares' choice: what
+    // is left off it is rounding, or the split does not exist.
+    out.share.assign(k, 0.0);
+    out.binary = binary;
+    out.rest = a;
+    for (int r = 0; r < m; ++r)
+        for (int p = 0; p < k; ++p)
+            for (int q = 0; q < k; ++q) out.rest[p * k + q] += 0.5 * (e[r][p] * g[r * k + q] + e[r][q] * g[r * k + p]);
+    for (int p = 0; p < k; ++p) {
+        out.share[p] = out.rest[p * k + p];
+        out.rest[p * k + p] = 0.0;
+        if (!binary[p] && out.share[p] < 0.0) {
+            if (out.share[p] < -1e-12 * largest) return false;
+            out.share[p] = 0.0;
+        }
+    }
+    for (double v : out.rest)
+        if (std::fabs(v) > 1e-12 * largest) return false;
+    out.terms.clear();
+    for (int r = 0; r < m; ++r)
+        for (int j = 0; j < k; ++j) {
+            if (g[r * k + j] == 0.0) continue;
+            Objective::RowSquare t;
+            for (const auto& [p, v] : rows[r].terms) t.row.push_back({block[p], v});
+            t.rhs = rows[r].rhs;
+            t.weight = g[r * k + j];
+            t.column = block[j];
+            out.terms.push_back(std::move(t));
+        }
+    return true;
+}
+
 // The objective's quadratic part as squares and coupled terms. A column
 // whose square stands alone is a square; each block of columns linked by
 // products gives the diagonal share its rest allows (diagonal_share) to
@@ -1197,6 +1436,7 @@ Objective split_objective(const ModelStore& s, const Units& units, double sdp_se
     f.constant = s.sense * parts.constant;
     f.linear.assign(n, 0.0);
     for (const auto& [j, c] : parts.linear) f.linear[j] += s.sense * c;
+    peel_whole_sums(s, parts.quadratic, f);
     // Blocks of coupled columns (union-find over the products).
     Unions unions(n);
     auto root = [&](int j) { return unions.root(j); };
@@ -1222,6 +1462,9 @@ Objective split_objective(const ModelStore& s, const Units& units, double sdp_se
             if (const int i = s.row_indices[k]; s.row_lower[i] == s.row_upper[i] && !is_infinite(s.row_lower[i]) &&
                                                 s.coefficients[k] != 0.0)
                 equalities[i].push_back({j, s.coefficients[k] * units.column_factor(j)});
+    std::vector<int> row_entries(s.rows(), 0);  // each row's nonzero entries
+    for (size_t e = 0; e < s.coefficients.size(); ++e)
+        if (s.coefficients[e] != 0.0) ++row_entries[s.row_indices[e]];
     std::vector<bool> dense(n, false);  // the block's coupled terms are its matrix less the share, in full
     for (const std::vector<int>& block : blocks) {
         if (block.size() < 2 || block.size() > kLargestBlock) continue;
@@ -1250,16 +1493,9 @@ Objective split_objective(const ModelStore& s, const Units& units, double sdp_se
             for (int j : block) in_form[j] = true;
             continue;
         }
-        // A diagonally dominant block of integer columns is a sum of
-        // squares of pairs x_p -+ x_q (each product's) and of columns (what
-        // the diagonal leaves): each form takes whole values, so its secants
-        // are exact at every integer point, with no rest to cut by tangents.
-        if (integer && dominant_pairs(a, k, f, block, n)) {
-            for (int j : block) in_form[j] = true;
-            continue;
-        }
-        SdpChoice choice;
-        if (integer && sdp_split(s, block, a, f.linear, sdp_seconds, stop, choice)) {
+        // The shares and the rows' products a split chose, its rest coupled
+        // (or left out where it is rounding).
+        auto take = [&](SdpChoice& choice, bool negligible) {
             for (int p = 0; p < k; ++p) {
                 const int j = block[p];
                 dense[j] = true;
@@ -1270,13 +1506,30 @@ Objective split_objective(const ModelStore& s, const Units& units, double sdp_se
                 }
                 for (int q = p; q < k; ++q) {
                     const double v = p == q ? choice.rest[p * k + p] : 2 * choice.rest[p * k + q];
-                    if (v != 0.0) f.coupled.emplace_back(std::min(j, block[q]), std::max(j, block[q]), v);
+                    if (v != 0.0) (negligible ? f.left_out : f.coupled).emplace_back(std::min(j, block[q]), std::max(j, block[q]), v);
                 }
             }
             for (Objective::RowSquare& t : choice.terms) {
                 f.linear[t.column] -= t.weight * t.rhs;
                 f.row_squares.push_back(std::move(t));
             }
+        };
+        // (before the pairs: a small block its rows make separable)
+        if (SdpChoice separable; integer && separable_by_rows(s, block, a, row_entries, separable)) {
+            take(separable, true);
+            continue;
+        }
+        // A diagonally dominant block of integer columns is a sum of
+        // squares of pairs x_p -+ x_q (each product's) and of columns (what
+        // the diagonal leaves): each form takes whole values, so its secants
+        // are exact at every integer point, with no rest to cut by tangents.
+        if (integer && dominant_pairs(a, k, f, block, n)) {
+            for (int j : block) in_form[j] = true;
+            continue;
+        }
+        SdpChoice choice;
+        if (integer && sdp_split(s, block, a, f.linear, sdp_seconds, stop, choice)) {
+            take(choice, false);
             continue;
         }
         std::vector<double> d = diagonal_share(a, k);

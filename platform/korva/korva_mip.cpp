@@ -131,8 +131,12 @@ struct MipLimits {
     int iterations = 0;
     double relative_gap = -1.0;  // below 0: CBC's own
     double absolute_gap = 0.0;
-    double integer_tolerance = 0.0;
+    double integer_tolerance = 0.0;      // the search's
+    double set_integer_tolerance = 0.0;  // the model's (ABSINT)
 };
+
+// CBC's own integrality tolerance (its program's default).
+constexpr double kSearchIntegerTolerance = 1e-7;
 
 MipLimits mip_limits(const Model& m) {
     MipLimits l;
@@ -144,7 +148,14 @@ MipLimits mip_limits(const Model& m) {
     const double relative = m.double_parameter(kParamMipRelativeGap);
     if (relative > 0.0) l.relative_gap = std::max(relative, 1e-10);
     l.absolute_gap = std::max(0.0, m.double_parameter(kParamMipAbsoluteGap));
-    l.integer_tolerance = std::max(0.0, m.double_parameter(kParamMipIntegerTolerance));
+    // The search takes CBC's own integrality tolerance, the cbc program's,
+    // unless the model asks for a tighter one: a search that branches where
+    // the answer's check (ABSINT, 1e-6 by default) would accept the point
+    // answers within it all the same, and it follows the program's trees
+    // (at 1e-6 pp08a, pp08aCUTS, dcmulti, fiber and p0282 searched others;
+    // the answers agreed).
+    l.set_integer_tolerance = std::max(0.0, m.double_parameter(kParamMipIntegerTolerance));
+    l.integer_tolerance = l.set_integer_tolerance > 0.0 ? std::min(l.set_integer_tolerance, kSearchIntegerTolerance) : 0.0;
     return l;
 }
 
@@ -746,7 +757,13 @@ static int search_in_units(Model* m, pKSmodel model, ModelStore& s, int* status,
     std::vector<double> row_factors(s.rows());
     for (int i = 0; i < s.rows(); ++i) row_factors[i] = judged.row_factor(i) / units.row_factor(i);
     const double tightened = integer_tolerance_for_coefficients(s, extension, limits.integer_tolerance, row_factors);
-    if (tightened != limits.integer_tolerance) limits.integer_tolerance = sol.tightened_integer_tolerance = tightened;
+    // Whether the coefficients ask for less than the model's own tolerance
+    // (the answer's note, and the look for switches the relaxation hides)
+    // is judged at that tolerance, not at the search's tighter one.
+    const double set = limits.set_integer_tolerance;
+    if (integer_tolerance_for_coefficients(s, extension, set, row_factors) != set)
+        sol.tightened_integer_tolerance = tightened;
+    limits.integer_tolerance = tightened;
     if (extension.set_indicators)
         limits.integer_tolerance = limits.integer_tolerance > 0.0
                                        ? std::min(limits.integer_tolerance, kSetIntegerTolerance)

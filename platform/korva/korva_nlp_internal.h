@@ -90,6 +90,17 @@ struct QpObjective {
     // A linear objective of one free column whose quadratic defining row is
     // the model's only nonlinear row; none otherwise.
     static std::optional<QpObjective> through_definition(const ModelStore& s);
+
+    // Quadratic rows left out of the solve (free there): its answer stands
+    // only where it meets each of them, and is then the whole model's (an
+    // optimum of fewer rows that meets the rest). A row that never binds
+    // changes nothing: the barrier and its exact polish solve the model as
+    // if it were not there.
+    std::vector<int> left_out;
+    // A quadratic objective over linear rows and quadratic rows, those
+    // left out; none where some row is otherwise nonlinear or none is
+    // quadratic.
+    static std::optional<QpObjective> without_quadratic_rows(const ModelStore& s);
 };
 bool clp_qp_is_safe(const ModelStore& s, const QpObjective& objective);
 

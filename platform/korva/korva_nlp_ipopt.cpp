@@ -458,15 +458,16 @@ struct IpoptRun {
     bool ran_on_breach = false;
 };
 
-// Columns at a bound of lower, upper (within 1e-6 of its size, at least
+// Columns at a bound of lower, upper (within `room` of its size, at least
 // of the column's unit where units are given, else of 1) that the
 // objective presses against at x: its gradient, minimised, points out of
 // the box there.
+constexpr double kHairRoom = 1e-6;
 std::vector<std::pair<int, double>> pressed_against_bounds(const ModelStore& s, const EvalContext& context,
                                                            const std::vector<double>& x,
                                                            const std::vector<double>& lower,
                                                            const std::vector<double>& upper,
-                                                           const Units* units = nullptr) {
+                                                           const Units* units = nullptr, double room = kHairRoom) {
     std::vector<std::pair<int, double>> pressed;
     const Expression& objective = s.instructions->with_tapes().tape(-1);
     double v = 0.0;
@@ -478,9 +479,9 @@ std::vector<std::pair<int, double>> pressed_against_bounds(const ModelStore& s, 
         const double slope = s.sense * g[k], low = lower[j], high = upper[j];
         const double unit = units != nullptr ? units->column_factor(j) : 1.0;
         if (!std::isfinite(slope)) continue;
-        if (slope > 0.0 && !is_infinite(low) && x[j] - low <= 1e-6 * std::max(unit, std::fabs(low)))
+        if (slope > 0.0 && !is_infinite(low) && x[j] - low <= room * std::max(unit, std::fabs(low)))
             pressed.emplace_back(j, low);
-        else if (slope < 0.0 && !is_infinite(high) && high - x[j] <= 1e-6 * std::max(unit, std::fabs(high)))
+        else if (slope < 0.0 && !is_infinite(high) && high - x[j] <= room * std::max(unit, std::fabs(high)))
             pressed.emplace_back(j, high);
     }
     return pressed;
@@ -492,9 +493,9 @@ std::vector<std::pair<int, double>> pressed_against_bounds(const ModelStore& s, 
 // small for Ipopt's tolerances. Such columns are put on their bounds when
 // the point still meets the model in its units and the objective gains
 // more than its printed digits show (1e-7 of its value): otherwise a
-// value a hair off its bound is left as it is.
-void settle_on_pressed_bounds(const ModelStore& s, const EvalContext& context, const Units& units,
-                              std::vector<double>& x) {
+// value a hair off its bound is left as it is. Whether x moved.
+bool settle_on_pressed_bounds(const ModelStore& s, const EvalContext& context, const Units& units,
+                              std::vector<double>& x, double room = kHairRoom) {
     constexpr double kVisibleGain = 1e-7;
     // A linear row of one column (X >= 2) is a bound written as a row.
     std::vector<double> lower = s.column_lower, upper = s.column_upper;
@@ -512,17 +513,19 @@ void settle_on_pressed_bounds(const ModelStore& s, const EvalContext& context, c
                 if (is_infinite(side) || (gives_lower ? b / a > side : b / a < side)) side = b / a;
             }
         }
-    const auto pressed = pressed_against_bounds(s, context, x, lower, upper, &units);
-    if (pressed.empty()) return;
+    const auto pressed = pressed_against_bounds(s, context, x, lower, upper, &units, room);
+    if (pressed.empty()) return false;
     std::vector<double> y = x, activity;
     for (const auto& [j, bound] : pressed) y[j] = bound;
     double before = 0.0, after = 0.0;
     std::vector<double> ignored;
     if (evaluate_model(s, context, x, before, ignored) != KSERR_NONE || !std::isfinite(before) ||
         evaluate_model(s, context, y, after, activity) != KSERR_NONE || !std::isfinite(after))
-        return;
-    if (s.sense * (before - after) <= kVisibleGain * std::fabs(before)) return;
-    if (relative_violation(s, y, activity, &context, kTermFeasibility, false, &units) <= kPointFeasibility) x = y;
+        return false;
+    if (s.sense * (before - after) <= kVisibleGain * std::fabs(before)) return false;
+    if (relative_violation(s, y, activity, &context, kTermFeasibility, false, &units) > kPointFeasibility) return false;
+    x = y;
+    return true;
 }
 
 // One run of Ipopt from the store's start point, its answer in s.solution.
@@ -603,9 +606,25 @@ int run_ipopt(Model& m, pKSmodel handle, ModelStore& s, bool rescaled, IpoptRun&
         case Ipopt::Solve_Succeeded:
         case Ipopt::Solved_To_Acceptable_Level: {
             run.claims_optimum = true;
-            const PointCheck check =
-                check_point(s, s.instructions->with_tapes(), nlp->context(), sol.primal, nlp->lambda(),
-                            &nlp->units());
+            PointCheck check = check_point(s, s.instructions->with_tapes(), nlp->context(), sol.primal, nlp->lambda(),
+                                           &nlp->units());
+            // Ipopt's complementarity is absolute: it ends with a column as
+            // far off the bound its objective presses it against as that
+            // tolerance over the slope (X ^ 2 + @ABS( Y - 3) at X = 1.8e-5,
+            // an objective of 3.3e-9 where 0 is), which the check, beside
+            // the objective's own size, does not pass. Such columns within
+            // the check's share of their size are put on their bounds
+            // where the model still holds and the objective gains, and the
+            // point is checked again.
+            if (check.feasible && (!check.columns_optimal || !check.stationary_at_scale) &&
+                settle_on_pressed_bounds(s, nlp->context(), nlp->units(), sol.primal, kPointComplementarity) &&
+                evaluate_model(s, nlp->context(), sol.primal, objective, sol.activity) == KSERR_NONE) {
+                sol.lp_objective = objective;
+                sol.lp_infeasibility = violation_of(s, sol.primal, sol.activity);
+                store_multipliers(s, *nlp);
+                check = check_point(s, s.instructions->with_tapes(), nlp->context(), sol.primal, nlp->lambda(),
+                                    &nlp->units());
+            }
                     run.confirmed = check.feasible && check.rows_complementary && check.stationary_at_scale &&
                             (check.columns_optimal || outcome == Ipopt::Solve_Succeeded) && along == AlongRay::Nothing;
             if (run.confirmed) sol.lp_status = is_convex(s) ? KS_STATUS_OPTIMAL : KS_STATUS_LOCAL_OPTIMAL;

@@ -4,7 +4,8 @@
 // barrier when the problem is safely bounded (the quadratic part is positive
 // definite on its columns and every other column has two finite bounds, or
 // a linear program over the directions the rows allow proves the objective
-// bounded). Everything else continuous goes
+// bounded); so does one with quadratic rows too, left out, where its answer
+// meets them. Everything else continuous goes
 // to Ipopt, integer models to Bonmin, with exact gradients from the
 // instruction code's reverse sweep and Hessians from forward-over-reverse
 // sweeps (a limited-memory approximation when the exact one would be too large).
@@ -96,6 +97,11 @@ int solve_continuous_once(Model& m, pKSmodel handle, ModelStore& s, int* status)
         // within its own tolerance (F = 2 * X ^ 2 ended at X = 1.4e-5 where
         // 0 is) or, beside rows that fix every column, not at all.
         rc = solve_qp_on_clp(m, handle, s, status, *defined);
+    } else if (const auto relaxed = QpObjective::without_quadratic_rows(s); relaxed && clp_qp_is_safe(s, *relaxed)) {
+        // Quadratic rows that never bind: the QP of the linear rows, kept
+        // where it meets them (Ipopt stopped 7.6e-6 of the objective above
+        // the optimum of a QP whose one such row holds nothing).
+        rc = solve_qp_on_clp(m, handle, s, status, *relaxed);
     }
     if (rc == KSERR_NOT_CONVEX) {  // not for CLP's QP barrier, or its answer did not stand
         s.clear_solution();

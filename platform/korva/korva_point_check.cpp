@@ -379,9 +379,10 @@ PointCheck check_point(const ModelStore& s, const InstructionModel& im, const Ev
     // size of its value and terms at x, or of their first-order parts (each
     // column's slope times its value: (X - 2) * Y at X = 2), never a unit,
     // which would pass anything in an objective measured in millionths.
-    // Where x improves on the start point, the size there too (an optimum
-    // of 0 is reached from an objective of some size); an objective of
-    // nothing at both has no scale of its own and is taken at unit size.
+    // Not the start's: a start far away let a point pass whose reduced
+    // costs were of the size of their terms. An objective of nothing at x
+    // has no scale of its own and is taken at unit size; a column inside
+    // its bounds is also judged beside its own terms (below).
     auto size_at = [&](const std::vector<double>& at, double& value) {
         double size = 0.0;
         if (f.evaluate(at.data(), value, &context) != KSERR_NONE ||
@@ -405,11 +406,9 @@ PointCheck check_point(const ModelStore& s, const InstructionModel& im, const Ev
                 constant_slope[j] = slope[j] != 0.0 && slope[j] == slope0[j];
         }
     }
-    double at_x = 0.0, at_start = 0.0, first_order = 0.0;
+    double at_x = 0.0, first_order = 0.0;
     for (size_t k = 0; k < g.size(); ++k) first_order += std::fabs(g[k] * x[f.columns[k]]);
     double objective_scale = std::max(size_at(x, at_x), std::isfinite(first_order) ? first_order : 0.0);
-    const double start_scale = size_at(start, at_start);
-    if (s.sense * at_x <= s.sense * at_start) objective_scale = std::max(objective_scale, start_scale);
     if (!(objective_scale > 0.0)) objective_scale = 1.0;
     double violation = 0.0;
     std::vector<double> activity(s.rows(), 0.0);
@@ -477,8 +476,13 @@ PointCheck check_point(const ModelStore& s, const InstructionModel& im, const Ev
         // A reduced cost within rounding of the terms it sums is 0: huge
         // multipliers that cancel at a degenerate vertex (3E6 on each of two
         // rows holding one point) leave a few units in their last places.
+        // Moved by its magnitude, the column changes the objective by as
+        // much beside the objective's size, or the Lagrangian's terms in it
+        // beside their own (an objective of 0 at Y = 3 in @SMAX( Y - 3,
+        // 3 - Y), whose two rows' multipliers of 0.5 cancel to 1e-9 there).
         if (inside && std::fabs(reduced[j]) > kRoundingShare * terms[j] &&
-            std::fabs(reduced[j]) * std::fabs(x[j]) > kPointComplementarity * objective_scale)
+            std::fabs(reduced[j]) * std::fabs(x[j]) >
+                kPointComplementarity * std::max(objective_scale, terms[j] * std::fabs(x[j])))
             check.stationary_at_scale = false;
         // However small beside the objective, a reduced cost of its own size
         // on a column of a linear term that neither a bound nor a row stops

@@ -25,11 +25,18 @@
 
 #include "korva_instruction.h"
 #include "korva_nlp_internal.h"
+#include "korva_point_check.h"
 #include "korva_units.h"
 
 namespace korva {
 
 namespace {
+
+// A row the solve leaves free: the objective's defining row, or one left out.
+bool is_left_out(const QpObjective& objective, int row) {
+    return row == objective.row ||
+           std::find(objective.left_out.begin(), objective.left_out.end(), row) != objective.left_out.end();
+}
 
 // Whether a convex quadratic objective is bounded on the rows and bounds
 // (taken to admit a point): it is unless some direction d that every row
@@ -57,8 +64,8 @@ bool objective_bounded_on_rows(const ModelStore& s, const QpObjective& objective
     }
     if (!any_cost) return true;
     for (int i = 0; i < m; ++i) {
-        clp->setRowLower(i, is_infinite(s.row_lower[i]) || i == objective.row ? -COIN_DBL_MAX : 0.0);
-        clp->setRowUpper(i, is_infinite(s.row_upper[i]) || i == objective.row ? COIN_DBL_MAX : 0.0);
+        clp->setRowLower(i, is_infinite(s.row_lower[i]) || is_left_out(objective, i) ? -COIN_DBL_MAX : 0.0);
+        clp->setRowUpper(i, is_infinite(s.row_upper[i]) || is_left_out(objective, i) ? COIN_DBL_MAX : 0.0);
     }
     if (objective.column >= 0) clp->setColumnLower(objective.column, 0.0), clp->setColumnUpper(objective.column, 0.0);
     // Qd = 0, a row for each column of a quadratic term.
@@ -136,9 +143,24 @@ std::optional<QpObjective> QpObjective::through_definition(const ModelStore& s) 
     return o;
 }
 
+std::optional<QpObjective> QpObjective::without_quadratic_rows(const ModelStore& s) {
+    const InstructionModel& im = *s.instructions;
+    if (im.kind(-1) != RowAnalysis::Quadratic || !im.quadratic_constraints()) return std::nullopt;
+    QpObjective o = of(s);
+    for (int i = 0; i < s.rows(); ++i) {
+        if (im.kind(i) == RowAnalysis::Nonlinear) return std::nullopt;
+        if (im.kind(i) == RowAnalysis::Quadratic) o.left_out.push_back(i);
+    }
+    if (o.left_out.empty()) return std::nullopt;
+    return o;
+}
+
 bool clp_qp_is_safe(const ModelStore& s, const QpObjective& objective) {
     const InstructionModel& im = *s.instructions;
-    if (objective.row < 0 && (im.quadratic_constraints() || im.kind(-1) != RowAnalysis::Quadratic)) return false;
+    if (objective.row < 0 && im.kind(-1) != RowAnalysis::Quadratic) return false;
+    if (objective.row < 0 && im.quadratic_constraints())
+        for (int i = 0; i < s.rows(); ++i)
+            if (im.kind(i) != RowAnalysis::Linear && !is_left_out(objective, i)) return false;
     for (double c : objective.cost)
         if (!std::isfinite(c)) return false;
     std::vector<int> support;
@@ -150,7 +172,7 @@ bool clp_qp_is_safe(const ModelStore& s, const QpObjective& objective) {
     // the rows' constants from their code.
     for (int i = 0; i < s.rows(); ++i)
         for (double v : {s.row_lower[i], s.row_upper[i]})
-            if (i != objective.row && !is_infinite(v) && std::fabs(v) >= kLargestSolverNumber) return false;
+            if (!is_left_out(objective, i) && !is_infinite(v) && std::fabs(v) >= kLargestSolverNumber) return false;
     auto bounded = [&s](int j) { return !is_infinite(s.column_lower[j]) && !is_infinite(s.column_upper[j]); };
     std::vector<bool> in_support(s.columns(), false);
     for (int c : support) in_support[c] = true;
@@ -194,7 +216,9 @@ RowTerms row_terms(const ClpSimplex& clp, const double* x) {
 // limits allow and only where the row holds at that limit (within a share
 // of its terms' size): a multiplier of 1e-8 on a row of 1e9 * X weighs 10
 // in d, and taken as "a hair off zero" it made a point with the row far
-// from its limit look optimal.
+// from its limit look optimal. The duality gap is judged beside the
+// objective's value (below), as a share of it:
+constexpr double kOptimalGapShare = 1e-7;
 bool qp_answer_is_optimal(const ClpSimplex& clp, const CoinPackedMatrix& lower_q) {
     const int n = clp.numberColumns(), m = clp.numberRows();
     const double* x = clp.primalColumnSolution();
@@ -246,7 +270,37 @@ bool qp_answer_is_optimal(const ClpSimplex& clp, const CoinPackedMatrix& lower_q
         if (x[j] > lo + xt && d[j] > tol) return false;
         if (x[j] < up - xt && d[j] < -tol) return false;
     }
-    return true;
+    // The duality gap beside the objective's own value, with no floor of a
+    // unit: each multiplier times its row's distance from the side it leans
+    // on, each reduced cost times its column's distance from the bound it
+    // leans on (the free columns' conditions are judged above). On a
+    // degenerate corner the barrier stopped with a gap of 8e-8 beside an
+    // objective of 0.004 in its units, 1.9e-5 of the objective above the
+    // optimum: tests beside 1 + |limit| and 1 + |cost| passed it. An
+    // objective of 0 with terms of 0 leaves the gap the rounding of the
+    // products' own numbers.
+    double gap = 0.0, rounding = 0.0, value = 0.0;
+    for (int i = 0; i < m; ++i) {
+        const double lo = clp.rowLower()[i], up = clp.rowUpper()[i];
+        const double side = y[i] < 0.0 ? up : lo;
+        if (y[i] == 0.0) continue;
+        gap += std::fabs(y[i]) * std::fabs(activity[i] - side);
+        rounding += std::fabs(y[i]) * (std::fabs(side) + size[i]);
+    }
+    for (int j = 0; j < n; ++j) {
+        const double side = d[j] > 0.0 ? clp.columnLower()[j] : clp.columnUpper()[j];
+        if (d[j] != 0.0 && std::fabs(side) < COIN_DBL_MAX)
+            gap += std::fabs(d[j]) * std::fabs(x[j] - side), rounding += std::fabs(d[j]) * std::fabs(side);
+        const double t = clp.objective()[j] * x[j];
+        value += t, rounding += std::fabs(t);
+    }
+    for (int j = 0; j < lower_q.getNumCols(); ++j)
+        for (CoinBigIndex k = lower_q.getVectorFirst(j); k < lower_q.getVectorLast(j); ++k) {
+            const int i = lower_q.getIndices()[k];
+            const double t = lower_q.getElements()[k] * x[i] * x[j] * (i == j ? 0.5 : 1.0);
+            value += t, rounding += std::fabs(t);
+        }
+    return std::isfinite(gap) && gap <= kOptimalGapShare * std::fabs(value) + kRoundingShare * rounding;
 }
 
 // Whether every row holds beside its own numbers (its bound and the terms
@@ -295,6 +349,9 @@ enum class TightBy { Multiplier, Gap };
 // the row holds X1 from below, and freeing X5, its larger coefficient,
 // gave the row a price of the wrong sign and the polish failed).
 constexpr char kLoose = 1, kKeptAtBound = 2;
+// A system whose reciprocal condition is below this is singular within the
+// rounding of its numbers.
+constexpr double kSingularWithinRounding = 1e-12;
 bool polish_barrier_answer(ClpSimplex& clp, const CoinPackedMatrix& lower_q, TightBy tight_by,
                            std::vector<char>& loose) {
     constexpr int kLargestSystem = 1500;  // a dense solve of this order takes a fraction of a second
@@ -413,14 +470,25 @@ bool polish_barrier_answer(ClpSimplex& clp, const CoinPackedMatrix& lower_q, Tig
         // A degenerate answer can make the system singular (a column no
         // tight row or quadratic term holds, several tight rows through one
         // point): its least-squares solution of least norm then, checked below.
+        // Singular within rounding counts so too: two tight rows one a
+        // multiple of the other (3000 X1 + 1000 X5 <= -0.6 beside 300 X1 +
+        // 100 X5 >= -0.06) leave a pivot of rounding, and multipliers of
+        // 1e15 that cancel passed every test beside their own size.
         const std::vector<double> system_kept = system, rhs_kept = rhs;
         std::vector<lapack_int> pivots(k);
-        if (LAPACKE_dgesv(LAPACK_ROW_MAJOR, unknowns, 1, system.data(), unknowns, pivots.data(), rhs.data(), 1) != 0) {
+        const double norm = LAPACKE_dlange(LAPACK_ROW_MAJOR, '1', unknowns, unknowns, system.data(), unknowns);
+        double reciprocal_condition = 0.0;
+        const bool singular_system =
+            LAPACKE_dgetrf(LAPACK_ROW_MAJOR, unknowns, unknowns, system.data(), unknowns, pivots.data()) != 0 ||
+            LAPACKE_dgecon(LAPACK_ROW_MAJOR, '1', unknowns, system.data(), unknowns, norm, &reciprocal_condition) != 0 ||
+            !(reciprocal_condition > kSingularWithinRounding) ||
+            LAPACKE_dgetrs(LAPACK_ROW_MAJOR, 'N', unknowns, 1, system.data(), unknowns, pivots.data(), rhs.data(), 1) != 0;
+        if (singular_system) {
             system = system_kept, rhs = rhs_kept;
             std::vector<double> singular(k);
             lapack_int rank = 0;
             if (LAPACKE_dgelsd(LAPACK_ROW_MAJOR, unknowns, unknowns, 1, system.data(), unknowns, rhs.data(), 1,
-                               singular.data(), 1e-12, &rank) != 0)
+                               singular.data(), kSingularWithinRounding, &rank) != 0)
                 return false;
         }
     }
@@ -690,6 +758,7 @@ int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status, const
     // The defining row's terms stand for the objective's column: the row is
     // free and the column held at 0 (set from the row after the solve).
     auto stand_in = [&objective](ClpSimplex& c) {
+        for (int i : objective.left_out) c.setRowLower(i, -COIN_DBL_MAX), c.setRowUpper(i, COIN_DBL_MAX);
         if (objective.row < 0) return;
         c.setRowLower(objective.row, -COIN_DBL_MAX), c.setRowUpper(objective.row, COIN_DBL_MAX);
         c.setColumnLower(objective.column, 0.0), c.setColumnUpper(objective.column, 0.0);
@@ -810,7 +879,17 @@ int solve_qp_on_clp(Model& m, pKSmodel handle, ModelStore& s, int* status, const
     }
     (rows_admit_no_point ? sol.simplex_iterations : sol.barrier_iterations) = clp->numberIterations();
     double value = 0.0;
-    if (evaluate_model(s, context, sol.primal, value, sol.activity) != KSERR_NONE) value = 0.0;
+    const bool evaluated = evaluate_model(s, context, sol.primal, value, sol.activity) == KSERR_NONE;
+    if (!evaluated) value = 0.0;
+    // The rows left out must hold at the answer, exactly: otherwise they
+    // bind, or break, and Ipopt solves the model as written.
+    for (int i : objective.left_out) {
+        sol.duals[i] = 0.0;
+        if (!interrupted && clp->status() == 0 &&
+            (!evaluated || (!is_infinite(s.row_lower[i]) && !(sol.activity[i] >= s.row_lower[i])) ||
+             (!is_infinite(s.row_upper[i]) && !(sol.activity[i] <= s.row_upper[i]))))
+            return KSERR_NOT_CONVEX;
+    }
     sol.lp_objective = value;
     sol.lp_infeasibility = violation_of(s, sol.primal, sol.activity);
     sol.method = kSolvedByQuadraticBarrier;
