@@ -1970,6 +1970,12 @@ int korva::solve_global(pKSmodel model, int* status) {
         return rc;
     }
     if (s.instructions->has_cone()) return KSERR_NOT_AVAILABLE;
+    // The search's gap and its units are the objective's: one written
+    // through a defining row is searched written out.
+    if (int defined = KSERR_NONE;
+        solve_through_definition(*m, model, s, status, defined,
+                                 [](Model&, pKSmodel copy, ModelStore&, int* st) { return solve_global(copy, st); }))
+        return defined;
     // Kinks searched as they stand split the boxes around them without end:
     // the search takes their exact rewritten forms.
     if (int scaled = KSERR_NONE; solve_kinks_in_units(*m, model, s, status, scaled)) return scaled;

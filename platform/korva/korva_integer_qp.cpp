@@ -544,9 +544,14 @@ std::vector<double> rank_one(const std::vector<double>& a, int k, bool integer, 
         if (a[q * k + q] > a[p * k + p]) p = q;
     const double app = a[p * k + p];
     if (!(app > 0.0)) return {};
+    // (each minor beside its own terms: beside the largest entry's square,
+    // a column in millions, whose square's coefficient is 1e-12, passed
+    // for a multiple of the other, and its own square was lost)
     for (int i = 0; i < k; ++i)
-        for (int j = i; j < k; ++j)
-            if (std::fabs(a[i * k + j] * app - a[i * k + p] * a[j * k + p]) > 1e-12 * app * app) return {};
+        for (int j = i; j < k; ++j) {
+            const double left = a[i * k + j] * app, right = a[i * k + p] * a[j * k + p];
+            if (std::fabs(left - right) > 1e-9 * (std::fabs(left) + std::fabs(right))) return {};
+        }
     // w_j / w_p = a_jp / a_pp: the least multiplier that makes them whole.
     for (int m = 1; m <= 12 && integer; ++m) {
         std::vector<double> w(k);
@@ -1691,6 +1696,8 @@ double objective_step(const ModelStore& s, double& base) {
     return step;
 }
 
+double implied_magnitude(const ModelStore& s, int j);
+
 class Search {
 public:
     Search(Model& m, pKSmodel handle, ModelStore& s, const Limits& limits, const Units& scaled)
@@ -1709,10 +1716,14 @@ public:
         // within 3E-8 is a term of 9, and a gap of 1e-7 of 1E16 closed every
         // node at the root, 3 from the optimum). Columns in the search's
         // units, as f_'s coefficients are.
+        // (a column its bounds leave open by the range its rows hold it to:
+        // a cost of 2E4 on the square of a free column that its rows hold
+        // within 0.05 closed the root 1e-5 of the objective from its
+        // incumbent)
         auto magnitude = [&](int j) {
             const double lo = s.column_lower[j], up = s.column_upper[j];
             return is_infinite(lo) || is_infinite(up)
-                       ? kInfinity
+                       ? implied_magnitude(s, j) / scaled.column_factor(j)
                        : std::max(std::fabs(lo), std::fabs(up)) / scaled.column_factor(j);
         };
         auto reach = [&](int j) {
@@ -1761,6 +1772,11 @@ public:
     double incumbent_value() const { return incumbent_value_ / objective_factor_; }
     double bound() const { return bound_ / objective_factor_; }
     bool proven() const { return proven_; }
+    // The gap at a point (the model's units) of a value (minimised), beside
+    // the objective's terms there, in the model's units.
+    double gap_at(const std::vector<double>& x, double value) const {
+        return point_gap(x, value * objective_factor_, false) / objective_factor_;
+    }
     bool stopped() const { return stopped_; }
     bool timed_out() const { return timed_out_; }
     bool node_limit() const { return node_limit_; }
@@ -1793,8 +1809,11 @@ private:
     void learn(const Node& node, double bound);
     void probe_branches(const Node& node);
     int branching_column(const Node& node, const std::vector<double>& x) const;
-    bool add_square_cut(int k, int column, double at, bool secant);
-    bool add_violated_cuts(const double* x, const double* epigraph, double objective, bool coupled = true);
+    // (into: another linear program over the same columns, which keeps no
+    // record of its cuts; none: the search's own)
+    bool add_square_cut(int k, int column, double at, bool secant, OsiSolverInterface* into = nullptr);
+    bool add_violated_cuts(const double* x, const double* epigraph, double objective, bool coupled = true,
+                           OsiSolverInterface* into = nullptr);
     bool qp_optimum(const double* at, std::vector<double>& x);
     Relaxation relax(const Node& node);
     double gap(double value) const {
@@ -1804,8 +1823,9 @@ private:
     // The gap at the best point, its size the largest of the objective's
     // terms there (no more than gap_size_; that where all are 0), in the
     // search's units.
-    double point_gap() const {
-        std::vector<double> x = incumbent_;  // (the model's units)
+    double point_gap() const { return point_gap(incumbent_, incumbent_value_); }
+    double point_gap(const std::vector<double>& at, double value, bool capped = true) const {
+        std::vector<double> x = at;  // (the model's units)
         primal_to_solver(scaled_, x.data(), s_.columns());
         double largest = 0.0;
         for (size_t j = 0; j < f_.linear.size(); ++j) largest = std::max(largest, std::fabs(f_.linear[j] * x[j]));
@@ -1814,8 +1834,8 @@ private:
             largest = std::max(largest, std::fabs(a * v * v));
         }
         for (const auto& [i, j, c] : f_.coupled) largest = std::max(largest, std::fabs(c * x[i] * x[j]));
-        const double size = largest > 0.0 && std::isfinite(largest) ? std::min(largest, gap_size_) : gap_size_;
-        const double value = incumbent_value_;
+        const double size = largest > 0.0 && std::isfinite(largest) ? (capped ? std::min(largest, gap_size_) : largest)
+                                                                      : gap_size_;
         return std::max({limits_.absolute_gap * objective_factor_, limits_.relative_gap * std::fabs(value),
                          kNumericGap * (size + std::fabs(value))});
     }
@@ -1827,6 +1847,9 @@ private:
         return true;
     }
     void offer(const std::vector<double>& x);
+    bool take(const std::vector<double>& x);
+    bool resolve_continuous(std::vector<double>& x);
+    bool rows_hold_scaled(const std::vector<double>& x) const;
     void improve();
     // Columns past which no incumbent is improved by moves (each pass tries
     // every pair).
@@ -1878,6 +1901,12 @@ private:
     Units units_;  // in which a point is judged (feasibility_units)
     Registration<KS_CALLBACK> callback_;
     std::unique_ptr<OsiClpSolverInterface> lp_;
+    // The linear program with the integer columns fixed, in which a rounded
+    // point's continuous columns are solved again (resolve_continuous); its
+    // rows past fixed_rows_ are its own cuts.
+    std::unique_ptr<OsiClpSolverInterface> fixed_;
+    int fixed_rows_ = 0;
+    std::vector<double> last_fixed_;  // the integer values it last solved for
     std::unique_ptr<ClpSimplex> qp_;  // the continuous relaxation with its quadratic objective
     std::unique_ptr<ClpSimplex> qp_cells_;  // the same with the integer columns' shares left out (qp_optimum)
     bool has_cell_shares_ = false;
@@ -1912,10 +1941,10 @@ private:
     Clock::time_point last_log_ = Clock::now();
 };
 
-bool Search::add_square_cut(int k, int column, double at, bool secant) {
+bool Search::add_square_cut(int k, int column, double at, bool secant, OsiSolverInterface* into) {
     // z >= (2a+1) x - a(a+1) through (a, a^2) and (a+1, (a+1)^2), or the
     // tangent z >= 2v x - v^2. A secant is made once.
-    if (secant && !secants_[k].insert(static_cast<long long>(at)).second) return false;
+    if (into == nullptr && secant && !secants_[k].insert(static_cast<long long>(at)).second) return false;
     const double slope = secant ? 2 * at + 1 : 2 * at, value = secant ? at * (at + 1) : at * at;
     CoinPackedVector row;
     row.insert(square_column_[k], 1.0);
@@ -1924,7 +1953,7 @@ bool Search::add_square_cut(int k, int column, double at, bool secant) {
     } else if (slope != 0.0) {
         row.insert(column < s_.columns() ? column : form_column_[column - s_.columns()], -slope);
     }
-    lp_->addRow(row, -value, COIN_DBL_MAX);
+    (into != nullptr ? *into : static_cast<OsiSolverInterface&>(*lp_)).addRow(row, -value, COIN_DBL_MAX);
     return true;
 }
 
@@ -2092,7 +2121,9 @@ void Search::build() {
 
 // Adds the cuts that x with its epigraph columns' values (the relaxation's
 // point; none: every cut at x) breaks; true when it added any.
-bool Search::add_violated_cuts(const double* x, const double* z, double objective, bool coupled) {
+bool Search::add_violated_cuts(const double* x, const double* z, double objective, bool coupled,
+                               OsiSolverInterface* into) {
+    OsiSolverInterface& lp = into != nullptr ? *into : static_cast<OsiSolverInterface&>(*lp_);
     const double tolerance = 1e-9 * (1.0 + std::fabs(objective));
     const bool have_z = z != nullptr;
     bool added = false;
@@ -2107,10 +2138,10 @@ bool Search::add_violated_cuts(const double* x, const double* z, double objectiv
         // (a direction of the coupled terms is cut where they are)
         const bool direction = j >= s_.columns() && static_cast<size_t>(j - s_.columns()) >= f_.first_direction;
         if (direction && !coupled) continue;
-        if (integer_[j]) added = add_square_cut(static_cast<int>(k), j, f, true) || added;
-        else if (add_square_cut(static_cast<int>(k), j, v, false)) {
+        if (integer_[j]) added = add_square_cut(static_cast<int>(k), j, f, true, into) || added;
+        else if (add_square_cut(static_cast<int>(k), j, v, false, into)) {
             added = true;
-            if (direction) coupled_cuts_.push_back(lp_->getNumRows() - 1);
+            if (direction && into == nullptr) coupled_cuts_.push_back(lp_->getNumRows() - 1);
         }
     }
     if (coupled && coupled_column_ >= 0) {
@@ -2128,15 +2159,15 @@ bool Search::add_violated_cuts(const double* x, const double* z, double objectiv
             for (int j = 0; j < s_.columns(); ++j) {
                 const double g = gradient_[j];
                 if (g == 0.0) continue;
-                const double lo = lp_->getColLower()[j], up = lp_->getColUpper()[j];
+                const double lo = lp.getColLower()[j], up = lp.getColUpper()[j];
                 if (std::fabs(g) <= 1e-9 * steepest && lo > -1e15 && up < 1e15) {
                     lowered += std::max(g * lo, g * up);
                     continue;
                 }
                 row.insert(j, -g);
             }
-            lp_->addRow(row, -r - lowered, COIN_DBL_MAX);
-            coupled_cuts_.push_back(lp_->getNumRows() - 1);
+            lp.addRow(row, -r - lowered, COIN_DBL_MAX);
+            if (into == nullptr) coupled_cuts_.push_back(lp_->getNumRows() - 1);
             added = true;
         }
     }
@@ -2413,23 +2444,108 @@ Search::Relaxation Search::relax(const Node& node) {
 }
 
 // Takes the relaxation's point, its integer columns rounded, as the
-// incumbent when it meets the model in its own numbers and is better.
+// incumbent when it meets the model and is better: as the relaxation left
+// its continuous columns, and with those solved again for the whole values
+// (a column tied to an integer one by a row keeps the fractional value's
+// share: XUNITS = 1E-6 * U with U at 2.67 rounded to 3 broke the row by a
+// third of its size, and the point was taken as optimal).
 void Search::offer(const std::vector<double>& x) {
     std::vector<double> y = x;
     for (int j : integers_) y[j] = std::round(y[j]);
+    bool taken = take(y);
+    if (continuous_ && resolve_continuous(y)) taken = take(y) || taken;
+    if (taken) improve();
+}
+
+// Takes a point (the search's units, integer columns whole) as the
+// incumbent when it meets every row and bound and is better.
+bool Search::take(const std::vector<double>& x) {
+    std::vector<double> y = x;
     primal_to_model(scaled_, y.data(), s_.columns());
     double objective = 0.0;
-    if (objective_tape_->evaluate(y.data(), objective, &context_) != KSERR_NONE || !std::isfinite(objective)) return;
+    if (objective_tape_->evaluate(y.data(), objective, &context_) != KSERR_NONE || !std::isfinite(objective))
+        return false;
     objective *= s_.sense * objective_factor_;
+    if (has_incumbent() && objective >= incumbent_value_) return false;
     std::vector<double> activity;
     max_violation(s_, y, activity, false);  // for the activities: the check is relative, below
     const double tolerance = continuous_ ? kPointFeasibility : kWholeFeasibility;
-    if (relative_violation(s_, y, activity, &context_, kTermFeasibility, false, &units_) > tolerance) return;
-    if (has_incumbent() && objective >= incumbent_value_) return;
+    if (relative_violation(s_, y, activity, &context_, kTermFeasibility, false, &units_) > tolerance) return false;
+    if (!rows_hold_scaled(x)) return false;
     incumbent_ = std::move(y);
     incumbent_value_ = objective;
     s_.progress.best = s_.sense * objective / objective_factor_;
-    improve();
+    return true;
+}
+
+// The continuous columns of x (the search's units) solved again with its
+// integer columns fixed: the linear program's cuts made good at that
+// point, round by round, as a node's are. False when no point is found.
+bool Search::resolve_continuous(std::vector<double>& x) {
+    const int n = s_.columns();
+    std::vector<double> whole;
+    for (int j : integers_) whole.push_back(x[j]);
+    if (whole == last_fixed_) return false;  // (tried already)
+    last_fixed_ = whole;
+    if (!fixed_) {
+        fixed_.reset(dynamic_cast<OsiClpSolverInterface*>(lp_->clone()));
+        if (!fixed_) return false;
+        fixed_rows_ = fixed_->getNumRows();
+    } else if (fixed_->getNumRows() > fixed_rows_ + 100 + 4 * (n + s_.rows())) {
+        std::vector<int> own(fixed_->getNumRows() - fixed_rows_);
+        std::iota(own.begin(), own.end(), fixed_rows_);
+        fixed_->deleteRows(static_cast<int>(own.size()), own.data());
+    }
+    for (int j : integers_) fixed_->setColBounds(j, x[j], x[j]);
+    ClpSimplex* clp = fixed_->getModelPtr();
+    for (int round = 0;; ++round) {
+        if (asked_to_stop()) return false;
+        if (limits_.deadline)
+            clp->setMaximumSeconds(
+                std::max(0.01, std::chrono::duration<double>(*limits_.deadline - Clock::now()).count()));
+        // (its iterations are a point's check, not the search's: uncounted)
+        fixed_->resolve();
+        if (clp->status() == 2) clp->primal();
+        if (!fixed_->isProvenOptimal()) return false;
+        const double* at = fixed_->getColSolution();
+        if (round >= kCutRounds || !add_violated_cuts(at, at, fixed_->getObjValue(), true, fixed_.get())) break;
+    }
+    const double* at = fixed_->getColSolution();
+    for (int j = 0; j < n; ++j)
+        if (!integer_[j]) x[j] = std::clamp(at[j], fixed_->getColLower()[j], fixed_->getColUpper()[j]);
+    return true;
+}
+
+// Every row met at x (the search's units) beside its own size there, in the
+// rows' and columns' units the search works in: its terms, its bound, and a
+// column's unit times its coefficient (the linear programs' rounding). The
+// model's own numbers floor a row's unit at 1, which passed a row in
+// millionths broken by a third of its terms.
+bool Search::rows_hold_scaled(const std::vector<double>& x) const {
+    const int m = s_.rows();
+    std::vector<double> activity(m, 0.0), terms(m, 0.0), coefficient(m, 0.0);
+    for (int j = 0; j < s_.columns(); ++j) {
+        const double cj = scaled_.column_factor(j);
+        for (int e = s_.column_starts[j]; e < s_.column_starts[j + 1]; ++e) {
+            const int i = s_.row_indices[e];
+            const double a = s_.coefficients[e] * scaled_.row_factor(i) * cj;
+            activity[i] += a * x[j];
+            terms[i] += std::fabs(a * x[j]);
+            coefficient[i] = std::max(coefficient[i], std::fabs(a));
+        }
+    }
+    const double tolerance = continuous_ ? kPointFeasibility : kWholeFeasibility;
+    for (int i = 0; i < m; ++i) {
+        const double factor = scaled_.row_factor(i);
+        const double lower = is_infinite(s_.row_lower[i]) ? -kInfinity : s_.row_lower[i] * factor;
+        const double upper = is_infinite(s_.row_upper[i]) ? kInfinity : s_.row_upper[i] * factor;
+        const double excess = std::max(lower - activity[i], activity[i] - upper);
+        if (!(excess > 0.0)) continue;
+        const double bound = activity[i] < lower ? lower : upper;
+        const double size = std::max(std::fabs(bound), terms[i]);
+        if (!(excess <= tolerance * size + kWholeFeasibility * coefficient[i])) return false;
+    }
+    return true;
 }
 
 // Moves of one or two integer columns by one each from the incumbent
@@ -2553,6 +2669,9 @@ void Search::improve() {
     const double tolerance = continuous_ ? kPointFeasibility : kWholeFeasibility;
     if (relative_violation(s_, y, rows, &context_, kTermFeasibility, false, &units_) > tolerance) return;
     if (objective >= incumbent_value_) return;
+    std::vector<double> in_search(y);
+    primal_to_solver(scaled_, in_search.data(), n);
+    if (!rows_hold_scaled(in_search)) return;
     incumbent_ = std::move(y);
     incumbent_value_ = objective;
     s_.progress.best = s_.sense * objective / objective_factor_;
@@ -2688,6 +2807,16 @@ Search::Root Search::run() {
         down.moved = v - std::floor(v), up.moved = std::ceil(v) - v;
         down.parent_bound = up.parent_bound = std::max(node.bound, r.bound);
         if (down.upper[branch] == up.lower[branch]) down.upper[branch] -= 1.0;  // (v whole: rounding was refused)
+        // (v a hair outside a whole bound of the node's: that value alone on
+        // one side, so that each child is narrower than the node; a child
+        // with the node's own bounds was searched again 3.67 million times)
+        if (up.lower[branch] <= node.lower[branch]) {
+            down.upper[branch] = node.lower[branch];
+            up.lower[branch] = node.lower[branch] + 1.0;
+        } else if (down.upper[branch] >= node.upper[branch]) {
+            down.upper[branch] = node.upper[branch] - 1.0;
+            up.lower[branch] = node.upper[branch];
+        }
         down.id = next_id++;
         up.id = next_id++;
         // The side nearer the relaxation's value first among equal bounds.
@@ -2727,6 +2856,50 @@ Search::Root Search::run() {
 
 namespace {
 
+// The largest magnitude column j takes within its bounds narrowed once by
+// each of its rows whose other columns are bounded; infinite where open.
+double implied_magnitude(const ModelStore& s, int j) {
+    double lo = is_infinite(s.column_lower[j]) ? -kInfinity : s.column_lower[j];
+    double up = is_infinite(s.column_upper[j]) ? kInfinity : s.column_upper[j];
+    if (s.column_types[j] == 'B') lo = std::max(lo, 0.0), up = std::min(up, 1.0);
+    std::vector<double> low_activity(s.rows(), 0.0), high_activity(s.rows(), 0.0);
+    std::vector<bool> open(s.rows(), false);
+    for (int k = 0; k < s.columns(); ++k) {
+        if (k == j) continue;
+        const double a = is_infinite(s.column_lower[k]) ? -kInfinity : s.column_lower[k];
+        const double b = is_infinite(s.column_upper[k]) ? kInfinity : s.column_upper[k];
+        for (int e = s.column_starts[k]; e < s.column_starts[k + 1]; ++e) {
+            const int i = s.row_indices[e];
+            const double c = s.coefficients[e];
+            if (c == 0.0) continue;
+            if (a <= -kInfinity || b >= kInfinity) {
+                open[i] = true;
+                continue;
+            }
+            low_activity[i] += std::min(c * a, c * b);
+            high_activity[i] += std::max(c * a, c * b);
+        }
+    }
+    for (int e = s.column_starts[j]; e < s.column_starts[j + 1]; ++e) {
+        const int i = s.row_indices[e];
+        const double c = s.coefficients[e];
+        if (c == 0.0 || open[i]) continue;
+        // c x <= U - low and c x >= L - high
+        if (!is_infinite(s.row_upper[i])) {
+            const double v = (s.row_upper[i] - low_activity[i]) / c;
+            if (c > 0.0) up = std::min(up, v);
+            else lo = std::max(lo, v);
+        }
+        if (!is_infinite(s.row_lower[i])) {
+            const double v = (s.row_lower[i] - high_activity[i]) / c;
+            if (c > 0.0) lo = std::max(lo, v);
+            else up = std::min(up, v);
+        }
+    }
+    if (!(lo > -kInfinity && up < kInfinity) || lo > up) return kInfinity;
+    return std::max(std::fabs(lo), std::fabs(up));
+}
+
 // The units the search works in: each continuous column at its own size
 // (an integer column keeps its units, its values must stay whole), then
 // each row's largest coefficient of unit size. A column in millionths beside
@@ -2745,6 +2918,15 @@ Units search_units(const ModelStore& s) {
     // size, beside which an integer column of millions' square of 1e-6 was
     // lost, and a model in millions was "optimal" 25 % above its optimum)
     for (double& c : u.column) c = unit_size_factor(1.0 / c, 12.0) == 1.0 || c > 1.0 ? 1.0 : c;
+    // A continuous column that its bounds leave open but its rows hold to a
+    // small range (XUNITS = 1E-6 * U, U in 0 .. 4) is brought to that size
+    // too: at unit size its cost of 1E6 set the objective's scale, beside
+    // which the other terms were rounding, and the search ended unproven.
+    for (int j = 0; j < s.columns(); ++j) {
+        if (s.column_types[j] != 'C' || u.column[j] != 1.0) continue;
+        const double c = 1.0 / unit_size_factor(implied_magnitude(s, j), 12.0);
+        if (c < 1.0) u.column[j] = c;
+    }
     u.objective = 1.0;
     u.row.clear();
     auto clp = make_clp(s);
@@ -3013,6 +3195,8 @@ std::optional<int> solve_convex_integer_qp(Model& m, pKSmodel handle, ModelStore
     // the rows exactly, stands).
     std::vector<double> point;
     if (search.has_incumbent()) point = search.incumbent();
+    double bound = search.bound();
+    bool proven = search.proven();
     const bool has_continuous = std::find(s.column_types.begin(), s.column_types.end(), 'C') != s.column_types.end();
     if (!point.empty() && has_continuous && !search.stopped()) {
         std::vector<double> y = point, activity;
@@ -3025,14 +3209,21 @@ std::optional<int> solve_convex_integer_qp(Model& m, pKSmodel handle, ModelStore
         if (complete_continuous(m, handle, s, y, completed, activity, ended, st) &&
             im.tape(-1).evaluate(point.data(), before, &context) == KSERR_NONE &&
             im.tape(-1).evaluate(y.data(), after, &context) == KSERR_NONE && std::isfinite(after) &&
-            s.sense * after < s.sense * before - 1e-9 * (1.0 + std::fabs(before)))
+            s.sense * after < s.sense * before - 1e-9 * (1.0 + std::fabs(before))) {
             point = std::move(y);
+            // A point below the search's bound shows that bound wrong (a
+            // column of 5E8 whose square weighs 2E-16 left its relaxations
+            // numbers of 1e15, and a search 'proven' at 30.625 was bettered
+            // to 29.75): no bound, and no proof.
+            const double value = s.sense * after;
+            if (value < bound - search.gap_at(point, value)) bound = -kInfinity, proven = false;
+        }
     }
 
     SearchAnswer answer;
     answer.point = std::move(point);
-    answer.bound = search.bound();
-    answer.proven = search.proven();
+    answer.bound = bound;
+    answer.proven = proven;
     answer.nodes = search.nodes();
     answer.iterations = search.iterations();
     answer.rc = search.stopped() ? KSERR_INTERRUPTED

@@ -183,6 +183,12 @@ int multistart(Model& m, pKSmodel handle, ModelStore& s, int* status, SolveOnce 
 }  // namespace
 
 int solve_continuous_nonlinear(Model& m, pKSmodel handle, ModelStore& s, int* status) {
+    // Rewritten kinks leave the local solve an objective column whose row
+    // is met to a share of its size: one written through a defining row is
+    // solved written out, its value the model's own at the point.
+    if (int defined = KSERR_NONE;
+        s.nonsmooth != nullptr && solve_through_definition(m, handle, s, status, defined, solve_continuous_nonlinear))
+        return defined;
     // Kinks that the load left standing (no linearization was asked for) are
     // solved in a rewritten copy, as the global search takes them.
     if (int rewritten = KSERR_NONE; solve_kinks_rewritten(m, handle, s, status, rewritten, false)) return rewritten;
@@ -195,6 +201,11 @@ int solve_mixed_integer_nonlinear(Model& m, pKSmodel handle, ModelStore& s, int*
     // What the caller's callback reads while the search runs (it reports no
     // counts of its own): nothing left from an earlier solve.
     s.progress = Progress{};
+    // The integer searches judge their gap by the objective's size: one
+    // written through a defining row is searched written out.
+    if (int defined = KSERR_NONE;
+        s.integer_columns() > 0 && solve_through_definition(m, handle, s, status, defined, solve_mixed_integer_nonlinear))
+        return defined;
     if (int rewritten = KSERR_NONE; solve_kinks_rewritten(m, handle, s, status, rewritten, false)) return rewritten;
     // Without integer columns or discrete conditions it is a continuous
     // solve, which makes its own multistart.

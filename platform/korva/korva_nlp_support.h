@@ -103,4 +103,12 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
 // excluded so far (korva_global.cpp).
 int solve_global(pKSmodel model, int* status);
 
+// A model whose objective is written through a defining row (MIN = F;
+// F = g(x);) solved by `solve` in a copy with the objective written out
+// (korva_definition.cpp), so that a search judges the objective by its own
+// size; the answer, with F and its row's dual, in s. False (rc unset) where
+// the model has no such row or F cannot be written out.
+bool solve_through_definition(Model& m, pKSmodel handle, ModelStore& s, int* status, int& rc,
+                              int (*solve)(Model&, pKSmodel, ModelStore&, int*));
+
 }  // namespace korva
