@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <map>
 #include <set>
+#include <unordered_map>
 
 #include "constant_fold.h"
 #include "korva_threads.h"
@@ -14,6 +17,148 @@
 namespace korva {
 
 // ---- Compiling ------------------------------------------------------------------------------
+
+namespace {
+
+// Whether an opcode is a function of its arguments alone with a value at
+// every point (a term built of such cancels against itself everywhere).
+// A power counts only to a whole exponent of 0 or more (see below).
+bool defined_everywhere(int opcode) {
+    switch (opcode) {
+        case KSOP_PUSHNUM: case KSOP_PUSHVAR: case KSOP_PLUS: case KSOP_MINUS: case KSOP_MULTIPLY:
+        case KSOP_POSATE: case KSOP_NEGATE: case KSOP_ABS: case KSOP_EXP: case KSOP_SIN: case KSOP_COS:
+        case KSOP_ATAN: case KSOP_SQR: case KSOP_SINH: case KSOP_COSH: case KSOP_TANH: case KSOP_ASINH:
+        case KSOP_SUM: case KSOP_MIN: case KSOP_MAX: case KSOP_PI: case KSOP_E:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// A sum's terms that cancel exactly fold to 0: a term and the same term
+// (node for node) with the other sign, each built of operations defined
+// everywhere, are dropped from the tape. Over a wide box interval
+// arithmetic cannot see e^Z - e^Z as 0 (its bounds are those of the two
+// terms apart), and the global search split Z until its time limit; at a
+// point the two terms of e^1E10 overflow where their difference is 0.
+void fold_cancelling_terms(Expression& e) {
+    const int n = static_cast<int>(e.nodes.size());
+    // A polynomial's terms cancel in its analysis: only a tape with a
+    // function beyond sums, products and powers of a column is looked at
+    // (a dense quadratic objective of 720,000 products, its coefficients
+    // sines of data, is not).
+    std::vector<bool> constant(n, false);
+    bool beyond = false;
+    for (int i = 0; i < n; ++i) {
+        const Expression::Node& node = e.nodes[i];
+        const int op = node.opcode;
+        bool all = op != KSOP_PUSHVAR;
+        for (int k = 0; k < node.arg_count && all; ++k) all = constant[e.args[node.first_arg + k]];
+        constant[i] = all;
+        const bool polynomial = op == KSOP_PUSHNUM || op == KSOP_PUSHVAR || op == KSOP_PLUS || op == KSOP_MINUS ||
+                                op == KSOP_MULTIPLY || op == KSOP_POSATE || op == KSOP_NEGATE || op == KSOP_SUM ||
+                                op == KSOP_SQR || op == KSOP_POWER;
+        beyond = beyond || (!all && !polynomial && defined_everywhere(op));
+    }
+    if (!beyond) return;
+    // Each node's form: equal forms are the same term, node for node.
+    std::vector<int> form(n), parent(n, -1);
+    std::vector<bool> everywhere(n, false);
+    std::map<std::vector<long long>, int> forms;
+    for (int i = 0; i < n; ++i) {
+        const Expression::Node& node = e.nodes[i];
+        std::vector<long long> key = {node.opcode, node.column, node.arg_count};
+        if (node.opcode == KSOP_PUSHNUM) {
+            long long bits = 0;
+            std::memcpy(&bits, &node.value, sizeof bits);
+            key.push_back(bits);
+        }
+        bool defined = defined_everywhere(node.opcode);
+        for (int k = 0; k < node.arg_count; ++k) {
+            const int a = e.args[node.first_arg + k];
+            key.push_back(form[a]);
+            parent[a] = i;
+            defined = defined && everywhere[a];
+        }
+        if (node.opcode == KSOP_POWER && node.arg_count == 2) {
+            const Expression::Node& exponent = e.nodes[e.args[node.first_arg + 1]];
+            defined = everywhere[e.args[node.first_arg]] && exponent.opcode == KSOP_PUSHNUM &&
+                      exponent.value >= 0.0 && exponent.value <= 64.0 && exponent.value == std::floor(exponent.value);
+        }
+        everywhere[i] = defined;
+        form[i] = forms.emplace(std::move(key), static_cast<int>(forms.size())).first->second;
+    }
+    auto additive = [&](int i) {
+        const int op = e.nodes[i].opcode;
+        return op == KSOP_PLUS || op == KSOP_MINUS || op == KSOP_NEGATE || op == KSOP_POSATE || op == KSOP_SUM;
+    };
+    bool folded = false;
+    for (int root = 0; root < n; ++root) {
+        if (!additive(root) || (parent[root] >= 0 && additive(parent[root]))) continue;
+        // The sum's terms with their signs.
+        std::vector<std::pair<int, int>> terms;  // node, sign
+        std::vector<std::pair<int, int>> open = {{root, 1}};
+        while (!open.empty()) {
+            const auto [i, sign] = open.back();
+            open.pop_back();
+            const Expression::Node& node = e.nodes[i];
+            if (!additive(i)) {
+                terms.push_back({i, sign});
+                continue;
+            }
+            for (int k = 0; k < node.arg_count; ++k) {
+                const bool negated = node.opcode == KSOP_NEGATE || (node.opcode == KSOP_MINUS && k == 1);
+                open.push_back({e.args[node.first_arg + k], negated ? -sign : sign});
+            }
+        }
+        // Terms of one form with each sign, paired off.
+        std::vector<bool> gone(terms.size(), false);
+        std::unordered_map<int, std::vector<size_t>> open_of[2];  // form -> terms not yet paired, by sign
+        for (size_t a = 0; a < terms.size(); ++a) {
+            const int i = terms[a].first;
+            if (!everywhere[i] || e.nodes[i].opcode == KSOP_PUSHNUM) continue;
+            const int side = terms[a].second > 0 ? 0 : 1;
+            auto other = open_of[1 - side].find(form[i]);
+            if (other != open_of[1 - side].end() && !other->second.empty()) {
+                gone[a] = gone[other->second.back()] = true;
+                other->second.pop_back();
+            } else {
+                open_of[side][form[i]].push_back(a);
+            }
+        }
+        for (size_t a = 0; a < terms.size(); ++a) {
+            if (!gone[a]) continue;
+            Expression::Node& node = e.nodes[terms[a].first];
+            node = Expression::Node{};
+            node.opcode = KSOP_PUSHNUM;
+            folded = true;
+        }
+    }
+    if (!folded) return;
+    // The tape without the nodes no longer reached.
+    std::vector<bool> reached(n, false);
+    reached[n - 1] = true;
+    for (int i = n - 1; i >= 0; --i)
+        if (reached[i])
+            for (int k = 0; k < e.nodes[i].arg_count; ++k) reached[e.args[e.nodes[i].first_arg + k]] = true;
+    Expression kept;
+    std::vector<int> index(n, -1);
+    for (int i = 0; i < n; ++i) {
+        if (!reached[i]) continue;
+        Expression::Node node = e.nodes[i];
+        const int first = static_cast<int>(kept.args.size());
+        for (int k = 0; k < node.arg_count; ++k) kept.args.push_back(index[e.args[node.first_arg + k]]);
+        node.first_arg = first;
+        index[i] = static_cast<int>(kept.nodes.size());
+        kept.nodes.push_back(node);
+        if (node.opcode == KSOP_PUSHVAR) kept.columns.push_back(node.column);
+    }
+    std::sort(kept.columns.begin(), kept.columns.end());
+    kept.columns.erase(std::unique(kept.columns.begin(), kept.columns.end()), kept.columns.end());
+    e = std::move(kept);
+}
+
+}  // namespace
 
 int compile_expression(const int* words, int count, const std::vector<double>& constants, int columns,
                        Expression& out) {
@@ -65,6 +210,7 @@ int compile_expression(const int* words, int count, const std::vector<double>& c
     std::sort(used.begin(), used.end());
     used.erase(std::unique(used.begin(), used.end()), used.end());
     out.columns = std::move(used);
+    fold_cancelling_terms(out);
     out.nodes.shrink_to_fit();
     out.args.shrink_to_fit();
     return KSERR_NONE;

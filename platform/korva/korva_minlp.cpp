@@ -109,6 +109,22 @@ public:
         objective_unit_ = feasibility_only_ ? 1.0 : objective_unit_at(start_);
         search_unit_ = objective_unit_ > kLocalSolveUnit ? objective_unit_ : 1.0;
         if (rescaled_) small_rows_ = small_row_factors(s, f_.context());
+        // Continuous columns far below unit size (X2 in [0, 2E-6]) are
+        // measured in their own units: Ipopt scales each row by its largest
+        // slope, and 3E6 on such a column took a row of terms of 19 down to
+        // a tolerance of 3e-3 (a point 7.8e-5 off the row, refused after).
+        // A large column's small slopes leave its rows as they are, and a
+        // semicontinuous column is no smaller than its range's start (a
+        // switch X2 "0 or from 2" in X1 - 1E9 X2 <= 5 is no column of 5e-9).
+        column_units_ = nlp_units(s, f_.context()).column;
+        column_units_.resize(f_.columns(), 1.0);
+        for (int j = 0; j < f_.columns(); ++j)
+            if (store_.column_types[j] != 'C' || !std::isfinite(column_units_[j]) || !(column_units_[j] > 0.0) ||
+                column_units_[j] > 1.0)
+                column_units_[j] = 1.0;
+        for (const auto& sc : store_.semicontinuous)
+            if (sc.column >= 0 && sc.column < f_.columns()) column_units_[sc.column] = 1.0;
+        in_units_ = std::any_of(column_units_.begin(), column_units_.end(), [](double u) { return u != 1.0; });
         std::lock_guard<std::mutex> lock(m.mutex);
         callback_ = m.callback;
     }
@@ -123,13 +139,25 @@ public:
     // their optima (at 1e-9 the next-best solutions came in no order).
     double search_unit() const { return search_unit_; }
 
-    bool get_scaling_parameters(Number& objective_factor, bool& use_x_scaling, Index n, Number*, bool& use_g_scaling,
-                                Index m, Number* g_scaling) override {
-        use_x_scaling = false;
-        use_g_scaling = rescaled_;
+    bool get_scaling_parameters(Number& objective_factor, bool& use_x_scaling, Index n, Number* x_scaling,
+                                bool& use_g_scaling, Index m, Number* g_scaling) override {
+        use_x_scaling = in_units_;
+        use_g_scaling = rescaled_ || in_units_;
         objective_factor = 1.0;
-        if (!rescaled_) return true;
+        if (!rescaled_ && !in_units_) return true;
         std::fill(g_scaling, g_scaling + m, 1.0);  // the reformulation's rows are 0-1 sized
+        if (in_units_) {
+            std::fill(x_scaling, x_scaling + n, 1.0);
+            for (int j = 0; j < f_.columns() && j < n; ++j) x_scaling[j] = 1.0 / column_units_[j];
+        }
+        if (!rescaled_) {
+            // Ipopt's own rule (a row or objective whose largest slope passes
+            // 100 brought to 100) with the slopes in the columns' units.
+            slopes_in_units(n, objective_factor, g_scaling);
+            if (feasibility_only_) objective_factor = 1.0;
+            objective_factor /= search_unit_;
+            return true;
+        }
         f_.scaling_at_start(n, objective_factor, g_scaling);
         for (size_t i = 0; i < small_rows_.size() && static_cast<Index>(i) < m; ++i) g_scaling[i] *= small_rows_[i];
         if (feasibility_only_) objective_factor = 1.0;
@@ -138,6 +166,9 @@ public:
         return true;
     }
     bool rescaled() const { return rescaled_; }
+    // Whether the local solves take some continuous column in units of its
+    // own (scaled by the caller's choice: user-scaling).
+    bool in_units() const { return in_units_; }
     // Rescaled: the largest size of a row (1 / its factor), whose rounding
     // alone may pass an absolute tolerance (X^2 <= 3E13 is met to 4e-3 at
     // best); 1 otherwise.
@@ -418,6 +449,24 @@ private:
         BonminAbortAll = true;
         if (search_ != nullptr) search_->model().sayEventHappened();
     }
+    // Ipopt's gradient-based factors at the start, each slope times its
+    // column's unit: a row or the objective whose largest is past 100
+    // brought to 100.
+    void slopes_in_units(Index n, Number& objective_factor, Number* g_scaling) const {
+        std::vector<double> x(static_cast<size_t>(n), 0.0), g;
+        f_.start(x.data());
+        const InstructionModel& im = store_.instructions->with_tapes();
+        auto factor = [&](int row) {
+            double v = 0.0, largest = 0.0;
+            const Expression& e = im.tape(row);
+            if (e.gradient(x.data(), v, g, &f_.context()) != KSERR_NONE) return 1.0;
+            for (size_t k = 0; k < g.size(); ++k)
+                largest = std::max(largest, std::fabs(g[k]) * column_units_[e.columns[k]]);
+            return std::isfinite(largest) && largest > 100.0 ? 100.0 / largest : 1.0;
+        };
+        objective_factor = factor(-1);
+        for (int i = 0; i < f_.rows(); ++i) g_scaling[i] = factor(i);
+    }
     static constexpr long kEvaluationsPerPoll = 8;
     // An objective of less than 2^-60 at the start is brought up no
     // further: it may be all but 0 there only.
@@ -435,6 +484,8 @@ private:
     bool rescaled_;
     double objective_unit_ = 1.0, search_unit_ = 1.0;
     std::vector<double> small_rows_;  // rescaled: each row's factor that brings a small row to unit size
+    std::vector<double> column_units_;  // each continuous column's unit (1: as written)
+    bool in_units_ = false;
     std::optional<std::chrono::steady_clock::time_point> deadline_;
     pKSmodel handle_;
     Registration<KS_CALLBACK> callback_;
@@ -514,6 +565,7 @@ void run_bonmin(Model& m, InstructionMinlp& minlp, double seconds, double intege
     // every node looks better than any integer point and the search never
     // ends.
     options->SetNumericValue("bound_relax_factor", 0.0);
+    if (minlp.in_units()) options->SetStringValue("nlp_scaling_method", "user-scaling");
     if (minlp.rescaled()) {
         // As the continuous path's second run: the rows in units of their
         // right-hand sides, and no exit at Ipopt's looser "acceptable" level.

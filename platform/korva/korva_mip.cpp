@@ -491,6 +491,7 @@ Units search_units(const ModelStore& s, bool switches_scaled, bool judged = fals
     // where it took seconds)
     choice.columns_by_own_size = true;
     choice.binding_rows_only = true;
+    choice.bounds_never_reached = true;
     choice.columns_kept_within = 16.0;
     // Semicontinuous columns are measured by their range too (a switch
     // measured by its rows' sizes alone was left off where turning it on
@@ -1236,7 +1237,9 @@ static int solve_mip_searched(Model* m, pKSmodel model, ModelStore& s, int* stat
         nodes += found.mip_nodes;
         if (rc != KSERR_NONE || (part_status != KS_STATUS_OPTIMAL && part_status != KS_STATUS_INFEASIBLE))
             proven = false;
-        if (found.has_incumbent &&
+        // A side's point that breaks the model (its search's verdict not
+        // to be trusted: a row of 4 W <= 0 broken by 8) is no answer.
+        if (found.has_incumbent && !point_breaks_own_scale(s, found.mip_primal) &&
             (!best.has_incumbent || s.sense * (found.mip_objective - best.mip_objective) < 0.0))
             best = found;
     }

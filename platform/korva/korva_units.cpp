@@ -133,6 +133,88 @@ double size_exponent(const ColumnEntries& entries, int j, double lower, double u
     return e;
 }
 
+// The column bounds that rows of one column each add (4 W <= 0 is W <= 0),
+// into lower and upper (UnitsChoice::bounds_never_reached). The bounds may
+// cross: the sizes take them as numbers, and the search finds the model
+// infeasible.
+void bounds_of_lone_rows(int rows, int columns, const ColumnEntries& entries, const double* row_lower,
+                         const double* row_upper, std::vector<double>& lower, std::vector<double>& upper) {
+    std::vector<int> count(rows, 0), only(rows, -1);
+    std::vector<double> coefficient(rows, 0.0);
+    for (int j = 0; j < columns; ++j)
+        entries(j, [&](int i, double a) {
+            if (a == 0.0 || !std::isfinite(a)) return;
+            ++count[i], only[i] = j, coefficient[i] = a;
+        });
+    for (int i = 0; i < rows; ++i) {
+        if (count[i] != 1) continue;
+        const int j = only[i];
+        const double a = coefficient[i];
+        for (const auto& [b, at_least] : {std::pair{row_lower[i], true}, std::pair{row_upper[i], false}}) {
+            if (none(b)) continue;
+            const double v = b / a;
+            if (at_least == (a > 0.0)) lower[j] = none(lower[j]) ? v : std::max(lower[j], v);
+            else upper[j] = none(upper[j]) ? v : std::min(upper[j], v);
+        }
+    }
+}
+
+// The sizes of the columns whose upper bound (of 0 or more) never binds
+// (UnitsChoice::bounds_never_reached): a cost that pushes the column down,
+// and rows that only loosen as it grows (their bounds that can bind,
+// `told_lower` and `told_upper`). Such a column takes no more than its
+// rows need of it: in each, its other terms and bound over its
+// coefficient (their sizes as `first` tells them). Where a row holds a
+// column of unknown size, or the column is in no row, its size stays.
+// No smaller than the least value the column takes off 0.
+void sizes_of_columns_held_down(int rows, int columns, const ColumnEntries& entries, const double* objective,
+                                int sense, const double* column_lower, const double* column_upper,
+                                const double* told_lower, const double* told_upper, const std::vector<double>& first,
+                                std::vector<double>& size) {
+    // Each row's largest term (NaN where a column of unknown size is in it)
+    // and the column of that term, with the largest of the others.
+    std::vector<double> top(rows, -HUGE_VAL), second(rows, -HUGE_VAL);
+    std::vector<int> top_column(rows, -1);
+    for (int j = 0; j < columns; ++j)
+        entries(j, [&](int i, double a) {
+            if (a == 0.0 || !std::isfinite(a) || std::isnan(top[i])) return;
+            if (std::isnan(first[j])) {
+                top[i] = NAN;
+                return;
+            }
+            const double e = log2_of(a) + first[j];
+            if (e > top[i]) second[i] = top[i], top[i] = e, top_column[i] = j;
+            else second[i] = std::max(second[i], e);
+        });
+    for (int j = 0; j < columns; ++j) {
+        const double c = sense * objective[j];
+        if (!(c > 0.0) || !std::isfinite(c) || none(column_upper[j]) || column_upper[j] < 0.0 ||
+            (!none(column_lower[j]) && column_lower[j] < 0.0) || !std::isfinite(size[j]))
+            continue;
+        bool held = true, any = false;
+        double need = -HUGE_VAL;
+        entries(j, [&](int i, double a) {
+            if (a == 0.0 || !std::isfinite(a) || !held) return;
+            any = true;
+            // Growing, the column must not press on a bound that can bind.
+            if ((a > 0.0 && !none(told_upper[i])) || (a < 0.0 && !none(told_lower[i])) || std::isnan(top[i])) {
+                held = false;
+                return;
+            }
+            const double b = a > 0.0 ? told_lower[i] : told_upper[i];
+            if (none(b)) return;  // the row needs nothing of it
+            double others = top_column[i] == j ? second[i] : top[i];
+            if (b != 0.0) others = std::max(others, log2_of(b));
+            if (others > -HUGE_VAL) need = std::max(need, others - log2_of(a));
+        });
+        if (!held || !any) continue;
+        double e = std::min(size[j], need);
+        const double least = !none(column_lower[j]) ? column_lower[j] : 0.0;
+        if (least > 0.0) e = std::max(e, log2_of(least));
+        if (std::isfinite(e)) size[j] = e;
+    }
+}
+
 // The exponents of the columns' sizes as size_exponent tells them (NaN
 // where nothing does), an integer column's at least 0 (its step; 0 where
 // nothing tells more).
@@ -357,7 +439,10 @@ double typical_size_exponent(const ColumnEntries& entries, int j, double lower, 
 // Rows and columns shifted together (UnitsChoice::rows_with_columns): the
 // exponent t of the middle (the median) of the sizes the columns in rows
 // keep once scaled by g (typical_size_exponent less g: a column kept in its
-// units, its coefficients being of unit size already, keeps its size); 0
+// units, its coefficients being of unit size already, keeps its size; no
+// more than `unreached` where a bound it never reaches told more: two
+// switches of up to 1E9 beside two flows of 5E-4 shifted every row by
+// 2^-30, and a demand of 5E-4 passed as met at 0); 0
 // when within 2^16 of 1, or when shifting would take a bound beyond what
 // the solvers hold. Rows times 2^-t and the columns in them 2^t leave the
 // matrix as it is, so only the sizes of the values and right-hand sides
@@ -370,11 +455,13 @@ constexpr double kFarShiftExponent = 16.0;
 double shared_shift_exponent(int rows, int columns, const ColumnEntries& entries, const std::vector<double>& g,
                              const std::vector<bool>& has_entries, const double* column_lower,
                              const double* column_upper, const double* row_lower, const double* row_upper,
-                             const double* told_lower, const double* told_upper) {
+                             const double* told_lower, const double* told_upper,
+                             const std::vector<double>& unreached) {
     std::vector<double> sizes;
     for (int j = 0; j < columns; ++j) {
         if (!has_entries[j]) continue;
-        const double e = typical_size_exponent(entries, j, column_lower[j], column_upper[j], told_lower, told_upper);
+        double e = typical_size_exponent(entries, j, column_lower[j], column_upper[j], told_lower, told_upper);
+        if (unreached[j] < e) e = unreached[j];
         if (!std::isnan(e)) sizes.push_back(e - std::round(g[j]));
     }
     if (sizes.empty()) return 0.0;
@@ -467,8 +554,31 @@ Units choose(int rows, int columns, const ColumnEntries& entries, const double* 
         if (choice.binding_rows_only)
             binding_row_bounds(rows, columns, entries, column_lower, column_upper, row_lower, row_upper, told_lower,
                                told_upper);
-        size = column_size_exponents(columns, entries, column_lower, column_upper, told_lower.data(),
-                                     told_upper.data(), choice.column_types);
+        // The sizes that bounds never reached no longer tell (NaN where
+        // they tell the same), for the shift below.
+        std::vector<double> unreached(columns, NAN);
+        if (choice.bounds_never_reached) {
+            const std::vector<double> as_bounded =
+                column_size_exponents(columns, entries, column_lower, column_upper, told_lower.data(),
+                                      told_upper.data(), choice.column_types);
+            std::vector<double> lower(column_lower, column_lower + columns),
+                upper(column_upper, column_upper + columns);
+            bounds_of_lone_rows(rows, columns, entries, row_lower, row_upper, lower, upper);
+            size = column_size_exponents(columns, entries, lower.data(), upper.data(), told_lower.data(),
+                                         told_upper.data(), choice.column_types);
+            const std::vector<double> first = size;
+            sizes_of_columns_held_down(rows, columns, entries, objective, choice.sense, lower.data(), upper.data(),
+                                       told_lower.data(), told_upper.data(), first, size);
+            for (int j = 0; j < columns; ++j)
+                if (choice.column_types != nullptr && j < static_cast<int>(choice.column_types->size()) &&
+                    ((*choice.column_types)[j] == 'I' || (*choice.column_types)[j] == 'B'))
+                    size[j] = std::max(size[j], 0.0);
+            for (int j = 0; j < columns; ++j)
+                if (size[j] < as_bounded[j]) unreached[j] = size[j];
+        } else {
+            size = column_size_exponents(columns, entries, column_lower, column_upper, told_lower.data(),
+                                         told_upper.data(), choice.column_types);
+        }
         // An objective written through a defining row takes its units from
         // that row's other terms, as if written out (its column has no
         // bound, and the row's right-hand side is 0: in its column's units
@@ -498,8 +608,9 @@ Units choose(int rows, int columns, const ColumnEntries& entries, const double* 
         bool all_in_rows_scalable = true;
         for (int j = 0; j < columns; ++j) all_in_rows_scalable = all_in_rows_scalable && (scalable[j] || !has_entries[j]);
         if (choice.rows_with_columns && choice.rows && choice.columns && all_in_rows_scalable) {
-            const double t = shared_shift_exponent(rows, columns, entries, g, has_entries, column_lower, column_upper,
-                                                   row_lower, row_upper, told_lower.data(), told_upper.data());
+            const double t =
+                shared_shift_exponent(rows, columns, entries, g, has_entries, column_lower, column_upper, row_lower,
+                                      row_upper, told_lower.data(), told_upper.data(), unreached);
             for (double& v : r) v -= t;
             for (int j = 0; j < columns; ++j)
                 if (has_entries[j]) g[j] += t;
@@ -697,6 +808,7 @@ UnitsChoice linear_units_choice() {
     choice.rows_far_from_one = true;
     choice.objective_by_middle_cost = true;
     choice.binding_rows_only = true;
+    choice.bounds_never_reached = true;
     return choice;
 }
 
@@ -704,6 +816,7 @@ Units choose_units(const ModelStore& s, const UnitsChoice& choice) {
     if (s.columns() == 0) return Units{};
     UnitsChoice c = choice;
     if (c.column_types == nullptr && !s.column_types.empty()) c.column_types = &s.column_types;
+    if (c.sense == 0) c.sense = s.sense;
     // A semicontinuous column's range tells its size as its bounds do (a
     // column "0 or from 2" in a big-M row x - 1e10 w <= 0 stays about 2, so
     // that a w just off 0 does not pass as 0).

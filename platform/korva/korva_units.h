@@ -118,6 +118,18 @@ struct UnitsChoice {
     // reach within its columns' bounds tells no column's size (1E12 * X + Y
     // >= -5 with X >= 0 says nothing of X).
     bool binding_rows_only = false;
+    // With columns_by_own_size: a column bound that the model never lets
+    // its column reach tells no size. A row of the column alone is a bound
+    // on it (4 W <= 0 holds W at 0 whatever its upper bound of 1e11), and
+    // a column whose cost pushes it down in rows that it only loosens
+    // (a switch W in X - 1E14 W <= 0, "0 or from 2" up to 1E9) takes no
+    // more than those rows need of it, its other terms over its
+    // coefficient: taken at its bound, its term of 1e23 held its row's
+    // smallest term (X's demand of 5e-4) within the solver's tolerances.
+    // `sense` is the objective's (1 minimise, -1 maximise; 0 unknown: no
+    // cost tells).
+    bool bounds_never_reached = false;
+    int sense = 0;
     bool objective = true;  // false: the objective keeps its units
     // With columns_by_own_size: the objective's largest term (a cost times
     // its column's size, where that size is below 1) brought to unit size,

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -327,6 +328,61 @@ TEST(Expression, CompileErrors) {
     const int markers[] = {KSOP_MARKER, KSOP_MARK_ROW, KSOP_PUSHVAR, 0, KSOP_MARKER, 0, 7, 8, KSOP_PUSHVAR, 1,
                            KSOP_POWER, KSOP_MARKER, KSOP_MARK_POWER_FUNCTION};
     EXPECT_EQ(korva::compile_expression(markers, 13, constants, 2, e), KSERR_NONE);
+}
+
+TEST(Expression, TermsThatCancelExactlyFoldToZero) {
+    // Each row's words, the columns its tape keeps, and its value at
+    // x = (0.5, 1.5).
+    struct Case {
+        const char* what;
+        std::function<void(Code&)> write;
+        std::vector<int> columns;
+        double value;
+    };
+    const std::vector<Case> cases = {
+        // e^x0 - e^x0: nothing left (at x0 = 1e10 each term overflows).
+        {"exp minus itself", [](Code& c) { c.row().var(0).op(KSOP_EXP).var(0).op(KSOP_EXP).op(KSOP_MINUS); }, {}, 0.0},
+        // x1 + e^x0 - e^x0: x1 is left.
+        {"in a longer sum",
+         [](Code& c) { c.row().var(1).var(0).op(KSOP_EXP).op(KSOP_PLUS).var(0).op(KSOP_EXP).op(KSOP_MINUS); }, {1}, 1.5},
+        // x1 * sin(x0) - x1 * sin(x0) + x0^2: x0 is left.
+        {"products and a whole power",
+         [](Code& c) {
+             c.row().var(1).var(0).op(KSOP_SIN).op(KSOP_MULTIPLY).var(1).var(0).op(KSOP_SIN).op(KSOP_MULTIPLY);
+             c.op(KSOP_MINUS).var(0).num(2).op(KSOP_POWER).op(KSOP_PLUS);
+         },
+         {0},
+         0.25},
+        // ln(x0) - ln(x0) keeps its domain (x0 > 0): not folded.
+        {"a logarithm", [](Code& c) { c.row().var(0).op(KSOP_LN).var(0).op(KSOP_LN).op(KSOP_MINUS); }, {0}, 0.0},
+        // e^x0 + e^x0: the same sign, nothing cancels.
+        {"the same sign", [](Code& c) { c.row().var(0).op(KSOP_EXP).var(0).op(KSOP_EXP).op(KSOP_PLUS); }, {0},
+         2.0 * std::exp(0.5)},
+        // e^x0 - e^x1: different terms.
+        {"different terms", [](Code& c) { c.row().var(0).op(KSOP_EXP).var(1).op(KSOP_EXP).op(KSOP_MINUS); }, {0, 1},
+         std::exp(0.5) - std::exp(1.5)},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Code c;
+        k.write(c);
+        korva::Expression e;
+        ASSERT_EQ(korva::compile_expression(c.words_.data(), c.length(0), c.constants_, 2, e), KSERR_NONE);
+        EXPECT_EQ(e.columns, k.columns);
+        const double x[] = {0.5, 1.5};
+        double value = 0.0;
+        ASSERT_EQ(e.evaluate(x, value, nullptr), KSERR_NONE);
+        EXPECT_NEAR(value, k.value, 1e-12);
+    }
+    // At a point where the terms overflow, the folded row still has its value.
+    Code c;
+    c.row().var(1).var(0).op(KSOP_EXP).op(KSOP_PLUS).var(0).op(KSOP_EXP).op(KSOP_MINUS);
+    korva::Expression e;
+    ASSERT_EQ(korva::compile_expression(c.words_.data(), c.length(0), c.constants_, 2, e), KSERR_NONE);
+    const double far[] = {1e10, 2.0};
+    double value = 0.0;
+    ASSERT_EQ(e.evaluate(far, value, nullptr), KSERR_NONE);
+    EXPECT_EQ(value, 2.0);
 }
 
 TEST(Expression, SplitsRowsIntoLinearQuadraticAndNonlinearParts) {
