@@ -249,14 +249,7 @@ bool solve_written_out(Model& m, pKSmodel handle, ModelStore& s, const Instructi
     NlpCode c = written_out_code(s, im, d);
     ScratchModel scratch(m);
     Model& copy = scratch.model();
-    copy.parameters.set_int(kParamLinearization, kLinearizeNone);
-    const int loaded =
-        KSloadNLPCode(scratch.handle(), c.constraints, c.objectives, c.variables, static_cast<int>(c.constants.size()),
-                      &c.sense, c.row_types.data(), c.variable_types.data(), c.code.data(),
-                      static_cast<int>(c.code.size()), nullptr, c.constants.data(),
-                      c.has_initial ? c.initial.data() : nullptr, c.objective_starts.data(),
-                      c.objective_lengths.data(), c.row_starts.data(), c.row_lengths.data(), c.lower.data(),
-                      c.upper.data());
+    const int loaded = load_code_as_given(scratch, c);
     // (the load keeps the code as given; the solve takes the model's own choice)
     copy.parameters = m.parameters;
     ModelStore& r = store_of(copy);

@@ -1789,14 +1789,7 @@ bool copyable_in_units(const ModelStore& s, const InstructionModel& im) {
 bool load_scaled(ScratchModel& scratch, const ModelStore& s, const InstructionModel& im, const Units& u) {
     NlpCode c = scaled_code(s, im, u);
     Model& copy = scratch.model();
-    copy.parameters.set_int(kParamLinearization, kLinearizeNone);
-    const int loaded =
-        KSloadNLPCode(scratch.handle(), c.constraints, c.objectives, c.variables, static_cast<int>(c.constants.size()),
-                      &c.sense, c.row_types.data(), c.variable_types.data(), c.code.data(),
-                      static_cast<int>(c.code.size()), nullptr, c.constants.data(),
-                      c.has_initial ? c.initial.data() : nullptr, c.objective_starts.data(),
-                      c.objective_lengths.data(), c.row_starts.data(), c.row_lengths.data(), c.lower.data(),
-                      c.upper.data());
+    const int loaded = load_code_as_given(scratch, c);
     ModelStore& r = store_of(copy);
     if (loaded != KSERR_NONE || r.instructions == nullptr || r.columns() != s.columns() || r.rows() != s.rows())
         return false;

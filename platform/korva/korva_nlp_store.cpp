@@ -1086,3 +1086,18 @@ extern "C" int KSgetALLDIFFData(pKSmodel model, int* count, int* sizes, int* low
     if (count != nullptr) *count = static_cast<int>(s->all_different.size());
     return KSERR_NONE;
 }
+
+namespace korva {
+
+int load_code_as_given(ScratchModel& scratch, NlpCode& c) {
+    scratch.model().parameters.set_int(kParamLinearization, kLinearizeNone);
+    return KSloadNLPCode(scratch.handle(), c.constraints, c.objectives, c.variables,
+                         static_cast<int>(c.constants.size()), &c.sense, c.row_types.data(), c.variable_types.data(),
+                         c.code.data(), static_cast<int>(c.code.size()), nullptr, c.constants.data(),
+                         c.has_initial ? c.initial.data() : nullptr, c.objective_starts.data(),
+                         c.objective_lengths.data(), c.row_starts.data(), c.row_lengths.data(), c.lower.data(),
+                         c.upper.data());
+}
+
+}  // namespace korva
+

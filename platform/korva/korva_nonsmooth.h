@@ -34,6 +34,11 @@ struct NlpCode {
     bool has_initial = false;
 };
 
+class ScratchModel;
+// Loads c into a scratch model as code kept as given (no linearization at
+// the load); KSloadNLPCode's code.
+int load_code_as_given(ScratchModel& scratch, NlpCode& c);
+
 // An epigraph column and the term it stands for: its value is the largest
 // (`largest`) or smallest of its arguments' values.
 struct EpigraphColumn {
