@@ -66,6 +66,9 @@ constexpr long kLocalIterationLimit = 500, kLocalIterationLimitPerColumn = 10;
 // the most products): a pool's qualities tie each other only through the
 // rows of the flows, which no single row's bounds see.
 constexpr size_t kNodeNarrowed = 8;
+// A column's size for its splits is no less than this share of its size
+// over the root box (size_splits_to).
+constexpr double kSplitFloor = 1e-6;
 
 Interval whole() { return Interval(-kInf, kInf); }
 
@@ -1003,11 +1006,11 @@ private:
     }
 
     // What a column's width in a box is judged beside: its magnitude there,
-    // but no less than its own size in the search (at most 1). A column
+    // but no less than its own size for splits (at most 1). A column
     // that keeps within 4E-8 was too narrow to split at widths of 1e-9,
     // 2 % of it, and its search ended open.
     double width_scale(const Interval& v, int j) const {
-        const double own = j < static_cast<int>(column_size_.size()) ? column_size_[j] : 1.0;
+        const double own = j < static_cast<int>(split_size_.size()) ? split_size_[j] : 1.0;
         return std::max({own, std::fabs(v.lower()), std::fabs(v.upper())});
     }
 
@@ -1053,6 +1056,20 @@ private:
         return false;
     }
 
+    // Each column's size for its splits: its magnitude over the root as the
+    // relaxation narrowed it, no more than its size over the root box nor
+    // less than kSplitFloor of it. A column bounded by 1E10 whose optimum
+    // lies at 3 took the bound's size, so its boxes could not be split
+    // below widths of 10 where the objective narrowed it to [1, 19].
+    void size_splits_to(const std::vector<double>& lower, const std::vector<double>& upper) {
+        split_size_ = column_size_;
+        for (size_t j = 0; j < split_size_.size() && j < lower.size(); ++j) {
+            const double narrowed = std::max(std::fabs(lower[j]), std::fabs(upper[j]));
+            if (std::isfinite(narrowed))
+                split_size_[j] = std::clamp(narrowed, kSplitFloor * column_size_[j], column_size_[j]);
+        }
+    }
+
     // The columns' sizes and the objective's over the root box: the
     // tolerance is relative to no more than the objective's own range there
     // (1E8 * X with X within 3E-8 made it 100 from coefficients of 1E8, and
@@ -1061,6 +1078,7 @@ private:
         column_size_.assign(root.x.size(), 1.0);
         for (size_t j = 0; j < root.x.size(); ++j)
             column_size_[j] = std::min(1.0, std::max(std::fabs(root.x[j].lower()), std::fabs(root.x[j].upper())));
+        split_size_ = column_size_;
         Interval f;
         {
             UpwardRounding upward;
@@ -1197,8 +1215,9 @@ private:
     // The objective's terms where it is a polynomial (objective_size()).
     bool has_objective_terms_ = false;
     std::vector<std::pair<std::vector<int>, double>> objective_terms_;
-    // Per column, its magnitude over the root box, at most 1 (width_scale).
+    // Per column, its magnitude over the root box, at most 1 (size_splits_to).
     std::vector<double> column_size_;
+    std::vector<double> split_size_;  // per column, what its width is judged beside (size_splits_to)
     std::vector<double> incumbent_x_;
     std::vector<Interval> incumbent_box_;  // the box whose point the incumbent is (empty: none)
     // The linear relaxation of a model whose objective and rows hold
@@ -1312,6 +1331,7 @@ int GlobalSearch::run(int* status) {
         sides_of(root, lower, upper);
         if (relaxation_->narrow_by_relaxation(lower, upper, cutoff())) set_sides(root, lower, upper);
         else empty = !has_incumbent_;
+        size_splits_to(lower, upper);
     }
     if (!empty && bound_box(root)) {
         if (offer(midpoint(root))) incumbent_box_ = root.x;

@@ -256,7 +256,7 @@ bool polynomial_terms(const Expression& e, std::vector<std::pair<std::vector<int
     return true;
 }
 
-double lagrangian_bound(const ClpSimplex& lp, double dual_tolerance) {
+double lagrangian_bound(const ClpSimplex& lp, double dual_tolerance, bool at_bounds) {
     const int n = lp.numberColumns(), m = lp.numberRows();
     const double *c = lp.objective(), *x = lp.primalColumnSolution();
     const double *row_lower = lp.rowLower(), *row_upper = lp.rowUpper();
@@ -274,8 +274,9 @@ double lagrangian_bound(const ClpSimplex& lp, double dual_tolerance) {
     for (int j = 0; j < n; ++j) d[j] = c[j] - d[j];
     for (int j = 0; j < n; ++j) {
         const double at = d[j] > 0.0 ? column_lower[j] : column_upper[j];
-        if (std::fabs(d[j]) <= dual_tolerance * (1.0 + std::fabs(c[j]))) bound += d[j] * x[j];
-        else if (std::fabs(at) < COIN_DBL_MAX) bound += d[j] * at;
+        const bool finite = std::fabs(at) < COIN_DBL_MAX;
+        if (std::fabs(d[j]) <= dual_tolerance * (1.0 + std::fabs(c[j])) && !(at_bounds && finite)) bound += d[j] * x[j];
+        else if (finite) bound += d[j] * at;
         else return -kInf;
     }
     return bound;
@@ -294,15 +295,18 @@ double lagrangian_bound(const ClpSimplex& lp, double dual_tolerance) {
 // size (its largest cost then that of a flow of 128) let a shortfall of 1e-7
 // of it stand, 2.6E-4 beside a gap of 7E-6, and never closed, where the
 // model as written (flows of 100 in units of one) closed at once.
+// Every reduced cost is paid at its column's bound, however small: one of
+// -4.7e-10 (within CLP's tolerance) on a column 2e-9 wide, priced at the
+// column's value, made a bound of 4 over a box that holds 0.
 double proven_bound(ClpSimplex& clp) {
-    double value = lagrangian_bound(clp);
+    double value = lagrangian_bound(clp, 1e-6, true);
     const double optimum = clp.objectiveValue();
     if (!(value < optimum - kBoundShortfall * (kBoundShortfallFloor + std::fabs(optimum)))) return value;
     const double primal = clp.primalTolerance(), dual = clp.dualTolerance();
     clp.setPrimalTolerance(kTightTolerance);
     clp.setDualTolerance(kTightTolerance);
     clp.primal(1);
-    if (clp.status() == 0) value = std::max(value, lagrangian_bound(clp, kTightTolerance));
+    if (clp.status() == 0) value = std::max(value, lagrangian_bound(clp, kTightTolerance, true));
     clp.setPrimalTolerance(primal);
     clp.setDualTolerance(dual);
     return value;

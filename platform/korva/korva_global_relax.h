@@ -21,8 +21,10 @@ struct ModelStore;
 // solved, which holds whatever CLP's answer (but for its tolerance): its
 // Lagrangian at CLP's row duals, each row and column at the bound its dual
 // or reduced cost favours (-infinity where a column's is none); a reduced
-// cost within `dual_tolerance` of 0 counts at the column's value.
-double lagrangian_bound(const ClpSimplex& lp, double dual_tolerance = 1e-6);
+// cost within `dual_tolerance` of 0 counts at the column's value (with
+// `at_bounds`, only where that bound is none: the bound then holds whatever
+// CLP's point).
+double lagrangian_bound(const ClpSimplex& lp, double dual_tolerance = 1e-6, bool at_bounds = false);
 
 // The size of the expression's coefficients: the least magnitude of those
 // of its polynomial's terms (its constant apart) where it is one, else of

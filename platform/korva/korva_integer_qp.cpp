@@ -2847,7 +2847,12 @@ Search::Root Search::run() {
     // gap judged by what its terms amount to there: the coefficients' size
     // may take a column's units for its own (1E16 on the square of a column
     // that a tiny cost couples to an unbounded one).
-    if (proven_ && has_incumbent() && bound_ < incumbent_value_ - point_gap()) proven_ = false;
+    // Where every term is about 0 at the point (MIN = X2^2 at X2 = 0), the
+    // bound is judged beside the objective's own size in the search's units,
+    // the accuracy its linear programs have there.
+    if (proven_ && has_incumbent() &&
+        bound_ < incumbent_value_ - std::max(point_gap(), kNumericGap * std::min(gap_size_, 1.0)))
+        proven_ = false;
     log_progress(proven_ ? "proven" : "ended", bound_, 0);
     return Root::Solved;
 }
@@ -3191,8 +3196,11 @@ std::optional<int> solve_convex_integer_qp(Model& m, pKSmodel handle, ModelStore
     // over cuts: near the best for its integer columns, not at it (a flat
     // objective hides the difference within the gap). The continuous path
     // solves them for those integer columns; its point is taken when it is
-    // better by more than rounding (else the search's own point, which meets
-    // the rows exactly, stands).
+    // better by more than rounding of the two values (else the search's own
+    // point, which meets the rows exactly, stands). Beside the values, not
+    // 1: MIN = X2^2 with X2 <= 0 ended at X2 = -3E-5, 9.3E-10 above the
+    // optimum 0 that the continuous path reached, and the point check
+    // rightly said it was not stationary.
     std::vector<double> point;
     if (search.has_incumbent()) point = search.incumbent();
     double bound = search.bound();
@@ -3209,7 +3217,7 @@ std::optional<int> solve_convex_integer_qp(Model& m, pKSmodel handle, ModelStore
         if (complete_continuous(m, handle, s, y, completed, activity, ended, st) &&
             im.tape(-1).evaluate(point.data(), before, &context) == KSERR_NONE &&
             im.tape(-1).evaluate(y.data(), after, &context) == KSERR_NONE && std::isfinite(after) &&
-            s.sense * after < s.sense * before - 1e-9 * (1.0 + std::fabs(before))) {
+            s.sense * after < s.sense * before - 1e-9 * std::max(std::fabs(before), std::fabs(after))) {
             point = std::move(y);
             // A point below the search's bound shows that bound wrong (a
             // column of 5E8 whose square weighs 2E-16 left its relaxations
