@@ -864,12 +864,18 @@ bool objective_owes_breach(const ModelStore& s, const EvalContext& context) {
 // by Ipopt's hair can take a column past a pole (( X + 1) / ( 1E6 * Y +
 // 1E-8) at Y = -1E-8), from where the run ends far from the optimum. The
 // new answer stands when it is confirmed or better.
-int solve_with_exact_bounds(Model& m, pKSmodel handle, ModelStore& s, int rc) {
+// So is an answer Ipopt called optimal whose rows the check finds broken
+// beside their size (met only to Ipopt's hair on bounds in other units):
+// the new answer stands when it meets the model; otherwise the first's
+// verdict stays.
+int solve_with_exact_bounds(Model& m, pKSmodel handle, ModelStore& s, int rc, bool broken_optimum) {
     const int status = s.solution.lp_status;
     const bool claimed = status == KS_STATUS_OPTIMAL || status == KS_STATUS_LOCAL_OPTIMAL;
-    if (rc != KSERR_NONE || (!claimed && status != KS_STATUS_FEASIBLE)) return rc;
-    const bool first_owes = objective_owes_breach(s, context_of(m, handle));
-    if (!first_owes && status != KS_STATUS_FEASIBLE) return rc;
+    const bool broken = broken_optimum && !claimed && status != KS_STATUS_FEASIBLE &&
+                        status != KS_STATUS_UNBOUNDED && status != KS_STATUS_INFEASIBLE;
+    if (rc != KSERR_NONE || (!claimed && status != KS_STATUS_FEASIBLE && !broken)) return rc;
+    const bool first_owes = !broken && objective_owes_breach(s, context_of(m, handle));
+    if (!first_owes && status != KS_STATUS_FEASIBLE && !broken) return rc;
     const Solution first = s.solution;
     const int first_error_row = s.error_row;
     IpoptRun exact;
@@ -883,7 +889,7 @@ int solve_with_exact_bounds(Model& m, pKSmodel handle, ModelStore& s, int rc) {
     const bool owes = objective_owes_breach(s, context_of(m, handle));
     const bool better = exact.feasible && !owes && s.sense * s.solution.lp_objective < s.sense * first.lp_objective;
     if (exact_rc == KSERR_NONE &&
-        ((exact.confirmed && !owes) || (exact.feasible && !claimed && (first_owes || better)))) {
+        ((exact.confirmed && !owes) || (exact.feasible && !claimed && (first_owes || better || broken)))) {
         if (!exact.confirmed || owes) s.solution.lp_status = KS_STATUS_FEASIBLE;
         s.solution.nlp_iterations = iterations;
         return KSERR_NONE;
@@ -949,7 +955,8 @@ int solve_on_ipopt(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     if (s.solution.lp_status == KS_STATUS_NUMERICAL_ERROR && rc == KSERR_NONE) rc = solve_held_at_bounds(m, handle, s);
     if (s.solution.lp_status == KS_STATUS_LOCAL_INFEASIBLE && rc == KSERR_NONE)
         rc = recheck_local_infeasibility(m, handle, s);
-    if (!first.exact_bounds) rc = solve_with_exact_bounds(m, handle, s, rc);
+    const bool broken_optimum = first.claims_optimum && !first.feasible;
+    if (!first.exact_bounds) rc = solve_with_exact_bounds(m, handle, s, rc, broken_optimum);
     if (status != nullptr) *status = s.solution.lp_status;
     return rc;
 }

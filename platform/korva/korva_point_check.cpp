@@ -287,12 +287,13 @@ Units nlp_units(const ModelStore& s, const EvalContext& context, bool every_colu
     // X ^ 2 <= 1E14 is held as tightly as the solver can, and an objective
     // 1E10 + X keeps the slope Ipopt's tolerance on the gradient sees.
     // smallest: the smallest slope that is not 0.
-    auto size_of = [&](const std::vector<double>& x, int row, double* smallest = nullptr) {
+    auto size_of = [&](const std::vector<double>& x, int row, double* smallest = nullptr,
+                       const std::vector<double>* magnitude = nullptr) {
         double v = 0.0, largest = 0.0, least = HUGE_VAL;
         const Expression& e = im.tape(row);
         if (e.gradient(x.data(), v, g, &context) != KSERR_NONE) return 0.0;
         for (size_t k = 0; k < g.size(); ++k) {
-            const double slope = std::fabs(g[k]) * u.column[e.columns[k]];
+            const double slope = std::fabs(g[k]) * (magnitude != nullptr ? *magnitude : u.column)[e.columns[k]];
             largest = std::max(largest, slope);
             if (slope > 0.0) least = std::min(least, slope);
         }
@@ -337,6 +338,30 @@ Units nlp_units(const ModelStore& s, const EvalContext& context, bool every_colu
         u.row[i] = at_origin == 0.0 ? row_factor(at_unit)
                    : at_unit == 0.0 ? row_factor(at_origin)
                                     : nearer_one(row_factor(at_origin), row_factor(at_unit));
+    }
+    // The same sizes with each column no larger than its bounds and linear
+    // rows let it be: the floor a breach is judged against. A column of
+    // unit size where its rows hold it to 4e-4 (a flow written as 1E6 * X
+    // under a capacity of 400) made a pooling row of terms 250 a row of
+    // 2e6, and a point breaking it by 1.6 passed as feasible.
+    {
+        const std::vector<double> reach = implied_magnitudes(s, starts, indices, values);
+        std::vector<double> magnitude = u.column, at_reach(n, 0.0);
+        for (int j = 0; j < n; ++j) {
+            if (reach[j] > 0.0 && std::isfinite(reach[j])) magnitude[j] = std::min(magnitude[j], reach[j]);
+            at_reach[j] = magnitude[j];
+            if (!is_infinite(s.column_upper[j])) at_reach[j] = std::min(at_reach[j], s.column_upper[j]);
+            if (!is_infinite(s.column_lower[j])) at_reach[j] = std::max(at_reach[j], s.column_lower[j]);
+        }
+        u.row_size.assign(m, 0.0);
+        for (int i = 0; i < m; ++i) {
+            const double at_origin = size_of(origin, i, nullptr, &magnitude),
+                         at_unit = size_of(at_reach, i, nullptr, &magnitude);
+            const double factor = at_origin == 0.0 ? row_factor(at_unit)
+                                  : at_unit == 0.0 ? row_factor(at_origin)
+                                                   : nearer_one(row_factor(at_origin), row_factor(at_unit));
+            u.row_size[i] = 1.0 / factor;
+        }
     }
     // An objective is brought down only as far as its smallest slope stays
     // at unit size: brought down further, a smaller term would hide below
@@ -385,8 +410,11 @@ double relative_violation(const ModelStore& s, const std::vector<double>& x, con
         // At its own scale, no unit floor where the row's terms are known:
         // a row in millionths (1E-6 * X >= 2E-6) broken by 1e-8 is broken
         // by half a percent.
-        const double scale =
-            std::max({own_scale && sized ? 0.0 : row_unit(units, i), std::fabs(below ? lower : upper), terms});
+        // The floor is never above the row's size in the model's numbers.
+        double floor = row_unit(units, i);
+        if (units != nullptr && i < static_cast<int>(units->row_size.size()) && units->row_size[i] > 0.0)
+            floor = std::min(floor, units->row_size[i]);
+        const double scale = std::max({own_scale && sized ? 0.0 : floor, std::fabs(below ? lower : upper), terms});
         worst = std::max(worst, scale > 0.0 ? excess / scale : std::numeric_limits<double>::infinity());
     }
     for (int j = 0; j < s.columns() && j < static_cast<int>(x.size()); ++j)

@@ -34,6 +34,10 @@ struct Units {
     std::vector<double> row;
     std::vector<double> column;
     double objective = 1.0;
+    // Each row's size in the model's numbers where its columns are no
+    // larger than their bounds and linear rows let them be (empty: none
+    // known): the largest floor a breach of the row is judged against.
+    std::vector<double> row_size;
     // Whether every factor is 1 (nothing to scale).
     bool identity() const;
     // Row i's and column j's factors (1 where none is held).
