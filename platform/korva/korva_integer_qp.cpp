@@ -404,6 +404,57 @@ void raise_share(const std::vector<double>& a, int k, std::vector<double>& share
     if (after > before) share = d;
 }
 
+// One phase of Newton steps on sum x + mu log det(M(x)) + mu sum log x
+// over the free columns, with backtracking that keeps x > 0 and M(x)
+// definite: factor(at, logdet) factors M(at) and leaves its inverse in
+// `inv` (k by k). False where a Newton system did not solve (the caller
+// gives up).
+template <class Factor>
+bool barrier_phase(std::vector<double>& x, const std::vector<int>& free, int k, const std::vector<double>& inv,
+                   double mu, double stop, double& logdet, Factor factor) {
+    const int m = static_cast<int>(free.size());
+    std::vector<double> h(static_cast<size_t>(m) * m), g(m), step(m);
+    auto value = [&](const std::vector<double>& at, double at_logdet) {
+        double v = mu * at_logdet;
+        for (int i : free) v += at[i] + mu * std::log(at[i]);
+        return v;
+    };
+    for (int iteration = 0; iteration < 60; ++iteration) {
+        // gradient 1 - mu W_ii + mu / x_i, Hessian -mu (W o W + diag(1 / x^2))
+        for (int p = 0; p < m; ++p) {
+            const int i = free[p];
+            g[p] = 1.0 - mu * inv[i * k + i] + mu / x[i];
+            for (int q = 0; q < m; ++q) h[p * m + q] = mu * inv[i * k + free[q]] * inv[i * k + free[q]];
+            h[p * m + p] += mu / (x[i] * x[i]);
+        }
+        step = g;
+        if (LAPACKE_dposv(LAPACK_ROW_MAJOR, 'L', m, 1, h.data(), m, step.data(), 1) != 0) return false;
+        double decrement = 0.0;
+        for (int p = 0; p < m; ++p) decrement += g[p] * step[p];
+        if (!(decrement >= 0.0) || !std::isfinite(decrement)) return false;
+        if (decrement < stop) return true;
+        const double before = value(x, logdet);
+        double t = 1.0, after_logdet = 0.0;
+        std::vector<double> next(x);
+        bool moved = false;
+        for (int tries = 0; tries < 40 && !moved; ++tries, t *= 0.5) {
+            bool positive = true;
+            for (int p = 0; p < m && positive; ++p) {
+                next[free[p]] = x[free[p]] + t * step[p];
+                positive = next[free[p]] > 0.0;
+            }
+            moved = positive && factor(next, after_logdet) && value(next, after_logdet) >= before;
+        }
+        if (!moved) {
+            factor(x, logdet);
+            return true;
+        }
+        x = std::move(next);
+        logdet = after_logdet;
+    }
+    return true;
+}
+
 // The share as large in sum as the rest allows: max sum d subject to
 // A - diag(d) semidefinite and d >= 0, by a barrier method (Newton steps on
 // sum d + mu log det(A - diag d) + mu sum log d, mu falling tenfold a
@@ -424,7 +475,7 @@ void most_share(const std::vector<double>& a, int k, std::vector<double>& share)
     std::vector<double> d(k, 0.0);
     double total = 0.0;
     for (int i : free) d[i] = 0.5 * share[i], total += d[i];
-    std::vector<double> w(static_cast<size_t>(k) * k), h(static_cast<size_t>(m) * m), g(m), step(m);
+    std::vector<double> w(static_cast<size_t>(k) * k);
     // The inverse of A - diag(d), false when it is not definite.
     auto inverse = [&](const std::vector<double>& at, double& logdet) {
         w = a;
@@ -437,49 +488,12 @@ void most_share(const std::vector<double>& a, int k, std::vector<double>& share)
             for (int j = i + 1; j < k; ++j) w[i * k + j] = w[j * k + i];
         return std::isfinite(logdet);
     };
-    auto value = [&](const std::vector<double>& at, double mu, double logdet) {
-        double v = mu * logdet;
-        for (int i : free) v += at[i] + mu * std::log(at[i]);
-        return v;
-    };
     double logdet = 0.0;
     if (!inverse(d, logdet)) return;
     double mu = total / (2.0 * m);
     if (!(mu > 0.0)) return;
     for (int phase = 0; phase < 40 && mu * (k + m) > 1e-9 * total; ++phase, mu *= 0.1) {
-        for (int iteration = 0; iteration < 60; ++iteration) {
-            // gradient 1 - mu W_ii + mu / d_i, Hessian -mu (W o W + diag(1 / d^2))
-            for (int p = 0; p < m; ++p) {
-                const int i = free[p];
-                g[p] = 1.0 - mu * w[i * k + i] + mu / d[i];
-                for (int q = 0; q < m; ++q) h[p * m + q] = mu * w[i * k + free[q]] * w[i * k + free[q]];
-                h[p * m + p] += mu / (d[i] * d[i]);
-            }
-            step = g;
-            if (LAPACKE_dposv(LAPACK_ROW_MAJOR, 'L', m, 1, h.data(), m, step.data(), 1) != 0) return;
-            double decrement = 0.0;
-            for (int p = 0; p < m; ++p) decrement += g[p] * step[p];
-            if (!(decrement >= 0.0) || !std::isfinite(decrement)) return;
-            if (decrement < 1e-10 * std::fabs(total)) break;
-            const double before = value(d, mu, logdet);
-            double t = 1.0, after_logdet = 0.0;
-            std::vector<double> next(d);
-            bool moved = false;
-            for (int tries = 0; tries < 40 && !moved; ++tries, t *= 0.5) {
-                bool positive = true;
-                for (int p = 0; p < m && positive; ++p) {
-                    next[free[p]] = d[free[p]] + t * step[p];
-                    positive = next[free[p]] > 0.0;
-                }
-                moved = positive && inverse(next, after_logdet) && value(next, mu, after_logdet) >= before;
-            }
-            if (!moved) {
-                inverse(d, logdet);
-                break;
-            }
-            d = std::move(next);
-            logdet = after_logdet;
-        }
+        if (!barrier_phase(d, free, k, w, mu, 1e-10 * std::fabs(total), logdet, inverse)) return;
         total = 0.0;
         for (int i : free) total += d[i];
     }
@@ -705,7 +719,7 @@ void raise_along(const std::vector<double>& a, int k, const std::vector<double>&
     double largest = 0.0;
     for (double v : a) largest = std::max(largest, std::fabs(v));
     std::vector<double> base(d), p(static_cast<size_t>(kw) * kw), wp(static_cast<size_t>(k) * kw),
-        sinv(static_cast<size_t>(k) * k), h(static_cast<size_t>(m) * m), g(m), step(m);
+        sinv(static_cast<size_t>(k) * k);
     // P = W'(A - diag(at))W, its inverse's image S = W P^-1 W', and log det P.
     auto factor = [&](const std::vector<double>& at, double& logdet) {
         std::vector<double> rest(a);
@@ -749,45 +763,11 @@ void raise_along(const std::vector<double>& a, int k, const std::vector<double>&
     for (int i : free) e[i] = tiny;
     if (!factor(shares(e), logdet)) return;
     double mu = 1e-2 * largest;
-    auto value = [&](const std::vector<double>& raise, double at_mu, double at_logdet) {
-        double v = at_mu * at_logdet;
-        for (int i : free) v += raise[i] + at_mu * std::log(raise[i]);
-        return v;
+    auto factor_raise = [&](const std::vector<double>& raise, double& at_logdet) {
+        return factor(shares(raise), at_logdet);
     };
-    for (int phase = 0; phase < 40 && mu * (kw + m) > 1e-10 * largest; ++phase, mu *= 0.1) {
-        for (int iteration = 0; iteration < 60; ++iteration) {
-            for (int x = 0; x < m; ++x) {
-                const int i = free[x];
-                g[x] = 1.0 - mu * sinv[i * k + i] + mu / e[i];
-                for (int y = 0; y < m; ++y) h[x * m + y] = mu * sinv[i * k + free[y]] * sinv[i * k + free[y]];
-                h[x * m + x] += mu / (e[i] * e[i]);
-            }
-            step = g;
-            if (LAPACKE_dposv(LAPACK_ROW_MAJOR, 'L', m, 1, h.data(), m, step.data(), 1) != 0) return;
-            double decrement = 0.0;
-            for (int x = 0; x < m; ++x) decrement += g[x] * step[x];
-            if (!(decrement >= 0.0) || !std::isfinite(decrement)) return;
-            if (decrement < 1e-10 * largest) break;
-            const double before = value(e, mu, logdet);
-            double t = 1.0, after_logdet = 0.0;
-            std::vector<double> next(e);
-            bool moved = false;
-            for (int tries = 0; tries < 40 && !moved; ++tries, t *= 0.5) {
-                bool positive = true;
-                for (int x = 0; x < m && positive; ++x) {
-                    next[free[x]] = e[free[x]] + t * step[x];
-                    positive = next[free[x]] > 0.0;
-                }
-                moved = positive && factor(shares(next), after_logdet) && value(next, mu, after_logdet) >= before;
-            }
-            if (!moved) {
-                factor(shares(e), logdet);
-                break;
-            }
-            e = std::move(next);
-            logdet = after_logdet;
-        }
-    }
+    for (int phase = 0; phase < 40 && mu * (kw + m) > 1e-10 * largest; ++phase, mu *= 0.1)
+        if (!barrier_phase(e, free, k, sinv, mu, 1e-10 * largest, logdet, factor_raise)) return;
     std::vector<double> raised = shares(e);
     double before = 0.0, after = 0.0;
     for (int i : free) before += d[i], after += raised[i];
