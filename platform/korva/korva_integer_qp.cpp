@@ -3205,6 +3205,14 @@ std::optional<int> solve_convex_integer_qp(Model& m, pKSmodel handle, ModelStore
             // to 29.75): no bound, and no proof.
             const double value = s.sense * after;
             if (value < bound - search.gap_at(point, value)) bound = -kInfinity, proven = false;
+            // Nodes whose cuts were still closing in on their relaxations
+            // when the rounds ran out are left open at their bounds, the
+            // least of them the search's bound: a point that meets it closes
+            // them (rows in 1e3: "Feasible" -1.189024 with its bound 1e-5
+            // below, where the point the search left unproven is optimal).
+            else if (!proven && !search.stopped() && !search.timed_out() && !search.node_limit() &&
+                     value <= bound + search.gap_at(point, value))
+                proven = true;
         }
     }
 
