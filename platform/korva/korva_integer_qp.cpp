@@ -2898,11 +2898,28 @@ Units search_units(const ModelStore& s) {
     choice.objective = false;
     Units u = choose_units(s, choice);
     u.column.resize(s.columns(), 1.0);
-    // (a column within 2^12 of unit size keeps its units, as one in rows
-    // does; so does a large one: at unit size its terms set the objective's
-    // size, beside which an integer column of millions' square of 1e-6 was
-    // lost, and a model in millions was "optimal" 25 % above its optimum)
-    for (double& c : u.column) c = unit_size_factor(1.0 / c, 12.0) == 1.0 || c > 1.0 ? 1.0 : c;
+    // A large continuous column is brought down to the size of the integer
+    // columns' values, no further: those keep their units, and beside a
+    // column of millions at unit size an integer column of millions' square
+    // of 1e-6 was lost, a model in millions "optimal" 25 % above its optimum.
+    // Kept in its units beside integer columns of unit size, a column of up
+    // to 1E8 whose cost and square weighed 4e-8 and 3e-16 had reduced costs
+    // within the simplex's tolerance over its whole range, and its bound
+    // lay 1.3 above the optimum.
+    double whole = 1.0;
+    for (int j = 0; j < s.columns(); ++j) {
+        if (s.column_types[j] == 'C') continue;
+        const double lo = s.column_lower[j], up = s.column_upper[j];
+        const double size = is_infinite(lo) || is_infinite(up) ? implied_magnitude(s, j)
+                                                               : std::max(std::fabs(lo), std::fabs(up));
+        if (std::isfinite(size)) whole = std::max(whole, size);
+    }
+    whole = 1.0 / unit_size_factor(whole, 0.0);
+    // (a column within 2^12 of that size keeps its units, as one in rows does)
+    for (double& c : u.column) {
+        if (c > 1.0) c = std::max(1.0, c / whole);
+        if (unit_size_factor(1.0 / c, 12.0) == 1.0) c = 1.0;
+    }
     // A continuous column that its bounds leave open but its rows hold to a
     // small range (XUNITS = 1E-6 * U, U in 0 .. 4) is brought to that size
     // too: at unit size its cost of 1E6 set the objective's scale, beside
