@@ -92,6 +92,9 @@ constexpr int kMostRequeues = 20;
 // run beyond 20 times the slowest before it; one that runs longer ends the
 // interior-point solves of the search (see BarrierWorker).
 constexpr double kBarrierGuard = 10.0;
+// The simplex's tolerance on reduced costs where the default one leaves a
+// node's bound short (see Search::relax).
+constexpr double kTightDualTolerance = 1e-10;
 
 // CLP's interior-point method on the continuous relaxation, in a process of
 // its own: the method can loop for good inside one of its iterations (a node
@@ -2386,6 +2389,24 @@ Search::Relaxation Search::relax(const Node& node) {
             bound = lagrangian_bound(*lp_->getModelPtr());
             // (duals that leave a column without a bound: CLP's optimum)
             if (!std::isfinite(bound)) bound = lp_->getObjValue();
+        }
+        // The bound prices a reduced cost within the simplex's tolerance
+        // (1e-7, absolute) at its column's value: over a column's whole width
+        // such costs may amount to more than the gap that closes a node (a
+        // square weighed 3E-9 on a column of -1000 .. 0 was left at -8.5, and
+        // the bound lay 2.2e-7 above the optimum 0.002, beside a gap of
+        // 4e-10). Priced at the columns' bounds instead, such a shortfall
+        // has the program solved on with a tolerance below those costs.
+        if (const double strict = lagrangian_bound(*clp, 1e-6, true); strict < bound - gap(bound)) {
+            const double tolerance = clp->dualTolerance();
+            clp->setDualTolerance(kTightDualTolerance);
+            clp->primal(1);
+            iterations_ += clp->numberIterations();
+            if (clp->status() == 0) {
+                const double tight = lagrangian_bound(*clp, kTightDualTolerance);
+                if (std::isfinite(tight)) bound = std::max(strict, tight);
+            }
+            clp->setDualTolerance(tolerance);
         }
         const double* x = lp_->getColSolution();
         r.bound = on_step(bound + f_.constant);
