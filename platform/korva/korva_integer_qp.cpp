@@ -2936,10 +2936,18 @@ Units search_units(const ModelStore& s) {
         if (std::isfinite(size)) whole = std::max(whole, size);
     }
     whole = 1.0 / unit_size_factor(whole, 0.0);
-    // (a column within 2^12 of that size keeps its units, as one in rows does)
-    for (double& c : u.column) {
+    // (a column within 2^12 of that size keeps its units, as one in rows
+    // does; one whose square the objective holds within 2^6: its square's
+    // cuts are rows of that size squared, and a tangent of a column of 1.5E-3
+    // broken by 2e-9, a cost of 1.5e-3, lay within the simplex's tolerance
+    // on rows, so that a node was cut 800 times at the same point)
+    std::vector<double> kept(s.columns(), 12.0);
+    for (const auto& [pair, v] : s.instructions->parts(-1).quadratic)
+        if (v != 0.0) kept[pair.first] = kept[pair.second] = 6.0;
+    for (int j = 0; j < s.columns(); ++j) {
+        double& c = u.column[j];
         if (c > 1.0) c = std::max(1.0, c / whole);
-        if (unit_size_factor(1.0 / c, 12.0) == 1.0) c = 1.0;
+        if (unit_size_factor(1.0 / c, kept[j]) == 1.0) c = 1.0;
     }
     // A continuous column that its bounds leave open but its rows hold to a
     // small range (XUNITS = 1E-6 * U, U in 0 .. 4) is brought to that size
@@ -2947,7 +2955,7 @@ Units search_units(const ModelStore& s) {
     // which the other terms were rounding, and the search ended unproven.
     for (int j = 0; j < s.columns(); ++j) {
         if (s.column_types[j] != 'C' || u.column[j] != 1.0) continue;
-        const double c = 1.0 / unit_size_factor(implied_magnitude(s, j), 12.0);
+        const double c = 1.0 / unit_size_factor(implied_magnitude(s, j), kept[j]);
         if (c < 1.0) u.column[j] = c;
     }
     u.objective = 1.0;
