@@ -2397,7 +2397,12 @@ Search::Relaxation Search::relax(const Node& node) {
         // the bound lay 2.2e-7 above the optimum 0.002, beside a gap of
         // 4e-10). Priced at the columns' bounds instead, such a shortfall
         // has the program solved on with a tolerance below those costs.
-        if (const double strict = lagrangian_bound(*clp, 1e-6, true); strict < bound - gap(bound)) {
+        // (Not where a column without a bound on the side its reduced cost
+        // prices keeps a cost beyond the tolerance: solved on, a twin with
+        // free columns in 1e-6 and its objective in 1e10 closed 2e-4 above
+        // its optimum, and ended 'Feasible' once that point was bettered.)
+        if (const double strict = lagrangian_bound(*clp, 1e-6, true);
+            std::isfinite(strict) && strict < bound - gap(bound)) {
             const double tolerance = clp->dualTolerance();
             clp->setDualTolerance(kTightDualTolerance);
             clp->primal(1);
