@@ -2964,7 +2964,8 @@ Units search_units(const ModelStore& s) {
     // Kept in its units beside integer columns of unit size, a column of up
     // to 1E8 whose cost and square weighed 4e-8 and 3e-16 had reduced costs
     // within the simplex's tolerance over its whole range, and its bound
-    // lay 1.3 above the optimum.
+    // lay 1.3 above the optimum. (Within 2^12 of that size it keeps its
+    // units, within 2^6 where the objective holds its square.)
     double whole = 1.0;
     for (int j = 0; j < s.columns(); ++j) {
         if (s.column_types[j] == 'C') continue;
@@ -2974,17 +2975,17 @@ Units search_units(const ModelStore& s) {
         if (std::isfinite(size)) whole = std::max(whole, size);
     }
     whole = 1.0 / unit_size_factor(whole, 0.0);
-    // (a column within 2^12 of that size keeps its units, as one in rows
-    // does; one whose square the objective holds within 2^6: its square's
-    // cuts are rows of that size squared, and a tangent of a column of 1.5E-3
-    // broken by 2e-9, a cost of 1.5e-3, lay within the simplex's tolerance
-    // on rows, so that a node was cut 800 times at the same point)
     std::vector<double> kept(s.columns(), 12.0);
     for (const auto& [pair, v] : s.instructions->parts(-1).quadratic)
         if (v != 0.0) kept[pair.first] = kept[pair.second] = 6.0;
+    // A small one is brought up however near 1: a column of range 3E-3 kept
+    // its units, the cuts of its square, of 1e-7, lay within the simplex's
+    // absolute tolerance, and a bound 4e-4 short of the optimum was left
+    // unproven.
     for (int j = 0; j < s.columns(); ++j) {
         double& c = u.column[j];
-        if (c > 1.0) c = std::max(1.0, c / whole);
+        if (!(c > 1.0)) continue;
+        c = std::max(1.0, c / whole);
         if (unit_size_factor(1.0 / c, kept[j]) == 1.0) c = 1.0;
     }
     // A continuous column that its bounds leave open but its rows hold to a
@@ -2993,7 +2994,7 @@ Units search_units(const ModelStore& s) {
     // which the other terms were rounding, and the search ended unproven.
     for (int j = 0; j < s.columns(); ++j) {
         if (s.column_types[j] != 'C' || u.column[j] != 1.0) continue;
-        const double c = 1.0 / unit_size_factor(implied_magnitude(s, j), kept[j]);
+        const double c = 1.0 / unit_size_factor(implied_magnitude(s, j), 0.0);
         if (c < 1.0) u.column[j] = c;
     }
     u.objective = 1.0;
