@@ -787,6 +787,10 @@ private:
         const double allowed =
             std::min(std::max(2.0 * (std::isfinite(bought) ? bought : 0.0), kPolishShare * optimality_ * objective_size_),
                      optimality_ * objective_size_);
+        // (a point at the objective's 0 put there from a hair off it: as
+        // far as the tolerance beside the objective's size at that 0)
+        if (settling_ && own_size(x) <= kAtZero * zero_size())
+            return objective - incumbent_ <= optimality_ * zero_size();
         return objective - incumbent_ <= allowed;
     }
 
@@ -814,13 +818,7 @@ private:
             // goes onto it, where the point then meets the rows: an interior
             // point leaves a pool's unused flows at 1e-6 of their size, and
             // the product rows through them (terms of 4E-6) broken by 5e-7.
-            std::vector<double> onto = within;
-            for (size_t j = 0; j < x.size(); ++j) {
-                if (integer_[j] || column_size_.size() != x.size()) continue;
-                const double hair = kOntoBound * column_size_[j];
-                if (!is_infinite(lower_[j]) && onto[j] - lower_[j] <= hair) onto[j] = lower_[j];
-                else if (!is_infinite(upper_[j]) && upper_[j] - onto[j] <= hair) onto[j] = upper_[j];
-            }
+            const std::vector<double> onto = onto_bounds(within);
             if (onto == within || !evaluate(onto, objective, violation, false, &judged) || judged > feasibility_)
                 return false;
             x = std::move(onto);
@@ -847,6 +845,18 @@ private:
                                    kLocationGlobal);
         }
         return true;
+    }
+
+    // The point with each continuous column within a hair of its own size
+    // from a bound put on it.
+    std::vector<double> onto_bounds(std::vector<double> x) const {
+        for (size_t j = 0; j < x.size(); ++j) {
+            if (integer_[j] || column_size_.size() != x.size()) continue;
+            const double hair = kOntoBound * column_size_[j];
+            if (!is_infinite(lower_[j]) && x[j] - lower_[j] <= hair) x[j] = lower_[j];
+            else if (!is_infinite(upper_[j]) && upper_[j] - x[j] <= hair) x[j] = upper_[j];
+        }
+        return x;
     }
 
     // A local solve from the point (integer columns kept by the local solver
@@ -1085,7 +1095,10 @@ private:
             if (!enclose(im_.tape(-1), root.x, f)) return;
         }
         const double spread = f.upper() - f.lower();
-        if (std::isfinite(spread) && spread > 0.0) coefficient_size_ = std::min(coefficient_size_, spread);
+        if (std::isfinite(spread) && spread > 0.0) {
+            coefficient_size_ = std::min(coefficient_size_, spread);
+            objective_spread_ = spread;
+        }
         if (has_incumbent_) objective_size_ = objective_size(incumbent_);
     }
 
@@ -1099,16 +1112,54 @@ private:
 
     // The size the optimality tolerance is relative to at an objective
     // value: its magnitude, but no less than the objective's coefficients'
-    // size, so that an optimum at or near 0 is judged in the objective's
-    // own units.
-    // Where the objective is a polynomial, no more than its largest term at
-    // the best point: the size of what the value is made of there (a square
-    // of 1E8 * X, a coefficient of 1E16, is a term of 6.25 at X = -2.5E-8).
-    // Each column counts there at no less than its own size over the root
-    // box: a best point a hair from 0 (a pool that can take no flow, its
-    // flows at 1e-8 within the rows' tolerance) is no measure of the
-    // objective, whose gap of 1e-7 on costs of 10 was then never closed.
+    // size or, where that is smaller, the size of the terms the objective
+    // sums at the best point (a polynomial's terms as written out, else
+    // their sizes and first-order parts, slope times value, as the local
+    // solves judge a point). A value that all but cancels those terms is
+    // judged beside them alone, and one at the objective's 0 beside
+    // zero_size(). Not beside its coefficients: (1E6 * Z - 3)^2 at Z = 1E-6
+    // is 4 of terms 1, 6 and 9, and a gap of 4 closed at once beside the
+    // 6E6 of its coefficients where the optimum is 0; (1E-6 * Z - 3)^2 near
+    // Z = 3E6, of terms 9 and 18, was never closed beside 6E-12.
     double objective_size(double objective) const {
+        const double own = incumbent_x_.size() == static_cast<size_t>(s_.columns()) ? own_size(incumbent_x_) : 0.0;
+        const double zero = zero_size();
+        if (own <= kAtZero * zero) return std::max(std::fabs(objective), zero);
+        if (std::fabs(objective) < kCancelled * own) return own;
+        return std::max(std::fabs(objective), std::min(own, zero));
+    }
+
+    // The size of the terms the objective sums at x (objective_size), no
+    // more than its range over the root box.
+    double own_size(const std::vector<double>& x) const {
+        double own = 0.0;
+        if (has_objective_terms_) {
+            for (const auto& [columns, c] : objective_terms_) {
+                double v = c;
+                for (int j : columns) v *= x[j];
+                own = std::max(own, std::fabs(v));
+            }
+        } else {
+            const Expression& f = im_.tape(-1);
+            double value = 0.0, terms = 0.0, first_order = 0.0;
+            std::vector<double> g;
+            if (f.term_size(x.data(), terms, &context_) == KSERR_NONE && std::isfinite(terms)) own = terms;
+            if (f.gradient(x.data(), value, g, &context_) == KSERR_NONE)
+                for (size_t k = 0; k < g.size(); ++k) first_order += std::fabs(g[k] * x[f.columns[k]]);
+            if (std::isfinite(first_order)) own = std::max(own, first_order);
+        }
+        return std::isfinite(own) ? std::min(own, objective_spread_) : 0.0;
+    }
+
+    // The objective's size with each column at no less than its own size
+    // over the root box, no larger than its coefficients' size or its range
+    // over the root box. A best point whose terms are all but nothing
+    // beside it lies at the objective's 0, which is no measure of the
+    // objective: its gap is judged beside this size (objective_size). A
+    // pool that can take no flow, its flows at 1e-8 within the rows'
+    // tolerance, had a gap of 1e-7 on costs of 10 that was then never
+    // closed.
+    double zero_size() const {
         double size = coefficient_size_;
         if (has_objective_terms_ && incumbent_x_.size() == static_cast<size_t>(s_.columns())) {
             double largest = 0.0;
@@ -1121,7 +1172,7 @@ private:
             }
             if (largest > 0.0 && std::isfinite(largest)) size = std::min(size, largest);
         }
-        return std::max(std::fabs(objective), size);
+        return size;
     }
 
     // A progress line for the log, when one is open: the boxes searched and
@@ -1200,6 +1251,7 @@ private:
     // may take a point a little worse that meets the rows better (offer).
     double best_ = kInf;
     bool polishing_ = false;
+    bool settling_ = false;  // offering the best point put onto its bounds (polished_better)
     static constexpr double kPolishShare = 1e-3;
     // How near a bound, beside the column's own size, a rejected point's
     // column goes onto it (offer).
@@ -1212,6 +1264,13 @@ private:
     // The incumbent's objective_size(), and the size of the objective's
     // coefficients (coefficient_size()).
     double objective_size_ = 1.0, coefficient_size_ = 1.0, model_coefficient_size_ = 0.0;
+    // The objective's range over the root box (none known: infinite).
+    double objective_spread_ = kInf;
+    // Terms at the best point below this share of zero_size() put it at the
+    // objective's 0 (about the linear programs' accuracy over the root).
+    static constexpr double kAtZero = 1e-7;
+    // A value below this share of the terms it sums cancels them (objective_size).
+    static constexpr double kCancelled = 1e-3;
     // The objective's terms where it is a polynomial (objective_size()).
     bool has_objective_terms_ = false;
     std::vector<std::pair<std::vector<int>, double>> objective_terms_;
@@ -1442,6 +1501,16 @@ int GlobalSearch::run(int* status) {
                 primal_to_solver(*model_units_, x.data(), n);
                 offer(std::move(x));
             }
+        }
+        // Last, the best point with its columns a hair from their bounds
+        // on them, where it meets the rows better at an objective the
+        // breach bought: a pool that can sell nothing ended with flows of
+        // 1e-6 in 400 breaking its products' rows by 3e-8 at -9.8E-6, where
+        // every flow at 0 meets them exactly at its optimum 0.
+        if (std::vector<double> onto = onto_bounds(incumbent_x_); onto != incumbent_x_) {
+            settling_ = true;
+            offer(std::move(onto));
+            settling_ = false;
         }
         polishing_ = false;
     }
