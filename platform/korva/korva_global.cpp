@@ -789,7 +789,7 @@ private:
                      optimality_ * objective_size_);
         // (a point at the objective's 0 put there from a hair off it: as
         // far as the tolerance beside the objective's size at that 0)
-        if (settling_ && own_size(x) <= kAtZero * zero_size())
+        if (settling_ && own_size(x) == 0.0)
             return objective - incumbent_ <= optimality_ * zero_size();
         return objective - incumbent_ <= allowed;
     }
@@ -1111,22 +1111,23 @@ private:
     }
 
     // The size the optimality tolerance is relative to at an objective
-    // value: its magnitude, but no less than the objective's coefficients'
-    // size or, where that is smaller, the size of the terms the objective
-    // sums at the best point (a polynomial's terms as written out, else
-    // their sizes and first-order parts, slope times value, as the local
-    // solves judge a point). A value that all but cancels those terms is
-    // judged beside them alone, and one at the objective's 0 beside
-    // zero_size(). Not beside its coefficients: (1E6 * Z - 3)^2 at Z = 1E-6
-    // is 4 of terms 1, 6 and 9, and a gap of 4 closed at once beside the
-    // 6E6 of its coefficients where the optimum is 0; (1E-6 * Z - 3)^2 near
-    // Z = 3E6, of terms 9 and 18, was never closed beside 6E-12.
+    // value: its magnitude, or where it all but cancels the terms the
+    // objective sums at the best point, the size of those terms (a
+    // polynomial's terms as written out, else their sizes and first-order
+    // parts, slope times value, as the local solves judge a point). A best
+    // point whose terms are none once its columns a hair from their bounds
+    // are put on them lies at the objective's 0: zero_size(). Never the
+    // coefficients' size alone: (1E6 * Z - 3)^2 at Z = 1E-6 is 4 of terms 1,
+    // 6 and 9, and a gap of 4 closed at once beside the 6E6 of its
+    // coefficients where the optimum is 0; (1E-6 * Z - 3)^2 near Z = 3E6, of
+    // terms 9 and 18, was never closed beside 6E-12.
     double objective_size(double objective) const {
-        const double own = incumbent_x_.size() == static_cast<size_t>(s_.columns()) ? own_size(incumbent_x_) : 0.0;
         const double zero = zero_size();
-        if (own <= kAtZero * zero) return std::max(std::fabs(objective), zero);
-        if (std::fabs(objective) < kCancelled * own) return own;
-        return std::max(std::fabs(objective), std::min(own, zero));
+        if (incumbent_x_.size() != static_cast<size_t>(s_.columns()) || own_size(onto_bounds(incumbent_x_)) == 0.0)
+            return std::max(std::fabs(objective), zero);
+        const double own = own_size(incumbent_x_);
+        if (!(own > 0.0)) return std::max(std::fabs(objective), zero);
+        return std::fabs(objective) < kCancelled * own ? own : std::fabs(objective);
     }
 
     // The size of the terms the objective sums at x (objective_size), no
@@ -1153,9 +1154,8 @@ private:
 
     // The objective's size with each column at no less than its own size
     // over the root box, no larger than its coefficients' size or its range
-    // over the root box. A best point whose terms are all but nothing
-    // beside it lies at the objective's 0, which is no measure of the
-    // objective: its gap is judged beside this size (objective_size). A
+    // over the root box. A best point at the objective's 0 is no measure of
+    // the objective: its gap is judged beside this size (objective_size). A
     // pool that can take no flow, its flows at 1e-8 within the rows'
     // tolerance, had a gap of 1e-7 on costs of 10 that was then never
     // closed.
@@ -1266,9 +1266,6 @@ private:
     double objective_size_ = 1.0, coefficient_size_ = 1.0, model_coefficient_size_ = 0.0;
     // The objective's range over the root box (none known: infinite).
     double objective_spread_ = kInf;
-    // Terms at the best point below this share of zero_size() put it at the
-    // objective's 0 (about the linear programs' accuracy over the root).
-    static constexpr double kAtZero = 1e-7;
     // A value below this share of the terms it sums cancels them (objective_size).
     static constexpr double kCancelled = 1e-3;
     // The objective's terms where it is a polynomial (objective_size()).
