@@ -1388,6 +1388,14 @@ int GlobalSearch::run(int* status) {
         if (relaxation_->narrow_by_relaxation(lower, upper, cutoff())) set_sides(root, lower, upper);
         else empty = !has_incumbent_;
         size_splits_to(lower, upper);
+    } else {
+        // Nothing narrows the root: each column's width is judged beside its
+        // magnitude in the box down to kSplitFloor of its own size. A column
+        // bounded by 1E10 whose optimum lies at -0.57 among the waves of a
+        // sine of period 2.2 took the bound's size, and its boxes there,
+        // narrower than 10, were too narrow to split: "Local optimal" -2.1998
+        // where -2.3099 is.
+        for (size_t j = 0; j < split_size_.size(); ++j) split_size_[j] = kSplitFloor * column_size_[j];
     }
     if (!empty && bound_box(root)) {
         if (offer(midpoint(root))) incumbent_box_ = root.x;
