@@ -1124,17 +1124,19 @@ private:
     double objective_size(double objective) const {
         const double zero = zero_size();
         if (incumbent_x_.size() != static_cast<size_t>(s_.columns()) || own_size(onto_bounds(incumbent_x_)) == 0.0)
-            return std::max(std::fabs(objective), zero);
+            return std::max(std::fabs(objective), kZeroShare * zero);
         const double own = own_size(incumbent_x_);
         if (!(own > 0.0)) return std::max(std::fabs(objective), zero);
         return std::fabs(objective) < kCancelled * own ? own : std::fabs(objective);
     }
 
-    // The size of the terms the objective sums at x (objective_size), no
-    // more than its range over the root box.
+    // The size of the terms the objective sums at x (objective_size), a
+    // polynomial's constant with them, no more than its range over the root
+    // box.
     double own_size(const std::vector<double>& x) const {
         double own = 0.0;
         if (has_objective_terms_) {
+            own = std::fabs(objective_constant_);
             for (const auto& [columns, c] : objective_terms_) {
                 double v = c;
                 for (int j : columns) v *= x[j];
@@ -1266,9 +1268,15 @@ private:
     double objective_size_ = 1.0, coefficient_size_ = 1.0, model_coefficient_size_ = 0.0;
     // The objective's range over the root box (none known: infinite).
     double objective_spread_ = kInf;
+    // The share of zero_size() a best point at the objective's 0 is judged
+    // beside (objective_size): MIN = 1E12 * Z^2 - 6E6 * Z from Z = 0 is 0 of
+    // no terms at Z = 0, and its gap of 56 to the relaxation's bound closed
+    // beside the 6E6 of its coefficients where -9 is.
+    static constexpr double kZeroShare = 1e-6;
     // A value below this share of the terms it sums cancels them (objective_size).
     static constexpr double kCancelled = 1e-3;
-    // The objective's terms where it is a polynomial (objective_size()).
+    // The objective's terms where it is a polynomial (objective_size()), and its constant.
+    double objective_constant_ = 0.0;
     bool has_objective_terms_ = false;
     std::vector<std::pair<std::vector<int>, double>> objective_terms_;
     // Per column, its magnitude over the root box, at most 1 (size_splits_to).
@@ -1298,6 +1306,12 @@ int GlobalSearch::run(int* status) {
     coefficient_size_ = coefficient_size(im_.tape(-1));
     if (model_coefficient_size_ > 0.0) coefficient_size_ = std::min(coefficient_size_, model_coefficient_size_);
     has_objective_terms_ = polynomial_terms(im_.tape(-1), objective_terms_);
+    if (has_objective_terms_) {
+        const std::vector<double> origin(s_.columns(), 0.0);
+        if (im_.tape(-1).evaluate(origin.data(), objective_constant_, &context_) != KSERR_NONE ||
+            !std::isfinite(objective_constant_))
+            objective_constant_ = 0.0;
+    }
     relaxation_.emplace(s_, integer_, feasibility_);
     if (!relaxation_->applies()) relaxation_.reset();
     else relaxation_->set_stop([this] { return stop_requested(); });
