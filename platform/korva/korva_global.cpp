@@ -1116,17 +1116,17 @@ private:
     // polynomial's terms as written out, else their sizes and first-order
     // parts, slope times value, as the local solves judge a point). A best
     // point whose terms are none once its columns a hair from their bounds
-    // are put on them lies at the objective's 0: zero_size(). Never the
-    // coefficients' size alone: (1E6 * Z - 3)^2 at Z = 1E-6 is 4 of terms 1,
-    // 6 and 9, and a gap of 4 closed at once beside the 6E6 of its
-    // coefficients where the optimum is 0; (1E-6 * Z - 3)^2 near Z = 3E6, of
-    // terms 9 and 18, was never closed beside 6E-12.
+    // are put on them lies at the objective's 0: kZeroShare of zero_size().
+    // Never the coefficients' size alone: (1E6 * Z - 3)^2 at Z = 1E-6 is 4
+    // of terms 1, 6 and 9, and a gap of 4 closed at once beside the 6E6 of
+    // its coefficients where the optimum is 0; (1E-6 * Z - 3)^2 near
+    // Z = 3E6, of terms 9 and 18, was never closed beside 6E-12.
     double objective_size(double objective) const {
         const double zero = zero_size();
         if (incumbent_x_.size() != static_cast<size_t>(s_.columns()) || own_size(onto_bounds(incumbent_x_)) == 0.0)
             return std::max(std::fabs(objective), kZeroShare * zero);
         const double own = own_size(incumbent_x_);
-        if (!(own > 0.0)) return std::max(std::fabs(objective), zero);
+        if (!(own > 0.0)) return std::max(std::fabs(objective), kZeroShare * zero);
         return std::fabs(objective) < kCancelled * own ? own : std::fabs(objective);
     }
 
@@ -1157,10 +1157,10 @@ private:
     // The objective's size with each column at no less than its own size
     // over the root box, no larger than its coefficients' size or its range
     // over the root box. A best point at the objective's 0 is no measure of
-    // the objective: its gap is judged beside this size (objective_size). A
-    // pool that can take no flow, its flows at 1e-8 within the rows'
-    // tolerance, had a gap of 1e-7 on costs of 10 that was then never
-    // closed.
+    // the objective: its gap is judged beside a share of this size
+    // (objective_size). A pool that can take no flow, its flows at 1e-8
+    // within the rows' tolerance, had a gap of 1e-7 on costs of 10 that was
+    // then never closed.
     double zero_size() const {
         double size = coefficient_size_;
         if (has_objective_terms_ && incumbent_x_.size() == static_cast<size_t>(s_.columns())) {
@@ -1275,7 +1275,7 @@ private:
     static constexpr double kZeroShare = 1e-6;
     // A value below this share of the terms it sums cancels them (objective_size).
     static constexpr double kCancelled = 1e-3;
-    // The objective's terms where it is a polynomial (objective_size()), and its constant.
+    // The objective's terms where it is a polynomial, and its constant (own_size()).
     double objective_constant_ = 0.0;
     bool has_objective_terms_ = false;
     std::vector<std::pair<std::vector<int>, double>> objective_terms_;
