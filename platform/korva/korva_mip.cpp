@@ -1185,6 +1185,7 @@ std::optional<SuspectSwitch> suspect_switch_as_written(const ModelStore& s) {
         for (int i = 0; i < rows; ++i) rest.setRowBounds(i, lower[i], upper[i]);
         std::vector<int> gone = removed;
         std::sort(gone.begin(), gone.end());
+        if (static_cast<int>(gone.size()) == total) return suspect;  // every column fixed: nothing can move
         rest.deleteCols(static_cast<int>(gone.size()), gone.data());
         rest.initialSolve();
         if (!rest.isProvenOptimal()) return suspect;
