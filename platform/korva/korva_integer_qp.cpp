@@ -3205,6 +3205,13 @@ std::optional<int> solve_convex_integer_qp(Model& m, pKSmodel handle, ModelStore
             // to 29.75): no bound, and no proof.
             const double value = s.sense * after;
             if (value < bound - search.gap_at(point, value)) bound = -kInfinity, proven = false;
+            // A search that ran to its end without a proof, its point's
+            // continuous columns left by the cuts a hair from their best
+            // (MIN = 0.001 * (X1^2 - X2) ended at X1 = 2^-10, 9.5E-10 above
+            // its bound 0 and closed by nothing), is proven where the point
+            // solved again meets its bound within the gap at that point.
+            else if (!proven && !search.timed_out() && !search.node_limit() && value <= bound + search.gap_at(point, value))
+                proven = true;
         }
     }
 
