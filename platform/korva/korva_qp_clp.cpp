@@ -699,8 +699,29 @@ Units qp_units(const ClpSimplex& clp, const CoinPackedMatrix& q) {
     std::vector<char> kept(n, 'C');
     std::vector<double> implied_lower, implied_upper;
     implied_column_bounds(clp, implied_lower, implied_upper);
+    std::vector<double> diagonal(n, 0.0);
+    for (int j = 0; j < q.getNumCols() && j < n; ++j)
+        for (CoinBigIndex k = q.getVectorFirst(j); k < q.getVectorLast(j); ++k)
+            if (q.getIndices()[k] == j) diagonal[j] += q.getElements()[k];
     for (int j = 0; j < n; ++j) {
         double lo = clp.columnLower()[j], up = clp.columnUpper()[j];
+        // A column without bounds that its rows hold both ways is sized by
+        // that hold (a free X with rows X >= -4194304 and X <= -2097152 taken
+        // at unit size had its gradient judged as a hair of the objective).
+        if ((lo <= -COIN_DBL_MAX || up >= COIN_DBL_MAX) && implied_lower[j] > -COIN_DBL_MAX &&
+            implied_upper[j] < COIN_DBL_MAX)
+            lo = std::max(lo, implied_lower[j]), up = std::min(up, implied_upper[j]);
+        // One that nothing holds either way but its own square is sized by
+        // where its own terms are least, |c| / q (2 * (X + 2097152)^2 /
+        // 1048576 beside costs of 1E6: X taken at unit size was left at 0).
+        if (lo <= -COIN_DBL_MAX && up >= COIN_DBL_MAX) {
+            const double least_at = std::fabs(clp.objective()[j]) / diagonal[j];
+            if (diagonal[j] > 0.0 && std::isfinite(least_at) && least_at > 0.0) {
+                by_bounds.column[j] = std::ldexp(1.0, std::clamp(std::ilogb(least_at), -60, 60));
+                kept[j] = 'B';
+            }
+            continue;
+        }
         if (lo <= -COIN_DBL_MAX || up >= COIN_DBL_MAX) continue;
         // (only a bound far beyond the rows' hold: one within 2^12 of it
         // sizes the column as well)

@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,7 @@ struct Connection {
     int (*interrupt_check)(void*) = nullptr;
     void* interrupt_data = nullptr;
     std::string last_error;
+    std::string scratch;    // R's temporary folder, removed with the connection
     std::vector<char> out;  // the request being built
     char in[65536];
     size_t in_pos = 0, in_len = 0;
@@ -290,6 +292,12 @@ void close_connection(Connection* c) {
     if (c->request >= 0) ::close(c->request);
     if (c->reply >= 0) ::close(c->reply);
     if (c->pid > 0) reap(c->pid);
+    // R removes its own temporary files when it quits, but not when it is
+    // killed (an interrupt, or a child that would not end).
+    if (!c->scratch.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(c->scratch, ignored);
+    }
     delete c;
 }
 
@@ -333,7 +341,7 @@ std::string find_on_path(const char* program) {
 // typed at the terminal is the program's, not R's, and ending the group ends
 // whatever R started. The system kills R when the thread that started it
 // ends, so R never outlives the program. The process id, or -1.
-pid_t start_r(const std::string& program, char* const argv[], int request, int reply) {
+pid_t start_r(const std::string& program, char* const argv[], char* const envp[], int request, int reply) {
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid != 0) return pid;
@@ -353,7 +361,7 @@ pid_t start_r(const std::string& program, char* const argv[], int request, int r
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::signal(SIGPIPE, SIG_DFL);
     ::signal(SIGINT, SIG_DFL);
-    ::execv(program.c_str(), argv);
+    ::execve(program.c_str(), argv, envp);
     ::_exit(127);
 }
 
@@ -375,7 +383,19 @@ int RPraxoInit(intptr_t* handle) {
     std::string script(kServer);
     char* argv[] = {arg0, arg1, arg2, script.data(), nullptr};
     const std::string program = find_on_path("Rscript");
-    const pid_t pid = program.empty() ? -1 : start_r(program, argv, req[0], rep[1]);
+    // R gets a temporary folder of its own, so that what it leaves there
+    // when it is killed goes with the connection.
+    const char* tmp = std::getenv("TMPDIR");
+    std::string scratch = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/praxo-r-XXXXXX";
+    if (::mkdtemp(scratch.data()) == nullptr) scratch.clear();
+    std::vector<std::string> env_texts;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (scratch.empty() || std::strncmp(*e, "TMPDIR=", 7) != 0) env_texts.emplace_back(*e);
+    if (!scratch.empty()) env_texts.push_back("TMPDIR=" + scratch);
+    std::vector<char*> envp;
+    for (std::string& t : env_texts) envp.push_back(t.data());
+    envp.push_back(nullptr);
+    const pid_t pid = program.empty() ? -1 : start_r(program, argv, envp.data(), req[0], rep[1]);
     const int spawned = pid > 0 ? 0 : 1;
     ::close(req[0]);
     ::close(rep[1]);
@@ -383,6 +403,7 @@ int RPraxoInit(intptr_t* handle) {
     c->request = req[1];
     c->reply = rep[0];
     c->pid = spawned == 0 ? pid : -1;
+    c->scratch = scratch;
     int32_t hello = -1;
     if (spawned != 0 || !read_int(*c, hello) || hello != 0) {
         // R is not there or could not run the server: nothing stays behind.

@@ -174,4 +174,24 @@ TEST(RBridgeProcess, RoundTripErrorsAndEnd) {
     RPraxoDelete(conn);
 }
 
+// R killed by an interrupt leaves its temporary folder behind unless the
+// connection removes it.
+TEST(RBridgeProcess, AnInterruptedRLeavesNoTemporaryFolder) {
+    if (!has_rscript()) GTEST_SKIP() << "Rscript is not installed";
+    intptr_t conn = 0;
+    ASSERT_EQ(RPraxoInit(&conn), 0);
+    ASSERT_EQ(RPraxoQuery(conn, "d <- tempdir(); writeLines('x', file.path(d, 'kept'))"), 0);
+    int count = 1, offsets[2] = {0, 0}, nchars = 0;
+    ASSERT_EQ(RPraxoGetTextObject(conn, "d", &count, nullptr, &nchars, nullptr), 0);
+    std::string folder(static_cast<size_t>(nchars), '\0');
+    count = 1;
+    ASSERT_EQ(RPraxoGetTextObject(conn, "d", &count, offsets, &nchars, folder.data()), 0);
+    folder.resize(std::strlen(folder.c_str()));
+    ASSERT_EQ(std::system(("test -e '" + folder + "/kept'").c_str()), 0) << folder;
+    RPraxoSetInterruptCheck(conn, [](void*) { return 1; }, nullptr);
+    EXPECT_NE(RPraxoQuery(conn, "Sys.sleep(600)"), 0);
+    RPraxoDelete(conn);
+    EXPECT_NE(std::system(("test -e '" + folder + "'").c_str()), 0) << folder;
+}
+
 }  // namespace
