@@ -375,4 +375,36 @@ bool solve_through_definition(Model& m, pKSmodel handle, ModelStore& s, int* sta
     return true;
 }
 
+void settle_defined_objective(Model& m, pKSmodel handle, ModelStore& s) {
+    if (s.instructions == nullptr || !s.solution.has_lp) return;
+    const InstructionModel& im = s.instructions->with_tapes();
+    const Definition d = definition_to_write_out(s, im);
+    if (d.column < 0 || d.keep || !d.others.empty() || !d.free) return;
+    Solution& sol = s.solution;
+    const int n = s.columns(), m_rows = s.rows();
+    if (sol.primal.size() != static_cast<size_t>(n) || sol.activity.size() != static_cast<size_t>(m_rows)) return;
+    const EvalContext context = context_of(m, handle);
+    std::vector<double> x = sol.primal;
+    x[d.column] = 0.0;
+    double h = 0.0, f = 0.0;
+    if (im.tape(d.row).evaluate(x.data(), h, &context) != KSERR_NONE || !std::isfinite(h)) return;
+    x[d.column] = 0.0 - h / d.coefficient;
+    if (!std::isfinite(x[d.column]) || im.tape(-1).evaluate(x.data(), f, &context) != KSERR_NONE || !std::isfinite(f))
+        return;
+    sol.primal = std::move(x);
+    sol.activity[d.row] = s.row_lower[d.row];
+    sol.lp_objective = f;
+    // (its row met, the breach is the other rows' and bounds')
+    double worst = 0.0;
+    for (int i = 0; i < m_rows; ++i) {
+        if (!is_infinite(s.row_lower[i])) worst = std::max(worst, s.row_lower[i] - sol.activity[i]);
+        if (!is_infinite(s.row_upper[i])) worst = std::max(worst, sol.activity[i] - s.row_upper[i]);
+    }
+    for (int j = 0; j < n; ++j) {
+        if (!is_infinite(s.column_lower[j])) worst = std::max(worst, s.column_lower[j] - sol.primal[j]);
+        if (!is_infinite(s.column_upper[j])) worst = std::max(worst, sol.primal[j] - s.column_upper[j]);
+    }
+    sol.lp_infeasibility = worst;
+}
+
 }  // namespace korva
