@@ -30,9 +30,10 @@ arithmetic). Families, for each column count n (10..100 by default):
              forms Y = L'X as whole columns (separable squares, exact at
              the root), solved by praxo first;
   pairs      n columns in 0..4: MIN = sum A(K) (X(K) - T(K))^2 plus
-             C (X(I) - X(J))^2 over a third of the pairs, sum X fixed; no
-             independent reference (the optimum column shows "-"; only the
-             status and the time are judged);
+             C (X(I) - X(J))^2 over a third of the pairs, sum X fixed; its
+             reference is the cbc program on the model over the whole forms
+             D = X(I) - X(J) with each square by its secants through the
+             whole numbers (exact at integer points);
   denseint   n general integers in 0..3: MIN = x'Qx + c'x + constant, Q =
              B B'/20 + D dense positive definite (B of 0-1, a fifth ones),
              c from seeded targets, a covering row; its reference is the
@@ -194,7 +195,26 @@ def pairs(n, rng, top=4):
              f"C = {listed([c for _, _, c in links])};\nENDDATA\n"
              "MIN = @SUM( I( K): A( K) * ( X( K) - T( K))^2) + @SUM( L( H): C( H) * ( X( P( H)) - X( Q( H)))^2);\n"
              f"@SUM( I( K): X( K)) = {int(sum(t) * 0.8)};\n@FOR( I( K): @GIN( X( K)); @BND( 0, X( K), {top}));\n")
-    return model, None
+    # The reference: the cbc program on the model over the whole forms D =
+    # X(I) - X(J), each square (X's and D's) by its secants through the
+    # whole numbers of its range (exact at integer points).
+    rows, objective, bounds = [], [], []
+    constant = sum(a[k] * t[k] * t[k] for k in range(n))
+    for k in range(n):
+        rows += lp_secants(f"x{k}", f"w{k}", 0, top)
+        objective += [(a[k], f"w{k}"), (-2 * a[k] * t[k], f"x{k}")]
+        bounds.append(f" 0 <= x{k} <= {top}")
+    for h, (i, j, c) in enumerate(links):
+        rows.append(f" e{h}: d{h} - x{i} + x{j} = 0")
+        rows += lp_secants(f"d{h}", f"v{h}", -top, top)
+        objective.append((c, f"v{h}"))
+        bounds.append(f" -{top} <= d{h} <= {top}")
+    rows.append(" total: " + lp_terms([(1, f"x{k}") for k in range(n)]) + f" = {int(sum(t) * 0.8)}")
+    bounds.append(" one = 1")
+    objective.append((constant, "one"))
+    lp = ("Minimize\n obj: " + lp_terms(objective) + "\nSubject To\n" + "\n".join(rows) + "\nBounds\n" +
+          "\n".join(bounds) + "\nGenerals\n " + " ".join(f"x{k}" for k in range(n)) + "\nEnd\n")
+    return model, ("cbc", lp)
 
 
 def cbc_optimum(lp_text, folder, limit):

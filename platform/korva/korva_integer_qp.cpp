@@ -2308,9 +2308,12 @@ int Search::branching_column(const Node& node, const std::vector<double>& x) con
 // The coupled terms' cuts pile up, one or more each node, each as dense as
 // the coupled terms, and the linear programs slow with them: past a number
 // those slack at the last relaxation's point are dropped (the squares'
-// secants stay: they make a relaxation exact at the integer points).
+// secants stay: they make a relaxation exact at the integer points). The
+// number grows with the model, not with its square: each cut holds up to a
+// column per column, and 340 of them kept for 60 dense integers made half
+// of every node's time refactoring (24 s against 11 s with 60).
 void Search::drop_slack_cuts() {
-    const int most = 100 + 4 * (s_.columns() + s_.rows());
+    const int most = 30 + (s_.columns() + s_.rows()) / 2;
     if (static_cast<int>(coupled_cuts_.size()) <= most) return;
     const double* activity = lp_->getRowActivity();
     const double* lower = lp_->getRowLower();
@@ -2365,6 +2368,9 @@ Search::Relaxation Search::relax(const Node& node) {
     // The point of the last round solved: a later round's solve that fails
     // leaves the bound and point before its cuts, and the node still to cut.
     std::vector<double> solved;
+    // (the round whose point is checked against the bound its cut gave)
+    int checked = 1;
+    bool from_vertex = false;
     auto unsolved = [&] {
         if (r.outcome == Outcome::Bounded) {
             r.x = std::move(solved);
@@ -2399,9 +2405,36 @@ Search::Relaxation Search::relax(const Node& node) {
         // The interior-point method has called points optimal that are
         // not (the bound its cut gives lies well below their value): such a
         // point is dropped, and the coupled terms are cut at the vertices.
-        if (round == 1 && !optimum.empty() && f_.value(optimum.data()) > r.bound + 1e-6 * (1.0 + std::fabs(r.bound)))
+        // A point on the cells around the linear program's vertex is
+        // dropped so too where the linear program leaves it, and the
+        // continuous optimum taken instead.
+        bool again = false;
+        if (round == checked && !optimum.empty() &&
+            f_.value(optimum.data()) > r.bound + 1e-6 * (1.0 + std::fabs(r.bound))) {
             optimum.clear();
-        if (round == 0 && qp_ && qp_optimum(nullptr, optimum)) {
+            again = from_vertex;
+        }
+        from_vertex = false;
+        // Where the coupled terms are a few directions (their tangents from
+        // many nodes combine), the first cut is at the optimum on the cells
+        // of whole numbers around the linear program's own vertex, which
+        // the secants' relaxation already holds: one interior-point solve a
+        // node where the continuous optimum first took two (money at 100
+        // columns, seed 2: 611 steps in 4.6 s to 427 in 2.2 s; a dense
+        // rest's one tangent there bounded its nodes less: 8,089 steps
+        // against 3,669, and it keeps both).
+        if (round == 0 && qp_ && has_cell_shares_ && f_.first_direction < f_.forms.size()) {
+            std::vector<double> point(x, x + lp_->getNumCols()), within;
+            if (qp_optimum(point.data(), within)) {
+                std::copy(within.begin(), within.end(), point.begin());
+                add_violated_cuts(point.data(), nullptr, r.bound);
+                optimum = std::move(within);
+                from_vertex = true;
+                continue;
+            }
+        }
+        if ((round == 0 || again) && qp_ && qp_optimum(nullptr, optimum)) {
+            checked = round + 1;
             // (then again with the shares on the whole numbers' cells around
             // that optimum, whose cut lies where the secants' relaxation has
             // its optimum)
