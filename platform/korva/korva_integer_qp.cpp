@@ -2931,18 +2931,21 @@ Units search_units(const ModelStore& s) {
     choice.objective = false;
     Units u = choose_units(s, choice);
     u.column.resize(s.columns(), 1.0);
-    // (a column within 2^12 of unit size keeps its units, as one in rows
-    // does; so does a large one: at unit size its terms set the objective's
-    // size, beside which an integer column of millions' square of 1e-6 was
-    // lost, and a model in millions was "optimal" 25 % above its optimum)
-    for (double& c : u.column) c = unit_size_factor(1.0 / c, 12.0) == 1.0 || c > 1.0 ? 1.0 : c;
+    // (a large column keeps its units: at unit size its terms set the
+    // objective's size, beside which an integer column of millions' square
+    // of 1e-6 was lost, and a model in millions was "optimal" 25 % above
+    // its optimum; a small one is brought up however near 1: a column of
+    // range 3E-3 kept its units, the cuts of its square, of 1e-7, lay within
+    // the simplex's absolute tolerance, and a bound 4e-4 short of the
+    // optimum was left unproven)
+    for (double& c : u.column) c = c > 1.0 ? 1.0 : c;
     // A continuous column that its bounds leave open but its rows hold to a
     // small range (XUNITS = 1E-6 * U, U in 0 .. 4) is brought to that size
     // too: at unit size its cost of 1E6 set the objective's scale, beside
     // which the other terms were rounding, and the search ended unproven.
     for (int j = 0; j < s.columns(); ++j) {
         if (s.column_types[j] != 'C' || u.column[j] != 1.0) continue;
-        const double c = 1.0 / unit_size_factor(implied_magnitude(s, j), 12.0);
+        const double c = 1.0 / unit_size_factor(implied_magnitude(s, j), 0.0);
         if (c < 1.0) u.column[j] = c;
     }
     u.objective = 1.0;

@@ -28,6 +28,7 @@
 #include "korva_lp_support.h"
 #include "korva_nlp_reform.h"
 #include "korva_nlp_support.h"
+#include "korva_point_check.h"
 #include "korva_threads.h"
 #include "korva_units.h"
 
@@ -1434,10 +1435,18 @@ bool duals_at_point(pKSmodel model, ModelStore& fixed, const std::vector<double>
         if (im.kind(i) != RowAnalysis::Linear)
             for (int c : im.parts(i).nonlinear_columns)
                 if (fixed.column_lower[c] != fixed.column_upper[c]) moves[i] = true;
+    // Room is judged beside the row's own size (its bound, its terms with
+    // each column as large as its bounds and rows let it be), never more
+    // than a unit: a row in hundred-millionths with a slack of a quarter
+    // of its terms (5.5E-8) kept a price of -6103.
+    const Units units = nlp_units(fixed, context_of(*m, model));
     for (int i = 0; i < rows; ++i) {
         const double a = i < static_cast<int>(activity.size()) ? activity[i] : 0.0;
-        auto room = [a](double bound) {
-            return is_infinite(bound) || std::fabs(a - bound) > 1e-7 * (1.0 + std::fabs(bound));
+        const double size = i < static_cast<int>(units.row_size.size()) ? units.row_size[i] : 0.0;
+        auto room = [a, size](double bound) {
+            double scale = 1.0 + std::fabs(bound);
+            if (size > 0.0) scale = std::min(scale, std::max(std::fabs(bound), size));
+            return is_infinite(bound) || std::fabs(a - bound) > 1e-7 * scale;
         };
         if (!moves[i] || (room(fixed.row_lower[i]) && room(fixed.row_upper[i]))) sol.duals[i] = 0.0;
     }

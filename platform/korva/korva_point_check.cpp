@@ -385,16 +385,22 @@ Units nlp_units(const ModelStore& s, const EvalContext& context, bool every_colu
     // millionths then gets the units of its twin in ones (taken at its own
     // size, the solver's absolute tolerances on complementarity ended it
     // 0.17 % above the optimum).
-    auto objective_at = [&](const std::vector<double>& x) {
+    auto objective_at = [&](const std::vector<double>& x, bool& told) {
         double smallest = 0.0;
         const double largest = size_of(x, -1, &smallest);
+        told = largest > 0.0;
         const double factor = unit_size_factor(largest, kNlpUnitsKeptWithin);
         if (factor < 1.0) return std::max(factor, std::min(1.0, unit_size_factor(smallest, 0.0)));
         if (unit_size_factor(smallest, kNlpUnitsKeptWithin) <= 1.0) return factor;
         const double ceiling = std::exp2(2 * kNlpUnitsKeptWithin);
         return std::max(factor, std::min(unit_size_factor(smallest, 0.0), unit_size_factor(largest / ceiling, 0.0)));
     };
-    u.objective = nearer_one(objective_at(origin), objective_at(unit));
+    // As for a row, a slope of 0 at one point tells nothing of the
+    // objective's size (1E-8 * X ^ 2 at 0 kept its units of 1, and Ipopt's
+    // absolute tolerance on the gradient ended it at X = 1.4e-3).
+    bool told_at_origin = false, told_at_unit = false;
+    const double at_origin = objective_at(origin, told_at_origin), at_unit = objective_at(unit, told_at_unit);
+    u.objective = !told_at_origin ? at_unit : !told_at_unit ? at_origin : nearer_one(at_origin, at_unit);
     return u;
 }
 
