@@ -787,6 +787,10 @@ private:
         const double allowed =
             std::min(std::max(2.0 * (std::isfinite(bought) ? bought : 0.0), kPolishShare * optimality_ * objective_size_),
                      optimality_ * objective_size_);
+        // (a point at the objective's 0 put there from a hair off it: as
+        // far as the tolerance beside the objective's size at that 0)
+        if (settling_ && own_size(x) == 0.0)
+            return objective - incumbent_ <= optimality_ * zero_size();
         return objective - incumbent_ <= allowed;
     }
 
@@ -814,13 +818,7 @@ private:
             // goes onto it, where the point then meets the rows: an interior
             // point leaves a pool's unused flows at 1e-6 of their size, and
             // the product rows through them (terms of 4E-6) broken by 5e-7.
-            std::vector<double> onto = within;
-            for (size_t j = 0; j < x.size(); ++j) {
-                if (integer_[j] || column_size_.size() != x.size()) continue;
-                const double hair = kOntoBound * column_size_[j];
-                if (!is_infinite(lower_[j]) && onto[j] - lower_[j] <= hair) onto[j] = lower_[j];
-                else if (!is_infinite(upper_[j]) && upper_[j] - onto[j] <= hair) onto[j] = upper_[j];
-            }
+            const std::vector<double> onto = onto_bounds(within);
             if (onto == within || !evaluate(onto, objective, violation, false, &judged) || judged > feasibility_)
                 return false;
             x = std::move(onto);
@@ -847,6 +845,18 @@ private:
                                    kLocationGlobal);
         }
         return true;
+    }
+
+    // The point with each continuous column within a hair of its own size
+    // from a bound put on it.
+    std::vector<double> onto_bounds(std::vector<double> x) const {
+        for (size_t j = 0; j < x.size(); ++j) {
+            if (integer_[j] || column_size_.size() != x.size()) continue;
+            const double hair = kOntoBound * column_size_[j];
+            if (!is_infinite(lower_[j]) && x[j] - lower_[j] <= hair) x[j] = lower_[j];
+            else if (!is_infinite(upper_[j]) && upper_[j] - x[j] <= hair) x[j] = upper_[j];
+        }
+        return x;
     }
 
     // A local solve from the point (integer columns kept by the local solver
@@ -1085,7 +1095,10 @@ private:
             if (!enclose(im_.tape(-1), root.x, f)) return;
         }
         const double spread = f.upper() - f.lower();
-        if (std::isfinite(spread) && spread > 0.0) coefficient_size_ = std::min(coefficient_size_, spread);
+        if (std::isfinite(spread) && spread > 0.0) {
+            coefficient_size_ = std::min(coefficient_size_, spread);
+            objective_spread_ = spread;
+        }
         if (has_incumbent_) objective_size_ = objective_size(incumbent_);
     }
 
@@ -1098,17 +1111,57 @@ private:
     }
 
     // The size the optimality tolerance is relative to at an objective
-    // value: its magnitude, but no less than the objective's coefficients'
-    // size, so that an optimum at or near 0 is judged in the objective's
-    // own units.
-    // Where the objective is a polynomial, no more than its largest term at
-    // the best point: the size of what the value is made of there (a square
-    // of 1E8 * X, a coefficient of 1E16, is a term of 6.25 at X = -2.5E-8).
-    // Each column counts there at no less than its own size over the root
-    // box: a best point a hair from 0 (a pool that can take no flow, its
-    // flows at 1e-8 within the rows' tolerance) is no measure of the
-    // objective, whose gap of 1e-7 on costs of 10 was then never closed.
+    // value: its magnitude, or where it all but cancels the terms the
+    // objective sums at the best point, the size of those terms (a
+    // polynomial's terms as written out, else their sizes and first-order
+    // parts, slope times value, as the local solves judge a point). A best
+    // point whose terms are none once its columns a hair from their bounds
+    // are put on them lies at the objective's 0: kZeroShare of zero_size().
+    // Never the coefficients' size alone: (1E6 * Z - 3)^2 at Z = 1E-6 is 4
+    // of terms 1, 6 and 9, and a gap of 4 closed at once beside the 6E6 of
+    // its coefficients where the optimum is 0; (1E-6 * Z - 3)^2 near
+    // Z = 3E6, of terms 9 and 18, was never closed beside 6E-12.
     double objective_size(double objective) const {
+        const double zero = zero_size();
+        if (incumbent_x_.size() != static_cast<size_t>(s_.columns()) || own_size(onto_bounds(incumbent_x_)) == 0.0)
+            return std::max(std::fabs(objective), kZeroShare * zero);
+        const double own = own_size(incumbent_x_);
+        if (!(own > 0.0)) return std::max(std::fabs(objective), kZeroShare * zero);
+        return std::fabs(objective) < kCancelled * own ? own : std::fabs(objective);
+    }
+
+    // The size of the terms the objective sums at x (objective_size), a
+    // polynomial's constant with them, no more than its range over the root
+    // box.
+    double own_size(const std::vector<double>& x) const {
+        double own = 0.0;
+        if (has_objective_terms_) {
+            own = std::fabs(objective_constant_);
+            for (const auto& [columns, c] : objective_terms_) {
+                double v = c;
+                for (int j : columns) v *= x[j];
+                own = std::max(own, std::fabs(v));
+            }
+        } else {
+            const Expression& f = im_.tape(-1);
+            double value = 0.0, terms = 0.0, first_order = 0.0;
+            std::vector<double> g;
+            if (f.term_size(x.data(), terms, &context_) == KSERR_NONE && std::isfinite(terms)) own = terms;
+            if (f.gradient(x.data(), value, g, &context_) == KSERR_NONE)
+                for (size_t k = 0; k < g.size(); ++k) first_order += std::fabs(g[k] * x[f.columns[k]]);
+            if (std::isfinite(first_order)) own = std::max(own, first_order);
+        }
+        return std::isfinite(own) ? std::min(own, objective_spread_) : 0.0;
+    }
+
+    // The objective's size with each column at no less than its own size
+    // over the root box, no larger than its coefficients' size or its range
+    // over the root box. A best point at the objective's 0 is no measure of
+    // the objective: its gap is judged beside a share of this size
+    // (objective_size). A pool that can take no flow, its flows at 1e-8
+    // within the rows' tolerance, had a gap of 1e-7 on costs of 10 that was
+    // then never closed.
+    double zero_size() const {
         double size = coefficient_size_;
         if (has_objective_terms_ && incumbent_x_.size() == static_cast<size_t>(s_.columns())) {
             double largest = 0.0;
@@ -1121,7 +1174,7 @@ private:
             }
             if (largest > 0.0 && std::isfinite(largest)) size = std::min(size, largest);
         }
-        return std::max(std::fabs(objective), size);
+        return size;
     }
 
     // A progress line for the log, when one is open: the boxes searched and
@@ -1200,6 +1253,7 @@ private:
     // may take a point a little worse that meets the rows better (offer).
     double best_ = kInf;
     bool polishing_ = false;
+    bool settling_ = false;  // offering the best point put onto its bounds (polished_better)
     static constexpr double kPolishShare = 1e-3;
     // How near a bound, beside the column's own size, a rejected point's
     // column goes onto it (offer).
@@ -1212,7 +1266,17 @@ private:
     // The incumbent's objective_size(), and the size of the objective's
     // coefficients (coefficient_size()).
     double objective_size_ = 1.0, coefficient_size_ = 1.0, model_coefficient_size_ = 0.0;
-    // The objective's terms where it is a polynomial (objective_size()).
+    // The objective's range over the root box (none known: infinite).
+    double objective_spread_ = kInf;
+    // The share of zero_size() a best point at the objective's 0 is judged
+    // beside (objective_size): MIN = 1E12 * Z^2 - 6E6 * Z from Z = 0 is 0 of
+    // no terms at Z = 0, and its gap of 56 to the relaxation's bound closed
+    // beside the 6E6 of its coefficients where -9 is.
+    static constexpr double kZeroShare = 1e-6;
+    // A value below this share of the terms it sums cancels them (objective_size).
+    static constexpr double kCancelled = 1e-3;
+    // The objective's terms where it is a polynomial, and its constant (own_size()).
+    double objective_constant_ = 0.0;
     bool has_objective_terms_ = false;
     std::vector<std::pair<std::vector<int>, double>> objective_terms_;
     // Per column, its magnitude over the root box, at most 1 (size_splits_to).
@@ -1242,6 +1306,12 @@ int GlobalSearch::run(int* status) {
     coefficient_size_ = coefficient_size(im_.tape(-1));
     if (model_coefficient_size_ > 0.0) coefficient_size_ = std::min(coefficient_size_, model_coefficient_size_);
     has_objective_terms_ = polynomial_terms(im_.tape(-1), objective_terms_);
+    if (has_objective_terms_) {
+        const std::vector<double> origin(s_.columns(), 0.0);
+        if (im_.tape(-1).evaluate(origin.data(), objective_constant_, &context_) != KSERR_NONE ||
+            !std::isfinite(objective_constant_))
+            objective_constant_ = 0.0;
+    }
     relaxation_.emplace(s_, integer_, feasibility_);
     if (!relaxation_->applies()) relaxation_.reset();
     else relaxation_->set_stop([this] { return stop_requested(); });
@@ -1332,6 +1402,14 @@ int GlobalSearch::run(int* status) {
         if (relaxation_->narrow_by_relaxation(lower, upper, cutoff())) set_sides(root, lower, upper);
         else empty = !has_incumbent_;
         size_splits_to(lower, upper);
+    } else {
+        // Nothing narrows the root: each column's width is judged beside its
+        // magnitude in the box down to kSplitFloor of its own size. A column
+        // bounded by 1E10 whose optimum lies at -0.57 among the waves of a
+        // sine of period 2.2 took the bound's size, and its boxes there,
+        // narrower than 10, were too narrow to split: "Local optimal" -2.1998
+        // where -2.3099 is.
+        for (size_t j = 0; j < split_size_.size(); ++j) split_size_[j] = kSplitFloor * column_size_[j];
     }
     if (!empty && bound_box(root)) {
         if (offer(midpoint(root))) incumbent_box_ = root.x;
@@ -1442,6 +1520,16 @@ int GlobalSearch::run(int* status) {
                 primal_to_solver(*model_units_, x.data(), n);
                 offer(std::move(x));
             }
+        }
+        // Last, the best point with its columns a hair from their bounds
+        // on them, where it meets the rows better at an objective the
+        // breach bought: a pool that can sell nothing ended with flows of
+        // 1e-6 in 400 breaking its products' rows by 3e-8 at -9.8E-6, where
+        // every flow at 0 meets them exactly at its optimum 0.
+        if (std::vector<double> onto = onto_bounds(incumbent_x_); onto != incumbent_x_) {
+            settling_ = true;
+            offer(std::move(onto));
+            settling_ = false;
         }
         polishing_ = false;
     }

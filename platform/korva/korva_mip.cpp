@@ -1028,6 +1028,15 @@ struct SuspectSwitch {
 // scale (its violation against the largest of its terms and its right-hand
 // side) and in it the rounded integer column of the largest coefficient
 // that one step would take towards meeting it.
+//
+// A switch hides nothing where the relaxation loses nothing without the
+// rounding: with the near-whole columns of the broken rows removed at their
+// whole values, and each broken row that has none held by its breach more,
+// the relaxation keeps its objective (within 1e-9 of its terms) and its
+// point then breaks no row at its own scale. dsbmip's switches at 8.7e-10
+// carry 1.4e-5 of flows bounded by 16560 that the relaxation routes
+// elsewhere at no cost; a demand of 5E-4 met through a switch at 5e-16
+// leaves the relaxation infeasible, or dearer, with the switch at 0.
 std::optional<SuspectSwitch> suspect_switch_as_written(const ModelStore& s) {
     OsiClpSolverInterface solver;
     solver.setSolveOptions(initial_solve_options());  // Ctrl-C stays the host's
@@ -1036,75 +1045,160 @@ std::optional<SuspectSwitch> suspect_switch_as_written(const ModelStore& s) {
     solver.initialSolve();
     if (!solver.isProvenOptimal()) return std::nullopt;
     const int n = s.columns(), total = solver.getNumCols(), rows = solver.getNumRows();
-    std::vector<double> x(solver.getColSolution(), solver.getColSolution() + total);
-    std::vector<bool> rounded(total, false);
-    for (int j = 0; j < total; ++j)
-        if (solver.isInteger(j) && std::fabs(x[j] - std::round(x[j])) <= 1e-6) x[j] = std::round(x[j]), rounded[j] = true;
-    // A semicontinuous column short of its range counts as 0 (its switch is
-    // one of the helper columns).
-    std::vector<int> entry(total, -1);
-    for (size_t e = 0; e < s.semicontinuous.size(); ++e) {
-        const auto& sc = s.semicontinuous[e];
-        if (sc.lower <= 0.0 || x[sc.column] >= sc.lower - 1e-6) continue;
-        x[sc.column] = 0.0;
-        rounded[sc.column] = true;
-        entry[sc.column] = static_cast<int>(e);
-    }
     const CoinPackedMatrix& by_row = *solver.getMatrixByRow();
-    std::optional<SuspectSwitch> suspect;
-    double largest = 0.0;
-    // The rounded switch in row i of the largest coefficient that one step
-    // moves the row's activity `towards` (+1 up, -1 down).
-    auto consider = [&](int i, double towards) {
-        const CoinShallowPackedVector row = by_row.getVector(i);
-        for (int k = 0; k < row.getNumElements(); ++k) {
-            const int j = row.getIndices()[k];
-            const double a = row.getElements()[k];
-            if (j >= n || !rounded[j] || std::fabs(a) <= largest) continue;
-            const double step = a * towards > 0.0 ? 1.0 : -1.0;
-            if (entry[j] >= 0) {
-                if (step < 0.0) continue;  // on, it only grows
-                largest = std::fabs(a);
-                suspect = SuspectSwitch{j, 0.0, entry[j]};
-                continue;
-            }
-            if (x[j] + step < solver.getColLower()[j] - 1e-9 || x[j] + step > solver.getColUpper()[j] + 1e-9) continue;
-            largest = std::fabs(a);
-            suspect = SuspectSwitch{j, step > 0.0 ? x[j] : x[j] - 1.0};
+    std::vector<double> x(total);
+    std::vector<bool> rounded(total, false);
+    std::vector<int> entry(total, -1);
+    // What the last scan found to mend: the rounded columns of the broken
+    // rows that the rounding moved, and the broken rows without such a
+    // column with how far their activity must move (up > 0).
+    std::vector<int> moved;
+    std::vector<std::pair<int, double>> short_rows;
+    // The relaxation's point (`solver`'s) scanned for the suspect switch.
+    auto scan = [&]() {
+        x.assign(solver.getColSolution(), solver.getColSolution() + total);
+        const std::vector<double> raw = x;
+        rounded.assign(total, false);
+        entry.assign(total, -1);
+        moved.clear();
+        short_rows.clear();
+        for (int j = 0; j < total; ++j)
+            if (solver.isInteger(j) && std::fabs(x[j] - std::round(x[j])) <= 1e-6)
+                x[j] = std::round(x[j]), rounded[j] = true;
+        // A semicontinuous column short of its range counts as 0 (its switch is
+        // one of the helper columns).
+        for (size_t e = 0; e < s.semicontinuous.size(); ++e) {
+            const auto& sc = s.semicontinuous[e];
+            if (sc.lower <= 0.0 || x[sc.column] >= sc.lower - 1e-6) continue;
+            x[sc.column] = 0.0;
+            rounded[sc.column] = true;
+            entry[sc.column] = static_cast<int>(e);
         }
+        std::optional<SuspectSwitch> suspect;
+        double largest = 0.0;
+        // The rounded switch in row i of the largest coefficient that one step
+        // moves the row's activity `towards` (+1 up, -1 down).
+        auto consider = [&](int i, double towards) {
+            const CoinShallowPackedVector row = by_row.getVector(i);
+            for (int k = 0; k < row.getNumElements(); ++k) {
+                const int j = row.getIndices()[k];
+                const double a = row.getElements()[k];
+                if (j >= n || !rounded[j] || std::fabs(a) <= largest) continue;
+                const double step = a * towards > 0.0 ? 1.0 : -1.0;
+                if (entry[j] >= 0) {
+                    if (step < 0.0) continue;  // on, it only grows
+                    largest = std::fabs(a);
+                    suspect = SuspectSwitch{j, 0.0, entry[j]};
+                    continue;
+                }
+                if (x[j] + step < solver.getColLower()[j] - 1e-9 || x[j] + step > solver.getColUpper()[j] + 1e-9)
+                    continue;
+                largest = std::fabs(a);
+                suspect = SuspectSwitch{j, step > 0.0 ? x[j] : x[j] - 1.0};
+            }
+        };
+        // The rows broken at their own scale, and the columns in them.
+        std::vector<double> broken(rows, 0.0);  // the way a broken row's activity must move
+        std::vector<bool> in_broken(total, false);
+        for (int i = 0; i < rows; ++i) {
+            const CoinShallowPackedVector row = by_row.getVector(i);
+            const double lower = solver.getRowLower()[i], upper = solver.getRowUpper()[i];
+            double activity = 0.0, size = 0.0;
+            for (int k = 0; k < row.getNumElements(); ++k) {
+                const double term = row.getElements()[k] * x[row.getIndices()[k]];
+                activity += term;
+                size = std::max(size, std::fabs(term));
+            }
+            for (double bound : {lower, upper})
+                if (std::fabs(bound) < COIN_DBL_MAX) size = std::max(size, std::fabs(bound));
+            const double over = activity - upper, under = lower - activity;
+            if (!broken_at_own_scale(std::max(over, under), size)) continue;
+            broken[i] = over > under ? -1.0 : 1.0;
+            bool mended = false;
+            for (int k = 0; k < row.getNumElements(); ++k) {
+                const int j = row.getIndices()[k];
+                if (rounded[j] && x[j] != raw[j]) {
+                    if (!in_broken[j]) moved.push_back(j);
+                    mended = true;
+                }
+                in_broken[j] = true;
+            }
+            if (!mended) short_rows.push_back({i, broken[i] * std::max(over, under)});
+            consider(i, broken[i]);
+        }
+        if (suspect) return suspect;
+        // A broken row without a switch (a demand x1 + x2 >= 0.0005 at x = 0):
+        // the switches that would lift the rows holding its columns (x1 - 1e13 y1 <= 0).
+        for (int i = 0; i < rows; ++i) {
+            const double lower = solver.getRowLower()[i], upper = solver.getRowUpper()[i];
+            const bool at_most = upper < COIN_DBL_MAX && lower <= -COIN_DBL_MAX;
+            const bool at_least = lower > -COIN_DBL_MAX && upper >= COIN_DBL_MAX;
+            if (broken[i] != 0.0 || !(at_most || at_least)) continue;
+            const CoinShallowPackedVector row = by_row.getVector(i);
+            bool shares = false;
+            for (int k = 0; k < row.getNumElements(); ++k) shares = shares || in_broken[row.getIndices()[k]];
+            if (shares) consider(i, at_most ? -1.0 : 1.0);
+        }
+        return suspect;
     };
-    // The rows broken at their own scale, and the columns in them.
-    std::vector<double> broken(rows, 0.0);  // the way a broken row's activity must move
-    std::vector<bool> in_broken(total, false);
-    for (int i = 0; i < rows; ++i) {
-        const CoinShallowPackedVector row = by_row.getVector(i);
-        const double lower = solver.getRowLower()[i], upper = solver.getRowUpper()[i];
-        double activity = 0.0, size = 0.0;
-        for (int k = 0; k < row.getNumElements(); ++k) {
-            const double term = row.getElements()[k] * x[row.getIndices()[k]];
-            activity += term;
+    const std::optional<SuspectSwitch> suspect = scan();
+    if (!suspect) return suspect;
+    const double* cost = solver.getObjCoefficients();
+    auto objective_and_size = [&]() {
+        double value = 0.0, size = 0.0;
+        for (int j = 0; j < total; ++j) {
+            const double term = cost[j] * solver.getColSolution()[j];
+            value += term;
             size = std::max(size, std::fabs(term));
         }
-        for (double bound : {lower, upper})
-            if (std::fabs(bound) < COIN_DBL_MAX) size = std::max(size, std::fabs(bound));
-        const double over = activity - upper, under = lower - activity;
-        if (!broken_at_own_scale(std::max(over, under), size)) continue;
-        broken[i] = over > under ? -1.0 : 1.0;
-        for (int k = 0; k < row.getNumElements(); ++k) in_broken[row.getIndices()[k]] = true;
-        consider(i, broken[i]);
-    }
-    if (suspect) return suspect;
-    // A broken row without a switch (a demand x1 + x2 >= 0.0005 at x = 0):
-    // the switches that would lift the rows holding its columns (x1 - 1e13 y1 <= 0).
-    for (int i = 0; i < rows; ++i) {
-        const double lower = solver.getRowLower()[i], upper = solver.getRowUpper()[i];
-        const bool at_most = upper < COIN_DBL_MAX && lower <= -COIN_DBL_MAX;
-        const bool at_least = lower > -COIN_DBL_MAX && upper >= COIN_DBL_MAX;
-        if (broken[i] != 0.0 || !(at_most || at_least)) continue;
-        const CoinShallowPackedVector row = by_row.getVector(i);
-        bool shares = false;
-        for (int k = 0; k < row.getNumElements(); ++k) shares = shares || in_broken[row.getIndices()[k]];
-        if (shares) consider(i, at_most ? -1.0 : 1.0);
+        return std::pair{solver.getObjSense() * value, size};
+    };
+    const auto [relaxed, relaxed_size] = objective_and_size();
+    // The removed columns' terms go to their rows' sides (a column merely
+    // bounded at its whole value may keep its value within the solver's
+    // tolerance, and the point with it). A few rounds: the new point may
+    // lean on other near-whole columns.
+    std::vector<int> removed;
+    std::vector<double> lower(solver.getRowLower(), solver.getRowLower() + rows);
+    std::vector<double> upper(solver.getRowUpper(), solver.getRowUpper() + rows);
+    constexpr int kMendingRounds = 6;
+    for (int round = 0; round < kMendingRounds; ++round) {
+        if (moved.empty() && short_rows.empty()) return suspect;
+        for (int j : moved) {
+            solver.setColBounds(j, x[j], x[j]);
+            removed.push_back(j);
+            const CoinShallowPackedVector column = solver.getMatrixByCol()->getVector(j);
+            for (int k = 0; k < column.getNumElements(); ++k) {
+                const int i = column.getIndices()[k];
+                const double shift = column.getElements()[k] * x[j];
+                if (lower[i] > -COIN_DBL_MAX) lower[i] -= shift;
+                if (upper[i] < COIN_DBL_MAX) upper[i] -= shift;
+            }
+        }
+        for (const auto& [i, by] : short_rows) {
+            const bool one_sided = lower[i] <= -COIN_DBL_MAX || upper[i] >= COIN_DBL_MAX;
+            if (!one_sided) return suspect;  // an equality held off its side is no test
+            if (by > 0.0 && lower[i] > -COIN_DBL_MAX) lower[i] += by;
+            if (by < 0.0 && upper[i] < COIN_DBL_MAX) upper[i] += by;
+        }
+        OsiClpSolverInterface rest(solver);
+        rest.setSolveOptions(initial_solve_options());
+        for (int i = 0; i < rows; ++i) rest.setRowBounds(i, lower[i], upper[i]);
+        std::vector<int> gone = removed;
+        std::sort(gone.begin(), gone.end());
+        if (static_cast<int>(gone.size()) == total) return suspect;  // every column fixed: nothing can move
+        rest.deleteCols(static_cast<int>(gone.size()), gone.data());
+        rest.initialSolve();
+        if (!rest.isProvenOptimal()) return suspect;
+        std::vector<double> point(total);
+        for (int j = 0, k = 0, g = 0; j < total; ++j) {
+            if (g < static_cast<int>(gone.size()) && gone[g] == j) point[j] = solver.getColLower()[j], ++g;
+            else point[j] = rest.getColSolution()[k++];
+        }
+        solver.setColSolution(point.data());
+        const auto [mended, mended_size] = objective_and_size();
+        if (mended - relaxed > 1e-9 * std::max({relaxed_size, mended_size, std::fabs(relaxed)})) return suspect;
+        if (!scan()) return std::nullopt;
     }
     return suspect;
 }

@@ -155,6 +155,11 @@ int add_exclusion_rows(const ModelStore& s, int& next, BinaryExtension& out) {
 // where it is at least kSwitchRowGain times smaller than a: a big M lets the
 // linear solver's feasibility tolerance on x (1e-7 at 1e9 moves the rest by
 // 100) hide the row's violation, and the search then misses the optimum.
+// Only a big M is one: a coefficient also kSwitchRowGain times the row's
+// other terms at their bounds and its side, so that 1e-7 of x can move
+// the row by more than 1e-6 of its size. A smaller one is left as written
+// (gt2's 2534 in a demand of 200 beside terms of up to 840: the row with
+// 200 in its place took CBC from the cbc program's tree of 0 nodes to 8).
 constexpr double kSwitchRowGain = 10.0;
 
 void add_switch_rows(const ModelStore& s, const std::vector<double>& lower, const std::vector<double>& upper,
@@ -193,9 +198,23 @@ void add_switch_rows(const ModelStore& s, const std::vector<double>& lower, cons
                 else most += a * top, size += std::fabs(a * top);
             }
             if (open > 1) continue;
+            // The two largest terms at the columns' bounds, and the side.
+            double first = 0.0, second = 0.0;
+            for (const auto& [j, v] : rows[i])
+                for (double b : {lower[j], upper[j]}) {
+                    if (is_infinite(b)) continue;
+                    const double term = std::fabs(v * b);
+                    if (term > first) second = first, first = term;
+                    else second = std::max(second, term);
+                }
             for (const auto& [x, v] : rows[i]) {
                 const double a = sign * v;
                 if (on[x] <= 0.0 || a >= 0.0) continue;
+                double own = 0.0;  // x's largest term
+                for (double b : {lower[x], upper[x]})
+                    if (!is_infinite(b)) own = std::max(own, std::fabs(v * b));
+                const double others = std::max(std::fabs(rhs), own == first ? second : first);
+                if (-a <= kSwitchRowGain * others) continue;
                 const double top = lower[x];  // a < 0: the term's largest activity at x's least value
                 if (open == 1 || is_infinite(top)) continue;
                 const double rest = most - a * top;
