@@ -3292,9 +3292,11 @@ std::optional<int> solve_convex_integer_qp(Model& m, pKSmodel handle, ModelStore
             if (value < bound - search.gap_at(point, value)) bound = -kInfinity, proven = false;
             // Nodes whose cuts were still closing in on their relaxations
             // when the rounds ran out are left open at their bounds, the
-            // least of them the search's bound: a point that meets it closes
-            // them (rows in 1e3: "Feasible" -1.189024 with its bound 1e-5
-            // below, where the point the search left unproven is optimal).
+            // least of them the search's bound, and cuts can leave a
+            // continuous column a hair from its best: a point solved again
+            // that meets the bound within the gap there closes them (rows
+            // in 1e3: "Feasible" -1.189024 with its bound 1e-5 below;
+            // MIN = 0.001 * (X1^2 - X2) left at X1 = 2^-10, 9.5E-10 above 0).
             else if (!proven && !search.stopped() && !search.timed_out() && !search.node_limit() &&
                      value <= bound + search.gap_at(point, value))
                 proven = true;

@@ -194,6 +194,7 @@ int solve_continuous_nonlinear(Model& m, pKSmodel handle, ModelStore& s, int* st
     if (int rewritten = KSERR_NONE; solve_kinks_rewritten(m, handle, s, status, rewritten, false)) return rewritten;
     const int rc = multistart(m, handle, s, status, solve_continuous_once, false);
     settle_unused_columns(s);
+    settle_defined_objective(m, handle, s);
     return rc;
 }
 

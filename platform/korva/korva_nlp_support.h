@@ -111,4 +111,9 @@ int solve_global(pKSmodel model, int* status);
 bool solve_through_definition(Model& m, pKSmodel handle, ModelStore& s, int* status, int& rc,
                               int (*solve)(Model&, pKSmodel, ModelStore&, int*));
 
+// After a local solve of the model as written: F set from its defining row
+// at the answer's point (the row met exactly, the objective the row's value
+// there), where F is free and stands in that row alone.
+void settle_defined_objective(Model& m, pKSmodel handle, ModelStore& s);
+
 }  // namespace korva

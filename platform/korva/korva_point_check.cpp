@@ -215,6 +215,19 @@ Units nlp_units(const ModelStore& s, const EvalContext& context, bool every_colu
     Units u = choose_units(m, n, starts.data(), indices.data(), values.data(), s.objective.data(), s.column_lower.data(),
                            s.column_upper.data(), s.row_lower.data(), s.row_upper.data(), choice);
     u.column.resize(n, 1.0);
+    // A column in no linear row is sized by its cost only where no row
+    // holds it: a nonlinear row tells more of it than its cost (X2 in
+    // 1E4 * X2^2 <= 5.7E14 at a cost of 2E11 taken as a column of 2^-37
+    // left Ipopt's every run at its iteration limit).
+    for (int i = 0; i < m; ++i) {
+        if (im.kind(i) == RowAnalysis::Linear) continue;
+        for (int j : im.tape(i).columns) {
+            if (j < 0 || j >= n || starts[j + 1] > starts[j]) continue;
+            const bool bounded = (!is_infinite(s.column_lower[j]) && s.column_lower[j] != 0.0) ||
+                                 (!is_infinite(s.column_upper[j]) && s.column_upper[j] != 0.0);
+            if (!bounded) u.column[j] = 1.0;
+        }
+    }
     for (double& c : u.column) c = 1.0 / unit_size_factor(c, kNlpUnitsKeptWithin);
     for (int j = 0; j < n; ++j) {
         if (u.column[j] != 1.0 || is_infinite(s.column_lower[j]) || is_infinite(s.column_upper[j])) continue;
