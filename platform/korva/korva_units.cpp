@@ -569,6 +569,14 @@ Units choose(int rows, int columns, const ColumnEntries& entries, const double* 
             const std::vector<double> first = size;
             sizes_of_columns_held_down(rows, columns, entries, objective, choice.sense, lower.data(), upper.data(),
                                        told_lower.data(), told_upper.data(), first, size);
+            // A member of an ordered set that its rows hold at 0 is measured
+            // by its own bounds where they are below unit size: the set takes
+            // a member within the search's tolerance of 0 as 0, and so did the
+            // rows (7e-12 at its bound broke -400 X2 >= 0, its only term).
+            if (choice.held_by_conditions != nullptr)
+                for (int j = 0; j < columns && j < static_cast<int>(choice.held_by_conditions->size()); ++j)
+                    if ((*choice.held_by_conditions)[j] && !std::isfinite(size[j]) && as_bounded[j] < 0.0)
+                        size[j] = as_bounded[j];
             for (int j = 0; j < columns; ++j)
                 if (choice.column_types != nullptr && j < static_cast<int>(choice.column_types->size()) &&
                     ((*choice.column_types)[j] == 'I' || (*choice.column_types)[j] == 'B'))
@@ -675,8 +683,16 @@ Units choose(int rows, int columns, const ColumnEntries& entries, const double* 
     // objective's units to the others (its cost decides only which of its
     // bounds it takes: X3 of cost 3e-7 brought to 1 left a cost of 1e-8 in
     // the rows below the simplex's tolerance), unless every cost is such.
+    // A member of an ordered set is no such column: the set weighs its cost
+    // against its fellow members' (a cost on 5e-12 left with the objective
+    // in units of 1 lay below the search's tolerances, and the search ended
+    // at a fellow member's point).
+    auto held = [&](int j) {
+        return choice.held_by_conditions != nullptr && j < static_cast<int>(choice.held_by_conditions->size()) &&
+               (*choice.held_by_conditions)[j];
+    };
     auto sets_objective = [&](int j) {
-        return !choice.columns_by_own_size || has_entries[j] ||
+        return !choice.columns_by_own_size || has_entries[j] || held(j) ||
                std::none_of(has_entries.begin(), has_entries.end(), [](bool b) { return b; });
     };
     // A column whose values are small in the solver's units counts by its
@@ -817,6 +833,14 @@ Units choose_units(const ModelStore& s, const UnitsChoice& choice) {
     UnitsChoice c = choice;
     if (c.column_types == nullptr && !s.column_types.empty()) c.column_types = &s.column_types;
     if (c.sense == 0) c.sense = s.sense;
+    std::vector<bool> held;
+    if (c.held_by_conditions == nullptr && !s.ordered_sets.empty()) {
+        held.assign(s.columns(), false);
+        for (const auto& set : s.ordered_sets)
+            for (int j : set.columns)
+                if (j >= 0 && j < s.columns()) held[j] = true;
+        c.held_by_conditions = &held;
+    }
     // A semicontinuous column's range tells its size as its bounds do (a
     // column "0 or from 2" in a big-M row x - 1e10 w <= 0 stays about 2, so
     // that a w just off 0 does not pass as 0).

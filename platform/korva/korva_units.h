@@ -140,6 +140,10 @@ struct UnitsChoice {
     // not its largest cost, so that its optimum is not within the solver's
     // tolerances of 0.
     bool objective_by_terms = false;
+    // With columns_by_own_size: columns (true here) that a condition holds
+    // beside others (a member of an ordered set), so that they set the
+    // objective's unit as columns in rows do; null: none.
+    const std::vector<bool>* held_by_conditions = nullptr;
     // An objective whose largest term (the measure the choice takes) lies
     // from 1 up to below 2 to this power keeps its units; 0: none does.
     double objective_kept_below = 0.0;
