@@ -218,6 +218,9 @@ struct TextTwin {
 
 // The text of a model (in the form text_twin.cpp reads) as its twin tw.
 std::string text_twin_text(const std::string& text, const TextTwin& tw);
+// Whether a model's text writes a number past what a solver takes (1e15 or
+// more, or 1e-15 or less, not 0): its twin may be refused with 173.
+bool numbers_beyond_solvers(const std::string& text);
 // The twin's report in the model's units: values times their columns'
 // factors, the objective divided by its factor, slacks by their rows', and
 // dual prices (objective per right-hand side) times row / objective.

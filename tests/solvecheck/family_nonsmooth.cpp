@@ -346,12 +346,15 @@ void add_nonsmooth_twins(const Options& o, Suite& s) {
       const TextTwin tw = text_twin(nm.integer, nm.rows.size(), k, v);
       Model other = m;
       other.text = text_twin_text(m.text, tw);
+      const bool beyond = numbers_beyond_solvers(other.text);
       const size_t twin = s.add(std::move(other), label + " twin: " + tw.what);
-      s.joint.push_back([nm, at, twin, tw, &s](std::vector<Outcome>& out) {
+      s.joint.push_back([nm, at, twin, tw, beyond, &s](std::vector<Outcome>& out) {
         const Report& base = out[at].report;
         const Report own = in_model_units(out[twin].report, tw);
         std::vector<std::string>& faults = out[twin].faults;
         if (!base.seen || !own.seen) return faults.push_back("no output for the model (the run stopped before it)");
+        // A twin whose numbers pass what a solver takes may be refused (173).
+        if (beyond && own.status.empty() && std::count(own.errors.begin(), own.errors.end(), 173) > 0) return;
         // The defining row makes the model one the solver may call locally
         // optimal only; a nonconvex model may end at a local optimum or a
         // feasible point in either units, each answer checked for what it claims.

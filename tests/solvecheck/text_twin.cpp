@@ -2,12 +2,29 @@
 // nonlinear families): "[OBJ] MIN = ...;", rows "[Ri] ... REL rhs;", and a
 // line for each column Xj: "@BND( lo, Xj, hi); ..." or, stretched,
 // "@FREE( Xj); [Lj] Xj >= lo; [Uj] Xj <= hi; ...".
+#include <cctype>
+#include <cstdlib>
 #include <regex>
 #include <sstream>
 
 #include "core.h"
 
 namespace solvecheck {
+
+bool numbers_beyond_solvers(const std::string& text) {
+  for (size_t k = 0; k < text.size(); ++k) {
+    const char c = text[k];
+    const bool starts = std::isdigit(static_cast<unsigned char>(c)) &&
+                        (k == 0 || !(std::isalnum(static_cast<unsigned char>(text[k - 1])) || text[k - 1] == '_' ||
+                                     text[k - 1] == '.'));
+    if (!starts) continue;
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str() + k, &end);
+    if (v != 0 && (v >= 1e15 || v <= 1e-15)) return true;
+    k = static_cast<size_t>(end - text.c_str());
+  }
+  return false;
+}
 
 std::string text_twin_text(const std::string& text, const TextTwin& tw) {
   // Each column Xj in an expression becomes (f * Xj).
