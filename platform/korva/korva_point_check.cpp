@@ -333,11 +333,19 @@ Units nlp_units(const ModelStore& s, const EvalContext& context, bool every_colu
             return own > 0.0 && std::isfinite(largest) ? largest / own : 0.0;
         };
         const double at_origin = defined_size(origin), at_unit = defined_size(unit);
-        const double factor = at_origin == 0.0 ? unit_size_factor(at_unit, kNlpUnitsKeptWithin)
-                              : at_unit == 0.0
-                                  ? unit_size_factor(at_origin, kNlpUnitsKeptWithin)
-                                  : nearer_one(unit_size_factor(at_origin, kNlpUnitsKeptWithin),
-                                               unit_size_factor(at_unit, kNlpUnitsKeptWithin));
+        // A small objective is brought up to unit size however near 1, as
+        // a small row is (ipopt_units): Ipopt's tolerance on the gradient
+        // is absolute, and an objective of slopes 0.016 and a value of
+        // 1E-4 ended 2e-8 off stationary, short of the optimum its twins
+        // in ones and in millionths reach. A large one keeps its units
+        // within the kept span.
+        auto defined_factor = [](double size) {
+            const double factor = unit_size_factor(size, 0.0);
+            return factor > 1.0 ? factor : unit_size_factor(size, kNlpUnitsKeptWithin);
+        };
+        const double factor = at_origin == 0.0 ? defined_factor(at_unit)
+                              : at_unit == 0.0 ? defined_factor(at_origin)
+                                               : nearer_one(defined_factor(at_origin), defined_factor(at_unit));
         u.column[f] = 1.0 / factor;
         unit[f] = std::clamp(u.column[f], is_infinite(s.column_lower[f]) ? -HUGE_VAL : s.column_lower[f],
                              is_infinite(s.column_upper[f]) ? HUGE_VAL : s.column_upper[f]);
@@ -401,6 +409,10 @@ Units nlp_units(const ModelStore& s, const EvalContext& context, bool every_colu
     bool told_at_origin = false, told_at_unit = false;
     const double at_origin = objective_at(origin, told_at_origin), at_unit = objective_at(unit, told_at_unit);
     u.objective = !told_at_origin ? at_unit : !told_at_unit ? at_origin : nearer_one(at_origin, at_unit);
+    // An objective defined in a column of small units is that column
+    // brought up to unit size, as the column is.
+    if (defined_nonlinear && u.column[definition.column] < 1.0)
+        u.objective = std::max(u.objective, 1.0 / u.column[definition.column]);
     return u;
 }
 
