@@ -2365,6 +2365,13 @@ Search::Relaxation Search::relax(const Node& node) {
             clp->primal();
             iterations_ += clp->numberIterations();
         }
+        // And it has called a round's relaxation infeasible where a point
+        // exists: its proof is judged by an absolute tolerance beside
+        // columns at bounds of 1e11 that never bind (the root of an integer
+        // QP that X1 = 0, X3 = -2 meets, and the model was "infeasible").
+        // Only when the primal simplex from there agrees is it so (its
+        // iterations are a check of the verdict, not the search's: uncounted).
+        if (lp_->isProvenPrimalInfeasible()) clp->primal();
         if (lp_->isProvenPrimalInfeasible()) r.outcome = Outcome::Infeasible;
         return lp_->isProvenOptimal();
     };
