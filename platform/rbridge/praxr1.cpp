@@ -384,9 +384,11 @@ int RPraxoInit(intptr_t* handle) {
     char* argv[] = {arg0, arg1, arg2, script.data(), nullptr};
     const std::string program = find_on_path("Rscript");
     // R gets a temporary folder of its own, so that what it leaves there
-    // when it is killed goes with the connection.
+    // when it is killed goes with the connection (removed whole: R's files
+    // are in it, so the engine's empty-folder cleanup on a signal would not
+    // take it). In TMPDIR only when that is an absolute path.
     const char* tmp = std::getenv("TMPDIR");
-    std::string scratch = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/praxo-r-XXXXXX";
+    std::string scratch = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/praxo-r-XXXXXX";
     if (::mkdtemp(scratch.data()) == nullptr) scratch.clear();
     std::vector<std::string> env_texts;
     for (char** e = environ; *e != nullptr; ++e)
