@@ -1178,24 +1178,24 @@ bool worth_a_second_search(const Solution& sol, int rc, bool refuted) {
 // searched with its rows rescaled first. (Large coefficients alone, as in a
 // switch X <= 1E12 * Y, are left to the search as it stands, and so are the
 // rows a 0-1 form of kinks adds, whose right-hand sides are its switches'
-// big Ms, and a bound written as a row below 1e9, X <= 3932160, which Ipopt
-// meets as exactly as any bound: searched rescaled, a model whose kinks'
-// arguments reach millions ran its relaxations to their iteration limits
-// for minutes.)
+// big Ms, and linear rows below 1e9: searched rescaled, models whose kinks'
+// arguments reach millions ran their relaxations to their iteration limits
+// for minutes, where as they stand they are answered in a second.)
 bool rows_far_from_unit_size(const ModelStore& s, const EvalContext& context) {
     constexpr double kFarSize = 1e6;
-    // A bound's rounding is its own spacing alone: 1.2e-7 at 1e9, far
-    // below Ipopt's tolerance on a row's breach (1e-4).
-    constexpr double kFarBound = 1e9;
+    // A linear row's rounding is its terms' spacing alone: 1.2e-7 at 1e9,
+    // far below Ipopt's tolerance on a row's breach (1e-4). (A row of kinks
+    // is one in the 0-1 form the search takes.)
+    constexpr double kFarLinear = 1e9;
     const InstructionModel& im = *s.instructions;
     const int own_rows = s.linearized_from != nullptr ? s.linearized_from->constraints
                          : s.nonsmooth != nullptr && s.nonsmooth->original != nullptr
                              ? s.nonsmooth->original->constraints
                              : s.rows();
     for (int i = 0; i < std::min(own_rows, s.rows()); ++i) {
-        const bool bound = im.kind(i) == RowAnalysis::Linear && im.parts(i).linear.size() <= 1;
+        const bool linear = im.kind(i) == RowAnalysis::Linear;
         const double size = std::fabs(im.constant(i));
-        if (std::isfinite(size) && !is_infinite(size) && size >= (bound ? kFarBound : kFarSize)) return true;
+        if (std::isfinite(size) && !is_infinite(size) && size >= (linear ? kFarLinear : kFarSize)) return true;
     }
     const std::vector<double> small = small_row_factors(s, context);
     return std::any_of(small.begin(), small.end(), [](double f) { return f != 1.0; });
