@@ -1003,12 +1003,18 @@ Walk walk_neighbours(Model& m, pKSmodel handle, ModelStore& s, const BinaryExten
     for (int j = 0; j < s.columns(); ++j)
         if (s.column_types[j] == 'C')
             for (int k = s.column_starts[j]; k < s.column_starts[j + 1]; ++k) whole_row[s.row_indices[k]] = false;
-    auto whole_rows_hold = [&](const std::vector<double>& activity) {
+    // (beside the row's side and its terms' sizes, for rounding)
+    auto whole_rows_hold = [&](const std::vector<double>& y, const std::vector<double>& activity) {
+        std::vector<double> terms(s.rows(), 0.0);
+        for (int j = 0; j < s.columns() && j < static_cast<int>(y.size()); ++j)
+            for (int k = s.column_starts[j]; k < s.column_starts[j + 1]; ++k)
+                terms[s.row_indices[k]] += std::fabs(s.coefficients[k] * y[j]);
         for (int i = 0; i < s.rows() && i < static_cast<int>(activity.size()); ++i) {
             if (!whole_row[i]) continue;
             const double lower = s.row_lower[i], upper = s.row_upper[i], a = activity[i];
-            if (!is_infinite(lower) && lower - a > kWholePointFeasibility * std::max(1.0, std::fabs(lower))) return false;
-            if (!is_infinite(upper) && a - upper > kWholePointFeasibility * std::max(1.0, std::fabs(upper))) return false;
+            const double size = std::max(1.0, terms[i]);
+            if (!is_infinite(lower) && lower - a > kWholePointFeasibility * std::max(size, std::fabs(lower))) return false;
+            if (!is_infinite(upper) && a - upper > kWholePointFeasibility * std::max(size, std::fabs(upper))) return false;
         }
         return true;
     };
@@ -1023,7 +1029,7 @@ Walk walk_neighbours(Model& m, pKSmodel handle, ModelStore& s, const BinaryExten
             // (a convex model's continuous solve proves an optimum, or infeasibility)
             if (st != (found ? KS_STATUS_OPTIMAL : KS_STATUS_INFEASIBLE) && st != KS_STATUS_LOCAL_INFEASIBLE)
                 walk.completions_optimal = false;
-            if (!found || !whole_rows_hold(activity)) return false;
+            if (!found || !whole_rows_hold(y, activity)) return false;
         } else if (evaluate_model(s, context, y, objective, activity) != KSERR_NONE ||
                    !point_holds(s, context, units, y, activity, objective)) {
             return false;
