@@ -2999,10 +2999,43 @@ Units search_units(const ModelStore& s) {
     // small range (XUNITS = 1E-6 * U, U in 0 .. 4) is brought to that size
     // too: at unit size its cost of 1E6 set the objective's scale, beside
     // which the other terms were rounding, and the search ended unproven.
+    // One its rows hold to a large range and whose square the objective
+    // holds is brought down as a bounded one is, to where that square is
+    // least within that range, beside the columns that keep their units
+    // (X1 in 0 .. 3.9E11 through rows, in a square of 1E-6 * X1 - 131072:
+    // its slopes and its square's cuts lay within the simplex's tolerance,
+    // X1 never left 5E8, and the search was "optimal" 1.9 % above the
+    // optimum). Not by the rows alone: a bound of 1E11 that never binds
+    // tells nothing of the column's size. Nor below the columns of millions
+    // kept in their units: at unit size among them its cost set the
+    // objective's scale, beside which their terms were lost.
+    const RowAnalysis& parts = s.instructions->parts(-1);
+    std::vector<double> own_square(s.columns(), 0.0), cost(s.columns(), 0.0);
+    for (const auto& [pair, v] : parts.quadratic)
+        if (pair.first == pair.second) own_square[pair.first] += v;
+    for (const auto& [j, v] : parts.linear) cost[j] += v;
+    std::vector<double> held(s.columns(), kInfinity), least(s.columns(), 0.0);
     for (int j = 0; j < s.columns(); ++j) {
         if (s.column_types[j] != 'C' || u.column[j] != 1.0) continue;
-        const double c = 1.0 / unit_size_factor(implied_magnitude(s, j), 0.0);
-        if (c < 1.0) u.column[j] = c;
+        held[j] = implied_magnitude(s, j);
+        const double c = 1.0 / unit_size_factor(held[j], 0.0);
+        if (c < 1.0) {
+            u.column[j] = c;
+            continue;
+        }
+        const double least_at = std::fabs(cost[j]) / (2.0 * std::fabs(own_square[j]));
+        if (c > 1.0 && (is_infinite(s.column_lower[j]) || is_infinite(s.column_upper[j])) && own_square[j] != 0.0 &&
+            std::isfinite(least_at) && least_at > 0.0)
+            least[j] = std::min(least_at, held[j]);
+    }
+    double kept_size = whole;
+    for (int j = 0; j < s.columns(); ++j)
+        if (u.column[j] == 1.0 && least[j] == 0.0 && held[j] < kInfinity)
+            kept_size = std::max(kept_size, 1.0 / unit_size_factor(held[j], 0.0));
+    for (int j = 0; j < s.columns(); ++j) {
+        if (!(least[j] > 0.0)) continue;
+        const double c = 1.0 / unit_size_factor(least[j], 0.0);
+        if (c > kept_size && unit_size_factor(kept_size / c, kept[j]) != 1.0) u.column[j] = c / kept_size;
     }
     u.objective = 1.0;
     u.row.clear();
