@@ -601,11 +601,17 @@ constexpr size_t kMostPairs = 20000;
 // share takes that split instead (see split_objective).
 constexpr size_t kMostPairsBeforeShares = 800;
 
-// The products of a block's matrix (k x k).
-size_t pairs_in(const std::vector<double>& a, int k) {
+// The pairs' squares a block's matrix A is a sum of (with squares of
+// columns), where its diagonal holds at least the sum of each row's other
+// entries' sizes; 0 where it does not.
+size_t dominant_pairs_in(const std::vector<double>& a, int k) {
     size_t pairs = 0;
-    for (int p = 0; p < k; ++p)
-        for (int q = p + 1; q < k; ++q) pairs += a[p * k + q] != 0.0;
+    for (int p = 0; p < k; ++p) {
+        double rest = a[p * k + p];
+        for (int q = 0; q < k; ++q)
+            if (q != p && a[p * k + q] != 0.0) rest -= std::fabs(a[p * k + q]), pairs += q > p;
+        if (!(rest >= 0.0)) return 0;
+    }
     return pairs;
 }
 
@@ -1564,7 +1570,7 @@ Objective split_objective(const ModelStore& s, const Units& units, double sdp_se
         // columns (some 590 pairs) the pairs stay the faster: 342 steps in
         // 3.0 s against 2,320 in 8.5 s.
         bool many_pairs = false;
-        if (integer && pairs_in(a, k) > kMostPairsBeforeShares) {
+        if (integer && dominant_pairs_in(a, k) > kMostPairsBeforeShares) {
             std::vector<Objective::RowSquare> added;
             std::vector<double> raised(a);
             raise_by_rows(a, k, at, raised, added);
