@@ -1563,11 +1563,11 @@ Objective split_objective(const ModelStore& s, const Units& units, double sdp_se
         // Not where the pairs are many and the block's rows raise its share
         // (below): the pairs let every column sit at the rows' mean at no
         // cost, and their linear programs grow with their number. 100
-        // columns in 0..4 over 1,650 pairs under a row fixing their sum: a
+        // columns in 0..4 over 1,678 pairs under a row fixing their sum: a
         // root bound of 105 with the pairs, 161 with the rows' share, the
         // optimum 168.04; 80 columns over some 1,050 pairs: 1,070 steps in
         // 17.8 s with the pairs, 2,007 in 8.2 s with the share. At 60
-        // columns (some 590 pairs) the pairs stay the faster: 342 steps in
+        // columns (564 pairs) the pairs stay the faster: 342 steps in
         // 3.0 s against 2,320 in 8.5 s.
         bool many_pairs = false;
         if (integer && dominant_pairs_in(a, k) > kMostPairsBeforeShares) {
