@@ -41,10 +41,6 @@ double slack_product(double multiplier, double value, double lower, double upper
     return std::fabs(multiplier) * std::max(0.0, multiplier > 0.0 ? bound - value : value - bound);
 }
 
-// Sizes beyond 2 to this power of 1 (about 4e3) either way are brought to
-// unit size before Ipopt sees them; a model nearer unit size keeps its units.
-constexpr double kNlpUnitsKeptWithin = 12.0;
-
 // The exponents (lo, hi) of the numbers each column is multiplied by where
 // it stands in a nonlinear expression (the objective or a row): 1E6 in
 // 1E6 * Y + 1E-8, 1 where it stands alone, 1 / c in Y / c. Columns found
@@ -77,6 +73,14 @@ void expression_coefficients(const InstructionModel& im, int columns, std::vecto
             hi[j] = std::max(hi[j], c);
         }
     }
+}
+
+// side - rest, or 0 where that lies within rounding of the two: a column
+// its rows hold at 0 (X5 in 2000 * X5 <= 500 * X1 with X1 <= 0) reaches
+// nothing, not 1e-17.
+double within_rounding(double side, double rest) {
+    const double d = side - rest;
+    return std::fabs(d) <= 1e-12 * (std::fabs(side) + std::fabs(rest)) ? 0.0 : d;
 }
 
 // The largest magnitude each column can take within its bounds and the
@@ -121,8 +125,8 @@ std::vector<double> implied_magnitudes(const ModelStore& s, const std::vector<in
                 const double rest_least = least - (std::isfinite(l) ? l : 0.0);
                 const double rest_greatest = greatest - (std::isfinite(g) ? g : 0.0);
                 double top = HUGE_VAL, bottom = -HUGE_VAL;  // bounds on a * x
-                if (std::isfinite(upper) && others_least) top = upper - rest_least;
-                if (std::isfinite(lower) && others_greatest) bottom = lower - rest_greatest;
+                if (std::isfinite(upper) && others_least) top = within_rounding(upper, rest_least);
+                if (std::isfinite(lower) && others_greatest) bottom = within_rounding(lower, rest_greatest);
                 const double x_hi = a > 0.0 ? top / a : bottom / a, x_lo = a > 0.0 ? bottom / a : top / a;
                 // Only a clear narrowing counts (rounding never moves a bound).
                 if (std::isfinite(x_hi) && x_hi < hi[j] - 1e-9 * (1.0 + std::fabs(x_hi)))
@@ -229,9 +233,19 @@ Units nlp_units(const ModelStore& s, const EvalContext& context, bool every_colu
         }
     }
     for (double& c : u.column) c = 1.0 / unit_size_factor(c, kNlpUnitsKeptWithin);
+    // A column that its bounds, or its linear rows with them, hold below
+    // 2^-6 is brought to unit size however near 1, as a small row is: flows
+    // of 4e-4 under a capacity of 400 written as 1E6 * X took 3,054
+    // iterations in units of 1 (41 as written). Flows only partly brought
+    // left the objective's slopes on the others large, Ipopt scaled it down
+    // by them and its absolute tolerance on complementarity then cost the
+    // seventh digit. A column its rows hold at 0 keeps its box's size.
+    const std::vector<double> reach = implied_magnitudes(s, starts, indices, values);
     for (int j = 0; j < n; ++j) {
-        if (u.column[j] != 1.0 || is_infinite(s.column_lower[j]) || is_infinite(s.column_upper[j])) continue;
-        const double largest = std::max(std::fabs(s.column_lower[j]), std::fabs(s.column_upper[j]));
+        if (u.column[j] != 1.0) continue;
+        const bool boxed = !is_infinite(s.column_lower[j]) && !is_infinite(s.column_upper[j]);
+        double largest = boxed ? std::max(std::fabs(s.column_lower[j]), std::fabs(s.column_upper[j])) : HUGE_VAL;
+        if (reach[j] > 0.0) largest = std::min(largest, reach[j]);
         if (largest > 0.0 && largest < std::exp2(-kNlpSmallExponent))
             u.column[j] = 1.0 / unit_size_factor(largest, 0.0);
     }
@@ -261,7 +275,6 @@ Units nlp_units(const ModelStore& s, const EvalContext& context, bool every_colu
                                s.column_upper.data(), s.row_lower.data(), s.row_upper.data());
         // No larger than the rows and bounds together let it be: a limit
         // that never binds sizes nothing.
-        const std::vector<double> reach = implied_magnitudes(s, starts, indices, values);
         for (int j = 0; j < n; ++j) {
             if (!std::isfinite(own[j])) continue;
             double e = own[j];
@@ -366,7 +379,6 @@ Units nlp_units(const ModelStore& s, const EvalContext& context, bool every_colu
     // under a capacity of 400) made a pooling row of terms 250 a row of
     // 2e6, and a point breaking it by 1.6 passed as feasible.
     {
-        const std::vector<double> reach = implied_magnitudes(s, starts, indices, values);
         std::vector<double> magnitude = u.column, at_reach(n, 0.0);
         for (int j = 0; j < n; ++j) {
             if (reach[j] > 0.0 && std::isfinite(reach[j])) magnitude[j] = std::min(magnitude[j], reach[j]);
