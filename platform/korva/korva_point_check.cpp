@@ -411,7 +411,12 @@ Units nlp_units(const ModelStore& s, const EvalContext& context, bool every_colu
         told = largest > 0.0;
         const double factor = unit_size_factor(largest, kNlpUnitsKeptWithin);
         if (factor < 1.0) return std::max(factor, std::min(1.0, unit_size_factor(smallest, 0.0)));
-        if (unit_size_factor(smallest, kNlpUnitsKeptWithin) <= 1.0) return factor;
+        // A small objective is brought up to unit size however near 1, as a
+        // defined one is: in thousandths, Ipopt's absolute tolerance on the
+        // gradient stopped short of the optimum its twin in ones reaches, and
+        // every run was made again rescaled.
+        const double up = std::max(1.0, unit_size_factor(largest, 0.0));
+        if (unit_size_factor(smallest, kNlpUnitsKeptWithin) <= 1.0) return std::max(factor, up);
         const double ceiling = std::exp2(2 * kNlpUnitsKeptWithin);
         return std::max(factor, std::min(unit_size_factor(smallest, 0.0), unit_size_factor(largest / ceiling, 0.0)));
     };
