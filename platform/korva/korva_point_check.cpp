@@ -189,6 +189,74 @@ void units_from_row_mates(const ModelStore& s, const std::vector<int>& starts, c
     }
 }
 
+// A column that neither a bound nor a linear row sizes (reach: how large
+// they let it be), in a nonlinear row with a side of its own, is as large
+// as it must be for the row's terms to reach that side, the row's other
+// such columns moved with it: X1 and X2 in X1 ^ 2 + X2 ^ 2 <= 8.1E12 are
+// columns of 2 ^ 21 (taken at unit size, the first run spent Ipopt's 3,000
+// iterations before a rescaled one solved it in 7). Sizes within the kept
+// span keep their units (@EXP( X) >= 1E25 is a column of 2 ^ 6), and a row
+// whose terms reach its side with those columns at 0 tells nothing of
+// them. Whether any column was sized.
+bool sized_by_nonlinear_sides(const ModelStore& s, const InstructionModel& im, const EvalContext& context,
+                              const std::vector<int>& starts, const std::vector<double>& reach,
+                              std::vector<double>& column) {
+    const int n = s.columns();
+    std::vector<bool> open(n, false);
+    bool any = false;
+    for (int j = 0; j < n; ++j) {
+        const bool bounded = (!is_infinite(s.column_lower[j]) && s.column_lower[j] != 0.0) ||
+                             (!is_infinite(s.column_upper[j]) && s.column_upper[j] != 0.0);
+        open[j] = !bounded && (starts[j + 1] == starts[j] || !std::isfinite(reach[j])) && column[j] == 1.0;
+        any = any || open[j];
+    }
+    if (!any) return false;
+    std::vector<double> base(n), exponent(n, HUGE_VAL);
+    for (int j = 0; j < n; ++j) {
+        base[j] = column[j];
+        if (!is_infinite(s.column_upper[j])) base[j] = std::min(base[j], s.column_upper[j]);
+        if (!is_infinite(s.column_lower[j])) base[j] = std::max(base[j], s.column_lower[j]);
+    }
+    std::vector<double> x;
+    for (int i = 0; i < s.rows(); ++i) {
+        if (im.kind(i) == RowAnalysis::Linear) continue;
+        double side = 0.0;
+        for (double b : {s.row_lower[i], s.row_upper[i]})
+            if (!is_infinite(b)) side = std::max(side, std::fabs(b));
+        const Expression& e = im.tape(i);
+        std::vector<int> held;
+        for (int j : e.columns)
+            if (j >= 0 && j < n && open[j]) held.push_back(j);
+        if (!(side > 0.0) || !std::isfinite(side) || held.empty()) continue;
+        // The terms of the row's columns: the side stands in the row as a constant.
+        const double constant = std::fabs(im.constant(i));
+        auto terms_at = [&](double t) {
+            x = base;
+            for (int j : held) x[j] = is_infinite(s.column_lower[j]) && !is_infinite(s.column_upper[j]) ? -t : t;
+            double size = 0.0;
+            return e.term_size(x.data(), size, &context) == KSERR_NONE && std::isfinite(size) ? size - constant
+                                                                                                : HUGE_VAL;
+        };
+        if (!(terms_at(0.0) < side / 2)) continue;
+        // The least power of 2 at which the terms reach the side.
+        for (int k = -60; k <= 60; ++k) {
+            const double terms = terms_at(std::ldexp(1.0, k));
+            if (!(terms >= side)) continue;
+            if (std::isfinite(terms))
+                for (int j : held) exponent[j] = std::min(exponent[j], static_cast<double>(k));
+            break;
+        }
+    }
+    bool sized = false;
+    for (int j = 0; j < n; ++j) {
+        const double k = exponent[j];
+        if (!std::isfinite(k) || std::fabs(k) <= kNlpUnitsKeptWithin) continue;
+        column[j] = std::ldexp(1.0, static_cast<int>(k));
+        sized = true;
+    }
+    return sized;
+}
+
 }  // namespace
 
 // Ipopt's hair is absolute: it loosens every bound by 1e-8 (at least), ends
@@ -266,6 +334,11 @@ Units nlp_units(const ModelStore& s, const EvalContext& context, bool every_colu
             continue;
         u.column[j] = 1.0 / unit_size_factor(std::exp2(-(lo[j] + hi[j]) / 2), kNlpUnitsKeptWithin);
     }
+    // Their linear rows' other columns that nothing else sizes follow them
+    // (Y in Y >= X beside X ^ 2 = 4E12 is a column of 2 ^ 21 as X is:
+    // taken at unit size, Ipopt ended it at 1.9E-6 off its bound of 0).
+    if (sized_by_nonlinear_sides(s, im, context, starts, reach, u.column))
+        units_from_row_mates(s, starts, indices, values, u.column);
     if (every_column) {
         // Every column by its own size, however near 1: the caller brings
         // each row to its size in these units after (X in X + Y + Z <= 3E4
