@@ -238,11 +238,18 @@ bool sized_by_nonlinear_sides(const ModelStore& s, const InstructionModel& im, c
                                                                                                 : HUGE_VAL;
         };
         if (!(terms_at(0.0) < side / 2)) continue;
-        // The least power of 2 at which the terms reach the side.
+        // The least power of 2 at which the terms reach the side, where the
+        // row holds the columns below 4 times as much (X ^ 2 >= 1E-20 tells
+        // nothing of how large X is).
         for (int k = -60; k <= 60; ++k) {
             const double terms = terms_at(std::ldexp(1.0, k));
             if (!(terms >= side)) continue;
-            if (std::isfinite(terms))
+            terms_at(std::ldexp(1.0, k + 2));
+            double value = 0.0;
+            const bool holds = e.evaluate(x.data(), value, &context) == KSERR_NONE && std::isfinite(value) &&
+                               ((!is_infinite(s.row_upper[i]) && value - im.constant(i) > s.row_upper[i]) ||
+                                (!is_infinite(s.row_lower[i]) && value - im.constant(i) < s.row_lower[i]));
+            if (std::isfinite(terms) && holds)
                 for (int j : held) exponent[j] = std::min(exponent[j], static_cast<double>(k));
             break;
         }
