@@ -81,8 +81,25 @@ namespace {
 // reaches), and none brought down, so that a row of large slopes keeps
 // Ipopt's absolute hair (1E10 * ( X - Y) = 0 met to 1e-8, not to 1e-8 of
 // 1E10). The check judges each row by its full unit (nlp_units).
-Units ipopt_units(Units u) {
-    for (double& r : u.row) r = r > std::exp2(kNlpSmallExponent) ? r : 1.0;
+// The one exception: a nonlinear row whose side lies beyond twice the kept
+// span is brought down until that side lies at the span's edge (no further
+// than its own size). Ipopt scales a row by its slopes at the start, where
+// X1 ^ 2 + X2 ^ 2 <= 8.1E12 has none, and the side's rounding alone passed
+// its absolute tolerance on rows (the first run spent its 3,000 iterations
+// there); brought to unit size, the row was met only to Ipopt's hair of
+// 1e-8 of its side, 4E4.
+Units ipopt_units(Units u, const ModelStore& s) {
+    const InstructionModel& im = s.instructions->with_tapes();
+    for (int i = 0; i < static_cast<int>(u.row.size()); ++i) {
+        double& r = u.row[i];
+        if (r > std::exp2(kNlpSmallExponent)) continue;
+        double side = 0.0;
+        if (i < s.rows() && im.kind(i) != RowAnalysis::Linear)
+            for (double b : {s.row_lower[i], s.row_upper[i]})
+                if (!is_infinite(b)) side = std::max(side, std::fabs(b));
+        const double down = unit_size_factor(side * std::exp2(-kNlpUnitsKeptWithin), kNlpUnitsKeptWithin);
+        r = r < 1.0 && down < 1.0 ? std::max(r, down) : 1.0;
+    }
     return u;
 }
 
@@ -98,7 +115,7 @@ public:
     InstructionNlp(Model& m, pKSmodel handle, ModelStore& s, bool rescaled = false, bool feasibility_only = false,
                    const std::vector<double>& came_from = {}, const std::vector<std::pair<int, double>>& held = {})
         : f_(m, handle, s), store_(s), handle_(handle), own_units_(nlp_units(s, f_.context())),
-          units_(ipopt_units(own_units_)), rescaled_(rescaled), feasibility_only_(feasibility_only), held_(held),
+          units_(ipopt_units(own_units_, s)), rescaled_(rescaled), feasibility_only_(feasibility_only), held_(held),
           iterate_(start_point()), divergence_(iterate_, came_from) {
         std::lock_guard<std::mutex> lock(m.mutex);
         callback_ = m.callback;

@@ -41,10 +41,6 @@ double slack_product(double multiplier, double value, double lower, double upper
     return std::fabs(multiplier) * std::max(0.0, multiplier > 0.0 ? bound - value : value - bound);
 }
 
-// Sizes beyond 2 to this power of 1 (about 4e3) either way are brought to
-// unit size before Ipopt sees them; a model nearer unit size keeps its units.
-constexpr double kNlpUnitsKeptWithin = 12.0;
-
 // The exponents (lo, hi) of the numbers each column is multiplied by where
 // it stands in a nonlinear expression (the objective or a row): 1E6 in
 // 1E6 * Y + 1E-8, 1 where it stands alone, 1 / c in Y / c. Columns found
@@ -77,6 +73,14 @@ void expression_coefficients(const InstructionModel& im, int columns, std::vecto
             hi[j] = std::max(hi[j], c);
         }
     }
+}
+
+// side - rest, or 0 where that lies within rounding of the two: a column
+// its rows hold at 0 (X5 in 2000 * X5 <= 500 * X1 with X1 <= 0) reaches
+// nothing, not 1e-17.
+double within_rounding(double side, double rest) {
+    const double d = side - rest;
+    return std::fabs(d) <= 1e-12 * (std::fabs(side) + std::fabs(rest)) ? 0.0 : d;
 }
 
 // The largest magnitude each column can take within its bounds and the
@@ -121,8 +125,8 @@ std::vector<double> implied_magnitudes(const ModelStore& s, const std::vector<in
                 const double rest_least = least - (std::isfinite(l) ? l : 0.0);
                 const double rest_greatest = greatest - (std::isfinite(g) ? g : 0.0);
                 double top = HUGE_VAL, bottom = -HUGE_VAL;  // bounds on a * x
-                if (std::isfinite(upper) && others_least) top = upper - rest_least;
-                if (std::isfinite(lower) && others_greatest) bottom = lower - rest_greatest;
+                if (std::isfinite(upper) && others_least) top = within_rounding(upper, rest_least);
+                if (std::isfinite(lower) && others_greatest) bottom = within_rounding(lower, rest_greatest);
                 const double x_hi = a > 0.0 ? top / a : bottom / a, x_lo = a > 0.0 ? bottom / a : top / a;
                 // Only a clear narrowing counts (rounding never moves a bound).
                 if (std::isfinite(x_hi) && x_hi < hi[j] - 1e-9 * (1.0 + std::fabs(x_hi)))
@@ -185,6 +189,81 @@ void units_from_row_mates(const ModelStore& s, const std::vector<int>& starts, c
     }
 }
 
+// A column that neither a bound nor a linear row sizes (reach: how large
+// they let it be), in a nonlinear row with a side of its own, is as large
+// as it must be for the row's terms to reach that side, the row's other
+// such columns moved with it: X1 and X2 in X1 ^ 2 + X2 ^ 2 <= 8.1E12 are
+// columns of 2 ^ 21 (taken at unit size, the first run spent Ipopt's 3,000
+// iterations before a rescaled one solved it in 7). Sizes within the kept
+// span keep their units (@EXP( X) >= 1E25 is a column of 2 ^ 6), and a row
+// whose terms reach its side with those columns at 0 tells nothing of
+// them. Whether any column was sized.
+bool sized_by_nonlinear_sides(const ModelStore& s, const InstructionModel& im, const EvalContext& context,
+                              const std::vector<int>& starts, const std::vector<double>& reach,
+                              std::vector<double>& column) {
+    const int n = s.columns();
+    std::vector<bool> open(n, false);
+    bool any = false;
+    for (int j = 0; j < n; ++j) {
+        const bool bounded = (!is_infinite(s.column_lower[j]) && s.column_lower[j] != 0.0) ||
+                             (!is_infinite(s.column_upper[j]) && s.column_upper[j] != 0.0);
+        open[j] = !bounded && (starts[j + 1] == starts[j] || !std::isfinite(reach[j])) && column[j] == 1.0;
+        any = any || open[j];
+    }
+    if (!any) return false;
+    std::vector<double> base(n), exponent(n, HUGE_VAL);
+    for (int j = 0; j < n; ++j) {
+        base[j] = column[j];
+        if (!is_infinite(s.column_upper[j])) base[j] = std::min(base[j], s.column_upper[j]);
+        if (!is_infinite(s.column_lower[j])) base[j] = std::max(base[j], s.column_lower[j]);
+    }
+    std::vector<double> x;
+    for (int i = 0; i < s.rows(); ++i) {
+        if (im.kind(i) == RowAnalysis::Linear) continue;
+        double side = 0.0;
+        for (double b : {s.row_lower[i], s.row_upper[i]})
+            if (!is_infinite(b)) side = std::max(side, std::fabs(b));
+        const Expression& e = im.tape(i);
+        std::vector<int> held;
+        for (int j : e.columns)
+            if (j >= 0 && j < n && open[j]) held.push_back(j);
+        if (!(side > 0.0) || !std::isfinite(side) || held.empty()) continue;
+        // The terms of the row's columns: the side stands in the row as a constant.
+        const double constant = std::fabs(im.constant(i));
+        auto terms_at = [&](double t) {
+            x = base;
+            for (int j : held) x[j] = is_infinite(s.column_lower[j]) && !is_infinite(s.column_upper[j]) ? -t : t;
+            double size = 0.0;
+            return e.term_size(x.data(), size, &context) == KSERR_NONE && std::isfinite(size) ? size - constant
+                                                                                                : HUGE_VAL;
+        };
+        if (!(terms_at(0.0) < side / 2)) continue;
+        // The least power of 2 at which the terms reach the side, where the
+        // row holds the columns below 4 times as much (X ^ 2 >= 1E-20 tells
+        // nothing of how large X is).
+        for (int k = -60; k <= 60; ++k) {
+            const double terms = terms_at(std::ldexp(1.0, k));
+            if (!(terms >= side)) continue;
+            terms_at(std::ldexp(1.0, k + 2));
+            double value = 0.0;
+            const bool holds = e.evaluate(x.data(), value, &context) == KSERR_NONE && std::isfinite(value) &&
+                               ((!is_infinite(s.row_upper[i]) && value - im.constant(i) > s.row_upper[i]) ||
+                                (!is_infinite(s.row_lower[i]) && value - im.constant(i) < s.row_lower[i]));
+            if (std::isfinite(terms) && holds)
+                for (int j : held) exponent[j] = std::min(exponent[j], static_cast<double>(k));
+            break;
+        }
+    }
+    bool sized = false;
+    for (int j = 0; j < n; ++j) {
+        const double k = exponent[j];
+        if (!std::isfinite(k) || std::fabs(k) <= kNlpUnitsKeptWithin) continue;
+        column[j] = std::ldexp(1.0, static_cast<int>(k));
+        sized = true;
+    }
+    return sized;
+}
+
 }  // namespace
 
 // Ipopt's hair is absolute: it loosens every bound by 1e-8 (at least), ends
@@ -229,9 +308,19 @@ Units nlp_units(const ModelStore& s, const EvalContext& context, bool every_colu
         }
     }
     for (double& c : u.column) c = 1.0 / unit_size_factor(c, kNlpUnitsKeptWithin);
+    // A column that its bounds, or its linear rows with them, hold below
+    // 2^-6 is brought to unit size however near 1, as a small row is: flows
+    // of 4e-4 under a capacity of 400 written as 1E6 * X took 3,054
+    // iterations in units of 1 (41 as written). Flows only partly brought
+    // left the objective's slopes on the others large, Ipopt scaled it down
+    // by them and its absolute tolerance on complementarity then cost the
+    // seventh digit. A column its rows hold at 0 keeps its box's size.
+    const std::vector<double> reach = implied_magnitudes(s, starts, indices, values);
     for (int j = 0; j < n; ++j) {
-        if (u.column[j] != 1.0 || is_infinite(s.column_lower[j]) || is_infinite(s.column_upper[j])) continue;
-        const double largest = std::max(std::fabs(s.column_lower[j]), std::fabs(s.column_upper[j]));
+        if (u.column[j] != 1.0) continue;
+        const bool boxed = !is_infinite(s.column_lower[j]) && !is_infinite(s.column_upper[j]);
+        double largest = boxed ? std::max(std::fabs(s.column_lower[j]), std::fabs(s.column_upper[j])) : HUGE_VAL;
+        if (reach[j] > 0.0) largest = std::min(largest, reach[j]);
         if (largest > 0.0 && largest < std::exp2(-kNlpSmallExponent))
             u.column[j] = 1.0 / unit_size_factor(largest, 0.0);
     }
@@ -252,6 +341,11 @@ Units nlp_units(const ModelStore& s, const EvalContext& context, bool every_colu
             continue;
         u.column[j] = 1.0 / unit_size_factor(std::exp2(-(lo[j] + hi[j]) / 2), kNlpUnitsKeptWithin);
     }
+    // Their linear rows' other columns that nothing else sizes follow them
+    // (Y in Y >= X beside X ^ 2 = 4E12 is a column of 2 ^ 21 as X is:
+    // taken at unit size, Ipopt ended it at 1.9E-6 off its bound of 0).
+    if (sized_by_nonlinear_sides(s, im, context, starts, reach, u.column))
+        units_from_row_mates(s, starts, indices, values, u.column);
     if (every_column) {
         // Every column by its own size, however near 1: the caller brings
         // each row to its size in these units after (X in X + Y + Z <= 3E4
@@ -261,7 +355,6 @@ Units nlp_units(const ModelStore& s, const EvalContext& context, bool every_colu
                                s.column_upper.data(), s.row_lower.data(), s.row_upper.data());
         // No larger than the rows and bounds together let it be: a limit
         // that never binds sizes nothing.
-        const std::vector<double> reach = implied_magnitudes(s, starts, indices, values);
         for (int j = 0; j < n; ++j) {
             if (!std::isfinite(own[j])) continue;
             double e = own[j];
@@ -366,7 +459,6 @@ Units nlp_units(const ModelStore& s, const EvalContext& context, bool every_colu
     // under a capacity of 400) made a pooling row of terms 250 a row of
     // 2e6, and a point breaking it by 1.6 passed as feasible.
     {
-        const std::vector<double> reach = implied_magnitudes(s, starts, indices, values);
         std::vector<double> magnitude = u.column, at_reach(n, 0.0);
         for (int j = 0; j < n; ++j) {
             if (reach[j] > 0.0 && std::isfinite(reach[j])) magnitude[j] = std::min(magnitude[j], reach[j]);
@@ -399,7 +491,12 @@ Units nlp_units(const ModelStore& s, const EvalContext& context, bool every_colu
         told = largest > 0.0;
         const double factor = unit_size_factor(largest, kNlpUnitsKeptWithin);
         if (factor < 1.0) return std::max(factor, std::min(1.0, unit_size_factor(smallest, 0.0)));
-        if (unit_size_factor(smallest, kNlpUnitsKeptWithin) <= 1.0) return factor;
+        // A small objective is brought up to unit size however near 1, as a
+        // defined one is: in thousandths, Ipopt's absolute tolerance on the
+        // gradient stopped short of the optimum its twin in ones reaches, and
+        // every run was made again rescaled.
+        const double up = std::max(1.0, unit_size_factor(largest, 0.0));
+        if (unit_size_factor(smallest, kNlpUnitsKeptWithin) <= 1.0) return std::max(factor, up);
         const double ceiling = std::exp2(2 * kNlpUnitsKeptWithin);
         return std::max(factor, std::min(unit_size_factor(smallest, 0.0), unit_size_factor(largest / ceiling, 0.0)));
     };

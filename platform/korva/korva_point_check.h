@@ -71,6 +71,9 @@ Units nlp_units(const ModelStore& s, const EvalContext& context, bool every_colu
 // broken by as much of their size (X1 >= 4 * X5 with X1 <= 0 and X5 >= 0
 // met at X1 = -4e-8, an objective 8e-5 better).
 constexpr double kNlpSmallExponent = 6.0;
+// Sizes beyond 2 to this power of 1 (about 4e3) either way are brought to
+// unit size before Ipopt sees them; a model nearer unit size keeps its units.
+constexpr double kNlpUnitsKeptWithin = 12.0;
 
 // The units a point of a nonlinear model is judged feasible in by every
 // search over it (relative_violation within kPointFeasibility): those of
