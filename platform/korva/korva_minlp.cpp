@@ -894,7 +894,7 @@ int search_once(Model& m, pKSmodel handle, ModelStore& s, const BinaryExtension&
 }  // namespace
 
 bool complete_continuous(Model& m, pKSmodel handle, ModelStore& s, std::vector<double>& x, double& objective,
-                         std::vector<double>& activity, bool& ended, int& st) {
+                         std::vector<double>& activity, bool& ended, int& st, bool* rescaled_answer) {
     const Solution kept = s.solution;
     const int kept_error_row = s.error_row;
     const std::vector<double> given = s.start_point;
@@ -907,6 +907,7 @@ bool complete_continuous(Model& m, pKSmodel handle, ModelStore& s, std::vector<d
     s.start_point = x;
     st = KS_STATUS_UNKNOWN;
     const int rc = solve_continuous_once(m, handle, s, &st);
+    if (rescaled_answer != nullptr) *rescaled_answer = s.solution.nlp_rescaled_answer;
     for (const auto& [j, b] : bounds) s.column_lower[j] = b.first, s.column_upper[j] = b.second;
     s.start_point = given;
     const Solution& sol = s.solution;
@@ -975,6 +976,13 @@ Walk walk_neighbours(Model& m, pKSmodel handle, ModelStore& s, const BinaryExten
     const Units units = feasibility_units(s, context);
     const long budget = continuous ? kMostSolves : kMostEvaluations;
     long spent = 0;
+    // Once a point's continuous solve stands on its rescaled run, the next
+    // points' solves start there (the same rows, the same scales).
+    struct RescaledFirst {
+        ModelStore& s;
+        const bool kept = s.nlp_rescaled_first;
+        ~RescaledFirst() { s.nlp_rescaled_first = kept; }
+    } rescaled_first{s};
     // The point with the integer columns of y, its objective (minimised) in v.
     auto value_at = [&](std::vector<double>& y, double& v) {
         ++spent;
@@ -982,7 +990,9 @@ Walk walk_neighbours(Model& m, pKSmodel handle, ModelStore& s, const BinaryExten
         std::vector<double> activity;
         if (continuous) {
             int st = KS_STATUS_UNKNOWN;
-            const bool found = complete_continuous(m, handle, s, y, objective, activity, walk.ended, st);
+            bool rescaled_answer = false;
+            const bool found = complete_continuous(m, handle, s, y, objective, activity, walk.ended, st, &rescaled_answer);
+            if (rescaled_answer) s.nlp_rescaled_first = true;
             // (a convex model's continuous solve proves an optimum, or infeasibility)
             if (st != (found ? KS_STATUS_OPTIMAL : KS_STATUS_INFEASIBLE) && st != KS_STATUS_LOCAL_INFEASIBLE)
                 walk.completions_optimal = false;
@@ -1286,3 +1296,4 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
 }
 
 }  // namespace korva
+
