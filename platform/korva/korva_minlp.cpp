@@ -751,6 +751,21 @@ bool take_start_point(ModelStore& s, const EvalContext& context, const Units& un
     return true;
 }
 
+// Whether the model with its integer columns relaxed has a point: its
+// continuous solve (at the model's own scale, rescaled where its first run
+// is not confirmed) ends with one. Not where that solve says infeasible, or
+// cannot tell.
+bool relaxation_has_point(Model& m, pKSmodel handle, const ModelStore& s) {
+    ModelStore relaxed = s;
+    for (char& type : relaxed.column_types) type = 'C';
+    relaxed.start_point = s.start_point;
+    int st = KS_STATUS_UNKNOWN;
+    const int rc = solve_continuous_once(m, handle, relaxed, &st);
+    return rc == KSERR_NONE && relaxed.solution.has_lp &&
+           (st == KS_STATUS_OPTIMAL || st == KS_STATUS_LOCAL_OPTIMAL || st == KS_STATUS_FEASIBLE ||
+            st == KS_STATUS_UNBOUNDED);
+}
+
 // One search over the model (rows rescaled or not), its answer in
 // s.solution. Along an improving ray (`ray`) it is not run: what is known is
 // a point that meets the model, found without the objective, and with it
@@ -841,7 +856,7 @@ int search_once(Model& m, pKSmodel handle, ModelStore& s, const BinaryExtension&
     // the relaxations astray, and Bonmin has called such feasible models
     // infeasible. A point found is reported as a feasible solution.
     bool feasibility_stopped = false;
-    auto point_without_objective = [&]() {
+    auto point_without_objective = [&](bool held = false) {
         Ipopt::SmartPtr<InstructionMinlp> feasibility =
             new InstructionMinlp(m, handle, s, host_interrupts, extension, true, rescaled);
         if (deadline) feasibility->set_deadline(*deadline);
@@ -860,6 +875,11 @@ int search_once(Model& m, pKSmodel handle, ModelStore& s, const BinaryExtension&
         if (search.bestSolution() == nullptr) return false;
         take_point(s, feasibility->context(), extension, feasibility->model_point(search.bestSolution(), n).data());
         sol.mip_bound = s.sense * -kInfinity;
+        // Against a tree's proof of infeasibility (`held`), a point that
+        // meets the rows only within the search's absolute tolerances (rows
+        // in units of 1e-8) is none: the convex model was then called
+        // feasible, and had no point once that one was dropped.
+        if (held && !incumbent_holds(s, feasibility->context(), units)) return sol.has_incumbent = false, false;
         return true;
     };
     const double bound = ray ? -kInfinity : bb.bestBound() / minlp->search_unit();
@@ -884,11 +904,19 @@ int search_once(Model& m, pKSmodel handle, ModelStore& s, const BinaryExtension&
                 // (not asked for a search that was stopped: see below)
                 // Without one, the model is infeasible where it is convex or its
                 // linear rows alone admit no point (2*X + 4*Y = 7 with X and Y
-                // integer): the nonlinear rows cannot add one.
+                // integer): the nonlinear rows cannot add one. A convex
+                // model's tree that ended at its root proved nothing where
+                // its relaxation, solved at its own scale, has a point (the
+                // root's local solve failed): what is known is no point.
                 sol.mip_status = stopped || minlp->held_at_domain_edge() ? KS_STATUS_UNKNOWN
-                                 : point_without_objective()              ? KS_STATUS_FEASIBLE
-                                 : is_convex(s) || linear_rows_admit_no_point(m, handle, s) ? KS_STATUS_INFEASIBLE
-                                                                                            : KS_STATUS_LOCAL_INFEASIBLE;
+                                 : point_without_objective(true)          ? KS_STATUS_FEASIBLE
+                                 : is_convex(s) ? (bb.numNodes() > 0 || !extension.empty() ||
+                                                           !relaxation_has_point(m, handle, s) ||
+                                                           linear_rows_admit_no_point(m, handle, s)
+                                                       ? KS_STATUS_INFEASIBLE
+                                                       : KS_STATUS_UNKNOWN)
+                                 : linear_rows_admit_no_point(m, handle, s) ? KS_STATUS_INFEASIBLE
+                                                                            : KS_STATUS_LOCAL_INFEASIBLE;
                 break;
             case Bonmin::Bab::UnboundedOrInfeasible:
                 // A relaxation that improves without end: a point the search
@@ -1344,5 +1372,6 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
 }
 
 }  // namespace korva
+
 
 
