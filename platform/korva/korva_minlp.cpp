@@ -1000,6 +1000,8 @@ bool complete_continuous(Model& m, pKSmodel handle, ModelStore& s, std::vector<d
 
 namespace {
 
+bool rows_far_from_unit_size(const ModelStore& s, const EvalContext& context);
+
 // The walk over the integer solution's neighbours: each integer column
 // moved up or down, by 1 and then by doubling steps while the objective
 // keeps improving, the continuous columns solved again for each point
@@ -1052,13 +1054,16 @@ Walk walk_neighbours(Model& m, pKSmodel handle, ModelStore& s, const BinaryExten
     const Units units = feasibility_units(s, context);
     const long budget = continuous ? kMostSolves : kMostEvaluations;
     long spent = 0;
-    // Once a point's continuous solve stands on its rescaled run, the next
-    // points' solves start there (the same rows, the same scales).
+    // The points' continuous solves start with their rescaled run where
+    // the search did (rows far from unit size), and once one stands on it
+    // (the same rows, the same scales): each neighbour of a point with a row
+    // of 8.1E12 ran Ipopt's 3,000 iterations unscaled first.
     struct RescaledFirst {
         ModelStore& s;
         const bool kept = s.nlp_rescaled_first;
         ~RescaledFirst() { s.nlp_rescaled_first = kept; }
     } rescaled_first{s};
+    if (continuous && rows_far_from_unit_size(s, context)) s.nlp_rescaled_first = true;
     // The point with the integer columns of y, its objective (minimised) in v.
     auto value_at = [&](std::vector<double>& y, double& v) {
         ++spent;
