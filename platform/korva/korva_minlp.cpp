@@ -1377,6 +1377,3 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
 }
 
 }  // namespace korva
-
-
-
