@@ -126,6 +126,11 @@ public:
         for (const auto& sc : store_.semicontinuous)
             if (sc.column >= 0 && sc.column < f_.columns()) column_units_[sc.column] = 1.0;
         in_units_ = std::any_of(column_units_.begin(), column_units_.end(), [](double u) { return u != 1.0; });
+        // The search itself (not only Ipopt) sees such a column in its own
+        // units: its tree judges a point's columns against their bounds
+        // absolutely, and Y in [-3E-6, 3E-6] at 6.9E-7 was set on its
+        // bound there (a point's objective 7.3 where 2.06 was found).
+        scale_ = column_units_;
         std::lock_guard<std::mutex> lock(m.mutex);
         callback_ = m.callback;
     }
@@ -142,15 +147,12 @@ public:
 
     bool get_scaling_parameters(Number& objective_factor, bool& use_x_scaling, Index n, Number* x_scaling,
                                 bool& use_g_scaling, Index m, Number* g_scaling) override {
-        use_x_scaling = in_units_;
+        use_x_scaling = false;  // the columns are in their units already (scale_)
         use_g_scaling = rescaled_ || in_units_;
         objective_factor = 1.0;
         if (!rescaled_ && !in_units_) return true;
         std::fill(g_scaling, g_scaling + m, 1.0);  // the reformulation's rows are 0-1 sized
-        if (in_units_) {
-            std::fill(x_scaling, x_scaling + n, 1.0);
-            for (int j = 0; j < f_.columns() && j < n; ++j) x_scaling[j] = 1.0 / column_units_[j];
-        }
+        (void)x_scaling;
         if (!rescaled_) {
             // Ipopt's own rule (a row or objective whose largest slope passes
             // 100 brought to 100) with the slopes in the columns' units.
@@ -226,6 +228,11 @@ public:
         f_.bounds(xl, xu, gl, gu);
         auto bound = [](double v) { return is_infinite(v) ? (v > 0 ? kIpoptInfinity : -kIpoptInfinity) : v; };
         for (const auto& [j, b] : extra_.bounds) xl[j] = bound(b.first), xu[j] = bound(b.second);
+        for (int j = 0; j < f_.columns(); ++j)
+            if (scale_[j] != 1.0) {
+                if (std::fabs(xl[j]) < kIpoptInfinity) xl[j] /= scale_[j];
+                if (std::fabs(xu[j]) < kIpoptInfinity) xu[j] /= scale_[j];
+            }
         for (int k = 0; k < extra_.binaries; ++k) xl[f_.columns() + k] = 0.0, xu[f_.columns() + k] = 1.0;
         for (size_t r = 0; r < extra_.rows.size(); ++r)
             gl[f_.rows() + r] = bound(extra_.rows[r].lower), gu[f_.rows() + r] = bound(extra_.rows[r].upper);
@@ -234,26 +241,30 @@ public:
     bool get_starting_point(Index, bool init_x, Number* x, bool, Number*, Number*, Index, bool, Number*) override {
         if (!init_x) return true;
         f_.start(x);
+        for (int j = 0; j < f_.columns(); ++j) x[j] /= scale_[j];
         for (int k = 0; k < extra_.binaries; ++k) x[f_.columns() + k] = 0.0;
         return true;
     }
-    bool eval_f(Index, const Number* x, bool, Number& value) override {
+    bool eval_f(Index n, const Number* x, bool, Number& value) override {
         poll_caller();
         if (feasibility_only_) return value = 0.0, true;
+        x = in_model_units(x, n);
         if (!f_.objective(x, value)) return false;
         value *= search_unit_;
         return true;
     }
-    bool eval_grad_f(Index, const Number* x, bool, Number* grad) override {
+    bool eval_grad_f(Index n, const Number* x, bool, Number* grad) override {
+        x = in_model_units(x, n);
         if (f_.rows() == 0) watch_iteration();
         watch_divergence(x);
         for (int k = 0; k < extra_.binaries; ++k) grad[f_.columns() + k] = 0.0;
         if (feasibility_only_) return std::fill(grad, grad + f_.columns(), 0.0), true;
         if (!f_.objective_gradient(x, grad)) return false;
-        for (int j = 0; j < f_.columns(); ++j) grad[j] *= search_unit_;
+        for (int j = 0; j < f_.columns(); ++j) grad[j] *= search_unit_ * scale_[j];
         return true;
     }
-    bool eval_g(Index, const Number* x, bool, Index, Number* g) override {
+    bool eval_g(Index n, const Number* x, bool, Index, Number* g) override {
+        x = in_model_units(x, n);
         for (size_t r = 0; r < extra_.rows.size(); ++r) {
             const auto& row = extra_.rows[r];
             double v = 0.0;
@@ -262,7 +273,9 @@ public:
         }
         return f_.constraints(x, g);
     }
-    bool eval_jac_g(Index, const Number* x, bool, Index, Index, Index* rows, Index* cols, Number* values) override {
+    bool eval_jac_g(Index n, const Number* x, bool, Index, Index nonzeros, Index* rows, Index* cols,
+                    Number* values) override {
+        if (x != nullptr) x = in_model_units(x, n);
         if (values != nullptr) {
             watch_iteration();
             watch_integer_range(x);
@@ -275,15 +288,32 @@ public:
                 else values[at] = row.values[k];
             }
         }
-        return f_.jacobian(x, rows, cols, values);
+        if (!f_.jacobian(x, rows, cols, values)) return false;
+        if (values == nullptr) {
+            jacobian_columns_.assign(cols, cols + nonzeros);
+        } else if (in_units_) {
+            for (Index k = 0; k < nonzeros && k < static_cast<Index>(jacobian_columns_.size()); ++k)
+                if (jacobian_columns_[k] < f_.columns()) values[k] *= scale_[jacobian_columns_[k]];
+        }
+        return true;
     }
-    bool eval_h(Index, const Number* x, bool, Number objective_factor, Index, const Number* lambda, bool, Index,
-                Index* rows, Index* cols, Number* values) override {
-        return f_.hessian(x, feasibility_only_ ? 0.0 : objective_factor * search_unit_, lambda, rows, cols, values);
+    bool eval_h(Index n, const Number* x, bool, Number objective_factor, Index, const Number* lambda, bool,
+                Index nonzeros, Index* rows, Index* cols, Number* values) override {
+        if (x != nullptr) x = in_model_units(x, n);
+        if (!f_.hessian(x, feasibility_only_ ? 0.0 : objective_factor * search_unit_, lambda, rows, cols, values))
+            return false;
+        if (values == nullptr) {
+            hessian_rows_.assign(rows, rows + nonzeros);
+            hessian_columns_.assign(cols, cols + nonzeros);
+        } else if (in_units_) {
+            for (Index k = 0; k < nonzeros && k < static_cast<Index>(hessian_rows_.size()); ++k)
+                values[k] *= scale_[hessian_rows_[k]] * scale_[hessian_columns_[k]];
+        }
+        return true;
     }
     void finalize_solution(Bonmin::TMINLP::SolverReturn status, Index n, const Number* x, Number) override {
         result_ = status;
-        if (x != nullptr) x_.assign(x, x + std::min<Index>(n, f_.columns()));
+        if (x != nullptr) x_ = model_point(x, n);
     }
     const BranchingInfo* branchingInfo() const override { return nullptr; }
     // The sets left to branching (all of type 1: Bonmin branches on no other).
@@ -316,6 +346,13 @@ public:
     }
 
     const std::vector<double>& x() const { return x_; }
+    // A point of the search (its columns in the units it sees them in, then
+    // the reformulation's) in the model's units: the model's columns.
+    std::vector<double> model_point(const double* x, Index n) const {
+        std::vector<double> point(x, x + std::min<Index>(n, f_.columns()));
+        for (size_t j = 0; j < point.size(); ++j) point[j] *= scale_[j];
+        return point;
+    }
     Bonmin::TMINLP::SolverReturn result() const { return result_; }
     const EvalContext& context() const { return f_.context(); }
     // The first row (kObjectiveRow: the objective) whose evaluation failed.
@@ -389,8 +426,7 @@ private:
         std::vector<std::vector<double>> bases;
         if (search_ != nullptr && search_->model().bestSolution() != nullptr &&
             search_->model().getNumCols() >= f_.columns()) {
-            const double* best = search_->model().bestSolution();
-            bases.emplace_back(best, best + f_.columns());
+            bases.push_back(model_point(search_->model().bestSolution(), f_.columns()));
             for (int j = 0; j < f_.columns(); ++j)
                 if (store_.column_types[j] != 'C') bases.back()[j] = std::round(bases.back()[j]);
         }
@@ -453,6 +489,14 @@ private:
     // Ipopt's gradient-based factors at the start, each slope times its
     // column's unit: a row or the objective whose largest is past 100
     // brought to 100.
+    // x of the search in the model's units (itself where no column is in
+    // units of its own).
+    const Number* in_model_units(const Number* x, Index n) const {
+        if (!in_units_) return x;
+        in_model_units_.assign(x, x + n);
+        for (int j = 0; j < f_.columns() && j < n; ++j) in_model_units_[j] *= scale_[j];
+        return in_model_units_.data();
+    }
     void slopes_in_units(Index n, Number& objective_factor, Number* g_scaling) const {
         std::vector<double> x(static_cast<size_t>(n), 0.0), g;
         f_.start(x.data());
@@ -486,6 +530,9 @@ private:
     double objective_unit_ = 1.0, search_unit_ = 1.0;
     std::vector<double> small_rows_;  // rescaled: each row's factor that brings a small row to unit size
     std::vector<double> column_units_;  // each continuous column's unit (1: as written)
+    std::vector<double> scale_;  // each column's unit in the search: its value there times it is the model's
+    mutable std::vector<double> in_model_units_;
+    std::vector<Index> jacobian_columns_, hessian_rows_, hessian_columns_;
     bool in_units_ = false;
     std::optional<std::chrono::steady_clock::time_point> deadline_;
     pKSmodel handle_;
@@ -705,6 +752,21 @@ bool take_start_point(ModelStore& s, const EvalContext& context, const Units& un
     return true;
 }
 
+// Whether the model with its integer columns relaxed has a point: its
+// continuous solve (at the model's own scale, rescaled where its first run
+// is not confirmed) ends with one. Not where that solve says infeasible, or
+// cannot tell.
+bool relaxation_has_point(Model& m, pKSmodel handle, const ModelStore& s) {
+    ModelStore relaxed = s;
+    for (char& type : relaxed.column_types) type = 'C';
+    relaxed.start_point = s.start_point;
+    int st = KS_STATUS_UNKNOWN;
+    const int rc = solve_continuous_once(m, handle, relaxed, &st);
+    return rc == KSERR_NONE && relaxed.solution.has_lp &&
+           (st == KS_STATUS_OPTIMAL || st == KS_STATUS_LOCAL_OPTIMAL || st == KS_STATUS_FEASIBLE ||
+            st == KS_STATUS_UNBOUNDED);
+}
+
 // One search over the model (rows rescaled or not), its answer in
 // s.solution. Along an improving ray (`ray`) it is not run: what is known is
 // a point that meets the model, found without the objective, and with it
@@ -769,7 +831,7 @@ int search_once(Model& m, pKSmodel handle, ModelStore& s, const BinaryExtension&
             // What the search had found before it was stopped stands as feasible.
             const CbcModel& tree = bb.model();
             if (tree.bestSolution() != nullptr && tree.getNumCols() >= n)
-                take_point(s, minlp->context(), extension, tree.bestSolution());
+                take_point(s, minlp->context(), extension, minlp->model_point(tree.bestSolution(), n).data());
             if (sol.has_incumbent && !incumbent_holds(s, minlp->context(), units)) sol.has_incumbent = false;
             sol.mip_status = sol.has_incumbent ? KS_STATUS_FEASIBLE : KS_STATUS_UNKNOWN;
             sol.mip_bound = s.sense * -kInfinity;
@@ -788,13 +850,14 @@ int search_once(Model& m, pKSmodel handle, ModelStore& s, const BinaryExtension&
     sol.has_mip = true;
     sol.mip_nodes = bb.numNodes();
     sol.nlp_iterations = bb.iterationCount();
-    if (bb.bestSolution() != nullptr) take_point(s, minlp->context(), extension, bb.bestSolution());
+    if (bb.bestSolution() != nullptr)
+        take_point(s, minlp->context(), extension, minlp->model_point(bb.bestSolution(), n).data());
     // A verdict of infeasible stands only when a search with no objective
     // finds no point either: an objective that improves without bound leads
     // the relaxations astray, and Bonmin has called such feasible models
     // infeasible. A point found is reported as a feasible solution.
     bool feasibility_stopped = false;
-    auto point_without_objective = [&]() {
+    auto point_without_objective = [&](bool held = false) {
         Ipopt::SmartPtr<InstructionMinlp> feasibility =
             new InstructionMinlp(m, handle, s, host_interrupts, extension, true, rescaled);
         if (deadline) feasibility->set_deadline(*deadline);
@@ -811,8 +874,13 @@ int search_once(Model& m, pKSmodel handle, ModelStore& s, const BinaryExtension&
         }
         if (search_stopped(*feasibility)) feasibility_stopped = true;
         if (search.bestSolution() == nullptr) return false;
-        take_point(s, feasibility->context(), extension, search.bestSolution());
+        take_point(s, feasibility->context(), extension, feasibility->model_point(search.bestSolution(), n).data());
         sol.mip_bound = s.sense * -kInfinity;
+        // Against a tree's proof of infeasibility (`held`), a point that
+        // meets the rows only within the search's absolute tolerances (rows
+        // in units of 1e-8) is none: the convex model was then called
+        // feasible, and had no point once that one was dropped.
+        if (held && !incumbent_holds(s, feasibility->context(), units)) return sol.has_incumbent = false, false;
         return true;
     };
     const double bound = ray ? -kInfinity : bb.bestBound() / minlp->search_unit();
@@ -837,11 +905,19 @@ int search_once(Model& m, pKSmodel handle, ModelStore& s, const BinaryExtension&
                 // (not asked for a search that was stopped: see below)
                 // Without one, the model is infeasible where it is convex or its
                 // linear rows alone admit no point (2*X + 4*Y = 7 with X and Y
-                // integer): the nonlinear rows cannot add one.
+                // integer): the nonlinear rows cannot add one. A convex
+                // model's tree that ended at its root proved nothing where
+                // its relaxation, solved at its own scale, has a point (the
+                // root's local solve failed): what is known is no point.
                 sol.mip_status = stopped || minlp->held_at_domain_edge() ? KS_STATUS_UNKNOWN
-                                 : point_without_objective()              ? KS_STATUS_FEASIBLE
-                                 : is_convex(s) || linear_rows_admit_no_point(m, handle, s) ? KS_STATUS_INFEASIBLE
-                                                                                            : KS_STATUS_LOCAL_INFEASIBLE;
+                                 : point_without_objective(true)          ? KS_STATUS_FEASIBLE
+                                 : is_convex(s) ? (bb.numNodes() > 0 || !extension.empty() ||
+                                                           !relaxation_has_point(m, handle, s) ||
+                                                           linear_rows_admit_no_point(m, handle, s)
+                                                       ? KS_STATUS_INFEASIBLE
+                                                       : KS_STATUS_UNKNOWN)
+                                 : linear_rows_admit_no_point(m, handle, s) ? KS_STATUS_INFEASIBLE
+                                                                            : KS_STATUS_LOCAL_INFEASIBLE;
                 break;
             case Bonmin::Bab::UnboundedOrInfeasible:
                 // A relaxation that improves without end: a point the search
@@ -895,7 +971,7 @@ int search_once(Model& m, pKSmodel handle, ModelStore& s, const BinaryExtension&
 }  // namespace
 
 bool complete_continuous(Model& m, pKSmodel handle, ModelStore& s, std::vector<double>& x, double& objective,
-                         std::vector<double>& activity, bool& ended, int& st) {
+                         std::vector<double>& activity, bool& ended, int& st, bool* rescaled_answer) {
     const Solution kept = s.solution;
     const int kept_error_row = s.error_row;
     const std::vector<double> given = s.start_point;
@@ -908,6 +984,7 @@ bool complete_continuous(Model& m, pKSmodel handle, ModelStore& s, std::vector<d
     s.start_point = x;
     st = KS_STATUS_UNKNOWN;
     const int rc = solve_continuous_once(m, handle, s, &st);
+    if (rescaled_answer != nullptr) *rescaled_answer = s.solution.nlp_rescaled_answer;
     for (const auto& [j, b] : bounds) s.column_lower[j] = b.first, s.column_upper[j] = b.second;
     s.start_point = given;
     const Solution& sol = s.solution;
@@ -923,6 +1000,8 @@ bool complete_continuous(Model& m, pKSmodel handle, ModelStore& s, std::vector<d
 }
 
 namespace {
+
+bool rows_far_from_unit_size(const ModelStore& s, const EvalContext& context);
 
 // The walk over the integer solution's neighbours: each integer column
 // moved up or down, by 1 and then by doubling steps while the objective
@@ -1018,6 +1097,16 @@ Walk walk_neighbours(Model& m, pKSmodel handle, ModelStore& s, const BinaryExten
         }
         return true;
     };
+    // The points' continuous solves start with their rescaled run where
+    // the search did (rows far from unit size), and once one stands on it
+    // (the same rows, the same scales): each neighbour of a point with a row
+    // of 8.1E12 ran Ipopt's 3,000 iterations unscaled first.
+    struct RescaledFirst {
+        ModelStore& s;
+        const bool kept = s.nlp_rescaled_first;
+        ~RescaledFirst() { s.nlp_rescaled_first = kept; }
+    } rescaled_first{s};
+    if (continuous && rows_far_from_unit_size(s, context)) s.nlp_rescaled_first = true;
     // The point with the integer columns of y, its objective (minimised) in v.
     auto value_at = [&](std::vector<double>& y, double& v) {
         ++spent;
@@ -1025,7 +1114,9 @@ Walk walk_neighbours(Model& m, pKSmodel handle, ModelStore& s, const BinaryExten
         std::vector<double> activity;
         if (continuous) {
             int st = KS_STATUS_UNKNOWN;
-            const bool found = complete_continuous(m, handle, s, y, objective, activity, walk.ended, st);
+            bool rescaled_answer = false;
+            const bool found = complete_continuous(m, handle, s, y, objective, activity, walk.ended, st, &rescaled_answer);
+            if (rescaled_answer) s.nlp_rescaled_first = true;
             // (a convex model's continuous solve proves an optimum, or infeasibility)
             if (st != (found ? KS_STATUS_OPTIMAL : KS_STATUS_INFEASIBLE) && st != KS_STATUS_LOCAL_INFEASIBLE)
                 walk.completions_optimal = false;

@@ -610,20 +610,59 @@ std::unique_ptr<ClpSimplex> settled_lp_solved(const ModelStore& settled, bool co
 // by no more than the search's tolerances (a semicontinuous column 1.7e-9
 // short of its range's start, handing that slack to a column that its
 // switch's big-M row holds at 0) solved again in the model's units with its
-// integer columns fixed and each semicontinuous column at 0 or in its range
-// as it lies. True, with x replaced, when that linear program's optimum
-// meets the model at its own scale and is no worse than x within 1e-9 of
-// its size, or is the model's own optimum (`whole`: no integer or
-// semicontinuous column is left, as on the last side of a split, where the
-// search's units let a demand of 5E-4 beside big-M rows of 1E12 and more
-// pass as met at 0).
+// integer columns fixed, each semicontinuous column at 0 or in its range
+// as it lies and each ordered or cardinality set's members outside what it
+// allows at 0. True, with x replaced, when that linear program's optimum
+// meets the model at its own scale and is no worse than x within 1e-7 of
+// its size (what x gains by its breaches, far below what the search itself
+// tells apart: a set member of 1e-7 held at 0 by a row of 1e-6 added 2e-7
+// to an objective of 10), or is the model's own optimum (`whole`: no
+// integer, semicontinuous or set column is left, as on the last side of a
+// split, where the search's units let a demand of 5E-4 beside big-M rows of
+// 1E12 and more pass as met at 0).
 bool polished_at_own_scale(const ModelStore& s, std::vector<double>& x, bool* whole = nullptr) {
     const int n = s.columns();
-    if (static_cast<int>(x.size()) != n || is_nonlinear_model(s) || s.has_file_quadratic_or_cones() ||
-        !s.ordered_sets.empty() || !s.all_different.empty() || !s.excluded_assignments.empty())
-        return false;
+    if (static_cast<int>(x.size()) != n || is_nonlinear_model(s) || s.has_file_quadratic_or_cones()) return false;
     ModelStore settled = s;
     settled.semicontinuous.clear();
+    settled.ordered_sets.clear();
+    settled.all_different.clear();
+    settled.excluded_assignments.clear();
+    // Each ordered or cardinality set keeps the members it allows that are
+    // largest at x, the others held at 0, so that the point solved again
+    // meets the set exactly (its integer columns, fixed below, settle the
+    // all-different sets and the excluded assignments).
+    std::vector<int> held_off;
+    for (const auto& set : s.ordered_sets) {
+        const auto& members = set.columns;
+        const size_t size = members.size();
+        if (set.type == '3') return false;  // its members' sum of 1 is no bound
+        std::vector<char> kept(size, 0);
+        if (set.type == '4') {
+            std::vector<size_t> order(size);
+            for (size_t p = 0; p < size; ++p) order[p] = p;
+            std::stable_sort(order.begin(), order.end(),
+                             [&](size_t a, size_t b) { return std::fabs(x[members[a]]) > std::fabs(x[members[b]]); });
+            for (size_t p = 0; p < std::min(size, static_cast<size_t>(std::max(0, set.cardinality))); ++p)
+                kept[order[p]] = 1;
+        } else {
+            const size_t window = set.type == '2' ? 2 : 1;
+            size_t best_first = 0;
+            double least = kInfinity;
+            for (size_t first = 0; first + window <= std::max(size, window); ++first) {
+                double outside = 0.0;
+                for (size_t p = 0; p < size; ++p)
+                    if (p < first || p >= first + window) outside = std::max(outside, std::fabs(x[members[p]]));
+                if (outside < least) least = outside, best_first = first;
+            }
+            for (size_t p = best_first; p < std::min(size, best_first + window); ++p) kept[p] = 1;
+        }
+        for (size_t p = 0; p < size; ++p)
+            if (!kept[p]) {
+                settled.column_lower[members[p]] = settled.column_upper[members[p]] = 0.0;
+                held_off.push_back(members[p]);
+            }
+    }
     for (int j = 0; j < n; ++j)
         if (s.column_types[j] == 'I' || s.column_types[j] == 'B') {
             const double v = std::round(x[j]);
@@ -645,9 +684,11 @@ bool polished_at_own_scale(const ModelStore& s, std::vector<double>& x, bool* wh
     for (int j = 0; j < n; ++j)
         before += s.objective[j] * x[j], after += s.objective[j] * y[j],
             size += std::fabs(s.objective[j] * x[j]);
-    bool settled_whole = s.semicontinuous.empty();
+    bool settled_whole = s.semicontinuous.empty() && s.ordered_sets.empty();
     for (int j = 0; j < n && settled_whole; ++j) settled_whole = s.column_types[j] == 'C';
-    if ((!settled_whole && s.sense * (after - before) > 1e-9 * size) || point_breaks_own_scale(s, y)) return false;
+    if ((!settled_whole && s.sense * (after - before) > 1e-7 * size) || point_breaks_own_scale(s, y) ||
+        std::any_of(held_off.begin(), held_off.end(), [&](int j) { return y[j] != 0.0; }))
+        return false;
     x = std::move(y);
     if (whole != nullptr) *whole = settled_whole;
     return true;

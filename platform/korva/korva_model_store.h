@@ -132,6 +132,8 @@ struct Solution {
     int method = 0;        // kSolvedBy*, 0: not solved
     double elapsed = 0.0;  // seconds
     int nlp_iterations = 0;
+    // The nonlinear solve's answer is its rescaled run's.
+    bool nlp_rescaled_answer = false;
     // Continuous solve
     bool has_lp = false;
     int lp_status = KS_STATUS_UNLOADED;
@@ -225,6 +227,11 @@ struct ModelStore {
     // The iterations each nonlinear solve a search runs on this store (the
     // global search's local solves) may take at most; 0: their own limit.
     int solve_iteration_limit = 0;
+    // The nonlinear solves a search runs on this store (the integer
+    // nonlinear search's walk over neighbours) start with their rescaled run,
+    // as one before them ended: each neighbour of a point in rows of 8E20
+    // spent 3,000 iterations unscaled first, where the rescaled run takes 7.
+    bool nlp_rescaled_first = false;
     // Branching priorities (KSloadVarPriorities); empty: none given.
     std::vector<int> priorities;
     // Semicontinuous columns: x = 0 or lower <= x <= upper.

@@ -478,9 +478,10 @@ bool solved_along_ray(Model& m, pKSmodel handle, ModelStore& s, int& rc);
 // values, by the continuous path (its rescaled re-solve and point check
 // included): x becomes the best point found for that assignment, with its
 // objective and row activities. False when it found none that meets the
-// model; `ended` when the solve was stopped or ran out of time. The store's
+// model; `ended` when the solve was stopped or ran out of time;
+// `rescaled_answer`: the answer was the solve's rescaled run's. The store's
 // solution is left as it was.
 bool complete_continuous(Model& m, pKSmodel handle, ModelStore& s, std::vector<double>& x, double& objective,
-                         std::vector<double>& activity, bool& ended, int& st);
+                         std::vector<double>& activity, bool& ended, int& st, bool* rescaled_answer = nullptr);
 
 }  // namespace korva

@@ -922,7 +922,8 @@ int solve_with_exact_bounds(Model& m, pKSmodel handle, ModelStore& s, int rc, bo
 
 int solve_on_ipopt(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     IpoptRun first;
-    int first_rc = run_ipopt(m, handle, s, false, first);
+    const bool rescaled_first = s.nlp_rescaled_first;
+    int first_rc = run_ipopt(m, handle, s, rescaled_first, first);
     // Iterates that ran away on the loosened bounds (the objective's gain
     // owed to their breach): the run is made again with them kept exactly,
     // and everything after goes on from that run.
@@ -930,13 +931,14 @@ int solve_on_ipopt(Model& m, pKSmodel handle, ModelStore& s, int* status) {
         const int iterations = s.solution.nlp_iterations;
         first = IpoptRun{};
         first.exact_bounds = true;
-        first_rc = run_ipopt(m, handle, s, false, first);
+        first_rc = run_ipopt(m, handle, s, rescaled_first, first);
         s.solution.nlp_iterations += iterations;
     }
     int rc = first_rc;
     // Ipopt stopped at a point the check does not confirm, or ran out of its
     // own iterations (not a limit the caller set): once more from there,
-    // rescaled. Its answer stands when it is confirmed, proves the model
+    // rescaled (unscaled where the store asked for the rescaled run first,
+    // nlp_rescaled_first). Its answer stands when it is confirmed, proves the model
     // unbounded or when the iterates diverge (no optimum); otherwise the better feasible point of the two,
     // as feasible, with the first run's return code.
     const bool unconfirmed = first.claims_optimum && !first.confirmed && first_rc == KSERR_NONE;
@@ -951,7 +953,7 @@ int solve_on_ipopt(Model& m, pKSmodel handle, ModelStore& s, int* status) {
         IpoptRun second;
         second.came_from = first.came_from;
         second.exact_bounds = first.exact_bounds;
-        const int second_rc = run_ipopt(m, handle, s, true, second);
+        const int second_rc = run_ipopt(m, handle, s, !rescaled_first, second);
         s.start_point = given;
         const bool ended = second.confirmed || second.outcome == Ipopt::Diverging_Iterates ||
                            s.solution.lp_status == KS_STATUS_UNBOUNDED;
@@ -965,6 +967,7 @@ int solve_on_ipopt(Model& m, pKSmodel handle, ModelStore& s, int* status) {
             s.solution.lp_status = KS_STATUS_FEASIBLE;
         }
         s.solution.nlp_iterations = iterations;
+        s.solution.nlp_rescaled_answer = second.confirmed && !rescaled_first;
         rc = second_rc == KSERR_INTERRUPTED || second_rc == KSERR_TIME_LIMIT ? second_rc
              : ended                                                       ? KSERR_NONE
                                                                            : first_rc;
