@@ -83,6 +83,9 @@ constexpr double kSecantsAtStart = 32;
 // largest coefficient: the accuracy of the interior-point optima the
 // coupled terms are cut at.
 constexpr double kNumericGap = 1e-7;
+// A column bound past this many times the range its rows hold the column
+// to never binds: the search takes the rows' range instead.
+constexpr double kLooseBound = 4096.0;
 // Cut rounds of one relaxation before it is branched on or queued again.
 constexpr int kCutRounds = 40;
 // How often a node whose relaxation is still being cut is queued again
@@ -1680,6 +1683,7 @@ double objective_step(const ModelStore& s, double& base) {
 }
 
 double implied_magnitude(const ModelStore& s, int j);
+std::vector<double> implied_magnitudes(const ModelStore& s);
 
 class Search {
 public:
@@ -1966,6 +1970,26 @@ void Search::build() {
         if (s_.column_types[j] == 'B') lo = std::max(lo, 0.0), up = std::min(up, 1.0);
         clp->setColumnLower(j, is_infinite(lo) ? -COIN_DBL_MAX : std::ceil(lo - 1e-9));
         clp->setColumnUpper(j, is_infinite(up) ? COIN_DBL_MAX : std::floor(up + 1e-9));
+    }
+    // A bound far looser than the rows hold its column to (1E9 where the
+    // rows keep it within 20) gives way to twice the rows' range: it never
+    // binds, yet the duals' reduced costs were priced at it, and the caps of
+    // the epigraph columns grew with its square (a reduced cost of 4e-9 on a
+    // cap of 1e18 left the root's bound at -3.8E9, and the search ended
+    // "Feasible" where the model without the bounds is proven at once).
+    {
+        const std::vector<double> implied = implied_magnitudes(s_);
+        for (int j = 0; j < n; ++j) {
+            const double most = 2.0 * implied[j] / scaled_.column_factor(j);
+            if (!std::isfinite(most)) continue;
+            // (a side without a bound keeps none: only a written one is taken in)
+            auto loose = [&](double b) { return std::fabs(b) < COIN_DBL_MAX && std::fabs(b) > kLooseBound * most; };
+            double a = clp->columnLower()[j], b = clp->columnUpper()[j];
+            if (!loose(a) && !loose(b)) continue;
+            if (loose(a)) a = integer_[j] ? std::ceil(-most - 1e-9) : -most;
+            if (loose(b)) b = integer_[j] ? std::floor(most + 1e-9) : most;
+            if (a <= b) clp->setColumnLower(j, a), clp->setColumnUpper(j, b);
+        }
     }
     // The forms' columns, each with its row f - w'x = 0 and the range the
     // columns' bounds give it; never branched on. A form of two columns (a
@@ -2907,6 +2931,65 @@ Search::Root Search::run() {
 
 namespace {
 
+// implied_magnitude of every column in one pass over the matrix: each row's
+// least and greatest activity over its columns' bounds, less the column's
+// own share (a row's open sides counted, so that a row whose only open
+// column is the one narrowed still narrows it), each limit widened by what
+// rounding may leave of the row's terms.
+std::vector<double> implied_magnitudes(const ModelStore& s) {
+    const int n = s.columns(), m = s.rows();
+    auto range = [&](int k) {
+        double lo = is_infinite(s.column_lower[k]) ? -kInfinity : s.column_lower[k];
+        double up = is_infinite(s.column_upper[k]) ? kInfinity : s.column_upper[k];
+        if (s.column_types[k] == 'B') lo = std::max(lo, 0.0), up = std::min(up, 1.0);
+        return std::pair{lo, up};
+    };
+    std::vector<double> low(m, 0.0), high(m, 0.0), size(m, 0.0);
+    std::vector<int> low_open(m, 0), high_open(m, 0);
+    for (int k = 0; k < n; ++k) {
+        const auto [a, b] = range(k);
+        for (int e = s.column_starts[k]; e < s.column_starts[k + 1]; ++e) {
+            const int i = s.row_indices[e];
+            const double c = s.coefficients[e];
+            if (c == 0.0) continue;
+            const double l = c > 0.0 ? a : b, h = c > 0.0 ? b : a;
+            if (std::fabs(l) >= kInfinity) ++low_open[i];
+            else low[i] += c * l, size[i] += std::fabs(c * l);
+            if (std::fabs(h) >= kInfinity) ++high_open[i];
+            else high[i] += c * h, size[i] += std::fabs(c * h);
+        }
+    }
+    // (outward: up for a limit above, down for one below, in c's sign)
+    auto rounding = [&](int i, double side, double c) { return 1e-12 * (size[i] + std::fabs(side)) / c; };
+    std::vector<double> magnitude(n, kInfinity);
+    for (int j = 0; j < n; ++j) {
+        const auto [a, b] = range(j);
+        double lo = a, up = b;
+        for (int e = s.column_starts[j]; e < s.column_starts[j + 1]; ++e) {
+            const int i = s.row_indices[e];
+            const double c = s.coefficients[e];
+            if (c == 0.0) continue;
+            // The others' least and greatest activity: the row's less this column's share.
+            const double l = c > 0.0 ? a : b, h = c > 0.0 ? b : a;
+            const bool own_low_open = std::fabs(l) >= kInfinity, own_high_open = std::fabs(h) >= kInfinity;
+            if (low_open[i] - (own_low_open ? 1 : 0) == 0 && !is_infinite(s.row_upper[i])) {
+                const double others = low[i] - (own_low_open ? 0.0 : c * l);
+                const double v = (s.row_upper[i] - others) / c + rounding(i, s.row_upper[i], c);
+                if (c > 0.0) up = std::min(up, v);
+                else lo = std::max(lo, v);
+            }
+            if (high_open[i] - (own_high_open ? 1 : 0) == 0 && !is_infinite(s.row_lower[i])) {
+                const double others = high[i] - (own_high_open ? 0.0 : c * h);
+                const double v = (s.row_lower[i] - others) / c - rounding(i, s.row_lower[i], c);
+                if (c > 0.0) lo = std::max(lo, v);
+                else up = std::min(up, v);
+            }
+        }
+        if (lo > -kInfinity && up < kInfinity && lo <= up) magnitude[j] = std::max(std::fabs(lo), std::fabs(up));
+    }
+    return magnitude;
+}
+
 // The largest magnitude column j takes within its bounds narrowed once by
 // each of its rows whose other columns are bounded; infinite where open.
 double implied_magnitude(const ModelStore& s, int j) {
@@ -2977,8 +3060,12 @@ Units search_units(const ModelStore& s) {
     for (int j = 0; j < s.columns(); ++j) {
         if (s.column_types[j] == 'C') continue;
         const double lo = s.column_lower[j], up = s.column_upper[j];
-        const double size = is_infinite(lo) || is_infinite(up) ? implied_magnitude(s, j)
-                                                               : std::max(std::fabs(lo), std::fabs(up));
+        double size = is_infinite(lo) || is_infinite(up) ? implied_magnitude(s, j)
+                                                         : std::max(std::fabs(lo), std::fabs(up));
+        // (by the range its rows hold it to where its bounds are far looser:
+        // bounds of 1E9 on integer columns that rows keep within 7 left a
+        // column of 1E8 in its units, and the search "Feasible")
+        if (const double held = implied_magnitude(s, j); size > kLooseBound * held) size = held;
         if (std::isfinite(size)) whole = std::max(whole, size);
     }
     whole = 1.0 / unit_size_factor(whole, 0.0);
