@@ -3360,6 +3360,10 @@ std::optional<int> solve_convex_integer_qp(Model& m, pKSmodel handle, ModelStore
     // 1: MIN = X2^2 with X2 <= 0 ended at X2 = -3E-5, 9.3E-10 above the
     // optimum 0 that the continuous path reached, and the point check
     // rightly said it was not stationary.
+    // And only where it meets every row and bound as well as the search's
+    // point, each beside its own size: a gain bought by a breach is none
+    // (X5 <= 2 broken by 1e-8 made -9.00000005 "better" than -9, and the
+    // answer "Global optimal" with infeasibilities of 1e-8).
     std::vector<double> point;
     if (search.has_incumbent()) point = search.incumbent();
     double bound = search.bound();
@@ -3373,10 +3377,17 @@ std::optional<int> solve_convex_integer_qp(Model& m, pKSmodel handle, ModelStore
         const InstructionModel& im = s.instructions->with_tapes();
         const EvalContext context = context_of(m, handle);
         double before = 0.0, after = 0.0;
+        const Units units = feasibility_units(s, context);
+        auto breach = [&](const std::vector<double>& x) {
+            std::vector<double> at;
+            max_violation(s, x, at, false);  // (for the activities)
+            return relative_violation(s, x, at, &context, kPointFeasibility, true, &units);
+        };
         if (complete_continuous(m, handle, s, y, completed, activity, ended, st) &&
             im.tape(-1).evaluate(point.data(), before, &context) == KSERR_NONE &&
             im.tape(-1).evaluate(y.data(), after, &context) == KSERR_NONE && std::isfinite(after) &&
-            s.sense * after < s.sense * before - 1e-9 * std::max(std::fabs(before), std::fabs(after))) {
+            s.sense * after < s.sense * before - 1e-9 * std::max(std::fabs(before), std::fabs(after)) &&
+            breach(y) <= std::max(breach(point), kRoundingShare)) {
             point = std::move(y);
             // A point below the search's bound shows that bound wrong (a
             // column of 5E8 whose square weighs 2E-16 left its relaxations
