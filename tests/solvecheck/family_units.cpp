@@ -241,19 +241,6 @@ std::vector<std::string> check_units(const Model& m, const UnitFactors& f, const
   for (size_t j = 0; j < m.cols.size(); ++j) add(m.cost[j] * x[j]);
   for (const QTerm& q : m.quad) add(q.coef * x[q.i] * x[q.j]);
   for (const Cube& c : m.cubes) add(c.coef * std::pow(x[c.i], 3));
-  // An integer or global search may close within its relative optimality
-  // tolerance (IPTOLR, GLBOPT: 1e-5 of the objective); each answer lies
-  // on the same side of the optimum, so two lie within it of each other.
-  bool searched = m.global || !m.sets.empty();
-  for (const Column& c : m.cols) searched |= c.integer || c.semic;
-  const double tol = 1e-6 * size + (searched ? 1e-5 * std::fabs(*base.objective) : 0) + 1e-300;
-  const double reported = *other.objective / f.obj;
-  if (std::fabs(reported - *base.objective) > tol)
-    fault("objective " + fmt_num(*other.objective) + " (" + fmt_num(reported) + " in the model's units), at its own units " +
-          fmt_num(*base.objective));
-  if (std::fabs(obj - *base.objective) > tol)
-    fault("the point gives the objective " + fmt_num(obj) + " in the model's units, at its own units " +
-          fmt_num(*base.objective));
   // A column's size: its values in both units and its finite bounds.
   std::vector<double> col_size(m.cols.size());
   for (size_t j = 0; j < m.cols.size(); ++j) {
@@ -273,6 +260,24 @@ std::vector<std::string> check_units(const Model& m, const UnitFactors& f, const
   for (const Row& r : m.rows)
     for (auto [j, a] : r.terms)
       if (a != 0) col_size[j] = std::max(col_size[j], std::fabs(r.rhs / static_cast<double>(a)));
+  // An integer or global search may close within its relative optimality
+  // tolerance (IPTOLR, GLBOPT: 1e-5 of the objective); each answer lies
+  // on the same side of the optimum, so two lie within it of each other.
+  bool searched = m.global || !m.sets.empty();
+  for (const Column& c : m.cols) searched |= c.integer || c.semic;
+  // A column met within a billionth of its size moves the objective by its
+  // cost times that much, which an optimum of 0 does not show (MIN = 5*X2
+  // with X2 of -3 .. 3 held at 0 by a row, met at -5.6e-16).
+  double hair = 0;
+  for (size_t j = 0; j < m.cols.size(); ++j) hair += std::fabs(m.cost[j]) * col_size[j];
+  const double tol = 1e-6 * size + 1e-9 * hair + (searched ? 1e-5 * std::fabs(*base.objective) : 0) + 1e-300;
+  const double reported = *other.objective / f.obj;
+  if (std::fabs(reported - *base.objective) > tol)
+    fault("objective " + fmt_num(*other.objective) + " (" + fmt_num(reported) + " in the model's units), at its own units " +
+          fmt_num(*base.objective));
+  if (std::fabs(obj - *base.objective) > tol)
+    fault("the point gives the objective " + fmt_num(obj) + " in the model's units, at its own units " +
+          fmt_num(*base.objective));
   // A row is judged beside its terms and products at the columns' sizes
   // too: a column met within a millionth of its size may leave that much in
   // a row (X2 of -4 .. 0 at -2.8e-15 in -X2 <= 0; a free X1 of -1 .. 2 at
