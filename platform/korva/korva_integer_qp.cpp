@@ -31,6 +31,7 @@
 #include <limits>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <memory>
 #include <queue>
 #include <tuple>
@@ -1802,6 +1803,7 @@ private:
     bool add_violated_cuts(const double* x, const double* epigraph, double objective, bool coupled = true,
                            OsiSolverInterface* into = nullptr);
     bool qp_optimum(const double* at, std::vector<double>& x);
+    bool relaxation_has_ray();
     Relaxation relax(const Node& node);
     double gap(double value) const {
         return std::max({limits_.absolute_gap * objective_factor_, limits_.relative_gap * std::fabs(value),
@@ -1897,6 +1899,7 @@ private:
     std::unique_ptr<ClpSimplex> qp_;  // the continuous relaxation with its quadratic objective
     std::unique_ptr<ClpSimplex> qp_cells_;  // the same with the integer columns' shares left out (qp_optimum)
     bool has_cell_shares_ = false;
+    std::optional<bool> ray_;  // relaxation_has_ray, once found
     std::vector<int> integers_;
     std::vector<bool> integer_;
     std::vector<int> square_column_;  // the LP column of each square's epigraph
@@ -2424,6 +2427,17 @@ Search::Relaxation Search::relax(const Node& node) {
             lp_->setWarmStart(nullptr);
             if (!solve()) return unsolved();
             bound = lagrangian_bound(*lp_->getModelPtr());
+            // Duals that leave a column without a bound on the side its
+            // reduced cost favours: CLP's optimum, unless the relaxation runs
+            // down a ray that CLP's tolerances hid (an objective in millionths
+            // of an integer QP unbounded along X = Y, its Y in units of 2^18:
+            // "optimal" at Y = 0 with Y's reduced cost -1.6e-5, and the model
+            // "Feasible" -10905.90 where as written it is unbounded). The
+            // search does not take such a model (the general search decides).
+            if (!std::isfinite(bound) && relaxation_has_ray()) {
+                r.outcome = Outcome::Unsolved;  // (cuts only narrow it: no earlier round's bound holds)
+                return r;
+            }
             // (duals that leave a column without a bound: CLP's optimum)
             if (!std::isfinite(bound)) bound = lp_->getObjValue();
         }
@@ -2511,6 +2525,62 @@ Search::Relaxation Search::relax(const Node& node) {
     r.x.assign(lp_->getColSolution(), lp_->getColSolution() + s_.columns());
     if (!optimum.empty()) r.vertex = std::exchange(r.x, std::move(optimum));
     return r;
+}
+
+// Whether the continuous relaxation decreases without end along a
+// direction d: the objective's quadratic flat along it (Q d = 0), each row
+// and column bound kept (a'd >= 0 for a row's lower side, d >= 0 for a
+// column's), its linear part falling, c'd < 0. An LP over d in a box of 1
+// in the search's units, each open side's, judged beside the costs' size:
+// scale-free where CLP's tolerances on the relaxation itself are not. (With
+// rational data and a whole point the integer model runs down it too.)
+bool Search::relaxation_has_ray() {
+    if (ray_) return *ray_;
+    ray_ = false;
+    const int n = s_.columns();
+    auto clp = make_clp(s_);
+    scale_clp(*clp, scaled_);
+    clp->setOptimizationDirection(1);
+    double largest = 0.0;
+    for (int j = 0; j < n; ++j) largest = std::max(largest, std::fabs(f_.linear[j]));
+    if (!(largest > 0.0) || !std::isfinite(largest)) return false;
+    for (int j = 0; j < n; ++j) {
+        clp->setObjectiveCoefficient(j, f_.linear[j] / largest);
+        clp->setColumnLower(j, lp_->getColLower()[j] > -COIN_DBL_MAX ? 0.0 : -1.0);
+        clp->setColumnUpper(j, lp_->getColUpper()[j] < COIN_DBL_MAX ? 0.0 : 1.0);
+    }
+    for (int i = 0; i < clp->numberRows(); ++i) {
+        clp->setRowLower(i, clp->rowLower()[i] > -COIN_DBL_MAX ? 0.0 : -COIN_DBL_MAX);
+        clp->setRowUpper(i, clp->rowUpper()[i] < COIN_DBL_MAX ? 0.0 : COIN_DBL_MAX);
+    }
+    // Q d = 0, a row per column of the quadratic part, in the search's units.
+    std::map<int, std::vector<std::pair<int, double>>> q;
+    for (const auto& [pair, v] : s_.instructions->parts(-1).quadratic) {
+        if (v == 0.0) continue;
+        const auto [i, j] = pair;
+        const double a = v * scaled_.column_factor(i) * scaled_.column_factor(j);
+        if (i == j) {
+            q[i].emplace_back(i, 2.0 * a);
+        } else {
+            q[i].emplace_back(j, a);
+            q[j].emplace_back(i, a);
+        }
+    }
+    for (const auto& [i, entries] : q) {
+        CoinPackedVector row;
+        std::map<int, double> merged;
+        for (const auto& [j, a] : entries) merged[j] += a;
+        double top = 0.0;
+        for (const auto& [j, a] : merged) top = std::max(top, std::fabs(a));
+        if (!(top > 0.0)) continue;
+        for (const auto& [j, a] : merged)
+            if (a != 0.0) row.insert(j, a / top);
+        clp->addRow(row.getNumElements(), row.getIndices(), row.getElements(), 0.0, 0.0);
+    }
+    clp->setLogLevel(0);
+    clp->primal();
+    ray_ = clp->status() == 0 && clp->objectiveValue() < -1e-6;
+    return *ray_;
 }
 
 // Takes the relaxation's point, its integer columns rounded, as the
