@@ -601,6 +601,23 @@ std::vector<double> rank_one(const std::vector<double>& a, int k, bool integer, 
 // Pairs' squares a block's matrix may be written as at most (each a column
 // and a row of the linear programs, with its secants).
 constexpr size_t kMostPairs = 20000;
+// Beyond this many pairs a block whose equality rows raise its diagonal's
+// share takes that split instead (see split_objective).
+constexpr size_t kMostPairsBeforeShares = 800;
+
+// The pairs' squares a block's matrix A is a sum of (with squares of
+// columns), where its diagonal holds at least the sum of each row's other
+// entries' sizes; 0 where it does not.
+size_t dominant_pairs_in(const std::vector<double>& a, int k) {
+    size_t pairs = 0;
+    for (int p = 0; p < k; ++p) {
+        double rest = a[p * k + p];
+        for (int q = 0; q < k; ++q)
+            if (q != p && a[p * k + q] != 0.0) rest -= std::fabs(a[p * k + q]), pairs += q > p;
+        if (!(rest >= 0.0)) return 0;
+    }
+    return pairs;
+}
 
 // A block's matrix A (x'Ax its part of the objective) whose diagonal holds
 // at least the sum of each row's other entries' sizes: the squares of
@@ -1458,6 +1475,38 @@ Objective split_objective(const ModelStore& s, const Units& units, double sdp_se
     for (size_t e = 0; e < s.coefficients.size(); ++e)
         if (s.coefficients[e] != 0.0) ++row_entries[s.row_indices[e]];
     std::vector<bool> dense(n, false);  // the block's coupled terms are its matrix less the share, in full
+    // Equality rows within a block: b (a'x - r)^2, zero on them, added to
+    // its matrix (raised) and taken away again (added).
+    auto raise_by_rows = [&](const std::vector<double>& a, int k, const std::vector<int>& at,
+                             std::vector<double>& raised, std::vector<Objective::RowSquare>& added) {
+        double largest = 0.0;
+        if (k <= kLargestRaised) {
+            std::vector<double> eigen(a), eigenvalues(k);
+            if (LAPACKE_dsyev(LAPACK_ROW_MAJOR, 'N', 'L', k, eigen.data(), k, eigenvalues.data()) == 0)
+                largest = eigenvalues.back();
+        }
+        for (int i = 0; i < s.rows() && k <= kLargestRaised && std::isfinite(largest) && largest > 0.0; ++i) {
+            const auto& row = equalities[i];
+            if (row.empty() || !std::all_of(row.begin(), row.end(), [&](const auto& t) { return at[t.first] >= 0; }))
+                continue;
+            double scale = 0.0, norm = 0.0;
+            for (const auto& [j, v] : row) scale = std::max(scale, std::fabs(v));
+            Objective::RowSquare t;
+            for (const auto& [j, v] : row) t.row.push_back({j, v / scale}), norm += (v / scale) * (v / scale);
+            t.rhs = s.row_lower[i] / scale;
+            t.weight = 2.0 * largest / norm;
+            for (const auto& [i1, v1] : t.row)
+                for (const auto& [j1, v2] : t.row) raised[at[i1] * k + at[j1]] += t.weight * v1 * v2;
+            added.push_back(std::move(t));
+        }
+    };
+    // The rows' share e is taken where it is larger in sum than the share d
+    // of the matrix alone.
+    auto raises = [](const std::vector<double>& d, const std::vector<double>& e) {
+        double before = 0.0, after = 0.0;
+        for (size_t p = 0; p < d.size(); ++p) before += d[p], after += e[p];
+        return after > 1.01 * before;
+    };
     for (const std::vector<int>& block : blocks) {
         if (block.size() < 2 || block.size() > kLargestBlock) continue;
         const int k = static_cast<int>(block.size());
@@ -1515,7 +1564,23 @@ Objective split_objective(const ModelStore& s, const Units& units, double sdp_se
         // squares of pairs x_p -+ x_q (each product's) and of columns (what
         // the diagonal leaves): each form takes whole values, so its secants
         // are exact at every integer point, with no rest to cut by tangents.
-        if (integer && dominant_pairs(a, k, f, block, n)) {
+        // Not where the pairs are many and the block's rows raise its share
+        // (below): the pairs let every column sit at the rows' mean at no
+        // cost, and their linear programs grow with their number. 100
+        // columns in 0..4 over 1,678 pairs under a row fixing their sum: a
+        // root bound of 105 with the pairs, 161 with the rows' share, the
+        // optimum 168.04; 80 columns over some 1,050 pairs: 1,070 steps in
+        // 17.8 s with the pairs, 2,007 in 8.2 s with the share. At 60
+        // columns (564 pairs) the pairs stay the faster: 342 steps in
+        // 3.0 s against 2,320 in 8.5 s.
+        bool many_pairs = false;
+        if (integer && dominant_pairs_in(a, k) > kMostPairsBeforeShares) {
+            std::vector<Objective::RowSquare> added;
+            std::vector<double> raised(a);
+            raise_by_rows(a, k, at, raised, added);
+            many_pairs = !added.empty() && raises(diagonal_share(a, k), diagonal_share(raised, k));
+        }
+        if (integer && !many_pairs && dominant_pairs(a, k, f, block, n)) {
             for (int j : block) in_form[j] = true;
             continue;
         }
@@ -1533,31 +1598,10 @@ Objective split_objective(const ModelStore& s, const Units& units, double sdp_se
         // columns, under a row fixing that sum).
         std::vector<Objective::RowSquare> added;
         std::vector<double> raised(a);
-        double largest = 0.0;
-        if (k <= kLargestRaised) {
-            std::vector<double> eigen(a), eigenvalues(k);
-            if (LAPACKE_dsyev(LAPACK_ROW_MAJOR, 'N', 'L', k, eigen.data(), k, eigenvalues.data()) == 0)
-                largest = eigenvalues.back();
-        }
-        for (int i = 0; i < s.rows() && k <= kLargestRaised && std::isfinite(largest) && largest > 0.0; ++i) {
-            const auto& row = equalities[i];
-            if (row.empty() || !std::all_of(row.begin(), row.end(), [&](const auto& t) { return at[t.first] >= 0; }))
-                continue;
-            double scale = 0.0, norm = 0.0;
-            for (const auto& [j, v] : row) scale = std::max(scale, std::fabs(v));
-            Objective::RowSquare t;
-            for (const auto& [j, v] : row) t.row.push_back({j, v / scale}), norm += (v / scale) * (v / scale);
-            t.rhs = s.row_lower[i] / scale;
-            t.weight = 2.0 * largest / norm;
-            for (const auto& [i1, v1] : t.row)
-                for (const auto& [j1, v2] : t.row) raised[at[i1] * k + at[j1]] += t.weight * v1 * v2;
-            added.push_back(std::move(t));
-        }
+        raise_by_rows(a, k, at, raised, added);
         if (!added.empty()) {
             std::vector<double> e = diagonal_share(raised, k);
-            double before = 0.0, after = 0.0;
-            for (int p = 0; p < k; ++p) before += d[p], after += e[p];
-            if (after > 1.01 * before) {
+            if (raises(d, e)) {
                 d = std::move(e);
                 for (int p = 0; p < k; ++p) {
                     dense[block[p]] = true;
