@@ -256,7 +256,7 @@ bool polynomial_terms(const Expression& e, std::vector<std::pair<std::vector<int
     return true;
 }
 
-double lagrangian_bound(const ClpSimplex& lp, double dual_tolerance, bool at_bounds) {
+double lagrangian_bound(const ClpSimplex& lp, double dual_tolerance, bool at_bounds, const std::vector<double>* held) {
     const int n = lp.numberColumns(), m = lp.numberRows();
     const double *c = lp.objective(), *x = lp.primalColumnSolution();
     const double *row_lower = lp.rowLower(), *row_upper = lp.rowUpper();
@@ -273,7 +273,10 @@ double lagrangian_bound(const ClpSimplex& lp, double dual_tolerance, bool at_bou
     lp.matrix()->transposeTimes(y.data(), d.data());
     for (int j = 0; j < n; ++j) d[j] = c[j] - d[j];
     for (int j = 0; j < n; ++j) {
-        const double at = d[j] > 0.0 ? column_lower[j] : column_upper[j];
+        double at = d[j] > 0.0 ? column_lower[j] : column_upper[j];
+        if (held != nullptr && static_cast<size_t>(j) < held->size() && !(std::fabs(at) < COIN_DBL_MAX) &&
+            std::isfinite((*held)[j]))
+            at = d[j] > 0.0 ? -(*held)[j] : (*held)[j];
         const bool finite = std::fabs(at) < COIN_DBL_MAX;
         if (std::fabs(d[j]) <= dual_tolerance * (1.0 + std::fabs(c[j])) && !(at_bounds && finite)) bound += d[j] * x[j];
         else if (finite) bound += d[j] * at;

@@ -23,8 +23,10 @@ struct ModelStore;
 // or reduced cost favours (-infinity where a column's is none); a reduced
 // cost within `dual_tolerance` of 0 counts at the column's value (with
 // `at_bounds`, only where that bound is none: the bound then holds whatever
-// CLP's point).
-double lagrangian_bound(const ClpSimplex& lp, double dual_tolerance = 1e-6, bool at_bounds = false);
+// CLP's point). `held`, where given, is per column a magnitude its rows hold
+// it within, the bound of a side the column has none on (infinite: none).
+double lagrangian_bound(const ClpSimplex& lp, double dual_tolerance = 1e-6, bool at_bounds = false,
+                        const std::vector<double>* held = nullptr);
 
 // The size of the expression's coefficients: the least magnitude of those
 // of its polynomial's terms (its constant apart) where it is one, else of

@@ -1946,6 +1946,7 @@ private:
     std::optional<bool> ray_;  // relaxation_has_ray, once found
     std::vector<int> integers_;
     std::vector<bool> integer_;
+    std::vector<double> held_;  // per column: the magnitude its rows hold it within (search's units)
     std::vector<int> square_column_;  // the LP column of each square's epigraph
     std::vector<double> cell_share_;    // per column: an integer column's share (qp_optimum)
     std::vector<double> binary_share_;  // per column: a 0-1 column's share, linear
@@ -2026,7 +2027,9 @@ void Search::build() {
     // "Feasible" where the model without the bounds is proven at once).
     {
         const std::vector<double> implied = implied_magnitudes(s_);
+        held_.assign(n, kInfinity);
         for (int j = 0; j < n; ++j) {
+            held_[j] = implied[j] / scaled_.column_factor(j);
             const double most = 2.0 * implied[j] / scaled_.column_factor(j);
             if (!std::isfinite(most)) continue;
             // (a side without a bound keeps none: only a written one is taken in)
@@ -2496,7 +2499,11 @@ Search::Relaxation Search::relax(const Node& node) {
         // prices keeps a cost beyond the tolerance: solved on, a twin with
         // free columns in 1e-6 and its objective in 1e10 closed 2e-4 above
         // its optimum, and ended 'Feasible' once that point was bettered.)
-        if (const double strict = lagrangian_bound(*clp, 1e-6, true);
+        // A column without bounds that its rows hold is priced at the
+        // range they hold it to: an integer column of millions bounded by
+        // rows kept a cost of 4e-8 at 320512, 7168 short of its best, and
+        // the node closed 1.6e-4 of the objective above its optimum.
+        if (const double strict = lagrangian_bound(*clp, 1e-6, true, &held_);
             std::isfinite(strict) && strict < bound - gap(bound)) {
             const double tolerance = clp->dualTolerance();
             clp->setDualTolerance(kTightDualTolerance);
