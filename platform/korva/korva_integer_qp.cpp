@@ -2092,6 +2092,37 @@ void Search::build() {
         for (const auto& [i, j, c] : f_.coupled) most += std::fabs(c) * reach(i) * reach(j);
         clp->addColumn(0, nullptr, nullptr, 0.0, cap(2.0 * most), 1.0);
     }
+    // What the forms' and epigraph columns reach where the columns they
+    // follow are held by rows alone (the bound of a reduced cost within the
+    // tolerance prices them there with those columns, see relax): a column
+    // priced at its rows' range beside its square's epigraph priced at its
+    // value made a bound above the program's optimum.
+    {
+        auto within = [&](int j) {
+            const double r = reach(j);
+            return r < COIN_DBL_MAX ? std::min(r, held_[j]) : held_[j];
+        };
+        auto held_of = [&](int j) {  // a model column's or a form's
+            if (j < n) return within(j);
+            double v = 0.0;
+            for (const auto& [i, w] : f_.forms[j - n]) v += std::fabs(w) * within(i);
+            return v;
+        };
+        held_.resize(clp->numberColumns(), kInfinity);
+        for (size_t g = 0; g < f_.forms.size(); ++g)
+            if (form_column_[g] >= 0) held_[form_column_[g]] = held_of(n + static_cast<int>(g));
+        for (size_t k = 0; k < f_.squares.size(); ++k) {
+            const double v = held_of(f_.squares[k].first);
+            held_[square_column_[k]] = v * v;
+        }
+        if (coupled_column_ >= 0) {
+            double most = 0.0;
+            for (const auto& [i, j, c] : f_.coupled) most += std::fabs(c) * within(i) * within(j);
+            held_[coupled_column_] = most;
+        }
+        for (double& v : held_)
+            if (!std::isfinite(v)) v = kInfinity;
+    }
     clp->setLogLevel(0);
     lp_ = std::make_unique<OsiClpSolverInterface>(clp.release(), true);
     lp_->messageHandler()->setLogLevel(0);
