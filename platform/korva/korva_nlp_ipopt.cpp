@@ -922,6 +922,7 @@ int solve_with_exact_bounds(Model& m, pKSmodel handle, ModelStore& s, int rc, bo
 
 int solve_on_ipopt(Model& m, pKSmodel handle, ModelStore& s, int* status) {
     IpoptRun first;
+    first.exact_bounds = s.nlp_exact_bounds;
     const bool rescaled_first = s.nlp_rescaled_first;
     int first_rc = run_ipopt(m, handle, s, rescaled_first, first);
     // Iterates that ran away on the loosened bounds (the objective's gain
