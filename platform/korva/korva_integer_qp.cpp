@@ -1946,7 +1946,7 @@ private:
     std::optional<bool> ray_;  // relaxation_has_ray, once found
     std::vector<int> integers_;
     std::vector<bool> integer_;
-    std::vector<double> held_;  // per column: the magnitude its rows hold it within (search's units)
+    std::vector<double> held_;  // per LP column: the magnitude an integer one's rows hold it within (infinite: none)
     std::vector<int> square_column_;  // the LP column of each square's epigraph
     std::vector<double> cell_share_;    // per column: an integer column's share (qp_optimum)
     std::vector<double> binary_share_;  // per column: a 0-1 column's share, linear
@@ -2027,9 +2027,11 @@ void Search::build() {
     // "Feasible" where the model without the bounds is proven at once).
     {
         const std::vector<double> implied = implied_magnitudes(s_);
-        held_.assign(n, kInfinity);
+        held_.assign(n, std::numeric_limits<double>::infinity());
         for (int j = 0; j < n; ++j) {
-            held_[j] = implied[j] / scaled_.column_factor(j);
+            // (an integer column only: a continuous one is searched at its
+            // own size, where the tolerance is judged beside it already)
+            if (integer_[j]) held_[j] = implied[j];
             const double most = 2.0 * implied[j] / scaled_.column_factor(j);
             if (!std::isfinite(most)) continue;
             // (a side without a bound keeps none: only a written one is taken in)
@@ -2092,9 +2094,9 @@ void Search::build() {
         for (const auto& [i, j, c] : f_.coupled) most += std::fabs(c) * reach(i) * reach(j);
         clp->addColumn(0, nullptr, nullptr, 0.0, cap(2.0 * most), 1.0);
     }
-    // What the forms' and epigraph columns reach where the columns they
-    // follow are held by rows alone (the bound of a reduced cost within the
-    // tolerance prices them there with those columns, see relax): a column
+    // What the forms' and epigraph columns reach where the integer columns
+    // they follow are held by rows alone (the bound of a reduced cost within
+    // the tolerance prices them there with those columns, see relax): a column
     // priced at its rows' range beside its square's epigraph priced at its
     // value made a bound above the program's optimum.
     {
@@ -2108,7 +2110,7 @@ void Search::build() {
             for (const auto& [i, w] : f_.forms[j - n]) v += std::fabs(w) * within(i);
             return v;
         };
-        held_.resize(clp->numberColumns(), kInfinity);
+        held_.resize(clp->numberColumns(), std::numeric_limits<double>::infinity());
         for (size_t g = 0; g < f_.forms.size(); ++g)
             if (form_column_[g] >= 0) held_[form_column_[g]] = held_of(n + static_cast<int>(g));
         for (size_t k = 0; k < f_.squares.size(); ++k) {
@@ -2120,8 +2122,9 @@ void Search::build() {
             for (const auto& [i, j, c] : f_.coupled) most += std::fabs(c) * within(i) * within(j);
             held_[coupled_column_] = most;
         }
+        // (none: infinite, which the bound reads as no bound)
         for (double& v : held_)
-            if (!std::isfinite(v)) v = kInfinity;
+            if (!(v < kInfinity)) v = std::numeric_limits<double>::infinity();
     }
     clp->setLogLevel(0);
     lp_ = std::make_unique<OsiClpSolverInterface>(clp.release(), true);
@@ -2530,9 +2533,9 @@ Search::Relaxation Search::relax(const Node& node) {
         // prices keeps a cost beyond the tolerance: solved on, a twin with
         // free columns in 1e-6 and its objective in 1e10 closed 2e-4 above
         // its optimum, and ended 'Feasible' once that point was bettered.)
-        // A column without bounds that its rows hold is priced at the
-        // range they hold it to: an integer column of millions bounded by
-        // rows kept a cost of 4e-8 at 320512, 7168 short of its best, and
+        // An integer column without bounds that its rows hold is priced at
+        // the range they hold it to (it keeps its units): one of millions
+        // bounded by rows kept a cost of 4e-8 at 320512, 7168 short of its best, and
         // the node closed 1.6e-4 of the objective above its optimum.
         if (const double strict = lagrangian_bound(*clp, 1e-6, true, &held_);
             std::isfinite(strict) && strict < bound - gap(bound)) {
