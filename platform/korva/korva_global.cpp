@@ -616,8 +616,8 @@ private:
                     // whole point, but for the rounding of its terms: a
                     // share of their size let terms of 1.6E10 far out break
                     // a row by 2, which no whole point near the optimum can.
-                    // It is judged in the model's units: brought down by
-                    // 2^-26 in the search's, that breach passed as a hair.
+                    // It is judged in the model's units too: brought down
+                    // by 2^-26 in the search's, that breach passed as a hair.
                     if (whole.empty()) {
                         whole = x;
                         for (size_t j = 0; j < whole.size(); ++j)
@@ -631,11 +631,11 @@ private:
                 }
                 double size = 0.0;
                 if (tape.term_size(at, size, &context_) != KSERR_NONE || !std::isfinite(size)) size = 1.0;
-                if (whole_row_[i] && model_units_ != nullptr) {
-                    judged_excess /= model_units_->row_factor(i);
-                    size /= model_units_->row_factor(i);
-                }
                 beside_terms = std::max(beside_terms, judged_excess / std::max(1.0, share * size / feasibility_));
+                if (whole_row_[i] && model_units_ != nullptr) {
+                    const double r = model_units_->row_factor(i);
+                    beside_terms = std::max(beside_terms, judged_excess / r / std::max(1.0, share * size / r / feasibility_));
+                }
             }
             violation = std::max(violation, u != nullptr ? excess / u->row_factor(i) : excess);
         }
