@@ -31,6 +31,7 @@
 #include <limits>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <memory>
 #include <queue>
 #include <tuple>
@@ -83,6 +84,9 @@ constexpr double kSecantsAtStart = 32;
 // largest coefficient: the accuracy of the interior-point optima the
 // coupled terms are cut at.
 constexpr double kNumericGap = 1e-7;
+// A column bound past this many times the range its rows hold the column
+// to never binds: the search takes the rows' range instead.
+constexpr double kLooseBound = 4096.0;
 // Cut rounds of one relaxation before it is branched on or queued again.
 constexpr int kCutRounds = 40;
 // How often a node whose relaxation is still being cut is queued again
@@ -1724,6 +1728,7 @@ double objective_step(const ModelStore& s, double& base) {
 }
 
 double implied_magnitude(const ModelStore& s, int j);
+std::vector<double> implied_magnitudes(const ModelStore& s);
 
 class Search {
 public:
@@ -1842,6 +1847,7 @@ private:
     bool add_violated_cuts(const double* x, const double* epigraph, double objective, bool coupled = true,
                            OsiSolverInterface* into = nullptr);
     bool qp_optimum(const double* at, std::vector<double>& x);
+    bool relaxation_has_ray();
     Relaxation relax(const Node& node);
     double gap(double value) const {
         return std::max({limits_.absolute_gap * objective_factor_, limits_.relative_gap * std::fabs(value),
@@ -1937,6 +1943,7 @@ private:
     std::unique_ptr<ClpSimplex> qp_;  // the continuous relaxation with its quadratic objective
     std::unique_ptr<ClpSimplex> qp_cells_;  // the same with the integer columns' shares left out (qp_optimum)
     bool has_cell_shares_ = false;
+    std::optional<bool> ray_;  // relaxation_has_ray, once found
     std::vector<int> integers_;
     std::vector<bool> integer_;
     std::vector<int> square_column_;  // the LP column of each square's epigraph
@@ -2010,6 +2017,26 @@ void Search::build() {
         if (s_.column_types[j] == 'B') lo = std::max(lo, 0.0), up = std::min(up, 1.0);
         clp->setColumnLower(j, is_infinite(lo) ? -COIN_DBL_MAX : std::ceil(lo - 1e-9));
         clp->setColumnUpper(j, is_infinite(up) ? COIN_DBL_MAX : std::floor(up + 1e-9));
+    }
+    // A bound far looser than the rows hold its column to (1E9 where the
+    // rows keep it within 20) gives way to twice the rows' range: it never
+    // binds, yet the duals' reduced costs were priced at it, and the caps of
+    // the epigraph columns grew with its square (a reduced cost of 4e-9 on a
+    // cap of 1e18 left the root's bound at -3.8E9, and the search ended
+    // "Feasible" where the model without the bounds is proven at once).
+    {
+        const std::vector<double> implied = implied_magnitudes(s_);
+        for (int j = 0; j < n; ++j) {
+            const double most = 2.0 * implied[j] / scaled_.column_factor(j);
+            if (!std::isfinite(most)) continue;
+            // (a side without a bound keeps none: only a written one is taken in)
+            auto loose = [&](double b) { return std::fabs(b) < COIN_DBL_MAX && std::fabs(b) > kLooseBound * most; };
+            double a = clp->columnLower()[j], b = clp->columnUpper()[j];
+            if (!loose(a) && !loose(b)) continue;
+            if (loose(a)) a = integer_[j] ? std::ceil(-most - 1e-9) : -most;
+            if (loose(b)) b = integer_[j] ? std::floor(most + 1e-9) : most;
+            if (a <= b) clp->setColumnLower(j, a), clp->setColumnUpper(j, b);
+        }
     }
     // The forms' columns, each with its row f - w'x = 0 and the range the
     // columns' bounds give it; never branched on. A form of two columns (a
@@ -2444,6 +2471,17 @@ Search::Relaxation Search::relax(const Node& node) {
             lp_->setWarmStart(nullptr);
             if (!solve()) return unsolved();
             bound = lagrangian_bound(*lp_->getModelPtr());
+            // Duals that leave a column without a bound on the side its
+            // reduced cost favours: CLP's optimum, unless the relaxation runs
+            // down a ray that CLP's tolerances hid (an objective in millionths
+            // of an integer QP unbounded along X = Y, its Y in units of 2^18:
+            // "optimal" at Y = 0 with Y's reduced cost -1.6e-5, and the model
+            // "Feasible" -10905.90 where as written it is unbounded). The
+            // search does not take such a model (the general search decides).
+            if (!std::isfinite(bound) && relaxation_has_ray()) {
+                r.outcome = Outcome::Unsolved;  // (cuts only narrow it: no earlier round's bound holds)
+                return r;
+            }
             // (duals that leave a column without a bound: CLP's optimum)
             if (!std::isfinite(bound)) bound = lp_->getObjValue();
         }
@@ -2531,6 +2569,62 @@ Search::Relaxation Search::relax(const Node& node) {
     r.x.assign(lp_->getColSolution(), lp_->getColSolution() + s_.columns());
     if (!optimum.empty()) r.vertex = std::exchange(r.x, std::move(optimum));
     return r;
+}
+
+// Whether the continuous relaxation decreases without end along a
+// direction d: the objective's quadratic flat along it (Q d = 0), each row
+// and column bound kept (a'd >= 0 for a row's lower side, d >= 0 for a
+// column's), its linear part falling, c'd < 0. An LP over d in a box of 1
+// in the search's units, each open side's, judged beside the costs' size:
+// scale-free where CLP's tolerances on the relaxation itself are not. (With
+// rational data and a whole point the integer model runs down it too.)
+bool Search::relaxation_has_ray() {
+    if (ray_) return *ray_;
+    ray_ = false;
+    const int n = s_.columns();
+    auto clp = make_clp(s_);
+    scale_clp(*clp, scaled_);
+    clp->setOptimizationDirection(1);
+    double largest = 0.0;
+    for (int j = 0; j < n; ++j) largest = std::max(largest, std::fabs(f_.linear[j]));
+    if (!(largest > 0.0) || !std::isfinite(largest)) return false;
+    for (int j = 0; j < n; ++j) {
+        clp->setObjectiveCoefficient(j, f_.linear[j] / largest);
+        clp->setColumnLower(j, lp_->getColLower()[j] > -COIN_DBL_MAX ? 0.0 : -1.0);
+        clp->setColumnUpper(j, lp_->getColUpper()[j] < COIN_DBL_MAX ? 0.0 : 1.0);
+    }
+    for (int i = 0; i < clp->numberRows(); ++i) {
+        clp->setRowLower(i, clp->rowLower()[i] > -COIN_DBL_MAX ? 0.0 : -COIN_DBL_MAX);
+        clp->setRowUpper(i, clp->rowUpper()[i] < COIN_DBL_MAX ? 0.0 : COIN_DBL_MAX);
+    }
+    // Q d = 0, a row per column of the quadratic part, in the search's units.
+    std::map<int, std::vector<std::pair<int, double>>> q;
+    for (const auto& [pair, v] : s_.instructions->parts(-1).quadratic) {
+        if (v == 0.0) continue;
+        const auto [i, j] = pair;
+        const double a = v * scaled_.column_factor(i) * scaled_.column_factor(j);
+        if (i == j) {
+            q[i].emplace_back(i, 2.0 * a);
+        } else {
+            q[i].emplace_back(j, a);
+            q[j].emplace_back(i, a);
+        }
+    }
+    for (const auto& [i, entries] : q) {
+        CoinPackedVector row;
+        std::map<int, double> merged;
+        for (const auto& [j, a] : entries) merged[j] += a;
+        double top = 0.0;
+        for (const auto& [j, a] : merged) top = std::max(top, std::fabs(a));
+        if (!(top > 0.0)) continue;
+        for (const auto& [j, a] : merged)
+            if (a != 0.0) row.insert(j, a / top);
+        clp->addRow(row.getNumElements(), row.getIndices(), row.getElements(), 0.0, 0.0);
+    }
+    clp->setLogLevel(0);
+    clp->primal();
+    ray_ = clp->status() == 0 && clp->objectiveValue() < -1e-6;
+    return *ray_;
 }
 
 // Takes the relaxation's point, its integer columns rounded, as the
@@ -2951,6 +3045,65 @@ Search::Root Search::run() {
 
 namespace {
 
+// implied_magnitude of every column in one pass over the matrix: each row's
+// least and greatest activity over its columns' bounds, less the column's
+// own share (a row's open sides counted, so that a row whose only open
+// column is the one narrowed still narrows it), each limit widened by what
+// rounding may leave of the row's terms.
+std::vector<double> implied_magnitudes(const ModelStore& s) {
+    const int n = s.columns(), m = s.rows();
+    auto range = [&](int k) {
+        double lo = is_infinite(s.column_lower[k]) ? -kInfinity : s.column_lower[k];
+        double up = is_infinite(s.column_upper[k]) ? kInfinity : s.column_upper[k];
+        if (s.column_types[k] == 'B') lo = std::max(lo, 0.0), up = std::min(up, 1.0);
+        return std::pair{lo, up};
+    };
+    std::vector<double> low(m, 0.0), high(m, 0.0), size(m, 0.0);
+    std::vector<int> low_open(m, 0), high_open(m, 0);
+    for (int k = 0; k < n; ++k) {
+        const auto [a, b] = range(k);
+        for (int e = s.column_starts[k]; e < s.column_starts[k + 1]; ++e) {
+            const int i = s.row_indices[e];
+            const double c = s.coefficients[e];
+            if (c == 0.0) continue;
+            const double l = c > 0.0 ? a : b, h = c > 0.0 ? b : a;
+            if (std::fabs(l) >= kInfinity) ++low_open[i];
+            else low[i] += c * l, size[i] += std::fabs(c * l);
+            if (std::fabs(h) >= kInfinity) ++high_open[i];
+            else high[i] += c * h, size[i] += std::fabs(c * h);
+        }
+    }
+    // (outward: up for a limit above, down for one below, in c's sign)
+    auto rounding = [&](int i, double side, double c) { return 1e-12 * (size[i] + std::fabs(side)) / c; };
+    std::vector<double> magnitude(n, kInfinity);
+    for (int j = 0; j < n; ++j) {
+        const auto [a, b] = range(j);
+        double lo = a, up = b;
+        for (int e = s.column_starts[j]; e < s.column_starts[j + 1]; ++e) {
+            const int i = s.row_indices[e];
+            const double c = s.coefficients[e];
+            if (c == 0.0) continue;
+            // The others' least and greatest activity: the row's less this column's share.
+            const double l = c > 0.0 ? a : b, h = c > 0.0 ? b : a;
+            const bool own_low_open = std::fabs(l) >= kInfinity, own_high_open = std::fabs(h) >= kInfinity;
+            if (low_open[i] - (own_low_open ? 1 : 0) == 0 && !is_infinite(s.row_upper[i])) {
+                const double others = low[i] - (own_low_open ? 0.0 : c * l);
+                const double v = (s.row_upper[i] - others) / c + rounding(i, s.row_upper[i], c);
+                if (c > 0.0) up = std::min(up, v);
+                else lo = std::max(lo, v);
+            }
+            if (high_open[i] - (own_high_open ? 1 : 0) == 0 && !is_infinite(s.row_lower[i])) {
+                const double others = high[i] - (own_high_open ? 0.0 : c * h);
+                const double v = (s.row_lower[i] - others) / c - rounding(i, s.row_lower[i], c);
+                if (c > 0.0) lo = std::max(lo, v);
+                else up = std::min(up, v);
+            }
+        }
+        if (lo > -kInfinity && up < kInfinity && lo <= up) magnitude[j] = std::max(std::fabs(lo), std::fabs(up));
+    }
+    return magnitude;
+}
+
 // The largest magnitude column j takes within its bounds narrowed once by
 // each of its rows whose other columns are bounded; infinite where open.
 double implied_magnitude(const ModelStore& s, int j) {
@@ -3021,8 +3174,12 @@ Units search_units(const ModelStore& s) {
     for (int j = 0; j < s.columns(); ++j) {
         if (s.column_types[j] == 'C') continue;
         const double lo = s.column_lower[j], up = s.column_upper[j];
-        const double size = is_infinite(lo) || is_infinite(up) ? implied_magnitude(s, j)
-                                                               : std::max(std::fabs(lo), std::fabs(up));
+        double size = is_infinite(lo) || is_infinite(up) ? implied_magnitude(s, j)
+                                                         : std::max(std::fabs(lo), std::fabs(up));
+        // (by the range its rows hold it to where its bounds are far looser:
+        // bounds of 1E9 on integer columns that rows keep within 7 left a
+        // column of 1E8 in its units, and the search "Feasible")
+        if (const double held = implied_magnitude(s, j); size > kLooseBound * held) size = held;
         if (std::isfinite(size)) whole = std::max(whole, size);
     }
     whole = 1.0 / unit_size_factor(whole, 0.0);
@@ -3350,6 +3507,10 @@ std::optional<int> solve_convex_integer_qp(Model& m, pKSmodel handle, ModelStore
     // 1: MIN = X2^2 with X2 <= 0 ended at X2 = -3E-5, 9.3E-10 above the
     // optimum 0 that the continuous path reached, and the point check
     // rightly said it was not stationary.
+    // And only where it meets every row and bound as well as the search's
+    // point, each beside its own size: a gain bought by a breach is none
+    // (X5 <= 2 broken by 1e-8 made -9.00000005 "better" than -9, and the
+    // answer "Global optimal" with infeasibilities of 1e-8).
     std::vector<double> point;
     if (search.has_incumbent()) point = search.incumbent();
     double bound = search.bound();
@@ -3363,10 +3524,17 @@ std::optional<int> solve_convex_integer_qp(Model& m, pKSmodel handle, ModelStore
         const InstructionModel& im = s.instructions->with_tapes();
         const EvalContext context = context_of(m, handle);
         double before = 0.0, after = 0.0;
+        const Units units = feasibility_units(s, context);
+        auto breach = [&](const std::vector<double>& x) {
+            std::vector<double> at;
+            max_violation(s, x, at, false);  // (for the activities)
+            return relative_violation(s, x, at, &context, kPointFeasibility, true, &units);
+        };
         if (complete_continuous(m, handle, s, y, completed, activity, ended, st) &&
             im.tape(-1).evaluate(point.data(), before, &context) == KSERR_NONE &&
             im.tape(-1).evaluate(y.data(), after, &context) == KSERR_NONE && std::isfinite(after) &&
-            s.sense * after < s.sense * before - 1e-9 * std::max(std::fabs(before), std::fabs(after))) {
+            s.sense * after < s.sense * before - 1e-9 * std::max(std::fabs(before), std::fabs(after)) &&
+            breach(y) <= std::max(breach(point), kRoundingShare)) {
             point = std::move(y);
             // A point below the search's bound shows that bound wrong (a
             // column of 5E8 whose square weighs 2E-16 left its relaxations

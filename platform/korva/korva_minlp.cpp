@@ -36,6 +36,7 @@
 #include "korva_nlp_internal.h"
 #include "korva_nlp_reform.h"
 #include "korva_nlp_support.h"
+#include "korva_nonsmooth.h"
 #include "korva_point_check.h"
 #include "korva_threads.h"
 #include "korva_units.h"
@@ -1036,6 +1037,24 @@ double objective_unit(const ModelStore& s, const EvalContext& context, const std
     return size > 0.0 && std::isfinite(size) ? std::min(1.0, size) : 1.0;
 }
 
+// The model's own objective at x where the store holds a 0-1 form of its
+// kinks (made at load or by the rewrite), else `stored`, the store's own.
+// The form's columns may stray from their terms' values within a row's
+// tolerance of its big M: a walk that judged points by them took a breach
+// of 6 in a row of 1.6E7 for a gain of 13.7, above the optimum, and called
+// the search's optimal answer refuted.
+double own_objective(const ModelStore& s, const std::vector<double>& x, double stored) {
+    const InstructionModel* own = s.linearized_from != nullptr ? s.linearized_from.get()
+                                  : s.nonsmooth != nullptr && s.nonsmooth->original != nullptr
+                                      ? s.nonsmooth->original.get()
+                                      : nullptr;
+    if (own == nullptr || own->kind(-1) == RowAnalysis::Linear || own->variables > static_cast<int>(x.size()) ||
+        own->tape(-1).nodes.empty())
+        return stored;
+    double v = 0.0;
+    return own->tape(-1).evaluate(x.data(), v, nullptr) == KSERR_NONE && std::isfinite(v) ? v : stored;
+}
+
 Walk walk_neighbours(Model& m, pKSmodel handle, ModelStore& s, const BinaryExtension& extension) {
     constexpr int kMostColumnsSolvedAgain = 10;
     constexpr long kMostSolves = 400, kMostEvaluations = 200000;
@@ -1054,6 +1073,30 @@ Walk walk_neighbours(Model& m, pKSmodel handle, ModelStore& s, const BinaryExten
     const Units units = feasibility_units(s, context);
     const long budget = continuous ? kMostSolves : kMostEvaluations;
     long spent = 0;
+    // Linear rows of whole columns alone hold but for rounding at any whole
+    // point, whatever tolerance the continuous columns' rows take: a step
+    // of 4 past X2 >= -4194304 is no breach of a part in a million.
+    const InstructionModel& im = *s.instructions;
+    std::vector<bool> whole_row(s.rows(), true);
+    for (int i = 0; i < s.rows(); ++i) whole_row[i] = i >= im.constraints || im.kind(i) == RowAnalysis::Linear;
+    for (int j = 0; j < s.columns(); ++j)
+        if (s.column_types[j] == 'C')
+            for (int k = s.column_starts[j]; k < s.column_starts[j + 1]; ++k) whole_row[s.row_indices[k]] = false;
+    // (beside the row's side and its terms' sizes, for rounding)
+    auto whole_rows_hold = [&](const std::vector<double>& y, const std::vector<double>& activity) {
+        std::vector<double> terms(s.rows(), 0.0);
+        for (int j = 0; j < s.columns() && j < static_cast<int>(y.size()); ++j)
+            for (int k = s.column_starts[j]; k < s.column_starts[j + 1]; ++k)
+                terms[s.row_indices[k]] += std::fabs(s.coefficients[k] * y[j]);
+        for (int i = 0; i < s.rows() && i < static_cast<int>(activity.size()); ++i) {
+            if (!whole_row[i]) continue;
+            const double lower = s.row_lower[i], upper = s.row_upper[i], a = activity[i];
+            const double size = std::max(1.0, terms[i]);
+            if (!is_infinite(lower) && lower - a > kWholePointFeasibility * std::max(size, std::fabs(lower))) return false;
+            if (!is_infinite(upper) && a - upper > kWholePointFeasibility * std::max(size, std::fabs(upper))) return false;
+        }
+        return true;
+    };
     // The points' continuous solves start with their rescaled run where
     // the search did (rows far from unit size), and once one stands on it
     // (the same rows, the same scales): each neighbour of a point with a row
@@ -1077,14 +1120,15 @@ Walk walk_neighbours(Model& m, pKSmodel handle, ModelStore& s, const BinaryExten
             // (a convex model's continuous solve proves an optimum, or infeasibility)
             if (st != (found ? KS_STATUS_OPTIMAL : KS_STATUS_INFEASIBLE) && st != KS_STATUS_LOCAL_INFEASIBLE)
                 walk.completions_optimal = false;
-            if (!found) return false;
+            if (!found || !whole_rows_hold(y, activity)) return false;
         } else if (evaluate_model(s, context, y, objective, activity) != KSERR_NONE ||
                    !point_holds(s, context, units, y, activity, objective)) {
             return false;
         }
-        v = s.sense * objective;
+        v = s.sense * own_objective(s, y, objective);
         return true;
     };
+    auto current = [&]() { return s.sense * own_objective(s, sol.mip_primal, sol.mip_objective); };
     auto within_bounds = [&](int j, double v) {
         return (is_infinite(s.column_lower[j]) || v >= s.column_lower[j]) &&
                (is_infinite(s.column_upper[j]) || v <= s.column_upper[j]);
@@ -1100,7 +1144,7 @@ Walk walk_neighbours(Model& m, pKSmodel handle, ModelStore& s, const BinaryExten
     if (continuous) {
         std::vector<double> y = sol.mip_primal;
         double v = 0.0;
-        if (value_at(y, v) && better(v, s.sense * sol.mip_objective)) {
+        if (value_at(y, v) && better(v, current())) {
             take_point(s, context, extension, y.data());
             walk.moved = true;
         }
@@ -1108,10 +1152,11 @@ Walk walk_neighbours(Model& m, pKSmodel handle, ModelStore& s, const BinaryExten
     }
     while (spent < budget) {
         std::vector<double> best_x;
-        double best = s.sense * sol.mip_objective;
+        const double here = current();
+        double best = here;
         for (int j : integers) {
             for (double d : {-1.0, 1.0}) {
-                double last = s.sense * sol.mip_objective;
+                double last = here;
                 for (double step = 1.0; spent < budget; step *= 2.0) {
                     std::vector<double> y = sol.mip_primal;
                     y[j] += d * step;
@@ -1228,13 +1273,26 @@ bool worth_a_second_search(const Solution& sol, int rc, bool refuted) {
 // to Ipopt's iteration limit and the search takes seconds to minutes where
 // the same model in other units takes a fraction of one. Such a model is
 // searched with its rows rescaled first. (Large coefficients alone, as in a
-// switch X <= 1E12 * Y, are left to the search as it stands.)
+// switch X <= 1E12 * Y, are left to the search as it stands, and so are the
+// rows a 0-1 form of kinks adds, whose right-hand sides are its switches'
+// big Ms, and linear rows below 1e9: searched rescaled, models whose kinks'
+// arguments reach millions ran their relaxations to their iteration limits
+// for minutes, where as they stand they are answered in a second.)
 bool rows_far_from_unit_size(const ModelStore& s, const EvalContext& context) {
     constexpr double kFarSize = 1e6;
+    // A linear row's rounding is its terms' spacing alone: 1.2e-7 at 1e9,
+    // far below Ipopt's tolerance on a row's breach (1e-4). (A row of kinks
+    // is one in the 0-1 form the search takes.)
+    constexpr double kFarLinear = 1e9;
     const InstructionModel& im = *s.instructions;
-    for (int i = 0; i < s.rows(); ++i) {
+    const int own_rows = s.linearized_from != nullptr ? s.linearized_from->constraints
+                         : s.nonsmooth != nullptr && s.nonsmooth->original != nullptr
+                             ? s.nonsmooth->original->constraints
+                             : s.rows();
+    for (int i = 0; i < std::min(own_rows, s.rows()); ++i) {
+        const bool linear = im.kind(i) == RowAnalysis::Linear;
         const double size = std::fabs(im.constant(i));
-        if (std::isfinite(size) && !is_infinite(size) && size >= kFarSize) return true;
+        if (std::isfinite(size) && !is_infinite(size) && size >= (linear ? kFarLinear : kFarSize)) return true;
     }
     const std::vector<double> small = small_row_factors(s, context);
     return std::any_of(small.begin(), small.end(), [](double f) { return f != 1.0; });

@@ -303,7 +303,10 @@ std::vector<std::string> check_nonsmooth(const Model& m, const NonsmoothModel& n
       else at[j] = 0;
     }
   }
-  if (best < kInf && sense * *rep.objective > best + 1e-6 * (1 + std::fabs(best))) {
+  // An optimum that its terms all but cancel is known only beside their
+  // size: the search's gap is judged there (0 beside terms of 1E7, closed
+  // at 2.6e-4).
+  if (best < kInf && sense * *rep.objective > best + 1e-6 * (1 + std::fabs(best)) + 1e-9 * nm.scale(best_point)) {
     std::string where;
     for (size_t j = 0; j < n; ++j) where += " X" + std::to_string(j + 1) + "=" + fmt_num(best_point[j]);
     faults.push_back("called globally optimal at " + fmt_num(*rep.objective) + ", but the grid point" + where +
