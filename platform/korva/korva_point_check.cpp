@@ -595,10 +595,6 @@ double constants_rounding(const InstructionModel& im, int row, double bound) {
     return 4 * std::numeric_limits<double>::epsilon() * std::max(std::fabs(bound), std::fabs(constant));
 }
 
-}  // namespace
-
-namespace {
-
 // A nonlinear row whose stored side is mostly its own constants: the side as
 // written is under a thousandth of it.
 bool side_cancels(const InstructionModel& im, int row, double bound) {
