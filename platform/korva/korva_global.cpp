@@ -59,6 +59,8 @@ constexpr int kParamGlobalTimeLimit = 6406;
 constexpr int kLocationGlobal = 8;
 constexpr long kMostBoxes = 2000000;
 constexpr long kMostLocalSolves = 60;
+// Solves again from a point pulled back within its bounds (offer).
+constexpr long kMostExactSolves = 20;
 constexpr long kLocalIterations = 200, kLocalIterationsPerBox = 10;
 // Each local solve's iterations at most (GlobalSearch::local_iteration_limit).
 constexpr long kLocalIterationLimit = 500, kLocalIterationLimitPerColumn = 10;
@@ -829,7 +831,11 @@ private:
     // improves; the columns that do not matter at their held values. A
     // continuous column a hair past its bound (a local solver's answer
     // within its tolerance) goes onto it, where the point still meets the
-    // rows there.
+    // rows there. Where they then break, the point is no answer as it
+    // stands (a bound the modeler wrote must hold beyond rounding: a
+    // relaxation's point with X2 at 5E-8 past its bound of 0 in a range of
+    // 0.03 was the "Global optimal" answer): it is solved again from within
+    // its bounds, kept exactly (solve_within_bounds).
     bool offer(std::vector<double> x) {
         for (size_t j = 0; j < x.size(); ++j)
             if (!matters_[j]) x[j] = held_[j];
@@ -853,6 +859,17 @@ private:
             if (onto == within || !evaluate(onto, objective, violation, false, &judged) || judged > feasibility_)
                 return false;
             x = std::move(onto);
+        } else if (past_bounds(x)) {
+            const std::vector<double> onto = onto_bounds(within);
+            double at_onto = 0.0;
+            if (onto != within && evaluate(onto, at_onto, violation, false, &judged) && judged <= feasibility_) {
+                x = std::move(onto);
+                objective = at_onto;
+            } else {
+                // (only a point that would be taken: one no better is refused as it stands)
+                if (has_incumbent_ && objective >= incumbent_) return false;
+                return solve_within_bounds(within);
+            }
         }
         // While polishing, a point that meets the rows better (in the
         // model's units) at an objective no worse than the incumbent's
@@ -863,6 +880,7 @@ private:
         const bool polished = polishing_ && has_incumbent_ && objective >= incumbent_ && polished_better(x, objective);
         if (has_incumbent_ && objective >= incumbent_ && !polished) return false;
         has_incumbent_ = true;
+        ++taken_;
         incumbent_local_ = false;
         incumbent_ = objective;
         best_ = std::min(best_, objective);
@@ -876,6 +894,44 @@ private:
                                    kLocationGlobal);
         }
         return true;
+    }
+
+    // Whether a continuous column of x lies past a bound by more than
+    // rounding of its size (its bounds' magnitude, or its value's).
+    bool past_bounds(const std::vector<double>& x) const {
+        for (size_t j = 0; j < x.size(); ++j) {
+            if (integer_[j]) continue;
+            double size = std::fabs(x[j]);
+            if (!is_infinite(lower_[j])) size = std::max(size, std::fabs(lower_[j]));
+            if (!is_infinite(upper_[j])) size = std::max(size, std::fabs(upper_[j]));
+            const double rounding = kRoundingShare * size;
+            if ((!is_infinite(lower_[j]) && lower_[j] - x[j] > rounding) ||
+                (!is_infinite(upper_[j]) && x[j] - upper_[j] > rounding))
+                return true;
+        }
+        return false;
+    }
+
+    // A local solve from x (within the bounds) that keeps the rows and
+    // bounds exactly, its integer columns held at x's whole values; its
+    // answer is offered. Whether it was taken. Not from within such a solve
+    // (its answer past a bound is refused), and at most kMostExactSolves
+    // times.
+    bool solve_within_bounds(const std::vector<double>& x) {
+        if (solving_within_bounds_ || exact_solves_ >= kMostExactSolves || time_up()) return false;
+        solving_within_bounds_ = true;
+        ++exact_solves_;
+        const std::vector<double> lower = s_.column_lower, upper = s_.column_upper;
+        for (size_t j = 0; j < x.size(); ++j)
+            if (integer_[j]) s_.column_lower[j] = s_.column_upper[j] = std::round(x[j]);
+        const long before = taken_;
+        s_.nlp_exact_bounds = true;
+        local_solve(x, false, true);
+        s_.nlp_exact_bounds = false;
+        s_.column_lower = lower;
+        s_.column_upper = upper;
+        solving_within_bounds_ = false;
+        return taken_ > before;
     }
 
     // The point with each continuous column within a hair of its own size
@@ -1324,6 +1380,9 @@ private:
     // products or squares (none when it has nothing to add).
     std::optional<QuadraticRelaxation> relaxation_;
     long local_solves_ = 0;
+    long taken_ = 0;          // points taken as the incumbent (offer)
+    long exact_solves_ = 0;   // solves from within the bounds (solve_within_bounds)
+    bool solving_within_bounds_ = false;
     int nlp_iterations_ = 0;
     int other_iterations_ = 0;  // reported with them, not counted against the local solves' share
 };

@@ -1573,17 +1573,19 @@ bool duals_at_point(pKSmodel model, ModelStore& fixed, const std::vector<double>
     // Room is judged beside the row's own size (its bound, its terms with
     // each column as large as its bounds and rows let it be), never more
     // than a unit: a row in hundred-millionths with a slack of a quarter
-    // of its terms (5.5E-8) kept a price of -6103.
+    // of its terms (5.5E-8) kept a price of -6103. A row broken is no room
+    // (R1 broken by 3.4E-8 within the solver's tolerance lost its price of
+    // 290, and every reduced cost through it went wrong).
     const Units units = nlp_units(fixed, context_of(*m, model));
     for (int i = 0; i < rows; ++i) {
         const double a = i < static_cast<int>(activity.size()) ? activity[i] : 0.0;
         const double size = i < static_cast<int>(units.row_size.size()) ? units.row_size[i] : 0.0;
-        auto room = [a, size](double bound) {
+        auto room = [a, size](double bound, double inward) {
             double scale = 1.0 + std::fabs(bound);
             if (size > 0.0) scale = std::min(scale, std::max(std::fabs(bound), size));
-            return is_infinite(bound) || std::fabs(a - bound) > 1e-7 * scale;
+            return is_infinite(bound) || inward * (a - bound) > 1e-7 * scale;
         };
-        if (!moves[i] || (room(fixed.row_lower[i]) && room(fixed.row_upper[i]))) sol.duals[i] = 0.0;
+        if (!moves[i] || (room(fixed.row_lower[i], 1.0) && room(fixed.row_upper[i], -1.0))) sol.duals[i] = 0.0;
     }
     sol.reduced_costs = model_reduced_costs(fixed, *fixed.instructions, x, sol.duals, context_of(*m, model));
     own_reduced_costs(fixed, x, sol.duals, context_of(*m, model), sol.reduced_costs);

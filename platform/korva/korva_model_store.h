@@ -232,6 +232,10 @@ struct ModelStore {
     // as one before them ended: each neighbour of a point in rows of 8E20
     // spent 3,000 iterations unscaled first, where the rescaled run takes 7.
     bool nlp_rescaled_first = false;
+    // The nonlinear solves a search runs on this store keep the rows and
+    // bounds exactly, not loosened by the solver's hair (the global search's
+    // solve from a point it pulled back within its bounds).
+    bool nlp_exact_bounds = false;
     // Branching priorities (KSloadVarPriorities); empty: none given.
     std::vector<int> priorities;
     // Semicontinuous columns: x = 0 or lower <= x <= upper.
