@@ -493,6 +493,11 @@ public:
                 upper_[j] = is_infinite(upper_[j]) ? set.upper : std::min<double>(upper_[j], set.upper);
             }
         discrete_ = std::count(integer_.begin(), integer_.end(), true) > 0 || !s.semicontinuous.empty();
+        whole_row_.assign(s.rows(), false);
+        for (int i = 0; i < s.rows(); ++i) {
+            const auto& columns = im_.tape(i).columns;
+            whole_row_[i] = std::all_of(columns.begin(), columns.end(), [&](int j) { return integer_[j]; });
+        }
         bounds_from_rows();
         // A column in no row, not in the objective and in no condition
         // changes nothing: the search holds it at its start (within its
@@ -599,14 +604,40 @@ private:
         objective = s_.sense * f;
         violation = 0.0;
         double beside_terms = 0.0;
+        std::vector<double> whole;  // x with its whole columns rounded (rows over them alone)
         for (int i = 0; i < s_.rows(); ++i) {
             double g = 0.0;
             if (im_.tape(i).evaluate(x.data(), g, &context_) != KSERR_NONE || !std::isfinite(g)) return false;
             const double excess = std::max(holds_upper(i) ? g : 0.0, holds_lower(i) ? -g : 0.0);
             if (judged != nullptr && excess > 0.0) {
+                const Expression& tape = im_.tape(i);
+                double share = kTermFeasibility, judged_excess = excess;
+                const double* at = x.data();
+                if (whole_row_[i]) {
+                    // Over whole columns alone the row is met exactly at the
+                    // whole point, but for the rounding of its terms: a
+                    // share of their size let terms of 1.6E10 far out break
+                    // a row by 2, which no whole point near the optimum can.
+                    // It is judged in the model's units too: brought down
+                    // by 2^-26 in the search's, that breach passed as a hair.
+                    if (whole.empty()) {
+                        whole = x;
+                        for (size_t j = 0; j < whole.size(); ++j)
+                            if (integer_[j]) whole[j] = std::round(whole[j]);
+                    }
+                    at = whole.data();
+                    double h = 0.0;
+                    if (tape.evaluate(at, h, &context_) != KSERR_NONE || !std::isfinite(h)) return false;
+                    judged_excess = std::max(holds_upper(i) ? h : 0.0, holds_lower(i) ? -h : 0.0);
+                    share = kWholeRowRounding * static_cast<double>(tape.nodes.size());
+                }
                 double size = 0.0;
-                if (im_.tape(i).term_size(x.data(), size, &context_) != KSERR_NONE || !std::isfinite(size)) size = 1.0;
-                beside_terms = std::max(beside_terms, excess / std::max(1.0, kTermFeasibility * size / feasibility_));
+                if (tape.term_size(at, size, &context_) != KSERR_NONE || !std::isfinite(size)) size = 1.0;
+                beside_terms = std::max(beside_terms, judged_excess / std::max(1.0, share * size / feasibility_));
+                if (whole_row_[i] && model_units_ != nullptr) {
+                    const double r = model_units_->row_factor(i);
+                    beside_terms = std::max(beside_terms, judged_excess / r / std::max(1.0, share * size / r / feasibility_));
+                }
             }
             violation = std::max(violation, u != nullptr ? excess / u->row_factor(i) : excess);
         }
@@ -1280,6 +1311,11 @@ private:
     std::vector<double> lower_, upper_;
     std::vector<bool> integer_;
     bool discrete_ = false;
+    // Rows over whole columns alone (evaluate).
+    std::vector<bool> whole_row_;
+    // Per node of such a row's code, the share of its terms' size its
+    // rounding may leave: a few units in the last place.
+    static constexpr double kWholeRowRounding = 4.0 * std::numeric_limits<double>::epsilon();
     // Columns in a row, the objective or a condition; the value the others keep.
     std::vector<bool> matters_;
     std::vector<double> held_;

@@ -887,8 +887,12 @@ int search_once(Model& m, pKSmodel handle, ModelStore& s, const BinaryExtension&
     sol.mip_bound = std::isfinite(bound) && std::fabs(bound) < 1e29 ? s.sense * bound : s.sense * -kInfinity;
     end.bound = sol.mip_bound;
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    const bool limit_hit = (seconds > 0.0 && elapsed >= seconds) || (nodes > 0 && sol.mip_nodes >= nodes);
-    const int limit_code = seconds > 0.0 && elapsed >= seconds ? KSERR_TIME_LIMIT : KSERR_LIMIT_REACHED;
+    const bool nodes_hit = nodes > 0 && sol.mip_nodes >= nodes;
+    const bool limit_hit = (seconds > 0.0 && elapsed >= seconds) || nodes_hit;
+    // Bonmin keeps its own clock, which can stop the search a moment before
+    // ours reaches the limit: with the node count short of its limit, the
+    // time limit is what ended it.
+    const int limit_code = seconds > 0.0 && !nodes_hit ? KSERR_TIME_LIMIT : KSERR_LIMIT_REACHED;
     const bool stopped = minlp->stopped() || minlp->timed_out() || minlp->past_integer_range();
     int rc = KSERR_NONE;
     if (ray) {

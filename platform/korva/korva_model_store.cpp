@@ -5,6 +5,7 @@
 #include "korva_lp_support.h"
 #include "korva_nlp_support.h"
 #include "korva_nonsmooth.h"
+#include "korva_point_check.h"
 #include "korva_threads.h"
 
 #include <algorithm>
@@ -624,6 +625,31 @@ void name_unbounded_by_ray(ModelStore& s, int* status) {
 
 }  // namespace
 
+// An answer at a point where a nonlinear row's side is the cancellation of
+// its own constants past what the arithmetic holds (( X - 3) ^ 2 +
+// ( Y - 1E7) ^ 2 <= 1E-6, whose room of 1E-6 is lost in the rounding of
+// 1E14): neither the solver nor the check can tell whether the point meets
+// the row, and the model is refused as one with a number no solver takes.
+void refuse_row_past_arithmetic(ModelStore& s, bool integer_solve, int* status) {
+    const Solution& sol = s.solution;
+    const int answer = integer_solve ? sol.mip_status : sol.lp_status;
+    const bool placed = s.error_row != ModelStore::kNoErrorRow || s.large_number_row != ModelStore::kNoErrorRow ||
+                        s.large_number_column != ModelStore::kNoErrorRow;
+    if ((integer_solve ? !sol.has_mip : !sol.has_lp) || (answer == KS_STATUS_NUMERICAL_ERROR && placed)) return;
+    const bool has_point = integer_solve ? sol.has_incumbent : sol.primal.size() == static_cast<size_t>(s.columns());
+    // A search that ended without a point is judged by the rows' sides alone.
+    if (!has_point && answer != KS_STATUS_UNKNOWN && answer != KS_STATUS_NUMERICAL_ERROR) return;
+    static const std::vector<double> no_point;
+    // Without the user function's context: a row that calls it is not judged.
+    const int row = row_past_arithmetic(s, !has_point ? no_point : integer_solve ? sol.mip_primal : sol.primal, nullptr);
+    if (row < 0) return;
+    record_answer_without_point(s, integer_solve, KS_STATUS_NUMERICAL_ERROR);
+    Place place;
+    place.row = row;
+    note_place(s, place);
+    if (status != nullptr) *status = KS_STATUS_NUMERICAL_ERROR;
+}
+
 ModelStore* store_to_solve(Model& m, int* status, int& rc) {
     ModelStore& s = store_of(m);
     rc = KSERR_NONE;
@@ -670,6 +696,7 @@ int solve_within_solver_numbers(ModelStore& s, bool integer_solve, bool nonlinea
     if (rc == KSERR_NONE && !held.empty())
         check_answer_against(s, integer_solve, held, ray ? &opening : nullptr, status);
     if (rc == KSERR_NONE && nonlinear) name_number_of_failed_solve(s, integer_solve);
+    if (rc == KSERR_NONE && nonlinear) refuse_row_past_arithmetic(s, integer_solve, status);
     if (lone.any()) name_unbounded_by_lone_columns(s, integer_solve, status, rc);
     if (rc == KSERR_NONE && integer_solve && !nonlinear) name_unbounded_by_ray(s, status);
     return rc;

@@ -87,7 +87,9 @@ namespace {
 // X1 ^ 2 + X2 ^ 2 <= 8.1E12 has none, and the side's rounding alone passed
 // its absolute tolerance on rows (the first run spent its 3,000 iterations
 // there); brought to unit size, the row was met only to Ipopt's hair of
-// 1e-8 of its side, 4E4.
+// 1e-8 of its side, 4E4. A side that its row's own constants cancel is no
+// side of the terms (( X - 3) ^ 2 + ( Y - 1E7) ^ 2 <= 1E-6 brought down by
+// 1E14 was met to 170).
 Units ipopt_units(Units u, const ModelStore& s) {
     const InstructionModel& im = s.instructions->with_tapes();
     for (int i = 0; i < static_cast<int>(u.row.size()); ++i) {
@@ -96,7 +98,7 @@ Units ipopt_units(Units u, const ModelStore& s) {
         double side = 0.0;
         if (i < s.rows() && im.kind(i) != RowAnalysis::Linear)
             for (double b : {s.row_lower[i], s.row_upper[i]})
-                if (!is_infinite(b)) side = std::max(side, std::fabs(b));
+                if (!is_infinite(b)) side = std::max(side, side_size(im, i, b));
         const double down = unit_size_factor(side * std::exp2(-kNlpUnitsKeptWithin), kNlpUnitsKeptWithin);
         r = r < 1.0 && down < 1.0 ? std::max(r, down) : 1.0;
     }

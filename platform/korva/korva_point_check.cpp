@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "korva_instruction.h"
 #include "korva_nlp_support.h"
@@ -220,9 +221,12 @@ bool sized_by_nonlinear_sides(const ModelStore& s, const InstructionModel& im, c
     std::vector<double> x;
     for (int i = 0; i < s.rows(); ++i) {
         if (im.kind(i) == RowAnalysis::Linear) continue;
+        // A side that is the cancellation of the row's own constants says
+        // nothing of its columns' size (( X - 3) ^ 2 + ( Y - 1E7) ^ 2 <= 1E-6:
+        // sized by its stored side of 1E14, X was a column of 2 ^ 25).
         double side = 0.0;
         for (double b : {s.row_lower[i], s.row_upper[i]})
-            if (!is_infinite(b)) side = std::max(side, std::fabs(b));
+            if (!is_infinite(b)) side = std::max(side, side_size(im, i, b));
         const Expression& e = im.tape(i);
         std::vector<int> held;
         for (int j : e.columns)
@@ -520,6 +524,122 @@ Units feasibility_units(const ModelStore& s, const EvalContext& context) {
     return u;
 }
 
+namespace {
+
+// The numbers a row adds as terms of its own, outside any other operation
+// (-1E-6 in ( X - 3) ^ 2 + ( Y - 1E7) ^ 2 - 1E-6, where the row's constant,
+// its value at 0, is 1E14).
+double numbers_as_terms(const Expression& e) {
+    if (e.nodes.empty()) return 0.0;
+    double sum = 0.0;
+    std::vector<std::pair<int, double>> open{{static_cast<int>(e.nodes.size()) - 1, 1.0}};
+    while (!open.empty()) {
+        const auto [k, sign] = open.back();
+        open.pop_back();
+        const Expression::Node& node = e.nodes[k];
+        const int* args = e.args.data() + node.first_arg;
+        if (node.opcode == KSOP_PUSHNUM) sum += sign * node.value;
+        else if (node.opcode == KSOP_PLUS || node.opcode == KSOP_SUM)
+            for (int a = 0; a < node.arg_count; ++a) open.push_back({args[a], sign});
+        else if (node.opcode == KSOP_MINUS && node.arg_count == 2)
+            open.push_back({args[0], sign}), open.push_back({args[1], -sign});
+        else if (node.opcode == KSOP_NEGATE && node.arg_count == 1)
+            open.push_back({args[0], -sign});
+    }
+    return sum;
+}
+
+// The number a row's whole expression is multiplied by (1E-8 in
+// 1E-8 * (( X - 3) ^ 2 + ( Y - 1E7) ^ 2) - 1E-14): the units the row is
+// written in.
+double written_factor(const Expression& e) {
+    double factor = 1.0;
+    int k = static_cast<int>(e.nodes.size()) - 1;
+    while (k >= 0) {
+        const Expression::Node& node = e.nodes[k];
+        const int* args = e.args.data() + node.first_arg;
+        auto number = [&](int a) { return e.nodes[args[a]].opcode == KSOP_PUSHNUM; };
+        if (node.opcode == KSOP_NEGATE && node.arg_count == 1) {
+            k = args[0];
+        } else if ((node.opcode == KSOP_PLUS || node.opcode == KSOP_MINUS) && node.arg_count == 2 &&
+                   number(0) != number(1)) {
+            k = args[number(0) ? 1 : 0];  // the side beside the terms
+        } else if (node.opcode == KSOP_MULTIPLY && node.arg_count == 2 && number(0) != number(1)) {
+            factor *= std::fabs(e.nodes[args[number(0) ? 0 : 1]].value);
+            k = args[number(0) ? 1 : 0];
+        } else if (node.opcode == KSOP_DIVIDE && node.arg_count == 2 && !number(0) && number(1)) {
+            factor /= std::fabs(e.nodes[args[1]].value);
+            k = args[0];
+        } else {
+            break;
+        }
+    }
+    return std::isfinite(factor) && factor > 0.0 ? factor : 1.0;
+}
+
+}  // namespace
+
+double side_size(const InstructionModel& im, int row, double bound) {
+    const double stored = std::fabs(bound);
+    if (row < 0 || row >= im.constraints || im.constant(row) == 0.0) return stored;
+    const double written = std::fabs(bound + im.constant(row) - numbers_as_terms(im.tape(row)));
+    return std::isfinite(written) ? std::min(stored, written) : stored;
+}
+
+namespace {
+
+// What the arithmetic leaves of a row's comparison with its bound: the
+// rounding of its constants, a few units in the last place of the largest.
+double constants_rounding(const InstructionModel& im, int row, double bound) {
+    const double constant = row >= 0 && row < im.constraints ? im.constant(row) : 0.0;
+    return 4 * std::numeric_limits<double>::epsilon() * std::max(std::fabs(bound), std::fabs(constant));
+}
+
+// A nonlinear row whose stored side is mostly its own constants: the side as
+// written is under a thousandth of it.
+bool side_cancels(const InstructionModel& im, int row, double bound) {
+    return row >= 0 && row < im.constraints && im.kind(row) != RowAnalysis::Linear && im.constant(row) != 0.0 &&
+           side_size(im, row, bound) < std::fabs(bound) * std::exp2(-10);
+}
+
+// The floor a row's breach is judged against (relative_violation): its unit,
+// no larger than its size in the model's numbers; for a row whose side its
+// constants cancel, no larger than the units it is written in either: its
+// slopes there are its constants' (( X - 3) ^ 2 + ( Y - 1E7) ^ 2 <= 1E-6
+// has slopes of 2E7 at 0, and a breach of 170 passed beside them).
+double row_floor(const InstructionModel* im, const Units* units, int i, double bound) {
+    double floor = row_unit(units, i);
+    if (units != nullptr && i < static_cast<int>(units->row_size.size()) && units->row_size[i] > 0.0)
+        floor = std::min(floor, units->row_size[i]);
+    if (im != nullptr && side_cancels(*im, i, bound)) floor = std::min(floor, written_factor(im->tape(i)));
+    return floor;
+}
+
+}  // namespace
+
+int row_past_arithmetic(const ModelStore& s, const std::vector<double>& x, const EvalContext* context) {
+    if (s.instructions == nullptr || (!x.empty() && static_cast<int>(x.size()) != s.columns())) return -1;
+    const InstructionModel& im = s.instructions->with_tapes();
+    std::unique_ptr<Units> units;
+    for (int i = 0; i < s.rows() && i < im.constraints; ++i) {
+        if (im.kind(i) == RowAnalysis::Linear || im.constant(i) == 0.0) continue;
+        double terms = 0.0;
+        if (!x.empty() && (im.tape(i).term_size(x.data(), terms, context) != KSERR_NONE || !std::isfinite(terms)))
+            continue;
+        for (double b : {s.row_lower[i], s.row_upper[i]}) {
+            if (is_infinite(b) || !side_cancels(im, i, b)) continue;
+            const double rounding = constants_rounding(im, i, b);
+            if (!(rounding > kArithmeticShare * std::max(side_size(im, i, b), terms))) continue;
+            // Nor below the row's floor: ( X - 1) * ( Y - 2) <= 0 has no room
+            // and constants of 2, and holds to their rounding.
+            if (units == nullptr)
+                units = std::make_unique<Units>(nlp_units(s, context != nullptr ? *context : EvalContext{}));
+            if (rounding > kArithmeticShare * row_floor(&im, units.get(), i, b)) return i;
+        }
+    }
+    return -1;
+}
+
 double relative_violation(const ModelStore& s, const std::vector<double>& x, const std::vector<double>& activity,
                           const EvalContext* context, double term_share, bool own_scale, const Units* units) {
     double worst = 0.0;
@@ -539,10 +659,14 @@ double relative_violation(const ModelStore& s, const std::vector<double>& x, con
         // a row in millionths (1E-6 * X >= 2E-6) broken by 1e-8 is broken
         // by half a percent.
         // The floor is never above the row's size in the model's numbers.
-        double floor = row_unit(units, i);
-        if (units != nullptr && i < static_cast<int>(units->row_size.size()) && units->row_size[i] > 0.0)
-            floor = std::min(floor, units->row_size[i]);
-        const double scale = std::max({own_scale && sized ? 0.0 : floor, std::fabs(below ? lower : upper), terms});
+        // A row is judged beside the side its terms meet, never finer than
+        // the arithmetic holds its constants.
+        const double bound = below ? lower : upper;
+        const double side = im != nullptr ? std::max(side_size(*im, i, bound),
+                                                     constants_rounding(*im, i, bound) / kPointFeasibility)
+                                          : std::fabs(bound);
+        const double floor = row_floor(im, units, i, bound);
+        const double scale = std::max({own_scale && sized ? 0.0 : floor, side, terms});
         worst = std::max(worst, scale > 0.0 ? excess / scale : std::numeric_limits<double>::infinity());
     }
     for (int j = 0; j < s.columns() && j < static_cast<int>(x.size()); ++j)

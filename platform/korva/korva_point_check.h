@@ -31,6 +31,9 @@ constexpr double kRoundingShare = 1e-12;
 // magnitude and moves its answer back onto the bound, so that a row through
 // that column is broken by as much (Y - 2 * X <= 1 by 2e-4 at X = 1E4).
 constexpr double kTermFeasibility = 1e-8;
+// The share of a row's room the rounding of its constants may take before
+// the row is past what the arithmetic holds (row_past_arithmetic).
+constexpr double kArithmeticShare = 1e-3;
 
 struct PointCheck {
     // Every row and column bound is met within kPointFeasibility times the
@@ -92,6 +95,19 @@ Units feasibility_units(const ModelStore& s, const EvalContext& context);
 PointCheck check_point(const ModelStore& s, const InstructionModel& im, const EvalContext& context,
                        const std::vector<double>& x, const std::vector<double>& multipliers,
                        const Units* units = nullptr);
+
+// The size of the side a row's terms must meet: its bound, or, where the
+// row's own constant cancels most of that bound, the bound as written
+// (( X - 3) ^ 2 + ( Y - 1E7) ^ 2 <= 1E-6 stands in the store with a side of
+// -1E14, whose size tells nothing of its room of 1E-6).
+double side_size(const InstructionModel& im, int row, double bound);
+
+// The first row whose side is such a cancellation and whose room at x (its
+// side as written, or its terms there) lies within the rounding of its
+// constants (kArithmeticShare of that room): no solver nor check can tell
+// whether x meets it. -1 where every row can be judged. Without a point (x
+// empty), by the rooms as written alone.
+int row_past_arithmetic(const ModelStore& s, const std::vector<double>& x, const EvalContext* context);
 
 // The largest violation of a row or column bound at x with the rows'
 // activities, measured against kPointFeasibility: a column's divided by its
