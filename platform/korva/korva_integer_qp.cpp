@@ -3211,16 +3211,18 @@ Units search_units(const ModelStore& s) {
     // within the simplex's tolerance over its whole range, and its bound
     // lay 1.3 above the optimum. (Within 2^12 of that size it keeps its
     // units, within 2^6 where the objective holds its square.)
+    // (the range its rows hold each column to, measured once)
+    std::vector<double> rows_hold(s.columns());
+    for (int j = 0; j < s.columns(); ++j) rows_hold[j] = implied_magnitude(s, j);
     double whole = 1.0;
     for (int j = 0; j < s.columns(); ++j) {
         if (s.column_types[j] == 'C') continue;
         const double lo = s.column_lower[j], up = s.column_upper[j];
-        double size = is_infinite(lo) || is_infinite(up) ? implied_magnitude(s, j)
-                                                         : std::max(std::fabs(lo), std::fabs(up));
+        double size = is_infinite(lo) || is_infinite(up) ? rows_hold[j] : std::max(std::fabs(lo), std::fabs(up));
         // (by the range its rows hold it to where its bounds are far looser:
         // bounds of 1E9 on integer columns that rows keep within 7 left a
         // column of 1E8 in its units, and the search "Feasible")
-        if (const double held = implied_magnitude(s, j); size > kLooseBound * held) size = held;
+        if (size > kLooseBound * rows_hold[j]) size = rows_hold[j];
         if (std::isfinite(size)) whole = std::max(whole, size);
     }
     whole = 1.0 / unit_size_factor(whole, 0.0);
@@ -3259,7 +3261,7 @@ Units search_units(const ModelStore& s) {
     std::vector<double> held(s.columns(), kInfinity), least(s.columns(), 0.0);
     for (int j = 0; j < s.columns(); ++j) {
         if (s.column_types[j] != 'C' || u.column[j] != 1.0) continue;
-        held[j] = implied_magnitude(s, j);
+        held[j] = rows_hold[j];
         const double c = 1.0 / unit_size_factor(held[j], 0.0);
         if (c < 1.0) {
             u.column[j] = c;
