@@ -77,6 +77,9 @@ using Clock = std::chrono::steady_clock;
 
 // A point of whole numbers breaks a row or bound by rounding alone.
 constexpr double kWholeFeasibility = 1e-9;
+// A re-solved point's gain that its breach of the rows cannot have bought:
+// this many times the breach's share of the objective.
+constexpr double kBreachGainFactor = 1e3;
 // An integer column whose range holds at most this many whole numbers gets
 // all its secants at the start; wider ones get them as relaxations need them.
 constexpr double kSecantsAtStart = 32;
@@ -1809,6 +1812,8 @@ public:
     double gap_at(const std::vector<double>& x, double value) const {
         return point_gap(x, value * objective_factor_, false) / objective_factor_;
     }
+    // The largest of the objective's terms at a point, in the model's units.
+    double largest_term_at(const std::vector<double>& x) const { return largest_term(x) / objective_factor_; }
     bool stopped() const { return stopped_; }
     bool timed_out() const { return timed_out_; }
     bool node_limit() const { return node_limit_; }
@@ -1857,8 +1862,10 @@ private:
     // terms there (no more than gap_size_; that where all are 0), in the
     // search's units.
     double point_gap() const { return point_gap(incumbent_, incumbent_value_); }
-    double point_gap(const std::vector<double>& at, double value, bool capped = true) const {
-        std::vector<double> x = at;  // (the model's units)
+    // The largest of the objective's terms at a point (the model's units),
+    // in the search's.
+    double largest_term(const std::vector<double>& at) const {
+        std::vector<double> x = at;
         primal_to_solver(scaled_, x.data(), s_.columns());
         double largest = 0.0;
         for (size_t j = 0; j < f_.linear.size(); ++j) largest = std::max(largest, std::fabs(f_.linear[j] * x[j]));
@@ -1867,6 +1874,10 @@ private:
             largest = std::max(largest, std::fabs(a * v * v));
         }
         for (const auto& [i, j, c] : f_.coupled) largest = std::max(largest, std::fabs(c * x[i] * x[j]));
+        return largest;
+    }
+    double point_gap(const std::vector<double>& at, double value, bool capped = true) const {
+        const double largest = largest_term(at);
         const double size = largest > 0.0 && std::isfinite(largest) ? (capped ? std::min(largest, gap_size_) : largest)
                                                                       : gap_size_;
         return std::max({limits_.absolute_gap * objective_factor_, limits_.relative_gap * std::fabs(value),
@@ -3573,11 +3584,25 @@ std::optional<int> solve_convex_integer_qp(Model& m, pKSmodel handle, ModelStore
             max_violation(s, x, at, false);  // (for the activities)
             return relative_violation(s, x, at, &context, kPointFeasibility, true, &units);
         };
+        // (Nor where its breach could not have bought its gain: a gain of
+        // many times the breach's share of the objective is the search's
+        // shortfall. A model whose rows held a column of 3E12 with no cost
+        // kept it in units of 1, and the next column's square, in units of
+        // 2E9, weighed 5e-9 a unit, within CLP's dual tolerance: its cuts
+        // stalled and the search's bound was taken as proven 72 % short of
+        // the optimum, which the re-solve found 2.5e-8 from the rows where
+        // the search's point was 1.6e-8.)
+        auto gain_beside_breach = [&] {
+            const double scale = std::max({std::fabs(before), std::fabs(after), search.largest_term_at(point),
+                                           search.largest_term_at(y)}),
+                         by = breach(y);
+            return by <= kPointFeasibility && s.sense * (before - after) > kBreachGainFactor * by * scale;
+        };
         if (complete_continuous(m, handle, s, y, completed, activity, ended, st) &&
             im.tape(-1).evaluate(point.data(), before, &context) == KSERR_NONE &&
             im.tape(-1).evaluate(y.data(), after, &context) == KSERR_NONE && std::isfinite(after) &&
             s.sense * after < s.sense * before - 1e-9 * std::max(std::fabs(before), std::fabs(after)) &&
-            breach(y) <= std::max(breach(point), kRoundingShare)) {
+            (breach(y) <= std::max(breach(point), kRoundingShare) || gain_beside_breach())) {
             point = std::move(y);
             // A point below the search's bound shows that bound wrong (a
             // column of 5E8 whose square weighs 2E-16 left its relaxations
