@@ -604,6 +604,7 @@ private:
         objective = s_.sense * f;
         violation = 0.0;
         double beside_terms = 0.0;
+        bool by_terms = false;  // a row met only beside the size of its terms
         std::vector<double> whole;  // x with its whole columns rounded (rows over them alone)
         for (int i = 0; i < s_.rows(); ++i) {
             double g = 0.0;
@@ -634,6 +635,7 @@ private:
                 double size = 0.0;
                 if (tape.term_size(at, size, &context_) != KSERR_NONE || !std::isfinite(size)) size = 1.0;
                 beside_terms = std::max(beside_terms, judged_excess / std::max(1.0, share * size / feasibility_));
+                by_terms = by_terms || judged_excess > feasibility_;
                 if (whole_row_[i] && model_units_ != nullptr) {
                     const double r = model_units_->row_factor(i);
                     beside_terms = std::max(beside_terms, judged_excess / r / std::max(1.0, share * size / r / feasibility_));
@@ -658,6 +660,13 @@ private:
                 if (integer_[j]) columns = std::max(columns, std::fabs(x[j] - std::round(x[j])));
             }
             *judged = std::max(beside_terms, columns);
+            // A breach met beside the rows' terms must not buy the objective
+            // its whole value: far out, where the terms of COST = 1E-6 * (X^2
+            // - 2 * Y^2 + 3 * X) are 2E10, a breach of 200 held COST at -200
+            // below its bound of 0, and that point was "Global optimal".
+            if (by_terms && *judged <= feasibility_ &&
+                !(objective_error(s_, context_, x, base_error(s_, context_, x)) <= std::fabs(objective)))
+                *judged = kInf;
         }
         return true;
     }
