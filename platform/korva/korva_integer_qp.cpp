@@ -3551,9 +3551,10 @@ std::optional<int> solve_convex_integer_qp(Model& m, pKSmodel handle, ModelStore
     // optimum 0 that the continuous path reached, and the point check
     // rightly said it was not stationary.
     // And only where it meets every row and bound as well as the search's
-    // point, each beside its own size: a gain bought by a breach is none
-    // (X5 <= 2 broken by 1e-8 made -9.00000005 "better" than -9, and the
-    // answer "Global optimal" with infeasibilities of 1e-8).
+    // point, each beside its own size, or its gain is far more than its
+    // breach could buy: a gain bought by a breach is none (X5 <= 2 broken
+    // by 1e-8 made -9.00000005 "better" than -9, and the answer "Global
+    // optimal" with infeasibilities of 1e-8).
     std::vector<double> point;
     if (search.has_incumbent()) point = search.incumbent();
     double bound = search.bound();
@@ -3573,11 +3574,20 @@ std::optional<int> solve_convex_integer_qp(Model& m, pKSmodel handle, ModelStore
             max_violation(s, x, at, false);  // (for the activities)
             return relative_violation(s, x, at, &context, kPointFeasibility, true, &units);
         };
+        // A breach within the share of its rows' terms that the solve
+        // leaves buys the objective about as large a share of its size: a
+        // gain a thousand times that is the solve's own (an optimum of
+        // 4.375E-4 whose cuts left the search 3.9e-6 of it above was reached
+        // within 3e-7 at a point that broke a row by 4.7e-11 of its size).
+        auto solved_gain = [&](double share) {
+            return share <= kTermFeasibility &&
+                   s.sense * (before - after) > 1e3 * share * std::max(std::fabs(before), std::fabs(after));
+        };
         if (complete_continuous(m, handle, s, y, completed, activity, ended, st) &&
             im.tape(-1).evaluate(point.data(), before, &context) == KSERR_NONE &&
             im.tape(-1).evaluate(y.data(), after, &context) == KSERR_NONE && std::isfinite(after) &&
             s.sense * after < s.sense * before - 1e-9 * std::max(std::fabs(before), std::fabs(after)) &&
-            breach(y) <= std::max(breach(point), kRoundingShare)) {
+            (breach(y) <= std::max(breach(point), kRoundingShare) || solved_gain(breach(y)))) {
             point = std::move(y);
             // A point below the search's bound shows that bound wrong (a
             // column of 5E8 whose square weighs 2E-16 left its relaxations
