@@ -3562,9 +3562,10 @@ std::optional<int> solve_convex_integer_qp(Model& m, pKSmodel handle, ModelStore
     // optimum 0 that the continuous path reached, and the point check
     // rightly said it was not stationary.
     // And only where it meets every row and bound as well as the search's
-    // point, each beside its own size: a gain bought by a breach is none
-    // (X5 <= 2 broken by 1e-8 made -9.00000005 "better" than -9, and the
-    // answer "Global optimal" with infeasibilities of 1e-8).
+    // point, each beside its own size, or its gain is far more than its
+    // breach could buy: a gain bought by a breach is none (X5 <= 2 broken
+    // by 1e-8 made -9.00000005 "better" than -9, and the answer "Global
+    // optimal" with infeasibilities of 1e-8).
     std::vector<double> point;
     if (search.has_incumbent()) point = search.incumbent();
     double bound = search.bound();
@@ -3591,7 +3592,9 @@ std::optional<int> solve_convex_integer_qp(Model& m, pKSmodel handle, ModelStore
         // 2E9, weighed 5e-9 a unit, within CLP's dual tolerance: its cuts
         // stalled and the search's bound was taken as proven 72 % short of
         // the optimum, which the re-solve found 2.5e-8 from the rows where
-        // the search's point was 1.6e-8.)
+        // the search's point was 1.6e-8; and an optimum of 4.375E-4 whose
+        // cuts left the search 3.9e-6 of it above was reached within 3e-7
+        // at a point that broke a row by 4.7e-11 of its size.)
         auto gain_beside_breach = [&] {
             const double scale = std::max({std::fabs(before), std::fabs(after), search.largest_term_at(point),
                                            search.largest_term_at(y)}),
