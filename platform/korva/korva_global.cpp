@@ -554,14 +554,18 @@ private:
         return true;
     }
 
-    // A column without a bound of its own on a side is searched only up to
-    // the stand-in bound (parameter 6405) there: a point at or past it proves
-    // nothing about the model, whose objective may go on improving beyond.
+    // A column without a bound of its own on a side, or with one beyond the
+    // stand-in bound (parameter 6405), is searched only up to the stand-in
+    // there: a point at or past it proves nothing about the model, whose
+    // objective may go on improving beyond. (Y within 1E12 in -0.5 * Y^2
+    // was "Global optimal" -5E19 at Y = 1E10, where -5E23 is.)
+    bool beyond_stand_in(size_t j, double v) const {
+        return (lower_[j] < -reach_ && v <= -reach_ * (1.0 - kNearStandIn)) ||
+               (upper_[j] > reach_ && v >= reach_ * (1.0 - kNearStandIn));
+    }
     bool at_stand_in_bound(const std::vector<double>& x) const {
-        for (size_t j = 0; j < x.size(); ++j) {
-            if (is_infinite(lower_[j]) && x[j] <= -reach_ * (1.0 - kNearStandIn)) return true;
-            if (is_infinite(upper_[j]) && x[j] >= reach_ * (1.0 - kNearStandIn)) return true;
-        }
+        for (size_t j = 0; j < x.size(); ++j)
+            if (beyond_stand_in(j, x[j])) return true;
         return false;
     }
 
@@ -573,10 +577,7 @@ private:
     void pull_back_from_stand_in() {
         if (!has_incumbent_ || !at_stand_in_bound(incumbent_x_)) return;
         for (size_t j = 0; j < incumbent_x_.size(); ++j) {
-            const double v = incumbent_x_[j];
-            const bool beyond = (is_infinite(lower_[j]) && v <= -reach_ * (1.0 - kNearStandIn)) ||
-                                (is_infinite(upper_[j]) && v >= reach_ * (1.0 - kNearStandIn));
-            if (!beyond) continue;
+            if (!beyond_stand_in(j, incumbent_x_[j])) continue;
             std::vector<double> x = incumbent_x_;
             x[j] = held_[j];
             double objective = 0.0, violation = 0.0;
@@ -1481,7 +1482,7 @@ int GlobalSearch::run(int* status) {
     if (!empty && has_incumbent_ && at_stand_in_bound(incumbent_x_)) {
         double largest = 0.0;
         for (int j = 0; j < n; ++j)
-            if (is_infinite(lower_[j]) || is_infinite(upper_[j])) largest = std::max(largest, std::fabs(incumbent_x_[j]));
+            if (lower_[j] < -reach || upper_[j] > reach) largest = std::max(largest, std::fabs(incumbent_x_[j]));
         if (std::isfinite(largest) && 10.0 * largest < 1e25) {
             reach_ = reach = 10.0 * largest;
             root_within(reach);

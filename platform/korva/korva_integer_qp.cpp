@@ -99,6 +99,8 @@ constexpr int kMostRequeues = 20;
 // run beyond 20 times the slowest before it; one that runs longer ends the
 // interior-point solves of the search (see BarrierWorker).
 constexpr double kBarrierGuard = 10.0;
+// What an interior-point optimum may break a row by, beside the row's size.
+constexpr double kOptimumFeasibility = 1e-5;
 // The simplex's tolerance on reduced costs where the default one leaves a
 // node's bound short (see Search::relax).
 constexpr double kTightDualTolerance = 1e-10;
@@ -1893,7 +1895,8 @@ private:
     void offer(const std::vector<double>& x);
     bool take(const std::vector<double>& x);
     bool resolve_continuous(std::vector<double>& x);
-    bool rows_hold_scaled(const std::vector<double>& x) const;
+    // (share: what a row may be broken by beside its size; 0: a point's own tolerance)
+    bool rows_hold_scaled(const std::vector<double>& x, double share = 0.0) const;
     void improve();
     // Columns past which no incumbent is improved by moves (each pass tries
     // every pair).
@@ -2331,6 +2334,12 @@ bool Search::qp_optimum(const double* at, std::vector<double>& x) {
         if (!std::isfinite(point[j])) return false;
         point[j] = std::clamp(point[j], lp_->getColLower()[j], lp_->getColUpper()[j]);
     }
+    // A point the method calls optimal may break the rows outright (columns
+    // in hundredths: a row that held an integer column at its bound broken
+    // by a seventh of its size). Judged by it, a node at whole values whose
+    // linear program was cut only there was left unproven 1.5e-3 short of
+    // its bound; the node's vertices are cut instead.
+    if (!rows_hold_scaled(point, kOptimumFeasibility)) return false;
     x = std::move(point);
     return true;
 }
@@ -2757,7 +2766,7 @@ bool Search::resolve_continuous(std::vector<double>& x) {
 // column's unit times its coefficient (the linear programs' rounding). The
 // model's own numbers floor a row's unit at 1, which passed a row in
 // millionths broken by a third of its terms.
-bool Search::rows_hold_scaled(const std::vector<double>& x) const {
+bool Search::rows_hold_scaled(const std::vector<double>& x, double share) const {
     const int m = s_.rows();
     std::vector<double> activity(m, 0.0), terms(m, 0.0), coefficient(m, 0.0);
     for (int j = 0; j < s_.columns(); ++j) {
@@ -2770,7 +2779,7 @@ bool Search::rows_hold_scaled(const std::vector<double>& x) const {
             coefficient[i] = std::max(coefficient[i], std::fabs(a));
         }
     }
-    const double tolerance = continuous_ ? kPointFeasibility : kWholeFeasibility;
+    const double tolerance = share > 0.0 ? share : continuous_ ? kPointFeasibility : kWholeFeasibility;
     for (int i = 0; i < m; ++i) {
         const double factor = scaled_.row_factor(i);
         const double lower = is_infinite(s_.row_lower[i]) ? -kInfinity : s_.row_lower[i] * factor;

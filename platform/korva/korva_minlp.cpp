@@ -1325,10 +1325,18 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
     // (growing_ray: - @EXP(Z) with Z in no row), which the point found must
     // have as well; else the model is searched as any other. (Searched, such
     // a model ended "feasible" at a point whose objective overflowed.)
+    // Rays are sought too where the extension holds switch rows alone, which
+    // every point of the model meets (MIN = X^2 - Y^2 + 3 * X over a whole Y with
+    // X + 1E3 * Y >= 1 gained one, no ray was sought, and the search ended
+    // "Feasible" 4.23, or with no point (193) with X in thousandths, where
+    // the model is unbounded).
+    const bool rows_alone = extension.empty() || (extension.binaries == 0 && s.semicontinuous.empty() &&
+                                                  s.ordered_sets.empty() && s.all_different.empty() &&
+                                                  s.excluded_assignments.empty());
     const EvalContext context = context_of(m, handle);
-    bool ray = extension.empty() && has_improving_ray(s);
+    bool ray = rows_alone && has_improving_ray(s);
     bool nonlinear_ray = false;
-    if (!ray && extension.empty()) {
+    if (!ray && rows_alone) {
         std::vector<double> start_point(s.columns()), direction;
         for (int j = 0; j < s.columns(); ++j) start_point[j] = start_value(s, j);
         nonlinear_ray = growing_ray(s, context, start_point, direction);
