@@ -475,7 +475,12 @@ namespace {
 // term lies below 2^-6 or from 2^24 (a small term weighs the solver's
 // absolute tolerance, a large one only its rounding), an objective whose
 // largest term lies below 1 or from 2^24 and a column whose size lies below
-// 2^-16 or beyond 2^24 are brought to unit size there.
+// 2^-6 (as a row's smallest term: its values, and the terms and the 0-1
+// rows of its conditions that it sizes, weigh the solver's absolute
+// tolerance) or beyond 2^24 are brought to unit size there. Columns of
+// 1e-5 to 0.03 kept as written let the search's own check reject each
+// whole point its nodes reached (a bound met within 1e-7 moved a row of
+// coefficients of 4e9 by 20), and the search ended "infeasible".
 Units search_units(const ModelStore& s, bool switches_scaled, bool judged = false) {
     UnitsChoice choice;
     choice.rows_by_smallest_term = true;
@@ -485,6 +490,7 @@ Units search_units(const ModelStore& s, bool switches_scaled, bool judged = fals
         choice.rows_kept_up_to = 24.0;
         choice.objective_kept_below = 24.0;
         choice.columns_kept_up_to = 24.0;
+        choice.columns_kept_down_to = 6.0;
         choice.columns_by_seen_cost = true;
     }
     // (only columns beyond about 6.5e4 from unit size: a search whose

@@ -380,7 +380,8 @@ void own_sizes(int rows, int columns, const ColumnEntries& entries, const std::v
         if (!scalable[j]) continue;
         const double below = std::max(kNearUnitExponent, choice.columns_kept_within);
         const double above = choice.columns_kept_up_to > 0.0 ? std::max(below, choice.columns_kept_up_to) : below;
-        g[j] = std::isfinite(size[j]) && (size[j] < -below || size[j] > above) ? size[j] : 0.0;
+        const double under = choice.columns_kept_down_to > 0.0 ? choice.columns_kept_down_to : below;
+        g[j] = std::isfinite(size[j]) && (size[j] < -under || size[j] > above) ? size[j] : 0.0;
         if (g[j] == 0.0 || (choice.rows_sized_after && alone[j])) continue;
         const double before = middle(j, false, 0.0);
         if (std::fabs(middle(j, true, g[j])) > std::max(std::fabs(before), kNearUnitExponent)) kept[j] = g[j], g[j] = 0.0;

@@ -79,6 +79,11 @@ struct UnitsChoice {
     // this power (a value of 1e5 is no harder for the solver than one of 1;
     // a value of 1e-5 lies within its tolerances); 0: columns_kept_within.
     double columns_kept_up_to = 0.0;
+    // With columns_by_own_size: smaller columns keep their units down to 2
+    // to the minus this power (may lie below the 2^12 above); 0:
+    // columns_kept_within. A value of 1e-5 lies within a hundred times the
+    // solver's absolute tolerances, and so does a term that it sizes.
+    double columns_kept_down_to = 0.0;
     // With columns_kept_up_to: a column so kept is brought to its own size
     // all the same where the simplex's tolerance on reduced costs (1e-7)
     // over its range is more than 1e-5 of the objective's largest term.
