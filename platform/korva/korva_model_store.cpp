@@ -692,7 +692,11 @@ int solve_within_solver_numbers(ModelStore& s, bool integer_solve, bool nonlinea
         ray = !held.empty() && ray_without_held(s, held, opening);
     }
     lone.put_back();
-    if (rc == KSERR_NONE) settle_nonsmooth_solution(s);
+    // Every point the solve leaves is shown at the model's own rows, one a
+    // limit or the caller stopped it at too: unsettled, a rewritten term's
+    // column (an @SMIN's epigraph, free to lie below its arguments) gave
+    // its row a slack that the values shown do not.
+    settle_nonsmooth_solution(s);
     if (rc == KSERR_NONE && !held.empty())
         check_answer_against(s, integer_solve, held, ray ? &opening : nullptr, status);
     if (rc == KSERR_NONE && nonlinear) name_number_of_failed_solve(s, integer_solve);

@@ -756,6 +756,7 @@ PointCheck check_point(const ModelStore& s, const InstructionModel& im, const Ev
     for (size_t k = 0; k < g.size(); ++k) first_order += std::fabs(g[k] * x[f.columns[k]]);
     double objective_scale = std::max(size_at(x, at_x), std::isfinite(first_order) ? first_order : 0.0);
     if (!(objective_scale > 0.0)) objective_scale = 1.0;
+    const std::vector<double> objective_slope = terms;  // (the rows add theirs below)
     double violation = 0.0;
     std::vector<double> activity(s.rows(), 0.0);
     // How far each column may lie from a bound and still be held there: as
@@ -806,6 +807,14 @@ PointCheck check_point(const ModelStore& s, const InstructionModel& im, const Ev
             terms[row.columns[k]] += std::fabs(multiplier * g[k]);
         }
     }
+    // The objective is known no closer than the rounding of the rows that
+    // hold its columns: one of 1e-90 at its optimum of 0 (@ABS( 262144 +
+    // 2 * X2) through its epigraph, beside X1 ^ 2 at X1 = 1e-43) is nothing,
+    // and a point optimal by every row was judged beside it.
+    double rounding = 0.0;
+    for (int j = 0; j < n; ++j)
+        if (std::isfinite(row_room[j])) rounding += objective_slope[j] * row_room[j] * (kRoundingShare / kPointFeasibility);
+    if (std::isfinite(rounding)) objective_scale = std::max(objective_scale, rounding);
     violation = relative_violation(s, x, activity, &context, kTermFeasibility, false, units);
     double column_products = 0.0;
     check.stationary_at_scale = true;
