@@ -512,9 +512,13 @@ std::vector<std::pair<int, double>> pressed_against_bounds(const ModelStore& s, 
 // small for Ipopt's tolerances. Such columns are put on their bounds when
 // the point still meets the model in its units and the objective gains
 // more than its printed digits show (1e-7 of its value): otherwise a
-// value a hair off its bound is left as it is. Whether x moved.
+// value a hair off its bound is left as it is. For the check, which then
+// judges the point on the bound, an objective no worse is enough: a column
+// whose slope vanishes at its bound ((X - 4) ^ 2 with X <= 4) ends as far
+// off it as Ipopt's complementarity allows, where the gain is invisible
+// and its slope too large for stationarity. Whether x moved.
 bool settle_on_pressed_bounds(const ModelStore& s, const EvalContext& context, const Units& units,
-                              std::vector<double>& x, double room = kHairRoom) {
+                              std::vector<double>& x, double room = kHairRoom, bool for_check = false) {
     constexpr double kVisibleGain = 1e-7;
     // A linear row of one column (X >= 2) is a bound written as a row.
     std::vector<double> lower = s.column_lower, upper = s.column_upper;
@@ -541,7 +545,8 @@ bool settle_on_pressed_bounds(const ModelStore& s, const EvalContext& context, c
     if (evaluate_model(s, context, x, before, ignored) != KSERR_NONE || !std::isfinite(before) ||
         evaluate_model(s, context, y, after, activity) != KSERR_NONE || !std::isfinite(after))
         return false;
-    if (s.sense * (before - after) <= kVisibleGain * std::fabs(before)) return false;
+    const double gain = s.sense * (before - after);
+    if (for_check ? gain < 0.0 : gain <= kVisibleGain * std::fabs(before)) return false;
     if (relative_violation(s, y, activity, &context, kTermFeasibility, false, &units) > kPointFeasibility) return false;
     x = y;
     return true;
@@ -636,7 +641,7 @@ int run_ipopt(Model& m, pKSmodel handle, ModelStore& s, bool rescaled, IpoptRun&
             // where the model still holds and the objective gains, and the
             // point is checked again.
             if (check.feasible && (!check.columns_optimal || !check.stationary_at_scale) &&
-                settle_on_pressed_bounds(s, nlp->context(), nlp->units(), sol.primal, kPointComplementarity) &&
+                settle_on_pressed_bounds(s, nlp->context(), nlp->units(), sol.primal, kPointComplementarity, true) &&
                 evaluate_model(s, nlp->context(), sol.primal, objective, sol.activity) == KSERR_NONE) {
                 sol.lp_objective = objective;
                 sol.lp_infeasibility = violation_of(s, sol.primal, sol.activity);
