@@ -300,6 +300,18 @@ public:
         unbounded_ = along == AlongRay::Unbounded;
         return along;
     }
+    // A run Ipopt ended as at an optimum the check does not confirm, its
+    // iterates never past a level: the direction they travelled from the
+    // start, tested all the same. Ipopt's tolerance is absolute, so an
+    // objective in small units stops the run before its iterates pass any
+    // level (1E-6 * @LOG( X * Y) at Y = 1000 where @LOG( X * Y) went on).
+    bool unbounded_since_start() {
+        if (feasibility_only_ || divergence_.passed_any()) return false;  // ray_at_end tested it
+        std::vector<double> travelled;
+        divergence_.travelled_since_level(iterate_.data(), travelled);
+        unbounded_ = follow_ray(store_, f_.context(), iterate_, travelled) == AlongRay::Unbounded;
+        return unbounded_;
+    }
     bool unbounded() const { return unbounded_; }
     // Watch for a run on the loosened bounds (gains_by_breach); it stopped on one.
     void watch_breach() {
@@ -602,30 +614,35 @@ int run_ipopt(Model& m, pKSmodel handle, ModelStore& s, bool rescaled, IpoptRun&
     const bool ended_by_itself = !nlp->unbounded() && !nlp->stopped() && !nlp->timed_out() &&
                                  !nlp->held_at_domain_edge() && !nlp->ran_on_breach();
     const AlongRay along = ended_by_itself ? nlp->ray_at_end() : AlongRay::Nothing;
-    const bool unbounded = nlp->unbounded();
-    sol.primal = unbounded ? nlp->last_iterate() : nlp->x();
-    if (sol.primal.size() != static_cast<size_t>(s.columns())) sol.primal.assign(s.columns(), 0.0);
-    else if (!unbounded && !feasibility_only) settle_on_pressed_bounds(s, nlp->context(), nlp->units(), sol.primal);
+    // The point taken as the answer: its objective, rows and feasibility.
     double objective = 0.0;
-    const int evaluated = evaluate_model(s, nlp->context(), sol.primal, objective, sol.activity);
-    if (evaluated != KSERR_NONE) sol.activity.assign(s.rows(), 0.0);
-    sol.lp_objective = objective;
-    sol.lp_infeasibility = violation_of(s, sol.primal, sol.activity);
-    store_multipliers(s, *nlp);
-    if (Ipopt::IsValid(app->Statistics())) sol.nlp_iterations = app->Statistics()->IterationCount();
-    // Feasible by the measure of the check (rows against the size of their
-    // terms): a point that meets the model so is never called infeasible.
-    run.feasible = evaluated == KSERR_NONE &&
-                   relative_violation(s, sol.primal, sol.activity, &nlp->context(), kTermFeasibility, false,
-                                      &nlp->units()) <= kPointFeasibility;
-    const bool feasible = run.feasible;
-    int rc = KSERR_NONE;
-    if (unbounded) {
+    auto take = [&](const std::vector<double>& x, bool settle) {
+        sol.primal = x;
+        if (sol.primal.size() != static_cast<size_t>(s.columns())) sol.primal.assign(s.columns(), 0.0);
+        else if (settle) settle_on_pressed_bounds(s, nlp->context(), nlp->units(), sol.primal);
+        const int evaluated = evaluate_model(s, nlp->context(), sol.primal, objective, sol.activity);
+        if (evaluated != KSERR_NONE) sol.activity.assign(s.rows(), 0.0);
+        sol.lp_objective = objective;
+        sol.lp_infeasibility = violation_of(s, sol.primal, sol.activity);
+        store_multipliers(s, *nlp);
+        // Feasible by the measure of the check (rows against the size of their
+        // terms): a point that meets the model so is never called infeasible.
+        run.feasible = evaluated == KSERR_NONE &&
+                       relative_violation(s, sol.primal, sol.activity, &nlp->context(), kTermFeasibility, false,
+                                          &nlp->units()) <= kPointFeasibility;
+    };
+    auto take_unbounded = [&] {
+        take(nlp->last_iterate(), false);
         sol.lp_status = KS_STATUS_UNBOUNDED;
         std::fill(sol.duals.begin(), sol.duals.end(), 0.0);
         std::fill(sol.reduced_costs.begin(), sol.reduced_costs.end(), 0.0);
         return KSERR_NONE;
-    }
+    };
+    if (Ipopt::IsValid(app->Statistics())) sol.nlp_iterations = app->Statistics()->IterationCount();
+    if (nlp->unbounded()) return take_unbounded();
+    take(nlp->x(), !feasibility_only);
+    const bool feasible = run.feasible;
+    int rc = KSERR_NONE;
     switch (outcome) {
         case Ipopt::Solve_Succeeded:
         case Ipopt::Solved_To_Acceptable_Level: {
@@ -651,6 +668,10 @@ int run_ipopt(Model& m, pKSmodel handle, ModelStore& s, bool rescaled, IpoptRun&
             }
                     run.confirmed = check.feasible && check.rows_complementary && check.stationary_at_scale &&
                             (check.columns_optimal || outcome == Ipopt::Solve_Succeeded) && along == AlongRay::Nothing;
+            if (!run.confirmed && ended_by_itself && nlp->unbounded_since_start()) {
+                run.claims_optimum = false;
+                return take_unbounded();
+            }
             if (run.confirmed) sol.lp_status = is_convex(s) ? KS_STATUS_OPTIMAL : KS_STATUS_LOCAL_OPTIMAL;
             else sol.lp_status = run.feasible ? KS_STATUS_FEASIBLE : KS_STATUS_UNKNOWN;
             break;
