@@ -3292,14 +3292,29 @@ Units search_units(const ModelStore& s) {
             std::isfinite(least_at) && least_at > 0.0)
             least[j] = std::min(least_at, held[j]);
     }
-    double kept_size = whole;
+    // (Only columns with terms of their own count: one its rows hold to 3E12
+    // with no cost has none to lose, and kept the next column's square in
+    // units of 1.) Where one of them already sets the objective's scale by
+    // a cost a unit far steeper than the square's there (beyond 2^6), the
+    // square is brought down further, until its own cost a unit meets that
+    // (beside a column of 2 whose cost was 4E12, a square's column of 2E9
+    // at the size of the others weighed 2.3E6 a unit, its cuts stalled
+    // within CLP's tolerance and the search's bound was 0.3 % short).
+    double kept_size = whole, steepest = 0.0;
     for (int j = 0; j < s.columns(); ++j)
-        if (u.column[j] == 1.0 && least[j] == 0.0 && held[j] < kInfinity)
+        if (u.column[j] == 1.0 && least[j] == 0.0 && held[j] < kInfinity && (cost[j] != 0.0 || own_square[j] != 0.0)) {
             kept_size = std::max(kept_size, 1.0 / unit_size_factor(held[j], 0.0));
+            steepest = std::max(steepest, std::fabs(cost[j]) + std::fabs(own_square[j]) * held[j]);
+        }
     for (int j = 0; j < s.columns(); ++j) {
         if (!(least[j] > 0.0)) continue;
         const double c = 1.0 / unit_size_factor(least[j], 0.0);
-        if (c > kept_size && unit_size_factor(kept_size / c, kept[j]) != 1.0) u.column[j] = c / kept_size;
+        double by = c / kept_size;
+        const double slope = std::fabs(cost[j]) + std::fabs(own_square[j]) * least[j];
+        if (const double room = steepest / slope;
+            std::isfinite(room) && room > by && unit_size_factor(room / by, kept[j]) != 1.0)
+            by = std::min(c, 1.0 / unit_size_factor(room, 0.0));
+        if (by > 1.0 && unit_size_factor(1.0 / by, kept[j]) != 1.0) u.column[j] = by;
     }
     u.objective = 1.0;
     u.row.clear();

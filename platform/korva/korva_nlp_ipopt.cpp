@@ -897,6 +897,12 @@ bool objective_owes_breach(const ModelStore& s, const EvalContext& context) {
     // An objective of nothing in value and terms has no scale of its own:
     // taken at unit size, as in the check.
     const double scale = std::max(std::fabs(sol.lp_objective), std::isfinite(size) ? size : 0.0);
+    // Nor does it owe what lies within its own rounding (objective_rounding):
+    // X2 on its bound of 0.131072 less 6e-15 owed 1.2e-11 to @ABS( 262144 +
+    // 2E6 * X2), whose row holds it no closer than 2.6e-10, beside an
+    // objective of 1e-74, and its optimum ended "Feasible".
+    const double rounding = objective_rounding(s, context, sol.primal);
+    if (error <= rounding) return false;
     return error > kPointComplementarity * (scale > 0.0 ? scale : 1.0);
 }
 

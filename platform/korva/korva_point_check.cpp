@@ -268,6 +268,36 @@ bool sized_by_nonlinear_sides(const ModelStore& s, const InstructionModel& im, c
     return sized;
 }
 
+// A row's size at x: its terms', or their first-order size (slope times
+// value) where they collapse in a node that is no sum (@MIN( X - T) at 0
+// with X = 4). g: the row's gradient at x.
+double row_size_at(const Expression& row, const std::vector<double>& x, const std::vector<double>& g,
+                   const EvalContext& context) {
+    double size = 0.0, first_order = 0.0;
+    if (row.term_size(x.data(), size, &context) != KSERR_NONE || !std::isfinite(size)) size = 0.0;
+    for (size_t k = 0; k < g.size(); ++k) first_order += std::fabs(g[k] * x[row.columns[k]]);
+    return std::isfinite(first_order) ? std::max(size, first_order) : size;
+}
+
+// Narrows each column's room (below) to what row i allows it.
+void hold_in_row(const ModelStore& s, int i, const Expression& row, const std::vector<double>& g, double row_size,
+                 std::vector<double>& room) {
+    const double own = kPointFeasibility * std::max({is_infinite(s.row_lower[i]) ? 0.0 : std::fabs(s.row_lower[i]),
+                                                    is_infinite(s.row_upper[i]) ? 0.0 : std::fabs(s.row_upper[i]),
+                                                    row_size});
+    for (size_t k = 0; k < g.size(); ++k)
+        if (g[k] != 0.0 && std::isfinite(g[k])) room[row.columns[k]] = std::min(room[row.columns[k]], own / std::fabs(g[k]));
+}
+
+// The objective's rounding: each column moved within the rounding of the
+// rows that hold it (a share kRoundingShare of its room), at its slopes.
+double rounding_of_objective(const std::vector<double>& slope, const std::vector<double>& room) {
+    double rounding = 0.0;
+    for (size_t j = 0; j < slope.size() && j < room.size(); ++j)
+        if (std::isfinite(room[j])) rounding += slope[j] * room[j] * (kRoundingShare / kPointFeasibility);
+    return rounding;
+}
+
 }  // namespace
 
 // Ipopt's hair is absolute: it loosens every bound by 1e-8 (at least), ends
@@ -704,6 +734,24 @@ double objective_error(const ModelStore& s, const EvalContext& context, const st
     return std::isfinite(sum) ? sum : std::numeric_limits<double>::infinity();
 }
 
+double objective_rounding(const ModelStore& s, const EvalContext& context, const std::vector<double>& x) {
+    const InstructionModel& im = s.instructions->with_tapes();
+    const int n = s.columns();
+    if (static_cast<int>(x.size()) != n) return 0.0;
+    std::vector<double> slope(n, 0.0), room(n, std::numeric_limits<double>::infinity()), g;
+    double value = 0.0;
+    const Expression& f = im.tape(-1);
+    if (f.gradient(x.data(), value, g, &context) != KSERR_NONE) return 0.0;
+    for (size_t k = 0; k < g.size(); ++k) slope[f.columns[k]] += std::fabs(g[k]);
+    for (int i = 0; i < im.constraints && i < s.rows(); ++i) {
+        const Expression& row = im.tape(i);
+        if (row.gradient(x.data(), value, g, &context) != KSERR_NONE || !std::isfinite(value)) continue;
+        hold_in_row(s, i, row, g, row_size_at(row, x, g, context), room);
+    }
+    const double rounding = rounding_of_objective(slope, room);
+    return std::isfinite(rounding) ? rounding : 0.0;
+}
+
 PointCheck check_point(const ModelStore& s, const InstructionModel& im, const EvalContext& context,
                        const std::vector<double>& x, const std::vector<double>& multipliers, const Units* units) {
     PointCheck check;
@@ -780,17 +828,11 @@ PointCheck check_point(const ModelStore& s, const InstructionModel& im, const Ev
         // optimum, which must stand without it. The row's size: its terms',
         // or their first-order size (slope times value) where they collapse
         // in a node that is no sum (@MIN( X - T) at 0 with X = 4).
-        double row_size = 0.0, first_order = 0.0;
-        if (row.term_size(x.data(), row_size, &context) != KSERR_NONE || !std::isfinite(row_size)) row_size = 0.0;
-        for (size_t k = 0; k < g.size(); ++k) first_order += std::fabs(g[k] * x[row.columns[k]]);
-        if (std::isfinite(first_order)) row_size = std::max(row_size, first_order);
-        const double own = kPointFeasibility * std::max({is_infinite(s.row_lower[i]) ? 0.0 : std::fabs(s.row_lower[i]),
-                                                        is_infinite(s.row_upper[i]) ? 0.0 : std::fabs(s.row_upper[i]),
-                                                        row_size});
+        const double row_size = row_size_at(row, x, g, context);
+        hold_in_row(s, i, row, g, row_size, row_room);
         for (size_t k = 0; k < g.size(); ++k)
             if (g[k] != 0.0 && std::isfinite(g[k])) {
                 const int c = row.columns[k];
-                row_room[c] = std::min(row_room[c], own / std::fabs(g[k]));
                 const bool upper = !is_infinite(s.row_upper[i]), lower = !is_infinite(s.row_lower[i]);
                 if (g[k] > 0.0 ? upper : lower) stopped_up[c] = true;
                 if (g[k] > 0.0 ? lower : upper) stopped_down[c] = true;
@@ -811,9 +853,7 @@ PointCheck check_point(const ModelStore& s, const InstructionModel& im, const Ev
     // hold its columns: one of 1e-90 at its optimum of 0 (@ABS( 262144 +
     // 2 * X2) through its epigraph, beside X1 ^ 2 at X1 = 1e-43) is nothing,
     // and a point optimal by every row was judged beside it.
-    double rounding = 0.0;
-    for (int j = 0; j < n; ++j)
-        if (std::isfinite(row_room[j])) rounding += objective_slope[j] * row_room[j] * (kRoundingShare / kPointFeasibility);
+    const double rounding = rounding_of_objective(objective_slope, row_room);
     if (std::isfinite(rounding)) objective_scale = std::max(objective_scale, rounding);
     violation = relative_violation(s, x, activity, &context, kTermFeasibility, false, units);
     double column_products = 0.0;

@@ -137,4 +137,10 @@ std::vector<double> base_error(const ModelStore& s, const EvalContext& context, 
 double objective_error(const ModelStore& s, const EvalContext& context, const std::vector<double>& x,
                        const std::vector<double>& error);
 
+// How closely the objective at x is known: its columns moved within the
+// rounding of the rows that hold them (the tightest row deciding), at its
+// slopes there. An objective of 1e-90 at its optimum of 0 whose columns
+// rows of 262144 hold is known no closer than a few 1e-10.
+double objective_rounding(const ModelStore& s, const EvalContext& context, const std::vector<double>& x);
+
 }  // namespace korva
