@@ -78,10 +78,19 @@ private:
 // millionths Ipopt's absolute tolerances are a share of the row, and its
 // relaxations near the optimum ran to their iteration limit, node after
 // node (27 s for three columns where the same model in ones takes 0.1 s).
+// A row whose limit is of unit size or more is no row in millionths,
+// whatever its slopes (0.001 * (T - 3 * X) <= 18874 with T a kink's column
+// of millions, measured at 1): searched rescaled for it, a model whose
+// kinks' arguments reach millions ran 100 times as long as in its own units.
 std::vector<double> small_row_factors(const ModelStore& s, const EvalContext& context) {
     std::vector<double> factors = nlp_units(s, context).row;
     factors.resize(s.rows(), 1.0);
-    for (double& f : factors) f = f > std::exp2(kNlpSmallExponent) ? f : 1.0;
+    const InstructionModel& im = *s.instructions;
+    for (int i = 0; i < s.rows(); ++i) {
+        const double limit = std::fabs(im.constant(i));
+        const bool sized_by_limit = std::isfinite(limit) && !is_infinite(limit) && limit >= 1.0;
+        if (!(factors[i] > std::exp2(kNlpSmallExponent)) || sized_by_limit) factors[i] = 1.0;
+    }
     return factors;
 }
 
@@ -1271,6 +1280,36 @@ bool worth_a_second_search(const Solution& sol, int rc, bool refuted) {
     }
 }
 
+// Per row, whether it can bind: a linear row whose activity cannot reach
+// its limits with each column within what its bounds and the linear rows
+// allow never binds (A + B + C <= 1E12 with each column within millions),
+// and its size tells nothing of the rows the local solves must meet.
+std::vector<bool> rows_that_can_bind(const ModelStore& s) {
+    const int m = s.rows();
+    const std::vector<double> reach = implied_magnitudes(s, *s.instructions);
+    std::vector<double> least(m, 0.0), greatest(m, 0.0);
+    for (int j = 0; j < s.columns(); ++j) {
+        const double lo = std::max(is_infinite(s.column_lower[j]) ? -HUGE_VAL : s.column_lower[j], -reach[j]);
+        const double up = std::min(is_infinite(s.column_upper[j]) ? HUGE_VAL : s.column_upper[j], reach[j]);
+        for (int k = s.column_starts[j]; k < s.column_starts[j + 1]; ++k) {
+            const double a = s.coefficients[k];
+            if (a == 0.0 || !std::isfinite(a)) continue;
+            least[s.row_indices[k]] += a > 0.0 ? a * lo : a * up;
+            greatest[s.row_indices[k]] += a > 0.0 ? a * up : a * lo;
+        }
+    }
+    // A clear margin: a row that alone bounds a column (X <= 1E20) reaches
+    // its limit through the magnitude it gives that column.
+    auto within = [](double reach, double limit) { return !(std::fabs(limit - reach) > 1e-6 * std::fabs(limit)); };
+    std::vector<bool> can(m);
+    for (int i = 0; i < m; ++i) {
+        const double lo = s.row_lower[i], up = s.row_upper[i];
+        can[i] = (!is_infinite(lo) && (!(least[i] > lo) || within(least[i], lo))) ||
+                 (!is_infinite(up) && (!(greatest[i] < up) || within(greatest[i], up)));
+    }
+    return can;
+}
+
 // Rows whose right-hand sides are far from unit size (1e6 and more):
 // Ipopt's tolerances are absolute, and on a row of 1e14, whose rounding
 // alone is above them, its relaxations do not converge, so each node runs
@@ -1293,8 +1332,10 @@ bool rows_far_from_unit_size(const ModelStore& s, const EvalContext& context) {
                          : s.nonsmooth != nullptr && s.nonsmooth->original != nullptr
                              ? s.nonsmooth->original->constraints
                              : s.rows();
+    const std::vector<bool> can_bind = rows_that_can_bind(s);
     for (int i = 0; i < std::min(own_rows, s.rows()); ++i) {
         const bool linear = im.kind(i) == RowAnalysis::Linear;
+        if (linear && !can_bind[i]) continue;
         const double size = std::fabs(im.constant(i));
         if (std::isfinite(size) && !is_infinite(size) && size >= (linear ? kFarLinear : kFarSize)) return true;
     }
