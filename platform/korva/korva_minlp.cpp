@@ -1343,6 +1343,35 @@ bool rows_far_from_unit_size(const ModelStore& s, const EvalContext& context) {
     return std::any_of(small.begin(), small.end(), [](double f) { return f != 1.0; });
 }
 
+// The most 0-1 columns whose ways are each tried for a point.
+constexpr int kMostTriedBinaries = 4;
+
+// A point of the model that its searches' local solves missed: its integer
+// columns at the start point (the given one, else 0, within the bounds),
+// each way of its 0-1 columns (at most kMostTriedBinaries), the continuous
+// columns solved as a continuous model with those fixed. Taken as the
+// integer solution where it meets the model.
+bool point_at_start(Model& m, pKSmodel handle, ModelStore& s, const BinaryExtension& extension, bool& ended) {
+    std::vector<int> binaries;
+    for (int j = 0; j < s.columns(); ++j)
+        if (s.column_types[j] == 'B') binaries.push_back(j);
+    if (static_cast<int>(binaries.size()) > kMostTriedBinaries) return false;
+    for (int way = 0; way < (1 << binaries.size()) && !ended; ++way) {
+        std::vector<double> x(s.columns());
+        for (int j = 0; j < s.columns(); ++j)
+            x[j] = start_in_bounds(s, j, j < static_cast<int>(s.start_point.size()) ? s.start_point[j] : 0.0);
+        for (size_t k = 0; k < binaries.size(); ++k) x[binaries[k]] = (way >> k) & 1;
+        double objective = 0.0;
+        std::vector<double> activity;
+        int completed = KS_STATUS_UNKNOWN;
+        const bool found = complete_continuous(m, handle, s, x, objective, activity, ended, completed);
+        if (!found) continue;
+        take_point(s, context_of(m, handle), extension, x.data());
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* status) {
@@ -1443,6 +1472,12 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
         }
         sol.nlp_iterations = iterations;
         sol.mip_nodes = nodes;
+    }
+    // Before a model is called locally infeasible, its own start is tried.
+    if (!ended && !ray && extension.empty() && !sol.has_incumbent && sol.mip_status == KS_STATUS_LOCAL_INFEASIBLE &&
+        point_at_start(m, handle, s, extension, ended)) {
+        sol.mip_status = KS_STATUS_FEASIBLE;
+        sol.mip_bound = s.sense * -kInfinity;
     }
     // A model the search calls infeasible, or left without a point, may
     // still be met by its start point.
