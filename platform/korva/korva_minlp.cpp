@@ -78,10 +78,19 @@ private:
 // millionths Ipopt's absolute tolerances are a share of the row, and its
 // relaxations near the optimum ran to their iteration limit, node after
 // node (27 s for three columns where the same model in ones takes 0.1 s).
+// A row whose limit is of unit size or more is no row in millionths,
+// whatever its slopes (0.001 * (T - 3 * X) <= 18874 with T a kink's column
+// of millions, measured at 1): searched rescaled for it, a model whose
+// kinks' arguments reach millions ran 100 times as long as in its own units.
 std::vector<double> small_row_factors(const ModelStore& s, const EvalContext& context) {
     std::vector<double> factors = nlp_units(s, context).row;
     factors.resize(s.rows(), 1.0);
-    for (double& f : factors) f = f > std::exp2(kNlpSmallExponent) ? f : 1.0;
+    const InstructionModel& im = *s.instructions;
+    for (int i = 0; i < s.rows(); ++i) {
+        const double limit = std::fabs(im.constant(i));
+        const bool sized_by_limit = std::isfinite(limit) && !is_infinite(limit) && limit >= 1.0;
+        if (!(factors[i] > std::exp2(kNlpSmallExponent)) || sized_by_limit) factors[i] = 1.0;
+    }
     return factors;
 }
 
@@ -1271,6 +1280,36 @@ bool worth_a_second_search(const Solution& sol, int rc, bool refuted) {
     }
 }
 
+// Per row, whether it can bind: a linear row whose activity cannot reach
+// its limits with each column within what its bounds and the linear rows
+// allow never binds (A + B + C <= 1E12 with each column within millions),
+// and its size tells nothing of the rows the local solves must meet.
+std::vector<bool> rows_that_can_bind(const ModelStore& s) {
+    const int m = s.rows();
+    const std::vector<double> reach = implied_magnitudes(s, *s.instructions);
+    std::vector<double> least(m, 0.0), greatest(m, 0.0);
+    for (int j = 0; j < s.columns(); ++j) {
+        const double lo = std::max(is_infinite(s.column_lower[j]) ? -HUGE_VAL : s.column_lower[j], -reach[j]);
+        const double up = std::min(is_infinite(s.column_upper[j]) ? HUGE_VAL : s.column_upper[j], reach[j]);
+        for (int k = s.column_starts[j]; k < s.column_starts[j + 1]; ++k) {
+            const double a = s.coefficients[k];
+            if (a == 0.0 || !std::isfinite(a)) continue;
+            least[s.row_indices[k]] += a > 0.0 ? a * lo : a * up;
+            greatest[s.row_indices[k]] += a > 0.0 ? a * up : a * lo;
+        }
+    }
+    // A clear margin: a row that alone bounds a column (X <= 1E20) reaches
+    // its limit through the magnitude it gives that column.
+    auto within = [](double reach, double limit) { return !(std::fabs(limit - reach) > 1e-6 * std::fabs(limit)); };
+    std::vector<bool> can(m);
+    for (int i = 0; i < m; ++i) {
+        const double lo = s.row_lower[i], up = s.row_upper[i];
+        can[i] = (!is_infinite(lo) && (!(least[i] > lo) || within(least[i], lo))) ||
+                 (!is_infinite(up) && (!(greatest[i] < up) || within(greatest[i], up)));
+    }
+    return can;
+}
+
 // Rows whose right-hand sides are far from unit size (1e6 and more):
 // Ipopt's tolerances are absolute, and on a row of 1e14, whose rounding
 // alone is above them, its relaxations do not converge, so each node runs
@@ -1293,13 +1332,44 @@ bool rows_far_from_unit_size(const ModelStore& s, const EvalContext& context) {
                          : s.nonsmooth != nullptr && s.nonsmooth->original != nullptr
                              ? s.nonsmooth->original->constraints
                              : s.rows();
+    const std::vector<bool> can_bind = rows_that_can_bind(s);
     for (int i = 0; i < std::min(own_rows, s.rows()); ++i) {
         const bool linear = im.kind(i) == RowAnalysis::Linear;
+        if (linear && !can_bind[i]) continue;
         const double size = std::fabs(im.constant(i));
         if (std::isfinite(size) && !is_infinite(size) && size >= (linear ? kFarLinear : kFarSize)) return true;
     }
     const std::vector<double> small = small_row_factors(s, context);
     return std::any_of(small.begin(), small.end(), [](double f) { return f != 1.0; });
+}
+
+// The most 0-1 columns whose ways are each tried for a point.
+constexpr int kMostTriedBinaries = 4;
+
+// A point of the model that its searches' local solves missed: its integer
+// columns at the start point (the given one, else 0, within the bounds),
+// each way of its 0-1 columns (at most kMostTriedBinaries), the continuous
+// columns solved as a continuous model with those fixed. Taken as the
+// integer solution where it meets the model.
+bool point_at_start(Model& m, pKSmodel handle, ModelStore& s, const BinaryExtension& extension, bool& ended) {
+    std::vector<int> binaries;
+    for (int j = 0; j < s.columns(); ++j)
+        if (s.column_types[j] == 'B') binaries.push_back(j);
+    if (static_cast<int>(binaries.size()) > kMostTriedBinaries) return false;
+    for (int way = 0; way < (1 << binaries.size()) && !ended; ++way) {
+        std::vector<double> x(s.columns());
+        for (int j = 0; j < s.columns(); ++j)
+            x[j] = start_in_bounds(s, j, j < static_cast<int>(s.start_point.size()) ? s.start_point[j] : 0.0);
+        for (size_t k = 0; k < binaries.size(); ++k) x[binaries[k]] = (way >> k) & 1;
+        double objective = 0.0;
+        std::vector<double> activity;
+        int completed = KS_STATUS_UNKNOWN;
+        const bool found = complete_continuous(m, handle, s, x, objective, activity, ended, completed);
+        if (!found) continue;
+        take_point(s, context_of(m, handle), extension, x.data());
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -1402,6 +1472,12 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
         }
         sol.nlp_iterations = iterations;
         sol.mip_nodes = nodes;
+    }
+    // Before a model is called locally infeasible, its own start is tried.
+    if (!ended && !ray && extension.empty() && !sol.has_incumbent && sol.mip_status == KS_STATUS_LOCAL_INFEASIBLE &&
+        point_at_start(m, handle, s, extension, ended)) {
+        sol.mip_status = KS_STATUS_FEASIBLE;
+        sol.mip_bound = s.sense * -kInfinity;
     }
     // A model the search calls infeasible, or left without a point, may
     // still be met by its start point.

@@ -300,6 +300,18 @@ double rounding_of_objective(const std::vector<double>& slope, const std::vector
 
 }  // namespace
 
+std::vector<double> implied_magnitudes(const ModelStore& s, const InstructionModel& im) {
+    std::vector<int> starts(1, 0), indices;
+    std::vector<double> values;
+    for (int j = 0; j < s.columns(); ++j) {
+        for (int k = s.column_starts[j]; k < s.column_starts[j + 1]; ++k)
+            if (im.kind(s.row_indices[k]) == RowAnalysis::Linear)
+                indices.push_back(s.row_indices[k]), values.push_back(s.coefficients[k]);
+        starts.push_back(static_cast<int>(indices.size()));
+    }
+    return implied_magnitudes(s, starts, indices, values);
+}
+
 // Ipopt's hair is absolute: it loosens every bound by 1e-8 (at least), ends
 // when the rows are met within 1e-4 and the gradient within its tolerance,
 // so that X >= 2E-10 loosened to X >= -1E-8 or a row 1E-6 * X >= 2E-6

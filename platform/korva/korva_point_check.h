@@ -96,6 +96,11 @@ PointCheck check_point(const ModelStore& s, const InstructionModel& im, const Ev
                        const std::vector<double>& x, const std::vector<double>& multipliers,
                        const Units* units = nullptr);
 
+// The largest magnitude each column can take within its bounds and the
+// linear rows (a few passes of bound propagation); HUGE_VAL where they
+// leave it unbounded.
+std::vector<double> implied_magnitudes(const ModelStore& s, const InstructionModel& im);
+
 // The size of the side a row's terms must meet: its bound, or, where the
 // row's own constant cancels most of that bound, the bound as written
 // (( X - 3) ^ 2 + ( Y - 1E7) ^ 2 <= 1E-6 stands in the store with a side of
