@@ -243,11 +243,12 @@ Interval interval_partial(const Expression& e, const Expression::Node& node, int
 
 // An enclosure of the expression over the box: the natural extension met
 // with the mean-value form around the box's centre; with `slopes`, also the
-// interval gradient over the box (one per column). False: no point of the
-// box can be evaluated.
+// interval gradient over the box (one per column); with `values`, each
+// node's natural extension. False: no point of the box can be evaluated.
 bool enclose(const Expression& e, const std::vector<Interval>& box, Interval& out,
-             std::vector<Interval>* slopes = nullptr) {
-    std::vector<Interval> v;
+             std::vector<Interval>* slopes = nullptr, std::vector<Interval>* values = nullptr) {
+    std::vector<Interval> own;
+    std::vector<Interval>& v = values != nullptr ? *values : own;
     if (!interval_values(e, box, v)) return false;
     out = v.back();
     if (slopes != nullptr) slopes->assign(box.size(), Interval(0.0, 0.0));
@@ -315,16 +316,71 @@ bool meet_power(Interval& a, const Interval& r, int p) {
     return true;
 }
 
-// Narrows the box to the points whose row value can lie within `side`:
+// Whether every term the row sums (through sums, negations and numbers
+// times a sum, as Expression::term_size counts them) keeps to one side of 0
+// over the box: none below it for `sign` > 0, none above it for `sign` < 0.
+// Such a row's breach there is all of its terms, and beside them it is met
+// only at 0: 4 * X^2 <= 0 met within an absolute tolerance let X reach
+// 4E-5 and the objective 5 * X with it, a point no tolerance at the row's
+// own size allows.
+bool terms_one_signed(const Expression& e, const std::vector<Interval>& v, int sign) {
+    if (e.nodes.empty()) return false;
+    std::vector<std::pair<int, int>> pending{{static_cast<int>(e.nodes.size()) - 1, sign}};
+    while (!pending.empty()) {
+        const auto [i, s] = pending.back();
+        pending.pop_back();
+        const Expression::Node& node = e.nodes[i];
+        auto arg = [&](int k) { return e.args[node.first_arg + k]; };
+        auto number = [&](int k) { return e.nodes[arg(k)].opcode == KSOP_PUSHNUM; };
+        switch (node.opcode) {
+            case KSOP_PLUS: case KSOP_SUM: case KSOP_POSATE:
+                for (int k = 0; k < node.arg_count; ++k) pending.push_back({arg(k), s});
+                continue;
+            case KSOP_MINUS: pending.push_back({arg(0), s}), pending.push_back({arg(1), -s}); continue;
+            case KSOP_NEGATE: pending.push_back({arg(0), -s}); continue;
+            case KSOP_MULTIPLY: case KSOP_DIVIDE:
+                if (node.arg_count == 2 && number(0) != number(1) && (node.opcode == KSOP_MULTIPLY || number(1))) {
+                    const int c = number(0) ? arg(0) : arg(1);
+                    const double factor = e.nodes[c].value;
+                    if (factor == 0.0 && node.opcode == KSOP_MULTIPLY) continue;
+                    if (!(factor > 0.0 || factor < 0.0)) return false;
+                    pending.push_back({number(0) ? arg(1) : arg(0), factor > 0.0 ? s : -s});
+                    continue;
+                }
+                break;
+            default: break;
+        }
+        const Interval& t = v[i];
+        if (s > 0 ? !(t.lower() >= 0.0) : !(t.upper() <= 0.0)) return false;
+    }
+    return true;
+}
+
+// The values a row may take over the box as the search judges a point's
+// breach (GlobalSearch::evaluate): its sides widened by the feasibility
+// tolerance, but a side that terms all of one sign can only breach
+// (terms_one_signed) kept exactly.
+Interval row_side(const Expression& e, const std::vector<Interval>& v, bool lower, bool upper, double feasibility) {
+    const double below = !lower ? -kInf : terms_one_signed(e, v, -1) ? 0.0 : -feasibility;
+    const double above = !upper ? kInf : terms_one_signed(e, v, 1) ? 0.0 : feasibility;
+    return Interval(below, above);
+}
+
+// Narrows the box to the points whose row value can lie within its side
+// (row_side, held below and above as `lower` and `upper` say; with
+// `exact_only`, only where a side is kept exactly):
 // the value's interval met with the side, then carried back through the
 // code to the columns (each argument kept within what its node's range and
 // the other arguments leave it; functions without an inverse here pass
 // nothing on). Sets `changed` when a column's range shrank by more than a
 // thousandth or got an end it had not; false when no point of the box can
 // meet the side. Inside the caller's UpwardRounding scope.
-bool narrow_to_row(const Expression& e, const Interval& side, std::vector<Interval>& box, bool& changed) {
+bool narrow_to_row(const Expression& e, bool lower, bool upper, double feasibility, std::vector<Interval>& box,
+                   bool& changed, bool exact_only = false) {
     std::vector<Interval> want;
     if (!interval_values(e, box, want)) return false;
+    const Interval side = row_side(e, want, lower, upper, feasibility);
+    if (exact_only && side.lower() != 0.0 && side.upper() != 0.0) return true;
     if (!meet(want.back(), side)) return false;
     for (size_t i = e.nodes.size(); i-- > 0;) {
         const Expression::Node& node = e.nodes[i];
@@ -539,15 +595,17 @@ private:
     }
 
     // The box narrowed by the rows (narrow_to_row, each in turn, a few
-    // passes while they still narrow it); false when no point of it meets them.
-    bool narrow_by_rows(std::vector<Interval>& box) const {
+    // passes while they still narrow it); false when no point of it meets
+    // them. With `exact_only`, by the rows a side of which is kept exactly
+    // over it alone.
+    bool narrow_by_rows(std::vector<Interval>& box, bool exact_only = false) const {
         UpwardRounding upward;
         for (int pass = 0; pass < kRowPasses; ++pass) {
             bool changed = false;
             for (int i = 0; i < s_.rows(); ++i) {
                 if (!holds_lower(i) && !holds_upper(i)) continue;
-                const Interval side(holds_lower(i) ? -feasibility_ : -kInf, holds_upper(i) ? feasibility_ : kInf);
-                if (!narrow_to_row(im_.tape(i), side, box, changed)) return false;
+                if (!narrow_to_row(im_.tape(i), holds_lower(i), holds_upper(i), feasibility_, box, changed, exact_only))
+                    return false;
             }
             if (!changed) break;
         }
@@ -587,6 +645,23 @@ private:
             objective_size_ = objective_size(objective);
             incumbent_local_ = false;
         }
+    }
+
+    // How far the row moves at x when each of its columns moves by its own
+    // size (its slopes times the columns' sizes).
+    double hair_slack(const Expression& tape, const double* x) const {
+        double value = 0.0, slack = 0.0;
+        std::vector<double> g;
+        if (tape.gradient(x, value, g, &context_) != KSERR_NONE) return 0.0;
+        for (size_t k = 0; k < g.size(); ++k) {
+            const int j = tape.columns[k];
+            double size = 1.0;
+            if (j < static_cast<int>(column_size_.size())) size = column_size_[j];
+            else if (!is_infinite(lower_[j]) && !is_infinite(upper_[j]))
+                size = std::min(1.0, std::max(std::fabs(lower_[j]), std::fabs(upper_[j])));
+            slack += std::fabs(g[k]) * size;
+        }
+        return std::isfinite(slack) ? slack : 0.0;
     }
 
     // The minimised objective and the largest violation at a point; false when
@@ -635,7 +710,18 @@ private:
                 }
                 double size = 0.0;
                 if (tape.term_size(at, size, &context_) != KSERR_NONE || !std::isfinite(size)) size = 1.0;
-                beside_terms = std::max(beside_terms, judged_excess / std::max(1.0, share * size / feasibility_));
+                // A breach that is all of the row's terms (none of them
+                // offsets it) is the whole row beside them, in any units:
+                // it is met only within what a hair of its columns' sizes
+                // moves it (an interior point's flows of 1e-9 in
+                // P - 10 * Z <= 0), not within the tolerance (4 * X^2 <= 0
+                // let X reach 4E-5), and never beyond that tolerance (a
+                // hair of Y at X = -1E10 moves X * Y by 100). The boxes
+                // keep such a row exactly (row_side).
+                const bool all_terms = size - judged_excess <= kTermFeasibility * size;
+                const double floor =
+                    all_terms ? std::min(1.0, kTermFeasibility * hair_slack(tape, at) / feasibility_) : 1.0;
+                beside_terms = std::max(beside_terms, judged_excess / std::max(floor, share * size / feasibility_));
                 by_terms = by_terms || judged_excess > feasibility_;
                 if (whole_row_[i] && model_units_ != nullptr) {
                     const double r = model_units_->row_factor(i);
@@ -1003,6 +1089,17 @@ private:
     // the upward rounding of interval_bound stays inside it).
     bool bound_box(Box& box) const {
         if (!conditions_allow(box)) return false;
+        // A row kept exactly at a side (its terms can only breach it) bounds
+        // its columns there as nothing else does: 4 * X^2 <= 0 holds X at 0,
+        // where the tolerance left boxes up to 5E-4 whose bound never met
+        // the best point.
+        if (!narrow_by_rows(box.x, true)) return false;
+        for (size_t j = 0; j < box.x.size(); ++j) {
+            if (!integer_[j]) continue;
+            const double lo = std::ceil(box.x[j].lower()), hi = std::floor(box.x[j].upper());
+            if (lo > hi) return false;
+            box.x[j] = Interval(lo, hi);
+        }
         if (relaxation_ && !tighten(box)) return false;
         if (!interval_bound(box)) return false;
         return !relaxation_ || relax(box);
@@ -1016,12 +1113,12 @@ private:
         const size_t n = box.x.size();
         std::vector<bool> free_to_move(n, monotone_);
         std::vector<std::vector<Interval>> uncertain_slopes;
-        std::vector<Interval> slopes;
+        std::vector<Interval> slopes, values;
         for (int i = 0; i < s_.rows(); ++i) {
             Interval g;
-            if (!enclose(im_.tape(i), box.x, g, &slopes)) return false;
-            if (holds_upper(i) && g.lower() > feasibility_) return false;
-            if (holds_lower(i) && g.upper() < -feasibility_) return false;
+            if (!enclose(im_.tape(i), box.x, g, &slopes, &values)) return false;
+            const Interval side = row_side(im_.tape(i), values, holds_lower(i), holds_upper(i), feasibility_);
+            if (g.lower() > side.upper() || g.upper() < side.lower()) return false;
             const bool certain = (!holds_upper(i) || g.upper() <= 0.0) && (!holds_lower(i) || g.lower() >= 0.0);
             if (certain) continue;
             for (int j : im_.tape(i).columns) free_to_move[j] = false;
