@@ -2,6 +2,7 @@
 #include "engine/kernel/scanner.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -347,11 +348,10 @@ void ENKODE(WORKWORD* /*work*/, PRXTYPE& st, const char* text, int32_t& position
 void TXT2NM(PRXTYPE& st, const char* text, int32_t& position, int32_t length, int32_t& status,
             double& value) {
     const int32_t start = clamp_position(position, length);
-    double v = 0.0;
-    double d = -1.0;   // decimal divisor; negative until a point is read
-    int32_t s = 0;     // exponent sign; 0 while no exponent has begun
-    int32_t e = 0;     // exponent digits read (saturated)
-    int32_t n = 0;     // mantissa digits read
+    std::string digits;  // the mantissa's digits, without its point
+    int32_t after = -1;  // digits after the point; negative until a point is read
+    int32_t s = 0;       // exponent sign; 0 while no exponent has begun
+    int32_t e = 0;       // exponent digits read (saturated)
     status = 1;
     value = 0.0;
     auto no_number = [&] {
@@ -372,20 +372,20 @@ void TXT2NM(PRXTYPE& st, const char* text, int32_t& position, int32_t length, in
             if (s != 0) {
                 e = std::min(kExponentCap, 10 * e + digit);
             } else {
-                if (++n > kMaxMantissaDigits) return no_number();
-                v = 10.0 * v + digit;
-                if (d >= 0.0) d *= 10.0;
+                if (static_cast<int32_t>(digits.size()) >= kMaxMantissaDigits) return no_number();
+                digits.push_back(c);
+                if (after >= 0) ++after;
             }
             status = 0;
         } else if (c == '.' && s == 0) {
             if (p < length && text[p] == '.') return no_number();  // a range such as 1..5
-            if (d >= 0.0) {
+            if (after >= 0) {
                 // A second point: the number ends before it.
                 if (status == 1) return no_number();
                 end = p;
                 ended = true;
             } else {
-                d = 1.0;
+                after = 0;
             }
         } else if ((c == 'E' || c == 'e') && st.SYNTAXMODE == 0 && s == 0 && status == 0) {
             int32_t q = p + 1;
@@ -409,20 +409,16 @@ void TXT2NM(PRXTYPE& st, const char* text, int32_t& position, int32_t length, in
     }
     if (status == 1) return no_number();
 
-    if (d > 0.0) v /= d;
-    if (e != 0 && v != 0.0) {
-        const int32_t power = s * e;
-        double r = v * std::pow(10.0, static_cast<double>(power));
-        if (!std::isfinite(r)) {
-            // 10^power alone overflows: decide with the wider type.
-            const long double wide = static_cast<long double>(v) * std::pow(10.0L, static_cast<long double>(power));
-            r = wide > static_cast<long double>(st.PINF) ? HUGE_VAL : static_cast<double>(wide);
-        }
-        if (r > st.PINF) {
-            r = st.PINF;
-            status = 2;
-        }
-        v = r;
+    // The nearest double to the number as written (digits scaled by powers
+    // of ten one after the other missed it: 8.3e-05 came out 8.300000000000001e-05).
+    const int32_t power = s * e - std::max(after, 0);
+    const std::string text_read = digits + "e" + std::to_string(power);
+    double v = 0.0;
+    if (std::from_chars(text_read.data(), text_read.data() + text_read.size(), v).ec == std::errc::result_out_of_range)
+        v = power > 0 ? HUGE_VAL : 0.0;
+    if (e != 0 && v > st.PINF) {
+        v = st.PINF;
+        status = 2;
     }
     value = v;
     position = end - 1;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -109,6 +110,21 @@ INSTANTIATE_TEST_SUITE_P(
         // 10^310 alone overflows, the value itself does not.
         NumberCase{"0.0001E310", 0, 0, 0, 1e306, 10}),
     ::testing::PrintToStringParamName());
+
+// A number takes the double nearest to it as written, as the model files'
+// own readers give it (8.3e-05 scaled by a power of ten came out one unit
+// in the last place above).
+TEST_F(ScannerTest, Txt2nmReadsTheNearestDouble) {
+    const char* texts[] = {"8.3e-05", "8.3E-5", "0.9639249999999999", "1.5E-7", "0.1", "4.35e-300",
+                           "123456789012345678901234567890", "2.2250738585072014E-308", "1.0000000000000002E300"};
+    for (const char* text : texts) {
+        int32_t pos = 0, status = -7;
+        double value = -1.0;
+        TXT2NM(st(), text, pos, static_cast<int32_t>(std::strlen(text)), status, value);
+        EXPECT_EQ(status, 0) << text;
+        EXPECT_EQ(value, std::strtod(text, nullptr)) << text;
+    }
+}
 
 TEST_F(ScannerTest, Txt2nmRefusesMoreThan128Digits) {
     const std::string ok(128, '9');
