@@ -298,6 +298,39 @@ double rounding_of_objective(const std::vector<double>& slope, const std::vector
     return rounding;
 }
 
+// Columns a row of squares holds near nothing: X and Y in X ^ 2 + Y ^ 2 <=
+// 1E-14 are no larger than 1e-7 whatever their bounds say, and a breach of
+// that row is judged beside the size they can have (beside the unit their
+// bounds gave them, Y = -1.01E-7 broke it by 2 % and passed as feasible).
+// Only rows of squares alone, all of one sign against the side they meet:
+// each square is then no larger than that side.
+void held_by_squares(const ModelStore& s, const InstructionModel& im, std::vector<double>& magnitude) {
+    for (int i = 0; i < s.rows() && i < im.constraints; ++i) {
+        if (im.kind(i) != RowAnalysis::Quadratic) continue;
+        const RowAnalysis& r = im.parts(i);
+        if (!r.linear.empty() || r.quadratic.empty()) continue;
+        bool squares = true, positive = true, negative = true;
+        for (const auto& [pair, q] : r.quadratic) {
+            squares = squares && pair.first == pair.second;
+            positive = positive && q > 0.0;
+            negative = negative && q < 0.0;
+        }
+        if (!squares || !(positive || negative)) continue;
+        // The side the squares cannot pass, sum |q| x ^ 2 <= side (a row's
+        // constant stands on its side, not in its activity).
+        const double bound = positive ? s.row_upper[i] : s.row_lower[i];
+        if (is_infinite(bound)) continue;
+        const double side = positive ? bound : -bound;
+        if (!(side > 0.0) || !std::isfinite(side)) continue;
+        for (const auto& [pair, q] : r.quadratic) {
+            const int j = pair.first;
+            if (j < 0 || j >= static_cast<int>(magnitude.size())) continue;
+            const double most = std::sqrt(side / std::fabs(q));
+            if (most > 0.0 && std::isfinite(most)) magnitude[j] = std::min(magnitude[j], most);
+        }
+    }
+}
+
 }  // namespace
 
 std::vector<double> implied_magnitudes(const ModelStore& s, const InstructionModel& im) {
@@ -499,15 +532,18 @@ Units nlp_units(const ModelStore& s, const EvalContext& context, bool every_colu
                    : at_unit == 0.0 ? row_factor(at_origin)
                                     : nearer_one(row_factor(at_origin), row_factor(at_unit));
     }
-    // The same sizes with each column no larger than its bounds and linear
-    // rows let it be: the floor a breach is judged against. A column of
+    // The same sizes with each column no larger than its bounds, linear
+    // rows and rows of squares let it be: the floor a breach is judged
+    // against. A column of
     // unit size where its rows hold it to 4e-4 (a flow written as 1E6 * X
     // under a capacity of 400) made a pooling row of terms 250 a row of
     // 2e6, and a point breaking it by 1.6 passed as feasible.
     {
         std::vector<double> magnitude = u.column, at_reach(n, 0.0);
-        for (int j = 0; j < n; ++j) {
+        for (int j = 0; j < n; ++j)
             if (reach[j] > 0.0 && std::isfinite(reach[j])) magnitude[j] = std::min(magnitude[j], reach[j]);
+        held_by_squares(s, im, magnitude);
+        for (int j = 0; j < n; ++j) {
             at_reach[j] = magnitude[j];
             if (!is_infinite(s.column_upper[j])) at_reach[j] = std::min(at_reach[j], s.column_upper[j]);
             if (!is_infinite(s.column_lower[j])) at_reach[j] = std::max(at_reach[j], s.column_lower[j]);
