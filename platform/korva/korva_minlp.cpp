@@ -1113,6 +1113,8 @@ Walk walk_neighbours(Model& m, pKSmodel handle, ModelStore& s, const BinaryExten
     if (continuous && rows_far_from_unit_size(s, context)) s.nlp_rescaled_first = true;
     // The point with the integer columns of y, its objective (minimised) in v.
     auto value_at = [&](std::vector<double>& y, double& v) {
+        // (each point's solve a step of the search: none past its deadline)
+        if (past_deadline(s)) return walk.ended = true, false;
         ++spent;
         double objective = 0.0;
         std::vector<double> activity;
@@ -1310,13 +1312,22 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
     BinaryExtension extension;
     if (int rc = build_binary_extension(s, false, extension); rc != KSERR_NONE) return rc;
     if (s.integer_columns() == 0 && extension.empty()) return solve_as_continuous(m, handle, s, status);
+    // The time limit holds for the whole solve: for a convex search that
+    // leaves the model to this one, and for the steps after the tree search
+    // (the check of its answer, the walk over neighbours), whose solves on
+    // the store each took the whole limit afresh (a twin with its rows in
+    // 1e10 ran 88 s past a limit of 60).
+    const double limit = time_limit_seconds(
+        m, {kParamMipTimeLimit, kParamSolverTimeLimit, kParamOtherTimeLimits[0], kParamOtherTimeLimits[1]});
+    std::optional<Clock::time_point> whole_end;
+    if (limit > 0.0)
+        whole_end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limit));
+    const SearchDeadlineOnStore whole_search(s, whole_end);
     // A convex integer QP has a search of its own.
     if (extension.empty())
         if (const std::optional<int> rc = solve_convex_integer_qp(m, handle, s, status)) return *rc;
     const auto start = Clock::now();
-    const double seconds = seconds_allowed(time_limit_seconds(m, {kParamMipTimeLimit, kParamSolverTimeLimit,
-                                                                  kParamOtherTimeLimits[0], kParamOtherTimeLimits[1]}),
-                                           s);
+    const double seconds = seconds_allowed(limit, s);
     std::optional<Clock::time_point> deadline;
     if (seconds > 0.0)
         deadline = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
@@ -1440,7 +1451,8 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
             sol.mip_bound = sol.mip_objective;
         }
     }
-    if (ended) rc = end.stopped ? KSERR_INTERRUPTED : KSERR_TIME_LIMIT;
+    // A step after the tree search that ended before the deadline was stopped by the caller.
+    if (ended) rc = end.stopped || (!end.timed_out && !past_deadline(s)) ? KSERR_INTERRUPTED : KSERR_TIME_LIMIT;
     sol.elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     if (status != nullptr) *status = sol.mip_status;
     return rc;
