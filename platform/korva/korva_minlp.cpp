@@ -1005,7 +1005,7 @@ bool complete_continuous(Model& m, pKSmodel handle, ModelStore& s, std::vector<d
 
 namespace {
 
-bool rows_far_from_unit_size(const ModelStore& s, const EvalContext& context);
+bool rows_far_from_unit_size(const ModelStore& s, const EvalContext& context, bool one_term_rows = true);
 
 // The walk over the integer solution's neighbours: each integer column
 // moved up or down, by 1 and then by doubling steps while the objective
@@ -1284,7 +1284,7 @@ bool worth_a_second_search(const Solution& sol, int rc, bool refuted) {
 // big Ms, and linear rows below 1e9: searched rescaled, models whose kinks'
 // arguments reach millions ran their relaxations to their iteration limits
 // for minutes, where as they stand they are answered in a second.)
-bool rows_far_from_unit_size(const ModelStore& s, const EvalContext& context) {
+bool rows_far_from_unit_size(const ModelStore& s, const EvalContext& context, bool one_term_rows) {
     constexpr double kFarSize = 1e6;
     // A linear row's rounding is its terms' spacing alone: 1.2e-7 at 1e9,
     // far below Ipopt's tolerance on a row's breach (1e-4). (A row of kinks
@@ -1295,8 +1295,22 @@ bool rows_far_from_unit_size(const ModelStore& s, const EvalContext& context) {
                          : s.nonsmooth != nullptr && s.nonsmooth->original != nullptr
                              ? s.nonsmooth->original->constraints
                              : s.rows();
+    // Without `one_term_rows` (the tree search's choice), a linear row of
+    // one continuous term is a bound on its column, met exactly at any size (no terms'
+    // sum to round): X2 >= -3.1E12 as a row had the search rescaled, its
+    // relaxations ran to their iteration limits, and the model took 45 s
+    // for a worse point where as written it took 0.6 s. (The continuous
+    // solves of the walk over neighbours still start rescaled there: their
+    // first run as written spent its iterations on such a row.)
+    // (A whole column's row still counts: at 1E16 its relaxations took
+    // 52 iterations as written where rescaled they took 8.)
+    std::vector<int> terms(s.rows(), 0);
+    for (int j = 0; j < s.columns(); ++j)
+        for (int k = s.column_starts[j]; k < s.column_starts[j + 1]; ++k)
+            terms[s.row_indices[k]] += s.column_types[j] == 'C' ? 1 : 2;
     for (int i = 0; i < std::min(own_rows, s.rows()); ++i) {
         const bool linear = im.kind(i) == RowAnalysis::Linear;
+        if (linear && terms[i] <= 1 && !one_term_rows) continue;
         const double size = std::fabs(im.constant(i));
         if (std::isfinite(size) && !is_infinite(size) && size >= (linear ? kFarLinear : kFarSize)) return true;
     }
@@ -1353,7 +1367,7 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
         nonlinear_ray = growing_ray(s, context, start_point, direction);
     }
     SearchEnd end;
-    const bool rescaled_first = !ray && !nonlinear_ray && extension.empty() && rows_far_from_unit_size(s, context);
+    const bool rescaled_first = !ray && !nonlinear_ray && extension.empty() && rows_far_from_unit_size(s, context, false);
     int rc = search_once(m, handle, s, extension, rescaled_first, ray || nonlinear_ray, seconds, deadline, end, status);
     Solution& sol = s.solution;
     if (nonlinear_ray) {
@@ -1367,7 +1381,7 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
             // No point, or none the ray runs from: the model is searched as
             // any other (an infeasible one is proven so there).
             end = SearchEnd{};
-            rc = search_once(m, handle, s, extension, rows_far_from_unit_size(s, context), false, seconds, deadline, end, status);
+            rc = search_once(m, handle, s, extension, rows_far_from_unit_size(s, context, false), false, seconds, deadline, end, status);
         }
     }
     const Units units = feasibility_units(s, context);
