@@ -1014,7 +1014,7 @@ bool complete_continuous(Model& m, pKSmodel handle, ModelStore& s, std::vector<d
 
 namespace {
 
-bool rows_far_from_unit_size(const ModelStore& s, const EvalContext& context);
+bool rows_far_from_unit_size(const ModelStore& s, const EvalContext& context, bool one_term_rows = true);
 
 // The walk over the integer solution's neighbours: each integer column
 // moved up or down, by 1 and then by doubling steps while the objective
@@ -1122,6 +1122,8 @@ Walk walk_neighbours(Model& m, pKSmodel handle, ModelStore& s, const BinaryExten
     if (continuous && rows_far_from_unit_size(s, context)) s.nlp_rescaled_first = true;
     // The point with the integer columns of y, its objective (minimised) in v.
     auto value_at = [&](std::vector<double>& y, double& v) {
+        // (each point's solve a step of the search: none past its deadline)
+        if (past_deadline(s)) return walk.ended = true, false;
         ++spent;
         double objective = 0.0;
         std::vector<double> activity;
@@ -1321,7 +1323,7 @@ std::vector<bool> rows_that_can_bind(const ModelStore& s) {
 // big Ms, and linear rows below 1e9: searched rescaled, models whose kinks'
 // arguments reach millions ran their relaxations to their iteration limits
 // for minutes, where as they stand they are answered in a second.)
-bool rows_far_from_unit_size(const ModelStore& s, const EvalContext& context) {
+bool rows_far_from_unit_size(const ModelStore& s, const EvalContext& context, bool one_term_rows) {
     constexpr double kFarSize = 1e6;
     // A linear row's rounding is its terms' spacing alone: 1.2e-7 at 1e9,
     // far below Ipopt's tolerance on a row's breach (1e-4). (A row of kinks
@@ -1332,10 +1334,23 @@ bool rows_far_from_unit_size(const ModelStore& s, const EvalContext& context) {
                          : s.nonsmooth != nullptr && s.nonsmooth->original != nullptr
                              ? s.nonsmooth->original->constraints
                              : s.rows();
+    // Without `one_term_rows` (the tree search's choice), a linear row of
+    // one continuous term is a bound on its column, met exactly at any size (no terms'
+    // sum to round): X2 >= -3.1E12 as a row had the search rescaled, its
+    // relaxations ran to their iteration limits, and the model took 45 s
+    // for a worse point where as written it took 0.6 s. (The continuous
+    // solves of the walk over neighbours still start rescaled there: their
+    // first run as written spent its iterations on such a row.)
+    // (A whole column's row still counts: at 1E16 its relaxations took
+    // 52 iterations as written where rescaled they took 8.)
     const std::vector<bool> can_bind = rows_that_can_bind(s);
+    std::vector<int> terms(s.rows(), 0);
+    for (int j = 0; j < s.columns(); ++j)
+        for (int k = s.column_starts[j]; k < s.column_starts[j + 1]; ++k)
+            terms[s.row_indices[k]] += s.column_types[j] == 'C' ? 1 : 2;
     for (int i = 0; i < std::min(own_rows, s.rows()); ++i) {
         const bool linear = im.kind(i) == RowAnalysis::Linear;
-        if (linear && !can_bind[i]) continue;
+        if (linear && (!can_bind[i] || (terms[i] <= 1 && !one_term_rows))) continue;
         const double size = std::fabs(im.constant(i));
         if (std::isfinite(size) && !is_infinite(size) && size >= (linear ? kFarLinear : kFarSize)) return true;
     }
@@ -1380,13 +1395,22 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
     BinaryExtension extension;
     if (int rc = build_binary_extension(s, false, extension); rc != KSERR_NONE) return rc;
     if (s.integer_columns() == 0 && extension.empty()) return solve_as_continuous(m, handle, s, status);
+    // The time limit holds for the whole solve: for a convex search that
+    // leaves the model to this one, and for the steps after the tree search
+    // (the check of its answer, the walk over neighbours), whose solves on
+    // the store each took the whole limit afresh (a twin with its rows in
+    // 1e10 ran 88 s past a limit of 60).
+    const double limit = time_limit_seconds(
+        m, {kParamMipTimeLimit, kParamSolverTimeLimit, kParamOtherTimeLimits[0], kParamOtherTimeLimits[1]});
+    std::optional<Clock::time_point> whole_end;
+    if (limit > 0.0)
+        whole_end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limit));
+    const SearchDeadlineOnStore whole_search(s, whole_end);
     // A convex integer QP has a search of its own.
     if (extension.empty())
         if (const std::optional<int> rc = solve_convex_integer_qp(m, handle, s, status)) return *rc;
     const auto start = Clock::now();
-    const double seconds = seconds_allowed(time_limit_seconds(m, {kParamMipTimeLimit, kParamSolverTimeLimit,
-                                                                  kParamOtherTimeLimits[0], kParamOtherTimeLimits[1]}),
-                                           s);
+    const double seconds = seconds_allowed(limit, s);
     std::optional<Clock::time_point> deadline;
     if (seconds > 0.0)
         deadline = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
@@ -1412,7 +1436,7 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
         nonlinear_ray = growing_ray(s, context, start_point, direction);
     }
     SearchEnd end;
-    const bool rescaled_first = !ray && !nonlinear_ray && extension.empty() && rows_far_from_unit_size(s, context);
+    const bool rescaled_first = !ray && !nonlinear_ray && extension.empty() && rows_far_from_unit_size(s, context, false);
     int rc = search_once(m, handle, s, extension, rescaled_first, ray || nonlinear_ray, seconds, deadline, end, status);
     Solution& sol = s.solution;
     if (nonlinear_ray) {
@@ -1426,7 +1450,7 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
             // No point, or none the ray runs from: the model is searched as
             // any other (an infeasible one is proven so there).
             end = SearchEnd{};
-            rc = search_once(m, handle, s, extension, rows_far_from_unit_size(s, context), false, seconds, deadline, end, status);
+            rc = search_once(m, handle, s, extension, rows_far_from_unit_size(s, context, false), false, seconds, deadline, end, status);
         }
     }
     const Units units = feasibility_units(s, context);
@@ -1516,7 +1540,8 @@ int solve_mixed_integer_once(Model& m, pKSmodel handle, ModelStore& s, int* stat
             sol.mip_bound = sol.mip_objective;
         }
     }
-    if (ended) rc = end.stopped ? KSERR_INTERRUPTED : KSERR_TIME_LIMIT;
+    // A step after the tree search that ended before the deadline was stopped by the caller.
+    if (ended) rc = end.stopped || (!end.timed_out && !past_deadline(s)) ? KSERR_INTERRUPTED : KSERR_TIME_LIMIT;
     sol.elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     if (status != nullptr) *status = sol.mip_status;
     return rc;

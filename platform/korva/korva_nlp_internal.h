@@ -9,6 +9,7 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -44,6 +45,22 @@ double seconds_allowed(double limit, const ModelStore& s);
 
 // The store's deadline has passed.
 bool past_deadline(const ModelStore& s);
+
+// An integer search's end as the store's deadline, for as long as the
+// object lives, so that every solve the search runs on the store (its
+// completions, its walk over neighbours) gets only what is left of the
+// search's time; a deadline set by the caller stays.
+class SearchDeadlineOnStore {
+public:
+    SearchDeadlineOnStore(ModelStore& s, std::optional<std::chrono::steady_clock::time_point> deadline);
+    ~SearchDeadlineOnStore();
+    SearchDeadlineOnStore(const SearchDeadlineOnStore&) = delete;
+    SearchDeadlineOnStore& operator=(const SearchDeadlineOnStore&) = delete;
+
+private:
+    ModelStore& s_;
+    bool set_ = false;
+};
 
 // The most by which x breaks a row or a column bound, in absolute terms
 // (relative_violation measures it against their magnitudes).

@@ -50,6 +50,18 @@ bool past_deadline(const ModelStore& s) {
     return s.solve_deadline && std::chrono::steady_clock::now() >= *s.solve_deadline;
 }
 
+SearchDeadlineOnStore::SearchDeadlineOnStore(ModelStore& s,
+                                             std::optional<std::chrono::steady_clock::time_point> deadline)
+    : s_(s) {
+    if (s.solve_deadline || !deadline) return;
+    s.solve_deadline = deadline;
+    set_ = true;
+}
+
+SearchDeadlineOnStore::~SearchDeadlineOnStore() {
+    if (set_) s_.solve_deadline.reset();
+}
+
 double violation_of(const ModelStore& s, const std::vector<double>& x, const std::vector<double>& activity) {
     double worst = 0.0;
     for (int i = 0; i < s.rows(); ++i) {
