@@ -594,6 +594,15 @@ private:
         return (t == 'G' || t == 'E') && !is_infinite(s_.row_lower[i]);
     }
 
+    // The tolerance the boxes hold a row to: beside its side where that is
+    // under 1 (3 * X^2 + Y^2 <= 1E-8 within 1e-6 kept boxes whose best
+    // objective was ten times the optimum's, and the search never closed).
+    double row_tolerance(int i) const {
+        const double bound = holds_upper(i) ? s_.row_upper[i] : s_.row_lower[i];
+        const double side = side_size(im_, i, bound);
+        return side > 0.0 ? feasibility_ * std::min(1.0, side) : feasibility_;
+    }
+
     // The box narrowed by the rows (narrow_to_row, each in turn, a few
     // passes while they still narrow it); false when no point of it meets
     // them. With `exact_only`, by the rows a side of which is kept exactly
@@ -604,8 +613,8 @@ private:
             bool changed = false;
             for (int i = 0; i < s_.rows(); ++i) {
                 if (!holds_lower(i) && !holds_upper(i)) continue;
-                if (!narrow_to_row(im_.tape(i), holds_lower(i), holds_upper(i), feasibility_, box, changed, exact_only))
-                    return false;
+                const bool lower = holds_lower(i), upper = holds_upper(i);
+                if (!narrow_to_row(im_.tape(i), lower, upper, row_tolerance(i), box, changed, exact_only)) return false;
             }
             if (!changed) break;
         }
@@ -718,9 +727,16 @@ private:
                 // let X reach 4E-5), and never beyond that tolerance (a
                 // hair of Y at X = -1E10 moves X * Y by 100). The boxes
                 // keep such a row exactly (row_side).
+                // A row with a side of its own under 1 is met within the
+                // tolerance beside its size where that is under 1: its
+                // terms with its side (3 * X^2 + Y^2 <= 1E-8 met within
+                // 2.5E-9, a quarter of its side, was "Global optimal" a
+                // tenth past the optimum).
                 const bool all_terms = size - judged_excess <= kTermFeasibility * size;
                 const double floor =
-                    all_terms ? std::min(1.0, kTermFeasibility * hair_slack(tape, at) / feasibility_) : 1.0;
+                    all_terms ? std::min(1.0, kTermFeasibility * hair_slack(tape, at) / feasibility_)
+                    : row_tolerance(i) < feasibility_ ? std::min(1.0, size)
+                                                      : 1.0;
                 beside_terms = std::max(beside_terms, judged_excess / std::max(floor, share * size / feasibility_));
                 by_terms = by_terms || judged_excess > feasibility_;
                 if (whole_row_[i] && model_units_ != nullptr) {
@@ -1117,7 +1133,7 @@ private:
         for (int i = 0; i < s_.rows(); ++i) {
             Interval g;
             if (!enclose(im_.tape(i), box.x, g, &slopes, &values)) return false;
-            const Interval side = row_side(im_.tape(i), values, holds_lower(i), holds_upper(i), feasibility_);
+            const Interval side = row_side(im_.tape(i), values, holds_lower(i), holds_upper(i), row_tolerance(i));
             if (g.lower() > side.upper() || g.upper() < side.lower()) return false;
             const bool certain = (!holds_upper(i) || g.upper() <= 0.0) && (!holds_lower(i) || g.lower() >= 0.0);
             if (certain) continue;

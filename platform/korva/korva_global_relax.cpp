@@ -842,6 +842,16 @@ bool QuadraticRelaxation::tighten_row(const Row& row, double tolerance, std::vec
     return true;
 }
 
+// The slack a row is tightened with: beside its side where that is under
+// 1, as the search holds it (a side of 1E-8 within 1e-6 kept ten times the
+// optimum).
+double QuadraticRelaxation::row_tolerance(const Row& row) const {
+    double side = 0.0;
+    for (double b : {row.lower, row.upper})
+        if (std::isfinite(b)) side = std::max(side, std::fabs(b));
+    return (feasibility_ + 1e-9) * (side > 0.0 ? std::min(1.0, side) : 1.0);
+}
+
 bool QuadraticRelaxation::tighten(std::vector<double>& lower, std::vector<double>& upper, double cutoff) const {
     Row objective = objective_;
     const bool cut = std::isfinite(cutoff);
@@ -850,7 +860,7 @@ bool QuadraticRelaxation::tighten(std::vector<double>& lower, std::vector<double
     for (int pass = 0; pass < kTightenPasses; ++pass) {
         bool changed = false;
         for (const Row& row : rows_)
-            if (!tighten_row(row, feasibility_ + 1e-9, lower, upper, values, changed)) return false;
+            if (!tighten_row(row, row_tolerance(row), lower, upper, values, changed)) return false;
         // (the objective's cutoff in its own units: relative to its terms)
         if (cut && !tighten_row(objective, 1e-9 * std::fabs(objective.upper), lower, upper, values, changed))
             return false;

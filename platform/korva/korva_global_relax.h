@@ -132,6 +132,7 @@ private:
     int columns_ = 0;
     std::vector<bool> integer_;
     double feasibility_ = 1e-6;
+    double row_tolerance(const Row& row) const;
     bool applies_ = false;
     std::vector<Row> rows_;
     Row objective_;  // the minimised objective's terms (its constant apart)
